@@ -1,0 +1,114 @@
+// Log list, dot ring and the text log.
+#include "core/log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <mutex>
+
+#include "core/ini.h"
+
+namespace {
+constexpr const char* log_dots[] = {".", " .", "  .", "   .", "    .", "   .", "  .", " ."};
+constexpr size_t LOG_DOT_COUNT = sizeof log_dots / sizeof log_dots[0];
+constexpr size_t LOG_TEXT_KEEP = 256;  // real texts kept in memory for readers
+
+std::mutex log_lock;
+std::deque<std::string> log_list;   // dot texts, whole run
+std::deque<std::string> log_texts;  // the newest real texts
+size_t log_dot_index = 0;
+std::FILE* log_file = nullptr;
+std::atomic<void (*)(const char*)> log_title_sink{nullptr};
+std::atomic<int> log_enabled{-1};  // whether "log" is configured; read once, used by nothing else
+}  // namespace
+
+void log_line(const char* text) {
+    if (!text) text = "";
+    if (log_enabled.load() == -1) log_enabled.store(ini_has("log"));
+    std::lock_guard<std::mutex> hold(log_lock);
+    const char* dots = log_dots[log_dot_index];
+    log_dot_index = (log_dot_index + 1) % LOG_DOT_COUNT;
+    if (auto sink = log_title_sink.load()) sink(dots);
+    log_list.emplace_back(dots);
+    log_texts.emplace_back(text);
+    if (log_texts.size() > LOG_TEXT_KEEP) log_texts.pop_front();
+    std::fprintf(stderr, "%s\n", text);
+    if (log_file) {
+        std::fprintf(log_file, "%s\n", text);
+        std::fflush(log_file);
+    }
+}
+
+void log_printf(const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    log_line(buffer);
+}
+
+void log_banner() {
+    char line[160];
+    log_line("************************************************");
+    log_line("**     VELMORA real-time show engine 2026     **");
+    log_line("*    velmora show engine - engine and show     *");
+    const char* version = "1.0 linux";
+    std::snprintf(line, sizeof line, "*     build: %s%*s*", version, 34 - static_cast<int>(std::string(version).size()),
+                  "");
+    log_line(line);
+    const std::string config = ini_get_str("%config");
+    const int pad = config.size() < 33 ? 33 - static_cast<int>(config.size()) : 0;
+    std::snprintf(line, sizeof line, "*    config: %s%*s *", config.c_str(), pad, "");
+    log_line(line);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16], time_text[16];
+    std::strftime(date, sizeof date, "%m/%d/%y", &local);
+    std::strftime(time_text, sizeof time_text, "%H:%M:%S", &local);
+    std::snprintf(line, sizeof line, "* execution: %s * %s               *", date, time_text);
+    log_line(line);
+    log_line("************************************************");
+}
+
+void log_open_file(const char* path) {
+    std::lock_guard<std::mutex> hold(log_lock);
+    if (log_file) std::fclose(log_file);
+    log_file = std::fopen(path, "w");
+    if (!log_file) std::fprintf(stderr, "log: cannot write %s\n", path);
+}
+
+void log_close_file() {
+    std::lock_guard<std::mutex> hold(log_lock);
+    if (log_file) std::fclose(log_file);
+    log_file = nullptr;
+}
+
+void log_set_title_sink(void (*sink)(const char*)) { log_title_sink.store(sink); }
+
+std::vector<std::string> log_recent(size_t count) {
+    std::lock_guard<std::mutex> hold(log_lock);
+    const size_t n = count < log_list.size() ? count : log_list.size();
+    return {log_list.end() - static_cast<std::ptrdiff_t>(n), log_list.end()};
+}
+
+size_t log_count() {
+    std::lock_guard<std::mutex> hold(log_lock);
+    return log_list.size();
+}
+
+std::vector<std::string> log_recent_text(size_t count) {
+    std::lock_guard<std::mutex> hold(log_lock);
+    const size_t n = count < log_texts.size() ? count : log_texts.size();
+    return {log_texts.end() - static_cast<std::ptrdiff_t>(n), log_texts.end()};
+}
+
+void log_reset_for_test() {
+    std::lock_guard<std::mutex> hold(log_lock);
+    log_list.clear();
+    log_texts.clear();
+    log_dot_index = 0;
+}

@@ -1,0 +1,29 @@
+// Engine log: a ring of progress dots for the splash and window title, and the real text
+// of every line on stderr and in "velmora.log". Any thread.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Appends one entry: the next dot text goes to the dot list (and the title, until the
+// windows are ready); the text itself goes to stderr and the log file.
+void log_line(const char* text);
+// Formats into 128 characters (longer output is cut at 127) and calls log_line.
+void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The start banner, seven lines.
+void log_banner();
+
+// Opens (replacing) the log file; until then lines go to stderr only.
+void log_open_file(const char* path);
+void log_close_file();
+// Where the dot text is shown as the main window's title (null: nowhere). The application
+// sets it while its windows are being set up and clears it once they are ready.
+void log_set_title_sink(void (*sink)(const char* title));
+
+// The newest `count` dot-list entries, oldest first (the splash shows 18).
+std::vector<std::string> log_recent(size_t count);
+size_t log_count();
+// Empties the dot list and restarts the dot ring (tests only).
+void log_reset_for_test();
+// The last `count` real texts, oldest first (tests and the error report read them).
+std::vector<std::string> log_recent_text(size_t count);

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the optimised build and runs every test.
+# With an argument (asan, tsan), runs that sanitizer build's tests instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-default}
+bash scripts/setup.sh
+bash scripts/build.sh "$preset"
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+ctest --preset "$preset"
