@@ -1,0 +1,37 @@
+// Counted allocations.
+#include "core/memory.h"
+
+#include <cstdlib>
+
+#include "core/log.h"
+
+std::atomic<int64_t> mem_counter{0};
+thread_local uint8_t file_error_flag = 0;
+
+namespace {
+std::atomic<int> fail_next{0};
+}
+
+int alloc_mem(void** destination, size_t size, bool count) {
+    void* block = nullptr;
+    int pending = fail_next.load();
+    const bool forced_failure = pending > 0 && fail_next.compare_exchange_strong(pending, pending - 1);
+    if (!forced_failure) block = std::calloc(size ? size : 1, 1);
+    if (!block) {
+        file_error_flag = 1;
+        log_printf("ALLOC_MEM ERROR [size:%d]", static_cast<int>(size));
+        *destination = nullptr;
+        return 0;
+    }
+    if (count) mem_counter.fetch_add(static_cast<int64_t>(size));
+    *destination = block;
+    return 1;
+}
+
+void free_mem(void* block, size_t size, bool count) {
+    if (!block) return;
+    std::free(block);
+    if (count) mem_counter.fetch_sub(static_cast<int64_t>(size));
+}
+
+void alloc_mem_fail_next(int n) { fail_next.store(n); }
