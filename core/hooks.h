@@ -1,0 +1,65 @@
+// Hooks through which engine start-up, the frame and shutdown reach subsystems built in
+// libraries above core. Each is a function pointer with a default: most do nothing until
+// their subsystem lands; a few have working defaults so that the engine runs without them.
+// The application installs the real functions before engine_init; tests install fakes and
+// call engine_hooks_reset() afterwards.
+//
+// Threads: the hooks are set before the engine threads start and only read afterwards.
+// Each hook runs on the core thread unless its comment says otherwise.
+#pragma once
+#include <cstdint>
+
+#include "core/registry.h"
+
+struct Picture;
+
+struct EngineHooks {
+    // ---- engine_init, in call order ----
+    // Replay start-up. Default: seeds rand from the clock, allocates the engine frame
+    // buffers, points frame_current at frame_main, takes the start tick, resets the beat clock.
+    void (*replay_start)();
+    void (*gfxlib_init)();          // blend table, fonts, resampling tables
+    void (*freetype_init)();        // TrueType engine; logs its own failure
+    void (*faders_init)();          // fader maps and channel_buffers. Default: the nine channel_buffers
+    void (*mixer_init)();           // the mixer's buffers (frame_back among them)
+    void (*mixer_reset)();          // mixer state and its engine values to defaults
+    void (*midi_mapper_init)();     // MIDI mapping keys
+    void (*launcher_clear)();       // empties the launcher banks
+    void (*timeline_init)();        // timeline music and cues
+    void (*glshaders_load_list)();  // output shader list (only with the GL output on)
+    // Loads a picture by name; false when it could not be read. Default: nothing is found.
+    bool (*load_picture)(Picture& picture, const char* name);
+    void (*free_picture)(Picture& picture);  // default frees the pixels with free_mem
+    void (*input_reset)();          // input_event cleared, pointer and views at the screen centre
+    void (*midi_in_clear)();        // empties the MIDI input queue
+    void (*info_text_clear)();      // the info overlay's text buffer
+
+    // ---- module loading and posteffects start-up ----
+    void (*img_cache_init)();       // end of sources_load: the noise picture into an empty cache
+    // The posteffects module's handler. Default: a placeholder that reports an empty
+    // parameter set and leaves frames as they are.
+    ModuleProc posteffects_handler;
+    void (*combos_load)();          // loads the combo files into the posteffects' edit block
+    void (*raster_row_table_init)();  // the rasterizer's row-offset table
+
+    // ---- per frame ----
+    void (*mixer_update_autofades)();             // time_step: fader generators
+    // time_step: MSG_TICK to the slots. Default: slots 0-3 with the step scaled by their speed
+    // (20 ms steps with a carried remainder for fixed-tick slots).
+    void (*mixer_advance_sources)(int32_t step);
+    // engine_tick: compose frame_output. Default: renders inline each of slots 0-3 whose done
+    // flag is clear and shows the first solo slot, else slot 0.
+    void (*mixer_render_frame)(int32_t step);
+
+    // ---- shutdown ----
+    void (*shutdown_modules)();     // default: modules_unload_all
+
+    // ---- fader maps (names and count, read by fadermap_find and fadermap_name) ----
+    int (*fader_map_count)();       // default: one map, "missing-fader"
+    const char* (*fader_map_key)(int index);
+};
+
+extern EngineHooks engine_hooks;
+
+// Every hook back to its default.
+void engine_hooks_reset();
