@@ -1,0 +1,201 @@
+// Data file access: pack entries, the "dat/" folder and files in the working folder.
+#include "data/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "data/datapack.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr const char* DAT_FOLDER = "dat/";
+
+// A name may be used when it is short enough and stays inside the data folders; a refusal
+// is logged, since the name usually came from a script, a record file or a dropped file.
+bool name_allowed(const char* name) {
+    if (!name) return false;
+    const std::string_view view(name);
+    if (view.size() > static_cast<size_t>(DATA_NAME_MAX)) {
+        log_printf("file name longer than %d characters refused", DATA_NAME_MAX);
+        return false;
+    }
+    if (!path_is_confined(view)) {
+        log_printf("file name outside the data folders refused: %s", name);
+        return false;
+    }
+    return true;
+}
+
+std::string disk_path(std::string_view name, bool dat_prefix) {
+    std::string path = dat_prefix ? DAT_FOLDER : "";
+    path += path_to_disk(name);
+    return path;
+}
+
+bool read_all(int fd, uint8_t* out, size_t size) {
+    while (size > 0) {
+        const ssize_t got = read(fd, out, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Opens a regular file read-only; -1 for anything else (a folder opens but reads nothing).
+int open_regular(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The resolving part of open_data_file, for a name already checked.
+int open_checked(const char* name) {
+    file_error_flag = 0;
+    const std::string lower = path_lower(name);
+    const int32_t row = datapack_find(lower.c_str());
+    if (row >= 0 && datapack_tables.entry_offsets[row] != 0) {
+        const int fd = open_regular(datapack_tables.pack_name);
+        if (fd < 0) {
+            file_error_flag = 1;
+            return -1;
+        }
+        struct stat info {};
+        const int32_t offset = datapack_tables.entry_offsets[row];
+        if (fstat(fd, &info) != 0 || info.st_size < offset || lseek(fd, info.st_size - offset, SEEK_SET) < 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return open_regular(disk_path(lower, true));
+}
+
+bool name_taken(const std::string& name) {
+    const int fd = open_checked(name.c_str());
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+int32_t load_failed(const char* name) {
+    log_printf("FILEREAD ERROR: %s", name ? name : "");
+    file_error_flag = 0;
+    return -1;
+}
+
+}  // namespace
+
+int32_t load_file(const char* name, uint8_t** buffer, bool disk) {
+    *buffer = nullptr;
+    file_error_flag = 0;
+    if (!name_allowed(name)) return load_failed(name);
+    const std::string lower = path_lower(name);
+
+    if (disk) {
+        const int fd = open_regular(disk_path(lower, false));
+        if (fd < 0) return load_failed(name);
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || info.st_size >= INT32_MAX) {
+            close(fd);
+            return load_failed(name);
+        }
+        const size_t length = static_cast<size_t>(info.st_size);
+        uint8_t* bytes = nullptr;
+        if (!alloc_mem(&bytes, length + 1, true)) {
+            close(fd);
+            return load_failed(name);
+        }
+        const bool ok = read_all(fd, bytes, length);
+        close(fd);
+        if (!ok) {
+            free_mem(bytes, length + 1, true);
+            return load_failed(name);
+        }
+        *buffer = bytes;
+        return static_cast<int32_t>(length);
+    }
+
+    const int32_t row = datapack_find(lower.c_str());
+    if (row < 0 || datapack_tables.entry_offsets[row] == 0) {
+        log_printf("Datapack file not found: %s", lower.c_str());
+        return -1;
+    }
+    int32_t unpacked = 0;
+    uint8_t* bytes = datapack_read_block(datapack_tables.pack_name.c_str(), datapack_tables.entry_offsets[row],
+                                         datapack_tables.entry_sizes[row], &unpacked, 1, true);
+    if (!bytes) return load_failed(name);
+    *buffer = bytes;
+    return unpacked;
+}
+
+void free_file(void* buffer, int32_t size) {
+    if (buffer && size >= 0) free_mem(buffer, static_cast<size_t>(size) + 1, true);
+}
+
+int open_data_file(const char* name) {
+    if (!name_allowed(name)) return -1;
+    return open_checked(name);
+}
+
+int data_file_exists(const char* name) {
+    const int fd = open_data_file(name);
+    if (fd < 0) return 0;
+    close(fd);
+    return 1;
+}
+
+int disk_file_exists(const char* name, bool dat_prefix) {
+    if (!name_allowed(name)) return 0;
+    struct stat info {};
+    return stat(disk_path(name, dat_prefix).c_str(), &info) == 0 ? 1 : 0;
+}
+
+int delete_data_file(const char* name, bool dat_prefix) {
+    if (!name_allowed(name)) return -1;
+    // Deleting needs no permission on the file itself here, so a read-only file goes too.
+    return unlink(disk_path(name, dat_prefix).c_str()) == 0 ? 0 : -1;
+}
+
+int set_data_file_mode(const char* name, int mode) {
+    if (!name_allowed(name)) return -1;
+    return chmod(disk_path(name, true).c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : -1;
+}
+
+int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name) {
+    if (!name_allowed(name)) return -1;
+    std::string use = name;
+    if (replace) {
+        (void)unlink(disk_path(use, dat_prefix).c_str());
+    } else if (name_taken(use)) {
+        const size_t dot = use.rfind('.');
+        const std::string base = dot == std::string::npos ? use : use.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? "" : use.substr(dot + 1);
+        std::string candidate;
+        for (int n = 1;; ++n) {
+            if (n == INT32_MAX) return -1;
+            char number[16];
+            std::snprintf(number, sizeof number, "%03d", n);
+            candidate = base + number + "." + extension;
+            if (candidate.size() > static_cast<size_t>(DATA_NAME_MAX)) return -1;
+            if (!name_taken(candidate)) break;
+        }
+        use = candidate;
+    }
+    const int fd = open(disk_path(use, dat_prefix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && chosen_name) *chosen_name = use;
+    return fd;
+}

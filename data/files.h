@@ -1,0 +1,56 @@
+// Data file access: every file the engine reads or writes goes through these functions.
+//
+// A name is a relative path with backslashes, at most 255 characters. It is looked up
+// (lower-cased) in the data pack; otherwise it is "dat\" + name on disk, relative to the
+// working folder. On disk every name is lower case with '\' turned into '/'. Names that
+// could leave the data folders (absolute, "..", any colon) are refused with a log line.
+//
+// Any thread. file_error_flag (core/memory.h) is per thread and means something only inside
+// one call.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int DATA_NAME_MAX = 255;  // characters of a file name
+
+// Loads a whole file into a new buffer of size + 1 bytes whose last byte is 0 and returns
+// the size, or -1. With `disk` the name is a path relative to the working folder (no
+// "dat\" and no pack); without it the name must be a pack entry ("Datapack file not found:
+// %s" otherwise; never read from disk). Other failures log "FILEREAD ERROR: %s" with the
+// caller's name. The buffer is counted in mem_counter; release it with free_file.
+int32_t load_file(const char* name, uint8_t** buffer, bool disk);
+inline int32_t load_file(const char* name, char** buffer, bool disk) {
+    uint8_t* bytes = nullptr;
+    const int32_t size = load_file(name, &bytes, disk);
+    *buffer = reinterpret_cast<char*>(bytes);
+    return size;
+}
+// Releases a buffer from load_file (size as load_file returned it; null is fine).
+void free_file(void* buffer, int32_t size);
+
+// A read handle (POSIX descriptor) at the first byte of the file, or -1. A pack entry comes
+// as its stored bytes, unpacked: the handle reads on past the entry's end, so callers stop
+// at their format's end or at datapack_entry_size. Otherwise "dat/" + the disk name. The
+// caller closes the handle.
+int open_data_file(const char* name);
+
+// 1 when open_data_file would give a handle, else 0.
+int data_file_exists(const char* name);
+
+// 1 when the disk file exists ("dat/" + name with `dat_prefix`, else the name), else 0.
+int disk_file_exists(const char* name, bool dat_prefix);
+
+// Deletes the disk file (path as disk_file_exists builds it, read-only files too): 0 when
+// deleted, -1 when not.
+int delete_data_file(const char* name, bool dat_prefix);
+
+// Changes the permission mode of "dat/" + name: 0 on success, -1 on failure.
+int set_data_file_mode(const char* name, int mode);
+
+// Creates a file for reading and writing and returns its handle, or -1. With `replace` an
+// existing file of that name is deleted first. Without it, a name that is taken (by a pack
+// entry or a file in "dat/") moves on to the first free "%s%03d.%s" name (base before the
+// last full stop, number from 1, extension). With `dat_prefix` the file is created under
+// "dat/", else in the working folder. The name used (without "dat\") goes to
+// *chosen_name when given. An existing file is opened with its contents.
+int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name = nullptr);
