@@ -109,7 +109,7 @@ using EngineValuePrint = void (*)(int32_t value, std::string& out);
 
 struct EngineValue {
     const char* name;        // value name; null ends the table
-    int32_t* value;          // the value (a field of the mixer state)
+    int32_t* value;          // the value (a field of mixer_state, core/mixer_state.h)
     int32_t last_value;      // last recorded value; -1 until engine_init
     int32_t min, max;        // allowed range
     EngineValueParse parse;  // text to value; null = integer clamped to [min, max]
@@ -120,11 +120,10 @@ constexpr int ENGINE_VALUE_COUNT = 124;
 extern EngineValue engine_values[ENGINE_VALUE_COUNT + 1];
 
 // Parse functions of "fader_rotate_pos", "fader2_rotate_pos", "fader3_rotate_pos": the
-// clamped integer also sets that fader's rotation angle.
+// clamped integer also sets that fader's running rotation (mixer_state).
 int32_t fader_rotate_pos_parse(std::string_view text, int32_t min, int32_t max);
 int32_t fader2_rotate_pos_parse(std::string_view text, int32_t min, int32_t max);
 int32_t fader3_rotate_pos_parse(std::string_view text, int32_t min, int32_t max);
-extern float fader_rotate_angle[3];  // rotation of faders 1-3, 0..255 (mixer state)
 
 // A fader map by number (clamped to the maps) or by key name; an unknown name logs
 // "fadermap %s not found" and gives 0. min and max are not used.

@@ -7,6 +7,7 @@
 // render workers at once, never twice for one slot at the same time. The registry rows
 // are written only by those core-thread calls; workers only read them.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "core/picture.h"
@@ -91,7 +92,7 @@ struct ModuleEntry {
 
 constexpr int MODULE_COUNT = 59;
 // The rows in their fixed order (rows keep their numbers for the whole run) and a null row.
-extern ModuleEntry module_registry[MODULE_COUNT + 1];
+extern std::array<ModuleEntry, MODULE_COUNT + 1> module_registry;
 
 extern int32_t max_state_size;     // largest state_size reported at MSG_LOAD; sizes the slot state copies
 extern uint8_t tool_count;         // tools loaded

@@ -1,0 +1,88 @@
+// The mixer's state record. It lives in core because the engine value table points into it,
+// the input routing reads its mouse generator and the slot hand-over its done flags; the
+// mixer owns its meaning and fills it (mixer_reset).
+//
+// Threads: the core thread writes the settings between frames; render workers read them
+// while rendering and set only their own slot's done flag.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "core/generator.h"
+
+struct MixerState {
+    // ---- per-frame bookkeeping ----
+    std::atomic<uint8_t> slot_done_flags[4];  // slot k rendered this frame; set by its renderer, cleared by the core thread
+    uint8_t slot_refs[4][4];                  // [r][c] = 1: the module in slot r reads slot c's previous picture
+    uint8_t slot_referenced[4];               // column sums of slot_refs (core thread, per frame)
+    int32_t cross_fade;                       // fader 1 base position, 0..255
+    int32_t cross_fade2;                      // fader 2, 0..255
+    int32_t cross_fade3;                      // fader 3, 0..255
+    int32_t fader_effective[3];               // positions after generator modulation
+
+    // ---- master settings (engine values) ----
+    int32_t fader_map;          // fader map index of fader 1
+    int32_t fader_map_3rd;      // 0..1
+    int32_t fader2_map;
+    int32_t fader3_map;
+    int32_t blur;               // 0..127
+    int32_t blur_gen;           // 0..1
+    int32_t time_distort;       // 0..255
+    int32_t time_distort_gen;   // 0..1
+    int32_t time_distort_map;   // fader map index
+    int32_t contrast;           // 0..127
+    int32_t contrast_gen;       // 0..1
+    int32_t brightness;         // 0..127, 64 neutral
+    int32_t brightness_gen;     // 0..1
+    int32_t colorize;           // 0..127
+    int32_t colorize_gen;       // 0..1
+    int32_t colorize_color;     // 0..255, hue index
+    int32_t colorize_color_gen; // 0..1
+    int32_t key_down;           // 0..255
+    int32_t key_up;             // 0..255
+    int32_t key_color;          // 0..255, hue index
+
+    // ---- per-fader settings (engine values; fader 1, 2, 3) ----
+    int32_t fader_mix, fader2_mix, fader3_mix;                            // 0..1
+    int32_t fader_invert, fader2_invert, fader3_invert;                   // 0..1, one-shot
+    int32_t fader_outline, fader2_outline, fader3_outline;                // 0..1
+    int32_t fader_outline_fade, fader2_outline_fade, fader3_outline_fade; // 0..1
+    int32_t fader_outline_fade_dir, fader2_outline_fade_dir, fader3_outline_fade_dir;  // 0..1 / -1..1
+    int32_t fader_rotate, fader2_rotate, fader3_rotate;                   // 0..1
+    int32_t fader_rotate_dir, fader2_rotate_dir, fader3_rotate_dir;       // -1..1
+    float fader_rotate_acc, fader2_rotate_acc, fader3_rotate_acc;         // running rotation, 0..255
+    int32_t fader_rotate_pos, fader2_rotate_pos, fader3_rotate_pos;       // 0..255, integer part of the rotation
+    int32_t fader_rotate_gen, fader2_rotate_gen, fader3_rotate_gen;       // 0..1
+    int32_t fader_rotate_add, fader2_rotate_add, fader3_rotate_add;       // 0..127, 1/256 position per ms
+    int32_t fader_seq_play, fader2_seq_play, fader3_seq_play;             // 0..1
+    int32_t fader_seq_delay, fader2_seq_delay, fader3_seq_delay;          // 0..127
+    int32_t fader_key_level, fader2_key_level, fader3_key_level;          // 0..127
+    int32_t blur_seq_play;                                                // 0..1
+    int32_t fader_outline_r, fader_outline_g, fader_outline_b;            // 0..255
+    int32_t fader2_outline_r, fader2_outline_g, fader2_outline_b;
+    int32_t fader3_outline_r, fader3_outline_g, fader3_outline_b;
+
+    // ---- generators ----
+    Generator cross_fade_gen;   // modulates fader 1 ("cross_fade_gen" is its on switch)
+    Generator cross_fade2_gen;
+    Generator cross_fade3_gen;
+    Generator mouse_gen;        // moves the pointer handed to modules
+    Generator mixer_gen;        // the general generator ("gen_wave" ... "gen_hold")
+
+    // ---- further engine values ----
+    int32_t key_level_clear;            // 0..1
+    int32_t time_distort_type;          // 0..3
+    int32_t gray;                       // 0..1
+    int32_t effect_row_start;           // 0..255
+    int32_t effect_row_start_add;
+    int32_t effect_row_start_add_rand;
+    int32_t effect_row_pos;
+    int32_t effect_row_pos_add;
+    int32_t effect_row_pos_add_rand;
+    int32_t effect_row_size;
+    int32_t effect_row_size_rand;
+    int32_t master_levels;              // 0..255, 255 unchanged
+    int32_t midi_note;                  // 0..255, 255 none
+};
+
+extern MixerState mixer_state;
