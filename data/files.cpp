@@ -195,7 +195,9 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
         }
         use = candidate;
     }
-    const int fd = open(disk_path(use, dat_prefix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A replaced file that could not be deleted is cut, so no old bytes trail the new ones.
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : 0);
+    const int fd = open(disk_path(use, dat_prefix).c_str(), flags, 0666);
     if (fd >= 0 && chosen_name) *chosen_name = use;
     return fd;
 }

@@ -1,0 +1,213 @@
+// Data file access: pack, "dat/" and working-folder names, refusals and new file names.
+#include "data/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "data/datapack.h"
+#include "tests/data/datapack_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<uint8_t> intro_text = bytes_of("s1,picwave\r\nmst,fader,128\r\n");
+const std::vector<uint8_t> photo_bytes = {0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 4, 5, 6, 7, 8};
+
+// A working folder with "velmora.dat" open and a few files in "dat/".
+class DataFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_bytes(folder.file("velmora.dat"), build_pack({
+                                                    {"state\\intro.crs", intro_text, false},
+                                                    {"pictures\\photo.jpg", photo_bytes, true},
+                                                    {"shots\\shot.tga", bytes_of("pack shot"), false},
+                                                }));
+        write_bytes(folder.file("dat/lists/only_on_disk.txt"), bytes_of("disk line\n"));
+        write_bytes(folder.file("dat/shots/shot001.tga"), bytes_of("disk shot"));
+        write_bytes(folder.file("dat/empty.txt"), {});
+        ASSERT_EQ(datapack_open_paths(nullptr, "velmora.dat"), 0);
+        ASSERT_EQ(datapack_tables.entry_count, 3);
+    }
+    void TearDown() override { datapack_close(); }
+
+    static std::string read_handle(int fd) {
+        std::string out;
+        char buffer[256];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(got));
+        close(fd);
+        return out;
+    }
+
+    TempFolder folder;
+    WorkingFolder here{folder.path()};
+};
+
+TEST_F(DataFiles, PackModeNeverFallsBackToDiskButTheHandleReaderDoes) {
+    uint8_t* data = nullptr;
+    log_reset_for_test();
+    EXPECT_EQ(load_file("Lists\\Only_On_Disk.txt", &data, false), -1);
+    EXPECT_TRUE(log_contains("Datapack file not found: lists\\only_on_disk.txt"));
+    EXPECT_EQ(file_error_flag, 0);
+
+    const int fd = open_data_file("Lists\\Only_On_Disk.txt");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read_handle(fd), "disk line\n");
+    EXPECT_EQ(data_file_exists("lists\\only_on_disk.txt"), 1);
+    EXPECT_EQ(data_file_exists("lists\\nowhere.txt"), 0);
+    EXPECT_EQ(open_data_file("lists"), -1);  // a folder is not a file
+
+    // Disk mode takes the name from the working folder, without "dat\".
+    const int32_t size = load_file("DAT\\Lists\\only_on_disk.txt", &data, true);
+    ASSERT_EQ(size, 10);
+    EXPECT_STREQ(reinterpret_cast<char*>(data), "disk line\n");
+    free_file(data, size);
+    EXPECT_EQ(load_file("lists\\only_on_disk.txt", &data, true), -1);
+}
+
+TEST_F(DataFiles, LoadFileResultsAndCounting) {
+    struct Case {
+        const char* name;
+        bool disk;
+        int32_t size;           // -1: fails
+        const char* log_text;   // expected in the log, or null
+    };
+    const Case cases[] = {
+        {"State\\INTRO.crs", false, static_cast<int32_t>(intro_text.size()), nullptr},
+        {"dat\\empty.txt", true, 0, nullptr},
+        {"dat\\missing.txt", true, -1, "FILEREAD ERROR: dat\\missing.txt"},
+        {"pictures\\photo.jpg", false, -1, "FILEREAD ERROR: pictures\\photo.jpg"},  // raw, not a block
+        {"nowhere.crs", false, -1, "Datapack file not found: nowhere.crs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_reset_for_test();
+        const int64_t before = mem_counter.load();
+        uint8_t* data = nullptr;
+        const int32_t size = load_file(c.name, &data, c.disk);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(file_error_flag, 0);
+        if (c.log_text) {
+            EXPECT_TRUE(log_contains(c.log_text));
+        }
+        if (size < 0) {
+            EXPECT_EQ(data, nullptr);
+            EXPECT_EQ(mem_counter.load(), before);
+            continue;
+        }
+        EXPECT_EQ(mem_counter.load(), before + size + 1);
+        EXPECT_EQ(data[size], 0);
+        free_file(data, size);
+        EXPECT_EQ(mem_counter.load(), before);
+    }
+
+    // A buffer that can't be allocated fails the load and is reported once.
+    uint8_t* data = nullptr;
+    log_reset_for_test();
+    alloc_mem_fail_next(1);
+    EXPECT_EQ(load_file("dat\\empty.txt", &data, true), -1);
+    EXPECT_TRUE(log_contains("ALLOC_MEM ERROR"));
+    EXPECT_TRUE(log_contains("FILEREAD ERROR: dat\\empty.txt"));
+    EXPECT_EQ(file_error_flag, 0);
+}
+
+TEST_F(DataFiles, PackEntriesThroughTheHandle) {
+    const int fd = open_data_file("Pictures\\Photo.jpg");
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> head(photo_bytes.size());
+    ASSERT_EQ(read(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    close(fd);
+    EXPECT_EQ(head, photo_bytes);
+    EXPECT_EQ(data_file_exists("pictures\\photo.jpg"), 1);  // no such file on disk
+    EXPECT_EQ(disk_file_exists("pictures\\photo.jpg", true), 0);
+
+    // A listed entry whose pack file has gone: no handle, and the error byte says why.
+    fs::remove(folder.file("velmora.dat"));
+    EXPECT_EQ(open_data_file("pictures\\photo.jpg"), -1);
+    EXPECT_EQ(file_error_flag, 1);
+    EXPECT_EQ(data_file_exists("pictures\\photo.jpg"), 0);
+}
+
+TEST_F(DataFiles, NamesThatLeaveTheDataFoldersAreRefused) {
+    write_bytes(folder.file("secret.txt"), bytes_of("outside"));
+    const std::string absolute = folder.file("secret.txt");
+    const std::string too_long(DATA_NAME_MAX + 1, 'a');
+    const char* names[] = {absolute.c_str(), "..\\secret.txt", "lists\\..\\..\\secret.txt", "c:\\secret.txt",
+                           "dat:secret.txt", "\\secret.txt", "", too_long.c_str()};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        log_reset_for_test();
+        uint8_t* data = nullptr;
+        EXPECT_EQ(load_file(name, &data, true), -1);
+        EXPECT_EQ(load_file(name, &data, false), -1);
+        EXPECT_EQ(open_data_file(name), -1);
+        EXPECT_EQ(data_file_exists(name), 0);
+        EXPECT_EQ(disk_file_exists(name, false), 0);
+        EXPECT_EQ(create_data_file(name, true, false), -1);
+        EXPECT_EQ(delete_data_file(name, false), -1);
+        EXPECT_EQ(set_data_file_mode(name, 0600), -1);
+        EXPECT_TRUE(log_contains("refused"));
+    }
+    EXPECT_EQ(read_bytes(absolute), bytes_of("outside"));
+}
+
+TEST_F(DataFiles, CreateMovesOnToTheFirstFreeNumberedName) {
+    fs::create_directories(folder.path() / "dat/my001.dir");
+    fs::create_directories(folder.path() / "lists");
+    write_bytes(folder.file("dat/take"), bytes_of("x"));
+    write_bytes(folder.file("dat/my.dir/file"), bytes_of("x"));
+    write_bytes(folder.file("dat/old.txt"), bytes_of("old contents"));
+    struct Case {
+        const char* name;
+        bool replace, dat_prefix;
+        const char* chosen;
+        const char* disk_path;  // relative to the working folder
+    };
+    const Case cases[] = {
+        {"new.txt", false, true, "new.txt", "dat/new.txt"},
+        {"Shots\\Shot.tga", false, true, "Shots\\Shot002.tga", "dat/shots/shot002.tga"},  // pack, then disk
+        {"state\\intro.crs", false, false, "state\\intro001.crs", "state/intro001.crs"},
+        {"take", false, true, "take001.", "dat/take001."},
+        {"my.dir\\file", false, true, "my001.dir\\file", "dat/my001.dir/file"},
+        {"lists\\only_on_disk.txt", false, false, "lists\\only_on_disk001.txt", "lists/only_on_disk001.txt"},
+        {"old.txt", true, true, "old.txt", "dat/old.txt"},
+    };
+    fs::create_directories(folder.path() / "state");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string chosen;
+        const int fd = create_data_file(c.name, c.replace, c.dat_prefix, &chosen);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(write(fd, "new", 3), 3);
+        close(fd);
+        EXPECT_EQ(read_bytes(folder.file(c.disk_path)), bytes_of("new"));
+    }
+    // Without replacing, a free name that already stands on disk keeps its contents.
+    write_bytes(folder.file("loose.txt"), bytes_of("keep me"));
+    const int fd = create_data_file("loose.txt", false, false);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(read_bytes(folder.file("loose.txt")), bytes_of("keep me"));
+}
+
+TEST_F(DataFiles, DeleteAndModeChanges) {
+    write_bytes(folder.file("dat/locked.txt"), bytes_of("x"));
+    ASSERT_EQ(set_data_file_mode("locked.txt", 0400), 0);
+    struct stat info {};
+    ASSERT_EQ(stat("dat/locked.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0400u);
+    EXPECT_EQ(disk_file_exists("Locked.txt", true), 1);
+    EXPECT_EQ(delete_data_file("LOCKED.txt", true), 0);
+    EXPECT_EQ(disk_file_exists("locked.txt", true), 0);
+    EXPECT_EQ(delete_data_file("locked.txt", true), -1);
+    EXPECT_EQ(set_data_file_mode("locked.txt", 0600), -1);
+}
+
+}  // namespace
