@@ -23,7 +23,8 @@ constexpr int AUDIO_DEVICE_NULL = 0;
 constexpr int AUDIO_DEVICE_MANUAL = -2;
 constexpr int AUDIO_SPECTRUM_BINS = 256;  // values written by audio_channel_get_fft512
 
-// Text of the last failure of any call below ("" when none); callers put it in their log line.
+// Text of the last failure of a call made on this thread ("" when none); callers put it in
+// their log line.
 const char* audio_last_error();
 
 // ---- Output ----

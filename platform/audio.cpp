@@ -1,0 +1,653 @@
+// Audio engine over SDL audio, libsndfile and FFTW: output device, mixer of file channels,
+// recording device and spectrum.
+#include "platform/audio.h"
+
+#include <SDL2/SDL.h>
+#include <fftw3.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_internal.h"
+
+namespace {
+
+constexpr int CHANNEL_TABLE_SIZE = 256;   // rows of the channel table (handle low byte)
+constexpr int64_t DECODE_FRAMES = 4096;   // frames decoded at a time per channel
+constexpr int MAX_FILE_CHANNELS = 64;     // interleaved channels a file may have
+// The MP3 decoder gives silence for up to about four of its frames after a seek: seek this
+// many frames early and decode up to the place.
+constexpr int64_t MPEG_SEEK_PREROLL = 8 * 1152;
+constexpr int DEVICE_BUFFER_FRAMES = 1024;
+constexpr int FFT_SIZE = 512;
+constexpr AudioHandle RECORD_HANDLE_BIT = 0x80000000u;
+
+thread_local std::string last_error;
+
+void set_error(std::string text) { last_error = std::move(text); }
+
+// One file channel. Every field is guarded by Mixer::lock.
+struct FileChannel {
+    SNDFILE* file = nullptr;        // null: the row is free
+    uint32_t generation = 0;        // 1..0x7fffff, part of the handle
+    int rate = 0;                   // the file's frames per second
+    int channels = 0;               // interleaved channels in the file
+    int64_t frames = 0;             // length in frames; shortened when the decoder ends early
+    std::vector<float> buffer;      // decoded frames [buffer_start, buffer_start + buffer_frames)
+    int64_t buffer_start = 0;
+    int64_t buffer_frames = 0;
+    int64_t file_cursor = 0;        // frame that the next read delivers, -1 unknown
+    double position = 0;            // play position in the file's frames, 0..frames
+    bool playing = false;
+    bool loop = false;
+    bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
+};
+
+struct Mixer {
+    std::mutex lock;  // the channel table and output_rate; the mixing thread takes it too
+    std::array<FileChannel, CHANNEL_TABLE_SIZE> channels;
+    int output_rate = AUDIO_FREQUENCY;
+};
+
+Mixer mixer;
+
+// Output device state, changed only under control_lock (init, free, lazy start).
+struct Output {
+    std::mutex control_lock;
+    std::atomic<bool> started{false};
+    bool by_init = false;           // started by audio_init (else lazily by a play)
+    bool null_device = false;
+    bool sdl_audio = false;         // holds an SDL audio subsystem reference
+    SDL_AudioDeviceID device = 0;
+    std::thread null_thread;
+    std::atomic<bool> null_stop{false};
+};
+
+Output output;
+
+// Recording state. `deliver_lock` serialises block delivery (device thread or feed) with
+// audio_record_free; `spectrum_lock` guards the sample history.
+struct Recorder {
+    std::mutex control_lock;
+    std::mutex deliver_lock;
+    std::mutex spectrum_lock;
+    bool initialised = false;
+    int device = 0;
+    bool sdl_audio = false;
+    SDL_AudioDeviceID capture = 0;
+    std::atomic<bool> running{false};
+    std::atomic<AudioHandle> handle{0};
+    AudioRecordProc proc = nullptr;  // under deliver_lock
+    void* user = nullptr;
+    int channels = 1;
+    uint32_t generation = 0;
+    std::array<float, FFT_SIZE> history{};  // the latest mono samples, ring
+    size_t history_next = 0;
+};
+
+Recorder recorder;
+
+// ---- channel table ----
+
+AudioHandle make_handle(int row, uint32_t generation) {
+    return (generation << 8) | static_cast<AudioHandle>(row);
+}
+
+// The open channel of a handle, or null. Caller holds mixer.lock.
+FileChannel* find_channel(AudioHandle handle) {
+    if (handle == 0 || (handle & RECORD_HANDLE_BIT)) return nullptr;
+    FileChannel& ch = mixer.channels[handle & 0xff];
+    if (!ch.file || ch.generation != (handle >> 8)) return nullptr;
+    return &ch;
+}
+
+// Puts the file's read cursor at `first`. Uses the buffer as scratch.
+bool seek_to(FileChannel& ch, int64_t first) {
+    const int64_t start = ch.mpeg ? std::max<int64_t>(0, first - MPEG_SEEK_PREROLL) : first;
+    if (sf_seek(ch.file, start, SEEK_SET) < 0) return false;
+    for (int64_t at = start; at < first;) {
+        const sf_count_t got = sf_readf_float(ch.file, ch.buffer.data(), std::min(DECODE_FRAMES, first - at));
+        if (got <= 0) return false;
+        at += got;
+    }
+    ch.file_cursor = first;
+    return true;
+}
+
+// Makes the buffer hold frame `first` and as many after it as fit. Caller holds mixer.lock.
+bool refill(FileChannel& ch, int64_t first) {
+    int64_t keep = 0;
+    const int64_t buffer_end = ch.buffer_start + ch.buffer_frames;
+    if (first >= ch.buffer_start && first < buffer_end && ch.file_cursor == buffer_end) {
+        keep = buffer_end - first;
+        std::memmove(ch.buffer.data(), ch.buffer.data() + (first - ch.buffer_start) * ch.channels,
+                     static_cast<size_t>(keep * ch.channels) * sizeof(float));
+    } else if (ch.file_cursor != first && !seek_to(ch, first)) {
+        ch.file_cursor = -1;
+        ch.buffer_frames = 0;
+        return false;
+    }
+    ch.buffer_start = first;
+    const sf_count_t got =
+        sf_readf_float(ch.file, ch.buffer.data() + keep * ch.channels, DECODE_FRAMES - keep);
+    const int64_t read = got > 0 ? got : 0;
+    ch.file_cursor += read;
+    ch.buffer_frames = keep + read;
+    return ch.buffer_frames > 0;
+}
+
+// Frames `index` and `index + 1` (as far as the file goes) in the buffer: a pointer to
+// frame `index`, or null past the decodable end. Caller holds mixer.lock.
+const float* frames_at(FileChannel& ch, int64_t index) {
+    const int64_t need = std::min<int64_t>(2, ch.frames - index);
+    if (index < ch.buffer_start || index + need > ch.buffer_start + ch.buffer_frames) {
+        if (!refill(ch, index)) return nullptr;
+    }
+    return ch.buffer.data() + (index - ch.buffer_start) * ch.channels;
+}
+
+void stereo_of(const FileChannel& ch, const float* frame, float* left, float* right) {
+    *left = frame[0];
+    *right = ch.channels >= 2 ? frame[1] : frame[0];
+}
+
+// Adds `frames` output frames of the channel to `out`. Caller holds mixer.lock.
+void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
+    const double step = static_cast<double>(ch.rate) / output_rate;
+    for (int i = 0; i < frames; ++i) {
+        if (ch.position >= static_cast<double>(ch.frames)) {
+            if (ch.loop && ch.frames > 0) {
+                ch.position = std::fmod(ch.position, static_cast<double>(ch.frames));
+            } else {
+                ch.position = static_cast<double>(ch.frames);
+                ch.playing = false;
+                return;
+            }
+        }
+        const int64_t i0 = static_cast<int64_t>(ch.position);
+        const float frac = static_cast<float>(ch.position - static_cast<double>(i0));
+        const float* a = frames_at(ch, i0);
+        if (!a) {
+            // The decoder ended before the length it announced: that is the real end.
+            ch.frames = i0;
+            continue;
+        }
+        float al, ar;
+        stereo_of(ch, a, &al, &ar);
+        float bl = al, br = ar;
+        if (frac > 0 && i0 + 1 < ch.buffer_start + ch.buffer_frames) stereo_of(ch, a + ch.channels, &bl, &br);
+        out[2 * i] += al + (bl - al) * frac;
+        out[2 * i + 1] += ar + (br - ar) * frac;
+        ch.position += step;
+    }
+}
+
+void close_channel(FileChannel& ch) {
+    if (ch.file) sf_close(ch.file);
+    ch.file = nullptr;
+    ch.buffer.clear();
+    ch.buffer.shrink_to_fit();
+    ch.playing = false;
+}
+
+// ---- output device ----
+
+void sdl_output_callback(void*, Uint8* stream, int length) {
+    audio_render(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+}
+
+void null_device_loop(int rate) {
+    std::vector<float> scratch(2 * DEVICE_BUFFER_FRAMES);
+    const auto period = std::chrono::duration<double>(static_cast<double>(DEVICE_BUFFER_FRAMES) / rate);
+    auto next = std::chrono::steady_clock::now();
+    while (!output.null_stop.load()) {
+        audio_render(scratch.data(), DEVICE_BUFFER_FRAMES);
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// Opens an SDL output device; 0 on failure (error text set).
+SDL_AudioDeviceID open_sdl_output(int device, int frequency) {
+    const char* name = nullptr;
+    if (device >= 1) {
+        name = SDL_GetAudioDeviceName(device - 1, 0);
+        if (!name) {
+            set_error("audio: no output device " + std::to_string(device));
+            return 0;
+        }
+    }
+    SDL_AudioSpec want{};
+    want.freq = frequency;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = DEVICE_BUFFER_FRAMES;
+    want.callback = sdl_output_callback;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    if (id == 0) set_error(std::string("audio: can't open output device: ") + SDL_GetError());
+    return id;
+}
+
+// Stops whatever device runs. Caller holds output.control_lock.
+void stop_output_device() {
+    if (output.device) {
+        SDL_CloseAudioDevice(output.device);
+        output.device = 0;
+    }
+    if (output.null_thread.joinable()) {
+        output.null_stop = true;
+        output.null_thread.join();
+    }
+    if (output.sdl_audio) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        output.sdl_audio = false;
+    }
+    output.null_device = false;
+    output.started = false;
+}
+
+// Starts a device. Caller holds output.control_lock and no device runs.
+bool start_output_device(int device, int frequency, bool allow_null) {
+    {
+        std::lock_guard g(mixer.lock);
+        mixer.output_rate = frequency;
+    }
+    if (device != AUDIO_DEVICE_NULL && device != AUDIO_DEVICE_MANUAL) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            set_error(std::string("audio: can't start SDL audio: ") + SDL_GetError());
+        } else {
+            output.sdl_audio = true;
+            output.device = open_sdl_output(device, frequency);
+            if (output.device) {
+                SDL_PauseAudioDevice(output.device, 0);
+                output.started = true;
+                return true;
+            }
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            output.sdl_audio = false;
+        }
+        if (!allow_null) return false;
+    }
+    output.null_device = true;
+    if (device != AUDIO_DEVICE_MANUAL) {
+        output.null_stop = false;
+        output.null_thread = std::thread(null_device_loop, frequency);
+    }
+    output.started = true;
+    return true;
+}
+
+// Starts the default output for a channel played before (or without) audio_init, so that
+// file channels sound whether or not the sound library part was started.
+void ensure_output() {
+    if (output.started.load()) return;
+    std::lock_guard g(output.control_lock);
+    if (output.started.load()) return;
+    output.by_init = false;
+    start_output_device(AUDIO_DEVICE_DEFAULT, AUDIO_FREQUENCY, true);
+}
+
+// ---- recording ----
+
+void deliver_block(const int16_t* samples, size_t frames) {
+    std::lock_guard g(recorder.deliver_lock);
+    if (!recorder.running.load()) return;
+    const size_t channels = static_cast<size_t>(recorder.channels);
+    {
+        std::lock_guard s(recorder.spectrum_lock);
+        for (size_t i = 0; i < frames; ++i) {
+            float v = 0;
+            for (size_t c = 0; c < channels; ++c) v += samples[i * channels + c];
+            recorder.history[recorder.history_next] = v / (32768.0f * static_cast<float>(channels));
+            recorder.history_next = (recorder.history_next + 1) % FFT_SIZE;
+        }
+    }
+    bool go_on = true;
+    if (recorder.proc) {
+        go_on = recorder.proc(recorder.handle.load(), samples,
+                              static_cast<uint32_t>(frames * channels * sizeof(int16_t)), recorder.user);
+    }
+    if (!go_on) recorder.running = false;
+}
+
+// The device was opened with the recorder's channel count, which stays until it is closed.
+void sdl_capture_callback(void* userdata, Uint8* stream, int length) {
+    const size_t frame_bytes = sizeof(int16_t) * static_cast<size_t>(reinterpret_cast<intptr_t>(userdata));
+    deliver_block(reinterpret_cast<const int16_t*>(stream), static_cast<size_t>(length) / frame_bytes);
+}
+
+struct FftState {
+    std::mutex lock;
+    float* input = nullptr;
+    fftwf_complex* output = nullptr;
+    fftwf_plan plan = nullptr;
+    std::array<float, FFT_SIZE> window{};
+};
+
+// The planner is not thread-safe: one plan, made once, used under its lock.
+FftState& fft_state() {
+    static FftState* state = [] {
+        auto* s = new FftState;
+        s->input = fftwf_alloc_real(FFT_SIZE);
+        s->output = fftwf_alloc_complex(FFT_SIZE / 2 + 1);
+        s->plan = fftwf_plan_dft_r2c_1d(FFT_SIZE, s->input, s->output, FFTW_ESTIMATE);
+        for (int n = 0; n < FFT_SIZE; ++n)
+            s->window[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / FFT_SIZE));
+        return s;
+    }();
+    return *state;
+}
+
+}  // namespace
+
+const char* audio_last_error() { return last_error.c_str(); }
+
+void audio_set_error(const char* text) { set_error(text); }
+
+// ---- output ----
+
+bool audio_init(int device, int frequency, bool allow_null) {
+    if (frequency <= 0) {
+        set_error("audio: bad frequency " + std::to_string(frequency));
+        return false;
+    }
+    std::lock_guard g(output.control_lock);
+    if (output.started.load()) {
+        if (output.by_init) {
+            set_error("audio: output already started");
+            return false;
+        }
+        stop_output_device();  // a lazily started default gives way to the chosen device
+    }
+    output.by_init = true;
+    return start_output_device(device, frequency, allow_null);
+}
+
+void audio_free() {
+    audio_record_free();
+    {
+        std::lock_guard g(output.control_lock);
+        stop_output_device();
+        output.by_init = false;
+    }
+    std::lock_guard g(mixer.lock);
+    for (FileChannel& ch : mixer.channels) close_channel(ch);
+}
+
+bool audio_is_started() { return output.started.load(); }
+
+bool audio_is_null_device() {
+    std::lock_guard g(output.control_lock);
+    return output.started.load() && output.null_device;
+}
+
+void audio_render(float* out, int frames) {
+    if (frames <= 0) return;
+    std::fill(out, out + 2 * frames, 0.0f);
+    std::lock_guard g(mixer.lock);
+    for (FileChannel& ch : mixer.channels) {
+        if (ch.file && ch.playing) mix_channel(ch, out, frames, mixer.output_rate);
+    }
+    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+// ---- file channels ----
+
+AudioHandle audio_stream_create_file(const char* path) {
+    if (!path || !*path) {
+        set_error("audio: no file name");
+        return 0;
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (!file) {
+        set_error(std::string("audio: can't open ") + path + ": " + sf_strerror(nullptr));
+        return 0;
+    }
+    if (info.samplerate <= 0 || info.channels <= 0 || info.channels > MAX_FILE_CHANNELS ||
+        info.frames < 0) {
+        sf_close(file);
+        set_error(std::string("audio: unusable sound format in ") + path);
+        return 0;
+    }
+    std::lock_guard g(mixer.lock);
+    for (int row = 0; row < CHANNEL_TABLE_SIZE; ++row) {
+        FileChannel& ch = mixer.channels[row];
+        if (ch.file) continue;
+        const uint32_t generation = (ch.generation % 0x7fffff) + 1;
+        ch = FileChannel{};
+        ch.generation = generation;
+        ch.file = file;
+        ch.rate = info.samplerate;
+        ch.channels = info.channels;
+        ch.frames = info.frames;
+        ch.mpeg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+        ch.buffer.assign(static_cast<size_t>(DECODE_FRAMES * info.channels), 0.0f);
+        return make_handle(row, ch.generation);
+    }
+    sf_close(file);
+    set_error("audio: too many open channels");
+    return 0;
+}
+
+bool audio_stream_free(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return false;
+    close_channel(*ch);
+    return true;
+}
+
+bool audio_channel_play(AudioHandle channel, bool restart) {
+    {
+        std::lock_guard g(mixer.lock);
+        FileChannel* ch = find_channel(channel);
+        if (!ch) return false;
+        if (restart) ch->position = 0;
+        ch->playing = true;
+    }
+    ensure_output();
+    return true;
+}
+
+bool audio_channel_stop(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return false;
+    ch->playing = false;
+    return true;
+}
+
+bool audio_channel_is_playing(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    return ch && ch->playing;
+}
+
+bool audio_channel_set_loop(AudioHandle channel, bool loop) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return false;
+    ch->loop = loop;
+    return true;
+}
+
+bool audio_channel_set_seconds(AudioHandle channel, double seconds) {
+    if (!std::isfinite(seconds)) return false;
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return false;
+    const double position = std::max(0.0, seconds) * ch->rate;
+    ch->position = std::min(position, static_cast<double>(ch->frames));
+    return true;
+}
+
+double audio_channel_get_seconds(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return -1;
+    return ch->position / ch->rate;
+}
+
+double audio_channel_length_seconds(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return -1;
+    return static_cast<double>(ch->frames) / ch->rate;
+}
+
+bool audio_channel_set_position(AudioHandle channel, uint64_t byte_position) {
+    // Whole frames of 4 bytes at 44100 Hz, whatever the file's own format.
+    const double seconds = static_cast<double>(byte_position / 4) / AUDIO_FREQUENCY;
+    return audio_channel_set_seconds(channel, seconds);
+}
+
+int64_t audio_channel_get_position(AudioHandle channel) {
+    const double seconds = audio_channel_get_seconds(channel);
+    if (seconds < 0) return -1;
+    // A small bias keeps a position set in bytes reading back as the same bytes.
+    return static_cast<int64_t>(std::floor(seconds * AUDIO_FREQUENCY + 1e-6)) * 4;
+}
+
+// ---- recording ----
+
+bool audio_record_init(int device) {
+    std::lock_guard g(recorder.control_lock);
+    if (recorder.initialised) {
+        set_error("audio: recording already initialised");
+        return false;
+    }
+    if (device != AUDIO_DEVICE_MANUAL) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            set_error(std::string("audio: can't start SDL audio: ") + SDL_GetError());
+            return false;
+        }
+        recorder.sdl_audio = true;
+    }
+    recorder.device = device;
+    recorder.initialised = true;
+    return true;
+}
+
+AudioHandle audio_record_start(int frequency, int channels, AudioRecordProc proc, void* user) {
+    std::lock_guard g(recorder.control_lock);
+    if (!recorder.initialised) {
+        set_error("audio: recording not initialised");
+        return 0;
+    }
+    if (recorder.handle.load() != 0) {
+        set_error("audio: recording already started");
+        return 0;
+    }
+    if (frequency <= 0 || channels < 1 || channels > 2) {
+        set_error("audio: bad recording format");
+        return 0;
+    }
+    {
+        std::lock_guard d(recorder.deliver_lock);
+        recorder.proc = proc;
+        recorder.user = user;
+        recorder.channels = channels;
+        std::lock_guard s(recorder.spectrum_lock);
+        recorder.history.fill(0);
+        recorder.history_next = 0;
+    }
+    if (recorder.device != AUDIO_DEVICE_MANUAL) {
+        const char* name = nullptr;
+        if (recorder.device >= 1) {
+            name = SDL_GetAudioDeviceName(recorder.device, 1);
+            if (!name) {
+                set_error("audio: no capture device " + std::to_string(recorder.device));
+                return 0;
+            }
+        }
+        SDL_AudioSpec want{};
+        want.freq = frequency;
+        want.format = AUDIO_S16LSB;
+        want.channels = static_cast<Uint8>(channels);
+        want.samples = DEVICE_BUFFER_FRAMES;
+        want.callback = sdl_capture_callback;
+        want.userdata = reinterpret_cast<void*>(static_cast<intptr_t>(channels));
+        SDL_AudioSpec have{};
+        recorder.capture = SDL_OpenAudioDevice(name, 1, &want, &have, 0);
+        if (recorder.capture == 0) {
+            set_error(std::string("audio: can't open capture device: ") + SDL_GetError());
+            return 0;
+        }
+    }
+    recorder.generation = (recorder.generation % 0x7fffffffu) + 1;
+    const AudioHandle handle = RECORD_HANDLE_BIT | recorder.generation;
+    recorder.handle = handle;
+    recorder.running = true;
+    if (recorder.capture) SDL_PauseAudioDevice(recorder.capture, 0);
+    return handle;
+}
+
+bool audio_record_stop(AudioHandle channel) {
+    std::lock_guard g(recorder.control_lock);
+    if (channel == 0 || channel != recorder.handle.load()) return false;
+    recorder.running = false;
+    if (recorder.capture) SDL_PauseAudioDevice(recorder.capture, 1);
+    return true;
+}
+
+void audio_record_free() {
+    std::lock_guard g(recorder.control_lock);
+    recorder.running = false;
+    // Closing waits for the device thread, which never waits for control_lock.
+    if (recorder.capture) {
+        SDL_CloseAudioDevice(recorder.capture);
+        recorder.capture = 0;
+    }
+    {
+        std::lock_guard d(recorder.deliver_lock);  // waits for a feed in progress
+        recorder.proc = nullptr;
+        recorder.user = nullptr;
+        recorder.handle = 0;
+    }
+    if (recorder.sdl_audio) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        recorder.sdl_audio = false;
+    }
+    recorder.initialised = false;
+}
+
+AudioHandle audio_record_channel() { return recorder.handle.load(); }
+
+void audio_record_feed(const int16_t* samples, size_t count) {
+    if (!samples || count == 0) return;
+    deliver_block(samples, count);
+}
+
+bool audio_channel_get_fft512(AudioHandle channel, float* out) {
+    if (channel == 0 || channel != recorder.handle.load()) {
+        set_error("audio: not a recording channel");
+        return false;
+    }
+    FftState& fft = fft_state();
+    std::lock_guard f(fft.lock);
+    {
+        std::lock_guard s(recorder.spectrum_lock);
+        for (int n = 0; n < FFT_SIZE; ++n) {
+            fft.input[n] = recorder.history[(recorder.history_next + n) % FFT_SIZE] * fft.window[n];
+        }
+    }
+    fftwf_execute(fft.plan);
+    // The window's sum is FFT_SIZE / 2, so 2 / (FFT_SIZE / 2) brings a full-scale sine to 1.
+    constexpr float scale = 4.0f / FFT_SIZE;
+    for (int k = 0; k < AUDIO_SPECTRUM_BINS; ++k) {
+        out[k] = std::hypot(fft.output[k][0], fft.output[k][1]) * scale;
+    }
+    return true;
+}

@@ -1,0 +1,380 @@
+// Audio engine on the manual device: file channels (decode, seek, play states, loop, mix),
+// handle safety, and the recording spectrum fed through the capture path.
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/audio_file.h"
+
+namespace {
+
+// A file whose left channel holds 0.125 * (segment + 1) in each `segment_seconds` segment and
+// whose right channel holds minus that; `segments` segments long.
+std::string write_steps(const std::string& name, AudioFileKind kind, int rate, double segment_seconds,
+                        int segments) {
+    const std::string path = std::string(::testing::TempDir()) + name;
+    AudioFileWriter* w = audio_file_create(path.c_str(), kind, rate, 2);
+    EXPECT_NE(w, nullptr) << audio_last_error();
+    const size_t per_segment = static_cast<size_t>(segment_seconds * rate);
+    std::vector<float> block(per_segment * 2);
+    for (int s = 0; s < segments; ++s) {
+        const float v = 0.125f * static_cast<float>(s % 7 + 1);
+        for (size_t i = 0; i < per_segment; ++i) {
+            block[2 * i] = v;
+            block[2 * i + 1] = -v;
+        }
+        EXPECT_TRUE(audio_file_write(w, block.data(), per_segment));
+    }
+    EXPECT_TRUE(audio_file_close(w));
+    return path;
+}
+
+// Renders `frames` frames and returns them interleaved.
+std::vector<float> render(int frames) {
+    std::vector<float> out(2 * static_cast<size_t>(frames));
+    audio_render(out.data(), frames);
+    return out;
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false)); }
+    void TearDown() override { audio_free(); }
+};
+
+TEST_F(AudioTest, ByteSeekPlaysTheAudioAtThatTime) {
+    const std::string path = write_steps("steps_seek.wav", AudioFileKind::wav16, 44100, 0.5, 20);
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    ASSERT_NE(ch, 0u) << audio_last_error();
+    EXPECT_NEAR(audio_channel_length_seconds(ch), 10.0, 1e-9);
+    // Show times in ms converted as the music command does: ms / 1000 * 176400 in single
+    // precision, truncated.
+    struct Case {
+        int32_t show_ms;
+        int segment;  // the half-second segment expected to sound
+    };
+    const Case cases[] = {{0, 0}, {2000, 4}, {6700, 13}, {9999, 19}, {1250, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.show_ms);
+        const uint64_t bytes = static_cast<uint64_t>(static_cast<float>(c.show_ms) / 1000.0f * 176400.0f);
+        ASSERT_TRUE(audio_channel_play(ch, true));
+        ASSERT_TRUE(audio_channel_set_position(ch, bytes));
+        EXPECT_EQ(audio_channel_get_position(ch), static_cast<int64_t>(bytes & ~uint64_t{3}));
+        EXPECT_NEAR(audio_channel_get_seconds(ch), c.show_ms / 1000.0, 1e-4);
+        const std::vector<float> out = render(4);
+        const float v = 0.125f * static_cast<float>(c.segment % 7 + 1);
+        EXPECT_NEAR(out[0], v, 1e-3);
+        EXPECT_NEAR(out[1], -v, 1e-3);
+    }
+    EXPECT_TRUE(audio_stream_free(ch));
+}
+
+TEST_F(AudioTest, PlayStopResumeRestartAndEnd) {
+    const std::string path = write_steps("steps_states.wav", AudioFileKind::wav16, 44100, 0.25, 4);
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    ASSERT_NE(ch, 0u);
+    // Opened stopped at the start: nothing sounds, nothing moves.
+    EXPECT_FALSE(audio_channel_is_playing(ch));
+    EXPECT_EQ(render(100)[0], 0.0f);
+    EXPECT_EQ(audio_channel_get_position(ch), 0);
+
+    struct Step {
+        const char* what;
+        int action;          // 0 render only, 1 play, 2 play restart, 3 stop
+        int frames;          // rendered after the action
+        double seconds;      // position afterwards
+        bool playing;
+    };
+    const Step steps[] = {
+        {"play", 1, 11025, 0.25, true},
+        {"stop keeps the position", 3, 4410, 0.25, false},
+        {"play resumes", 1, 4410, 0.35, true},
+        {"restart", 2, 2205, 0.05, true},
+        {"runs to the end and stops", 0, 44100, 1.0, false},
+        {"play at the end stays at the end", 1, 100, 1.0, false},
+        {"restart after the end", 2, 441, 0.01, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.action == 1) { EXPECT_TRUE(audio_channel_play(ch, false)); }
+        if (s.action == 2) { EXPECT_TRUE(audio_channel_play(ch, true)); }
+        if (s.action == 3) { EXPECT_TRUE(audio_channel_stop(ch)); }
+        render(s.frames);
+        EXPECT_NEAR(audio_channel_get_seconds(ch), s.seconds, 1e-6);
+        EXPECT_EQ(audio_channel_is_playing(ch), s.playing);
+    }
+    EXPECT_TRUE(audio_stream_free(ch));
+}
+
+TEST_F(AudioTest, LoopWrapsAtTheEndAndSilenceFollowsTheEndWithout) {
+    const std::string path = write_steps("steps_loop.wav", AudioFileKind::wav16, 44100, 0.1, 2);
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        const AudioHandle ch = audio_stream_create_file(path.c_str());
+        ASSERT_NE(ch, 0u);
+        ASSERT_TRUE(audio_channel_set_loop(ch, loop));
+        ASSERT_TRUE(audio_channel_play(ch, false));
+        ASSERT_TRUE(audio_channel_set_seconds(ch, 0.19));
+        // 0.01 s to the end, then 0.05 s more: from the start again, or silence.
+        const std::vector<float> out = render(441 + 2205);
+        EXPECT_NEAR(out[0], 0.25f, 1e-3);
+        EXPECT_NEAR(out[2 * (441 + 100)], loop ? 0.125f : 0.0f, 1e-3);
+        EXPECT_EQ(audio_channel_is_playing(ch), loop);
+        EXPECT_NEAR(audio_channel_get_seconds(ch), loop ? 0.05 : 0.2, 1e-6);
+        audio_stream_free(ch);
+    }
+}
+
+TEST_F(AudioTest, OtherRatesAndMp3DecodeAtTheirOwnSpeed) {
+    struct Case {
+        const char* name;
+        AudioFileKind kind;
+        int rate;
+        double tolerance;  // MP3 adds encoder delay and smears the steps
+    };
+    const Case cases[] = {
+        {"rate22050.wav", AudioFileKind::wav16, 22050, 1e-3},
+        {"rate48000.wav", AudioFileKind::wav16, 48000, 1e-3},
+        {"steps.mp3", AudioFileKind::mp3, 44100, 0.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write_steps(c.name, c.kind, c.rate, 0.5, 12);
+        const AudioHandle ch = audio_stream_create_file(path.c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        EXPECT_NEAR(audio_channel_length_seconds(ch), 6.0, c.kind == AudioFileKind::mp3 ? 0.1 : 1e-9);
+        ASSERT_TRUE(audio_channel_play(ch, false));
+        ASSERT_TRUE(audio_channel_set_seconds(ch, 3.2));  // segment 6
+        std::vector<float> out = render(4410);
+        EXPECT_NEAR(audio_channel_get_seconds(ch), 3.3, 1e-6);
+        EXPECT_NEAR(out[2 * 2000], 0.125f * 7, c.tolerance);
+        EXPECT_NEAR(out[2 * 2000 + 1], -0.125f * 7, c.tolerance);
+        // Seeking back re-reads the start.
+        ASSERT_TRUE(audio_channel_set_seconds(ch, 0.1));
+        out = render(4410);
+        EXPECT_NEAR(out[2 * 2000], 0.125f, c.tolerance);
+        audio_stream_free(ch);
+    }
+}
+
+TEST_F(AudioTest, ChannelsMixAndTheSumIsClamped) {
+    const std::string path = write_steps("steps_mix.wav", AudioFileKind::wav16, 44100, 0.5, 10);
+    AudioHandle a = audio_stream_create_file(path.c_str());
+    AudioHandle b = audio_stream_create_file(path.c_str());
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    audio_channel_play(a, false);
+    audio_channel_play(b, false);
+    audio_channel_set_seconds(b, 1.0);  // 0.375 under a's 0.125
+    std::vector<float> out = render(10);
+    EXPECT_NEAR(out[0], 0.5f, 2e-3);
+    EXPECT_NEAR(out[1], -0.5f, 2e-3);
+    audio_channel_set_seconds(a, 3.0);  // 0.875 twice: beyond full scale
+    audio_channel_set_seconds(b, 3.0);
+    out = render(10);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], -1.0f);
+    audio_stream_free(a);
+    audio_stream_free(b);
+}
+
+TEST_F(AudioTest, StaleMissingAndForeignHandlesAreRefusedHarmlessly) {
+    const std::string path = write_steps("steps_handles.wav", AudioFileKind::wav16, 44100, 0.5, 2);
+    const AudioHandle first = audio_stream_create_file(path.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(audio_stream_free(first));
+    // The row is reused by the next open; the old handle must not reach the new channel.
+    const AudioHandle second = audio_stream_create_file(path.c_str());
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(audio_channel_set_seconds(second, 0.5));
+
+    ASSERT_TRUE(audio_record_init(AUDIO_DEVICE_MANUAL));
+    const AudioHandle record = audio_record_start(44100, 1, nullptr, nullptr);
+    ASSERT_NE(record, 0u);
+    for (const AudioHandle h : {AudioHandle{0}, first, record, AudioHandle{0xffffffffu}, second ^ 0x100u}) {
+        SCOPED_TRACE(h);
+        EXPECT_FALSE(audio_stream_free(h));
+        EXPECT_FALSE(audio_channel_play(h, true));
+        EXPECT_FALSE(audio_channel_stop(h));
+        EXPECT_FALSE(audio_channel_set_loop(h, true));
+        EXPECT_FALSE(audio_channel_set_position(h, 176400));
+        EXPECT_FALSE(audio_channel_set_seconds(h, 1.0));
+        EXPECT_EQ(audio_channel_get_position(h), -1);
+        EXPECT_EQ(audio_channel_get_seconds(h), -1);
+        EXPECT_FALSE(audio_channel_is_playing(h));
+    }
+    float spectrum[AUDIO_SPECTRUM_BINS] = {};
+    EXPECT_FALSE(audio_channel_get_fft512(second, spectrum));
+    EXPECT_NEAR(audio_channel_get_seconds(second), 0.5, 1e-9);
+    EXPECT_TRUE(audio_stream_free(second));
+    EXPECT_FALSE(audio_stream_free(second));  // second free: no-op
+    audio_record_free();
+    audio_record_free();
+}
+
+TEST_F(AudioTest, FilesThatAreNotSoundAreRefusedWithAReason) {
+    const std::string dir = ::testing::TempDir();
+    const std::string text = dir + "not_sound.wav";
+    FILE* f = std::fopen(text.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("RIFF this is no wave at all, just text pretending", f);
+    std::fclose(f);
+    const std::string truncated = dir + "truncated.wav";
+    {
+        // A valid header whose data was cut off: opens, plays what is there, then ends.
+        const std::string whole = write_steps("whole.wav", AudioFileKind::wav16, 44100, 0.5, 2);
+        std::vector<char> bytes(200000);
+        FILE* in = std::fopen(whole.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+        std::fclose(in);
+        FILE* out = std::fopen(truncated.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, n / 2, out);
+        std::fclose(out);
+    }
+    for (const std::string& bad : {text, dir + "missing.wav", std::string(), dir}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(audio_stream_create_file(bad.c_str()), 0u);
+        EXPECT_STRNE(audio_last_error(), "");
+    }
+    const AudioHandle ch = audio_stream_create_file(truncated.c_str());
+    ASSERT_NE(ch, 0u);
+    audio_channel_play(ch, false);
+    render(44100);
+    EXPECT_FALSE(audio_channel_is_playing(ch));
+    EXPECT_LT(audio_channel_get_seconds(ch), 0.6);
+    audio_stream_free(ch);
+}
+
+// ---- recording ----
+
+struct Delivered {
+    size_t blocks = 0;
+    size_t bytes = 0;
+    size_t stop_after = 0;  // 0: never stop
+};
+
+bool count_blocks(AudioHandle, const void*, uint32_t length, void* user) {
+    auto* d = static_cast<Delivered*>(user);
+    ++d->blocks;
+    d->bytes += length;
+    return d->stop_after == 0 || d->blocks < d->stop_after;
+}
+
+std::vector<int16_t> sine(double hz, double amplitude, size_t count) {
+    std::vector<int16_t> s(count);
+    for (size_t i = 0; i < count; ++i) {
+        s[i] = static_cast<int16_t>(std::lrint(amplitude * 32767.0 *
+                                              std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / 44100.0)));
+    }
+    return s;
+}
+
+TEST(AudioRecord, SpectrumPeaksAtTheSinesBinAndWritesOnly256Values) {
+    struct Case {
+        double hz;
+        double amplitude;
+        int bin;  // hz * 512 / 44100, rounded
+    };
+    const Case cases[] = {{1000, 0.8, 12}, {440, 0.5, 5}, {5000, 1.0, 58}, {15000, 0.3, 174}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hz);
+        ASSERT_TRUE(audio_record_init(AUDIO_DEVICE_MANUAL));
+        Delivered delivered;
+        const AudioHandle rec = audio_record_start(44100, 1, count_blocks, &delivered);
+        ASSERT_NE(rec, 0u);
+        EXPECT_EQ(audio_record_channel(), rec);
+        const std::vector<int16_t> s = sine(c.hz, c.amplitude, 2048);
+        for (size_t at = 0; at < s.size(); at += 256) audio_record_feed(s.data() + at, 256);
+        EXPECT_EQ(delivered.blocks, 8u);
+        EXPECT_EQ(delivered.bytes, 4096u);
+
+        std::vector<float> spectrum(1024, 0.0f);
+        ASSERT_TRUE(audio_channel_get_fft512(rec, spectrum.data()));
+        int peak = 0;
+        for (int k = 0; k < 256; ++k) {
+            if (spectrum[k] > spectrum[peak]) peak = k;
+        }
+        EXPECT_EQ(peak, c.bin);
+        // On a scale of about 0..1: the window spreads a sine between bins, so the peak
+        // holds between 0.6 and 1.0 of the amplitude.
+        EXPECT_GT(spectrum[peak], 0.6 * c.amplitude);
+        EXPECT_LT(spectrum[peak], 1.01 * c.amplitude);
+        for (int k = 256; k < 1024; ++k) ASSERT_EQ(spectrum[k], 0.0f) << k;
+        audio_record_free();
+        // Without a recording channel the call fails and leaves the values alone.
+        std::vector<float> before = spectrum;
+        EXPECT_FALSE(audio_channel_get_fft512(rec, spectrum.data()));
+        EXPECT_EQ(spectrum, before);
+        EXPECT_EQ(audio_record_channel(), 0u);
+    }
+}
+
+TEST(AudioRecord, ProcedureFalseStopsDeliveryAndStopOrFreeEndIt) {
+    struct Case {
+        const char* what;
+        size_t stop_after;
+        int end;  // 0 keep running, 1 audio_record_stop, 2 audio_record_free
+        size_t expected_blocks;
+    };
+    const Case cases[] = {
+        {"runs", 0, 0, 10},
+        {"procedure says stop", 3, 0, 3},
+        {"stopped", 0, 1, 4},
+        {"freed", 0, 2, 4},
+    };
+    const std::vector<int16_t> block(128, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(audio_record_init(AUDIO_DEVICE_MANUAL));
+        Delivered d;
+        d.stop_after = c.stop_after;
+        const AudioHandle rec = audio_record_start(44100, 1, count_blocks, &d);
+        ASSERT_NE(rec, 0u);
+        for (int i = 0; i < 10; ++i) {
+            if (i == 4 && c.end == 1) { EXPECT_TRUE(audio_record_stop(rec)); }
+            if (i == 4 && c.end == 2) audio_record_free();
+            audio_record_feed(block.data(), block.size());
+        }
+        EXPECT_EQ(d.blocks, c.expected_blocks);
+        audio_record_free();
+    }
+    // Start without init, or twice, fails.
+    EXPECT_EQ(audio_record_start(44100, 1, nullptr, nullptr), 0u);
+    ASSERT_TRUE(audio_record_init(AUDIO_DEVICE_MANUAL));
+    EXPECT_FALSE(audio_record_init(AUDIO_DEVICE_MANUAL));
+    EXPECT_NE(audio_record_start(44100, 1, nullptr, nullptr), 0u);
+    EXPECT_EQ(audio_record_start(44100, 1, nullptr, nullptr), 0u);
+    EXPECT_FALSE(audio_record_stop(0));
+    audio_record_free();
+}
+
+TEST(AudioOutput, SecondInitFailsAndFreeIsRepeatable) {
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    EXPECT_TRUE(audio_is_started());
+    EXPECT_TRUE(audio_is_null_device());
+    EXPECT_FALSE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    EXPECT_FALSE(audio_init(AUDIO_DEVICE_MANUAL, 0, false));
+    audio_free();
+    EXPECT_FALSE(audio_is_started());
+    audio_free();
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    audio_free();
+}
+
+TEST(AudioFile, WriterRefusesAPathThatCannotBeCreated) {
+    EXPECT_EQ(audio_file_create("/nonexistent-folder/x.wav", AudioFileKind::wav16, 44100, 1), nullptr);
+    EXPECT_STRNE(audio_last_error(), "");
+    EXPECT_FALSE(audio_file_write(nullptr, nullptr, 0));
+    EXPECT_TRUE(audio_file_close(nullptr));
+}
+
+}  // namespace
