@@ -30,7 +30,6 @@ struct EngineHooks {
     // Loads a picture by name; false when it could not be read. Default: nothing is found.
     bool (*load_picture)(Picture& picture, const char* name);
     void (*free_picture)(Picture& picture);  // default frees the pixels with free_mem
-    void (*input_reset)();          // input_event cleared, pointer and views at the screen centre
     void (*midi_in_clear)();        // empties the MIDI input queue
     void (*info_text_clear)();      // the info overlay's text buffer
 

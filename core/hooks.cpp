@@ -1,0 +1,129 @@
+// Defaults of the engine hooks.
+#include "core/hooks.h"
+
+#include <cstring>
+
+#include "core/engine.h"
+#include "core/memory.h"
+#include "core/mixer_state.h"
+#include "core/picture.h"
+#include "core/slots.h"
+#include "core/timing.h"
+#include "platform/clock.h"
+#include "platform/crt_rand.h"
+
+namespace {
+void nothing() {}
+
+void default_replay_start() {
+    crt_srand(clock_ms());
+    frame_buffers_alloc();  // engine_init checks that every buffer exists
+    frame_current = frame_main;
+    time_start();
+    bpm_reset();
+}
+
+void default_faders_init() {
+    for (uint32_t*& frame : channel_buffers)
+        if (!frame) frame_buffer_alloc(&frame);
+}
+
+bool no_picture(Picture& /*picture*/, const char* /*name*/) { return false; }
+
+void default_free_picture(Picture& picture) {
+    free_mem(picture.pixels, static_cast<size_t>(picture_bytes(picture)), true);
+    picture.pixels = nullptr;
+    picture.width = 0;
+    picture.height = 0;
+}
+
+// A parameter set of no bytes that changes no frame.
+int placeholder_posteffects(int /*message*/, ModuleCall* call) {
+    static uint8_t edit_block[1];
+    call->state_block = edit_block;
+    call->state_size = 0;
+    call->result = 0;
+    return 0;
+}
+
+// Milliseconds left over from the 20 ms steps of fixed-tick slots.
+int32_t fixed_tick_remainder[SOURCE_SLOT_COUNT];
+
+void default_mixer_advance_sources(int32_t step) {
+    if (step < 0) step = 0;
+    for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
+        const SourceSlot& s = source_slots[slot];
+        const int32_t scaled = static_cast<int32_t>(static_cast<int64_t>(step) * s.speed / 100);
+        int32_t steps = scaled;
+        if (s.fixed_tick) {
+            const int32_t total = fixed_tick_remainder[slot] + scaled;
+            steps = total / 20;
+            fixed_tick_remainder[slot] = total % 20;
+        }
+        ModuleCall tick;
+        tick.tick_steps = static_cast<uint8_t>(steps > 255 ? 255 : steps);
+        slot_send(slot, MSG_TICK, &tick);
+    }
+}
+
+// The first of slots 0-3 with its solo flag shows alone; otherwise slot 0.
+void default_mixer_render_frame(int32_t /*step*/) {
+    for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
+        if (mixer_state.slot_done_flags[slot].load(std::memory_order_acquire)) continue;
+        slot_render(slot, &channel_buffers[slot]);
+        mixer_state.slot_done_flags[slot].store(1, std::memory_order_release);
+    }
+    int shown = 0;
+    for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
+        if (source_slots[slot].solo.load(std::memory_order_relaxed)) {
+            shown = slot;
+            break;
+        }
+    }
+    if (frame_output && channel_buffers[shown])
+        std::memcpy(frame_output, channel_buffers[shown],
+                    static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
+}
+
+void default_shutdown_modules() { modules_unload_all(); }
+
+constexpr const char* fixture_fader_maps[] = {"missing-fader"};
+int default_fader_map_count() { return static_cast<int>(sizeof fixture_fader_maps / sizeof fixture_fader_maps[0]); }
+const char* default_fader_map_key(int index) {
+    return index >= 0 && index < default_fader_map_count() ? fixture_fader_maps[index] : nullptr;
+}
+
+constexpr EngineHooks default_hooks = {
+    .replay_start = default_replay_start,
+    .gfxlib_init = nothing,
+    .freetype_init = nothing,
+    .faders_init = default_faders_init,
+    .mixer_init = nothing,
+    .mixer_reset = nothing,
+    .midi_mapper_init = nothing,
+    .launcher_clear = nothing,
+    .timeline_init = nothing,
+    .glshaders_load_list = nothing,
+    .load_picture = no_picture,
+    .free_picture = default_free_picture,
+    .midi_in_clear = nothing,
+    .info_text_clear = nothing,
+    .img_cache_init = nothing,
+    .posteffects_handler = placeholder_posteffects,
+    .combos_load = nothing,
+    .raster_row_table_init = nothing,
+    .mixer_update_autofades = nothing,
+    .mixer_advance_sources = default_mixer_advance_sources,
+    .mixer_render_frame = default_mixer_render_frame,
+    .shutdown_modules = default_shutdown_modules,
+    .fader_map_count = default_fader_map_count,
+    .fader_map_key = default_fader_map_key,
+};
+}  // namespace
+
+EngineHooks engine_hooks = default_hooks;
+
+void engine_hooks_reset() {
+    engine_hooks = default_hooks;
+    std::memset(fixed_tick_remainder, 0, sizeof fixed_tick_remainder);
+}
