@@ -85,6 +85,15 @@ void default_mixer_render_frame(int32_t /*step*/) {
                     static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
 }
 
+void nothing_int(int) {}
+void nothing_time(int32_t) {}
+void nothing_key(uint8_t) {}
+bool no() { return false; }
+void no_record(int32_t, const char*, const char*, int) {}
+void no_msdos_key(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void no_gui_key(uint8_t, uint8_t, bool) {}
+void no_gui_mouse(int32_t, int32_t, const uint8_t*, const uint8_t*, int32_t) {}
+
 void default_shutdown_modules() { modules_unload_all(); }
 
 constexpr const char* fixture_fader_maps[] = {"missing-fader"};
@@ -115,6 +124,23 @@ constexpr EngineHooks default_hooks = {
     .mixer_update_autofades = nothing,
     .mixer_advance_sources = default_mixer_advance_sources,
     .mixer_render_frame = default_mixer_render_frame,
+    .records_log_module_position = nothing,
+    .midi_mapper_tick = nothing,
+    .records_log_mixer_changes = nothing,
+    .triggers_fire = nothing_int,
+    .records_play = nothing_time,
+    .clipboard_tool_tick = nothing,
+    .records_unmark_from = nothing_time,
+    .records_append = no_record,
+    .hotkeys_handle = nothing_key,
+    .fader_input_by_index = nothing_int,
+    .msdos_active = no,
+    .msdos_key_input = no_msdos_key,
+    .gui_key = no_gui_key,
+    .gui_text_active = no,
+    .gui_text_char = nothing_key,
+    .gui_mouse = no_gui_mouse,
+    .gui_mouse_held = no,
     .shutdown_modules = default_shutdown_modules,
     .fader_map_count = default_fader_map_count,
     .fader_map_key = default_fader_map_key,

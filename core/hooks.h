@@ -50,6 +50,29 @@ struct EngineHooks {
     // flag is clear and shows the first solo slot, else slot 0.
     void (*mixer_render_frame)(int32_t step);
 
+    // ---- engine_tick, in call order (core thread) ----
+    void (*records_log_module_position)();  // the tracker's position record (music_kind 1)
+    void (*midi_mapper_tick)();             // MIDI controllers into engine values, touch pad, MSG_INPUT
+    void (*records_log_mixer_changes)();    // a "mixer" record for every engine value that changed
+    void (*triggers_fire)(int type);        // due triggers of a type (0 every frame, 3 keys) with their check
+    void (*records_play)(int32_t time);     // runs the record events due by `time`
+    void (*clipboard_tool_tick)();          // the clipboard tool's pending paste
+    void (*records_unmark_from)(int32_t time);  // loop jump: events from `time` on are unplayed again
+
+    // ---- input routing (core thread) ----
+    // Inserts a record event in time order: row keys and the wheel button.
+    void (*records_append)(int32_t time, const char* command, const char* argument, int flag);
+    void (*hotkeys_handle)(uint8_t key);      // a pressed key that is not a row key
+    void (*fader_input_by_index)(int view);   // views 0-2: the current input to fader 3, 1 or 2
+    bool (*msdos_active)();                   // the PC emulator source takes the keyboard
+    void (*msdos_key_input)(uint8_t character, uint8_t scan, uint8_t ctrl, uint8_t alt);
+    void (*gui_key)(uint8_t key, uint8_t modifiers, bool down);  // a key for the shown GUI
+    bool (*gui_text_active)();                // a GUI text entry or text callback takes characters
+    void (*gui_text_char)(uint8_t character);
+    // Pointer, buttons (3), press edges (3) and wheel for the shown GUI.
+    void (*gui_mouse)(int32_t x, int32_t y, const uint8_t* buttons, const uint8_t* pressed, int32_t wheel);
+    bool (*gui_mouse_held)();                 // a GUI widget holds the mouse
+
     // ---- shutdown ----
     void (*shutdown_modules)();     // default: modules_unload_all
 
