@@ -47,9 +47,9 @@ struct ConfmanDesc {
     const char* config_key;    // configuration key naming the file, or null
     int32_t max_records;       // most records read from one file
     int32_t records_read = 0;  // records handed out since the file was opened
-    std::vector<char> buffer;  // the loaded file until it is handed to the reader
+    std::vector<char> buffer{};  // the loaded file until it is handed to the reader
     int32_t size = 0;          // bytes of the loaded file, -1 after a failed load
-    TextReader reader;         // line reader over the loaded file
+    TextReader reader{};         // line reader over the loaded file
 };
 
 // Starts reading the text of a loaded file (the last step of opening): the reader takes over

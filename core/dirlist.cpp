@@ -76,7 +76,11 @@ std::vector<DirEntry> dir_search(const std::string& path) {
         entries.push_back({name, is_folder});
     }
     ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    // By name, letters without case as the old file system listed them; ties by bytes.
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+        const std::string la = path_lower(a.name), lb = path_lower(b.name);
+        return la != lb ? la < lb : a.name < b.name;
+    });
     return entries;
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "core/ini.h"
 
@@ -19,6 +20,7 @@ std::mutex log_lock;
 std::deque<std::string> log_list;   // dot texts, whole run
 std::deque<std::string> log_texts;  // the newest real texts
 size_t log_dot_index = 0;
+bool log_failed = false;  // an allocation for the lists failed; guarded by log_lock
 std::FILE* log_file = nullptr;
 std::atomic<void (*)(const char*)> log_title_sink{nullptr};
 std::atomic<int> log_enabled{-1};  // whether "log" is configured; read once, used by nothing else
@@ -28,12 +30,20 @@ void log_line(const char* text) {
     if (!text) text = "";
     if (log_enabled.load() == -1) log_enabled.store(ini_has("log"));
     std::lock_guard<std::mutex> hold(log_lock);
-    const char* dots = log_dots[log_dot_index];
-    log_dot_index = (log_dot_index + 1) % LOG_DOT_COUNT;
-    if (auto sink = log_title_sink.load()) sink(dots);
-    log_list.emplace_back(dots);
-    log_texts.emplace_back(text);
-    if (log_texts.size() > LOG_TEXT_KEEP) log_texts.pop_front();
+    // Once memory for the lists ran out they stay as they are; the text still reaches
+    // stderr and the file, and no exception leaves a logging call.
+    if (!log_failed) {
+        try {
+            const char* dots = log_dots[log_dot_index];
+            log_list.emplace_back(dots);
+            log_texts.emplace_back(text);
+            if (log_texts.size() > LOG_TEXT_KEEP) log_texts.pop_front();
+            log_dot_index = (log_dot_index + 1) % LOG_DOT_COUNT;
+            if (auto sink = log_title_sink.load()) sink(dots);
+        } catch (const std::bad_alloc&) {
+            log_failed = true;
+        }
+    }
     std::fprintf(stderr, "%s\n", text);
     if (log_file) {
         std::fprintf(log_file, "%s\n", text);
@@ -111,4 +121,5 @@ void log_reset_for_test() {
     log_list.clear();
     log_texts.clear();
     log_dot_index = 0;
+    log_failed = false;
 }

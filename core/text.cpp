@@ -216,9 +216,11 @@ int32_t angle1024(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 int32_t time_of_day_ms_from(std::string_view hh_mm_ss) {
-    return decimal_value(csv_field(hh_mm_ss, 0, ':', true)) * 3600000 +
-           decimal_value(csv_field(hh_mm_ss, 1, ':', true)) * 60000 +
-           decimal_value(csv_field(hh_mm_ss, 2, ':', true)) * 1000;
+    // Unsigned so that a text out of the clock's range wraps instead of overflowing.
+    const uint32_t hours = static_cast<uint32_t>(decimal_value(csv_field(hh_mm_ss, 0, ':', true)));
+    const uint32_t minutes = static_cast<uint32_t>(decimal_value(csv_field(hh_mm_ss, 1, ':', true)));
+    const uint32_t seconds = static_cast<uint32_t>(decimal_value(csv_field(hh_mm_ss, 2, ':', true)));
+    return static_cast<int32_t>(hours * 3600000u + minutes * 60000u + seconds * 1000u);
 }
 
 int32_t time_of_day_ms() {

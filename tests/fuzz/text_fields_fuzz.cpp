@@ -21,5 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)parse_option_index(index, line, "a|b|c");
     (void)parse_option_index(index, "x", line);
     (void)save_option_line("k", static_cast<uint8_t>(size), line);
+    (void)time_of_day_ms_from(line);
+    (void)atoi_clamped(line, -5, 5);
+    (void)parse_on_off(line);
+    (void)parse_on_off_strict(line);
+    std::string trimmed_line = line;
+    trim_blanks(trimmed_line);
+    if (trimmed_line.size() > line.size()) __builtin_trap();
     return 0;
 }

@@ -1,0 +1,163 @@
+// Configuration table: line syntax, first-key-wins look-ups and the getters' answers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ini.h"
+#include "core/log.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override { ini_clear_for_test(); }
+    void TearDown() override { ini_clear_for_test(); }
+};
+
+TEST_F(IniTest, BuiltInLinesAndTheirGetters) {
+    ASSERT_EQ(ini_load("velmora.ini", false, false), 0);
+    EXPECT_EQ(ini_row_count(), 33);
+    EXPECT_EQ(ini_get_int_clamped("fps_max", 1, 99), 99);         // built-in 120
+    EXPECT_EQ(ini_get_int_clamped("no_such_key", 1, 99), -1);     // missing: not clamped
+    EXPECT_EQ(ini_get_int("no_such_key"), -1);
+    EXPECT_EQ(ini_get_int("bpm"), 123);
+    EXPECT_STREQ(ini_get_str("timeline_music"), "pellorind.mp3"); // stored lower case
+    EXPECT_STREQ(ini_get_str("state_dir"), "state.tesbrak\\");
+    EXPECT_STREQ(ini_get_str("no_such_key"), "");
+    EXPECT_EQ(ini_has("FPS_MAX"), 0);                              // keys asked with capitals never match
+    // A bare flag: present, no value, reads as 0.
+    EXPECT_EQ(ini_has("log"), 1);
+    EXPECT_EQ(ini_has_value("log"), 0);
+    EXPECT_EQ(ini_get_int("log"), 0);
+    EXPECT_EQ(ini_get_int_clamped("log", 5, 9), 5);
+    EXPECT_STREQ(ini_get_str("display_primary"), "output");
+    EXPECT_EQ(ini_has("gui_windowed"), 0);
+}
+
+TEST_F(IniTest, DisplayLinesFollowTheStartFlags) {
+    struct Case { bool windowed, second; int rows; const char* primary; const char* secondary; bool gui; } cases[] = {
+        {true, false, 34, "output", "", true},
+        {true, true, 34, "output", "", true},  // a windowed start wins
+        {false, true, 33, "", "output", false},
+        {false, false, 33, "output", "", false},
+    };
+    for (auto& c : cases) {
+        ini_clear_for_test();
+        ini_load("velmora.ini", c.windowed, c.second);
+        EXPECT_EQ(ini_row_count(), c.rows);
+        EXPECT_STREQ(ini_get_str("display_primary"), c.primary);
+        EXPECT_STREQ(ini_get_str("display_secondary"), c.secondary);
+        EXPECT_EQ(ini_has("gui_windowed"), c.gui ? 1 : 0);
+    }
+}
+
+TEST_F(IniTest, FirstRowWinsAndRemovalPassesOverOneRow) {
+    ini_load("velmora.ini", false, false);
+    // "fastquit" stands twice: one removal leaves the second copy.
+    ini_remove("fastquit");
+    EXPECT_EQ(ini_has("fastquit"), 1);
+    ini_remove("fastquit");
+    EXPECT_EQ(ini_has("fastquit"), 0);
+    EXPECT_EQ(ini_has(""), 1);  // the emptied rows read as the empty key
+    // A removed key reads as missing to every getter.
+    ini_remove("glgpu");
+    EXPECT_EQ(ini_has("glgpu"), 0);
+    ini_remove("bpm");
+    EXPECT_EQ(ini_get_int("bpm"), -1);
+    EXPECT_EQ(ini_get_int_clamped("bpm", 1, 999), -1);
+    EXPECT_STREQ(ini_get_str("bpm"), "");
+    EXPECT_EQ(ini_value_is("bpm", "123"), 0);
+    EXPECT_EQ(ini_value_is_number("bpm"), 0);
+    ini_remove("not_there");  // changes nothing
+    EXPECT_EQ(ini_row_count(), 33);
+
+    // A later line with the same key is shadowed until the first one goes.
+    ini_add_line("res_x=640");
+    EXPECT_EQ(ini_get_int("res_x"), 1280);
+    ini_remove("res_x");
+    EXPECT_EQ(ini_get_int("res_x"), 640);
+}
+
+TEST_F(IniTest, LineSyntax) {
+    struct Case { const char* line; const char* key; const char* value; bool stored; } cases[] = {
+        {"; comment", nullptr, nullptr, false},
+        {"# comment", nullptr, nullptr, false},
+        {"", nullptr, nullptr, false},
+        {" ;Starts With Blank", ";starts with blank", "", true},  // only the first character marks a comment
+        {"  Render_Cores  =  AUTO ", "render_cores", "auto", true},
+        {"flag_Only", "flag_only", "", true},
+        {"a=b=c", "a", "b=c", true},
+        {"=value", "", "value", true},
+        {"tab\t=x", "tab\t", "x", true},  // tabs are not blanks
+    };
+    for (auto& c : cases) {
+        ini_clear_for_test();
+        ini_add_line(c.line);
+        ASSERT_EQ(ini_row_count(), c.stored ? 1 : 0) << '"' << c.line << '"';
+        if (!c.stored) continue;
+        EXPECT_EQ(ini_has(c.key), 1) << c.line;
+        EXPECT_STREQ(ini_get_str(c.key), c.value) << c.line;
+    }
+    ini_clear_for_test();
+    ini_add_line("Render_Cores=AUTO");
+    EXPECT_EQ(ini_value_is("render_cores", "auto"), 1);
+    EXPECT_EQ(ini_value_is("render_cores", "AUTO"), 0);
+    EXPECT_EQ(ini_value_is("render_cores", "aut"), 0);
+}
+
+TEST_F(IniTest, NumbersAndValueTests) {
+    for (const char* line : {"n=42", "neg= -7x", "word=abc", "empty=", "digits=007", "sign=+5"}) ini_add_line(line);
+    struct Case { const char* key; int32_t value; int is_number; int has_value; } cases[] = {
+        {"n", 42, 1, 1}, {"neg", -7, 0, 1}, {"word", 0, 0, 1}, {"empty", 0, 1, 0},
+        {"digits", 7, 1, 1}, {"sign", 5, 0, 1}, {"missing", -1, 0, 0},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(ini_get_int(c.key), c.value) << c.key;
+        EXPECT_EQ(ini_value_is_number(c.key), c.is_number) << c.key;
+        EXPECT_EQ(ini_has_value(c.key), c.has_value) << c.key;
+    }
+    EXPECT_EQ(ini_get_int_clamped("n", 0, 10), 10);
+    EXPECT_EQ(ini_get_int_clamped("neg", 0, 10), 0);
+    EXPECT_EQ(ini_get_int_clamped("word", 1, 10), 1);  // no digits reads 0, then clamped
+}
+
+TEST_F(IniTest, LinesThatDoNotFitAreRefusedWithALogLine) {
+    const std::string long_key(64, 'k');
+    const std::string long_value = "v=" + std::string(64, 'x');
+    const std::string fits = std::string(63, 'k') + "=" + std::string(63, 'v');
+    ini_add_line(long_key.c_str());
+    ini_add_line(long_value.c_str());
+    EXPECT_EQ(ini_row_count(), 0);
+    EXPECT_NE(log_recent_text(1).at(0).find("ignored"), std::string::npos);
+    ini_add_line(fits.c_str());
+    EXPECT_EQ(ini_row_count(), 1);
+    EXPECT_STREQ(ini_get_str(std::string(63, 'k').c_str()), std::string(63, 'v').c_str());
+
+    ini_clear_for_test();
+    for (int i = 0; i < INI_TABLE_ROWS; ++i) ini_add_line(("row" + std::to_string(i) + "=" + std::to_string(i)).c_str());
+    EXPECT_EQ(ini_row_count(), INI_TABLE_ROWS);
+    ini_add_line("one_more=1");
+    EXPECT_EQ(ini_row_count(), INI_TABLE_ROWS);
+    EXPECT_EQ(ini_has("one_more"), 0);
+    EXPECT_EQ(ini_get_int("row259"), 259);
+}
+
+TEST_F(IniTest, FirstRunLinesAndDump) {
+    ini_setup_defaults();
+    EXPECT_EQ(ini_row_count(), 14);
+    EXPECT_STREQ(ini_get_str("resolution"), "800x600");
+    EXPECT_STREQ(ini_get_str("replay"), "welcome.crs");
+    EXPECT_EQ(ini_has("tool_painter"), 1);
+
+    ini_clear_for_test();
+    ini_add_line("a=1");
+    ini_add_line("flag");
+    log_reset_for_test();
+    ini_dump();
+    const auto texts = log_recent_text(2);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "INI: a 1");
+    EXPECT_EQ(texts[1], "INI: flag ");
+}
+
+}  // namespace
