@@ -101,6 +101,8 @@ extern std::atomic<uint8_t> control_off;  // keyboard control off (Caps Lock); t
 extern int32_t mouse_capture_view;  // view holding the mouse while a button is down, -1 none
 extern int32_t mouse_area;          // 0 outside, 1 main preview, 2 left slot column
 extern int32_t gui_preview_column;  // column (of 160 pixels) where the main preview starts
+extern int32_t gui_width;           // size of the GUI target picture, pixels (start 640 x 480)
+extern int32_t gui_height;
 
 // 0 running, 1 quit asked (Y confirms, N cancels), 2 quit. Written by the UI and core threads.
 extern std::atomic<uint8_t> app_state;

@@ -28,6 +28,9 @@ extern std::atomic<uint8_t> snap_screen_request;    // screen snapshot this fram
 extern std::atomic<uint8_t> snap_state_request;     // state snapshot this frame
 extern std::atomic<uint8_t> hotkey_frame_request;   // one-frame hotkey request
 extern std::atomic<uint8_t> clipboard_paste_pending;  // the clipboard tool has a paste for engine_tick
+// Set beside the snapshot requests while the GUI is shown; the GUI reads and clears them.
+extern std::atomic<uint8_t> gui_snap_screen_flag;
+extern std::atomic<uint8_t> gui_snap_state_flag;
 
 // The show loop: when on and the show time reaches `end`, it jumps back to `start`.
 struct LoopRecord {
