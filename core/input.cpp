@@ -486,7 +486,8 @@ void input_reset() {
 }
 
 void input_reset_for_test() {
-    input_reset();
+    input_event = InputEvent{};
+    mouse_capture_view = -1;
     last_key = 0;
     last_scan = 0;
     selected_row = 0;

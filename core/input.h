@@ -154,5 +154,5 @@ void input_mouse();
 
 // input_event cleared, pointer and every view at the screen centre (engine start-up).
 void input_reset();
-// Back to the start state, queues emptied (tests only).
+// Back to the program's start state (a zero record, no engine_init yet), queues emptied (tests only).
 void input_reset_for_test();
