@@ -41,6 +41,25 @@ void release(GlWindow& record) {
     }
 }
 
+// The video subsystem and the GL library stay loaded for the rest of the process once a GL
+// window was asked for: drivers leak a little at every unload, and a window made again
+// (the output recreation, tests) would pay the driver's start-up again.
+bool gl_library_ready() {
+    static bool ready = false;
+    if (ready) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        gl_error_text = std::string("video: ") + SDL_GetError();
+        return false;
+    }
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        gl_error_text = std::string("gl library: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    ready = true;
+    return true;
+}
+
 // Under EGL (the offscreen driver) GLEW reports that it found no GLX display although it
 // loaded every entry point; the context answering its version is the real test.
 bool glew_ready() {
@@ -59,13 +78,7 @@ int gl_window_create(GlWindow& record, int width, int height) {
         gl_error_text = "bad window size";
         return 0;
     }
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            gl_error_text = std::string("video: ") + SDL_GetError();
-            return 0;
-        }
-        record.video_started = true;
-    }
+    if (!gl_library_ready()) return 0;
     record.full_screen = 0;
     record.width = width;
     record.height = height;
@@ -100,10 +113,6 @@ int gl_window_create(GlWindow& record, int width, int height) {
 void gl_window_destroy(GlWindow& record) {
     if (gl_window_public.load() == &record) gl_window_public.store(nullptr);
     release(record);
-    if (record.video_started) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        record.video_started = false;
-    }
 }
 
 int gl_window_swap(GlWindow& record) {

@@ -13,15 +13,14 @@ struct GlWindow {
     const char* class_name = "velmora gl";
     int32_t width = 0, height = 0;  // drawable size in pixels
     uint8_t quit_posted = 0;      // set by gl_window_proc on close or Esc; nothing reads it
-    bool video_started = false;   // this record brought the SDL video subsystem up
 };
 
 // Creates the hidden window (title "gl prev") of width x height and its context, makes the
 // context current on this thread and loads the GL entry points. Returns 1 or 0; on 0 the
 // record holds what was made so far (gl_window_destroy it) and gl_context_error says why.
 int gl_window_create(GlWindow& record, int width, int height);
-// Releases the context, the window and the video subsystem the record started. Safe on a
-// record that holds nothing.
+// Releases the context and the window (the video subsystem and the GL library stay loaded
+// for the process). Safe on a record that holds nothing.
 void gl_window_destroy(GlWindow& record);
 // Presents the back buffer. Returns 1 or 0.
 int gl_window_swap(GlWindow& record);
