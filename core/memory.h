@@ -9,8 +9,9 @@ extern std::atomic<int64_t> mem_counter;
 
 // The engine's error byte: set by alloc_mem on a failed allocation and set and cleared by
 // the file and picture loaders. Per thread, so that a load on one thread never fails or
-// passes another thread's load; each caller reads its own result.
-extern thread_local uint8_t file_error_flag;
+// passes another thread's load; each caller reads its own result. Declared constinit: with
+// the lazy-initialisation wrapper, UBSan's null check misreads the relaxed TLS address.
+extern thread_local constinit uint8_t file_error_flag;
 
 // Allocates `size` zero-filled bytes into *destination. On failure logs
 // "ALLOC_MEM ERROR [size:%d]", sets file_error_flag, stores null and returns 0. With
