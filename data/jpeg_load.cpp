@@ -1,0 +1,143 @@
+// JPEG pictures through libjpeg: from a file (or a raw pack entry inside one) and from memory.
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+// clang-format off
+#include <csetjmp>
+#include <jpeglib.h>
+// clang-format on
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "data/picture.h"
+#include "data/picture_local.h"
+
+namespace {
+
+// libjpeg's error manager with a way back out of a fatal error.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// Library messages (the fatal one and the first warning) go to the engine log.
+void jpeg_log_message(j_common_ptr info) {
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    log_printf("JPEG: %s", text);
+}
+
+// libjpeg's fatal-error exit: report, then return to the decoder's jump point.
+[[noreturn]] void jpeg_error_exit(j_common_ptr info) {
+    info->err->output_message(info);
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+// Decodes from `stream` when it is set, else from the `size` bytes at `data`. 1 on success,
+// 0 on failure with everything it allocated released. Holds no C++ objects with destructors:
+// a fatal error leaves it through longjmp.
+int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& picture) {
+    jpeg_decompress_struct info;
+    JpegErrorManager error;
+    uint8_t* volatile pixels = nullptr;
+    uint8_t* volatile row = nullptr;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = jpeg_error_exit;
+    error.pub.output_message = jpeg_log_message;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::free(pixels);
+        std::free(row);
+        return 0;
+    }
+    jpeg_create_decompress(&info);
+    if (stream)
+        jpeg_stdio_src(&info, stream);
+    else
+        jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.do_fancy_upsampling = FALSE;
+    info.quantize_colors = FALSE;
+    jpeg_start_decompress(&info);
+
+    const size_t width = info.output_width;
+    const size_t height = info.output_height;
+    const bool colour = info.out_color_space == JCS_RGB && info.output_components == 3;
+    const bool grey = info.out_color_space == JCS_GRAYSCALE && info.output_components == 1;
+    int ok = 1;
+    if (!colour && !grey) {
+        log_printf("JPEG: colour space %d is not read", static_cast<int>(info.out_color_space));
+        ok = 0;
+    } else if (width * height * 4 > static_cast<size_t>(INT32_MAX)) {
+        log_printf("JPEG: %d x %d is too large", static_cast<int>(width), static_cast<int>(height));
+        ok = 0;
+    }
+    uint8_t* block = nullptr;
+    uint8_t* line = nullptr;
+    if (ok) ok = alloc_mem(&block, width * height * (colour ? 4 : 1), false);
+    pixels = block;
+    if (ok) ok = alloc_mem(&line, width * info.output_components, false);
+    row = line;
+    if (!ok) {
+        jpeg_destroy_decompress(&info);
+        std::free(block);
+        std::free(line);
+        return 0;
+    }
+    while (info.output_scanline < info.output_height) {
+        const size_t y = info.output_scanline;
+        JSAMPROW rows[1] = {line};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        if (colour) {
+            uint8_t* d = block + y * width * 4;
+            for (size_t x = 0; x < width; ++x) {
+                d[4 * x + 0] = line[3 * x + 2];
+                d[4 * x + 1] = line[3 * x + 1];
+                d[4 * x + 2] = line[3 * x + 0];
+                d[4 * x + 3] = 255;
+            }
+        } else {
+            std::memcpy(block + y * width, line, width);
+        }
+    }
+    const bool complete = info.output_scanline == info.output_height;
+    if (complete) jpeg_finish_decompress(&info);
+    // A warning means corrupt or missing data that libjpeg papered over: the picture would be
+    // wrong, so it is refused.
+    const bool clean = complete && error.pub.num_warnings == 0;
+    jpeg_destroy_decompress(&info);
+    std::free(line);
+    if (!clean) {
+        log_line("JPEG: corrupt data, picture refused");
+        std::free(block);
+        return 0;
+    }
+    picture.kind = colour ? PICTURE_COLOR : PICTURE_GREY;
+    picture.width = static_cast<int32_t>(width);
+    picture.height = static_cast<int32_t>(height);
+    picture.pixels = block;
+    picture.alpha_flag = 0;
+    return 1;
+}
+
+}  // namespace
+
+int jpeg_load(const char* path, int32_t offset, Picture& picture) {
+    std::FILE* stream = std::fopen(picture_disk_path(path ? path : "").c_str(), "rb");
+    if (!stream) return 0;
+    if (offset != 0 && fseeko(stream, -static_cast<off_t>(offset), SEEK_END) != 0) {
+        std::fclose(stream);
+        return 0;
+    }
+    const int result = jpeg_decode(stream, nullptr, 0, picture);
+    std::fclose(stream);
+    return result;
+}
+
+int jpeg_load_memory(const uint8_t* data, size_t size, Picture& picture) {
+    return jpeg_decode(nullptr, data, size, picture);
+}

@@ -1,0 +1,397 @@
+// Picture loading by name: every decoder from the data pack and from "dat/", the header
+// probe, the memory count, resizing through the graphics hook, and the failures.
+#include "data/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "core/memory.h"
+#include "data/datapack.h"
+#include "data/tga.h"
+#include "tests/data/datapack_fixture.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int W = 8, H = 6;
+
+// The test picture's pixel: blue, green, red, alpha.
+uint8_t channel(int x, int y, int c) {
+    const uint8_t v[4] = {uint8_t(x * 30), uint8_t(y * 40), uint8_t(200 - x * 10), uint8_t(x * y * 5)};
+    return v[c];
+}
+
+std::vector<uint8_t> bgra(int w, int h) {
+    std::vector<uint8_t> p;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) p.push_back(channel(x, y, c));
+    return p;
+}
+
+std::vector<uint8_t> grey(int w, int h) {
+    std::vector<uint8_t> p;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.push_back(uint8_t(x * 20 + y * 3));
+    return p;
+}
+
+std::vector<uint8_t> tga_of(const std::vector<uint8_t>& pixels, int w, int h, int mode) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(tga_encode(out, pixels.data(), w, h, mode));
+    return out;
+}
+
+// A 32-bit TGA (the engine writes 24 bits; other programs write 32).
+std::vector<uint8_t> tga32_of(const std::vector<uint8_t>& pixels, int w, int h) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;
+    out[12] = uint8_t(w);
+    out[14] = uint8_t(h);
+    out[16] = 32;
+    for (int y = h - 1; y >= 0; --y) out.insert(out.end(), &pixels[size_t(y) * w * 4], &pixels[size_t(y + 1) * w * 4]);
+    return out;
+}
+
+// JPEG of blocks of one colour each (8 x 8 blocks without chroma subsampling come back
+// within a few levels). `rgb` holds red, green, blue per pixel, or one grey byte.
+std::vector<uint8_t> jpeg_of(const std::vector<uint8_t>& rgb, int w, int h, bool colour) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = colour ? 3 : 1;
+    info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    const int stride = w * info.input_components;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(info.next_scanline) * stride]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+void append(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+std::vector<uint8_t> png_of(const std::vector<uint8_t>& pixels, int w, int h, int channels) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(stbi_write_png_to_func(append, &out, w, h, channels, pixels.data(), w * channels));
+    return out;
+}
+
+// The colour JPEG: left block (R, G, B) = (200, 40, 10), right block (20, 90, 250).
+const uint8_t jpeg_left[3] = {200, 40, 10}, jpeg_right[3] = {20, 90, 250};
+std::vector<uint8_t> jpeg_rgb() {
+    std::vector<uint8_t> p;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint8_t* c = x < 8 ? jpeg_left : jpeg_right;
+            p.insert(p.end(), c, c + 3);
+        }
+    return p;
+}
+
+// What a loaded picture must hold.
+struct Expected {
+    uint8_t kind;
+    int width, height;
+    uint8_t alpha_flag;
+    int tolerance;                // per byte (JPEG is lossy)
+    std::vector<uint8_t> pixels;  // picture pixels, blue first
+};
+
+std::vector<uint8_t> rgb_to_bgra(const std::vector<uint8_t>& rgb, uint8_t alpha) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < rgb.size(); i += 3) out.insert(out.end(), {rgb[i + 2], rgb[i + 1], rgb[i], alpha});
+    return out;
+}
+
+std::vector<uint8_t> drop_alpha(std::vector<uint8_t> p, uint8_t alpha) {
+    for (size_t i = 3; i < p.size(); i += 4) p[i] = alpha;
+    return p;
+}
+
+void expect_picture(const Picture& p, const Expected& e) {
+    EXPECT_EQ(p.kind, e.kind);
+    EXPECT_EQ(p.width, e.width);
+    EXPECT_EQ(p.height, e.height);
+    EXPECT_EQ(p.alpha_flag, e.alpha_flag);
+    ASSERT_NE(p.pixels, nullptr);
+    ASSERT_EQ(size_t(picture_bytes(p)), e.pixels.size());
+    int worst = 0;
+    for (size_t i = 0; i < e.pixels.size(); ++i) worst = std::max(worst, std::abs(int(p.pixels[i]) - int(e.pixels[i])));
+    EXPECT_LE(worst, e.tolerance);
+}
+
+// A working folder with a data pack and a "dat/" folder holding the same kinds of picture.
+class PictureFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::vector<uint8_t> colour = bgra(W, H);
+        std::vector<uint8_t> rgb, rgba_grey;
+        for (size_t i = 0; i < colour.size(); i += 4) rgb.insert(rgb.end(), {colour[i + 2], colour[i + 1], colour[i]});
+        const std::vector<uint8_t> levels = grey(W, H);
+        for (size_t i = 0; i < levels.size(); ++i) rgba_grey.insert(rgba_grey.end(), {levels[i], uint8_t(i * 5)});
+        std::vector<uint8_t> grey_jpeg(64, 100);
+        std::vector<uint8_t> palette(768, 0), indices = {0, 1, 2, 3};
+
+        files = {
+            {"grey.tga", tga_of(levels, W, H, 1), {PICTURE_GREY, W, H, 0, 0, levels}},
+            {"colour.tga", tga_of(colour, W, H, 2), {PICTURE_COLOR, W, H, 0, 0, drop_alpha(colour, 255)}},
+            {"alpha.tga", tga32_of(colour, W, H), {PICTURE_COLOR, W, H, 2, 0, colour}},  // disk: 2, pack: 0
+            {"colour.jpg", jpeg_of(jpeg_rgb(), 16, 8, true), {PICTURE_COLOR, 16, 8, 0, 4, rgb_to_bgra(jpeg_rgb(), 255)}},
+            {"grey.jpeg", jpeg_of(grey_jpeg, 8, 8, false), {PICTURE_GREY, 8, 8, 0, 2, grey_jpeg}},
+            {"colour.png", png_of(rgb, W, H, 3), {PICTURE_COLOR, W, H, 2, 0, drop_alpha(colour, 255)}},
+            {"grey.png", png_of(levels, W, H, 1), {PICTURE_GREY, W, H, 0, 0, levels}},
+            {"greyalpha.png", png_of(rgba_grey, W, H, 2), {PICTURE_COLOR, W, H, 2, 0, {}}},
+        };
+        // Grey with alpha widens to four bytes: the level three times, then the alpha.
+        for (size_t i = 0; i < levels.size(); ++i)
+            files.back().expected.pixels.insert(files.back().expected.pixels.end(),
+                                                {levels[i], levels[i], levels[i], uint8_t(i * 5)});
+
+        std::vector<DatapackInput> entries;
+        for (const TestFile& f : files) {
+            entries.push_back({"velmora\\test\\" + f.name, f.bytes, f.name.find("jp") != std::string::npos});
+            write_bytes(folder.file("dat/velmora/disk/" + f.name), f.bytes);
+        }
+        // The pack's colour-mapped picture is refused; on disk it reads.
+        std::vector<uint8_t> mapped(18, 0);
+        mapped[1] = 1, mapped[2] = 1, mapped[6] = 1, mapped[7] = 24, mapped[12] = 2, mapped[14] = 2, mapped[16] = 8;
+        mapped.insert(mapped.end(), palette.begin(), palette.end());
+        mapped.insert(mapped.end(), indices.begin(), indices.end());
+        entries.push_back({"velmora\\test\\mapped.tga", mapped, false});
+        write_bytes(folder.file("dat/velmora/disk/mapped.tga"), mapped);
+        std::vector<uint8_t> broken = files[5].bytes;  // a PNG cut in the middle of its data
+        broken.resize(broken.size() / 2);
+        write_bytes(folder.file("dat/velmora/disk/broken.png"), broken);
+        std::vector<uint8_t> cut_jpeg = files[3].bytes;
+        cut_jpeg.resize(cut_jpeg.size() - 40);
+        write_bytes(folder.file("dat/velmora/disk/cut.jpg"), cut_jpeg);
+        write_bytes(folder.file("dat/velmora/disk/picture.tif"), files[0].bytes);
+        write_bytes(folder.file("pack.dat"), build_pack(entries));
+        ASSERT_EQ(datapack_open_paths(folder.file("pack.dat").c_str(), nullptr), 0);
+        ASSERT_EQ(datapack_tables.entry_count, int32_t(entries.size()));
+    }
+
+    void TearDown() override {
+        datapack_close();
+        picture_scale_hook.store(nullptr);
+        picture_scale8_hook.store(nullptr);
+    }
+
+    struct TestFile {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        Expected expected;
+    };
+    TempFolder folder;
+    WorkingFolder here{folder.path()};
+    std::vector<TestFile> files;
+};
+
+}  // namespace
+
+TEST_F(PictureFiles, EveryKindLoadsFromThePackAndFromDisk) {
+    for (const TestFile& f : files) {
+        for (const char* place : {"velmora\\test\\", "VELMORA\\DISK\\"}) {
+            const std::string name = place + f.name;
+            SCOPED_TRACE(name);
+            const bool pack = place[0] == 'v';
+            Expected e = f.expected;
+            if (pack && f.name == "alpha.tga") e.alpha_flag = 0;  // the pack reports no alpha
+
+            const int64_t before = mem_counter.load();
+            Picture p;
+            ASSERT_EQ(load_picture(name.c_str(), p, -1, -1), 0);
+            expect_picture(p, e);
+            EXPECT_EQ(mem_counter.load() - before, picture_bytes(p));
+            EXPECT_EQ(log_contains("Datapack picture not found: velmora\\disk\\" + f.name, 1), !pack);
+            EXPECT_EQ(file_error_flag, 0);
+
+            free_picture(p);
+            EXPECT_EQ(mem_counter.load(), before);
+            EXPECT_EQ(p.pixels, nullptr);
+            free_picture(p);  // a second free frees and counts nothing
+            EXPECT_EQ(mem_counter.load(), before);
+        }
+    }
+}
+
+TEST_F(PictureFiles, HeaderKeepsNoPixels) {
+    for (const TestFile& f : files) {
+        for (const char* place : {"velmora\\test\\", "velmora\\disk\\"}) {
+            const std::string name = place + f.name;
+            SCOPED_TRACE(name);
+            const bool pack = place[8] == 't';
+            uint8_t alpha_flag = f.expected.alpha_flag;
+            if (f.name == "alpha.tga") alpha_flag = 0;  // the TGA probe reports no alpha
+            // On disk the general decoder's probe reports alpha only for four stored channels.
+            if (!pack && (f.name == "colour.png" || f.name == "greyalpha.png")) alpha_flag = 0;
+            const int64_t before = mem_counter.load();
+            Picture p;
+            ASSERT_EQ(load_picture_header(name.c_str(), p), 0);
+            EXPECT_EQ(p.kind, f.expected.kind);
+            EXPECT_EQ(p.width, f.expected.width);
+            EXPECT_EQ(p.height, f.expected.height);
+            EXPECT_EQ(p.alpha_flag, alpha_flag);
+            EXPECT_EQ(p.pixels, nullptr);
+            EXPECT_EQ(mem_counter.load(), before);
+        }
+    }
+}
+
+TEST_F(PictureFiles, ColourMappedPicturesReadFromDiskOnly) {
+    Picture p;
+    EXPECT_EQ(load_picture("velmora\\test\\mapped.tga", p, -1, -1), 1);
+    EXPECT_TRUE(log_contains("FILEREAD ERROR: velmora\\test\\mapped.tga", 1));
+    ASSERT_EQ(load_picture("velmora\\disk\\mapped.tga", p, -1, -1), 0);
+    EXPECT_EQ(p.kind, PICTURE_GREY);
+    EXPECT_NE(p.palette_rgb, nullptr);
+    EXPECT_NE(p.palette_planes, nullptr);
+    EXPECT_EQ(p.pixels[0], 255 - 2);  // top row is the file's second row
+    free_picture(p);
+    EXPECT_EQ(p.palette_rgb, nullptr);
+    EXPECT_EQ(p.palette_planes, nullptr);
+}
+
+TEST_F(PictureFiles, FailuresAreLoggedAndLeaveTheFlagClear) {
+    // A header probe on disk reads only the header, so a PNG broken after it passes there.
+    const struct {
+        const char* name;
+        std::vector<std::string> log;
+        bool header_ok;
+    } cases[] = {
+        {"velmora\\nowhere.tga", {"Datapack picture not found: velmora\\nowhere.tga", "FILEREAD ERROR: velmora\\nowhere.tga"}, false},
+        {"Velmora\\Disk\\Picture.TIF", {"FILEREAD ERROR: Velmora\\Disk\\Picture.TIF"}, false},
+        {"velmora\\disk\\broken.png", {"FILEREAD ERROR: velmora\\disk\\broken.png"}, true},
+        {"velmora\\disk\\cut.jpg", {"JPEG", "FILEREAD ERROR: velmora\\disk\\cut.jpg"}, false},
+        {"..\\pack.dat.tga", {"leaves the data folder", "FILEREAD ERROR: ..\\pack.dat.tga"}, false},
+        {"ga", {"FILEREAD ERROR: ga"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = mem_counter.load();
+        Picture p;
+        EXPECT_EQ(load_picture(c.name, p, -1, -1), 1);
+        for (const std::string& line : c.log) EXPECT_TRUE(log_contains(line, 6)) << line;
+        EXPECT_EQ(p.pixels, nullptr);
+        EXPECT_EQ(mem_counter.load(), before);
+        EXPECT_EQ(file_error_flag, 0);
+        Picture header;
+        EXPECT_EQ(load_picture_header(c.name, header), c.header_ok ? 0 : 1);
+        EXPECT_EQ(log_contains(std::string("FILEREAD PIC HEADER ERROR: ") + c.name, 1), !c.header_ok);
+        EXPECT_EQ(file_error_flag, 0);
+    }
+    // An allocation failing underneath fails the load; the flag is clear after the report.
+    Picture p;
+    alloc_mem_fail_next(1);
+    EXPECT_EQ(load_picture("velmora\\test\\grey.tga", p, -1, -1), 1);
+    alloc_mem_fail_next(0);
+    EXPECT_TRUE(log_contains("ALLOC_MEM ERROR", 3));
+    EXPECT_EQ(file_error_flag, 0);
+}
+
+namespace {
+// Nearest-neighbour stand-ins for the graphics library's resamplers; they write every byte
+// but the 32-bit one's fourth, as the real ones do.
+int scale_calls = 0;
+void scale32(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh, int32_t, int32_t) {
+    ++scale_calls;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x)
+            for (int c = 0; c < 3; ++c) dst[(y * dw + x) * 4 + c] = src[((y * sh / dh) * sw + x * sw / dw) * 4 + c];
+}
+void scale8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh, int32_t, int32_t) {
+    ++scale_calls;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) dst[y * dw + x] = src[(y * sh / dh) * sw + x * sw / dw];
+}
+}  // namespace
+
+TEST_F(PictureFiles, AskedSizesResizeWhenBothSidesDiffer) {
+    // Without the graphics library's resampler the asked size is ignored.
+    Picture p;
+    ASSERT_EQ(load_picture("velmora\\test\\colour.png", p, 4, 3), 0);
+    EXPECT_EQ(p.width, W);
+    EXPECT_TRUE(log_contains("resizing not available", 2));
+    free_picture(p);
+
+    picture_scale_hook.store(scale32);
+    picture_scale8_hook.store(scale8);
+    const struct {
+        const char* name;
+        int width, height;
+        int result_width, result_height;
+        bool scaled;
+    } cases[] = {
+        {"velmora\\test\\alpha.tga", 4, 3, 4, 3, true},
+        {"velmora\\disk\\alpha.tga", W, 3, W, H, false},  // the width already matches
+        {"velmora\\test\\colour.png", 5, H, W, H, false},  // the height already matches
+        {"velmora\\test\\grey.tga", 16, 12, 16, 12, true},
+        {"velmora\\test\\grey.tga", -1, -1, W, H, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scale_calls = 0;
+        const int64_t before = mem_counter.load();
+        Picture q;
+        ASSERT_EQ(load_picture(c.name, q, c.width, c.height), 0);
+        EXPECT_EQ(q.width, c.result_width);
+        EXPECT_EQ(q.height, c.result_height);
+        EXPECT_EQ(scale_calls, c.scaled ? 1 : 0);
+        EXPECT_EQ(mem_counter.load() - before, picture_bytes(q));
+        if (c.scaled && q.kind == PICTURE_COLOR) {
+            EXPECT_EQ(q.alpha_flag, 0);       // the resampler leaves no alpha
+            EXPECT_EQ(q.pixels[3], 0);
+            EXPECT_EQ(q.pixels[(1 * 4 + 1) * 4], channel(2, 2, 0));  // the stand-in samples (2, 2) for (1, 1)
+        }
+        free_picture(q);
+        EXPECT_EQ(mem_counter.load(), before);
+    }
+
+    // The resized block cannot be had: the picture stays at its decoded size, counted. (The
+    // general decoder allocates on its own, so the resize block is the only counted request.)
+    const int64_t before = mem_counter.load();
+    Picture q;
+    alloc_mem_fail_next(1);
+    EXPECT_EQ(load_picture("velmora\\disk\\colour.png", q, 4, 3), 1);
+    alloc_mem_fail_next(0);
+    EXPECT_TRUE(log_contains("FILEREAD ERROR: velmora\\disk\\colour.png", 1));
+    EXPECT_EQ(q.width, W);
+    EXPECT_EQ(q.height, H);
+    EXPECT_EQ(mem_counter.load() - before, picture_bytes(q));
+    EXPECT_EQ(file_error_flag, 0);
+    free_picture(q);
+    EXPECT_EQ(mem_counter.load(), before);
+}
