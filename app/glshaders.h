@@ -14,7 +14,7 @@
 struct ModuleCall;
 
 constexpr int GLSHADER_ROWS = 64;
-constexpr int GLSHADER_NAME_MAX = 259;   // characters of a list entry's file name
+constexpr int GLSHADER_NAME_MAX = 259;     // characters of a list entry's file name
 constexpr int GLSHADER_PARAM_LIMIT = 512;  // parameters run -512..512
 constexpr const char* GLSHADER_FOLDER = "velmora\\shaders\\";
 
@@ -24,7 +24,7 @@ enum : uint8_t {
     MIX_POINT_MIX1 = 1,    // after fader 1..3 (mixer)
     MIX_POINT_MIX2 = 2,
     MIX_POINT_MIX3 = 3,
-    MIX_POINT_SRC1 = 4,    // source slot 0..3's frame after it rendered (frame loop)
+    MIX_POINT_SRC1 = 4,  // source slot 0..3's frame after it rendered (frame loop)
     MIX_POINT_SRC2 = 5,
     MIX_POINT_SRC3 = 6,
     MIX_POINT_SRC4 = 7,
@@ -34,28 +34,28 @@ constexpr const char* GLSHADER_MIX_MODES =
     "cross|lumakey|lumashade|colorize|add|addsatur|dif|offset|lumacut|lumacutinv";
 
 struct GlShader {
-    uint8_t loaded = 0;    // 1 when the file was read and its program built
-    uint8_t key = 0;       // key letter, upper case
-    std::string path;      // "velmora\shaders\" + name
-    std::string name;      // the file name as the list writes it; the shader's name in settings
+    uint8_t loaded = 0;            // 1 when the file was read and its program built
+    uint8_t key = 0;               // key letter, upper case
+    std::string path;              // "velmora\shaders\" + name
+    std::string name;              // the file name as the list writes it; the shader's name in settings
     int32_t params[4] = {};        // current param1..param4, -512..512
     int32_t start_params[4] = {};  // param1..param4 as the list gave them
 };
 
 struct GlShaderState {
-    uint8_t glshader_on = 0;  // an output shader is active
-    int32_t count = 0;        // rows loaded
-    int32_t current = 0;      // the current row, 0..count-1
-    int32_t mix_level = 255;  // 0..255; 255: the shader output replaces the frame
-    uint8_t mix_point = 0;    // 0..7, MIX_POINT_*
-    uint8_t mix_fader = 0;    // mix mode 0..9 of GLSHADER_MIX_MODES
-    uint8_t mix_gen = 0;      // generator selector; kept and saved, not used in mixing
-    uint8_t mix_dir = 0;      // 0 "up", 1 "down": the reverse flag of the mixing
-    uint8_t selected = 0;     // low byte of the current row
-    int32_t mouse_x = 0;      // 0..screen_width-1, the shader's iMouse
-    int32_t mouse_y = 0;      // 0..screen_height-1
-    int32_t param[4] = {};    // -512..512, the current row's parameters, passed as iParam
-    uint8_t* capture_buffer = nullptr;     // one frame: where a requested capture goes
+    uint8_t glshader_on = 0;                  // an output shader is active
+    int32_t count = 0;                        // rows loaded
+    int32_t current = 0;                      // the current row, 0..count-1
+    int32_t mix_level = 255;                  // 0..255; 255: the shader output replaces the frame
+    uint8_t mix_point = 0;                    // 0..7, MIX_POINT_*
+    uint8_t mix_fader = 0;                    // mix mode 0..9 of GLSHADER_MIX_MODES
+    uint8_t mix_gen = 0;                      // generator selector; kept and saved, not used in mixing
+    uint8_t mix_dir = 0;                      // 0 "up", 1 "down": the reverse flag of the mixing
+    uint8_t selected = 0;                     // low byte of the current row
+    int32_t mouse_x = 0;                      // 0..screen_width-1, the shader's iMouse
+    int32_t mouse_y = 0;                      // 0..screen_height-1
+    int32_t param[4] = {};                    // -512..512, the current row's parameters, passed as iParam
+    uint8_t* capture_buffer = nullptr;        // one frame: where a requested capture goes
     std::atomic<int32_t> capture_request{0};  // set by the shader tool, cleared by the copy
     std::atomic<int32_t> capture_done{0};     // set by the copy, cleared by the shader tool
 };
@@ -83,6 +83,10 @@ int gl_load_procs();
 // Makes what runs need: the entry points, a texture of width x height, two upload and two
 // read-back pixel buffers of one frame. Needs the context. Returns 1 or 0 (logged).
 int glshaders_pipeline_init(int width, int height);
+// What engine start-up does when it switches the output-shader path on (the function for
+// engine_hooks.glshaders_load_list): the pipeline at the screen size, the shader list, and
+// both buffer pairs primed with a cleared frame. Needs glshaders_init first.
+void glshaders_output_start();
 // Builds the program of a table row from the built-in vertex text and `fragment_text`.
 // A failed compile or link is logged with its info log and leaves the row off. Returns 1
 // when the program linked.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/glshaders.h"
+#include "core/engine.h"
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -23,8 +24,10 @@ void (*glshaders_gfx_frame_blend_hook)(uint32_t*, const uint32_t*, int, int) = n
 namespace {
 // Everything after "return;" never runs; the text is kept as the shaders were written against it.
 constexpr const char* glshader_vertex_text =
-    "uniform vec4 fpar[4];void main(void){gl_Position=gl_Vertex; return;vec3 d=normalize(fpar[1].xyz-fpar[0].xyz);"
-    "vec3 r=normalize(cross(d,vec3(0.0,1.0,0.0)));vec3 u=cross(r,d);vec3 e=vec3(gl_Vertex.x*1.333,gl_Vertex.y,.75);"
+    "uniform vec4 fpar[4];void main(void){gl_Position=gl_Vertex; return;"
+    "vec3 d=normalize(fpar[1].xyz-fpar[0].xyz);"
+    "vec3 r=normalize(cross(d,vec3(0.0,1.0,0.0)));vec3 u=cross(r,d);"
+    "vec3 e=vec3(gl_Vertex.x*1.333,gl_Vertex.y,.75);"
     "gl_TexCoord[0].xyz=mat3(r,u,d)*e;gl_TexCoord[1]=vec4(.5)+gl_Vertex*.5;}";
 
 constexpr int GL_INFO_LOG_MAX = 1024;
@@ -52,7 +55,7 @@ struct GlPipeline {
     GLuint texture = 0;
     GLuint unpack[2] = {};
     GLuint pack[2] = {};
-    int32_t width = 0, height = 0;     // pixels
+    int32_t width = 0, height = 0;  // pixels
     GLenum upload_format = GL_BGRA;
     size_t frame_bytes = 0;
     int32_t ping = 0;                  // 0 or 1, advanced at every run
@@ -73,7 +76,9 @@ bool fetch(F& entry, const char* name) {
     return entry != nullptr;
 }
 
-void sleep_one_ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void sleep_one_ms() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // Status and info log of one object; logs the failure under the row's name.
 bool object_ok(int row, GLhandleARB object, GLenum status_kind) {
@@ -88,16 +93,19 @@ bool object_ok(int row, GLhandleARB object, GLenum status_kind) {
 }
 
 void release_pipeline() {
-    if (!gl_window.context) return;
-    if (gl_pipeline.delete_program)
-        for (uint32_t& program : gl_programs)
-            if (program) gl_pipeline.delete_program(program), program = 0;
-    if (gl_pipeline.ready) {
-        gl_pipeline.delete_buffers(2, gl_pipeline.unpack);
-        gl_pipeline.delete_buffers(2, gl_pipeline.pack);
-        glDeleteTextures(1, &gl_pipeline.texture);
+    GlPipeline& p = gl_pipeline;
+    if (gl_window.context) {
+        if (p.delete_program)
+            for (uint32_t program : gl_programs)
+                if (program) p.delete_program(program);
+        if (p.ready) {
+            p.delete_buffers(2, p.unpack);
+            p.delete_buffers(2, p.pack);
+            glDeleteTextures(1, &p.texture);
+        }
     }
-    gl_pipeline = GlPipeline{};
+    for (uint32_t& program : gl_programs) program = 0;
+    p = GlPipeline{};
 }
 
 // Upload: the texture takes the frame of buffer `from`, and buffer `to` is refilled with
@@ -119,7 +127,8 @@ void upload_frame(int from, int to, const uint32_t* frame) {
 
 void set_uniforms(GLuint program, int32_t show_time) {
     const GlShaderState& s = glshader_state;
-    const float resolution[2] = {static_cast<float>(gl_pipeline.width), static_cast<float>(gl_pipeline.height)};
+    const float resolution[2] = {static_cast<float>(gl_pipeline.width),
+                                 static_cast<float>(gl_pipeline.height)};
     const float mouse[2] = {static_cast<float>(s.mouse_x), static_cast<float>(s.mouse_y)};
     const float time = static_cast<float>(show_time) * 0.001f;
     float params[4];
@@ -142,7 +151,8 @@ void mix_result(uint32_t* frame, const uint32_t* result) {
         // Mode 7 writes into its second frame, which must not be the read-only mapping.
         std::memcpy(p.blend_copy.data(), result, p.frame_bytes);
         if (glshaders_frame_blend_mode_hook)
-            glshaders_frame_blend_mode_hook(frame, p.blend_copy.data(), s.mix_level, s.mix_fader, s.mix_dir, 0);
+            glshaders_frame_blend_mode_hook(frame, p.blend_copy.data(), s.mix_level, s.mix_fader, s.mix_dir,
+                                            0);
         source = p.blend_copy.data();
     }
     if (glshaders_gfx_frame_blend_hook) glshaders_gfx_frame_blend_hook(frame, source, s.mix_level, -1);
@@ -155,6 +165,7 @@ void mix_result(uint32_t* frame, const uint32_t* result) {
 }  // namespace
 
 int glshaders_init(int width, int height) {
+    gl_shutdown();  // a second start replaces the first window
     log_line("> glshaders < init");
     if (!gl_window_create(gl_window, width, height)) {
         const std::string reason = gl_context_error();
@@ -225,7 +236,8 @@ int glshaders_pipeline_init(int width, int height) {
     p.gen_buffers(2, p.pack);
     for (int i = 0; i < 2; ++i) {
         p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[i]);
-        p.buffer_data(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr, GL_STREAM_DRAW);
+        p.buffer_data(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr,
+                      GL_STREAM_DRAW);
         p.bind_buffer(GL_PIXEL_PACK_BUFFER, p.pack[i]);
         p.buffer_data(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr, GL_STREAM_READ);
     }
@@ -235,6 +247,14 @@ int glshaders_pipeline_init(int width, int height) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     p.ready = true;
     return 1;
+}
+
+void glshaders_output_start() {
+    if (!glshaders_pipeline_init(screen_width, screen_height)) return;
+    glshaders_load_list();
+    const std::vector<uint32_t> cleared(
+        static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height), 0);
+    glshaders_prime_buffers(cleared.data());
 }
 
 int glshaders_build(int row, const char* fragment_text) {

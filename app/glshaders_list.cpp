@@ -40,7 +40,9 @@ void reset_state() {
     s.capture_done.store(0);
 }
 
-bool row_valid(int row) { return row >= 0 && row < GLSHADER_ROWS; }
+bool row_valid(int row) {
+    return row >= 0 && row < GLSHADER_ROWS;
+}
 
 // Reads a shader file whole; null when it can't be read.
 char* read_shader(const std::string& path, int32_t& size) {
@@ -128,7 +130,9 @@ void glshaders_select_by_key(uint8_t key) {
         }
 }
 
-const char* glshaders_name(int row) { return row_valid(row) ? glshader_table[row].name.c_str() : ""; }
+const char* glshaders_name(int row) {
+    return row_valid(row) ? glshader_table[row].name.c_str() : "";
+}
 
 void glshaders_load_params() {
     if (!row_valid(glshader_state.current)) return;

@@ -79,13 +79,12 @@ int gl_window_create(GlWindow& record, int width, int height) {
         return 0;
     }
     if (!gl_library_ready()) return 0;
-    record.full_screen = 0;
     record.width = width;
     record.height = height;
     for (int depth : gl_depth_sizes) {
         set_attributes(depth);
-        SDL_Window* window = SDL_CreateWindow("gl prev", -10000, -10000, width, height,
-                                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_Window* window =
+            SDL_CreateWindow("gl prev", -10000, -10000, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) {
             gl_error_text = std::string("window: ") + SDL_GetError();
             continue;
@@ -140,16 +139,21 @@ uint32_t gl_window_id(const GlWindow& record) {
     return record.window ? SDL_GetWindowID(static_cast<SDL_Window*>(record.window)) : 0;
 }
 
-const std::string& gl_context_error() { return gl_error_text; }
+const std::string& gl_context_error() {
+    return gl_error_text;
+}
 
-void* gl_proc_address(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* gl_proc_address(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
 
 GlContextInfo gl_context_info() {
     GlContextInfo info;
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) return info;
     info.version = version;
-    if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) info.renderer = renderer;
+    if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
+        info.renderer = renderer;
     glGetIntegerv(GL_MAJOR_VERSION, &info.major);
     glGetIntegerv(GL_MINOR_VERSION, &info.minor);
     GLint mask = 0;
@@ -162,9 +166,13 @@ GlContextInfo gl_context_info() {
     return info;
 }
 
-void gl_publish_window(GlWindow* record) { gl_window_public.store(record); }
+void gl_publish_window(GlWindow* record) {
+    gl_window_public.store(record);
+}
 
-GlWindow* gl_published_window() { return gl_window_public.load(); }
+GlWindow* gl_published_window() {
+    return gl_window_public.load();
+}
 
 void gl_swap_buffers() {
     if (GlWindow* record = gl_window_public.load()) gl_window_swap(*record);

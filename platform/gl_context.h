@@ -7,12 +7,10 @@
 #include <string>
 
 struct GlWindow {
-    void* window = nullptr;       // the SDL window, null when none
-    void* context = nullptr;      // the GL context, null when none
-    int32_t full_screen = 0;      // always 0: the window is never shown
-    const char* class_name = "velmora gl";
+    void* window = nullptr;         // the SDL window, null when none
+    void* context = nullptr;        // the GL context, null when none
     int32_t width = 0, height = 0;  // drawable size in pixels
-    uint8_t quit_posted = 0;      // set by gl_window_proc on close or Esc; nothing reads it
+    uint8_t quit_posted = 0;        // set by gl_window_proc on close or Esc; nothing reads it
 };
 
 // Creates the hidden window (title "gl prev") of width x height and its context, makes the

@@ -1,8 +1,9 @@
 // Output shaders on the offscreen GL driver: window start, the run's two-frame lag, mixing,
 // uniforms, failed builds, the list file and the settings lines.
-#include <gtest/gtest.h>
+#include "app/glshaders.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/glshaders.h"
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/input.h"
@@ -41,7 +41,9 @@ constexpr const char* mouse_text =
     "uniform vec2 iMouse; void main(void){gl_FragColor=vec4(iMouse.x/255.0,iMouse.y/255.0,0.0,1.0);}";
 constexpr const char* broken_text = "void main(void){gl_FragColor=vec4(1.0) +;}";
 
-std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // A data pack of the given entries, written to a temporary file and opened.
 class TestPack {
@@ -83,7 +85,9 @@ bool logged_prefix(const std::string& prefix) {
     return false;
 }
 
-uint32_t bgr(uint32_t pixel) { return pixel & 0x00ffffffu; }
+uint32_t bgr(uint32_t pixel) {
+    return pixel & 0x00ffffffu;
+}
 
 class GlShaders : public ::testing::Test {
 protected:
@@ -127,7 +131,8 @@ protected:
 
 std::vector<uint32_t> pattern_frame(uint32_t seed) {
     std::vector<uint32_t> frame(PIXELS);
-    for (size_t i = 0; i < PIXELS; ++i) frame[i] = 0xff000000u | ((seed * 2654435761u + i * 40503u) & 0xffffffu);
+    for (size_t i = 0; i < PIXELS; ++i)
+        frame[i] = 0xff000000u | ((seed * 2654435761u + i * 40503u) & 0xffffffu);
     return frame;
 }
 }  // namespace
@@ -163,7 +168,23 @@ TEST_F(GlShaders, InvertingShaderLagsTwoRuns) {
     for (size_t i = 0; i < PIXELS; ++i) ASSERT_EQ(bgr(returned[0][i]), 0x102030u) << i;
     for (size_t i = 0; i < PIXELS; ++i) ASSERT_EQ(bgr(returned[1][i]), 0xefdfcfu) << i;
     for (size_t n = 2; n < returned.size(); ++n)
-        for (size_t i = 0; i < PIXELS; ++i) ASSERT_EQ(bgr(returned[n][i]), bgr(~given[n - 2][i])) << n << " " << i;
+        for (size_t i = 0; i < PIXELS; ++i)
+            ASSERT_EQ(bgr(returned[n][i]), bgr(~given[n - 2][i])) << n << " " << i;
+}
+
+// Start-up's output step: list loaded, and the first run hands back a cleared frame.
+TEST_F(GlShaders, OutputStartLoadsAndPrimesCleared) {
+    {
+        TestPack pack({entry("list.txt", "i invert.glsl 0 0 0 0\n"), entry("invert.glsl", invert_text)});
+        glshaders_output_start();
+    }
+    ASSERT_EQ(glshader_state.count, 1);
+    glshaders_parse_line("name,invert.glsl");
+    auto frame = pattern_frame(1);
+    glshaders_apply(MIX_POINT_OUTPUT, 0, frame.data(), 0);
+    EXPECT_EQ(frame, std::vector<uint32_t>(PIXELS, 0));
+    glshaders_apply(MIX_POINT_OUTPUT, 0, frame.data(), 0);
+    EXPECT_EQ(bgr(frame[0]), 0xffffffu);
 }
 
 // Runs that must leave the frame alone: another mix point, the shader off, the no-mix flag.
@@ -201,12 +222,14 @@ TEST_F(GlShaders, PartialLevelBlendsThroughTheHooks) {
     static int mode_calls, level_calls, seen_level, seen_mode, seen_reverse, blend_level, blend_pixels;
     static uint32_t seen_second;
     mode_calls = level_calls = 0;
-    glshaders_frame_blend_mode_hook = [](uint32_t* first, uint32_t* second, int level, int mode, int reverse, int) {
+    glshaders_frame_blend_mode_hook = [](uint32_t* first, uint32_t* second, int level, int mode, int reverse,
+                                         int) {
         ++mode_calls;
         seen_level = level, seen_mode = mode, seen_reverse = reverse, seen_second = second[0];
         second[0] = first[0];  // the offset mode writes into its second frame
     };
-    glshaders_gfx_frame_blend_hook = [](uint32_t* destination, const uint32_t* source, int level, int pixels) {
+    glshaders_gfx_frame_blend_hook = [](uint32_t* destination, const uint32_t* source, int level,
+                                        int pixels) {
         ++level_calls;
         blend_level = level, blend_pixels = pixels;
         EXPECT_EQ(source[0], destination[0]);  // the mode blend's copy, or the copied result
@@ -258,7 +281,7 @@ TEST_F(GlShaders, UniformValues) {
     } cases[] = {
         {{"name,params.glsl"}, 0xff00bf},  // 1.0, -1.0, 0.5 (256) -> 255, 0, 191
         {{"name,params.glsl", "param1,256", "param2,900", "param4,-512"}, 0xbfff00},
-        {{"name,size.glsl"}, 0x403064},   // 64 x 48, 100 seconds
+        {{"name,size.glsl"}, 0x403064},  // 64 x 48, 100 seconds
         {{"name,mouse.glsl", "mouse_x,10", "mouse_y,33"}, 0x0a2100},
     };
     for (const auto& c : cases) {
@@ -272,7 +295,8 @@ TEST_F(GlShaders, UniformValues) {
 // A shader that does not compile is logged with its info log and stays off: no "name" line
 // or key switches it on, and the rows after it are unaffected.
 TEST_F(GlShaders, BrokenShaderStaysOff) {
-    load("b broken.glsl 0 0 0 0\ni invert.glsl 0 0 0 0\n", {{"broken.glsl", broken_text}, {"invert.glsl", invert_text}});
+    load("b broken.glsl 0 0 0 0\ni invert.glsl 0 0 0 0\n",
+         {{"broken.glsl", broken_text}, {"invert.glsl", invert_text}});
     ASSERT_EQ(glshader_state.count, 2);
     EXPECT_TRUE(logged_prefix("shader: broken.glsl error: ")) << "info log missing";
     bool has_info = false;
@@ -316,11 +340,11 @@ TEST_F(GlShaders, ReloadOfAMissingFile) {
 // the rows staying packed, and a comment line ends the list.
 TEST_F(GlShaders, ListRecords) {
     const std::string list =
-        "a first.glsl 10 -5 900 -900\n"   // clamped to -512..512
-        "b missing.glsl 1 2 3 4\n"        // skipped: no such file
-        "C second.glsl 7 x 9 9\n"         // a word stops the record after param1
-        "dd first.glsl 1 1 1 1\n"         // two letters stop it at the key: no file name
-        "e  second.glsl 5 5 5 5\n"        // two blanks: an empty column ends the record
+        "a first.glsl 10 -5 900 -900\n"  // clamped to -512..512
+        "b missing.glsl 1 2 3 4\n"       // skipped: no such file
+        "C second.glsl 7 x 9 9\n"        // a word stops the record after param1
+        "dd first.glsl 1 1 1 1\n"        // two letters stop it at the key: no file name
+        "e  second.glsl 5 5 5 5\n"       // two blanks: an empty column ends the record
         "f \"first.glsl\" 3 3 3 3\n"
         "# end\n"
         "g first.glsl 0 0 0 0\n";
@@ -381,7 +405,8 @@ TEST_F(GlShaders, NoListFileLeavesAnEmptyTable) {
 // Settings lines: each key with its clamps and option names, then a write and a read-back
 // through module call records that reproduce every field.
 TEST_F(GlShaders, SettingsLines) {
-    load("a one.glsl 1 2 3 4\nb two.glsl -1 -2 -3 -4\n", {{"one.glsl", invert_text}, {"two.glsl", invert_text}});
+    load("a one.glsl 1 2 3 4\nb two.glsl -1 -2 -3 -4\n",
+         {{"one.glsl", invert_text}, {"two.glsl", invert_text}});
     struct Case {
         const char* line;
         int32_t GlShaderState::*field32;
@@ -434,31 +459,35 @@ TEST_F(GlShaders, SettingsLines) {
         };
         glshaders_write_settings(save);
         const GlShaderState& s = glshader_state;
-        const auto before = std::make_tuple(s.current, s.mix_point, s.mix_level, s.mix_fader, s.mix_dir, s.mix_gen,
-                                            s.mouse_x, s.mouse_y, s.param[0], s.param[1], s.param[2], s.param[3]);
+        const auto before =
+            std::make_tuple(s.current, s.mix_point, s.mix_level, s.mix_fader, s.mix_dir, s.mix_gen, s.mouse_x,
+                            s.mouse_y, s.param[0], s.param[1], s.param[2], s.param[3]);
         ASSERT_EQ(lines.size(), 12u);
         EXPECT_EQ(lines[0], "name,two.glsl");
         EXPECT_EQ(lines[1], "mix_point,src1");
         EXPECT_EQ(lines[3], "mix_fader,lumacutinv");
 
         glshaders_parse_line("name,one.glsl");
-        for (const char* line : {"mix_point,output", "mix_level,1", "mix_fader,cross", "mix_dir,down", "mix_gen,3",
-                                 "mouse_x,1", "mouse_y,1", "param1,0", "param2,0", "param3,0", "param4,0"})
+        for (const char* line :
+             {"mix_point,output", "mix_level,1", "mix_fader,cross", "mix_dir,down", "mix_gen,3", "mouse_x,1",
+              "mouse_y,1", "param1,0", "param2,0", "param3,0", "param4,0"})
             glshaders_parse_line(line);
         for (const auto& line : lines) {
             ModuleCall parse;
             parse.param_line = line.c_str();
             glshaders_parse_setting(parse);
         }
-        const auto after = std::make_tuple(s.current, s.mix_point, s.mix_level, s.mix_fader, s.mix_dir, s.mix_gen,
-                                           s.mouse_x, s.mouse_y, s.param[0], s.param[1], s.param[2], s.param[3]);
+        const auto after =
+            std::make_tuple(s.current, s.mix_point, s.mix_level, s.mix_fader, s.mix_dir, s.mix_gen, s.mouse_x,
+                            s.mouse_y, s.param[0], s.param[1], s.param[2], s.param[3]);
         EXPECT_EQ(before, after) << "mix_gen " << gen;
     }
 }
 
 // Each shader keeps its own parameters: applying stores them in the row, selecting loads them.
 TEST_F(GlShaders, ParametersFollowTheirShader) {
-    load("a one.glsl 1 2 3 4\nb two.glsl -1 -2 -3 -4\n", {{"one.glsl", invert_text}, {"two.glsl", invert_text}});
+    load("a one.glsl 1 2 3 4\nb two.glsl -1 -2 -3 -4\n",
+         {{"one.glsl", invert_text}, {"two.glsl", invert_text}});
     glshaders_parse_line("name,one.glsl");
     glshaders_parse_line("param1,100");
     auto frame = pattern_frame(1);
@@ -529,8 +558,8 @@ TEST(GlShadersStartup, GlgpuRemovedInEveryCase) {
         const std::vector<std::string> expected =
             !c.configured ? std::vector<std::string>{}
             : c.result    ? std::vector<std::string>{"> glshaders < init"}
-                          : std::vector<std::string>{"> glshaders < init", "glwindow_init error", "gl: bad window size",
-                                                     "> glshaders < error - disabled"};
+                          : std::vector<std::string>{"> glshaders < init", "glwindow_init error",
+                                                     "gl: bad window size", "> glshaders < error - disabled"};
         EXPECT_EQ(lines, expected) << c.name;
         gl_shutdown();
     }

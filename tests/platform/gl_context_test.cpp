@@ -1,12 +1,11 @@
 // The hidden GL window: context kind, drawing into it, the window messages and publishing.
-#include <gtest/gtest.h>
+#include "platform/gl_context.h"
 
 #include <GL/glew.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
-
-#include "platform/gl_context.h"
 
 namespace {
 class GlContext : public ::testing::Test {
