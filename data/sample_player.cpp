@@ -1,0 +1,61 @@
+// Sample player over the audio engine's file channels.
+#include "data/sample_player.h"
+
+#include <string>
+
+#include "platform/paths.h"
+
+SampleSlotTable sample_slots = {};
+
+namespace {
+
+// The slot's row when the table is cleared and the slot holds a file, else null.
+SampleSlot* loaded_slot(int32_t slot) {
+    if (!sample_slots.cleared || slot < 0 || slot >= SAMPLE_SLOT_COUNT) return nullptr;
+    SampleSlot* row = &sample_slots.rows[slot];
+    return row->loaded ? row : nullptr;
+}
+
+void release_slot(SampleSlot& row) {
+    if (row.channel) audio_stream_free(row.channel);
+    row = SampleSlot{};
+}
+
+}  // namespace
+
+void sample_slots_init() {
+    if (sample_slots.cleared) return;
+    for (SampleSlot& row : sample_slots.rows) row = SampleSlot{};
+    sample_slots.cleared = true;
+}
+
+int sample_open(int32_t slot, const char* path) {
+    if (slot < 0 || slot >= SAMPLE_SLOT_COUNT || !path) return 1;
+    sample_slots_init();
+    release_slot(sample_slots.rows[slot]);
+    const std::string disk_name = path_to_disk(path);
+    const AudioHandle channel = audio_stream_create_file(disk_name.c_str());
+    if (!channel) return 1;
+    sample_slots.rows[slot].channel = channel;
+    sample_slots.rows[slot].loaded = 1;
+    return 0;
+}
+
+void sample_play(int32_t slot, int32_t) {
+    if (SampleSlot* row = loaded_slot(slot)) audio_channel_play(row->channel, false);
+}
+
+void sample_stop(int32_t slot) {
+    if (SampleSlot* row = loaded_slot(slot)) audio_channel_stop(row->channel);
+}
+
+void sample_set_position(int32_t slot, double seconds) {
+    if (SampleSlot* row = loaded_slot(slot)) audio_channel_set_seconds(row->channel, seconds);
+}
+
+void sample_release_all() {
+    if (!sample_slots.cleared) return;
+    for (SampleSlot& row : sample_slots.rows) {
+        if (row.loaded) release_slot(row);
+    }
+}
