@@ -14,6 +14,7 @@
 
 #include "core/memory.h"
 #include "data/datapack.h"
+#include "data/files.h"
 #include "data/tga.h"
 #include "tests/data/datapack_fixture.h"
 
@@ -394,4 +395,77 @@ TEST_F(PictureFiles, AskedSizesResizeWhenBothSidesDiffer) {
     EXPECT_EQ(file_error_flag, 0);
     free_picture(q);
     EXPECT_EQ(mem_counter.load(), before);
+}
+
+namespace {
+int worst_difference(const Picture& a, const Picture& b) {
+    if (a.kind != b.kind || a.width != b.width || a.height != b.height) return 256;
+    int worst = 0;
+    const size_t n = size_t(picture_bytes(a));
+    for (size_t i = 0; i < n; ++i) {
+        if (a.kind == PICTURE_COLOR && i % 4 == 3) continue;  // alpha compared on its own
+        worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    }
+    return worst;
+}
+}  // namespace
+
+// The build's own content, read from the run folder's pack and "dat/" as the program reads it.
+TEST(GeneratedContent, BlendTableAndPicturesReadAsTheEngineNeedsThem) {
+    WorkingFolder here(std::string(VELMORA_BINARY_DIR) + "/run");
+    ASSERT_EQ(datapack_open_paths("velmora.dat", nullptr), 0);
+
+    uint8_t* table = nullptr;
+    ASSERT_EQ(load_file("velmora\\coltab.dat", &table, false), 65536);
+    auto row = [&](int k, int x) { return int(table[k * 256 + x]); };
+    for (int k = 0; k < 256; ++k) {
+        // Weight rows scale by k / 127, so a blend pair never passes 255; the rows above
+        // brighten, more with each row.
+        if (k < 128) {
+            for (int x = 0; x < 256; ++x) ASSERT_EQ(row(k, x), x * k / 127) << k << "," << x;
+            ASSERT_LE(row(127 - k, 255) + row(k, 255), 255) << k;
+        } else {
+            for (int x = 0; x < 256; ++x) ASSERT_GE(row(k, x), row(k - 1, x)) << k << "," << x;
+        }
+    }
+    EXPECT_GT(row(255, 100), row(128, 100));
+    free_file(table, 65536);
+
+    const struct {
+        const char* name;
+        uint8_t kind;
+        int width, height;
+        uint8_t alpha_flag;
+    } pictures[] = {
+        {"velmora\\splash.tga", PICTURE_COLOR, 384, 256, 0},     {"velmora\\splash_mask.tga", PICTURE_GREY, 384, 256, 0},
+        {"velmora\\dotcol.tga", PICTURE_COLOR, 32, 1, 0},        {"velmora\\test\\grey.tga", PICTURE_GREY, 64, 48, 0},
+        {"velmora\\test\\colour.tga", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\alpha.tga", PICTURE_COLOR, 64, 48, 0},
+        {"velmora\\test\\colour.jpg", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\grey.jpg", PICTURE_GREY, 64, 48, 0},
+        {"velmora\\test\\colour.png", PICTURE_COLOR, 64, 48, 2}, {"velmora\\test\\grey.png", PICTURE_GREY, 64, 48, 0},
+        {"velmora\\test\\indexed.tga", PICTURE_GREY, 64, 48, 0}, {"velmora\\test\\disk.jpg", PICTURE_COLOR, 64, 48, 0},
+        {"velmora\\test\\disk.png", PICTURE_COLOR, 64, 48, 2},
+    };
+    std::vector<Picture> loaded;
+    for (const auto& c : pictures) {
+        SCOPED_TRACE(c.name);
+        Picture p;
+        ASSERT_EQ(load_picture(c.name, p, -1, -1), 0);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.alpha_flag, c.alpha_flag);
+        loaded.push_back(p);
+    }
+    EXPECT_NE(loaded[10].palette_rgb, nullptr);  // the colour-mapped picture from disk
+    // One source, written losslessly three ways and lossily twice.
+    const Picture& colour = loaded[4];
+    EXPECT_EQ(worst_difference(colour, loaded[5]), 0);   // 32-bit TGA
+    EXPECT_EQ(worst_difference(colour, loaded[8]), 0);   // PNG
+    EXPECT_EQ(worst_difference(colour, loaded[12]), 0);  // PNG on disk
+    EXPECT_LE(worst_difference(colour, loaded[6]), 24);  // JPEG
+    EXPECT_LE(worst_difference(colour, loaded[11]), 24);
+    EXPECT_EQ(worst_difference(loaded[3], loaded[9]), 0);
+    EXPECT_LE(worst_difference(loaded[3], loaded[7]), 8);
+    for (Picture& p : loaded) free_picture(p);
+    datapack_close();
 }

@@ -1,0 +1,316 @@
+// Content generator: the blend table, the dot colours, the splash pictures and the test
+// pictures, written below the generated folder given as the first argument:
+//
+//   pack/velmora/coltab.dat              blend table, 256 rows of 256 bytes
+//   pack/velmora/dotcol.tga              32 dot colours, 24-bit
+//   pack/velmora/splash.tga              384 x 256 colour splash
+//   pack/velmora/splash_mask.tga         384 x 256 grey mask of the splash
+//   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
+//   dat/velmora/test/...                 a colour-mapped TGA, a JPEG and a PNG read from disk
+//
+// Deterministic: integer arithmetic only, no clock, no random numbers from the system.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+// clang-format off
+#include <jpeglib.h>
+#include <zlib.h>
+// clang-format on
+
+#include "data/tga.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int SPLASH_W = 384, SPLASH_H = 256;
+constexpr int TEST_W = 64, TEST_H = 48;
+
+bool failed = false;
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "contentgen: %s\n", what.c_str());
+    failed = true;
+}
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) fail("cannot write " + path.string());
+}
+
+// A 32-bit picture being drawn: blue, green, red, alpha per pixel, rows top-down.
+struct Canvas {
+    int width, height;
+    std::vector<uint8_t> bgra;
+    Canvas(int w, int h) : width(w), height(h), bgra(size_t(w) * h * 4, 0) {}
+    void set(int x, int y, int r, int g, int b, int a = 255) {
+        uint8_t* p = &bgra[(size_t(y) * width + x) * 4];
+        p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r), p[3] = uint8_t(a);
+    }
+    std::vector<uint8_t> rgb() const {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < bgra.size(); i += 4) out.insert(out.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
+        return out;
+    }
+};
+
+void save_tga(const fs::path& path, const void* pixels, int w, int h, int mode) {
+    fs::create_directories(path.parent_path());
+    if (tga_save(path.string().c_str(), pixels, w, h, mode, 0) != 0) fail("cannot write " + path.string());
+}
+
+// The engine writes 24 bits; other programs write 32-bit files with alpha, written here by
+// hand so that the pack holds one.
+std::vector<uint8_t> tga32(const Canvas& c) {
+    std::vector<uint8_t> out(TGA_HEADER_SIZE, 0);
+    out[2] = 2;
+    out[12] = uint8_t(c.width), out[13] = uint8_t(c.width >> 8);
+    out[14] = uint8_t(c.height), out[15] = uint8_t(c.height >> 8);
+    out[16] = 32;
+    out[17] = 8;  // eight alpha bits, bottom-up
+    for (int y = c.height - 1; y >= 0; --y) {
+        const uint8_t* row = &c.bgra[size_t(y) * c.width * 4];
+        out.insert(out.end(), row, row + size_t(c.width) * 4);
+    }
+    return out;
+}
+
+std::vector<uint8_t> jpeg(const std::vector<uint8_t>& samples, int w, int h, bool colour) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = colour ? 3 : 1;
+    info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = size_t(w) * info.input_components;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&samples[info.next_scanline * stride]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+void png_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    put_be32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_be32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
+}
+
+// PNG of 8-bit samples, one (grey) or three (RGB) a pixel, every row unfiltered.
+std::vector<uint8_t> png(const std::vector<uint8_t>& samples, int w, int h, int channels) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> header;
+    put_be32(header, uint32_t(w));
+    put_be32(header, uint32_t(h));
+    header.insert(header.end(), {8, uint8_t(channels == 3 ? 2 : 0), 0, 0, 0});
+    png_chunk(out, "IHDR", header);
+    std::vector<uint8_t> raw;
+    const size_t stride = size_t(w) * channels;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), &samples[y * stride], &samples[y * stride] + stride);
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9) != Z_OK) fail("zlib failed");
+    packed.resize(size);
+    png_chunk(out, "IDAT", packed);
+    png_chunk(out, "IEND", {});
+    return out;
+}
+
+// Rows 0-127 scale a byte by k / 127 (a blend pair of rows 127 - k and k never passes 255);
+// rows 128-255 brighten by the same product, held at 255.
+std::vector<uint8_t> blend_table() {
+    std::vector<uint8_t> table(256 * 256);
+    for (int k = 0; k < 256; ++k)
+        for (int x = 0; x < 256; ++x) table[k * 256 + x] = uint8_t(std::min(255, x * k / 127));
+    return table;
+}
+
+// Colour of hue h (0..1535, six segments of 256) at full saturation and value.
+void hue(int h, int& r, int& g, int& b) {
+    const int s = h / 256, f = h % 256;
+    const int up = f, down = 255 - f;
+    const int table[6][3] = {{255, up, 0}, {down, 255, 0}, {0, 255, up}, {0, down, 255}, {up, 0, 255}, {255, 0, down}};
+    r = table[s][0], g = table[s][1], b = table[s][2];
+}
+
+// 32 dot colours: a hue wheel of 24, then white and seven greys.
+Canvas dot_colours() {
+    Canvas c(32, 1);
+    for (int i = 0; i < 32; ++i) {
+        int r, g, b;
+        if (i < 24) {
+            hue(i * 64, r, g, b);
+        } else {
+            r = g = b = 255 - (i - 24) * 32;
+        }
+        c.set(i, 0, r, g, b);
+    }
+    return c;
+}
+
+// Block letters of the splash's word, five columns by seven rows, one bit a cell.
+constexpr uint8_t GLYPHS[7][7] = {
+    // V     E     L     M     O     R     A
+    {0x11, 0x1f, 0x10, 0x11, 0x0e, 0x1e, 0x0e}, {0x11, 0x10, 0x10, 0x1b, 0x11, 0x11, 0x11},
+    {0x11, 0x10, 0x10, 0x15, 0x11, 0x11, 0x11}, {0x11, 0x1e, 0x10, 0x15, 0x11, 0x1e, 0x1f},
+    {0x11, 0x10, 0x10, 0x11, 0x11, 0x14, 0x11}, {0x0a, 0x10, 0x10, 0x11, 0x11, 0x12, 0x11},
+    {0x04, 0x1f, 0x1f, 0x11, 0x0e, 0x11, 0x11},
+};
+
+// Integer square root.
+int isqrt(int v) {
+    int r = 0;
+    while ((r + 1) * (r + 1) <= v) ++r;
+    return r;
+}
+
+// The splash: a deep violet ground, glowing rings about the centre, the word in block letters
+// with a soft shadow. The log lines are printed into rows 64 and below by the splash itself.
+Canvas splash() {
+    Canvas c(SPLASH_W, SPLASH_H);
+    const int cx = SPLASH_W / 2, cy = 96;
+    for (int y = 0; y < SPLASH_H; ++y) {
+        for (int x = 0; x < SPLASH_W; ++x) {
+            const int dx = x - cx, dy = (y - cy) * 3 / 2;
+            const int d = isqrt(dx * dx + dy * dy);
+            const int ring = 24 - std::min(24, std::abs(d % 48 - 24));  // 0..24, peaks between rings
+            const int glow = std::max(0, 120 - d) / 2;
+            const int r = std::min(255, 18 + y / 8 + ring * 2 + glow);
+            const int g = std::min(255, 6 + ring / 2 + glow / 3);
+            const int b = std::min(255, 40 + y / 4 + ring * 3 + glow);
+            c.set(x, y, r, g, b);
+        }
+    }
+    constexpr int CELL = 6, GAP = 2;
+    const int word_w = 7 * 5 * CELL + 6 * GAP * CELL;
+    const int left = (SPLASH_W - word_w) / 2, top = 28;
+    for (int shadow = 1; shadow >= 0; --shadow) {
+        for (int letter = 0; letter < 7; ++letter) {
+            for (int row = 0; row < 7; ++row) {
+                for (int col = 0; col < 5; ++col) {
+                    if (!(GLYPHS[row][letter] >> (4 - col) & 1)) continue;
+                    const int x0 = left + letter * (5 + GAP) * CELL + col * CELL + shadow * 3;
+                    const int y0 = top + row * CELL + shadow * 3;
+                    for (int y = y0; y < y0 + CELL; ++y)
+                        for (int x = x0; x < x0 + CELL; ++x) {
+                            if (shadow) {
+                                c.set(x, y, 8, 0, 20);
+                            } else {
+                                const int shade = 255 - (y - top) * 2;
+                                c.set(x, y, shade, std::min(255, 180 + (x - left) / 4), 255);
+                            }
+                        }
+                }
+            }
+        }
+    }
+    return c;
+}
+
+// The splash mask: 0 over the picture's middle (the desktop behind it disappears), rising to
+// 255 over a soft border.
+std::vector<uint8_t> splash_mask() {
+    std::vector<uint8_t> mask(size_t(SPLASH_W) * SPLASH_H);
+    for (int y = 0; y < SPLASH_H; ++y)
+        for (int x = 0; x < SPLASH_W; ++x) {
+            const int dx = std::max(0, std::abs(2 * x + 1 - SPLASH_W) / 2 - (SPLASH_W / 2 - 32));
+            const int dy = std::max(0, std::abs(2 * y + 1 - SPLASH_H) / 2 - (SPLASH_H / 2 - 32));
+            mask[size_t(y) * SPLASH_W + x] = uint8_t(std::min(255, isqrt(dx * dx + dy * dy) * 8));
+        }
+    return mask;
+}
+
+// Test pictures: smooth ramps that survive JPEG, distinct in every channel.
+Canvas test_colour() {
+    Canvas c(TEST_W, TEST_H);
+    for (int y = 0; y < TEST_H; ++y)
+        for (int x = 0; x < TEST_W; ++x) {
+            const int dx = x - TEST_W / 2, dy = y - TEST_H / 2;
+            c.set(x, y, x * 4, y * 5, 255 - x * 2 - y, std::max(0, 255 - (dx * dx + dy * dy) / 3));
+        }
+    return c;
+}
+
+std::vector<uint8_t> test_grey() {
+    std::vector<uint8_t> g(size_t(TEST_W) * TEST_H);
+    for (int y = 0; y < TEST_H; ++y)
+        for (int x = 0; x < TEST_W; ++x) g[size_t(y) * TEST_W + x] = uint8_t(x * 3 + y * 1);
+    return g;
+}
+
+void write_colour_mapped(const fs::path& path) {
+    std::vector<uint8_t> palette(768), indices(size_t(TEST_W) * TEST_H);
+    for (int k = 0; k < 256; ++k) {  // 0..63 levels: a warm ramp
+        palette[3 * k] = uint8_t(k / 4);
+        palette[3 * k + 1] = uint8_t(k / 8);
+        palette[3 * k + 2] = uint8_t(63 - k / 4);
+    }
+    for (int y = 0; y < TEST_H; ++y)
+        for (int x = 0; x < TEST_W; ++x) indices[size_t(y) * TEST_W + x] = uint8_t((x * 4) ^ (y * 2));
+    fs::create_directories(path.parent_path());
+    if (tga_save_indexed(path.string().c_str(), indices.data(), TEST_W, TEST_H, palette.data()) != 0)
+        fail("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s GENERATED_DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path pack = root / "pack" / "velmora";
+    const fs::path dat = root / "dat" / "velmora";
+
+    write_file(pack / "coltab.dat", blend_table());
+    const Canvas dots = dot_colours();
+    save_tga(pack / "dotcol.tga", dots.bgra.data(), dots.width, dots.height, 2);
+    const Canvas splash_picture = splash();
+    save_tga(pack / "splash.tga", splash_picture.bgra.data(), SPLASH_W, SPLASH_H, 2);
+    const std::vector<uint8_t> mask = splash_mask();
+    save_tga(pack / "splash_mask.tga", mask.data(), SPLASH_W, SPLASH_H, 1);
+
+    const Canvas colour = test_colour();
+    const std::vector<uint8_t> grey = test_grey();
+    save_tga(pack / "test" / "grey.tga", grey.data(), TEST_W, TEST_H, 1);
+    save_tga(pack / "test" / "colour.tga", colour.bgra.data(), TEST_W, TEST_H, 2);
+    write_file(pack / "test" / "alpha.tga", tga32(colour));
+    write_file(pack / "test" / "colour.jpg", jpeg(colour.rgb(), TEST_W, TEST_H, true));
+    write_file(pack / "test" / "grey.jpg", jpeg(grey, TEST_W, TEST_H, false));
+    write_file(pack / "test" / "colour.png", png(colour.rgb(), TEST_W, TEST_H, 3));
+    write_file(pack / "test" / "grey.png", png(grey, TEST_W, TEST_H, 1));
+
+    write_colour_mapped(dat / "test" / "indexed.tga");
+    write_file(dat / "test" / "disk.jpg", jpeg(colour.rgb(), TEST_W, TEST_H, true));
+    write_file(dat / "test" / "disk.png", png(colour.rgb(), TEST_W, TEST_H, 3));
+    return failed ? 1 : 0;
+}
