@@ -155,7 +155,8 @@ int slot_dispatch(int slot, uint8_t message, ModuleCall* call) {
     const int result = module_registry[row].proc(message, call);
     call->input = nullptr;
 
-    if (call->close_request) {
+    // A close request while closing is already being answered; following it would recurse.
+    if (call->close_request && message != MSG_CLOSE) {
         call->close_request = 0;
         ModuleCall close_call;
         slot_dispatch(slot, MSG_CLOSE, &close_call);

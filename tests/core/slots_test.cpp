@@ -324,6 +324,14 @@ TEST_F(SlotsTest, CloseAndResetRefuseSlotsOutsideTheTable) {
     EXPECT_STREQ(source_slots[5].pending_name, "");
     slot_close(5);  // nothing is sent to an empty slot
     EXPECT_EQ(mock_messages(A).size(), 1u);
+
+    // A module that asks to leave while it is being closed is closed once.
+    mock_config(A).close_on = MSG_CLOSE;
+    slot_assign(4, A);
+    mock_clear_events();
+    slot_close(4);
+    EXPECT_EQ(mock_messages(A), std::vector<int>{MSG_CLOSE});
+    EXPECT_EQ(source_slots[4].module.load(), -1);
 }
 
 TEST_F(SlotsTest, ResetWithFixedTickCountsTicksInTwentyMillisecondSteps) {
