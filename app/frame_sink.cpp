@@ -1,0 +1,138 @@
+// The frame sink: presented frames to TGA files or one AVI, or kept in memory.
+#include "app/frame_sink.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/engine.h"
+#include "core/log.h"
+#include "data/avi_writer.h"
+#include "data/tga.h"
+
+namespace {
+struct Sink {
+    SinkKind kind = SinkKind::none;
+    std::string path;
+    int32_t every = 1;
+    int32_t fps = 25;
+    bool configured = false;
+    bool stopped = false;        // a write failed or the AVI is full: nothing more is written
+    bool avi_open = false;
+    int32_t width = 0, height = 0;  // the size of the AVI's frames
+    int32_t presented = 0;
+    int32_t written = 0;
+    int32_t keep = 0;
+    std::vector<std::vector<uint32_t>> kept;
+
+    void close_avi() {
+        if (!avi_open) return;
+        avi_open = false;
+        if (avi_write_close() != 0) log_printf("frame sink: finishing %.80s failed", path.c_str());
+    }
+};
+Sink sink;
+
+void stop_writing(const char* why) {
+    log_printf("frame sink: %s, writing stopped", why);
+    sink.close_avi();
+    sink.stopped = true;
+}
+
+bool write_tga(const uint32_t* frame, int32_t width, int32_t height) {
+    std::vector<uint8_t> bytes;
+    if (!tga_encode(bytes, frame, width, height, 2)) return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%06d.tga", sink.written);
+    const std::string file = sink.path + "/" + name;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool write_avi(const uint32_t* frame, int32_t width, int32_t height) {
+    if (!sink.avi_open) {
+        if (avi_write_open(sink.path.c_str(), width, height, sink.fps) != 0) return false;
+        sink.avi_open = true;
+        // A run that ends without frame_sink_stop still leaves a complete file. Registered
+        // after the writer's own statics exist, so it runs before they go.
+        static const bool finish_at_exit = (std::atexit([] { sink.close_avi(); }), true);
+        (void)finish_at_exit;
+        sink.width = width;
+        sink.height = height;
+    }
+    if (width != sink.width || height != sink.height) return false;
+    return avi_write_frame(reinterpret_cast<const uint8_t*>(frame), width * 4) >= 0;
+}
+}  // namespace
+
+void frame_sink_configure(SinkKind kind, const std::string& path, int32_t every, int32_t fps) {
+    sink.close_avi();
+    sink.kind = path.empty() ? SinkKind::none : kind;
+    sink.path = path;
+    sink.every = every > 0 ? every : 1;
+    sink.fps = fps > 0 ? fps : 1;
+    sink.configured = true;
+    sink.stopped = false;
+    sink.presented = sink.written = 0;
+    sink.kept.clear();
+    if (sink.kind == SinkKind::tga_folder && ::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        log_printf("frame sink: can't create folder %.80s", path.c_str());
+        sink.stopped = true;
+    }
+}
+
+void frame_sink_configure_from_run_hooks() {
+    const int32_t every = run_hooks.sink_every > 0 ? run_hooks.sink_every : 1;
+    const int32_t rate = run_hooks.step_ms > 0 ? (1000 + run_hooks.step_ms / 2) / run_hooks.step_ms
+                                               : (engine_options.fps_max > 0 ? engine_options.fps_max : 50);
+    frame_sink_configure(run_hooks.sink_kind, run_hooks.sink, every, (rate + every / 2) / every);
+}
+
+void frame_sink_present(const uint32_t* frame, int32_t width, int32_t height) {
+    if (!sink.configured) frame_sink_configure_from_run_hooks();
+    if (!frame || width <= 0 || height <= 0) return;
+    const int32_t index = sink.presented++;
+    if (index % sink.every != 0) return;
+    if (sink.kind == SinkKind::none && sink.keep == 0) return;
+    if (sink.stopped) return;
+    if (sink.kind == SinkKind::tga_folder && !write_tga(frame, width, height)) {
+        stop_writing("a TGA file could not be written");
+        return;
+    }
+    if (sink.kind == SinkKind::avi && !write_avi(frame, width, height)) {
+        // The writer refuses a frame that would take a 32-bit size past its limit; what
+        // was written stays a complete file.
+        stop_writing("the AVI file is full or could not be written");
+        return;
+    }
+    if (static_cast<int32_t>(sink.kept.size()) < sink.keep)
+        sink.kept.emplace_back(frame, frame + int64_t{width} * height);
+    ++sink.written;
+}
+
+void frame_sink_stop() {
+    sink.close_avi();
+    sink.stopped = true;
+}
+
+void frame_sink_keep(int32_t count) { sink.keep = count > 0 ? count : 0; }
+const std::vector<std::vector<uint32_t>>& frame_sink_kept() { return sink.kept; }
+int32_t frame_sink_presented_count() { return sink.presented; }
+int32_t frame_sink_written_count() { return sink.written; }
+
+void frame_sink_reset_for_test() {
+    sink.close_avi();
+    sink.kind = SinkKind::none;
+    sink.path.clear();
+    sink.every = 1;
+    sink.fps = 25;
+    sink.configured = false;
+    sink.stopped = false;
+    sink.presented = sink.written = 0;
+    sink.keep = 0;
+    sink.kept.clear();
+}
