@@ -264,9 +264,11 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
 
 }  // namespace
 
-void key_queue_push(const KeyEvent& key) {
+bool key_queue_push(const KeyEvent& key) {
     std::lock_guard<std::mutex> lock(message_lock);
-    if (key_queue_count < KEY_QUEUE_SIZE) key_queue[key_queue_count++] = key;
+    if (key_queue_count >= KEY_QUEUE_SIZE) return false;
+    key_queue[key_queue_count++] = key;
+    return true;
 }
 
 int input_mode_view() {

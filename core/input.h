@@ -120,8 +120,8 @@ struct KeyEvent {
 constexpr int KEY_QUEUE_SIZE = 128;
 extern KeyEvent key_queue[KEY_QUEUE_SIZE];
 extern int32_t key_queue_count;  // 0..128
-// Appends a key under message_lock; a full queue drops it. UI thread.
-void key_queue_push(const KeyEvent& key);
+// Appends a key under message_lock; a full queue drops it (false). UI thread.
+bool key_queue_push(const KeyEvent& key);
 
 // The mouse as the window events left it: client position, wheel in notches of 120 (or
 // steps with the relative mouse), buttons 0/1 (or 0/128 with the relative mouse).
