@@ -175,7 +175,9 @@ TEST_F(EngineTest, FailedFrameBufferAllocationFailsStartUp) {
     for (const Case c : {Case{"engine frame", false}, Case{"channel buffer", true}}) {
         SCOPED_TRACE(c.name);
         engine_test_reset(32, 16);
-        if (c.frames_made_before) ASSERT_TRUE(frame_buffers_alloc());
+        if (c.frames_made_before) {
+            ASSERT_TRUE(frame_buffers_alloc());
+        }
         alloc_mem_fail_next(1);
         EXPECT_FALSE(engine_init());
         alloc_mem_fail_next(0);

@@ -2,6 +2,7 @@
 #include "tests/core/module_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
