@@ -109,12 +109,10 @@ TryResult try_pack(const std::string& path, DatapackTables& t) {
     }
     t.pack_checksum = get_u32(trailer);
 
-    // Touch the data region once so that the first reads find it in the page cache.
-    const int64_t data_start = size - distance + DATAPACK_BANNER_SIZE;
-    for (int64_t k = 0; DATAPACK_BANNER_SIZE + 1024 * k < data_length; ++k) {
-        uint8_t discard;
-        (void)read_at(fd, &discard, 1, data_start + 1024 * k);
-    }
+    // Ask for the data region once, so that the first reads find it in the page cache. (A
+    // byte-by-byte pass over it costs a system call per kilobyte for the same effect.)
+    (void)posix_fadvise(fd, static_cast<off_t>(size - distance + DATAPACK_BANNER_SIZE),
+                        static_cast<off_t>(data_length), POSIX_FADV_WILLNEED);
 
     std::unique_ptr<uint8_t[]> table(new uint8_t[static_cast<size_t>(DATAPACK_ROW_SIZE) * n + 1]);
     if (n > 0 && !read_at(fd, table.get(), static_cast<size_t>(DATAPACK_ROW_SIZE) * n, size - table_distance + 4)) {
