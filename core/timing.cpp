@@ -64,6 +64,8 @@ int32_t timer_since(uint32_t now, int32_t then) {
 // a - b and a + b on the 32-bit clock, wrapping instead of overflowing.
 int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+// The whole milliseconds of a carried time, wrapping like the timer after 24.8 days.
+int32_t wrap_truncate(double ms) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(ms))); }
 
 void advance_beat_clock() {
     // A tempo of 0 can arrive from an external clock; count it as the slowest tempo.
@@ -143,9 +145,9 @@ void time_step() {
     if (fixed_step_time()) {
         const double step = 1000.0 / video_fps();
         time_now_exact += step;
-        time_now = static_cast<int32_t>(time_now_exact);
+        time_now = wrap_truncate(time_now_exact);
         time_real_exact += step;
-        time_real = static_cast<int32_t>(time_real_exact);
+        time_real = wrap_truncate(time_real_exact);
     } else {
         const uint32_t timer = clock_ms();
         if (time_origin == -1) time_origin = static_cast<int32_t>(timer);
