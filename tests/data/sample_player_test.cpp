@@ -3,6 +3,7 @@
 #include "data/sample_player.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -15,20 +16,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Fixture files lie below the test's working folder in lower case; the tests name them in
-// the engine's form (mixed case, backslashes).
-const char* const FIXTURE_DIR = "sample_player_fixture";
+// Fixture files lie below the test's working folder in lower case, one folder per process
+// (ctest runs the cases in parallel); the tests name them in the engine's form (mixed case,
+// backslashes).
+const std::string FIXTURE_DIR = "sample_player_fixture_" + std::to_string(getpid());
+
+// The engine's form of a fixture name: `folder_case` spells the folder, then a backslash.
+std::string fixture(const std::string& folder_case, const std::string& name) {
+    return folder_case + std::to_string(getpid()) + "\\" + name;
+}
 
 // A stereo WAV at a constant level, `seconds` long.
 void write_level(const std::string& name, float level, double seconds) {
     fs::create_directories(FIXTURE_DIR);
-    const std::string path = std::string(FIXTURE_DIR) + "/" + name;
+    const std::string path = FIXTURE_DIR + "/" + name;
     AudioFileWriter* w = audio_file_create(path.c_str(), AudioFileKind::wav16, 44100, 2);
     ASSERT_NE(w, nullptr) << audio_last_error();
     std::vector<float> frames(static_cast<size_t>(seconds * 44100) * 2, level);
     ASSERT_TRUE(audio_file_write(w, frames.data(), frames.size() / 2));
     ASSERT_TRUE(audio_file_close(w));
 }
+
+const std::string LOW_NAME = fixture("sample_player_fixture_", "low.wav");
+const std::string HIGH_NAME = fixture("sample_player_fixture_", "high.wav");
+const char* const LOW = LOW_NAME.c_str();
+const char* const HIGH = HIGH_NAME.c_str();
 
 float render_left() {
     float out[2 * 64];
@@ -44,6 +56,7 @@ protected:
         write_level("low.wav", 0.25f, 3.0);
         write_level("high.wav", 0.5f, 3.0);
     }
+    static void TearDownTestSuite() { fs::remove_all(FIXTURE_DIR); }
     void SetUp() override { ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false)); }
     void TearDown() override {
         sample_release_all();
@@ -84,19 +97,19 @@ TEST_F(SamplePlayerTest, TimelineMusicOpensInSlot7PlaysAndSeeksTo65Seconds) {
 
 TEST_F(SamplePlayerTest, NamesAreLoweredAndBackslashesBecomeSlashes) {
     struct Case {
-        const char* name;
+        std::string name;
         int result;
     };
     const Case cases[] = {
-        {"Sample_Player_Fixture\\LOW.wav", 0},
-        {"sample_player_fixture/low.wav", 0},
-        {"SAMPLE_PLAYER_FIXTURE\\High.WAV", 0},
-        {"sample_player_fixture\\missing.wav", 1},
+        {fixture("Sample_Player_Fixture_", "LOW.wav"), 0},
+        {FIXTURE_DIR + "/low.wav", 0},
+        {fixture("SAMPLE_PLAYER_FIXTURE_", "High.WAV"), 0},
+        {fixture("sample_player_fixture_", "missing.wav"), 1},
         {"", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sample_open(4, c.name), c.result);
+        EXPECT_EQ(sample_open(4, c.name.c_str()), c.result);
         EXPECT_EQ(sample_slots.rows[4].loaded, c.result == 0 ? 1 : 0);
     }
     EXPECT_EQ(sample_open(4, nullptr), 1);
@@ -105,12 +118,12 @@ TEST_F(SamplePlayerTest, NamesAreLoweredAndBackslashesBecomeSlashes) {
 TEST_F(SamplePlayerTest, ReopeningASlotStopsAndReleasesItsFile) {
     // The launcher's sample 3 and the timeline music share slot 7: the second open must
     // silence and release the first file, and wait for its own play.
-    ASSERT_EQ(sample_open(7, "sample_player_fixture\\low.wav"), 0);
+    ASSERT_EQ(sample_open(7, LOW), 0);
     const AudioHandle first = sample_slots.rows[7].channel;
     sample_play(7, 0);
     EXPECT_NEAR(render_left(), 0.25f, 1e-3);
 
-    ASSERT_EQ(sample_open(7, "sample_player_fixture\\high.wav"), 0);
+    ASSERT_EQ(sample_open(7, HIGH), 0);
     EXPECT_EQ(audio_channel_get_seconds(first), -1) << "the first file's channel was not released";
     EXPECT_EQ(render_left(), 0.0f);
     sample_play(7, 0);
@@ -118,7 +131,7 @@ TEST_F(SamplePlayerTest, ReopeningASlotStopsAndReleasesItsFile) {
     EXPECT_NEAR(slot_seconds(7), 64.0 / 44100, 1e-9);
 
     // A failed reopen leaves the slot empty and silent; later calls on it do nothing.
-    ASSERT_EQ(sample_open(7, "sample_player_fixture\\missing.wav"), 1);
+    ASSERT_EQ(sample_open(7, fixture("sample_player_fixture_", "missing.wav").c_str()), 1);
     EXPECT_EQ(sample_slots.rows[7].loaded, 0);
     EXPECT_EQ(sample_slots.rows[7].channel, 0u);
     sample_play(7, 0);
@@ -129,7 +142,7 @@ TEST_F(SamplePlayerTest, ReopeningASlotStopsAndReleasesItsFile) {
 TEST_F(SamplePlayerTest, SlotsOutsideTheTableAndEmptySlotsAreSkipped) {
     for (const int32_t slot : {-1, 68, 1000, INT32_MIN}) {
         SCOPED_TRACE(slot);
-        EXPECT_EQ(sample_open(slot, "sample_player_fixture\\low.wav"), 1);
+        EXPECT_EQ(sample_open(slot, LOW), 1);
         sample_play(slot, 0);
         sample_stop(slot);
         sample_set_position(slot, 1.0);
@@ -137,7 +150,7 @@ TEST_F(SamplePlayerTest, SlotsOutsideTheTableAndEmptySlotsAreSkipped) {
     // Every row stayed empty, and the boundary slots work.
     for (const SampleSlot& row : sample_slots.rows) EXPECT_EQ(row.loaded, 0);
     for (const int32_t slot : {0, 67}) {
-        EXPECT_EQ(sample_open(slot, "sample_player_fixture\\low.wav"), 0);
+        EXPECT_EQ(sample_open(slot, LOW), 0);
         sample_set_position(slot, 2.5);
         EXPECT_DOUBLE_EQ(slot_seconds(slot), 2.5);
     }
@@ -149,8 +162,8 @@ TEST_F(SamplePlayerTest, SlotsOutsideTheTableAndEmptySlotsAreSkipped) {
 }
 
 TEST_F(SamplePlayerTest, ReleaseAllStopsAndEmptiesEveryRowAndTwiceIsHarmless) {
-    ASSERT_EQ(sample_open(4, "sample_player_fixture\\low.wav"), 0);
-    ASSERT_EQ(sample_open(9, "sample_player_fixture\\high.wav"), 0);
+    ASSERT_EQ(sample_open(4, LOW), 0);
+    ASSERT_EQ(sample_open(9, HIGH), 0);
     sample_play(4, 0);
     sample_play(9, 0);
     EXPECT_NEAR(render_left(), 0.75f, 2e-3);
@@ -169,7 +182,7 @@ TEST_F(SamplePlayerTest, ReleaseAllStopsAndEmptiesEveryRowAndTwiceIsHarmless) {
 TEST_F(SamplePlayerTest, SlotsKeepPlayingAcrossAnOutputRestart) {
     // The timeline opens slot 7 before sound output starts; the file must wait for it.
     audio_free();
-    ASSERT_EQ(sample_open(7, "sample_player_fixture\\low.wav"), 0);
+    ASSERT_EQ(sample_open(7, LOW), 0);
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
     sample_play(7, 0);
     EXPECT_NEAR(render_left(), 0.25f, 1e-3);

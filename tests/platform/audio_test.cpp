@@ -3,6 +3,7 @@
 #include "platform/audio.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,11 +15,24 @@
 
 namespace {
 
+std::vector<std::string> temp_files;  // removed after each test
+
+// ctest runs the cases as parallel processes: each writes its own files.
+std::string temp_path(const std::string& name) {
+    temp_files.push_back(std::string(::testing::TempDir()) + "audio_" + std::to_string(getpid()) + "_" + name);
+    return temp_files.back();
+}
+
+void remove_temp_files() {
+    for (const std::string& path : temp_files) std::remove(path.c_str());
+    temp_files.clear();
+}
+
 // A file whose left channel holds 0.125 * (segment + 1) in each `segment_seconds` segment and
 // whose right channel holds minus that; `segments` segments long.
 std::string write_steps(const std::string& name, AudioFileKind kind, int rate, double segment_seconds,
                         int segments) {
-    const std::string path = std::string(::testing::TempDir()) + name;
+    const std::string path = temp_path(name);
     AudioFileWriter* w = audio_file_create(path.c_str(), kind, rate, 2);
     EXPECT_NE(w, nullptr) << audio_last_error();
     const size_t per_segment = static_cast<size_t>(segment_seconds * rate);
@@ -45,7 +59,10 @@ std::vector<float> render(int frames) {
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false)); }
-    void TearDown() override { audio_free(); }
+    void TearDown() override {
+        audio_free();
+        remove_temp_files();
+    }
 };
 
 TEST_F(AudioTest, ByteSeekPlaysTheAudioAtThatTime) {
@@ -221,12 +238,12 @@ TEST_F(AudioTest, StaleMissingAndForeignHandlesAreRefusedHarmlessly) {
 
 TEST_F(AudioTest, FilesThatAreNotSoundAreRefusedWithAReason) {
     const std::string dir = ::testing::TempDir();
-    const std::string text = dir + "not_sound.wav";
+    const std::string text = temp_path("not_sound.wav");
     FILE* f = std::fopen(text.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("RIFF this is no wave at all, just text pretending", f);
     std::fclose(f);
-    const std::string truncated = dir + "truncated.wav";
+    const std::string truncated = temp_path("truncated.wav");
     {
         // A valid header whose data was cut off: opens, plays what is there, then ends.
         const std::string whole = write_steps("whole.wav", AudioFileKind::wav16, 44100, 0.5, 2);
@@ -240,7 +257,7 @@ TEST_F(AudioTest, FilesThatAreNotSoundAreRefusedWithAReason) {
         std::fwrite(bytes.data(), 1, n / 2, out);
         std::fclose(out);
     }
-    for (const std::string& bad : {text, dir + "missing.wav", std::string(), dir}) {
+    for (const std::string& bad : {text, temp_path("missing.wav"), std::string(), dir}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(audio_stream_create_file(bad.c_str()), 0u);
         EXPECT_STRNE(audio_last_error(), "");

@@ -1,0 +1,33 @@
+// Sound output and sound recording of the core thread: start-up, the recording procedure
+// that writes recorded blocks to a file in the data folder, and shutdown.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/audio.h"
+
+// Write recorded blocks to the file named by "sound_record": 0 at start; the core thread
+// clears it at start-up without "sound_record"; the recording procedure clears it when the
+// file cannot be created.
+extern std::atomic<uint8_t> sound_record_to_file;
+// Handle of the recording file, -1 until the first block is written. Recording thread
+// (creates and writes); core thread closes it at shutdown after recording is freed.
+extern int sound_record_file;
+// The recording channel, 0 when recording did not start.
+extern AudioHandle sound_record_channel;
+
+// The recording procedure: with sound_record_to_file on, appends each block to the
+// recording file (created at the first block); true goes on recording, false stops it.
+// Runs on the recording thread.
+bool sound_record_callback(AudioHandle channel, const void* block, uint32_t length, void* user);
+
+// Start-up of sound output and recording, unless "nosound": output on "sound_device" (else
+// the default device); recording on "sound_record_device" (else 0) when "sound_record_on"
+// is present. With `require_device` false an output device that cannot be opened gives way
+// to the null device. False when sound output could not be started (logged); the caller
+// decides how to end.
+bool sound_init(bool require_device);
+
+// Shutdown, unless "nosound": stops and frees recording, frees sound output; then closes
+// the recording file. Safe to call twice.
+void sound_shutdown();
