@@ -6,7 +6,7 @@
 #include "core/log.h"
 
 std::atomic<int64_t> mem_counter{0};
-thread_local uint8_t file_error_flag = 0;
+constinit thread_local uint8_t file_error_flag = 0;
 
 namespace {
 std::atomic<int> fail_next{0};
