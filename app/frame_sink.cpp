@@ -80,7 +80,7 @@ void frame_sink_configure(SinkKind kind, const std::string& path, int32_t every,
     sink.presented = sink.written = 0;
     sink.kept.clear();
     if (sink.kind == SinkKind::tga_folder && ::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-        log_printf("frame sink: can't create folder %.80s", path.c_str());
+        log_printf("frame sink: can't create folder %.80s, writing stopped", path.c_str());
         sink.stopped = true;
     }
 }

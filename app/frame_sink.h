@@ -1,4 +1,5 @@
-// The frame sink: the primary display's presented frames (frame_output at each present),
+// The frame sink: the presented frames (frame_output, taken once a frame when a display or
+// the window showed it),
 // written as numbered TGA files into a folder or as one AVI file, and kept in memory when a
 // test asks for them. Configured from the run hooks (VELMORA_SINK, VELMORA_SINK_EVERY).
 //

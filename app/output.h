@@ -42,7 +42,7 @@ void copy_gui_frame(uint32_t* dst, const uint32_t* src, int32_t pitch);
 
 // The present step, once a frame after the engine tick: the secondary display, then the
 // primary, each by its role; output presents that fail reopen the outputs at most once every
-// 251 ms. The primary's presented frames also go to the frame sink.
+// 251 ms. A frame that some display or the window showed also goes to the frame sink.
 void displays_present();
 // Reopens the output displays.
 void output_recreate();
