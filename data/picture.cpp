@@ -173,7 +173,7 @@ int load_picture(const char* name, Picture& picture, int32_t width, int32_t heig
     return 1;
 }
 
-int load_picture_header(const char* name, Picture& picture) {
+int load_picture_header(const char* name, Picture& picture, int32_t, int32_t) {
     if (!name) name = "";
     file_error_flag = 0;
     const PictureSource source = locate(name);

@@ -16,8 +16,9 @@
 int load_picture(const char* name, Picture& picture, int32_t width, int32_t height);
 
 // Kind, width, height and alpha_flag of `name` without keeping pixels (the record's pixel
-// pointer is left as it was). 0 or 1 ("FILEREAD PIC HEADER ERROR: %s").
-int load_picture_header(const char* name, Picture& picture);
+// pointer is left as it was). 0 or 1 ("FILEREAD PIC HEADER ERROR: %s"). The picture sources
+// pass -1, -1 as a size, which is ignored.
+int load_picture_header(const char* name, Picture& picture, int32_t ignored_width = -1, int32_t ignored_height = -1);
 
 // Releases the pixels (and the palettes of a colour-mapped picture) and takes the pixel bytes
 // off mem_counter, then clears the pointers; a picture without pixels is left alone, so a
