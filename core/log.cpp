@@ -14,10 +14,14 @@
 namespace {
 constexpr const char* log_dots[] = {".", " .", "  .", "   .", "    .", "   .", "  .", " ."};
 constexpr size_t LOG_DOT_COUNT = sizeof log_dots / sizeof log_dots[0];
-constexpr size_t LOG_TEXT_KEEP = 256;  // real texts kept in memory for readers
+constexpr size_t LOG_TEXT_KEEP = 256;   // real texts kept in memory for readers
+// Dot entries kept: readers show the newest few; a list that grows for the whole run
+// would eat memory in long runs that log every frame.
+constexpr size_t LOG_LIST_KEEP = 4096;
 
 std::mutex log_lock;
-std::deque<std::string> log_list;   // dot texts, whole run
+std::deque<std::string> log_list;   // the newest dot texts
+size_t log_total = 0;               // entries appended since start
 std::deque<std::string> log_texts;  // the newest real texts
 size_t log_dot_index = 0;
 bool log_failed = false;  // an allocation for the lists failed; guarded by log_lock
@@ -36,6 +40,8 @@ void log_line(const char* text) {
         try {
             const char* dots = log_dots[log_dot_index];
             log_list.emplace_back(dots);
+            if (log_list.size() > LOG_LIST_KEEP) log_list.pop_front();
+            ++log_total;
             log_texts.emplace_back(text);
             if (log_texts.size() > LOG_TEXT_KEEP) log_texts.pop_front();
             log_dot_index = (log_dot_index + 1) % LOG_DOT_COUNT;
@@ -107,7 +113,7 @@ std::vector<std::string> log_recent(size_t count) {
 
 size_t log_count() {
     std::lock_guard<std::mutex> hold(log_lock);
-    return log_list.size();
+    return log_total;
 }
 
 std::vector<std::string> log_recent_text(size_t count) {
@@ -120,6 +126,7 @@ void log_reset_for_test() {
     std::lock_guard<std::mutex> hold(log_lock);
     log_list.clear();
     log_texts.clear();
+    log_total = 0;
     log_dot_index = 0;
     log_failed = false;
 }

@@ -22,7 +22,7 @@ void log_set_title_sink(void (*sink)(const char* title));
 
 // The newest `count` dot-list entries, oldest first (the splash shows 18).
 std::vector<std::string> log_recent(size_t count);
-size_t log_count();
+size_t log_count();  // entries appended since start (the list keeps the newest 4096)
 // Empties the dot list and restarts the dot ring (tests only).
 void log_reset_for_test();
 // The last `count` real texts, oldest first (tests and the error report read them).

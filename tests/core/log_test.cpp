@@ -125,3 +125,13 @@ TEST_F(LogTest, BannerLinesAreFramedAt48Columns) {
 }
 
 }  // namespace
+
+TEST(Log, DotListKeepsTheNewestEntriesInLongRuns) {
+    log_reset_for_test();
+    for (int i = 0; i < 5000; ++i) log_line("frame");
+    EXPECT_EQ(log_count(), 5000u);
+    const auto recent = log_recent(10000);
+    EXPECT_EQ(recent.size(), 4096u);
+    EXPECT_EQ(recent.back(), log_recent(1).front());
+    log_reset_for_test();
+}
