@@ -27,7 +27,7 @@ constexpr double BAR = 4 * BEAT;
 constexpr int SECTION_BARS = 16;
 constexpr int SECTIONS = 17;
 constexpr int BARS = SECTIONS * SECTION_BARS;      // 272 bars, 530.7 s
-constexpr int TAIL = 4 * RATE;                     // longest release spilling past a bar
+constexpr int TAIL = 5 * RATE / 2;  // longest spill past a bar: a lead note late in its phrase
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 
 // Which voices play in a section.
@@ -96,6 +96,14 @@ struct Canvas {
     int64_t origin = 0;                  // song frame of index 0
 
     explicit Canvas(size_t size) : left(size), right(size), echo_l(size), echo_r(size) {}
+
+    // Adds a left and a right value at song frame `at` to the main bus.
+    void add_stereo(int64_t at, float l, float r) {
+        const int64_t i = at - origin;
+        if (i < 0 || i >= static_cast<int64_t>(left.size())) return;
+        left[i] += l;
+        right[i] += r;
+    }
 
     // Adds v at song frame `at` with a pan of -1..1 into the chosen bus.
     void add(int64_t at, float v, float pan, bool echo) {
@@ -210,32 +218,42 @@ void bass(Canvas& c, double t0, double length, int midi, float gain) {
     }
 }
 
-// Two detuned saws per chord note, slow attack and release, gently filtered.
+// Two detuned saws per chord note, slow attack and release, gently filtered. The six
+// oscillators run in one loop so each frame is written once.
 void pad(Canvas& c, double t0, double length, const int* chord, float gain) {
+    constexpr int OSCILLATORS = 6;
     const int64_t start = frame_of(t0);
     const int frames = static_cast<int>((length + 1.2) * RATE);
     const int release_at = static_cast<int>(length * RATE);
     const double attack = 0.35 * RATE, release_k = decay_factor(4.0);
     const double coefficient = 1.0 - std::exp(-TWO_PI * 1100.0 / RATE);
-    for (int n = 0; n < 3; ++n) {
-        for (int d = 0; d < 2; ++d) {
-            const double hz = note_hz(chord[n] + (n == 0 ? 0 : 12)) * (d == 0 ? 0.9985 : 1.0015);
-            const double dt = hz / RATE;
-            const float pan = static_cast<float>(n - 1) * 0.35f + (d == 0 ? -0.2f : 0.2f);
-            double phase = 0.37 * n + 0.5 * d, low = 0, env = 0;
-            for (int i = 0; i < frames; ++i) {
-                const double saw = 2.0 * phase - 1.0 - blep(phase, dt);
-                phase += dt;
-                if (phase >= 1.0) phase -= 1.0;
-                low += coefficient * (saw - low);
-                if (i < attack) {
-                    env = i / attack;
-                } else if (i > release_at) {
-                    env *= release_k;
-                }
-                c.add(start + i, static_cast<float>(gain * env * low), pan, false);
-            }
+    double phase[OSCILLATORS], dt[OSCILLATORS], low[OSCILLATORS], left[OSCILLATORS], right[OSCILLATORS];
+    for (int o = 0; o < OSCILLATORS; ++o) {
+        const int n = o / 2, d = o % 2;
+        dt[o] = note_hz(chord[n] + (n == 0 ? 0 : 12)) * (d == 0 ? 0.9985 : 1.0015) / RATE;
+        phase[o] = 0.37 * n + 0.5 * d;
+        low[o] = 0;
+        const double pan = (n - 1) * 0.35 + (d == 0 ? -0.2 : 0.2);
+        left[o] = (1.0 - pan) * 0.5;
+        right[o] = (1.0 + pan) * 0.5;
+    }
+    double env = 0;
+    for (int i = 0; i < frames; ++i) {
+        if (i < attack) {
+            env = i / attack;
+        } else if (i > release_at) {
+            env *= release_k;
         }
+        double l = 0, r = 0;
+        for (int o = 0; o < OSCILLATORS; ++o) {
+            const double saw = 2.0 * phase[o] - 1.0 - blep(phase[o], dt[o]);
+            phase[o] += dt[o];
+            if (phase[o] >= 1.0) phase[o] -= 1.0;
+            low[o] += coefficient * (saw - low[o]);
+            l += left[o] * low[o];
+            r += right[o] * low[o];
+        }
+        c.add_stereo(start + i, static_cast<float>(gain * env * l), static_cast<float>(gain * env * r));
     }
 }
 
@@ -244,7 +262,7 @@ void pluck(Canvas& c, double t0, int midi, float gain, float pan) {
     const int64_t start = frame_of(t0);
     const double cycles = note_hz(midi) / RATE, env_k = decay_factor(7.5);
     double phase = 0, env = gain;
-    for (int i = 0; i < RATE * 6 / 10; ++i) {
+    for (int i = 0; i < RATE * 45 / 100; ++i) {
         const double attack = std::min(1.0, i / 44.0);
         c.add(start + i, static_cast<float>(attack * env * PLUCK.at(phase)), pan, true);
         advance(phase, cycles);
