@@ -46,11 +46,13 @@ void audio_render(float* out, int frames);
 
 // ---- File channels (the music stream and the sample slots) ----
 // Opens a sound file from disk as a stopped channel at position 0. 0 on failure (file
-// missing, unreadable or not a sound file; output not started; table full).
+// missing, unreadable or not a sound file; table full). Channels may be opened before the
+// output starts; audio_free frees them all.
 AudioHandle audio_stream_create_file(const char* path);
 // Stops and frees the channel; false for a handle that is not open.
 bool audio_stream_free(AudioHandle channel);
-// Starts (restart: from position 0) or resumes the channel.
+// Starts (restart: from position 0) or resumes the channel. When no output runs yet, the
+// default device is started for it (the null device when that cannot open).
 bool audio_channel_play(AudioHandle channel, bool restart);
 // Stops the channel where it is; a later play without restart resumes there.
 bool audio_channel_stop(AudioHandle channel);
@@ -70,8 +72,9 @@ double audio_channel_length_seconds(AudioHandle channel);  // -1 for a handle no
 // (16-bit signed, interleaved); return true to go on recording, false to stop.
 using AudioRecordProc = bool (*)(AudioHandle channel, const void* block, uint32_t length,
                                  void* user);
-// Chooses the capture device: 0 the system's default (first) capture device, n >= 1 the
-// (n+1)-th, AUDIO_DEVICE_MANUAL none (blocks come only from audio_record_feed).
+// Chooses the capture device: 0 (or -1) the system's default capture device, n >= 1 the
+// (n+1)-th of the system's list, AUDIO_DEVICE_MANUAL none (blocks come only from
+// audio_record_feed).
 bool audio_record_init(int device);
 // Starts recording 16-bit samples at `frequency` Hz with 1 or 2 channels and returns the
 // recording channel; 0 on failure (no record init, device would not open).
