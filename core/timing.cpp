@@ -101,14 +101,7 @@ void run_slot_operation() {
 
 void set_fixed_step_mode(bool on) {
     engine_options.fixed_step_mode = on ? 1 : 0;
-    if (on) {
-        time_now_exact = time_now;
-        engine_options.fps_current = static_cast<float>(video_fps());
-    } else {
-        time_prev = wrap_sub(time_now, 1000 / video_fps());
-        time_base = time_now.load();
-        time_origin = -1;
-    }
+    time_resync();
 }
 
 // Print Screen, by the modifiers held: snapshot, AVI, state snapshot or fixed-step toggle.
