@@ -1,28 +1,221 @@
-// Program entry: command line, configuration and start banner.
-#include <cstring>
+// Program entry: command line, single instance, data pack, configuration, resolution, and
+// the road taken: the engine with its UI and core threads, or the launch screen.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <string>
 
 #include "app/app.h"
+#include "app/display.h"
+#include "app/gui_window.h"
+#include "app/run_hooks.h"
+#include "app/ui_thread.h"
+#include "app/window_events.h"
+#include "core/engine.h"
 #include "core/ini.h"
+#include "core/input.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "data/datapack.h"
+#include "platform/clock.h"
+#include "platform/instance.h"
+#include "platform/window.h"
+
+ShellStart shell_start;
+std::atomic<uint8_t> ui_pumping{0};
+std::atomic<uint8_t> core_running{0};
+std::atomic<uint8_t> core_finished{0};
+std::atomic<uint8_t> windows_ready{0};
+std::atomic<uint8_t> frame_loop_on{0};
+std::atomic<uint8_t> app_in_background{0};
+std::atomic<uint8_t> windowed_run{0};
+std::atomic<int32_t> last_key_code{0};
+std::atomic<int32_t> last_key_scan{0};
+std::atomic<uint32_t> gl_output_window{0};
+std::atomic<int> app_exit_code{0};
+
+namespace {
+// The clock's value at the first frame of a run in fixed steps; any constant will do.
+constexpr uint32_t FIXED_CLOCK_START = 0;
+
+std::string caption() {
+    return std::string("Quimbo Velmora ") + APP_VERSION;
+}
+
+std::string executable_path() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    path[n] = '\0';
+    return path;
+}
+
+struct ResolutionName {
+    const char* text;
+    int32_t width, height, index;
+};
+constexpr ResolutionName resolution_names[] = {{"800x600", 800, 600, 1},
+                                               {"1024x768", 1024, 768, 3},
+                                               {"1280x720", 1280, 720, 2},
+                                               {"1920x1080", 1920, 1080, 4}};
+constexpr ResolutionName resolution_pairs[] = {{"", 640, 480, 0},  {"", 800, 600, 1},   {"", 1280, 720, 2},
+                                               {"", 1024, 768, 3}, {"", 1920, 1080, 4}, {"", 4096, 2160, 5}};
+constexpr int32_t RESOLUTION_OTHER = 6;
+
+int32_t key_or(const char* key, const char* second_key, int32_t fallback) {
+    if (ini_has(key)) return ini_get_int(key);
+    if (ini_has(second_key)) return ini_get_int(second_key);
+    return fallback;
+}
+
+// The launch screen lives with the set-up screen, which this build does not have yet.
+int launch_screen_road() {
+    log_line("> launch screen < no set-up screen in this build: start with \"win\", \"fs\" or \"2\"");
+    return 0;
+}
+}  // namespace
+
+void shell_reset() {
+    shell_start = ShellStart{};
+    ui_pumping = 0;
+    core_running = 0;
+    core_finished = 0;
+    windows_ready = 0;
+    frame_loop_on = 0;
+    app_in_background = 0;
+    windowed_run = 0;
+    last_key_code = 0;
+    last_key_scan = 0;
+    gl_output_window = 0;
+    app_exit_code = 0;
+    app_state = 0;
+    std::lock_guard<std::mutex> hold(message_lock);
+    window_events_clear();
+    key_queue_count = 0;
+}
+
+void parse_command_line(int argc, const char* const* argv, ShellStart& start) {
+    start.launch_screen_mode = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string token = trimmed(argv[i] ? argv[i] : "");
+        if (token.empty()) break;
+        if (token == "0" || token == "win") {
+            start.start_windowed = 1;
+            start.launch_screen_mode = 0;
+        } else if (token == "1" || token == "fs") {
+            start.start_second_display = 0;
+            start.launch_screen_mode = 0;
+        } else if (token == "2") {
+            start.start_second_display = 1;
+            start.launch_screen_mode = 0;
+        } else if (token == "fgpu") {
+            start.fast_gpu = 1;
+        } else if (token == "sgpu") {
+            start.fast_gpu = 0;
+        }
+        // "fhd" and "hdr" are accepted and change nothing; other tokens are ignored.
+    }
+}
+
+void settle_resolution(ShellStart& start) {
+    int32_t width = 640, height = 480, index = 0;
+    if (ini_has("resolution")) {
+        const std::string value = ini_get_str("resolution");
+        for (const ResolutionName& r : resolution_names) {
+            if (value == r.text) {
+                width = r.width;
+                height = r.height;
+                index = r.index;
+            }
+        }
+    } else {
+        width = key_or("resolution_x", "res_x", 640);
+        height = key_or("resolution_y", "res_y", 480);
+        index = RESOLUTION_OTHER;
+        for (const ResolutionName& r : resolution_pairs)
+            if (width == r.width && height == r.height) index = r.index;
+    }
+    screen_width = width;
+    screen_height = height;
+    start.resolution_index = index;
+}
+
+int run_engine_road() {
+    const uint32_t window = window_open(APP_TITLE, 0, 0, 1, 1, WINDOW_BORDERLESS);
+    main_window = window;
+    window_set_title(window, APP_TITLE);
+    const int code = ui_thread();
+    {
+        WindowPumpPause pause;
+        gui_window_destroy();
+    }
+    window_close(main_window.exchange(0));
+    window_close(display_window.exchange(0));
+    return code;
+}
 
 int app_main(int argc, char** argv) {
-    bool windowed = false, second_display = false;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "0") || !std::strcmp(argv[i], "win")) windowed = true;
-        if (!std::strcmp(argv[i], "2")) second_display = true;
-        if (!std::strcmp(argv[i], "1") || !std::strcmp(argv[i], "fs")) second_display = false;
+    shell_reset();
+    parse_command_line(argc, argv, shell_start);
+    shell_start.exe_path = executable_path();
+
+    switch (instance_acquire(instance_lock_path())) {
+        case InstanceResult::already_running: return 0;  // the first one runs on, silently
+        case InstanceResult::failed:
+            std::fprintf(stderr, "velmora: running without the single-instance lock\n");
+            break;
+        case InstanceResult::acquired: break;
     }
     log_open_file("velmora.log");
+    run_hooks_read_environment();
+
     // A pack that is there but fails its checks ends the run; no pack at all is allowed.
     if (datapack_open("/proc/self/exe") != 0) {
-        log_line("Quimbo Velmora 1.0 linux: FATAL: DONT MESS WITH QUIMBO DATAPACK - LEET THE RITES");
+        log_line("FATAL: DONT MESS WITH QUIMBO DATAPACK - LEET THE RITES");
+        window_message_box("FATAL: DONT MESS WITH QUIMBO DATAPACK - LEET THE RITES", caption().c_str());
         log_close_file();
+        instance_release();
         return 1;
     }
-    ini_load("velmora.ini", windowed, second_display);
+    if (ini_load("velmora.ini", shell_start.start_windowed != 0, shell_start.start_second_display != 0) !=
+        0) {
+        log_line("ERROR: can't open config file: velmora.ini");
+        log_close_file();
+        instance_release();
+        return 1;
+    }
     ini_add_line("%config=velmora.ini");
-    log_banner();
+    settle_resolution(shell_start);
+    if (ini_has("gui_windowed")) {
+        engine_options.gui_windowed_mode = 1;
+        windowed_run = 1;
+    }
+
+    int code = 0;
+    if (shell_start.launch_screen_mode) {
+        code = launch_screen_road();
+    } else {
+        bool headless = run_hooks.headless;
+        if (headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!window_system_start(headless)) {
+            log_line("FATAL: no video, not even offscreen");
+            code = 1;
+        } else {
+            if (headless && !run_hooks.headless) {
+                // No screen could be opened: the run goes on headless, sound included.
+                run_hooks.headless = true;
+                setenv("SDL_AUDIODRIVER", "dummy", 1);
+            }
+            window_desktop_size(shell_start.desktop_width, shell_start.desktop_height);
+            if (run_hooks.step_ms > 0)
+                clock_use_fixed(FIXED_CLOCK_START, static_cast<uint32_t>(run_hooks.step_ms));
+            code = run_engine_road();
+            window_system_stop();
+        }
+    }
     log_close_file();
-    return 0;
+    instance_release();
+    return code;
 }

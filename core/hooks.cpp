@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/log.h"
 #include "core/memory.h"
 #include "core/mixer_state.h"
 #include "core/picture.h"
@@ -96,6 +97,10 @@ void no_gui_mouse(int32_t, int32_t, const uint8_t*, const uint8_t*, int32_t) {}
 
 void default_shutdown_modules() { modules_unload_all(); }
 
+void no_font_print(Picture&, uint32_t, int32_t, int32_t, int, const char*) {}
+void default_music_play_stream(const char* file) { log_printf("> MUSIC < no stream player: %s not played", file); }
+void default_preset_drop(const char* path) { log_printf("> drop < %s: no launcher takes it", path); }
+
 constexpr const char* fixture_fader_maps[] = {"missing-fader"};
 int default_fader_map_count() { return static_cast<int>(sizeof fixture_fader_maps / sizeof fixture_fader_maps[0]); }
 const char* default_fader_map_key(int index) {
@@ -142,6 +147,16 @@ constexpr EngineHooks default_hooks = {
     .gui_mouse = no_gui_mouse,
     .gui_mouse_held = no,
     .shutdown_modules = default_shutdown_modules,
+    .font_print_pic = no_font_print,
+    .create_show_scene = nothing,
+    .timeline_start = nothing,
+    .music_play_stream = default_music_play_stream,
+    .mixer_swap_fader_values = nothing,
+    .preset_drop = default_preset_drop,
+    .launchpad_page_leds = nothing,
+    .osc_close = nothing,
+    .midi_in_close_all = nothing,
+    .launchpad_leds_clear = nothing,
     .fader_map_count = default_fader_map_count,
     .fader_map_key = default_fader_map_key,
 };

@@ -76,6 +76,23 @@ struct EngineHooks {
     // ---- shutdown ----
     void (*shutdown_modules)();     // default: modules_unload_all
 
+    // ---- the shell: core thread start-up, frame loop, UI thread and shutdown ----
+    // Prints `text` as plain text (not a format) into the picture at (x, y) with bitmap font
+    // `font`; an 8-bit picture takes `level` as the glyphs' grey level. Loader thread, while
+    // the core thread starts the engine.
+    void (*font_print_pic)(Picture& picture, uint32_t level, int32_t x, int32_t y, int font, const char* text);
+    void (*create_show_scene)();                  // the show's scene, once the displays are up
+    void (*timeline_start)();                     // the timeline's cues become record events
+    void (*music_play_stream)(const char* file);  // default: logs that nothing plays it
+    void (*mixer_swap_fader_values)();            // each fader value with its previous one
+    // UI thread: a file dropped on the main window. Default: logs it and does nothing else.
+    void (*preset_drop)(const char* path);
+    // UI thread, each running pass: the launch pad's page lights, while the launcher asks.
+    void (*launchpad_page_leds)();
+    void (*osc_close)();             // stops the network receiver
+    void (*midi_in_close_all)();     // stops and closes every open MIDI input
+    void (*launchpad_leds_clear)();  // every pad of the launch pad off
+
     // ---- fader maps (names and count, read by fadermap_find and fadermap_name) ----
     int (*fader_map_count)();       // default: one map, "missing-fader"
     const char* (*fader_map_key)(int index);

@@ -1,0 +1,180 @@
+// The core thread: start-up, frame loop and shutdown.
+#include "app/core_thread.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "app/frame_loop.h"
+#include "app/glshaders.h"
+#include "app/gui_window.h"
+#include "app/render_workers.h"
+#include "app/run_hooks.h"
+#include "app/shutdown.h"
+#include "app/sound.h"
+#include "app/splash.h"
+#include "app/window_events.h"
+#include "core/engine.h"
+#include "core/hooks.h"
+#include "core/ini.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/registry.h"
+#include "core/slots.h"
+#include "platform/window.h"
+
+namespace {
+constexpr const char* DISPLAY_WINDOW_TITLE = "[ PELLORIND ]";
+
+// Which part of the engine is up, so that a fatal failure ends in the right order.
+enum class Started { nothing, engine };
+
+void fatal(const char* why) {
+    log_printf("FATAL: %s", why);
+    const std::string caption = std::string("Quimbo Velmora ") + APP_VERSION;
+    window_message_box(why, caption.c_str());
+    app_exit_code = 1;
+    app_state = 2;
+}
+
+bool fail_start(const char* why, Started started) {
+    fatal(why);
+    splash_stop();
+    if (started == Started::engine) core_shutdown();
+    return false;
+}
+
+// The main window of a full-screen run: it only carries the title.
+uint32_t open_plain_main_window() {
+    const uint32_t window = window_open(APP_TITLE, 0, 0, 1, 1, WINDOW_BORDERLESS);
+    window_set_title(window, APP_TITLE);
+    return window;
+}
+
+// The windowed run's main window with the GUI picture in it; on failure the run goes on full
+// screen with a plain main window.
+void windowed_main_window() {
+    window_close(main_window.exchange(0));
+    const uint32_t window =
+        window_open(APP_TITLE, 0, 0, screen_width, screen_height, WINDOW_SHOWN | WINDOW_CENTRED);
+    bool built = false;
+    if (window) {
+        main_window = window;
+        WindowPumpPause pause;  // the picture's renderer may remake the window
+        built = gui_window_create(window);
+    }
+    if (built) {
+        window_set_title(window, APP_TITLE);
+        return;
+    }
+    window_close(main_window.exchange(0));
+    main_window = open_plain_main_window();
+    engine_options.gui_windowed_mode = 0;
+}
+
+void clear_modifiers() {
+    InputEvent& e = input_event;
+    e.modifiers = 0;
+    e.ctrl = e.lctrl = e.rctrl = 0;
+    e.alt = e.lalt = e.ralt = 0;
+    e.shift = 0;
+}
+}  // namespace
+
+int32_t render_threads_for_processors(uint32_t processors) {
+    if (processors >= 4) return 4;
+    if (processors >= 2) return 2;
+    return 0;
+}
+
+bool core_startup() {
+    while (!ui_pumping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    frame_loop_reset();
+    log_banner();
+
+    {
+        WindowPumpPause pause;
+        glshaders_startup(screen_width, screen_height);
+    }
+    gl_output_window = gl_window_id(gl_window);
+
+    if (!ini_has("noloader") && !run_hooks.headless && window_system_running()) splash_start();
+
+    // The loaders clear the flag after each load, so here it tells of a failed allocation.
+    if (file_error_flag) return fail_start("no memory for the start-up buffers", Started::nothing);
+    if (!engine_init()) return fail_start("the engine's frame buffers could not be made", Started::nothing);
+    EngineOptions& o = engine_options;
+    if (o.render_thread_count == 255)
+        o.render_thread_count = render_threads_for_processors(std::thread::hardware_concurrency());
+    if (o.render_thread_count != 0) log_printf("> core < using %d render threats", o.render_thread_count);
+
+    music_kind = -1;
+    if (!ini_has("nosound") && !sound_init(!run_hooks.headless))
+        return fail_start("can't init sound system", Started::engine);
+
+    display_window = window_open(DISPLAY_WINDOW_TITLE, 0, 0, 1, 1, WINDOW_BORDERLESS);
+    if (!display_window) log_line("> windows < error CreateWindowEx");
+
+    if (!sources_load()) return fail_start("no memory for the slots' module states", Started::engine);
+    if (!posteffects_init()) return fail_start("no memory for the posteffect sets", Started::engine);
+
+    if (o.gui_windowed_mode) windowed_main_window();
+    windowed_run = o.gui_windowed_mode;
+
+    {
+        std::lock_guard<std::mutex> hold(message_lock);
+        mouse_state = MouseState{320, 240, 0, 0, 0, 0};
+    }
+    if (!o.gui_windowed_mode) {
+        splash_blank_request.fetch_add(1);
+        window_cursor_show(false);
+        clear_modifiers();
+    }
+    splash_stop();
+
+    {
+        WindowPumpPause pause;
+        displays_init();
+    }
+    engine_hooks.create_show_scene();
+
+    log_printf(". memory usage: %d MB", static_cast<int>(mem_counter.load() / 1048576));
+    log_line("> VELMORA < inner loop start");
+    windows_ready = 1;
+    log_set_title_sink(nullptr);
+    window_set_title(main_window, APP_TITLE);
+
+    render_workers_start(o.render_thread_count, run_hooks.step_ms > 0);
+    engine_hooks.timeline_start();
+
+    frame_loop_on = 1;
+    core_running = 1;
+    {
+        std::lock_guard<std::mutex> hold(message_lock);
+        window_events_clear();
+    }
+    if (ini_has("music")) engine_hooks.music_play_stream(ini_get_str("music"));
+    return true;
+}
+
+int core_thread_main() {
+    if (core_startup()) {
+        if (app_state != 2) frame_loop();
+        core_shutdown();
+    }
+    // The GL window outlives the output-shader path; its context is current here, so it is
+    // given back here too.
+    {
+        WindowPumpPause pause;
+        gl_shutdown();
+    }
+    gl_output_window = 0;
+    window_thread_end();
+    windows_ready = 0;
+    core_running = 0;
+    core_finished = 1;
+    return 0;
+}

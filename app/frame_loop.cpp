@@ -1,0 +1,92 @@
+// The frame loop and its limiter.
+#include "app/frame_loop.h"
+
+#include <mutex>
+
+#include "app/display.h"
+#include "app/display_events.h"
+#include "app/glshaders.h"
+#include "app/output.h"
+#include "app/render_workers.h"
+#include "app/run_hooks.h"
+#include "app/window_events.h"
+#include "core/engine.h"
+#include "core/hooks.h"
+#include "core/input.h"
+#include "core/mixer_state.h"
+#include "core/timing.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+float fps_sum = 0.0f;
+int32_t fps_frames = 0;
+
+namespace {
+uint32_t frame_mark = 0;               // clock at the end of the previous limiter pass
+int32_t frames_run = 0;                // passes run, for VELMORA_FRAMES
+WindowEvent taken[WINDOW_EVENTS_MAX];  // the queue's records of this pass
+
+void gl_source_mix_points() {
+    const uint8_t point = glshader_state.mix_point;
+    if (point >= MIX_POINT_SRC2 && point <= MIX_POINT_SRC4)
+        glshaders_apply(point, time_now, channel_buffers[point - MIX_POINT_SRC1], 0);
+}
+}  // namespace
+
+uint32_t frame_period_ms(int32_t fps_max) {
+    return 1000u / static_cast<uint32_t>(fps_max >= 1 ? fps_max : 1);
+}
+
+uint32_t frame_limiter_wait(uint32_t mark, uint32_t period, uint32_t (*now)()) {
+    uint32_t t = now();
+    while (clock_elapsed(t, mark) < period) t = now();
+    return t;
+}
+
+bool frame_pass() {
+    // 1. The queued window events of every window of ours (the UI thread pumps them).
+    int32_t count;
+    {
+        std::lock_guard<std::mutex> hold(message_lock);
+        count = window_events_take(taken);
+    }
+    {
+        // Display events and hotkeys may reopen displays, which makes windows.
+        WindowPumpPause pause;
+        for (int32_t i = 0; i < count; ++i) display_event(taken[i]);
+        input_keyboard();
+        if (!displays_released) input_mouse();
+    }
+    for (auto& flag : mixer_state.slot_done_flags) flag.store(0, std::memory_order_relaxed);
+    time_step();
+    if (engine_options.render_thread_count != 0) render_handover();
+    if (engine_options.gl_output_on) gl_source_mix_points();
+    engine_hooks.mixer_swap_fader_values();
+    engine_tick();
+    fps_sum += engine_options.fps_current;
+    ++fps_frames;
+    {
+        WindowPumpPause pause;
+        displays_present();
+    }
+    if (run_hooks.frames > 0 && ++frames_run >= run_hooks.frames) app_state = 2;
+
+    if (run_hooks.step_ms > 0) {
+        clock_step();  // a fixed step a frame, no waiting
+    } else if (!engine_options.fixed_step_mode && !engine_options.no_frame_limit) {
+        frame_mark = frame_limiter_wait(frame_mark, frame_period_ms(engine_options.fps_max), clock_ms);
+    }
+    return app_state != 2;
+}
+
+void frame_loop() {
+    while (frame_pass()) {
+    }
+}
+
+void frame_loop_reset() {
+    fps_sum = 0.0f;
+    fps_frames = 0;
+    frame_mark = 0;
+    frames_run = 0;
+}

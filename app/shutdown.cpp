@@ -1,0 +1,37 @@
+// Shutdown of the core thread, in order.
+#include "app/shutdown.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/display.h"
+#include "app/frame_loop.h"
+#include "app/frame_sink.h"
+#include "app/glshaders.h"
+#include "app/render_workers.h"
+#include "app/sound.h"
+#include "core/engine.h"
+#include "core/hooks.h"
+#include "core/log.h"
+#include "platform/window.h"
+
+float average_fps(float sum, int32_t frames) {
+    return frames > 0 ? sum / static_cast<float>(frames) : 0.0f;
+}
+
+void core_shutdown() {
+    engine_hooks.osc_close();
+    sound_shutdown();  // recording stops before its file is closed
+    engine_hooks.shutdown_modules();
+    engine_hooks.midi_in_close_all();
+    engine_hooks.launchpad_leds_clear();
+    log_printf("> core < average fps: %f", static_cast<double>(average_fps(fps_sum, fps_frames)));
+    if (engine_options.gl_output_on) gl_shutdown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        WindowPumpPause pause;
+        display_release_all(display_list);
+    }
+    frame_sink_stop();
+    render_workers_stop();
+}

@@ -1,0 +1,211 @@
+// The in-process engine road for the shell tests.
+#include "tests/app/shell_fixture.h"
+
+#include <dirent.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "app/frame_loop.h"
+#include "app/frame_sink.h"
+#include "app/output.h"
+#include "app/render_workers.h"
+#include "app/run_hooks.h"
+#include "app/splash.h"
+#include "core/engine.h"
+#include "core/hooks.h"
+#include "core/ini.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/registry.h"
+#include "core/slots.h"
+#include "core/timing.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace {
+constexpr int MOCK_ROW = 23;  // picwave
+
+std::mutex record_lock;
+ShellRunResult* current = nullptr;  // guarded by record_lock
+std::atomic<int32_t> frames_begun{0};
+bool quit_during_start = false;  // set before the run
+void (*default_advance)(int32_t) = nullptr;
+
+struct MockBlock {
+    int32_t value;
+};
+MockBlock mock_block;
+
+void note(const std::string& call) {
+    std::lock_guard<std::mutex> hold(record_lock);
+    if (current) current->calls.push_back(call);
+}
+
+int mock_module(int message, ModuleCall* call) {
+    call->state_block = &mock_block;
+    call->state_size = sizeof mock_block;
+    if (message == MSG_RENDER) {
+        // The picture tells which slot drew it in which frame.
+        if (call->frame && *call->frame) {
+            const uint32_t mark = mock_picture_value(call->slot, frames_begun.load());
+            uint32_t* frame = *call->frame;
+            for (int32_t i = 0, n = screen_width * screen_height; i < n; ++i) frame[i] = mark;
+        }
+        std::lock_guard<std::mutex> hold(record_lock);
+        if (current) {
+            current->renders.push_back({frames_begun.load(), call->slot, std::this_thread::get_id()});
+            current->calls.push_back("render");
+        }
+    } else if (message == MSG_UNLOAD) {
+        note("unload");
+    }
+    return 0;
+}
+
+void counting_advance(int32_t step) {
+    frames_begun.fetch_add(1);
+    default_advance(step);
+}
+
+void scene() {
+    {
+        std::lock_guard<std::mutex> hold(record_lock);
+        current->core_thread = std::this_thread::get_id();
+    }
+    for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) slot_assign(slot, MOCK_ROW);
+    note("create_show_scene");
+    if (quit_during_start) app_state = 2;
+}
+
+void osc() {
+    note("osc_close");
+}
+void modules_down() {
+    {
+        std::lock_guard<std::mutex> hold(record_lock);
+        current->workers_at_unload = render_workers_running();
+    }
+    note("shutdown_modules");
+    modules_unload_all();
+}
+void midi() {
+    note("midi_in_close_all");
+}
+void leds() {
+    bool logged = false;
+    for (const std::string& text : log_recent_text(64))
+        if (text.rfind("> core < average fps", 0) == 0) logged = true;
+    {
+        std::lock_guard<std::mutex> hold(record_lock);
+        current->fps_logged_before_leds = logged;
+    }
+    note("launchpad_leds_clear");
+}
+void timeline() {
+    note("timeline_start");
+}
+}  // namespace
+
+uint32_t mock_picture_value(int slot, int32_t frame) {
+    return uint32_t(slot + 1) << 24 | uint32_t(frame);
+}
+
+void begin_frame() {
+    frames_begun.fetch_add(1);
+}
+
+bool engine_with_mock_slots(int32_t width, int32_t height) {
+    shell_test_reset();
+    screen_width = width;
+    screen_height = height;
+    ini_add_line("source_picwave");
+    module_registry_set_proc(MOCK_ROW, mock_module);
+    frames_begun = 0;
+    if (!engine_init() || !sources_load() || !posteffects_init()) return false;
+    for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) slot_assign(slot, MOCK_ROW);
+    return true;
+}
+
+int process_thread_count() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+void shell_test_reset() {
+    clock_use_real();
+    shell_reset();
+    splash_reset_for_test();
+    ini_clear_for_test();
+    module_registry_reset_for_test();
+    source_slots_reset_for_test();
+    engine_reset_for_test();
+    engine_hooks_reset();
+    timing_reset_for_test();
+    input_reset_for_test();
+    log_reset_for_test();
+    displays_reset_for_test();
+    output_reset_for_test();
+    frame_sink_reset_for_test();
+    frame_loop_reset();
+    run_hooks = RunHooks{};
+}
+
+ShellRunResult run_shell(const ShellRunSetup& setup) {
+    ShellRunResult result;
+    shell_test_reset();
+    screen_width = setup.width;
+    screen_height = setup.height;
+    quit_during_start = setup.quit_during_start;
+    for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
+        ini_add_line(line);
+    ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
+    for (const std::string& line : setup.extra_lines) ini_add_line(line.c_str());
+    module_registry_set_proc(MOCK_ROW, mock_module);
+    default_advance = engine_hooks.mixer_advance_sources;
+    engine_hooks.mixer_advance_sources = counting_advance;
+    engine_hooks.create_show_scene = scene;
+    engine_hooks.osc_close = osc;
+    engine_hooks.shutdown_modules = modules_down;
+    engine_hooks.midi_in_close_all = midi;
+    engine_hooks.launchpad_leds_clear = leds;
+    engine_hooks.timeline_start = timeline;
+    run_hooks.headless = true;
+    run_hooks.frames = setup.frames;
+    run_hooks.step_ms = setup.step_ms;
+    if (setup.step_ms > 0) clock_use_fixed(0, static_cast<uint32_t>(setup.step_ms));
+    display_set_backend(display_backend_headless());
+    frames_begun = 0;
+    {
+        std::lock_guard<std::mutex> hold(record_lock);
+        current = &result;
+    }
+
+    result.test_thread = std::this_thread::get_id();
+    // A thread made and ended first, so that helper threads of the runtime (a sanitizer's)
+    // exist before the count.
+    std::thread([] {}).join();
+    bool headless = true;
+    if (window_system_start(headless)) {
+        result.threads_before = process_thread_count();
+        result.exit_code = run_engine_road();
+        result.threads_after = process_thread_count();
+        window_system_stop();
+    }
+
+    {
+        std::lock_guard<std::mutex> hold(record_lock);
+        current = nullptr;
+    }
+    result.frames_begun = frames_begun.load();
+    result.log = log_recent_text(256);
+    shell_test_reset();
+    return result;
+}

@@ -1,0 +1,53 @@
+// An in-process run of the engine road for the shell tests: offscreen video, a headless
+// display backend, a small screen, no sound, no splash, a recording module in slots 0-3 and
+// recording shell hooks, a bounded number of frames in fixed steps.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ShellRunSetup {
+    int32_t render_mth = 4;                // the "render_mth" line
+    int32_t frames = 12;                   // VELMORA_FRAMES
+    int32_t step_ms = 20;                  // VELMORA_STEP_MS; 0 runs on the real clock with the limiter
+    std::vector<std::string> extra_lines;  // further configuration lines
+    int32_t width = 32, height = 16;       // the working resolution
+    bool quit_during_start = false;        // app_state becomes 2 when the show scene is made
+};
+
+// One slot render the module saw.
+struct SlotRender {
+    int32_t frame;  // frames begun when it rendered (1 for the first frame)
+    int slot;
+    std::thread::id thread;
+};
+
+struct ShellRunResult {
+    int exit_code = -1;
+    int32_t frames_begun = 0;     // time steps taken
+    std::thread::id core_thread;  // the thread the show scene was made on
+    std::thread::id test_thread;  // the thread that ran the road (the UI thread)
+    std::vector<SlotRender> renders;
+    std::vector<std::string> calls;             // shell hooks and module messages, in order
+    std::vector<std::string> log;               // log texts of the run
+    int32_t workers_at_unload = -1;             // render workers alive when the modules unloaded
+    bool fps_logged_before_leds = false;        // the average was logged before the launch pad's lights
+    int threads_before = 0, threads_after = 0;  // threads of the process around the run
+};
+
+// Runs the engine road once with `setup` and puts everything back afterwards.
+ShellRunResult run_shell(const ShellRunSetup& setup);
+
+// Without the road: the engine started on this thread at width x height with the recording
+// module in slots 0-3, which fills its frame with mock_picture_value(slot, frame). False
+// when start-up failed.
+bool engine_with_mock_slots(int32_t width, int32_t height);
+uint32_t mock_picture_value(int slot, int32_t frame);
+// Counts a frame for the module's pictures (the road counts the time steps itself).
+void begin_frame();
+
+// Threads of this process now.
+int process_thread_count();
+// Engine, shell, display layer, hooks and configuration back to their start values.
+void shell_test_reset();

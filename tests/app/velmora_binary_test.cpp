@@ -1,0 +1,149 @@
+// The built program from its run folder: a bounded headless run that leaves its frames as
+// TGA files, and a second start while one runs.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
+
+std::string temp_folder(const char* what) {
+    std::string pattern = std::string("/tmp/velmora-") + what + "-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    return made ? made : "";
+}
+
+void remove_tree(const std::string& folder) {
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "/" + name;
+            struct stat st {};
+            if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                remove_tree(path);
+            else
+                unlink(path.c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(folder.c_str());
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Starts the program in the run folder with `args` and the run hooks in `env` added to the
+// environment (the lock file's folder among them).
+pid_t start_velmora(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(run_folder.c_str()) != 0) _exit(127);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv = {const_cast<char*>("./velmora")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv("./velmora", argv.data());
+    _exit(127);
+}
+
+// The exit code, or -1 when it did not end in time (then it is killed) or ended by a signal.
+int wait_velmora(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Width and height from a TGA header; false when the file is not an uncompressed true-colour TGA
+// of the size its header gives.
+bool tga_size(const std::string& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[18] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[2] != 2) return false;
+    width = h[12] | h[13] << 8;
+    height = h[14] | h[15] << 8;
+    const int bytes_per_pixel = h[16] / 8;
+    in.seekg(0, std::ios::end);
+    return static_cast<long>(in.tellg()) >= 18 + h[0] + long(width) * height * bytes_per_pixel;
+}
+
+TEST(VelmoraBinaryTest, AHeadlessRunOfThirtyFramesLeavesThirtyFrames) {
+    const std::string lock = temp_folder("lock");
+    const std::string sink = temp_folder("sink");
+    ASSERT_FALSE(lock.empty());
+    ASSERT_FALSE(sink.empty());
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=30",
+                                              "VELMORA_SINK=" + sink, "XDG_RUNTIME_DIR=" + lock});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(120)), 0);
+
+    const std::vector<std::string> frames = files_in(sink);
+    ASSERT_EQ(frames.size(), 30u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%06zu.tga", i);
+        EXPECT_EQ(frames[i], name);
+        int width = 0, height = 0;
+        EXPECT_TRUE(tga_size(sink + "/" + frames[i], width, height)) << frames[i];
+        EXPECT_EQ(width, 1280);
+        EXPECT_EQ(height, 720);
+    }
+    remove_tree(sink);
+    remove_tree(lock);
+}
+
+TEST(VelmoraBinaryTest, ASecondStartEndsAtOnceWhileTheFirstRunsOn) {
+    const std::string lock = temp_folder("lock");
+    const std::string first_sink = temp_folder("sink");
+    const std::string second_sink = temp_folder("sink");
+    // Only its first frame is written: the sign that it runs.
+    const pid_t first = start_velmora({"fs"}, {"VELMORA_HEADLESS=1", "VELMORA_SINK=" + first_sink,
+                                               "VELMORA_SINK_EVERY=1000000", "XDG_RUNTIME_DIR=" + lock});
+    ASSERT_GT(first, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (files_in(first_sink).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(files_in(first_sink).empty());
+
+    const pid_t second = start_velmora({"fs"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=5",
+                                                "VELMORA_SINK=" + second_sink, "XDG_RUNTIME_DIR=" + lock});
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(wait_velmora(second, std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(files_in(second_sink).empty());
+
+    // An interrupt ends the first run in its normal order.
+    kill(first, SIGTERM);
+    EXPECT_EQ(wait_velmora(first, std::chrono::seconds(60)), 0);
+    remove_tree(first_sink);
+    remove_tree(second_sink);
+    remove_tree(lock);
+}
+}  // namespace
