@@ -103,10 +103,10 @@ DisplayBackend* display_backend() {
     if (current_backend) return current_backend;
     if (run_hooks.headless) {
         current_backend = display_backend_headless();
-    } else if (display_sdl_available()) {
+    } else if (display_sdl_available() && !display_sdl_screenless()) {
         current_backend = display_backend_sdl();
     } else {
-        log_line("> display < no monitor: frames go to the frame sink only");
+        log_line("> display < no screen: frames go to the frame sink only");
         current_backend = display_backend_headless();
     }
     return current_backend;

@@ -59,8 +59,9 @@ extern std::atomic<uint8_t> displays_released;
 extern std::atomic<uint32_t> display_window;
 extern std::atomic<uint32_t> main_window;
 
-// The backend every device uses. displays_init picks one when none is set: the headless one
-// with VELMORA_HEADLESS=1 or when SDL video has no monitor, else SDL. Tests set their own.
+// The backend every device uses, picked at first use when none is set: the headless one with
+// VELMORA_HEADLESS=1 or when SDL video shows nothing (no monitor, or the offscreen or dummy
+// driver), else SDL. Tests set their own.
 void display_set_backend(DisplayBackend* backend);
 DisplayBackend* display_backend();
 

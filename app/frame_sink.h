@@ -1,7 +1,6 @@
 // The frame sink: the presented frames (frame_output, taken once a frame when a display or
-// the window showed it),
-// written as numbered TGA files into a folder or as one AVI file, and kept in memory when a
-// test asks for them. Configured from the run hooks (VELMORA_SINK, VELMORA_SINK_EVERY).
+// the window showed it), written as numbered TGA files into a folder or as one AVI file, and
+// kept in memory when a test asks for them. Configured from the run hooks (VELMORA_SINK, VELMORA_SINK_EVERY).
 //
 // Threads: the thread that presents (the core thread); the sink has no lock.
 #pragma once

@@ -68,6 +68,10 @@ bool screenless_driver() {
     return !driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy");
 }
 
+// Without a screen nothing is gained from a GL renderer; the software one draws into the
+// window's memory and needs no GL library.
+Uint32 renderer_flags() { return screenless_driver() ? SDL_RENDERER_SOFTWARE : 0; }
+
 class SdlBackend final : public DisplayBackend {
 public:
     const char* name() const override { return "sdl"; }
@@ -107,7 +111,7 @@ public:
         d->window = SDL_CreateWindow("[ PELLORIND ]", SDL_WINDOWPOS_UNDEFINED_DISPLAY(d->monitor),
                                      SDL_WINDOWPOS_UNDEFINED_DISPLAY(d->monitor), width, height,
                                      SDL_WINDOW_FULLSCREEN_DESKTOP);
-        if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
+        if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, renderer_flags());
         if (!d->renderer || SDL_RenderSetLogicalSize(d->renderer, width, height) != 0) {
             std::fprintf(stderr, "display: mode %dx%d on monitor %d: %s\n", width, height, d->monitor, SDL_GetError());
             close_window(d);
@@ -190,7 +194,7 @@ public:
         p->window = window;
         p->renderer = SDL_GetRenderer(window);
         if (!p->renderer) {
-            p->renderer = SDL_CreateRenderer(window, -1, 0);
+            p->renderer = SDL_CreateRenderer(window, -1, renderer_flags());
             p->own_renderer = p->renderer != nullptr;
         }
         if (p->renderer)
@@ -366,14 +370,36 @@ DisplayBackend* display_backend_headless() {
     return backend;
 }
 
+namespace {
+bool video_started_here = false;
+bool gl_library_kept = false;
+}
+
 bool display_sdl_available() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "display: no video: %s\n", SDL_GetError());
-        return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "display: no video: %s\n", SDL_GetError());
+            return false;
+        }
+        video_started_here = true;
     }
     if (SDL_GetNumVideoDisplays() < 1) {
         std::fprintf(stderr, "display: no monitor: %s\n", SDL_GetError());
         return false;
     }
+    // Renderers load the GL driver with their first window and unload it with the last one;
+    // keeping it loaded spares a reload at every recreation of the displays. Without GL the
+    // software renderer is used and this fails harmlessly.
+    if (!gl_library_kept) gl_library_kept = SDL_GL_LoadLibrary(nullptr) == 0;
     return true;
+}
+
+bool display_sdl_screenless() { return SDL_WasInit(SDL_INIT_VIDEO) && screenless_driver(); }
+
+void display_sdl_release() {
+    if (gl_library_kept) SDL_GL_UnloadLibrary();
+    gl_library_kept = false;
+    if (!video_started_here) return;
+    video_started_here = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -97,3 +97,8 @@ DisplayBackend* display_backend_headless();
 // Whether SDL video can be (or already is) brought up on this thread, with at least one
 // monitor. Starts the video subsystem when it is not running. Logs why not.
 bool display_sdl_available();
+// Whether the running SDL video driver draws to no screen (offscreen, dummy).
+bool display_sdl_screenless();
+// Stops the video subsystem when display_sdl_available started it (end of run, after every
+// display and windowed picture is gone). Same thread.
+void display_sdl_release();

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 
 #include "app/output.h"
+#include "app/run_hooks.h"
 #include "core/engine.h"
 #include "display_fixture.h"
 
@@ -238,5 +240,20 @@ TEST(Display, InitOpensThePrimaryOnTheDefaultDriverAndTheSecondaryOnItsOwnDevice
     display_release_all(display_list);
     EXPECT_EQ(scope.fake.open_devices, 0);
     EXPECT_EQ(display_list.count, 2);  // the devices stay listed
+}
+}  // namespace
+
+namespace {
+// Without a screen (the tests' offscreen driver) or with the headless hook, frames go to
+// memory only.
+TEST(Display, BackendIsHeadlessWithoutAScreen) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    for (bool hook : {true, false}) {
+        displays_reset_for_test();
+        run_hooks.headless = hook;
+        EXPECT_STREQ(display_backend()->name(), "headless");
+    }
+    run_hooks = RunHooks{};
+    displays_reset_for_test();
 }
 }  // namespace
