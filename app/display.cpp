@@ -25,7 +25,9 @@ int32_t enum_reported_total = 0;
 constexpr int32_t ENUM_FIRST_LIMIT = 3;
 constexpr int RECREATE_ATTEMPTS = 4;
 
-bool guid_is_null(const DisplayGuid& guid) { return guid == DisplayGuid{}; }
+bool guid_is_null(const DisplayGuid& guid) {
+    return guid == DisplayGuid{};
+}
 
 void destroy_chain(DisplayDevice* head) {
     // The destructor of each device would recurse along `next`; unhook first so a long
@@ -97,7 +99,9 @@ DisplayList::~DisplayList() {
     head = nullptr;
 }
 
-void display_set_backend(DisplayBackend* backend) { current_backend = backend; }
+void display_set_backend(DisplayBackend* backend) {
+    current_backend = backend;
+}
 
 DisplayBackend* display_backend() {
     if (current_backend) return current_backend;
@@ -245,7 +249,9 @@ void display_release_all(DisplayList& list) {
     for (DisplayDevice* d = list.head; d; d = d->next) display_close(d);
 }
 
-void displays_release() { display_release_all(display_list); }
+void displays_release() {
+    display_release_all(display_list);
+}
 
 void display_recreate(int32_t n, int32_t primary) {
     DisplayDevice* device = display_find(display_list, n);
@@ -361,7 +367,8 @@ int32_t display_fill(DisplayList& list, int32_t n, uint32_t colour) {
     if (code != 0) return code;
     if (pixels) {
         for (int32_t y = 0; y < d->height; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + int64_t{y} * pitch);
+            uint32_t* row =
+                reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + int64_t{y} * pitch);
             for (int32_t x = 0; x < d->width; ++x) row[x] = colour;
         }
     }

@@ -19,13 +19,13 @@ using FrameCallback = void (*)(uint32_t* pixels, int32_t pitch);
 using PrepresentHook = void (*)();
 
 struct DisplayDevice {
-    DisplayGuid guid{};                     // as enumerated; all zero for the default driver
-    const DisplayGuid* guid_ptr = nullptr;  // &guid when it is not all zero, else null
-    uint32_t window = 0;                    // the window the device was last opened on
-    DisplayDeviceHandle ddraw = nullptr;    // the backend's device, null when closed
-    DisplaySurfaceHandle primary = nullptr; // front of the flip chain, null when closed
-    DisplaySurfaceHandle back = nullptr;    // the back buffer, null when closed
-    int32_t width = 640;                    // display mode, pixels
+    DisplayGuid guid{};                      // as enumerated; all zero for the default driver
+    const DisplayGuid* guid_ptr = nullptr;   // &guid when it is not all zero, else null
+    uint32_t window = 0;                     // the window the device was last opened on
+    DisplayDeviceHandle ddraw = nullptr;     // the backend's device, null when closed
+    DisplaySurfaceHandle primary = nullptr;  // front of the flip chain, null when closed
+    DisplaySurfaceHandle back = nullptr;     // the back buffer, null when closed
+    int32_t width = 640;                     // display mode, pixels
     int32_t height = 480;
     int32_t bpp = 32;
     PrepresentHook prepresent_hook = nullptr;  // called at every present before the callback
@@ -41,9 +41,9 @@ struct DisplayDevice {
 
 struct DisplayList {
     DisplayDevice* head = nullptr;
-    int32_t count = 0;           // devices appended
-    DisplayGuid null_guid{};     // all zero: the default driver's guid
-    ~DisplayList();              // destroys every device (each closed)
+    int32_t count = 0;        // devices appended
+    DisplayGuid null_guid{};  // all zero: the default driver's guid
+    ~DisplayList();           // destroys every device (each closed)
 };
 
 // Displays addressed by list position: 0 the primary monitor, 1 the secondary.
@@ -99,8 +99,7 @@ int32_t displays_open_all(DisplayList& list, uint32_t window);
 int32_t display_copy(DisplayList& list, int32_t from, int32_t to);
 int32_t display_fill(DisplayList& list, int32_t n, uint32_t colour);
 
-// Whether the SDL window is one of the displays' own windows (the event translation uses it
-// to queue their events as WindowKind::display).
+// Whether the SDL window is one of the displays' own windows. Core thread (it reads the list).
 bool display_owns_window(uint32_t window);
 
 // Every device destroyed, the run-wide enumeration count, flags and backend back to the start

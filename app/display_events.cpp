@@ -47,11 +47,14 @@ bool gui_display_closable(int8_t role) {
 
 void on_kill_focus(const WindowEvent& event) {
     // Focus moving to another of our own windows releases nothing.
-    if (time_diff(time_now, last_activation_time) < FOCUS_LOSS_GUARD_MS || displays_released || event.value != 0)
+    if (time_diff(time_now, last_activation_time) < FOCUS_LOSS_GUARD_MS || displays_released ||
+        event.value != 0)
         return;
     log_line("d release");
-    if (gui_display_closable(engine_options.display_role_primary)) display_close(display_find(display_list, 0));
-    if (gui_display_closable(engine_options.display_role_secondary)) display_close(display_find(display_list, 1));
+    if (gui_display_closable(engine_options.display_role_primary))
+        display_close(display_find(display_list, 0));
+    if (gui_display_closable(engine_options.display_role_secondary))
+        display_close(display_find(display_list, 1));
     DisplayBackend* backend = display_backend();
     if (display_window) {
         backend->window_set_title(display_window, "[ PELLORIND ]");
@@ -112,4 +115,6 @@ void window_events_flush() {
     for (int32_t i = 0; i < n; ++i) display_event(taken[i]);
 }
 
-void display_events_reset_for_test() { last_activation_time = 0; }
+void display_events_reset_for_test() {
+    last_activation_time = 0;
+}

@@ -19,7 +19,7 @@ struct Sink {
     int32_t every = 1;
     int32_t fps = 25;
     bool configured = false;
-    bool stopped = false;        // a write failed or the AVI is full: nothing more is written
+    bool stopped = false;  // a write failed or the AVI is full: nothing more is written
     bool avi_open = false;
     int32_t width = 0, height = 0;  // the size of the AVI's frames
     int32_t presented = 0;
@@ -119,10 +119,18 @@ void frame_sink_stop() {
     sink.stopped = true;
 }
 
-void frame_sink_keep(int32_t count) { sink.keep = count > 0 ? count : 0; }
-const std::vector<std::vector<uint32_t>>& frame_sink_kept() { return sink.kept; }
-int32_t frame_sink_presented_count() { return sink.presented; }
-int32_t frame_sink_written_count() { return sink.written; }
+void frame_sink_keep(int32_t count) {
+    sink.keep = count > 0 ? count : 0;
+}
+const std::vector<std::vector<uint32_t>>& frame_sink_kept() {
+    return sink.kept;
+}
+int32_t frame_sink_presented_count() {
+    return sink.presented;
+}
+int32_t frame_sink_written_count() {
+    return sink.written;
+}
 
 void frame_sink_reset_for_test() {
     sink.close_avi();

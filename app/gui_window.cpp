@@ -20,7 +20,9 @@ void clear_record() {
     gui_window.dirty_count = 0;
 }
 
-bool dirty_refused() { return gui_window.full_redraw || gui_window.dirty_count >= GUI_DIRTY_MAX; }
+bool dirty_refused() {
+    return gui_window.full_redraw || gui_window.dirty_count >= GUI_DIRTY_MAX;
+}
 
 // Copies one rectangle, clipped to the picture (the drawing code may report a rectangle
 // that reaches past an edge).

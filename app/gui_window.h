@@ -18,12 +18,12 @@ struct GuiDirtyRect {
 };
 
 struct GuiWindow {
-    uint8_t ready = 0;                     // the window's picture exists
-    std::atomic<uint8_t> full_redraw{0};   // the next copy takes the whole picture
-    DisplaySurfaceHandle dib = nullptr;    // the backend's picture
-    int32_t width = 0, height = 0;         // the picture's size: the screen size at creation
-    uint32_t* pixels = nullptr;            // width x height pixels, rows packed, top-down
-    int32_t dirty_count = 0;               // 0..GUI_DIRTY_MAX
+    uint8_t ready = 0;                    // the window's picture exists
+    std::atomic<uint8_t> full_redraw{0};  // the next copy takes the whole picture
+    DisplaySurfaceHandle dib = nullptr;   // the backend's picture
+    int32_t width = 0, height = 0;        // the picture's size: the screen size at creation
+    uint32_t* pixels = nullptr;           // width x height pixels, rows packed, top-down
+    int32_t dirty_count = 0;              // 0..GUI_DIRTY_MAX
     GuiDirtyRect dirty[GUI_DIRTY_MAX] = {};
 };
 extern GuiWindow gui_window;

@@ -33,7 +33,9 @@ int32_t time_diff(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-bool picture_empty(const Picture& p) { return p.width <= 0 || p.height <= 0 || !p.pixels; }
+bool picture_empty(const Picture& p) {
+    return p.width <= 0 || p.height <= 0 || !p.pixels;
+}
 
 // The logo goes into the output picture itself: drawing targets frame_current, so the two
 // pointers change places around the blits.
@@ -42,8 +44,8 @@ void compose_shutdown_logo() {
     swap_frame_buffers(&frame_current, &frame_output);
     if (output_logo_blit_alpha) {
         if (!picture_empty(output_logo_a))
-            output_logo_blit_alpha(frame_current, (w - output_logo_a.width) >> 1, (h - output_logo_a.height) >> 1,
-                                   output_logo_a);
+            output_logo_blit_alpha(frame_current, (w - output_logo_a.width) >> 1,
+                                   (h - output_logo_a.height) >> 1, output_logo_a);
         if (!picture_empty(output_logo_b))
             output_logo_blit_alpha(frame_current, (w - output_logo_b.width) >> 1,
                                    (h - output_logo_b.height + 300) >> 1, output_logo_b);
@@ -54,7 +56,8 @@ void compose_shutdown_logo() {
     swap_frame_buffers(&frame_current, &frame_output);
 }
 
-void copy_rows(uint32_t* dst, int32_t pitch, const uint32_t* src, int32_t src_width, int32_t width, int32_t rows) {
+void copy_rows(uint32_t* dst, int32_t pitch, const uint32_t* src, int32_t src_width, int32_t width,
+               int32_t rows) {
     for (int32_t y = 0; y < rows; ++y)
         std::memcpy(row_at(dst, pitch, y), src + int64_t{y} * src_width, size_t(width) * 4);
 }
@@ -156,7 +159,9 @@ void displays_present() {
     }
 }
 
-void output_recreate() { recreate_outputs(); }
+void output_recreate() {
+    recreate_outputs();
+}
 
 void gui_take_back() {
     input_event.modifiers = 0;

@@ -15,8 +15,8 @@
 using OutputScaler = void (*)(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                               int32_t sh, int32_t src_pitch, int32_t dst_pitch);
 extern OutputScaler output_scaler;
-void output_scale_unscaled(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
-                           int32_t sh, int32_t src_pitch, int32_t dst_pitch);
+void output_scale_unscaled(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                           int32_t src_pitch, int32_t dst_pitch);
 
 // The shutdown logo: A and B blended through their alpha, C added, composed into the output
 // while the program quits (unless "no_shutdown_logo"). Nothing loads the pictures; the blits

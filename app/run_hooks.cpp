@@ -38,8 +38,8 @@ int32_t read_count(const char* name, const char* text, int32_t fallback) {
 }
 }  // namespace
 
-RunHooks run_hooks_parse(const char* headless, const char* frames, const char* sink,
-                         const char* sink_every, const char* step_ms) {
+RunHooks run_hooks_parse(const char* headless, const char* frames, const char* sink, const char* sink_every,
+                         const char* step_ms) {
     RunHooks hooks;
     if (headless && *headless) {
         if (!std::strcmp(headless, "1")) {

@@ -17,12 +17,12 @@
 enum class SinkKind : uint8_t { none, tga_folder, avi };
 
 struct RunHooks {
-    bool headless = false;      // VELMORA_HEADLESS=1
-    int32_t frames = 0;         // frames to run, 0 = unbounded
-    std::string sink;           // output path, empty = no sink
+    bool headless = false;  // VELMORA_HEADLESS=1
+    int32_t frames = 0;     // frames to run, 0 = unbounded
+    std::string sink;       // output path, empty = no sink
     SinkKind sink_kind = SinkKind::none;
-    int32_t sink_every = 1;     // 1.. ; write presented frames 0, K, 2K, ...
-    int32_t step_ms = 0;        // fixed step in ms, 0 = real time
+    int32_t sink_every = 1;  // 1.. ; write presented frames 0, K, 2K, ...
+    int32_t step_ms = 0;     // fixed step in ms, 0 = real time
 };
 
 extern RunHooks run_hooks;
@@ -30,7 +30,7 @@ extern RunHooks run_hooks;
 // Reads the five values from texts (null = unset). A value that is not a plain positive
 // number (or 0/1 for the headless switch) is logged and left at its default, so a typo never
 // changes what a run does silently.
-RunHooks run_hooks_parse(const char* headless, const char* frames, const char* sink,
-                         const char* sink_every, const char* step_ms);
+RunHooks run_hooks_parse(const char* headless, const char* frames, const char* sink, const char* sink_every,
+                         const char* step_ms);
 // run_hooks_parse over the environment, stored in run_hooks.
 void run_hooks_read_environment();

@@ -9,7 +9,9 @@ bool window_events_push(const WindowEvent& event) {
     return true;
 }
 
-bool window_events_full() { return window_events.count >= WINDOW_EVENTS_MAX; }
+bool window_events_full() {
+    return window_events.count >= WINDOW_EVENTS_MAX;
+}
 
 int32_t window_events_take(WindowEvent* out) {
     const int32_t n = window_events.count;
@@ -18,4 +20,6 @@ int32_t window_events_take(WindowEvent* out) {
     return n;
 }
 
-void window_events_clear() { window_events.count = 0; }
+void window_events_clear() {
+    window_events.count = 0;
+}

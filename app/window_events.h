@@ -21,11 +21,11 @@ enum class WindowKind : uint8_t {
 // them by number.
 enum class WindowMessage : uint16_t {
     none = 0,
-    activate = 1,      // value: 1 activated, 0 deactivated, 2 activated by a click
-    set_focus = 2,     // keyboard focus arrived
-    kill_focus = 3,    // keyboard focus left; value: id of our window that takes it, 0 none of ours
-    mouse_move = 4,    // x, y: client position (negative left of or above the window); buttons held
-    mouse_down = 5,    // value: the button (MOUSE_BUTTON_*); x, y, buttons as for mouse_move
+    activate = 1,    // value: 1 activated, 0 deactivated, 2 activated by a click
+    set_focus = 2,   // keyboard focus arrived
+    kill_focus = 3,  // keyboard focus left; value: id of our window that takes it, 0 none of ours
+    mouse_move = 4,  // x, y: client position (negative left of or above the window); buttons held
+    mouse_down = 5,  // value: the button (MOUSE_BUTTON_*); x, y, buttons as for mouse_move
     mouse_up = 6,
     mouse_double = 7,  // a double click
     wheel = 8,         // value: wheel delta, 120 per notch, positive away from the user
@@ -43,12 +43,12 @@ enum : uint32_t {
 };
 
 struct WindowEvent {
-    uint32_t window;        // SDL id of the window that received the event, 0 when none
-    WindowKind kind;        // which of our windows it is
+    uint32_t window;  // SDL id of the window that received the event, 0 when none
+    WindowKind kind;  // which of our windows it is
     WindowMessage message;
-    int32_t x, y;           // mouse position or new size, see WindowMessage
-    uint32_t buttons;       // mouse buttons held after the event, MOUSE_BUTTON_* bits
-    int32_t value;          // the message's own value, see WindowMessage
+    int32_t x, y;      // mouse position or new size, see WindowMessage
+    uint32_t buttons;  // mouse buttons held after the event, MOUSE_BUTTON_* bits
+    int32_t value;     // the message's own value, see WindowMessage
 };
 
 constexpr int32_t WINDOW_EVENTS_MAX = 1024;

@@ -70,7 +70,9 @@ bool screenless_driver() {
 
 // Without a screen nothing is gained from a GL renderer; the software one draws into the
 // window's memory and needs no GL library.
-Uint32 renderer_flags() { return screenless_driver() ? SDL_RENDERER_SOFTWARE : 0; }
+Uint32 renderer_flags() {
+    return screenless_driver() ? SDL_RENDERER_SOFTWARE : 0;
+}
 
 class SdlBackend final : public DisplayBackend {
 public:
@@ -113,7 +115,8 @@ public:
                                      SDL_WINDOW_FULLSCREEN_DESKTOP);
         if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, renderer_flags());
         if (!d->renderer || SDL_RenderSetLogicalSize(d->renderer, width, height) != 0) {
-            std::fprintf(stderr, "display: mode %dx%d on monitor %d: %s\n", width, height, d->monitor, SDL_GetError());
+            std::fprintf(stderr, "display: mode %dx%d on monitor %d: %s\n", width, height, d->monitor,
+                         SDL_GetError());
             close_window(d);
             return DISPLAY_ERR_MODE;
         }
@@ -122,7 +125,9 @@ public:
         return 0;
     }
 
-    void device_restore_mode(DisplayDeviceHandle device) override { close_window(static_cast<SdlDevice*>(device)); }
+    void device_restore_mode(DisplayDeviceHandle device) override {
+        close_window(static_cast<SdlDevice*>(device));
+    }
     void device_set_normal(DisplayDeviceHandle, uint32_t) override {}
     void device_release(DisplayDeviceHandle device) override {
         SdlDevice* d = static_cast<SdlDevice*>(device);
@@ -251,7 +256,8 @@ public:
     }
     void message_box(const char* text, const char* caption) override {
         // Without a screen a box would either fail or wait for a click nobody can give.
-        if (screenless_driver() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
+        if (screenless_driver() ||
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
             print_box(text, caption);
     }
 };
@@ -315,8 +321,10 @@ public:
         if (d->width <= 0 || d->height <= 0) return DISPLAY_E_FAIL;
         delete d->front;
         delete d->back;
-        d->front = new MemorySurface{std::vector<uint32_t>(size_t(d->width) * size_t(d->height)), d->width, d->height};
-        d->back = new MemorySurface{std::vector<uint32_t>(size_t(d->width) * size_t(d->height)), d->width, d->height};
+        d->front = new MemorySurface{std::vector<uint32_t>(size_t(d->width) * size_t(d->height)), d->width,
+                                     d->height};
+        d->back = new MemorySurface{std::vector<uint32_t>(size_t(d->width) * size_t(d->height)), d->width,
+                                    d->height};
         *primary = d->front;
         *back = d->back;
         return 0;
@@ -341,14 +349,17 @@ public:
     int32_t picture_create(uint32_t, int32_t width, int32_t height, DisplaySurfaceHandle* picture,
                            uint32_t** pixels) override {
         if (width <= 0 || height <= 0) return DISPLAY_E_FAIL;
-        MemorySurface* s = new MemorySurface{std::vector<uint32_t>(size_t(width) * size_t(height)), width, height};
+        MemorySurface* s =
+            new MemorySurface{std::vector<uint32_t>(size_t(width) * size_t(height)), width, height};
         *picture = s;
         *pixels = s->pixels.data();
         return 0;
     }
     void picture_copy(DisplaySurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
     void picture_show(DisplaySurfaceHandle) override {}
-    void picture_destroy(DisplaySurfaceHandle picture) override { delete static_cast<MemorySurface*>(picture); }
+    void picture_destroy(DisplaySurfaceHandle picture) override {
+        delete static_cast<MemorySurface*>(picture);
+    }
 
     void cursor_show(bool) override {}
     void mouse_capture(uint32_t, bool) override {}
@@ -373,7 +384,7 @@ DisplayBackend* display_backend_headless() {
 namespace {
 bool video_started_here = false;
 bool gl_library_kept = false;
-}
+}  // namespace
 
 bool display_sdl_available() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -394,7 +405,9 @@ bool display_sdl_available() {
     return true;
 }
 
-bool display_sdl_screenless() { return SDL_WasInit(SDL_INIT_VIDEO) && screenless_driver(); }
+bool display_sdl_screenless() {
+    return SDL_WasInit(SDL_INIT_VIDEO) && screenless_driver();
+}
 
 void display_sdl_release() {
     if (gl_library_kept) SDL_GL_UnloadLibrary();

@@ -49,7 +49,8 @@ public:
     virtual int32_t device_create(const DisplayGuid* guid, DisplayDeviceHandle* device) = 0;
     // Exclusive full-screen use of the device bound to the window.
     virtual int32_t device_set_exclusive(DisplayDeviceHandle device, uint32_t window, bool primary) = 0;
-    virtual int32_t device_set_mode(DisplayDeviceHandle device, int32_t width, int32_t height, int32_t bpp) = 0;
+    virtual int32_t device_set_mode(DisplayDeviceHandle device, int32_t width, int32_t height,
+                                    int32_t bpp) = 0;
     // Gives the device back: the desktop's mode and normal (shared) use of the window.
     virtual void device_restore_mode(DisplayDeviceHandle device) = 0;
     virtual void device_set_normal(DisplayDeviceHandle device, uint32_t window) = 0;

@@ -27,13 +27,15 @@ void bring_up_two(DisplayTestScope& scope) {
     scope.fake.calls.clear();
 }
 
-bool is_open(int32_t n) { return display_find(display_list, n)->back != nullptr; }
+bool is_open(int32_t n) {
+    return display_find(display_list, n)->back != nullptr;
+}
 
 TEST(DisplayEvents, FocusLossReleasesGuiDisplaysOnlyWhenAllConditionsHold) {
     struct Case {
         const char* name;
         int32_t since_activation;
-        int32_t focus_to;       // our window taking the focus, 0 none
+        int32_t focus_to;  // our window taking the focus, 0 none
         bool already_released;
         bool want_release;
     };
@@ -123,12 +125,12 @@ TEST(DisplayEvents, WindowedGuiReleasesNoDisplayAndReopensOutputsOnReturn) {
     time_now = 3000;
     display_event(event_of(WindowMessage::activate, 1));
     EXPECT_EQ(displays_released.load(), 0);
-    EXPECT_EQ(scope.fake.count("cursor on"), 1);   // the GUI cursor comes back
+    EXPECT_EQ(scope.fake.count("cursor on"), 1);  // the GUI cursor comes back
     EXPECT_EQ(scope.fake.count("cursor off"), 0);
     EXPECT_EQ(scope.fake.count("focus 7"), 1);
     EXPECT_EQ(scope.fake.count("raise 3"), 1);
     EXPECT_EQ(scope.log_lines("recreate output"), 1);
-    EXPECT_EQ(scope.fake.count("create 1"), 1);    // the output display reopened
+    EXPECT_EQ(scope.fake.count("create 1"), 1);  // the output display reopened
 }
 
 TEST(DisplayEvents, SingleGuiDisplayStaysOpenThroughReleaseAndRestore) {
@@ -171,7 +173,11 @@ TEST(DisplayEvents, MouseWheelAndButtonsReachMouseState) {
     };
     const Case cases[] = {
         {WindowMessage::mouse_move, -5, -9, 0, 0, {-5, -9, 0, 0, 0, 0}},
-        {WindowMessage::mouse_down, 10, 20, MOUSE_BUTTON_LEFT | MOUSE_BUTTON_MIDDLE, MOUSE_BUTTON_MIDDLE,
+        {WindowMessage::mouse_down,
+         10,
+         20,
+         MOUSE_BUTTON_LEFT | MOUSE_BUTTON_MIDDLE,
+         MOUSE_BUTTON_MIDDLE,
          {10, 20, 0, 1, 0, 1}},
         {WindowMessage::mouse_up, 11, 21, MOUSE_BUTTON_RIGHT, MOUSE_BUTTON_LEFT, {11, 21, 0, 0, 1, 0}},
         {WindowMessage::mouse_double, 3, 4, MOUSE_BUTTON_LEFT, MOUSE_BUTTON_LEFT, {3, 4, 0, 1, 0, 0}},
@@ -194,7 +200,9 @@ TEST(DisplayEvents, MouseWheelAndButtonsReachMouseState) {
 }
 
 int32_t app_command_seen = -1;
-void record_app_command(uint16_t command) { app_command_seen = command; }
+void record_app_command(uint16_t command) {
+    app_command_seen = command;
+}
 
 TEST(DisplayEvents, AppCommandsReachTheGuiOnlyWhenItIsShown) {
     for (bool gui : {false, true}) {
@@ -214,7 +222,8 @@ TEST(DisplayEvents, FlushHandsEveryQueuedRecordOverInOrder) {
         window_events_clear();
         window_events_push(WindowEvent{7, WindowKind::main, WindowMessage::mouse_move, 1, 1, 0, 0});
         window_events_push(WindowEvent{7, WindowKind::main, WindowMessage::wheel, 0, 0, 0, 240});
-        window_events_push(WindowEvent{7, WindowKind::main, WindowMessage::mouse_move, 5, 6, MOUSE_BUTTON_RIGHT, 0});
+        window_events_push(
+            WindowEvent{7, WindowKind::main, WindowMessage::mouse_move, 5, 6, MOUSE_BUTTON_RIGHT, 0});
     }
     window_events_flush();
     EXPECT_EQ(mouse_state.x, 5);

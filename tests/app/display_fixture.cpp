@@ -24,7 +24,9 @@ struct FakeDevice {
     FakeSurface front_surface{this}, back_surface{this};  // the handles point at these
 };
 
-FakeDevice* owner_of(DisplaySurfaceHandle surface) { return static_cast<FakeSurface*>(surface)->owner; }
+FakeDevice* owner_of(DisplaySurfaceHandle surface) {
+    return static_cast<FakeSurface*>(surface)->owner;
+}
 
 struct FakePicture {
     std::vector<uint32_t> pixels;
@@ -67,12 +69,15 @@ int32_t FakeDisplayBackend::device_create(const DisplayGuid* guid, DisplayDevice
 }
 
 int32_t FakeDisplayBackend::device_set_exclusive(DisplayDeviceHandle, uint32_t window, bool primary) {
-    calls.push_back(std::string("exclusive ") + std::to_string(window) + (primary ? " primary" : " secondary"));
+    calls.push_back(std::string("exclusive ") + std::to_string(window) +
+                    (primary ? " primary" : " secondary"));
     return 0;
 }
 
-int32_t FakeDisplayBackend::device_set_mode(DisplayDeviceHandle device, int32_t width, int32_t height, int32_t bpp) {
-    calls.push_back("mode " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bpp));
+int32_t FakeDisplayBackend::device_set_mode(DisplayDeviceHandle device, int32_t width, int32_t height,
+                                            int32_t bpp) {
+    calls.push_back("mode " + std::to_string(width) + "x" + std::to_string(height) + "x" +
+                    std::to_string(bpp));
     if (all_modes_refused || modes_refused.count({width, height})) return DISPLAY_ERR_MODE;
     FakeDevice* d = static_cast<FakeDevice*>(device);
     d->width = width;
@@ -80,7 +85,9 @@ int32_t FakeDisplayBackend::device_set_mode(DisplayDeviceHandle device, int32_t 
     return 0;
 }
 
-void FakeDisplayBackend::device_restore_mode(DisplayDeviceHandle) { calls.push_back("restore mode"); }
+void FakeDisplayBackend::device_restore_mode(DisplayDeviceHandle) {
+    calls.push_back("restore mode");
+}
 
 void FakeDisplayBackend::device_release(DisplayDeviceHandle device) {
     calls.push_back("release");

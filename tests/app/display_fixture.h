@@ -29,7 +29,7 @@ public:
     int open_devices = 0;            // devices made and not yet released
     int flips = 0;
     int32_t back_width = 0, back_height = 0;
-    std::vector<uint32_t> last_back;    // the back buffer at the last flip
+    std::vector<uint32_t> last_back;           // the back buffer at the last flip
     std::vector<std::vector<int32_t>> copies;  // picture copies: x, y, w, h
 
     static DisplayGuid guid_of(int monitor);

@@ -33,7 +33,9 @@ std::vector<uint32_t> frame_number(int n, int32_t w, int32_t h) {
     return f;
 }
 
-bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool file_exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 TEST(FrameSink, WritesNumberedTgaFilesOfEveryKthFrame) {
     struct Case {
@@ -59,7 +61,8 @@ TEST(FrameSink, WritesNumberedTgaFilesOfEveryKthFrame) {
             ASSERT_EQ(picture.height, 10);
             const std::vector<uint32_t> want = frame_number(c.want_frames[i], 24, 10);
             const uint32_t* got = reinterpret_cast<const uint32_t*>(picture.pixels);
-            for (size_t p = 0; p < want.size(); ++p) ASSERT_EQ(got[p] & 0xffffff, want[p] & 0xffffff) << name << " " << p;
+            for (size_t p = 0; p < want.size(); ++p)
+                ASSERT_EQ(got[p] & 0xffffff, want[p] & 0xffffff) << name << " " << p;
             free_mem(picture.pixels, size_t(picture_bytes(picture)), false);
         }
         char next[32];
@@ -88,8 +91,10 @@ TEST(FrameSink, WritesAnAviThatFfprobeReads) {
     EXPECT_EQ(frame_sink_written_count(), 5);
     frame_sink_present(frame_number(9, 64, 36).data(), 64, 36);  // after the stop: not written
     EXPECT_EQ(frame_sink_written_count(), 5);
-    const std::string probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                  "stream=width,height,nb_read_frames -of csv=p=0 '" + path + "' 2>&1");
+    const std::string probe =
+        run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=width,height,nb_read_frames -of csv=p=0 '" +
+            path + "' 2>&1");
     EXPECT_EQ(probe, "64,36,5\n");
     frame_sink_reset_for_test();
 }
@@ -107,7 +112,8 @@ TEST(FrameSink, AnUnwritablePlaceStopsWritingWithALogLine) {
         for (int n = 0; n < 3; ++n) frame_sink_present(frame_number(n, 8, 8).data(), 8, 8);
         EXPECT_EQ(frame_sink_written_count(), 0);
         int stops = 0;
-        for (const std::string& line : log_recent_text(50)) stops += line.find("writing stopped") != std::string::npos;
+        for (const std::string& line : log_recent_text(50))
+            stops += line.find("writing stopped") != std::string::npos;
         EXPECT_GE(stops, 1);
     }
 }
@@ -147,7 +153,8 @@ TEST(FrameSink, HeadlessRunsPresentFrameOutputIntoTheSink) {
         ASSERT_EQ(frame_sink_kept().size(), 3u);
         for (int n = 0; n < 3; ++n) EXPECT_EQ(frame_sink_kept()[n], frame_number(n, 32, 16));
         if (c.windowed) {
-            EXPECT_EQ(std::vector<uint32_t>(gui_window.pixels, gui_window.pixels + 32 * 16), frame_number(2, 32, 16));
+            EXPECT_EQ(std::vector<uint32_t>(gui_window.pixels, gui_window.pixels + 32 * 16),
+                      frame_number(2, 32, 16));
         }
         EXPECT_EQ(output_recreate_time, -1);  // nothing failed
     }

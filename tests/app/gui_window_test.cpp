@@ -30,10 +30,18 @@ TEST(GuiWindow, DirtyListMergesRunsOfCellsOnOneRow) {
         Rects want;
     };
     const Case cases[] = {
-        {"three cells in a row", {{true, 0, 0, 8, 8}, {true, 8, 0, 8, 8}, {true, 16, 0, 8, 8}}, {{0, 0, 24, 8}}},
-        {"next row starts a new rectangle", {{true, 0, 0, 8, 8}, {true, 8, 8, 8, 8}}, {{0, 0, 8, 8}, {8, 8, 8, 8}}},
-        {"a gap starts a new rectangle", {{true, 0, 0, 8, 8}, {true, 16, 0, 8, 8}}, {{0, 0, 8, 8}, {16, 0, 8, 8}}},
-        {"another height starts a new one", {{true, 0, 0, 8, 8}, {true, 8, 0, 8, 16}}, {{0, 0, 8, 8}, {8, 0, 8, 16}}},
+        {"three cells in a row",
+         {{true, 0, 0, 8, 8}, {true, 8, 0, 8, 8}, {true, 16, 0, 8, 8}},
+         {{0, 0, 24, 8}}},
+        {"next row starts a new rectangle",
+         {{true, 0, 0, 8, 8}, {true, 8, 8, 8, 8}},
+         {{0, 0, 8, 8}, {8, 8, 8, 8}}},
+        {"a gap starts a new rectangle",
+         {{true, 0, 0, 8, 8}, {true, 16, 0, 8, 8}},
+         {{0, 0, 8, 8}, {16, 0, 8, 8}}},
+        {"another height starts a new one",
+         {{true, 0, 0, 8, 8}, {true, 8, 0, 8, 16}},
+         {{0, 0, 8, 8}, {8, 0, 8, 16}}},
         {"plain adds never merge", {{false, 0, 0, 8, 8}, {false, 8, 0, 8, 8}}, {{0, 0, 8, 8}, {8, 0, 8, 8}}},
         {"a merge continues a plain add", {{false, 0, 0, 8, 8}, {true, 8, 0, 4, 8}}, {{0, 0, 12, 8}}},
     };
@@ -63,7 +71,7 @@ TEST(GuiWindow, FullRedrawOrAFullListRecordsNothing) {
     gui_window.full_redraw = 0;
     for (int32_t i = 0; i < GUI_DIRTY_MAX; ++i) gui_dirty_add(i, 0, 1, 1);
     ASSERT_EQ(gui_window.dirty_count, GUI_DIRTY_MAX);
-    gui_dirty_add(1, 1, 1, 1);                   // the 16385th is dropped
+    gui_dirty_add(1, 1, 1, 1);                    // the 16385th is dropped
     gui_dirty_add_merge(GUI_DIRTY_MAX, 0, 1, 1);  // even one that would merge
     EXPECT_EQ(gui_window.dirty_count, GUI_DIRTY_MAX);
     EXPECT_EQ(gui_window.dirty[GUI_DIRTY_MAX - 1].x, GUI_DIRTY_MAX - 1);

@@ -23,9 +23,9 @@ void fill_frame(DisplayTestScope& scope, int32_t w, int32_t h) {
 
 struct ScaleCall {
     int calls = 0;
-    int64_t dst_offset = 0;   // pixels from the surface start
+    int64_t dst_offset = 0;  // pixels from the surface start
     int32_t dw = 0, dh = 0;
-    int64_t src_offset = 0;   // pixels from frame_output
+    int64_t src_offset = 0;  // pixels from frame_output
     int32_t sw = 0, sh = 0, src_pitch = 0, dst_pitch = 0;
 };
 ScaleCall scale_call;
@@ -58,18 +58,20 @@ TEST(Output, ModesChooseCopyOrScaledRegion) {
     };
     // Frame 1280 x 720.
     const Case cases[] = {
-        {"same size copies whatever the flags say", 1280, 720, true, true, 50, 0, 719, false, 0, 0, 0, 0, 0, 0},
-        {"letterbox on 1280x1024: 152 rows down", 1280, 1024, true, false, 0, 0, 719, true, 152 * 1280, 1280, 720,
-         0, 1280, 720},
-        {"letterbox on a wider display fills it", 1280, 600, true, false, 0, 0, 719, true, 0, 1280, 600, 0, 1280,
+        {"same size copies whatever the flags say", 1280, 720, true, true, 50, 0, 719, false, 0, 0, 0, 0, 0,
+         0},
+        {"letterbox on 1280x1024: 152 rows down", 1280, 1024, true, false, 0, 0, 719, true, 152 * 1280, 1280,
+         720, 0, 1280, 720},
+        {"letterbox on a wider display fills it", 1280, 600, true, false, 0, 0, 719, true, 0, 1280, 600, 0,
+         1280, 720},
+        {"letterbox of a band", 1280, 1024, true, false, 0, 100, 199, true, 152 * 1280, 1280, 720, 100 * 1280,
+         1280, 100},
+        {"band rows 0..99 to the whole display", 1280, 1024, false, false, 0, 0, 99, true, 0, 1280, 1024, 0,
+         1280, 100},
+        {"aspect crop uses columns 190..1089", 1280, 1024, false, true, 190, 0, 719, true, 0, 1280, 1024, 190,
+         900, 720},
+        {"negative margin crops nothing", 1920, 720, false, true, -300, 0, 719, true, 0, 1920, 720, 0, 1280,
          720},
-        {"letterbox of a band", 1280, 1024, true, false, 0, 100, 199, true, 152 * 1280, 1280, 720, 100 * 1280, 1280,
-         100},
-        {"band rows 0..99 to the whole display", 1280, 1024, false, false, 0, 0, 99, true, 0, 1280, 1024, 0, 1280,
-         100},
-        {"aspect crop uses columns 190..1089", 1280, 1024, false, true, 190, 0, 719, true, 0, 1280, 1024, 190, 900,
-         720},
-        {"negative margin crops nothing", 1920, 720, false, true, -300, 0, 719, true, 0, 1920, 720, 0, 1280, 720},
         {"plain scale", 1920, 1080, false, false, 0, 0, 719, true, 0, 1920, 1080, 0, 1280, 720},
     };
     for (const Case& c : cases) {
@@ -124,8 +126,8 @@ TEST(Output, LetterboxWritesRows152To871AndLeavesTheMarginsUntouched) {
 
 TEST(Output, GuiCopyIsClippedToTheSmallerSize) {
     struct Case {
-        int32_t gui_w, gui_h;   // the GUI display's mode
-        int32_t pitch_pixels;   // the surface's row
+        int32_t gui_w, gui_h;  // the GUI display's mode
+        int32_t pitch_pixels;  // the surface's row
     };
     const Case cases[] = {{64, 32, 64}, {40, 20, 40}, {100, 50, 128}};
     for (const Case& c : cases) {
@@ -138,7 +140,8 @@ TEST(Output, GuiCopyIsClippedToTheSmallerSize) {
         for (int32_t y = 0; y < c.gui_h; ++y)
             for (int32_t x = 0; x < c.pitch_pixels; ++x) {
                 const bool copied = x < std::min(64, c.gui_w) && y < std::min(32, c.gui_h);
-                ASSERT_EQ(surface[size_t(y) * c.pitch_pixels + x], copied ? (uint32_t(y) << 12 | uint32_t(x)) : UNTOUCHED)
+                ASSERT_EQ(surface[size_t(y) * c.pitch_pixels + x],
+                          copied ? (uint32_t(y) << 12 | uint32_t(x)) : UNTOUCHED)
                     << c.gui_w << "x" << c.gui_h << " at " << x << "," << y;
             }
     }

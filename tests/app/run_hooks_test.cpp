@@ -27,7 +27,8 @@ TEST(RunHooks, ParseTable) {
         {"1", "1", "/tmp/frames.avi/", "1", "1", true, 1, SinkKind::tga_folder, 1, 1},
     };
     for (const HookCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.frames ? c.frames : "(null)") << " " << (c.sink ? c.sink : "(null)"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.frames ? c.frames : "(null)") << " " << (c.sink ? c.sink : "(null)"));
         const RunHooks h = run_hooks_parse(c.headless, c.frames, c.sink, c.every, c.step);
         EXPECT_EQ(h.headless, c.want_headless);
         EXPECT_EQ(h.frames, c.want_frames);

@@ -24,7 +24,8 @@ TEST(WindowEventsThread, RecordsCrossInOrderWhileBothThreadsRun) {
             std::lock_guard<std::mutex> hold(message_lock);
             // A full queue ends the pump pass; the rest waits for the next one.
             while (next < total && !window_events_full())
-                window_events_push(WindowEvent{1, WindowKind::main, WindowMessage::mouse_move, next++, 0, 0, 0});
+                window_events_push(
+                    WindowEvent{1, WindowKind::main, WindowMessage::mouse_move, next++, 0, 0, 0});
         }
         done = true;
     });

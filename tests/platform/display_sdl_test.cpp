@@ -1,11 +1,11 @@
 // The SDL display backend under the offscreen video driver: enumeration, a device through
 // its whole life, the windowed picture; and the headless backend's memory surfaces.
-#include "platform/display.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "platform/display.h"
 
 namespace {
 int reports(const DisplayGuid* guid, void* context) {
@@ -36,7 +36,8 @@ void exercise_device(DisplayBackend* backend, uint32_t window) {
         ASSERT_GE(pitch, 64 * 4);
         for (int32_t y = 0; y < 32; ++y)
             for (int32_t x = 0; x < 64; ++x)
-                reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch)[x] = 0x00ff8000u + frame;
+                reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch)[x] =
+                    0x00ff8000u + frame;
         backend->surface_unlock(back);
         backend->wait_vertical_blank(device);
         EXPECT_EQ(backend->flip(front, back), 0);
