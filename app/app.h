@@ -58,3 +58,7 @@ constexpr const char* APP_VERSION = "1.0 linux";
 
 // Flags and shell_start back to the start values, app_state to 0 (the entry at start; tests).
 void shell_reset();
+
+// A diagnostic walk of the runtime heap; nothing calls it. The C library here offers no walk,
+// so it logs "OK - end of heap\n".
+void heap_check();

@@ -165,10 +165,12 @@ int core_thread_main() {
         if (app_state != 2) frame_loop();
         core_shutdown();
     }
-    // The GL window outlives the output-shader path; its context is current here, so it is
-    // given back here too.
+    // The windowed picture's renderer and the GL window (which outlives the output-shader
+    // path) were made on this thread, and their contexts are current here: they are given
+    // back here too.
     {
         WindowPumpPause pause;
+        gui_window_destroy();
         gl_shutdown();
     }
     gl_output_window = 0;

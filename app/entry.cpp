@@ -9,7 +9,6 @@
 
 #include "app/app.h"
 #include "app/display.h"
-#include "app/gui_window.h"
 #include "app/run_hooks.h"
 #include "app/ui_thread.h"
 #include "app/window_events.h"
@@ -96,6 +95,10 @@ void shell_reset() {
     key_queue_count = 0;
 }
 
+void heap_check() {
+    log_line("OK - end of heap\n");
+}
+
 void parse_command_line(int argc, const char* const* argv, ShellStart& start) {
     start.launch_screen_mode = 1;
     for (int i = 1; i < argc; ++i) {
@@ -147,10 +150,6 @@ int run_engine_road() {
     main_window = window;
     window_set_title(window, APP_TITLE);
     const int code = ui_thread();
-    {
-        WindowPumpPause pause;
-        gui_window_destroy();
-    }
     window_close(main_window.exchange(0));
     window_close(display_window.exchange(0));
     return code;
