@@ -42,7 +42,10 @@ int sample_open(int32_t slot, const char* path) {
 }
 
 void sample_play(int32_t slot, int32_t) {
-    if (SampleSlot* row = loaded_slot(slot)) audio_channel_play(row->channel, false);
+    SampleSlot* row = loaded_slot(slot);
+    if (!row) return;
+    audio_ensure_audible();
+    audio_channel_play(row->channel, false);
 }
 
 void sample_stop(int32_t slot) {

@@ -67,6 +67,7 @@ struct Output {
     std::atomic<bool> started{false};
     bool by_init = false;           // started by audio_init (else lazily by a play)
     bool null_device = false;
+    bool chosen_null = false;       // audio_init asked for the silent device itself
     bool sdl_audio = false;         // holds an SDL audio subsystem reference
     SDL_AudioDeviceID device = 0;
     std::thread null_thread;
@@ -254,6 +255,7 @@ void stop_output_device() {
         output.sdl_audio = false;
     }
     output.null_device = false;
+    output.chosen_null = false;
     output.started = false;
 }
 
@@ -371,7 +373,21 @@ bool audio_init(int device, int frequency, bool allow_null) {
         stop_output_device();  // a lazily started default gives way to the chosen device
     }
     output.by_init = true;
-    return start_output_device(device, frequency, allow_null);
+    const bool ok = start_output_device(device, frequency, allow_null);
+    output.chosen_null = ok && device == AUDIO_DEVICE_NULL;
+    return ok;
+}
+
+void audio_ensure_audible() {
+    std::lock_guard g(output.control_lock);
+    if (output.started.load() && !output.chosen_null) return;
+    int frequency = AUDIO_FREQUENCY;
+    {
+        std::lock_guard m(mixer.lock);
+        frequency = mixer.output_rate;
+    }
+    if (output.started.load()) stop_output_device();
+    start_output_device(AUDIO_DEVICE_DEFAULT, frequency, true);
 }
 
 void audio_free() {

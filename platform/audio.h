@@ -38,6 +38,10 @@ void audio_free();
 bool audio_is_started();
 // True when the output runs on the null or manual device (no sound reaches a speaker).
 bool audio_is_null_device();
+// For the sample player, which stands in for a player of its own that always sounds: when
+// no output runs, or audio_init chose the silent device on purpose, the default device is
+// started (the null device only when that cannot open). Output that runs stays as it is.
+void audio_ensure_audible();
 
 // Mixes `frames` stereo frames of every playing channel into `out` (interleaved float, left
 // and right) and advances their positions. The device callback and the null device call it;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -186,6 +187,20 @@ TEST_F(SamplePlayerTest, SlotsKeepPlayingAcrossAnOutputRestart) {
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
     sample_play(7, 0);
     EXPECT_NEAR(render_left(), 0.25f, 1e-3);
+}
+
+TEST_F(SamplePlayerTest, SamplesSoundWhenTheSoundLibraryTookItsSilentDevice) {
+    // The show's built-in "sound_device=0" starts the sound library silent; the timeline
+    // music in slot 7 must still reach the default device.
+    audio_free();
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that opens on any machine
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_NULL, AUDIO_FREQUENCY, false));
+    ASSERT_TRUE(audio_is_null_device());
+    ASSERT_EQ(sample_open(7, LOW), 0);
+    sample_play(7, 0);
+    EXPECT_TRUE(audio_is_started());
+    EXPECT_FALSE(audio_is_null_device());
+    EXPECT_TRUE(audio_channel_is_playing(sample_slots.rows[7].channel));
 }
 
 }  // namespace
