@@ -61,6 +61,15 @@ struct Canvas {
     }
 };
 
+// Rows in reverse order, `bytes_per_pixel` bytes a pixel.
+std::vector<uint8_t> flipped_rows(const std::vector<uint8_t>& pixels, int w, int h, int bytes_per_pixel) {
+    const size_t stride = size_t(w) * bytes_per_pixel;
+    std::vector<uint8_t> out(pixels.size());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&pixels[size_t(h - 1 - y) * stride], stride, &out[size_t(y) * stride]);
+    return out;
+}
+
 void save_tga(const fs::path& path, const void* pixels, int w, int h, int mode) {
     fs::create_directories(path.parent_path());
     if (tga_save(path.string().c_str(), pixels, w, h, mode, 0) != 0) fail("cannot write " + path.string());
@@ -294,9 +303,12 @@ int main(int argc, char** argv) {
     write_file(pack / "coltab.dat", blend_table());
     const Canvas dots = dot_colours();
     save_tga(pack / "dotcol.tga", dots.bgra.data(), dots.width, dots.height, 2);
-    const Canvas splash_picture = splash();
-    save_tga(pack / "splash.tga", splash_picture.bgra.data(), SPLASH_W, SPLASH_H, 2);
-    const std::vector<uint8_t> mask = splash_mask();
+    // The splash pass lays a picture's first row on the screen's bottom row (it walks the
+    // picture and the bottom-up screen buffer each in its own order): the splash pictures
+    // are stored upside down so that they stand upright on screen.
+    const std::vector<uint8_t> splash_picture = flipped_rows(splash().bgra, SPLASH_W, SPLASH_H, 4);
+    save_tga(pack / "splash.tga", splash_picture.data(), SPLASH_W, SPLASH_H, 2);
+    const std::vector<uint8_t> mask = flipped_rows(splash_mask(), SPLASH_W, SPLASH_H, 1);
     save_tga(pack / "splash_mask.tga", mask.data(), SPLASH_W, SPLASH_H, 1);
 
     const Canvas colour = test_colour();
