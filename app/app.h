@@ -10,6 +10,9 @@
 
 // Runs the program with its command-line tokens; returns the process exit code.
 int app_main(int argc, char** argv);
+// Points the engine's hooks at the subsystems linked into the program (pictures, output
+// shaders). app_main calls it first; in-process tests call it before start-up.
+void app_install_hooks();
 
 // ---- Process-wide: set by the entry, then read-only ----
 struct ShellStart {

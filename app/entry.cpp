@@ -157,6 +157,7 @@ int run_engine_road() {
 
 int app_main(int argc, char** argv) {
     shell_reset();
+    app_install_hooks();
     parse_command_line(argc, argv, shell_start);
     shell_start.exe_path = executable_path();
 
