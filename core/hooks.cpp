@@ -2,13 +2,16 @@
 #include "core/hooks.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/engine.h"
+#include "core/generator.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/mixer_state.h"
 #include "core/picture.h"
 #include "core/slots.h"
+#include "core/text.h"
 #include "core/timing.h"
 #include "platform/clock.h"
 #include "platform/crt_rand.h"
@@ -86,6 +89,31 @@ void default_mixer_render_frame(int32_t /*step*/) {
                     static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height) * 4);
 }
 
+// Steps the mixer's generators; the fader generators move the base positions for this frame
+// (mixer_swap_fader_values then hands the moved values to the composition and restores the
+// bases, so generator offsets never accumulate).
+void default_mixer_update_autofades() {
+    MixerState& m = mixer_state;
+    int32_t* base[3] = {&m.cross_fade, &m.cross_fade2, &m.cross_fade3};
+    Generator* fader_gen[3] = {&m.cross_fade_gen, &m.cross_fade2_gen, &m.cross_fade3_gen};
+    const int32_t delta = time_delta.load(std::memory_order_relaxed);
+    for (int f = 0; f < 3; ++f) m.fader_effective[f] = *base[f];
+    gen_step(m.mixer_gen, delta, 1);
+    gen_step(m.mouse_gen, delta, 4);
+    for (int f = 0; f < 3; ++f) {
+        gen_step(*fader_gen[f], delta / 20, 2);
+        if (fader_gen[f]->on && fader_gen[f]->output)
+            *base[f] = clamp_int(*base[f] + fader_gen[f]->output, 0, 255);
+    }
+}
+
+void default_mixer_swap_fader_values() {
+    MixerState& m = mixer_state;
+    std::swap(m.cross_fade, m.fader_effective[0]);
+    std::swap(m.cross_fade2, m.fader_effective[1]);
+    std::swap(m.cross_fade3, m.fader_effective[2]);
+}
+
 void nothing_int(int) {}
 void nothing_time(int32_t) {}
 void nothing_key(uint8_t) {}
@@ -126,7 +154,7 @@ constexpr EngineHooks default_hooks = {
     .posteffects_handler = placeholder_posteffects,
     .combos_load = nothing,
     .raster_row_table_init = nothing,
-    .mixer_update_autofades = nothing,
+    .mixer_update_autofades = default_mixer_update_autofades,
     .mixer_advance_sources = default_mixer_advance_sources,
     .mixer_render_frame = default_mixer_render_frame,
     .records_log_module_position = nothing,
@@ -151,7 +179,7 @@ constexpr EngineHooks default_hooks = {
     .create_show_scene = nothing,
     .timeline_start = nothing,
     .music_play_stream = default_music_play_stream,
-    .mixer_swap_fader_values = nothing,
+    .mixer_swap_fader_values = default_mixer_swap_fader_values,
     .preset_drop = default_preset_drop,
     .launchpad_page_leds = nothing,
     .osc_close = nothing,

@@ -42,7 +42,9 @@ struct EngineHooks {
     void (*raster_row_table_init)();  // the rasterizer's row-offset table
 
     // ---- per frame ----
-    void (*mixer_update_autofades)();             // time_step: fader generators
+    // time_step: steps the mixer's generators; an enabled fader generator moves its fader's
+    // base position for this frame (fader_effective keeps the unmoved bases).
+    void (*mixer_update_autofades)();
     // time_step: MSG_TICK to the slots. Default: slots 0-3 with the step scaled by their speed
     // (20 ms steps with a carried remainder for fixed-tick slots).
     void (*mixer_advance_sources)(int32_t step);
@@ -84,7 +86,9 @@ struct EngineHooks {
     void (*create_show_scene)();                  // the show's scene, once the displays are up
     void (*timeline_start)();                     // the timeline's cues become record events
     void (*music_play_stream)(const char* file);  // default: logs that nothing plays it
-    void (*mixer_swap_fader_values)();            // each fader value with its previous one
+    // Frame loop, before the engine tick: exchanges the fader bases with fader_effective, so
+    // the composition sees the moved positions and everything else the bases.
+    void (*mixer_swap_fader_values)();
     // UI thread: a file dropped on the main window. Default: logs it and does nothing else.
     void (*preset_drop)(const char* path);
     // UI thread, each running pass: the launch pad's page lights, while the launcher asks.
