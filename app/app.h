@@ -13,6 +13,8 @@ int app_main(int argc, char** argv);
 // Points the engine's hooks at the subsystems linked into the program (pictures, output
 // shaders). app_main calls it first; in-process tests call it before start-up.
 void app_install_hooks();
+// The part of app_install_hooks that plays the show's music (timeline music, music stream).
+void app_install_music_hooks();
 
 // ---- Process-wide: set by the entry, then read-only ----
 struct ShellStart {

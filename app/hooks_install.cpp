@@ -13,4 +13,5 @@ void app_install_hooks() {
     engine_hooks.load_picture = engine_load_picture;
     engine_hooks.free_picture = engine_free_picture;
     engine_hooks.glshaders_load_list = glshaders_output_start;
+    app_install_music_hooks();
 }

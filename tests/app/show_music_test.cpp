@@ -1,0 +1,65 @@
+// The show's music: the timeline music opens in sample slot 7 and starts at the start time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "core/engine.h"
+#include "core/hooks.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/timing.h"
+#include "data/sample_player.h"
+#include "platform/audio.h"
+
+namespace {
+
+class ShowMusicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The run folder holds the generated music beside the program.
+        const std::string run = std::string(VELMORA_BINARY_DIR) + "/run";
+        ASSERT_EQ(chdir(run.c_str()), 0) << "build the run folder first";
+        ini_clear_for_test();
+        ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+        app_install_music_hooks();
+    }
+    void TearDown() override {
+        sample_release_all();
+        audio_free();
+        engine_hooks_reset();
+        ini_clear_for_test();
+    }
+};
+
+TEST_F(ShowMusicTest, TimelineMusicStartsInSlot7AtTheStartTime) {
+    ini_add_line("timeline_music=Pellorind.mp3");  // the built-in line, capitals and all
+    ini_add_line("timeline_time=65000");
+    engine_hooks.timeline_init();
+    ASSERT_TRUE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
+    engine_hooks.timeline_start();
+    EXPECT_EQ(time_now.load(), 65000);
+    const AudioHandle music = sample_slots.rows[SAMPLE_SLOT_TIMELINE].channel;
+    EXPECT_TRUE(audio_channel_is_playing(music));
+    EXPECT_NEAR(audio_channel_get_seconds(music), 65.0, 0.05);
+}
+
+TEST_F(ShowMusicTest, MissingMusicIsLoggedAndTheClockStillStarts) {
+    ini_add_line("timeline_music=no_such_tune.mp3");
+    engine_hooks.timeline_init();
+    EXPECT_EQ(log_recent_text(1).front(), "> timeline < error init sound file: no_such_tune.mp3");
+    EXPECT_FALSE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
+    engine_hooks.timeline_start();
+    EXPECT_EQ(time_now.load(), 0);
+}
+
+TEST_F(ShowMusicTest, MusicStreamPlaysOrLogsItsFailure) {
+    engine_hooks.music_play_stream("Pellorind.mp3");
+    EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < playing stream Pellorind.mp3");
+    EXPECT_EQ(music_kind, 0);
+    engine_hooks.music_play_stream("missing.mp3");
+    EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < error replay missing.mp3");
+}
+
+}  // namespace
