@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "core/log.h"
 #include "data/picture.h"
@@ -32,6 +34,24 @@ bool size_acceptable(int width, int height, const char* name) {
     if (width > 0 && height > 0 && int64_t{width} * height * 4 <= INT32_MAX) return true;
     log_printf("Picture %s: %d x %d is not read", name, width, height);
     return false;
+}
+
+// The decoder grows its buffer to a PNG chunk's declared length before it reads the chunk, so
+// a file of a few hundred bytes could ask for gigabytes: every chunk must lie inside the data.
+// Other formats pass unchanged.
+bool png_chunks_fit(const uint8_t* data, size_t size) {
+    static constexpr uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (size < sizeof signature || std::memcmp(data, signature, sizeof signature) != 0) return true;
+    size_t pos = sizeof signature;
+    while (size - pos >= 8) {
+        const uint32_t length = uint32_t{data[pos]} << 24 | uint32_t{data[pos + 1]} << 16 |
+                                uint32_t{data[pos + 2]} << 8 | data[pos + 3];
+        const size_t room = size - pos - 8;  // bytes after the length and type words
+        if (length > room || room - length < 4) return false;  // the chunk's data and CRC
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + size_t{length};
+    }
+    return true;  // a file cut between chunks: the decoder reports it
 }
 
 // The channels asked of the decoder: grey stays one byte a pixel; two (grey and alpha) and
@@ -73,6 +93,10 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         log_printf("Picture %s: no picture data", name);
         return -1;
     }
+    if (!png_chunks_fit(data, size)) {
+        log_printf("Picture %s: a PNG chunk runs past the end of the data", name);
+        return -1;
+    }
     const int length = static_cast<int>(size);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
@@ -91,22 +115,18 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
 }
 
 int file_read_picture(const char* path, int32_t offset, Picture& picture) {
+    // Read whole, so that the decoder sees the same checks as data from memory.
     std::FILE* file = open_at(path, offset);
     if (!file) return -1;
-    int width = 0, height = 0, channels = 0;
-    uint8_t* pixels = nullptr;
-    int wanted = 0;
-    if (!stbi_info_from_file(file, &width, &height, &channels)) {
-        log_printf("Picture %s: %s", path, stbi_failure_reason());
-    } else if (size_acceptable(width, height, path)) {
-        wanted = channels_for(channels);
-        pixels = stbi_load_from_file(file, &width, &height, &channels, wanted);
-        if (!pixels) log_printf("Picture %s: %s", path, stbi_failure_reason());
+    std::vector<uint8_t> data;
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (data.size() + got > static_cast<size_t>(INT_MAX)) break;
+        data.insert(data.end(), block, block + got);
     }
     std::fclose(file);
-    if (!pixels) return -1;
-    adopt(pixels, width, height, wanted, picture);
-    return 0;
+    return stb_picture_decode(data.data(), data.size(), picture, path);
 }
 
 int file_picture_header(const char* path, int32_t offset, Picture& picture) {

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
 #include "data/files.h"
@@ -468,4 +469,22 @@ TEST(GeneratedContent, BlendTableAndPicturesReadAsTheEngineNeedsThem) {
     EXPECT_LE(worst_difference(loaded[3], loaded[7]), 8);
     for (Picture& p : loaded) free_picture(p);
     datapack_close();
+}
+
+TEST(PictureDecode, PngChunkLongerThanTheDataIsRefusedBeforeAllocating) {
+    // A few hundred bytes whose image-data chunk claims a gigabyte: the decoder would grow its
+    // buffer to the claim before reading.
+    std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
+    const auto chunk = [&](uint32_t length, const char* type, const std::vector<uint8_t>& body) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(length >> shift));
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), body.begin(), body.end());
+        png.insert(png.end(), {0, 0, 0, 0});  // CRC
+    };
+    chunk(13, "IHDR", {0, 0, 0, 64, 0, 0, 0, 48, 8, 0, 0, 0, 0});
+    chunk(0x40000000, "IDAT", std::vector<uint8_t>(600, 0x55));
+    Picture p;
+    EXPECT_EQ(stb_picture_decode(png.data(), png.size(), p, "huge.png"), -1);
+    EXPECT_EQ(log_recent_text(1).front(), "Picture huge.png: a PNG chunk runs past the end of the data");
+    EXPECT_EQ(p.pixels, nullptr);
 }
