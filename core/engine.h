@@ -142,3 +142,6 @@ bool engine_init();
 
 // Back to the start values and no frame buffers (tests only; leaks nothing).
 void engine_reset_for_test();
+// Every core table (configuration, registry, slots, engine, hooks, clocks, input, log) and the
+// clock mode back to program start (tests only).
+void core_reset_for_test();

@@ -140,17 +140,9 @@ int process_thread_count() {
 }
 
 void shell_test_reset() {
-    clock_use_real();
     shell_reset();
     splash_reset_for_test();
-    ini_clear_for_test();
-    module_registry_reset_for_test();
-    source_slots_reset_for_test();
-    engine_reset_for_test();
-    engine_hooks_reset();
-    timing_reset_for_test();
-    input_reset_for_test();
-    log_reset_for_test();
+    core_reset_for_test();
     displays_reset_for_test();
     output_reset_for_test();
     frame_sink_reset_for_test();

@@ -122,15 +122,7 @@ int mock_posteffects(int message, ModuleCall* call) {
 }  // namespace
 
 void engine_test_reset(int width, int height) {
-    clock_use_real();
-    ini_clear_for_test();
-    module_registry_reset_for_test();
-    source_slots_reset_for_test();
-    engine_reset_for_test();
-    engine_hooks_reset();
-    timing_reset_for_test();
-    input_reset_for_test();
-    log_reset_for_test();
+    core_reset_for_test();
     screen_width = width;
     screen_height = height;
     for (int row = 0; row < MODULE_COUNT; ++row) {
