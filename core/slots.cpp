@@ -75,26 +75,21 @@ int call_posteffects(int view_channel, uint8_t message, ModuleCall& call) {
 // ask for. The further pass works with the set of the channel it names, on this channel's
 // buffers: that channel may be rendering on another thread at the same time.
 uint8_t render_posteffects(int channel, uint32_t** frame) {
-    ModuleCall call;
-    call.slot = static_cast<uint8_t>(channel);
-    call.state = posteffect_sets.set[channel];
-    call.frame = frame;
-    call.next_channel = -1;
-    call_posteffects(channel, MSG_RENDER, call);
-    uint8_t result = call.result;
-    source_slots[channel].pe_result.store(result, std::memory_order_relaxed);
-    const int32_t next = call.next_channel;
-    if (!valid_channel(next)) return result;
-
-    ModuleCall extra;
-    extra.slot = static_cast<uint8_t>(channel);
-    extra.state = posteffect_sets.set[next];
-    extra.frame = frame;
-    extra.next_channel = -1;
-    call_posteffects(channel, MSG_RENDER, extra);
-    result = extra.result;
-    source_slots[next].pe_result.store(result, std::memory_order_relaxed);
-    return result;
+    // One pass with the set of `set_channel`, always on this channel's buffers.
+    const auto pass = [&](int set_channel, int32_t* next_channel) {
+        ModuleCall call;
+        call.slot = static_cast<uint8_t>(channel);
+        call.state = posteffect_sets.set[set_channel];
+        call.frame = frame;
+        call.next_channel = -1;
+        call_posteffects(channel, MSG_RENDER, call);
+        source_slots[set_channel].pe_result.store(call.result, std::memory_order_relaxed);
+        if (next_channel) *next_channel = call.next_channel;
+        return call.result;
+    };
+    int32_t next = -1;
+    const uint8_t result = pass(channel, &next);
+    return valid_channel(next) ? pass(next, nullptr) : result;
 }
 
 void free_pe_sets() {
