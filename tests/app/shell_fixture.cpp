@@ -4,7 +4,9 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "app/app.h"
 #include "app/display.h"
@@ -129,12 +131,25 @@ bool engine_with_mock_slots(int32_t width, int32_t height) {
     return true;
 }
 
-int process_thread_count() {
+int process_thread_count_now() {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir))
             if (entry->d_name[0] != '.') ++count;
         closedir(dir);
+    }
+    return count;
+}
+
+// The count once it holds still: a thread of an earlier run (a library's, a sanitizer's) may
+// still be on its way out, and a loaded machine can take a while to reap it.
+int process_thread_count() {
+    int count = process_thread_count_now();
+    for (int tries = 0; tries < 100; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int again = process_thread_count_now();
+        if (again == count) return count;
+        count = again;
     }
     return count;
 }
