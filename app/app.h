@@ -10,8 +10,9 @@
 
 // Runs the program with its command-line tokens; returns the process exit code.
 int app_main(int argc, char** argv);
-// Points the engine's hooks at the subsystems linked into the program (pictures, output
-// shaders). app_main calls it first; in-process tests call it before start-up.
+// Points the engine's hooks at the libraries linked into the program: each library's
+// <folder>_install_hooks, the shell's own group, then the shell's stand-ins (the music).
+// app_main calls it first; in-process tests call it before start-up.
 void app_install_hooks();
 // The part of app_install_hooks that plays the show's music (timeline music, music stream).
 void app_install_music_hooks();

@@ -8,7 +8,6 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/frame_loop.h"
-#include "app/glshaders.h"
 #include "app/gui_window.h"
 #include "app/render_workers.h"
 #include "app/run_hooks.h"
@@ -24,6 +23,7 @@
 #include "core/memory.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "gfx/glshaders.h"
 #include "platform/window.h"
 
 namespace {
@@ -139,7 +139,7 @@ bool core_startup() {
         WindowPumpPause pause;
         displays_init();
     }
-    engine_hooks.create_show_scene();
+    engine_hooks.show.create_show_scene();
 
     log_printf(". memory usage: %d MB", static_cast<int>(mem_counter.load() / 1048576));
     log_line("> VELMORA < inner loop start");
@@ -148,7 +148,7 @@ bool core_startup() {
     window_set_title(main_window, APP_TITLE);
 
     render_workers_start(o.render_thread_count, run_hooks.step_ms > 0);
-    engine_hooks.timeline_start();
+    engine_hooks.control.timeline_start();
 
     frame_loop_on = 1;
     core_running = 1;
@@ -156,7 +156,7 @@ bool core_startup() {
         std::lock_guard<std::mutex> hold(message_lock);
         window_events_clear();
     }
-    if (ini_has("music")) engine_hooks.music_play_stream(ini_get_str("music"));
+    if (ini_has("music")) engine_hooks.control.music_play_stream(ini_get_str("music"));
     return true;
 }
 

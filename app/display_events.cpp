@@ -6,10 +6,11 @@
 #include "app/display.h"
 #include "app/output.h"
 #include "core/engine.h"
-#include "core/gui_shared.h"
+#include "core/hooks.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "gfx/gui_dirty.h"
 
 int32_t last_activation_time = 0;
 
@@ -97,8 +98,8 @@ int display_event(const WindowEvent& event) {
         case WindowMessage::mouse_double: on_mouse(event); break;
         case WindowMessage::wheel: mouse_state.wheel = event.value / WHEEL_NOTCH; break;
         case WindowMessage::app_command:
-            if (engine_options.gui_present && gui_app_command_hook)
-                gui_app_command_hook(static_cast<uint16_t>(event.value));
+            if (engine_options.gui_present)
+                engine_hooks.gui.gui_app_command(static_cast<uint16_t>(event.value));
             break;
         default: break;
     }

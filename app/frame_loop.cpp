@@ -5,7 +5,6 @@
 
 #include "app/display.h"
 #include "app/display_events.h"
-#include "app/glshaders.h"
 #include "app/output.h"
 #include "app/render_workers.h"
 #include "app/run_hooks.h"
@@ -15,6 +14,7 @@
 #include "core/input.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
+#include "gfx/glshaders.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -61,7 +61,7 @@ bool frame_pass() {
     time_step();
     if (engine_options.render_thread_count != 0) render_handover();
     if (engine_options.gl_output_on) gl_source_mix_points();
-    engine_hooks.mixer_swap_fader_values();
+    engine_hooks.mixer.mixer_swap_fader_values();
     engine_tick();
     fps_sum += engine_options.fps_current;
     ++fps_frames;

@@ -1,32 +1,23 @@
 // The windowed picture: the output or the GUI shown in an ordinary window instead of on
-// full-screen displays. One record holds the window's 32-bit picture and the list of
-// rectangles that changed since the last copy, so a pass can copy only those.
+// full-screen displays. One record holds the window's 32-bit picture; the rectangles that
+// changed since the last copy are gfx's dirty list (gfx/gui_dirty.h).
 //
 // Threads: used by one thread per run, the one that owns the window: the core thread in the
-// windowed run, the main thread in the launch screen. full_redraw may be set by that
-// thread's window procedure (an atomic byte, so another thread's store is harmless too).
+// windowed run, the main thread in the launch screen.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
+#include "gfx/gui_dirty.h"
 #include "platform/display.h"
 
-constexpr int32_t GUI_DIRTY_MAX = 16384;
-
-struct GuiDirtyRect {
-    int32_t x, y, w, h;  // pixels of the picture
+struct GuiSurface {
+    uint8_t ready = 0;                   // the window's picture exists
+    DisplaySurfaceHandle dib = nullptr;  // the backend's picture
+    int32_t width = 0, height = 0;       // the picture's size: the screen size at creation
+    uint32_t* pixels = nullptr;          // width x height pixels, rows packed, top-down
 };
-
-struct GuiWindow {
-    uint8_t ready = 0;                    // the window's picture exists
-    std::atomic<uint8_t> full_redraw{0};  // the next copy takes the whole picture
-    DisplaySurfaceHandle dib = nullptr;   // the backend's picture
-    int32_t width = 0, height = 0;        // the picture's size: the screen size at creation
-    uint32_t* pixels = nullptr;           // width x height pixels, rows packed, top-down
-    int32_t dirty_count = 0;              // 0..GUI_DIRTY_MAX
-    GuiDirtyRect dirty[GUI_DIRTY_MAX] = {};
-};
-extern GuiWindow gui_window;
+extern GuiSurface gui_surface;
 // The window that shows the picture (the parent itself: SDL windows have no children).
 extern std::atomic<uint32_t> gui_static_window;
 
@@ -38,11 +29,5 @@ bool gui_window_create(uint32_t parent);
 void gui_window_destroy();
 // frame_output into the picture and the whole picture to the window (windowed run, every frame).
 void gui_window_present_full();
-// The whole picture when full_redraw is set (clearing it), else each dirty rectangle in order.
+// The whole picture when gui_dirty.full_redraw is set (clearing it), else each dirty rectangle in order.
 void gui_window_present_dirty();
-
-// Records a changed rectangle. Nothing is recorded while full_redraw is set or the list is full.
-void gui_dirty_add(int32_t x, int32_t y, int32_t w, int32_t h);
-// The same, but a rectangle that continues the last one to the right on the same rows
-// widens it instead (runs of changed text cells).
-void gui_dirty_add_merge(int32_t x, int32_t y, int32_t w, int32_t h);

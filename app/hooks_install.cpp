@@ -1,17 +1,32 @@
-// Points the engine's hooks at the subsystems the application links in.
+// Every library fills its own group of the engine's hooks; the shell fills its own and
+// then the stand-ins it keeps until their libraries land.
 #include "app/app.h"
-#include "app/glshaders.h"
+#include "app/display.h"
+#include "app/output.h"
+#include "control/control.h"
 #include "core/hooks.h"
-#include "data/picture.h"
-
-namespace {
-bool engine_load_picture(Picture& picture, const char* name) { return load_picture(name, picture, -1, -1) == 0; }
-void engine_free_picture(Picture& picture) { free_picture(picture); }
-}  // namespace
+#include "data/data.h"
+#include "gfx/gfx.h"
+#include "gui/gui.h"
+#include "mixer/mixer.h"
+#include "posteffects/posteffects.h"
+#include "show/show.h"
+#include "sources/sources.h"
+#include "tools/tools.h"
 
 void app_install_hooks() {
-    engine_hooks.load_picture = engine_load_picture;
-    engine_hooks.free_picture = engine_free_picture;
-    engine_hooks.glshaders_load_list = glshaders_output_start;
+    data_install_hooks();
+    gfx_install_hooks();
+    mixer_install_hooks();
+    posteffects_install_hooks();
+    control_install_hooks();
+    show_install_hooks();
+    sources_install_hooks();
+    tools_install_hooks();
+    gui_install_hooks();
+    ShellHooks& shell = engine_hooks.shell;
+    shell.output_recreate = output_recreate;
+    shell.gui_displays_recreate = gui_displays_recreate;
+    shell.displays_release = displays_release;
     app_install_music_hooks();
 }

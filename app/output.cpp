@@ -13,6 +13,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "gfx/gui_dirty.h"
 
 OutputScaler output_scaler = output_scale_unscaled;
 Picture output_logo_a, output_logo_b, output_logo_c;
@@ -76,7 +77,7 @@ bool present_role(int32_t n, bool& shown) {
         if (display_present(display_find(display_list, n)) != 0) return true;
         shown = true;
     } else if (role == DISPLAY_GUI) {
-        if (gui_window.ready) {
+        if (gui_surface.ready) {
             gui_window_present_full();
             shown = true;
         } else if (!displays_released) {

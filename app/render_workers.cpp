@@ -10,12 +10,12 @@
 #include <system_error>
 #include <thread>
 
-#include "app/glshaders.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/slots.h"
 #include "core/timing.h"
+#include "gfx/glshaders.h"
 
 namespace {
 constexpr int WORKER_MAX = 3;

@@ -51,7 +51,7 @@ void play_music_stream(const char* file) {
 }  // namespace
 
 void app_install_music_hooks() {
-    engine_hooks.timeline_init = timeline_music_init;
-    engine_hooks.timeline_start = timeline_music_start;
-    engine_hooks.music_play_stream = play_music_stream;
+    engine_hooks.control.timeline_init = timeline_music_init;
+    engine_hooks.control.timeline_start = timeline_music_start;
+    engine_hooks.control.music_play_stream = play_music_stream;
 }

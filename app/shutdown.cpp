@@ -7,12 +7,12 @@
 #include "app/display.h"
 #include "app/frame_loop.h"
 #include "app/frame_sink.h"
-#include "app/glshaders.h"
 #include "app/render_workers.h"
 #include "app/sound.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/log.h"
+#include "gfx/glshaders.h"
 #include "platform/window.h"
 
 float average_fps(float sum, int32_t frames) {
@@ -20,11 +20,11 @@ float average_fps(float sum, int32_t frames) {
 }
 
 void core_shutdown() {
-    engine_hooks.osc_close();
+    engine_hooks.control.osc_close();
     sound_shutdown();  // recording stops before its file is closed
-    engine_hooks.shutdown_modules();
-    engine_hooks.midi_in_close_all();
-    engine_hooks.launchpad_leds_clear();
+    engine_hooks.control.shutdown_modules();
+    engine_hooks.midi.midi_in_close_all();
+    engine_hooks.control.launchpad_leds_clear();
     log_printf("> core < average fps: %f", static_cast<double>(average_fps(fps_sum, fps_frames)));
     if (engine_options.gl_output_on) gl_shutdown();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

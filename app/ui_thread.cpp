@@ -130,10 +130,10 @@ void ui_handle_event(const PlatformEvent& e) {
         case PlatformEventKind::focus_gained: queue(e, WindowMessage::activate, 1); break;
         case PlatformEventKind::focus_lost: queue(e, WindowMessage::kill_focus, int32_t(e.focus_to)); break;
         case PlatformEventKind::restored: queue(e, WindowMessage::restore, 0); break;
-        case PlatformEventKind::exposed: gui_window.full_redraw = 1; break;
+        case PlatformEventKind::exposed: gui_dirty.full_redraw = 1; break;
         case PlatformEventKind::drop:
             if (windowed_run.load() && e.window == main_window.load())
-                engine_hooks.preset_drop(e.path.c_str());
+                engine_hooks.control.preset_drop(e.path.c_str());
             break;
         default: break;
     }
@@ -176,7 +176,7 @@ int ui_thread() {
     while (app_state.load() != 2) {
         pass(true);
         sleep_ms(PASS_MS);
-        engine_hooks.launchpad_page_leds();
+        engine_hooks.control.launchpad_page_leds();
     }
 
     // The end: the core thread shuts the engine down; its window requests are still served.

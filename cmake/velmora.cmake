@@ -1,16 +1,27 @@
 # Helpers shared by every folder's CMakeLists.
 
-# velmora_library(NAME DEPS dep...): one static library from the folder's *.cpp files.
-# Files are globbed so that adding a module means adding a file, not editing CMake.
+# velmora_library(NAME DEPS dep... [PRIVATE_DEPS dep...]): one static library from the
+# folder's *.cpp files, subfolders included, except a subfolder with a CMakeLists.txt of its
+# own (a library of its own, such as posteffects/kernels). Files are globbed so that adding a
+# module means adding a file, not editing CMake. PRIVATE_DEPS are used by the library's own
+# files only (third-party libraries behind the platform layer).
 function(velmora_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE sublibs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(sublib IN LISTS sublibs)
+    get_filename_component(subdir ${sublib} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(ARG_PRIVATE_DEPS)
+      target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+    endif()
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   endif()
 endfunction()
 

@@ -254,10 +254,10 @@ int32_t fader3_rotate_pos_parse(std::string_view text, int32_t min, int32_t max)
 }
 
 int32_t fadermap_find(std::string_view text, int32_t /*min*/, int32_t /*max*/) {
-    const int count = engine_hooks.fader_map_count();
+    const int count = engine_hooks.mixer.fader_map_count();
     if (!text.empty() && is_int_text(text)) return count > 0 ? atoi_clamped(text, 0, count - 1) : 0;
     for (int i = 0; i < count; ++i) {
-        const char* key = engine_hooks.fader_map_key(i);
+        const char* key = engine_hooks.mixer.fader_map_key(i);
         if (key && text == key) return i;
     }
     log_printf("fadermap %s not found", std::string(text).c_str());
@@ -265,7 +265,7 @@ int32_t fadermap_find(std::string_view text, int32_t /*min*/, int32_t /*max*/) {
 }
 
 void fadermap_name(int32_t index, std::string& out) {
-    const char* key = index >= 0 && index < engine_hooks.fader_map_count() ? engine_hooks.fader_map_key(index) : nullptr;
+    const char* key = index >= 0 && index < engine_hooks.mixer.fader_map_count() ? engine_hooks.mixer.fader_map_key(index) : nullptr;
     out = key ? key : "";
 }
 
@@ -354,11 +354,11 @@ void settle_output_geometry(EngineOptions& o) {
 }
 
 void load_output_shader() {
-    engine_hooks.free_picture(output_shader);
+    engine_hooks.data.free_picture(output_shader);
     output_shader = Picture{};
     if (!ini_has("output_shader")) return;
     Picture picture;
-    const bool loaded = engine_hooks.load_picture(picture, ini_get_str("output_shader"));
+    const bool loaded = engine_hooks.data.load_picture(picture, ini_get_str("output_shader"));
     if (loaded && picture.kind == PICTURE_COLOR && picture.width == screen_width && picture.height == screen_height &&
         picture.pixels) {
         output_shader = picture;
@@ -366,7 +366,7 @@ void load_output_shader() {
     }
     log_printf("! output_shader in wrong format, needed in RGB and render resolution (%dx%d)!", screen_width,
                screen_height);
-    engine_hooks.free_picture(picture);
+    engine_hooks.data.free_picture(picture);
 }
 
 int32_t render_threads_from_config() {
@@ -394,7 +394,7 @@ bool engine_init() {
     o.display_role_primary = DISPLAY_NONE;
     o.display_role_secondary = DISPLAY_NONE;
 
-    engine_hooks.replay_start();
+    engine_hooks.control.replay_start();
     if (!frame_buffers_complete()) {
         log_line("> engine < no memory for the frame buffers");
         return false;
@@ -409,29 +409,29 @@ bool engine_init() {
     o.no_frame_limit = ini_has("fps_nolimit") ? 1 : 0;
     o.fps_max = key_clamped("fps_max", 1, 99, 50);
 
-    engine_hooks.gfxlib_init();
+    engine_hooks.gfx.gfxlib_init();
     pause_between_groups();
-    engine_hooks.freetype_init();
+    engine_hooks.gfx.freetype_init();
     pause_between_groups();
-    engine_hooks.faders_init();
+    engine_hooks.mixer.faders_init();
     if (!channel_buffers_complete()) {
         log_line("> engine < no memory for the channel buffers");
         return false;
     }
     pause_between_groups();
-    engine_hooks.mixer_init();
-    engine_hooks.mixer_reset();
+    engine_hooks.mixer.mixer_init();
+    engine_hooks.mixer.mixer_reset();
     pause_between_groups();
-    engine_hooks.midi_mapper_init();
+    engine_hooks.midi.midi_mapper_init();
     pause_between_groups();
-    engine_hooks.launcher_clear();
+    engine_hooks.control.launcher_clear();
     pause_between_groups();
-    engine_hooks.timeline_init();
+    engine_hooks.control.timeline_init();
     pause_between_groups();
 
     if (ini_has("glgpu")) {
         o.gl_output_on = 1;
-        engine_hooks.glshaders_load_list();
+        engine_hooks.gfx.glshaders_load_list();
     }
     load_output_shader();
     const int32_t last_x = screen_width > 0 ? screen_width - 1 : 0;
@@ -440,7 +440,7 @@ bool engine_init() {
     o.output_shift_y = key_clamped("output_shift_y", 0, last_y, 0);
 
     input_reset();
-    engine_hooks.midi_in_clear();
+    engine_hooks.midi.midi_in_clear();
     o.info_show = ini_has("info_show") ? 1 : 0;
     loop_record = LoopRecord{};
 
@@ -470,7 +470,7 @@ bool engine_init() {
     for (EngineValue* v = engine_values; v->name; ++v) v->last_value = *v->value;
 
     o.mmx_on = 1;  // "mmx" is looked up by older configurations; it changes nothing
-    engine_hooks.info_text_clear();
+    engine_hooks.gui.info_text_clear();
 
     midi_clock_pos.store(-1);
     bpm.store(90);
@@ -490,7 +490,7 @@ void engine_reset_for_test() {
     for (uint32_t** frame : engine_frames) *frame = nullptr;
     for (uint32_t*& frame : channel_buffers) frame = nullptr;
     frame_current = nullptr;
-    engine_hooks.free_picture(output_shader);
+    engine_hooks.data.free_picture(output_shader);
     output_shader = Picture{};
     screen_width = 640;
     screen_height = 480;

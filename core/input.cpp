@@ -117,7 +117,7 @@ int dispatch_row_key(const char* command) {
     if (!is_row_key(e.key, e.scan)) return 0;
     if (selected_row >= 0 && selected_row <= 4) {
         const std::string line = row_key_line(selected_row);
-        engine_hooks.records_append(time_now, command, line.c_str(), 1);
+        engine_hooks.control.records_append(time_now, command, line.c_str(), 1);
         input_route_selected();
         return 1;
     }
@@ -193,7 +193,7 @@ bool is_shift(uint8_t vk) { return vk == VK_SHIFT || vk == VK_LSHIFT || vk == VK
 
 // Keys that reach neither the slots nor the hotkeys: key triggers and the overcontrol module.
 void key_outside_slots() {
-    engine_hooks.triggers_fire(3);
+    engine_hooks.control.triggers_fire(3);
     const int row = overcontrol_module;
     if (row > 0 && row < MODULE_COUNT && module_registry[row].proc && module_registry[row].load_state != LOAD_OFF) {
         InputEvent copy = input_event;
@@ -227,8 +227,8 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
     track_modifiers(vk, down, extended);
     e.key_char = key_character(vk, ev.scan, e.shift != 0);
 
-    if (down && !is_shift(vk) && engine_hooks.msdos_active()) {
-        engine_hooks.msdos_key_input(e.key_char, ev.scan, e.ctrl, e.alt);
+    if (down && !is_shift(vk) && engine_hooks.sources.msdos_active()) {
+        engine_hooks.sources.msdos_key_input(e.key_char, ev.scan, e.ctrl, e.alt);
         drop_rest = true;
         return;
     }
@@ -236,7 +236,7 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
     const bool keys_to_slots = engine_options.interactive_mode && !control_off;
     if (app_state == 0) {
         if (keys_to_slots) {
-            if (gui_shown) engine_hooks.gui_key(e.key, e.modifiers, down);
+            if (gui_shown) engine_hooks.gui.gui_key(e.key, e.modifiers, down);
             if (down)
                 key_down_dispatch();
             else
@@ -246,12 +246,12 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
         }
     }
 
-    const bool text_entry = engine_hooks.gui_text_active();
+    const bool text_entry = engine_hooks.gui.gui_text_active();
     if (down && text_entry && !e.ctrl && keys_to_slots) {
         if (vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE)
-            engine_hooks.gui_text_char(vk);
+            engine_hooks.gui.gui_text_char(vk);
         else if (e.key_char >= 32 && e.key_char <= 127)
-            engine_hooks.gui_text_char(e.key_char);
+            engine_hooks.gui.gui_text_char(e.key_char);
     }
 
     if (down && vk == VK_ESCAPE && !text_entry) {
@@ -320,7 +320,7 @@ void input_route_selected() {
 
 void key_down_dispatch() {
     const int routed = dispatch_row_key("key_down");
-    if (routed == 0) engine_hooks.hotkeys_handle(input_event.key);
+    if (routed == 0) engine_hooks.control.hotkeys_handle(input_event.key);
     if (routed != 2) bpm_key();
 }
 
@@ -385,7 +385,7 @@ void input_mouse() {
     if (gui_shown) {
         uint8_t pressed[3];
         for (int i = 0; i < 3; ++i) pressed[i] = buttons[i] && !mouse_prev.buttons[i];
-        engine_hooks.gui_mouse(x, y, buttons, pressed, wheel);
+        engine_hooks.gui.gui_mouse(x, y, buttons, pressed, wheel);
     }
 
     InputEvent& e = input_event;
@@ -394,7 +394,7 @@ void input_mouse() {
     const int32_t preview_height = std::max(MAIN_PREVIEW_WIDTH * sh / sw, 4);
     const int32_t preview_top = (GUI_LAYOUT_HEIGHT - preview_height) / 2;
     const int32_t main_left = gui_preview_column * COLUMN_WIDTH;
-    const bool held_by_gui = engine_hooks.gui_mouse_held();
+    const bool held_by_gui = engine_hooks.gui.gui_mouse_held();
 
     auto give_buttons = [&](int view) {
         if (wheel != 0) e.view_wheel[view] = wheel;
@@ -455,12 +455,12 @@ void input_mouse() {
                 e.view_y[view] = (py - top) * sh / height;
             }
             if (buttons[2] != mouse_prev.buttons[2])
-                engine_hooks.records_append(time_now, "mouse_wheel_button", buttons[2] ? "1" : "0", 1);
+                engine_hooks.control.records_append(time_now, "mouse_wheel_button", buttons[2] ? "1" : "0", 1);
             give_buttons(view);
             if (inside) {
                 pointer_for_route(view);
                 input_route_view(view);
-                if (view <= 2) engine_hooks.fader_input_by_index(view);
+                if (view <= 2) engine_hooks.control.fader_input_by_index(view);
             }
             e.view_wheel[view] = 0;
         }

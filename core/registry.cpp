@@ -235,7 +235,7 @@ bool sources_load() {
     ok = alloc_mem(&swap_scratch, size, true) && ok;
     if (!ok) log_line("sources: no memory for the slot state copies");
 
-    engine_hooks.img_cache_init();
+    engine_hooks.gfx.img_cache_init();
     return ok;
 }
 
@@ -249,7 +249,7 @@ void modules_unload_all() {
         row.default_block = nullptr;
         row.block_size = 0;
     }
-    engine_hooks.posteffects_handler(MSG_UNLOAD, &call);
+    engine_hooks.posteffects.posteffects_handler(MSG_UNLOAD, &call);
 }
 
 void module_registry_reset_for_test() {

@@ -66,7 +66,7 @@ int call_posteffects(int view_channel, uint8_t message, ModuleCall& call) {
     InputEvent input = input_event;
     input_fill_view(input, view_channel + 3);
     call.input = &input;
-    const int result = engine_hooks.posteffects_handler(message, &call);
+    const int result = engine_hooks.posteffects.posteffects_handler(message, &call);
     call.input = nullptr;
     return result;
 }
@@ -345,14 +345,14 @@ bool posteffects_init() {
     if (!ok) log_line("> posteffects < no memory for the parameter sets");
 
     log_line(". loading combos");
-    engine_hooks.combos_load();
+    engine_hooks.posteffects.combos_load();
     ModuleCall defaults;
     defaults.slot = 0;
     call_posteffects(0, MSG_DEFAULTS, defaults);
     pe_store_channel(0);
 
     log_line("> 3dsystem < init");
-    engine_hooks.raster_row_table_init();
+    engine_hooks.gfx.raster_row_table_init();
     return ok;
 }
 

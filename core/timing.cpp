@@ -151,33 +151,33 @@ void time_step() {
     }
     time_delta = wrap_sub(time_now, time_prev);
 
-    engine_hooks.mixer_update_autofades();
-    engine_hooks.mixer_advance_sources(time_delta);
+    engine_hooks.mixer.mixer_update_autofades();
+    engine_hooks.mixer.mixer_advance_sources(time_delta);
 
     if (!bpm_sync_external) advance_beat_clock();
 }
 
 void engine_tick() {
-    if (music_kind == 1) engine_hooks.records_log_module_position();
+    if (music_kind == 1) engine_hooks.control.records_log_module_position();
 
     const int32_t step = wrap_sub(time_now, time_prev);
     engine_options.fps_current = 1000.0f / static_cast<float>(step == 0 ? 1 : step);
     time_prev = time_now.load();
 
-    engine_hooks.midi_mapper_tick();
-    engine_hooks.records_log_mixer_changes();
-    engine_hooks.triggers_fire(0);
-    engine_hooks.records_play(time_now);
+    engine_hooks.midi.midi_mapper_tick();
+    engine_hooks.control.records_log_mixer_changes();
+    engine_hooks.control.triggers_fire(0);
+    engine_hooks.control.records_play(time_now);
 
     // Fails, changing nothing, while no recording runs.
     audio_channel_get_fft512(audio_record_channel(), spectrum_data);
 
-    engine_hooks.mixer_render_frame(time_delta);
+    engine_hooks.mixer.mixer_render_frame(time_delta);
 
     run_slot_operation();
 
     if (clipboard_paste_pending) {
-        engine_hooks.clipboard_tool_tick();
+        engine_hooks.tools.clipboard_tool_tick();
         clipboard_paste_pending = 0;
     }
 
@@ -186,7 +186,7 @@ void engine_tick() {
 
     if (loop_record.on && time_now >= loop_record.end) {
         time_base = loop_record.start;
-        engine_hooks.records_unmark_from(loop_record.start);
+        engine_hooks.control.records_unmark_from(loop_record.start);
         time_origin = static_cast<int32_t>(clock_ms());
         time_prev = wrap_sub(time_base, wrap_sub(time_now, time_prev));
         // The fixed-step carry jumps too, else the loop would fire again every frame.

@@ -6,15 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/hooks.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
 #include "data/picture_local.h"
 #include "data/tga.h"
 #include "platform/paths.h"
-
-std::atomic<PictureScaleFn> picture_scale_hook{nullptr};
-std::atomic<PictureScaleFn> picture_scale8_hook{nullptr};
 
 namespace {
 
@@ -106,7 +104,7 @@ std::atomic<bool> resize_unavailable_logged{false};
 // had; the picture then keeps its decoded size.
 bool resize(Picture& picture, int32_t width, int32_t height, const char* name) {
     const bool grey = picture.kind == PICTURE_GREY;
-    const PictureScaleFn scale = grey ? picture_scale8_hook.load() : picture_scale_hook.load();
+    const PictureScaleFn scale = grey ? engine_hooks.gfx.picture_scale8 : engine_hooks.gfx.picture_scale;
     if (!scale) {
         if (!resize_unavailable_logged.exchange(true))
             log_printf("Picture resizing not available yet: %s keeps its own size", name);

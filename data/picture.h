@@ -44,10 +44,3 @@ int datapack_read_picture(const char* path, int32_t offset, int32_t stored_size,
 int datapack_read_tga(const char* path, int32_t offset, int32_t stored_size, Picture& picture,
                       const char* name = nullptr);
 
-// Resizing for load_picture: bilinear resamplers of the graphics library, which sets them
-// once at start-up. Until then an asked size is ignored (logged once). Pitches in pixels,
-// 0 = the image's own width; the 32-bit one writes blue, green and red only.
-using PictureScaleFn = void (*)(uint8_t* dst, int32_t dst_width, int32_t dst_height, const uint8_t* src,
-                                int32_t src_width, int32_t src_height, int32_t src_pitch, int32_t dst_pitch);
-extern std::atomic<PictureScaleFn> picture_scale_hook;   // 32-bit pictures
-extern std::atomic<PictureScaleFn> picture_scale8_hook;  // 8-bit pictures

@@ -8,9 +8,11 @@
 #include "app/display.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
+#include "core/hooks.h"
 #include "core/input.h"
 #include "core/timing.h"
 #include "display_fixture.h"
+#include "gfx/gui_dirty.h"
 
 namespace {
 WindowEvent event_of(WindowMessage message, int32_t value = 0) {
@@ -208,11 +210,12 @@ TEST(DisplayEvents, AppCommandsReachTheGuiOnlyWhenItIsShown) {
     for (bool gui : {false, true}) {
         DisplayTestScope scope(64, 32);
         engine_options.gui_present = gui;
-        gui_app_command_hook = record_app_command;
+        engine_hooks.gui.gui_app_command = record_app_command;
         app_command_seen = -1;
         display_event(event_of(WindowMessage::app_command, 0x12345));
         EXPECT_EQ(app_command_seen, gui ? 0x2345 : -1);
     }
+    engine_hooks_reset();
 }
 
 TEST(DisplayEvents, FlushHandsEveryQueuedRecordOverInOrder) {

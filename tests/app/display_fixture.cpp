@@ -181,6 +181,7 @@ DisplayTestScope::DisplayTestScope(int32_t width, int32_t height) {
     output_reset_for_test();
     display_events_reset_for_test();
     gui_shared_reset_for_test();
+    tgt_dirty_on = 0;
     frame_sink_reset_for_test();
     gui_window_destroy();
     log_reset_for_test();
@@ -213,6 +214,7 @@ DisplayTestScope::~DisplayTestScope() {
     output_reset_for_test();
     display_events_reset_for_test();
     gui_shared_reset_for_test();
+    tgt_dirty_on = 0;
     frame_sink_reset_for_test();
     frame_output = nullptr;
     screen_width = 640;

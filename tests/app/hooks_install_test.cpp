@@ -1,27 +1,36 @@
-// The program's engine hooks reach the real picture loader and the output-shader start.
+// The program's engine hooks reach the real picture loader, the output-shader start, the
+// mixer and the shell's own group.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/app.h"
-#include "app/glshaders.h"
+#include "app/display.h"
+#include "app/output.h"
 #include "core/hooks.h"
 #include "data/datapack.h"
+#include "gfx/glshaders.h"
 
 TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     const std::string pack = std::string(VELMORA_BINARY_DIR) + "/run/velmora.dat";
     ASSERT_EQ(datapack_open_paths(pack.c_str(), pack.c_str()), 0) << "build the run folder first";
     Picture picture;
-    EXPECT_FALSE(engine_hooks.load_picture(picture, "velmora\\dotcol.tga"));  // default finds nothing
+    EXPECT_FALSE(engine_hooks.data.load_picture(picture, "velmora\\dotcol.tga"));  // default finds nothing
 
+    const EngineHooks defaults = engine_hooks;
     app_install_hooks();
-    EXPECT_EQ(engine_hooks.glshaders_load_list, &glshaders_output_start);
-    ASSERT_TRUE(engine_hooks.load_picture(picture, "velmora\\dotcol.tga"));
+    EXPECT_NE(engine_hooks.mixer.mixer_render_frame, defaults.mixer.mixer_render_frame);
+    EXPECT_NE(engine_hooks.mixer.mixer_advance_sources, defaults.mixer.mixer_advance_sources);
+    EXPECT_EQ(engine_hooks.gfx.glshaders_load_list, &glshaders_output_start);
+    EXPECT_EQ(engine_hooks.shell.output_recreate, &output_recreate);
+    EXPECT_EQ(engine_hooks.shell.gui_displays_recreate, &gui_displays_recreate);
+    EXPECT_EQ(engine_hooks.shell.displays_release, &displays_release);
+    ASSERT_TRUE(engine_hooks.data.load_picture(picture, "velmora\\dotcol.tga"));
     EXPECT_EQ(picture.kind, PICTURE_COLOR);
     EXPECT_GE(int64_t{picture.width} * picture.height, 32);
-    engine_hooks.free_picture(picture);
+    engine_hooks.data.free_picture(picture);
     EXPECT_EQ(picture.pixels, nullptr);
-    EXPECT_FALSE(engine_hooks.load_picture(picture, "velmora\\no_such_picture.tga"));
+    EXPECT_FALSE(engine_hooks.data.load_picture(picture, "velmora\\no_such_picture.tga"));
 
     engine_hooks_reset();
     datapack_close();

@@ -11,6 +11,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "display_fixture.h"
+#include "gfx/gui_dirty.h"
 
 namespace {
 constexpr uint32_t UNTOUCHED = 0xfeedface;

@@ -24,6 +24,7 @@
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/timing.h"
+#include "mixer/mixer.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -158,6 +159,7 @@ void shell_test_reset() {
     shell_reset();
     splash_reset_for_test();
     core_reset_for_test();
+    mixer_install_hooks();  // the slots render and tick as in the program
     displays_reset_for_test();
     output_reset_for_test();
     frame_sink_reset_for_test();
@@ -176,14 +178,14 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
     for (const std::string& line : setup.extra_lines) ini_add_line(line.c_str());
     module_registry_set_proc(MOCK_ROW, mock_module);
-    default_advance = engine_hooks.mixer_advance_sources;
-    engine_hooks.mixer_advance_sources = counting_advance;
-    engine_hooks.create_show_scene = scene;
-    engine_hooks.osc_close = osc;
-    engine_hooks.shutdown_modules = modules_down;
-    engine_hooks.midi_in_close_all = midi;
-    engine_hooks.launchpad_leds_clear = leds;
-    engine_hooks.timeline_start = timeline;
+    default_advance = engine_hooks.mixer.mixer_advance_sources;
+    engine_hooks.mixer.mixer_advance_sources = counting_advance;
+    engine_hooks.show.create_show_scene = scene;
+    engine_hooks.control.osc_close = osc;
+    engine_hooks.control.shutdown_modules = modules_down;
+    engine_hooks.midi.midi_in_close_all = midi;
+    engine_hooks.control.launchpad_leds_clear = leds;
+    engine_hooks.control.timeline_start = timeline;
     run_hooks.headless = true;
     run_hooks.frames = setup.frames;
     run_hooks.step_ms = setup.step_ms;

@@ -36,9 +36,9 @@ protected:
 TEST_F(ShowMusicTest, TimelineMusicStartsInSlot7AtTheStartTime) {
     ini_add_line("timeline_music=Pellorind.mp3");  // the built-in line, capitals and all
     ini_add_line("timeline_time=65000");
-    engine_hooks.timeline_init();
+    engine_hooks.control.timeline_init();
     ASSERT_TRUE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
-    engine_hooks.timeline_start();
+    engine_hooks.control.timeline_start();
     EXPECT_EQ(time_now.load(), 65000);
     const AudioHandle music = sample_slots.rows[SAMPLE_SLOT_TIMELINE].channel;
     EXPECT_TRUE(audio_channel_is_playing(music));
@@ -47,18 +47,18 @@ TEST_F(ShowMusicTest, TimelineMusicStartsInSlot7AtTheStartTime) {
 
 TEST_F(ShowMusicTest, MissingMusicIsLoggedAndTheClockStillStarts) {
     ini_add_line("timeline_music=no_such_tune.mp3");
-    engine_hooks.timeline_init();
+    engine_hooks.control.timeline_init();
     EXPECT_EQ(log_recent_text(1).front(), "> timeline < error init sound file: no_such_tune.mp3");
     EXPECT_FALSE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
-    engine_hooks.timeline_start();
+    engine_hooks.control.timeline_start();
     EXPECT_EQ(time_now.load(), 0);
 }
 
 TEST_F(ShowMusicTest, MusicStreamPlaysOrLogsItsFailure) {
-    engine_hooks.music_play_stream("Pellorind.mp3");
+    engine_hooks.control.music_play_stream("Pellorind.mp3");
     EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < playing stream Pellorind.mp3");
     EXPECT_EQ(music_kind, 0);
-    engine_hooks.music_play_stream("missing.mp3");
+    engine_hooks.control.music_play_stream("missing.mp3");
     EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < error replay missing.mp3");
 }
 

@@ -58,7 +58,7 @@ class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
         printed.clear();
-        engine_hooks.font_print_pic = fake_print;
+        engine_hooks.gfx.font_print_pic = fake_print;
         splash_blank_request = 0;
     }
     void TearDown() override {

@@ -27,7 +27,7 @@ protected:
         splash_reset_for_test();
         ini_clear_for_test();
         ini_add_line("loader_priority=0");  // a pass every millisecond
-        engine_hooks.font_print_pic = counting_print;
+        engine_hooks.gfx.font_print_pic = counting_print;
         prints = 0;
         log_line("> test < one entry for the splash");
         ASSERT_TRUE(splash_prepare());

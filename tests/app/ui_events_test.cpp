@@ -243,7 +243,7 @@ TEST_F(UiEventTest, FilesDroppedOnTheWindowedMainWindowGoToThePresetDrop) {
         {"another window", 1, 1, DISPLAY, false},
         {"while loading", 0, 1, MAIN, false},
     };
-    engine_hooks.preset_drop = record_drop;
+    engine_hooks.control.preset_drop = record_drop;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();

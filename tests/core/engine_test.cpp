@@ -249,8 +249,8 @@ TEST_F(EngineTest, RotationPositionParseSetsOnlyItsFader) {
 const char* const test_maps[] = {"circle", "wipe", "blinds"};
 
 TEST_F(EngineTest, FaderMapsByNumberOrName) {
-    engine_hooks.fader_map_count = [] { return 3; };
-    engine_hooks.fader_map_key = [](int i) { return test_maps[i]; };
+    engine_hooks.mixer.fader_map_count = [] { return 3; };
+    engine_hooks.mixer.fader_map_key = [](int i) { return test_maps[i]; };
     struct Case {
         const char* text;
         int32_t index;
@@ -316,11 +316,11 @@ TEST_F(EngineTest, OutputShaderPictureMustMatchTheResolution) {
         shader_picture.height = c.height;
         shader_picture.pixels = pixels;
         freed_pictures = 0;
-        engine_hooks.load_picture = [](Picture& p, const char* name) {
+        engine_hooks.data.load_picture = [](Picture& p, const char* name) {
             p = shader_picture;
             return std::string(name) == "shade.tga";
         };
-        engine_hooks.free_picture = [](Picture& p) {
+        engine_hooks.data.free_picture = [](Picture& p) {
             if (p.pixels) ++freed_pictures;
             p = Picture{};
         };

@@ -55,16 +55,16 @@ protected:
         msdos_keys.clear();
         text_chars.clear();
         msdos_on = text_on = false;
-        engine_hooks.records_append = [](int32_t time, const char* command, const char* argument, int flag) {
+        engine_hooks.control.records_append = [](int32_t time, const char* command, const char* argument, int flag) {
             records.push_back(std::to_string(time) + " " + command + " " + argument + " " + std::to_string(flag));
         };
-        engine_hooks.hotkeys_handle = [](uint8_t key) { hotkeys.push_back(key); };
-        engine_hooks.triggers_fire = [](int type) { triggers.push_back(type); };
-        engine_hooks.fader_input_by_index = [](int view) { fader_inputs.push_back(view); };
-        engine_hooks.msdos_active = [] { return msdos_on; };
-        engine_hooks.msdos_key_input = [](uint8_t ch, uint8_t, uint8_t, uint8_t) { msdos_keys.push_back(ch); };
-        engine_hooks.gui_text_active = [] { return text_on; };
-        engine_hooks.gui_text_char = [](uint8_t ch) { text_chars.push_back(ch); };
+        engine_hooks.control.hotkeys_handle = [](uint8_t key) { hotkeys.push_back(key); };
+        engine_hooks.control.triggers_fire = [](int type) { triggers.push_back(type); };
+        engine_hooks.control.fader_input_by_index = [](int view) { fader_inputs.push_back(view); };
+        engine_hooks.sources.msdos_active = [] { return msdos_on; };
+        engine_hooks.sources.msdos_key_input = [](uint8_t ch, uint8_t, uint8_t, uint8_t) { msdos_keys.push_back(ch); };
+        engine_hooks.gui.gui_text_active = [] { return text_on; };
+        engine_hooks.gui.gui_text_char = [](uint8_t ch) { text_chars.push_back(ch); };
 
         mock_install(ROW);
         mock_install_posteffects();
@@ -449,7 +449,7 @@ TEST_F(InputTest, MouseCoordinatesWrapAndClampToTheGui) {
     for (const Case& c : cases) {
         SetUp();
         static int32_t seen_x, seen_y;
-        engine_hooks.gui_mouse = [](int32_t x, int32_t y, const uint8_t*, const uint8_t*, int32_t) {
+        engine_hooks.gui.gui_mouse = [](int32_t x, int32_t y, const uint8_t*, const uint8_t*, int32_t) {
             seen_x = x;
             seen_y = y;
         };

@@ -19,12 +19,12 @@ TEST(InputThreadTest, EveryQueuedKeyIsHandledOnceWhileTheUiThreadQueues) {
     engine_test_reset(640, 360);
     input_reset();
     handled = 0;
-    engine_hooks.records_append = [](int32_t, const char*, const char*, int) { handled.fetch_add(1); };
+    engine_hooks.control.records_append = [](int32_t, const char*, const char*, int) { handled.fetch_add(1); };
     engine_options.interactive_mode = 1;
     engine_options.fps_video = 25;
     engine_options.fixed_step_mode = 1;
     selected_row = 5;  // no slots: only the key handling itself
-    engine_hooks.hotkeys_handle = [](uint8_t) { handled.fetch_add(1); };
+    engine_hooks.control.hotkeys_handle = [](uint8_t) { handled.fetch_add(1); };
 
     constexpr int KEYS = 20000;
     std::atomic<bool> done{false};

@@ -142,7 +142,7 @@ void mock_install(int row, const MockConfig& config) {
 
 MockConfig& mock_config(int row) { return configs[row]; }
 
-void mock_install_posteffects() { engine_hooks.posteffects_handler = mock_posteffects; }
+void mock_install_posteffects() { engine_hooks.posteffects.posteffects_handler = mock_posteffects; }
 
 std::vector<MockEvent> mock_events(int row) {
     std::lock_guard<std::mutex> hold(events_lock);
@@ -170,4 +170,16 @@ bool log_has(const std::string& line) {
     for (const std::string& text : log_recent_text(256))
         if (text == line) return true;
     return false;
+}
+
+void mock_set_value(int slot, int value) {
+    const std::string line = "value," + std::to_string(value);
+    ModuleCall call;
+    call.param_line = line.c_str();
+    slot_send(slot, MSG_PARSE, &call);
+}
+
+bool frame_is(const uint32_t* frame, uint32_t colour) {
+    const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
+    return std::all_of(frame, frame + n, [&](uint32_t p) { return p == colour; });
 }

@@ -61,3 +61,8 @@ void mock_set_recording(bool on);
 
 // Does the log's recent text contain `line`?
 bool log_has(const std::string& line);
+
+// The mock in `slot` takes the parameter line "value,N".
+void mock_set_value(int slot, int value);
+// Every pixel of a screen-size frame is `colour`.
+bool frame_is(const uint32_t* frame, uint32_t colour);

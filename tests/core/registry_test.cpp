@@ -89,17 +89,16 @@ TEST_F(RegistryTest, ModuleSeesTheMessagesInProtocolOrder) {
     mock_clear_events();
     slot_assign(0, ROW_SHIFTER);
     for (int frame = 0; frame < 2; ++frame) {
-        for (auto& done : mixer_state.slot_done_flags) done.store(0);
-        engine_hooks.mixer_advance_sources(20);
-        engine_hooks.mixer_render_frame(20);
+        ModuleCall tick;
+        tick.tick_steps = 1;
+        slot_send(0, MSG_TICK, &tick);
+        slot_render(0, &channel_buffers[0]);
     }
     mock_config(ROW_SHIFTER).close_on = MSG_RENDER;
-    for (auto& done : mixer_state.slot_done_flags) done.store(0);
-    engine_hooks.mixer_render_frame(20);
+    slot_render(0, &channel_buffers[0]);
     EXPECT_EQ(source_slots[0].module.load(), -1);
-    for (auto& done : mixer_state.slot_done_flags) done.store(0);
-    engine_hooks.mixer_render_frame(20);  // an emptied slot is not called again
-    engine_hooks.shutdown_modules();
+    slot_render(0, &channel_buffers[0]);  // an emptied slot is not called again
+    engine_hooks.control.shutdown_modules();
 
     const std::vector<int> expected = {MSG_DEFAULTS, MSG_TICK,   MSG_RENDER, MSG_OVERLAY, MSG_TICK,
                                        MSG_RENDER,   MSG_OVERLAY, MSG_RENDER, MSG_CLOSE,   MSG_UNLOAD};

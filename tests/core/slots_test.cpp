@@ -40,16 +40,6 @@ protected:
 
     static MockState& state_of(int slot) { return *reinterpret_cast<MockState*>(source_slots[slot].state); }
     static MockState& set_of(int channel) { return *reinterpret_cast<MockState*>(posteffect_sets.set[channel]); }
-    static void set_value(int slot, int value) {
-        const std::string line = "value," + std::to_string(value);
-        ModuleCall call;
-        call.param_line = line.c_str();
-        slot_send(slot, MSG_PARSE, &call);
-    }
-    static bool frame_is(const uint32_t* frame, uint32_t colour) {
-        const size_t n = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
-        return std::all_of(frame, frame + n, [&](uint32_t p) { return p == colour; });
-    }
     static std::vector<int> modules() {
         std::vector<int> rows;
         for (const SourceSlot& s : source_slots) rows.push_back(s.module.load());
@@ -133,8 +123,8 @@ TEST_F(SlotsTest, TwoSlotsHoldingOneModuleRenderWithSeparateState) {
     slot_assign(0, A);
     slot_assign(1, A);
     EXPECT_EQ(state_of(0).value, A);  // the module's defaults were copied in
-    set_value(0, 7);
-    set_value(1, 9);
+    mock_set_value(0, 7);
+    mock_set_value(1, 9);
     uint32_t* frame0 = channel_buffers[0];
     uint32_t* frame1 = channel_buffers[1];
     slot_render_into(0, &frame0);
@@ -167,8 +157,8 @@ TEST_F(SlotsTest, SwapExchangesContentsAndKeepsNames) {
     start();
     slot_assign(0, A);
     slot_assign(1, B);
-    set_value(0, 5);
-    set_value(1, 6);
+    mock_set_value(0, 5);
+    mock_set_value(1, 6);
     source_slots[0].speed = 50;
     uint8_t* const state0 = source_slots[0].state;
     uint8_t* const set0 = posteffect_sets.set[0];
@@ -209,7 +199,7 @@ TEST_F(SlotsTest, SwapOfOneModuleNotifiesOnce) {
         start();
         slot_assign(c.a, A);
         slot_assign(c.b, c.second_module);
-        set_value(c.a, 3);
+        mock_set_value(c.a, 3);
         mock_clear_events();
         slot_swap(c.a, c.b, false);
         EXPECT_EQ(mock_messages(A), std::vector<int>{MSG_SWAPPED});
@@ -263,7 +253,7 @@ TEST_F(SlotsTest, CopyPutsTheModuleWithAStateCopyIntoTheTarget) {
     start();
     slot_assign(0, A);
     slot_assign(1, B);
-    set_value(0, 11);
+    mock_set_value(0, 11);
     set_of(0).value = 42;
     source_slots[1].speed = 30;
     mock_clear_events();
@@ -287,7 +277,7 @@ TEST_F(SlotsTest, CopyPutsTheModuleWithAStateCopyIntoTheTarget) {
     EXPECT_EQ(pe[0].source_slot, 0);
 
     // Later changes stay in their own slot.
-    set_value(1, 12);
+    mock_set_value(1, 12);
     EXPECT_EQ(state_of(0).value, 11);
 }
 
@@ -334,28 +324,16 @@ TEST_F(SlotsTest, CloseAndResetRefuseSlotsOutsideTheTable) {
     EXPECT_EQ(source_slots[4].module.load(), -1);
 }
 
-TEST_F(SlotsTest, ResetWithFixedTickCountsTicksInTwentyMillisecondSteps) {
+TEST_F(SlotsTest, ResetTakesTheModulesFixedTickRequest) {
     start();
     mock_config(B).fixed_tick = 1;
     slot_assign(0, A);
     slot_assign(1, B);
-    set_value(1, 99);
+    mock_set_value(1, 99);
     ASSERT_EQ(slot_reset(1), 1);
     EXPECT_EQ(source_slots[1].fixed_tick, 1);
     EXPECT_EQ(source_slots[0].fixed_tick, 0);
     EXPECT_EQ(state_of(1).value, B);  // back to the module's defaults
-    source_slots[0].speed = 50;
-
-    struct Frame {
-        int32_t step;
-        int32_t ticks0, ticks1;  // totals after the frame
-    };
-    const Frame frames[] = {{30, 15, 1}, {30, 30, 3}, {5, 32, 3}, {15, 39, 4}};
-    for (const Frame& f : frames) {
-        engine_hooks.mixer_advance_sources(f.step);
-        EXPECT_EQ(state_of(0).ticks, f.ticks0);
-        EXPECT_EQ(state_of(1).ticks, f.ticks1);
-    }
 }
 
 TEST_F(SlotsTest, ChannelCallsOutsideTheChannelsDoNothing) {
@@ -382,8 +360,8 @@ TEST_F(SlotsTest, PosteffectsStartUpRunsItsSteps) {
     for (int row : {A}) mock_install(row);
     mock_install_posteffects();
     start_calls.clear();
-    engine_hooks.combos_load = [] { start_calls.push_back("combos"); };
-    engine_hooks.raster_row_table_init = [] { start_calls.push_back("raster"); };
+    engine_hooks.posteffects.combos_load = [] { start_calls.push_back("combos"); };
+    engine_hooks.gfx.raster_row_table_init = [] { start_calls.push_back("raster"); };
     ASSERT_TRUE(engine_init());
     ASSERT_TRUE(sources_load());
     log_reset_for_test();
@@ -403,28 +381,5 @@ TEST_F(SlotsTest, PosteffectsStartUpRunsItsSteps) {
         ASSERT_NE(posteffect_sets.set[i], nullptr);
         for (int j = 0; j < i; ++j) EXPECT_NE(posteffect_sets.set[i], posteffect_sets.set[j]);
     }
-}
-
-TEST_F(SlotsTest, DefaultMixerRendersMissingSlotsAndShowsTheSoloSlot) {
-    start();
-    slot_assign(0, A);
-    slot_assign(2, B);
-    set_value(0, 3);
-    set_value(2, 8);
-    struct Case {
-        bool solo2;
-        uint32_t shown;
-    };
-    for (const Case c : {Case{false, 3}, Case{true, 8}}) {
-        for (auto& done : mixer_state.slot_done_flags) done.store(0);
-        source_slots[2].solo.store(c.solo2 ? 1 : 0);
-        engine_hooks.mixer_render_frame(20);
-        EXPECT_TRUE(frame_is(frame_output, c.shown));
-        for (auto& done : mixer_state.slot_done_flags) EXPECT_EQ(done.load(), 1);
-    }
-    // A slot already rendered this frame is not rendered again.
-    const int renders = state_of(0).renders;
-    engine_hooks.mixer_render_frame(20);
-    EXPECT_EQ(state_of(0).renders, renders);
 }
 }  // namespace

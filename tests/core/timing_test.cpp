@@ -10,8 +10,8 @@
 
 #include "core/engine.h"
 #include "core/hooks.h"
-#include "core/input.h"
 #include "core/ini.h"
+#include "core/input.h"
 #include "core/registry.h"
 #include "core/slots.h"
 #include "platform/audio.h"
@@ -126,13 +126,13 @@ TEST_F(TimingTest, SeekKeepsTheLastStepAndResyncMakesOneFrame) {
 }
 
 TEST_F(TimingTest, EngineTickRunsItsStepsInOrderAndMeasuresTheFrame) {
-    engine_hooks.records_log_module_position = [] { calls.push_back("module_position"); };
-    engine_hooks.midi_mapper_tick = [] { calls.push_back("midi"); };
-    engine_hooks.records_log_mixer_changes = [] { calls.push_back("mixer_changes"); };
-    engine_hooks.triggers_fire = [](int type) { calls.push_back("triggers " + std::to_string(type)); };
-    engine_hooks.records_play = [](int32_t t) { calls.push_back("play " + std::to_string(t)); };
-    engine_hooks.mixer_render_frame = [](int32_t step) { calls.push_back("render " + std::to_string(step)); };
-    engine_hooks.clipboard_tool_tick = [] { calls.push_back("paste"); };
+    engine_hooks.control.records_log_module_position = [] { calls.push_back("module_position"); };
+    engine_hooks.midi.midi_mapper_tick = [] { calls.push_back("midi"); };
+    engine_hooks.control.records_log_mixer_changes = [] { calls.push_back("mixer_changes"); };
+    engine_hooks.control.triggers_fire = [](int type) { calls.push_back("triggers " + std::to_string(type)); };
+    engine_hooks.control.records_play = [](int32_t t) { calls.push_back("play " + std::to_string(t)); };
+    engine_hooks.mixer.mixer_render_frame = [](int32_t step) { calls.push_back("render " + std::to_string(step)); };
+    engine_hooks.tools.clipboard_tool_tick = [] { calls.push_back("paste"); };
 
     struct Case {
         int32_t music_kind;
@@ -162,7 +162,7 @@ TEST_F(TimingTest, EngineTickRunsItsStepsInOrderAndMeasuresTheFrame) {
 }
 
 TEST_F(TimingTest, EngineTickRunsTheQueuedSlotOperationAndEndsTheInputFrame) {
-    engine_hooks.mixer_render_frame = [](int32_t) {};  // no frame buffers here
+    engine_hooks.mixer.mixer_render_frame = [](int32_t) {};  // no frame buffers here
     mock_install(14);
     mock_install(15);
     ini_add_line("source_shifter");
@@ -289,7 +289,7 @@ TEST_F(TimingTest, LoopJumpsBackAndReplaysFromItsStart) {
     unmarked = -1;
     for (bool fixed : {false, true}) {
         engine_test_reset();
-        engine_hooks.records_unmark_from = [](int32_t t) { unmarked = t; };
+        engine_hooks.control.records_unmark_from = [](int32_t t) { unmarked = t; };
         engine_options.fps_video = 25;
         engine_options.fixed_step_mode = fixed ? 1 : 0;
         start_timer(7000, 20);

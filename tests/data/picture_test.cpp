@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "core/hooks.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
@@ -208,8 +209,7 @@ protected:
 
     void TearDown() override {
         datapack_close();
-        picture_scale_hook.store(nullptr);
-        picture_scale8_hook.store(nullptr);
+        engine_hooks_reset();
     }
 
     struct TestFile {
@@ -349,8 +349,8 @@ TEST_F(PictureFiles, AskedSizesResizeWhenBothSidesDiffer) {
     EXPECT_TRUE(log_contains("resizing not available", 2));
     free_picture(p);
 
-    picture_scale_hook.store(scale32);
-    picture_scale8_hook.store(scale8);
+    engine_hooks.gfx.picture_scale = scale32;
+    engine_hooks.gfx.picture_scale8 = scale8;
     const struct {
         const char* name;
         int width, height;

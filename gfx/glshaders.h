@@ -78,13 +78,13 @@ int glshaders_startup(int width, int height);
 void gl_shutdown();
 
 // ---- Output-shader pipeline ----
-// Fetches the 14 shader entry points; 1 when all were found (stops at the first missing).
+// 1 when the platform's GL loader holds every entry point the pipeline calls.
 int gl_load_procs();
 // Makes what runs need: the entry points, a texture of width x height, two upload and two
 // read-back pixel buffers of one frame. Needs the context. Returns 1 or 0 (logged).
 int glshaders_pipeline_init(int width, int height);
 // What engine start-up does when it switches the output-shader path on (the function for
-// engine_hooks.glshaders_load_list): the pipeline at the screen size, the shader list, and
+// engine_hooks.gfx.glshaders_load_list): the pipeline at the screen size, the shader list, and
 // both buffer pairs primed with a cleared frame. Needs glshaders_init first.
 void glshaders_output_start();
 // Builds the program of a table row from the built-in vertex text and `fragment_text`.
@@ -103,15 +103,8 @@ void glshaders_prime_buffers(const uint32_t* frame);
 // presents the GL window.
 void glshaders_apply(int mix_point, int32_t show_time, uint32_t* frame, int no_swap);
 
-// Calls that the output mixing makes into lower layers which are set up later; null hooks
-// do nothing (neither is needed at mix_level 255, where the copy decides the result).
-// frame_blend_mode(first, second, level, mode, reverse, unused): blend two screen frames by
-// mix mode, result in `first` (mode 7: in `second`).
-extern void (*glshaders_frame_blend_mode_hook)(uint32_t* first, uint32_t* second, int level, int mode,
-                                               int reverse, int unused);
-// gfx_frame_blend(destination, source, level, n): destination moves toward source by level/256.
-extern void (*glshaders_gfx_frame_blend_hook)(uint32_t* destination, const uint32_t* source, int level,
-                                              int pixels);
+// Below full mix level the result is mixed by engine_hooks.posteffects.frame_blend_mode and
+// engine_hooks.gfx.gfx_frame_blend (at mix_level 255 the copy alone decides).
 
 // ---- Shader list and settings ----
 // Resets the settings and loads "velmora\shaders\list.txt" with every shader it names.

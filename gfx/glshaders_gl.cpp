@@ -1,25 +1,21 @@
 // Output shaders on the GL context: window start, program build, the per-frame run through
 // pixel-buffer pairs and the mix-point entry.
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/glshaders.h"
 #include "core/engine.h"
+#include "core/hooks.h"
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "gfx/glshaders.h"
+#include "platform/gl.h"
 
 GlWindow gl_window;
 uint32_t gl_programs[GLSHADER_ROWS];
-
-void (*glshaders_frame_blend_mode_hook)(uint32_t*, uint32_t*, int, int, int, int) = nullptr;
-void (*glshaders_gfx_frame_blend_hook)(uint32_t*, const uint32_t*, int, int) = nullptr;
 
 namespace {
 // Everything after "return;" never runs; the text is kept as the shaders were written against it.
@@ -32,24 +28,6 @@ constexpr const char* glshader_vertex_text =
 
 constexpr int GL_INFO_LOG_MAX = 1024;
 
-// The shader entry points, fetched by name.
-struct GlProcs {
-    PFNGLCREATEPROGRAMPROC create_program;
-    PFNGLCREATESHADERPROC create_shader;
-    PFNGLSHADERSOURCEPROC shader_source;
-    PFNGLCOMPILESHADERPROC compile_shader;
-    PFNGLATTACHSHADERPROC attach_shader;
-    PFNGLLINKPROGRAMPROC link_program;
-    PFNGLUSEPROGRAMPROC use_program;
-    PFNGLUNIFORM4FVPROC uniform4fv;
-    PFNGLUNIFORM2FVPROC uniform2fv;
-    PFNGLUNIFORM1FVPROC uniform1fv;
-    PFNGLUNIFORM1IPROC uniform1i;
-    PFNGLGETUNIFORMLOCATIONPROC get_uniform_location;
-    PFNGLGETOBJECTPARAMETERIVARBPROC get_object_parameteriv;
-    PFNGLGETINFOLOGARBPROC get_info_log;
-} gl_procs;
-
 struct GlPipeline {
     bool ready = false;
     GLuint texture = 0;
@@ -60,21 +38,7 @@ struct GlPipeline {
     size_t frame_bytes = 0;
     int32_t ping = 0;                  // 0 or 1, advanced at every run
     std::vector<uint32_t> blend_copy;  // the read-back result, writable for the mode blend
-    PFNGLBINDBUFFERPROC bind_buffer;
-    PFNGLBUFFERDATAPROC buffer_data;
-    PFNGLMAPBUFFERPROC map_buffer;
-    PFNGLUNMAPBUFFERPROC unmap_buffer;
-    PFNGLGENBUFFERSPROC gen_buffers;
-    PFNGLDELETEBUFFERSPROC delete_buffers;
-    PFNGLDELETESHADERPROC delete_shader;
-    PFNGLDELETEPROGRAMPROC delete_program;
 } gl_pipeline;
-
-template <typename F>
-bool fetch(F& entry, const char* name) {
-    entry = reinterpret_cast<F>(gl_proc_address(name));
-    return entry != nullptr;
-}
 
 void sleep_one_ms() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -83,11 +47,11 @@ void sleep_one_ms() {
 // Status and info log of one object; logs the failure under the row's name.
 bool object_ok(int row, GLhandleARB object, GLenum status_kind) {
     GLint status = 0;
-    gl_procs.get_object_parameteriv(object, status_kind, &status);
+    glGetObjectParameterivARB(object, status_kind, &status);
     if (status) return true;
     char info[GL_INFO_LOG_MAX] = {};
     GLsizei length = 0;
-    gl_procs.get_info_log(object, GL_INFO_LOG_MAX, &length, info);
+    glGetInfoLogARB(object, GL_INFO_LOG_MAX, &length, info);
     log_line((std::string("shader: ") + glshaders_name(row) + " error: " + info).c_str());
     return false;
 }
@@ -95,12 +59,11 @@ bool object_ok(int row, GLhandleARB object, GLenum status_kind) {
 void release_pipeline() {
     GlPipeline& p = gl_pipeline;
     if (gl_window.context) {
-        if (p.delete_program)
-            for (uint32_t program : gl_programs)
-                if (program) p.delete_program(program);
+        for (uint32_t program : gl_programs)
+            if (program) glDeleteProgram(program);
         if (p.ready) {
-            p.delete_buffers(2, p.unpack);
-            p.delete_buffers(2, p.pack);
+            glDeleteBuffers(2, p.unpack);
+            glDeleteBuffers(2, p.pack);
             glDeleteTextures(1, &p.texture);
         }
     }
@@ -114,15 +77,15 @@ void upload_frame(int from, int to, const uint32_t* frame) {
     GlPipeline& p = gl_pipeline;
     glActiveTexture(GL_TEXTURE0);  // the shaders' sampler reads unit 0
     glBindTexture(GL_TEXTURE_2D, p.texture);
-    p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[from]);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[from]);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, p.upload_format, GL_UNSIGNED_BYTE, nullptr);
-    p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[to]);
-    p.buffer_data(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr, GL_STREAM_DRAW);
-    if (void* mapped = p.map_buffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY)) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[to]);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr, GL_STREAM_DRAW);
+    if (void* mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY)) {
         std::memcpy(mapped, frame, p.frame_bytes);
-        p.unmap_buffer(GL_PIXEL_UNPACK_BUFFER);
+        glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
     }
-    p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 
 void set_uniforms(GLuint program, int32_t show_time) {
@@ -133,10 +96,10 @@ void set_uniforms(GLuint program, int32_t show_time) {
     const float time = static_cast<float>(show_time) * 0.001f;
     float params[4];
     for (int i = 0; i < 4; ++i) params[i] = static_cast<float>(s.param[i]) * (1.0f / 512.0f);
-    gl_procs.uniform2fv(gl_procs.get_uniform_location(program, "iResolution"), 1, resolution);
-    gl_procs.uniform2fv(gl_procs.get_uniform_location(program, "iMouse"), 1, mouse);
-    gl_procs.uniform1fv(gl_procs.get_uniform_location(program, "iTime"), 1, &time);
-    gl_procs.uniform4fv(gl_procs.get_uniform_location(program, "iParam"), 1, params);
+    glUniform2fv(glGetUniformLocation(program, "iResolution"), 1, resolution);
+    glUniform2fv(glGetUniformLocation(program, "iMouse"), 1, mouse);
+    glUniform1fv(glGetUniformLocation(program, "iTime"), 1, &time);
+    glUniform4fv(glGetUniformLocation(program, "iParam"), 1, params);
 }
 
 // The read-back result goes into the frame: copied at full level, else blended by the mix
@@ -150,12 +113,11 @@ void mix_result(uint32_t* frame, const uint32_t* result) {
     } else {
         // Mode 7 writes into its second frame, which must not be the read-only mapping.
         std::memcpy(p.blend_copy.data(), result, p.frame_bytes);
-        if (glshaders_frame_blend_mode_hook)
-            glshaders_frame_blend_mode_hook(frame, p.blend_copy.data(), s.mix_level, s.mix_fader, s.mix_dir,
-                                            0);
+        engine_hooks.posteffects.frame_blend_mode(frame, p.blend_copy.data(), s.mix_level, s.mix_fader,
+                                                  s.mix_dir, 0);
         source = p.blend_copy.data();
     }
-    if (glshaders_gfx_frame_blend_hook) glshaders_gfx_frame_blend_hook(frame, source, s.mix_level, -1);
+    engine_hooks.gfx.gfx_frame_blend(frame, source, s.mix_level, -1);
     if (s.capture_request.load() && s.capture_buffer) {
         std::memcpy(s.capture_buffer, result, p.frame_bytes);
         s.capture_request.store(0);
@@ -197,25 +159,29 @@ void gl_shutdown() {
 }
 
 int gl_load_procs() {
-    GlProcs& g = gl_procs;
-    return fetch(g.create_program, "glCreateProgram") && fetch(g.create_shader, "glCreateShader") &&
-           fetch(g.shader_source, "glShaderSource") && fetch(g.compile_shader, "glCompileShader") &&
-           fetch(g.attach_shader, "glAttachShader") && fetch(g.link_program, "glLinkProgram") &&
-           fetch(g.use_program, "glUseProgram") && fetch(g.uniform4fv, "glUniform4fv") &&
-           fetch(g.uniform2fv, "glUniform2fv") && fetch(g.uniform1fv, "glUniform1fv") &&
-           fetch(g.uniform1i, "glUniform1i") && fetch(g.get_uniform_location, "glGetUniformLocation") &&
-           fetch(g.get_object_parameteriv, "glGetObjectParameterivARB") &&
-           fetch(g.get_info_log, "glGetInfoLogARB");
+    // GLEW loaded them with the context; a driver without one leaves its pointer null.
+    const void* const entries[] = {
+        reinterpret_cast<const void*>(glCreateProgram),     reinterpret_cast<const void*>(glCreateShader),
+        reinterpret_cast<const void*>(glShaderSource),      reinterpret_cast<const void*>(glCompileShader),
+        reinterpret_cast<const void*>(glAttachShader),      reinterpret_cast<const void*>(glLinkProgram),
+        reinterpret_cast<const void*>(glUseProgram),        reinterpret_cast<const void*>(glUniform4fv),
+        reinterpret_cast<const void*>(glUniform2fv),        reinterpret_cast<const void*>(glUniform1fv),
+        reinterpret_cast<const void*>(glUniform1i),         reinterpret_cast<const void*>(glGetUniformLocation),
+        reinterpret_cast<const void*>(glGetObjectParameterivARB), reinterpret_cast<const void*>(glGetInfoLogARB),
+        reinterpret_cast<const void*>(glBindBuffer),        reinterpret_cast<const void*>(glBufferData),
+        reinterpret_cast<const void*>(glMapBuffer),         reinterpret_cast<const void*>(glUnmapBuffer),
+        reinterpret_cast<const void*>(glGenBuffers),        reinterpret_cast<const void*>(glDeleteBuffers),
+        reinterpret_cast<const void*>(glDeleteShader),      reinterpret_cast<const void*>(glDeleteProgram),
+    };
+    for (const void* entry : entries)
+        if (!entry) return 0;
+    return 1;
 }
 
 int glshaders_pipeline_init(int width, int height) {
     release_pipeline();
     GlPipeline& p = gl_pipeline;
-    if (!gl_window.context || width <= 0 || height <= 0 || !gl_load_procs() ||
-        !fetch(p.bind_buffer, "glBindBuffer") || !fetch(p.buffer_data, "glBufferData") ||
-        !fetch(p.map_buffer, "glMapBuffer") || !fetch(p.unmap_buffer, "glUnmapBuffer") ||
-        !fetch(p.gen_buffers, "glGenBuffers") || !fetch(p.delete_buffers, "glDeleteBuffers") ||
-        !fetch(p.delete_shader, "glDeleteShader") || !fetch(p.delete_program, "glDeleteProgram")) {
+    if (!gl_window.context || width <= 0 || height <= 0 || !gl_load_procs()) {
         log_line("> glshaders < no output pipeline");
         p = GlPipeline{};
         return 0;
@@ -232,17 +198,17 @@ int glshaders_pipeline_init(int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, p.upload_format, GL_UNSIGNED_BYTE, nullptr);
-    p.gen_buffers(2, p.unpack);
-    p.gen_buffers(2, p.pack);
+    glGenBuffers(2, p.unpack);
+    glGenBuffers(2, p.pack);
     for (int i = 0; i < 2; ++i) {
-        p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[i]);
-        p.buffer_data(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr,
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[i]);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr,
                       GL_STREAM_DRAW);
-        p.bind_buffer(GL_PIXEL_PACK_BUFFER, p.pack[i]);
-        p.buffer_data(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr, GL_STREAM_READ);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, p.pack[i]);
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), nullptr, GL_STREAM_READ);
     }
-    p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    p.bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     p.ready = true;
@@ -265,27 +231,27 @@ int glshaders_build(int row, const char* fragment_text) {
         return 0;
     }
     // A rebuilt row replaces its program; the old one would otherwise stay on the card.
-    if (gl_programs[row]) gl_pipeline.delete_program(gl_programs[row]);
-    const GLuint program = gl_procs.create_program();
-    const GLuint vertex = gl_procs.create_shader(GL_VERTEX_SHADER);
-    const GLuint fragment = gl_procs.create_shader(GL_FRAGMENT_SHADER);
+    if (gl_programs[row]) glDeleteProgram(gl_programs[row]);
+    const GLuint program = glCreateProgram();
+    const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+    const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
     const GLchar* vertex_text = glshader_vertex_text;
     const GLchar* fragment_source = fragment_text ? fragment_text : "";
-    gl_procs.shader_source(vertex, 1, &vertex_text, nullptr);
-    gl_procs.shader_source(fragment, 1, &fragment_source, nullptr);
-    gl_procs.compile_shader(vertex);
-    gl_procs.compile_shader(fragment);
-    gl_procs.attach_shader(program, fragment);
-    gl_procs.attach_shader(program, vertex);
-    gl_procs.link_program(program);
+    glShaderSource(vertex, 1, &vertex_text, nullptr);
+    glShaderSource(fragment, 1, &fragment_source, nullptr);
+    glCompileShader(vertex);
+    glCompileShader(fragment);
+    glAttachShader(program, fragment);
+    glAttachShader(program, vertex);
+    glLinkProgram(program);
     // Shader and program names share one handle space, which the object queries take.
     bool ok = object_ok(row, static_cast<GLhandleARB>(vertex), GL_OBJECT_COMPILE_STATUS_ARB);
     ok = object_ok(row, static_cast<GLhandleARB>(fragment), GL_OBJECT_COMPILE_STATUS_ARB) && ok;
     ok = object_ok(row, static_cast<GLhandleARB>(program), GL_OBJECT_LINK_STATUS_ARB) && ok;
-    gl_pipeline.delete_shader(vertex);  // freed with the program
-    gl_pipeline.delete_shader(fragment);
+    glDeleteShader(vertex);  // freed with the program
+    glDeleteShader(fragment);
     if (!ok) {
-        gl_pipeline.delete_program(program);
+        glDeleteProgram(program);
         gl_programs[row] = 0;
         glshader_table[row].loaded = 0;
         return 0;
@@ -299,7 +265,7 @@ void glshaders_run(int32_t show_time, uint32_t* frame, int no_mix) {
     const int32_t row = glshader_state.current;
     if (!p.ready || row < 0 || row >= GLSHADER_ROWS || !gl_programs[row]) return;
     const GLuint program = gl_programs[row];
-    gl_procs.use_program(program);
+    glUseProgram(program);
     set_uniforms(program, show_time);
 
     p.ping = (p.ping + 1) & 1;
@@ -308,15 +274,15 @@ void glshaders_run(int32_t show_time, uint32_t* frame, int no_mix) {
 
     glRects(-1, -1, 1, 1);
 
-    p.bind_buffer(GL_PIXEL_PACK_BUFFER, p.pack[k]);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, p.pack[k]);
     glReadPixels(0, 0, p.width, p.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    p.bind_buffer(GL_PIXEL_PACK_BUFFER, p.pack[other]);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, p.pack[other]);
     // The buffer read one run earlier: the transfer of this run overlaps the next frame.
-    if (const void* mapped = p.map_buffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
+    if (const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
         if (!no_mix) mix_result(frame, static_cast<const uint32_t*>(mapped));
-        p.unmap_buffer(GL_PIXEL_PACK_BUFFER);
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     }
-    p.bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 }
 
 void glshaders_prime_buffers(const uint32_t* frame) {
@@ -325,16 +291,16 @@ void glshaders_prime_buffers(const uint32_t* frame) {
     // The read-back buffers take the frame itself, so the runs before the first drawn result
     // hand back the primed picture rather than whatever the window surface held.
     for (int i = 0; i < 2; ++i) {
-        p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[i]);
-        p.buffer_data(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), frame, GL_STREAM_DRAW);
-        p.bind_buffer(GL_PIXEL_PACK_BUFFER, p.pack[i]);
-        p.buffer_data(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), frame, GL_STREAM_READ);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, p.unpack[i]);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), frame, GL_STREAM_DRAW);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, p.pack[i]);
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(p.frame_bytes), frame, GL_STREAM_READ);
     }
-    p.bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, p.texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, p.upload_format, GL_UNSIGNED_BYTE, nullptr);
-    p.bind_buffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 
 void glshaders_apply(int mix_point, int32_t show_time, uint32_t* frame, int no_swap) {

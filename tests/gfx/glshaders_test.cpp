@@ -1,6 +1,6 @@
 // Output shaders on the offscreen GL driver: window start, the run's two-frame lag, mixing,
 // uniforms, failed builds, the list file and the settings lines.
-#include "app/glshaders.h"
+#include "gfx/glshaders.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/hooks.h"
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -103,8 +104,7 @@ protected:
     }
     void TearDown() override {
         gl_shutdown();
-        glshaders_frame_blend_mode_hook = nullptr;
-        glshaders_gfx_frame_blend_hook = nullptr;
+        engine_hooks_reset();
         screen_width = saved_width_;
         screen_height = saved_height_;
     }
@@ -222,13 +222,13 @@ TEST_F(GlShaders, PartialLevelBlendsThroughTheHooks) {
     static int mode_calls, level_calls, seen_level, seen_mode, seen_reverse, blend_level, blend_pixels;
     static uint32_t seen_second;
     mode_calls = level_calls = 0;
-    glshaders_frame_blend_mode_hook = [](uint32_t* first, uint32_t* second, int level, int mode, int reverse,
+    engine_hooks.posteffects.frame_blend_mode = [](uint32_t* first, uint32_t* second, int level, int mode, int reverse,
                                          int) {
         ++mode_calls;
         seen_level = level, seen_mode = mode, seen_reverse = reverse, seen_second = second[0];
         second[0] = first[0];  // the offset mode writes into its second frame
     };
-    glshaders_gfx_frame_blend_hook = [](uint32_t* destination, const uint32_t* source, int level,
+    engine_hooks.gfx.gfx_frame_blend = [](uint32_t* destination, const uint32_t* source, int level,
                                         int pixels) {
         ++level_calls;
         blend_level = level, blend_pixels = pixels;

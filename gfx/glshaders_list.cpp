@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/glshaders.h"
 #include "core/confman.h"
 #include "core/engine.h"
 #include "core/input.h"
@@ -11,6 +10,7 @@
 #include "core/text.h"
 #include "data/confman_files.h"
 #include "data/files.h"
+#include "gfx/glshaders.h"
 
 GlShader glshader_table[GLSHADER_ROWS];
 GlShaderState glshader_state;
