@@ -28,8 +28,8 @@ constexpr int TEXTURE_ROW_ENTRIES = 4096;        // texture rows a textured face
 // Per render context: the smallest (left) and largest (right) x the current face's edges reach
 // on each frame row. The tables hold edge_table_rows() rows; rows beyond are never drawn.
 struct EdgeTable {
-    std::vector<int32_t> left;
-    std::vector<int32_t> right;
+    std::vector<int32_t> left = std::vector<int32_t>(EDGE_ROWS, EDGE_EMPTY_LEFT);
+    std::vector<int32_t> right = std::vector<int32_t>(EDGE_ROWS, EDGE_EMPTY_RIGHT);
 };
 extern EdgeTable edge_tables[EDGE_CONTEXTS];
 int32_t edge_table_rows();
