@@ -6,7 +6,7 @@
 
 void gfx_blit_rotozoom(uint32_t* dst, int32_t context, int32_t centre_x, int32_t centre_y, float zoom,
                        float angle, const Picture* picture) {
-    if (!picture) return;
+    if (!picture || !raster_context_ok(context & 0x00FFFFFF)) return;  // one log line, not one a face
     const int32_t w = picture->width, h = picture->height;
     const int32_t hw = w / 2, hh = h / 2;
     // Corner offsets in single precision, truncated toward zero.

@@ -19,8 +19,6 @@ constexpr uint32_t ORANGE_WORD = 0x00FA7808;
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;
 
-uint8_t channel(uint32_t pixel, int i) { return static_cast<uint8_t>(pixel >> (8 * i)); }
-
 TEST(RasterRowTable, HoldsEveryRowOfTheWidthAndCoversACanvasTwiceTheScreen) {
     RasterFrame screen(1280, 720);
     raster_row_table_init();
