@@ -7,6 +7,8 @@
 #include <array>
 
 #include "core/engine.h"
+#include "core/hooks.h"
+#include "gfx/gfx.h"
 #include "gfx/raster.h"
 #include "gfx/tables.h"
 #include "tests/gfx/raster_fixture.h"
@@ -35,6 +37,19 @@ TEST(RasterRowTable, HoldsEveryRowOfTheWidthAndCoversACanvasTwiceTheScreen) {
         EXPECT_EQ(raster_row_table[2159], 2159 * 1920);
     }
     raster_row_table_init();
+}
+
+TEST(RasterRowTable, StartUpReachesTheRealTableThroughTheGfxHooks) {
+    gfx_install_hooks();
+    EXPECT_EQ(engine_hooks.gfx.raster_row_table_init, &raster_row_table_init);
+    {
+        RasterFrame screen(1280, 720);
+        raster_row_table.clear();
+        engine_hooks.gfx.raster_row_table_init();
+        ASSERT_GE(raster_row_table.size(), 2048u);
+        EXPECT_EQ(raster_row_table[719], 719 * 1280);
+    }
+    engine_hooks_reset();
 }
 
 struct ClipCase {
