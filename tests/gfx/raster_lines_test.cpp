@@ -115,6 +115,21 @@ TEST(RasterLines, SolidAndDottedLinesSetTheirPixelSets) {
     }
 }
 
+TEST(RasterLines, WorkFrameFormsDrawEverySecondOrThirdPixelIntoTheWorkFrame) {
+    HandBlendTable table;
+    RasterFrame frame(32, 24, 0x11000000u);
+    uint32_t* saved = frame_current;
+    frame_current = frame.data();
+    draw_line_dot2_work(0, 0, 6, 0, ORANGE);
+    draw_line_dot3_work(0, 1, 0, 7, ORANGE);
+    draw_line_blend_dot2_work(0, 9, 4, 9, ORANGE, 127);
+    frame_current = saved;
+    EXPECT_EQ(frame.changed(0x11000000u),
+              (Points{{0, 0}, {2, 0}, {4, 0}, {6, 0}, {0, 1}, {0, 4}, {0, 7}, {0, 9}, {2, 9}, {4, 9}}));
+    EXPECT_EQ(frame.at(2, 0), ORANGE_WORD);
+    EXPECT_EQ(frame.at(2, 9), 0x11000000u | ORANGE_WORD) << "the blended form keeps the fourth byte";
+}
+
 TEST(RasterLines, XMajorLinesFollowTheWidthOfTheFrameBeingDrawn) {
     {
         RasterFrame screen(1280, 720);

@@ -111,6 +111,19 @@ TEST(RasterTextured, ClipsToTheScreenOnEverySide) {
     EXPECT_TRUE(frame.changed(BACK).empty()) << "three corners on one row";
 }
 
+TEST(RasterTextured, TexelsOutsideTheTextureAreClampedIntoIt) {
+    CoordTexture texture(8, 8);
+    TestFace face(0, 0, 20, 0, 0, 20);
+    face.with_texture(&texture.picture).with_uv(0, -1, -1, 1).with_uv(1, 3, -1, 1).with_uv(2, -1, 3, 1);
+    RasterFrame frame(32, 24, BACK);
+    triangle_fill_textured(frame.data(), 0, &face.face, 0);
+    const Texels top = row_texels(frame, 0), low = row_texels(frame, 17);
+    ASSERT_EQ(top.size(), 20u);
+    EXPECT_EQ(top.front(), (std::pair<uint32_t, uint32_t>{0, 0}));
+    EXPECT_EQ(top.back(), (std::pair<uint32_t, uint32_t>{7, 0}));
+    EXPECT_EQ(low.front(), (std::pair<uint32_t, uint32_t>{0, 7}));
+}
+
 TEST(RasterTextured, RowTableReachesTheLastRowAndNoDrawOnlyBuildsIt) {
     CoordTexture texture(8, 5);
     TestFace face(0, 0, 10, 0, 0, 10);
