@@ -49,7 +49,7 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
 }
 
 void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
-void no_gfx_frame_blend(uint32_t*, const uint32_t*, int, int) {}
+bool no_gfxlib() { return true; }
 void no_record(int32_t, const char*, const char*, int) {}
 void no_msdos_key(uint8_t, uint8_t, uint8_t, uint8_t) {}
 void no_gui_key(uint8_t, uint8_t, bool) {}
@@ -81,7 +81,7 @@ constexpr EngineHooks default_hooks = {
         },
     .gfx =
         {
-            .gfxlib_init = nothing,
+            .gfxlib_init = no_gfxlib,
             .freetype_init = nothing,
             .img_cache_init = nothing,
             .raster_row_table_init = nothing,
@@ -89,7 +89,6 @@ constexpr EngineHooks default_hooks = {
             .font_print_pic = no_font_print,
             .picture_scale = nullptr,
             .picture_scale8 = nullptr,
-            .gfx_frame_blend = no_gfx_frame_blend,
         },
     .mixer =
         {
