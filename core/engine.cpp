@@ -426,7 +426,11 @@ bool engine_init() {
         return false;
     }
     pause_between_groups();
-    engine_hooks.mixer.mixer_init();
+    if (!engine_hooks.mixer.mixer_init()) {
+        log_line("> engine < no memory for the mixer");
+        engine_init_failure = "the mixer's buffers could not be made";
+        return false;
+    }
     engine_hooks.mixer.mixer_reset();
     pause_between_groups();
     engine_hooks.midi.midi_mapper_init();

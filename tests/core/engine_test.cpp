@@ -292,7 +292,7 @@ TEST_F(EngineTest, FaderMapsByNumberOrName) {
     fadermap_name(3, name);
     EXPECT_EQ(name, "");
 
-    engine_hooks_reset();  // the fixture until the fader maps are loaded
+    engine_hooks_reset();  // no maps: every text gives 0
     EXPECT_EQ(fadermap_find("missing-fader", 0, 255), 0);
     EXPECT_EQ(fadermap_find("5", 0, 255), 0);
 }
