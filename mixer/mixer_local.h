@@ -77,3 +77,5 @@ void mixer_init_reset_for_test();
 int mixer_fader_map_count();
 const char* mixer_fader_map_key(int index);
 void faders_reset_for_test();
+// Input on fader n (1..3) through `kernel`, the kernel of its current transition.
+void fader_input_kernel(int n, FaderKernel kernel);

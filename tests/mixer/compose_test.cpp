@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "core/input.h"
 #include "core/mixer_state.h"
+#include "core/registry.h"
 #include "core/slots.h"
 #include "mixer/mixer_local.h"
 #include "tests/core/module_fixture.h"
@@ -135,7 +136,24 @@ TEST_F(ComposeTest, SoloSlotShowsAloneThroughTheOutputTail) {
     source_slots[2].solo.store(0);
 }
 
-TEST_F(ComposeTest, MixPointsAndStoreRingFollowTheReaders) {
+TEST_F(ComposeTest, TheAboutSourceReplacesTheWholeFrame) {
+    mock_install(1);  // the about source's row
+    start();
+    auto* about = static_cast<MockState*>(module_registry[1].default_block);
+    ASSERT_NE(about, nullptr);
+    about->value = 0x00ABCDEF;
+    credits_shown = 1;
+    mixer_state.output_scanline_blank = 1;  // not even the blanking runs
+    mixer_test_begin_frame(false);
+    faders(128, 0, 0);
+    mixer_render_frame(300);
+    EXPECT_TRUE(frame_is(frame_output, 0x00ABCDEFu));
+    EXPECT_EQ(about->ticks, 300 & 255);
+    EXPECT_EQ(mixer_test_renders(0), 0);
+    credits_shown = 0;
+}
+
+TEST_F(ComposeTest, StoreRingFollowsItsReaders) {
     start();
     store_point_users = 1;
     store_point = 0;

@@ -66,6 +66,28 @@ void record(int32_t, const char* command, const char* argument, int flag) {
     recorded.push_back(std::string(command) + "," + argument + "," + std::to_string(flag));
 }
 
+// A kernel that answers input by turning its parameter text "luma" into "rgb".
+int32_t luma_to_rgb(int32_t op, FaderState* state) {
+    if (op == FADER_OP_INPUT && std::strcmp(state->param, "luma") == 0) std::snprintf(state->param, sizeof state->param, "rgb");
+    return 0;
+}
+
+TEST_F(FadersTest, FaderTwoInputRecordsItsChangedText) {
+    mixer_reset();
+    recorded.clear();
+    engine_hooks.control.records_append = record;
+    fader2_select("cross");
+    fader2_select("cross");  // the ring's index stands at 2
+    std::snprintf(mixer_state.fader2_param, sizeof mixer_state.fader2_param, "luma");
+    fader_input_kernel(2, luma_to_rgb);
+    EXPECT_STREQ(mixer_state.fader2_param, "rgb");
+    EXPECT_EQ(recorded, std::vector<std::string>{"fader2_param,rgb,1"});  // recorded as already played
+    EXPECT_STREQ(mixer_state.fader2_param_seq[1], "rgb");                // the slot the latest selection wrote
+    EXPECT_STREQ(mixer_state.fader_param_seq[1], "");                    // fader 1's ring untouched
+    fader_input_kernel(2, luma_to_rgb);                                  // "rgb" stays: nothing more
+    EXPECT_EQ(recorded.size(), 1u);
+}
+
 TEST_F(FadersTest, InputThatLeavesTheTextRecordsNothing) {
     mixer_reset();
     recorded.clear();
