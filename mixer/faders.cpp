@@ -126,7 +126,7 @@ void fader_build_key_ramp(int32_t block, int32_t t) {
 
 void faders_init() {
     log_line("> faders < init");
-    fader_fetch_a = fader_fetch_b = nullptr;
+    fader_fetch_a = fader_fetch_b = fader_fetch_none;
     release_maps();
     load_list();
     // Without a usable map the map transitions still get one: the list failed or gave none.

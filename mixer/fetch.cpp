@@ -6,8 +6,10 @@
 #include "core/slots.h"
 #include "mixer/mixer_local.h"
 
-FaderFetch fader_fetch_a = nullptr;
-FaderFetch fader_fetch_b = nullptr;
+uint32_t* fader_fetch_none() { return nullptr; }
+
+FaderFetch fader_fetch_a = fader_fetch_none;
+FaderFetch fader_fetch_b = fader_fetch_none;
 
 namespace {
 // Each callback answers a second call within one kernel call with its first frame, so a

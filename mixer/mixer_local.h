@@ -37,6 +37,8 @@ void mixer_copy_text(char* field, size_t size, const char* text);
 
 // Whether render threads render the slots before the composition.
 bool render_threads_on();
+// The fetch callbacks outside a composition: no frame.
+uint32_t* fader_fetch_none();
 // The seven fetch callbacks.
 uint32_t* mixer_fetch_slot0();
 uint32_t* mixer_fetch_slot1();
