@@ -451,6 +451,7 @@ bool engine_init() {
 
     o.interactive_mode = ini_has("interactive") ? 1 : 0;
     o.norecord = ini_has("norecord") ? 1 : 0;
+    if (o.norecord) log_line("norecord: no event is recorded or scheduled, and no record file is written");
     o.quadra_raw = ini_has("quadra_raw") ? 1 : 0;
     o.app_switch_on = ini_has("app_switch_on") ? 1 : 0;
     o.mac_keyb = ini_has("mac_keyb") ? 1 : 0;

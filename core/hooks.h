@@ -100,6 +100,11 @@ struct ControlHooks {
     void (*records_unmark_from)(int32_t time);  // loop jump: events from `time` on are unplayed again
     // Inserts a record event in time order: row keys and the wheel button.
     void (*records_append)(int32_t time, const char* command, const char* argument, int flag);
+    // A number field of command text that may name a record define ("$name" after one
+    // optional sign). Default: the text's decimal value.
+    int32_t (*records_define_lookup)(const char* text);
+    // The same held within min..max, min tested first. Default: the decimal value, clamped.
+    int32_t (*records_define_value_clamped)(const char* text, int32_t min, int32_t max);
     void (*hotkeys_handle)(uint8_t key);     // a pressed key that is not a row key
     void (*fader_input_by_index)(int view);  // views 0-2: the current input to fader 3, 1 or 2
     void (*music_play_stream)(const char* file);  // default: logs that nothing plays it

@@ -21,6 +21,7 @@ TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     app_install_hooks();
     EXPECT_NE(engine_hooks.mixer.mixer_render_frame, defaults.mixer.mixer_render_frame);
     EXPECT_NE(engine_hooks.mixer.mixer_advance_sources, defaults.mixer.mixer_advance_sources);
+    EXPECT_NE(engine_hooks.control.records_play, defaults.control.records_play);  // the tick's replay pass
     EXPECT_EQ(engine_hooks.gfx.glshaders_load_list, &glshaders_output_start);
     EXPECT_EQ(engine_hooks.shell.output_recreate, &output_recreate);
     EXPECT_EQ(engine_hooks.shell.gui_displays_recreate, &gui_displays_recreate);
