@@ -20,7 +20,10 @@ int records_is_timestamp(const char* text) {
 
 int32_t records_parse_timestamp(const char* text) {
     // Any byte counts as a digit; a wild one can take the sum past 32 bits, which wraps.
-    auto d = [text](int k) { return int64_t{static_cast<signed char>(text[k])} - '0'; };
+    // A caller that did not test the text may hand a short one: its zero stands for every
+    // position past its end, and nothing past the zero is read.
+    const size_t length = strnlen(text, 12);
+    auto d = [text, length](size_t k) { return int64_t{k < length ? static_cast<signed char>(text[k]) : 0} - '0'; };
     const int64_t ms = (10 * d(0) + d(1)) * 3600000 + (10 * d(3) + d(4)) * 60000 + (10 * d(6) + d(7)) * 1000 +
                        100 * d(9) + 10 * d(10) + d(11);
     return static_cast<int32_t>(ms);

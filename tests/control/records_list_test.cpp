@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,9 @@ TEST(RecordTimestamps, FormatParseAndTest) {
     }
     for (const char* text : {"00:00:01.00", "100:00:00.000", "", "00-00:01.000", "00:00:01,000"})
         EXPECT_EQ(records_is_timestamp(text), 0) << text;
+    // A text that was not tested first is read up to its zero only (ASan checks the block).
+    const std::unique_ptr<char[]> short_text(new char[6]{'0', '1', ':', '0', '2', '\0'});
+    EXPECT_EQ(records_parse_timestamp(short_text.get()), 3600000 + 2 * 60000 - 48 * (10 * 1000 + 1000 + 111));
     // Wild bytes sum past 32 bits and wrap instead of overflowing.
     (void)records_parse_timestamp("\x7f\x7f:\x7f\x7f:\x7f\x7f.\x7f\x7f\x7f");
     (void)records_parse_timestamp("\x80\x80:\x80\x80:\x80\x80.\x80\x80\x80");

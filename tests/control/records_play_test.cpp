@@ -43,17 +43,18 @@ std::function<void(RecordEvent&)> on_pre;
 // "trigger" and "trigger_remove" are taken and nothing else.
 int fake_pre(RecordEvent& e) {
     ++pre_calls;
-    if (on_pre) on_pre(e);
     const std::string command = e.command;
+    int taken = command == "trigger" || command == "trigger_remove" ? 1 : 0;
     if (command == "set") {
         const std::string args = e.args ? e.args : "";
         const size_t first = args.find(',');
         const size_t second = first == std::string::npos ? first : args.find(',', first + 1);
         if (second != std::string::npos && csv_first_field(args) == "str")
             records_replace(csv_second_field(args).c_str(), args.c_str() + second + 1);
-        return 1;
+        taken = 1;
     }
-    return command == "trigger" || command == "trigger_remove" ? 1 : 0;
+    if (on_pre) on_pre(e);  // last: it may delete the event
+    return taken;
 }
 
 void fake_exec(RecordEvent& e) {
