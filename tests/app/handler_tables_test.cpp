@@ -39,8 +39,10 @@ TEST(HandlerTables, EveryClaimedRowHasAHandlerOfTheLibrarysKindAndOneOwner) {
     tools_install_hooks();
     for (const Library& library : libraries)
         for (const ModuleHandler& h : library.handlers) EXPECT_EQ(module_registry[h.row].proc, h.proc);
-    for (int row = 0; row < MODULE_COUNT; ++row)
-        if (!claimed.count(row)) EXPECT_EQ(module_registry[row].proc, &placeholder_module) << row;
+    for (int row = 0; row < MODULE_COUNT; ++row) {
+        if (claimed.count(row)) continue;
+        EXPECT_EQ(module_registry[row].proc, &placeholder_module) << row;
+    }
     module_registry_reset_for_test();
 }
 }  // namespace
