@@ -1,24 +1,32 @@
-// The mixer's state record. It lives in core because the engine value table points into it,
-// the input routing reads its mouse generator and the slot hand-over its done flags; the
-// mixer owns its meaning and fills it (mixer_reset).
+// The mixer's records. They live in core because the engine value table points into the
+// settings, the input routing reads the mouse generator and the slot hand-over the done
+// flags; the mixer owns their meaning and fills them (mixer_reset).
+//
+// MixerState holds the settings: state scripts, the clipboard and snapshots copy it whole.
+// MixerFrame beside it holds what one frame works out and is never copied.
 //
 // Threads: the core thread writes the settings between frames; render workers read them
 // while rendering and set only their own slot's done flag.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/generator.h"
 
-struct MixerState {
-    // ---- per-frame bookkeeping ----
+// Per-frame bookkeeping of the mixer.
+struct MixerFrame {
     std::atomic<uint8_t> slot_done_flags[4];  // slot k rendered this frame; set by its renderer, cleared by the core thread
     uint8_t slot_refs[4][4];                  // [r][c] = 1: the module in slot r reads slot c's previous picture
     uint8_t slot_referenced[4];               // column sums of slot_refs (core thread, per frame)
-    int32_t cross_fade;                       // fader 1 base position, 0..255
-    int32_t cross_fade2;                      // fader 2, 0..255
-    int32_t cross_fade3;                      // fader 3, 0..255
-    int32_t fader_effective[3];               // positions after generator modulation
+    int32_t fader_effective[3];               // fader positions after generator modulation, 0..255
+};
+
+struct MixerState {
+    // ---- fader positions ----
+    int32_t cross_fade;   // fader 1 base position, 0..255
+    int32_t cross_fade2;  // fader 2, 0..255
+    int32_t cross_fade3;  // fader 3, 0..255
 
     // ---- master settings (engine values) ----
     int32_t fader_map;          // fader map index of fader 1
@@ -85,4 +93,8 @@ struct MixerState {
     int32_t midi_note;                  // 0..255, 255 none
 };
 
+// Copied whole as bytes of settings; nothing of one frame rides along.
+static_assert(std::is_trivially_copyable_v<MixerState>);
+
 extern MixerState mixer_state;
+extern MixerFrame mixer_frame;

@@ -36,9 +36,9 @@ void advance_sources(int32_t step) {
 // The first of slots 0-3 with its solo flag shows alone; otherwise slot 0.
 void render_frame(int32_t /*step*/) {
     for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
-        if (mixer_state.slot_done_flags[slot].load(std::memory_order_acquire)) continue;
+        if (mixer_frame.slot_done_flags[slot].load(std::memory_order_acquire)) continue;
         slot_render(slot, &channel_buffers[slot]);
-        mixer_state.slot_done_flags[slot].store(1, std::memory_order_release);
+        mixer_frame.slot_done_flags[slot].store(1, std::memory_order_release);
     }
     int shown = 0;
     for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
@@ -60,7 +60,7 @@ void update_autofades() {
     int32_t* base[3] = {&m.cross_fade, &m.cross_fade2, &m.cross_fade3};
     Generator* fader_gen[3] = {&m.cross_fade_gen, &m.cross_fade2_gen, &m.cross_fade3_gen};
     const int32_t delta = time_delta.load(std::memory_order_relaxed);
-    for (int f = 0; f < 3; ++f) m.fader_effective[f] = *base[f];
+    for (int f = 0; f < 3; ++f) mixer_frame.fader_effective[f] = *base[f];
     gen_step(m.mixer_gen, delta, 1);
     gen_step(m.mouse_gen, delta, 4);
     for (int f = 0; f < 3; ++f) {
@@ -72,9 +72,10 @@ void update_autofades() {
 
 void swap_fader_values() {
     MixerState& m = mixer_state;
-    std::swap(m.cross_fade, m.fader_effective[0]);
-    std::swap(m.cross_fade2, m.fader_effective[1]);
-    std::swap(m.cross_fade3, m.fader_effective[2]);
+    int32_t* effective = mixer_frame.fader_effective;
+    std::swap(m.cross_fade, effective[0]);
+    std::swap(m.cross_fade2, effective[1]);
+    std::swap(m.cross_fade3, effective[2]);
 }
 }  // namespace
 

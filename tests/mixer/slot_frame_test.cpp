@@ -71,11 +71,11 @@ TEST_F(SlotFrameTest, RendersMissingSlotsAndShowsTheSoloSlot) {
         uint32_t shown;
     };
     for (const Case c : {Case{false, 3}, Case{true, 8}}) {
-        for (auto& done : mixer_state.slot_done_flags) done.store(0);
+        for (auto& done : mixer_frame.slot_done_flags) done.store(0);
         source_slots[2].solo.store(c.solo2 ? 1 : 0);
         engine_hooks.mixer.mixer_render_frame(20);
         EXPECT_TRUE(frame_is(frame_output, c.shown));
-        for (auto& done : mixer_state.slot_done_flags) EXPECT_EQ(done.load(), 1);
+        for (auto& done : mixer_frame.slot_done_flags) EXPECT_EQ(done.load(), 1);
     }
     // A slot already rendered this frame is not rendered again.
     const int renders = state_of(0).renders;
@@ -89,7 +89,7 @@ TEST_F(SlotFrameTest, CoreDefaultsLeaveTheFrameAlone) {
     mock_set_value(0, 3);
     engine_hooks_reset();
     std::fill_n(frame_output, screen_width * screen_height, 0x55u);
-    for (auto& done : mixer_state.slot_done_flags) done.store(0);
+    for (auto& done : mixer_frame.slot_done_flags) done.store(0);
     engine_hooks.mixer.mixer_advance_sources(40);
     engine_hooks.mixer.mixer_render_frame(40);
     EXPECT_TRUE(frame_is(frame_output, 0x55u));
