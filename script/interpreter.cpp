@@ -96,14 +96,16 @@ private:
 class Nest {
 public:
     explicit Nest(ScriptInterpreter* interp) : interp_(interp) {
-        if (++interp_->nesting > SCRIPT_MAX_NESTING) {
-            --interp_->nesting;
-            script_throw("Script nested deeper than " + std::to_string(SCRIPT_MAX_NESTING) + " levels");
-        }
-        if (interp_->step_budget && ++interp_->steps > interp_->step_budget) {
-            --interp_->nesting;
+        // The count bounds ordinary scripts; the stack measure holds whatever the frames
+        // cost in this build (sanitizers make them several times larger).
+        const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (interp_->nesting + 1 > SCRIPT_MAX_NESTING ||
+            (interp_->stack_start > here && interp_->stack_start - here > SCRIPT_MAX_STACK_BYTES))
+            script_throw("Script nested too deeply (" + std::to_string(interp_->nesting) + " levels)");
+        if (interp_->step_budget && interp_->steps + 1 > interp_->step_budget)
             script_throw("Step budget of " + std::to_string(interp_->step_budget) + " exceeded");
-        }
+        ++interp_->steps;
+        ++interp_->nesting;
     }
     ~Nest() { --interp_->nesting; }
     Nest(const Nest&) = delete;
@@ -112,6 +114,9 @@ public:
 private:
     ScriptInterpreter* interp_;
 };
+
+// Keeps a helper out of its caller's frame.
+#define COLD [[gnu::noinline]]
 
 struct Evaluator {
     ScriptInterpreter* in;
@@ -146,10 +151,13 @@ struct Evaluator {
 
     void statement(bool& exec);
     void block(bool& exec);
-    void while_loop(bool& exec);
-    void for_loop(bool& exec);
-    void var_statement(bool& exec);
-    [[noreturn]] void loop_limit(const char* kind);
+    COLD void if_statement(bool& exec);
+    COLD void function_statement(bool& exec);
+    COLD void return_statement(bool& exec);
+    COLD void while_loop(bool& exec);
+    COLD void for_loop(bool& exec);
+    COLD void var_statement(bool& exec);
+    [[noreturn]] COLD void loop_limit(const char* kind);
     // A loop condition: holds only when running and true.
     bool holds(bool& exec) {
         Link c = base(exec);
@@ -171,15 +179,28 @@ struct Evaluator {
     Link term(bool& exec);
     Link unary(bool& exec);
     Link factor(bool& exec);
-    Link name_chain(bool& exec);
-    Link array_literal(bool& exec);
-    Link object_literal(bool& exec);
-    Link new_object(bool& exec);
+    COLD Link name_chain(bool& exec);
+    COLD void base_rest(Link& a, bool& exec);
+    COLD void logic_rest(Link& a, bool& exec);
+    COLD void condition_rest(Link& a, bool& exec);
+    COLD void shift_rest(Link& a, bool& exec);
+    COLD void expression_rest(Link& a, bool& exec, bool negate);
+    COLD void term_rest(Link& a, bool& exec);
+    COLD Link factor_rest(bool& exec);
+    COLD void chain_member(Link& a, Hold& parent, bool& exec);
+    COLD void chain_index(Link& a, Hold& parent, bool& exec);
+    COLD Link array_literal(bool& exec);
+    COLD Link object_literal(bool& exec);
+    COLD Link new_object(bool& exec);
 
     // ---- Functions ----
 
-    Link parse_function();
+    COLD Link parse_function();
     Link call_function(bool& exec, ScriptMember* fn, ScriptValue* parent);
+    [[noreturn]] COLD void not_a_function(const std::string& name);
+    COLD void note_call(const std::string& name);
+    COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, ScriptValue** owner);
     ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
@@ -222,49 +243,52 @@ void Evaluator::statement(bool& exec) {
     }
     case '{': block(exec); break;
     case ';': match(';'); break;
-    case SCRIPT_TOKEN_IF: {
-        match(SCRIPT_TOKEN_IF);
-        match('(');
-        bool cond;
-        {
-            Link c = base(exec);
-            cond = exec && truth(c);
-        }
-        match(')');
-        bool noexec = false;
-        statement(cond ? exec : noexec);
-        if (tok() == SCRIPT_TOKEN_ELSE) {
-            match(SCRIPT_TOKEN_ELSE);
-            statement(cond ? noexec : exec);
-        }
-        break;
-    }
+    case SCRIPT_TOKEN_IF: if_statement(exec); break;
     case SCRIPT_TOKEN_WHILE: while_loop(exec); break;
     case SCRIPT_TOKEN_FOR: for_loop(exec); break;
-    case SCRIPT_TOKEN_FUNCTION: {
-        Link f = parse_function();
-        if (exec) {
-            if (!f->name.empty()) script_value_set_member(scope(), f->name, f.value());
-            else print("Functions defined at statement-level are meant to have a name\n");
-        }
-        break;
-    }
-    case SCRIPT_TOKEN_RETURN: {
-        match(SCRIPT_TOKEN_RETURN);
-        Link r;
-        if (tok() != ';') r = base(exec);
-        if (exec) {
-            if (ScriptMember* m = script_value_find_member(scope(), "return")) script_member_replace(m, r ? r.value() : nullptr);
-            else print("RETURN statement, but not in a function.\n");
-            exec = false;
-        }
-        r.release();
-        match(';');
-        break;
-    }
+    case SCRIPT_TOKEN_FUNCTION: function_statement(exec); break;
+    case SCRIPT_TOKEN_RETURN: return_statement(exec); break;
     case SCRIPT_TOKEN_VAR: var_statement(exec); break;
     default: match(SCRIPT_TOKEN_EOF); break;
     }
+}
+
+void Evaluator::if_statement(bool& exec) {
+    match(SCRIPT_TOKEN_IF);
+    match('(');
+    bool cond;
+    {
+        Link c = base(exec);
+        cond = exec && truth(c);
+    }
+    match(')');
+    bool noexec = false;
+    statement(cond ? exec : noexec);
+    if (tok() == SCRIPT_TOKEN_ELSE) {
+        match(SCRIPT_TOKEN_ELSE);
+        statement(cond ? noexec : exec);
+    }
+}
+
+void Evaluator::function_statement(bool& exec) {
+    Link f = parse_function();
+    if (exec) {
+        if (!f->name.empty()) script_value_set_member(scope(), f->name, f.value());
+        else print("Functions defined at statement-level are meant to have a name\n");
+    }
+}
+
+void Evaluator::return_statement(bool& exec) {
+    match(SCRIPT_TOKEN_RETURN);
+    Link r;
+    if (tok() != ';') r = base(exec);
+    if (exec) {
+        if (ScriptMember* m = script_value_find_member(scope(), "return")) script_member_replace(m, r ? r.value() : nullptr);
+        else print("RETURN statement, but not in a function.\n");
+        exec = false;
+    }
+    r.release();
+    match(';');
 }
 
 void Evaluator::block(bool& exec) {
@@ -408,9 +432,18 @@ void Evaluator::for_loop(bool& exec) {
 
 // ---- Expressions ----
 
+// Each level keeps its recursive path lean and hands its operators to a helper of its own
+// (not inlined), so that a level of nesting costs little stack in any build.
+
 Link Evaluator::base(bool& exec) {
     Nest nest(in);
     Link a = logic(exec);
+    const int t = tok();
+    if (t == '?' || t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) base_rest(a, exec);
+    return a;
+}
+
+void Evaluator::base_rest(Link& a, bool& exec) {
     if (tok() == '?') {
         match('?');
         bool noexec = false;
@@ -452,11 +485,16 @@ Link Evaluator::base(bool& exec) {
             else script_member_replace(a.get(), op(a, r, t == SCRIPT_TOKEN_PLUSEQUAL ? '+' : '-'));
         }
     }
-    return a;
 }
 
 Link Evaluator::logic(bool& exec) {
     Link a = condition(exec);
+    const int t = tok();
+    if (t == '&' || t == '|' || t == '^' || t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) logic_rest(a, exec);
+    return a;
+}
+
+void Evaluator::logic_rest(Link& a, bool& exec) {
     for (;;) {
         const int t = tok();
         if (t != '&' && t != '|' && t != '^' && t != SCRIPT_TOKEN_ANDAND && t != SCRIPT_TOKEN_OROR) break;
@@ -478,44 +516,52 @@ Link Evaluator::logic(bool& exec) {
             combine(a, op(a, b, code));
         }
     }
-    return a;
+}
+
+bool is_condition_token(int t) {
+    return t == SCRIPT_TOKEN_EQUAL || t == SCRIPT_TOKEN_NEQUAL || t == SCRIPT_TOKEN_TYPEEQUAL ||
+           t == SCRIPT_TOKEN_NTYPEEQUAL || t == '<' || t == '>' || t == SCRIPT_TOKEN_LEQUAL || t == SCRIPT_TOKEN_GEQUAL;
 }
 
 Link Evaluator::condition(bool& exec) {
     Link a = shift(exec);
-    for (;;) {
+    if (is_condition_token(tok())) condition_rest(a, exec);
+    return a;
+}
+
+void Evaluator::condition_rest(Link& a, bool& exec) {
+    while (is_condition_token(tok())) {
         const int t = tok();
-        if (t != SCRIPT_TOKEN_EQUAL && t != SCRIPT_TOKEN_NEQUAL && t != SCRIPT_TOKEN_TYPEEQUAL &&
-            t != SCRIPT_TOKEN_NTYPEEQUAL && t != '<' && t != '>' && t != SCRIPT_TOKEN_LEQUAL && t != SCRIPT_TOKEN_GEQUAL)
-            break;
         match(t);
         Link b = shift(exec);
         if (exec) combine(a, op(a, b, t));
     }
-    return a;
 }
 
 Link Evaluator::shift(bool& exec) {
     Link a = expression(exec);
     const int t = tok();
-    if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) {
-        match(t);
-        int32_t count;
-        {
-            Link b = base(exec);
-            count = b ? script_value_get_int(b.value()) : 0;
-        }
-        if (exec) {
-            const int32_t v = a ? script_value_get_int(a.value()) : 0;
-            const int s = count & 31;  // the count modulo 32
-            int32_t r;
-            if (t == SCRIPT_TOKEN_LSHIFT) r = static_cast<int32_t>(static_cast<uint32_t>(v) << s);
-            else if (t == SCRIPT_TOKEN_RSHIFT) r = v >> s;
-            else r = static_cast<int32_t>(static_cast<uint32_t>(v) >> s);
-            combine(a, script_value_new_int(heap(), r));
-        }
-    }
+    if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) shift_rest(a, exec);
     return a;
+}
+
+void Evaluator::shift_rest(Link& a, bool& exec) {
+    const int t = tok();
+    match(t);
+    int32_t count;
+    {
+        Link b = base(exec);
+        count = b ? script_value_get_int(b.value()) : 0;
+    }
+    if (exec) {
+        const int32_t v = a ? script_value_get_int(a.value()) : 0;
+        const int s = count & 31;  // the count modulo 32
+        int32_t r;
+        if (t == SCRIPT_TOKEN_LSHIFT) r = static_cast<int32_t>(static_cast<uint32_t>(v) << s);
+        else if (t == SCRIPT_TOKEN_RSHIFT) r = v >> s;
+        else r = static_cast<int32_t>(static_cast<uint32_t>(v) >> s);
+        combine(a, script_value_new_int(heap(), r));
+    }
 }
 
 Link Evaluator::expression(bool& exec) {
@@ -525,6 +571,13 @@ Link Evaluator::expression(bool& exec) {
         negate = true;
     }
     Link a = term(exec);
+    const int t = tok();
+    if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS)
+        expression_rest(a, exec, negate);
+    return a;
+}
+
+void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
     if (negate) {
         Hold zero(script_value_new_int(heap(), 0)), operand(value_or_new(a));
         combine(a, script_value_math_op(zero.get(), operand.get(), '-'));
@@ -547,18 +600,21 @@ Link Evaluator::expression(bool& exec) {
             if (exec) combine(a, op(a, b, t));
         }
     }
-    return a;
 }
 
 Link Evaluator::term(bool& exec) {
     Link a = unary(exec);
+    if (tok() == '*' || tok() == '/' || tok() == '%') term_rest(a, exec);
+    return a;
+}
+
+void Evaluator::term_rest(Link& a, bool& exec) {
     while (tok() == '*' || tok() == '/' || tok() == '%') {
         const int t = tok();
         match(t);
         Link b = unary(exec);
         if (exec) combine(a, op(a, b, t));
     }
-    return a;
 }
 
 Link Evaluator::unary(bool& exec) {
@@ -573,13 +629,18 @@ Link Evaluator::unary(bool& exec) {
 }
 
 Link Evaluator::factor(bool& exec) {
-    switch (tok()) {
-    case '(': {
+    if (tok() == '(') {
         match('(');
         Link a = base(exec);
         match(')');
         return a;
     }
+    if (tok() == SCRIPT_TOKEN_ID) return name_chain(exec);
+    return factor_rest(exec);
+}
+
+Link Evaluator::factor_rest(bool& exec) {
+    switch (tok()) {
     case SCRIPT_TOKEN_INT:
     case SCRIPT_TOKEN_FLOAT: {
         const int t = tok();
@@ -613,7 +674,6 @@ Link Evaluator::factor(bool& exec) {
         return f;
     }
     case SCRIPT_TOKEN_NEW: return new_object(exec);
-    case SCRIPT_TOKEN_ID: return name_chain(exec);
     default:
         if (tok() == SCRIPT_TOKEN_EOF) return Link();  // an expression cut off by the end of the text
         match(SCRIPT_TOKEN_EOF);
@@ -643,40 +703,46 @@ Link Evaluator::name_chain(bool& exec) {
                 skip_call(exec);
             }
         } else if (t == '.') {
-            match('.');
-            const std::string name = lex().token_text;
-            match(SCRIPT_TOKEN_ID);
-            if (exec) {
-                ScriptValue* v = a.value();
-                ScriptValue* owner = v;
-                ScriptMember* m = script_value_find_member(v, name);
-                if (!m) m = find_in_classes(v, name, &owner);
-                parent.reset(v);
-                if (m) {
-                    a = Link::borrow(m, owner);
-                } else if ((v->type_flags & SCRIPT_TYPE_ARRAY) && name == "length") {
-                    a = Link::temp("", script_value_new_int(heap(), script_value_array_length(v)));
-                } else if ((v->type_flags & SCRIPT_TYPE_STRING) && name == "length") {
-                    a = Link::temp("", script_value_new_int(heap(), static_cast<int32_t>(v->text.size())));
-                } else {
-                    a = Link::borrow(script_value_add_member(v, name, nullptr), v);
-                }
-            }
+            chain_member(a, parent, exec);
         } else if (t == '[') {
-            match('[');
-            Link index = base(exec);
-            match(']');
-            if (exec) {
-                ScriptValue* v = a.value();
-                const std::string key = index ? script_value_to_string(index.value()) : "undefined";
-                parent.reset(v);
-                a = Link::borrow(script_value_find_or_add(v, key, 0), v);
-            }
+            chain_index(a, parent, exec);
         } else {
             break;
         }
     }
     return a;
+}
+
+void Evaluator::chain_member(Link& a, Hold& parent, bool& exec) {
+    match('.');
+    const std::string name = lex().token_text;
+    match(SCRIPT_TOKEN_ID);
+    if (!exec) return;
+    ScriptValue* v = a.value();
+    ScriptValue* owner = v;
+    ScriptMember* m = script_value_find_member(v, name);
+    if (!m) m = find_in_classes(v, name, &owner);
+    parent.reset(v);
+    if (m) {
+        a = Link::borrow(m, owner);
+    } else if ((v->type_flags & SCRIPT_TYPE_ARRAY) && name == "length") {
+        a = Link::temp("", script_value_new_int(heap(), script_value_array_length(v)));
+    } else if ((v->type_flags & SCRIPT_TYPE_STRING) && name == "length") {
+        a = Link::temp("", script_value_new_int(heap(), static_cast<int32_t>(v->text.size())));
+    } else {
+        a = Link::borrow(script_value_add_member(v, name, nullptr), v);  // reading creates it
+    }
+}
+
+void Evaluator::chain_index(Link& a, Hold& parent, bool& exec) {
+    match('[');
+    Link index = base(exec);
+    match(']');
+    if (!exec) return;
+    ScriptValue* v = a.value();
+    const std::string key = index ? script_value_to_string(index.value()) : "undefined";
+    parent.reset(v);
+    a = Link::borrow(script_value_find_or_add(v, key, 0), v);
 }
 
 Link Evaluator::array_literal(bool& exec) {
@@ -808,8 +874,47 @@ private:
     size_t size_;
 };
 
+void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
+
+void Evaluator::note_call(const std::string& name) { in->active_calls.push_back(name + " from " + script_lex_position(lex())); }
+
+// One argument per parameter, read by the caller's lexer into the call scope.
+void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    std::vector<std::string> params;
+    for (ScriptMember* p = function->first_member; p; p = p->next) params.push_back(p->name);
+    for (const std::string& param : params) {
+        Link arg = base(exec);
+        if (exec) {
+            ScriptValue* v = value_or_new(arg);
+            // Values without members arrive as copies; objects, arrays and functions with members are shared.
+            if (!v->first_member) v = script_value_deep_copy(v);
+            script_value_add_member(scope, param, v);
+        }
+        arg.release();
+        if (tok() != ')') match(',');
+    }
+}
+
+// The native callback, or the body from a lexer of its own, which is current meanwhile.
+void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    if (function->type_flags & SCRIPT_FLAG_NATIVE) {
+        if (function->native_fn) function->native_fn(scope, function->native_user_data);
+        return;
+    }
+    ScriptLexerPtr body = script_lex_create(function->text);
+    LexerSwap swap(in);
+    in->lexer = body.get();
+    try {
+        block(exec);
+    } catch (CScriptException& e) {
+        e.has_loop_position = false;  // the caller's lexer decides the position now
+        throw;
+    }
+    exec = true;
+}
+
 Link Evaluator::call_function(bool& exec, ScriptMember* fn, ScriptValue* parent) {
-    if (!(fn->value->type_flags & SCRIPT_TYPE_FUNCTION)) script_throw("Expecting '" + fn->name + "' to be a function");
+    if (!(fn->value->type_flags & SCRIPT_TYPE_FUNCTION)) not_a_function(fn->name);
     match('(');
     Nest nest(in);
     Hold function(fn->value);  // the call may drop every other reference to it
@@ -817,41 +922,15 @@ Link Evaluator::call_function(bool& exec, ScriptMember* fn, ScriptValue* parent)
     Hold scope(script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
     if (parent) script_value_set_member(scope.get(), "this", parent);
 
-    std::vector<std::string> params;
-    for (ScriptMember* p = function.get()->first_member; p; p = p->next) params.push_back(p->name);
-    for (const std::string& param : params) {
-        Link arg = base(exec);
-        if (exec) {
-            ScriptValue* v = value_or_new(arg);
-            // Values without members arrive as copies; objects, arrays and functions with members are shared.
-            if (!v->first_member) v = script_value_deep_copy(v);
-            script_value_add_member(scope.get(), param, v);
-        }
-        arg.release();
-        if (tok() != ')') match(',');
-    }
+    bind_arguments(function.get(), scope.get(), exec);
     match(')');
     script_value_add_member(scope.get(), "return", nullptr);
 
     CallDepth depth(in);
     {
         ScopePush push(in, scope.get());
-        in->active_calls.push_back(fn_name + " from " + script_lex_position(lex()));
-        ScriptValue* fv = function.get();
-        if (fv->type_flags & SCRIPT_FLAG_NATIVE) {
-            if (fv->native_fn) fv->native_fn(scope.get(), fv->native_user_data);
-        } else {
-            ScriptLexerPtr body = script_lex_create(fv->text);
-            LexerSwap swap(in);
-            in->lexer = body.get();
-            try {
-                block(exec);
-            } catch (CScriptException& e) {
-                e.has_loop_position = false;  // the caller's lexer decides the position now
-                throw;
-            }
-            exec = true;
-        }
+        note_call(fn_name);
+        run_body(function.get(), scope.get(), exec);
         if (!in->active_calls.empty()) in->active_calls.pop_back();
     }
     ScriptMember* ret = script_value_find_member(scope.get(), "return");
@@ -899,7 +978,10 @@ ScriptMember* Evaluator::find_in_classes(ScriptValue* v, std::string_view name, 
 class RunState {
 public:
     explicit RunState(ScriptInterpreter* in) : in_(in), lexer_(in->lexer), scopes_(in->scopes) {
-        if (in_->run_depth++ == 0) in_->steps = 0;
+        if (in_->run_depth++ == 0) {
+            in_->steps = 0;
+            in_->stack_start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        }
         in_->active_calls.clear();
         in_->scopes.assign(1, in_->root);
     }

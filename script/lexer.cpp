@@ -7,7 +7,7 @@
 namespace {
 
 struct Keyword {
-    const char* text;
+    std::string_view text;
     int token;
 };
 constexpr Keyword keywords[] = {
@@ -226,7 +226,7 @@ std::string script_token_text(int token) {
     if (token == SCRIPT_TOKEN_FLOAT) return "FLOAT";
     if (token == SCRIPT_TOKEN_STRING) return "STRING";
     if (token >= SCRIPT_TOKEN_EQUAL && token < SCRIPT_TOKEN_IF) return operator_texts[token - SCRIPT_TOKEN_EQUAL];
-    if (token >= SCRIPT_TOKEN_IF && token <= SCRIPT_TOKEN_NEW) return keywords[token - SCRIPT_TOKEN_IF].text;
+    if (token >= SCRIPT_TOKEN_IF && token <= SCRIPT_TOKEN_NEW) return std::string(keywords[token - SCRIPT_TOKEN_IF].text);
     return "?[" + std::to_string(token) + "]";
 }
 

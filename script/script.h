@@ -4,7 +4,8 @@
 //
 // Threads: an interpreter and every value it made belong to the thread that is running it
 // at the time; several interpreters may run at once on different threads. Nothing here
-// locks. The random natives draw from the calling thread's generator (platform/crt_rand.h),
+// locks. A run uses at most about SCRIPT_MAX_STACK_BYTES of its thread's stack (the engine's
+// threads have 8 MB). The random natives draw from the calling thread's generator (platform/crt_rand.h),
 // the same sequence every other draw on that thread uses.
 //
 // Errors: a script error never leaves this interface as an exception. The run stops, the
@@ -37,6 +38,7 @@ constexpr int SCRIPT_LOOP_LIMIT = 8192;             // condition re-checks of on
 constexpr int SCRIPT_JSON_MAX_ELEMENTS = 10000;     // array elements JSON.stringify writes
 constexpr int SCRIPT_MAX_CALL_DEPTH = 200;          // script and native calls in progress
 constexpr int SCRIPT_MAX_NESTING = 1200;            // statements and expressions nested, calls included
+constexpr size_t SCRIPT_MAX_STACK_BYTES = 2u << 20;  // host stack a run may use below its start (any build)
 constexpr int SCRIPT_MAX_VALUE_DEPTH = 200;         // member levels a copy, JSON text or trace descends
 constexpr int SCRIPT_MAX_PROTOTYPE_CHAIN = 64;      // "prototype" links followed in one lookup
 constexpr size_t SCRIPT_MAX_TEXT = 16u << 20;       // bytes of one string value or script text

@@ -116,6 +116,7 @@ struct ScriptInterpreter {
     int nesting = 0;     // statements, expressions and calls in progress
     int call_depth = 0;  // calls in progress
     int run_depth = 0;   // runs in progress (exec and eval nest)
+    uintptr_t stack_start = 0;  // host stack address where the outermost run began
     uint64_t steps = 0;
     uint64_t step_budget = 0;
 };

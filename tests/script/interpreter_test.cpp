@@ -207,7 +207,7 @@ TEST(ScriptEvaluator, DeepScriptsEndInAnError) {
     const std::string parens = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')') + ";";
     ScriptRun nested = run_script(parens, false);
     EXPECT_FALSE(nested.ok);
-    EXPECT_EQ(nested.error.substr(0, 39), "Error Script nested deeper than 1200 le");
+    EXPECT_EQ(nested.error.substr(0, 30), "Error Script nested too deeply");
 
     const std::string blocks = std::string(5000, '{') + std::string(5000, '}');
     EXPECT_FALSE(run_script(blocks, false).ok);
