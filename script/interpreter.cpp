@@ -830,7 +830,7 @@ Link Evaluator::parse_function() {
     const int32_t body_start = lex().token_start;
     bool noexec = false;
     block(noexec);
-    f.value()->text = script_lex_substring(lex(), body_start);
+    script_value_assign_text(f.value(), script_lex_substring(lex(), body_start));
     return f;
 }
 
@@ -978,6 +978,7 @@ ScriptMember* Evaluator::find_in_classes(ScriptValue* v, std::string_view name, 
 class RunState {
 public:
     explicit RunState(ScriptInterpreter* in) : in_(in), lexer_(in->lexer), scopes_(in->scopes) {
+        ++in_->heap.in_run;
         if (in_->run_depth++ == 0) {
             in_->steps = 0;
             in_->stack_start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
@@ -989,6 +990,7 @@ public:
         in_->lexer = lexer_;
         in_->scopes = std::move(scopes_);
         --in_->run_depth;
+        --in_->heap.in_run;
     }
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;

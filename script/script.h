@@ -42,6 +42,8 @@ constexpr size_t SCRIPT_MAX_STACK_BYTES = 2u << 20;  // host stack a run may use
 constexpr int SCRIPT_MAX_VALUE_DEPTH = 200;         // member levels a copy, JSON text or trace descends
 constexpr int SCRIPT_MAX_PROTOTYPE_CHAIN = 64;      // "prototype" links followed in one lookup
 constexpr size_t SCRIPT_MAX_TEXT = 16u << 20;       // bytes of one string value or script text
+constexpr size_t SCRIPT_MAX_HEAP_TEXT = 64u << 20;  // bytes of all texts and names of one interpreter
+constexpr size_t SCRIPT_MAX_VALUES = 1000000;        // values one interpreter holds at once
 
 // ---- Values -------------------------------------------------------------------------------
 

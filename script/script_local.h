@@ -24,11 +24,16 @@ struct CScriptException {
 // counting cannot (cycles) when the interpreter goes.
 struct ScriptHeap {
     ScriptValue* first = nullptr;
+    size_t value_count = 0;  // values alive
+    size_t text_bytes = 0;   // bytes of their texts and member names
+    int in_run = 0;          // runs in progress: the limits apply only then
     ScriptOutputFn output = nullptr;
     void* output_user = nullptr;
 };
 void script_heap_print(ScriptHeap* heap, std::string_view text);
 void script_heap_free_all(ScriptHeap* heap);
+// Sets a value's text, counting its bytes against the heap's limit.
+void script_value_assign_text(ScriptValue* v, std::string_view text);
 
 // Token codes: 1..255 are single characters by their code.
 enum ScriptToken : int {

@@ -13,10 +13,32 @@ namespace {
 const std::string text_null = "null";
 const std::string text_undefined = "undefined";
 
+// Bytes of text and names an interpreter's values hold, and the number of values: a run that
+// would go past the limits stops with an error instead of exhausting the host's memory.
+void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
+    if (!heap) return;
+    if (new_size > old_size) {
+        const size_t grow = new_size - old_size;
+        if (heap->in_run && heap->text_bytes + grow > SCRIPT_MAX_HEAP_TEXT)
+            script_throw("Script texts exceed " + std::to_string(SCRIPT_MAX_HEAP_TEXT) + " bytes");
+        heap->text_bytes += grow;
+    } else {
+        heap->text_bytes -= std::min(heap->text_bytes, old_size - new_size);
+    }
+}
+
+void set_text(ScriptValue* v, std::string_view text) {
+    account_bytes(v->heap, v->text.size(), text.size());
+    v->text.assign(text);
+}
+
 ScriptValue* value_alloc(ScriptHeap* heap) {
+    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES)
+        script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
     auto* v = new ScriptValue;
     v->heap = heap;
     if (heap) {
+        ++heap->value_count;
         v->heap_next = heap->first;
         if (heap->first) heap->first->heap_prev = v;
         heap->first = v;
@@ -26,6 +48,8 @@ ScriptValue* value_alloc(ScriptHeap* heap) {
 
 void value_free(ScriptValue* v) {
     if (ScriptHeap* heap = v->heap) {
+        --heap->value_count;
+        account_bytes(heap, v->text.size(), 0);
         if (v->heap_prev) v->heap_prev->heap_next = v->heap_next;
         else heap->first = v->heap_next;
         if (v->heap_next) v->heap_next->heap_prev = v->heap_prev;
@@ -52,6 +76,7 @@ void destroy_tree(ScriptValue* start) {
                 m->orphaned = true;  // a running expression still holds it
             } else {
                 ScriptValue* mv = m->value;
+                account_bytes(mv->heap, m->name.size(), 0);
                 delete m;
                 if (mv->ref_count < 1) print_unref_warning(mv);
                 if (--mv->ref_count == 0) work.push_back(mv);
@@ -96,11 +121,11 @@ void copy_members(ScriptValue* dst, const ScriptValue* src, std::vector<const Sc
 
 ScriptValue* deep_copy_path(const ScriptValue* v, std::vector<const ScriptValue*>& path) {
     ScriptValue* copy = value_alloc(v->heap);
-    copy->text = v->text;
+    set_text(copy, v->text);
     copy->int_value = v->int_value;
     copy->double_value = v->double_value;
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
-    if (v->type_flags & SCRIPT_FLAG_NATIVE) copy->text.clear();
+    if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
     path.push_back(v);
     copy_members(copy, v, path);
     path.pop_back();
@@ -108,6 +133,8 @@ ScriptValue* deep_copy_path(const ScriptValue* v, std::vector<const ScriptValue*
 }
 
 }  // namespace
+
+void script_value_assign_text(ScriptValue* v, std::string_view text) { set_text(v, text); }
 
 void script_heap_print(ScriptHeap* heap, std::string_view text) {
     if (heap && heap->output) {
@@ -131,6 +158,8 @@ void script_heap_free_all(ScriptHeap* heap) {
     }
     for (ScriptValue* v : values) delete v;
     heap->first = nullptr;
+    heap->value_count = 0;
+    heap->text_bytes = 0;
 }
 
 int32_t script_parse_int(std::string_view text) {
@@ -172,7 +201,7 @@ ScriptValue* script_value_new(ScriptHeap* heap) { return value_alloc(heap); }
 ScriptValue* script_value_new_string(ScriptHeap* heap, std::string_view text) {
     ScriptValue* v = value_alloc(heap);
     v->type_flags = SCRIPT_TYPE_STRING;
-    v->text = text;
+    set_text(v, text);
     return v;
 }
 
@@ -207,7 +236,7 @@ ScriptValue* script_value_new_from_text(ScriptHeap* heap, std::string_view text,
         if (!number.empty()) std::from_chars(number.data(), number.data() + number.size(), x);
         v->double_value = x;
     } else {
-        v->text = text;
+        set_text(v, text);
     }
     return v;
 }
@@ -238,6 +267,7 @@ void script_value_destroy(ScriptValue* v) { destroy_tree(v); }
 // ---- Members ----------------------------------------------------------------------------
 
 ScriptMember* script_member_new(std::string_view name, ScriptValue* value) {
+    account_bytes(value->heap, 0, name.size());
     auto* m = new ScriptMember;
     m->name = name;
     m->value = value;
@@ -247,6 +277,7 @@ ScriptMember* script_member_new(std::string_view name, ScriptValue* value) {
 
 void script_member_destroy(ScriptMember* m) {
     ScriptValue* v = m->value;
+    account_bytes(v->heap, m->name.size(), 0);
     delete m;
     script_value_unref(v);
 }
@@ -274,7 +305,11 @@ int32_t script_member_index(const ScriptMember* m) {
     return static_cast<int32_t>(n);
 }
 
-void script_member_set_index(ScriptMember* m, int32_t n) { m->name = index_text(n); }
+void script_member_set_index(ScriptMember* m, int32_t n) {
+    const std::string name = index_text(n);
+    account_bytes(m->value->heap, m->name.size(), name.size());
+    m->name = name;
+}
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
     for (ScriptMember* m = v->first_member; m; m = m->next)
@@ -373,7 +408,7 @@ void script_value_set_index(ScriptValue* v, int32_t i, ScriptValue* value) {
 
 void script_value_set_array(ScriptValue* v) {
     set_type(v, SCRIPT_TYPE_ARRAY);
-    v->text.clear();
+    set_text(v, "");
     v->int_value = 0;
     v->double_value = 0.0;
     script_value_clear_members(v);
@@ -385,26 +420,26 @@ void script_value_set_int(ScriptValue* v, int32_t n) {
     set_type(v, SCRIPT_TYPE_INT);
     v->int_value = n;
     v->double_value = 0.0;
-    v->text.clear();
+    set_text(v, "");
 }
 
 void script_value_set_double(ScriptValue* v, double x) {
     set_type(v, SCRIPT_TYPE_DOUBLE);
     v->double_value = x;
     v->int_value = 0;
-    v->text.clear();
+    set_text(v, "");
 }
 
 void script_value_set_string(ScriptValue* v, std::string_view s) {
     set_type(v, SCRIPT_TYPE_STRING);
-    v->text = s;
+    set_text(v, s);
     v->int_value = 0;
     v->double_value = 0.0;
 }
 
 void script_value_set_undefined(ScriptValue* v) {
     set_type(v, 0);
-    v->text.clear();
+    set_text(v, "");
     v->int_value = 0;
     v->double_value = 0.0;
     script_value_clear_members(v);
@@ -430,14 +465,14 @@ bool script_value_get_bool(const ScriptValue* v) { return script_value_get_int(v
 
 const std::string& script_value_to_string(ScriptValue* v) {
     if (v->type_flags & SCRIPT_TYPE_INT) {
-        v->text = std::to_string(v->int_value);
+        set_text(v, std::to_string(v->int_value));
         return v->text;
     }
     if (v->type_flags & SCRIPT_TYPE_DOUBLE) {
         // Fixed notation with six decimals, as long as the number needs (1e308 has 316 digits).
         char buffer[400];
         const int n = snprintf(buffer, sizeof buffer, "%f", v->double_value);
-        v->text.assign(buffer, n > 0 ? std::min<size_t>(n, sizeof buffer - 1) : 0);
+        set_text(v, std::string_view(buffer, n > 0 ? std::min<size_t>(n, sizeof buffer - 1) : 0));
         return v->text;
     }
     if (v->type_flags & SCRIPT_TYPE_NULL) return text_null;
@@ -462,7 +497,7 @@ void script_value_copy_from(ScriptValue* dst, const ScriptValue* src) {
     // Hold the source: clearing dst's members may drop the last other reference to it.
     ScriptValue* held = src->ref_count > 0 ? const_cast<ScriptValue*>(src) : nullptr;
     if (held) script_value_ref(held);
-    if (dst != src) dst->text = src->text;
+    if (dst != src) set_text(dst, src->text);
     dst->int_value = src->int_value;
     dst->double_value = src->double_value;
     set_type(dst, src->type_flags & SCRIPT_TYPE_MASK);

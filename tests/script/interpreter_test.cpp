@@ -219,10 +219,22 @@ TEST(ScriptEvaluator, DeepScriptsEndInAnError) {
     EXPECT_FALSE(run_script(ifs, false).ok);
 }
 
-TEST(ScriptEvaluator, StringsStopAtTheSizeLimit) {
+TEST(ScriptEvaluator, MemoryStopsAtTheLimits) {
+    // One string, all texts together, all values together.
     ScriptRun r = run_script("s = \"0123456789abcdef\"; for (i = 0; i < 40; i++) s = s + s;", false);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.substr(0, 26), "Error String longer than 1");
+    ScriptSession session(false);
+    ScriptRun texts = session.run(
+        "s = \"01234567\"; for (i = 0; i < 20; i++) s = s + s;\n"  // 8 MiB
+        "a = []; for (j = 0; j < 20; j++) a[j] = s + \"\";");
+    EXPECT_FALSE(texts.ok);
+    EXPECT_EQ(texts.error.substr(0, 26), "Error Script texts exceed ");
+    EXPECT_TRUE(session.run("a = 0; s = 0; t = \"fits again\" + 1;").ok);  // what was freed counts no more
+    ScriptRun values = run_script(
+        "head = 0; for (i = 0; i < 8000; i++) for (j = 0; j < 40; j++) head = {a: head, b: {}, c: {}, d: {}};", false);
+    EXPECT_FALSE(values.ok);
+    EXPECT_EQ(values.error.substr(0, 29), "Error Script made more than 1");
 }
 
 TEST(ScriptEvaluator, StepBudgetStopsEndlessWork) {
