@@ -36,4 +36,29 @@ TEST(ScriptNatives, NestedRunsKeepTheCallersState) {
     EXPECT_EQ(value, "1/undefined");
 }
 
+// An expression may hold a member, or the value it belongs to, while the rest of the
+// statement removes it; the held one stays valid until the statement is done with it.
+TEST(ScriptNatives, HeldMembersSurviveTheirRemoval) {
+    struct Case {
+        const char* script;
+        const char* expression;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a = [1, 2, 3]; a[0] = a.remove(1);", "a.join(\",\")", "2,3"},
+        {"o = {x: {y: 1}}; o.x.y = (o.x = 0);", "o.x", "0"},
+        {"function f() { f = 0; return 5; } r = f();", "r", "5"},
+        {"function f(v) { return v; } r = f(f = 3);", "r", "3"},
+        {"o = {m: function() { o = 0; return this.k; }, k: 8}; r = o.m();", "r", "8"},
+    };
+    for (const Case& c : cases) {
+        ScriptSession session;
+        ScriptRun r = session.run(c.script);
+        EXPECT_TRUE(r.ok) << c.script << ": " << r.error;
+        std::string value;
+        EXPECT_TRUE(script_evaluate(session.interp(), c.expression, &value)) << c.script;
+        EXPECT_EQ(value, c.want) << c.script;
+    }
+}
+
 }  // namespace
