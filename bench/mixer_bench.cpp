@@ -31,11 +31,11 @@ void compose(benchmark::State& state, bool trail) {
     engine_options.render_thread_count = 4;
     for (int slot = 0; slot < 4; ++slot)
         std::fill_n(slot ? channel_buffers[slot] : frame_current, size_t(w) * size_t(h), 0x00102030u * uint32_t(slot + 1));
-    for (int32_t& f : mixer_state.fader_effective) f = 128;
+    for (int32_t& f : mixer_frame.fader_effective) f = 128;
     mixer_state.time_distort_type = trail ? 1 : 0;
     mixer_state.time_distort = trail ? 100 : 0;
     for (auto _ : state) {
-        for (auto& done : mixer_state.slot_done_flags) done.store(1);
+        for (auto& done : mixer_frame.slot_done_flags) done.store(1);
         mixer_render_frame(20);
         benchmark::DoNotOptimize(frame_output[0]);
     }

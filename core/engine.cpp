@@ -44,6 +44,7 @@ int32_t music_last_row = -1;
 uint8_t screen_mode = 0;
 Picture output_shader;
 MixerState mixer_state;
+MixerFrame mixer_frame;
 
 namespace {
 // The 27 engine frame buffers in their allocation order.
@@ -462,6 +463,7 @@ bool engine_init() {
 
     o.interactive_mode = ini_has("interactive") ? 1 : 0;
     o.norecord = ini_has("norecord") ? 1 : 0;
+    if (o.norecord) log_line("norecord: no event is recorded or scheduled, and no record file is written");
     o.quadra_raw = ini_has("quadra_raw") ? 1 : 0;
     o.app_switch_on = ini_has("app_switch_on") ? 1 : 0;
     o.mac_keyb = ini_has("mac_keyb") ? 1 : 0;
@@ -511,7 +513,7 @@ void engine_reset_for_test() {
     music_last_order = -1;
     music_last_row = -1;
     screen_mode = 0;
-    for (auto& flag : mixer_state.slot_done_flags) flag.store(0);
+    for (auto& flag : mixer_frame.slot_done_flags) flag.store(0);
     for (EngineValue* v = engine_values; v->name; ++v) {
         *v->value = 0;
         v->last_value = -1;

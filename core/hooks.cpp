@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/picture.h"
+#include "core/text.h"
 #include "core/timing.h"
 #include "platform/clock.h"
 #include "platform/crt_rand.h"
@@ -50,6 +51,10 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
 void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
 bool no_gfxlib() { return true; }
 void no_record(int32_t, const char*, const char*, int) {}
+int32_t plain_number(const char* text) { return decimal_value(text); }
+int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
+    return clamp_int(decimal_value(text), min, max);
+}
 void no_msdos_key(uint8_t, uint8_t, uint8_t, uint8_t) {}
 void no_gui_key(uint8_t, uint8_t, bool) {}
 void no_gui_mouse(int32_t, int32_t, const uint8_t*, const uint8_t*, int32_t) {}
@@ -116,6 +121,8 @@ constexpr EngineHooks default_hooks = {
             .records_play = nothing_time,
             .records_unmark_from = nothing_time,
             .records_append = no_record,
+            .records_define_lookup = plain_number,
+            .records_define_value_clamped = plain_number_clamped,
             .hotkeys_handle = nothing_key,
             .launcher_count_marked = no_marked,
             .launcher_nth_marked = no_nth_marked,

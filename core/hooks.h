@@ -62,13 +62,13 @@ struct MixerHooks {
     bool (*mixer_init)();
     void (*mixer_reset)();   // mixer state and its engine values to defaults
     // time_step: steps the mixer's generators; an enabled fader generator moves its fader's
-    // base position for this frame (fader_effective keeps the unmoved bases).
+    // base position for this frame (mixer_frame.fader_effective keeps the unmoved bases).
     void (*mixer_update_autofades)();
     // time_step: MSG_TICK to the slots, the step scaled by their speed.
     void (*mixer_advance_sources)(int32_t step);
     // engine_tick: compose frame_output from the slots' channel_buffers.
     void (*mixer_render_frame)(int32_t step);
-    // Frame loop, before the engine tick: exchanges the fader bases with fader_effective, so
+    // Frame loop, before the engine tick: exchanges the fader bases with mixer_frame.fader_effective, so
     // the composition sees the moved positions and everything else the bases.
     void (*mixer_swap_fader_values)();
     // Fader maps (names and count, read by fadermap_find and fadermap_name). Default: none.
@@ -102,6 +102,11 @@ struct ControlHooks {
     void (*records_unmark_from)(int32_t time);  // loop jump: events from `time` on are unplayed again
     // Inserts a record event in time order: row keys and the wheel button.
     void (*records_append)(int32_t time, const char* command, const char* argument, int flag);
+    // A number field of command text that may name a record define ("$name" after one
+    // optional sign). Default: the text's decimal value.
+    int32_t (*records_define_lookup)(const char* text);
+    // The same held within min..max, min tested first. Default: the decimal value, clamped.
+    int32_t (*records_define_value_clamped)(const char* text, int32_t min, int32_t max);
     void (*hotkeys_handle)(uint8_t key);     // a pressed key that is not a row key
     // Launcher entries both used and marked, for the presets' automatic change. Default: 0.
     int32_t (*launcher_count_marked)();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "data/files.h"
 
 namespace {
 
@@ -64,17 +65,6 @@ uint32_t usec_per_frame(int32_t fps) { return 1000000u / static_cast<uint32_t>(f
 
 uint64_t riff_size(uint64_t frames, uint64_t frame_bytes) {
     return AVI_HEADER_SIZE + frames * (frame_bytes + AVI_CHUNK_HEAD + AVI_INDEX_ENTRY);
-}
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 bool patch32(int fd, size_t offset, uint32_t value) {

@@ -66,17 +66,6 @@ std::string column_text(const ConfmanField& field, bool first) {
     }
 }
 
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 }  // namespace
 
 void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
@@ -98,7 +87,7 @@ void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
             line += column_text(*field, field == fields);
         }
         line += "\r\n";
-        ok = write_all(fd, line);
+        ok = write_all(fd, line.data(), line.size());
     }
     if (close(fd) != 0) ok = false;
     if (!ok) log_printf("confman: error saving config %s to file %s", desc.name, desc.default_file.c_str());

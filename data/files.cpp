@@ -201,3 +201,15 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
     if (fd >= 0 && chosen_name) *chosen_name = use;
     return fd;
 }
+
+bool write_all(int handle, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(handle, bytes, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}

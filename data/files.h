@@ -8,6 +8,7 @@
 // Any thread. file_error_flag (core/memory.h) is per thread and means something only inside
 // one call.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,10 @@ int disk_file_exists(const char* name, bool dat_prefix);
 // Deletes the disk file (path as disk_file_exists builds it, read-only files too): 0 when
 // deleted, -1 when not.
 int delete_data_file(const char* name, bool dat_prefix);
+
+// Writes all `size` bytes to the handle, going on after partial writes and interruptions:
+// false when the handle refuses them.
+bool write_all(int handle, const void* data, size_t size);
 
 // Changes the permission mode of "dat/" + name: 0 on success, -1 on failure.
 int set_data_file_mode(const char* name, int mode);

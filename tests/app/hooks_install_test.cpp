@@ -22,6 +22,7 @@ TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     app_install_hooks();
     EXPECT_NE(engine_hooks.mixer.mixer_render_frame, defaults.mixer.mixer_render_frame);
     EXPECT_NE(engine_hooks.mixer.mixer_advance_sources, defaults.mixer.mixer_advance_sources);
+    EXPECT_NE(engine_hooks.control.records_play, defaults.control.records_play);  // the tick's replay pass
     EXPECT_EQ(engine_hooks.gfx.glshaders_load_list, &glshaders_output_start);
     EXPECT_EQ(engine_hooks.gfx.img_cache_init, &img_cache_init);
     EXPECT_EQ(engine_hooks.gfx.picture_scale8, &gfx_scale_bilinear8);

@@ -127,6 +127,17 @@ TEST_F(EngineTest, InitSetsFlagsFromPresentKeys) {
     EXPECT_EQ(music_kind, -1);
     EXPECT_EQ(midi_clock_pos.load(), -1);
     EXPECT_FALSE(working_dir.empty());
+    EXPECT_EQ(engine_options.norecord, 0);
+}
+
+// "norecord" silences the whole record, scheduled commands included: start-up says so.
+TEST_F(EngineTest, NoRecordIsSaidAtStartUp) {
+    ini_add_line("norecord");
+    ASSERT_TRUE(engine_init());
+    EXPECT_EQ(engine_options.norecord, 1);
+    bool said = false;
+    for (const std::string& line : log_recent_text(200)) said = said || line.rfind("norecord:", 0) == 0;
+    EXPECT_TRUE(said);
 }
 
 // Every clock value of start-up comes from the engine clock, so fixed steps fix them.

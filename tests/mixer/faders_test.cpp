@@ -217,16 +217,16 @@ TEST_F(FadersTest, ChannelFramesOfOtherSlots) {
     ASSERT_TRUE(mixer_test_start(colours));
     Picture out{};
     out.alpha_flag = 7;
-    mixer_state.slot_refs[2][0] = 0;
+    mixer_frame.slot_refs[2][0] = 0;
     EXPECT_EQ(mixer_channel_frame(2, -3, &out, nullptr, 0), 0);  // its own channel
-    EXPECT_EQ(mixer_state.slot_refs[2][2], 0);
+    EXPECT_EQ(mixer_frame.slot_refs[2][2], 0);
     EXPECT_EQ(mixer_channel_frame(2, -5, &out, nullptr, 0), 0);
     ASSERT_EQ(mixer_channel_frame(2, -1, &out, nullptr, 0), 1);
     EXPECT_EQ(out.pixels, reinterpret_cast<uint8_t*>(channel_buffers[4]));
     EXPECT_EQ(out.kind, PICTURE_COLOR);
     EXPECT_EQ(out.width, 32);
     EXPECT_EQ(out.alpha_flag, 7);  // other fields stay
-    EXPECT_EQ(mixer_state.slot_refs[2][0], 1);
+    EXPECT_EQ(mixer_frame.slot_refs[2][0], 1);
     Picture given{};
     given.width = 5;
     EXPECT_EQ(mixer_channel_frame(2, 3, &out, &given, 0), 0);

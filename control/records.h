@@ -1,0 +1,138 @@
+// The event recorder: the record of command events (history and schedule at once), time
+// stamps, numeric defines, replacement pairs, record files and the per-frame replay with its
+// brace macros.
+//
+// Threads: everything here belongs to the core thread and takes no lock, except the three
+// time-stamp functions, which keep no state and suit any thread.
+#pragma once
+#include <cstdint>
+
+// ---- the record ----
+
+// One event. Only the list operations below link, unlink or clear the played flag of a node:
+// the player keeps a position that they move along with their changes.
+struct RecordEvent {
+    int32_t time;            // show time, ms; every comparison is signed
+    char* command;           // owned; every event has one (null only in an empty node)
+    char* args;              // owned; null when the event has no argument text ("" is a text)
+    uint8_t played;          // 0 to play; 1 played or recorded as history
+    RecordEvent* prev;       // null in record_events_first
+    RecordEvent* next;       // towards the end node; the end node links to itself
+    uint32_t repeat_weight;  // copies the repeat blocks behind this event made together, 1..RECORD_REPEAT_COPIES_MAX
+};
+
+// The first node is static and never released; while the list is empty it is the end node.
+// The end node is an empty node behind the last event.
+extern RecordEvent record_events_first;
+extern RecordEvent* record_events_end;
+// 1 at start; 0 for the rest of the run once adding an event has failed for lack of memory.
+// With it 0, or "norecord" configured (engine_options.norecord), records_append adds nothing.
+extern uint8_t record_enabled;
+
+// Inserts an event directly after the last event, counted from the end, whose time is at or
+// before `time` (equal times keep their order of arrival). The texts are copied; `args` may
+// be null. An event whose record-file line would pass RECORD_LINE_SIZE is refused with a log line.
+void records_append(int32_t time, const char* command, const char* args, uint8_t played);
+// Deletes the first event in list order whose time is later than `time`, and all after it.
+void records_cut_after(int32_t time);
+// Time of the first event whose command word equals `command`; -1 when none.
+int32_t records_find_time(const char* command);
+void records_mark_played_until(int32_t time);  // unplayed events at or before `time` become played
+void records_unmark_from(int32_t time);        // played events at or after `time` become unplayed
+void records_clear();                          // deletes every event
+// When the first event is played, deletes the played events directly behind it.
+void records_prune_played();
+
+// ---- time stamps "hh:mm:ss.mmm" ----
+
+constexpr int RECORD_TIMESTAMP_SIZE = 18;  // the longest stamp (most negative time) and its zero
+
+int records_is_timestamp(const char* text);       // 1 when ':' ':' '.' stand at 2, 5, 8 of 12+ characters
+int32_t records_parse_timestamp(const char* text);  // characters taken as digits, unchecked
+void records_format_timestamp(char* buffer, int32_t time);  // buffer of RECORD_TIMESTAMP_SIZE or more
+
+// ---- defines ----
+
+constexpr int RECORD_DEFINES_MAX = 128;
+constexpr int RECORD_DEFINE_NAME_MAX = 62;  // characters after the '$'
+
+struct DefineEntry {
+    char name[64];  // '$' and the name
+    int32_t value;
+};
+extern DefineEntry record_defines[RECORD_DEFINES_MAX];
+extern int32_t record_define_count;  // rows in use, 0..RECORD_DEFINES_MAX; never goes down
+
+// Adds "$name"; a full table drops it silently, a name over RECORD_DEFINE_NAME_MAX with a log line.
+void records_define_add(const char* name, int32_t value);
+// After one optional sign, the first define whose name equals the rest; else the text's
+// decimal value. A '-' before a define of INT32_MIN gives INT32_MIN.
+int32_t records_define_lookup(const char* text);
+int records_define_exists(const char* text);
+int32_t records_define_value_clamped(const char* text, int32_t min, int32_t max);
+
+// ---- replacement pairs ----
+
+constexpr int RECORD_REPLACEMENTS_MAX = 512;
+
+struct ReplacePair {
+    char* name;   // owned
+    char* value;  // owned
+};
+extern ReplacePair record_replacements[RECORD_REPLACEMENTS_MAX];
+extern int32_t record_replacement_count;  // rows in use; never goes down
+
+// Sets the pair's value (adding the pair when the name is new); a full table ignores the call.
+void records_replace(const char* name, const char* value);
+// The value of the pair named exactly `name`, or null.
+const char* records_replacement(const char* name);
+
+// ---- record files ----
+
+constexpr int RECORD_LINE_SIZE = 128;  // a record line and its zero: 127 characters, CR LF included when written
+
+// 1 when the event's written line (stamp, commas, texts, CR LF) fits RECORD_LINE_SIZE - 1.
+int records_line_fits(int32_t time, const char* command, const char* args);
+// Empties the record and reads the data-pack file `name` into it. 0 when the file could not
+// be read or memory ran out (the record is then empty), else 1.
+int records_load(const char* name);
+// The same over a zero-terminated text in memory.
+int records_load_text(const char* text);
+// Writes the whole record into a new file "dat/<name>" (or the first free numbered name).
+void records_save(const char* name);
+
+// ---- the replay player and its brace macros ----
+
+// The command layer's two callbacks. The pre-handler returns nonzero when it has consumed
+// the event. Both get the stored event itself.
+using RecordPreHandler = int (*)(RecordEvent& event);
+using RecordExecutor = void (*)(RecordEvent& event);
+// What the engine tick's pass hands on; null declines every event / runs nothing.
+extern RecordPreHandler record_pre_handler;
+extern RecordExecutor record_executor;
+
+// Plays every unplayed event due by `pass_time`, in list order: marks it played, offers it to
+// `pre_handler`, expands its first brace block and runs `executor` on it. Callbacks may change
+// the record, deleting the playing event included.
+void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecutor executor);
+
+constexpr int RECORD_EXPAND_COPY_SIZE = 128;  // working copy of an argument text and its zero
+constexpr int RECORD_MACRO_NAME_MAX = 39;     // characters of a macro name
+constexpr int RECORD_MACRO_FIELD_MAX = 31;    // characters of a macro's number or name field
+constexpr int RECORD_EXPANDED_MAX = 79;       // characters of an expanded argument text
+constexpr int32_t RECORD_REPEAT_VALUE_MAX = 10240;
+constexpr int32_t RECORD_REPEAT_STEP_MAX = 512;
+constexpr int32_t RECORD_REPEAT_DURATION_MAX = 65536;
+// Copies that one block may make, and that nested blocks may make together.
+constexpr uint32_t RECORD_REPEAT_COPIES_MAX = 2 * RECORD_REPEAT_VALUE_MAX;
+
+// Expands the first brace block ({str,..}, {rnd,..}, {for,..}, {f0r,..}) of the event's
+// argument text in place, or leaves the text exactly as it was.
+void records_expand_event(RecordEvent& event);
+// A "for" or "f0r" block cut out by records_expand_event: the event takes the first number,
+// copies with the following ones are inserted over the block's duration.
+void records_expand_repeat(RecordEvent& event, const char* name, const char* prefix, const char* body,
+                           const char* suffix);
+
+// Record, defines, pairs, the recording switch and the callbacks back to program start (tests).
+void records_reset_for_test();

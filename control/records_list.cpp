@@ -1,0 +1,218 @@
+// The record: insertion in time order, cutting, searching, bulk flag changes and emptying.
+#include <cstring>
+
+#include "control/records.h"
+#include "control/records_local.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/memory.h"
+
+RecordEvent record_events_first{};
+RecordEvent* record_events_end = &record_events_first;
+uint8_t record_enabled = 1;
+RecordPlayState record_play_state;
+
+char* records_copy_text(const char* text, bool count) {
+    const size_t size = std::strlen(text) + 1;
+    char* copy = nullptr;
+    if (!alloc_mem(&copy, size, count)) return nullptr;
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+void records_free_text(char* text, bool count) {
+    if (text) free_mem(text, std::strlen(text) + 1, count);
+}
+
+namespace {
+RecordPlayState& play = record_play_state;
+
+bool list_empty() { return record_events_end == &record_events_first; }
+
+// Releases a node that is being unlinked and moves the player's pointers that stood on it to
+// `survivor`, the node that follows the deleted run.
+void release_node(RecordEvent* node, RecordEvent* survivor) {
+    if (play.cursor == node) play.cursor = survivor;
+    if (play.resume == node) play.resume = survivor;
+    if (play.current == node) {
+        play.current = nullptr;
+        play.resume = survivor;
+    }
+    records_free_text(node->command);
+    records_free_text(node->args);
+    free_mem(node, sizeof(RecordEvent), false);
+}
+}  // namespace
+
+void records_stop_recording() {
+    record_enabled = 0;
+    log_line("Record ALLOC ERROR - stopping event recording");
+}
+
+bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
+                    bool at_end) {
+    RecordEvent* s = record_events_end;
+    bool cursor_behind = s == play.cursor;  // the cursor stands at or after the new event
+    if (!at_end) {
+        while (s != &record_events_first && s->prev->time > time) {
+            s = s->prev;
+            if (s == play.cursor) cursor_behind = true;
+        }
+    }
+
+    char* command_copy = records_copy_text(command);
+    char* args_copy = command_copy && args ? records_copy_text(args) : nullptr;
+    RecordEvent* node = nullptr;
+    if (!command_copy || (args && !args_copy) || !alloc_mem(&node, sizeof(RecordEvent), false)) {
+        records_free_text(command_copy);
+        records_free_text(args_copy);
+        return false;
+    }
+
+    RecordEvent* placed;
+    if (s == record_events_end) {
+        // The end node takes the event and the new node becomes the end.
+        s->time = time;
+        s->command = command_copy;
+        s->args = args_copy;
+        s->played = played;
+        s->repeat_weight = weight;
+        s->next = node;
+        node->prev = s;
+        node->next = node;
+        record_events_end = node;
+        placed = s;
+    } else if (s == &record_events_first) {
+        // Earlier than every event: the first event moves into the new node.
+        *node = record_events_first;
+        node->prev = &record_events_first;
+        node->next->prev = node;
+        record_events_first = RecordEvent{time, command_copy, args_copy, played, nullptr, node, weight};
+        if (play.current == &record_events_first) play.current = node;
+        if (play.resume == &record_events_first) play.resume = node;
+        placed = &record_events_first;
+    } else {
+        *node = RecordEvent{time, command_copy, args_copy, played, s->prev, s, weight};
+        s->prev->next = node;
+        s->prev = node;
+        placed = node;
+    }
+    if (cursor_behind && !played) play.cursor = placed;
+    return true;
+}
+
+int records_line_fits(int32_t time, const char* command, const char* args) {
+    char stamp[RECORD_TIMESTAMP_SIZE];
+    records_format_timestamp(stamp, time);
+    size_t length = std::strlen(stamp) + 1 + std::strlen(command) + 2;
+    if (args) length += 1 + std::strlen(args);
+    return length <= static_cast<size_t>(RECORD_LINE_SIZE - 1) ? 1 : 0;
+}
+
+void records_append(int32_t time, const char* command, const char* args, uint8_t played) {
+    if (!record_enabled) return;
+    if (engine_options.norecord) return;
+    if (!records_line_fits(time, command, args)) {
+        log_printf("Record line too long, event not recorded: %.60s", command);
+        return;
+    }
+    if (!records_insert(time, command, args, played ? 1 : 0, play.weight, false)) records_stop_recording();
+}
+
+void records_cut_after(int32_t time) {
+    if (list_empty()) return;
+    RecordEvent* e = &record_events_first;
+    while (e != record_events_end && e->time <= time) e = e->next;
+    if (e == record_events_end) return;
+    if (e == &record_events_first) {
+        records_clear();
+        return;
+    }
+    RecordEvent* last = e->prev;
+    RecordEvent* end = record_events_end;
+    while (e != end) {
+        RecordEvent* next = e->next;
+        release_node(e, end);
+        e = next;
+    }
+    last->next = end;
+    end->prev = last;
+}
+
+int32_t records_find_time(const char* command) {
+    for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next)
+        if (std::strcmp(e->command, command) == 0) return e->time;
+    return -1;
+}
+
+void records_mark_played_until(int32_t time) {
+    for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next)
+        if (!e->played && e->time <= time) e->played = 1;
+}
+
+void records_unmark_from(int32_t time) {
+    bool cursor_seen = false;
+    for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next) {
+        if (e == play.cursor) cursor_seen = true;
+        if (e->played && e->time >= time) {
+            e->played = 0;
+            if (!cursor_seen) {
+                play.cursor = e;
+                cursor_seen = true;
+            }
+        }
+    }
+}
+
+void records_clear() {
+    if (!list_empty()) {
+        RecordEvent* e = record_events_first.next;
+        RecordEvent* end = record_events_end;
+        for (;;) {
+            RecordEvent* next = e->next;
+            const bool last = e == end;
+            release_node(e, &record_events_first);
+            if (last) break;
+            e = next;
+        }
+    }
+    records_free_text(record_events_first.command);
+    records_free_text(record_events_first.args);
+    record_events_first = RecordEvent{};
+    record_events_end = &record_events_first;
+    play.cursor = &record_events_first;
+    if (play.current) {
+        play.current = nullptr;
+        play.resume = &record_events_first;
+    }
+    if (play.resume) play.resume = &record_events_first;
+}
+
+void records_prune_played() {
+    if (list_empty() || !record_events_first.played) return;
+    RecordEvent* e = record_events_first.next;
+    RecordEvent* survivor = e;
+    while (survivor != record_events_end && survivor->played) survivor = survivor->next;
+    while (e != survivor) {
+        RecordEvent* next = e->next;
+        release_node(e, survivor);
+        e = next;
+    }
+    record_events_first.next = survivor;
+    survivor->prev = &record_events_first;
+}
+
+void records_reset_for_test() {
+    records_clear();
+    record_play_state = RecordPlayState{};
+    record_enabled = 1;
+    record_define_count = 0;
+    for (int32_t i = 0; i < record_replacement_count; ++i) {
+        records_free_text(record_replacements[i].name, true);
+        records_free_text(record_replacements[i].value, true);
+        record_replacements[i] = ReplacePair{};
+    }
+    record_replacement_count = 0;
+    record_pre_handler = nullptr;
+    record_executor = nullptr;
+}

@@ -1,0 +1,175 @@
+// The replay player and the brace macros it expands: {str,..}, {rnd,..}, {for,..}, {f0r,..}.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "control/records.h"
+#include "control/records_local.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "platform/crt_rand.h"
+
+RecordPreHandler record_pre_handler = nullptr;
+RecordExecutor record_executor = nullptr;
+
+namespace {
+RecordPlayState& play = record_play_state;
+
+// Prefix, number and suffix as one repetition's text; false when it passes RECORD_EXPANDED_MAX.
+bool format_expanded(std::string& out, const char* prefix, const char* middle, const char* suffix) {
+    out.assign(prefix).append(middle).append(suffix);
+    return out.size() <= static_cast<size_t>(RECORD_EXPANDED_MAX);
+}
+
+int decimal_width(int32_t v) {
+    char digits[16];
+    return std::snprintf(digits, sizeof digits, "%d", v);
+}
+
+// A copy of a repeat block, by the rule of records_append, tested against the switch anew.
+void insert_copy(const RecordEvent& event, int64_t time, const std::string& text, uint32_t weight) {
+    if (!record_enabled || engine_options.norecord) return;
+    const int32_t at = time > INT32_MAX ? INT32_MAX : static_cast<int32_t>(time);
+    if (!records_insert(at, event.command, text.c_str(), 0, weight, false)) records_stop_recording();
+}
+
+void expand_str(RecordEvent& event, const char* prefix, const char* body, const char* suffix) {
+    const std::string key = csv_second_field(body);
+    if (key.size() > static_cast<size_t>(RECORD_MACRO_FIELD_MAX)) return;
+    const char* value = records_replacement(key.c_str());
+    std::string text;
+    if (format_expanded(text, prefix, value ? value : "", suffix)) records_replace_args(event, text.c_str());
+}
+
+void expand_rnd(RecordEvent& event, const char* prefix, const char* body, const char* suffix) {
+    const std::string low_field = csv_second_field(body);
+    const std::string high_field = csv_third_field(body);
+    if (low_field.size() > static_cast<size_t>(RECORD_MACRO_FIELD_MAX) ||
+        high_field.size() > static_cast<size_t>(RECORD_MACRO_FIELD_MAX))
+        return;
+    const int32_t low = records_define_value_clamped(low_field.c_str(), -512, 512);
+    const int32_t high = records_define_value_clamped(high_field.c_str(), -512, 512);
+    if (low > high) return;
+    const int32_t value = low + crt_rand() % (high - low + 1);
+    std::string text;
+    if (format_expanded(text, prefix, std::to_string(value).c_str(), suffix)) records_replace_args(event, text.c_str());
+}
+}  // namespace
+
+bool records_replace_args(RecordEvent& event, const char* text) {
+    char* copy = records_copy_text(text);
+    if (!copy) return false;
+    records_free_text(event.args);
+    event.args = copy;
+    return true;
+}
+
+void records_expand_repeat(RecordEvent& event, const char* name, const char* prefix, const char* body,
+                           const char* suffix) {
+    const std::string fields[4] = {csv_second_field(body), csv_third_field(body), csv_fourth_field(body),
+                                   csv_fifth_field(body)};
+    for (const std::string& field : fields)
+        if (field.size() > static_cast<size_t>(RECORD_MACRO_FIELD_MAX)) return;
+    const int32_t start =
+        records_define_value_clamped(fields[0].c_str(), -RECORD_REPEAT_VALUE_MAX, RECORD_REPEAT_VALUE_MAX);
+    const int32_t end =
+        records_define_value_clamped(fields[1].c_str(), -RECORD_REPEAT_VALUE_MAX, RECORD_REPEAT_VALUE_MAX);
+    const int32_t step = records_define_value_clamped(fields[2].c_str(), 0, RECORD_REPEAT_STEP_MAX);
+    const int32_t duration = records_define_value_clamped(fields[3].c_str(), 0, RECORD_REPEAT_DURATION_MAX);
+    const bool random = name[1] != 'o';
+
+    // No number of the series is wider than the wider of its two ends, so one test covers
+    // every repetition's text before anything changes.
+    const size_t widest = static_cast<size_t>(std::max(decimal_width(start), decimal_width(end)));
+    if (std::strlen(prefix) + std::strlen(suffix) + widest > static_cast<size_t>(RECORD_EXPANDED_MAX)) return;
+
+    // A step of 0 never reaches the end value: the series stops after its first repetition.
+    const int32_t distance = start < end ? end - start : start - end;
+    const uint32_t copies = start == end || step == 0 ? 1u : static_cast<uint32_t>((distance + step - 1) / step);
+    // Copies of copies multiply: blocks behind blocks share one budget.
+    const uint64_t weight = uint64_t{event.repeat_weight ? event.repeat_weight : 1u} * copies;
+    if (weight > RECORD_REPEAT_COPIES_MAX) {
+        if (!play.repeat_limit_logged)
+            log_printf("Record repeat over %u copies left unexpanded: %.60s", RECORD_REPEAT_COPIES_MAX,
+                       event.command);
+        play.repeat_limit_logged = play.playing;
+        return;
+    }
+    const uint32_t copy_weight = static_cast<uint32_t>(weight);
+
+    std::string text;
+    if (start != end) {
+        const bool rising = start < end;
+        int32_t v = start;
+        for (;;) {
+            int32_t n = v;
+            if (random) n = v == 0 ? 0 : crt_rand() % v;  // never negative: the dividend is not
+            format_expanded(text, prefix, std::to_string(n).c_str(), suffix);
+            if (v == start) {
+                records_replace_args(event, text.c_str());
+            } else {
+                const int64_t offset = (int64_t{v} - start) * duration / (int64_t{end} - start);
+                insert_copy(event, int64_t{event.time} + offset, text, copy_weight);
+            }
+            if (step == 0) break;
+            v = rising ? v + step : v - step;
+            if (rising ? v >= end : v <= end) break;
+        }
+    }
+    format_expanded(text, prefix, std::to_string(end).c_str(), suffix);
+    insert_copy(event, int64_t{event.time} + duration, text, copy_weight);
+}
+
+void records_expand_event(RecordEvent& event) {
+    if (!event.args || std::strchr(event.args, ';')) return;
+    const size_t length = std::strlen(event.args);
+    // A text beyond the working copy is left as it is rather than cut.
+    if (length == 0 || length > static_cast<size_t>(RECORD_EXPAND_COPY_SIZE - 1)) return;
+    char copy[RECORD_EXPAND_COPY_SIZE];
+    std::memcpy(copy, event.args, length + 1);
+    char* open = std::strchr(copy, '{');
+    if (!open) return;
+    char* close = std::strchr(copy, '}');
+    if (!close || close < open) return;
+    *open = '\0';
+    *close = '\0';
+    const char* body = open + 1;
+    const char* suffix = close + 1;
+
+    const std::string name = csv_first_field(body);
+    if (name.size() > static_cast<size_t>(RECORD_MACRO_NAME_MAX)) return;
+    if (name == "for" || name == "f0r") records_expand_repeat(event, name.c_str(), copy, body, suffix);
+    else if (name == "rnd") expand_rnd(event, copy, body, suffix);
+    else if (name == "str") expand_str(event, copy, body, suffix);
+}
+
+void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecutor executor) {
+    if (record_events_end == &record_events_first || play.playing) return;
+    play.playing = true;
+    play.repeat_limit_logged = false;
+    RecordEvent*& cursor = play.cursor;
+    while (cursor != record_events_end && cursor->played) cursor = cursor->next;
+
+    RecordEvent* e = cursor;
+    while (e != record_events_end) {
+        if (e->played || e->time > pass_time) {
+            e = e->next;
+            continue;
+        }
+        e->played = 1;
+        play.current = e;
+        play.resume = nullptr;
+        play.weight = e->repeat_weight ? e->repeat_weight : 1;
+        // A callback may delete the event (play.current turns null): then nothing more is
+        // handed to it and the walk goes on where the deletion left off.
+        const bool consumed = pre_handler && pre_handler(*e) != 0;
+        if (!consumed && play.current) records_expand_event(*play.current);
+        if (!consumed && play.current && executor) executor(*play.current);
+        e = play.current ? play.current->next : play.resume;
+        play.current = nullptr;
+        play.resume = nullptr;
+        play.weight = 1;
+    }
+    play.playing = false;
+}

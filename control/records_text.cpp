@@ -1,0 +1,108 @@
+// Time stamps, numeric defines and replacement pairs of the record text.
+#include <cstdio>
+#include <cstring>
+
+#include "control/records.h"
+#include "control/records_local.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/text.h"
+
+DefineEntry record_defines[RECORD_DEFINES_MAX];
+int32_t record_define_count = 0;
+ReplacePair record_replacements[RECORD_REPLACEMENTS_MAX];
+int32_t record_replacement_count = 0;
+
+int records_is_timestamp(const char* text) {
+    if (strnlen(text, 12) < 12) return 0;
+    return text[2] == ':' && text[5] == ':' && text[8] == '.' ? 1 : 0;
+}
+
+int32_t records_parse_timestamp(const char* text) {
+    // Any byte counts as a digit; a wild one can take the sum past 32 bits, which wraps.
+    // A caller that did not test the text may hand a short one: its zero stands for every
+    // position past its end, and nothing past the zero is read.
+    const size_t length = strnlen(text, 12);
+    auto d = [text, length](size_t k) { return int64_t{k < length ? static_cast<signed char>(text[k]) : 0} - '0'; };
+    const int64_t ms = (10 * d(0) + d(1)) * 3600000 + (10 * d(3) + d(4)) * 60000 + (10 * d(6) + d(7)) * 1000 +
+                       100 * d(9) + 10 * d(10) + d(11);
+    return static_cast<int32_t>(ms);
+}
+
+void records_format_timestamp(char* buffer, int32_t time) {
+    const int32_t ms = time % 1000;
+    const int32_t whole_seconds = time / 1000;
+    const int32_t seconds = whole_seconds % 60;
+    const int32_t whole_minutes = whole_seconds / 60;
+    std::snprintf(buffer, RECORD_TIMESTAMP_SIZE, "%02d:%02d:%02d.%03d", whole_minutes / 60, whole_minutes % 60,
+                  seconds, ms);
+}
+
+void records_define_add(const char* name, int32_t value) {
+    if (record_define_count >= RECORD_DEFINES_MAX) return;
+    const size_t length = std::strlen(name);
+    if (length > static_cast<size_t>(RECORD_DEFINE_NAME_MAX)) {
+        log_printf("Record define name over %d characters dropped: $%.40s...", RECORD_DEFINE_NAME_MAX, name);
+        return;
+    }
+    DefineEntry& row = record_defines[record_define_count];
+    row.name[0] = '$';
+    std::memcpy(row.name + 1, name, length + 1);
+    row.value = value;
+    ++record_define_count;
+}
+
+int32_t records_define_lookup(const char* text) {
+    if (record_define_count == 0) return decimal_value(text);
+    const char* rest = text;
+    bool negative = false;
+    if (*rest == '+' || *rest == '-') negative = *rest++ == '-';
+    for (int32_t i = 0; i < record_define_count; ++i) {
+        if (std::strcmp(record_defines[i].name, rest) != 0) continue;
+        const uint32_t value = static_cast<uint32_t>(record_defines[i].value);
+        // Negated in unsigned arithmetic: -INT32_MIN wraps to itself.
+        return static_cast<int32_t>(negative ? 0u - value : value);
+    }
+    return decimal_value(text);
+}
+
+int records_define_exists(const char* text) {
+    for (int32_t i = 0; i < record_define_count; ++i)
+        if (std::strcmp(record_defines[i].name, text) == 0) return 1;
+    return 0;
+}
+
+int32_t records_define_value_clamped(const char* text, int32_t min, int32_t max) {
+    const int32_t v = records_define_lookup(text);
+    if (v < min) return min;
+    if (v > max) return max;
+    return v;
+}
+
+void records_replace(const char* name, const char* value) {
+    if (record_replacement_count >= RECORD_REPLACEMENTS_MAX) return;
+    for (int32_t i = 0; i < record_replacement_count; ++i) {
+        ReplacePair& row = record_replacements[i];
+        if (std::strcmp(row.name, name) != 0) continue;
+        // The old value stays when no memory is left for the new one.
+        char* copy = records_copy_text(value, true);
+        if (!copy) return;
+        records_free_text(row.value, true);
+        row.value = copy;
+        log_line("replac");
+        return;
+    }
+    char* name_copy = records_copy_text(name, true);
+    char* value_copy = name_copy ? records_copy_text(value, true) : nullptr;
+    if (!value_copy) {
+        records_free_text(name_copy, true);
+        return;
+    }
+    record_replacements[record_replacement_count++] = ReplacePair{name_copy, value_copy};
+}
+
+const char* records_replacement(const char* name) {
+    for (int32_t i = 0; i < record_replacement_count; ++i)
+        if (std::strcmp(record_replacements[i].name, name) == 0) return record_replacements[i].value;
+    return nullptr;
+}

@@ -1,0 +1,228 @@
+// Record files: every line form on reading, the exact bytes written, numbered names, and
+// reading back what was written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/records.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "data/datapack.h"
+#include "tests/control/records_fixture.h"
+#include "tests/data/datapack_fixture.h"
+
+namespace {
+
+using List = std::vector<Ev>;
+
+// One text with every line form, capitals and blanks included.
+const char* const every_form =
+    "# a comment\r\n"
+    "; another\r\n"
+    "\r\n"
+    "Alpha,Beta C\r\n"                 // plain, before any time: 0
+    "00:00:02.000,stamped,1,2\r\n"     // time-stamped
+    "+1000,a\r\n"                      // relative: 3000
+    "+1000,b\n"                        // 4000, LF alone
+    "plain after relative\r\n"         // 4000, no argument text
+    "  $DEFINE , Gap , -500  \r\n"     // trimmed and lowercased: command "$define " keeps its inner blank
+    "$define,gap,-500\r\n"             // a define, stored played
+    "+$gap,back\r\n"                   // 3500
+    "$define\r\n"                      // no comma: an ordinary event
+    "00:00:05.000\r\n"                 // a stamp without a comma at 12 is a plain line
+    "00:00:01.000,word\r\n"            // times going backwards keep the file order
+    "00:00:01.000,word,\r\n"           // empty argument text
+    "00:00:01.000,\r\n"                // empty command word
+    "+250\r\n"                         // a relative line without a command is skipped
+    "0a:00:00.000,odd\r\n"             // wrong digits still give a time
+    "EoF\r\n"
+    "00:00:07.000,never read\r\n";
+
+TEST_F(Records, EveryLineFormReadsAsItsEvents) {
+    log_reset_for_test();
+    ASSERT_EQ(records_load_text(every_form), 1);
+    const List expected = {
+        {0, "alpha", "beta c", 0},
+        {2000, "stamped", "1,2", 0},
+        {3000, "a", {}, 0},
+        {4000, "b", {}, 0},
+        {4000, "plain after relative", {}, 0},
+        {4000, "$define ", " gap , -500", 0},
+        {4000, "$define", "gap,-500", 1},
+        {3500, "back", {}, 0},
+        {3500, "$define", {}, 0},
+        {3500, "00:00:05.000", {}, 0},
+        {1000, "word", {}, 0},
+        {1000, "word", "", 0},
+        {1000, "", {}, 0},
+        {176400000, "odd", {}, 0},
+    };
+    EXPECT_EQ(record_snapshot(), expected);
+    EXPECT_EQ(records_define_lookup("$gap"), -500);
+    EXPECT_TRUE(log_contains("Record line without a command skipped: +250"));
+}
+
+TEST_F(Records, ReadingEdgeCases) {
+    struct Case {
+        const char* what;
+        std::string text;
+        List expected;
+    };
+    const std::string long_line(300, 'q');
+    const std::vector<Case> cases = {
+        {"empty text", "", {}},
+        {"comments only", "#x\n;y\n", {}},
+        {"EOF first", "eof\n00:00:01.000,a\n", {}},
+        {"a 300-character line is three plain lines", long_line + "\n",
+         {{0, std::string(127, 'q'), {}, 0}, {0, std::string(127, 'q'), {}, 0}, {0, std::string(46, 'q'), {}, 0}}},
+        {"byte 15 ends the text", "a\n\x0f" "b\n", {{0, "a", {}, 0}}},
+        {"a text in memory ends at its zero", std::string("ab\0cd\nx\n", 8), {{0, "ab", {}, 0}}},
+        {"the second define of a name is shadowed", "$define,v,1\n$define,v,2\n+$v,go\n",
+         {{0, "$define", "v,1", 1}, {0, "$define", "v,2", 1}, {1, "go", {}, 0}}},
+    };
+    for (const Case& c : cases) {
+        records_reset_for_test();
+        EXPECT_EQ(records_load_text(c.text.c_str()), 1) << c.what;
+        EXPECT_EQ(record_snapshot(), c.expected) << c.what;
+    }
+    // Loading replaces what the record held; the loader keeps the defines of earlier texts.
+    records_reset_for_test();
+    records_append(1, "old", nullptr, 0);
+    records_define_add("kept", 9);
+    ASSERT_EQ(records_load_text("+$kept,new\n"), 1);
+    EXPECT_EQ(record_snapshot(), (List{{9, "new", {}, 0}}));
+}
+
+TEST_F(Records, ALoaderThatRunsOutOfMemoryLeavesAnEmptyRecordAndSaysSo) {
+    log_reset_for_test();
+    alloc_mem_fail_next(1);
+    EXPECT_EQ(records_load_text("a\nb\n"), 0);
+    EXPECT_EQ(record_snapshot(), List{});
+    EXPECT_TRUE(log_contains("Record ALLOC ERROR - record file not read"));
+}
+
+// A working folder with "dat/" and a data pack that holds "pack.txt" and "state\intro.crs".
+class RecordFiles : public Records {
+protected:
+    void SetUp() override {
+        Records::SetUp();
+        write_bytes(folder.file("velmora.dat"),
+                    build_pack({{"pack.txt", bytes_of("x"), false},
+                                {"state\\intro.crs", bytes_of(every_form), false},
+                                {"zero.crs", bytes_of(std::string("ab\0cd\nx\n", 8)), false}}));
+        std::filesystem::create_directories(folder.path() / "dat");
+        ASSERT_EQ(datapack_open_paths(nullptr, "velmora.dat"), 0);
+    }
+    void TearDown() override {
+        datapack_close();
+        Records::TearDown();
+    }
+    std::string read_dat(const std::string& name) {
+        const std::vector<uint8_t> bytes = read_bytes(folder.file("dat/" + name));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    TempFolder folder;
+    WorkingFolder here{folder.path()};
+};
+
+TEST_F(RecordFiles, LoadsFromThePackOnly) {
+    ASSERT_EQ(records_load("State\\Intro.crs"), 1);
+    EXPECT_EQ(record_snapshot().size(), 14u);
+    ASSERT_EQ(records_load("zero.crs"), 1);  // a zero byte ends its line's text, not the file
+    EXPECT_EQ(record_snapshot(), (List{{0, "ab", {}, 0}, {0, "x", {}, 0}}));
+    write_bytes(folder.file("dat/loose.crs"), bytes_of("a\n"));
+    log_reset_for_test();
+    EXPECT_EQ(records_load("loose.crs"), 0);
+    EXPECT_EQ(record_snapshot(), List{});
+    EXPECT_TRUE(log_contains("Datapack file not found: loose.crs"));
+}
+
+TEST_F(RecordFiles, SavesEveryEventByteForByteUnderTheFirstFreeName) {
+    records_save("empty.txt");
+    EXPECT_EQ(read_dat("empty.txt"), "EOF");
+
+    records_append(0, "alpha", "beta c", 1);
+    records_append(45296789, "insert", "", 0);
+    records_append(1000, "word", nullptr, 0);
+    records_append(-1500, "neg", "{rnd,1,3}", 0);
+    records_append(360000000, "late", "x", 1);
+    const std::string expected =
+        "00:00:-1.-500,neg,{rnd,1,3}\r\n"
+        "00:00:00.000,alpha,beta c\r\n"
+        "00:00:01.000,word\r\n"
+        "12:34:56.789,insert,\r\n"
+        "100:00:00.000,late,x\r\n"
+        "EOF";
+    records_save("rec.txt");
+    EXPECT_EQ(read_dat("rec.txt"), expected);
+
+    // The second save takes a numbered name, and the mode is set on the file it wrote.
+    ASSERT_EQ(chmod(folder.file("dat/rec.txt").c_str(), 0600), 0);
+    records_save("rec.txt");
+    EXPECT_EQ(read_dat("rec001.txt"), expected);
+    EXPECT_EQ(read_dat("rec.txt"), expected);
+    struct stat info{};
+    ASSERT_EQ(stat(folder.file("dat/rec.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(folder.file("dat/rec001.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    records_save("rec.txt");
+    EXPECT_EQ(read_dat("rec002.txt"), expected);
+
+    records_save("pack.txt");  // taken by the data pack
+    EXPECT_EQ(read_dat("pack001.txt"), expected);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("dat/pack.txt")));
+
+    log_reset_for_test();
+    records_save("../outside.txt");
+    EXPECT_TRUE(log_contains("error saving records to ../outside.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("outside.txt")));
+}
+
+// Texts that a record file keeps: lower case, no line ends or byte 15, no blank at a line's end,
+// a command word without a comma.
+std::string random_text(std::mt19937& rng, size_t max_length, bool command) {
+    static const char alphabet[] = "abcxyz019 {}$;+-#:.,";
+    std::string text(rng() % (max_length + 1), 'a');
+    for (char& c : text) {
+        c = alphabet[rng() % (sizeof alphabet - 1)];
+        if (command && c == ',') c = '_';
+    }
+    while (!text.empty() && text.back() == ' ') text.back() = '_';
+    return text;
+}
+
+TEST_F(RecordFiles, WhatIsSavedLoadsBackAsTheSameEvents) {
+    std::mt19937 rng(1414);
+    for (int round = 0; round < 40; ++round) {
+        records_reset_for_test();
+        List appended;
+        const int count = static_cast<int>(rng() % 30);
+        for (int i = 0; i < count; ++i) {
+            const int32_t time = static_cast<int32_t>(rng() % 360000000u);
+            const std::string command = random_text(rng, 20, true);
+            const bool has_args = rng() % 4 != 0;
+            const std::string args = random_text(rng, 120, false);
+            const bool define = !command.empty() && rng() % 8 == 0;
+            const std::string word = define ? "$define" : command;
+            const int before = static_cast<int>(record_snapshot().size());
+            records_append(time, word.c_str(), has_args ? args.c_str() : nullptr, 0);
+            const bool kept = static_cast<int>(record_snapshot().size()) > before;
+            EXPECT_EQ(kept, records_line_fits(time, word.c_str(), has_args ? args.c_str() : nullptr) == 1);
+        }
+        List original = record_snapshot();
+        // Flags do not survive; "$define" events with a comma come back played.
+        for (Ev& e : original) e.played = e.command == "$define" && e.args ? 1 : 0;
+        const std::string name = "round" + std::to_string(round) + ".txt";
+        records_save(name.c_str());
+        const std::string saved = read_dat(name);
+        ASSERT_EQ(records_load_text(saved.c_str()), 1);
+        EXPECT_EQ(record_snapshot(), original) << saved;
+    }
+}
+
+}  // namespace
