@@ -74,7 +74,9 @@ TEST_F(Scale, BoxMeansAndTheirAlpha) {
         const int c0 = (2 * i * hx) >> 16, c1 = (2 * i * hx + hx) >> 16;
         EXPECT_EQ(dst[i] & 255, uint32_t(((c0 & 255) * 2 + (c1 & 255) * 2) >> 2)) << i;
         EXPECT_EQ(dst[i] >> 24, 0xABu) << i;  // the destination keeps its fourth byte
-        if (i == 31) EXPECT_EQ(c1, 629);
+        if (i == 31) {
+            EXPECT_EQ(c1, 629);
+        }
     }
     downscale_box2x_rgba(dst.data(), 32, 2, src.data(), 640, 4, 0);
     const int c0 = (2 * 3 * hx) >> 16, c1 = (2 * 3 * hx + hx) >> 16;
