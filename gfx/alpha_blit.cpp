@@ -29,7 +29,7 @@ void alpha_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint8_t 
     for (int32_t j = 0; j < r.h; ++j) {
         uint8_t* d = reinterpret_cast<uint8_t*>(dst + (int64_t{r.y} + j) * screen_width + r.x);
         const uint8_t* s = pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4;
-        for (int32_t i = 0; i < r.w * 4; i += 4) {
+        for (int32_t i = 0, end = r.w * 4; i < end; i += 4) {
             const int A = s[i + 3];
             int a = region_weight;
             if (per_pixel) a = (tint || level == 255) ? A >> 1 : (A * level) >> 9;

@@ -32,19 +32,27 @@ inline const uint8_t* src_row(const Picture& pic, const BlitRegion& r, int32_t j
     return pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * Bytes;
 }
 
+// Blue, green and red of each pixel saturate at 255 after adding (s * level) >> 8, level
+// 0..256; the fourth byte stays. Worked out on two lanes of a word (blue with red, green)
+// rather than through the clamp and level tables: the same bytes, and the loop vectorises.
+void add_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint32_t level) {
+    for (int32_t j = 0; j < r.h; ++j) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst_row(dst, r, j));
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(src_row<4>(pic, r, j));
+        for (int32_t i = 0, w = r.w; i < w; ++i) {
+            const uint32_t dv = d[i], sv = s[i];
+            uint32_t rb = (dv & 0xFF00FFu) + ((((sv & 0xFF00FFu) * level) >> 8) & 0xFF00FFu);
+            uint32_t g = (dv & 0xFF00u) + ((((sv & 0xFF00u) * level) >> 8) & 0xFF00u);
+            rb |= ((rb >> 8) & 0x10001u) * 0xFFu;  // a lane past 255 becomes 255
+            g |= ((g >> 8) & 0x100u) * 0xFFu;
+            d[i] = (dv & 0xFF000000u) | (rb & 0xFF00FFu) | (g & 0xFF00u);
+        }
+    }
+}
+
 // 32-bit members need a 32-bit picture: a grey one would be read four times past its end.
 bool clip32(int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx, int32_t sy, BlitRegion& r) {
     return pic.kind != PICTURE_GREY && blit_clip(x, y, w, h, pic, sx, sy, r);
-}
-
-void add_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, const uint8_t* level) {
-    const Clamp clamp;
-    for (int32_t j = 0; j < r.h; ++j) {
-        uint8_t* d = dst_row(dst, r, j);
-        const uint8_t* s = src_row<4>(pic, r, j);
-        for (int32_t i = 0; i < r.w * 4; i += 4)
-            for (int k = 0; k < 3; ++k) d[i + k] = clamp.v[d[i + k] + (level ? level[s[i + k]] : s[i + k])];
-    }
 }
 
 // Each grey value to a whole pixel through a table of 256 pixels; `skip` a value left out
@@ -54,9 +62,9 @@ void grey_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, const uin
         uint32_t* d = dst + (int64_t{r.y} + j) * screen_width + r.x;
         const uint8_t* s = src_row<1>(pic, r, j);
         if (skip < 0) {
-            for (int32_t i = 0; i < r.w; ++i) d[i] = table[s[i]];
+            for (int32_t i = 0, w = r.w; i < w; ++i) d[i] = table[s[i]];
         } else {
-            for (int32_t i = 0; i < r.w; ++i)
+            for (int32_t i = 0, w = r.w; i < w; ++i)
                 if (s[i] != skip) d[i] = table[s[i]];
         }
     }
@@ -81,7 +89,7 @@ void gfx_blit_add(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, con
                   int32_t sy) {
     BlitRegion r;
     if (!clip32(x, y, w, h, pic, sx, sy, r)) return;
-    add_rows(dst, r, pic, nullptr);
+    add_rows(dst, r, pic, 256u);
 }
 
 void gfx_blit_add_work(int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx, int32_t sy) {
@@ -92,8 +100,7 @@ void gfx_blit_add_level(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t 
                         int32_t sy, int32_t level) {
     BlitRegion r;
     if (!clip32(x, y, w, h, pic, sx, sy, r)) return;
-    const Level table(level);
-    add_rows(dst, r, pic, table.v);
+    add_rows(dst, r, pic, uint32_t(level & 255));
 }
 
 void gfx_blit_mul(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
@@ -103,7 +110,7 @@ void gfx_blit_mul(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, con
     for (int32_t j = 0; j < r.h; ++j) {
         uint8_t* d = dst_row(dst, r, j);
         const uint8_t* s = src_row<4>(pic, r, j);
-        for (int32_t i = 0; i < r.w * 4; i += 4)
+        for (int32_t i = 0, end = r.w * 4; i < end; i += 4)
             for (int k = 0; k < 3; ++k) d[i + k] = blend_table[s[i + k] * 256 + d[i + k]];
     }
 }
@@ -132,7 +139,7 @@ void gfx_blit_grey_add(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h
     for (int32_t j = 0; j < r.h; ++j) {
         uint8_t* d = dst_row(dst, r, j);
         const uint8_t* s = src_row<1>(pic, r, j);
-        for (int32_t i = 0; i < r.w; ++i)
+        for (int32_t i = 0, w = r.w; i < w; ++i)
             for (int k = 0; k < 3; ++k) d[i * 4 + k] = clamp.v[d[i * 4 + k] + tint[k][s[i]]];
     }
 }
@@ -153,7 +160,7 @@ void gfx_blit_grey_alpha(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t
     for (int32_t j = 0; j < r.h; ++j) {
         uint8_t* d = dst_row(dst, r, j);
         const uint8_t* s = src_row<1>(pic, r, j);
-        for (int32_t i = 0; i < r.w; ++i) {
+        for (int32_t i = 0, w = r.w; i < w; ++i) {
             const uint8_t g = put[s[i]];
             for (int c = 0; c < 3; ++c) d[i * 4 + c] = static_cast<uint8_t>(keep[d[i * 4 + c]] + g);
         }
@@ -178,7 +185,7 @@ void gfx_blit_key(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, con
     for (int32_t j = 0; j < r.h; ++j) {
         uint32_t* d = dst + (int64_t{r.y} + j) * screen_width + r.x;
         const uint32_t* s = reinterpret_cast<const uint32_t*>(src_row<4>(pic, r, j));
-        for (int32_t i = 0; i < r.w; ++i)
+        for (int32_t i = 0, w = r.w; i < w; ++i)
             if (s[i] != transparent) d[i] = s[i];
     }
 }

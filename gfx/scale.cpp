@@ -44,18 +44,52 @@ void bilinear(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t 
     }
 }
 
+// The 32-bit forms work on two lanes of a word at once: blue with red, green (with the
+// fourth byte for RGBA). The weights sum to at most 255, so no lane's sum reaches 65536 and
+// the lanes never spill into each other: the bytes are those of the per-channel rule.
+template <bool Rgba>
+void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                int32_t src_pitch, int32_t dst_pitch) {
+    if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
+    const int64_t P = src_pitch ? src_pitch : sw;
+    const int64_t D = dst_pitch ? dst_pitch : dw;
+    const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
+    int32_t y = 0;
+    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+        const uint32_t* row = src + (y >> 16) * P;
+        const uint8_t* weights = bilinear_weights + ((y >> 12) & 15) * 64;
+        uint32_t* out = dst + j * D;
+        int32_t x = 0;
+        for (int32_t i = 0; i < dw; ++i, x += step_x) {
+            const uint8_t* w = weights + ((x >> 12) & 15) * 4;
+            const uint32_t* a = row + (x >> 16);
+            const uint32_t* c = a + P;
+            const uint32_t w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+            const uint32_t rb = (a[0] & 0xFF00FFu) * w0 + (a[1] & 0xFF00FFu) * w1 + (c[0] & 0xFF00FFu) * w2 +
+                                (c[1] & 0xFF00FFu) * w3;
+            if (Rgba) {
+                const uint32_t ga = ((a[0] >> 8) & 0xFF00FFu) * w0 + ((a[1] >> 8) & 0xFF00FFu) * w1 +
+                                    ((c[0] >> 8) & 0xFF00FFu) * w2 + ((c[1] >> 8) & 0xFF00FFu) * w3;
+                out[i] = ((rb >> 8) & 0xFF00FFu) | (ga & 0xFF00FF00u);
+            } else {
+                const uint32_t g = (a[0] & 0xFF00u) * w0 + (a[1] & 0xFF00u) * w1 + (c[0] & 0xFF00u) * w2 +
+                                   (c[1] & 0xFF00u) * w3;
+                out[i] = ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0xFF00u) | (out[i] & 0xFF000000u);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                         int32_t src_pitch, int32_t dst_pitch) {
-    bilinear<4, 3>(reinterpret_cast<uint8_t*>(dst), dw, dh, reinterpret_cast<const uint8_t*>(src), sw, sh, src_pitch,
-                   dst_pitch);
+    bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
 }
 
 void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                              int32_t src_pitch, int32_t dst_pitch) {
-    bilinear<4, 4>(reinterpret_cast<uint8_t*>(dst), dw, dh, reinterpret_cast<const uint8_t*>(src), sw, sh, src_pitch,
-                   dst_pitch);
+    bilinear32<true>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
 }
 
 void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh,

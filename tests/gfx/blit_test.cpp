@@ -156,6 +156,30 @@ TEST_F(Blit, PerPixelRules) {
     free_picture(g8);
 }
 
+// The adds work the saturation out in the loop: the same bytes as the clamp and level tables.
+TEST_F(Blit, AddsMatchTheirTables) {
+    Picture pic = make_picture32(W, H, [](int32_t x, int32_t y) { return uint32_t(x * 2654435761u ^ y * 40503u); });
+    for (int level : {-1, 0, 1, 128, 255, 256, 300}) {
+        for (int i = 0; i < W * H; ++i) frame[i] = uint32_t(i * 2246822519u);
+        const std::vector<uint32_t> before = frame;
+        if (level < 0)
+            gfx_blit_add(frame.data(), 0, 0, -1, -1, pic, 0, 0);
+        else
+            gfx_blit_add_level(frame.data(), 0, 0, -1, -1, pic, 0, 0, level);
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(pic.pixels);
+        for (int i = 0; i < W * H; ++i) {
+            uint32_t want = before[i] & 0xFF000000u;
+            for (int k = 0; k < 24; k += 8) {
+                const int sv = (s[i] >> k) & 255, dv = (before[i] >> k) & 255;
+                const int added = level < 0 ? sv : (sv * (level & 255)) >> 8;
+                want |= uint32_t(std::min(255, dv + added)) << k;
+            }
+            ASSERT_EQ(frame[i], want) << "level " << level << " pixel " << i;
+        }
+    }
+    free_picture(pic);
+}
+
 TEST_F(Blit, KeyNeedsAnOpaqueFourthByte) {
     Picture pic = make_picture32(2, 1, [](int32_t x, int32_t) { return x == 0 ? 0xFF808080u : 0x00808080u; });
     frame[0] = frame[1] = 0x11111111u;

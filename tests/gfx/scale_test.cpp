@@ -228,3 +228,46 @@ TEST_F(Scale, Double320x240) {
 }
 
 }  // namespace
+
+namespace {
+
+// The per-channel rule, byte by byte: the reference of the word-wide scaler.
+void bilinear_reference(uint32_t* dst, int dw, int dh, const uint32_t* src, int sw, int sh, int sp, int dp,
+                        int channels) {
+    const int step_x = ((sw << 16) - 0x20000) / dw, step_y = ((sh << 16) - 0x20000) / dh;
+    for (int j = 0; j < dh; ++j)
+        for (int i = 0; i < dw; ++i) {
+            const int x = i * step_x, y = j * step_y;
+            const uint8_t* w = bilinear_weights + (((y >> 12) & 15) * 16 + ((x >> 12) & 15)) * 4;
+            const uint8_t* a = reinterpret_cast<const uint8_t*>(src + (y >> 16) * sp + (x >> 16));
+            const uint8_t* c = a + sp * 4;
+            uint8_t* o = reinterpret_cast<uint8_t*>(dst + j * dp + i);
+            for (int k = 0; k < channels; ++k)
+                o[k] = uint8_t((a[k] * w[0] + a[4 + k] * w[1] + c[k] * w[2] + c[4 + k] * w[3]) >> 8);
+        }
+}
+
+TEST_F(Scale, WordWideBilinearMatchesTheChannelRule) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 214013u + 2531011u; };
+    struct Size { int dw, dh, sw, sh, sp, dp; };
+    const Size sizes[] = {{37, 21, 100, 64, 100, 37}, {200, 150, 64, 48, 70, 210}, {5, 3, 2, 2, 2, 5},
+                          {128, 72, 1280, 720, 1280, 128}};
+    for (const Size& s : sizes) {
+        std::vector<uint32_t> src(size_t(s.sp) * s.sh);
+        for (uint32_t& p : src) p = next();
+        for (int rgba = 0; rgba < 2; ++rgba) {
+            std::vector<uint32_t> got(size_t(s.dp) * s.dh), want;
+            for (uint32_t& p : got) p = next();
+            want = got;
+            if (rgba)
+                gfx_scale_bilinear_rgba(got.data(), s.dw, s.dh, src.data(), s.sw, s.sh, s.sp, s.dp);
+            else
+                gfx_scale_bilinear(got.data(), s.dw, s.dh, src.data(), s.sw, s.sh, s.sp, s.dp);
+            bilinear_reference(want.data(), s.dw, s.dh, src.data(), s.sw, s.sh, s.sp, s.dp, rgba ? 4 : 3);
+            ASSERT_EQ(got, want) << s.dw << "x" << s.dh << " from " << s.sw << "x" << s.sh << " rgba " << rgba;
+        }
+    }
+}
+
+}  // namespace
