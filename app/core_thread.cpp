@@ -139,7 +139,11 @@ bool core_startup() {
         WindowPumpPause pause;
         displays_init();
     }
-    engine_hooks.show.create_show_scene();
+    if (const int code = engine_hooks.show.create_show_scene(); code != 0) {
+        fail_start("the show scene could not be started", Started::engine);
+        app_exit_code = code;
+        return false;
+    }
 
     log_printf(". memory usage: %d MB", static_cast<int>(mem_counter.load() / 1048576));
     log_line("> VELMORA < inner loop start");

@@ -73,7 +73,7 @@ void counting_advance(int32_t step) {
     default_advance(step);
 }
 
-void scene() {
+int scene() {
     {
         std::lock_guard<std::mutex> hold(record_lock);
         current->core_thread = std::this_thread::get_id();
@@ -81,6 +81,7 @@ void scene() {
     for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) slot_assign(slot, MOCK_ROW);
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
+    return 0;
 }
 
 void osc() {
