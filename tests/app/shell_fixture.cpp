@@ -40,6 +40,7 @@ ShellRunResult* current = nullptr;  // guarded by record_lock
 std::atomic<int32_t> frames_begun{0};
 bool quit_during_start = false;  // set before the run
 bool show_in_slot0 = false;      // set before the run
+int scene_exit_code = 0;         // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
 struct MockBlock {
@@ -94,7 +95,7 @@ int scene() {
     }
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
-    return 0;
+    return scene_exit_code;
 }
 
 void osc() {
@@ -188,6 +189,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     screen_height = setup.height;
     quit_during_start = setup.quit_during_start;
     show_in_slot0 = setup.show_in_slot0;
+    scene_exit_code = setup.scene_exit_code;
     if (show_in_slot0) {
         for (const char* line : {"glgpu", "source_orvek"}) ini_add_line(line);
         module_registry_set_proc(MODULE_ROW_ORVEK, orvek_source);

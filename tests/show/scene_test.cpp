@@ -72,6 +72,17 @@ TEST(ShowScene, ResourcesAfterSetup) {
     Part_ParticleShadowForest& scene = show_test_scene();
     const ParticleSystem& s = scene.particle_system;
     EXPECT_EQ(s.width, 1024);
+    // The scenes draw into the back buffer and the read-back reads it, without a GL error
+    // (the offscreen driver's surface reports no double buffering, but has a back buffer).
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    show_render(scene, 45.0f, 45.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint draw_buffer = 0, read_buffer = 0;
+    glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
+    glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+    EXPECT_EQ(draw_buffer, GL_BACK);
+    EXPECT_EQ(read_buffer, GL_BACK);
     GLint linked = 0;
     glGetProgramiv(s.program, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, 1);
@@ -289,9 +300,12 @@ TEST(ShowScene, FullGridDrawsAMillionPoints) {
     show_render(scene, 329.99f, 329.99f);
     GLuint query = 0;
     glGenQueries(1, &query);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glBeginQuery(GL_PRIMITIVES_GENERATED, query);
     show_render(scene, 330.5f, 330.5f);
     glEndQuery(GL_PRIMITIVES_GENERATED);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     GLuint points = 0;
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &points);
     glDeleteQueries(1, &query);
