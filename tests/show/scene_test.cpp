@@ -240,6 +240,7 @@ TEST(ShowScene, GoldenFramesOfTheShaderScenes) {
         ShowRoutine routine;
         Stats stats;
     };
+    // Mean blue, green and red of each scene's frame mid-window, as llvmpipe draws them.
     const Golden goldens[] = {
 #include "scene_goldens.inc"
     };
@@ -248,8 +249,6 @@ TEST(ShowScene, GoldenFramesOfTheShaderScenes) {
         show_render(scene, g.time, g.time, 0.25f, 0.5f);
         EXPECT_EQ(scene.last_routine, g.routine) << g.time;
         const Stats s = frame_stats(scene);
-        std::printf("        {%.1ff, ShowRoutine::%s, {%.3f, %.3f, %.3f}},\n", g.time, show_routine_name(scene.last_routine),
-                    s.b, s.g, s.r);
         EXPECT_NEAR(s.b, g.stats.b, 1.0) << g.time;
         EXPECT_NEAR(s.g, g.stats.g, 1.0) << g.time;
         EXPECT_NEAR(s.r, g.stats.r, 1.0) << g.time;
@@ -284,8 +283,6 @@ TEST(ShowScene, ParticlesStepFromTheWindowsStart) {
     const Stats s335 = frame_stats(scene);
     scene.pixels = a331;
     const Stats s331 = frame_stats(scene);
-    std::printf("particles 331 {%.3f, %.3f, %.3f} 335 {%.3f, %.3f, %.3f}\n", s331.b, s331.g, s331.r, s335.b, s335.g,
-                s335.r);
     const Stats expected331 = PARTICLES_331, expected335 = PARTICLES_335;
     EXPECT_NEAR(s331.b, expected331.b, 0.2);
     EXPECT_NEAR(s331.g, expected331.g, 0.2);
