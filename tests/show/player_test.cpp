@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/input.h"
+#include "core/log.h"
 #include "platform/gl_context.h"
 #include "show/scene/scene.h"
 
@@ -80,5 +81,17 @@ TEST(ShowPlayer, FirstStepTakesTheWindowAndTheCursorScales) {
     }
     EXPECT_EQ(player.window, &first);
     EXPECT_EQ(player.frame_count, 3);
+    gl_publish_window(kept);
+}
+
+TEST(ShowPlayer, NoGlWindowMakesNoSceneAndStartsTheRun) {
+    GlWindow* kept = gl_published_window();
+    Prototype_Part* part = show_player.current_part;
+    gl_publish_window(nullptr);
+    EXPECT_EQ(create_show_scene(), 1);
+    EXPECT_EQ(show_player.current_part, part);
+    bool logged = false;
+    for (const std::string& line : log_recent_text(8)) logged |= line.find("no GL window") != std::string::npos;
+    EXPECT_TRUE(logged);
     gl_publish_window(kept);
 }
