@@ -161,7 +161,7 @@ constexpr EngineHooks default_hooks = {
         },
     .show =
         {
-            .create_show_scene = nothing,
+            .create_show_scene = [] { return 0; },
         },
 };
 }  // namespace
