@@ -46,6 +46,8 @@ TEST(ShellThreadTest, EachSlotRendersOncePerFrameOnItsOwnThreadAndShutdownRunsIn
         ShellRunSetup setup;
         setup.render_mth = c.render_mth;
         setup.frames = 12;
+        // Every fader midway: each slot is needed in every frame.
+        for (int32_t& f : setup.faders) f = 128;
         const ShellRunResult r = run_shell(setup);
         ASSERT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.frames_begun, setup.frames);
@@ -100,6 +102,7 @@ TEST(ShellThreadTest, OnTheRealClockEverySlotStillRendersOncePerFrame) {
     setup.frames = 40;
     setup.step_ms = 0;
     setup.extra_lines = {"fps_nolimit"};
+    for (int32_t& f : setup.faders) f = 128;
     const ShellRunResult r = run_shell(setup);
     ASSERT_EQ(r.exit_code, 0);
     std::map<std::pair<int32_t, int>, int> per_frame_slot;
