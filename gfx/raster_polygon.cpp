@@ -1,0 +1,63 @@
+// Scanline polygon filler with the even-odd rule, opaque or blended.
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine.h"
+#include "core/log.h"
+#include "gfx/raster.h"
+#include "gfx/raster_local.h"
+#include "gfx/tables.h"
+
+void polygon_fill_alpha(uint32_t* dst, const uint8_t* colour, const PolyPoint* points, int32_t count, int32_t alpha) {
+    const int32_t w = screen_width, h = screen_height;
+    if (count <= 0 || h <= 0 || w <= 0) return;
+    const bool opaque = (alpha & 255) == 255;
+    if (!opaque && !blend_table) return;
+    const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
+    const int32_t k = (alpha & 255) >> 1;
+    const uint8_t* keep = opaque ? nullptr : blend_row(127 - k);
+    const uint8_t sb = opaque ? 0 : blend_row(k)[colour[2]];
+    const uint8_t sg = opaque ? 0 : blend_row(k)[colour[1]];
+    const uint8_t sr = opaque ? 0 : blend_row(k)[colour[0]];
+
+    // A row crosses each edge at most once, so `count` entries always suffice. The store
+    // belongs to the thread: sources fill polygons on several render workers at once.
+    thread_local std::vector<int32_t> crossings;
+    if (crossings.size() < static_cast<size_t>(count)) {
+        try {
+            crossings.resize(static_cast<size_t>(count));
+        } catch (...) {
+            log_printf("polygon fill: no memory for %d crossings", count);
+            return;
+        }
+    }
+    int32_t* xs = crossings.data();
+
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* row = dst + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const float fy = static_cast<float>(y);
+        int32_t n = 0;
+        for (int32_t i = 0, j = count - 1; i < count; j = i++) {
+            const PolyPoint &a = points[i], &b = points[j];
+            if (!((a.y < fy && fy <= b.y) || (b.y < fy && fy <= a.y))) continue;
+            const float t = (fy - a.y) / (b.y - a.y);
+            const float x = a.x + t * (b.x - a.x);
+            // Far-off points saturate; every crossing still lands outside the frame on its side.
+            xs[n++] = raster_trunc_clamp(x, -(1 << 30), 1 << 30);
+        }
+        if (n < 2) continue;
+        std::sort(xs, xs + n);
+        for (int32_t p = 0; p + 1 < n; p += 2) {
+            int32_t l = xs[p], r = xs[p + 1];
+            if (l >= w) break;
+            if (r <= 0) continue;
+            l = std::max(l, 0);
+            r = std::min(r, w - 1);
+            if (opaque) {
+                std::fill(row + l, row + r + 1, word);
+            } else {
+                for (int32_t x = l; x <= r; ++x) row[x] = raster_blend_pixel(row[x], keep, sb, sg, sr);
+            }
+        }
+    }
+}
