@@ -2,6 +2,8 @@
 #pragma once
 #include "gfx/alpha_blit.h"
 #include "gfx/blit.h"
+#include "gfx/curves.h"
+#include "gfx/fonts.h"
 #include "gfx/frame_ops.h"
 #include "gfx/gfxlib_init.h"
 #include "gfx/histogram.h"
@@ -11,6 +13,7 @@
 #include "gfx/resample.h"
 #include "gfx/rowfill.h"
 #include "gfx/scale.h"
+#include "gfx/shapes.h"
 #include "gfx/tables.h"
 
 // Fills engine_hooks.gfx: the output shaders' start when the GL output is on.
