@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/engine.h"
+#include "gfx/raster.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
 
@@ -137,6 +138,16 @@ void gfx_ring_aa_random(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, int32_
     uint8_t keep[8];
     random_gates(density, keep);
     ring_aa(dst, cx, cy, r, keep, rgb, level);
+}
+
+void gfx_disc(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t opacity) {
+    const uint8_t o = static_cast<uint8_t>(opacity);
+    midpoint(r, [&](int32_t x, int32_t y) {
+        draw_line_alpha(dst, cx - x, cy + y, cx + x, cy + y, rgb, o, 0);
+        draw_line_alpha(dst, cx - x, cy - y, cx + x, cy - y, rgb, o, 0);
+        draw_line_alpha(dst, cx - y, cy + x, cx + y, cy + x, rgb, o, 0);
+        draw_line_alpha(dst, cx - y, cy - x, cx + y, cy - x, rgb, o, 0);
+    });
 }
 
 void gfx_disc_blend(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint32_t* src, int32_t level) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/engine.h"
+#include "gfx/raster.h"
 #include "gfx/shapes.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
@@ -185,6 +187,28 @@ TEST_F(Shapes, RingsCrossingTheEdgesNeverWrapToAnotherRow) {
     EXPECT_TRUE(column_clear(1));
 }
 
+TEST_F(Shapes, DiscsAreRowsOfAntiAliasedLinesDrawnAgainWhereStepsRepeatThem) {
+    std::vector<uint32_t> expected(W * H, 0x00646464);
+    for (int k = 0; k < 4; ++k) draw_line_alpha(expected.data(), 10, 10, 10, 10, RGB, 200, 0);  // r = 0
+    fill(0x00646464);
+    gfx_disc(frame.data(), 10, 10, 0, RGB, 200);
+    EXPECT_EQ(frame, expected);
+
+    expected.assign(W * H, 0x00646464);  // r = 2: steps (0, 2) and (1, 2)
+    for (auto [x0, x1, y] : std::vector<std::tuple<int, int, int>>{
+             {10, 10, 12}, {10, 10, 8}, {8, 12, 10}, {8, 12, 10}, {9, 11, 12}, {9, 11, 8}, {8, 12, 11}, {8, 12, 9}})
+        draw_line_alpha(expected.data(), x0, y, x1, y, RGB, 128, 0);
+    fill(0x00646464);
+    gfx_disc(frame.data(), 10, 10, 2, RGB, 128);
+    EXPECT_EQ(frame, expected);
+    EXPECT_NE(at(10, 10), 0x00646464u);
+
+    fill(0x00646464);
+    gfx_disc(frame.data(), 10, 10, -1, RGB, 255);
+    EXPECT_TRUE(changed(0, 0, 0x00646464).empty());
+}
+
+// Level 128: S is row 64, D row 63. Source 254 over 0 gives 128 once, 191 twice.
 TEST_F(Shapes, DiscBlendMixesSpansOnceForEveryStepThatEmitsThem) {
     std::vector<uint32_t> src(W * H, 0x00FEFEFE);
     auto grey = [](int v) { return 0xFF000000u | uint32_t(v) * 0x010101u; };
