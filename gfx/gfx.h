@@ -15,6 +15,7 @@
 #include "gfx/scale.h"
 #include "gfx/shapes.h"
 #include "gfx/tables.h"
+#include "gfx/target.h"
 #include "gfx/truetype.h"
 
 // Fills engine_hooks.gfx: the output shaders' start when the GL output is on.
