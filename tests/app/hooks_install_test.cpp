@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "data/datapack.h"
 #include "gfx/glshaders.h"
+#include "gfx/truetype.h"
 
 TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     const std::string pack = std::string(VELMORA_BINARY_DIR) + "/run/velmora.dat";
@@ -22,6 +23,7 @@ TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     EXPECT_NE(engine_hooks.mixer.mixer_render_frame, defaults.mixer.mixer_render_frame);
     EXPECT_NE(engine_hooks.mixer.mixer_advance_sources, defaults.mixer.mixer_advance_sources);
     EXPECT_EQ(engine_hooks.gfx.glshaders_load_list, &glshaders_output_start);
+    EXPECT_EQ(engine_hooks.gfx.freetype_init, &freetype_init);
     EXPECT_EQ(engine_hooks.shell.output_recreate, &output_recreate);
     EXPECT_EQ(engine_hooks.shell.gui_displays_recreate, &gui_displays_recreate);
     EXPECT_EQ(engine_hooks.shell.displays_release, &displays_release);
