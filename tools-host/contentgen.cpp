@@ -5,6 +5,7 @@
 //   pack/velmora/dotcol.tga              32 dot colours, 24-bit
 //   pack/velmora/splash.tga              384 x 256 colour splash
 //   pack/velmora/splash_mask.tga         384 x 256 grey mask of the splash
+//   pack/velmora/patterns.tga            the GUI's 32 fill patterns, 16 x 16 each, side by side
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
 //   dat/velmora/test/...                 a colour-mapped TGA, a JPEG and a PNG read from disk
 //
@@ -289,6 +290,34 @@ void write_colour_mapped(const fs::path& path) {
         fail("cannot write " + path.string());
 }
 
+// 32 tiles of 16 x 16 for marking GUI areas: stripes, checks, dots, grids and hatches in a few
+// shades. A zero pixel lets the background show through, so every tile keeps gaps; inked
+// pixels carry a zero fourth byte like the GUI's own pixels.
+Canvas fill_patterns() {
+    constexpr int TILE = 16, COUNT = 32;
+    static const uint8_t shades[4][3] = {{96, 96, 96}, {64, 80, 128}, {128, 64, 64}, {72, 112, 72}};
+    Canvas c(TILE * COUNT, TILE);
+    for (int n = 0; n < COUNT; ++n) {
+        const uint8_t* s = shades[n / 8];
+        for (int y = 0; y < TILE; ++y)
+            for (int x = 0; x < TILE; ++x) {
+                bool ink = false;
+                switch (n % 8) {
+                    case 0: ink = (x + y) % 4 == 0; break;                  // diagonal hatch
+                    case 1: ink = (x - y + TILE) % 4 == 0; break;           // the other diagonal
+                    case 2: ink = y % 4 == 0; break;                        // horizontal stripes
+                    case 3: ink = x % 4 == 0; break;                        // vertical stripes
+                    case 4: ink = (x / 2 + y / 2) % 2 == 0; break;          // small checks
+                    case 5: ink = x % 4 == 1 && y % 4 == 1; break;          // dots
+                    case 6: ink = x % 8 == 0 || y % 8 == 0; break;          // grid
+                    case 7: ink = (x + y) % 4 == 0 || (x - y + TILE) % 4 == 0; break;  // cross hatch
+                }
+                if (ink) c.set(n * TILE + x, y, s[0], s[1], s[2], 0);
+            }
+    }
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,6 +339,7 @@ int main(int argc, char** argv) {
     save_tga(pack / "splash.tga", splash_picture.data(), SPLASH_W, SPLASH_H, 2);
     const std::vector<uint8_t> mask = flipped_rows(splash_mask(), SPLASH_W, SPLASH_H, 1);
     save_tga(pack / "splash_mask.tga", mask.data(), SPLASH_W, SPLASH_H, 1);
+    write_file(pack / "patterns.tga", tga32(fill_patterns()));
 
     const Canvas colour = test_colour();
     const std::vector<uint8_t> grey = test_grey();
