@@ -87,6 +87,27 @@ Bringup bring_up(int32_t n, int32_t primary) {
     if (display_create_surfaces(device) != 0) return Bringup::surfaces_failed;
     return Bringup::ok;
 }
+
+// Appends a device for `guid`; false when none could be made or the guid is listed already.
+// The default driver is reported first without a guid of its own; once a real device
+// arrives the list keeps real devices only, the primary monitor's first.
+bool insert_device(DisplayList& list, const DisplayGuid& guid) {
+    DisplayDevice* device = new (std::nothrow) DisplayDevice;
+    if (!device) return false;
+    if (list.head && list.head->guid == list.null_guid) {
+        destroy_chain(list.head);
+        list.head = nullptr;
+        list.count = 0;
+    }
+    set_guid(device, guid);
+    if (list.head && listed(list, guid)) {
+        delete device;
+        return false;
+    }
+    append(list, device);
+    ++list.count;
+    return true;
+}
 }  // namespace
 
 DisplayDevice::~DisplayDevice() {
@@ -119,23 +140,7 @@ DisplayBackend* display_backend() {
 int display_enum_report(const DisplayGuid* guid, void* context) {
     if (!context) return 0;
     DisplayList& list = *static_cast<DisplayList*>(context);
-    const DisplayGuid id = guid ? *guid : DisplayGuid{};
-    DisplayDevice* device = new (std::nothrow) DisplayDevice;
-    if (!device) return 1;
-    // The default driver is reported first without a guid of its own; once a real device
-    // arrives the list keeps real devices only, the primary monitor's first.
-    if (list.head && list.head->guid == list.null_guid) {
-        destroy_chain(list.head);
-        list.head = nullptr;
-        list.count = 0;
-    }
-    set_guid(device, id);
-    if (list.head && listed(list, id)) {
-        delete device;
-        return 1;
-    }
-    append(list, device);
-    ++list.count;
+    if (!insert_device(list, guid ? *guid : DisplayGuid{})) return 1;
     return ++enum_reported_total == ENUM_FIRST_LIMIT ? 0 : 1;
 }
 
@@ -144,21 +149,7 @@ int32_t display_enumerate(DisplayList& list) {
 }
 
 int32_t display_add(DisplayList& list, const DisplayGuid& guid) {
-    DisplayDevice* device = new (std::nothrow) DisplayDevice;
-    if (!device) return DISPLAY_E_FAIL;
-    if (list.head && list.head->guid == list.null_guid) {
-        destroy_chain(list.head);
-        list.head = nullptr;
-        list.count = 0;
-    }
-    set_guid(device, guid);
-    if (list.head && listed(list, guid)) {
-        delete device;
-        return DISPLAY_E_FAIL;
-    }
-    append(list, device);
-    ++list.count;
-    return 0;
+    return insert_device(list, guid) ? 0 : DISPLAY_E_FAIL;
 }
 
 DisplayDevice* display_find(DisplayList& list, int32_t n) {

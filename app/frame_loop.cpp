@@ -57,7 +57,7 @@ bool frame_pass() {
         input_keyboard();
         if (!displays_released) input_mouse();
     }
-    for (auto& flag : mixer_state.slot_done_flags) flag.store(0, std::memory_order_relaxed);
+    for (auto& flag : mixer_frame.slot_done_flags) flag.store(0, std::memory_order_relaxed);
     time_step();
     if (engine_options.render_thread_count != 0) render_handover();
     if (engine_options.gl_output_on) gl_source_mix_points();

@@ -134,13 +134,5 @@ int32_t frame_sink_written_count() {
 
 void frame_sink_reset_for_test() {
     sink.close_avi();
-    sink.kind = SinkKind::none;
-    sink.path.clear();
-    sink.every = 1;
-    sink.fps = 25;
-    sink.configured = false;
-    sink.stopped = false;
-    sink.presented = sink.written = 0;
-    sink.keep = 0;
-    sink.kept.clear();
+    sink = {};
 }

@@ -50,7 +50,7 @@ void worker_main(Worker* w) {
         for (int i = 0; i < w->slot_count; ++i) {
             const int slot = w->slots[i];
             slot_render(slot, &channel_buffers[slot]);
-            mixer_state.slot_done_flags[slot].store(1, std::memory_order_release);
+            mixer_frame.slot_done_flags[slot].store(1, std::memory_order_release);
         }
         hold.lock();
         w->done = w->posted;
@@ -120,7 +120,7 @@ void render_workers_start(int32_t render_thread_count, bool strict) {
 
 void render_handover() {
     if (thread_mode == 0) return;
-    MixerState& m = mixer_state;
+    MixerFrame& m = mixer_frame;
     for (int k = 0; k < SOURCE_SLOT_COUNT; ++k) {
         int sum = 0;
         for (int r = 0; r < SOURCE_SLOT_COUNT; ++r) sum += m.slot_refs[r][k];
@@ -136,7 +136,7 @@ void render_handover() {
     if (frame_current && channel_buffers[0])
         std::memcpy(channel_buffers[0], frame_current, size_t(screen_width) * size_t(screen_height) * 4);
     m.slot_done_flags[0].store(1, std::memory_order_release);
-    if (thread_mode == 2 && slot2_rule(m.slot_referenced[2], m.cross_fade2, screen_mode)) {
+    if (thread_mode == 2 && slot2_rule(m.slot_referenced[2], mixer_state.cross_fade2, screen_mode)) {
         slot_render(2, &channel_buffers[2]);
         m.slot_done_flags[2].store(1, std::memory_order_release);
     }

@@ -44,6 +44,7 @@ int32_t music_last_row = -1;
 uint8_t screen_mode = 0;
 Picture output_shader;
 MixerState mixer_state;
+MixerFrame mixer_frame;
 
 namespace {
 // The 27 engine frame buffers in their allocation order.
@@ -512,7 +513,7 @@ void engine_reset_for_test() {
     music_last_order = -1;
     music_last_row = -1;
     screen_mode = 0;
-    for (auto& flag : mixer_state.slot_done_flags) flag.store(0);
+    for (auto& flag : mixer_frame.slot_done_flags) flag.store(0);
     for (EngineValue* v = engine_values; v->name; ++v) {
         *v->value = 0;
         v->last_value = -1;

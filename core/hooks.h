@@ -58,13 +58,13 @@ struct MixerHooks {
     bool (*mixer_init)();
     void (*mixer_reset)();   // mixer state and its engine values to defaults
     // time_step: steps the mixer's generators; an enabled fader generator moves its fader's
-    // base position for this frame (fader_effective keeps the unmoved bases).
+    // base position for this frame (mixer_frame.fader_effective keeps the unmoved bases).
     void (*mixer_update_autofades)();
     // time_step: MSG_TICK to the slots, the step scaled by their speed.
     void (*mixer_advance_sources)(int32_t step);
     // engine_tick: compose frame_output from the slots' channel_buffers.
     void (*mixer_render_frame)(int32_t step);
-    // Frame loop, before the engine tick: exchanges the fader bases with fader_effective, so
+    // Frame loop, before the engine tick: exchanges the fader bases with mixer_frame.fader_effective, so
     // the composition sees the moved positions and everything else the bases.
     void (*mixer_swap_fader_values)();
     // Fader maps (names and count, read by fadermap_find and fadermap_name). Default: none.

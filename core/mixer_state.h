@@ -1,27 +1,36 @@
-// The mixer's state record. It lives in core because the engine value table points into it,
-// the input routing reads its mouse generator and the slot hand-over its done flags; the
-// mixer owns its meaning and fills it (mixer_reset).
+// The mixer's records. They live in core because the engine value table points into the
+// settings, the input routing reads the mouse generator and the slot hand-over the done
+// flags; the mixer owns their meaning and fills them (mixer_reset).
+//
+// MixerState holds the settings: state scripts, the clipboard and snapshots copy it whole.
+// MixerFrame beside it holds what one frame works out and is never copied.
 //
 // Threads: the core thread writes the settings between frames; render workers read them
 // while rendering and set only their own slot's done flag.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/generator.h"
 
 constexpr int MIXER_NAME_SIZE = 30;  // transition and blur names, parameter texts
 constexpr int MIXER_SEQ_COUNT = 8;   // presets of a fader or blur sequence
 
-struct MixerState {
-    // ---- per-frame bookkeeping ----
+// Per-frame bookkeeping of the mixer.
+struct MixerFrame {
     std::atomic<uint8_t> slot_done_flags[4];  // slot k rendered this frame; set by its renderer, cleared by the core thread
     uint8_t slot_refs[4][4];                  // [r][c] = 1: the module in slot r reads slot c's previous picture
     uint8_t slot_referenced[4];               // column sums of slot_refs (core thread, per frame)
-    int32_t cross_fade;                       // fader 1 base position, 0..255
-    int32_t cross_fade2;                      // fader 2, 0..255
-    int32_t cross_fade3;                      // fader 3, 0..255
-    int32_t fader_effective[3];               // positions after generator modulation
+    int32_t fader_effective[3];               // fader positions after generator modulation, 0..255
+    uint8_t outline_rgb[3][3];                // outline colour (red, green, blue) of faders 1-3 (composition)
+};
+
+struct MixerState {
+    // ---- fader positions ----
+    int32_t cross_fade;   // fader 1 base position, 0..255
+    int32_t cross_fade2;  // fader 2, 0..255
+    int32_t cross_fade3;  // fader 3, 0..255
 
     // ---- master settings (engine values) ----
     int32_t fader_map;          // fader map index of fader 1
@@ -105,13 +114,14 @@ struct MixerState {
     int32_t blur_seq_index;                     // 0..7, next preset the blur selection writes
     float blur_seq_pos;                         // 0..8
 
-    // ---- computed each frame by the composition ----
-    uint8_t outline_rgb[3][3];  // red, green, blue outline colour of faders 1-3
-
     // ---- scanline blanking, from the configuration at every reset ----
     uint8_t output_scanline_blank;             // blank rows at the top and bottom of the output
     int32_t output_scanline_blank_top_hei;     // 1..screen_height/2, 60 when not configured
     int32_t output_scanline_blank_bottom_hei;  // 1..screen_height/2, 60 when not configured
 };
 
+// Copied whole as bytes of settings; nothing of one frame rides along.
+static_assert(std::is_trivially_copyable_v<MixerState>);
+
 extern MixerState mixer_state;
+extern MixerFrame mixer_frame;

@@ -14,9 +14,10 @@
 #include "core/slots.h"
 
 namespace {
-// The fixed rows: (name, short name, kind, start load state). The comment names the handler
-// each row gets once its module is built.
+// The fixed rows: (row, name, short name, kind, start load state). The comment names the
+// handler each row gets once its module is built.
 struct ModuleRow {
+    ModuleRowId row;
     const char* name;
     const char* short_name;
     uint8_t kind;
@@ -27,67 +28,75 @@ constexpr uint8_t SRC = MODULE_SOURCE;
 constexpr uint8_t TOOL = MODULE_TOOL;
 
 constexpr ModuleRow module_rows[] = {
-    {"black", "black", SRC, LOAD_OFF},          // 0 black_source
-    {"quimbo", "quimbo", SRC, LOAD_HIDDEN},     // 1 quimbo_source, always loaded
-    {"rotozoom", "rotozum", SRC, LOAD_OFF},     // 2 rotozoom_source
-    {"alfapic", "alfapic", SRC, LOAD_OFF},      // 3 alfapic_source
-    {"mk-3d", "mk-3d", SRC, LOAD_OFF},          // 4 mk3d_source
-    {"shaders", "shaders", TOOL, LOAD_OFF},     // 5 shaders_tool
-    {"colors", "colors", TOOL, LOAD_OFF},       // 6 colors_tool
-    {"launchpad", "launchp", TOOL, LOAD_OFF},   // 7 launchpad_tool
-    {"painter", "painter", TOOL, LOAD_OFF},     // 8 painter_tool
-    {"painter", "painter", SRC, LOAD_OFF},      // 9 painter_tool again, as a source
-    {"gifmaker", "gifmake", TOOL, LOAD_OFF},    // 10 gifmaker_tool
-    {"browser", "browser", TOOL, LOAD_OFF},     // 11 browser_tool
-    {"clipboard", "clipbrd", TOOL, LOAD_OFF},   // 12 clipboard_tool
-    {"generators", "generat", TOOL, LOAD_OFF},  // 13 generators_tool
-    {"shifter", "shifter", SRC, LOAD_OFF},      // 14 shifter_source
-    {"render", "render", SRC, LOAD_OFF},        // 15 render_source
-    {"source", "source", SRC, LOAD_OFF},        // 16 source_source
-    {"capture", "capture", SRC, LOAD_OFF},      // 17 capture_source
-    {"picblur", "picblur", SRC, LOAD_OFF},      // 18 picblur_source
-    {"aviplay", "aviplay", SRC, LOAD_OFF},      // 19 aviplay_source
-    {"picliner", "picline", SRC, LOAD_OFF},     // 20 picliner_source
-    {"picblock", "picblck", SRC, LOAD_OFF},     // 21 picblock_source
-    {"picslicer", "picslic", SRC, LOAD_OFF},    // 22 picslicer_source
-    {"picwave", "picwave", SRC, LOAD_OFF},      // 23 picwave_source
-    {"picmaze", "picmaze", SRC, LOAD_OFF},      // 24 picmaze_source
-    {"picplasma", "picplsm", SRC, LOAD_OFF},    // 25 picplasma_source
-    {"mk-schm", "mk-schm", SRC, LOAD_OFF},      // 26 mkschm_source
-    {"copper", "copper", SRC, LOAD_OFF},        // 27 copper_source
-    {"banner", "banner", SRC, LOAD_OFF},        // 28 banner_source
-    {"slider", "slider", SRC, LOAD_OFF},        // 29 slider_source
-    {"mtadist", "mtadist", SRC, LOAD_OFF},      // 30 mtadist_source
-    {"spectrum", "spectrm", SRC, LOAD_OFF},     // 31 spectrum_source
-    {"ms-dos", "ms-dos", SRC, LOAD_OFF},        // 32 msdos_source
-    {"typer", "typer", SRC, LOAD_OFF},          // 33 typer_source
-    {"plasma", "plasma", SRC, LOAD_OFF},        // 34 plasma_source
-    {"curves", "curves", SRC, LOAD_OFF},        // 35 curves_source
-    {"poemviz", "poemviz", SRC, LOAD_OFF},      // 36 poemviz_source
-    {"oltrena", "oltrena", SRC, LOAD_OFF},      // 37 oltrena_source
-    {"nadrel", "nadrel", SRC, LOAD_OFF},        // 38 nadrel_source
-    {"strings", "strings", SRC, LOAD_OFF},      // 39 strings_source
-    {"vectvid", "vectvid", SRC, LOAD_OFF},      // 40 vectvid_source
-    {"extra3d", "extra3d", SRC, LOAD_OFF},      // 41 extra3d_source
-    {"scratch", "scratch", SRC, LOAD_OFF},      // 42 scratch_source
-    {"ulmologo", "ulmolog", SRC, LOAD_OFF},     // 43 ulmologo_source
-    {"particles", "particl", SRC, LOAD_OFF},    // 44 particles_source
-    {"trombel", "trombel", SRC, LOAD_OFF},      // 45 trombel_source
-    {"lumatron", "lumatrn", SRC, LOAD_OFF},     // 46 lumatron_source
-    {"genetron", "genetrn", SRC, LOAD_OFF},     // 47 genetron_source
-    {"crypto", "crypto", SRC, LOAD_OFF},        // 48 crypto_source
-    {"geoplay", "geoplay", SRC, LOAD_OFF},      // 49 geoplay_source
-    {"btcriver", "btcriver", SRC, LOAD_OFF},    // 50 btcriver_source
-    {"vodrin", "vodrin", SRC, LOAD_OFF},        // 51 vodrin_source
-    {"izocube", "izocube", SRC, LOAD_OFF},      // 52 izocube_source
-    {"jscode", "jscode", SRC, LOAD_OFF},        // 53 jscode_source
-    {"noise", "noise", SRC, LOAD_OFF},          // 54 noise_source
-    {"gridconnect", "gridcon", SRC, LOAD_OFF},  // 55 gridconnect_source
-    {"k77", "k77", SRC, LOAD_OFF},              // 56 k77_source
-    {"k77intro", "k77intro", SRC, LOAD_OFF},    // 57 k77intro_source
-    {"orvek", "orvek", SRC, LOAD_OFF},          // 58 orvek_source
+    {MODULE_ROW_BLACK, "black", "black", SRC, LOAD_OFF},                // 0 black_source
+    {MODULE_ROW_QUIMBO, "quimbo", "quimbo", SRC, LOAD_HIDDEN},          // 1 quimbo_source, always loaded
+    {MODULE_ROW_ROTOZOOM, "rotozoom", "rotozum", SRC, LOAD_OFF},        // 2 rotozoom_source
+    {MODULE_ROW_ALFAPIC, "alfapic", "alfapic", SRC, LOAD_OFF},          // 3 alfapic_source
+    {MODULE_ROW_MK3D, "mk-3d", "mk-3d", SRC, LOAD_OFF},                 // 4 mk3d_source
+    {MODULE_ROW_SHADERS, "shaders", "shaders", TOOL, LOAD_OFF},         // 5 shaders_tool
+    {MODULE_ROW_COLORS, "colors", "colors", TOOL, LOAD_OFF},            // 6 colors_tool
+    {MODULE_ROW_LAUNCHPAD, "launchpad", "launchp", TOOL, LOAD_OFF},     // 7 launchpad_tool
+    {MODULE_ROW_PAINTER_TOOL, "painter", "painter", TOOL, LOAD_OFF},    // 8 painter_tool
+    {MODULE_ROW_PAINTER_SOURCE, "painter", "painter", SRC, LOAD_OFF},   // 9 painter_tool again, as a source
+    {MODULE_ROW_GIFMAKER, "gifmaker", "gifmake", TOOL, LOAD_OFF},       // 10 gifmaker_tool
+    {MODULE_ROW_BROWSER, "browser", "browser", TOOL, LOAD_OFF},         // 11 browser_tool
+    {MODULE_ROW_CLIPBOARD, "clipboard", "clipbrd", TOOL, LOAD_OFF},     // 12 clipboard_tool
+    {MODULE_ROW_GENERATORS, "generators", "generat", TOOL, LOAD_OFF},   // 13 generators_tool
+    {MODULE_ROW_SHIFTER, "shifter", "shifter", SRC, LOAD_OFF},          // 14 shifter_source
+    {MODULE_ROW_RENDER, "render", "render", SRC, LOAD_OFF},             // 15 render_source
+    {MODULE_ROW_SOURCE, "source", "source", SRC, LOAD_OFF},             // 16 source_source
+    {MODULE_ROW_CAPTURE, "capture", "capture", SRC, LOAD_OFF},          // 17 capture_source
+    {MODULE_ROW_PICBLUR, "picblur", "picblur", SRC, LOAD_OFF},          // 18 picblur_source
+    {MODULE_ROW_AVIPLAY, "aviplay", "aviplay", SRC, LOAD_OFF},          // 19 aviplay_source
+    {MODULE_ROW_PICLINER, "picliner", "picline", SRC, LOAD_OFF},        // 20 picliner_source
+    {MODULE_ROW_PICBLOCK, "picblock", "picblck", SRC, LOAD_OFF},        // 21 picblock_source
+    {MODULE_ROW_PICSLICER, "picslicer", "picslic", SRC, LOAD_OFF},      // 22 picslicer_source
+    {MODULE_ROW_PICWAVE, "picwave", "picwave", SRC, LOAD_OFF},          // 23 picwave_source
+    {MODULE_ROW_PICMAZE, "picmaze", "picmaze", SRC, LOAD_OFF},          // 24 picmaze_source
+    {MODULE_ROW_PICPLASMA, "picplasma", "picplsm", SRC, LOAD_OFF},      // 25 picplasma_source
+    {MODULE_ROW_MKSCHM, "mk-schm", "mk-schm", SRC, LOAD_OFF},           // 26 mkschm_source
+    {MODULE_ROW_COPPER, "copper", "copper", SRC, LOAD_OFF},             // 27 copper_source
+    {MODULE_ROW_BANNER, "banner", "banner", SRC, LOAD_OFF},             // 28 banner_source
+    {MODULE_ROW_SLIDER, "slider", "slider", SRC, LOAD_OFF},             // 29 slider_source
+    {MODULE_ROW_MTADIST, "mtadist", "mtadist", SRC, LOAD_OFF},          // 30 mtadist_source
+    {MODULE_ROW_SPECTRUM, "spectrum", "spectrm", SRC, LOAD_OFF},        // 31 spectrum_source
+    {MODULE_ROW_MSDOS, "ms-dos", "ms-dos", SRC, LOAD_OFF},              // 32 msdos_source
+    {MODULE_ROW_TYPER, "typer", "typer", SRC, LOAD_OFF},                // 33 typer_source
+    {MODULE_ROW_PLASMA, "plasma", "plasma", SRC, LOAD_OFF},             // 34 plasma_source
+    {MODULE_ROW_CURVES, "curves", "curves", SRC, LOAD_OFF},             // 35 curves_source
+    {MODULE_ROW_POEMVIZ, "poemviz", "poemviz", SRC, LOAD_OFF},          // 36 poemviz_source
+    {MODULE_ROW_OLTRENA, "oltrena", "oltrena", SRC, LOAD_OFF},          // 37 oltrena_source
+    {MODULE_ROW_NADREL, "nadrel", "nadrel", SRC, LOAD_OFF},             // 38 nadrel_source
+    {MODULE_ROW_STRINGS, "strings", "strings", SRC, LOAD_OFF},          // 39 strings_source
+    {MODULE_ROW_VECTVID, "vectvid", "vectvid", SRC, LOAD_OFF},          // 40 vectvid_source
+    {MODULE_ROW_EXTRA3D, "extra3d", "extra3d", SRC, LOAD_OFF},          // 41 extra3d_source
+    {MODULE_ROW_SCRATCH, "scratch", "scratch", SRC, LOAD_OFF},          // 42 scratch_source
+    {MODULE_ROW_ULMOLOGO, "ulmologo", "ulmolog", SRC, LOAD_OFF},        // 43 ulmologo_source
+    {MODULE_ROW_PARTICLES, "particles", "particl", SRC, LOAD_OFF},      // 44 particles_source
+    {MODULE_ROW_TROMBEL, "trombel", "trombel", SRC, LOAD_OFF},          // 45 trombel_source
+    {MODULE_ROW_LUMATRON, "lumatron", "lumatrn", SRC, LOAD_OFF},        // 46 lumatron_source
+    {MODULE_ROW_GENETRON, "genetron", "genetrn", SRC, LOAD_OFF},        // 47 genetron_source
+    {MODULE_ROW_CRYPTO, "crypto", "crypto", SRC, LOAD_OFF},             // 48 crypto_source
+    {MODULE_ROW_GEOPLAY, "geoplay", "geoplay", SRC, LOAD_OFF},          // 49 geoplay_source
+    {MODULE_ROW_BTCRIVER, "btcriver", "btcriver", SRC, LOAD_OFF},       // 50 btcriver_source
+    {MODULE_ROW_VODRIN, "vodrin", "vodrin", SRC, LOAD_OFF},             // 51 vodrin_source
+    {MODULE_ROW_IZOCUBE, "izocube", "izocube", SRC, LOAD_OFF},          // 52 izocube_source
+    {MODULE_ROW_JSCODE, "jscode", "jscode", SRC, LOAD_OFF},             // 53 jscode_source
+    {MODULE_ROW_NOISE, "noise", "noise", SRC, LOAD_OFF},                // 54 noise_source
+    {MODULE_ROW_GRIDCONNECT, "gridconnect", "gridcon", SRC, LOAD_OFF},  // 55 gridconnect_source
+    {MODULE_ROW_K77, "k77", "k77", SRC, LOAD_OFF},                      // 56 k77_source
+    {MODULE_ROW_K77INTRO, "k77intro", "k77intro", SRC, LOAD_OFF},       // 57 k77intro_source
+    {MODULE_ROW_ORVEK, "orvek", "orvek", SRC, LOAD_OFF},                // 58 orvek_source
 };
 static_assert(sizeof module_rows / sizeof module_rows[0] == MODULE_COUNT);
+
+// Every row stands at the place its ModuleRowId names.
+constexpr bool rows_in_enum_order() {
+    for (int i = 0; i < MODULE_COUNT; ++i)
+        if (module_rows[i].row != i) return false;
+    return true;
+}
+static_assert(rows_in_enum_order(), "module_rows and ModuleRowId disagree");
 
 // The placeholder's own block: it holds nothing, but every handler reports a block.
 uint8_t placeholder_block[1];
@@ -135,6 +144,10 @@ int placeholder_module(int message, ModuleCall* call) {
 void module_registry_set_proc(int row, ModuleProc proc) {
     if (row < 0 || row >= MODULE_COUNT || !proc) return;
     module_registry[row].proc = proc;
+}
+
+void module_handlers_install(std::span<const ModuleHandler> handlers) {
+    for (const ModuleHandler& h : handlers) module_registry_set_proc(h.row, h.proc);
 }
 
 int slot_send(int slot, uint8_t message, ModuleCall* call) { return slot_dispatch(slot, message, call); }

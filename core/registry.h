@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "core/picture.h"
 
@@ -91,6 +92,72 @@ struct ModuleEntry {
 };
 
 constexpr int MODULE_COUNT = 59;
+
+// The registry's rows by name, in table order (core/registry.cpp's module_rows is checked
+// against it). The painter has two rows: as a tool and as a source.
+enum ModuleRowId : uint8_t {
+    MODULE_ROW_BLACK,  // 0
+    MODULE_ROW_QUIMBO,
+    MODULE_ROW_ROTOZOOM,
+    MODULE_ROW_ALFAPIC,
+    MODULE_ROW_MK3D,
+    MODULE_ROW_SHADERS,
+    MODULE_ROW_COLORS,
+    MODULE_ROW_LAUNCHPAD,
+    MODULE_ROW_PAINTER_TOOL,
+    MODULE_ROW_PAINTER_SOURCE,
+    MODULE_ROW_GIFMAKER,
+    MODULE_ROW_BROWSER,
+    MODULE_ROW_CLIPBOARD,
+    MODULE_ROW_GENERATORS,
+    MODULE_ROW_SHIFTER,
+    MODULE_ROW_RENDER,
+    MODULE_ROW_SOURCE,
+    MODULE_ROW_CAPTURE,
+    MODULE_ROW_PICBLUR,
+    MODULE_ROW_AVIPLAY,
+    MODULE_ROW_PICLINER,
+    MODULE_ROW_PICBLOCK,
+    MODULE_ROW_PICSLICER,
+    MODULE_ROW_PICWAVE,
+    MODULE_ROW_PICMAZE,
+    MODULE_ROW_PICPLASMA,
+    MODULE_ROW_MKSCHM,
+    MODULE_ROW_COPPER,
+    MODULE_ROW_BANNER,
+    MODULE_ROW_SLIDER,
+    MODULE_ROW_MTADIST,
+    MODULE_ROW_SPECTRUM,
+    MODULE_ROW_MSDOS,
+    MODULE_ROW_TYPER,
+    MODULE_ROW_PLASMA,
+    MODULE_ROW_CURVES,
+    MODULE_ROW_POEMVIZ,
+    MODULE_ROW_OLTRENA,
+    MODULE_ROW_NADREL,
+    MODULE_ROW_STRINGS,
+    MODULE_ROW_VECTVID,
+    MODULE_ROW_EXTRA3D,
+    MODULE_ROW_SCRATCH,
+    MODULE_ROW_ULMOLOGO,
+    MODULE_ROW_PARTICLES,
+    MODULE_ROW_TROMBEL,
+    MODULE_ROW_LUMATRON,
+    MODULE_ROW_GENETRON,
+    MODULE_ROW_CRYPTO,
+    MODULE_ROW_GEOPLAY,
+    MODULE_ROW_BTCRIVER,
+    MODULE_ROW_VODRIN,
+    MODULE_ROW_IZOCUBE,
+    MODULE_ROW_JSCODE,
+    MODULE_ROW_NOISE,
+    MODULE_ROW_GRIDCONNECT,
+    MODULE_ROW_K77,
+    MODULE_ROW_K77INTRO,
+    MODULE_ROW_ORVEK,
+};
+static_assert(MODULE_ROW_ORVEK + 1 == MODULE_COUNT);
+
 // The rows in their fixed order (rows keep their numbers for the whole run) and a null row.
 extern std::array<ModuleEntry, MODULE_COUNT + 1> module_registry;
 
@@ -102,9 +169,18 @@ extern int32_t overcontrol_module; // row named by "source_<name>_overcontrol"; 
 // MSG_LOAD, so an unbuilt module is skipped with the usual log line.
 int placeholder_module(int message, ModuleCall* call);
 
-// Installs the handler of a row. The application registers the handlers of the sources and
-// tools (libraries above core) this way before sources_load; tests register mock modules.
+// Installs the handler of a row (a null handler or a row out of range changes nothing).
+// Tests register mock modules this way.
 void module_registry_set_proc(int row, ModuleProc proc);
+
+// One row of a library's handler table: a registry row and the handler it gets.
+struct ModuleHandler {
+    ModuleRowId row;
+    ModuleProc proc;
+};
+// Installs every row of a handler table. The sources and the tools install theirs in
+// sources_install_hooks and tools_install_hooks, before sources_load.
+void module_handlers_install(std::span<const ModuleHandler> handlers);
 
 // Sends `message` to the module of `slot` (slot_dispatch). Returns the handler's result.
 int slot_send(int slot, uint8_t message, ModuleCall* call);

@@ -12,8 +12,32 @@ namespace {
 
 enum class Accum { none, add_level, add_full };
 
+template <bool Tinted, bool Accumulate>
+void alpha_loop(uint32_t* dst, const BlitRegion& r, const Picture& pic, const uint8_t* weight_of,
+                const uint8_t* add_of, const uint8_t (*tinted)[256]) {
+    for (int32_t j = 0; j < r.h; ++j) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(dst + (int64_t{r.y} + j) * screen_width + r.x);
+        const uint8_t* s = pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4;
+        for (int32_t i = 0, end = r.w * 4; i < end; i += 4) {
+            const int A = s[i + 3];
+            const int a = weight_of[A];
+            const uint8_t* put = blend_table + a * 256;
+            const uint8_t* keep = blend_table + (127 - a) * 256;
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t src = Tinted ? tinted[k][s[i + k]] : s[i + k];
+                d[i + k] = static_cast<uint8_t>(put[src] + keep[d[i + k]]);
+            }
+            if (Accumulate) {
+                const int sum = d[i + 3] + add_of[A];
+                d[i + 3] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+            }
+        }
+    }
+}
+
 // The colour mix shared by both blitters; with `accum` the source's alpha goes into the
-// destination's fourth byte as well.
+// destination's fourth byte as well. The weight and the alpha added depend only on the
+// source's alpha byte, so both come from tables made once per call.
 void alpha_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint8_t use_pixel_alpha, uint32_t tint,
                 uint8_t level, Accum accum) {
     // Tinted sources: s * t / 256 per channel, as three tables.
@@ -23,29 +47,22 @@ void alpha_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint8_t 
             const uint32_t t = (tint >> (8 * k)) & 255;
             for (uint32_t s = 0; s < 256; ++s) tinted[k][s] = static_cast<uint8_t>(s * t / 256);
         }
-    const bool per_pixel = use_pixel_alpha != 0;
-    // One weight for the whole region without pixel alpha.
+    // Without pixel alpha one weight serves the whole region.
     const int region_weight = tint ? 127 : (level * 255) >> 9;
-    for (int32_t j = 0; j < r.h; ++j) {
-        uint8_t* d = reinterpret_cast<uint8_t*>(dst + (int64_t{r.y} + j) * screen_width + r.x);
-        const uint8_t* s = pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4;
-        for (int32_t i = 0, end = r.w * 4; i < end; i += 4) {
-            const int A = s[i + 3];
-            int a = region_weight;
-            if (per_pixel) a = (tint || level == 255) ? A >> 1 : (A * level) >> 9;
-            const uint8_t* put = blend_table + a * 256;
-            const uint8_t* keep = blend_table + (127 - a) * 256;
-            for (int k = 0; k < 3; ++k) {
-                const uint8_t src = tint ? tinted[k][s[i + k]] : s[i + k];
-                d[i + k] = static_cast<uint8_t>(put[src] + keep[d[i + k]]);
-            }
-            if (accum != Accum::none) {
-                const int add = accum == Accum::add_full ? (A * 255) >> 8 : (A * level) >> 8;
-                const int sum = d[i + 3] + add;
-                d[i + 3] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
-            }
-        }
+    uint8_t weight_of[256], add_of[256];
+    for (int A = 0; A < 256; ++A) {
+        int a = region_weight;
+        if (use_pixel_alpha) a = (tint || level == 255) ? A >> 1 : (A * level) >> 9;
+        weight_of[A] = static_cast<uint8_t>(a);
+        add_of[A] = static_cast<uint8_t>(accum == Accum::add_full ? (A * 255) >> 8 : (A * level) >> 8);
     }
+    const bool accumulate = accum != Accum::none;
+    if (tint)
+        accumulate ? alpha_loop<true, true>(dst, r, pic, weight_of, add_of, tinted)
+                   : alpha_loop<true, false>(dst, r, pic, weight_of, add_of, tinted);
+    else
+        accumulate ? alpha_loop<false, true>(dst, r, pic, weight_of, add_of, tinted)
+                   : alpha_loop<false, false>(dst, r, pic, weight_of, add_of, tinted);
 }
 
 // The mask must cover every pixel of the picture.

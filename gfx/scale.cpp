@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/memory.h"
@@ -44,9 +45,11 @@ void bilinear(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t 
     }
 }
 
-// The 32-bit forms work on two lanes of a word at once: blue with red, green (with the
-// fourth byte for RGBA). The weights sum to at most 255, so no lane's sum reaches 65536 and
-// the lanes never spill into each other: the bytes are those of the per-channel rule.
+// The 32-bit forms gather each row's four neighbours first, then mix all bytes in one plain
+// loop on 16-bit lanes, which vectorises. The weights are those of bilinear_weights, worked
+// out in the loop: floor(255 * (16 - fy) * (16 - fx) / 256) and the like, each product at
+// most 65280; and since an entry's weights sum to at most 255, every mixed sum fits 16 bits
+// too. The bytes are those of the per-channel rule.
 template <bool Rgba>
 void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                 int32_t src_pitch, int32_t dst_pitch) {
@@ -54,28 +57,44 @@ void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int3
     const int64_t P = src_pitch ? src_pitch : sw;
     const int64_t D = dst_pitch ? dst_pitch : dw;
     const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
+    const size_t n = size_t(dw);
+    // Per call: each column's source column and its sub-position fx, repeated for the four
+    // bytes of the pixel. Per row: the four neighbours and the mix.
+    std::vector<int32_t> column(n);
+    std::vector<uint8_t> fx4(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t x = int32_t(i) * step_x;
+        column[i] = x >> 16;
+        for (int k = 0; k < 4; ++k) fx4[i * 4 + k] = static_cast<uint8_t>((x >> 12) & 15);
+    }
+    std::vector<uint32_t> scratch(n * 5);
+    uint32_t *a = scratch.data(), *b = a + n, *c = b + n, *d = c + n, *mix = d + n;
     int32_t y = 0;
     for (int32_t j = 0; j < dh; ++j, y += step_y) {
         const uint32_t* row = src + (y >> 16) * P;
-        const uint8_t* weights = bilinear_weights + ((y >> 12) & 15) * 64;
+        const uint32_t* below = row + P;
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t col = column[i];
+            a[i] = row[col], b[i] = row[col + 1], c[i] = below[col], d[i] = below[col + 1];
+        }
+        const int fy = (y >> 12) & 15;
+        const uint16_t upper = static_cast<uint16_t>(255 * (16 - fy)), lower = static_cast<uint16_t>(255 * fy);
+        const uint8_t *pa = reinterpret_cast<const uint8_t*>(a), *pb = reinterpret_cast<const uint8_t*>(b);
+        const uint8_t *pc = reinterpret_cast<const uint8_t*>(c), *pd = reinterpret_cast<const uint8_t*>(d);
+        const uint8_t* f = fx4.data();
+        uint8_t* pm = reinterpret_cast<uint8_t*>(mix);
+        for (size_t k = 0; k < n * 4; ++k) {
+            const uint16_t right = f[k], left = static_cast<uint16_t>(16 - right);
+            const uint16_t w0 = static_cast<uint16_t>(upper * left) >> 8, w1 = static_cast<uint16_t>(upper * right) >> 8;
+            const uint16_t w2 = static_cast<uint16_t>(lower * left) >> 8, w3 = static_cast<uint16_t>(lower * right) >> 8;
+            pm[k] = static_cast<uint8_t>(
+                static_cast<uint16_t>(pa[k] * w0 + pb[k] * w1 + pc[k] * w2 + pd[k] * w3) >> 8);
+        }
         uint32_t* out = dst + j * D;
-        int32_t x = 0;
-        for (int32_t i = 0; i < dw; ++i, x += step_x) {
-            const uint8_t* w = weights + ((x >> 12) & 15) * 4;
-            const uint32_t* a = row + (x >> 16);
-            const uint32_t* c = a + P;
-            const uint32_t w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
-            const uint32_t rb = (a[0] & 0xFF00FFu) * w0 + (a[1] & 0xFF00FFu) * w1 + (c[0] & 0xFF00FFu) * w2 +
-                                (c[1] & 0xFF00FFu) * w3;
-            if (Rgba) {
-                const uint32_t ga = ((a[0] >> 8) & 0xFF00FFu) * w0 + ((a[1] >> 8) & 0xFF00FFu) * w1 +
-                                    ((c[0] >> 8) & 0xFF00FFu) * w2 + ((c[1] >> 8) & 0xFF00FFu) * w3;
-                out[i] = ((rb >> 8) & 0xFF00FFu) | (ga & 0xFF00FF00u);
-            } else {
-                const uint32_t g = (a[0] & 0xFF00u) * w0 + (a[1] & 0xFF00u) * w1 + (c[0] & 0xFF00u) * w2 +
-                                   (c[1] & 0xFF00u) * w3;
-                out[i] = ((rb >> 8) & 0xFF00FFu) | ((g >> 8) & 0xFF00u) | (out[i] & 0xFF000000u);
-            }
+        if (Rgba) {
+            std::memcpy(out, mix, n * 4);
+        } else {
+            for (size_t i = 0; i < n; ++i) out[i] = (mix[i] & 0x00FFFFFFu) | (out[i] & 0xFF000000u);
         }
     }
 }

@@ -53,7 +53,7 @@ void mixer_update_autofades() {
     int32_t* base[3] = {&m.cross_fade, &m.cross_fade2, &m.cross_fade3};
     Generator* fader_gen[3] = {&m.cross_fade_gen, &m.cross_fade2_gen, &m.cross_fade3_gen};
     const int32_t delta = time_delta.load(std::memory_order_relaxed);
-    for (int f = 0; f < 3; ++f) m.fader_effective[f] = *base[f];
+    for (int f = 0; f < 3; ++f) mixer_frame.fader_effective[f] = *base[f];
     gen_step(m.mixer_gen, delta, 1);
     gen_step(m.mouse_gen, delta, 4);
     for (int f = 0; f < 3; ++f) {
@@ -65,9 +65,9 @@ void mixer_update_autofades() {
 
 void mixer_swap_fader_values() {
     MixerState& m = mixer_state;
-    std::swap(m.cross_fade, m.fader_effective[0]);
-    std::swap(m.cross_fade2, m.fader_effective[1]);
-    std::swap(m.cross_fade3, m.fader_effective[2]);
+    std::swap(m.cross_fade, mixer_frame.fader_effective[0]);
+    std::swap(m.cross_fade2, mixer_frame.fader_effective[1]);
+    std::swap(m.cross_fade3, mixer_frame.fader_effective[2]);
 }
 
 void mixer_advance_sources(int32_t elapsed) {

@@ -100,7 +100,7 @@ Choice sequence_choice(int32_t play, char (*seq)[MIXER_NAME_SIZE], char (*param_
 }
 
 void outline_colour(int n, int32_t fade, int32_t r, int32_t g, int32_t b, int32_t level) {
-    uint8_t* out = mixer_state.outline_rgb[n];
+    uint8_t* out = mixer_frame.outline_rgb[n];
     const int32_t c[3] = {r & 255, g & 255, b & 255};
     for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(fade ? c[i] * level / 255 : c[i]);
 }
@@ -111,7 +111,7 @@ void slot_previews() {
     const uint8_t mode = screen_mode;
     for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
         const bool wanted = mode == slot + 1 || (mode == 7 && slot < 3);
-        if (!wanted || mixer_state.slot_done_flags[slot].load(std::memory_order_acquire)) continue;
+        if (!wanted || mixer_frame.slot_done_flags[slot].load(std::memory_order_acquire)) continue;
         if (threads && slot != 0) continue;
         if (threads) {
             slot_render(0, &channel_buffers[0]);
@@ -120,7 +120,7 @@ void slot_previews() {
             slot_render(slot, nullptr);
             swap_frame_buffers(&frame_current, &channel_buffers[slot]);
         }
-        mixer_state.slot_done_flags[slot].store(1, std::memory_order_release);
+        mixer_frame.slot_done_flags[slot].store(1, std::memory_order_release);
     }
 }
 
@@ -159,13 +159,13 @@ void mixer_apply_fader(int n, const char* name, const char* param, FaderFetch a,
     }
     if (n != 1) {
         m.fader_map_3rd = 0;
-        std::memcpy(m.outline_rgb[0], m.outline_rgb[n - 1], 3);
+        std::memcpy(mixer_frame.outline_rgb[0], mixer_frame.outline_rgb[n - 1], 3);
     }
     fader_fetch_a = a;
     fader_fetch_b = b;
     const int32_t row = fader_find(name);
     if (row >= 0) {
-        const int32_t value = m.fader_effective[n - 1];
+        const int32_t value = mixer_frame.fader_effective[n - 1];
         if (n == 2 && value != 255) mixer_park_mix();
         FaderState state{};
         state.value = value;
@@ -236,7 +236,7 @@ void mixer_render_frame(int32_t elapsed) {
         if (m.blur_seq_pos >= 8.0f) m.blur_seq_pos -= 8.0f;
     }
 
-    const int32_t p1 = m.fader_effective[0], p2 = m.fader_effective[1], p3 = m.fader_effective[2];
+    const int32_t p1 = mixer_frame.fader_effective[0], p2 = mixer_frame.fader_effective[1], p3 = mixer_frame.fader_effective[2];
     outline_colour(0, m.fader_outline_fade, m.fader_outline_r, m.fader_outline_g, m.fader_outline_b, p1);
     outline_colour(1, m.fader2_outline_fade, m.fader2_outline_r, m.fader2_outline_g, m.fader2_outline_b, p2);
     outline_colour(2, m.fader3_outline_fade, m.fader3_outline_r, m.fader3_outline_g, m.fader3_outline_b, p3);

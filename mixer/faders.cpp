@@ -126,7 +126,7 @@ void fader_build_key_ramp(int32_t block, int32_t t) {
 
 void faders_init() {
     log_line("> faders < init");
-    fader_fetch_a = fader_fetch_b = nullptr;
+    fader_fetch_a = fader_fetch_b = fader_fetch_none;
     release_maps();
     load_list();
     // Without a usable map the map transitions still get one: the list failed or gave none.
@@ -148,7 +148,7 @@ int mixer_channel_frame(int32_t slot, int32_t choice, Picture* out, const Pictur
     if (choice < -4) return 0;
     const int32_t k = -choice - 1;
     if (k == slot) return 0;
-    if (slot >= 0 && slot < 4) mixer_state.slot_refs[slot][k] = 1;
+    if (slot >= 0 && slot < 4) mixer_frame.slot_refs[slot][k] = 1;
     uint32_t* frame = channel_buffers[4 + k];
     if (!frame) return 0;
     out->kind = PICTURE_COLOR;

@@ -6,8 +6,10 @@
 #include "core/slots.h"
 #include "mixer/mixer_local.h"
 
-FaderFetch fader_fetch_a = nullptr;
-FaderFetch fader_fetch_b = nullptr;
+uint32_t* fader_fetch_none() { return nullptr; }
+
+FaderFetch fader_fetch_a = fader_fetch_none;
+FaderFetch fader_fetch_b = fader_fetch_none;
 
 namespace {
 // Each callback answers a second call within one kernel call with its first frame, so a
@@ -27,8 +29,8 @@ uint32_t* once(Memo& memo, F fetch) {
     return memo.frame;
 }
 
-bool done(int slot) { return mixer_state.slot_done_flags[slot].load(std::memory_order_acquire) != 0; }
-void set_done(int slot) { mixer_state.slot_done_flags[slot].store(1, std::memory_order_release); }
+bool done(int slot) { return mixer_frame.slot_done_flags[slot].load(std::memory_order_acquire) != 0; }
+void set_done(int slot) { mixer_frame.slot_done_flags[slot].store(1, std::memory_order_release); }
 
 // The slot's module (and, except slot 3 without master_with_fx, its posteffects) into
 // frame_current.
@@ -102,7 +104,7 @@ uint32_t* mixer_fetch_slot0() {
 }
 
 uint32_t* mixer_fetch_slot1() {
-    return once(memo_slot[1], [] { return fetch_b(1, mixer_state.fader_effective[0]); });
+    return once(memo_slot[1], [] { return fetch_b(1, mixer_frame.fader_effective[0]); });
 }
 
 uint32_t* mixer_fetch_result() {
@@ -113,7 +115,7 @@ uint32_t* mixer_fetch_result() {
 }
 
 uint32_t* mixer_fetch_slot2() {
-    return once(memo_slot[2], [] { return fetch_b(2, mixer_state.fader_effective[1]); });
+    return once(memo_slot[2], [] { return fetch_b(2, mixer_frame.fader_effective[1]); });
 }
 
 uint32_t* mixer_fetch_work() { return frame_current; }
@@ -122,7 +124,7 @@ uint32_t* mixer_fetch_output() { return frame_output; }
 
 uint32_t* mixer_fetch_slot3() {
     return once(memo_slot[3], [] {
-        const int32_t v = mixer_state.fader_effective[2];
+        const int32_t v = mixer_frame.fader_effective[2];
         if (v != 255) return done(3) ? channel_buffers[3] : render_into_buffer(3);
         // Alone: both frames the composition may go on with (either order) hold slot 3.
         if (done(3)) {

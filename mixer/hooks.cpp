@@ -41,6 +41,6 @@ void mixer_reset_for_test() {
     prompt_open = 0;
     key_text_hook = nullptr;
     key_text_hook_slot = -1;
-    fader_fetch_a = fader_fetch_b = nullptr;
+    fader_fetch_a = fader_fetch_b = fader_fetch_none;
     mixer_timestamp = timestamp_text;
 }

@@ -24,8 +24,16 @@ bool mixer_init() {
     log_line("> mixer < init");
     free_picture(mixer_mask);
     mixer_mask = Picture{};
-    // A missing mask is logged by the loader; the mixer works without it.
+    // Missing pictures are logged by the loader; the mixer works without them (the
+    // monoscope then shows black, the stamp nothing).
     load_picture("velmora\\motionblur\\mask.tga", mixer_mask, screen_width, screen_height);
+    for (Picture* p : {&monoscope_picture, &monoscope_digits, &stamp_picture}) {
+        free_picture(*p);
+        *p = Picture{};
+    }
+    load_picture("velmora\\monoscope\\picture.tga", monoscope_picture, -1, -1);
+    load_picture("velmora\\monoscope\\digits.tga", monoscope_digits, -1, -1);
+    load_picture("velmora\\stamp.tga", stamp_picture, -1, -1);
     release_trail();
     const size_t n = frame_pixels();
     bool ok = frame_buffer_alloc(&frame_back) != 0;
@@ -46,7 +54,9 @@ bool mixer_init() {
 
 void mixer_init_reset_for_test() {
     release_trail();
-    free_picture(mixer_mask);
-    mixer_mask = Picture{};
+    for (Picture* p : {&mixer_mask, &monoscope_picture, &monoscope_digits, &stamp_picture}) {
+        free_picture(*p);
+        *p = Picture{};
+    }
     frame_back = nullptr;  // engine_reset_for_test gives the frame back
 }

@@ -214,7 +214,7 @@ void mixer_master_stage(int32_t elapsed, int32_t mouse_x, int32_t mouse_y, const
     input_event.pointer_x = mouse_x;
     input_event.pointer_y = mouse_y;
     mixer_store_point(1, frame_output);
-    if (m.fader_effective[2] != 0 && engine_options.master_last_on)
+    if (mixer_frame.fader_effective[2] != 0 && engine_options.master_last_on)
         mixer_apply_fader(3, fader3_name, fader3_param, mixer_fetch_output, mixer_fetch_slot3, 6, MIX_POINT_MIX3,
                           &frame_output);
     if (engine_options.gl_output_on) glshaders_apply(MIX_POINT_OUTPUT, time_now, frame_output, 0);

@@ -140,6 +140,7 @@ extern const FaderTransition fader_transitions[FADER_TRANSITION_COUNT + 1];
 
 // The fetch callbacks of the fader being rendered: input A and input B. Within one kernel
 // call a second fetch returns the first one's frame without rendering or exchanging again.
+// Outside a composition they return null.
 using FaderFetch = uint32_t* (*)();
 extern FaderFetch fader_fetch_a;
 extern FaderFetch fader_fetch_b;

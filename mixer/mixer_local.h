@@ -37,6 +37,8 @@ void mixer_copy_text(char* field, size_t size, const char* text);
 
 // Whether render threads render the slots before the composition.
 bool render_threads_on();
+// The fetch callbacks outside a composition: no frame.
+uint32_t* fader_fetch_none();
 // The seven fetch callbacks.
 uint32_t* mixer_fetch_slot0();
 uint32_t* mixer_fetch_slot1();
@@ -154,3 +156,5 @@ Picture frame_picture(uint32_t* frame);
 // Crossfades, overlays and the motion history back to program start (tests only).
 void mixer_effects_reset_for_test();
 void xf_motion_reset_for_test();
+// Input on fader n (1..3) through `kernel`, the kernel of its current transition.
+void fader_input_kernel(int n, FaderKernel kernel);

@@ -1,7 +1,6 @@
 // The mixer's globals and its reset: the engine-wide switches the composition reads, the
 // effect tables' end rows and mixer_reset.
 #include <cstring>
-#include <new>
 
 #include "core/generator.h"
 #include "core/ini.h"
@@ -58,9 +57,13 @@ int32_t blank_height(const char* key) {
 }  // namespace
 
 void mixer_reset() {
-    // Clears every field, the atomics with them (no worker renders during a reset).
-    mixer_state.~MixerState();
-    new (&mixer_state) MixerState();
+    mixer_state = MixerState{};
+    // The frame's bookkeeping too (no worker renders during a reset).
+    for (auto& done : mixer_frame.slot_done_flags) done.store(0, std::memory_order_relaxed);
+    std::memset(mixer_frame.slot_refs, 0, sizeof mixer_frame.slot_refs);
+    std::memset(mixer_frame.slot_referenced, 0, sizeof mixer_frame.slot_referenced);
+    std::memset(mixer_frame.fader_effective, 0, sizeof mixer_frame.fader_effective);
+    std::memset(mixer_frame.outline_rgb, 0, sizeof mixer_frame.outline_rgb);
     MixerState& m = mixer_state;
     m.brightness = 64;
     for (int32_t* add : {&m.fader_rotate_add, &m.fader2_rotate_add, &m.fader3_rotate_add}) *add = 32;

@@ -60,11 +60,20 @@ void blend(int32_t a, uint32_t* frame) {
         for (size_t i = 0; i < n; ++i) std::memcpy(out + 4 * i, E[trail_map[i] >> 4] + 4 * i, 4);
         return;
     }
+    // x0 + floor((x1 - x0) f / 16) = (x0 (16 - f) + x1 f) / 16 on all four bytes at once, each in
+    // a 16-bit lane of a 64-bit word (4080 at most: no lane carries into the next).
+    auto lanes = [](uint32_t x) {
+        const uint64_t v = x;
+        return (v & 0xFFu) | (v & 0xFF00u) << 8 | (v & 0xFF0000u) << 16 | (v & 0xFF000000u) << 24;
+    };
+    uint32_t* out32 = reinterpret_cast<uint32_t*>(out);
     for (size_t i = 0; i < n; ++i) {
-        const int32_t d = trail_map[i], h = d >> 4, f = d & 15;
-        const uint8_t* x0 = E[h] + 4 * i;
-        const uint8_t* x1 = E[h + 1] + 4 * i;
-        for (int b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(x0[b] + (((x1[b] - x0[b]) * f) >> 4));
+        const uint32_t d = trail_map[i], h = d >> 4, f = d & 15;
+        uint32_t x0, x1;
+        std::memcpy(&x0, E[h] + 4 * i, 4);
+        std::memcpy(&x1, E[h + 1] + 4 * i, 4);
+        const uint64_t r = ((lanes(x0) * (16 - f) + lanes(x1) * f) >> 4) & 0x00FF00FF00FF00FFull;
+        out32[i] = static_cast<uint32_t>((r & 0xFF) | ((r >> 16) & 0xFF) << 8 | ((r >> 32) & 0xFF) << 16 | ((r >> 48) & 0xFF) << 24);
     }
 }
 

@@ -106,23 +106,26 @@ void select(int n, const char* name) {
 }
 
 void input(int n) {
+    const int32_t row = fader_find(texts(n).name);
+    if (row >= 0) fader_input_kernel(n, fader_transitions[row].kernel);
+}
+}  // namespace
+
+void fader_input_kernel(int n, FaderKernel kernel) {
     const FaderTexts f = texts(n);
-    const int32_t row = fader_find(f.name);
-    if (row < 0) return;
     FaderState state{};
     copy_text(state.param, f.param);
     char kept[MIXER_NAME_SIZE];
     copy_text(kept, f.param);
     state.input = &input_event;
     input_fill_view(input_event, 1);
-    fader_transitions[row].kernel(FADER_OP_INPUT, &state);
+    kernel(FADER_OP_INPUT, &state);
     state.param[MIXER_NAME_SIZE - 1] = 0;
     if (std::strcmp(state.param, kept) == 0) return;
     copy_text(f.param, state.param);
     engine_hooks.control.records_append(time_now, f.record, f.param, 1);
     copy_text(f.param_seq[((*f.seq_index & 7) + 7) % MIXER_SEQ_COUNT], f.param);
 }
-}  // namespace
 
 void fader1_select(const char* name) { select(1, name); }
 void fader2_select(const char* name) { select(2, name); }

@@ -11,7 +11,7 @@
 
 namespace {
 void clear_done() {
-    for (auto& flag : mixer_state.slot_done_flags) flag.store(0);
+    for (auto& flag : mixer_frame.slot_done_flags) flag.store(0);
 }
 
 TEST(RenderWorkersThreadTest, FourThreadsRenderEverySlotAndKeepThePreviousPictures) {
@@ -24,7 +24,7 @@ TEST(RenderWorkersThreadTest, FourThreadsRenderEverySlotAndKeepThePreviousPictur
         clear_done();
         render_handover();
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(mixer_state.slot_done_flags[k].load(), 1) << k;
+            EXPECT_EQ(mixer_frame.slot_done_flags[k].load(), 1) << k;
             EXPECT_EQ(channel_buffers[k][0], mock_picture_value(k, frame)) << k;
             EXPECT_EQ(channel_buffers[k][16 * 8 - 1], mock_picture_value(k, frame)) << k;
             if (frame > 1) {
@@ -58,14 +58,14 @@ TEST(RenderWorkersThreadTest, TwoThreadsRenderSlotTwoOnlyWhenItIsNeeded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mixer_state.cross_fade2 = c.fader2;
-        mixer_state.slot_refs[1][2] = c.reference;
+        mixer_frame.slot_refs[1][2] = c.reference;
         ++frame;
         begin_frame();
         clear_done();
         render_handover();
-        EXPECT_EQ(mixer_state.slot_done_flags[2].load(), c.rendered ? 1 : 0);
+        EXPECT_EQ(mixer_frame.slot_done_flags[2].load(), c.rendered ? 1 : 0);
         for (int k : {0, 1, 3}) {
-            EXPECT_EQ(mixer_state.slot_done_flags[k].load(), 1) << k;
+            EXPECT_EQ(mixer_frame.slot_done_flags[k].load(), 1) << k;
             EXPECT_EQ(channel_buffers[k][0], mock_picture_value(k, frame)) << k;
         }
         if (c.rendered) {

@@ -192,3 +192,37 @@ TEST(VelmoraBinaryTest, APackWithoutTheBlendTableIsFatal) {
     remove_tree(lock);
 }
 }  // namespace
+
+// The composition of the running show: no source is loaded yet, so every frame is black,
+// and two runs in fixed steps give the same files byte for byte.
+TEST(VelmoraBinaryTest, TheComposedShowStaysBlackAndRepeatsByteForByte) {
+    const std::string lock = temp_folder("lock");
+    ASSERT_FALSE(lock.empty());
+    std::vector<std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string sink = temp_folder("sink");
+        ASSERT_FALSE(sink.empty());
+        const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=8", "VELMORA_STEP_MS=20",
+                                                  "VELMORA_SINK=" + sink, "XDG_RUNTIME_DIR=" + lock});
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(120)), 0);
+        const std::vector<std::string> frames = files_in(sink);
+        ASSERT_EQ(frames.size(), 8u);
+        for (const std::string& name : frames) {
+            const std::string bytes = read_text(sink + "/" + name);
+            ASSERT_GT(bytes.size(), 18u);
+            const size_t id_length = static_cast<unsigned char>(bytes[0]);
+            EXPECT_EQ(bytes.find_first_not_of('\0', 18 + id_length), std::string::npos) << name << " is not black";
+            runs[run].push_back(bytes);
+        }
+        remove_tree(sink);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    const std::string log = read_text(run_folder + "/velmora.log");
+    EXPECT_NE(log.find("> faders < init"), std::string::npos);
+    EXPECT_NE(log.find("> mixer < init"), std::string::npos);
+    // The pack holds the fader maps and the mixer's pictures.
+    EXPECT_EQ(log.find("faders: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Datapack picture not found"), std::string::npos) << log;
+    remove_tree(lock);
+}

@@ -17,11 +17,11 @@
 #include "tests/core/module_fixture.h"
 
 namespace {
-constexpr int ROW_QUIMBO = 1;    // always loaded
-constexpr int ROW_PAINTER_TOOL = 8;
-constexpr int ROW_PAINTER_SOURCE = 9;
-constexpr int ROW_SHIFTER = 14;
-constexpr int ROW_PICLINER = 20;
+constexpr int ROW_QUIMBO = MODULE_ROW_QUIMBO;  // always loaded
+constexpr int ROW_PAINTER_TOOL = MODULE_ROW_PAINTER_TOOL;
+constexpr int ROW_PAINTER_SOURCE = MODULE_ROW_PAINTER_SOURCE;
+constexpr int ROW_SHIFTER = MODULE_ROW_SHIFTER;
+constexpr int ROW_PICLINER = MODULE_ROW_PICLINER;
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -31,18 +31,24 @@ protected:
 
 TEST_F(RegistryTest, TableHoldsTheRowsInTheirOrder) {
     struct Row {
-        int row;
+        ModuleRowId row;
         const char* name;
         const char* short_name;
         uint8_t kind;
         uint8_t load_state;
     };
     const Row rows[] = {
-        {0, "black", "black", MODULE_SOURCE, LOAD_OFF},       {1, "quimbo", "quimbo", MODULE_SOURCE, LOAD_HIDDEN},
-        {2, "rotozoom", "rotozum", MODULE_SOURCE, LOAD_OFF},  {8, "painter", "painter", MODULE_TOOL, LOAD_OFF},
-        {9, "painter", "painter", MODULE_SOURCE, LOAD_OFF},   {12, "clipboard", "clipbrd", MODULE_TOOL, LOAD_OFF},
-        {25, "picplasma", "picplsm", MODULE_SOURCE, LOAD_OFF}, {50, "btcriver", "btcriver", MODULE_SOURCE, LOAD_OFF},
-        {55, "gridconnect", "gridcon", MODULE_SOURCE, LOAD_OFF}, {58, "orvek", "orvek", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_BLACK, "black", "black", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_QUIMBO, "quimbo", "quimbo", MODULE_SOURCE, LOAD_HIDDEN},
+        {MODULE_ROW_ROTOZOOM, "rotozoom", "rotozum", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_PAINTER_TOOL, "painter", "painter", MODULE_TOOL, LOAD_OFF},
+        {MODULE_ROW_PAINTER_SOURCE, "painter", "painter", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_CLIPBOARD, "clipboard", "clipbrd", MODULE_TOOL, LOAD_OFF},
+        {MODULE_ROW_PICPLASMA, "picplasma", "picplsm", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_MSDOS, "ms-dos", "ms-dos", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_BTCRIVER, "btcriver", "btcriver", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_GRIDCONNECT, "gridconnect", "gridcon", MODULE_SOURCE, LOAD_OFF},
+        {MODULE_ROW_ORVEK, "orvek", "orvek", MODULE_SOURCE, LOAD_OFF},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
@@ -57,10 +63,28 @@ TEST_F(RegistryTest, TableHoldsTheRowsInTheirOrder) {
     for (int i = 0; i < MODULE_COUNT; ++i) EXPECT_LE(std::strlen(module_registry[i].short_name), 8u) << i;
 }
 
+int handler_a(int, ModuleCall*) { return 1; }
+int handler_b(int, ModuleCall*) { return 2; }
+
+TEST_F(RegistryTest, HandlerTableInstallsEachRowsHandler) {
+    const ModuleHandler table[] = {
+        {MODULE_ROW_PICWAVE, handler_a},
+        {MODULE_ROW_CLIPBOARD, handler_b},
+        {MODULE_ROW_ORVEK, nullptr},  // a null handler leaves the row as it was
+    };
+    module_handlers_install(table);
+    for (int row = 0; row < MODULE_COUNT; ++row) {
+        const ModuleProc want = row == MODULE_ROW_PICWAVE     ? handler_a
+                                : row == MODULE_ROW_CLIPBOARD ? handler_b
+                                                              : placeholder_module;
+        EXPECT_EQ(module_registry[row].proc, want) << module_registry[row].name;
+    }
+}
+
 TEST_F(RegistryTest, UnbuiltModulesAreSkippedWithTheLogLine) {
     ini_add_line("source_picplasma");
     ASSERT_TRUE(sources_load());
-    EXPECT_EQ(module_registry[25].load_state, LOAD_OFF);
+    EXPECT_EQ(module_registry[MODULE_ROW_PICPLASMA].load_state, LOAD_OFF);
     EXPECT_TRUE(log_has("SOURCE > picplasma < loading"));
     EXPECT_TRUE(log_has("source > picplasma < skipping due to error"));
 }

@@ -46,7 +46,7 @@ TEST(SlotsThreadTest, WorkerSlotsRenderConcurrentlyWithTheirOwnState) {
                 ModuleCall tick;
                 tick.tick_steps = 1;
                 slot_dispatch(slot, MSG_TICK, &tick);
-                mixer_state.slot_done_flags[slot].store(1);
+                mixer_frame.slot_done_flags[slot].store(1);
             }
         });
     }

@@ -1,6 +1,7 @@
 // Picture blitters and alpha blitters: clipping and the per-pixel rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/engine.h"
@@ -8,6 +9,7 @@
 #include "data/picture.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/blit.h"
+#include "gfx/tables.h"
 #include "gfx_fixture.h"
 
 namespace {
@@ -214,6 +216,47 @@ TEST_F(Blit, AlphaWeights) {
         gfx_blit_alpha(frame.data(), 0, 0, -1, -1, pic, 0, 0, c.use_alpha, c.tint, c.level);
         EXPECT_EQ(frame[0], c.after) << c.what;
     }
+}
+
+// Every mode over a picture of varied alphas against the rule written out per pixel.
+TEST_F(Blit, AlphaMatchesTheRuleForEveryMode) {
+    Picture pic = make_picture32(W, H, [](int32_t x, int32_t y) { return uint32_t(x * 2654435761u + y * 97u); });
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(pic.pixels);
+    for (int accum = 0; accum < 2; ++accum)
+        for (uint8_t use_alpha : {0, 1})
+            for (uint32_t tint : {0u, 0x00C08040u})
+                for (int level : {0, 1, 128, 254, 255}) {
+                    for (int i = 0; i < W * H; ++i) frame[i] = uint32_t(i * 2246822519u);
+                    const std::vector<uint32_t> before = frame;
+                    if (accum)
+                        gfx_blit_alpha_accum(frame.data(), 0, 0, -1, -1, pic, 0, 0, use_alpha, tint, uint8_t(level));
+                    else
+                        gfx_blit_alpha(frame.data(), 0, 0, -1, -1, pic, 0, 0, use_alpha, tint, uint8_t(level));
+                    for (int i = 0; i < W * H; ++i) {
+                        const uint32_t A = s[i] >> 24;
+                        uint32_t want = before[i];
+                        if (accum && !use_alpha) {
+                            want = s[i];
+                        } else {
+                            int a = tint ? 127 : (level * 255) >> 9;
+                            if (use_alpha) a = (tint || level == 255) ? int(A >> 1) : int(A * level) >> 9;
+                            want &= 0xFF000000u;
+                            for (int k = 0; k < 24; k += 8) {
+                                int sv = (s[i] >> k) & 255;
+                                if (tint) sv = sv * int((tint >> k) & 255) / 256;
+                                const int dv = (before[i] >> k) & 255;
+                                want |= uint32_t(blend_table[a * 256 + sv] + blend_table[(127 - a) * 256 + dv]) << k;
+                            }
+                            if (accum && !tint) {
+                                const uint32_t add = level == 255 ? (A * 255) >> 8 : (A * uint32_t(level)) >> 8;
+                                want = (want & 0xFFFFFFu) | std::min(255u, (before[i] >> 24) + add) << 24;
+                            }
+                        }
+                        ASSERT_EQ(frame[i], want) << "accum " << accum << " alpha " << int(use_alpha) << " tint "
+                                                  << tint << " level " << level << " pixel " << i;
+                    }
+                }
+    free_picture(pic);
 }
 
 TEST_F(Blit, AlphaAccumulates) {

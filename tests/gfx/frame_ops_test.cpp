@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "data/picture.h"
 #include "gfx/frame_ops.h"
+#include "gfx/raster.h"
 #include "gfx_fixture.h"
 
 namespace {
@@ -121,6 +122,33 @@ TEST_F(FrameOps, TextureMapsWrapAtTwoHundredFiftyFive) {
     EXPECT_EQ(planes[1], 7);
     EXPECT_EQ(planes[65536 + 1], 8);
     EXPECT_EQ(planes[2 * 65536 + 1], 9);
+}
+
+}  // namespace
+
+namespace {
+
+// Outlines are four lines: every corner is an end of two of them, so the blended form
+// blends each corner twice.
+TEST(FrameRect, OutlinesAndTheirCorners) {
+    ScreenSize screen(16, 12);
+    TestBlendTable table;
+    raster_row_table_init();
+    std::vector<uint32_t> frame = make_frame(0);
+    const uint8_t white[3] = {255, 255, 255};
+    gfx_rect(frame.data(), 2, 3, 6, 8, white);
+    int set = 0;
+    for (int i = 0; i < 16 * 12; ++i) set += frame[i] != 0;
+    EXPECT_EQ(set, 2 * 5 + 2 * 4);
+    EXPECT_EQ(frame[3 * 16 + 2], 0x00FFFFFFu);
+    EXPECT_EQ(frame[5 * 16 + 4], 0u);
+
+    std::fill(frame.begin(), frame.end(), 0u);
+    gfx_rect_alpha(frame.data(), 2, 3, 6, 8, white, 128);
+    const uint32_t edge = frame[3 * 16 + 4], corner = frame[3 * 16 + 2];
+    EXPECT_NE(edge, 0u);
+    EXPECT_GT(corner & 255, edge & 255);  // blended by two lines
+    EXPECT_EQ(frame[5 * 16 + 4], 0u);
 }
 
 }  // namespace

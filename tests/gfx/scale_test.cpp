@@ -181,7 +181,7 @@ TEST_F(Scale, Thumbnails36x27) {
     pic_thumb36x27(frame.data(), 72, 54, flipped, 1);
     ASSERT_EQ(thumb.width, 36);
     ASSERT_EQ(thumb.height, 27);
-    const uint32_t* a = reinterpret_cast<const uint32_t*>(thumb.pixels);
+    const uint32_t* a = reinterpret_cast<const uint32_t*>(thumb.pixels);  // again after each remake
     const uint32_t* b = reinterpret_cast<const uint32_t*>(flipped.pixels);
     for (int y = 0; y < 27; ++y) EXPECT_EQ(b[y * 36 + 5], a[(26 - y) * 36 + 5]) << y;
     EXPECT_EQ(a[0] >> 24, 255u);
@@ -189,6 +189,7 @@ TEST_F(Scale, Thumbnails36x27) {
     const int64_t before = mem_counter.load();
     pic_thumb36x27(frame.data(), 72, 54, thumb, 0);
     EXPECT_EQ(mem_counter.load(), before);
+    a = reinterpret_cast<const uint32_t*>(thumb.pixels);
 
     // From an 80 x 60 picture through the index; nothing without the index.
     Picture p80 = make_picture32(80, 60, [](int32_t x, int32_t y) { return uint32_t(y * 80 + x); });

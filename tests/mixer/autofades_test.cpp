@@ -44,12 +44,12 @@ TEST_F(AutofadesTest, EnabledGeneratorModulatesTheFrameAndTheBaseComesBack) {
         const int32_t out1 = mixer_state.cross_fade_gen.output;
         const int32_t out2 = mixer_state.cross_fade2_gen.output;
         ASSERT_NE(out1, 0);
-        EXPECT_EQ(mixer_state.fader_effective[0], 100);  // the unmoved base
+        EXPECT_EQ(mixer_frame.fader_effective[0], 100);  // the unmoved base
         EXPECT_EQ(mixer_state.cross_fade, std::clamp(100 + out1, 0, 255));
         EXPECT_EQ(mixer_state.cross_fade2, std::clamp(250 + out2, 0, 255));  // clamped at the top
 
         engine_hooks.mixer.mixer_swap_fader_values();  // the composition sees the moved value
-        EXPECT_EQ(mixer_state.fader_effective[0], std::clamp(100 + out1, 0, 255));
+        EXPECT_EQ(mixer_frame.fader_effective[0], std::clamp(100 + out1, 0, 255));
         EXPECT_EQ(mixer_state.cross_fade, 100);  // no offset accumulates in the base
         EXPECT_EQ(mixer_state.cross_fade2, 250);
     }
@@ -60,7 +60,7 @@ TEST_F(AutofadesTest, DisabledGeneratorStillStepsButLeavesTheFaderAlone) {
     EXPECT_EQ(mixer_state.cross_fade, 100);
     EXPECT_NE(mixer_state.cross_fade_gen.output, 0);  // stepped all the same
     engine_hooks.mixer.mixer_swap_fader_values();
-    EXPECT_EQ(mixer_state.fader_effective[0], 100);
+    EXPECT_EQ(mixer_frame.fader_effective[0], 100);
 }
 
 }  // namespace

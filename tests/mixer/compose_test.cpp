@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "core/input.h"
 #include "core/mixer_state.h"
+#include "core/registry.h"
 #include "core/slots.h"
 #include "mixer/mixer_local.h"
 #include "tests/core/module_fixture.h"
@@ -27,9 +28,9 @@ protected:
         ASSERT_TRUE(mixer_test_start(colours));
     }
     static void faders(int32_t p1, int32_t p2, int32_t p3) {
-        mixer_state.fader_effective[0] = p1;
-        mixer_state.fader_effective[1] = p2;
-        mixer_state.fader_effective[2] = p3;
+        mixer_frame.fader_effective[0] = p1;
+        mixer_frame.fader_effective[1] = p2;
+        mixer_frame.fader_effective[2] = p3;
     }
     static std::vector<int32_t> renders() {
         std::vector<int32_t> out;
@@ -98,8 +99,8 @@ TEST_F(ComposeTest, ADoubleFetchWithinOneKernelCallRendersOnce) {
     for (const int32_t v : {128, 255}) {
         SCOPED_TRACE(v);
         mixer_test_begin_frame(false);
-        mixer_state.fader_effective[0] = v;
-        mixer_state.fader_effective[1] = v;
+        mixer_frame.fader_effective[0] = v;
+        mixer_frame.fader_effective[1] = v;
         const int32_t r1 = mixer_test_renders(1), r2 = mixer_test_renders(2);
         fetch_call_begin();
         uint32_t* first = mixer_fetch_slot1();
@@ -135,7 +136,24 @@ TEST_F(ComposeTest, SoloSlotShowsAloneThroughTheOutputTail) {
     source_slots[2].solo.store(0);
 }
 
-TEST_F(ComposeTest, MixPointsAndStoreRingFollowTheReaders) {
+TEST_F(ComposeTest, TheAboutSourceReplacesTheWholeFrame) {
+    mock_install(1);  // the about source's row
+    start();
+    auto* about = static_cast<MockState*>(module_registry[1].default_block);
+    ASSERT_NE(about, nullptr);
+    about->value = 0x00ABCDEF;
+    credits_shown = 1;
+    mixer_state.output_scanline_blank = 1;  // not even the blanking runs
+    mixer_test_begin_frame(false);
+    faders(128, 0, 0);
+    mixer_render_frame(300);
+    EXPECT_TRUE(frame_is(frame_output, 0x00ABCDEFu));
+    EXPECT_EQ(about->ticks, 300 & 255);
+    EXPECT_EQ(mixer_test_renders(0), 0);
+    credits_shown = 0;
+}
+
+TEST_F(ComposeTest, StoreRingFollowsItsReaders) {
     start();
     store_point_users = 1;
     store_point = 0;
@@ -177,9 +195,9 @@ TEST_F(ComposeTest, RotationSequencesAndOutlinesOfTheFrame) {
     EXPECT_FLOAT_EQ(m.fader_rotate_acc, 254.0f + 20.0f - 255.0f);
     EXPECT_EQ(m.fader_rotate_pos, 19);
     EXPECT_EQ(m.fader2_rotate_pos, 0);
-    EXPECT_EQ(m.outline_rgb[1][0], 128);
-    EXPECT_EQ(m.outline_rgb[1][1], 0);
-    EXPECT_EQ(m.outline_rgb[1][2], 128);
+    EXPECT_EQ(mixer_frame.outline_rgb[1][0], 128);
+    EXPECT_EQ(mixer_frame.outline_rgb[1][1], 0);
+    EXPECT_EQ(mixer_frame.outline_rgb[1][2], 128);
 }
 
 TEST_F(ComposeTest, MapInversionIsOneShotAndIgnoresMissingMaps) {

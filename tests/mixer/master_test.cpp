@@ -190,6 +190,41 @@ TEST_F(MasterTest, MotionTrailReadsOlderFramesThroughTheMap) {
     EXPECT_EQ(frame[0], 0x01010101u * 20);  // age 16: the third push
 }
 
+TEST_F(MasterTest, TrailBlendMatchesTheByteRuleOnEveryPixel) {
+    start();
+    mixer_state.time_distort_type = 1;
+    mixer_state.time_distort = 128;  // the delay code is the map byte itself
+    Picture& map = fader_maps[0].map;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 32 * 16; ++i) map.pixels[i] = static_cast<uint8_t>(next());
+    trail_map_cache[0] = -1;
+    std::vector<std::vector<uint32_t>> pushed;
+    std::vector<uint32_t> frame(32 * 16);
+    int32_t primed = 0;
+    for (int k = 0; k < 17; ++k) {
+        for (uint32_t& p : frame) p = next() * 2654435761u;
+        pushed.push_back(frame);
+        motion_trail_push(frame.data(), &primed);
+    }
+    for (int i = 0; i < 32 * 16; ++i) {
+        const int d = map.pixels[i], h = d >> 4, f = d & 15;
+        // Age h + 1 (h < 16) or the newest frame (16).
+        const uint32_t a = pushed[size_t(15 - h)][size_t(i)];
+        const uint32_t b = h + 1 == 16 ? pushed[16][size_t(i)] : pushed[size_t(14 - h)][size_t(i)];
+        uint32_t want = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int x0 = (a >> shift) & 255, x1 = (b >> shift) & 255;
+            const int q = (x1 - x0) * f;
+            want |= uint32_t((x0 + (q >= 0 ? q / 16 : -((-q + 15) / 16))) & 255) << shift;
+        }
+        ASSERT_EQ(frame[size_t(i)], want) << i;
+    }
+}
+
 std::string time_odd() { return "170326-140507"; }
 std::string time_even() { return "170326-140508"; }
 

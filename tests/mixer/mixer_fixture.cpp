@@ -37,14 +37,14 @@ bool mixer_test_start(const uint32_t colours[4]) {
 }
 
 void mixer_test_begin_frame(bool render_threads) {
-    for (auto& done : mixer_state.slot_done_flags) done.store(0);
+    for (auto& done : mixer_frame.slot_done_flags) done.store(0);
     engine_options.render_thread_count = render_threads ? 4 : 0;
     if (!render_threads) return;
     slot_render(0, &frame_current);
-    mixer_state.slot_done_flags[0].store(1);
+    mixer_frame.slot_done_flags[0].store(1);
     for (int slot = 1; slot < 4; ++slot) {
         slot_render(slot, &channel_buffers[slot]);
-        mixer_state.slot_done_flags[slot].store(1);
+        mixer_frame.slot_done_flags[slot].store(1);
     }
 }
 

@@ -66,7 +66,7 @@ TEST_F(SlotFrameTest, CoreDefaultsLeaveTheFrameAlone) {
     mock_set_value(0, 3);
     engine_hooks_reset();
     std::fill_n(frame_output, screen_width * screen_height, 0x55u);
-    for (auto& done : mixer_state.slot_done_flags) done.store(0);
+    for (auto& done : mixer_frame.slot_done_flags) done.store(0);
     engine_hooks.mixer.mixer_advance_sources(40);
     engine_hooks.mixer.mixer_render_frame(40);
     EXPECT_TRUE(frame_is(frame_output, 0x55u));

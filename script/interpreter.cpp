@@ -1,0 +1,1049 @@
+// The one-pass evaluator: statements, expressions, function calls and scopes, and the runs
+// of the interpreter object. Every parse step takes the execute flag: with it false the same
+// tokens are consumed and nothing happens.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/script_local.h"
+
+void script_interp_print(ScriptInterpreter* interp, std::string_view text) { script_heap_print(&interp->heap, text); }
+
+namespace {
+
+// A result of an expression step. A temporary owns its standalone member; a link to a
+// variable or property borrows the member, pinning it and holding a reference on the value
+// it belongs to, so neither can go away while the expression still uses it.
+class Link {
+public:
+    Link() = default;
+    static Link temp(ScriptMember* m) {
+        Link l;
+        l.member_ = m;
+        l.owned_ = true;
+        return l;
+    }
+    static Link temp(std::string_view name, ScriptValue* v) { return temp(script_member_new(name, v)); }
+    static Link borrow(ScriptMember* m, ScriptValue* owner) {
+        Link l;
+        l.member_ = m;
+        ++m->pins;
+        l.owner_ = owner;
+        if (owner) script_value_ref(owner);
+        return l;
+    }
+    Link(Link&& other) noexcept { take(other); }
+    Link& operator=(Link&& other) noexcept {
+        if (this != &other) {
+            Link old(std::move(*this));
+            take(other);
+        }
+        return *this;
+    }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+    ~Link() { release(); }
+
+    void release() {
+        ScriptMember* m = std::exchange(member_, nullptr);
+        ScriptValue* owner = std::exchange(owner_, nullptr);
+        if (m) {
+            if (owned_) script_member_destroy(m);
+            else if (--m->pins == 0 && m->orphaned) script_member_destroy(m);
+        }
+        if (owner) script_value_unref(owner);
+        owned_ = false;
+    }
+    explicit operator bool() const { return member_ != nullptr; }
+    ScriptMember* operator->() const { return member_; }
+    ScriptMember* get() const { return member_; }
+    bool is_temp() const { return member_ && owned_; }
+    ScriptValue* value() const { return member_ ? member_->value : nullptr; }
+
+private:
+    void take(Link& other) {
+        member_ = std::exchange(other.member_, nullptr);
+        owner_ = std::exchange(other.owner_, nullptr);
+        owned_ = std::exchange(other.owned_, false);
+    }
+    ScriptMember* member_ = nullptr;
+    ScriptValue* owner_ = nullptr;
+    bool owned_ = false;
+};
+
+// A value reference held for the duration of a step.
+class Hold {
+public:
+    Hold() = default;
+    explicit Hold(ScriptValue* v) : v_(v) {
+        if (v_) script_value_ref(v_);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { reset(nullptr); }
+    void reset(ScriptValue* v) {
+        if (v) script_value_ref(v);
+        if (v_) script_value_unref(v_);
+        v_ = v;
+    }
+    ScriptValue* get() const { return v_; }
+
+private:
+    ScriptValue* v_ = nullptr;
+};
+
+// Bounds the evaluator's recursion so that a deep script ends in an error, not a crash.
+class Nest {
+public:
+    explicit Nest(ScriptInterpreter* interp) : interp_(interp) {
+        // The count bounds ordinary scripts; the stack measure holds whatever the frames
+        // cost in this build (sanitizers make them several times larger).
+        const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (interp_->nesting + 1 > SCRIPT_MAX_NESTING ||
+            (interp_->stack_start > here && interp_->stack_start - here > SCRIPT_MAX_STACK_BYTES))
+            script_throw("Script nested too deeply (" + std::to_string(interp_->nesting) + " levels)");
+        if (interp_->step_budget && interp_->steps + 1 > interp_->step_budget)
+            script_throw("Step budget of " + std::to_string(interp_->step_budget) + " exceeded");
+        ++interp_->steps;
+        ++interp_->nesting;
+    }
+    ~Nest() { --interp_->nesting; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+private:
+    ScriptInterpreter* interp_;
+};
+
+// Keeps a helper out of its caller's frame.
+#define COLD [[gnu::noinline]]
+
+struct Evaluator {
+    ScriptInterpreter* in;
+
+    ScriptLexer& lex() { return *in->lexer; }
+    int tok() { return in->lexer->token; }
+    void match(int token) { script_lex_match(*in->lexer, token); }
+    ScriptHeap* heap() { return &in->heap; }
+    ScriptValue* scope() { return in->scopes.back(); }
+    void print(std::string_view text) { script_interp_print(in, text); }
+
+    ScriptValue* value_or_new(const Link& l) { return l ? l.value() : script_value_new(heap()); }
+    bool truth(const Link& l) { return l && script_value_get_bool(l.value()); }
+
+    // Applies an operator to two links; a missing link counts as undefined.
+    ScriptValue* op(const Link& a, const Link& b, int code) {
+        Hold left(value_or_new(a)), right(value_or_new(b));
+        return script_value_math_op(left.get(), right.get(), code);
+    }
+    ScriptValue* op_value(const Link& a, ScriptValue* b, int code) {
+        Hold left(value_or_new(a)), right(b);
+        return script_value_math_op(left.get(), right.get(), code);
+    }
+
+    // The combine rule: a binary result never changes a variable, it reuses a temporary.
+    void combine(Link& a, ScriptValue* result) {
+        if (a.is_temp()) script_member_replace(a.get(), result);
+        else a = Link::temp("", result);
+    }
+
+    // ---- Statements ----
+
+    void statement(bool& exec);
+    void block(bool& exec);
+    COLD void if_statement(bool& exec);
+    COLD void function_statement(bool& exec);
+    COLD void return_statement(bool& exec);
+    COLD void while_loop(bool& exec);
+    COLD void for_loop(bool& exec);
+    COLD void var_statement(bool& exec);
+    [[noreturn]] COLD void loop_limit(const char* kind);
+    // A loop condition: holds only when running and true.
+    bool holds(bool& exec) {
+        Link c = base(exec);
+        return exec && truth(c);
+    }
+    // Makes a loop's sub-lexer current, rewound to the start of its part.
+    void replay(ScriptLexerPtr& part) {
+        script_lex_reset(*part);
+        in->lexer = part.get();
+    }
+
+    // ---- Expressions, lowest precedence first ----
+
+    Link base(bool& exec);
+    Link logic(bool& exec);
+    Link condition(bool& exec);
+    Link shift(bool& exec);
+    Link expression(bool& exec);
+    Link term(bool& exec);
+    Link unary(bool& exec);
+    Link factor(bool& exec);
+    COLD Link name_chain(bool& exec);
+    COLD void base_rest(Link& a, bool& exec);
+    COLD void logic_rest(Link& a, bool& exec);
+    COLD void condition_rest(Link& a, bool& exec);
+    COLD void shift_rest(Link& a, bool& exec);
+    COLD void expression_rest(Link& a, bool& exec, bool negate);
+    COLD void term_rest(Link& a, bool& exec);
+    COLD Link factor_rest(bool& exec);
+    COLD void chain_member(Link& a, Hold& parent, bool& exec);
+    COLD void chain_index(Link& a, Hold& parent, bool& exec);
+    COLD Link array_literal(bool& exec);
+    COLD Link object_literal(bool& exec);
+    COLD Link new_object(bool& exec);
+
+    // ---- Functions ----
+
+    COLD Link parse_function();
+    Link call_function(bool& exec, ScriptMember* fn, ScriptValue* parent);
+    [[noreturn]] COLD void not_a_function(const std::string& name);
+    COLD void note_call(const std::string& name);
+    COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
+    void skip_call(bool& exec);
+    ScriptMember* find_in_scopes(std::string_view name, ScriptValue** owner);
+    ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
+};
+
+// Keeps the interpreter's current lexer and puts it back when the step ends, however it ends.
+class LexerSwap {
+public:
+    LexerSwap(ScriptInterpreter* in) : in_(in), kept_(in->lexer) {}
+    ~LexerSwap() { in_->lexer = kept_; }
+    LexerSwap(const LexerSwap&) = delete;
+    LexerSwap& operator=(const LexerSwap&) = delete;
+    ScriptLexer* kept() const { return kept_; }
+
+private:
+    ScriptInterpreter* in_;
+    ScriptLexer* kept_;
+};
+
+// Records, for an error raised while a loop replays a part of the script, the position in
+// that part: the run reports it, as it reports the position of the lexer current at the error.
+void note_loop_position(ScriptInterpreter* in, ScriptLexer* outer, CScriptException& e) {
+    if (!e.has_loop_position && in->lexer != outer) {
+        e.loop_position = script_lex_position(*in->lexer);
+        e.has_loop_position = true;
+    }
+}
+
+void Evaluator::statement(bool& exec) {
+    Nest nest(in);
+    switch (tok()) {
+    case SCRIPT_TOKEN_ID:
+    case SCRIPT_TOKEN_INT:
+    case SCRIPT_TOKEN_FLOAT:
+    case SCRIPT_TOKEN_STRING:
+    case '-': {
+        base(exec);
+        match(';');
+        break;
+    }
+    case '{': block(exec); break;
+    case ';': match(';'); break;
+    case SCRIPT_TOKEN_IF: if_statement(exec); break;
+    case SCRIPT_TOKEN_WHILE: while_loop(exec); break;
+    case SCRIPT_TOKEN_FOR: for_loop(exec); break;
+    case SCRIPT_TOKEN_FUNCTION: function_statement(exec); break;
+    case SCRIPT_TOKEN_RETURN: return_statement(exec); break;
+    case SCRIPT_TOKEN_VAR: var_statement(exec); break;
+    default: match(SCRIPT_TOKEN_EOF); break;
+    }
+}
+
+void Evaluator::if_statement(bool& exec) {
+    match(SCRIPT_TOKEN_IF);
+    match('(');
+    bool cond;
+    {
+        Link c = base(exec);
+        cond = exec && truth(c);
+    }
+    match(')');
+    bool noexec = false;
+    statement(cond ? exec : noexec);
+    if (tok() == SCRIPT_TOKEN_ELSE) {
+        match(SCRIPT_TOKEN_ELSE);
+        statement(cond ? noexec : exec);
+    }
+}
+
+void Evaluator::function_statement(bool& exec) {
+    Link f = parse_function();
+    if (exec) {
+        if (!f->name.empty()) script_value_set_member(scope(), f->name, f.value());
+        else print("Functions defined at statement-level are meant to have a name\n");
+    }
+}
+
+void Evaluator::return_statement(bool& exec) {
+    match(SCRIPT_TOKEN_RETURN);
+    Link r;
+    if (tok() != ';') r = base(exec);
+    if (exec) {
+        if (ScriptMember* m = script_value_find_member(scope(), "return")) script_member_replace(m, r ? r.value() : nullptr);
+        else print("RETURN statement, but not in a function.\n");
+        exec = false;
+    }
+    r.release();
+    match(';');
+}
+
+void Evaluator::block(bool& exec) {
+    match('{');
+    if (exec) {
+        while (tok() != '}' && tok() != SCRIPT_TOKEN_EOF) statement(exec);
+        match('}');
+        return;
+    }
+    // Skipped blocks are not parsed: braces are counted.
+    int depth = 1;
+    while (depth > 0 && tok() != SCRIPT_TOKEN_EOF) {
+        if (tok() == '{') ++depth;
+        if (tok() == '}') --depth;
+        script_lex_next(lex());
+    }
+}
+
+void Evaluator::var_statement(bool& exec) {
+    match(SCRIPT_TOKEN_VAR);
+    while (tok() != ';') {
+        Link a;
+        std::string name = lex().token_text;
+        match(SCRIPT_TOKEN_ID);
+        if (exec) a = Link::borrow(script_value_find_or_add(scope(), name, 0), scope());
+        while (tok() == '.') {
+            match('.');
+            name = lex().token_text;
+            match(SCRIPT_TOKEN_ID);
+            if (exec) {
+                ScriptValue* owner = a.value();
+                a = Link::borrow(script_value_find_or_add(owner, name, 0), owner);
+            }
+        }
+        if (tok() == '=') {
+            match('=');
+            Link v = base(exec);
+            if (exec) script_member_replace(a.get(), v ? v.value() : nullptr);
+        }
+        if (tok() != ';') match(',');
+    }
+    match(';');
+}
+
+void Evaluator::loop_limit(const char* kind) {
+    script_value_trace(in->root, "", "");
+    print(std::string(kind) + " Loop exceeded " + std::to_string(SCRIPT_LOOP_LIMIT) + " iterations at " +
+          script_lex_position(lex()) + "\n");
+    script_throw("LOOP_ERROR");
+}
+
+void Evaluator::while_loop(bool& exec) {
+    match(SCRIPT_TOKEN_WHILE);
+    match('(');
+    const int32_t cond_start = lex().token_start;
+    bool loop = holds(exec);
+    ScriptLexerPtr cond_lex = script_lex_sub_lexer(lex(), cond_start);
+    match(')');
+    const int32_t body_start = lex().token_start;
+    bool noexec = false;
+    statement(loop ? exec : noexec);
+    ScriptLexerPtr body_lex = script_lex_sub_lexer(lex(), body_start);
+
+    int count = SCRIPT_LOOP_LIMIT;
+    {
+        LexerSwap swap(in);
+        try {
+            while (loop) {
+                replay(cond_lex);
+                --count;
+                loop = holds(exec);
+                if (loop) {
+                    replay(body_lex);
+                    statement(exec);
+                }
+                if (count <= 0) break;
+            }
+        } catch (CScriptException& e) {
+            note_loop_position(in, swap.kept(), e);
+            throw;
+        }
+    }
+    if (count <= 0) loop_limit("WHILE");
+}
+
+void Evaluator::for_loop(bool& exec) {
+    match(SCRIPT_TOKEN_FOR);
+    match('(');
+    statement(exec);
+    const int32_t cond_start = lex().token_start;
+    bool loop = holds(exec);
+    ScriptLexerPtr cond_lex = script_lex_sub_lexer(lex(), cond_start);
+    match(';');
+    const int32_t iter_start = lex().token_start;
+    {
+        bool noexec = false;
+        base(noexec);
+    }
+    ScriptLexerPtr iter_lex = script_lex_sub_lexer(lex(), iter_start);
+    match(')');
+    const int32_t body_start = lex().token_start;
+    {
+        bool noexec = false;
+        statement(loop ? exec : noexec);
+    }
+    ScriptLexerPtr body_lex = script_lex_sub_lexer(lex(), body_start);
+
+    int count = SCRIPT_LOOP_LIMIT;
+    {
+        LexerSwap swap(in);
+        try {
+            if (loop) {
+                replay(iter_lex);
+                base(exec);
+            }
+            if (exec && loop) {
+                for (;;) {
+                    replay(cond_lex);
+                    --count;
+                    loop = holds(exec);
+                    if (!loop) break;
+                    replay(body_lex);
+                    statement(exec);
+                    if (!exec) break;
+                    replay(iter_lex);
+                    base(exec);
+                    if (!exec) break;
+                    if (count <= 0) {
+                        --count;
+                        break;
+                    }
+                }
+            }
+        } catch (CScriptException& e) {
+            note_loop_position(in, swap.kept(), e);
+            throw;
+        }
+    }
+    if (count <= 0) loop_limit("FOR");
+}
+
+// ---- Expressions ----
+
+// Each level keeps its recursive path lean and hands its operators to a helper of its own
+// (not inlined), so that a level of nesting costs little stack in any build.
+
+Link Evaluator::base(bool& exec) {
+    Nest nest(in);
+    Link a = logic(exec);
+    const int t = tok();
+    if (t == '?' || t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) base_rest(a, exec);
+    return a;
+}
+
+void Evaluator::base_rest(Link& a, bool& exec) {
+    if (tok() == '?') {
+        match('?');
+        bool noexec = false;
+        if (exec) {
+            const bool cond = truth(a);
+            a.release();
+            if (cond) {
+                a = base(exec);
+                match(':');
+                base(noexec);
+            } else {
+                base(noexec);
+                match(':');
+                a = base(exec);
+            }
+        } else {
+            base(exec);
+            match(':');
+            base(exec);
+            a = Link::temp("", script_value_new(heap()));
+        }
+    }
+    const int t = tok();
+    if (t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) {
+        if (!a) a = Link::temp("", script_value_new(heap()));
+        if (exec && a.is_temp()) {
+            if (!a->name.empty()) {
+                // A name that was found nowhere becomes a global.
+                ScriptMember* m = script_value_set_member(in->root, a->name, a.value());
+                a = Link::borrow(m, in->root);
+            } else {
+                print("Trying to assign to an un-named type\n");
+            }
+        }
+        match(t);
+        Link r = base(exec);
+        if (exec) {
+            if (t == '=') script_member_replace(a.get(), r ? r.value() : nullptr);
+            else script_member_replace(a.get(), op(a, r, t == SCRIPT_TOKEN_PLUSEQUAL ? '+' : '-'));
+        }
+    }
+}
+
+Link Evaluator::logic(bool& exec) {
+    Link a = condition(exec);
+    const int t = tok();
+    if (t == '&' || t == '|' || t == '^' || t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) logic_rest(a, exec);
+    return a;
+}
+
+void Evaluator::logic_rest(Link& a, bool& exec) {
+    for (;;) {
+        const int t = tok();
+        if (t != '&' && t != '|' && t != '^' && t != SCRIPT_TOKEN_ANDAND && t != SCRIPT_TOKEN_OROR) break;
+        match(t);
+        bool shortcut = false;
+        if (t == SCRIPT_TOKEN_ANDAND) shortcut = !truth(a);
+        if (t == SCRIPT_TOKEN_OROR) shortcut = truth(a);
+        bool noexec = false;
+        Link b = condition(shortcut ? noexec : exec);
+        if (exec && !shortcut) {
+            int code = t;
+            if (t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) {
+                code = t == SCRIPT_TOKEN_ANDAND ? '&' : '|';
+                ScriptValue* ta = script_value_new_int(heap(), truth(a) ? 1 : 0);
+                ScriptValue* tb = script_value_new_int(heap(), truth(b) ? 1 : 0);
+                combine(a, ta);
+                combine(b, tb);
+            }
+            combine(a, op(a, b, code));
+        }
+    }
+}
+
+bool is_condition_token(int t) {
+    return t == SCRIPT_TOKEN_EQUAL || t == SCRIPT_TOKEN_NEQUAL || t == SCRIPT_TOKEN_TYPEEQUAL ||
+           t == SCRIPT_TOKEN_NTYPEEQUAL || t == '<' || t == '>' || t == SCRIPT_TOKEN_LEQUAL || t == SCRIPT_TOKEN_GEQUAL;
+}
+
+Link Evaluator::condition(bool& exec) {
+    Link a = shift(exec);
+    if (is_condition_token(tok())) condition_rest(a, exec);
+    return a;
+}
+
+void Evaluator::condition_rest(Link& a, bool& exec) {
+    while (is_condition_token(tok())) {
+        const int t = tok();
+        match(t);
+        Link b = shift(exec);
+        if (exec) combine(a, op(a, b, t));
+    }
+}
+
+Link Evaluator::shift(bool& exec) {
+    Link a = expression(exec);
+    const int t = tok();
+    if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) shift_rest(a, exec);
+    return a;
+}
+
+void Evaluator::shift_rest(Link& a, bool& exec) {
+    const int t = tok();
+    match(t);
+    int32_t count;
+    {
+        Link b = base(exec);
+        count = b ? script_value_get_int(b.value()) : 0;
+    }
+    if (exec) {
+        const int32_t v = a ? script_value_get_int(a.value()) : 0;
+        const int s = count & 31;  // the count modulo 32
+        int32_t r;
+        if (t == SCRIPT_TOKEN_LSHIFT) r = static_cast<int32_t>(static_cast<uint32_t>(v) << s);
+        else if (t == SCRIPT_TOKEN_RSHIFT) r = v >> s;
+        else r = static_cast<int32_t>(static_cast<uint32_t>(v) >> s);
+        combine(a, script_value_new_int(heap(), r));
+    }
+}
+
+Link Evaluator::expression(bool& exec) {
+    bool negate = false;
+    if (tok() == '-') {
+        match('-');
+        negate = true;
+    }
+    Link a = term(exec);
+    const int t = tok();
+    if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS)
+        expression_rest(a, exec, negate);
+    return a;
+}
+
+void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
+    if (negate) {
+        Hold zero(script_value_new_int(heap(), 0)), operand(value_or_new(a));
+        combine(a, script_value_math_op(zero.get(), operand.get(), '-'));
+    }
+    for (;;) {
+        const int t = tok();
+        if (t != '+' && t != '-' && t != SCRIPT_TOKEN_PLUSPLUS && t != SCRIPT_TOKEN_MINUSMINUS) break;
+        match(t);
+        if (t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
+            if (exec) {
+                if (!a) a = Link::temp("", script_value_new(heap()));
+                Hold one(script_value_new_int(heap(), 1));
+                ScriptValue* updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
+                Link old = Link::temp("", a.value());
+                script_member_replace(a.get(), updated);
+                a = std::move(old);
+            }
+        } else {
+            Link b = term(exec);
+            if (exec) combine(a, op(a, b, t));
+        }
+    }
+}
+
+Link Evaluator::term(bool& exec) {
+    Link a = unary(exec);
+    if (tok() == '*' || tok() == '/' || tok() == '%') term_rest(a, exec);
+    return a;
+}
+
+void Evaluator::term_rest(Link& a, bool& exec) {
+    while (tok() == '*' || tok() == '/' || tok() == '%') {
+        const int t = tok();
+        match(t);
+        Link b = unary(exec);
+        if (exec) combine(a, op(a, b, t));
+    }
+}
+
+Link Evaluator::unary(bool& exec) {
+    if (tok() != '!') return factor(exec);
+    match('!');
+    Link a = factor(exec);
+    if (exec) {
+        Hold zero(script_value_new_int(heap(), 0));
+        combine(a, op_value(a, zero.get(), SCRIPT_TOKEN_EQUAL));
+    }
+    return a;
+}
+
+Link Evaluator::factor(bool& exec) {
+    if (tok() == '(') {
+        match('(');
+        Link a = base(exec);
+        match(')');
+        return a;
+    }
+    if (tok() == SCRIPT_TOKEN_ID) return name_chain(exec);
+    return factor_rest(exec);
+}
+
+Link Evaluator::factor_rest(bool& exec) {
+    switch (tok()) {
+    case SCRIPT_TOKEN_INT:
+    case SCRIPT_TOKEN_FLOAT: {
+        const int t = tok();
+        Link a = Link::temp("", script_value_new_from_text(heap(), lex().token_text,
+                                                           t == SCRIPT_TOKEN_INT ? SCRIPT_TYPE_INT : SCRIPT_TYPE_DOUBLE));
+        match(t);
+        return a;
+    }
+    case SCRIPT_TOKEN_STRING: {
+        Link a = Link::temp("", script_value_new_string(heap(), lex().token_text));
+        match(SCRIPT_TOKEN_STRING);
+        return a;
+    }
+    case SCRIPT_TOKEN_TRUE:
+    case SCRIPT_TOKEN_FALSE: {
+        const int t = tok();
+        match(t);
+        return Link::temp("", script_value_new_int(heap(), t == SCRIPT_TOKEN_TRUE ? 1 : 0));
+    }
+    case SCRIPT_TOKEN_NULL:
+        match(SCRIPT_TOKEN_NULL);
+        return Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_NULL));
+    case SCRIPT_TOKEN_UNDEFINED:
+        match(SCRIPT_TOKEN_UNDEFINED);
+        return Link::temp("", script_value_new(heap()));
+    case '[': return array_literal(exec);
+    case '{': return object_literal(exec);
+    case SCRIPT_TOKEN_FUNCTION: {
+        Link f = parse_function();
+        if (!f->name.empty()) print("Functions not defined at statement-level are not meant to have a name");
+        return f;
+    }
+    case SCRIPT_TOKEN_NEW: return new_object(exec);
+    default:
+        if (tok() == SCRIPT_TOKEN_EOF) return Link();  // an expression cut off by the end of the text
+        match(SCRIPT_TOKEN_EOF);
+        return Link();
+    }
+}
+
+Link Evaluator::name_chain(bool& exec) {
+    Link a;
+    if (exec) {
+        ScriptValue* owner = nullptr;
+        if (ScriptMember* m = find_in_scopes(lex().token_text, &owner)) a = Link::borrow(m, owner);
+        else a = Link::temp(lex().token_text, script_value_new(heap()));
+    } else {
+        a = Link::temp("", script_value_new(heap()));
+    }
+    match(SCRIPT_TOKEN_ID);
+
+    Hold parent;
+    for (;;) {
+        const int t = tok();
+        if (t == '(') {
+            if (exec) {
+                Link r = call_function(exec, a.get(), parent.get());
+                a = std::move(r);
+            } else {
+                skip_call(exec);
+            }
+        } else if (t == '.') {
+            chain_member(a, parent, exec);
+        } else if (t == '[') {
+            chain_index(a, parent, exec);
+        } else {
+            break;
+        }
+    }
+    return a;
+}
+
+void Evaluator::chain_member(Link& a, Hold& parent, bool& exec) {
+    match('.');
+    const std::string name = lex().token_text;
+    match(SCRIPT_TOKEN_ID);
+    if (!exec) return;
+    ScriptValue* v = a.value();
+    ScriptValue* owner = v;
+    ScriptMember* m = script_value_find_member(v, name);
+    if (!m) m = find_in_classes(v, name, &owner);
+    parent.reset(v);
+    if (m) {
+        a = Link::borrow(m, owner);
+    } else if ((v->type_flags & SCRIPT_TYPE_ARRAY) && name == "length") {
+        a = Link::temp("", script_value_new_int(heap(), script_value_array_length(v)));
+    } else if ((v->type_flags & SCRIPT_TYPE_STRING) && name == "length") {
+        a = Link::temp("", script_value_new_int(heap(), static_cast<int32_t>(v->text.size())));
+    } else {
+        a = Link::borrow(script_value_add_member(v, name, nullptr), v);  // reading creates it
+    }
+}
+
+void Evaluator::chain_index(Link& a, Hold& parent, bool& exec) {
+    match('[');
+    Link index = base(exec);
+    match(']');
+    if (!exec) return;
+    ScriptValue* v = a.value();
+    const std::string key = index ? script_value_to_string(index.value()) : "undefined";
+    parent.reset(v);
+    a = Link::borrow(script_value_find_or_add(v, key, 0), v);
+}
+
+Link Evaluator::array_literal(bool& exec) {
+    match('[');
+    Link arr = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_ARRAY));
+    int32_t index = 0;
+    while (tok() != ']') {
+        Link e = base(exec);
+        if (exec) script_value_add_member(arr.value(), std::to_string(index), e ? e.value() : nullptr);
+        e.release();
+        if (tok() != ']') match(',');
+        ++index;
+    }
+    match(']');
+    return arr;
+}
+
+Link Evaluator::object_literal(bool& exec) {
+    match('{');
+    Link obj = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_OBJECT));
+    while (tok() != '}') {
+        const std::string key = lex().token_text;
+        if (tok() == SCRIPT_TOKEN_STRING) match(SCRIPT_TOKEN_STRING);
+        else match(SCRIPT_TOKEN_ID);
+        match(':');
+        Link v = base(exec);
+        if (exec) script_value_add_member(obj.value(), key, v ? v.value() : nullptr);
+        v.release();
+        if (tok() != '}') match(',');
+    }
+    match('}');
+    return obj;
+}
+
+Link Evaluator::new_object(bool& exec) {
+    match(SCRIPT_TOKEN_NEW);
+    const std::string name = lex().token_text;
+    if (!exec) {
+        match(SCRIPT_TOKEN_ID);
+        if (tok() == '(') {
+            match('(');
+            match(')');
+        }
+        return Link::temp("", script_value_new(heap()));
+    }
+    ScriptValue* owner = nullptr;
+    ScriptMember* found = find_in_scopes(name, &owner);
+    if (!found) {
+        print(name + " is not a valid class name");
+        return Link::temp("", script_value_new(heap()));
+    }
+    Link cls = Link::borrow(found, owner);
+    match(SCRIPT_TOKEN_ID);
+    Link obj = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_OBJECT));
+    if (cls.value()->type_flags & SCRIPT_TYPE_FUNCTION) {
+        call_function(exec, cls.get(), obj.value());
+    } else {
+        script_value_add_member(obj.value(), "prototype", cls.value());
+        if (tok() == '(') {
+            match('(');
+            match(')');
+        }
+    }
+    return obj;
+}
+
+// ---- Functions ----
+
+Link Evaluator::parse_function() {
+    match(SCRIPT_TOKEN_FUNCTION);
+    std::string name;
+    if (tok() == SCRIPT_TOKEN_ID) {
+        name = lex().token_text;
+        match(SCRIPT_TOKEN_ID);
+    }
+    Link f = Link::temp(name, script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
+    match('(');
+    while (tok() != ')') {
+        const std::string param = lex().token_text;
+        match(SCRIPT_TOKEN_ID);
+        script_value_set_member(f.value(), param, nullptr);
+        if (tok() != ')') match(',');
+    }
+    match(')');
+    const int32_t body_start = lex().token_start;
+    bool noexec = false;
+    block(noexec);
+    script_value_assign_text(f.value(), script_lex_substring(lex(), body_start));
+    return f;
+}
+
+void Evaluator::skip_call(bool& exec) {
+    match('(');
+    while (tok() != ')') {
+        base(exec);
+        if (tok() != ')') match(',');
+    }
+    match(')');
+    if (tok() == '{') block(exec);
+}
+
+// Leaves the call depth however the call ends.
+class CallDepth {
+public:
+    explicit CallDepth(ScriptInterpreter* in) : in_(in) {
+        if (++in_->call_depth > SCRIPT_MAX_CALL_DEPTH) {
+            --in_->call_depth;
+            script_throw("Calls nested deeper than " + std::to_string(SCRIPT_MAX_CALL_DEPTH));
+        }
+    }
+    ~CallDepth() { --in_->call_depth; }
+    CallDepth(const CallDepth&) = delete;
+    CallDepth& operator=(const CallDepth&) = delete;
+
+private:
+    ScriptInterpreter* in_;
+};
+
+// The call scope on the scope stack; a failed call takes it off too, and frees it.
+class ScopePush {
+public:
+    ScopePush(ScriptInterpreter* in, ScriptValue* scope) : in_(in), size_(in->scopes.size()) { in->scopes.push_back(scope); }
+    ~ScopePush() { in_->scopes.resize(size_); }
+    ScopePush(const ScopePush&) = delete;
+    ScopePush& operator=(const ScopePush&) = delete;
+
+private:
+    ScriptInterpreter* in_;
+    size_t size_;
+};
+
+void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
+
+void Evaluator::note_call(const std::string& name) { in->active_calls.push_back(name + " from " + script_lex_position(lex())); }
+
+// One argument per parameter, read by the caller's lexer into the call scope.
+void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    std::vector<std::string> params;
+    for (ScriptMember* p = function->first_member; p; p = p->next) params.push_back(p->name);
+    for (const std::string& param : params) {
+        Link arg = base(exec);
+        if (exec) {
+            ScriptValue* v = value_or_new(arg);
+            // Values without members arrive as copies; objects, arrays and functions with members are shared.
+            if (!v->first_member) v = script_value_deep_copy(v);
+            script_value_add_member(scope, param, v);
+        }
+        arg.release();
+        if (tok() != ')') match(',');
+    }
+}
+
+// The native callback, or the body from a lexer of its own, which is current meanwhile.
+void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    if (function->type_flags & SCRIPT_FLAG_NATIVE) {
+        if (function->native_fn) function->native_fn(scope, function->native_user_data);
+        return;
+    }
+    ScriptLexerPtr body = script_lex_create(function->text);
+    LexerSwap swap(in);
+    in->lexer = body.get();
+    try {
+        block(exec);
+    } catch (CScriptException& e) {
+        e.has_loop_position = false;  // the caller's lexer decides the position now
+        throw;
+    }
+    exec = true;
+}
+
+Link Evaluator::call_function(bool& exec, ScriptMember* fn, ScriptValue* parent) {
+    if (!(fn->value->type_flags & SCRIPT_TYPE_FUNCTION)) not_a_function(fn->name);
+    match('(');
+    Nest nest(in);
+    Hold function(fn->value);  // the call may drop every other reference to it
+    const std::string fn_name = fn->name;
+    Hold scope(script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
+    if (parent) script_value_set_member(scope.get(), "this", parent);
+
+    bind_arguments(function.get(), scope.get(), exec);
+    match(')');
+    script_value_add_member(scope.get(), "return", nullptr);
+
+    CallDepth depth(in);
+    {
+        ScopePush push(in, scope.get());
+        note_call(fn_name);
+        run_body(function.get(), scope.get(), exec);
+        if (!in->active_calls.empty()) in->active_calls.pop_back();
+    }
+    ScriptMember* ret = script_value_find_member(scope.get(), "return");
+    Link result = Link::temp("", ret ? ret->value : script_value_new(heap()));
+    if (ret) script_value_remove_member(scope.get(), ret);
+    return result;
+}
+
+ScriptMember* Evaluator::find_in_scopes(std::string_view name, ScriptValue** owner) {
+    for (size_t i = in->scopes.size(); i-- > 0;) {
+        if (ScriptMember* m = script_value_find_member(in->scopes[i], name)) {
+            *owner = in->scopes[i];
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+ScriptMember* Evaluator::find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner) {
+    ScriptMember* proto = script_value_find_member(v, "prototype");
+    // A chain that loops back on itself is cut.
+    for (int steps = 0; proto && steps < SCRIPT_MAX_PROTOTYPE_CHAIN; ++steps) {
+        if (ScriptMember* m = script_value_find_member(proto->value, name)) {
+            *owner = proto->value;
+            return m;
+        }
+        proto = script_value_find_member(proto->value, "prototype");
+    }
+    ScriptValue* classes[2] = {nullptr, in->object_class};
+    if (v->type_flags & SCRIPT_TYPE_STRING) classes[0] = in->string_class;
+    if (v->type_flags & SCRIPT_TYPE_ARRAY) classes[0] = in->array_class;
+    for (ScriptValue* c : classes) {
+        if (!c) continue;
+        if (ScriptMember* m = script_value_find_member(c, name)) {
+            *owner = c;
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Runs ----
+
+// What a run keeps of the interpreter and puts back however it ends.
+class RunState {
+public:
+    explicit RunState(ScriptInterpreter* in) : in_(in), lexer_(in->lexer), scopes_(in->scopes) {
+        ++in_->heap.in_run;
+        if (in_->run_depth++ == 0) {
+            in_->steps = 0;
+            in_->stack_start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        }
+        in_->active_calls.clear();
+        in_->scopes.assign(1, in_->root);
+    }
+    ~RunState() {
+        in_->lexer = lexer_;
+        in_->scopes = std::move(scopes_);
+        --in_->run_depth;
+        --in_->heap.in_run;
+    }
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+private:
+    ScriptInterpreter* in_;
+    ScriptLexer* lexer_;
+    std::vector<ScriptValue*> scopes_;
+};
+
+// "Error <text>", one line per call in progress from the newest, then " at " and the position.
+[[noreturn]] void compose_error(ScriptInterpreter* in, const CScriptException& e) {
+    std::string text = "Error " + e.text;
+    for (size_t i = in->active_calls.size(); i-- > 0;) text += "\n" + std::to_string(i) + ": " + in->active_calls[i];
+    text += " at ";
+    text += e.has_loop_position ? e.loop_position : script_lex_position(*in->lexer);
+    script_throw(std::move(text));
+}
+
+}  // namespace
+
+void script_run_execute(ScriptInterpreter* in, std::string_view text) {
+    RunState state(in);
+    ScriptLexerPtr lexer = script_lex_create(text);
+    in->lexer = lexer.get();
+    try {
+        Evaluator ev{in};
+        bool exec = true;
+        while (ev.tok() != SCRIPT_TOKEN_EOF) ev.statement(exec);
+    } catch (const CScriptException& e) {
+        compose_error(in, e);
+    }
+}
+
+ScriptMember* script_run_evaluate(ScriptInterpreter* in, std::string_view text) {
+    RunState state(in);
+    ScriptLexerPtr lexer = script_lex_create(text);
+    in->lexer = lexer.get();
+    try {
+        Evaluator ev{in};
+        Link last;
+        for (;;) {
+            bool exec = true;
+            Link r = ev.base(exec);
+            if (ev.tok() != SCRIPT_TOKEN_EOF) ev.match(';');
+            if (ev.tok() == SCRIPT_TOKEN_EOF) {
+                last = std::move(r);
+                break;
+            }
+        }
+        if (!last) return script_member_new("", script_value_new(&in->heap));
+        return script_member_new(last->name, last.value());
+    } catch (const CScriptException& e) {
+        compose_error(in, e);
+    }
+}

@@ -1,0 +1,211 @@
+// The script interpreter: a small JavaScript-like language that is parsed and run in one
+// pass (no syntax tree), with reference-counted values, built-in and Math natives, and the
+// embedding interface below through which the engine registers natives of its own.
+//
+// Threads: an interpreter and every value it made belong to the thread that is running it
+// at the time; several interpreters may run at once on different threads. Nothing here
+// locks. A run uses at most about SCRIPT_MAX_STACK_BYTES of its thread's stack (the engine's
+// threads have 8 MB). The random natives draw from the calling thread's generator (platform/crt_rand.h),
+// the same sequence every other draw on that thread uses.
+//
+// Errors: a script error never leaves this interface as an exception. The run stops, the
+// error text (with its line and column) is handed back or logged as "ERROR: <text>", and
+// the call answers false; the interpreter stays usable and keeps the globals the script
+// made before the error.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ScriptValue;
+struct ScriptMember;
+struct ScriptHeap;
+struct ScriptInterpreter;
+
+// A native callback: `scope` is the call scope, holding "this" (when the native was called
+// on a value), one member per parameter of its signature and "return" (undefined on entry).
+// Read arguments with script_arg, give the result through script_return_value or
+// script_set_return_value. A native reports an error with script_native_error.
+using ScriptNativeFn = void (*)(ScriptValue* scope, void* user_data);
+
+// Where the interpreter's printed text goes (trace, Object.dump, the loop-limit dump and
+// its warnings). Default: standard output.
+using ScriptOutputFn = void (*)(void* user, std::string_view text);
+
+// ---- Limits -------------------------------------------------------------------------------
+
+constexpr int SCRIPT_LOOP_LIMIT = 8192;             // condition re-checks of one while/for
+constexpr int SCRIPT_JSON_MAX_ELEMENTS = 10000;     // array elements JSON.stringify writes
+constexpr int SCRIPT_MAX_CALL_DEPTH = 200;          // script and native calls in progress
+constexpr int SCRIPT_MAX_NESTING = 1200;            // statements and expressions nested, calls included
+constexpr size_t SCRIPT_MAX_STACK_BYTES = 2u << 20;  // host stack a run may use below its start (any build)
+constexpr int SCRIPT_MAX_VALUE_DEPTH = 200;         // member levels a copy, JSON text or trace descends
+constexpr int SCRIPT_MAX_PROTOTYPE_CHAIN = 64;      // "prototype" links followed in one lookup
+constexpr size_t SCRIPT_MAX_TEXT = 16u << 20;       // bytes of one string value or script text
+constexpr size_t SCRIPT_MAX_HEAP_TEXT = 64u << 20;  // bytes of all texts and names of one interpreter
+constexpr size_t SCRIPT_MAX_VALUES = 1000000;        // values one interpreter holds at once
+
+// ---- Values -------------------------------------------------------------------------------
+
+// Type bits of ScriptValue::type_flags; a value with none of the seven type bits is undefined.
+enum : uint32_t {
+    SCRIPT_TYPE_FUNCTION = 1,
+    SCRIPT_TYPE_OBJECT = 2,
+    SCRIPT_TYPE_ARRAY = 4,
+    SCRIPT_TYPE_DOUBLE = 8,
+    SCRIPT_TYPE_INT = 16,
+    SCRIPT_TYPE_STRING = 32,
+    SCRIPT_TYPE_NULL = 64,
+    SCRIPT_FLAG_NATIVE = 128,  // kept by every setter; set only by native registration
+    SCRIPT_TYPE_MASK = 0x7F,
+    SCRIPT_NUMERIC_MASK = 0x58,  // null, double, int: null counts as 0 in arithmetic
+};
+
+// One datum. Values are freed when their last reference goes; an interpreter also frees, at
+// script_destroy, the values it made that still refer to each other in a cycle.
+struct ScriptValue {
+    ScriptMember* first_member = nullptr;  // members in order of addition
+    ScriptMember* last_member = nullptr;
+    int32_t ref_count = 0;                 // references held; 0 for a value just made
+    std::string text;                      // string content, function body, or a number's last text form
+    int32_t int_value = 0;
+    double double_value = 0.0;
+    uint32_t type_flags = 0;
+    ScriptNativeFn native_fn = nullptr;
+    void* native_user_data = nullptr;
+    // The interpreter heap that owns the value (none for a value made standalone).
+    ScriptHeap* heap = nullptr;
+    ScriptValue* heap_prev = nullptr;
+    ScriptValue* heap_next = nullptr;
+};
+
+// A named link to a value: a property, an array element ("0", "1", ...), a parameter or a
+// member of a call scope. A member not in any list (in_list false) is a standalone handle
+// that its holder destroys with script_member_destroy.
+struct ScriptMember {
+    std::string name;
+    ScriptMember* next = nullptr;
+    ScriptMember* prev = nullptr;
+    ScriptValue* value = nullptr;  // never null; one reference held
+    bool in_list = false;
+    // Handles of the running evaluator that point at this member; a member removed from
+    // its list while held is freed when the last handle lets go.
+    int32_t pins = 0;
+    bool orphaned = false;
+};
+
+// Making and releasing values. `heap` is the owning interpreter's heap (value->heap of any
+// value of that interpreter, e.g. of a native's scope), or null for a standalone value.
+ScriptValue* script_value_new(ScriptHeap* heap);
+ScriptValue* script_value_new_string(ScriptHeap* heap, std::string_view text);
+ScriptValue* script_value_new_from_text(ScriptHeap* heap, std::string_view text, uint32_t type_flags);
+ScriptValue* script_value_new_int(ScriptHeap* heap, int32_t n);
+ScriptValue* script_value_new_double(ScriptHeap* heap, double x);
+void script_value_ref(ScriptValue* v);
+void script_value_unref(ScriptValue* v);    // frees the value when the count falls from 1 to 0
+void script_value_destroy(ScriptValue* v);  // frees now, members first
+
+// Members.
+ScriptMember* script_member_new(std::string_view name, ScriptValue* value);
+void script_member_destroy(ScriptMember* m);  // callers unlink first
+void script_member_replace(ScriptMember* m, ScriptValue* v);  // null: a new undefined value
+int32_t script_member_index(const ScriptMember* m);
+void script_member_set_index(ScriptMember* m, int32_t n);
+ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name);
+ScriptMember* script_value_find_or_add(ScriptValue* v, std::string_view name, uint32_t type_flags);
+ScriptMember* script_value_find_or_add_path(ScriptValue* v, std::string_view path);
+ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, ScriptValue* value);
+ScriptMember* script_value_set_member(ScriptValue* v, std::string_view name, ScriptValue* value);
+void script_value_remove_member(ScriptValue* v, ScriptMember* m);
+void script_value_remove_member_value(ScriptValue* v, const ScriptValue* value);
+void script_value_clear_members(ScriptValue* v);
+int32_t script_value_member_count(const ScriptValue* v);
+
+// Arrays: elements are the members named by the decimal text of their index.
+int32_t script_value_array_length(const ScriptValue* v);
+ScriptValue* script_value_get_index(ScriptValue* v, int32_t i);  // missing: a fresh null, the caller's
+void script_value_set_index(ScriptValue* v, int32_t i, ScriptValue* value);
+void script_value_set_array(ScriptValue* v);
+
+// Setters keep the native flag; conversions never fail.
+void script_value_set_int(ScriptValue* v, int32_t n);
+void script_value_set_double(ScriptValue* v, double x);
+void script_value_set_string(ScriptValue* v, std::string_view s);
+void script_value_set_undefined(ScriptValue* v);
+inline bool script_value_is_undefined(const ScriptValue* v) { return (v->type_flags & SCRIPT_TYPE_MASK) == 0; }
+int32_t script_value_get_int(const ScriptValue* v);  // doubles truncate; NaN and out of range give INT32_MIN
+double script_value_get_double(const ScriptValue* v);
+bool script_value_get_bool(const ScriptValue* v);     // get_int != 0: strings and objects are false
+const std::string& script_value_to_string(ScriptValue* v);
+bool script_value_equals(ScriptValue* a, ScriptValue* b);
+
+// Copies: "prototype" members are shared, every other member copied deeply.
+void script_value_copy_from(ScriptValue* dst, const ScriptValue* src);
+ScriptValue* script_value_deep_copy(const ScriptValue* v);
+
+// Every binary operation of the language on two values; `op` is a token code (a character
+// for single-character operators, SCRIPT_TOKEN_* otherwise). Returns a new value with
+// ref_count 0. Throws the interpreter's error type, so only the interpreter and natives call it.
+ScriptValue* script_value_math_op(ScriptValue* a, ScriptValue* b, int op);
+
+// Text forms.
+std::string script_text_quote(std::string_view text);
+std::string script_value_parsable_text(ScriptValue* v);
+void script_value_write_json(ScriptValue* v, std::string& out, const std::string& prefix);
+std::string script_value_flags_text(const ScriptValue* v);
+// Prints "%s'%s' = '%s' %s\n" for the value and, one space further in, for its members.
+void script_value_trace(ScriptValue* v, const std::string& indent, const std::string& name);
+
+// Text tests.
+bool script_text_is_digits(std::string_view text);
+bool script_text_is_identifier(std::string_view text);
+bool script_text_is_identifier_or_empty(std::string_view text);
+std::string script_text_replace_char(std::string_view text, char ch, std::string_view replacement);
+
+// ---- Embedding interface --------------------------------------------------------------------
+
+// A new interpreter: an empty root holding the class objects "String", "Array", "Object".
+// Embedders then call script_register_builtins, optionally script_add_native for their own
+// natives, and script_register_math.
+ScriptInterpreter* script_create();
+// Frees the interpreter and everything it made, values in reference cycles included.
+// Destroy the members script_evaluate_value handed out first. Null does nothing.
+void script_destroy(ScriptInterpreter* interp);
+
+void script_register_builtins(ScriptInterpreter* interp);  // the 23 built-in natives
+void script_register_math(ScriptInterpreter* interp);      // the 33 Math natives
+
+// Registers a native from its signature text, e.g. "function Math.randInt(min, max)": the
+// dotted path's objects are found or made from the root, the parameters become the names
+// the callback reads with script_arg. A second registration of a name adds a member that
+// lookups never reach. False (and a log line) for a malformed signature.
+bool script_add_native(ScriptInterpreter* interp, std::string_view signature, ScriptNativeFn fn,
+                       void* user_data);
+
+// Runs the statements of `text` at the global scope. Globals persist between runs. On a
+// script error: false, the error text in *error, or logged as "ERROR: <text>" when error is
+// null.
+bool script_execute(ScriptInterpreter* interp, std::string_view text, std::string* error = nullptr);
+// Evaluates `text`, expressions separated by ';' (no statements), and gives the text form of
+// the last one's value in *result ("undefined" for an empty text). Errors as script_execute.
+bool script_evaluate(ScriptInterpreter* interp, std::string_view text, std::string* result,
+                     std::string* error = nullptr);
+// As script_evaluate, giving a standalone member (its name, one reference to the value) that
+// the caller destroys with script_member_destroy; null on an error.
+ScriptMember* script_evaluate_value(ScriptInterpreter* interp, std::string_view text,
+                                    std::string* error = nullptr);
+// The value at a dotted path from the root ("" gives the root), or null.
+ScriptValue* script_find_path(ScriptInterpreter* interp, std::string_view path);
+
+// Inside a native.
+ScriptValue* script_arg(ScriptValue* scope, std::string_view name);  // missing: added undefined
+ScriptValue* script_return_value(ScriptValue* scope);              // the "return" value, changed in place
+void script_set_return_value(ScriptValue* scope, ScriptValue* value);  // shares `value`, no copy
+// Stops the running script with an error text (the run reports it with its position).
+[[noreturn]] void script_native_error(std::string_view text);
+
+// Settings of an interpreter.
+void script_set_output(ScriptInterpreter* interp, ScriptOutputFn fn, void* user);
+// Stops a run with an error once it has run `steps` statements and calls (0: no budget).
+// Untrusted text (the fuzzer) runs with a budget; nested loops may otherwise run 8192^depth rounds.
+void script_set_step_budget(ScriptInterpreter* interp, uint64_t steps);

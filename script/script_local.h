@@ -1,0 +1,139 @@
+// Inside the script interpreter: the error type, tokens, the lexer, the interpreter object
+// and the evaluator's entry points. Nothing outside script/ includes this.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/script.h"
+
+// The one error type of the interpreter. It never leaves the embedding interface.
+struct CScriptException {
+    std::string text;
+    // Set by a loop that was replaying part of the script when the error passed: the position
+    // of the replayed text, which the run reports (calls clear it as they hand the error on).
+    std::string loop_position;
+    bool has_loop_position = false;
+};
+
+[[noreturn]] void script_throw(std::string text);
+
+// Values belong to the heap of the interpreter that made them; it frees what reference
+// counting cannot (cycles) when the interpreter goes.
+struct ScriptHeap {
+    ScriptValue* first = nullptr;
+    size_t value_count = 0;  // values alive
+    size_t text_bytes = 0;   // bytes of their texts and member names
+    int in_run = 0;          // runs in progress: the limits apply only then
+    ScriptOutputFn output = nullptr;
+    void* output_user = nullptr;
+};
+void script_heap_print(ScriptHeap* heap, std::string_view text);
+void script_heap_free_all(ScriptHeap* heap);
+// Sets a value's text, counting its bytes against the heap's limit.
+void script_value_assign_text(ScriptValue* v, std::string_view text);
+
+// Token codes: 1..255 are single characters by their code.
+enum ScriptToken : int {
+    SCRIPT_TOKEN_EOF = 0,
+    SCRIPT_TOKEN_ID = 256,
+    SCRIPT_TOKEN_INT = 257,
+    SCRIPT_TOKEN_FLOAT = 258,
+    SCRIPT_TOKEN_STRING = 259,
+    SCRIPT_TOKEN_EQUAL = 260,
+    SCRIPT_TOKEN_TYPEEQUAL = 261,
+    SCRIPT_TOKEN_NEQUAL = 262,
+    SCRIPT_TOKEN_NTYPEEQUAL = 263,
+    SCRIPT_TOKEN_LEQUAL = 264,
+    SCRIPT_TOKEN_LSHIFT = 265,
+    SCRIPT_TOKEN_LSHIFTEQUAL = 266,
+    SCRIPT_TOKEN_GEQUAL = 267,
+    SCRIPT_TOKEN_RSHIFT = 268,
+    SCRIPT_TOKEN_RSHIFTUNSIGNED = 269,
+    SCRIPT_TOKEN_RSHIFTEQUAL = 270,
+    SCRIPT_TOKEN_PLUSEQUAL = 271,
+    SCRIPT_TOKEN_MINUSEQUAL = 272,
+    SCRIPT_TOKEN_PLUSPLUS = 273,
+    SCRIPT_TOKEN_MINUSMINUS = 274,
+    SCRIPT_TOKEN_ANDEQUAL = 275,
+    SCRIPT_TOKEN_ANDAND = 276,
+    SCRIPT_TOKEN_OREQUAL = 277,
+    SCRIPT_TOKEN_OROR = 278,
+    SCRIPT_TOKEN_XOREQUAL = 279,
+    SCRIPT_TOKEN_IF = 280,
+    SCRIPT_TOKEN_ELSE,
+    SCRIPT_TOKEN_DO,
+    SCRIPT_TOKEN_WHILE,
+    SCRIPT_TOKEN_FOR,
+    SCRIPT_TOKEN_BREAK,
+    SCRIPT_TOKEN_CONTINUE,
+    SCRIPT_TOKEN_FUNCTION,
+    SCRIPT_TOKEN_RETURN,
+    SCRIPT_TOKEN_VAR,
+    SCRIPT_TOKEN_TRUE,
+    SCRIPT_TOKEN_FALSE,
+    SCRIPT_TOKEN_NULL,
+    SCRIPT_TOKEN_UNDEFINED,
+    SCRIPT_TOKEN_NEW,  // 294
+};
+static_assert(SCRIPT_TOKEN_NEW == 294);
+
+std::string script_token_text(int token);
+
+// Reads tokens from a range of a text buffer. A sub-lexer shares its parent's buffer, which
+// must outlive it; offsets are always offsets into the whole buffer.
+struct ScriptLexer {
+    signed char cur_char = 0;
+    signed char next_char = 0;
+    int token = 0;
+    int32_t token_start = 0;
+    int32_t token_end = 0;
+    int32_t prev_token_end = 0;
+    std::string token_text;
+    const char* text = nullptr;
+    int32_t text_start = 0;
+    int32_t text_end = 0;
+    std::string owned;  // the buffer, when this lexer owns it
+    int32_t read_pos = 0;
+};
+using ScriptLexerPtr = std::unique_ptr<ScriptLexer>;
+
+ScriptLexerPtr script_lex_create(std::string_view text);
+ScriptLexerPtr script_lex_sub_lexer(const ScriptLexer& lex, int32_t from);
+void script_lex_reset(ScriptLexer& lex);
+void script_lex_next(ScriptLexer& lex);
+void script_lex_match(ScriptLexer& lex, int expected);
+std::string script_lex_position(const ScriptLexer& lex, int32_t offset = -1);
+std::string script_lex_substring(const ScriptLexer& lex, int32_t from);
+
+struct ScriptInterpreter {
+    ScriptHeap heap;
+    ScriptValue* root = nullptr;       // global names; one reference held
+    ScriptLexer* lexer = nullptr;      // the lexer the evaluator reads now
+    std::vector<ScriptValue*> scopes;  // root first, innermost call scope last
+    std::vector<std::string> active_calls;  // "name from (line: L, col: C)" per call in progress
+    ScriptValue* string_class = nullptr;
+    ScriptValue* object_class = nullptr;
+    ScriptValue* array_class = nullptr;
+    // Guards of the host's stack and time.
+    int nesting = 0;     // statements, expressions and calls in progress
+    int call_depth = 0;  // calls in progress
+    int run_depth = 0;   // runs in progress (exec and eval nest)
+    uintptr_t stack_start = 0;  // host stack address where the outermost run began
+    uint64_t steps = 0;
+    uint64_t step_budget = 0;
+};
+
+// Runs and evaluations that throw the composed error (the natives exec and eval use these).
+void script_run_execute(ScriptInterpreter* interp, std::string_view text);
+ScriptMember* script_run_evaluate(ScriptInterpreter* interp, std::string_view text);
+void script_add_native_or_throw(ScriptInterpreter* interp, std::string_view signature, ScriptNativeFn fn,
+                                void* user_data);
+void script_interp_print(ScriptInterpreter* interp, std::string_view text);
+
+// An integer text as the language reads it: leading white space, an optional sign, then
+// "0x"/"0X" for hexadecimal, a leading "0" for octal, else decimal; reading stops at the first
+// character that does not fit; no digits give 0; out of range saturates at the int32 limits.
+int32_t script_parse_int(std::string_view text);

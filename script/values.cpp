@@ -1,0 +1,543 @@
+// Script values and members: reference counting, member lists, arrays, conversions, copies.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "script/script_local.h"
+
+namespace {
+
+const std::string text_null = "null";
+const std::string text_undefined = "undefined";
+
+// Bytes of text and names an interpreter's values hold, and the number of values: a run that
+// would go past the limits stops with an error instead of exhausting the host's memory.
+void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
+    if (!heap) return;
+    if (new_size > old_size) {
+        const size_t grow = new_size - old_size;
+        if (heap->in_run && heap->text_bytes + grow > SCRIPT_MAX_HEAP_TEXT)
+            script_throw("Script texts exceed " + std::to_string(SCRIPT_MAX_HEAP_TEXT) + " bytes");
+        heap->text_bytes += grow;
+    } else {
+        heap->text_bytes -= std::min(heap->text_bytes, old_size - new_size);
+    }
+}
+
+void set_text(ScriptValue* v, std::string_view text) {
+    account_bytes(v->heap, v->text.size(), text.size());
+    v->text.assign(text);
+}
+
+ScriptValue* value_alloc(ScriptHeap* heap) {
+    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES)
+        script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
+    auto* v = new ScriptValue;
+    v->heap = heap;
+    if (heap) {
+        ++heap->value_count;
+        v->heap_next = heap->first;
+        if (heap->first) heap->first->heap_prev = v;
+        heap->first = v;
+    }
+    return v;
+}
+
+void value_free(ScriptValue* v) {
+    if (ScriptHeap* heap = v->heap) {
+        --heap->value_count;
+        account_bytes(heap, v->text.size(), 0);
+        if (v->heap_prev) v->heap_prev->heap_next = v->heap_next;
+        else heap->first = v->heap_next;
+        if (v->heap_next) v->heap_next->heap_prev = v->heap_prev;
+    }
+    delete v;
+}
+
+void print_unref_warning(ScriptValue* v) { script_heap_print(v->heap, "OMFG, we have unreffed too far!\n"); }
+
+// Frees `start` and every value whose last reference goes with it, without recursion, so a
+// long chain of objects cannot exhaust the stack.
+void destroy_tree(ScriptValue* start) {
+    std::vector<ScriptValue*> work{start};
+    while (!work.empty()) {
+        ScriptValue* v = work.back();
+        work.pop_back();
+        ScriptMember* m = v->first_member;
+        v->first_member = v->last_member = nullptr;
+        while (m) {
+            ScriptMember* next = m->next;
+            m->next = m->prev = nullptr;
+            m->in_list = false;
+            if (m->pins > 0) {
+                m->orphaned = true;  // a running expression still holds it
+            } else {
+                ScriptValue* mv = m->value;
+                account_bytes(mv->heap, m->name.size(), 0);
+                delete m;
+                if (mv->ref_count < 1) print_unref_warning(mv);
+                if (--mv->ref_count == 0) work.push_back(mv);
+            }
+            m = next;
+        }
+        value_free(v);
+    }
+}
+
+void set_type(ScriptValue* v, uint32_t type) {
+    v->type_flags = (v->type_flags & ~static_cast<uint32_t>(SCRIPT_TYPE_MASK)) | type;
+}
+
+void unlink_member(ScriptValue* v, ScriptMember* m) {
+    if (m->prev) m->prev->next = m->next;
+    else v->first_member = m->next;
+    if (m->next) m->next->prev = m->prev;
+    else v->last_member = m->prev;
+    m->next = m->prev = nullptr;
+    m->in_list = false;
+}
+
+// Destroys a member that has left its list, or leaves it to the handle that still holds it.
+void drop_member(ScriptMember* m) {
+    if (m->pins > 0) m->orphaned = true;
+    else script_member_destroy(m);
+}
+
+std::string index_text(int32_t i) { return std::to_string(i); }
+
+// Values on the path of a copy, so that a value reaching itself is shared, not copied again.
+ScriptValue* deep_copy_path(const ScriptValue* v, std::vector<const ScriptValue*>& path);
+
+void copy_members(ScriptValue* dst, const ScriptValue* src, std::vector<const ScriptValue*>& path) {
+    for (ScriptMember* m = src->first_member; m; m = m->next) {
+        bool share = m->name == "prototype" || static_cast<int>(path.size()) >= SCRIPT_MAX_VALUE_DEPTH;
+        for (const ScriptValue* p : path) share = share || p == m->value;
+        script_value_add_member(dst, m->name, share ? m->value : deep_copy_path(m->value, path));
+    }
+}
+
+ScriptValue* deep_copy_path(const ScriptValue* v, std::vector<const ScriptValue*>& path) {
+    ScriptValue* copy = value_alloc(v->heap);
+    set_text(copy, v->text);
+    copy->int_value = v->int_value;
+    copy->double_value = v->double_value;
+    copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
+    if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
+    path.push_back(v);
+    copy_members(copy, v, path);
+    path.pop_back();
+    return copy;
+}
+
+}  // namespace
+
+void script_value_assign_text(ScriptValue* v, std::string_view text) { set_text(v, text); }
+
+void script_heap_print(ScriptHeap* heap, std::string_view text) {
+    if (heap && heap->output) {
+        heap->output(heap->output_user, text);
+        return;
+    }
+    fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void script_heap_free_all(ScriptHeap* heap) {
+    std::vector<ScriptValue*> values;
+    for (ScriptValue* v = heap->first; v; v = v->heap_next) values.push_back(v);
+    for (ScriptValue* v : values) {
+        ScriptMember* m = v->first_member;
+        while (m) {
+            ScriptMember* next = m->next;
+            delete m;
+            m = next;
+        }
+        v->first_member = v->last_member = nullptr;
+    }
+    for (ScriptValue* v : values) delete v;
+    heap->first = nullptr;
+    heap->value_count = 0;
+    heap->text_bytes = 0;
+}
+
+int32_t script_parse_int(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    auto hex_digit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    int base = 10;
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hex_digit(text[i + 2])) {
+        base = 16;
+        i += 2;
+    } else if (i < text.size() && text[i] == '0') {
+        base = 8;
+    }
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else break;
+        if (digit >= base) break;
+        if (magnitude <= (int64_t{1} << 40)) magnitude = magnitude * base + digit;  // stays far above int32
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// ---- Making and releasing -------------------------------------------------------------------
+
+ScriptValue* script_value_new(ScriptHeap* heap) { return value_alloc(heap); }
+
+ScriptValue* script_value_new_string(ScriptHeap* heap, std::string_view text) {
+    ScriptValue* v = value_alloc(heap);
+    v->type_flags = SCRIPT_TYPE_STRING;
+    set_text(v, text);
+    return v;
+}
+
+ScriptValue* script_value_new_from_text(ScriptHeap* heap, std::string_view text, uint32_t type_flags) {
+    ScriptValue* v = value_alloc(heap);
+    v->type_flags = type_flags;
+    if (type_flags & SCRIPT_TYPE_INT) {
+        v->int_value = script_parse_int(text);
+    } else if (type_flags & SCRIPT_TYPE_DOUBLE) {
+        // The longest readable prefix of: sign, digits, decimal point, exponent.
+        size_t i = 0;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const size_t body = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        }
+        const size_t mantissa_end = i;
+        if (mantissa_end > body && !(mantissa_end == body + 1 && text[body] == '.') && i < text.size() &&
+            (text[i] == 'e' || text[i] == 'E')) {
+            size_t j = i + 1;
+            if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+            if (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+                while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+                i = j;
+            }
+        }
+        std::string_view number = text.substr(0, i);
+        if (!number.empty() && number[0] == '+') number.remove_prefix(1);
+        double x = 0.0;
+        if (!number.empty()) std::from_chars(number.data(), number.data() + number.size(), x);
+        v->double_value = x;
+    } else {
+        set_text(v, text);
+    }
+    return v;
+}
+
+ScriptValue* script_value_new_int(ScriptHeap* heap, int32_t n) {
+    ScriptValue* v = value_alloc(heap);
+    v->type_flags = SCRIPT_TYPE_INT;
+    v->int_value = n;
+    return v;
+}
+
+ScriptValue* script_value_new_double(ScriptHeap* heap, double x) {
+    ScriptValue* v = value_alloc(heap);
+    v->type_flags = SCRIPT_TYPE_DOUBLE;
+    v->double_value = x;
+    return v;
+}
+
+void script_value_ref(ScriptValue* v) { ++v->ref_count; }
+
+void script_value_unref(ScriptValue* v) {
+    if (v->ref_count < 1) print_unref_warning(v);
+    if (--v->ref_count == 0) destroy_tree(v);
+}
+
+void script_value_destroy(ScriptValue* v) { destroy_tree(v); }
+
+// ---- Members ----------------------------------------------------------------------------
+
+ScriptMember* script_member_new(std::string_view name, ScriptValue* value) {
+    account_bytes(value->heap, 0, name.size());
+    auto* m = new ScriptMember;
+    m->name = name;
+    m->value = value;
+    script_value_ref(value);
+    return m;
+}
+
+void script_member_destroy(ScriptMember* m) {
+    ScriptValue* v = m->value;
+    account_bytes(v->heap, m->name.size(), 0);
+    delete m;
+    script_value_unref(v);
+}
+
+void script_member_replace(ScriptMember* m, ScriptValue* v) {
+    if (!v) v = value_alloc(m->value->heap);
+    script_value_ref(v);
+    ScriptValue* old = m->value;
+    m->value = v;
+    script_value_unref(old);
+}
+
+int32_t script_member_index(const ScriptMember* m) {
+    // Decimal only: an optional sign and digits; a leading 0 is not octal here.
+    const std::string& s = m->name;
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    int64_t n = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        if (n <= (int64_t{1} << 40)) n = n * 10 + (s[i] - '0');
+    if (negative) n = -n;
+    if (n > INT32_MAX) return INT32_MAX;
+    if (n < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(n);
+}
+
+void script_member_set_index(ScriptMember* m, int32_t n) {
+    const std::string name = index_text(n);
+    account_bytes(m->value->heap, m->name.size(), name.size());
+    m->name = name;
+}
+
+ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
+    for (ScriptMember* m = v->first_member; m; m = m->next)
+        if (m->name == name) return m;
+    return nullptr;
+}
+
+ScriptMember* script_value_find_or_add(ScriptValue* v, std::string_view name, uint32_t type_flags) {
+    if (ScriptMember* m = script_value_find_member(v, name)) return m;
+    return script_value_add_member(v, name, script_value_new_from_text(v->heap, "", type_flags));
+}
+
+ScriptMember* script_value_find_or_add_path(ScriptValue* v, std::string_view path) {
+    for (;;) {
+        const size_t dot = path.find('.');
+        if (dot == std::string_view::npos) return script_value_find_or_add(v, path, 0);
+        ScriptMember* head = script_value_find_or_add(v, path.substr(0, dot), SCRIPT_TYPE_OBJECT);
+        v = head->value;
+        path.remove_prefix(dot + 1);
+    }
+}
+
+ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, ScriptValue* value) {
+    if (script_value_is_undefined(v)) v->type_flags = SCRIPT_TYPE_OBJECT;
+    if (!value) value = value_alloc(v->heap);
+    ScriptMember* m = script_member_new(name, value);
+    m->in_list = true;
+    m->prev = v->last_member;
+    if (v->last_member) v->last_member->next = m;
+    else v->first_member = m;
+    v->last_member = m;
+    return m;
+}
+
+ScriptMember* script_value_set_member(ScriptValue* v, std::string_view name, ScriptValue* value) {
+    if (!value) value = value_alloc(v->heap);
+    if (ScriptMember* m = script_value_find_member(v, name)) {
+        script_member_replace(m, value);
+        return m;
+    }
+    return script_value_add_member(v, name, value);
+}
+
+void script_value_remove_member(ScriptValue* v, ScriptMember* m) {
+    unlink_member(v, m);
+    drop_member(m);
+}
+
+void script_value_remove_member_value(ScriptValue* v, const ScriptValue* value) {
+    for (ScriptMember* m = v->first_member; m; m = m->next) {
+        if (m->value == value) {
+            script_value_remove_member(v, m);
+            return;
+        }
+    }
+}
+
+void script_value_clear_members(ScriptValue* v) {
+    while (v->first_member) script_value_remove_member(v, v->first_member);
+}
+
+int32_t script_value_member_count(const ScriptValue* v) {
+    int32_t n = 0;
+    for (ScriptMember* m = v->first_member; m; m = m->next) ++n;
+    return n;
+}
+
+// ---- Arrays -------------------------------------------------------------------------------
+
+int32_t script_value_array_length(const ScriptValue* v) {
+    if (!(v->type_flags & SCRIPT_TYPE_ARRAY)) return 0;
+    int64_t best = -1;
+    for (ScriptMember* m = v->first_member; m; m = m->next)
+        if (script_text_is_digits(m->name)) best = std::max<int64_t>(best, script_member_index(m));
+    return static_cast<int32_t>(std::min<int64_t>(best + 1, INT32_MAX));
+}
+
+ScriptValue* script_value_get_index(ScriptValue* v, int32_t i) {
+    if (ScriptMember* m = script_value_find_member(v, index_text(i))) return m->value;
+    ScriptValue* null_value = value_alloc(v->heap);
+    null_value->type_flags = SCRIPT_TYPE_NULL;
+    return null_value;
+}
+
+void script_value_set_index(ScriptValue* v, int32_t i, ScriptValue* value) {
+    const std::string name = index_text(i);
+    ScriptMember* m = script_value_find_member(v, name);
+    const bool undefined = !value || script_value_is_undefined(value);
+    if (m) {
+        if (undefined) script_value_remove_member(v, m);
+        else script_member_replace(m, value);
+    } else if (!undefined) {
+        script_value_add_member(v, name, value);
+    }
+}
+
+void script_value_set_array(ScriptValue* v) {
+    set_type(v, SCRIPT_TYPE_ARRAY);
+    set_text(v, "");
+    v->int_value = 0;
+    v->double_value = 0.0;
+    script_value_clear_members(v);
+}
+
+// ---- Setters and conversions ---------------------------------------------------------------
+
+void script_value_set_int(ScriptValue* v, int32_t n) {
+    set_type(v, SCRIPT_TYPE_INT);
+    v->int_value = n;
+    v->double_value = 0.0;
+    set_text(v, "");
+}
+
+void script_value_set_double(ScriptValue* v, double x) {
+    set_type(v, SCRIPT_TYPE_DOUBLE);
+    v->double_value = x;
+    v->int_value = 0;
+    set_text(v, "");
+}
+
+void script_value_set_string(ScriptValue* v, std::string_view s) {
+    set_type(v, SCRIPT_TYPE_STRING);
+    set_text(v, s);
+    v->int_value = 0;
+    v->double_value = 0.0;
+}
+
+void script_value_set_undefined(ScriptValue* v) {
+    set_type(v, 0);
+    set_text(v, "");
+    v->int_value = 0;
+    v->double_value = 0.0;
+    script_value_clear_members(v);
+}
+
+int32_t script_value_get_int(const ScriptValue* v) {
+    if (v->type_flags & SCRIPT_TYPE_INT) return v->int_value;
+    if (v->type_flags & SCRIPT_TYPE_DOUBLE) {
+        const double t = std::trunc(v->double_value);
+        if (std::isnan(t) || t < -2147483648.0 || t > 2147483647.0) return INT32_MIN;
+        return static_cast<int32_t>(t);
+    }
+    return 0;
+}
+
+double script_value_get_double(const ScriptValue* v) {
+    if (v->type_flags & SCRIPT_TYPE_DOUBLE) return v->double_value;
+    if (v->type_flags & SCRIPT_TYPE_INT) return v->int_value;
+    return 0.0;
+}
+
+bool script_value_get_bool(const ScriptValue* v) { return script_value_get_int(v) != 0; }
+
+const std::string& script_value_to_string(ScriptValue* v) {
+    if (v->type_flags & SCRIPT_TYPE_INT) {
+        set_text(v, std::to_string(v->int_value));
+        return v->text;
+    }
+    if (v->type_flags & SCRIPT_TYPE_DOUBLE) {
+        // Fixed notation with six decimals, as long as the number needs (1e308 has 316 digits).
+        char buffer[400];
+        const int n = snprintf(buffer, sizeof buffer, "%f", v->double_value);
+        set_text(v, std::string_view(buffer, n > 0 ? std::min<size_t>(n, sizeof buffer - 1) : 0));
+        return v->text;
+    }
+    if (v->type_flags & SCRIPT_TYPE_NULL) return text_null;
+    if (script_value_is_undefined(v)) return text_undefined;
+    return v->text;
+}
+
+bool script_value_equals(ScriptValue* a, ScriptValue* b) {
+    ScriptValue* r = script_value_math_op(a, b, SCRIPT_TOKEN_EQUAL);
+    const bool eq = script_value_get_bool(r);
+    script_value_destroy(r);
+    return eq;
+}
+
+// ---- Copies ----------------------------------------------------------------------------------
+
+void script_value_copy_from(ScriptValue* dst, const ScriptValue* src) {
+    if (!src) {
+        script_value_set_undefined(dst);
+        return;
+    }
+    // Hold the source: clearing dst's members may drop the last other reference to it.
+    ScriptValue* held = src->ref_count > 0 ? const_cast<ScriptValue*>(src) : nullptr;
+    if (held) script_value_ref(held);
+    if (dst != src) set_text(dst, src->text);
+    dst->int_value = src->int_value;
+    dst->double_value = src->double_value;
+    set_type(dst, src->type_flags & SCRIPT_TYPE_MASK);
+    script_value_clear_members(dst);
+    std::vector<const ScriptValue*> path{src};
+    copy_members(dst, src, path);
+    if (held) script_value_unref(held);
+}
+
+ScriptValue* script_value_deep_copy(const ScriptValue* v) {
+    std::vector<const ScriptValue*> path;
+    return deep_copy_path(v, path);
+}
+
+// ---- Text tests ---------------------------------------------------------------------------
+
+bool script_text_is_digits(std::string_view text) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool script_text_is_identifier_or_empty(std::string_view text) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (text.empty()) return true;
+    if (!letter(text[0])) return false;
+    for (char c : text)
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
+bool script_text_is_identifier(std::string_view text) {
+    return !text.empty() && script_text_is_identifier_or_empty(text);
+}
+
+std::string script_text_replace_char(std::string_view text, char ch, std::string_view replacement) {
+    std::string out;
+    for (char c : text) {
+        if (c == ch) out += replacement;
+        else out += c;
+    }
+    return out;
+}

@@ -1,0 +1,17 @@
+// The sources' handler table and hooks. A new source is its file, its handler's declaration
+// and its row here.
+#include "sources/sources.h"
+
+#include <initializer_list>
+
+#include "core/hooks.h"
+
+namespace {
+// One row per built source, in any order: {its registry row, its handler}.
+constexpr std::initializer_list<ModuleHandler> handlers = {
+};
+}  // namespace
+
+std::span<const ModuleHandler> sources_handlers() { return {handlers.begin(), handlers.size()}; }
+
+void sources_install_hooks() { module_handlers_install(sources_handlers()); }

@@ -1,0 +1,352 @@
+// The evaluator and the embedding interface: statements, expressions, calls and scopes,
+// runs and their error texts, limits, native registration.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/script.h"
+#include "tests/script/script_fixture.h"
+
+namespace {
+
+// The text form of `expression` after `script` ran in a bare interpreter.
+std::string after(const std::string& script, const std::string& expression) {
+    ScriptSession session(false);
+    ScriptRun r = session.run(script);
+    if (!r.ok) return "ERROR: " + r.error;
+    std::string value, error;
+    if (!script_evaluate(session.interp(), expression, &value, &error)) return "ERROR: " + error;
+    return value;
+}
+
+TEST(ScriptEvaluator, StatementsAndExpressions) {
+    struct Case {
+        const char* script;
+        const char* expression;
+        const char* want;
+    };
+    const Case cases[] = {
+        // Skipped code is consumed without effect; a skipped block is not even parsed.
+        {"if (0) { anything @ # that ` tokenises }", "1", "1"},
+        {"if (0) x = [1, 2];", "x", "undefined"},
+        {"if (0) x = new Foo();", "x", "undefined"},
+        {"if (1) x = 1; else x = 2;", "x", "1"},
+        {"if (0) x = 1; else x = 2;", "x", "2"},
+        {"x = 0; if (\"text\") x = 1; else x = 2;", "x", "2"},  // strings are false
+        {"var n = 0; for (var i = 0; i < 3; i++) n = n + 1;", "i * 10 + n", "33"},
+        {"var i = 0; while (i < 5) i++;", "i", "5"},
+        {"var a.b.c = 5;", "a.b.c", "5"},
+        {"var p = 1, q, r = p + 1;", "p + r", "3"},
+        {"var v = 1; var v;", "v", "1"},
+        // Precedence and grouping as the language has them.
+        {"x = 3; y = x << 1;", "x * 10 + y", "36"},
+        {"a = 1;", "a << 1 << 2", "16"},
+        {"a = 1; b = 3;", "a << b < 4", "2"},
+        {"", "1 + 2 & 4 == 4", "1"},
+        {"a = 1; b = 0; c = 0;", "a || b && c", "0"},
+        {"called = 0; function f() { called = 1; return 1; }", "(0 && f()) + called * 10", "0"},
+        {"", "2 && 3", "1"},
+        {"s = \"str\";", "s || 5", "1"},
+        {"x = 5;", "x || 0", "5"},
+        {"x = 5; y = x++;", "x * 10 + y", "65"},
+        {"i = 1;", "i++ + 1", "2"},
+        {"a = b = 3;", "a + b", "6"},
+        {"", "1 ? 2 : 3", "2"},
+        {"", "0 ? 2 : 3", "3"},
+        {"", "-2 * 3", "-6"},
+        {"b = 2;", "1 < -b", "0"},
+        {"", "!0", "1"},
+        {"", "!5", "0"},
+        {"", "010 + 08 + 0x10", "24"},
+        {"", "7 / 2 + 0.5", "3.500000"},
+        {"x = 1; x += 2; x -= 5;", "x", "-2"},
+        {"", "1 >>> 0", "1"},
+        {"x = -8;", "(x >> 1) + \"/\" + (x >>> 28)", "-4/15"},
+        {"x = 1;", "x << 33", "2"},
+        {"", "\"a\" + \"b\" == \"ab\"", "1"},
+        {"", "\"5\"", "5"},
+        // Members, arrays and lengths.
+        {"o = {}; o.missing;", "o.missing", "undefined"},
+        {"s = \"abc\";", "s.length", "3"},
+        {"a = [1, 2,]; a[7] = 1;", "a.length", "8"},
+        {"a = [1, 2,];", "a.length", "2"},
+        {"o = {a: 1, \"b c\": 2, a: 3};", "o.a + o[\"b c\"]", "3"},
+        {"a = []; a[1] = 5;", "a[\"1\"]", "5"},
+        {"d = {}; d[1.5] = 2;", "d[\"1.500000\"]", "2"},
+        {"x = ", "x", "ERROR: Error Got EOF expected ';' at (line: 1, col: 5) at (line: 1, col: 3)"},
+        // Functions: values, arguments by copy or share, dynamic scope, this, return.
+        {"function f(a, b) { return a + b; }", "f(1, 2)", "3"},
+        {"function g() { x = 5; } g();", "x", "5"},
+        {"x = 1; function g() { var x; x = 5; } g();", "x", "1"},
+        {"function h() { return y; } function k() { var y = 7; return h(); }", "k()", "7"},
+        {"function set(p) { p = 9; } n = 1; set(n);", "n", "1"},
+        {"function set(o) { o.m = 9; } obj = {m: 1}; set(obj);", "obj.m", "9"},
+        {"function set(o) { o.m = 9; } obj = {}; set(obj);", "obj.m", "undefined"},
+        {"function none() { } r = none();", "r", "undefined"},
+        {"function early() { return; x = 1; } x = 0; r = early();", "r + \"/\" + x", "undefined/0"},
+        {"function who() { return this; } o = {w: who, n: 4};", "o.w().n", "4"},
+        {"function who() { return this; }", "who()", "undefined"},
+        {"o = {}; o.m = 1; p = new o;", "p.m", "1"},
+        {"function C(v) { this.v = v; } c = new C(4);", "c.v", "4"},
+        {"f = function(a) { return a * 2; };", "f(21)", "42"},
+        {"function fact(n) { if (n < 2) return 1; return n * fact(n - 1); }", "fact(10)", "3628800"},
+        {"function loop() { var i = 0; while (1) { i++; if (i == 3) return i; } }", "loop()", "3"},
+        {"function f() { return 1; } function f() { return 2; }", "f()", "2"},
+        {"o = {}; o.prototype = o;", "o.zzz", "undefined"},  // a looping prototype chain ends
+    };
+    for (const Case& c : cases) EXPECT_EQ(after(c.script, c.expression), c.want) << c.script << " | " << c.expression;
+}
+
+TEST(ScriptEvaluator, PrintedWarningsDoNotStopTheRun) {
+    struct Case {
+        const char* script;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"function () {} x = 1;", "Functions defined at statement-level are meant to have a name\n"},
+        {"return; x = ;", "RETURN statement, but not in a function.\n"},  // then fails in skipped code
+        {"return 5; x = 1;", "RETURN statement, but not in a function.\n"},
+        {"f = function g() {};", "Functions not defined at statement-level are not meant to have a name"},
+        {"x = new Nothing;", "Nothing is not a valid class name"},
+        {"f = function() { return 1; }; f() = 2;", "Trying to assign to an un-named type\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptRun r = run_script(c.script, false);
+        EXPECT_EQ(r.output, c.output) << c.script;
+    }
+    // After a top-level return the rest is still parsed: its syntax error is reported.
+    ScriptRun late = run_script("return 1;\nx = ;", false);
+    EXPECT_FALSE(late.ok);
+    EXPECT_EQ(late.error, "Error Got ';' expected EOF at (line: 2, col: 5) at (line: 2, col: 3)");
+    // "new" of an unknown name leaves the name unconsumed, so the statement fails after it.
+    EXPECT_FALSE(run_script("x = new Nothing;", false).ok);
+}
+
+TEST(ScriptEvaluator, ComposedErrorTexts) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"for (;;) {}", "Error Got ';' expected EOF at (line: 1, col: 7) at (line: 1, col: 6)"},
+        {"++i;", "Error Got ++ expected EOF at (line: 1, col: 1) at (line: 1, col: 1)"},
+        {"(1);", "Error Got '(' expected EOF at (line: 1, col: 1) at (line: 1, col: 1)"},
+        {"true;", "Error Got true expected EOF at (line: 1, col: 1) at (line: 1, col: 1)"},
+        {"do x = 1;", "Error Got do expected EOF at (line: 1, col: 1) at (line: 1, col: 1)"},
+        {"x = 2 * -3;", "Error Got '-' expected EOF at (line: 1, col: 9) at (line: 1, col: 7)"},
+        {"x = !!1;", "Error Got '!' expected EOF at (line: 1, col: 6) at (line: 1, col: 5)"},
+        {"x = 1; x <<= 2;", "Error Got <<= expected ';' at (line: 1, col: 10) at (line: 1, col: 8)"},
+        {"x = 5.5 % 2;", "Error Operation '%' not supported on the Double datatype at (line: 1, col: 11)"},
+        {"o = {1: 2};", "Error Got INT expected ID at (line: 1, col: 6) at (line: 1, col: 5)"},
+        {"x = 1;\ny = undefinedFn(2);",
+         "Error Expecting 'undefinedFn' to be a function at (line: 2, col: 15)"},
+        {"function f(a, b) { return a + b; }\nf(1);",
+         "Error Got ')' expected EOF at (line: 2, col: 4) at (line: 2, col: 3)"},
+        {"function f(a, b) { return a + b; }\nf(1, 2, 3);",
+         "Error Got INT expected ')' at (line: 2, col: 9) at (line: 2, col: 7)"},
+        // The comma after the last argument is taken; the surplus one fails at ')'.
+        // The innermost call first, each with the position of its call; the body's own lines
+        // count from its '{'.
+        {"function g() {\n  x = 1 +;\n}\nfunction f() { g(); }\nf();",
+         "Error Got ';' expected EOF at (line: 2, col: 10)\n1: g from (line: 1, col: 5)\n0: f from (line: 5, col: 3) at "
+         "(line: 5, col: 3)"},
+        // Inside a replayed loop the position is that of the replayed text.
+        {"i = 0;\nwhile (i < 3) {\n  i++;\n  if (i == 2) x = 2.5 % 1;\n}",
+         "Error Operation '%' not supported on the Double datatype at (line: 4, col: 25)"},
+        {"x = 1", "Error Got EOF expected ';' at (line: 1, col: 6) at (line: 1, col: 5)"},
+        // A nested run empties the calls in progress: the outer text adds only its position.
+        {"exec(\"x = ;\");",
+         "Error Error Got ';' expected EOF at (line: 1, col: 5) at (line: 1, col: 3) at (line: 1, col: 13)"},
+    };
+    for (const Case& c : cases) {
+        ScriptRun r = run_script(c.script);
+        EXPECT_FALSE(r.ok) << c.script;
+        EXPECT_EQ(r.error, c.error) << c.script;
+    }
+}
+
+TEST(ScriptEvaluator, LoopLimit) {
+    struct Case {
+        const char* script;
+        bool ok;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"i = 0; while (i < 8191) i++;", true, ""},
+        {"i = 0; while (i < 8192) i++;", false,
+         "'' = '' OBJECT \n 'String' = '' OBJECT \n 'Array' = '' OBJECT \n 'Object' = '' OBJECT \n"
+         " 'i' = '8192' INTEGER \nWHILE Loop exceeded 8192 iterations at (line: 1, col: 28)\n"},
+        {"for (i = 0; i < 8191; i++) ;", true, ""},
+        {"for (i = 0; i < 8192; i++) ;", false,
+         "'' = '' OBJECT \n 'String' = '' OBJECT \n 'Array' = '' OBJECT \n 'Object' = '' OBJECT \n"
+         " 'i' = '8192' INTEGER \nFOR Loop exceeded 8192 iterations at (line: 1, col: 28)\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptRun r = run_script(c.script, false);
+        EXPECT_EQ(r.ok, c.ok) << c.script;
+        EXPECT_EQ(r.output, c.output) << c.script;
+        if (!c.ok) {
+            EXPECT_EQ(r.error.substr(0, 17), "Error LOOP_ERROR ") << c.script;
+        }
+    }
+    // Each run of an inner loop counts afresh.
+    EXPECT_EQ(after("n = 0; for (i = 0; i < 3; i++) { j = 0; while (j < 8000) { j++; n++; } }", "n"), "24000");
+}
+
+TEST(ScriptEvaluator, DeepScriptsEndInAnError) {
+    ScriptRun calls = run_script("function r(n) { return r(n + 1); }\nr(0);", false);
+    EXPECT_FALSE(calls.ok);
+    EXPECT_EQ(calls.error.substr(0, 34), "Error Calls nested deeper than 200");
+    EXPECT_NE(calls.error.find("\n199: r from (line: 1, col: 17)"), std::string::npos);
+    EXPECT_NE(calls.error.find("\n0: r from (line: 2, col: 4) at (line: 2, col: 4)"), std::string::npos);
+
+    // A recursion that stays within the limit runs.
+    EXPECT_EQ(after("function d(n) { if (n == 0) return 0; return 1 + d(n - 1); }", "d(150)"), "150");
+
+    const std::string parens = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')') + ";";
+    ScriptRun nested = run_script(parens, false);
+    EXPECT_FALSE(nested.ok);
+    EXPECT_EQ(nested.error.substr(0, 30), "Error Script nested too deeply");
+
+    const std::string blocks = std::string(5000, '{') + std::string(5000, '}');
+    EXPECT_FALSE(run_script(blocks, false).ok);
+    const std::string ifs = [] {
+        std::string s;
+        for (int i = 0; i < 5000; ++i) s += "if (1) ";
+        return s + "x = 1;";
+    }();
+    EXPECT_FALSE(run_script(ifs, false).ok);
+}
+
+TEST(ScriptEvaluator, MemoryStopsAtTheLimits) {
+    // One string, all texts together, all values together.
+    ScriptRun r = run_script("s = \"0123456789abcdef\"; for (i = 0; i < 40; i++) s = s + s;", false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.substr(0, 26), "Error String longer than 1");
+    ScriptSession session(false);
+    ScriptRun texts = session.run(
+        "s = \"01234567\"; for (i = 0; i < 20; i++) s = s + s;\n"  // 8 MiB
+        "a = []; for (j = 0; j < 20; j++) a[j] = s + \"\";");
+    EXPECT_FALSE(texts.ok);
+    EXPECT_EQ(texts.error.substr(0, 26), "Error Script texts exceed ");
+    EXPECT_TRUE(session.run("a = 0; s = 0; t = \"fits again\" + 1;").ok);  // what was freed counts no more
+    ScriptRun values = run_script(
+        "head = 0; for (i = 0; i < 8000; i++) for (j = 0; j < 40; j++) head = {a: head, b: {}, c: {}, d: {}};", false);
+    EXPECT_FALSE(values.ok);
+    EXPECT_EQ(values.error.substr(0, 29), "Error Script made more than 1");
+}
+
+TEST(ScriptEvaluator, StepBudgetStopsEndlessWork) {
+    ScriptSession session(false);
+    script_set_step_budget(session.interp(), 100000);
+    ScriptRun r = session.run("for (a = 0; a < 8000; a++) for (b = 0; b < 8000; b++) x = 1;");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.substr(0, 33), "Error Step budget of 100000 excee");
+    EXPECT_TRUE(session.run("y = 1;").ok);  // each run has the whole budget
+}
+
+TEST(ScriptInterpreter, RunsShareGlobalsAndRecoverFromErrors) {
+    ScriptSession session(false);
+    EXPECT_TRUE(session.run("a = 1;").ok);
+    ScriptRun failed = session.run("b = a + 1;\nfunction f() { x = ; }\nf();");
+    EXPECT_FALSE(failed.ok);
+    std::string value;
+    ASSERT_TRUE(script_evaluate(session.interp(), "a + b", &value));
+    EXPECT_EQ(value, "3");
+    // The next run starts clean: an error there lists no call of the failed run.
+    ScriptRun next = session.run("y = ;");
+    EXPECT_EQ(next.error, "Error Got ';' expected EOF at (line: 1, col: 5) at (line: 1, col: 3)");
+
+    ScriptValue* root = script_find_path(session.interp(), "");
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> names;
+    for (ScriptMember* m = root->first_member; m && names.size() < 3; m = m->next) names.push_back(m->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"String", "Array", "Object"}));
+}
+
+TEST(ScriptInterpreter, Evaluate) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* want;
+    };
+    ScriptSession session(false);
+    const Case cases[] = {
+        {"", true, "undefined"},
+        {"a=1;b=a+1", true, "2"},
+        {"b * 10", true, "20"},
+        {"c = 4;", true, "4"},
+        {"c = 4;;", false, ""},
+        {"var x = 1", false, ""},
+        {"d = 1; if", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string value, error;
+        EXPECT_EQ(script_evaluate(session.interp(), c.text, &value, &error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.want) << c.text;
+        }
+    }
+    EXPECT_TRUE(session.run("e = a + b + c;").ok);
+    ScriptMember* m = script_evaluate_value(session.interp(), "e");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name, "e");
+    EXPECT_FALSE(m->in_list);
+    EXPECT_EQ(script_value_get_int(m->value), 7);
+    EXPECT_EQ(m->value, script_find_path(session.interp(), "e"));  // the global itself
+    script_member_destroy(m);
+    EXPECT_EQ(script_evaluate_value(session.interp(), "e = ;"), nullptr);
+}
+
+struct NativeLog {
+    std::vector<std::string> calls;
+};
+
+void native_record(ScriptValue* scope, void* user) {
+    auto* log = static_cast<NativeLog*>(user);
+    log->calls.push_back(script_value_to_string(script_arg(scope, "x")) + "|" +
+                         script_value_to_string(script_arg(scope, "missing")));
+    script_value_set_int(script_return_value(scope), static_cast<int32_t>(log->calls.size()));
+}
+
+void native_fail(ScriptValue*, void*) { script_native_error("refused by the native"); }
+
+TEST(ScriptInterpreter, NativesRegisteredFromSignatures) {
+    ScriptSession session(false);
+    NativeLog log;
+    ASSERT_TRUE(script_add_native(session.interp(), "function A.B.f(x)", native_record, &log));
+    ASSERT_TRUE(script_add_native(session.interp(), "function A.g(x, x,)", native_record, &log));
+    ASSERT_TRUE(script_add_native(session.interp(), "function fail()", native_fail, nullptr));
+    EXPECT_FALSE(script_add_native(session.interp(), "function 1bad(x)", native_record, &log));
+    EXPECT_FALSE(script_add_native(session.interp(), "function f(x", native_record, &log));
+
+    ScriptValue* f = script_find_path(session.interp(), "A.B.f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->type_flags, SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
+    EXPECT_EQ(script_value_parsable_text(f), "function (x) ");
+    ScriptValue* g = script_find_path(session.interp(), "A.g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(script_value_member_count(g), 1);  // a repeated parameter is one member
+    EXPECT_EQ(script_value_member_count(script_find_path(session.interp(), "A")), 2);
+    EXPECT_EQ(script_find_path(session.interp(), "A.C"), nullptr);
+
+    std::string value;
+    ASSERT_TRUE(script_evaluate(session.interp(), "A.B.f(\"one\") + A.g(2.5)", &value));
+    EXPECT_EQ(value, "3");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"one|undefined", "2.500000|undefined"}));
+
+    ScriptRun r = session.run("x = 1;\nfail();");
+    EXPECT_EQ(r.error, "Error refused by the native\n0: fail from (line: 2, col: 6) at (line: 2, col: 6)");
+}
+
+TEST(ScriptInterpreter, DestroyFreesCyclesAndNullIsHarmless) {
+    // Under LeakSanitizer a value kept alive only by its own cycle would be reported here.
+    ScriptSession session(false);
+    EXPECT_TRUE(session.run("a = {}; a.self = a; b = {x: {}}; b.x.back = b; a = 0; b = 0;"
+                            "function f() { var l = []; l[0] = l; } f();")
+                    .ok);
+    script_destroy(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// Script values, operators and text forms through the value operations themselves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "script/script_local.h"
+
+namespace {
+
+// A standalone value released at the end of the test.
+struct Val {
+    ScriptValue* v;
+    explicit Val(ScriptValue* value) : v(value) { script_value_ref(v); }
+    ~Val() { script_value_unref(v); }
+    ScriptValue* operator->() const { return v; }
+    operator ScriptValue*() const { return v; }
+};
+
+Val make_int(int32_t n) { return Val(script_value_new_int(nullptr, n)); }
+Val make_double(double x) { return Val(script_value_new_double(nullptr, x)); }
+Val make_string(const char* s) { return Val(script_value_new_string(nullptr, s)); }
+Val make_null() { return Val(script_value_new_from_text(nullptr, "", SCRIPT_TYPE_NULL)); }
+Val make_undefined() { return Val(script_value_new(nullptr)); }
+Val make_object() { return Val(script_value_new_from_text(nullptr, "", SCRIPT_TYPE_OBJECT)); }
+Val make_array() { return Val(script_value_new_from_text(nullptr, "", SCRIPT_TYPE_ARRAY)); }
+
+// "<flags>:<text>" of an operation's result, or the error text.
+std::string op(ScriptValue* a, ScriptValue* b, int code) {
+    try {
+        Val r(script_value_math_op(a, b, code));
+        return script_value_flags_text(r) + ":" + script_value_to_string(r);
+    } catch (const CScriptException& e) {
+        return e.text;
+    }
+}
+
+std::string json(ScriptValue* v) {
+    std::string out;
+    script_value_write_json(v, out, "");
+    return out;
+}
+
+TEST(ScriptValues, ConversionsReadOnlyNumbers) {
+    EXPECT_EQ(script_value_get_int(make_string("12")), 0);
+    EXPECT_EQ(script_value_get_int(make_double(3.99)), 3);
+    EXPECT_EQ(script_value_get_int(make_double(-3.99)), -3);
+    EXPECT_EQ(script_value_get_int(make_null()), 0);
+    EXPECT_EQ(script_value_get_int(make_undefined()), 0);
+    EXPECT_EQ(script_value_get_int(make_double(std::nan(""))), INT32_MIN);
+    EXPECT_EQ(script_value_get_int(make_double(3e9)), INT32_MIN);
+    EXPECT_EQ(script_value_get_int(make_double(-3e9)), INT32_MIN);
+    EXPECT_EQ(script_value_get_int(make_double(2147483647.9)), INT32_MAX);
+    EXPECT_EQ(script_value_get_double(make_string("2.5")), 0.0);
+    EXPECT_EQ(script_value_get_double(make_int(-4)), -4.0);
+    EXPECT_FALSE(script_value_get_bool(make_double(0.5)));
+    EXPECT_FALSE(script_value_get_bool(make_string("yes")));
+    EXPECT_FALSE(script_value_get_bool(make_object()));
+    EXPECT_TRUE(script_value_get_bool(make_double(-1.5)));
+
+    Val n = make_int(-7);
+    EXPECT_EQ(script_value_to_string(n), "-7");
+    EXPECT_EQ(n->text, "-7");  // kept in the value
+    EXPECT_EQ(script_value_to_string(make_double(2)), "2.000000");
+    EXPECT_EQ(script_value_to_string(make_double(-0.25)), "-0.250000");
+    EXPECT_EQ(script_value_to_string(make_object()), "");
+    EXPECT_EQ(script_value_to_string(make_null()), "null");
+    EXPECT_EQ(script_value_to_string(make_undefined()), "undefined");
+    // Numbers far beyond 1e24 keep all their digits.
+    EXPECT_EQ(script_value_to_string(make_double(1e30)), "1000000000000000019884624838656.000000");
+    EXPECT_EQ(script_value_to_string(make_double(-1e308)).size(), 317u);  // "-", 309 digits, 7 decimals
+    EXPECT_EQ(script_value_to_string(make_double(std::numeric_limits<double>::infinity())), "inf");
+}
+
+TEST(ScriptValues, NumbersFromText) {
+    struct Case {
+        const char* text;
+        int32_t want;
+    };
+    for (const Case& c : {Case{"010", 8}, {"0x1F", 31}, {"08", 0}, {"abc", 0}, {"", 0}, {"0x", 0},
+                          {"99999999999", INT32_MAX}, {"2147483647", INT32_MAX}}) {
+        Val v(script_value_new_from_text(nullptr, c.text, SCRIPT_TYPE_INT));
+        EXPECT_EQ(v->int_value, c.want) << c.text;
+        EXPECT_EQ(v->text, "");
+    }
+    struct DoubleCase {
+        const char* text;
+        double want;
+    };
+    for (const DoubleCase& c : {DoubleCase{"1.5e3", 1500.0}, {"1e", 1.0}, {"1.5e-3", 0.0015}, {"x", 0.0}, {"2.", 2.0}}) {
+        Val v(script_value_new_from_text(nullptr, c.text, SCRIPT_TYPE_DOUBLE));
+        EXPECT_EQ(v->double_value, c.want) << c.text;
+    }
+}
+
+TEST(ScriptValues, SettersKeepTheNativeFlag) {
+    Val v(script_value_new_from_text(nullptr, "", SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE));
+    EXPECT_EQ(v->type_flags, 129u);
+    script_value_set_int(v, 3);
+    EXPECT_EQ(v->type_flags, SCRIPT_TYPE_INT | SCRIPT_FLAG_NATIVE);
+    script_value_set_string(v, "s");
+    EXPECT_EQ(v->type_flags, SCRIPT_TYPE_STRING | SCRIPT_FLAG_NATIVE);
+    script_value_set_undefined(v);
+    EXPECT_EQ(v->type_flags, SCRIPT_FLAG_NATIVE);
+}
+
+TEST(ScriptValues, ReleasingTooFarWarnsAndKeepsTheValue) {
+    ScriptValue* v = script_value_new_int(nullptr, 1);
+    testing::internal::CaptureStdout();
+    script_value_unref(v);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OMFG, we have unreffed too far!\n");
+    EXPECT_EQ(v->ref_count, -1);
+    script_value_destroy(v);
+}
+
+TEST(ScriptValues, MembersAndArrays) {
+    Val a = make_array();
+    for (const char* name : {"0", "7", "x"}) script_value_add_member(a, name, script_value_new_int(nullptr, 1));
+    EXPECT_EQ(script_value_array_length(a), 8);
+    Val o = make_object();
+    script_value_add_member(o, "3", nullptr);
+    EXPECT_EQ(script_value_array_length(o), 0);
+    Val named = make_array();
+    script_value_add_member(named, "007", nullptr);
+    EXPECT_EQ(script_value_array_length(named), 8);
+    Val huge = make_array();
+    script_value_add_member(huge, "99999999999", nullptr);
+    EXPECT_EQ(script_value_array_length(huge), INT32_MAX);
+
+    // Setting an undefined element adds nothing and removes an existing one.
+    Val b = make_array();
+    script_value_set_index(b, 2, make_undefined());
+    EXPECT_EQ(script_value_member_count(b), 0);
+    script_value_set_index(b, 2, make_int(5));
+    EXPECT_EQ(script_value_array_length(b), 3);
+    script_value_set_index(b, 2, make_undefined());
+    EXPECT_EQ(script_value_member_count(b), 0);
+    ScriptValue* missing = script_value_get_index(b, 4);
+    EXPECT_EQ(missing->type_flags, SCRIPT_TYPE_NULL);
+    EXPECT_EQ(missing->ref_count, 0);
+    EXPECT_EQ(script_value_member_count(b), 0);
+    script_value_destroy(missing);
+
+    // Adding to an undefined value makes it an object; to an int it stays an int.
+    Val u = make_undefined();
+    script_value_add_member(u, "m", nullptr);
+    EXPECT_EQ(u->type_flags, SCRIPT_TYPE_OBJECT);
+    Val n = make_int(4);
+    script_value_add_member(n, "m", nullptr);
+    EXPECT_EQ(n->type_flags, SCRIPT_TYPE_INT);
+
+    Val path = make_object();
+    ScriptMember* c = script_value_find_or_add_path(path, "a.b.c");
+    EXPECT_TRUE(script_value_is_undefined(c->value));
+    EXPECT_EQ(script_value_find_member(path, "a")->value->type_flags, SCRIPT_TYPE_OBJECT);
+    Val holder = make_object();
+    script_value_add_member(holder, "a", script_value_new_int(nullptr, 1));
+    script_value_find_or_add_path(holder, "a.b");
+    EXPECT_EQ(script_value_find_member(holder, "a")->value->type_flags, SCRIPT_TYPE_INT);
+
+    // Names repeat freely; lookups find the first.
+    Val r = make_object();
+    script_value_add_member(r, "k", script_value_new_int(nullptr, 1));
+    script_value_add_member(r, "k", script_value_new_int(nullptr, 2));
+    EXPECT_EQ(script_value_find_member(r, "k")->value->int_value, 1);
+    script_value_set_member(r, "k", script_value_new_int(nullptr, 3));
+    EXPECT_EQ(script_value_find_member(r, "k")->value->int_value, 3);
+    EXPECT_EQ(script_value_member_count(r), 2);
+    ScriptValue* second = r->last_member->value;
+    script_value_remove_member_value(r, second);
+    EXPECT_EQ(script_value_member_count(r), 1);
+
+    EXPECT_EQ(script_text_replace_char("a.b", '.', ".."), "a..b");
+    EXPECT_TRUE(script_text_is_digits(""));
+    EXPECT_FALSE(script_text_is_identifier(""));
+    EXPECT_TRUE(script_text_is_identifier_or_empty(""));
+    EXPECT_TRUE(script_text_is_identifier("_a9"));
+    EXPECT_FALSE(script_text_is_identifier("9a"));
+}
+
+TEST(ScriptValues, CopiesShareThePrototypeAndEndOnSelfReference) {
+    Val cls = make_object();
+    Val src = make_object();
+    script_value_add_member(src, "prototype", cls);
+    ScriptValue* inner = script_value_new_from_text(nullptr, "", SCRIPT_TYPE_OBJECT);
+    script_value_add_member(inner, "x", script_value_new_int(nullptr, 1));
+    script_value_add_member(src, "inner", inner);
+    Val dst = make_undefined();
+    script_value_copy_from(dst, src);
+    EXPECT_EQ(script_value_find_member(dst, "prototype")->value, cls.v);
+    ScriptValue* copied = script_value_find_member(dst, "inner")->value;
+    EXPECT_NE(copied, inner);
+    EXPECT_EQ(script_value_find_member(copied, "x")->value->int_value, 1);
+
+    // A native function copies as a plain function with its parameters.
+    Val native(script_value_new_from_text(nullptr, "", SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE));
+    script_value_add_member(native, "a", nullptr);
+    Val plain(script_value_deep_copy(native));
+    EXPECT_EQ(plain->type_flags, SCRIPT_TYPE_FUNCTION);
+    EXPECT_EQ(script_value_parsable_text(plain), "function (a) ");
+
+    // A value that reaches itself: the copy refers back instead of copying forever.
+    Val loop = make_object();
+    script_value_add_member(loop, "self", loop);
+    Val loop_copy(script_value_deep_copy(loop));
+    EXPECT_EQ(script_value_find_member(loop_copy, "self")->value, loop.v);
+    script_value_clear_members(loop);  // break the cycle so the test frees it
+
+    // Copying onto itself leaves no members.
+    Val same = make_object();
+    script_value_add_member(same, "m", nullptr);
+    script_value_copy_from(same, same);
+    EXPECT_EQ(script_value_member_count(same), 0);
+}
+
+TEST(ScriptValues, LongChainsAreFreedWithoutRecursion) {
+    ScriptValue* head = script_value_new_from_text(nullptr, "", SCRIPT_TYPE_OBJECT);
+    ScriptValue* tail = head;
+    for (int i = 0; i < 1000000; ++i) {
+        ScriptValue* next = script_value_new_from_text(nullptr, "", SCRIPT_TYPE_OBJECT);
+        script_value_add_member(tail, "next", next);
+        tail = next;
+    }
+    script_value_destroy(head);  // a recursive release would overflow the stack here
+}
+
+TEST(ScriptOperators, Table) {
+    Val i7 = make_int(7), im7 = make_int(-7), i2 = make_int(2), im2 = make_int(-2), i0 = make_int(0), i5 = make_int(5);
+    Val i1 = make_int(1), i10 = make_int(10), max = make_int(INT32_MAX), min = make_int(INT32_MIN), im1 = make_int(-1);
+    Val d25 = make_double(2.5), d10 = make_double(1.0), d15 = make_double(1.5), d55 = make_double(5.5), d0 = make_double(0);
+    Val nan = make_double(std::nan(""));
+    Val sa = make_string("a"), s1 = make_string("1"), s9 = make_string("9"), sx = make_string("x");
+    Val sab = make_string("ab"), sabc = make_string("abc"), sabd = make_string("abd"), sB = make_string("B");
+    Val null = make_null(), undef = make_undefined(), undef2 = make_undefined();
+    Val obj = make_object(), obj2 = make_object(), arr = make_array();
+    struct Case {
+        ScriptValue* a;
+        ScriptValue* b;
+        int op;
+        const char* want;
+    };
+    const Case cases[] = {
+        {i7, i2, '/', "INTEGER :3"},
+        {im7, i2, '/', "INTEGER :-3"},
+        {i7, im2, '%', "INTEGER :1"},
+        {im7, i2, '%', "INTEGER :-1"},
+        {i5, i0, '/', "INTEGER :0"},
+        {i5, i0, '%', "INTEGER :0"},
+        {min, im1, '/', "INTEGER :-2147483648"},
+        {min, im1, '%', "INTEGER :0"},
+        {min, im1, '*', "INTEGER :-2147483648"},
+        {i1, d25, '+', "DOUBLE :3.500000"},
+        {d10, i0, '/', "DOUBLE :inf"},
+        {max, i1, '+', "INTEGER :-2147483648"},
+        {min, i1, '-', "INTEGER :2147483647"},
+        {i5, i2, '&', "INTEGER :0"},
+        {i5, i2, '|', "INTEGER :7"},
+        {i5, i1, '^', "INTEGER :4"},
+        {null, i1, '+', "INTEGER :1"},
+        {undef, i1, '+', "INTEGER :1"},
+        {undef, i0, SCRIPT_TOKEN_EQUAL, "INTEGER :1"},
+        {null, i0, SCRIPT_TOKEN_EQUAL, "INTEGER :1"},
+        {null, undef, SCRIPT_TOKEN_EQUAL, "INTEGER :1"},
+        {undef, undef2, '+', ":undefined"},
+        {undef, undef2, SCRIPT_TOKEN_EQUAL, "INTEGER :1"},
+        {undef, undef2, SCRIPT_TOKEN_NEQUAL, "INTEGER :0"},
+        {sa, i1, '+', "STRING :a1"},
+        {i1, sa, '+', "STRING :1a"},
+        {d15, sx, '+', "STRING :1.500000x"},
+        {sx, null, '+', "STRING :xnull"},
+        {undef, sx, '+', "STRING :undefinedx"},
+        {i1, s1, SCRIPT_TOKEN_EQUAL, "INTEGER :1"},
+        {d10, s1, SCRIPT_TOKEN_EQUAL, "INTEGER :0"},
+        {i10, s9, '<', "INTEGER :1"},
+        {sab, sabc, '<', "INTEGER :1"},
+        {sB, sa, '<', "INTEGER :1"},
+        {sabc, sabd, '<', "INTEGER :1"},
+        {sabd, sabc, SCRIPT_TOKEN_GEQUAL, "INTEGER :1"},
+        {sx, arr, '+', "STRING :x"},
+        {arr, sx, '+', "Operation '+' not supported on the Array datatype"},
+        {obj, sx, '+', "Operation '+' not supported on the Object datatype"},
+        {obj, obj2, SCRIPT_TOKEN_EQUAL, "INTEGER :0"},
+        {obj, obj, SCRIPT_TOKEN_EQUAL, "INTEGER :1"},
+        {obj, obj2, SCRIPT_TOKEN_NEQUAL, "INTEGER :1"},
+        {i1, i1, SCRIPT_TOKEN_TYPEEQUAL, "INTEGER :1"},
+        {i1, d10, SCRIPT_TOKEN_TYPEEQUAL, "INTEGER :0"},
+        {s1, i1, SCRIPT_TOKEN_TYPEEQUAL, "INTEGER :0"},
+        {null, null, SCRIPT_TOKEN_TYPEEQUAL, "INTEGER :1"},
+        {undef, undef2, SCRIPT_TOKEN_TYPEEQUAL, "INTEGER :1"},
+        {i1, d10, SCRIPT_TOKEN_NTYPEEQUAL, "INTEGER :1"},
+        {d55, i2, '%', "Operation '%' not supported on the Double datatype"},
+        {d55, i2, '&', "Operation '&' not supported on the Double datatype"},
+        {i5, i2, SCRIPT_TOKEN_LSHIFT, "Operation << not supported on the Int datatype"},
+        {sa, sx, '-', "Operation '-' not supported on the string datatype"},
+        {nan, nan, SCRIPT_TOKEN_EQUAL, "INTEGER :0"},
+        {nan, d0, '<', "INTEGER :0"},
+        {nan, d0, SCRIPT_TOKEN_NEQUAL, "INTEGER :1"},
+        {d0, d0, SCRIPT_TOKEN_LEQUAL, "INTEGER :1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(op(c.a, c.b, c.op), c.want) << script_value_to_string(c.a) << " " << script_token_text(c.op) << " "
+                                              << script_value_to_string(c.b);
+    }
+}
+
+TEST(ScriptTextForms, JsonLayout) {
+    Val o = make_object();
+    script_value_add_member(o, "a", script_value_new_int(nullptr, 1));
+    script_value_add_member(o, "b", script_value_new_string(nullptr, "x"));
+    EXPECT_EQ(json(o), "{ \n  \"a\" : 1,\n  \"b\" : \"x\"\n}");
+    EXPECT_EQ(json(make_object()), "{ \n\n}");
+    EXPECT_EQ(json(make_array()), "[\n\n]");
+
+    Val a = make_array();
+    script_value_add_member(a, "0", script_value_new_int(nullptr, 1));
+    script_value_add_member(a, "1", script_value_new_int(nullptr, 2));
+    EXPECT_EQ(json(a), "[\n1,\n2\n]");
+
+    Val gap = make_array();
+    script_value_add_member(gap, "3", script_value_new_double(nullptr, 0.5));
+    EXPECT_EQ(json(gap), "[\nnull,\nnull,\nnull,\n0.500000\n]");
+
+    // Nested: members of an object element and a nested array's bracket carry the prefix.
+    Val nested = make_object();
+    ScriptValue* list = script_value_new_from_text(nullptr, "", SCRIPT_TYPE_ARRAY);
+    ScriptValue* element = script_value_new_from_text(nullptr, "", SCRIPT_TYPE_OBJECT);
+    script_value_add_member(element, "k", nullptr);
+    script_value_add_member(list, "0", element);
+    script_value_add_member(nested, "l", list);
+    EXPECT_EQ(json(nested), "{ \n  \"l\" : [\n{ \n      \"k\" : undefined\n    }\n  ]\n}");
+
+    Val big = make_array();
+    script_value_add_member(big, "20000", script_value_new_int(nullptr, 1));
+    const std::string text = json(big);
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(lines, 10000u + 1);  // "[", 10000 elements, "]"
+
+    Val quoted = make_string("\"\\\t\n\r\a\xE9\x7f");
+    EXPECT_EQ(script_value_parsable_text(quoted), "\"\\\"\\\\\\x09\\n\\r\\a\\xE9\x7f\"");
+
+    // A value that holds itself is written once, then as its parsable text.
+    Val self = make_object();
+    script_value_add_member(self, "me", self);
+    EXPECT_EQ(json(self), "{ \n  \"me\" : undefined\n}");
+    script_value_clear_members(self);
+}
+
+TEST(ScriptTextForms, ParsableTextFlagsAndTrace) {
+    Val native(script_value_new_from_text(nullptr, "", SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE));
+    script_value_add_member(native, "a", nullptr);
+    script_value_add_member(native, "b", nullptr);
+    EXPECT_EQ(script_value_parsable_text(native), "function (a,b) ");
+    EXPECT_EQ(script_value_parsable_text(make_undefined()), "undefined");
+    EXPECT_EQ(script_value_parsable_text(make_null()), "null");
+    EXPECT_EQ(script_value_parsable_text(make_object()), "undefined");
+    EXPECT_EQ(script_value_flags_text(native), "FUNCTION NATIVE ");
+    EXPECT_EQ(script_value_flags_text(make_double(1.5)), "DOUBLE ");
+    EXPECT_EQ(script_value_flags_text(make_object()), "OBJECT ");
+    EXPECT_EQ(script_value_flags_text(make_null()), "");
+
+    Val root = make_object();
+    script_value_add_member(root, "a", script_value_new_int(nullptr, 1));
+    script_value_add_member(root, "self", root);
+    testing::internal::CaptureStdout();
+    script_value_trace(root, "", "root");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "'root' = '' OBJECT \n"
+              " 'a' = '1' INTEGER \n"
+              " 'self' = '' OBJECT \n");
+    script_value_clear_members(root);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// The tools' handler table and hooks. A new tool is its file, its handler's declaration and
+// its row here.
+#include "tools/tools.h"
+
+#include <initializer_list>
+
+#include "core/hooks.h"
+
+namespace {
+// One row per built tool, in any order: {its registry row, its handler}.
+constexpr std::initializer_list<ModuleHandler> handlers = {
+};
+}  // namespace
+
+std::span<const ModuleHandler> tools_handlers() { return {handlers.begin(), handlers.size()}; }
+
+void tools_install_hooks() { module_handlers_install(tools_handlers()); }
