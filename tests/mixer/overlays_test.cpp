@@ -11,6 +11,8 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/timing.h"
+#include "data/datapack.h"
+#include "data/picture.h"
 #include "gfx/image_cache.h"
 #include "mixer/mixer_local.h"
 #include "platform/crt_rand.h"
@@ -162,6 +164,40 @@ TEST_F(Overlays, PicturesFromTheImageCache) {
     EXPECT_EQ(overlay_pic_picture, &pic);
     overlay_pic_picture = nullptr;
     img_cache_reset_for_test();
+}
+
+// The show's overlay pictures come from the pack as 32-bit pictures with alpha, and "pic"
+// draws them once a module has put them into the cache.
+TEST_F(Overlays, TheShowsOverlayPicturesLoadFromThePack) {
+    F f(1280, 720);
+    const std::string pack = std::string(VELMORA_BINARY_DIR) + "/run/velmora.dat";
+    ASSERT_EQ(datapack_open_paths(pack.c_str(), pack.c_str()), 0) << "build the run folder first";
+    img_cache_reset_for_test();
+    struct Case {
+        const char* file;
+        int32_t w, h;
+    };
+    Picture pics[2];
+    const Case cases[2] = {{"velmora\\overlays\\title.png", 640, 160}, {"velmora\\overlays\\vignette.png", 1280, 720}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(load_picture(cases[i].file, pics[i], -1, -1), 0) << cases[i].file;
+        EXPECT_EQ(pics[i].kind, PICTURE_COLOR);
+        EXPECT_EQ(pics[i].alpha_flag, 2);
+        EXPECT_EQ(pics[i].width, cases[i].w);
+        EXPECT_EQ(pics[i].height, cases[i].h);
+        img_cache_add(&pics[i], cases[i].file, "test");
+    }
+    for (size_t i = 0; i < 1280 * 720; ++i) frame_output[i] = 0x00808080u;
+    overlay_command("0-100-0,0-100,pic,velmora\\overlays\\vignette.png");
+    ASSERT_EQ(overlay_pic_picture, &pics[1]);
+    overlay_pic(frame_output, nullptr, 2047, 0);
+    EXPECT_LT(F::at(frame_output, 0, 0) & 255, 0x20u) << "dark at the border";
+    EXPECT_EQ(F::at(frame_output, 640, 360), 0x00808080u) << "clear in the middle";
+    overlay_command("end,pic");
+    overlay_pic_picture = nullptr;
+    img_cache_reset_for_test();
+    for (Picture& p : pics) free_picture(p);
+    datapack_close();
 }
 
 // Blue, green and red of one row of 8 pixels before and after, as letters.
