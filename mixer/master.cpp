@@ -36,9 +36,8 @@ int32_t wrap(int64_t value, int32_t n) {
 
 // The first blur type named `name`, or null.
 const BlurType* blur_row(const char* name) {
-    for (const BlurType* row = blur_types; row->kernel; ++row)
-        if (std::strcmp(row->name, name) == 0) return row;
-    return nullptr;
+    const int32_t index = blur_find(name);
+    return index < 0 ? nullptr : &blur_types[index];
 }
 
 void crossfade_step() {

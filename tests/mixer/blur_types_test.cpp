@@ -7,7 +7,9 @@
 #include "core/timing.h"
 #include "gfx/tables.h"
 #include "mixer/mixer_local.h"
+#include "tests/core/module_fixture.h"
 #include "tests/mixer/effects_fixture.h"
+#include "tests/mixer/mixer_fixture.h"
 
 namespace {
 using F = EffectFrames;
@@ -128,5 +130,29 @@ TEST(BlurTypes, RowsNamesKeysAndSelection) {
     mixer_copy_text(mixer_state.blur_name, MIXER_NAME_SIZE, "swirl");
     EXPECT_EQ(blur_index(), -1);
     time_now = 0;
+}
+}  // namespace
+
+namespace {
+// The master stage runs the chosen type on the mix every frame the blur is on.
+TEST(BlurTypes, TheMasterStageBlursTheMix) {
+    mixer_test_reset(32, 16);
+    constexpr uint32_t A = 0x00204060u, B = 0x00A0C0E0u;
+    const uint32_t colours[4] = {A, 0, 0, 0};
+    ASSERT_TRUE(mixer_test_start(colours));
+    mixer_state.blur = 100;  // "motion" after a reset: level 55
+    mixer_test_begin_frame(false);
+    mixer_render_frame(20);
+    EXPECT_TRUE(frame_colour_is(frame_output, A)) << "the first frame of a blur is the mix";
+    mock_set_value(0, int(B));
+    mixer_test_begin_frame(false);
+    mixer_render_frame(20);
+    EXPECT_TRUE(frame_colour_is(frame_output, cross_pixel(A, B, 55))) << std::hex << frame_output[0];
+    blur_select(5);  // "gausian" on a flat picture keeps it
+    mixer_state.blur = 5;
+    mixer_test_begin_frame(false);
+    mixer_render_frame(20);
+    EXPECT_TRUE(frame_colour_is(frame_output, B));
+    mixer_test_reset(32, 16);
 }
 }  // namespace
