@@ -3,6 +3,7 @@
 // crossfade's road through the composition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -226,5 +227,44 @@ TEST_F(Crossfade, BlowStartsWithTheStillWhole) {
     EXPECT_FLOAT_EQ(p.cy, 12.0f);
     EXPECT_GE(std::abs(p.vx), 0.25f);
     EXPECT_LE(std::abs(p.vx), 0.75f);
+}
+}  // namespace
+
+namespace {
+// The noise kernels beside the table: blue and green only, folded back below 256.
+TEST(CrossfadeNoise, FoldAndTableKernels) {
+    EffectFrames f(64, 16);
+    const size_t n = 64 * 16;
+    std::vector<uint32_t> frame(n + 64);
+    auto fill = [&] {
+        for (size_t i = 0; i < n; ++i) frame[i] = 0x5A000000u | uint32_t(i * 7 % 256) << 16 | uint32_t(i % 256) << 8 | 0xFFu;
+    };
+    fill();
+    const std::vector<uint32_t> before = frame;
+    xf_noise_fold(frame.data(), 0, 1000);  // amplitude 0: nothing moves
+    xf_noise_table(frame.data(), 0, 1000);
+    EXPECT_EQ(frame, before);
+    crt_srand(11);
+    xf_noise_fold(frame.data(), 500, 1000);  // amplitude 255: blue + 0..127, green + 0..63, folded
+    bool moved = false;
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(frame[i] & 0xFFFF0000u, before[i] & 0xFFFF0000u) << "red and the fourth byte stay";
+        ASSERT_GE(frame[i] & 255, 255u - 127u) << "blue 255 folds back at most 127";
+        const uint32_t g = (before[i] >> 8) & 255, g2 = (frame[i] >> 8) & 255;
+        ASSERT_GE(g2, std::min(g, 447u - g)) << i;  // g + 0..63, folded at 255
+        ASSERT_LE(g2, std::min(255u, g + 63)) << i;
+        moved |= frame[i] != before[i];
+    }
+    EXPECT_TRUE(moved);
+    fill();
+    xf_noise_table(frame.data(), 999, 1000);  // n 7, m 252
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(frame[i] & 0xFFFF0000u, before[i] & 0xFFFF0000u);
+    // The crossfade form is "cross" with the fold on top: at elapsed 0 the still itself.
+    std::vector<uint32_t> out(n + 64), still(n + 64, 0x00402010u), live(n + 64, 0x00FFFFFFu);
+    xf_cross_noise(out.data(), still.data(), live.data(), 0, 1000, 0);
+    EXPECT_EQ(out[5], 0x00402010u);
+    xf_noise_fold(out.data(), 0, 0);  // no duration: nothing
+    xf_noise_table(out.data(), 5, -3);
+    EXPECT_EQ(out[5], 0x00402010u);
 }
 }  // namespace
