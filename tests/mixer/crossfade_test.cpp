@@ -210,23 +210,34 @@ TEST_F(Crossfade, GoldenFramesOfBlowAndTheTurningBanner) {
     EXPECT_EQ(F::checksum(out.data()), 12447829893212609157ull) << "blow";
 }
 
+// The grid spans the screen at every size, so the first frame shows the still in place.
 TEST_F(Crossfade, BlowStartsWithTheStillWhole) {
-    F f(1280, 720);
-    xf_motion_alloc();
-    std::vector<uint32_t> out = f.frame(), still = f.frame(0x11223344u), live = f.frame(0x00FFFFFFu);
-    crt_srand(3);
-    xf_blow_init(nullptr);
-    xf_blow(out.data(), still.data(), live.data(), 0, 1000, 0);
-    int32_t live_left = 0;
-    for (int32_t y = 0; y < 719; ++y)
-        for (int32_t x = 0; x < 1279; ++x) live_left += F::at(out, x, y) != 0x11223344u;
-    EXPECT_EQ(live_left, 0);
-    // A particle's centre moves by its speed times the time.
-    const BlowParticle& p = blow_particles[0];
-    EXPECT_FLOAT_EQ(p.cx, 16.0f);
-    EXPECT_FLOAT_EQ(p.cy, 12.0f);
-    EXPECT_GE(std::abs(p.vx), 0.25f);
-    EXPECT_LE(std::abs(p.vx), 0.75f);
+    for (const auto& size : {std::pair{1280, 720}, std::pair{640, 480}, std::pair{1920, 1080}}) {
+        F f(size.first, size.second);
+        const int32_t w = size.first, h = size.second;
+        xf_motion_alloc();
+        std::vector<uint32_t> out = f.frame(), still = f.frame(), live = f.frame(0x00FFFFFFu);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) F::at(still.data(), x, y) = uint32_t(x) | uint32_t(y) << 12;
+        crt_srand(3);
+        xf_blow_init(nullptr);
+        xf_blow(out.data(), still.data(), live.data(), 0, 1000, 0);
+        int32_t off = 0;
+        for (int32_t y = 0; y < h - 1; ++y)
+            for (int32_t x = 0; x < w - 1; ++x) {
+                const uint32_t p = F::at(out, x, y);
+                const int32_t sx = int32_t(p & 4095), sy = int32_t(p >> 12 & 4095);
+                // Texels are point samples at u (w - 1) across 40 cells: within a few pixels.
+                off += p == 0x00FFFFFFu || std::abs(sx - x) > 3 || std::abs(sy - y) > 3;
+            }
+        EXPECT_EQ(off, 0) << w << "x" << h;
+        // A particle's centre is its cell's.
+        const BlowParticle& p = blow_particles[2 * (40 * 29 + 39)];
+        EXPECT_FLOAT_EQ(p.cx, float((39 * w / 40 + std::min(w - 1, w)) / 2));
+        EXPECT_FLOAT_EQ(p.cy, float((29 * h / 30 + (h - 1)) / 2));
+        EXPECT_GE(std::abs(p.vx), 0.25f);
+        EXPECT_LE(std::abs(p.vx), 0.75f);
+    }
 }
 }  // namespace
 

@@ -141,6 +141,12 @@ TEST_F(CrossfadeRoad, StillStartRendersAndEnd) {
     frame_at(6000);
     EXPECT_EQ(scene_crossfade.state, XF_IDLE);
     EXPECT_TRUE(frame_colour_is(frame_output, B));
+    // A show time that jumps back before the start ends the crossfade.
+    scene_crossfade_request("1000,cross,0");
+    frame_at(7000);
+    frame_at(6500);
+    EXPECT_EQ(scene_crossfade.state, XF_IDLE);
+    EXPECT_TRUE(frame_colour_is(frame_output, B));
     // A duration of 0 runs the init and renders nothing.
     xf_motion_count = 9;
     scene_crossfade_request("0,motion,0");

@@ -64,6 +64,11 @@ TEST_F(Overlays, EnvelopeOfARun) {
         EXPECT_EQ(pass_at(s.t), s.level) << s.t;
     EXPECT_EQ(row.enabled, 0);
     EXPECT_EQ(overlays_running, 0);
+    // A show time that jumps back before the run's start counts as its start.
+    overlay_command("500-0-0,20-100,flash,0");
+    pass_at(4000);
+    EXPECT_EQ(pass_at(3000), 20 * 2047 / 100);
+    overlay_command("end,flash");
 
     // No fade-in: the first frame is at the hold level; an edge above 100 reads 100.
     overlay_command("0-100-0,150-40,flash,0");
