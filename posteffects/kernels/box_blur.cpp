@@ -53,7 +53,8 @@ void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_
         // Whole pixels, the fourth byte written back as it was: the loop vectorises.
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(j + k) * pitch);
         for (int32_t x = 0; x < w; ++x)
-            d[x] = (d[x] & 0xFF000000u) | div(sum[4 * x]) | div(sum[4 * x + 1]) << 8 | div(sum[4 * x + 2]) << 16;
+            d[x] =
+                (d[x] & 0xFF000000u) | div(sum[4 * x]) | div(sum[4 * x + 1]) << 8 | div(sum[4 * x + 2]) << 16;
         const uint8_t* in = src + size_t(j + n) * pitch;
         const uint8_t* out = src + size_t(j) * pitch;
         for (size_t i = 0; i < pitch; ++i) sum[i] += uint32_t{in[i]} - out[i];
