@@ -44,6 +44,7 @@ int32_t start_faders[3] = {-1, -1, -1};  // set before the run
 uint32_t slot_colours[4] = {};           // set before the run
 bool show_in_slot0 = false;      // set before the run
 int scene_exit_code = 0;         // set before the run
+void (*at_scene)() = nullptr;            // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
 struct MockBlock {
@@ -100,6 +101,7 @@ int scene() {
         }
         slot_assign(0, MODULE_ROW_ORVEK);
     }
+    if (at_scene) at_scene();
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
     return scene_exit_code;
@@ -214,6 +216,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
         for (const char* line : {"glgpu", "source_orvek"}) ini_add_line(line);
         module_registry_set_proc(MODULE_ROW_ORVEK, orvek_source);
     }
+    at_scene = setup.at_scene;
     for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
         ini_add_line(line);
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
