@@ -57,7 +57,8 @@ struct PngChunks {
     bool transparency = false;      // a tRNS chunk of a grey or RGB picture
     bool short_palette = false;     // a PLTE of 1 to 255 entries that a tRNS does not outrun
     bool empty_data = false;        // an IDAT chunk of length 0
-    char unknown[4] = {};           // the type of a critical chunk the decoder does not know
+    bool unknown = false;           // a critical chunk the decoder does not know ...
+    char unknown_type[4] = {};      // ... of this type (any four bytes)
     int colour_type = -1;           // from IHDR
 };
 
@@ -96,7 +97,8 @@ PngChunks png_walk(Read read, uint64_t size, bool header_only) {
             break;
         }
         if (!critical_known(type)) {
-            std::memcpy(walk.unknown, type, 4);
+            walk.unknown = true;
+            std::memcpy(walk.unknown_type, type, 4);
             break;
         }
         uint8_t body[13];
@@ -141,6 +143,7 @@ std::vector<uint8_t> png_mended(const uint8_t* data, size_t size) {
         const uint32_t length = be32(data + pos);
         const uint8_t* type = data + pos + 4;
         const size_t chunk = 12 + size_t{length};
+        if (chunk > size - pos) break;  // the walk refuses this; kept safe on its own
         if (chunk_is(type, "PLTE") && length % 3 == 0 && length > 0 && length < 3 * PNG_PALETTE_ENTRIES) {
             const size_t start = out.size();
             put_be32(out, 3 * PNG_PALETTE_ENTRIES);
@@ -220,8 +223,8 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         log_printf("Picture %s: a PNG chunk runs past the end of the data", name);
         return -1;
     }
-    if (walk.unknown[0]) {
-        log_printf("Picture %s: PNG chunk %s not known", name, chunk_name(walk.unknown).c_str());
+    if (walk.unknown) {
+        log_printf("Picture %s: PNG chunk %s not known", name, chunk_name(walk.unknown_type).c_str());
         return -1;
     }
     std::vector<uint8_t> mended;
@@ -281,13 +284,13 @@ int file_picture_header(const char* path, int32_t offset, Picture& picture) {
     const PngChunks walk = end >= start ? png_walk(read, uint64_t(end - start), true) : PngChunks{};
     int width = 0, height = 0, channels = 0;
     bool known = false;
-    if (!walk.unknown[0] && start >= 0 && fseeko(file, start, SEEK_SET) == 0) {
+    if (!walk.unknown && start >= 0 && fseeko(file, start, SEEK_SET) == 0) {
         decoder_reason_clear();
         known = stbi_info_from_file(file, &width, &height, &channels) != 0;
     }
     std::fclose(file);
-    if (walk.unknown[0]) {
-        log_printf("Picture %s: PNG chunk %s not known", path, chunk_name(walk.unknown).c_str());
+    if (walk.unknown) {
+        log_printf("Picture %s: PNG chunk %s not known", path, chunk_name(walk.unknown_type).c_str());
         return -1;
     }
     if (!known) {

@@ -534,6 +534,7 @@ TEST(PictureDecode, PaletteIndicesPastThePaletteReadBlack) {
 TEST(PictureDecode, OddPngChunksDecodeOrAreRefusedWithAReason) {
     const std::vector<std::vector<uint8_t>> rows = {{10, 20}, {30, 40}};
     const uint8_t odd_type[5] = {0x01, 'b', 'c', 'd', 0};
+    const char zero_type[4] = {};
     const std::vector<uint8_t> gif_without_frame = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3b};
     const struct {
         const char* name;
@@ -544,6 +545,9 @@ TEST(PictureDecode, OddPngChunksDecodeOrAreRefusedWithAReason) {
         {"nodata.png", PngFile().header(2, 2, 8, 0).chunk("IDAT", {}).end(), "Picture nodata.png: no IDAT"},
         {"odd.png", PngFile().header(2, 2, 8, 0).chunk(reinterpret_cast<const char*>(odd_type), {1, 2}).rows(rows).end(),
          "Picture odd.png: PNG chunk \\x01bcd not known"},
+        {"zero.png",
+         PngFile().header(2, 2, 8, 3).chunk("PLTE", {1, 2, 3}).chunk(zero_type, {}).rows(rows).end(),
+         "Picture zero.png: PNG chunk \\x00\\x00\\x00\\x00 not known"},
         {"frameless.gif", gif_without_frame, "Picture frameless.gif: the decoder gives no reason"},
     };
     for (const auto& c : cases) {
