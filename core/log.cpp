@@ -50,7 +50,9 @@ void log_line(const char* text) {
             log_failed = true;
         }
     }
+#ifndef VELMORA_LOG_QUIET
     std::fprintf(stderr, "%s\n", text);
+#endif
     if (log_file) {
         std::fprintf(log_file, "%s\n", text);
         std::fflush(log_file);
