@@ -207,7 +207,10 @@ bool write_all(int handle, const void* data, size_t size) {
     while (size > 0) {
         const ssize_t put = ::write(handle, bytes, size);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;  // a regular file takes no more: say why
+            return false;
+        }
         bytes += put;
         size -= static_cast<size_t>(put);
     }
