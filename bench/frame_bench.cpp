@@ -1,6 +1,6 @@
 // Whole headless frames with nothing rendering: the frame loop's fixed cost at 1280x720 and
-// 1920x1080, full screen (the output display) and windowed (the GUI picture), four render
-// threads, fixed steps. Counters: frames a second, and the frame's time as a count of
+// 1920x1080, full screen (the output display) and windowed (the GUI picture), with four
+// render threads or none (every slot then renders on the core thread), fixed steps. Counters: frames a second, and the frame's time as a count of
 // whole-frame memory passes (one frame read and written on one core, measured in the same
 // run), which puts the figure against the memory bound of DESIGN.md section 6.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -24,6 +27,7 @@
 #include "core/input.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "data/datapack.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 
@@ -31,12 +35,16 @@ namespace {
 
 constexpr int32_t STEP_MS = 20;
 
-// The engine as the core thread leaves it at the frame loop's start, on this thread.
-bool engine_start(int32_t width, int32_t height, bool windowed) {
+// The engine as the core thread leaves it at the frame loop's start, on this thread, in the
+// run folder with its pack (start-up reads the graphics library's tables from it).
+bool engine_start(int32_t width, int32_t height, bool windowed, int32_t render_threads) {
+    std::filesystem::current_path(std::string(VELMORA_BINARY_DIR) + "/run");
+    if (datapack_open_paths(nullptr, "velmora.dat") != 0 || datapack_tables.entry_count == 0) return false;
     shell_reset();
     core_reset_for_test();
     app_install_hooks();
-    for (const char* line : {"nosound", "noloader", "render_mth=4"}) ini_add_line(line);
+    for (const char* line : {"nosound", "noloader"}) ini_add_line(line);
+    ini_add_line(("render_mth=" + std::to_string(render_threads)).c_str());
     ini_add_line(windowed ? "gui_windowed" : "display_primary=output");
     screen_width = width;
     screen_height = height;
@@ -48,6 +56,7 @@ bool engine_start(int32_t width, int32_t height, bool windowed) {
     frame_loop_reset();
     if (!engine_init() || !sources_load() || !posteffects_init()) return false;
     if (engine_options.gui_windowed_mode && !gui_window_create(0)) return false;
+    display_window = 1;  // the headless backend takes any window
     displays_init();
     render_workers_start(engine_options.render_thread_count, true);
     frame_loop_on = 1;
@@ -59,12 +68,14 @@ void engine_stop() {
     render_workers_stop();
     display_release_all(display_list);
     gui_window_destroy();
+    display_window = 0;
     frame_sink_reset_for_test();
     displays_reset_for_test();
     output_reset_for_test();
     core_reset_for_test();
     shell_reset();
     run_hooks = RunHooks{};
+    datapack_close();
 }
 
 // Milliseconds of one whole-frame pass (read a frame, write a frame) on this core, through
@@ -88,8 +99,9 @@ void BM_HeadlessFrame(benchmark::State& state) {
     const auto width = static_cast<int32_t>(state.range(0));
     const auto height = static_cast<int32_t>(state.range(1));
     const bool windowed = state.range(2) != 0;
+    const auto render_threads = static_cast<int32_t>(state.range(3));
     const double pass = pass_ms(width, height);
-    if (!engine_start(width, height, windowed)) {
+    if (!engine_start(width, height, windowed, render_threads)) {
         state.SkipWithError("the engine did not start");
         engine_stop();
         return;
@@ -103,14 +115,14 @@ void BM_HeadlessFrame(benchmark::State& state) {
     state.counters["fps"] = 1000.0 / frame_ms;
     state.counters["pass_ms"] = pass;
     state.counters["passes"] = frame_ms / pass;  // the frame's cost in whole-frame passes
-    state.SetLabel(windowed ? "windowed" : "full screen");
+    state.SetLabel(std::string(windowed ? "windowed" : "full screen") + ", " + std::to_string(render_threads) +
+                   " render threads");
 }
-BENCHMARK(BM_HeadlessFrame)
-    ->Args({1280, 720, 0})
-    ->Args({1280, 720, 1})
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void frame_cases(benchmark::internal::Benchmark* b) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}})
+        for (int windowed : {0, 1})
+            for (int threads : {4, 0}) b->Args({width, height, windowed, threads});
+}
+BENCHMARK(BM_HeadlessFrame)->Apply(frame_cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
