@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "data/files.h"
 #include "data/sample_player.h"
 #include "platform/audio.h"
 #include "platform/paths.h"
@@ -37,6 +38,11 @@ void timeline_music_start() {
 
 void play_music_stream(const char* file) {
     if (music_stream) audio_stream_free(music_stream);
+    music_stream = 0;
+    if (!data_name_allowed(file)) {
+        log_printf("> MUSIC < error replay %s", log_printable(file ? file : "").c_str());
+        return;
+    }
     music_stream = audio_stream_create_file(path_to_disk(file).c_str());
     if (!music_stream) {
         log_printf("> MUSIC < error replay %s", file);

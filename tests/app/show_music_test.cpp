@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "core/engine.h"
@@ -60,6 +61,18 @@ TEST_F(ShowMusicTest, MusicStreamPlaysOrLogsItsFailure) {
     EXPECT_EQ(music_kind, 0);
     engine_hooks.control.music_play_stream("missing.mp3");
     EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < error replay missing.mp3");
+}
+
+TEST_F(ShowMusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
+    // Both name the music that plays from the run folder.
+    const std::string absolute = std::string(VELMORA_BINARY_DIR) + "/run/pellorind.mp3";
+    for (const std::string& name : {absolute, std::string("..\\run\\Pellorind.mp3")}) {
+        SCOPED_TRACE(name);
+        log_reset_for_test();
+        engine_hooks.control.music_play_stream(name.c_str());
+        EXPECT_EQ(log_recent_text(3), (std::vector<std::string>{"file name outside the data folders refused: " + name,
+                                                                "> MUSIC < error replay " + name}));
+    }
 }
 
 }  // namespace
