@@ -1,0 +1,65 @@
+// The keying operations on whole frames: the brightness cut and its outline, and the luma
+// shade through a key ramp block. No state: any thread, on its own channel's frames.
+#include "gfx/tables.h"
+#include "mixer/transitions_local.h"
+
+namespace {
+inline int brightness(uint32_t p) { return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255); }
+
+// The pixels i from W + 1 through (H - 1) W - 2 as one run: their four neighbours i - 1,
+// i + 1, i - W and i + W all lie inside the frame.
+template <class Test>
+void outline_inner(uint32_t* dst, const uint32_t* src, uint32_t colour, Test test) {
+    const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
+    for (int64_t i = first; i <= last; ++i)
+        if (test(src[i - 1]) || test(src[i + 1]) || test(src[i - w]) || test(src[i + w])) dst[i] = colour;
+}
+
+template <class Test>
+void key_pixels(uint32_t* dst, const uint32_t* src, Test test) {
+    const size_t n = frame_pixels();
+    for (size_t i = 0; i < n; ++i)
+        if (test(src[i])) dst[i] = src[i];
+}
+}  // namespace
+
+void frame_key_bright(uint32_t* dst, const uint32_t* src, int32_t t) {
+    if (!dst || !src) return;
+    const int threshold = 765 - 3 * t;
+    key_pixels(dst, src, [threshold](uint32_t p) { return brightness(p) > threshold; });
+}
+
+void frame_outline_bright(uint32_t* dst, const uint32_t* src, int32_t t, uint32_t colour) {
+    if (!dst || !src) return;
+    const int threshold = 765 - 3 * t;
+    outline_inner(dst, src, colour, [threshold](uint32_t p) { return brightness(p) > threshold; });
+}
+
+void frame_key_dark(uint32_t* dst, const uint32_t* src, int32_t t) {
+    if (!dst || !src) return;
+    const int threshold = 765 - 3 * t;
+    key_pixels(dst, src, [threshold](uint32_t p) { return brightness(p) < threshold; });
+}
+
+void frame_outline_dark(uint32_t* dst, const uint32_t* src, int32_t t, uint32_t colour) {
+    if (!dst || !src) return;
+    const int threshold = 765 - 3 * t;
+    outline_inner(dst, src, colour, [threshold](uint32_t p) { return brightness(p) < threshold; });
+}
+
+void frame_lumashade(int32_t block, uint32_t* dst, const uint32_t* src, int32_t level) {
+    if (!dst || !src || !blend_table || block < 0 || block >= KEY_RAMP_BLOCKS) return;
+    const uint32_t* rows = key_ramps[block].rows;
+    const int base = 6 * (level < 0 ? 0 : level > 255 ? 255 : level);
+    const uint8_t* table = blend_table;
+    const size_t n = frame_pixels();
+    uint8_t* d = reinterpret_cast<uint8_t*>(dst);
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* q = s + 4 * i;
+        // Row k of the key darkens by row 127 - k at the byte itself.
+        const uint8_t* shade = table + (127 * 256 - rows[base + q[0] + q[1] + q[2]]);
+        uint8_t* p = d + 4 * i;
+        for (int c = 0; c < 3; ++c) p[c] = shade[p[c]];
+    }
+}
