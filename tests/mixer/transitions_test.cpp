@@ -799,3 +799,34 @@ TEST_F(TransitionsTest, BandsCopyWholeRowsAndColumns) {
     EXPECT_EQ(rows_b, 0);  // h = 1 * 239 / 255 = 0
 }
 }  // namespace
+
+namespace {
+// Through the real composition: kernels that blend at 255 still have A to blend with.
+TEST(TransitionsComposeTest, AlfaAndColourKeyKeepAAt255WithAndWithoutRenderThreads) {
+    constexpr uint32_t C0 = 0x00204060, C1 = 0x00A0C0E0;  // B's alpha byte is 0
+    std::vector<uint8_t> table(BLEND_TABLE_BYTES);
+    for (int k = 0; k < 128; ++k)
+        for (int x = 0; x < 256; ++x) table[k * 256 + x] = uint8_t(x * k / 127);
+    uint8_t* saved = blend_table;
+    for (const char* name : {"alfa", "colorkey"}) {
+        for (const bool threads : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (threads ? " with render threads" : " inline"));
+            mixer_test_reset(32, 16);
+            blend_table = table.data();
+            const uint32_t colours[4] = {C0, C1, 0x00010203, 0x00F0F0F0};
+            ASSERT_TRUE(mixer_test_start(colours));
+            fader1_select(name);
+            colorkey_set[(0xE0 >> 2) | (0xC0 >> 2) << 6 | (0xA0 >> 2) << 12] = 1;  // B's colour keyed out
+            const int32_t renders_before = mixer_test_renders(1);
+            mixer_test_begin_frame(threads);
+            mixer_frame.fader_effective[0] = 255;
+            mixer_frame.fader_effective[1] = mixer_frame.fader_effective[2] = 0;
+            mixer_render_frame(20);
+            EXPECT_TRUE(frame_colour_is(frame_output, C0)) << std::hex << frame_output[0];
+            EXPECT_EQ(mixer_test_renders(1), renders_before + 1);
+        }
+    }
+    blend_table = saved;
+    mixer_test_reset(32, 16);
+}
+}  // namespace
