@@ -6,20 +6,18 @@
 namespace {
 inline int brightness(uint32_t p) { return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255); }
 
-// The pixels i from W + 1 through (H - 1) W - 2 as one run: their four neighbours i - 1,
-// i + 1, i - W and i + W all lie inside the frame.
 template <class Test>
 void outline_inner(uint32_t* dst, const uint32_t* src, uint32_t colour, Test test) {
-    const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
-    for (int64_t i = first; i <= last; ++i)
-        if (test(src[i - 1]) || test(src[i + 1]) || test(src[i - w]) || test(src[i + w])) dst[i] = colour;
+    uint8_t* mask = fader_mask();
+    const size_t n = frame_pixels();
+    for (size_t i = 0; i < n; ++i) mask[i] = test(src[i]);
+    outline_by_mask(dst, mask, [colour](uint32_t d, uint8_t bits) { return bits ? colour : d; });
 }
 
 template <class Test>
 void key_pixels(uint32_t* dst, const uint32_t* src, Test test) {
     const size_t n = frame_pixels();
-    for (size_t i = 0; i < n; ++i)
-        if (test(src[i])) dst[i] = src[i];
+    for (size_t i = 0; i < n; ++i) dst[i] = test(src[i]) ? src[i] : dst[i];
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // What the transition kernels share: the result frame, the outline colour, the key of an
 // input op, B fetched beside A, and the state kept between calls.
 #include <cstring>
+#include <vector>
 
 #include "core/input.h"
 #include "core/mixer_state.h"
@@ -54,4 +55,10 @@ void fader_show_b() {
     // Fader 2's mix waits apart until fetch A; B replaces it, so it comes back first.
     mixer_unpark_mix();
     if (b) frame_copy(*fader_result_frame(), b);
+}
+
+uint8_t* fader_mask() {
+    thread_local std::vector<uint8_t> mask;
+    if (mask.size() < frame_pixels()) mask.resize(frame_pixels());
+    return mask.data();
 }

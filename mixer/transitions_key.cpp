@@ -52,15 +52,14 @@ void colorkey_render() {
     if (!a || !b) return;
     take_pick(b);
     if (a == b) return;
-    if (mixer_state.fader_outline) {
-        const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
-        const uint32_t k = fader_outline_pixel();
-        for (int64_t i = first; i <= last; ++i)
-            if (shows(b[i - 1]) || shows(b[i + 1]) || shows(b[i - w]) || shows(b[i + w])) a[i] = k;
-    }
+    uint8_t* mask = fader_mask();
     const size_t n = frame_pixels();
-    for (size_t i = 0; i < n; ++i)
-        if (shows(b[i])) a[i] = b[i];
+    for (size_t i = 0; i < n; ++i) mask[i] = shows(b[i]);
+    if (mixer_state.fader_outline) {
+        const uint32_t k = fader_outline_pixel();
+        outline_by_mask(a, mask, [k](uint32_t d, uint8_t bits) { return bits ? k : d; });
+    }
+    for (size_t i = 0; i < n; ++i) a[i] = mask[i] ? b[i] : a[i];
 }
 
 // ---- "lumacut", "lumacutinv" ----
@@ -70,19 +69,20 @@ template <class Pass>
 void cut_channels(uint32_t* a, const uint32_t* b, bool outline, Pass pass) {
     uint8_t* d = reinterpret_cast<uint8_t*>(a);
     const uint8_t* s = reinterpret_cast<const uint8_t*>(b);
+    const size_t n = frame_pixels();
     if (outline) {
-        const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
+        // Bit c of a mask byte: colour byte c passes.
+        uint8_t* mask = fader_mask();
+        for (size_t i = 0; i < n; ++i)
+            mask[i] = uint8_t(pass(s[4 * i]) | pass(s[4 * i + 1]) << 1 | pass(s[4 * i + 2]) << 2);
         const uint32_t k = fader_outline_pixel();
-        for (int64_t i = first; i <= last; ++i)
-            for (int c = 0; c < 3; ++c)
-                if (pass(s[4 * (i - 1) + c]) || pass(s[4 * (i + 1) + c]) || pass(s[4 * (i - w) + c]) ||
-                    pass(s[4 * (i + w) + c]))
-                    d[4 * i + c] = static_cast<uint8_t>(k >> (8 * c));
+        outline_by_mask(a, mask, [k](uint32_t x, uint8_t bits) {
+            const uint32_t m = (bits & 1 ? 0xFFu : 0u) | (bits & 2 ? 0xFF00u : 0u) | (bits & 4 ? 0xFF0000u : 0u);
+            return (x & ~m) | (k & m);
+        });
     }
-    const size_t n = frame_pixels() * 4;
-    for (size_t i = 0; i < n; i += 4)
-        for (size_t c = 0; c < 3; ++c)
-            if (pass(s[i + c])) d[i + c] = s[i + c];
+    for (size_t i = 0; i < n * 4; i += 4)
+        for (size_t c = 0; c < 3; ++c) d[i + c] = pass(s[i + c]) ? s[i + c] : d[i + c];
 }
 
 // One pass of a cut with its own fetches and shortcuts; `cut` works on A and B otherwise.

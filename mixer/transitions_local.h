@@ -64,3 +64,13 @@ uint32_t* fader_fetch_b_apart();
 void fader_show_b();
 // frame_outline_bright's twin for src neighbours with s < 765 - 3t.
 void frame_outline_dark(uint32_t* dst, const uint32_t* src, int32_t t, uint32_t colour);
+
+// One byte per screen pixel for the calling thread's outline masks, kept between calls.
+uint8_t* fader_mask();
+// The outline over the pixels i from W + 1 through (H - 1) W - 2 as one run: with `bits` the
+// OR of the mask bytes of i - 1, i + 1, i - W and i + W, dst[i] = apply(dst[i], bits).
+template <class Apply>
+inline void outline_by_mask(uint32_t* dst, const uint8_t* mask, Apply apply) {
+    const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
+    for (int64_t i = first; i <= last; ++i) dst[i] = apply(dst[i], uint8_t(mask[i - 1] | mask[i + 1] | mask[i - w] | mask[i + w]));
+}

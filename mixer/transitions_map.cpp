@@ -90,16 +90,15 @@ int32_t fader_map_transition(int32_t op, FaderState* state) {
     const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
     const uint8_t* map = mixer_state.fader_map_3rd ? slot2_map(false) : fader_map_pixels();
     if (!a || !b || a == b || !map) return 0;
+    uint8_t* mask = fader_mask();
+    const size_t n = frame_pixels();
+    for (size_t i = 0; i < n; ++i) mask[i] = set[map[i]];
     if (mixer_state.fader_outline) {
         // Pixels beside the B region; the copy below takes back those inside it.
-        const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
         const uint32_t k = fader_outline_pixel();
-        for (int64_t i = first; i <= last; ++i)
-            if (set[map[i - 1]] | set[map[i + 1]] | set[map[i - w]] | set[map[i + w]]) a[i] = k;
+        outline_by_mask(a, mask, [k](uint32_t d, uint8_t bits) { return bits ? k : d; });
     }
-    const size_t n = frame_pixels();
-    for (size_t i = 0; i < n; ++i)
-        if (set[map[i]]) a[i] = b[i];
+    for (size_t i = 0; i < n; ++i) a[i] = mask[i] ? b[i] : a[i];
     return 0;
 }
 
