@@ -50,7 +50,7 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
 }
 
 void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
-void no_gfx_frame_blend(uint32_t*, const uint32_t*, int, int) {}
+bool no_gfxlib() { return true; }
 void no_record(int32_t, const char*, const char*, int) {}
 int32_t plain_number(const char* text) { return decimal_value(text); }
 int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
@@ -86,7 +86,7 @@ constexpr EngineHooks default_hooks = {
         },
     .gfx =
         {
-            .gfxlib_init = nothing,
+            .gfxlib_init = no_gfxlib,
             .freetype_init = nothing,
             .img_cache_init = nothing,
             .raster_row_table_init = nothing,
@@ -94,7 +94,6 @@ constexpr EngineHooks default_hooks = {
             .font_print_pic = no_font_print,
             .picture_scale = nullptr,
             .picture_scale8 = nullptr,
-            .gfx_frame_blend = no_gfx_frame_blend,
         },
     .mixer =
         {
@@ -165,7 +164,7 @@ constexpr EngineHooks default_hooks = {
         },
     .show =
         {
-            .create_show_scene = nothing,
+            .create_show_scene = [] { return 0; },
         },
 };
 }  // namespace

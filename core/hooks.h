@@ -35,7 +35,9 @@ struct DataHooks {
 
 // The 2D graphics library, the rasterizer and the output shaders (gfx/).
 struct GfxHooks {
-    void (*gfxlib_init)();            // blend table, fonts, resampling tables
+    // The shared tables of the 2D library. False on a fatal start-up error, whose cause the
+    // hook leaves in engine_init_failure. Default: true.
+    bool (*gfxlib_init)();
     void (*freetype_init)();          // TrueType engine; logs its own failure
     void (*img_cache_init)();         // end of sources_load: the noise picture into an empty cache
     void (*raster_row_table_init)();  // the rasterizer's row-offset table
@@ -48,9 +50,6 @@ struct GfxHooks {
     // ignored (logged once).
     PictureScaleFn picture_scale;   // 32-bit pictures
     PictureScaleFn picture_scale8;  // 8-bit pictures
-    // gfx_frame_blend(destination, source, level, n): destination moves toward source by
-    // level/256 (the output shaders' mixing). Default: nothing.
-    void (*gfx_frame_blend)(uint32_t* destination, const uint32_t* source, int level, int pixels);
 };
 
 // The mixer, faders and transitions (mixer/).
@@ -153,7 +152,8 @@ struct GuiHooks {
 
 // The show's 3D framework and scenes (show/).
 struct ShowHooks {
-    void (*create_show_scene)();  // the show's scene, once the displays are up
+    // The show's scene, once the displays are up: 0, or the exit code of a fatal failure.
+    int (*create_show_scene)();
 };
 
 struct EngineHooks {

@@ -179,6 +179,12 @@ void gl_swap_buffers() {
     SDL_Delay(1);
 }
 
+int gl_make_current() {
+    GlWindow* record = gl_window_public.load();
+    if (!record || !record->window || !record->context) return 0;
+    return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(record->window), record->context) == 0 ? 1 : 0;
+}
+
 int gl_window_cursor(int& x, int& y) {
     GlWindow* record = gl_window_public.load();
     if (!record || !record->window) return 0;

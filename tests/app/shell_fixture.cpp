@@ -2,6 +2,8 @@
 #include "tests/app/shell_fixture.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +29,8 @@
 #include "mixer/mixer.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "show/scene/scene.h"
+#include "sources/orvek.h"
 
 namespace {
 constexpr int MOCK_ROW = 23;  // picwave
@@ -35,6 +39,7 @@ std::mutex record_lock;
 ShellRunResult* current = nullptr;  // guarded by record_lock
 std::atomic<int32_t> frames_begun{0};
 bool quit_during_start = false;  // set before the run
+bool show_in_slot0 = false;      // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
 struct MockBlock {
@@ -73,14 +78,23 @@ void counting_advance(int32_t step) {
     default_advance(step);
 }
 
-void scene() {
+int scene() {
     {
         std::lock_guard<std::mutex> hold(record_lock);
         current->core_thread = std::this_thread::get_id();
     }
     for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) slot_assign(slot, MOCK_ROW);
+    if (show_in_slot0) {
+        const int made = create_show_scene();
+        {
+            std::lock_guard<std::mutex> hold(record_lock);
+            current->show_scene_result = made;
+        }
+        slot_assign(0, MODULE_ROW_ORVEK);
+    }
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
+    return 0;
 }
 
 void osc() {
@@ -173,6 +187,11 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     screen_width = setup.width;
     screen_height = setup.height;
     quit_during_start = setup.quit_during_start;
+    show_in_slot0 = setup.show_in_slot0;
+    if (show_in_slot0) {
+        for (const char* line : {"glgpu", "source_orvek"}) ini_add_line(line);
+        module_registry_set_proc(MODULE_ROW_ORVEK, orvek_source);
+    }
     for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
         ini_add_line(line);
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
@@ -198,6 +217,12 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     }
 
     result.test_thread = std::this_thread::get_id();
+    const int32_t show_frames_before = show_player.frame_count;
+    char kept_folder[4096] = {};
+    if (show_in_slot0) {
+        EXPECT_NE(getcwd(kept_folder, sizeof kept_folder), nullptr);
+        EXPECT_EQ(chdir((std::string(VELMORA_BINARY_DIR) + "/run").c_str()), 0);
+    }
     // A thread made and ended first, so that helper threads of the runtime (a sanitizer's)
     // exist before the count.
     std::thread([] {}).join();
@@ -214,6 +239,19 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
         current = nullptr;
     }
     result.frames_begun = frames_begun.load();
+    if (show_in_slot0) {
+        EXPECT_EQ(chdir(kept_folder), 0);
+        result.show_frames = show_player.frame_count - show_frames_before;
+        if (const uint8_t* picture = show_scene_frame_pixels())
+            for (size_t i = 0; i < SHOW_FRAME_BYTES; i += 4)
+                result.show_lit_pixels += (picture[i] | picture[i + 1] | picture[i + 2]) != 0;
+        // The GL window went with the run and the scene's GL objects with it; the scene
+        // itself stays reachable (the program never destroys it either).
+        static std::vector<Prototype_Part*> retired;
+        retired.push_back(show_player.current_part);
+        show_player.scene = show_player.current_part = nullptr;
+        show_in_slot0 = false;
+    }
     result.log = log_recent_text(256);
     shell_test_reset();
     return result;

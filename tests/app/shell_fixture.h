@@ -14,6 +14,9 @@ struct ShellRunSetup {
     std::vector<std::string> extra_lines;  // further configuration lines
     int32_t width = 32, height = 16;       // the working resolution
     bool quit_during_start = false;        // app_state becomes 2 when the show scene is made
+    // The real show scene on the GL window ("glgpu"), with "orvek" in slot 0; the shaders are
+    // read from the run folder, which is the working directory during the run.
+    bool show_in_slot0 = false;
 };
 
 // One slot render the module saw.
@@ -34,6 +37,9 @@ struct ShellRunResult {
     int32_t workers_at_unload = -1;             // render workers alive when the modules unloaded
     bool fps_logged_before_leds = false;        // the average was logged before the launch pad's lights
     int threads_before = 0, threads_after = 0;  // threads of the process around the run
+    int show_scene_result = -1;                 // create_show_scene's answer (show_in_slot0)
+    int32_t show_frames = 0;                    // frame steps of the show player during the run
+    int64_t show_lit_pixels = 0;                // pixels of the scene's last picture that are not black
 };
 
 // Runs the engine road once with `setup` and puts everything back afterwards.
