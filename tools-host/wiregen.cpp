@@ -23,6 +23,9 @@
 namespace {
 namespace fs = std::filesystem;
 constexpr double kPi = 3.14159265358979323846;
+// The dancers stand about 46 units tall: the wire scenes scale them by 0.04 to 0.155 and set
+// them 2 units apart. The figure mesh's parts are sized for that (the body scales them by ~45).
+constexpr double kDancerUnit = 0.27;
 
 bool write_text(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -143,7 +146,7 @@ std::string figure_mesh() {
     };
     for (int k = 0; k < 19; ++k) {
         m.object("part" + std::to_string(k));
-        m.box(0, 0, 0, half[k][0], half[k][1], half[k][2]);
+        m.box(0, 0, 0, kDancerUnit * half[k][0], kDancerUnit * half[k][1], kDancerUnit * half[k][2]);
     }
     return m.text;
 }
@@ -210,30 +213,32 @@ const JointRow figure_joints[] = {
     {"RightAnkle", 15, {0, -40, 0}, {0, -5, 12}},
 };
 
-void write_joint(std::string& text, const JointRow* rows, int count, int index, int depth) {
+// `unit`: motion units per centimetre of the tables.
+void write_joint(std::string& text, const JointRow* rows, int count, int index, int depth, double unit) {
     const std::string pad(2 * depth, ' ');
     const JointRow& j = rows[index];
     text += pad + (j.parent < 0 ? "ROOT " : "JOINT ") + j.name + "\n" + pad + "{\n";
-    text += pad + "  OFFSET " + num(j.offset[0]) + " " + num(j.offset[1]) + " " + num(j.offset[2]) + "\n";
+    text += pad + "  OFFSET " + num(unit * j.offset[0]) + " " + num(unit * j.offset[1]) + " " + num(unit * j.offset[2]) + "\n";
     text += pad + (j.parent < 0 ? "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
                                 : "  CHANNELS 3 Zrotation Xrotation Yrotation\n");
     bool child = false;
     for (int k = 0; k < count; ++k)
         if (rows[k].parent == index) {
-            write_joint(text, rows, count, k, depth + 1);
+            write_joint(text, rows, count, k, depth + 1, unit);
             child = true;
         }
     if (!child) {
         text += pad + "  End Site\n" + pad + "  {\n";
-        text += pad + "    OFFSET " + num(j.end[0]) + " " + num(j.end[1]) + " " + num(j.end[2]) + "\n" + pad + "  }\n";
+        text += pad + "    OFFSET " + num(unit * j.end[0]) + " " + num(unit * j.end[1]) + " " + num(unit * j.end[2]) + "\n" +
+                pad + "  }\n";
     }
     text += pad + "}\n";
 }
 
 // A dance: hips sway, arms swing and legs step; `style` shifts phases and amplitudes.
-std::string motion_file(const JointRow* rows, int count, int frames, double style) {
+std::string motion_file(const JointRow* rows, int count, int frames, double style, double unit) {
     std::string text = "HIERARCHY\n";
-    write_joint(text, rows, count, 0, 0);
+    write_joint(text, rows, count, 0, 0, unit);
     text += "MOTION\nFrames: " + std::to_string(frames) + "\nFrame Time: 0.033333\n";
     for (int f = 0; f < frames; ++f) {
         const double phase = 2 * kPi * f / frames;
@@ -245,7 +250,7 @@ std::string motion_file(const JointRow* rows, int count, int frames, double styl
             const double side = left ? 1.0 : -1.0;
             const double swing = std::sin(phase + (left ? 0.0 : kPi) + style);
             if (k == 0) {
-                line += num(5 * std::sin(phase)) + " " + num(92 + 3 * std::sin(2 * phase)) + " 0 ";
+                line += num(unit * 5 * std::sin(phase)) + " " + num(unit * (92 + 3 * std::sin(2 * phase))) + " 0 ";
                 z = 5 * std::sin(phase + style), y = 25 * style * std::sin(phase);
             } else if (name.find("Shldr") != std::string::npos || name.find("Shoulder") != std::string::npos) {
                 z = side * (-55 + 35 * swing);
@@ -325,9 +330,9 @@ int main(int argc, char** argv) {
         ok = write_text(run / "meshes" / ("wire" + std::to_string(slot) + ".objt"), wire_mesh(slot)) && ok;
     constexpr int dancers = static_cast<int>(std::size(dancer_joints));
     constexpr int figure = static_cast<int>(std::size(figure_joints));
-    ok = write_text(run / "dancers" / "dancer_a.bvh", motion_file(dancer_joints, dancers, 48, 0.0)) && ok;
-    ok = write_text(run / "dancers" / "dancer_b.bvh", motion_file(dancer_joints, dancers, 64, 0.7)) && ok;
-    ok = write_text(run / "other" / "figure.bvh", motion_file(figure_joints, figure, 32, 0.3)) && ok;
+    ok = write_text(run / "dancers" / "dancer_a.bvh", motion_file(dancer_joints, dancers, 48, 0.0, kDancerUnit)) && ok;
+    ok = write_text(run / "dancers" / "dancer_b.bvh", motion_file(dancer_joints, dancers, 64, 0.7, kDancerUnit)) && ok;
+    ok = write_text(run / "other" / "figure.bvh", motion_file(figure_joints, figure, 32, 0.3, 1.0)) && ok;
     static const double sizes[15][3] = {
         {4, 20, 4}, {4, 20, 4}, {5, 21, 5}, {5, 21, 5}, {4, 3, 8}, {4, 3, 8}, {15, 22, 9}, {13, 3, 3},
         {13, 3, 3}, {12, 3, 3}, {12, 3, 3}, {5, 2, 3},  {5, 2, 3}, {3, 5, 3}, {8, 10, 9},
