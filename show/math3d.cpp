@@ -2,6 +2,7 @@
 #include "show/math3d.h"
 
 #include <cmath>
+#include <iterator>
 
 float vector3::vec3_length() const { return std::sqrt(x * x + y * y + z * z); }
 float vector3::vec3_length_sq() const { return x * x + y * y + z * z; }
@@ -99,6 +100,14 @@ matrix3 rotation3(int axis, float s, float c) {
     return r;
 }
 
+// Element by element over two matrices of one kind.
+template <class M, class F>
+M elementwise(const M& a, const M& b, F f) {
+    M out;
+    for (size_t i = 0; i < std::size(a.m); ++i) out.m[i] = f(a.m[i], b.m[i]);
+    return out;
+}
+
 matrix3 mat3_multiply(const matrix3& a, const matrix3& b) {
     matrix3 out;
     for (int r = 0; r < 3; ++r)
@@ -177,29 +186,13 @@ vector3 matrix4::mat4_transform_point(float x, float y, float z) const {
             m[2] * x + m[6] * y + m[10] * z + m[14]};
 }
 
-matrix4 mat4_add(const matrix4& a, const matrix4& b) {
-    matrix4 out;
-    for (int i = 0; i < 16; ++i) out.m[i] = a.m[i] + b.m[i];
-    return out;
-}
+matrix4 mat4_add(const matrix4& a, const matrix4& b) { return elementwise(a, b, [](float x, float y) { return x + y; }); }
 
-matrix4 mat4_sub(const matrix4& a, const matrix4& b) {
-    matrix4 out;
-    for (int i = 0; i < 16; ++i) out.m[i] = a.m[i] - b.m[i];
-    return out;
-}
+matrix4 mat4_sub(const matrix4& a, const matrix4& b) { return elementwise(a, b, [](float x, float y) { return x - y; }); }
 
-matrix4 mat4_scale(const matrix4& a, float s) {
-    matrix4 out;
-    for (int i = 0; i < 16; ++i) out.m[i] = a.m[i] * s;
-    return out;
-}
+matrix4 mat4_scale(const matrix4& a, float s) { return elementwise(a, a, [s](float x, float) { return x * s; }); }
 
-matrix4 mat4_div(const matrix4& a, float s) {
-    matrix4 out;
-    for (int i = 0; i < 16; ++i) out.m[i] = a.m[i] / s;
-    return out;
-}
+matrix4 mat4_div(const matrix4& a, float s) { return elementwise(a, a, [s](float x, float) { return x / s; }); }
 
 int mat4_equal(const matrix4& a, const matrix4& b) {
     for (int i = 0; i < 16; ++i)
@@ -270,29 +263,13 @@ matrix3 matrix3::mat3_inverse() const {
     return out;
 }
 
-matrix3 mat3_add(const matrix3& a, const matrix3& b) {
-    matrix3 out;
-    for (int i = 0; i < 9; ++i) out.m[i] = a.m[i] + b.m[i];
-    return out;
-}
+matrix3 mat3_add(const matrix3& a, const matrix3& b) { return elementwise(a, b, [](float x, float y) { return x + y; }); }
 
-matrix3 mat3_sub(const matrix3& a, const matrix3& b) {
-    matrix3 out;
-    for (int i = 0; i < 9; ++i) out.m[i] = a.m[i] - b.m[i];
-    return out;
-}
+matrix3 mat3_sub(const matrix3& a, const matrix3& b) { return elementwise(a, b, [](float x, float y) { return x - y; }); }
 
-matrix3 mat3_scale(const matrix3& a, float s) {
-    matrix3 out;
-    for (int i = 0; i < 9; ++i) out.m[i] = a.m[i] * s;
-    return out;
-}
+matrix3 mat3_scale(const matrix3& a, float s) { return elementwise(a, a, [s](float x, float) { return x * s; }); }
 
-matrix3 mat3_div(const matrix3& a, float s) {
-    matrix3 out;
-    for (int i = 0; i < 9; ++i) out.m[i] = a.m[i] / s;
-    return out;
-}
+matrix3 mat3_div(const matrix3& a, float s) { return elementwise(a, a, [s](float x, float) { return x / s; }); }
 
 int mat3_equal(const matrix3& a, const matrix3& b) {
     for (int i = 0; i < 9; ++i)

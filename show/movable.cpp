@@ -15,6 +15,22 @@ void movable_box_corners(const vector3& lo, const vector3& hi, vector3 out[8]) {
     out[6] = {hi.x, hi.y, hi.z}, out[7] = {hi.x, hi.y, lo.z};
 }
 
+void movable_bounds_of(movable& object, const std::vector<vector3>& points) {
+    if (points.empty()) return;
+    vector3 lo = points[0], hi = points[0];
+    for (const vector3& v : points) {
+        if (v.x < lo.x) lo.x = v.x;
+        if (v.y < lo.y) lo.y = v.y;
+        if (v.z < lo.z) lo.z = v.z;
+        if (v.x > hi.x) hi.x = v.x;
+        if (v.y > hi.y) hi.y = v.y;
+        if (v.z > hi.z) hi.z = v.z;
+    }
+    object.center = vec3_div(vec3_add(lo, hi), 2.0f);
+    object.halfSize = vec3_sub(hi, object.center);
+    movable_box_corners(lo, hi, object.corners);
+}
+
 void movable::movable_update_world_bounds() {
     prevWorldCenter = worldCenter;
     vector3 lo, hi;

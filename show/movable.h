@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "show/math3d.h"
 
@@ -34,6 +35,9 @@ public:
 
 // The eight corners of the box from lo to hi in the framework's corner order.
 void movable_box_corners(const vector3& lo, const vector3& hi, vector3 out[8]);
+// The local box (center, halfSize, corners) over the points: min and max by strict
+// comparisons from the first point. No points: the box is left as it was.
+void movable_bounds_of(movable& object, const std::vector<vector3>& points);
 
 // One GL fixed-function light at its object's position (always a positional light).
 class light : public movable {

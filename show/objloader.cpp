@@ -151,19 +151,4 @@ void objloader::objloader_parse_mtl_word(std::string word, objMaterial* material
     }
 }
 
-void objloader::objloader_calc_bounds() {
-    if (vertices.empty()) return;  // no vertex: the box stays as movable made it (zero)
-    vector3 lo = vertices[0], hi = vertices[0];
-    for (size_t i = 1; i < vertices.size(); ++i) {
-        const vector3& v = vertices[i];
-        if (v.x < lo.x) lo.x = v.x;
-        if (v.y < lo.y) lo.y = v.y;
-        if (v.z < lo.z) lo.z = v.z;
-        if (v.x > hi.x) hi.x = v.x;
-        if (v.y > hi.y) hi.y = v.y;
-        if (v.z > hi.z) hi.z = v.z;
-    }
-    center = vec3_div(vec3_add(lo, hi), 2.0f);
-    halfSize = vec3_sub(hi, center);
-    movable_box_corners(lo, hi, corners);
-}
+void objloader::objloader_calc_bounds() { movable_bounds_of(*this, vertices); }  // no vertex: zero box

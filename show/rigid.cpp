@@ -9,21 +9,7 @@ rigid::rigid(std::string path) : model(std::make_unique<objloader>(std::move(pat
     for (const auto& material : model->materials) materials.push_back(material.get());
 }
 
-void rigid::rigid_calc_bounds() {
-    if (vertices.empty()) return;
-    vector3 lo = vertices[0], hi = vertices[0];
-    for (const vector3& v : vertices) {
-        if (v.x < lo.x) lo.x = v.x;
-        if (v.y < lo.y) lo.y = v.y;
-        if (v.z < lo.z) lo.z = v.z;
-        if (v.x > hi.x) hi.x = v.x;
-        if (v.y > hi.y) hi.y = v.y;
-        if (v.z > hi.z) hi.z = v.z;
-    }
-    center = vec3_div(vec3_add(lo, hi), 2.0f);
-    halfSize = vec3_sub(hi, center);
-    movable_box_corners(lo, hi, corners);
-}
+void rigid::rigid_calc_bounds() { movable_bounds_of(*this, vertices); }
 
 // The model dropped every face whose numbers name no vertex or normal, so v - 1 is in range.
 void rigid::emit_face(const objFace& face) const {
