@@ -34,6 +34,14 @@ bvhMotion::bvhMotion(std::string fileName) {
 }
 
 bvhJoint* bvhMotion::new_joint(bvhJoint* parent) {
+    // The tree is walked recursively: a nesting deeper than any skeleton is refused.
+    int32_t depth = 0;
+    for (const bvhJoint* up = parent; up; up = up->parent) ++depth;
+    if (depth >= BVH_MAX_DEPTH) {
+        if (!tooDeep) log_printf("bvh: joints nested deeper than %d passed over", BVH_MAX_DEPTH);
+        tooDeep = true;
+        return nullptr;
+    }
     owned.push_back(std::make_unique<bvhJoint>());
     bvhJoint* joint = owned.back().get();
     joint->parent = parent;
@@ -88,9 +96,10 @@ void bvhMotion::bvh_parse(std::string token) {
     } else if (token == "}") {
         if (current && current != root) current = current->parent, state = 0;
     } else if (token == "JOINT") {
-        // A joint outside any root has nowhere to hang: it and its words are passed over.
+        // A joint outside any root, or nested too deep, has nowhere to hang: it and the words
+        // up to the motion are passed over.
         if (current) current = new_joint(current);
-        state = 3;
+        state = current ? 3 : 0;
     } else if (token == "CHANNELS") {
         state = 2;
     } else if (token == "End") {

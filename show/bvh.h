@@ -20,6 +20,9 @@ struct bvhJoint {
     std::vector<bvhJoint*> children;  // in file order
 };
 
+// Joints nest at most this deep; deeper ones are passed over.
+constexpr int32_t BVH_MAX_DEPTH = 256;
+
 // Channel codes.
 enum : int32_t { BVH_XPOS, BVH_YPOS, BVH_ZPOS, BVH_ZROT, BVH_XROT, BVH_YROT };
 
@@ -56,6 +59,7 @@ private:
 
     std::vector<std::unique_ptr<bvhJoint>> owned;  // every joint made, so the motion frees them
     bool flattened = false;
+    bool tooDeep = false;
     bool anyChannels = false;
 };
 

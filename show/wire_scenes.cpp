@@ -159,10 +159,10 @@ void Part_WireScenes::figure_pass(double mx, double ttime, double frame, const f
 
 // ---- scenes 9 and 6: a lattice of one mesh ----
 
-void Part_WireScenes::grid(int32_t n, int mesh, float T, float E, float s1, float s2, float s3, double mx) {
+void Part_WireScenes::grid(int32_t n, int mesh, int program, float T, float E, float s1, float s2, float s3, double mx) {
     gluLookAt(0.0, 0.0, 20.0f * std::sin(T / 50.0f) - s3 - s3, 0.0, 0.0, 0.0, 0.0, -1.0, 0.0);
     glRotatef(10.0f * T, 1.23f, 2.0f, 1.77f);
-    scene_begin(mesh == 11 ? 9 : 7);
+    scene_begin(program);
     set("ttime", T);
     set("_dat_x", static_cast<float>(mx));
     show_shader_bind(shaders, program_);
@@ -196,13 +196,13 @@ void Part_WireScenes::grid(int32_t n, int mesh, float T, float E, float s1, floa
 void Part_WireScenes::wire_scene_large_grid(void*, const ShowInput* input, float s1, float s2, float s3, float,
                                             float T, float E) {
     frame_begin(9, 45.0);
-    grid(10, 11, T, E, s1, s2, s3, input->mouse_x);
+    grid(10, 11, 9, T, E, s1, s2, s3, input->mouse_x);
 }
 
 void Part_WireScenes::wire_scene_small_grid(void*, const ShowInput* input, float s1, float s2, float s3, float,
                                             float T, float E) {
     frame_begin(6, 45.0);
-    grid(1, 9, T, E, s1, s2, s3, input->mouse_x);
+    grid(1, 9, 7, T, E, s1, s2, s3, input->mouse_x);
 }
 
 // ---- scene 7: one mesh turning ----

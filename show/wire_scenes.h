@@ -60,7 +60,7 @@ private:
     void build_unused_curve(double my) const;
     void figure_pass(double mx, double ttime, double frame, const float* bodyColour, const float* lineColour,
                      bool shadow);
-    void grid(int32_t n, int mesh, float T, float E, float s1, float s2, float s3, double mx);
+    void grid(int32_t n, int mesh, int program, float T, float E, float s1, float s2, float s3, double mx);
 
     int program_ = 0;  // the program number the current scene bound
 };

@@ -163,3 +163,17 @@ TEST(Body, FramesAdvanceAndBlend) {
     EXPECT_TRUE(std::isfinite(b.body_joint_matrix(*b.motion->root, id).m[12]));
     EXPECT_EQ(b.matrixStack.size(), 1u);
 }
+
+TEST(Bvh, NestingDeeperThanAnySkeletonIsPassedOver) {
+    std::string text = "HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 1 Xposition\n";
+    for (int i = 0; i < BVH_MAX_DEPTH + 50; ++i) text += "JOINT j\n{\nOFFSET 0 1 0\nCHANNELS 1 Zrotation\n";
+    text += "End Site\n{\nOFFSET 0 1 0\n}\n";
+    for (int i = 0; i < BVH_MAX_DEPTH + 50; ++i) text += "}\n";
+    text += "}\nMOTION\nFrames: 1\nFrame Time: 0.1\n";
+    for (int i = 0; i < BVH_MAX_DEPTH + 50; ++i) text += "1 ";
+    testing::internal::CaptureStderr();
+    const Loaded l = load(text);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("nested deeper"), std::string::npos);
+    EXPECT_EQ(l.motion->joints.size(), static_cast<size_t>(BVH_MAX_DEPTH - 1));
+    EXPECT_EQ(l.motion->bvh_frame_count(), 1);
+}
