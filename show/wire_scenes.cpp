@@ -157,6 +157,15 @@ void Part_WireScenes::figure_pass(double mx, double ttime, double frame, const f
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+// The white wireframe over a filled pass; the polygon mode is back to FILL afterwards.
+static void white_wireframe(const TextMesh& mesh, int32_t object, float width) {
+    glLineWidth(width);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    mesh.mesh_draw_range(object);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 // ---- scenes 9 and 6: a lattice of one mesh ----
 
 void Part_WireScenes::grid(int32_t n, int mesh, int program, float T, float E, float s1, float s2, float s3, double mx) {
@@ -294,11 +303,7 @@ void Part_WireScenes::wire_scene_pair(void*, const ShowInput* input, float s1, f
     auto copy_pass = [&] {
         glColor3f(0.0f, 0.0f, 0.0f);
         meshes[6].mesh_draw_range(-1);
-        glLineWidth(5.0f);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glColor3f(1.0f, 1.0f, 1.0f);
-        meshes[6].mesh_draw_range(-1);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        white_wireframe(meshes[6], -1, 5.0f);
     };
     glPushMatrix();
     uniforms(T);
@@ -405,11 +410,7 @@ void Part_WireScenes::wire_scene_sculpture(void*, const ShowInput* input, float 
         set("_dat_x", 1.0f);
         glColor3f(1.0f, 0.1f, 0.3f);
         meshes[8].mesh_draw_range(object);
-        glColor3f(1.0f, 1.0f, 1.0f);
-        glLineWidth(4.0f);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        meshes[8].mesh_draw_range(object);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        white_wireframe(meshes[8], object, 4.0f);
     };
     if (T < 15.0f) {
         band_uniforms();
@@ -447,11 +448,7 @@ void Part_WireScenes::wire_scene_sculpture(void*, const ShowInput* input, float 
                 glScalef(2.0f, 2.0f, 2.0f);
                 meshes[2].mesh_draw_range(-1);
             }
-            glLineWidth(2.0f);
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            glColor3f(1.0f, 1.0f, 1.0f);
-            meshes[1].mesh_draw_range(-1);
-            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            white_wireframe(meshes[1], -1, 2.0f);
         }
         glPopMatrix();
     } else if (T > 35.0f && T < 53.0f && T != 44.0f) {
