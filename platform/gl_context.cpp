@@ -186,7 +186,10 @@ int gl_make_current() {
 }
 
 int gl_window_cursor(int& x, int& y) {
-    GlWindow* record = gl_window_public.load();
+    return gl_window_cursor_in(gl_window_public.load(), x, y);
+}
+
+int gl_window_cursor_in(const GlWindow* record, int& x, int& y) {
     if (!record || !record->window) return 0;
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);

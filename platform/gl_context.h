@@ -60,3 +60,5 @@ int gl_make_current();
 // The cursor position relative to the published window's top left corner. Returns 0 (and
 // leaves x, y) when no window is published.
 int gl_window_cursor(int& x, int& y);
+// The same relative to `record`'s window (0 when the record holds none).
+int gl_window_cursor_in(const GlWindow* record, int& x, int& y);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Prototype_Part;
+struct GlWindow;
 
 // What a scene receives of the player: its leading fields, in this order.
 struct ShowInput {
@@ -24,7 +25,7 @@ struct ShowInput {
 struct ShowPlayer : ShowInput {
     float elapsed = 0;                       // seconds summed over the frame steps since the start
     Prototype_Part* scene = nullptr;         // rendered by the frame steps, initialised by the start
-    const void* window = nullptr;            // the GL window taken at the first frame step
+    const GlWindow* window = nullptr;        // the GL window taken at the first frame step
     int32_t frame_count = 0;                 // frame steps taken
     Prototype_Part* current_part = nullptr;  // the scene whose pictures the visual source copies
 };

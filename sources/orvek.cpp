@@ -248,9 +248,15 @@ int orvek_source(int message, ModuleCall* call) {
                 orvek_held.pending = 1;
             }
             break;
-        case MSG_RENDER: render(call); break;
-        case MSG_SAVE: save(*static_cast<const OrvekState*>(call->state), *call); break;
-        case MSG_PARSE: parse(*static_cast<OrvekState*>(call->state), call->param_line, call->slot); break;
+        case MSG_RENDER:
+            if (call->state) render(call);
+            break;
+        case MSG_SAVE:
+            if (call->state) save(*static_cast<const OrvekState*>(call->state), *call);
+            break;
+        case MSG_PARSE:
+            if (call->state) parse(*static_cast<OrvekState*>(call->state), call->param_line, call->slot);
+            break;
         case MSG_CLOSE:
             if ((call->slot & 3) != 0) {
                 std::lock_guard<std::mutex> hold(orvek_held_lock);

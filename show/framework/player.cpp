@@ -64,7 +64,8 @@ void show_player_frame(ShowPlayer& player, int32_t part, float show_time, float 
                        float value2, float value3, float value4) {
     if (player.frame_count == 0) player.window = gl_published_window();
     int x = 0, y = 0;
-    if (gl_window_cursor(x, y)) {
+    // The window of the first step stays the one the cursor is measured in.
+    if (gl_window_cursor_in(player.window, x, y)) {
         player.cursor_x = static_cast<float>(x);
         player.cursor_y = static_cast<float>(y);
     }

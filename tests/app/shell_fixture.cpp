@@ -40,6 +40,7 @@ ShellRunResult* current = nullptr;  // guarded by record_lock
 std::atomic<int32_t> frames_begun{0};
 bool quit_during_start = false;  // set before the run
 bool show_in_slot0 = false;      // set before the run
+int scene_exit_code = 0;         // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
 struct MockBlock {
@@ -94,7 +95,7 @@ int scene() {
     }
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
-    return 0;
+    return scene_exit_code;
 }
 
 void osc() {
@@ -107,6 +108,16 @@ void modules_down() {
     }
     note("shutdown_modules");
     modules_unload_all();
+    if (show_in_slot0) {
+        // The scene goes while its GL context is still current on this thread.
+        int64_t lit = 0;
+        if (const uint8_t* picture = show_scene_frame_pixels())
+            for (size_t i = 0; i < SHOW_FRAME_BYTES; i += 4) lit += (picture[i] | picture[i + 1] | picture[i + 2]) != 0;
+        delete show_player.current_part;
+        show_player.scene = show_player.current_part = nullptr;
+        std::lock_guard<std::mutex> hold(record_lock);
+        current->show_lit_pixels = lit;
+    }
 }
 void midi() {
     note("midi_in_close_all");
@@ -188,6 +199,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     screen_height = setup.height;
     quit_during_start = setup.quit_during_start;
     show_in_slot0 = setup.show_in_slot0;
+    scene_exit_code = setup.scene_exit_code;
     if (show_in_slot0) {
         for (const char* line : {"glgpu", "source_orvek"}) ini_add_line(line);
         module_registry_set_proc(MODULE_ROW_ORVEK, orvek_source);
@@ -242,14 +254,6 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     if (show_in_slot0) {
         EXPECT_EQ(chdir(kept_folder), 0);
         result.show_frames = show_player.frame_count - show_frames_before;
-        if (const uint8_t* picture = show_scene_frame_pixels())
-            for (size_t i = 0; i < SHOW_FRAME_BYTES; i += 4)
-                result.show_lit_pixels += (picture[i] | picture[i + 1] | picture[i + 2]) != 0;
-        // The GL window went with the run and the scene's GL objects with it; the scene
-        // itself stays reachable (the program never destroys it either).
-        static std::vector<Prototype_Part*> retired;
-        retired.push_back(show_player.current_part);
-        show_player.scene = show_player.current_part = nullptr;
         show_in_slot0 = false;
     }
     result.log = log_recent_text(256);

@@ -17,6 +17,7 @@ struct ShellRunSetup {
     // The real show scene on the GL window ("glgpu"), with "orvek" in slot 0; the shaders are
     // read from the run folder, which is the working directory during the run.
     bool show_in_slot0 = false;
+    int scene_exit_code = 0;  // what the show scene's start answers (nonzero: a fatal failure)
 };
 
 // One slot render the module saw.

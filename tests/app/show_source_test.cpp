@@ -17,3 +17,11 @@ TEST(ShowSourceRun, OrvekInSlotZeroRendersTheSceneEveryFrame) {
     EXPECT_GT(run.show_lit_pixels, 1280 * 720 / 2);
     for (const std::string& line : run.log) EXPECT_EQ(line.find("orvek < skipping"), std::string::npos) << line;
 }
+
+TEST(ShowSourceRun, AFailedSceneStartEndsTheRunWithItsExitCode) {
+    ShellRunSetup setup;
+    setup.scene_exit_code = 12;
+    const ShellRunResult run = run_shell(setup);
+    EXPECT_EQ(run.exit_code, 12);
+    EXPECT_EQ(run.frames_begun, 0);
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/input.h"
+#include "core/log.h"
+#include "platform/gl_context.h"
 #include "show/scene/scene.h"
 
 namespace {
@@ -57,4 +59,39 @@ TEST(ShowPlayer, TimerRunsForward) {
     const double b = show_timer_seconds();
     EXPECT_GT(a, 0.0);
     EXPECT_GE(b, a);
+}
+
+TEST(ShowPlayer, FirstStepTakesTheWindowAndTheCursorScales) {
+    GlWindow* kept = gl_published_window();
+    GlWindow first, second;  // records without a window: the cursor stays where it was
+    gl_publish_window(&first);
+    ShowPlayer player;
+    show_player_reset(player);
+    struct Case {
+        float x, y;
+        double mouse_x, mouse_y;
+    } cases[] = {{400, 300, 7.0, 0.0}, {0, 0, 0.0, -7.0}, {800, 600, 14.0, 7.0}};
+    for (const Case& c : cases) {
+        player.cursor_x = c.x;
+        player.cursor_y = c.y;
+        show_player_frame(player, 0, 1, 1, 0, 0, 0, 0);
+        EXPECT_DOUBLE_EQ(player.mouse_x, c.mouse_x);
+        EXPECT_DOUBLE_EQ(player.mouse_y, c.mouse_y);
+        gl_publish_window(&second);
+    }
+    EXPECT_EQ(player.window, &first);
+    EXPECT_EQ(player.frame_count, 3);
+    gl_publish_window(kept);
+}
+
+TEST(ShowPlayer, NoGlWindowMakesNoSceneAndStartsTheRun) {
+    GlWindow* kept = gl_published_window();
+    Prototype_Part* part = show_player.current_part;
+    gl_publish_window(nullptr);
+    EXPECT_EQ(create_show_scene(), 1);
+    EXPECT_EQ(show_player.current_part, part);
+    bool logged = false;
+    for (const std::string& line : log_recent_text(8)) logged |= line.find("no GL window") != std::string::npos;
+    EXPECT_TRUE(logged);
+    gl_publish_window(kept);
 }

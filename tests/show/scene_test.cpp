@@ -72,6 +72,17 @@ TEST(ShowScene, ResourcesAfterSetup) {
     Part_ParticleShadowForest& scene = show_test_scene();
     const ParticleSystem& s = scene.particle_system;
     EXPECT_EQ(s.width, 1024);
+    // The scenes draw into the back buffer and the read-back reads it, without a GL error
+    // (the offscreen driver's surface reports no double buffering, but has a back buffer).
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    show_render(scene, 45.0f, 45.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint draw_buffer = 0, read_buffer = 0;
+    glGetIntegerv(GL_DRAW_BUFFER, &draw_buffer);
+    glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+    EXPECT_EQ(draw_buffer, GL_BACK);
+    EXPECT_EQ(read_buffer, GL_BACK);
     GLint linked = 0;
     glGetProgramiv(s.program, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, 1);
@@ -229,6 +240,7 @@ TEST(ShowScene, GoldenFramesOfTheShaderScenes) {
         ShowRoutine routine;
         Stats stats;
     };
+    // Mean blue, green and red of each scene's frame mid-window, as llvmpipe draws them.
     const Golden goldens[] = {
 #include "scene_goldens.inc"
     };
@@ -237,8 +249,6 @@ TEST(ShowScene, GoldenFramesOfTheShaderScenes) {
         show_render(scene, g.time, g.time, 0.25f, 0.5f);
         EXPECT_EQ(scene.last_routine, g.routine) << g.time;
         const Stats s = frame_stats(scene);
-        std::printf("        {%.1ff, ShowRoutine::%s, {%.3f, %.3f, %.3f}},\n", g.time, show_routine_name(scene.last_routine),
-                    s.b, s.g, s.r);
         EXPECT_NEAR(s.b, g.stats.b, 1.0) << g.time;
         EXPECT_NEAR(s.g, g.stats.g, 1.0) << g.time;
         EXPECT_NEAR(s.r, g.stats.r, 1.0) << g.time;
@@ -273,8 +283,6 @@ TEST(ShowScene, ParticlesStepFromTheWindowsStart) {
     const Stats s335 = frame_stats(scene);
     scene.pixels = a331;
     const Stats s331 = frame_stats(scene);
-    std::printf("particles 331 {%.3f, %.3f, %.3f} 335 {%.3f, %.3f, %.3f}\n", s331.b, s331.g, s331.r, s335.b, s335.g,
-                s335.r);
     const Stats expected331 = PARTICLES_331, expected335 = PARTICLES_335;
     EXPECT_NEAR(s331.b, expected331.b, 0.2);
     EXPECT_NEAR(s331.g, expected331.g, 0.2);
@@ -289,9 +297,12 @@ TEST(ShowScene, FullGridDrawsAMillionPoints) {
     show_render(scene, 329.99f, 329.99f);
     GLuint query = 0;
     glGenQueries(1, &query);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glBeginQuery(GL_PRIMITIVES_GENERATED, query);
     show_render(scene, 330.5f, 330.5f);
     glEndQuery(GL_PRIMITIVES_GENERATED);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     GLuint points = 0;
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &points);
     glDeleteQueries(1, &query);

@@ -3,8 +3,11 @@
 uniform float time;
 uniform vec3 resolution;
 varying vec2 uv;
+// Two values in 0..1 per cell from multiplies and fract alone (cheaper than sines).
 vec2 hash2(vec2 c) {
-    return fract(sin(vec2(dot(c, vec2(127.1, 311.7)), dot(c, vec2(269.5, 183.3)))) * 43758.5453);
+    vec3 q = fract(c.xyx * vec3(0.1313, 0.1717, 0.1919));
+    q += dot(q, q.yzx + 19.19);
+    return fract(vec2(q.x + q.y, q.y + q.z) * q.zx);
 }
 void main() {
     vec2 p = uv * vec2(resolution.x / resolution.y, 1.0) * 5.0;
