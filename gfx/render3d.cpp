@@ -18,7 +18,7 @@ FaceFiller face_fillers[RENDER3D_FILLERS];
 namespace {
 
 std::atomic<bool> context_refusal_logged{false};
-thread_local bool singular_logged = false;
+thread_local bool singular_logged[2] = {false, false};  // camera, object
 
 // The largest floats that convert to int32 without overflow.
 constexpr float INT_LOW = -2147483648.0f;
@@ -37,7 +37,7 @@ int32_t to_screen(float value, int32_t fallback) {
 bool object_to_camera(const Object3D& object, const Matrix4& camera, Matrix4& m) {
     Matrix4 inverse;
     const bool ok = invert_matrix(camera, inverse);
-    render3d_report_singular(!ok, "camera");
+    render3d_report_singular(!ok, SINGULAR_CAMERA);
     if (ok) matrix_multiply(inverse, object.matrix, m);
     return ok;
 }
@@ -72,14 +72,14 @@ void render3d_hide_object(Object3D& object) {
     object.visible_count = object.normal_count = object.paint_count = object.clip_count = 0;
 }
 
-void render3d_report_singular(bool singular, const char* what) {
+void render3d_report_singular(bool singular, int kind) {
     if (!singular) {
-        singular_logged = false;
+        singular_logged[kind] = false;
         return;
     }
-    if (singular_logged) return;
-    singular_logged = true;
-    log_printf("invert_matrix: det = 0 (%s matrix), object not drawn", what);
+    if (singular_logged[kind]) return;
+    singular_logged[kind] = true;
+    log_printf("invert_matrix: det = 0 (%s matrix), object not drawn", kind == SINGULAR_CAMERA ? "camera" : "object");
 }
 
 void soft3d_set_near_clip(int n, int32_t distance) {

@@ -30,7 +30,7 @@ namespace {
 bool object_planes(int n, Object3D& object, const Matrix4& camera) {
     Matrix4 inverse, m;
     const bool ok = invert_matrix(object.matrix, inverse);
-    render3d_report_singular(!ok, "object");
+    render3d_report_singular(!ok, SINGULAR_OBJECT);
     if (!ok) {
         render3d_hide_object(object);
         return false;

@@ -9,8 +9,10 @@ bool render3d_context_ok(int n, const char* what);
 // The object is not drawn this frame: every face hidden, the lists and counts emptied.
 void render3d_hide_object(Object3D& object);
 
-// Logs a matrix that can't be inverted, once per thread until one can be again.
-void render3d_report_singular(bool singular, const char* what);
+enum : int { SINGULAR_CAMERA = 0, SINGULAR_OBJECT = 1 };
+// Logs a camera or object matrix that can't be inverted, once per thread and kind until
+// one can be again.
+void render3d_report_singular(bool singular, int kind);
 
 // The six planes of context n in camera space (left, right, bottom, top, near, far): 0.001
 // radian narrower on every side than what the projection puts on the screen.
