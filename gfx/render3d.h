@@ -17,8 +17,9 @@
 
 #include "gfx/matrix.h"
 #include "gfx/model3d.h"
+#include "gfx/raster.h"
 
-constexpr int RENDER3D_CONTEXTS = 10;
+constexpr int RENDER3D_CONTEXTS = EDGE_CONTEXTS;  // the fillers' contexts
 constexpr int RENDER3D_FILLERS = 4;  // contexts with a fill callback
 constexpr int WALK_POINTS = 512;     // points object3d_draw_walk keeps
 
