@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "core/log.h"
 #include "core/memory.h"
@@ -157,6 +158,64 @@ TEST(Model3dLoad, MissingFileAndFailedMemory) {
         EXPECT_EQ(mem_counter.load(), held);
     }
     EXPECT_GE(failures, 11);  // the file, the object array, five arrays for each of two objects
+}
+
+}  // namespace
+
+namespace {
+
+// The generated models, stored in a pack as the pack writer stores them (3DS raw), load with
+// both loaders into what the generator wrote.
+TEST(Model3dGenerated, EveryGeneratedModelLoads) {
+    const std::filesystem::path folder = std::filesystem::path(VELMORA_BINARY_DIR) / "generated/pack/velmora/models";
+    const struct {
+        const char* name;
+        int32_t objects;
+        int32_t faces;  // of the first object
+    } models[] = {{"cube", 1, 12}, {"sphere", 1, 16 * 24 * 2 - 2 * 24}, {"torus", 1, 48 * 24 * 2}, {"logo", 1, 36}, {"head", 5, -1}};
+    std::vector<DatapackInput> entries;
+    for (const auto& m : models) {
+        entries.push_back({std::string("velmora\\models\\") + m.name + ".3d", read_bytes((folder / (std::string(m.name) + ".3d")).string()), false});
+        entries.push_back({std::string("velmora\\models\\") + m.name + ".3ds", read_bytes((folder / (std::string(m.name) + ".3ds")).string()), true});
+    }
+    PackFolder pack(entries);
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.name);
+        ModelGuard own, studio;
+        ASSERT_EQ(model3d_load((std::string("velmora\\models\\") + m.name + ".3d").c_str(), own.model), 1);
+        const size_t before = log_count();
+        ASSERT_EQ(model3ds_load((std::string("velmora\\models\\") + m.name + ".3ds").c_str(), studio.model), 1);
+        EXPECT_EQ(log_count(), before);  // nothing to complain about
+        ASSERT_EQ(own.model.object_count, m.objects);
+        ASSERT_EQ(studio.model.object_count, m.objects);
+        if (m.faces >= 0) EXPECT_EQ(own.model.objects[0].face_count, m.faces);
+        for (int32_t i = 0; i < m.objects; ++i) {
+            const Object3D &a = own.model.objects[i], &b = studio.model.objects[i];
+            ASSERT_EQ(a.vertex_count, b.vertex_count);
+            ASSERT_EQ(a.face_count, b.face_count);
+            for (int32_t j = 0; j < a.vertex_count; ++j) {
+                EXPECT_EQ(a.vertices[j].x, b.vertices[j].x);
+                EXPECT_EQ(a.vertices[j].y, b.vertices[j].y);
+                EXPECT_EQ(a.vertices[j].z, b.vertices[j].z);
+                EXPECT_EQ(a.vertices[j].u, b.vertices[j].u);
+            }
+            // Outward faces: every normal points away from the object's middle.
+            if (i == 0 && m.faces >= 0 && std::string(m.name) != "logo") {
+                for (int32_t f = 0; f < a.face_count; ++f) {
+                    const Face3D& face = a.faces[f];
+                    const float cx = (face.v[0]->x + face.v[1]->x + face.v[2]->x) / 3;
+                    const float cy = (face.v[0]->y + face.v[1]->y + face.v[2]->y) / 3;
+                    const float cz = (face.v[0]->z + face.v[1]->z + face.v[2]->z) / 3;
+                    // The torus's middle is the ring through its tube (radius 100).
+                    const float d = std::sqrt(cx * cx + cz * cz) / 100;
+                    const bool ring = std::string(m.name) == "torus";
+                    const float mx = ring ? cx / d : 0, mz = ring ? cz / d : 0;
+                    const float radial = (cx - mx) * face.normal->x + cy * face.normal->y + (cz - mz) * face.normal->z;
+                    EXPECT_GT(radial, 0) << "face " << f;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
