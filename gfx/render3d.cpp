@@ -20,19 +20,6 @@ namespace {
 std::atomic<bool> context_refusal_logged{false};
 thread_local bool singular_logged[2] = {false, false};  // camera, object
 
-// The largest floats that convert to int32 without overflow.
-constexpr float INT_LOW = -2147483648.0f;
-constexpr float INT_HIGH = 2147483520.0f;
-
-// Truncated toward zero and clamped into the int range; a value that is not a number takes
-// the fallback.
-int32_t to_screen(float value, int32_t fallback) {
-    if (value != value) return fallback;
-    if (value < INT_LOW) return INT_MIN;
-    if (value > INT_HIGH) return INT_MAX;
-    return static_cast<int32_t>(value);
-}
-
 // M = object matrix followed by the camera's inverse; false when the camera is singular.
 bool object_to_camera(const Object3D& object, const Matrix4& camera, Matrix4& m) {
     Matrix4 inverse;
@@ -59,7 +46,18 @@ void rotate_normal(const Matrix4& mat, Vertex3D& v) {
 
 void project_vertex(Vertex3D& v) { project_point(v.tx, v.ty, v.tz, v.sx, v.sy); }
 
+// The largest floats that convert to int32 without overflow.
+constexpr float INT_LOW = -2147483648.0f;
+constexpr float INT_HIGH = 2147483520.0f;
+
 }  // namespace
+
+int32_t render3d_to_int(float value, int32_t fallback) {
+    if (value != value) return fallback;
+    if (value < INT_LOW) return INT_MIN;
+    if (value > INT_HIGH) return INT_MAX;
+    return static_cast<int32_t>(value);
+}
 
 bool render3d_context_ok(int n, const char* what) {
     if (n >= 0 && n < RENDER3D_CONTEXTS) return true;
@@ -160,6 +158,6 @@ void project_point(float tx, float ty, float tz, int32_t& sx, int32_t& sy) {
         sx = cx, sy = cy;
         return;
     }
-    sx = to_screen((tx * float(FOCAL)) / tz + half_w, cx);
-    sy = to_screen(half_h - (ty * float(FOCAL)) / tz, cy);
+    sx = render3d_to_int((tx * float(FOCAL)) / tz + half_w, cx);
+    sy = render3d_to_int(half_h - (ty * float(FOCAL)) / tz, cy);
 }

@@ -17,3 +17,7 @@ void render3d_report_singular(bool singular, int kind);
 // The six planes of context n in camera space (left, right, bottom, top, near, far): 0.001
 // radian narrower on every side than what the projection puts on the screen.
 void render3d_camera_planes(int n, Plane4 planes[6]);
+
+// Truncated toward zero and clamped into the int range; a value that is not a number gives
+// the fallback. Screen points never come from an unchecked float conversion.
+int32_t render3d_to_int(float value, int32_t fallback);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -12,6 +13,7 @@
 #include "gfx/render3d.h"
 #include "platform/crt_rand.h"
 #include "tests/gfx/model3d_fixture.h"
+#include "tests/gfx/raster_fixture.h"
 
 namespace {
 
@@ -427,6 +429,59 @@ TEST_F(Render3d, UnsafeInputs) {
         EXPECT_TRUE(drawn.empty());
         EXPECT_EQ(logged_since(before).size(), 1u);
     }
+}
+
+
+// A walk along a row of vertices in camera space, drawn as a curve.
+class Render3dWalk : public Render3d {
+protected:
+    // `count` vertices on a gentle arc in front of the camera, all inside.
+    static TestObject* arc(int count) {
+        std::vector<float> xyz;
+        for (int k = 0; k < count; ++k) xyz.insert(xyz.end(), {-60.0f + 0.2f * float(k), 10.0f * std::sin(0.05f * float(k)), 900.0f});
+        TestObject* t = new TestObject(xyz, {});
+        object3d_transform(t->object, identity(), nullptr);
+        return t;
+    }
+    static std::vector<int32_t> path(int count) {
+        std::vector<int32_t> w;
+        for (int k = 0; k < count; ++k) w.push_back(k);
+        return w;
+    }
+};
+
+TEST_F(Render3dWalk, SegmentsNeedFourVertices) {
+    HandBlendTable table;
+    std::unique_ptr<TestObject> t(arc(4));
+    struct Case {
+        int32_t count, limit;
+        bool draws;
+    } cases[] = {{3, 10, false}, {4, 10, true}, {4, 257, false}, {4, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " vertices, limit " << c.limit);
+        RasterFrame frame(640, 480, 0);
+        const std::vector<int32_t> walk = path(c.count);
+        object3d_draw_walk(frame.data(), t->object, walk.data(), c.count, 255, 0, c.limit);
+        EXPECT_EQ(!frame.changed(0).empty(), c.draws);
+        EXPECT_TRUE(frame.guards_intact());
+    }
+}
+
+// The fault cases of a walk: the limit that asks for one point more than the store holds,
+// indices outside the object, opacity outside 0..255; each stays inside its memory.
+TEST_F(Render3dWalk, LimitsAndBadIndices) {
+    HandBlendTable table;
+    std::unique_ptr<TestObject> t(arc(700));
+    RasterFrame frame(640, 480, 0);
+    const std::vector<int32_t> walk = path(700);
+    object3d_draw_walk(frame.data(), t->object, walk.data(), 700, 255, 1.5f, 256);
+    EXPECT_FALSE(frame.changed(0).empty());
+    std::vector<int32_t> bad = path(10);
+    bad[5] = 100000, bad[7] = -3;
+    object3d_draw_walk(frame.data(), t->object, bad.data(), 10, 999, -2, 256);
+    const int32_t outside = -1;
+    object3d_draw_walk(frame.data(), t->object, &outside, 1, -5, 0, 10);
+    EXPECT_TRUE(frame.guards_intact());
 }
 
 }  // namespace
