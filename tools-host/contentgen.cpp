@@ -5,12 +5,15 @@
 //   pack/velmora/dotcol.tga              32 dot colours, 24-bit
 //   pack/velmora/splash.tga              384 x 256 colour splash
 //   pack/velmora/splash_mask.tga         384 x 256 grey mask of the splash
+//   pack/velmora/patterns.tga            the GUI's 32 fill patterns, 16 x 16 each, side by side
 //   pack/velmora/motionblur/mask.tga     640 x 480 grey mask of the mixer's blur
 //   pack/velmora/fadermaps/list.txt      the fader map list and its 640 x 480 grey maps
 //   pack/velmora/monoscope/picture.tga   640 x 480 test picture of the monoscope
 //   pack/velmora/monoscope/digits.tga    24 x 540 grey clock digits 0-9 and the colon, grey 127 clear
 //   pack/velmora/stamp.tga               64 x 32 stamp added onto the output
 //   pack/velmora/patterns.tga            the GUI's 32 fill patterns, 16 x 16 each, side by side
+//   pack/velmora/overlays/title.png      640 x 160 show title with soft alpha, for "pic" cues
+//   pack/velmora/overlays/vignette.png   1280 x 720 black border fading in from transparent
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
 //   dat/velmora/test/...                 a colour-mapped TGA, a JPEG and a PNG read from disk
 //
@@ -142,7 +145,8 @@ std::vector<uint8_t> png(const std::vector<uint8_t>& samples, int w, int h, int 
     std::vector<uint8_t> header;
     put_be32(header, uint32_t(w));
     put_be32(header, uint32_t(h));
-    header.insert(header.end(), {8, uint8_t(channels == 3 ? 2 : 0), 0, 0, 0});
+    const uint8_t colour_type = channels == 4 ? 6 : (channels == 3 ? 2 : 0);
+    header.insert(header.end(), {8, colour_type, 0, 0, 0});
     png_chunk(out, "IHDR", header);
     std::vector<uint8_t> raw;
     const size_t stride = size_t(w) * channels;
@@ -437,6 +441,40 @@ Canvas fill_patterns() {
 
 }  // namespace
 
+// Pictures for the "pic" output overlay: drawn at the screen's top left at their own size,
+// through their alpha. Names are lower case: cue texts reach the image cache lower-cased.
+std::vector<uint8_t> overlay_title() {
+    constexpr int W = 640, H = 160, CELL = 12, GAP = 2;
+    std::vector<uint8_t> rgba(size_t(W) * H * 4, 0);
+    const int word_w = 7 * 5 * CELL + 6 * GAP * CELL, left = (W - word_w) / 2, top = (H - 7 * CELL) / 2;
+    for (int letter = 0; letter < 7; ++letter)
+        for (int row = 0; row < 7; ++row)
+            for (int col = 0; col < 5; ++col) {
+                if (!(GLYPHS[row][letter] >> (4 - col) & 1)) continue;
+                const int x0 = left + letter * (5 + GAP) * CELL + col * CELL, y0 = top + row * CELL;
+                for (int y = y0; y < y0 + CELL; ++y)
+                    for (int x = x0; x < x0 + CELL; ++x) {
+                        // Soft cell edges: alpha falls off over the outer two pixels.
+                        const int edge = std::min({x - x0, x0 + CELL - 1 - x, y - y0, y0 + CELL - 1 - y});
+                        uint8_t* p = &rgba[(size_t(y) * W + x) * 4];
+                        p[0] = uint8_t(255 - row * 12), p[1] = uint8_t(200 + letter * 8), p[2] = 255;
+                        p[3] = uint8_t(edge >= 2 ? 255 : 96 + edge * 64);
+                    }
+            }
+    return rgba;
+}
+
+std::vector<uint8_t> overlay_vignette() {
+    constexpr int W = 1280, H = 720, BORDER = 160;
+    std::vector<uint8_t> rgba(size_t(W) * H * 4, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int d = std::min({x, W - 1 - x, y, H - 1 - y});
+            rgba[(size_t(y) * W + x) * 4 + 3] = uint8_t(d >= BORDER ? 0 : (BORDER - d) * 255 / BORDER);
+        }
+    return rgba;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s GENERATED_DIR\n", argv[0]);
@@ -467,6 +505,8 @@ int main(int argc, char** argv) {
     save_tga(pack / "monoscope" / "digits.tga", digits.data(), 24, 540, 1);
     const Canvas stamp_picture = stamp();
     save_tga(pack / "stamp.tga", stamp_picture.bgra.data(), stamp_picture.width, stamp_picture.height, 2);
+    write_file(pack / "overlays" / "title.png", png(overlay_title(), 640, 160, 4));
+    write_file(pack / "overlays" / "vignette.png", png(overlay_vignette(), 1280, 720, 4));
 
     const Canvas colour = test_colour();
     const std::vector<uint8_t> grey = test_grey();

@@ -11,6 +11,7 @@
 #include "data/datapack.h"
 #include "gfx/gfx.h"
 #include "gfx/glshaders.h"
+#include "gfx/truetype.h"
 
 TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     const std::string pack = std::string(VELMORA_BINARY_DIR) + "/run/velmora.dat";
