@@ -11,7 +11,6 @@
 //   pack/velmora/monoscope/picture.tga   640 x 480 test picture of the monoscope
 //   pack/velmora/monoscope/digits.tga    24 x 540 grey clock digits 0-9 and the colon, grey 127 clear
 //   pack/velmora/stamp.tga               64 x 32 stamp added onto the output
-//   pack/velmora/patterns.tga            the GUI's 32 fill patterns, 16 x 16 each, side by side
 //   pack/velmora/overlays/title.png      640 x 160 show title with soft alpha, for "pic" cues
 //   pack/velmora/overlays/vignette.png   1280 x 720 black border fading in from transparent
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
