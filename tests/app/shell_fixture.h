@@ -3,6 +3,7 @@
 // recording shell hooks, a bounded number of frames in fixed steps.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +18,9 @@ struct ShellRunSetup {
     int32_t faders[3] = {-1, -1, -1};      // cross_fade, cross_fade2, cross_fade3 once the scene is made; -1 leaves it
     uint32_t slot_colours[4] = {};         // nonzero: that slot draws this colour instead of its mark
     int32_t keep_frames = 0;               // presented frames kept in ShellRunResult::frames
-    void (*at_scene)() = nullptr;          // core thread, when the show scene is made (after the faders)
+    std::function<void()> at_scene;        // run on the core thread once the show scene is made
+    // Nonzero: pixel i of the picture a slot draws in a frame (any thread), unless it has a colour.
+    uint32_t (*picture)(int slot, int32_t frame, int32_t i) = nullptr;
 };
 
 // One slot render the module saw.
