@@ -24,4 +24,5 @@ int posteffects_handler(int message, ModuleCall* call) {
 
 void posteffects_install_hooks() {
     engine_hooks.posteffects.posteffects_handler = posteffects_handler;
+    engine_hooks.posteffects.frame_blend_mode = frame_blend_mode;
 }
