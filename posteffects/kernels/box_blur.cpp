@@ -6,12 +6,15 @@
 #include "posteffects/kernels/kernels.h"
 
 namespace {
-// floor(sum / n) for sums up to 255 * 255 and n 1..255, without a division per pixel: the
-// rounded-up reciprocal over 2^32 errs by less than sum / 2^32, far below 1 / n.
+// floor(sum / n) for sums up to 255 * 255 and n 1..255, without a division per pixel and in
+// lanes that vectorise: (sum + 1/2) / n lies at least 1/(2n) >= 1/510 from an integer, and the
+// single-precision reciprocal and product err by less than 256 * 2^-23.
 struct Divider {
-    uint64_t inv;
-    explicit Divider(uint32_t n) : inv(((uint64_t{1} << 32) + n - 1) / n) {}
-    uint32_t operator()(uint32_t sum) const { return static_cast<uint32_t>((sum * inv) >> 32); }
+    float inv;
+    explicit Divider(uint32_t n) : inv(1.0f / static_cast<float>(n)) {}
+    uint32_t operator()(uint32_t sum) const {
+        return static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(static_cast<int32_t>(sum)) + 0.5f) * inv));
+    }
 };
 
 void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
