@@ -17,24 +17,36 @@ struct Divider {
     }
 };
 
+// Rows R at a time, their sums side by side in 4R lanes (the fourth byte's lane is kept but
+// never written), so one step of the window moves R rows at once.
+template <int R>
+void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32_t n, const Divider& div) {
+    const int32_t k = n / 2;
+    int32_t sum[R * 4] = {};
+    for (int32_t i = 0; i < n; ++i)
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < 4; ++c) sum[r * 4 + c] += src[size_t(r) * pitch + 4 * size_t(i) + c];
+    for (int32_t j = 0; j < w - n; ++j) {
+        for (int r = 0; r < R; ++r) {
+            uint8_t* d = dst + size_t(r) * pitch + 4 * size_t(k + j);
+            d[0] = static_cast<uint8_t>(div(uint32_t(sum[r * 4])));
+            d[1] = static_cast<uint8_t>(div(uint32_t(sum[r * 4 + 1])));
+            d[2] = static_cast<uint8_t>(div(uint32_t(sum[r * 4 + 2])));
+        }
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const uint8_t* row = src + size_t(r) * pitch;
+                sum[r * 4 + c] += int32_t{row[4 * size_t(j + n) + c]} - int32_t{row[4 * size_t(j) + c]};
+            }
+    }
+}
+
 void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
     const Divider div(static_cast<uint32_t>(n));
-    const int32_t k = n / 2;
     const size_t pitch = size_t(w) * 4;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = src + size_t(y) * pitch;
-        uint8_t* d = dst + size_t(y) * pitch + size_t(k) * 4;
-        uint32_t b = 0, g = 0, r = 0;
-        for (int32_t i = 0; i < n; ++i) b += s[4 * i], g += s[4 * i + 1], r += s[4 * i + 2];
-        for (int32_t j = 0; j < w - n; ++j) {
-            d[4 * j] = static_cast<uint8_t>(div(b));
-            d[4 * j + 1] = static_cast<uint8_t>(div(g));
-            d[4 * j + 2] = static_cast<uint8_t>(div(r));
-            const uint8_t* in = s + 4 * size_t(j + n);
-            const uint8_t* out = s + 4 * size_t(j);
-            b += in[0] - out[0], g += in[1] - out[1], r += in[2] - out[2];
-        }
-    }
+    int32_t y = 0;
+    for (; y + 4 <= h; y += 4) rows_group<4>(src + size_t(y) * pitch, dst + size_t(y) * pitch, pitch, w, n, div);
+    for (; y < h; ++y) rows_group<1>(src + size_t(y) * pitch, dst + size_t(y) * pitch, pitch, w, n, div);
 }
 
 // Sums of every column kept side by side, moved down one row at a time, so the inner loops
