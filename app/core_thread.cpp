@@ -105,7 +105,7 @@ bool core_startup() {
 
     // The loaders clear the flag after each load, so here it tells of a failed allocation.
     if (file_error_flag) return fail_start("no memory for the start-up buffers", Started::nothing);
-    if (!engine_init()) return fail_start("the engine's frame buffers could not be made", Started::nothing);
+    if (!engine_init()) return fail_start(engine_init_failure.c_str(), Started::nothing);
     EngineOptions& o = engine_options;
     if (o.render_thread_count == 255)
         o.render_thread_count = render_threads_for_processors(std::thread::hardware_concurrency());

@@ -13,17 +13,17 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "gfx/alpha_blit.h"
+#include "gfx/blit.h"
 #include "gfx/gui_dirty.h"
+#include "gfx/scale.h"
 
-OutputScaler output_scaler = output_scale_unscaled;
+OutputScaler output_scaler = gfx_scale_bilinear;
 Picture output_logo_a, output_logo_b, output_logo_c;
-OutputBlitAlpha output_logo_blit_alpha = nullptr;
-OutputBlitAdd output_logo_blit_add = nullptr;
 int32_t output_recreate_time = -1;
 
 namespace {
 constexpr int32_t RECREATE_QUIET_MS = 250;
-bool unscaled_logged = false;
 
 uint32_t* row_at(uint32_t* pixels, int32_t pitch, int32_t y) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + int64_t{y} * pitch);
@@ -43,17 +43,15 @@ bool picture_empty(const Picture& p) {
 void compose_shutdown_logo() {
     const int32_t w = screen_width, h = screen_height;
     swap_frame_buffers(&frame_current, &frame_output);
-    if (output_logo_blit_alpha) {
-        if (!picture_empty(output_logo_a))
-            output_logo_blit_alpha(frame_current, (w - output_logo_a.width) >> 1,
-                                   (h - output_logo_a.height) >> 1, output_logo_a);
-        if (!picture_empty(output_logo_b))
-            output_logo_blit_alpha(frame_current, (w - output_logo_b.width) >> 1,
-                                   (h - output_logo_b.height + 300) >> 1, output_logo_b);
-    }
-    if (output_logo_blit_add && !picture_empty(output_logo_c))
-        output_logo_blit_add(frame_current, (w - output_logo_c.width) >> 1, (h - output_logo_c.height) >> 1,
-                             output_logo_c, 255);
+    if (!picture_empty(output_logo_a))
+        gfx_blit_alpha(frame_current, (w - output_logo_a.width) >> 1, (h - output_logo_a.height) >> 1, -1, -1,
+                       output_logo_a, 0, 0, 1, 0, 255);
+    if (!picture_empty(output_logo_b))
+        gfx_blit_alpha(frame_current, (w - output_logo_b.width) >> 1, (h - output_logo_b.height + 300) >> 1, -1, -1,
+                       output_logo_b, 0, 0, 1, 0, 255);
+    if (!picture_empty(output_logo_c))
+        gfx_blit_add_level(frame_current, (w - output_logo_c.width) >> 1, (h - output_logo_c.height) >> 1, -1, -1,
+                           output_logo_c, 0, 0, 255);
     swap_frame_buffers(&frame_current, &frame_output);
 }
 
@@ -87,19 +85,6 @@ bool present_role(int32_t n, bool& shown) {
     return false;
 }
 }  // namespace
-
-void output_scale_unscaled(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
-                           int32_t src_pitch, int32_t dst_pitch) {
-    if (!unscaled_logged) {
-        unscaled_logged = true;
-        log_line("> output < no scaler: the picture is copied unscaled");
-    }
-    if (src_pitch <= 0) src_pitch = sw;
-    if (dst_pitch <= 0) dst_pitch = dw;
-    const int32_t w = std::min(dw, sw), h = std::min(dh, sh);
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(dst + int64_t{y} * dst_pitch, src + int64_t{y} * src_pitch, size_t(std::max(w, 0)) * 4);
-}
 
 void output_frame_callback(uint32_t* pixels, int32_t pitch) {
     const int32_t w = screen_width, h = screen_height;
@@ -195,10 +180,7 @@ void gui_displays_recreate() {
 }
 
 void output_reset_for_test() {
-    output_scaler = output_scale_unscaled;
+    output_scaler = gfx_scale_bilinear;
     output_logo_a = output_logo_b = output_logo_c = Picture{};
-    output_logo_blit_alpha = nullptr;
-    output_logo_blit_add = nullptr;
     output_recreate_time = -1;
-    unscaled_logged = false;
 }

@@ -9,24 +9,16 @@
 #include "core/picture.h"
 
 // Scales a 32-bit picture: destination (dw x dh, dst_pitch pixels a row) from the source
-// (sw x sh, src_pitch pixels a row). The 2D graphics library installs its bilinear scaler;
-// until then the default copies 1:1, clipped to the smaller size, and logs once that scaling
-// is not available.
+// (sw x sh, src_pitch pixels a row). The graphics library's bilinear scaler; tests put a
+// recorder in its place.
 using OutputScaler = void (*)(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                               int32_t sh, int32_t src_pitch, int32_t dst_pitch);
 extern OutputScaler output_scaler;
-void output_scale_unscaled(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
-                           int32_t src_pitch, int32_t dst_pitch);
 
-// The shutdown logo: A and B blended through their alpha, C added, composed into the output
-// while the program quits (unless "no_shutdown_logo"). Nothing loads the pictures; the blits
-// are the 2D graphics library's and stay null until it installs them, and an empty picture
-// draws nothing.
+// The shutdown logo: A and B blended through their alpha, C added at full level, composed
+// into the output while the program quits (unless "no_shutdown_logo"). Nothing loads the
+// pictures; an empty picture draws nothing.
 extern Picture output_logo_a, output_logo_b, output_logo_c;
-using OutputBlitAlpha = void (*)(uint32_t* frame, int32_t x, int32_t y, const Picture& picture);
-using OutputBlitAdd = void (*)(uint32_t* frame, int32_t x, int32_t y, const Picture& picture, int32_t level);
-extern OutputBlitAlpha output_logo_blit_alpha;
-extern OutputBlitAdd output_logo_blit_add;
 
 // Time of the last output recreation decision, ms of time_now; -1 at start.
 extern int32_t output_recreate_time;

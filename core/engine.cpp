@@ -23,6 +23,7 @@
 int32_t screen_width = 640;
 int32_t screen_height = 480;
 std::string working_dir;
+std::string engine_init_failure;
 
 uint32_t* frame_current = nullptr;
 uint32_t* frame_main = nullptr;
@@ -392,12 +393,14 @@ bool engine_init() {
     o = EngineOptions{};
     char cwd[PATH_MAX];
     working_dir = getcwd(cwd, sizeof cwd) ? cwd : "";
+    engine_init_failure.clear();
     o.display_role_primary = DISPLAY_NONE;
     o.display_role_secondary = DISPLAY_NONE;
 
     engine_hooks.control.replay_start();
     if (!frame_buffers_complete()) {
         log_line("> engine < no memory for the frame buffers");
+        engine_init_failure = "the engine's frame buffers could not be made";
         return false;
     }
     log_printf("> engine < init %dx%d", screen_width, screen_height);
@@ -410,17 +413,25 @@ bool engine_init() {
     o.no_frame_limit = ini_has("fps_nolimit") ? 1 : 0;
     o.fps_max = key_clamped("fps_max", 1, 99, 50);
 
-    engine_hooks.gfx.gfxlib_init();
+    if (!engine_hooks.gfx.gfxlib_init()) {
+        if (engine_init_failure.empty()) engine_init_failure = "the graphics library could not start";
+        return false;
+    }
     pause_between_groups();
     engine_hooks.gfx.freetype_init();
     pause_between_groups();
     engine_hooks.mixer.faders_init();
     if (!channel_buffers_complete()) {
         log_line("> engine < no memory for the channel buffers");
+        engine_init_failure = "the channel buffers could not be made";
         return false;
     }
     pause_between_groups();
-    engine_hooks.mixer.mixer_init();
+    if (!engine_hooks.mixer.mixer_init()) {
+        log_line("> engine < no memory for the mixer");
+        engine_init_failure = "the mixer's buffers could not be made";
+        return false;
+    }
     engine_hooks.mixer.mixer_reset();
     pause_between_groups();
     engine_hooks.midi.midi_mapper_init();
@@ -497,6 +508,7 @@ void engine_reset_for_test() {
     screen_width = 640;
     screen_height = 480;
     engine_options = EngineOptions{};
+    engine_init_failure.clear();
     music_kind = -1;
     music_last_order = -1;
     music_last_row = -1;

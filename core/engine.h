@@ -136,9 +136,12 @@ std::string timestamp_text();
 std::string timestamp_text_at(const std::tm& local);
 
 // Engine start-up from the configuration lines, on the core thread before sources_load.
-// Returns false when the engine frame buffers or the channel buffers could not be made;
-// the caller ends start-up with a fatal error.
+// Returns false when the engine frame buffers, the graphics library's tables or the channel
+// buffers could not be made (engine_init_failure says which); the caller ends start-up
+// with a fatal error.
 bool engine_init();
+// Why the last engine_init returned false, for the shell's fatal message; empty otherwise.
+extern std::string engine_init_failure;
 
 // Back to the start values and no frame buffers (tests only; leaks nothing).
 void engine_reset_for_test();

@@ -25,11 +25,10 @@ void default_replay_start() {
     bpm_reset();
 }
 
-// The channel buffers are core's, shared by the slots, the posteffects and the mixer.
-void default_faders_init() {
-    for (uint32_t*& frame : channel_buffers)
-        if (!frame) frame_buffer_alloc(&frame);
-}
+bool yes() { return true; }
+int32_t no_marked() { return 0; }
+int no_nth_marked(int32_t, int32_t*, int32_t*) { return 1; }
+void no_presets_launch(int32_t, int32_t) {}
 
 bool no_picture(Picture& /*picture*/, const char* /*name*/) { return false; }
 
@@ -50,7 +49,7 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
 }
 
 void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
-void no_gfx_frame_blend(uint32_t*, const uint32_t*, int, int) {}
+bool no_gfxlib() { return true; }
 void no_combo(ModuleCall*) {}
 int32_t no_midi_key(const char*) { return -1; }
 void no_control_change(int32_t, int32_t) {}
@@ -69,11 +68,8 @@ void default_shutdown_modules() { modules_unload_all(); }
 void default_music_play_stream(const char* file) { log_printf("> MUSIC < no stream player: %s not played", file); }
 void default_preset_drop(const char* path) { log_printf("> drop < %s: no launcher takes it", path); }
 
-constexpr const char* fixture_fader_maps[] = {"missing-fader"};
-int default_fader_map_count() { return static_cast<int>(sizeof fixture_fader_maps / sizeof fixture_fader_maps[0]); }
-const char* default_fader_map_key(int index) {
-    return index >= 0 && index < default_fader_map_count() ? fixture_fader_maps[index] : nullptr;
-}
+int no_fader_maps() { return 0; }
+const char* no_fader_map_key(int) { return nullptr; }
 
 constexpr EngineHooks default_hooks = {
     .shell =
@@ -89,7 +85,7 @@ constexpr EngineHooks default_hooks = {
         },
     .gfx =
         {
-            .gfxlib_init = nothing,
+            .gfxlib_init = no_gfxlib,
             .freetype_init = nothing,
             .img_cache_init = nothing,
             .raster_row_table_init = nothing,
@@ -97,19 +93,18 @@ constexpr EngineHooks default_hooks = {
             .font_print_pic = no_font_print,
             .picture_scale = nullptr,
             .picture_scale8 = nullptr,
-            .gfx_frame_blend = no_gfx_frame_blend,
         },
     .mixer =
         {
-            .faders_init = default_faders_init,
-            .mixer_init = nothing,
+            .faders_init = nothing,
+            .mixer_init = yes,
             .mixer_reset = nothing,
             .mixer_update_autofades = nothing,
             .mixer_advance_sources = nothing_time,
             .mixer_render_frame = nothing_time,
             .mixer_swap_fader_values = nothing,
-            .fader_map_count = default_fader_map_count,
-            .fader_map_key = default_fader_map_key,
+            .fader_map_count = no_fader_maps,
+            .fader_map_key = no_fader_map_key,
         },
     .posteffects =
         {
@@ -133,6 +128,8 @@ constexpr EngineHooks default_hooks = {
             .records_define_lookup = plain_number,
             .records_define_value_clamped = plain_number_clamped,
             .hotkeys_handle = nothing_key,
+            .launcher_count_marked = no_marked,
+            .launcher_nth_marked = no_nth_marked,
             .fader_input_by_index = nothing_int,
             .music_play_stream = default_music_play_stream,
             .preset_drop = default_preset_drop,
@@ -168,6 +165,7 @@ constexpr EngineHooks default_hooks = {
             .gui_mouse = no_gui_mouse,
             .gui_mouse_held = no,
             .gui_app_command = no_app_command,
+            .presets_launch = no_presets_launch,
         },
     .show =
         {

@@ -35,7 +35,9 @@ struct DataHooks {
 
 // The 2D graphics library, the rasterizer and the output shaders (gfx/).
 struct GfxHooks {
-    void (*gfxlib_init)();            // blend table, fonts, resampling tables
+    // The shared tables of the 2D library. False on a fatal start-up error, whose cause the
+    // hook leaves in engine_init_failure. Default: true.
+    bool (*gfxlib_init)();
     void (*freetype_init)();          // TrueType engine; logs its own failure
     void (*img_cache_init)();         // end of sources_load: the noise picture into an empty cache
     void (*raster_row_table_init)();  // the rasterizer's row-offset table
@@ -48,15 +50,16 @@ struct GfxHooks {
     // ignored (logged once).
     PictureScaleFn picture_scale;   // 32-bit pictures
     PictureScaleFn picture_scale8;  // 8-bit pictures
-    // gfx_frame_blend(destination, source, level, n): destination moves toward source by
-    // level/256 (the output shaders' mixing). Default: nothing.
-    void (*gfx_frame_blend)(uint32_t* destination, const uint32_t* source, int level, int pixels);
 };
 
 // The mixer, faders and transitions (mixer/).
 struct MixerHooks {
-    void (*faders_init)();   // fader maps and channel_buffers. Default: the nine channel_buffers
-    void (*mixer_init)();    // the mixer's buffers (frame_back among them)
+    // Fader maps and channel_buffers (engine_init checks the buffers). Default: nothing, so a
+    // test without the mixer makes its own channel buffers.
+    void (*faders_init)();
+    // The mixer's buffers and tables; false when one could not be allocated (a fatal start-up
+    // error: engine_init_failure names the mixer). Default: true.
+    bool (*mixer_init)();
     void (*mixer_reset)();   // mixer state and its engine values to defaults
     // time_step: steps the mixer's generators; an enabled fader generator moves its fader's
     // base position for this frame (mixer_frame.fader_effective keeps the unmoved bases).
@@ -68,8 +71,7 @@ struct MixerHooks {
     // Frame loop, before the engine tick: exchanges the fader bases with mixer_frame.fader_effective, so
     // the composition sees the moved positions and everything else the bases.
     void (*mixer_swap_fader_values)();
-    // Fader maps (names and count, read by fadermap_find and fadermap_name). Default: one
-    // map, "missing-fader".
+    // Fader maps (names and count, read by fadermap_find and fadermap_name). Default: none.
     int (*fader_map_count)();
     const char* (*fader_map_key)(int index);
 };
@@ -108,6 +110,11 @@ struct ControlHooks {
     // The same held within min..max, min tested first. Default: the decimal value, clamped.
     int32_t (*records_define_value_clamped)(const char* text, int32_t min, int32_t max);
     void (*hotkeys_handle)(uint8_t key);     // a pressed key that is not a row key
+    // Launcher entries both used and marked, for the presets' automatic change. Default: 0.
+    int32_t (*launcher_count_marked)();
+    // The n-th such entry (from 0): 0 with bank and entry filled, 1 when there is none.
+    // Default: 1.
+    int (*launcher_nth_marked)(int32_t n, int32_t* bank, int32_t* entry);
     void (*fader_input_by_index)(int view);  // views 0-2: the current input to fader 3, 1 or 2
     void (*music_play_stream)(const char* file);  // default: logs that nothing plays it
     // UI thread: a file dropped on the main window. Default: logs it and does nothing else.
@@ -155,6 +162,8 @@ struct GuiHooks {
     // An application command (16 bits) to the GUI as an input event of kind 3, routed by
     // gui_input. Called only while the GUI is present.
     void (*gui_app_command)(uint16_t command);
+    // Launches a launcher entry's preset (the presets' automatic change). Default: nothing.
+    void (*presets_launch)(int32_t bank, int32_t entry);
 };
 
 // The show's 3D framework and scenes (show/).

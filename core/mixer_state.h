@@ -14,12 +14,16 @@
 
 #include "core/generator.h"
 
+constexpr int MIXER_NAME_SIZE = 30;  // transition and blur names, parameter texts
+constexpr int MIXER_SEQ_COUNT = 8;   // presets of a fader or blur sequence
+
 // Per-frame bookkeeping of the mixer.
 struct MixerFrame {
     std::atomic<uint8_t> slot_done_flags[4];  // slot k rendered this frame; set by its renderer, cleared by the core thread
     uint8_t slot_refs[4][4];                  // [r][c] = 1: the module in slot r reads slot c's previous picture
     uint8_t slot_referenced[4];               // column sums of slot_refs (core thread, per frame)
     int32_t fader_effective[3];               // fader positions after generator modulation, 0..255
+    uint8_t outline_rgb[3][3];                // outline colour (red, green, blue) of faders 1-3 (composition)
 };
 
 struct MixerState {
@@ -91,6 +95,29 @@ struct MixerState {
     int32_t effect_row_size_rand;
     int32_t master_levels;              // 0..255, 255 unchanged
     int32_t midi_note;                  // 0..255, 255 none
+
+    // ---- transition names and sequences (texts of at most 29 characters) ----
+    char fader[MIXER_NAME_SIZE];        // fader 1's transition, a row of fader_transitions
+    char fader_param[MIXER_NAME_SIZE];  // its parameter text
+    char fader2[MIXER_NAME_SIZE];
+    char fader2_param[MIXER_NAME_SIZE];
+    char fader3[MIXER_NAME_SIZE];
+    char fader3_param[MIXER_NAME_SIZE];
+    // Eight presets of each fader; the index is the next slot a selection records into (0..7).
+    char fader_seq[MIXER_SEQ_COUNT][MIXER_NAME_SIZE], fader_param_seq[MIXER_SEQ_COUNT][MIXER_NAME_SIZE];
+    char fader2_seq[MIXER_SEQ_COUNT][MIXER_NAME_SIZE], fader2_param_seq[MIXER_SEQ_COUNT][MIXER_NAME_SIZE];
+    char fader3_seq[MIXER_SEQ_COUNT][MIXER_NAME_SIZE], fader3_param_seq[MIXER_SEQ_COUNT][MIXER_NAME_SIZE];
+    int32_t fader_seq_index, fader2_seq_index, fader3_seq_index;
+    float fader_seq_pos, fader2_seq_pos, fader3_seq_pos;  // 0..7, integer part = preset played
+    char blur_name[MIXER_NAME_SIZE];            // master blur type, a row of blur_types
+    char blur_seq[MIXER_SEQ_COUNT][MIXER_NAME_SIZE];  // eight blur presets
+    int32_t blur_seq_index;                     // 0..7, next preset the blur selection writes
+    float blur_seq_pos;                         // 0..8
+
+    // ---- scanline blanking, from the configuration at every reset ----
+    uint8_t output_scanline_blank;             // blank rows at the top and bottom of the output
+    int32_t output_scanline_blank_top_hei;     // 1..screen_height/2, 60 when not configured
+    int32_t output_scanline_blank_bottom_hei;  // 1..screen_height/2, 60 when not configured
 };
 
 // Copied whole as bytes of settings; nothing of one frame rides along.

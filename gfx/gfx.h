@@ -1,6 +1,18 @@
 // The 2D graphics library, the software rasterizer, 3D models and the output shaders.
 #pragma once
+#include "gfx/alpha_blit.h"
+#include "gfx/blit.h"
+#include "gfx/frame_ops.h"
+#include "gfx/gfxlib_init.h"
+#include "gfx/histogram.h"
+#include "gfx/image_cache.h"
+#include "gfx/picture.h"
+#include "gfx/pixel_ops.h"
 #include "gfx/raster.h"
+#include "gfx/resample.h"
+#include "gfx/rowfill.h"
+#include "gfx/scale.h"
+#include "gfx/tables.h"
 
 // Fills engine_hooks.gfx: the output shaders' start when the GL output is on, the
 // rasterizer's row table.

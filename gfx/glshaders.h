@@ -104,7 +104,7 @@ void glshaders_prime_buffers(const uint32_t* frame);
 void glshaders_apply(int mix_point, int32_t show_time, uint32_t* frame, int no_swap);
 
 // Below full mix level the result is mixed by engine_hooks.posteffects.frame_blend_mode and
-// engine_hooks.gfx.gfx_frame_blend (at mix_level 255 the copy alone decides).
+// gfx_frame_blend (at mix_level 255 the copy alone decides).
 
 // ---- Shader list and settings ----
 // Resets the settings and loads "velmora\shaders\list.txt" with every shader it names.

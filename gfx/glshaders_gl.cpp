@@ -11,6 +11,7 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "gfx/pixel_ops.h"
 #include "gfx/glshaders.h"
 #include "platform/gl.h"
 
@@ -117,7 +118,7 @@ void mix_result(uint32_t* frame, const uint32_t* result) {
                                                   s.mix_dir, 0);
         source = p.blend_copy.data();
     }
-    engine_hooks.gfx.gfx_frame_blend(frame, source, s.mix_level, -1);
+    gfx_frame_blend(frame, source, s.mix_level, -1);
     if (s.capture_request.load() && s.capture_buffer) {
         std::memcpy(s.capture_buffer, result, p.frame_bytes);
         s.capture_request.store(0);

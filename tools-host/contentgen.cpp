@@ -5,6 +5,11 @@
 //   pack/velmora/dotcol.tga              32 dot colours, 24-bit
 //   pack/velmora/splash.tga              384 x 256 colour splash
 //   pack/velmora/splash_mask.tga         384 x 256 grey mask of the splash
+//   pack/velmora/motionblur/mask.tga     640 x 480 grey mask of the mixer's blur
+//   pack/velmora/fadermaps/list.txt      the fader map list and its 640 x 480 grey maps
+//   pack/velmora/monoscope/picture.tga   640 x 480 test picture of the monoscope
+//   pack/velmora/monoscope/digits.tga    24 x 540 grey clock digits 0-9 and the colon, grey 127 clear
+//   pack/velmora/stamp.tga               64 x 32 stamp added onto the output
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
 //   dat/velmora/test/...                 a colour-mapped TGA, a JPEG and a PNG read from disk
 //
@@ -257,6 +262,118 @@ std::vector<uint8_t> splash_mask() {
     return mask;
 }
 
+// ---- the mixer's pictures ----
+
+constexpr int MIX_W = 640, MIX_H = 480;
+
+// The blur mask: bright in the middle, fading to black at the corners.
+std::vector<uint8_t> blur_mask() {
+    std::vector<uint8_t> mask(size_t(MIX_W) * MIX_H);
+    for (int y = 0; y < MIX_H; ++y)
+        for (int x = 0; x < MIX_W; ++x) {
+            const int dx = x - MIX_W / 2, dy = y - MIX_H / 2;
+            mask[size_t(y) * MIX_W + x] = uint8_t(std::max(0, 255 - isqrt(dx * dx + dy * dy) * 255 / 400));
+        }
+    return mask;
+}
+
+// Fader maps: each byte is the fader value at which that pixel turns from A to B.
+struct FaderMapPicture {
+    const char* key;
+    const char* file;
+    int (*level)(int x, int y);
+};
+constexpr FaderMapPicture FADER_MAP_PICTURES[] = {
+    {"wipe", "wipe.tga", [](int x, int) { return x * 255 / (MIX_W - 1); }},
+    {"vwipe", "vwipe.tga", [](int, int y) { return y * 255 / (MIX_H - 1); }},
+    {"radial", "radial.tga",
+     [](int x, int y) {
+         const int dx = x - MIX_W / 2, dy = y - MIX_H / 2;
+         return std::min(255, isqrt(dx * dx + dy * dy) * 255 / 400);
+     }},
+    {"diamond", "diamond.tga",
+     [](int x, int y) { return std::min(255, (std::abs(x - MIX_W / 2) + std::abs(y - MIX_H / 2)) * 255 / 560); }},
+    {"blinds", "blinds.tga", [](int, int y) { return (y % 40) * 255 / 39; }},
+    {"checker", "checker.tga", [](int x, int y) { return ((x / 40 + y / 40) % 2) * 128 + (x % 40) * 127 / 39; }},
+    {"noise", "noise.tga",
+     [](int x, int y) {
+         uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+         v = v * 214013u + 2531011u;
+         return int((v >> 16) & 255);
+     }},
+};
+
+void write_fader_maps(const fs::path& folder) {
+    std::string list = "# fader maps: key word and file name, one a line\r\n";
+    for (const FaderMapPicture& m : FADER_MAP_PICTURES) {
+        std::vector<uint8_t> map(size_t(MIX_W) * MIX_H);
+        for (int y = 0; y < MIX_H; ++y)
+            for (int x = 0; x < MIX_W; ++x) map[size_t(y) * MIX_W + x] = uint8_t(m.level(x, y));
+        save_tga(folder / m.file, map.data(), MIX_W, MIX_H, 1);
+        list += std::string(m.key) + " " + m.file + "\r\n";
+    }
+    write_file(folder / "list.txt", std::vector<uint8_t>(list.begin(), list.end()));
+}
+
+// The monoscope's test picture: colour bars over the top, a grey ramp, a grid with a circle
+// through the middle, and a black box at the top right for the noise and the clock.
+Canvas monoscope_picture() {
+    Canvas c(MIX_W, MIX_H);
+    for (int y = 0; y < MIX_H; ++y)
+        for (int x = 0; x < MIX_W; ++x) {
+            int r = 40, g = 40, b = 40;
+            if (y < 120 && x < 480) {
+                hue((x * 1536 / 480) % 1536, r, g, b);
+            } else if (y >= 400) {
+                r = g = b = x * 255 / (MIX_W - 1);
+            } else if (x % 40 == 0 || y % 40 == 0) {
+                r = g = b = 200;
+            }
+            const int dx = x - MIX_W / 2, dy = y - 260;
+            if (std::abs(isqrt(dx * dx + dy * dy) - 130) < 2) r = g = b = 255;
+            if (y < 120 && x >= 480) r = g = b = 0;
+            c.set(x, y, r, g, b);
+        }
+    return c;
+}
+
+// Seven-segment digits 0-9 and the colon, 24 x 40 each at rows 50 apart, lit 255 on 127
+// (clear, the monoscope leaves those pixels alone).
+std::vector<uint8_t> monoscope_digits() {
+    constexpr int W = 24, H = 540;
+    std::vector<uint8_t> strip(size_t(W) * H, 127);
+    // Segments a-g as bits 0-6: top, top right, bottom right, bottom, bottom left, top left, middle.
+    constexpr uint8_t SEGMENTS[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
+    auto box = [&](int glyph, int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) strip[size_t(glyph * 50 + y) * W + x] = 255;
+    };
+    for (int d = 0; d < 10; ++d) {
+        const uint8_t s = SEGMENTS[d];
+        if (s & 1) box(d, 2, 0, 22, 4);
+        if (s & 2) box(d, 18, 2, 22, 20);
+        if (s & 4) box(d, 18, 20, 22, 38);
+        if (s & 8) box(d, 2, 36, 22, 40);
+        if (s & 16) box(d, 2, 20, 6, 38);
+        if (s & 32) box(d, 2, 2, 6, 20);
+        if (s & 64) box(d, 2, 18, 22, 22);
+    }
+    box(10, 9, 10, 15, 16);
+    box(10, 9, 26, 15, 32);
+    return strip;
+}
+
+// The stamp: a small violet plate with a V, added onto the output.
+Canvas stamp() {
+    Canvas c(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool v = std::abs(std::abs(x - 32) - (31 - y) * 12 / 31) < 3 && y > 3 && y < 29;
+            c.set(x, y, v ? 220 : 40, v ? 200 : 10, v ? 255 : 60);
+        }
+    return c;
+}
+
 // Test pictures: smooth ramps that survive JPEG, distinct in every channel.
 Canvas test_colour() {
     Canvas c(TEST_W, TEST_H);
@@ -310,6 +427,16 @@ int main(int argc, char** argv) {
     save_tga(pack / "splash.tga", splash_picture.data(), SPLASH_W, SPLASH_H, 2);
     const std::vector<uint8_t> mask = flipped_rows(splash_mask(), SPLASH_W, SPLASH_H, 1);
     save_tga(pack / "splash_mask.tga", mask.data(), SPLASH_W, SPLASH_H, 1);
+
+    const std::vector<uint8_t> blur = blur_mask();
+    save_tga(pack / "motionblur" / "mask.tga", blur.data(), MIX_W, MIX_H, 1);
+    write_fader_maps(pack / "fadermaps");
+    const Canvas mono = monoscope_picture();
+    save_tga(pack / "monoscope" / "picture.tga", mono.bgra.data(), MIX_W, MIX_H, 2);
+    const std::vector<uint8_t> digits = monoscope_digits();
+    save_tga(pack / "monoscope" / "digits.tga", digits.data(), 24, 540, 1);
+    const Canvas stamp_picture = stamp();
+    save_tga(pack / "stamp.tga", stamp_picture.bgra.data(), stamp_picture.width, stamp_picture.height, 2);
 
     const Canvas colour = test_colour();
     const std::vector<uint8_t> grey = test_grey();

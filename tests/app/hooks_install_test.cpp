@@ -1,5 +1,5 @@
-// The program's engine hooks reach the real picture loader, the output-shader start, the
-// mixer and the shell's own group.
+// The program's engine hooks reach the real picture loader, the graphics library, the
+// output-shader start, the mixer and the shell's own group.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "app/output.h"
 #include "core/hooks.h"
 #include "data/datapack.h"
+#include "gfx/gfx.h"
 #include "gfx/glshaders.h"
 
 TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
@@ -23,6 +24,11 @@ TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     EXPECT_NE(engine_hooks.mixer.mixer_advance_sources, defaults.mixer.mixer_advance_sources);
     EXPECT_NE(engine_hooks.control.records_play, defaults.control.records_play);  // the tick's replay pass
     EXPECT_EQ(engine_hooks.gfx.glshaders_load_list, &glshaders_output_start);
+    EXPECT_EQ(engine_hooks.gfx.img_cache_init, &img_cache_init);
+    EXPECT_EQ(engine_hooks.gfx.picture_scale8, &gfx_scale_bilinear8);
+    EXPECT_NE(engine_hooks.gfx.picture_scale, nullptr);
+    EXPECT_NE(engine_hooks.gfx.gfxlib_init, defaults.gfx.gfxlib_init);
+    EXPECT_EQ(output_scaler, &gfx_scale_bilinear);
     EXPECT_EQ(engine_hooks.shell.output_recreate, &output_recreate);
     EXPECT_EQ(engine_hooks.shell.gui_displays_recreate, &gui_displays_recreate);
     EXPECT_EQ(engine_hooks.shell.displays_release, &displays_release);

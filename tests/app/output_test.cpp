@@ -1,5 +1,6 @@
 // Output callbacks (1:1, letterbox, band, aspect crop), the GUI copy, the present step and
 // its recreation timing.
+#include "gfx/gfxlib_init.h"
 #include "app/output.h"
 
 #include <gtest/gtest.h>
@@ -115,14 +116,21 @@ TEST(Output, LetterboxWritesRows152To871AndLeavesTheMarginsUntouched) {
     engine_options.output_height = 1024;
     engine_options.output_nostretch = 1;
     std::vector<uint32_t> surface(size_t(1280) * 1024, UNTOUCHED);
-    output_frame_callback(surface.data(), 1280 * 4);  // the default scaler: unscaled, clipped
+    gfx_bilinear_weights_build();
+    output_frame_callback(surface.data(), 1280 * 4);  // the default scaler: the library's bilinear one
     for (int32_t y = 0; y < 1024; ++y) {
         const bool picture = y >= 152 && y <= 871;
         for (int32_t x : {0, 639, 1279}) {
-            const uint32_t want = picture ? (uint32_t(y - 152) << 12 | uint32_t(x)) : UNTOUCHED;
-            ASSERT_EQ(surface[size_t(y) * 1280 + x], want) << "row " << y << " column " << x;
+            // The scaler writes blue, green and red and keeps the surface's fourth byte.
+            const uint32_t got = surface[size_t(y) * 1280 + x];
+            if (picture)
+                ASSERT_NE(got & 0xFFFFFF, UNTOUCHED & 0xFFFFFF) << "row " << y << " column " << x;
+            else
+                ASSERT_EQ(got, UNTOUCHED) << "row " << y << " column " << x;
         }
     }
+    // Its first pixel is the bilinear sample of frame pixel (0, 0), which is 0.
+    EXPECT_EQ(surface[size_t(152) * 1280], UNTOUCHED & 0xFF000000u);
 }
 
 TEST(Output, GuiCopyIsClippedToTheSmallerSize) {

@@ -21,6 +21,7 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/timing.h"
@@ -35,6 +36,8 @@ std::mutex record_lock;
 ShellRunResult* current = nullptr;  // guarded by record_lock
 std::atomic<int32_t> frames_begun{0};
 bool quit_during_start = false;  // set before the run
+int32_t start_faders[3] = {-1, -1, -1};  // set before the run
+uint32_t slot_colours[4] = {};           // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
 struct MockBlock {
@@ -53,7 +56,8 @@ int mock_module(int message, ModuleCall* call) {
     if (message == MSG_RENDER) {
         // The picture tells which slot drew it in which frame.
         if (call->frame && *call->frame) {
-            const uint32_t mark = mock_picture_value(call->slot, frames_begun.load());
+            const uint32_t mark = call->slot < 4 && slot_colours[call->slot] ? slot_colours[call->slot]
+                                                                             : mock_picture_value(call->slot, frames_begun.load());
             uint32_t* frame = *call->frame;
             for (int32_t i = 0, n = screen_width * screen_height; i < n; ++i) frame[i] = mark;
         }
@@ -79,6 +83,9 @@ void scene() {
         current->core_thread = std::this_thread::get_id();
     }
     for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) slot_assign(slot, MOCK_ROW);
+    int32_t* faders[3] = {&mixer_state.cross_fade, &mixer_state.cross_fade2, &mixer_state.cross_fade3};
+    for (int f = 0; f < 3; ++f)
+        if (start_faders[f] >= 0) *faders[f] = start_faders[f];
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
 }
@@ -165,6 +172,7 @@ void shell_test_reset() {
     frame_sink_reset_for_test();
     frame_loop_reset();
     run_hooks = RunHooks{};
+    mixer_reset_for_test();
 }
 
 ShellRunResult run_shell(const ShellRunSetup& setup) {
@@ -173,6 +181,8 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     screen_width = setup.width;
     screen_height = setup.height;
     quit_during_start = setup.quit_during_start;
+    for (int i = 0; i < 3; ++i) start_faders[i] = setup.faders[i];
+    for (int i = 0; i < 4; ++i) slot_colours[i] = setup.slot_colours[i];
     for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
         ini_add_line(line);
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
@@ -192,6 +202,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     if (setup.step_ms > 0) clock_use_fixed(0, static_cast<uint32_t>(setup.step_ms));
     display_set_backend(display_backend_headless());
     frames_begun = 0;
+    frame_sink_keep(setup.keep_frames);
     {
         std::lock_guard<std::mutex> hold(record_lock);
         current = &result;
@@ -215,6 +226,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     }
     result.frames_begun = frames_begun.load();
     result.log = log_recent_text(256);
+    result.frames = frame_sink_kept();
     shell_test_reset();
     return result;
 }

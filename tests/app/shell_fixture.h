@@ -14,6 +14,9 @@ struct ShellRunSetup {
     std::vector<std::string> extra_lines;  // further configuration lines
     int32_t width = 32, height = 16;       // the working resolution
     bool quit_during_start = false;        // app_state becomes 2 when the show scene is made
+    int32_t faders[3] = {-1, -1, -1};      // cross_fade, cross_fade2, cross_fade3 once the scene is made; -1 leaves it
+    uint32_t slot_colours[4] = {};         // nonzero: that slot draws this colour instead of its mark
+    int32_t keep_frames = 0;               // presented frames kept in ShellRunResult::frames
 };
 
 // One slot render the module saw.
@@ -34,6 +37,7 @@ struct ShellRunResult {
     int32_t workers_at_unload = -1;             // render workers alive when the modules unloaded
     bool fps_logged_before_leds = false;        // the average was logged before the launch pad's lights
     int threads_before = 0, threads_after = 0;  // threads of the process around the run
+    std::vector<std::vector<uint32_t>> frames;  // the first keep_frames presented frames
 };
 
 // Runs the engine road once with `setup` and puts everything back afterwards.

@@ -46,6 +46,8 @@ TEST(ShellThreadTest, EachSlotRendersOncePerFrameOnItsOwnThreadAndShutdownRunsIn
         ShellRunSetup setup;
         setup.render_mth = c.render_mth;
         setup.frames = 12;
+        // Every fader midway: each slot is needed in every frame.
+        for (int32_t& f : setup.faders) f = 128;
         const ShellRunResult r = run_shell(setup);
         ASSERT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.frames_begun, setup.frames);
@@ -100,6 +102,7 @@ TEST(ShellThreadTest, OnTheRealClockEverySlotStillRendersOncePerFrame) {
     setup.frames = 40;
     setup.step_ms = 0;
     setup.extra_lines = {"fps_nolimit"};
+    for (int32_t& f : setup.faders) f = 128;
     const ShellRunResult r = run_shell(setup);
     ASSERT_EQ(r.exit_code, 0);
     std::map<std::pair<int32_t, int>, int> per_frame_slot;
@@ -137,3 +140,31 @@ TEST(ShellThreadTest, EndsWithoutFramesOrWithAFatalStartUpAndLeavesNoThread) {
     }
 }
 }  // namespace
+
+// The real composition on the running road: two solid sources through "cross" at 128 give
+// their mix in every presented frame, the same whether the slots render on the workers or
+// inline on the core thread.
+TEST(ShellThreadTest, CrossAtHalfMixesTheSlotsAlikeWithAndWithoutWorkers) {
+    constexpr uint32_t A = 0x00204060, B = 0x00A0C0E0;
+    std::vector<std::vector<uint32_t>> presented[2];
+    for (const int32_t mth : {0, 4}) {
+        SCOPED_TRACE(mth);
+        ShellRunSetup setup;
+        setup.render_mth = mth;
+        setup.frames = 6;
+        setup.faders[0] = 128;
+        setup.slot_colours[0] = A;
+        setup.slot_colours[1] = B;
+        setup.slot_colours[2] = 0x00FF0000;  // not shown: faders 2 and 3 stay at 0
+        setup.keep_frames = 6;
+        const ShellRunResult r = run_shell(setup);
+        ASSERT_EQ(r.exit_code, 0);
+        ASSERT_EQ(r.frames.size(), 6u);
+        for (const std::vector<uint32_t>& frame : r.frames) {
+            ASSERT_EQ(frame.size(), size_t(setup.width) * size_t(setup.height));
+            for (uint32_t pixel : frame) ASSERT_EQ(pixel & 0xFFFFFFu, 0x006080A0u);  // a + (b - a) / 2 per byte
+        }
+        presented[mth ? 1 : 0] = r.frames;
+    }
+    EXPECT_EQ(presented[0], presented[1]);
+}

@@ -1,5 +1,5 @@
 // The built program from its run folder: a bounded headless run that leaves its frames as
-// TGA files, and a second start while one runs.
+// TGA files, a second start while one runs, and the graphics library's start-up tables.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,18 +54,25 @@ std::vector<std::string> files_in(const std::string& folder) {
     return names;
 }
 
-// Starts the program in the run folder with `args` and the run hooks in `env` added to the
-// environment (the lock file's folder among them).
-pid_t start_velmora(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Starts the program ("velmora" in the run folder unless another folder is given, run from
+// that folder) with `args` and the run hooks in `env` added to the environment (the lock
+// file's folder among them).
+pid_t start_velmora(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& folder = run_folder) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
-    if (chdir(run_folder.c_str()) != 0) _exit(127);
+    if (chdir(folder.c_str()) != 0) _exit(127);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv = {const_cast<char*>("./velmora")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv("./velmora", argv.data());
     _exit(127);
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The exit code, or -1 when it did not end in time (then it is killed) or ended by a signal.
@@ -146,4 +154,75 @@ TEST(VelmoraBinaryTest, ASecondStartEndsAtOnceWhileTheFirstRunsOn) {
     remove_tree(second_sink);
     remove_tree(lock);
 }
+// Start-up builds the graphics library's tables from the real pack.
+TEST(VelmoraBinaryTest, TheRealPackBuildsTheGraphicsTables) {
+    const std::string lock = temp_folder("lock");
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + lock});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(60)), 0);
+    EXPECT_NE(read_text(run_folder + "/velmora.log").find("> gfxlib < init"), std::string::npos);
+    remove_tree(lock);
+}
+
+// A velmora.dat without the blend table ends the start with exit code 1, naming the file.
+TEST(VelmoraBinaryTest, APackWithoutTheBlendTableIsFatal) {
+    const std::string folder = temp_folder("noblend"), lock = temp_folder("lock");
+    ASSERT_FALSE(folder.empty());
+    const std::string binary_dir = VELMORA_BINARY_DIR;
+    // A pack of the dot colours alone.
+    const std::string tree = folder + "/tree";
+    ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((tree + "/velmora").c_str(), 0700), 0);
+    const std::string copy_dots = "cp " + binary_dir + "/generated/pack/velmora/dotcol.tga " + tree + "/velmora/";
+    ASSERT_EQ(std::system(copy_dots.c_str()), 0);
+    const std::string pack = binary_dir + "/tools-host/velmora_packwriter --exe " + binary_dir +
+                             "/app/velmora-unpacked --out-exe " + folder + "/velmora-packed --out-dat " + folder +
+                             "/velmora.dat " + tree + " > /dev/null";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    // The program without a pack of its own reads the velmora.dat beside it.
+    const std::string copy_program = "cp " + binary_dir + "/app/velmora-unpacked " + folder + "/velmora";
+    ASSERT_EQ(std::system(copy_program.c_str()), 0);
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + lock},
+                                    folder);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(60)), 1);
+    const std::string log = read_text(folder + "/velmora.log");
+    EXPECT_NE(log.find("FATAL: blend table velmora\\coltab.dat missing or unreadable"), std::string::npos) << log;
+    remove_tree(folder);
+    remove_tree(lock);
+}
 }  // namespace
+
+// The composition of the running show: no source is loaded yet, so every frame is black,
+// and two runs in fixed steps give the same files byte for byte.
+TEST(VelmoraBinaryTest, TheComposedShowStaysBlackAndRepeatsByteForByte) {
+    const std::string lock = temp_folder("lock");
+    ASSERT_FALSE(lock.empty());
+    std::vector<std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string sink = temp_folder("sink");
+        ASSERT_FALSE(sink.empty());
+        const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=8", "VELMORA_STEP_MS=20",
+                                                  "VELMORA_SINK=" + sink, "XDG_RUNTIME_DIR=" + lock});
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(120)), 0);
+        const std::vector<std::string> frames = files_in(sink);
+        ASSERT_EQ(frames.size(), 8u);
+        for (const std::string& name : frames) {
+            const std::string bytes = read_text(sink + "/" + name);
+            ASSERT_GT(bytes.size(), 18u);
+            const size_t id_length = static_cast<unsigned char>(bytes[0]);
+            EXPECT_EQ(bytes.find_first_not_of('\0', 18 + id_length), std::string::npos) << name << " is not black";
+            runs[run].push_back(bytes);
+        }
+        remove_tree(sink);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    const std::string log = read_text(run_folder + "/velmora.log");
+    EXPECT_NE(log.find("> faders < init"), std::string::npos);
+    EXPECT_NE(log.find("> mixer < init"), std::string::npos);
+    // The pack holds the fader maps and the mixer's pictures.
+    EXPECT_EQ(log.find("faders: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Datapack picture not found"), std::string::npos) << log;
+    remove_tree(lock);
+}

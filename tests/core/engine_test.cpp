@@ -194,7 +194,27 @@ TEST_F(EngineTest, FailedFrameBufferAllocationFailsStartUp) {
         alloc_mem_fail_next(0);
         EXPECT_TRUE(log_has("ALLOC_MEM ERROR [size:2176]"));
         EXPECT_EQ(frame_buffers_complete(), c.frames_made_before);
+        EXPECT_EQ(engine_init_failure, c.frames_made_before ? "the channel buffers could not be made"
+                                                            : "the engine's frame buffers could not be made");
     }
+}
+
+// A failed start of the graphics library stops start-up before the fader maps; its own
+// cause, when it gave one, is the failure's text.
+TEST_F(EngineTest, GraphicsLibraryFailureStopsStartUp) {
+    static int faders_calls;
+    faders_calls = 0;
+    engine_hooks.mixer.faders_init = [] { ++faders_calls; };
+    engine_hooks.gfx.gfxlib_init = [] { return false; };
+    EXPECT_FALSE(engine_init());
+    EXPECT_EQ(engine_init_failure, "the graphics library could not start");
+    engine_hooks.gfx.gfxlib_init = [] {
+        engine_init_failure = "blend table missing";
+        return false;
+    };
+    EXPECT_FALSE(engine_init());
+    EXPECT_EQ(engine_init_failure, "blend table missing");
+    EXPECT_EQ(faders_calls, 0);
 }
 
 TEST_F(EngineTest, EngineValueTable) {
@@ -283,7 +303,7 @@ TEST_F(EngineTest, FaderMapsByNumberOrName) {
     fadermap_name(3, name);
     EXPECT_EQ(name, "");
 
-    engine_hooks_reset();  // the fixture until the fader maps are loaded
+    engine_hooks_reset();  // no maps: every text gives 0
     EXPECT_EQ(fadermap_find("missing-fader", 0, 255), 0);
     EXPECT_EQ(fadermap_find("5", 0, 255), 0);
 }

@@ -127,8 +127,15 @@ int mock_posteffects(int message, ModuleCall* call) {
 }
 }  // namespace
 
+// Stands in for the mixer's start-up: the nine channel buffers that engine_init checks.
+void fake_faders_init() {
+    for (uint32_t*& frame : channel_buffers)
+        if (!frame) frame_buffer_alloc(&frame);
+}
+
 void engine_test_reset(int width, int height) {
     core_reset_for_test();
+    engine_hooks.mixer.faders_init = fake_faders_init;
     screen_width = width;
     screen_height = height;
     for (int row = 0; row < MODULE_COUNT; ++row) {

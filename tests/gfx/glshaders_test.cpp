@@ -213,46 +213,46 @@ TEST_F(GlShaders, FrameLeftAloneUnlessShaderOnAtThatPoint) {
     }
 }
 
-// Below full level the result goes through the mode blend (on a writable copy) and the level
-// blend; at full level the copy alone decides.
-TEST_F(GlShaders, PartialLevelBlendsThroughTheHooks) {
+// Below full level the result goes through the mode blend (on a writable copy) and the
+// library's level blend; at full level the copy alone decides.
+TEST_F(GlShaders, PartialLevelBlendsThroughTheModeAndTheLevel) {
     load("i invert.glsl 0 0 0 0\n", {{"invert.glsl", invert_text}});
     for (const char* line : {"name,invert.glsl", "mix_level,100", "mix_fader,offset", "mix_dir,down"})
         glshaders_parse_line(line);
-    static int mode_calls, level_calls, seen_level, seen_mode, seen_reverse, blend_level, blend_pixels;
-    static uint32_t seen_second;
-    mode_calls = level_calls = 0;
+    static int mode_calls, seen_level, seen_mode, seen_reverse;
+    static uint32_t seen_second, frame_before, result_pixel;
+    mode_calls = 0;
     engine_hooks.posteffects.frame_blend_mode = [](uint32_t* first, uint32_t* second, int level, int mode, int reverse,
                                          int) {
         ++mode_calls;
         seen_level = level, seen_mode = mode, seen_reverse = reverse, seen_second = second[0];
+        frame_before = first[1], result_pixel = second[1];
         second[0] = first[0];  // the offset mode writes into its second frame
-    };
-    engine_hooks.gfx.gfx_frame_blend = [](uint32_t* destination, const uint32_t* source, int level,
-                                        int pixels) {
-        ++level_calls;
-        blend_level = level, blend_pixels = pixels;
-        EXPECT_EQ(source[0], destination[0]);  // the mode blend's copy, or the copied result
     };
     std::vector<uint32_t> prime(PIXELS, 0xff445566u);
     glshaders_prime_buffers(prime.data());
     auto frame = pattern_frame(3);
+    const uint32_t first_before = frame[0];
     glshaders_apply(MIX_POINT_OUTPUT, 0, frame.data(), 0);
     EXPECT_EQ(mode_calls, 1);
-    EXPECT_EQ(level_calls, 1);
-    EXPECT_EQ(blend_level, 100);
-    EXPECT_EQ(blend_pixels, -1);
     EXPECT_EQ(seen_level, 100);
     EXPECT_EQ(seen_mode, 7);
     EXPECT_EQ(seen_reverse, 1);
     EXPECT_EQ(seen_second, 0xff445566u);
+    // Then the frame moves toward the mode blend's copy by 100/256, lane by lane.
+    EXPECT_EQ(frame[0], first_before);
+    uint32_t want = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const int d = (frame_before >> k) & 255, s = (result_pixel >> k) & 255;
+        want |= uint32_t(d + (((s - d) * 100) >> 8)) << k;
+    }
+    EXPECT_EQ(frame[1], want);
 
+    // At full level the result is copied: the frame is the result, no mode blend.
     glshaders_parse_line("mix_level,255");
     auto frame2 = pattern_frame(4);
     glshaders_apply(MIX_POINT_OUTPUT, 0, frame2.data(), 0);
     EXPECT_EQ(mode_calls, 1);
-    EXPECT_EQ(level_calls, 2);
-    EXPECT_EQ(blend_level, 255);
 }
 
 TEST_F(GlShaders, CaptureTakesTheNextResult) {

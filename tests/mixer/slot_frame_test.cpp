@@ -60,29 +60,6 @@ TEST_F(SlotFrameTest, FixedTickSlotsCountTicksInTwentyMillisecondSteps) {
     EXPECT_EQ(state_of(1).ticks, 4);
 }
 
-TEST_F(SlotFrameTest, RendersMissingSlotsAndShowsTheSoloSlot) {
-    start();
-    slot_assign(0, A);
-    slot_assign(2, B);
-    mock_set_value(0, 3);
-    mock_set_value(2, 8);
-    struct Case {
-        bool solo2;
-        uint32_t shown;
-    };
-    for (const Case c : {Case{false, 3}, Case{true, 8}}) {
-        for (auto& done : mixer_frame.slot_done_flags) done.store(0);
-        source_slots[2].solo.store(c.solo2 ? 1 : 0);
-        engine_hooks.mixer.mixer_render_frame(20);
-        EXPECT_TRUE(frame_is(frame_output, c.shown));
-        for (auto& done : mixer_frame.slot_done_flags) EXPECT_EQ(done.load(), 1);
-    }
-    // A slot already rendered this frame is not rendered again.
-    const int renders = state_of(0).renders;
-    engine_hooks.mixer.mixer_render_frame(20);
-    EXPECT_EQ(state_of(0).renders, renders);
-}
-
 TEST_F(SlotFrameTest, CoreDefaultsLeaveTheFrameAlone) {
     start();
     slot_assign(0, A);

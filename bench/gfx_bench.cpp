@@ -1,0 +1,121 @@
+// 2D library: the blitters, the frame blend (the mixer's "cross", the GL mix) and the
+// bilinear scaler (load_picture's resize, the output scaler), in megapixels a second at
+// 1280x720 and 1920x1080.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/engine.h"
+#include "gfx/gfx.h"
+
+namespace {
+
+struct Size {
+    int32_t w, h;
+};
+constexpr Size SIZES[] = {{1280, 720}, {1920, 1080}};
+
+// Screen size of the run, a blend table like the pack's and the weights.
+struct Setup {
+    std::vector<uint8_t> table = std::vector<uint8_t>(BLEND_TABLE_BYTES);
+    Setup() {
+        for (int k = 0; k < 256; ++k)
+            for (int x = 0; x < 256; ++x) table[k * 256 + x] = uint8_t(std::min(255, x * k / 127));
+        for (int j = 0; j < 128; ++j)
+            for (int x = 0; x < 256; ++x) table[(256 + j) * 256 + x] = table[(127 - j) * 256 + x];
+        blend_table = table.data();
+        gfx_bilinear_weights_build();
+    }
+};
+
+std::vector<uint32_t> pattern(int64_t pixels, uint32_t seed) {
+    std::vector<uint32_t> v(size_t(pixels) + 1);
+    for (auto& p : v) p = seed = seed * 214013u + 2531011u;
+    return v;
+}
+
+// A screen-size picture over a screen-size frame, per blitter.
+template <class Blit>
+void blit_bench(benchmark::State& state, Blit blit, bool grey) {
+    static Setup setup;
+    const Size s = SIZES[state.range(0)];
+    screen_width = s.w, screen_height = s.h;
+    const int64_t pixels = int64_t{s.w} * s.h;
+    std::vector<uint32_t> frame = pattern(pixels, 1), source = pattern(pixels, 2);
+    Picture pic{grey ? PICTURE_GREY : PICTURE_COLOR, s.w, s.h, reinterpret_cast<uint8_t*>(source.data())};
+    for (auto _ : state) {
+        blit(frame.data(), pic);
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_blit(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit(f, 0, 0, -1, -1, p, 0, 0); }, false);
+}
+void BM_blit_add(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_add(f, 0, 0, -1, -1, p, 0, 0); }, false);
+}
+void BM_blit_add_level(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_add_level(f, 0, 0, -1, -1, p, 0, 0, 200); }, false);
+}
+void BM_blit_mul(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_mul(f, 0, 0, -1, -1, p, 0, 0); }, false);
+}
+void BM_blit_key(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_key(f, 0, 0, -1, -1, p, 0, 0, 0x123456); }, false);
+}
+void BM_blit_grey_alpha(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_grey_alpha(f, 0, 0, -1, -1, p, 0, 0, 100); }, true);
+}
+void BM_blit_grey_add(benchmark::State& st) {
+    static const uint8_t rgb[3] = {255, 128, 0};
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_grey_add(f, 0, 0, -1, -1, p, 0, 0, 200, rgb); }, true);
+}
+void BM_blit_alpha_level(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_alpha(f, 0, 0, -1, -1, p, 0, 0, 0, 0, 128); }, false);
+}
+void BM_blit_alpha_pixel(benchmark::State& st) {
+    blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_alpha(f, 0, 0, -1, -1, p, 0, 0, 1, 0, 255); }, false);
+}
+
+void BM_frame_blend(benchmark::State& state) {
+    const Size s = SIZES[state.range(0)];
+    screen_width = s.w, screen_height = s.h;
+    const int64_t pixels = int64_t{s.w} * s.h;
+    std::vector<uint32_t> dst = pattern(pixels, 3), src = pattern(pixels, 4);
+    for (auto _ : state) {
+        gfx_frame_blend(dst.data(), src.data(), 100, -1);
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+// The output scaler's case: a frame to a display of another size (here 0.75 and 1.5 times),
+// counted in destination pixels.
+void BM_scale_bilinear(benchmark::State& state) {
+    static Setup setup;
+    const Size s = SIZES[state.range(0)];
+    const int32_t dw = s.w * state.range(1) / 4, dh = s.h * state.range(1) / 4;
+    std::vector<uint32_t> src = pattern(int64_t{s.w} * s.h, 5), dst(size_t(dw) * dh);
+    for (auto _ : state) {
+        gfx_scale_bilinear(dst.data(), dw, dh, src.data(), s.w, s.h, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(dw) * dh * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_blit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_add)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_add_level)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_mul)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_key)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_grey_alpha)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_grey_add)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_alpha_level)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_alpha_pixel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_blend)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scale_bilinear)->ArgsProduct({{0, 1}, {3, 6}})->Unit(benchmark::kMillisecond);

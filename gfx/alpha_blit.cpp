@@ -1,0 +1,117 @@
+// Alpha blitters and the alpha-channel helpers.
+#include "gfx/alpha_blit.h"
+
+#include <cstring>
+
+#include "core/engine.h"
+#include "data/picture.h"
+#include "gfx/blit_clip.h"
+#include "gfx/tables.h"
+
+namespace {
+
+enum class Accum { none, add_level, add_full };
+
+template <bool Tinted, bool Accumulate>
+void alpha_loop(uint32_t* dst, const BlitRegion& r, const Picture& pic, const uint8_t* weight_of,
+                const uint8_t* add_of, const uint8_t (*tinted)[256]) {
+    for (int32_t j = 0; j < r.h; ++j) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(dst + (int64_t{r.y} + j) * screen_width + r.x);
+        const uint8_t* s = pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4;
+        for (int32_t i = 0, end = r.w * 4; i < end; i += 4) {
+            const int A = s[i + 3];
+            const int a = weight_of[A];
+            const uint8_t* put = blend_table + a * 256;
+            const uint8_t* keep = blend_table + (127 - a) * 256;
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t src = Tinted ? tinted[k][s[i + k]] : s[i + k];
+                d[i + k] = static_cast<uint8_t>(put[src] + keep[d[i + k]]);
+            }
+            if (Accumulate) {
+                const int sum = d[i + 3] + add_of[A];
+                d[i + 3] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+            }
+        }
+    }
+}
+
+// The colour mix shared by both blitters; with `accum` the source's alpha goes into the
+// destination's fourth byte as well. The weight and the alpha added depend only on the
+// source's alpha byte, so both come from tables made once per call.
+void alpha_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint8_t use_pixel_alpha, uint32_t tint,
+                uint8_t level, Accum accum) {
+    // Tinted sources: s * t / 256 per channel, as three tables.
+    uint8_t tinted[3][256];
+    if (tint)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t t = (tint >> (8 * k)) & 255;
+            for (uint32_t s = 0; s < 256; ++s) tinted[k][s] = static_cast<uint8_t>(s * t / 256);
+        }
+    // Without pixel alpha one weight serves the whole region.
+    const int region_weight = tint ? 127 : (level * 255) >> 9;
+    uint8_t weight_of[256], add_of[256];
+    for (int A = 0; A < 256; ++A) {
+        int a = region_weight;
+        if (use_pixel_alpha) a = (tint || level == 255) ? A >> 1 : (A * level) >> 9;
+        weight_of[A] = static_cast<uint8_t>(a);
+        add_of[A] = static_cast<uint8_t>(accum == Accum::add_full ? (A * 255) >> 8 : (A * level) >> 8);
+    }
+    const bool accumulate = accum != Accum::none;
+    if (tint)
+        accumulate ? alpha_loop<true, true>(dst, r, pic, weight_of, add_of, tinted)
+                   : alpha_loop<true, false>(dst, r, pic, weight_of, add_of, tinted);
+    else
+        accumulate ? alpha_loop<false, true>(dst, r, pic, weight_of, add_of, tinted)
+                   : alpha_loop<false, false>(dst, r, pic, weight_of, add_of, tinted);
+}
+
+// The mask must cover every pixel of the picture.
+bool mask_covers(const Picture& pic, const Picture& mask) {
+    return pic.pixels && mask.pixels &&
+           int64_t{mask.width} * mask.height >= int64_t{pic.width} * pic.height;
+}
+
+}  // namespace
+
+void gfx_blit_alpha(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
+                    int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level) {
+    BlitRegion r;
+    if (!blend_table || pic.kind == PICTURE_GREY || !blit_clip(x, y, w, h, pic, sx, sy, r)) return;
+    alpha_rows(dst, r, pic, use_pixel_alpha, tint, level, Accum::none);
+}
+
+void gfx_blit_alpha_accum(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
+                          int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level) {
+    BlitRegion r;
+    if (pic.kind == PICTURE_GREY || !blit_clip(x, y, w, h, pic, sx, sy, r)) return;
+    if (!use_pixel_alpha) {
+        for (int32_t j = 0; j < r.h; ++j)
+            std::memcpy(dst + (int64_t{r.y} + j) * screen_width + r.x,
+                        pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4, size_t(r.w) * 4);
+        return;
+    }
+    if (!blend_table) return;
+    const Accum accum = tint ? Accum::none : level == 255 ? Accum::add_full : Accum::add_level;
+    alpha_rows(dst, r, pic, use_pixel_alpha, tint, level, accum);
+}
+
+void pic_set_alpha(Picture& pic, uint8_t value) {
+    if (!pic.pixels) return;
+    const int64_t count = int64_t{pic.width} * pic.height;
+    for (int64_t i = 0; i < count; ++i) pic.pixels[i * 4 + 3] = value;
+}
+
+void pic_alpha_from_mask(Picture& pic, Picture& mask, uint8_t keep) {
+    if (!mask_covers(pic, mask)) return;
+    const int64_t count = int64_t{pic.width} * pic.height;
+    for (int64_t i = 0; i < count; ++i) pic.pixels[i * 4 + 3] = mask.pixels[i];
+    // Through free_picture: the count drops and the mask's pointer is cleared, so the
+    // released block is never read again.
+    if (!keep) free_picture(mask);
+}
+
+void pic_alpha_from_mask_lut(Picture& pic, const Picture& mask, const uint8_t* table) {
+    if (!table || !mask_covers(pic, mask)) return;
+    const int64_t count = int64_t{pic.width} * pic.height;
+    for (int64_t i = 0; i < count; ++i) pic.pixels[i * 4 + 3] = table[mask.pixels[i]];
+}

@@ -1,0 +1,27 @@
+// Alpha blitters and alpha-channel helpers: pictures mixed into a frame by their alpha byte
+// and a level through the blend table, and the fourth byte of a picture set from a value or
+// a mask.
+//
+// Arguments and clipping as the blitters of gfx/blit.h.
+// Threads: no shared writable state; the blend table is only read.
+#pragma once
+#include <cstdint>
+
+#include "core/picture.h"
+
+// tint: 0x00RRGGBB or 0 for none. Weight per pixel: without pixel alpha (level * 255) >> 9,
+// or 127 with a tint; with pixel alpha A >> 1 at level 255 or with a tint, else
+// (A * level) >> 9. The destination's fourth byte is never written.
+void gfx_blit_alpha(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
+                    int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level);
+// For a destination with its own alpha: without pixel alpha an opaque copy of all four
+// bytes; with it the colour as gfx_blit_alpha and the source's alpha added into the fourth
+// byte (held at 255), except with a tint.
+void gfx_blit_alpha_accum(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
+                          int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level);
+void pic_set_alpha(Picture& pic, uint8_t value);
+// The fourth byte of each pixel from the mask's byte; without `keep` the mask's pixels are
+// released (free_picture). Nothing when the mask has fewer pixels than the picture.
+void pic_alpha_from_mask(Picture& pic, Picture& mask, uint8_t keep);
+// The fourth byte from table[mask byte]; the mask is kept.
+void pic_alpha_from_mask_lut(Picture& pic, const Picture& mask, const uint8_t* table);

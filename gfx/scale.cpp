@@ -1,0 +1,231 @@
+// Scalers and thumbnails.
+#include "gfx/scale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/memory.h"
+#include "data/picture.h"
+#include "gfx/resample.h"
+#include "gfx/tables.h"
+
+namespace {
+
+constexpr int THUMB_W = 36, THUMB_H = 27;
+
+// ((size << 16) - k) / parts in 64 bits, so wide images do not overflow the shift.
+int32_t step_of(int32_t size, int64_t k, int64_t parts) {
+    return static_cast<int32_t>(((int64_t{size} << 16) - k) / parts);
+}
+
+// Bilinear rows over `Channels` bytes of `Bytes`-byte pixels.
+template <int Bytes, int Channels>
+void bilinear(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh, int32_t src_pitch,
+              int32_t dst_pitch) {
+    if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
+    const int64_t P = (src_pitch ? src_pitch : sw) * int64_t{Bytes};
+    const int64_t D = (dst_pitch ? dst_pitch : dw) * int64_t{Bytes};
+    const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
+    int32_t y = 0;
+    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+        const uint8_t* row = src + (y >> 16) * P;
+        const uint8_t* weights = bilinear_weights + ((y >> 12) & 15) * 64;
+        uint8_t* out = dst + j * D;
+        int32_t x = 0;
+        for (int32_t i = 0; i < dw; ++i, x += step_x) {
+            const uint8_t* w = weights + ((x >> 12) & 15) * 4;
+            const uint8_t* a = row + (x >> 16) * Bytes;
+            const uint8_t* c = a + P;
+            for (int k = 0; k < Channels; ++k)
+                out[i * Bytes + k] =
+                    static_cast<uint8_t>((a[k] * w[0] + a[Bytes + k] * w[1] + c[k] * w[2] + c[Bytes + k] * w[3]) >> 8);
+        }
+    }
+}
+
+// The 32-bit forms gather each row's four neighbours first, then mix all bytes in one plain
+// loop on 16-bit lanes, which vectorises. The weights are those of bilinear_weights, worked
+// out in the loop: floor(255 * (16 - fy) * (16 - fx) / 256) and the like, each product at
+// most 65280; and since an entry's weights sum to at most 255, every mixed sum fits 16 bits
+// too. The bytes are those of the per-channel rule.
+template <bool Rgba>
+void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                int32_t src_pitch, int32_t dst_pitch) {
+    if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
+    const int64_t P = src_pitch ? src_pitch : sw;
+    const int64_t D = dst_pitch ? dst_pitch : dw;
+    const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
+    const size_t n = size_t(dw);
+    // Per call: each column's source column and its sub-position fx, repeated for the four
+    // bytes of the pixel. Per row: the four neighbours and the mix.
+    std::vector<int32_t> column(n);
+    std::vector<uint8_t> fx4(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t x = int32_t(i) * step_x;
+        column[i] = x >> 16;
+        for (int k = 0; k < 4; ++k) fx4[i * 4 + k] = static_cast<uint8_t>((x >> 12) & 15);
+    }
+    std::vector<uint32_t> scratch(n * 5);
+    uint32_t *a = scratch.data(), *b = a + n, *c = b + n, *d = c + n, *mix = d + n;
+    int32_t y = 0;
+    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+        const uint32_t* row = src + (y >> 16) * P;
+        const uint32_t* below = row + P;
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t col = column[i];
+            a[i] = row[col], b[i] = row[col + 1], c[i] = below[col], d[i] = below[col + 1];
+        }
+        const int fy = (y >> 12) & 15;
+        const uint16_t upper = static_cast<uint16_t>(255 * (16 - fy)), lower = static_cast<uint16_t>(255 * fy);
+        const uint8_t *pa = reinterpret_cast<const uint8_t*>(a), *pb = reinterpret_cast<const uint8_t*>(b);
+        const uint8_t *pc = reinterpret_cast<const uint8_t*>(c), *pd = reinterpret_cast<const uint8_t*>(d);
+        const uint8_t* f = fx4.data();
+        uint8_t* pm = reinterpret_cast<uint8_t*>(mix);
+        for (size_t k = 0; k < n * 4; ++k) {
+            const uint16_t right = f[k], left = static_cast<uint16_t>(16 - right);
+            const uint16_t w0 = static_cast<uint16_t>(upper * left) >> 8, w1 = static_cast<uint16_t>(upper * right) >> 8;
+            const uint16_t w2 = static_cast<uint16_t>(lower * left) >> 8, w3 = static_cast<uint16_t>(lower * right) >> 8;
+            pm[k] = static_cast<uint8_t>(
+                static_cast<uint16_t>(pa[k] * w0 + pb[k] * w1 + pc[k] * w2 + pd[k] * w3) >> 8);
+        }
+        uint32_t* out = dst + j * D;
+        if (Rgba) {
+            std::memcpy(out, mix, n * 4);
+        } else {
+            for (size_t i = 0; i < n; ++i) out[i] = (mix[i] & 0x00FFFFFFu) | (out[i] & 0xFF000000u);
+        }
+    }
+}
+
+}  // namespace
+
+void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                        int32_t src_pitch, int32_t dst_pitch) {
+    bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+}
+
+void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                             int32_t src_pitch, int32_t dst_pitch) {
+    bilinear32<true>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+}
+
+void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh,
+                         int32_t src_pitch, int32_t dst_pitch) {
+    bilinear<1, 1>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+}
+
+void gfx_scale_avg4(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh) {
+    if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
+    const int32_t hx = step_of(sw, 0x10000, 2 * int64_t{dw}), hy = step_of(sh, 0x10000, 2 * int64_t{dh});
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+    for (int32_t r = 0; r < dh; ++r) {
+        const int32_t y = 2 * r * hy;
+        const uint8_t* row0 = s + int64_t{y >> 16} * sw * 4;
+        const uint8_t* row1 = s + int64_t{(y + hy) >> 16} * sw * 4;
+        for (int32_t k = 0; k < dw; ++k) {
+            const int32_t x = 2 * k * hx;
+            const int32_t c0 = (x >> 16) * 4, c1 = ((x + hx) >> 16) * 4;
+            uint8_t* o = out + (int64_t{r} * dw + k) * 4;
+            for (int c = 0; c < 3; ++c)
+                o[c] = static_cast<uint8_t>((row0[c0 + c] + row0[c1 + c] + row1[c0 + c] + row1[c1 + c]) >> 2);
+        }
+    }
+}
+
+void gfx_scale_avg4_grey(uint32_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh) {
+    if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
+    const int32_t hx = step_of(sw, 0x10000, 2 * int64_t{dw}), hy = step_of(sh, 0x10000, 2 * int64_t{dh});
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+    for (int32_t r = 0; r < dh; ++r) {
+        const int32_t y = 2 * r * hy;
+        const uint8_t* row0 = src + int64_t{y >> 16} * sw;
+        const uint8_t* row1 = src + int64_t{(y + hy) >> 16} * sw;
+        for (int32_t k = 0; k < dw; ++k) {
+            const int32_t x = 2 * k * hx;
+            const int32_t c0 = x >> 16, c1 = (x + hx) >> 16;
+            const uint8_t g = static_cast<uint8_t>((row0[c0] + row0[c1] + row1[c0] + row1[c1]) >> 2);
+            uint8_t* o = out + (int64_t{r} * dw + k) * 4;
+            o[0] = o[1] = o[2] = g;
+        }
+    }
+}
+
+void gfx_map_thumb32x24(const uint8_t* map, uint8_t* dst) {
+    const int32_t W = screen_width, H = screen_height;
+    const int64_t cx = W / 32, ry = (H - 1) / 24;
+    // On low screens (200 rows, say) the last thumbnail rows would fall below the map:
+    // they repeat its last byte instead.
+    const int64_t last = int64_t{W} * H - 1;
+    for (int i = 0; i < 24; ++i)
+        for (int j = 0; j < 32; ++j) dst[i * 32 + j] = map[std::min(i * (32 * cx + ry * W) + j * cx, last)];
+}
+
+void gfx_thumb80x60(uint32_t* dst, const uint32_t* src) {
+    const int32_t W = screen_width, H = screen_height;
+    const int64_t ry = H / 60, cx = W / 80;
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 80; ++j) dst[i * 80 + j] = src[i * ry * W + j * cx];
+}
+
+void pic_thumb36x27(const uint32_t* src, int32_t sw, int32_t sh, Picture& thumb, int flip) {
+    if (thumb.pixels) free_picture(thumb);
+    thumb.kind = PICTURE_COLOR;
+    thumb.width = THUMB_W;
+    thumb.height = THUMB_H;
+    if (!alloc_mem(&thumb.pixels, THUMB_W * THUMB_H * 4, true)) return;
+    uint32_t* t = reinterpret_cast<uint32_t*>(thumb.pixels);
+    resample_bilinear(t, THUMB_W, THUMB_H, src, sw, sh, sw);
+    if (flip)
+        for (int i = 0; i < THUMB_H / 2; ++i) std::swap_ranges(t + i * THUMB_W, t + (i + 1) * THUMB_W, t + (26 - i) * THUMB_W);
+}
+
+void pic_thumb36x27_from80x60(Picture& thumb, const Picture& from) {
+    if (!thumb36x27_index || !thumb.pixels || !from.pixels || thumb.kind != PICTURE_COLOR ||
+        from.kind != PICTURE_COLOR || thumb.width * thumb.height < THUMB_W * THUMB_H || from.width != 80 ||
+        from.height != 60)
+        return;
+    uint32_t* t = reinterpret_cast<uint32_t*>(thumb.pixels);
+    const uint32_t* f = reinterpret_cast<const uint32_t*>(from.pixels);
+    for (int i = 0; i < THUMB_W * THUMB_H; ++i) t[i] = f[thumb36x27_index[i]];
+}
+
+void gfx_double_320x240(uint32_t* dst, const uint32_t* src) {
+    constexpr int SW = 320, SH = 240, DW = 640, DH = 480;
+    const auto half_sum = [](uint32_t a, uint32_t b, uint32_t keep) {
+        // Per channel (a >> 1) + (b >> 1); the fourth byte is the destination's own.
+        return (((a >> 1) & 0x7F7F7F) + ((b >> 1) & 0x7F7F7F)) | (keep & 0xFF000000u);
+    };
+    for (int j = 0; j < SH; ++j) {
+        const uint32_t* s = src + (SH - 1 - j) * SW;
+        uint32_t* d = dst + 2 * j * DW;
+        for (int k = 0; k < SW; ++k) d[2 * k] = s[k];
+        for (int k = 0; k < SW - 1; ++k) d[2 * k + 1] = half_sum(s[k], s[k + 1], d[2 * k + 1]);
+        d[DW - 1] = s[SW - 1];
+    }
+    for (int j = 1; j < DH - 1; j += 2) {
+        uint32_t* d = dst + j * DW;
+        for (int i = 0; i < DW; ++i) d[i] = half_sum(d[i - DW], d[i + DW], d[i]);
+    }
+    std::memcpy(dst + (DH - 1) * DW, dst + (DH - 2) * DW, DW * 4);
+}
+
+void thumb36x27_grid_build(int32_t* table, int32_t width, int32_t height, int flip) {
+    for (int j = 0; j < THUMB_H; ++j) {
+        const int32_t row = j * (height - 1) / 26;
+        for (int i = 0; i < THUMB_W; ++i)
+            table[j * THUMB_W + i] = width * (flip ? height - 1 - row : row) + i * (width - 1) / 35;
+    }
+}
+
+void thumb36x27_index_build(int32_t* table) {
+    for (int j = 0; j < THUMB_H; ++j)
+        for (int i = 0; i < THUMB_W; ++i) table[j * THUMB_W + i] = (j * 59 / 26) * 80 + i * 79 / 35;
+}
+
+void buf8_fill_255(uint8_t* buffer, int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return;
+    std::memset(buffer, 255, size_t(width) * size_t(height));
+}

@@ -1,0 +1,135 @@
+// The fader transitions: the table of named kernels, their lookup, the selection of a
+// fader's transition, input to a fader's kernel with the recording of a changed parameter,
+// the "cross" kernel and the stand-in shared by the rows still to come.
+#include <atomic>
+#include <cstring>
+
+#include "core/hooks.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mixer_state.h"
+#include "core/timing.h"
+#include "gfx/pixel_ops.h"
+#include "mixer/mixer_local.h"
+
+namespace {
+// Until their kernels are built the other rows fetch their inputs as every kernel does and
+// leave input A as the fader's output.
+int32_t fader_pending(int32_t op, FaderState* state) {
+    if (op == FADER_OP_SELECT) state->param[0] = 0;
+    if (op != FADER_OP_RENDER) return 0;
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) log_line("> faders < only \"cross\" blends so far; other transitions show input A");
+    const int32_t v = state->value;
+    if (v != 255 && fader_fetch_a) fader_fetch_a();
+    if (v != 0 && fader_fetch_b) fader_fetch_b();
+    return 0;
+}
+}  // namespace
+
+int32_t fader_cross(int32_t op, FaderState* state) {
+    if (op == FADER_OP_SELECT) state->param[0] = 0;
+    if (op != FADER_OP_RENDER) return 0;
+    const int32_t v = state->value;
+    if (v <= 0) {
+        if (fader_fetch_a) fader_fetch_a();
+        return 0;
+    }
+    if (v >= 255) {
+        if (fader_fetch_b) fader_fetch_b();
+        return 0;
+    }
+    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
+    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
+    if (a && b && a != b) gfx_frame_blend(a, b, v, static_cast<int32_t>(frame_pixels()));
+    return 0;
+}
+
+const FaderTransition fader_transitions[FADER_TRANSITION_COUNT + 1] = {
+    {fader_cross, "cross", '1'},          {fader_pending, "strobo", '2'},     {fader_pending, "stripe", '3'},
+    {fader_pending, "fatstripe", '4'},    {fader_pending, "shift1", '5'},     {fader_pending, "shift2", '6'},
+    {fader_pending, "map", '7'},          {fader_pending, "lumakey", '8'},    {fader_pending, "lumashade", '9'},
+    {fader_pending, "1hstripe", 'Q'},     {fader_pending, "1vstripe", 'W'},   {fader_pending, "mapalfa", 'E'},
+    {fader_pending, "mapalfarot", 'R'},   {fader_pending, "movebox", 'T'},    {fader_pending, "hstripes", 'Y'},
+    {fader_pending, "vstripes", 'U'},     {fader_pending, "flash", 'S'},      {fader_pending, "lumacut", 'G'},
+    {fader_pending, "lumacutinv", 'H'},   {fader_pending, "add", 'I'},        {fader_pending, "addsatur", 'O'},
+    {fader_pending, "dif", 'P'},          {fader_pending, "offset", 'F'},     {fader_pending, "colorkey", 'K'},
+    {fader_pending, "colorize", 'L'},     {fader_pending, "alfa", 'A'},       {nullptr, "", 0},
+};
+static_assert(sizeof fader_transitions / sizeof fader_transitions[0] == FADER_TRANSITION_COUNT + 1);
+
+int32_t fader_find(const char* name) {
+    if (!name) return -1;
+    for (int32_t i = 0; fader_transitions[i].kernel; ++i)
+        if (std::strcmp(fader_transitions[i].name, name) == 0) return i;
+    return -1;
+}
+
+namespace {
+struct FaderTexts {
+    char* name;
+    char* param;
+    char (*seq)[MIXER_NAME_SIZE];
+    char (*param_seq)[MIXER_NAME_SIZE];
+    int32_t* seq_index;
+    const char* record;  // the record command of a changed parameter text
+};
+
+FaderTexts texts(int n) {
+    MixerState& m = mixer_state;
+    if (n == 2) return {m.fader2, m.fader2_param, m.fader2_seq, m.fader2_param_seq, &m.fader2_seq_index, "fader2_param"};
+    if (n == 3) return {m.fader3, m.fader3_param, m.fader3_seq, m.fader3_param_seq, &m.fader3_seq_index, "fader3_param"};
+    return {m.fader, m.fader_param, m.fader_seq, m.fader_param_seq, &m.fader_seq_index, "fader_param"};
+}
+
+void copy_text(char* field, const char* text) { mixer_copy_text(field, MIXER_NAME_SIZE, text); }
+
+void select(int n, const char* name) {
+    const FaderTexts f = texts(n);
+    FaderState state{};
+    if (const int32_t old = fader_find(f.name); old >= 0) {
+        copy_text(state.param, f.param);
+        fader_transitions[old].kernel(FADER_OP_LEAVE, &state);
+    }
+    const int32_t row = fader_find(name);
+    if (row < 0) return;
+    state.param[0] = 0;
+    input_fill_view(input_event, 1);
+    fader_transitions[row].kernel(FADER_OP_SELECT, &state);
+    state.param[MIXER_NAME_SIZE - 1] = 0;
+    copy_text(f.name, fader_transitions[row].name);
+    copy_text(f.param, state.param);
+    const int32_t index = *f.seq_index & 7;
+    copy_text(f.seq[index], f.name);
+    copy_text(f.param_seq[index], f.param);
+    *f.seq_index = (index + 1) % MIXER_SEQ_COUNT;
+}
+
+void input(int n) {
+    const int32_t row = fader_find(texts(n).name);
+    if (row >= 0) fader_input_kernel(n, fader_transitions[row].kernel);
+}
+}  // namespace
+
+void fader_input_kernel(int n, FaderKernel kernel) {
+    const FaderTexts f = texts(n);
+    FaderState state{};
+    copy_text(state.param, f.param);
+    char kept[MIXER_NAME_SIZE];
+    copy_text(kept, f.param);
+    state.input = &input_event;
+    input_fill_view(input_event, 1);
+    kernel(FADER_OP_INPUT, &state);
+    state.param[MIXER_NAME_SIZE - 1] = 0;
+    if (std::strcmp(state.param, kept) == 0) return;
+    copy_text(f.param, state.param);
+    engine_hooks.control.records_append(time_now, f.record, f.param, 1);
+    copy_text(f.param_seq[((*f.seq_index & 7) + 7) % MIXER_SEQ_COUNT], f.param);
+}
+
+void fader1_select(const char* name) { select(1, name); }
+void fader2_select(const char* name) { select(2, name); }
+void fader3_select(const char* name) { select(3, name); }
+void fader1_input() { input(1); }
+void fader2_input() { input(2); }
+void fader3_input() { input(3); }

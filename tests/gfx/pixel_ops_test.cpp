@@ -1,0 +1,198 @@
+// Full-screen pixel operations: the lane rules and their quirks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/engine.h"
+#include "gfx/pixel_ops.h"
+#include "gfx_fixture.h"
+
+namespace {
+
+constexpr int32_t W = 8, H = 2;
+
+struct PixelOps : ::testing::Test {
+    ScreenSize screen{W, H};
+    std::vector<uint32_t> a = make_frame(), b = make_frame();
+    void fill(uint32_t av, uint32_t bv) {
+        std::fill(a.begin(), a.end(), av);
+        std::fill(b.begin(), b.end(), bv);
+    }
+};
+
+// One lane value in every byte.
+constexpr uint32_t all(uint32_t v) { return v * 0x01010101u; }
+
+TEST_F(PixelOps, TwoFrameLaneRules) {
+    struct Case {
+        const char* what;
+        uint32_t d, s;
+        void (*op)(uint32_t*, const uint32_t*);
+        uint32_t out;
+    };
+    const Case cases[] = {
+        {"blend 256 copies", all(7), all(200), [](uint32_t* d, const uint32_t* s) { gfx_frame_blend(d, s, 256, -1); }, all(200)},
+        {"blend 255 from 0 to 255", all(0), all(255), [](uint32_t* d, const uint32_t* s) { gfx_frame_blend(d, s, 255, -1); }, all(254)},
+        {"blend floors downwards", all(255), all(0), [](uint32_t* d, const uint32_t* s) { gfx_frame_blend(d, s, 1, -1); }, all(254)},
+        {"xfade_add 127 mirrors", all(200), all(200), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_add(d, s, 127, -1); }, all(111)},
+        {"xfade_add 126", all(10), all(20), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_add(d, s, 126, -1); }, all(10 + (20 * 126 >> 7))},
+        {"xfade_add 255 gives B", all(90), all(20), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_add(d, s, 255, -1); }, all(20)},
+        {"xfade_add2 128 saturates", all(200), all(200), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_add2(d, s, 128, -1); }, all(255)},
+        {"xfade_add2 127", all(10), all(20), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_add2(d, s, 127, -1); }, all(10 + (20 * 127 >> 7))},
+        {"xfade_sub 127 folds", all(10), all(20), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_sub(d, s, 127); }, all(9)},
+        {"xfade_sub 127 difference", all(30), all(20), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_sub(d, s, 127); }, all(10)},
+        {"xfade_sub 255", all(30), all(20), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_sub(d, s, 255); }, all(19)},
+        {"xfade_sub 255 of 0", all(30), all(0), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_sub(d, s, 255); }, all(0)},
+        {"xfade_mul 128 is the product", all(200), all(128), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_mul(d, s, 128); }, all(100)},
+        {"xfade_mul 255 one short of B", all(0), all(255), [](uint32_t* d, const uint32_t* s) { gfx_frame_xfade_mul(d, s, 255); }, all(253)},
+        {"add", all(200), all(100), [](uint32_t* d, const uint32_t* s) { gfx_frame_add(d, s); }, all(255)},
+        {"sub", all(100), all(200), [](uint32_t* d, const uint32_t* s) { gfx_frame_sub(d, s); }, all(0)},
+        {"mul", all(255), all(255), [](uint32_t* d, const uint32_t* s) { gfx_frame_mul(d, s); }, all(254)},
+        {"scale32", all(1), all(255), [](uint32_t* d, const uint32_t* s) { gfx_frame_scale32(d, s, 128); }, all(127)},
+    };
+    for (const Case& c : cases) {
+        fill(c.d, c.s);
+        c.op(a.data(), b.data());
+        for (int i = 0; i < W * H; ++i) ASSERT_EQ(a[i], c.out) << c.what << " pixel " << i;
+        EXPECT_EQ(a[W * H], c.d) << c.what << ": the spare row";
+    }
+}
+
+TEST_F(PixelOps, PixelCounts) {
+    fill(0, all(255));
+    gfx_frame_blend(a.data(), b.data(), 256, 5);
+    EXPECT_EQ(a[3], all(255));
+    EXPECT_EQ(a[4], 0u);  // an odd count leaves its last pixel
+    fill(0, all(255));
+    gfx_frame_blend(a.data(), b.data(), 256, 1);
+    gfx_frame_blend(a.data(), b.data(), 256, 0);
+    gfx_frame_blend(a.data(), b.data(), 256, -7);
+    gfx_frame_xfade_add(a.data(), b.data(), 255, 0);
+    gfx_frame_add_const(a.data(), 0x01010101u, 1);
+    EXPECT_EQ(a[0], 0u);  // below the minimum: nothing
+    gfx_frame_xfade_add(a.data(), b.data(), 255, 3);
+    EXPECT_EQ(a[2], all(255));
+    EXPECT_EQ(a[3], 0u);
+}
+
+TEST_F(PixelOps, OneFrameRules) {
+    fill(0x00FFFFFFu, 0);
+    gfx_frame_greyscale(a.data());
+    EXPECT_EQ(a[0], all(253));
+    fill(0xFF0000FFu, 0);  // blue with a full fourth byte
+    gfx_frame_luma_to_alpha(a.data());
+    EXPECT_EQ(a[0], 0x1B0000FFu);  // L of pure blue is 27
+    std::vector<uint8_t> grey(W * H);
+    fill(0x00808080u, 0);
+    gfx_frame_to_grey8(grey.data(), a.data());
+    EXPECT_EQ(grey[W * H - 1], 127);
+
+    fill(0x00FFFFFFu | 0x80000000u, 0);
+    gfx_frame_tint(a.data(), 0x00FFFFFFu);
+    EXPECT_EQ(a[0], 0x00FEFEFEu);
+    fill(0x00102030u, 0);
+    gfx_frame_add_const(a.data(), 0x01FFFF01u, -1);
+    EXPECT_EQ(a[0], 0x01FFFF31u);
+    fill(0x00102030u, 0);
+    gfx_frame_invert_level(a.data(), 256);
+    EXPECT_EQ(a[0], 0xFFEFDFCFu);
+
+    // Saturation 64 keeps every byte; 0 makes all four bytes L.
+    fill(0x40C08020u, 0);
+    gfx_frame_saturation(a.data(), 64);
+    EXPECT_EQ(a[0], 0x40C08020u);
+    gfx_frame_saturation(a.data(), 0);
+    const int L = ((28 * 0x20 + 151 * 0x80) >> 8) + ((76 * 0xC0) >> 8);
+    EXPECT_EQ(a[0], all(uint32_t(L)));
+
+    // Threshold at 255: black stays low, b + g + r = 1 goes high; threshold_rgb at 0 is all low.
+    fill(0, 0);
+    a[1] = 0x00000001u;
+    gfx_frame_threshold(a.data(), 255, 0x11, 0x22);
+    EXPECT_EQ(a[0], 0x11u);
+    EXPECT_EQ(a[1], 0x22u);
+    fill(0x00FFFFFFu, 0);
+    gfx_frame_threshold(a.data(), 0, 0x11, 0x22);
+    EXPECT_EQ(a[0], 0x22u);  // only white at level 0
+    gfx_frame_threshold_rgb(a.data(), 0, 0x44332211u, 0x88776655u);
+    EXPECT_EQ(a[0], 0x44332211u);
+    fill(0x00FF0001u, 0);
+    gfx_frame_threshold_rgb(a.data(), 1, 0x44332211u, 0x88776655u);
+    EXPECT_EQ(a[0], 0x44772211u);
+
+    std::vector<uint8_t> m(W * H + 8, 200), out(W * H + 8, 1);
+    gfx_frame_scale(out.data(), m.data(), 128);
+    EXPECT_EQ(out[W * H - 1], 100);
+    EXPECT_EQ(out[W * H], 1);  // a quarter of a frame, no more
+}
+
+TEST_F(PixelOps, BlendFormsWithTables) {
+    // Map: level per pixel from the table.
+    fill(0, all(255));
+    std::vector<uint8_t> map(W * H, 0), table(256, 0);
+    map[1] = 1;
+    table[1] = 255;
+    gfx_frame_blend_map(a.data(), b.data(), map.data(), table.data());
+    EXPECT_EQ(a[0], 0u);
+    EXPECT_EQ(a[1], all(254));
+
+    // Stride: the source rows are src_skip bytes further apart.
+    std::vector<uint32_t> wide((W + 2) * H, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W + 2; ++x) wide[y * (W + 2) + x] = uint32_t(y * 100 + x);
+    fill(0, 0);
+    gfx_frame_blend_stride(a.data(), wide.data(), 256, 8);
+    EXPECT_EQ(a[W + 3], 103u);
+
+    // Lumakey: word 6 * offset + b + g + r; low half for blue and red, high for green and the fourth.
+    std::vector<uint32_t> ramp(LUMAKEY_BLOCK_WORDS, 0);
+    ramp[6 * 10 + 3] = 256u << 16 | 0u;  // source b + g + r = 3
+    fill(0, 0xFF000102u);
+    a[0] = 0x00000000u;
+    gfx_frame_blend_lumakey(ramp.data(), a.data(), b.data(), 10, -1);
+    EXPECT_EQ(a[0], 0xFF000100u);
+    // Offsets beyond 255 stay inside the block (ASan checks the reads).
+    std::vector<uint32_t> exact(ramp.begin(), ramp.end());
+    gfx_frame_blend_lumakey(exact.data(), a.data(), b.data(), 100000, -1);
+}
+
+TEST_F(PixelOps, RemapAndDisplace) {
+    std::vector<uint32_t> table(W * H);
+    for (int i = 0; i < W * H; ++i) table[i] = uint32_t((W * H - 1 - i) * 4);
+    table[1] = uint32_t(W * H * 4);  // outside the frame
+    table[2] = 6;                    // between two pixels
+    for (int i = 0; i < W * H; ++i) b[i] = uint32_t(i + 1);
+    gfx_frame_remap(b.data(), a.data(), table.data());
+    EXPECT_EQ(a[0], uint32_t(W * H));
+    EXPECT_EQ(a[1], 0u);
+    EXPECT_EQ(a[2], 0u);
+    EXPECT_EQ(a[3], uint32_t(W * H - 3));
+
+    // A black displacement frame copies; a bright one sticks to the last column and row.
+    std::vector<uint32_t> disp = make_frame(0);
+    gfx_frame_displace(a.data(), b.data(), disp.data(), 128);
+    for (int i = 0; i < W * H; ++i) EXPECT_EQ(a[i], b[i]);
+    std::fill(disp.begin(), disp.end(), 0x00FFFFFFu);
+    gfx_frame_displace(a.data(), b.data(), disp.data(), 128);
+    EXPECT_EQ(a[0], b[W * H - 1]);
+}
+
+TEST(Deinterlace, RowsCopiedAndRebuilt) {
+    const int w = 4, h = 6;
+    std::vector<uint32_t> src(w * h), even(w * h, 0xEEEEEEEEu), odd(w * h, 0xEEEEEEEEu);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) src[y * w + x] = all(uint32_t(y * 20 + 1));
+    gfx_deinterlace_even(src.data(), even.data(), w, h);
+    gfx_deinterlace_odd(src.data(), odd.data(), w, h);
+    // Even: k = 2; rows 0, 2, 4 copied, 1 and 3 rebuilt, row 5 left.
+    EXPECT_EQ(even[0], src[0]);
+    EXPECT_EQ(even[1 * w], all((1 >> 1) + (41 >> 1)));
+    EXPECT_EQ(even[4 * w], src[4 * w]);
+    EXPECT_EQ(even[5 * w], 0xEEEEEEEEu);
+    // Odd: rows 1, 3, 5 copied, 2 and 4 rebuilt, row 0 left.
+    EXPECT_EQ(odd[0], 0xEEEEEEEEu);
+    EXPECT_EQ(odd[2 * w + 3], all((21 >> 1) + (61 >> 1)));
+    EXPECT_EQ(odd[5 * w], src[5 * w]);
+}
+
+}  // namespace
