@@ -7,11 +7,11 @@
 #include <system_error>
 
 #include "app/app.h"
-#include "core/hooks.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/picture.h"
+#include "gfx/fonts.h"
 #include "platform/window.h"
 
 Splash splash;
@@ -56,7 +56,7 @@ void print_log(Splash& s, const std::vector<std::string>& recent) {
     const int n = static_cast<int>(std::min<size_t>(recent.size(), SPLASH_LOG_LINES));
     for (int k = 0; k < n; ++k) {
         const std::string& text = recent[recent.size() - 1 - static_cast<size_t>(k)];
-        engine_hooks.gfx.font_print_pic(s.splash_grey, 255, LOG_X, LOG_Y - LOG_STEP * k, 1, text.c_str());
+        font_print_pic(s.splash_grey, 255, LOG_X, LOG_Y - LOG_STEP * k, 1, "%s", text.c_str());
     }
 }
 

@@ -62,7 +62,6 @@ void no_msdos_key(uint8_t, uint8_t, uint8_t, uint8_t) {}
 void no_gui_key(uint8_t, uint8_t, bool) {}
 void no_gui_mouse(int32_t, int32_t, const uint8_t*, const uint8_t*, int32_t) {}
 void no_app_command(uint16_t) {}
-void no_font_print(Picture&, uint32_t, int32_t, int32_t, int, const char*) {}
 
 void default_shutdown_modules() { modules_unload_all(); }
 void default_music_play_stream(const char* file) { log_printf("> MUSIC < no stream player: %s not played", file); }
@@ -90,7 +89,6 @@ constexpr EngineHooks default_hooks = {
             .img_cache_init = nothing,
             .raster_row_table_init = nothing,
             .glshaders_load_list = nothing,
-            .font_print_pic = no_font_print,
             .picture_scale = nullptr,
             .picture_scale8 = nullptr,
         },

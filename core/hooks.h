@@ -42,10 +42,6 @@ struct GfxHooks {
     void (*img_cache_init)();         // end of sources_load: the noise picture into an empty cache
     void (*raster_row_table_init)();  // the rasterizer's row-offset table
     void (*glshaders_load_list)();    // output shader list (only with the GL output on)
-    // Prints `text` as plain text (not a format) into the picture at (x, y) with bitmap font
-    // `font`; an 8-bit picture takes `level` as the glyphs' grey level. Loader thread, while
-    // the core thread starts the engine.
-    void (*font_print_pic)(Picture& picture, uint32_t level, int32_t x, int32_t y, int font, const char* text);
     // Bilinear resamplers of load_picture, any thread. Null (the default): an asked size is
     // ignored (logged once).
     PictureScaleFn picture_scale;   // 32-bit pictures

@@ -2,6 +2,8 @@
 #pragma once
 #include "gfx/alpha_blit.h"
 #include "gfx/blit.h"
+#include "gfx/curves.h"
+#include "gfx/fonts.h"
 #include "gfx/frame_ops.h"
 #include "gfx/gfxlib_init.h"
 #include "gfx/histogram.h"
@@ -12,7 +14,10 @@
 #include "gfx/resample.h"
 #include "gfx/rowfill.h"
 #include "gfx/scale.h"
+#include "gfx/shapes.h"
 #include "gfx/tables.h"
+#include "gfx/target.h"
+#include "gfx/truetype.h"
 
 // Fills engine_hooks.gfx: the output shaders' start when the GL output is on, the
 // rasterizer's row table.

@@ -31,4 +31,5 @@ void gfx_install_hooks() {
     gfx.picture_scale8 = gfx_scale_bilinear8;
     gfx.glshaders_load_list = glshaders_output_start;
     gfx.raster_row_table_init = raster_row_table_init;
+    gfx.freetype_init = freetype_init;
 }

@@ -17,16 +17,14 @@ constexpr int ABOUT_SOURCE_ROW = 1;
 
 void take_stills() {
     SceneCrossfade& x = scene_crossfade;
-    if (x.state == XFADE_ARMED || x.state == XFADE_ARMED_PAD) {
+    if (x.state == XF_REQUESTED || x.state == XF_REQUESTED_SNAPSHOT) {
         const CrossfadeType* row = crossfade_row(x.type);
-        if (row && row->snapshot) {
+        if (row && row->takes_snapshot) {
             frame_copy(xfade_snapshot, frame_output);
-            x.state = XFADE_ARMED;
+            x.state = XF_REQUESTED;
         }
     }
-    if (!overlays_running) return;
-    for (OverlayEffect* row = overlay_effects; row->name; ++row)
-        if (row->enabled && row->snapshot && row->start == -1 && row->buffer) frame_copy(row->buffer, frame_output);
+    overlays_take_snapshots();
 }
 
 void show_about(int32_t elapsed) {

@@ -35,8 +35,7 @@ void mixer_reset_for_test() {
     faders_reset_for_test();
     monoscope = credits_shown = stamp_shown = 0;
     store_point_users = store_point = store_point_index = store_point_users_prev = 0;
-    scene_crossfade = SceneCrossfade{};
-    overlays_running = 0;
+    mixer_effects_reset_for_test();
     preset_autochange = PresetAutochange{0, 0, 1000, 0, -1};
     prompt_text[0] = 0;
     prompt_open = 0;

@@ -47,6 +47,8 @@ bool mixer_init() {
     blur_primed = 0;
     for (int i = 0; i < 512; ++i) sat_table[i] = static_cast<uint8_t>(i < 256 ? i : 255);
     for (int i = 0; i < 256; ++i) grey_table[3 * i] = grey_table[3 * i + 1] = grey_table[3 * i + 2] = static_cast<uint8_t>(i);
+    xf_motion_alloc();
+    overlays_alloc_buffers();
     return ok && n > 0;
 }
 

@@ -36,55 +36,28 @@ int32_t wrap(int64_t value, int32_t n) {
 
 // The first blur type named `name`, or null.
 const BlurType* blur_row(const char* name) {
-    for (const BlurType* row = blur_types; row->kernel; ++row)
-        if (std::strcmp(row->name, name) == 0) return row;
-    return nullptr;
+    const int32_t index = blur_find(name);
+    return index < 0 ? nullptr : &blur_types[index];
 }
 
 void crossfade_step() {
     SceneCrossfade& x = scene_crossfade;
     const CrossfadeType* row = crossfade_row(x.type);
-    if (x.state == XFADE_ARMED) {
-        x.state = XFADE_RUNNING;
-        x.start = time_now;
+    if (x.state == XF_REQUESTED) {
+        x.state = XF_RUNNING;
+        x.start_time = time_now;
         if (row && row->init) row->init(xfade_snapshot);
     }
-    if (x.state != XFADE_RUNNING) return;
-    const int32_t e = time_now - x.start;
-    if (e >= x.duration || !row) {
-        x.state = XFADE_IDLE;
-        return;
-    }
-    row->render(xfade_work, xfade_snapshot, frame_output, e, x.duration, x.param);
-    swap_frame_buffers(&xfade_work, &frame_output);
-}
-
-void overlays_pass() {
-    if (!overlays_running) return;
-    for (OverlayEffect* row = overlay_effects; row->name; ++row) {
-        if (!row->enabled) continue;
-        if (row->start == -1) {
-            row->start = time_now;
-            row->shown = 1;
+    if (x.state == XF_RUNNING) {
+        const int32_t e = time_now - x.start_time;
+        if (e >= x.duration || e < 0 || !row) {
+            x.state = XF_IDLE;
+        } else {
+            row->render(xfade_work, xfade_snapshot, frame_output, e, x.duration, x.param);
+            swap_frame_buffers(&xfade_work, &frame_output);
         }
-        const int64_t t = int64_t{time_now} - row->start;
-        const int64_t rest = int64_t{row->rest_level} * 2047 / 100, peak = int64_t{row->peak_level} * 2047 / 100;
-        int64_t level;
-        if (t < row->fade_in)
-            level = row->fade_in ? t * (peak - rest) / row->fade_in + rest : rest;
-        else if (t < int64_t{row->fade_in} + row->hold)
-            level = peak;
-        else if (t < row->length)
-            level = row->fade_out ? peak - (t - row->fade_in - row->hold) * (peak - rest) / row->fade_out : rest;
-        else {
-            row->enabled = 0;
-            if (overlays_running) --overlays_running;
-            continue;
-        }
-        if (row->shown && row->render)
-            row->render(frame_output, row->buffer, static_cast<int32_t>(level < 0 ? 0 : (level > 2047 ? 2047 : level)),
-                        row->param);
     }
+    xf_motion_settle();
 }
 }  // namespace
 
@@ -246,7 +219,7 @@ void mixer_master_stage(int32_t elapsed, int32_t mouse_x, int32_t mouse_y, const
     if (engine_options.gl_output_on) glshaders_apply(MIX_POINT_OUTPUT, time_now, frame_output, 0);
     store_point_users_prev = store_point_users;
     crossfade_step();
-    overlays_pass();
+    overlays_render_pass();
     mixer_output_tail();
 }
 

@@ -34,47 +34,91 @@ extern int32_t trail_primed;            // the master stage filled the trail rin
 // The frame previews of screen modes 5 and 6.
 extern uint32_t*& frame_preview;
 
-// Crossfade between states: 0 idle, 1 armed, 2 running, 3 armed by the launch pad.
-enum : uint8_t { XFADE_IDLE = 0, XFADE_ARMED = 1, XFADE_RUNNING = 2, XFADE_ARMED_PAD = 3 };
+// The scene crossfade: requested by "fx_scene_fade" (or the launch pad), started and run by
+// the composition's crossfade step.
+enum : uint8_t { XF_IDLE = 0, XF_REQUESTED = 1, XF_RUNNING = 2, XF_REQUESTED_SNAPSHOT = 3 };
 struct SceneCrossfade {
-    uint8_t state;      // XFADE_*
-    uint8_t type;       // row of crossfade_types
-    int32_t param;
-    int32_t duration;   // ms
-    int32_t start;      // show time it started, ms
+    uint8_t state;       // XF_*
+    uint8_t type;        // row of crossfade_types
+    int32_t param;       // the row's parameter
+    int32_t duration;    // ms
+    int32_t start_time;  // show time it started, ms; written by the mixer only
 };
 extern SceneCrossfade scene_crossfade;
 extern uint32_t*& xfade_snapshot;  // the picture taken when a crossfade starts
 extern uint32_t*& xfade_work;      // the frame the crossfade renders into
 extern uint8_t overlays_running;   // enabled rows of overlay_effects
 
-// ---- tables of named effects (rows in order; the row after the last has no kernel) ----
+// ---- tables of named effects (rows in order, looked up by exact name) ----
 struct BlurType {
-    void (*kernel)(int32_t amount);  // amount 1..127; leaves the result in frame_current
+    void (*kernel)(int32_t amount);  // amount 1..127; leaves the result in frame_current; null ends
     const char* name;
+    uint32_t key;  // hotkey character | row index << 8
 };
+constexpr int BLUR_TYPE_COUNT = 6;
+using CrossfadeRender = void (*)(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed,
+                                 int32_t duration, int32_t param);
 struct CrossfadeType {
-    const char* name;
+    const char* name;  // null ends the table
     void (*init)(uint32_t* snapshot);
-    uint8_t snapshot;  // starts from a copy of the presented picture
-    void (*render)(uint32_t* dst, const uint32_t* snapshot, const uint32_t* live, int32_t elapsed,
-                   int32_t duration, int32_t param);
-    int32_t (*parse_param)(const char* text);
+    uint32_t takes_snapshot;  // 1: starts from a copy of the presented picture
+    CrossfadeRender render;   // called with 0 <= elapsed < duration
+    int32_t (*parse_param)(const char* text);  // null: the text's decimal value
 };
+constexpr int CROSSFADE_TYPE_COUNT = 8;
+using OverlayRender = void (*)(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+using OverlayInit = int32_t (*)(const char* text);
 struct OverlayEffect {
     const char* name;  // null ends the table
-    void (*render)(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
-    void (*init)(OverlayEffect& row);
+    OverlayRender render;
+    OverlayInit init;  // parameter text to param; null: the text's decimal value
     uint8_t enabled, snapshot, shown;
-    uint32_t* buffer;
+    uint32_t* buffer;  // still of the output when the row starts (rows with `snapshot` only)
     int32_t param;
-    int32_t start;  // show time, -1 not started
-    int32_t length, fade_in, hold, fade_out;  // ms
-    int32_t rest_level, peak_level;           // percent
+    int32_t start_time;                       // show time of the run's first frame, -1 not stamped
+    int32_t length, fade_in, hold, fade_out;  // ms, 0..9999999 each
+    int32_t level_edge, level_hold;           // percent 0..100
 };
-extern const BlurType blur_types[];
-extern const CrossfadeType crossfade_types[];
-extern OverlayEffect overlay_effects[];
+constexpr int OVERLAY_EFFECT_COUNT = 7;
+extern const BlurType blur_types[BLUR_TYPE_COUNT + 1];
+extern const CrossfadeType crossfade_types[CROSSFADE_TYPE_COUNT + 1];
+extern OverlayEffect overlay_effects[OVERLAY_EFFECT_COUNT + 1];
+
+// ---- blur types ----
+// Row of the first blur type named exactly `name` / whose key's low byte is `key`, or -1.
+int32_t blur_find(const char* name);
+int32_t blur_find_key(uint8_t key);
+// Row whose name is the master blur's (blur_name), or -1: the mixer panel's choice.
+int32_t blur_index();
+// Makes row `index` the master blur: blur_name, the next entry of the blur sequence, and a
+// played "blur" record at time_now. An index outside the table does nothing.
+void blur_select(int32_t index);
+// A hotkey: selects the first row with that key; false when no row has it.
+bool blur_hotkey(uint8_t key);
+
+// ---- scene crossfade ----
+// "fx_scene_fade" with its argument "duration,type name,parameter": a known type name
+// requests that crossfade (the duration may name a record define); others do nothing.
+void scene_crossfade_request(const char* argument);
+// Once at mixer start-up: the "blow" grid, the "motion" history ("preset_xfmotion_frames")
+// and the "banner" strips.
+void xf_motion_alloc();
+// The tempo "motion" took for its first half, back once no motion crossfade runs.
+void xf_motion_settle();
+
+// ---- output overlays ----
+// "fx_overlay" with its argument: "on", "off" or "end" and a name, or the start form
+// "fade_in-hold-fade_out,edge-hold,name,parameter" (parts may name record defines).
+void overlay_command(const char* argument);
+void overlay_start(const char* timing, const char* levels, const char* name, const char* param);
+void overlay_switch(const char* word, const char* name);
+// Once at mixer start-up: a buffer for every row that takes a still.
+void overlays_alloc_buffers();
+// Start of the composition: stills of the previous output for rows about to start.
+void overlays_take_snapshots();
+// After the crossfade step: every enabled row's level from its envelope, drawn in table order.
+void overlays_render_pass();
+extern Picture* overlay_pic_picture;  // the "pic" overlay's picture, owned by the image cache
 
 // ---- fader transitions ----
 enum : int32_t { FADER_OP_RENDER = 0, FADER_OP_SELECT = 1, FADER_OP_LEAVE = 2, FADER_OP_INPUT = 3 };

@@ -79,5 +79,82 @@ void mixer_init_reset_for_test();
 int mixer_fader_map_count();
 const char* mixer_fader_map_key(int index);
 void faders_reset_for_test();
+
+// ---- blur kernels (amount 1..127; frame_current in and out, frame_back the history) ----
+void mixer_blur_motion(int32_t a);
+void mixer_blur_lumasatur(int32_t a);
+void mixer_blur_luma(int32_t a);
+void mixer_blur_horizontal(int32_t a);
+void mixer_blur_vertical(int32_t a);
+void mixer_blur_gausian(int32_t a);
+// A motion trail weighted per pixel by mixer_mask (8-bit, or the blue byte of a 32-bit
+// mask); no table row names it.
+void mixer_blur_masked(int32_t a);
+
+// ---- crossfade renders, inits and parameter parsers ----
+void xf_cross(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration, int32_t param);
+void xf_adds(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration, int32_t param);
+void xf_adds_blur(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+                  int32_t param);
+void xf_block_move_init(uint32_t* snapshot);
+void xf_block_move(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+                   int32_t param);
+int32_t xf_stripe_shift_param(const char* text);
+void xf_stripe_shift_init(uint32_t* snapshot);
+void xf_stripe_shift(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+                     int32_t param);
+void xf_blow_init(uint32_t* snapshot);
+void xf_blow(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration, int32_t param);
+void xf_motion_init(uint32_t* snapshot);
+void xf_motion(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+               int32_t param);
+void xf_banner(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+               int32_t param);
+// Noise kernels beside the table (blue and green only; nothing requests them).
+void xf_noise_fold(uint32_t* frame, int32_t elapsed, int32_t duration);
+void xf_cross_noise(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+                    int32_t param);
+void xf_noise_table(uint32_t* frame, int32_t elapsed, int32_t duration);
+// The three set-up steps of xf_motion_alloc.
+void xf_blow_grid_build();
+void xf_motion_history_alloc();
+void xf_banner_geometry_build();
+
+// "blow": a 41 x 31 vertex grid over the screen, two faces a cell, one particle a face.
+constexpr int XF_BLOW_COLS = 40, XF_BLOW_ROWS = 30, XF_BLOW_FACES = 2 * XF_BLOW_COLS * XF_BLOW_ROWS;
+struct BlowParticle {
+    float vx, vy;  // pixels per millisecond
+    float cx, cy;  // the cell's centre, pixels
+    float spin;    // radians per millisecond
+};
+extern BlowParticle blow_particles[XF_BLOW_FACES];
+// "block_move": one direction 0..7 per block of the 40 x 30 grid.
+extern uint8_t block_move_dirs[XF_BLOW_COLS * XF_BLOW_ROWS];
+
+// "motion": the history of the first half.
+constexpr int XF_MOTION_MAX_FRAMES = 70;
+extern int32_t xf_motion_capacity;  // history frames allocated, 0..70 (1 before the set-up)
+extern int32_t xf_motion_count;     // frames recorded in the running (or last) crossfade
+extern uint32_t* xf_motion_frames[XF_MOTION_MAX_FRAMES];
+extern int32_t xf_motion_times[XF_MOTION_MAX_FRAMES];  // elapsed ms of each recording
+
+// ---- overlay renders and parameter parsers ----
+void overlay_fade(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+void overlay_flash(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+int32_t overlay_pic_init(const char* text);
+void overlay_pic(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+int32_t overlay_fft_pos_init(const char* text);
+int32_t overlay_fft_osci_init(const char* text);
+void overlay_fft_osci(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+void overlay_fft_hex(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+void overlay_fft_lines(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+int32_t overlay_rgb_split_init(const char* text);
+void overlay_rgb_split(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
+
+// The screen-size 32-bit picture record of a frame (for blits and textures).
+Picture frame_picture(uint32_t* frame);
+// Crossfades, overlays and the motion history back to program start (tests only).
+void mixer_effects_reset_for_test();
+void xf_motion_reset_for_test();
 // Input on fader n (1..3) through `kernel`, the kernel of its current transition.
 void fader_input_kernel(int n, FaderKernel kernel);

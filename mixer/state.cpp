@@ -27,14 +27,8 @@ uint32_t*& xfade_work = frame_mixer_c;
 uint8_t overlays_running = 0;
 PresetAutochange preset_autochange = {0, 0, 1000, 0, -1};
 
-// The tables that the blur, crossfade and overlay kernels fill in; until then each holds
-// only its end row, so every name looked up in them does nothing.
-const BlurType blur_types[] = {{nullptr, ""}};
-const CrossfadeType crossfade_types[] = {{"", nullptr, 0, nullptr, nullptr}};
-OverlayEffect overlay_effects[] = {{}};
-
 const CrossfadeType* crossfade_row(uint8_t type) {
-    for (int i = 0; crossfade_types[i].render; ++i)
+    for (int i = 0; crossfade_types[i].name; ++i)
         if (i == type) return &crossfade_types[i];
     return nullptr;
 }

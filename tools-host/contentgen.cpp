@@ -5,11 +5,14 @@
 //   pack/velmora/dotcol.tga              32 dot colours, 24-bit
 //   pack/velmora/splash.tga              384 x 256 colour splash
 //   pack/velmora/splash_mask.tga         384 x 256 grey mask of the splash
+//   pack/velmora/patterns.tga            the GUI's 32 fill patterns, 16 x 16 each, side by side
 //   pack/velmora/motionblur/mask.tga     640 x 480 grey mask of the mixer's blur
 //   pack/velmora/fadermaps/list.txt      the fader map list and its 640 x 480 grey maps
 //   pack/velmora/monoscope/picture.tga   640 x 480 test picture of the monoscope
 //   pack/velmora/monoscope/digits.tga    24 x 540 grey clock digits 0-9 and the colon, grey 127 clear
 //   pack/velmora/stamp.tga               64 x 32 stamp added onto the output
+//   pack/velmora/overlays/title.png      640 x 160 show title with soft alpha, for "pic" cues
+//   pack/velmora/overlays/vignette.png   1280 x 720 black border fading in from transparent
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
 //   dat/velmora/test/...                 a colour-mapped TGA, a JPEG and a PNG read from disk
 //
@@ -141,7 +144,8 @@ std::vector<uint8_t> png(const std::vector<uint8_t>& samples, int w, int h, int 
     std::vector<uint8_t> header;
     put_be32(header, uint32_t(w));
     put_be32(header, uint32_t(h));
-    header.insert(header.end(), {8, uint8_t(channels == 3 ? 2 : 0), 0, 0, 0});
+    const uint8_t colour_type = channels == 4 ? 6 : (channels == 3 ? 2 : 0);
+    header.insert(header.end(), {8, colour_type, 0, 0, 0});
     png_chunk(out, "IHDR", header);
     std::vector<uint8_t> raw;
     const size_t stride = size_t(w) * channels;
@@ -406,7 +410,69 @@ void write_colour_mapped(const fs::path& path) {
         fail("cannot write " + path.string());
 }
 
+// 32 tiles of 16 x 16 for marking GUI areas: stripes, checks, dots, grids and hatches in a few
+// shades. A zero pixel lets the background show through, so every tile keeps gaps; inked
+// pixels carry a zero fourth byte like the GUI's own pixels.
+Canvas fill_patterns() {
+    constexpr int TILE = 16, COUNT = 32;
+    static const uint8_t shades[4][3] = {{96, 96, 96}, {64, 80, 128}, {128, 64, 64}, {72, 112, 72}};
+    Canvas c(TILE * COUNT, TILE);
+    for (int n = 0; n < COUNT; ++n) {
+        const uint8_t* s = shades[n / 8];
+        for (int y = 0; y < TILE; ++y)
+            for (int x = 0; x < TILE; ++x) {
+                bool ink = false;
+                switch (n % 8) {
+                    case 0: ink = (x + y) % 4 == 0; break;                  // diagonal hatch
+                    case 1: ink = (x - y + TILE) % 4 == 0; break;           // the other diagonal
+                    case 2: ink = y % 4 == 0; break;                        // horizontal stripes
+                    case 3: ink = x % 4 == 0; break;                        // vertical stripes
+                    case 4: ink = (x / 2 + y / 2) % 2 == 0; break;          // small checks
+                    case 5: ink = x % 4 == 1 && y % 4 == 1; break;          // dots
+                    case 6: ink = x % 8 == 0 || y % 8 == 0; break;          // grid
+                    case 7: ink = (x + y) % 4 == 0 || (x - y + TILE) % 4 == 0; break;  // cross hatch
+                }
+                if (ink) c.set(n * TILE + x, y, s[0], s[1], s[2], 0);
+            }
+    }
+    return c;
+}
+
 }  // namespace
+
+// Pictures for the "pic" output overlay: drawn at the screen's top left at their own size,
+// through their alpha. Names are lower case: cue texts reach the image cache lower-cased.
+std::vector<uint8_t> overlay_title() {
+    constexpr int W = 640, H = 160, CELL = 12, GAP = 2;
+    std::vector<uint8_t> rgba(size_t(W) * H * 4, 0);
+    const int word_w = 7 * 5 * CELL + 6 * GAP * CELL, left = (W - word_w) / 2, top = (H - 7 * CELL) / 2;
+    for (int letter = 0; letter < 7; ++letter)
+        for (int row = 0; row < 7; ++row)
+            for (int col = 0; col < 5; ++col) {
+                if (!(GLYPHS[row][letter] >> (4 - col) & 1)) continue;
+                const int x0 = left + letter * (5 + GAP) * CELL + col * CELL, y0 = top + row * CELL;
+                for (int y = y0; y < y0 + CELL; ++y)
+                    for (int x = x0; x < x0 + CELL; ++x) {
+                        // Soft cell edges: alpha falls off over the outer two pixels.
+                        const int edge = std::min({x - x0, x0 + CELL - 1 - x, y - y0, y0 + CELL - 1 - y});
+                        uint8_t* p = &rgba[(size_t(y) * W + x) * 4];
+                        p[0] = uint8_t(255 - row * 12), p[1] = uint8_t(200 + letter * 8), p[2] = 255;
+                        p[3] = uint8_t(edge >= 2 ? 255 : 96 + edge * 64);
+                    }
+            }
+    return rgba;
+}
+
+std::vector<uint8_t> overlay_vignette() {
+    constexpr int W = 1280, H = 720, BORDER = 160;
+    std::vector<uint8_t> rgba(size_t(W) * H * 4, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int d = std::min({x, W - 1 - x, y, H - 1 - y});
+            rgba[(size_t(y) * W + x) * 4 + 3] = uint8_t(d >= BORDER ? 0 : (BORDER - d) * 255 / BORDER);
+        }
+    return rgba;
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -427,6 +493,7 @@ int main(int argc, char** argv) {
     save_tga(pack / "splash.tga", splash_picture.data(), SPLASH_W, SPLASH_H, 2);
     const std::vector<uint8_t> mask = flipped_rows(splash_mask(), SPLASH_W, SPLASH_H, 1);
     save_tga(pack / "splash_mask.tga", mask.data(), SPLASH_W, SPLASH_H, 1);
+    write_file(pack / "patterns.tga", tga32(fill_patterns()));
 
     const std::vector<uint8_t> blur = blur_mask();
     save_tga(pack / "motionblur" / "mask.tga", blur.data(), MIX_W, MIX_H, 1);
@@ -437,6 +504,8 @@ int main(int argc, char** argv) {
     save_tga(pack / "monoscope" / "digits.tga", digits.data(), 24, 540, 1);
     const Canvas stamp_picture = stamp();
     save_tga(pack / "stamp.tga", stamp_picture.bgra.data(), stamp_picture.width, stamp_picture.height, 2);
+    write_file(pack / "overlays" / "title.png", png(overlay_title(), 640, 160, 4));
+    write_file(pack / "overlays" / "vignette.png", png(overlay_vignette(), 1280, 720, 4));
 
     const Canvas colour = test_colour();
     const std::vector<uint8_t> grey = test_grey();

@@ -11,6 +11,7 @@
 #include "data/datapack.h"
 #include "gfx/gfx.h"
 #include "gfx/glshaders.h"
+#include "gfx/truetype.h"
 
 TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     const std::string pack = std::string(VELMORA_BINARY_DIR) + "/run/velmora.dat";
@@ -29,6 +30,7 @@ TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     EXPECT_NE(engine_hooks.gfx.picture_scale, nullptr);
     EXPECT_NE(engine_hooks.gfx.gfxlib_init, defaults.gfx.gfxlib_init);
     EXPECT_EQ(output_scaler, &gfx_scale_bilinear);
+    EXPECT_EQ(engine_hooks.gfx.freetype_init, &freetype_init);
     EXPECT_EQ(engine_hooks.shell.output_recreate, &output_recreate);
     EXPECT_EQ(engine_hooks.shell.gui_displays_recreate, &gui_displays_recreate);
     EXPECT_EQ(engine_hooks.shell.displays_release, &displays_release);

@@ -38,6 +38,7 @@ std::atomic<int32_t> frames_begun{0};
 bool quit_during_start = false;  // set before the run
 int32_t start_faders[3] = {-1, -1, -1};  // set before the run
 uint32_t slot_colours[4] = {};           // set before the run
+void (*at_scene)() = nullptr;            // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
 struct MockBlock {
@@ -86,6 +87,7 @@ void scene() {
     int32_t* faders[3] = {&mixer_state.cross_fade, &mixer_state.cross_fade2, &mixer_state.cross_fade3};
     for (int f = 0; f < 3; ++f)
         if (start_faders[f] >= 0) *faders[f] = start_faders[f];
+    if (at_scene) at_scene();
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
 }
@@ -183,6 +185,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     quit_during_start = setup.quit_during_start;
     for (int i = 0; i < 3; ++i) start_faders[i] = setup.faders[i];
     for (int i = 0; i < 4; ++i) slot_colours[i] = setup.slot_colours[i];
+    at_scene = setup.at_scene;
     for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
         ini_add_line(line);
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());

@@ -17,6 +17,7 @@ struct ShellRunSetup {
     int32_t faders[3] = {-1, -1, -1};      // cross_fade, cross_fade2, cross_fade3 once the scene is made; -1 leaves it
     uint32_t slot_colours[4] = {};         // nonzero: that slot draws this colour instead of its mark
     int32_t keep_frames = 0;               // presented frames kept in ShellRunResult::frames
+    void (*at_scene)() = nullptr;          // core thread, when the show scene is made (after the faders)
 };
 
 // One slot render the module saw.

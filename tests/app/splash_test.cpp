@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/hooks.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "data/datapack.h"
 #include "data/picture.h"
+#include "gfx/fonts.h"
 
 namespace {
 // A splash whose buffers live in the test: every picture byte `picture_value`, the mask
@@ -39,30 +39,22 @@ struct TestSplash {
     }
 };
 
-struct Printed {
-    std::string text;
-    int32_t x, y;
-    uint32_t level;
-    int font;
-};
-std::vector<Printed> printed;
-uint8_t print_level = 200;  // what the fake font writes at (x, y) of an 8-bit picture
-
-void fake_print(Picture& picture, uint32_t level, int32_t x, int32_t y, int font, const char* text) {
-    printed.push_back({text, x, y, level, font});
-    if (picture.kind == PICTURE_GREY && x >= 0 && y >= 0 && x < picture.width && y < picture.height)
-        picture.pixels[size_t(y) * picture.width + x] = print_level;
+// The grey picture's bytes after the log entries (newest first, lowest) are printed as the
+// splash prints them: font 1 at level 255 from (10, 184) up in steps of 7.
+std::vector<uint8_t> printed_grey(const std::vector<std::string>& newest_first) {
+    std::vector<uint8_t> grey(SPLASH_PIXELS, 0);
+    Picture p{PICTURE_GREY, SPLASH_WIDTH, SPLASH_HEIGHT, grey.data()};
+    for (size_t k = 0; k < newest_first.size(); ++k)
+        font_print_pic(p, 255, 10, 184 - 7 * int32_t(k), 1, "%s", newest_first[k].c_str());
+    return grey;
 }
 
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        printed.clear();
-        engine_hooks.gfx.font_print_pic = fake_print;
         splash_blank_request = 0;
     }
     void TearDown() override {
-        engine_hooks_reset();
         splash_blank_request = 0;
         ini_clear_for_test();
     }
@@ -97,33 +89,38 @@ TEST_F(SplashTest, TextLevelsSaturateInTheBottomRowsAndFoldAbove) {
     TestSplash t(100, -1, 0);
     // Grey row 200 is not cleared by the pass; it lies on capture row 55, in the saturated band.
     t.grey[size_t(200) * SPLASH_WIDTH + 30] = 200;
-    print_level = 200;
-    splash_compose(t.s, {"."});  // the newest entry at y 184: capture row 71
+    splash_compose(t.s, {"H"});  // the newest entry at y 184 (capture row 71): H inks (10, 184)
     for (int ch = 0; ch < 3; ++ch) {
         EXPECT_EQ(t.capture(55, 30, ch), 255);  // 100 + 200 saturates
-        EXPECT_EQ(t.capture(71, 10, ch), 211);  // 100 + 200 folds
-        EXPECT_EQ(t.capture(71, 11, ch), 100);  // no text beside it
+        EXPECT_EQ(t.capture(71, 10, ch), 156);  // 100 + 255 folds
+        EXPECT_EQ(t.capture(71, 11, ch), 100);  // no ink beside it
     }
 }
 
 TEST_F(SplashTest, TheNewestEighteenLogEntriesArePrintedNewestLowest) {
     for (size_t count : {size_t(0), size_t(3), size_t(18), size_t(25)}) {
         SCOPED_TRACE(count);
-        printed.clear();
         std::vector<std::string> recent;  // oldest first
-        for (size_t i = 0; i < count; ++i) recent.push_back("entry " + std::to_string(i));
+        for (size_t i = 0; i < count; ++i) recent.push_back("entry %d " + std::to_string(i));
         TestSplash t(0, -1, 0);
         splash_compose(t.s, recent);
         const size_t shown = count < 18 ? count : 18;
-        ASSERT_EQ(printed.size(), shown);
-        for (size_t k = 0; k < shown; ++k) {
-            EXPECT_EQ(printed[k].text, "entry " + std::to_string(count - 1 - k));
-            EXPECT_EQ(printed[k].x, 10);
-            EXPECT_EQ(printed[k].y, 184 - 7 * int32_t(k));
-            EXPECT_EQ(printed[k].level, 255u);
-            EXPECT_EQ(printed[k].font, 1);
-        }
+        std::vector<std::string> newest_first;
+        for (size_t k = 0; k < shown; ++k) newest_first.push_back(recent[count - 1 - k]);
+        EXPECT_TRUE(t.grey == printed_grey(newest_first));
+        if (count > 0) EXPECT_EQ(t.grey[size_t(187) * SPLASH_WIDTH + 10], 255);  // the newest line's "e"
     }
+}
+
+TEST_F(SplashTest, ALogLineShowsItsOwnGlyphs) {
+    TestSplash t(0, -1, 0);
+    splash_compose(t.s, {"> gfxlib < init"});
+    int ink = 0;
+    for (int32_t y = 184; y < 190; ++y)
+        for (int32_t x = 10; x < 10 + 15 * 6; ++x) ink += t.grey[size_t(y) * SPLASH_WIDTH + x] == 255;
+    EXPECT_GT(ink, 40);
+    EXPECT_TRUE(t.grey == printed_grey({"> gfxlib < init"}));
+    EXPECT_FALSE(t.grey == printed_grey({"> gfxlib < inix"}));
 }
 
 TEST_F(SplashTest, TheGreyTextRowsAreClearedEachPass) {
@@ -168,7 +165,7 @@ TEST_F(SplashTest, PicturesOfAnotherSizeOrKindAreNotRead) {
         t.s.capture.assign(SPLASH_BACKGROUND_BYTES, 7);
         splash_compose(t.s, {"."});
         EXPECT_EQ(t.capture(100, 0, 0), 7);
-        EXPECT_TRUE(printed.empty());
+        EXPECT_TRUE(t.grey == std::vector<uint8_t>(SPLASH_PIXELS, 0));  // nothing printed
     }
 }
 

@@ -1,5 +1,5 @@
 // The loader thread: passes drawn until it is told to stop, and no pass when the stop comes
-// first.
+// first. A pass is seen by the blank request it takes up.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,15 +8,18 @@
 #include <thread>
 
 #include "app/splash.h"
-#include "core/hooks.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "data/datapack.h"
 
 namespace {
-std::atomic<int> prints{0};
-void counting_print(Picture&, uint32_t, int32_t, int32_t, int, const char*) {
-    prints.fetch_add(1);
+// Raises a blank request and waits until a pass has taken it up.
+bool one_pass() {
+    splash_blank_request = 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (splash_blank_request.load() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return splash_blank_request.load() == 0;
 }
 
 class LoaderThreadTest : public ::testing::Test {
@@ -27,14 +30,13 @@ protected:
         splash_reset_for_test();
         ini_clear_for_test();
         ini_add_line("loader_priority=0");  // a pass every millisecond
-        engine_hooks.gfx.font_print_pic = counting_print;
-        prints = 0;
+        splash_blank_request = 0;
         log_line("> test < one entry for the splash");
         ASSERT_TRUE(splash_prepare());
     }
     void TearDown() override {
         splash_reset_for_test();
-        engine_hooks_reset();
+        splash_blank_request = 0;
         ini_clear_for_test();
         datapack_close();
     }
@@ -42,24 +44,21 @@ protected:
 
 TEST_F(LoaderThreadTest, PassesRunUntilTheStopAndTheThreadReportsItsEnd) {
     ASSERT_TRUE(loader_start());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (prints.load() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GE(prints.load(), 3);
-    splash_blank_request.fetch_add(1);  // the core thread's request, while the thread runs
+    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(one_pass()) << pass;
     loader_stop = 1;
     splash.loader.join();
     EXPECT_EQ(loader_done.load(), 1);
-    const int after = prints.load();
+    splash_blank_request = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(prints.load(), after);
+    EXPECT_EQ(splash_blank_request.load(), 1);  // no pass after the end
 }
 
 TEST_F(LoaderThreadTest, AStopBeforeTheFirstPassDrawsNothing) {
     loader_stop = 1;
+    splash_blank_request = 1;
     ASSERT_TRUE(loader_start());
     splash.loader.join();
     EXPECT_EQ(loader_done.load(), 1);
-    EXPECT_EQ(prints.load(), 0);
+    EXPECT_EQ(splash_blank_request.load(), 1);
 }
 }  // namespace
