@@ -275,3 +275,16 @@ TEST_F(Commands, MusicFromScriptsStaysInTheDataFolders) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Commands, GotoBackwardsReplaysInLaterPassesNotInItsOwn) {
+    records_append(600, "log", "again", 0);
+    records_append(1000, "goto", "500", 0);
+    time_now = 1000;
+    play(1000);  // would never end if the pass went back to the events it re-armed
+    EXPECT_EQ(time_now.load(), 500);
+    EXPECT_EQ(record_snapshot(), (std::vector<Ev>{{600, "log", "again", 0}, {1000, "goto", "500", 0}}));
+    play(640);
+    EXPECT_EQ(log_recent_text(1).front(), "again");
+}
+}  // namespace
