@@ -14,5 +14,9 @@ void fader_input_by_index(int index);
 // The state browser's position in its folder, and the last Right-Ctrl + Right press (ms).
 extern int32_t state_browser_index;
 extern int32_t last_right_press;
+// Switches the Right-Ctrl hotkeys toggle for the info overlay and the GUI to read.
+extern uint8_t info_overlay_on;   // the on-screen information text (it also enables the prompt)
+extern uint8_t mouse_pointer_on;  // the overlay draws the mouse pointer
+extern uint8_t gui_alt_view;      // the GUI's alternative view
 
 void hotkeys_reset_for_test();
