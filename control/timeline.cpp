@@ -184,6 +184,24 @@ void timeline_load_list() {
     confman_close(desc);
 }
 
+void timeline_save_list() {
+    ConfmanDesc desc = timeline_list_desc();
+    ListColumns c;
+    ConfmanField fields[8];
+    point_columns(fields, c);
+    confman_save_list(desc, fields, timeline_count, [&c](int32_t i) {
+        const TimelineEntry& e = timeline_entries[i];
+        c.preset = e.file;
+        c.time = e.time;
+        c.xfade = e.xfade;
+        c.xfade_time = e.xfade_time;
+        c.type_word = option_entry(TIMELINE_XFADE_TYPES, e.xfade_type);
+        c.active = e.active;
+        c.param = static_cast<uint8_t>(e.param);
+    });
+    log_line("timeline saved");
+}
+
 void timeline_start() {
     scene_fade_clear();
     const int32_t start = ini_has("timeline_time") ? ini_get_int("timeline_time") : 0;

@@ -189,3 +189,48 @@ TEST_F(Timeline, RemovingKeyTriggersFromTheFrontSkipsTheOneMovedUp) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Timeline, EditingOperationsStayInsideTheTable) {
+    script("timeline(1000, \"a.crs\");\ntimelineXF(5000, \"b.crs\", 800, 6, 9);\ntimeline(9000, \"c.crs\");\n");
+    EXPECT_EQ(timeline_time_to_x(5000, 0, 10000, 1000), 500);
+    EXPECT_EQ(timeline_time_to_x(10000, 0, 10000, 1000), -1);
+    EXPECT_EQ(timeline_x_to_time(250, 0, 10000, 1000), 2500);
+
+    timeline_state.selected = 2;
+    timeline_select_step(true);  // from the last: the first
+    EXPECT_EQ(timeline_state.selected, 0);
+    timeline_select_step(false);
+    EXPECT_EQ(timeline_state.selected, 2);
+    EXPECT_EQ(timeline_state.selected_time, 9000);
+
+    // Saved and read back, the list gives the same cues.
+    timeline_save_list();
+    const std::vector<uint8_t> saved = read_bytes(folder.file("dat/timeline.ctd"));
+    EXPECT_EQ(std::string(saved.begin(), saved.end()).substr(0, 58),
+              "a.crs 1000 0 0 cross 1 0\r\nb.crs 5000 1 800 adds_blur 1 9\r\n");
+    timeline_select_entry(1);
+    timeline_delete_selected();
+    EXPECT_EQ(timeline_count, 2);
+    EXPECT_EQ(timeline_entries[1].file, "c.crs");
+    EXPECT_EQ(timeline_state.selected, -1);
+    timeline_set_selected_active(0);  // nothing selected: nothing changes
+    EXPECT_EQ(timeline_selected_active(), 0);
+    EXPECT_EQ(timeline_entries[0].active, 1);
+
+    pack({{"timeline.ctd", std::string(saved.begin(), saved.end())}});
+    ini_remove("timeline_js");
+    timeline_init();
+    ASSERT_EQ(timeline_count, 3);
+    EXPECT_EQ(timeline_entries[1].file, "b.crs");
+    EXPECT_EQ(timeline_entries[1].xfade_type, 6);
+    EXPECT_EQ(timeline_entries[1].param, 9);
+
+    timeline_cursor = 100;
+    timeline_state.loop_start = 400;
+    EXPECT_EQ(timeline_button(3), 400);  // the cursor before the loop start
+    EXPECT_FALSE(timeline_button_lit(0));
+    timeline_button(0);
+    EXPECT_TRUE(timeline_button_lit(0));
+}
+}  // namespace
