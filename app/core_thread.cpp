@@ -1,6 +1,7 @@
 // The core thread: start-up, frame loop and shutdown.
 #include "app/core_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "core/slots.h"
 #include "gfx/glshaders.h"
 #include "platform/window.h"
+#include "show/show.h"
 
 namespace {
 constexpr const char* DISPLAY_WINDOW_TITLE = "[ PELLORIND ]";
@@ -97,7 +99,8 @@ bool core_startup() {
 
     {
         WindowPumpPause pause;
-        glshaders_startup(screen_width, screen_height);
+        // The show's scene draws 1280 x 720 into the window's back buffer whatever the screen.
+        glshaders_startup(std::max(screen_width, SHOW_WIDTH), std::max(screen_height, SHOW_HEIGHT));
     }
     gl_output_window = gl_window_id(gl_window);
 
@@ -139,7 +142,11 @@ bool core_startup() {
         WindowPumpPause pause;
         displays_init();
     }
-    engine_hooks.show.create_show_scene();
+    if (const int code = engine_hooks.show.create_show_scene(); code != 0) {
+        fail_start("the show scene could not be started", Started::engine);
+        app_exit_code = code;
+        return false;
+    }
 
     log_printf(". memory usage: %d MB", static_cast<int>(mem_counter.load() / 1048576));
     log_line("> VELMORA < inner loop start");

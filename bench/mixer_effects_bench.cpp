@@ -67,12 +67,24 @@ void blur_bench(benchmark::State& state, int row, int32_t amount) {
     report(state, s);
 }
 
-void BM_blur_motion(benchmark::State& st) { blur_bench(st, 0, 64); }
-void BM_blur_lumasatur(benchmark::State& st) { blur_bench(st, 1, 64); }
-void BM_blur_luma(benchmark::State& st) { blur_bench(st, 2, 64); }
-void BM_blur_horizontal(benchmark::State& st) { blur_bench(st, 3, 15); }
-void BM_blur_vertical(benchmark::State& st) { blur_bench(st, 4, 15); }
-void BM_blur_gausian(benchmark::State& st) { blur_bench(st, 5, 15); }
+void BM_blur_motion(benchmark::State& st) {
+    blur_bench(st, 0, 64);
+}
+void BM_blur_lumasatur(benchmark::State& st) {
+    blur_bench(st, 1, 64);
+}
+void BM_blur_luma(benchmark::State& st) {
+    blur_bench(st, 2, 64);
+}
+void BM_blur_horizontal(benchmark::State& st) {
+    blur_bench(st, 3, 15);
+}
+void BM_blur_vertical(benchmark::State& st) {
+    blur_bench(st, 4, 15);
+}
+void BM_blur_gausian(benchmark::State& st) {
+    blur_bench(st, 5, 15);
+}
 void BM_blur_masked(benchmark::State& st) {
     const Size s = SIZES[st.range(0)];
     Stage stage(s);
@@ -101,15 +113,33 @@ void crossfade_bench(benchmark::State& state, int row, int32_t param) {
     report(state, s);
 }
 
-void BM_xf_cross(benchmark::State& st) { crossfade_bench(st, 0, 0); }
-void BM_xf_adds(benchmark::State& st) { crossfade_bench(st, 1, 0); }
-void BM_xf_blow(benchmark::State& st) { crossfade_bench(st, 2, 0); }
-void BM_xf_stripe_shift(benchmark::State& st) { crossfade_bench(st, 3, 0); }
-void BM_xf_block_move(benchmark::State& st) { crossfade_bench(st, 4, 100); }
-void BM_xf_motion(benchmark::State& st) { crossfade_bench(st, 5, 0); }
-void BM_xf_adds_blur(benchmark::State& st) { crossfade_bench(st, 6, 0); }
-void BM_xf_banner_slide(benchmark::State& st) { crossfade_bench(st, 7, 1); }
-void BM_xf_banner_turn(benchmark::State& st) { crossfade_bench(st, 7, 4); }
+void BM_xf_cross(benchmark::State& st) {
+    crossfade_bench(st, 0, 0);
+}
+void BM_xf_adds(benchmark::State& st) {
+    crossfade_bench(st, 1, 0);
+}
+void BM_xf_blow(benchmark::State& st) {
+    crossfade_bench(st, 2, 0);
+}
+void BM_xf_stripe_shift(benchmark::State& st) {
+    crossfade_bench(st, 3, 0);
+}
+void BM_xf_block_move(benchmark::State& st) {
+    crossfade_bench(st, 4, 100);
+}
+void BM_xf_motion(benchmark::State& st) {
+    crossfade_bench(st, 5, 0);
+}
+void BM_xf_adds_blur(benchmark::State& st) {
+    crossfade_bench(st, 6, 0);
+}
+void BM_xf_banner_slide(benchmark::State& st) {
+    crossfade_bench(st, 7, 1);
+}
+void BM_xf_banner_turn(benchmark::State& st) {
+    crossfade_bench(st, 7, 4);
+}
 
 void overlay_bench(benchmark::State& state, OverlayRender render, int32_t level, int32_t param) {
     const Size s = SIZES[state.range(0)];
@@ -121,18 +151,31 @@ void overlay_bench(benchmark::State& state, OverlayRender render, int32_t level,
     report(state, s);
 }
 
-void BM_overlay_fade(benchmark::State& st) { overlay_bench(st, overlay_fade, 1500, 0); }
-void BM_overlay_flash(benchmark::State& st) { overlay_bench(st, overlay_flash, 1500, 0); }
-void BM_overlay_rgb_split(benchmark::State& st) { overlay_bench(st, overlay_rgb_split, 1500, 0); }
-void BM_overlay_fft_osci(benchmark::State& st) { overlay_bench(st, overlay_fft_osci, 1500, 3 << 24 | 360 << 10 | 640); }
-void BM_overlay_fft_hex(benchmark::State& st) { overlay_bench(st, overlay_fft_hex, 2047, 0); }
-void BM_overlay_fft_lines(benchmark::State& st) { overlay_bench(st, overlay_fft_lines, 1500, 0); }
+void BM_overlay_fade(benchmark::State& st) {
+    overlay_bench(st, overlay_fade, 1500, 0);
+}
+void BM_overlay_flash(benchmark::State& st) {
+    overlay_bench(st, overlay_flash, 1500, 0);
+}
+void BM_overlay_rgb_split(benchmark::State& st) {
+    overlay_bench(st, overlay_rgb_split, 1500, 0);
+}
+void BM_overlay_fft_osci(benchmark::State& st) {
+    overlay_bench(st, overlay_fft_osci, 1500, 3 << 24 | 360 << 10 | 640);
+}
+void BM_overlay_fft_hex(benchmark::State& st) {
+    overlay_bench(st, overlay_fft_hex, 2047, 0);
+}
+void BM_overlay_fft_lines(benchmark::State& st) {
+    overlay_bench(st, overlay_fft_lines, 1500, 0);
+}
 void BM_overlay_pic(benchmark::State& st) {
     const Size s = SIZES[st.range(0)];
     Stage stage(s);
     std::vector<uint32_t> pixels = pattern(int64_t{s.w} * s.h, 9);
     Picture pic;
-    pic.kind = PICTURE_COLOR, pic.width = s.w, pic.height = s.h, pic.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    pic.kind = PICTURE_COLOR, pic.width = s.w, pic.height = s.h,
+    pic.pixels = reinterpret_cast<uint8_t*>(pixels.data());
     overlay_pic_picture = &pic;
     for (auto _ : st) {
         overlay_pic(frame_output, nullptr, 1500, 0);

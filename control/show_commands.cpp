@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "core/timing.h"
+#include "data/files.h"
 #include "platform/audio.h"
 #include "platform/paths.h"
 
@@ -28,13 +29,13 @@ void release_stream() {
 void music_play_stream(const char* file) {
     if (music_kind != -1) release_stream();
     // The name comes from scripts, records and the prompt: it must stay in the data folders.
-    if (!path_is_confined(file)) {
-        log_printf("> MUSIC < error replay %s", file);
+    if (!data_name_allowed(file)) {
+        log_printf("> MUSIC < error replay %s", log_printable(file ? file : "").c_str());
         return;
     }
     music_stream = audio_stream_create_file(path_to_disk(file).c_str());
     if (!music_stream) {
-        log_printf("> MUSIC < error replay %s", file);
+        log_printf("> MUSIC < error replay %s", log_printable(file).c_str());
         return;
     }
     const float seconds = static_cast<float>(time_base.load()) / 1000.0f;

@@ -167,7 +167,7 @@ constexpr EngineHooks default_hooks = {
         },
     .show =
         {
-            .create_show_scene = nothing,
+            .create_show_scene = [] { return 0; },
         },
 };
 }  // namespace

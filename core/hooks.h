@@ -164,7 +164,8 @@ struct GuiHooks {
 
 // The show's 3D framework and scenes (show/).
 struct ShowHooks {
-    void (*create_show_scene)();  // the show's scene, once the displays are up
+    // The show's scene, once the displays are up: 0, or the exit code of a fatal failure.
+    int (*create_show_scene)();
 };
 
 struct EngineHooks {

@@ -12,7 +12,9 @@
 
 namespace {
 // Weight w(k) of a brightness sum k = b + g + r: (floor(k / 3) * a) / 255, 0..a.
-int32_t luma_weight(int32_t k, int32_t a) { return (k / 3) * a / 255; }
+int32_t luma_weight(int32_t k, int32_t a) {
+    return (k / 3) * a / 255;
+}
 
 // Blue, green and red of frame_back from the history (b, g, r) and the new mix (B, G, R); the
 // fourth byte of frame_back stays. `mix` gets the three pairs and returns the new byte.
@@ -64,9 +66,15 @@ void mixer_blur_luma(int32_t a) {
     swap_frame_buffers(&frame_current, &frame_back);
 }
 
-void mixer_blur_horizontal(int32_t a) { blur_box_hor(&frame_current, a, 0); }
-void mixer_blur_vertical(int32_t a) { blur_box_ver(&frame_current, a, 0); }
-void mixer_blur_gausian(int32_t a) { blur_box_hv(&frame_current, a, 0); }
+void mixer_blur_horizontal(int32_t a) {
+    blur_box_hor(&frame_current, a, 0);
+}
+void mixer_blur_vertical(int32_t a) {
+    blur_box_ver(&frame_current, a, 0);
+}
+void mixer_blur_gausian(int32_t a) {
+    blur_box_hv(&frame_current, a, 0);
+}
 
 void mixer_blur_masked(int32_t a) {
     if (!blend_table) return;
@@ -110,7 +118,9 @@ int32_t blur_find_key(uint8_t key) {
     return -1;
 }
 
-int32_t blur_index() { return blur_find(mixer_state.blur_name); }
+int32_t blur_index() {
+    return blur_find(mixer_state.blur_name);
+}
 
 void blur_select(int32_t index) {
     if (index < 0 || index >= BLUR_TYPE_COUNT) return;

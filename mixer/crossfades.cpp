@@ -19,7 +19,8 @@ BlowParticle blow_particles[XF_BLOW_FACES];
 uint8_t block_move_dirs[XF_BLOW_COLS * XF_BLOW_ROWS];
 
 namespace {
-constexpr int8_t block_move_vectors[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+constexpr int8_t block_move_vectors[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0},
+                                             {1, 1},   {0, 1},  {-1, 1}, {-1, 0}};
 
 Vertex3D blow_vertices[(XF_BLOW_ROWS + 1) * (XF_BLOW_COLS + 1)];
 Face3D blow_faces[XF_BLOW_FACES];
@@ -34,13 +35,6 @@ int32_t clamp32(int64_t v) {
     return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
 }
 
-// A whole screen coordinate from a double, held far outside any screen.
-int32_t to_pixel(double v) {
-    constexpr double LIMIT = 1 << 24;
-    if (!(v > -LIMIT)) return -(1 << 24);
-    if (!(v < LIMIT)) return 1 << 24;
-    return static_cast<int32_t>(v);
-}
 }  // namespace
 
 Picture frame_picture(uint32_t* frame) {
@@ -52,12 +46,14 @@ Picture frame_picture(uint32_t* frame) {
     return p;
 }
 
-void xf_cross(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration, int32_t) {
+void xf_cross(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+              int32_t) {
     frame_copy(out, snapshot);
     gfx_frame_blend(out, live, fade_level(elapsed, duration), -1);
 }
 
-void xf_adds(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration, int32_t) {
+void xf_adds(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
+             int32_t) {
     frame_copy(out, snapshot);
     gfx_frame_xfade_add2(out, live, fade_level(elapsed, duration), -1);
 }
@@ -91,8 +87,8 @@ void xf_block_move(uint32_t* out, uint32_t* snapshot, const uint32_t*, int32_t e
             const int32_t x = clamp32(int64_t{i} * bw + int64_t{d[0]} * move);
             const int32_t y = clamp32(int64_t{j} * bh + int64_t{d[1]} * move);
             gfx_blit_alpha(out, x, y, bw, bh, view, x, y, 1, 0, static_cast<uint8_t>(level));
-            draw_line_alpha(out, x, clamp32(int64_t{y} - 1), clamp32(int64_t{x} + bw), clamp32(int64_t{y} - 1), black,
-                            opacity, 0);
+            draw_line_alpha(out, x, clamp32(int64_t{y} - 1), clamp32(int64_t{x} + bw),
+                            clamp32(int64_t{y} - 1), black, opacity, 0);
             draw_line_alpha(out, clamp32(int64_t{x} - 1), clamp32(int64_t{y} - 1), clamp32(int64_t{x} - 1),
                             clamp32(int64_t{y} + bh + 1), black, opacity, 0);
         }
@@ -110,8 +106,8 @@ void xf_stripe_shift_init(uint32_t* snapshot) {
     pic_set_alpha(view, 255);
 }
 
-void xf_stripe_shift(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
-                     int32_t param) {
+void xf_stripe_shift(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed,
+                     int32_t duration, int32_t param) {
     const int32_t w = screen_width, h = screen_height;
     const int64_t amp = int64_t{elapsed} * (param == 0 ? w : h) / duration;
     const uint8_t level = static_cast<uint8_t>(255 - fade_level(elapsed, duration));
@@ -123,7 +119,7 @@ void xf_stripe_shift(uint32_t* out, uint32_t* snapshot, const uint32_t* live, in
         const int32_t p = 16 * s;
         const int32_t phase = static_cast<int32_t>((int64_t{time_now} + s * step) % duration);
         const double angle = static_cast<double>(static_cast<float>(phase)) * 6.283185306 / duration;
-        const int32_t offset = to_pixel(static_cast<double>(amp) * std::sin(angle));
+        const int32_t offset = mixer_to_pixel(static_cast<double>(amp) * std::sin(angle));
         if (param == 0)
             gfx_blit_alpha(out, offset, p, w, 16, view, 0, p, 1, 0, level);
         else
@@ -192,9 +188,10 @@ void xf_blow(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t el
         Face3D face{};
         for (int n = 0; n < 3; ++n) {
             moved[n] = *grid.v[n];
-            const float dx = static_cast<float>(moved[n].sx) - p.cx, dy = static_cast<float>(moved[n].sy) - p.cy;
-            moved[n].sx = to_pixel(double{p.cx} + mx + c * dx + s * dy);
-            moved[n].sy = to_pixel(double{p.cy} + my - s * dx + c * dy);
+            const float dx = static_cast<float>(moved[n].sx) - p.cx,
+                        dy = static_cast<float>(moved[n].sy) - p.cy;
+            moved[n].sx = mixer_to_pixel(double{p.cx} + mx + c * dx + s * dy);
+            moved[n].sy = mixer_to_pixel(double{p.cy} + my - s * dx + c * dy);
             face.v[n] = &moved[n];
         }
         face.texture = &view;
@@ -216,8 +213,8 @@ void xf_noise_fold(uint32_t* frame, int32_t elapsed, int32_t duration) {
     }
 }
 
-void xf_cross_noise(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed, int32_t duration,
-                    int32_t param) {
+void xf_cross_noise(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t elapsed,
+                    int32_t duration, int32_t param) {
     xf_cross(out, snapshot, live, elapsed, duration, param);
     xf_noise_fold(out, elapsed, duration);
 }

@@ -1,7 +1,7 @@
 // The mixer: composition of the source slots into frame_output through the three faders,
 // the master stage and the output tail; the fader transitions, fader maps, channel frames
-// and key ramps; the motion trail; the per-frame fader values and slot ticks; the command
-// prompt's text.
+// and key ramps; the motion trail; the blur types, scene crossfades and output overlays; the
+// per-frame fader values and slot ticks; the command prompt's text.
 //
 // Threads: everything runs on the core thread unless a comment says otherwise. Render
 // workers call mixer_channel_frame, mixer_channel_picture, fader_build_key_ramp (their own

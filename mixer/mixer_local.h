@@ -151,6 +151,15 @@ void overlay_fft_lines(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t
 int32_t overlay_rgb_split_init(const char* text);
 void overlay_rgb_split(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
 
+// A whole pixel coordinate of a computed point, truncated toward zero and held within
+// 2^24 of the origin (NaN gives 0): far outside any screen, yet no sum of two overflows.
+inline int32_t mixer_to_pixel(double v) {
+    constexpr double LIMIT = 1 << 24;
+    if (v != v) return 0;
+    if (v <= -LIMIT) return -(1 << 24);
+    if (v >= LIMIT) return 1 << 24;
+    return static_cast<int32_t>(v);
+}
 // The screen-size 32-bit picture record of a frame (for blits and textures).
 Picture frame_picture(uint32_t* frame);
 // Crossfades, overlays and the motion history back to program start (tests only).

@@ -44,7 +44,9 @@ int32_t part(const std::string& field, int n, int32_t max) {
 }
 
 // Byte level 0..255 of an overlay level 0..2047.
-uint32_t byte_level(int32_t level) { return static_cast<uint32_t>(level * 255 / 2047) & 255; }
+uint32_t byte_level(int32_t level) {
+    return static_cast<uint32_t>(level * 255 / 2047) & 255;
+}
 
 // The envelope level of a row at t ms of its run; -1 once the run is over. Products in 64
 // bits: times up to 9,999,999 ms meet level spans up to 2047.
@@ -112,7 +114,8 @@ void overlays_alloc_buffers() {
 void overlays_take_snapshots() {
     if (!overlays_running) return;
     for (OverlayEffect* row = overlay_effects; row->name; ++row)
-        if (row->enabled && row->snapshot && row->start_time == -1 && row->buffer) frame_copy(row->buffer, frame_output);
+        if (row->enabled && row->snapshot && row->start_time == -1 && row->buffer)
+            frame_copy(row->buffer, frame_output);
 }
 
 void overlays_render_pass() {
@@ -131,7 +134,9 @@ void overlays_render_pass() {
             if (overlays_running) --overlays_running;
             continue;
         }
-        if (row->shown) row->render(frame_output, row->buffer, static_cast<int32_t>(level > 2047 ? 2047 : level), row->param);
+        if (row->shown)
+            row->render(frame_output, row->buffer, static_cast<int32_t>(level > 2047 ? 2047 : level),
+                        row->param);
     }
 }
 

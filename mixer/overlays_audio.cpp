@@ -15,20 +15,15 @@
 namespace {
 const uint8_t WHITE[3] = {255, 255, 255};
 constexpr int32_t LINES_BIT = 1 << 24, RINGS_BIT = 1 << 25;
-// Heights, radii and walk points are held within this many pixels: far outside any screen,
-// small enough that no sum of two overflows and no float past int32 reaches a conversion.
-constexpr double PIXEL_LIMIT = 1 << 24;
-
-int32_t to_pixel(double v) {
-    if (!(v > -PIXEL_LIMIT)) return v != v ? 0 : -(1 << 24);  // NaN gives 0
-    if (!(v < PIXEL_LIMIT)) return 1 << 24;
-    return static_cast<int32_t>(v);
-}
 
 // A spectrum value scaled by k / level in single precision, truncated.
-int32_t scaled(float value, float k, int32_t level) { return to_pixel(static_cast<double>(value * k / static_cast<float>(level))); }
+int32_t scaled(float value, float k, int32_t level) {
+    return mixer_to_pixel(static_cast<double>(value * k / static_cast<float>(level)));
+}
 
-int32_t part_value(const std::string& text, int n) { return decimal_value(csv_field(text, n, '-', true).substr(0, 31)); }
+int32_t part_value(const std::string& text, int n) {
+    return decimal_value(csv_field(text, n, '-', true).substr(0, 31));
+}
 
 // Whether a one-pixel ring of radius r about (x, y) can touch the screen: its distance from
 // the centre must lie between the nearest and the farthest screen pixel, give or take one.
@@ -37,7 +32,8 @@ bool ring_on_screen(int32_t x, int32_t y, int32_t r) {
     if (R < 0 || w <= 0 || h <= 0) return false;
     const int64_t nx = x < 0 ? -int64_t{x} : (x >= w ? x - (w - 1) : 0);
     const int64_t ny = y < 0 ? -int64_t{y} : (y >= h ? y - (h - 1) : 0);
-    const int64_t fx = std::max<int64_t>(x, w - 1 - int64_t{x}), fy = std::max<int64_t>(y, h - 1 - int64_t{y});
+    const int64_t fx = std::max<int64_t>(x, w - 1 - int64_t{x}),
+                  fy = std::max<int64_t>(y, h - 1 - int64_t{y});
     const int64_t near2 = nx * nx + ny * ny, far2 = fx * fx + fy * fy;
     return (R + 2) * (R + 2) >= near2 && (R <= 2 || (R - 2) * (R - 2) <= far2);
 }
@@ -46,8 +42,8 @@ struct Point {
     int32_t x, y;
 };
 
-void walk(uint32_t* frame, const float* spectrum, Point p, float a, int32_t size, int32_t depth, int32_t level,
-          uint8_t v) {
+void walk(uint32_t* frame, const float* spectrum, Point p, float a, int32_t size, int32_t depth,
+          int32_t level, uint8_t v) {
     const double s = std::sin(static_cast<double>(a)), c = std::cos(static_cast<double>(a));
     const float k = static_cast<float>(size * 2047);
     int32_t sign = 1;
@@ -55,7 +51,7 @@ void walk(uint32_t* frame, const float* spectrum, Point p, float a, int32_t size
     Point prev{-1, 0};
     for (int32_t i = 0; i <= 510; i += 2) {
         const int32_t u = scaled(spectrum[i], k, level), w = scaled(spectrum[i + 1], k, level);
-        const Point n{to_pixel(p.x + s * u + c * w), to_pixel(p.y + c * u - s * w)};
+        const Point n{mixer_to_pixel(p.x + s * u + c * w), mixer_to_pixel(p.y + c * u - s * w)};
         if (prev.x != -1) {
             if (v) draw_line_alpha(frame, p.x, p.y, n.x, n.y, WHITE, v, 1);
             if (i % 128 == 0 && depth != 0) {
@@ -94,7 +90,8 @@ void overlay_fft_osci(uint32_t* frame, uint32_t*, int32_t level, int32_t param) 
     if (param == 0) {
         x = screen_width / 2, y = screen_height / 2, lines = true, rings = false;
     } else {
-        x = param & 1023, y = (param >> 10) & 1023, lines = (param & LINES_BIT) != 0, rings = (param & RINGS_BIT) != 0;
+        x = param & 1023, y = (param >> 10) & 1023, lines = (param & LINES_BIT) != 0,
+        rings = (param & RINGS_BIT) != 0;
     }
     if (lines) {
         for (int32_t i = 0; i < 128; ++i) {

@@ -22,7 +22,9 @@ void xf_banner_geometry_build() {
         const float v_top = 1.0f - static_cast<float>(q * s) / fh;
         const float v_bottom = 1.0f - static_cast<float>(q * (s + 1) - 1) / fh;
         const float left = static_cast<float>(-hw), right = static_cast<float>((w - 1) - hw);
-        const float corners[4][4] = {{left, top, 0, v_top}, {right, top, 1, v_top}, {right, bottom, 1, v_bottom},
+        const float corners[4][4] = {{left, top, 0, v_top},
+                                     {right, top, 1, v_top},
+                                     {right, bottom, 1, v_bottom},
                                      {left, bottom, 0, v_bottom}};
         for (int c = 0; c < 4; ++c) {
             Vertex3D& v = xf_banner_vertices[4 * s + c];
@@ -34,8 +36,10 @@ void xf_banner_geometry_build() {
         Face3D& b = xf_banner_faces[2 * s + 1];
         a = Face3D{};
         b = Face3D{};
-        a.v[0] = &xf_banner_vertices[4 * s], a.v[1] = &xf_banner_vertices[4 * s + 1], a.v[2] = &xf_banner_vertices[4 * s + 2];
-        b.v[0] = &xf_banner_vertices[4 * s], b.v[1] = &xf_banner_vertices[4 * s + 2], b.v[2] = &xf_banner_vertices[4 * s + 3];
+        a.v[0] = &xf_banner_vertices[4 * s], a.v[1] = &xf_banner_vertices[4 * s + 1],
+        a.v[2] = &xf_banner_vertices[4 * s + 2];
+        b.v[0] = &xf_banner_vertices[4 * s], b.v[1] = &xf_banner_vertices[4 * s + 2],
+        b.v[2] = &xf_banner_vertices[4 * s + 3];
     }
 }
 
@@ -78,11 +82,12 @@ void xf_banner(uint32_t* out, uint32_t* snapshot, const uint32_t* live, int32_t 
     for (int n = 0; n < 16; ++n) {
         Vertex3D& v = xf_banner_vertices[n];
         const int32_t s = n / 4;
-        const int32_t cy = s * static_cast<int32_t>(q) + (static_cast<int32_t>(h) >> 3) - (static_cast<int32_t>(h) >> 1);
+        const int32_t cy =
+            s * static_cast<int32_t>(q) + (static_cast<int32_t>(h) >> 3) - (static_cast<int32_t>(h) >> 1);
         const float a0 = static_cast<float>(s * 0.4151053355315315 + 0.9497106671333313);
         const float angle = static_cast<float>(std::max(0.0, static_cast<double>(a0) - t));
-        gfx_rotate3d_offset(&v.tx, &v.ty, &v.tz, v.x, v.y, v.z, 0.0f, static_cast<float>(-cy), -256.0f, angle, 0.0f,
-                            0.0f);
+        gfx_rotate3d_offset(&v.tx, &v.ty, &v.tz, v.x, v.y, v.z, 0.0f, static_cast<float>(-cy), -256.0f, angle,
+                            0.0f, 0.0f);
         v.ty += static_cast<float>(cy);
         v.tz += 256.0f;
         gfx_project_int(&v.sx, &v.sy, v.tx, v.ty, v.tz, 256.0f);

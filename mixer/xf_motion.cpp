@@ -21,7 +21,8 @@ int32_t saved_bpm = -1;  // the tempo before the first half took it, -1 none
 
 void xf_motion_history_alloc() {
     int32_t wanted = 1;
-    if (ini_has("preset_xfmotion_frames")) wanted = clamp_int(ini_get_int("preset_xfmotion_frames"), 1, XF_MOTION_MAX_FRAMES);
+    if (ini_has("preset_xfmotion_frames"))
+        wanted = clamp_int(ini_get_int("preset_xfmotion_frames"), 1, XF_MOTION_MAX_FRAMES);
     // The engine owns every frame buffer; a later set-up allocates afresh.
     for (uint32_t*& frame : xf_motion_frames) frame = nullptr;
     int32_t got = 0;
@@ -32,7 +33,9 @@ void xf_motion_history_alloc() {
     xf_motion_count = 0;
 }
 
-void xf_motion_init(uint32_t*) { xf_motion_count = 0; }
+void xf_motion_init(uint32_t*) {
+    xf_motion_count = 0;
+}
 
 void xf_motion(uint32_t* out, uint32_t*, const uint32_t* live, int32_t elapsed, int32_t duration, int32_t) {
     const int32_t half = duration / 2;

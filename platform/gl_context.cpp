@@ -179,8 +179,17 @@ void gl_swap_buffers() {
     SDL_Delay(1);
 }
 
-int gl_window_cursor(int& x, int& y) {
+int gl_make_current() {
     GlWindow* record = gl_window_public.load();
+    if (!record || !record->window || !record->context) return 0;
+    return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(record->window), record->context) == 0 ? 1 : 0;
+}
+
+int gl_window_cursor(int& x, int& y) {
+    return gl_window_cursor_in(gl_window_public.load(), x, y);
+}
+
+int gl_window_cursor_in(const GlWindow* record, int& x, int& y) {
     if (!record || !record->window) return 0;
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);

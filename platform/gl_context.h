@@ -54,6 +54,11 @@ void gl_publish_window(GlWindow* record);
 GlWindow* gl_published_window();
 // Presents the published window, then sleeps 1 ms to give the driver time. No window: nothing.
 void gl_swap_buffers();
+// Makes the published window's context current on the calling thread (the displays' hardware
+// renderers make their own contexts current at each present). Returns 0 when none is published.
+int gl_make_current();
 // The cursor position relative to the published window's top left corner. Returns 0 (and
 // leaves x, y) when no window is published.
 int gl_window_cursor(int& x, int& y);
+// The same relative to `record`'s window (0 when the record holds none).
+int gl_window_cursor_in(const GlWindow* record, int& x, int& y);

@@ -2,4 +2,12 @@
 #include "core/hooks.h"
 #include "show/show.h"
 
-void show_install_hooks() {}
+namespace {
+int show_start() {
+    return create_show_scene() ? 0 : SHOW_EXIT_NO_SCENE;
+}
+}  // namespace
+
+void show_install_hooks() {
+    engine_hooks.show.create_show_scene = show_start;
+}

@@ -5,10 +5,12 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "sources/orvek.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
 constexpr std::initializer_list<ModuleHandler> handlers = {
+    {MODULE_ROW_ORVEK, orvek_source},
 };
 }  // namespace
 

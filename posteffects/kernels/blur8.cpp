@@ -13,7 +13,8 @@ void frame_blur8(const uint32_t* src, uint32_t* dst) {
         const uint8_t* c = b + pitch;
         uint8_t* d = reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch;
         for (size_t i = 4; i < last; ++i) {
-            const uint32_t sum = uint32_t{a[i - 4]} + a[i] + a[i + 4] + b[i - 4] + b[i + 4] + c[i - 4] + c[i] + c[i + 4];
+            const uint32_t sum =
+                uint32_t{a[i - 4]} + a[i] + a[i + 4] + b[i - 4] + b[i + 4] + c[i - 4] + c[i] + c[i + 4];
             d[i] = static_cast<uint8_t>(sum >> 3);
         }
     }

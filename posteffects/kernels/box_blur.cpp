@@ -7,12 +7,14 @@
 #include "posteffects/kernels/kernels.h"
 
 namespace {
-// floor(sum / n) for sums up to 255 * 255 and n 1..255, without a division per pixel: the
-// rounded-up reciprocal over 2^32 errs by less than sum / 2^32, far below 1 / n.
+// floor(sum / n) for sums up to 255 n and n 1..255, without a division per pixel: the
+// rounded-up reciprocal over 2^24 errs by less than sum / 2^24 <= 0.00388, below the 1 / n
+// <= 1 - frac(sum / n) that would change the floor, and sum * inv stays below 2^32 (every
+// pair checked).
 struct Divider {
-    uint64_t inv;
-    explicit Divider(uint32_t n) : inv(((uint64_t{1} << 32) + n - 1) / n) {}
-    uint32_t operator()(uint32_t sum) const { return static_cast<uint32_t>((sum * inv) >> 32); }
+    uint32_t inv;
+    explicit Divider(uint32_t n) : inv(((1u << 24) + n - 1) / n) {}
+    uint32_t operator()(uint32_t sum) const { return (sum * inv) >> 24; }
 };
 
 void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
@@ -48,12 +50,11 @@ void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_
         for (size_t i = 0; i < pitch; ++i) sum[i] += s[i];
     }
     for (int32_t j = 0; j < h - n; ++j) {
-        uint8_t* d = dst + size_t(j + k) * pitch;
-        for (int32_t x = 0; x < w; ++x) {
-            d[4 * x] = static_cast<uint8_t>(div(sum[4 * x]));
-            d[4 * x + 1] = static_cast<uint8_t>(div(sum[4 * x + 1]));
-            d[4 * x + 2] = static_cast<uint8_t>(div(sum[4 * x + 2]));
-        }
+        // Whole pixels, the fourth byte written back as it was: the loop vectorises.
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(j + k) * pitch);
+        for (int32_t x = 0; x < w; ++x)
+            d[x] =
+                (d[x] & 0xFF000000u) | div(sum[4 * x]) | div(sum[4 * x + 1]) << 8 | div(sum[4 * x + 2]) << 16;
         const uint8_t* in = src + size_t(j + n) * pitch;
         const uint8_t* out = src + size_t(j) * pitch;
         for (size_t i = 0; i < pitch; ++i) sum[i] += uint32_t{in[i]} - out[i];

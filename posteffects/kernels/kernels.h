@@ -10,7 +10,8 @@
 // dst(c, r) = src((c - x) mod width, (r + y) mod height), all four bytes: the picture moves x
 // pixels right and y rows up, wrapping round. dst and src are distinct frames of width x
 // height pixels; x and y outside 0..width-1 and 0..height-1 are brought into them.
-void frame_copy_shifted(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t x, int32_t y);
+void frame_copy_shifted(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t x,
+                        int32_t y);
 
 // ---- box blurs (running means; the fourth byte is neither averaged nor written) ----
 // The window n is the low byte of `size`, held to at most screen_width - 2 along rows and

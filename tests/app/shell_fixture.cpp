@@ -2,6 +2,8 @@
 #include "tests/app/shell_fixture.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +30,8 @@
 #include "mixer/mixer.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "show/scene/scene.h"
+#include "sources/orvek.h"
 
 namespace {
 constexpr int MOCK_ROW = 23;  // picwave
@@ -38,6 +42,8 @@ std::atomic<int32_t> frames_begun{0};
 bool quit_during_start = false;  // set before the run
 int32_t start_faders[3] = {-1, -1, -1};  // set before the run
 uint32_t slot_colours[4] = {};           // set before the run
+bool show_in_slot0 = false;      // set before the run
+int scene_exit_code = 0;         // set before the run
 void (*at_scene)() = nullptr;            // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
@@ -78,7 +84,7 @@ void counting_advance(int32_t step) {
     default_advance(step);
 }
 
-void scene() {
+int scene() {
     {
         std::lock_guard<std::mutex> hold(record_lock);
         current->core_thread = std::this_thread::get_id();
@@ -87,9 +93,18 @@ void scene() {
     int32_t* faders[3] = {&mixer_state.cross_fade, &mixer_state.cross_fade2, &mixer_state.cross_fade3};
     for (int f = 0; f < 3; ++f)
         if (start_faders[f] >= 0) *faders[f] = start_faders[f];
+    if (show_in_slot0) {
+        const int made = create_show_scene();
+        {
+            std::lock_guard<std::mutex> hold(record_lock);
+            current->show_scene_result = made;
+        }
+        slot_assign(0, MODULE_ROW_ORVEK);
+    }
     if (at_scene) at_scene();
     note("create_show_scene");
     if (quit_during_start) app_state = 2;
+    return scene_exit_code;
 }
 
 void osc() {
@@ -102,6 +117,16 @@ void modules_down() {
     }
     note("shutdown_modules");
     modules_unload_all();
+    if (show_in_slot0) {
+        // The scene goes while its GL context is still current on this thread.
+        int64_t lit = 0;
+        if (const uint8_t* picture = show_scene_frame_pixels())
+            for (size_t i = 0; i < SHOW_FRAME_BYTES; i += 4) lit += (picture[i] | picture[i + 1] | picture[i + 2]) != 0;
+        delete show_player.current_part;
+        show_player.scene = show_player.current_part = nullptr;
+        std::lock_guard<std::mutex> hold(record_lock);
+        current->show_lit_pixels = lit;
+    }
 }
 void midi() {
     note("midi_in_close_all");
@@ -185,6 +210,12 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     quit_during_start = setup.quit_during_start;
     for (int i = 0; i < 3; ++i) start_faders[i] = setup.faders[i];
     for (int i = 0; i < 4; ++i) slot_colours[i] = setup.slot_colours[i];
+    show_in_slot0 = setup.show_in_slot0;
+    scene_exit_code = setup.scene_exit_code;
+    if (show_in_slot0) {
+        for (const char* line : {"glgpu", "source_orvek"}) ini_add_line(line);
+        module_registry_set_proc(MODULE_ROW_ORVEK, orvek_source);
+    }
     at_scene = setup.at_scene;
     for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
         ini_add_line(line);
@@ -212,6 +243,12 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     }
 
     result.test_thread = std::this_thread::get_id();
+    const int32_t show_frames_before = show_player.frame_count;
+    char kept_folder[4096] = {};
+    if (show_in_slot0) {
+        EXPECT_NE(getcwd(kept_folder, sizeof kept_folder), nullptr);
+        EXPECT_EQ(chdir((std::string(VELMORA_BINARY_DIR) + "/run").c_str()), 0);
+    }
     // A thread made and ended first, so that helper threads of the runtime (a sanitizer's)
     // exist before the count.
     std::thread([] {}).join();
@@ -228,6 +265,11 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
         current = nullptr;
     }
     result.frames_begun = frames_begun.load();
+    if (show_in_slot0) {
+        EXPECT_EQ(chdir(kept_folder), 0);
+        result.show_frames = show_player.frame_count - show_frames_before;
+        show_in_slot0 = false;
+    }
     result.log = log_recent_text(256);
     result.frames = frame_sink_kept();
     shell_test_reset();

@@ -17,6 +17,10 @@ struct ShellRunSetup {
     int32_t faders[3] = {-1, -1, -1};      // cross_fade, cross_fade2, cross_fade3 once the scene is made; -1 leaves it
     uint32_t slot_colours[4] = {};         // nonzero: that slot draws this colour instead of its mark
     int32_t keep_frames = 0;               // presented frames kept in ShellRunResult::frames
+    // The real show scene on the GL window ("glgpu"), with "orvek" in slot 0; the shaders are
+    // read from the run folder, which is the working directory during the run.
+    bool show_in_slot0 = false;
+    int scene_exit_code = 0;  // what the show scene's start answers (nonzero: a fatal failure)
     void (*at_scene)() = nullptr;          // core thread, when the show scene is made (after the faders)
 };
 
@@ -39,6 +43,9 @@ struct ShellRunResult {
     bool fps_logged_before_leds = false;        // the average was logged before the launch pad's lights
     int threads_before = 0, threads_after = 0;  // threads of the process around the run
     std::vector<std::vector<uint32_t>> frames;  // the first keep_frames presented frames
+    int show_scene_result = -1;                 // create_show_scene's answer (show_in_slot0)
+    int32_t show_frames = 0;                    // frame steps of the show player during the run
+    int64_t show_lit_pixels = 0;                // pixels of the scene's last picture that are not black
 };
 
 // Runs the engine road once with `setup` and puts everything back afterwards.

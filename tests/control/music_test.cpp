@@ -65,4 +65,16 @@ TEST_F(MusicTest, MusicStreamPlaysOrLogsItsFailure) {
     EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < error replay missing.mp3");
 }
 
+TEST_F(MusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
+    // Both name the music that plays from the run folder.
+    const std::string absolute = std::string(VELMORA_BINARY_DIR) + "/run/pellorind.mp3";
+    for (const std::string& name : {absolute, std::string("..\\run\\Pellorind.mp3")}) {
+        SCOPED_TRACE(name);
+        log_reset_for_test();
+        engine_hooks.control.music_play_stream(name.c_str());
+        EXPECT_EQ(log_recent_text(3), (std::vector<std::string>{"file name outside the data folders refused: " + name,
+                                                                "> MUSIC < error replay " + name}));
+    }
+}
+
 }  // namespace

@@ -142,10 +142,12 @@ TEST(TrueType, TheSameTextFromThePackAndFromDiskIsTheSamePicture) {
 
 TEST(TrueType, FailuresLeaveThePictureAndTheCacheAlone) {
     FontFolder folder;
+    const std::string too_long = "fonts\\" + std::string(246, 'a');  // 252 characters
     const struct {
         const char* font;
         const char* log;
     } cases[] = {
+        {too_long.c_str(), "!! freetype: can't load fonts\\aaaa"},
         {"fonts\\missing.ttf", "!! freetype: can't load fonts\\missing.ttf font !!"},
         {"..\\..\\etc\\passwd", "refused"},
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "refused"},

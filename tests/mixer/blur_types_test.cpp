@@ -37,8 +37,10 @@ TEST(BlurTypes, FeedbackWorkedValues) {
         // luma: a dark trail (sum below 3) is replaced by the new picture.
         {mixer_blur_luma, 127, 0, 90, static_cast<uint8_t>(row(0, 0) + row(127, 90))},
         {mixer_blur_luma, 127, 255, 90, static_cast<uint8_t>(row(127, 255) + row(0, 90))},
-        {mixer_blur_luma, 127, 150, 90, static_cast<uint8_t>(row(150 * 127 / 255, 150) + row(127 - 150 * 127 / 255, 90))},
-        {mixer_blur_luma, 1, 254, 90, static_cast<uint8_t>(row(0, 254) + row(127, 90))},  // w(762) = 0 at a = 1
+        {mixer_blur_luma, 127, 150, 90,
+         static_cast<uint8_t>(row(150 * 127 / 255, 150) + row(127 - 150 * 127 / 255, 90))},
+        {mixer_blur_luma, 1, 254, 90,
+         static_cast<uint8_t>(row(0, 254) + row(127, 90))},  // w(762) = 0 at a = 1
         {mixer_blur_luma, 1, 255, 90, static_cast<uint8_t>(row(1, 255) + row(126, 90))},  // w(765) = 1
     };
     for (const Feedback& c : cases) {
@@ -52,7 +54,8 @@ TEST(BlurTypes, FeedbackWorkedValues) {
         EXPECT_EQ(frame_current, back) << "the blurred history becomes the work frame";
         EXPECT_EQ(frame_back, cur);
         for (size_t i = 0; i < 32; ++i) {
-            ASSERT_EQ(frame_current[i] & 0xFFFFFFu, c.expect * 0x010101u) << c.a << " " << int(c.back) << " " << int(c.cur);
+            ASSERT_EQ(frame_current[i] & 0xFFFFFFu, c.expect * 0x010101u)
+                << c.a << " " << int(c.back) << " " << int(c.cur);
             ASSERT_EQ(frame_current[i] >> 24, 0x40u);
         }
     }
@@ -85,7 +88,8 @@ TEST(BlurTypes, MaskedTrailWeightsByTheMask) {
     Picture saved = mixer_mask;
     std::vector<uint8_t> mask = {0, 255, 128, 0, 0, 0, 0, 0};
     mixer_mask = Picture{};
-    mixer_mask.kind = PICTURE_GREY, mixer_mask.width = 4, mixer_mask.height = 2, mixer_mask.pixels = mask.data();
+    mixer_mask.kind = PICTURE_GREY, mixer_mask.width = 4, mixer_mask.height = 2,
+    mixer_mask.pixels = mask.data();
     for (size_t i = 0; i < 8; ++i) frame_back[i] = 0xC8C8C8u, frame_current[i] = 0x141414u;
     mixer_blur_masked(100);
     auto row = [](int k, int x) { return blend_row(k)[x]; };

@@ -49,10 +49,11 @@ TEST_F(Crossfade, CrossAndAddsBytes) {
         uint8_t expect;
     };
     const Case cases[] = {
-        {xf_cross, 100, 200, 128, 255, 150}, {xf_cross, 100, 200, 254, 255, 199}, {xf_cross, 200, 100, 1, 255, 199},
-        {xf_cross, 200, 100, 128, 255, 150}, {xf_cross, 100, 200, 500, 1000, 149},  // L = 127 at half time
-        {xf_adds, 100, 200, 64, 255, 200},   {xf_adds, 100, 200, 127, 255, 255},    {xf_adds, 100, 200, 192, 255, 249},
-        {xf_adds, 10, 20, 0, 255, 10},
+        {xf_cross, 100, 200, 128, 255, 150},  {xf_cross, 100, 200, 254, 255, 199},
+        {xf_cross, 200, 100, 1, 255, 199},    {xf_cross, 200, 100, 128, 255, 150},
+        {xf_cross, 100, 200, 500, 1000, 149},  // L = 127 at half time
+        {xf_adds, 100, 200, 64, 255, 200},    {xf_adds, 100, 200, 127, 255, 255},
+        {xf_adds, 100, 200, 192, 255, 249},   {xf_adds, 10, 20, 0, 255, 10},
     };
     for (const Case& c : cases)
         EXPECT_EQ(render_byte(c.render, c.still, c.live, c.elapsed, c.duration), c.expect)
@@ -88,7 +89,9 @@ TEST_F(Crossfade, RequestsByName) {
     EXPECT_EQ(scene_crossfade.param, 10);
     EXPECT_EQ(scene_crossfade.duration, 2000);
     // The duration goes through the record defines.
-    engine_hooks.control.records_define_lookup = [](const char* text) { return std::string(text) == "$slow" ? 4000 : -9; };
+    engine_hooks.control.records_define_lookup = [](const char* text) {
+        return std::string(text) == "$slow" ? 4000 : -9;
+    };
     scene_crossfade_request("$slow,banner,3");
     EXPECT_EQ(scene_crossfade.duration, 4000);
     EXPECT_EQ(scene_crossfade.type, 7);
@@ -97,8 +100,9 @@ TEST_F(Crossfade, RequestsByName) {
         const char* argument;
         int32_t param;
     };
-    for (const Stripe s : {Stripe{"5,stripe_shift,hor", 0}, Stripe{"5,stripe_shift,0", 0}, Stripe{"5,stripe_shift,", 1},
-                           Stripe{"5,stripe_shift", 1}, Stripe{"5,stripe_shift,1", 1}, Stripe{"5,stripe_shift,vertical", 1}}) {
+    for (const Stripe s :
+         {Stripe{"5,stripe_shift,hor", 0}, Stripe{"5,stripe_shift,0", 0}, Stripe{"5,stripe_shift,", 1},
+          Stripe{"5,stripe_shift", 1}, Stripe{"5,stripe_shift,1", 1}, Stripe{"5,stripe_shift,vertical", 1}}) {
         scene_crossfade_request(s.argument);
         EXPECT_EQ(scene_crossfade.type, 3);
         EXPECT_EQ(scene_crossfade.param, s.param) << s.argument;
@@ -110,14 +114,15 @@ TEST_F(Crossfade, BlockMoveAtHalfTime) {
     std::vector<uint32_t> out = f.frame(0x00102030u), snap = f.frame(0x00C8C8C8u), live = f.frame();
     xf_block_move_init(snap.data());
     EXPECT_EQ(snap[0], 0xFFAFAFAFu) << "the still darkens to 224/256 and turns opaque";
-    for (uint8_t& d : block_move_dirs) d = 4;  // every block towards (1, 1)
+    for (uint8_t& d : block_move_dirs) d = 4;                             // every block towards (1, 1)
     xf_block_move(out.data(), snap.data(), live.data(), 500, 1000, 100);  // bw 32, bh 24, move 50, level 128
     auto row = [](int k, int x) { return blend_row(k)[x]; };
     const int32_t c = (255 * 128) >> 9;
-    const uint32_t blended = uint32_t(row(127 - c, 0x30) + row(c, 0xAF)) | uint32_t(row(127 - c, 0x20) + row(c, 0xAF)) << 8 |
+    const uint32_t blended = uint32_t(row(127 - c, 0x30) + row(c, 0xAF)) |
+                             uint32_t(row(127 - c, 0x20) + row(c, 0xAF)) << 8 |
                              uint32_t(row(127 - c, 0x10) + row(c, 0xAF)) << 16;
     EXPECT_EQ(F::at(out, 10, 10), 0x00102030u) << "left of and above every block";
-    EXPECT_EQ(F::at(out, 60, 60), blended);             // block (0, 0) drawn at (50, 50)
+    EXPECT_EQ(F::at(out, 60, 60), blended);  // block (0, 0) drawn at (50, 50)
     EXPECT_EQ(F::at(out, 32 * 7 + 50 + 5, 24 * 3 + 50 + 5), blended);
     EXPECT_NE(F::at(out, 60, 49), blended) << "the line above the block";
     EXPECT_NE(F::at(out, 49, 60), blended) << "the line left of it";
@@ -131,7 +136,8 @@ TEST_F(Crossfade, StripeShiftAtHalfTime) {
     F f(1280, 720);
     std::vector<uint32_t> out = f.frame(), snap = f.frame(), live = f.frame(0x00404040u);
     for (int32_t y = 0; y < 720; ++y)
-        for (int32_t x = 0; x < 1280; ++x) F::at(snap.data(), x, y) = uint32_t(x & 255) | uint32_t(y & 255) << 8;
+        for (int32_t x = 0; x < 1280; ++x)
+            F::at(snap.data(), x, y) = uint32_t(x & 255) | uint32_t(y & 255) << 8;
     xf_stripe_shift_init(snap.data());
     time_now = 250;  // stripe 0 at phase 250 of 1000: a quarter turn, the whole amplitude
     xf_stripe_shift(out.data(), snap.data(), live.data(), 500, 1000, 0);  // amp 640, level 128, step 1120
@@ -152,7 +158,8 @@ TEST_F(Crossfade, StripeShiftAtHalfTime) {
 struct BannerFrames {
     explicit BannerFrames(const F& f) : out(f.frame()), snap(f.frame(0x00FFFFFFu)), live(f.frame()) {
         for (int32_t y = 0; y < screen_height; ++y)
-            for (int32_t x = 0; x < screen_width; ++x) F::at(live.data(), x, y) = uint32_t(y) | uint32_t(x) << 12;
+            for (int32_t x = 0; x < screen_width; ++x)
+                F::at(live.data(), x, y) = uint32_t(y) | uint32_t(x) << 12;
     }
     int32_t source_row(int32_t x, int32_t y) const {
         const uint32_t p = F::at(out, x, y);
@@ -194,7 +201,8 @@ TEST_F(Crossfade, BannerStripPositionsAtHalfTime) {
         EXPECT_EQ(b.source_row(600, 600), -1) << "the old frame stays, param " << param;
     }
     xf_banner(b.out.data(), b.snap.data(), b.live.data(), 0, 1000, 2);
-    EXPECT_EQ(F::checksum(b.out.data()), F::checksum(b.snap.data())) << "every strip below the screen at the start";
+    EXPECT_EQ(F::checksum(b.out.data()), F::checksum(b.snap.data()))
+        << "every strip below the screen at the start";
 }
 
 TEST_F(Crossfade, GoldenFramesOfBlowAndTheTurningBanner) {
@@ -210,23 +218,34 @@ TEST_F(Crossfade, GoldenFramesOfBlowAndTheTurningBanner) {
     EXPECT_EQ(F::checksum(out.data()), 12447829893212609157ull) << "blow";
 }
 
+// The grid spans the screen at every size, so the first frame shows the still in place.
 TEST_F(Crossfade, BlowStartsWithTheStillWhole) {
-    F f(1280, 720);
-    xf_motion_alloc();
-    std::vector<uint32_t> out = f.frame(), still = f.frame(0x11223344u), live = f.frame(0x00FFFFFFu);
-    crt_srand(3);
-    xf_blow_init(nullptr);
-    xf_blow(out.data(), still.data(), live.data(), 0, 1000, 0);
-    int32_t live_left = 0;
-    for (int32_t y = 0; y < 719; ++y)
-        for (int32_t x = 0; x < 1279; ++x) live_left += F::at(out, x, y) != 0x11223344u;
-    EXPECT_EQ(live_left, 0);
-    // A particle's centre moves by its speed times the time.
-    const BlowParticle& p = blow_particles[0];
-    EXPECT_FLOAT_EQ(p.cx, 16.0f);
-    EXPECT_FLOAT_EQ(p.cy, 12.0f);
-    EXPECT_GE(std::abs(p.vx), 0.25f);
-    EXPECT_LE(std::abs(p.vx), 0.75f);
+    for (const auto& size : {std::pair{1280, 720}, std::pair{640, 480}, std::pair{1920, 1080}}) {
+        F f(size.first, size.second);
+        const int32_t w = size.first, h = size.second;
+        xf_motion_alloc();
+        std::vector<uint32_t> out = f.frame(), still = f.frame(), live = f.frame(0x00FFFFFFu);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) F::at(still.data(), x, y) = uint32_t(x) | uint32_t(y) << 12;
+        crt_srand(3);
+        xf_blow_init(nullptr);
+        xf_blow(out.data(), still.data(), live.data(), 0, 1000, 0);
+        int32_t off = 0;
+        for (int32_t y = 0; y < h - 1; ++y)
+            for (int32_t x = 0; x < w - 1; ++x) {
+                const uint32_t p = F::at(out, x, y);
+                const int32_t sx = int32_t(p & 4095), sy = int32_t(p >> 12 & 4095);
+                // Texels are point samples at u (w - 1) across 40 cells: within a few pixels.
+                off += p == 0x00FFFFFFu || std::abs(sx - x) > 3 || std::abs(sy - y) > 3;
+            }
+        EXPECT_EQ(off, 0) << w << "x" << h;
+        // A particle's centre is its cell's.
+        const BlowParticle& p = blow_particles[2 * (40 * 29 + 39)];
+        EXPECT_FLOAT_EQ(p.cx, float((39 * w / 40 + std::min(w - 1, w)) / 2));
+        EXPECT_FLOAT_EQ(p.cy, float((29 * h / 30 + (h - 1)) / 2));
+        EXPECT_GE(std::abs(p.vx), 0.25f);
+        EXPECT_LE(std::abs(p.vx), 0.75f);
+    }
 }
 }  // namespace
 
@@ -237,7 +256,8 @@ TEST(CrossfadeNoise, FoldAndTableKernels) {
     const size_t n = 64 * 16;
     std::vector<uint32_t> frame(n + 64);
     auto fill = [&] {
-        for (size_t i = 0; i < n; ++i) frame[i] = 0x5A000000u | uint32_t(i * 7 % 256) << 16 | uint32_t(i % 256) << 8 | 0xFFu;
+        for (size_t i = 0; i < n; ++i)
+            frame[i] = 0x5A000000u | uint32_t(i * 7 % 256) << 16 | uint32_t(i % 256) << 8 | 0xFFu;
     };
     fill();
     const std::vector<uint32_t> before = frame;

@@ -6,12 +6,13 @@
 #include "mixer/mixer_local.h"
 
 namespace {
-uint32_t** const roles[] = {&frame_current, &frame_output, &frame_back, &frame_mixer_a, &frame_mixer_b,
-                            &frame_mixer_c, &frame_scratch[0]};
+uint32_t** const roles[] = {&frame_current, &frame_output,  &frame_back,      &frame_mixer_a,
+                            &frame_mixer_b, &frame_mixer_c, &frame_scratch[0]};
 RecordedEvents* recorder = nullptr;
 void record(int32_t time, const char* command, const char* argument, int flag) {
     if (recorder)
-        recorder->lines.push_back(std::to_string(time) + " " + command + " " + argument + " " + std::to_string(flag));
+        recorder->lines.push_back(std::to_string(time) + " " + command + " " + argument + " " +
+                                  std::to_string(flag));
 }
 }  // namespace
 
@@ -21,7 +22,8 @@ EffectFrames::EffectFrames(int32_t width, int32_t height) : size_(width, height)
         buffers_.push_back(frame());
         *role = buffers_.back().data();
     }
-    for (int i = 0; i < 512; ++i) sat_table[i] = static_cast<uint8_t>(i < 256 ? i : 255);  // as mixer_init builds it
+    for (int i = 0; i < 512; ++i)
+        sat_table[i] = static_cast<uint8_t>(i < 256 ? i : 255);  // as mixer_init builds it
 }
 
 EffectFrames::~EffectFrames() {
@@ -32,7 +34,9 @@ std::vector<uint32_t> EffectFrames::frame(uint32_t value) const {
     return std::vector<uint32_t>(size_t(screen_width) * (size_t(screen_height) + 1), value);
 }
 
-uint32_t& EffectFrames::at(uint32_t* f, int32_t x, int32_t y) { return f[size_t(y) * size_t(screen_width) + size_t(x)]; }
+uint32_t& EffectFrames::at(uint32_t* f, int32_t x, int32_t y) {
+    return f[size_t(y) * size_t(screen_width) + size_t(x)];
+}
 
 uint32_t EffectFrames::at(const std::vector<uint32_t>& f, int32_t x, int32_t y) {
     return f[size_t(y) * size_t(screen_width) + size_t(x)];
@@ -41,7 +45,8 @@ uint32_t EffectFrames::at(const std::vector<uint32_t>& f, int32_t x, int32_t y) 
 uint64_t EffectFrames::checksum(const uint32_t* f) {
     uint64_t h = 14695981039346656037ull;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(f);
-    for (size_t i = 0; i < size_t(screen_width) * size_t(screen_height) * 4; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    for (size_t i = 0; i < size_t(screen_width) * size_t(screen_height) * 4; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 

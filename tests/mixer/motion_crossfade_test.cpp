@@ -50,7 +50,8 @@ TEST_F(MotionCrossfade, TheHistoryPlaysBackInReverse) {
         uint8_t shown;  // history frame count - 1 - k; below level 128 black live adds nothing
     };
     // From level 128 on the history is the part added: e 40 is level 170, frame 0 (10) gives 6.
-    for (const Step s : {Step{0, 50}, Step{9, 50}, Step{10, 40}, Step{25, 30}, Step{40, 10 * (255 - 170) / 128}})
+    for (const Step s :
+         {Step{0, 50}, Step{9, 50}, Step{10, 40}, Step{25, 30}, Step{40, 10 * (255 - 170) / 128}})
         EXPECT_EQ(render(0, 60 + s.e, 120), s.shown) << s.e;
     // Level 64 of 255 half way through a first half of 255 ms: out + live * 64 / 128.
     xf_motion_init(nullptr);
@@ -64,9 +65,9 @@ TEST_F(MotionCrossfade, HistorySizesFromTheConfiguration) {
         const char* line;
         int32_t capacity;
     };
-    for (const Case c : {Case{nullptr, 1}, Case{"preset_xfmotion_frames=0", 1}, Case{"preset_xfmotion_frames=-5", 1},
-                         Case{"preset_xfmotion_frames=many", 1}, Case{"preset_xfmotion_frames=500", 70},
-                         Case{"preset_xfmotion_frames=3", 3}}) {
+    for (const Case c : {Case{nullptr, 1}, Case{"preset_xfmotion_frames=0", 1},
+                         Case{"preset_xfmotion_frames=-5", 1}, Case{"preset_xfmotion_frames=many", 1},
+                         Case{"preset_xfmotion_frames=500", 70}, Case{"preset_xfmotion_frames=3", 3}}) {
         history(c.line);
         EXPECT_EQ(xf_motion_capacity, c.capacity) << (c.line ? c.line : "absent");
     }
@@ -76,7 +77,7 @@ TEST_F(MotionCrossfade, OneFrameHistoryHoldsTheFirstRecording) {
     history("preset_xfmotion_frames=0");
     xf_motion_init(nullptr);
     render(40, 0, 1000);
-    render(90, 100, 1000);  // not recorded: the history is full
+    render(90, 100, 1000);                                 // not recorded: the history is full
     EXPECT_EQ(render(20, 600, 1000), 40 + 20 * 51 / 128);  // e 100, level 51
     EXPECT_EQ(render(20, 999, 1000), 20 + 40 * 1 / 128);   // level 254
 }
@@ -139,6 +140,12 @@ TEST_F(CrossfadeRoad, StillStartRendersAndEnd) {
     frame_at(5999);
     EXPECT_EQ(scene_crossfade.state, XF_RUNNING);
     frame_at(6000);
+    EXPECT_EQ(scene_crossfade.state, XF_IDLE);
+    EXPECT_TRUE(frame_colour_is(frame_output, B));
+    // A show time that jumps back before the start ends the crossfade.
+    scene_crossfade_request("1000,cross,0");
+    frame_at(7000);
+    frame_at(6500);
     EXPECT_EQ(scene_crossfade.state, XF_IDLE);
     EXPECT_TRUE(frame_colour_is(frame_output, B));
     // A duration of 0 runs the init and renders nothing.

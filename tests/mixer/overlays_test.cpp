@@ -24,7 +24,9 @@ using F = EffectFrames;
 constexpr int FLASH = 5;
 
 std::vector<int32_t> levels_seen;
-void capture(uint32_t*, uint32_t*, int32_t level, int32_t) { levels_seen.push_back(level); }
+void capture(uint32_t*, uint32_t*, int32_t level, int32_t) {
+    levels_seen.push_back(level);
+}
 
 class Overlays : public ::testing::Test {
 protected:
@@ -59,11 +61,16 @@ TEST_F(Overlays, EnvelopeOfARun) {
     struct Step {
         int32_t t, level;
     };
-    for (const Step s : {Step{1000, 0}, Step{1250, 1023}, Step{1499, 2042}, Step{1500, 2047}, Step{2499, 2047},
-                         Step{2500, 2047}, Step{2750, 1024}, Step{2999, 5}, Step{3000, -1}})
+    for (const Step s : {Step{1000, 0}, Step{1250, 1023}, Step{1499, 2042}, Step{1500, 2047},
+                         Step{2499, 2047}, Step{2500, 2047}, Step{2750, 1024}, Step{2999, 5}, Step{3000, -1}})
         EXPECT_EQ(pass_at(s.t), s.level) << s.t;
     EXPECT_EQ(row.enabled, 0);
     EXPECT_EQ(overlays_running, 0);
+    // A show time that jumps back before the run's start counts as its start.
+    overlay_command("500-0-0,20-100,flash,0");
+    pass_at(4000);
+    EXPECT_EQ(pass_at(3000), 20 * 2047 / 100);
+    overlay_command("end,flash");
 
     // No fade-in: the first frame is at the hold level; an edge above 100 reads 100.
     overlay_command("0-100-0,150-40,flash,0");
@@ -133,7 +140,8 @@ TEST_F(Overlays, PicturesFromTheImageCache) {
     img_cache_reset_for_test();
     std::vector<uint32_t> pixels = {0xFF2040C0u, 0x00FFFFFFu, 0xFF2040C0u};
     Picture pic;
-    pic.kind = PICTURE_COLOR, pic.width = 3, pic.height = 1, pic.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    pic.kind = PICTURE_COLOR, pic.width = 3, pic.height = 1,
+    pic.pixels = reinterpret_cast<uint8_t*>(pixels.data());
     ASSERT_EQ(img_cache_add(&pic, "logo", "test"), 1);
     EXPECT_EQ(overlay_pic_init("logo"), 0);
     EXPECT_EQ(overlay_pic_picture, &pic);
@@ -154,7 +162,8 @@ TEST_F(Overlays, PicturesFromTheImageCache) {
     EXPECT_EQ(frame_output[0], 0x00101010u) << "an unknown name draws nothing";
     // An 8-bit picture in the cache is not drawn either.
     Picture grey;
-    grey.kind = PICTURE_GREY, grey.width = 3, grey.height = 1, grey.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    grey.kind = PICTURE_GREY, grey.width = 3, grey.height = 1,
+    grey.pixels = reinterpret_cast<uint8_t*>(pixels.data());
     img_cache_add(&grey, "grey", "test");
     overlay_pic_init("grey");
     overlay_pic(frame_output, nullptr, 2047, 0);
@@ -178,7 +187,8 @@ TEST_F(Overlays, TheShowsOverlayPicturesLoadFromThePack) {
         int32_t w, h;
     };
     Picture pics[2];
-    const Case cases[2] = {{"velmora\\overlays\\title.png", 640, 160}, {"velmora\\overlays\\vignette.png", 1280, 720}};
+    const Case cases[2] = {{"velmora\\overlays\\title.png", 640, 160},
+                           {"velmora\\overlays\\vignette.png", 1280, 720}};
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(load_picture(cases[i].file, pics[i], -1, -1), 0) << cases[i].file;
         EXPECT_EQ(pics[i].kind, PICTURE_COLOR);
@@ -210,7 +220,8 @@ std::string channel(const uint32_t* row, int shift) {
 TEST_F(Overlays, RgbSplitWorkedExample) {
     F f(8, 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 8; ++x) F::at(frame_output, x, y) = 0x77000000u | uint32_t(x + 1 + 8 * y) * 0x010101u;
+        for (int x = 0; x < 8; ++x)
+            F::at(frame_output, x, y) = 0x77000000u | uint32_t(x + 1 + 8 * y) * 0x010101u;
     overlay_rgb_split(frame_output, nullptr, 25, 0);  // distance 3, blue left, red right
     EXPECT_EQ(channel(frame_output, 0), "DEFGHHGH");
     EXPECT_EQ(channel(frame_output, 16), "ABAABCDE");
@@ -219,8 +230,7 @@ TEST_F(Overlays, RgbSplitWorkedExample) {
     EXPECT_EQ(channel(frame_output + 16, 0), "TUVWXXWX") << "each row from its own values";
     // Pair codes outside the table, levels up to 8: unchanged.
     const std::vector<uint32_t> before(frame_output, frame_output + 24);
-    for (int32_t param : {3, 7, 64, 32 + 3})
-        overlay_rgb_split(frame_output, nullptr, 2047, param);
+    for (int32_t param : {3, 7, 64, 32 + 3}) overlay_rgb_split(frame_output, nullptr, 2047, param);
     overlay_rgb_split(frame_output, nullptr, 8, 1);
     EXPECT_EQ(std::vector<uint32_t>(frame_output, frame_output + 24), before);
     for (int x = 0; x < 8; ++x) frame_output[x] = uint32_t(x + 1) * 0x010101u;
@@ -244,7 +254,9 @@ TEST_F(Overlays, RgbSplitRandomAndNarrowFrames) {
     for (int x = 0; x < 4; ++x) frame_output[x] = uint32_t(x + 1) * 0x010101u;
     overlay_rgb_split(frame_output, nullptr, 2047, 0);
     std::string blue, red;
-    for (int x = 0; x < 4; ++x) blue += char('A' - 1 + (frame_output[x] & 255)), red += char('A' - 1 + ((frame_output[x] >> 16) & 255));
+    for (int x = 0; x < 4; ++x)
+        blue += char('A' - 1 + (frame_output[x] & 255)),
+            red += char('A' - 1 + ((frame_output[x] >> 16) & 255));
     EXPECT_EQ(blue, "DCCD");
     EXPECT_EQ(red, "ABBA");
     crt_srand(9);
@@ -307,8 +319,12 @@ TEST_F(Overlays, LineStarStartsAtItsFixedPoint) {
 // Level 0 draws nothing; silly spectrum values draw within bounds and quickly (UBSan build).
 TEST_F(Overlays, AudioOverlaysAtLevelZeroAndFarOut) {
     F f(64, 48);
-    const float silly[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN(), 3.0e38f, 1.0e6f, -7.0f};
+    const float silly[] = {std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           3.0e38f,
+                           1.0e6f,
+                           -7.0f};
     for (int i = 0; i < 1024; ++i) spectrum_data[i] = silly[i % 6];
     const std::vector<uint32_t> blank(frame_output, frame_output + 64 * 48);
     for (OverlayRender r : {overlay_fft_osci, overlay_fft_hex, overlay_fft_lines}) {

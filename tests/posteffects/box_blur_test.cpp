@@ -23,7 +23,9 @@ protected:
         frame_scratch[0] = saved_scratch;
         screen_width = 640, screen_height = 480;
     }
-    uint32_t& at(uint32_t* f, int32_t x, int32_t y) { return f[size_t(y) * size_t(screen_width) + size_t(x)]; }
+    uint32_t& at(uint32_t* f, int32_t x, int32_t y) {
+        return f[size_t(y) * size_t(screen_width) + size_t(x)];
+    }
     uint32_t at(const std::vector<uint32_t>& f, int32_t x, int32_t y) {
         return f[size_t(y) * size_t(screen_width) + size_t(x)];
     }
@@ -42,10 +44,11 @@ protected:
 };
 
 // Mean of one channel over the n pixels from (x, y) along dx, dy.
-uint32_t mean(const std::vector<uint32_t>& f, int32_t w, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t n,
-              int shift) {
+uint32_t mean(const std::vector<uint32_t>& f, int32_t w, int32_t x, int32_t y, int32_t dx, int32_t dy,
+              int32_t n, int shift) {
     uint32_t sum = 0;
-    for (int32_t i = 0; i < n; ++i) sum += (f[size_t(y + i * dy) * size_t(w) + size_t(x + i * dx)] >> shift) & 255;
+    for (int32_t i = 0; i < n; ++i)
+        sum += (f[size_t(y + i * dy) * size_t(w) + size_t(x + i * dx)] >> shift) & 255;
     return sum / uint32_t(n);
 }
 
@@ -56,10 +59,12 @@ TEST_F(Kernels, FlatFramesStayFlat) {
         for (int pass = 0; pass < 3; ++pass) {
             use(24, 20);
             for (uint32_t& p : work) p = 0x11405080u;
-            void (*blur)(uint32_t**, int32_t, int32_t) = pass == 0 ? blur_box_hor : (pass == 1 ? blur_box_ver : blur_box_hv);
+            void (*blur)(uint32_t**, int32_t, int32_t) =
+                pass == 0 ? blur_box_hor : (pass == 1 ? blur_box_ver : blur_box_hv);
             blur(&frame, size, 0);
             for (int32_t y = 0; y < 20; ++y)
-                for (int32_t x = 0; x < 24; ++x) ASSERT_EQ(rgb(at(frame, x, y)), 0x405080u) << size << " " << pass;
+                for (int32_t x = 0; x < 24; ++x)
+                    ASSERT_EQ(rgb(at(frame, x, y)), 0x405080u) << size << " " << pass;
         }
     }
 }
@@ -104,11 +109,13 @@ TEST_F(Kernels, HorizontalAndVerticalWindowsWithTheirFills) {
             // With an even window the right fill takes the last mean's place as well.
             for (int32_t x = k; x < k + W - n && x < W - k - 1 + (n & 1); ++x) {
                 const uint32_t p = at(frame, x, y);
-                for (int shift : {0, 8, 16}) ASSERT_EQ((p >> shift) & 255, mean(in, W, x - k, y, 1, 0, n, shift));
+                for (int shift : {0, 8, 16})
+                    ASSERT_EQ((p >> shift) & 255, mean(in, W, x - k, y, 1, 0, n, shift));
                 if (x < W - k - 1) ASSERT_EQ(p >> 24, 0xA5u) << "fourth byte untouched";
             }
             for (int32_t m = 0; m < k; ++m) ASSERT_EQ(at(frame, k - 1 - m, y), at(frame, k + m, y));
-            for (int32_t m = 0; m <= k; ++m) ASSERT_EQ(at(frame, W - k - 1 + m, y), at(frame, W - k - 2 - m, y));
+            for (int32_t m = 0; m <= k; ++m)
+                ASSERT_EQ(at(frame, W - k - 1 + m, y), at(frame, W - k - 2 - m, y));
         }
 
         use(W, H);
@@ -124,7 +131,8 @@ TEST_F(Kernels, HorizontalAndVerticalWindowsWithTheirFills) {
         for (int32_t y = 0; y < k; ++y)
             for (int32_t x = 0; x < W; ++x) ASSERT_EQ(at(frame, x, y), at(frame, x, n - 1 - y)) << n;
         for (int32_t j = 0; j <= k; ++j)
-            for (int32_t x = 0; x < W; ++x) ASSERT_EQ(at(frame, x, H - 1 - j), at(frame, x, H - 1 - n + j)) << n;
+            for (int32_t x = 0; x < W; ++x)
+                ASSERT_EQ(at(frame, x, H - 1 - j), at(frame, x, H - 1 - n + j)) << n;
     }
 }
 
@@ -132,21 +140,22 @@ TEST_F(Kernels, SmallWindowEdgeCases) {
     const int32_t W = 12, H = 9;
     struct Case {
         int32_t n;
-        bool rows;               // along rows (columns compared) or along columns (rows compared)
-        int32_t dst, src;        // this column or row is a copy of that one
+        bool rows;         // along rows (columns compared) or along columns (rows compared)
+        int32_t dst, src;  // this column or row is a copy of that one
     };
     const Case cases[] = {
-        {1, true, W - 1, W - 2}, {1, false, H - 1, H - 2},
-        {2, true, 0, 1},         {2, true, W - 2, W - 3}, {2, true, W - 1, W - 4},
-        {3, true, 0, 1},         {3, true, W - 2, W - 3}, {3, true, W - 1, W - 4},
+        {1, true, W - 1, W - 2}, {1, false, H - 1, H - 2}, {2, true, 0, 1},          {2, true, W - 2, W - 3},
+        {2, true, W - 1, W - 4}, {3, true, 0, 1},          {3, true, W - 2, W - 3},  {3, true, W - 1, W - 4},
         {3, false, 0, 2},        {3, false, H - 2, H - 3}, {3, false, H - 1, H - 4},
     };
     for (const Case& c : cases) {
         use(W, H);
         fill_noise();
         const std::vector<uint32_t> in = work;
-        if (c.rows) blur_box_hor(&frame, c.n, 0);
-        else blur_box_ver(&frame, c.n, 0);
+        if (c.rows)
+            blur_box_hor(&frame, c.n, 0);
+        else
+            blur_box_ver(&frame, c.n, 0);
         for (int32_t i = 0; i < (c.rows ? H : W); ++i) {
             const uint32_t a = c.rows ? at(frame, c.dst, i) : at(frame, i, c.dst);
             const uint32_t b = c.rows ? at(frame, c.src, i) : at(frame, i, c.src);
@@ -154,7 +163,8 @@ TEST_F(Kernels, SmallWindowEdgeCases) {
         }
         if (c.n == 1) {  // every other pixel keeps its colour
             for (int32_t y = 0; y < (c.rows ? H : H - 1); ++y)
-                for (int32_t x = 0; x < (c.rows ? W - 1 : W); ++x) ASSERT_EQ(rgb(at(frame, x, y)), rgb(at(in, x, y)));
+                for (int32_t x = 0; x < (c.rows ? W - 1 : W); ++x)
+                    ASSERT_EQ(rgb(at(frame, x, y)), rgb(at(in, x, y)));
         }
     }
 }
@@ -212,9 +222,12 @@ TEST_F(Kernels, EightNeighbourBlurOfOnePixel) {
             const uint32_t p = dst[size_t(y) * 7 + size_t(x)];
             const bool ring = x == 0 || y == 0 || x == 6 || y == 5;
             const bool near = std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1 && !(x == 3 && y == 3);
-            if (ring) EXPECT_EQ(p, 0x5A5A5A5Au) << x << "," << y;
-            else if (near) EXPECT_EQ(p, 0x1F1F1F1Fu) << x << "," << y;
-            else EXPECT_EQ(p, 0u) << x << "," << y;
+            if (ring)
+                EXPECT_EQ(p, 0x5A5A5A5Au) << x << "," << y;
+            else if (near)
+                EXPECT_EQ(p, 0x1F1F1F1Fu) << x << "," << y;
+            else
+                EXPECT_EQ(p, 0u) << x << "," << y;
         }
     }
 }

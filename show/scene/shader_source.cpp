@@ -1,0 +1,100 @@
+// Shader sources on disk and their scrambled ".sbn" copies. The copy is a cache beside the
+// plain file, not a protection: anyone with the program can unscramble it.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "show/scene/scene.h"
+
+namespace {
+constexpr uint32_t SCRAMBLE_SEED = 0x5eb1a7u;
+
+// A private generator of the runtime's sequence: reseeding it leaves the thread's own rand
+// sequence alone.
+struct ScrambleRandom {
+    uint32_t state;
+    int next() {
+        state = state * 214013u + 2531011u;
+        return static_cast<int>((state >> 16) & 0x7fff);
+    }
+};
+
+// "r+" without creating: a file that exists but cannot be written counts as absent.
+bool present(const std::string& name) {
+    FILE* file = std::fopen(name.c_str(), "r+b");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// The whole file, or nothing when it cannot be opened or read whole.
+std::optional<std::vector<uint8_t>> read_whole(const std::string& name, bool report) {
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) {
+        if (report) {
+            std::fputs("Cannot open shader source file.\n", stdout);
+            std::fflush(stdout);
+        }
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    bool ok = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(length));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    if (!ok) {
+        // A short read would compile bytes that were never read: no text instead.
+        std::printf("%s\n", std::ferror(file) ? std::strerror(errno) : "unexpected end of shader source file");
+        std::fflush(stdout);
+    }
+    std::fclose(file);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+}  // namespace
+
+std::string shader_copy_name(const std::string& source) {
+    std::string copy = source;
+    const size_t at = copy.find(".cpp");
+    if (at == std::string::npos) return copy + ".sbn";
+    copy.replace(at, 4, ".sbn");
+    return copy;
+}
+
+void shader_scramble(std::vector<uint8_t>& bytes) {
+    ScrambleRandom random{SCRAMBLE_SEED};
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(byte ^ (random.next() % 255));
+}
+
+std::optional<std::string> shader_source_read(std::string name) {
+    const std::string copy_name = shader_copy_name(name);
+    const bool plain = present(name);
+    const bool copy = present(copy_name);
+    if (plain) {
+        std::optional<std::vector<uint8_t>> bytes = read_whole(name, true);
+        if (!bytes) return std::nullopt;
+        std::string text(bytes->begin(), bytes->end());
+        bytes->push_back(0);
+        shader_scramble(*bytes);
+        if (FILE* out = std::fopen(copy_name.c_str(), "wb")) {
+            std::fwrite(bytes->data(), 1, bytes->size(), out);
+            std::fclose(out);
+        }
+        return text;
+    }
+    if (!copy) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = read_whole(copy_name, false);
+    if (!bytes) return std::nullopt;
+    shader_scramble(*bytes);
+    // A copy of ours ends with the source's zero; the text stops at the first zero either way.
+    const auto end = std::find(bytes->begin(), bytes->end(), uint8_t{0});
+    return std::string(bytes->begin(), end);
+}
+
+std::optional<std::string> particle_source_read(ParticleSystem&, std::string name) {
+    return shader_source_read(std::move(name));
+}
