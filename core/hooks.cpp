@@ -50,6 +50,9 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
 
 void no_frame_blend_mode(uint32_t* const*, uint32_t* const*, int32_t, int32_t, int32_t, int32_t) {}
 bool no_gfxlib() { return true; }
+void no_combo(ModuleCall*) {}
+int32_t no_midi_key(const char*) { return -1; }
+void no_control_change(int32_t, int32_t) {}
 void no_record(int32_t, const char*, const char*, int) {}
 int32_t plain_number(const char* text) { return decimal_value(text); }
 int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
@@ -107,6 +110,7 @@ constexpr EngineHooks default_hooks = {
             .posteffects_handler = placeholder_posteffects,
             .combos_load = nothing,
             .frame_blend_mode = no_frame_blend_mode,
+            .combos_command = no_combo,
         },
     .control =
         {
@@ -139,6 +143,8 @@ constexpr EngineHooks default_hooks = {
             .midi_in_clear = nothing,
             .midi_mapper_tick = nothing,
             .midi_in_close_all = nothing,
+            .midi_key_controller = no_midi_key,
+            .midi_control_change = no_control_change,
         },
     .sources =
         {

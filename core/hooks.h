@@ -84,6 +84,8 @@ struct PosteffectsHooks {
     // too); the two pointer cells are not changed. Default: nothing.
     void (*frame_blend_mode)(uint32_t* const* a, uint32_t* const* b, int32_t level, int32_t mode, int32_t reverse,
                              int32_t generator);
+    // One combo command line (call->param_line) for channel call->slot. Default: nothing.
+    void (*combos_command)(ModuleCall* call);
 };
 
 // The command layer: replay and records, triggers, timeline, hotkeys, launcher, OSC (control/).
@@ -130,6 +132,10 @@ struct MidiHooks {
     void (*midi_in_clear)();       // empties the MIDI input queue
     void (*midi_mapper_tick)();    // MIDI controllers into engine values, touch pad, MSG_INPUT
     void (*midi_in_close_all)();   // stops and closes every open MIDI input
+    // The controller assigned to a named MIDI key, -1 when none (default: none).
+    int32_t (*midi_key_controller)(const char* key);
+    // One controller change fed in as if it came from the device (default: nothing).
+    void (*midi_control_change)(int32_t controller, int32_t value);
 };
 
 // Visual sources that reach past the module protocol (sources/).
