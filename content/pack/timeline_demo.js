@@ -22,5 +22,11 @@ cmd(26000, "log,timeline demo: own cues done");
 // 180-210 s  picture sources II
 // 210-240 s  model viewer
 
+// 120-150 s: the show's GPU scenes through its source in the lower slot.
+timeline(120000, "show_orvek_fx1.crs");   // interference rings
+timeline(130000, "show_orvek_fx4.crs");
+timeline(140000, "show_orvek_fx12.crs");
+timeline(150000, "show_off.crs");         // the lower slot empty again
+
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

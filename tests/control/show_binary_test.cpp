@@ -52,6 +52,24 @@ bool centre_pixel(const std::string& path, Rgb& out) {
     return true;
 }
 
+// Every pixel of an uncompressed true-colour TGA as 0xRRGGBB; empty when the file is not one.
+std::vector<uint32_t> pixels_of(const std::string& path) {
+    const std::string bytes = read_file(path);
+    std::vector<uint32_t> out;
+    if (bytes.size() < 18) return out;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (h[2] != 2 || (h[16] != 24 && h[16] != 32)) return out;
+    const size_t count = size_t(h[12] | h[13] << 8) * size_t(h[14] | h[15] << 8), depth = h[16] / 8;
+    const size_t first = 18 + h[0];
+    if (first + count * depth > bytes.size()) return out;
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = h + first + i * depth;
+        out[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    return out;
+}
+
 std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << '(' << c.r << ',' << c.g << ',' << c.b << ')'; }
 
 TEST(ShowBinaryTest, BothRunsEndAtTheEndCueWithExitZero) {
@@ -96,6 +114,33 @@ TEST(ShowBinaryTest, TheCuesChangeTheFramesAsTheySay) {
         ASSERT_TRUE(centre_pixel(frames[k], c)) << frames[k];
         EXPECT_TRUE(s.holds(c)) << s.what << " at " << s.ms << " ms: " << c;
     }
+}
+
+TEST(ShowBinaryTest, TheShowScenesPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    EXPECT_EQ(log.find("orvek < skipping"), std::string::npos);
+    const std::string out = read_file(runs + "/run1/stdout.txt");
+    EXPECT_EQ(out.find("ERROR"), std::string::npos);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    auto colours = [](const std::vector<uint32_t>& f) {
+        std::vector<uint32_t> sorted(f);
+        std::sort(sorted.begin(), sorted.end());
+        return std::unique(sorted.begin(), sorted.end()) - sorted.begin();
+    };
+    // Each cue: 2 s in, the picture differs from the one before the cue and is not one colour.
+    for (int32_t cue : {120000, 130000, 140000}) {
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << cue;
+        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
+        EXPECT_GT(colours(after), 16) << "one flat picture at " << cue + 2000 << " ms";
+    }
+    // The scenes move: frames a second apart inside the window differ.
+    for (int32_t ms = 121000; ms < 150000; ms += 5000)
+        EXPECT_NE(frame_at(ms), frame_at(ms + 1000)) << "still between " << ms << " and " << ms + 1000 << " ms";
 }
 
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
