@@ -121,7 +121,11 @@ TEST(ShowBinaryTest, TheShowScenesPlayInTheirWindow) {
     const std::string log = read_file(runs + "/run1/velmora.log");
     EXPECT_EQ(log.find("orvek < skipping"), std::string::npos);
     const std::string out = read_file(runs + "/run1/stdout.txt");
-    EXPECT_EQ(out.find("ERROR"), std::string::npos);
+    EXPECT_EQ(out.find("ERROR"), std::string::npos);  // no shader's error banner
+    size_t blocks = 0;
+    for (size_t at = out.find("Fragment loading"); at != std::string::npos; at = out.find("Fragment loading", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 17u);  // the compute block's programs aside, one per program of the table
     auto frame_at = [&](int32_t ms) {
         const size_t k = static_cast<size_t>(ms / frame_ms);
         return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
