@@ -86,6 +86,7 @@ constexpr EngineHooks default_hooks = {
             .img_cache_init = nothing,
             .raster_row_table_init = nothing,
             .glshaders_load_list = nothing,
+            .model3d_release = nothing,
             .picture_scale = nullptr,
             .picture_scale8 = nullptr,
         },

@@ -42,6 +42,7 @@ struct GfxHooks {
     void (*img_cache_init)();         // end of sources_load: the noise picture into an empty cache
     void (*raster_row_table_init)();  // the rasterizer's row-offset table
     void (*glshaders_load_list)();    // output shader list (only with the GL output on)
+    void (*model3d_release)();        // the 3D models' part of unloading every module
     // Bilinear resamplers of load_picture, any thread. Null (the default): an asked size is
     // ignored (logged once).
     PictureScaleFn picture_scale;   // 32-bit pictures
