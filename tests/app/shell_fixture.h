@@ -21,7 +21,8 @@ struct ShellRunSetup {
     // read from the run folder, which is the working directory during the run.
     bool show_in_slot0 = false;
     int scene_exit_code = 0;  // what the show scene's start answers (nonzero: a fatal failure)
-    void (*at_scene)() = nullptr;          // core thread, when the show scene is made (after the faders)
+    void (*at_scene)() = nullptr;
+    bool real_sources = false;             // the sources' own handlers in their registry rows          // core thread, when the show scene is made (after the faders)
 };
 
 // One slot render the module saw.
