@@ -20,6 +20,7 @@
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
 #include "sources/mk3d_local.h"
+#include "sources/mk3d_page.h"
 
 Mk3dState mk3d_state;
 Mk3dSlotModels mk3d_models[MK3D_COPIES][MK3D_MAX_MODELS];
@@ -534,6 +535,11 @@ int mk3d_source(int message, ModuleCall* call) {
             for (uint8_t& flag : mixer_frame.slot_refs[call->slot & 3]) flag = 0;
             break;
         case MSG_POSTLOAD: collect_textures(); break;
+        case MSG_GUI:
+            // The pages are built; the GUI core gets them as windows once it exists.
+            mk3d_page_build(0);
+            mk3d_page_build(1);
+            break;
         default: break;
     }
     call->state_block = &mk3d_state;
