@@ -393,8 +393,9 @@ void transform_model(uint32_t* frame, int slot, Mk3dState& st, Object3D& object,
     const int32_t reveal_time = second ? st.show_effect_obj2_time : st.show_effect_obj1_time;
     int32_t progress = 0;
     if (mode != 0) {
-        if (int64_t{now} < int64_t{reveal_start} + reveal_time) {
-            progress = static_cast<int32_t>((int64_t{now} - reveal_start) * 10000 / reveal_time);
+        // A length of 0 ends the effect at once; a clock before the start shows no face yet.
+        if (reveal_time > 0 && int64_t{now} < int64_t{reveal_start} + reveal_time) {
+            progress = static_cast<int32_t>(std::clamp<int64_t>((int64_t{now} - reveal_start) * 10000 / reveal_time, 0, 9999));
         } else {
             mode = 0;
         }

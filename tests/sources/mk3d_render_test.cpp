@@ -325,3 +325,40 @@ TEST(Mk3dRender, GoldenFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cases the drawing decides for itself: zero periods, zero lengths, steps below 1.
+TEST(Mk3dRender, EdgeDecisions) {
+    Mk3dWorld world(viewer_pack());
+    const std::vector<std::string> pose = {"model,1", "pos_z,25000", "hor_e,5000", "rot_x,150"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> all = pose;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
+    };
+    // Periods of 0 give a wave of 0, as the default 1 does.
+    EXPECT_EQ(render_at(world, 3333, with({"pos_xs,0", "pos_xa,50", "rot_ys,0", "rot_ya,300"})),
+              render_at(world, 3333, with({"pos_xa,50", "rot_ya,300"})));
+    // Outline steps below 1 draw solid lines, as 1 does; merge steps below 1 as -1.
+    const uint64_t solid = render_at(world, 3333, with({}));
+    for (const char* step : {"model_line,0", "model_line,-5"}) EXPECT_EQ(render_at(world, 3333, with({step})), solid) << step;
+    const uint64_t merge_solid = render_at(world, 3333, with({"model2,0", "pos_z2,30000", "merge_on,1", "merge_line,-1"}));
+    EXPECT_EQ(render_at(world, 3333, with({"model2,0", "pos_z2,30000", "merge_on,1", "merge_line,0"})), merge_solid);
+    // A reveal of length 0, even with the clock behind its start, ends at once.
+    Mk3dState s = mk3d_fresh();
+    time_now.store(9000);
+    mk3d_apply(s, with({"show_effect_obj1,1", "show_effect_obj1_time,0"}));
+    time_now.store(100);
+    mk3d_call(MSG_RENDER, 0, s, world.frame());
+    EXPECT_EQ(s.show_effect_obj1, 0);
+    // A clock behind the start of a running reveal shows no face yet.
+    mk3d_apply(s, with({"show_effect_obj1,1", "show_effect_obj1_time,1000"}));
+    time_now.store(50);
+    std::memset(world.frame(), 0, size_t{4} * 640 * 480);
+    mk3d_call(MSG_RENDER, 0, s, world.frame());
+    EXPECT_EQ(s.show_effect_obj1, 1);
+    time_now.store(0);
+}
+
+}  // namespace
