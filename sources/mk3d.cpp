@@ -58,8 +58,9 @@ void load_line_models(int32_t line, const std::string& file) {
 
 void sequence_control(int32_t line, const std::string& control, const std::string& duration_text,
                       const std::string& repeat_text) {
+    // Negative durations would run the sequence clock backwards: below 1 reads as 1000, as 0 does.
     int32_t duration = atoi_clamped(duration_text, INT_MIN, INT_MAX);
-    if (duration == 0) duration = 1000;
+    if (duration < 1) duration = 1000;
     mk3d_line_sequence[line] = -1;
     if (control == "is" && mk3d_last_sequence + 1 < MK3D_MAX_SEQUENCES) {
         const int32_t g = ++mk3d_last_sequence;

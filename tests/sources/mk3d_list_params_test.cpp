@@ -81,12 +81,13 @@ TEST(Mk3dList, Limits) {
         EXPECT_EQ(mk3d_models[0][0].slot[0].object_count, 0);
     }
     {
-        Mk3dWorld world(mk3d_pack("cube.3d,is,250,loop\ncube.3d,is,0\ncube.3d,is\ncube.3d,if,9,once\n", m));
+        Mk3dWorld world(mk3d_pack("cube.3d,is,250,loop\ncube.3d,is,0\ncube.3d,is\ncube.3d,if,-5,once\n", m));
         EXPECT_EQ(mk3d_sequences[0].repeat, 1);
         EXPECT_EQ(mk3d_sequences[0].durations[0], 250);
         EXPECT_EQ(mk3d_sequences[1].durations[0], 1000);
         EXPECT_EQ(mk3d_sequences[2].durations[0], 1000);
         EXPECT_EQ(mk3d_sequences[2].repeat, 1);  // "once" on an "if" line changes nothing
+        EXPECT_EQ(mk3d_sequences[2].durations[1], 1000);  // below 1 reads as 1000
     }
     {
         Mk3dWorld world(mk3d_pack(twenty_one, m));
