@@ -11,6 +11,7 @@
 #include "core/timing.h"
 #include "gfx/render3d.h"
 #include "tests/sources/mk3d_fixture.h"
+#include "tools-host/modelwriter.h"
 
 namespace {
 
@@ -359,6 +360,42 @@ TEST(Mk3dRender, EdgeDecisions) {
     mk3d_call(MSG_RENDER, 0, s, world.frame());
     EXPECT_EQ(s.show_effect_obj1, 1);
     time_now.store(0);
+}
+
+}  // namespace
+
+namespace {
+
+// Heights -50..50 with 64 bins: height 0 reads bin 32 under both height styles, height 50
+// bin 64 by height and bin 0 mirrored.
+TEST(Mk3dVertexStage, DistortionBinsByHeight) {
+    ModelMesh column;
+    column.add_vertex(-10, -50, 0, 0, 0);
+    column.add_vertex(10, 0, 0, 1, 0);
+    column.add_vertex(0, 50, 5, 0, 1);
+    column.add_face(0, 1, 2);
+    Mk3dWorld world(mk3d_pack("column.3d\n", {{"column.3d", model3d_file_bytes({column})}}));
+    Mk3dState s = mk3d_fresh();
+    struct Case {
+        int32_t style, energy_bin;
+        bool moved[3];
+    };
+    const Case cases[] = {
+        {0, 32, {false, true, false}}, {1, 32, {false, true, false}},
+        {0, 64, {false, false, true}}, {1, 0, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        std::memset(spectrum_data, 0, sizeof spectrum_data);
+        spectrum_data[c.energy_bin] = 1.0f;
+        s.distort_style = c.style;
+        mk3d_spectrum_distort(s, 0, 0, 0, false);
+        for (int i = 0; i < 3; ++i) {
+            const Vertex3D &w = work_vertex(0, 0, i), &v = loaded_vertex(0, 0, 0, i);
+            const bool moved = w.x != v.x || w.y != v.y || w.z != v.z;
+            EXPECT_EQ(moved, c.moved[i]) << "style " << c.style << " bin " << c.energy_bin << " vertex " << i;
+        }
+    }
+    std::memset(spectrum_data, 0, sizeof spectrum_data);
 }
 
 }  // namespace

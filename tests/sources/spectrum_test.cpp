@@ -9,6 +9,7 @@
 
 #include "core/input.h"
 #include "platform/crt_rand.h"
+#include "gfx/render3d.h"
 #include "sources/spectrum.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/sources/mk3d_fixture.h"
@@ -207,6 +208,13 @@ TEST(Spectrum, GoldenFrames) {
             EXPECT_EQ(sum, c.expected) << c.name;
         }
     }
+    // The depth clip follows anchor_y: near 250 and far 530 at 240.
+    SpectrumState clip = fresh();
+    clip.mode = 4;
+    clip.obj_depth_clip = 1;
+    call(MSG_RENDER, clip, 3, world.frame());
+    EXPECT_EQ(clip_near[3], 250);
+    EXPECT_EQ(clip_far[3], 530);
     std::memcpy(spectrum_data, saved, sizeof saved);
     spectrum_unload();
 }
