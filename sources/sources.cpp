@@ -5,12 +5,16 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "sources/mk3d.h"
 #include "sources/orvek.h"
+#include "sources/spectrum.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
 constexpr std::initializer_list<ModuleHandler> handlers = {
+    {MODULE_ROW_MK3D, mk3d_source},
     {MODULE_ROW_ORVEK, orvek_source},
+    {MODULE_ROW_SPECTRUM, spectrum_source},
 };
 }  // namespace
 

@@ -28,5 +28,17 @@ timeline(130000, "show_orvek_fx4.crs");
 timeline(140000, "show_orvek_fx12.crs");
 timeline(150000, "show_off.crs");         // the lower slot empty again
 
+// 210-240 s: the model viewer in the lower slot, a state every 3 s.
+timeline(210000, "m3d_texture.crs");
+timeline(213000, "m3d_flat.crs");
+timeline(216000, "m3d_outline.crs");
+timeline(219000, "m3d_dots.crs");
+timeline(222000, "m3d_merge.crs");
+timeline(225000, "m3d_morph.crs");
+timeline(228000, "m3d_sequence.crs");
+timeline(231000, "m3d_distort.crs");
+timeline(234000, "m3d_live.crs");
+timeline(240000, "show_off.crs");
+
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

@@ -32,6 +32,7 @@
 #include "platform/window.h"
 #include "show/scene/scene.h"
 #include "sources/orvek.h"
+#include "sources/sources.h"
 
 namespace {
 constexpr int MOCK_ROW = 23;  // picwave
@@ -208,6 +209,7 @@ void shell_test_reset() {
 ShellRunResult run_shell(const ShellRunSetup& setup) {
     ShellRunResult result;
     shell_test_reset();
+    if (setup.real_sources) sources_install_hooks();
     screen_width = setup.width;
     screen_height = setup.height;
     quit_during_start = setup.quit_during_start;

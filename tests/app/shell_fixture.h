@@ -25,6 +25,7 @@ struct ShellRunSetup {
     std::function<void()> at_scene;        // run on the core thread once the show scene is made
     // Nonzero: pixel i of the picture a slot draws in a frame (any thread), unless it has a colour.
     uint32_t (*picture)(int slot, int32_t frame, int32_t i) = nullptr;
+    bool real_sources = false;             // the sources' own handlers in their registry rows
 };
 
 // One slot render the module saw.

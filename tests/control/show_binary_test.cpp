@@ -147,6 +147,29 @@ TEST(ShowBinaryTest, TheShowScenesPlayInTheirWindow) {
         EXPECT_NE(frame_at(ms), frame_at(ms + 1000)) << "still between " << ms << " and " << ms + 1000 << " ms";
 }
 
+TEST(ShowBinaryTest, TheModelViewerPlaysInItsWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    EXPECT_NE(log.find("SOURCE > mk-3d < loading"), std::string::npos);
+    for (const char* refused : {"mk-3d < skipping", "3D model fileread error", "3DS model fileread error"})
+        EXPECT_EQ(log.find(refused), std::string::npos) << refused;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    // Each cue: 2 s in, the picture differs from the one before the cue and is not one colour.
+    for (int32_t cue = 210000; cue <= 234000; cue += 3000) {
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << cue;
+        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 1) << "one colour at " << cue + 2000;
+    }
+    // Inside the sequence cue the picture moves.
+    EXPECT_NE(frame_at(229000), frame_at(230000));
+}
+
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
     const std::vector<std::string> a = frames_of(1), b = frames_of(2);
     ASSERT_EQ(a.size(), b.size());
