@@ -48,7 +48,7 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
     return 0;
 }
 
-void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
+void no_frame_blend_mode(uint32_t* const*, uint32_t* const*, int32_t, int32_t, int32_t, int32_t) {}
 bool no_gfxlib() { return true; }
 void no_record(int32_t, const char*, const char*, int) {}
 int32_t plain_number(const char* text) { return decimal_value(text); }

@@ -78,9 +78,11 @@ struct PosteffectsHooks {
     // parameter set and leaves frames as they are.
     ModuleProc posteffects_handler;
     void (*combos_load)();  // loads the combo files into the posteffects' edit block
-    // frame_blend_mode(first, second, level, mode, reverse, unused): blend two screen frames
-    // by mix mode, result in `first` (mode 7: in `second`). Default: nothing.
-    void (*frame_blend_mode)(uint32_t* first, uint32_t* second, int level, int mode, int reverse, int unused);
+    // frame_blend_mode(&a, &b, level, mode, reverse, generator): blends two screen frames by
+    // mix mode, the result in frame A in every mode (with reverse frame B is overwritten
+    // too); the two pointer cells are not changed. Default: nothing.
+    void (*frame_blend_mode)(uint32_t* const* a, uint32_t* const* b, int32_t level, int32_t mode, int32_t reverse,
+                             int32_t generator);
 };
 
 // The command layer: replay and records, triggers, timeline, hotkeys, launcher, OSC (control/).
