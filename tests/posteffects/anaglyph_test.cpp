@@ -1,6 +1,7 @@
 // Anaglyph: the grey runs in blue and red.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "posteffects/kernels/streaming.h"
@@ -67,4 +68,28 @@ TEST_F(Anaglyph, UniformGreyFillsAllButTheLastColumn) {
             const uint32_t blue = x < 19 ? 100u : 0u, red = x >= 1 && x < 19 ? 100u : 0u;
             ASSERT_EQ(at(frame, x, y), red << 16 | blue) << x;
         }
+}
+
+// Random greys and levels against the runs written out pixel by pixel, left to right.
+TEST_F(Anaglyph, MatchesTheRunsWrittenInOrder) {
+    for (int32_t level : {1, 3, 40, 255, 320}) {
+        screen(37, 6);
+        fill_noise(frame, pixels(), uint32_t(level));
+        for (size_t i = 0; i < pixels(); i += 3) frame[i] &= 0xFF000000u;  // some black pixels
+        std::vector<uint32_t> expect(pixels(), 0);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 37; ++x) {
+                const uint32_t v = at(frame, x, y);
+                const int32_t g = int32_t(((v & 255) + (v >> 8 & 255) + (v >> 16 & 255)) / 3);
+                const int32_t d = level * g / 255;
+                const int32_t lo = std::max(x - d, 0), hi = std::min(x + d, 36);
+                if (lo == hi) continue;
+                for (int32_t p = lo; p < hi; ++p) {
+                    uint32_t& e = expect[size_t(y) * 37 + size_t(p)];
+                    e = p <= x ? (e & ~0xFFu) | uint32_t(g) : (e & ~0xFF0000u) | uint32_t(g) << 16;
+                }
+            }
+        pe_anaglyph(&frame, 1, level);
+        for (size_t i = 0; i < pixels(); ++i) ASSERT_EQ(frame[i], expect[i]) << level << " " << i;
+    }
 }
