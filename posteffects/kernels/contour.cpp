@@ -1,4 +1,5 @@
 // Contour: iso-lines of brightness steps marked where a pixel's neighbours straddle a step.
+#include <algorithm>
 #include <cstring>
 
 #include "core/engine.h"
@@ -10,14 +11,28 @@ namespace {
 
 uint8_t contour_level(uint8_t level) { return level < 16 ? 16 : level; }
 
-// Pixels w + 1 .. w * (h - 1) - 2 in memory order; neighbours i - 1, i + 1, i - w, i + w.
+// Pixels w + 1 .. w * (h - 1) - 2 in memory order; neighbours i - 1, i + 1, i - w, i + w. A
+// pixel lies on the contour of some step when a threshold T of the steps has
+// min <= T < max over its four neighbours' values: when the first threshold at or above the
+// smallest value (next[min], past every value when there is none) is below the largest.
 template <typename Value, typename Mark>
-void contour_pass(const uint32_t* src, int32_t w, int32_t h, uint32_t threshold, Value value, Mark mark) {
+void contour_pass(const uint32_t* src, int32_t w, int32_t h, const uint16_t* next, Value value, Mark mark) {
     const size_t first = size_t(w) + 1, last = size_t(w) * size_t(h - 1) - 2;
     for (size_t i = first; i <= last; ++i) {
-        const int n = (value(src[i - 1]) <= threshold) + (value(src[i + 1]) <= threshold) +
-                      (value(src[i - size_t(w)]) <= threshold) + (value(src[i + size_t(w)]) <= threshold);
-        if (n >= 1 && n <= 3) mark(i);
+        const uint32_t a = value(src[i - 1]), b = value(src[i + 1]), c = value(src[i - size_t(w)]),
+                       d = value(src[i + size_t(w)]);
+        const uint32_t lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
+        if (next[lo] < hi) mark(i);
+    }
+}
+
+// next[v]: the smallest threshold scale * t (t = L, 2L, ... below 256) at or above v, or
+// 0xFFFF when none is.
+void contour_thresholds(uint16_t* next, int32_t values, uint32_t step, uint32_t scale) {
+    uint32_t t = step;
+    for (int32_t v = 0; v < values; ++v) {
+        while (t < 256 && scale * t < uint32_t(v)) t += step;
+        next[v] = t < 256 ? uint16_t(scale * t) : uint16_t(0xFFFF);
     }
 }
 
@@ -40,10 +55,10 @@ void pe_countour_luma(uint32_t** frame, uint8_t channel, uint8_t level, uint8_t 
     const uint32_t* src = *frame;
     uint32_t* out = frame_scratch[channel];
     std::memset(out, 0, size_t(w) * size_t(h) * 4);
-    const uint32_t step = contour_level(level);
+    uint16_t next[766];
+    contour_thresholds(next, 766, contour_level(level), 3);
     auto sum = [](uint32_t v) { return (v & 255) + (v >> 8 & 255) + (v >> 16 & 255); };
-    for (uint32_t t = step; t < 256; t += step)
-        contour_pass(src, w, h, 3 * t, sum, [&](size_t i) { out[i] = src[i]; });
+    contour_pass(src, w, h, next, sum, [&](size_t i) { out[i] = src[i]; });
     contour_finish(frame, channel, kind);
 }
 
@@ -53,12 +68,12 @@ void pe_countour_rgb(uint32_t** frame, uint8_t channel, uint8_t level, uint8_t k
     const uint32_t* src = *frame;
     uint32_t* out = frame_scratch[channel];
     std::memset(out, 0, size_t(w) * size_t(h) * 4);
-    const uint32_t step = contour_level(level);
-    for (uint32_t t = step; t < 256; t += step)
-        for (int shift = 0; shift <= 16; shift += 8) {
-            const uint32_t mask = 255u << shift;
-            contour_pass(src, w, h, t, [shift](uint32_t v) { return v >> shift & 255; },
-                         [&](size_t i) { out[i] = (out[i] & ~mask) | (src[i] & mask); });
-        }
+    uint16_t next[256];
+    contour_thresholds(next, 256, contour_level(level), 1);
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t mask = 255u << shift;
+        contour_pass(src, w, h, next, [shift](uint32_t v) { return v >> shift & 255; },
+                     [&](size_t i) { out[i] |= src[i] & mask; });
+    }
     contour_finish(frame, channel, kind);
 }

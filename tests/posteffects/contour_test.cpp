@@ -1,6 +1,9 @@
 // Contour: which pixels a step marks, and the three kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "posteffects/kernels/streaming.h"
 #include "screen_fixture.h"
 
@@ -75,4 +78,34 @@ TEST_F(Contour, RgbMarksOnlyTheColourThatSteps) {
     EXPECT_EQ(marked, 8);
     EXPECT_EQ(at(frame, 1, 3), 0u) << "dark pixels are copied as their own (zero) red";
     EXPECT_EQ(at(frame, 2, 2), 0x00FF0000u);
+}
+
+// Random frames against the steps tested one by one: count the four neighbours at or below
+// each threshold, mark on 1 to 3.
+TEST_F(Contour, MatchesEveryStepTestedInTurn) {
+    for (int level : {16, 37, 100, 128}) {
+        use(23, 11);
+        fill_noise(frame, pixels(), uint32_t(level));
+        for (size_t i = 0; i < pixels(); i += 2) frame[i] &= 0xFF3F3F3Fu;  // darker pixels too
+        const std::vector<uint32_t> input(frame, frame + pixels());
+        std::vector<uint32_t> luma(pixels(), 0), rgb(pixels(), 0);
+        const size_t w = 23;
+        for (int t = level; t < 256; t += level)
+            for (size_t i = w + 1; i <= w * 10 - 2; ++i) {
+                const size_t nb[4] = {i - 1, i + 1, i - w, i + w};
+                int n = 0;
+                for (size_t j : nb) n += (input[j] & 255) + (input[j] >> 8 & 255) + (input[j] >> 16 & 255) <= uint32_t(3 * t);
+                if (n >= 1 && n <= 3) luma[i] = input[i];
+                for (int s = 0; s <= 16; s += 8) {
+                    int m = 0;
+                    for (size_t j : nb) m += (input[j] >> s & 255) <= uint32_t(t);
+                    if (m >= 1 && m <= 3) rgb[i] |= input[i] & 255u << s;
+                }
+            }
+        pe_countour_luma(&frame, 0, uint8_t(level), 0);
+        for (size_t i = 0; i < pixels(); ++i) ASSERT_EQ(frame[i], luma[i]) << level << " " << i;
+        std::copy(input.begin(), input.end(), frame);
+        pe_countour_rgb(&frame, 0, uint8_t(level), 0);
+        for (size_t i = 0; i < pixels(); ++i) ASSERT_EQ(frame[i], rgb[i]) << level << " " << i;
+    }
 }
