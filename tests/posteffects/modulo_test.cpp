@@ -49,3 +49,18 @@ TEST_F(Modulo, ZeroAndOneBytesAndUnknownModes) {
     pe_modulo(frame, 3);
     for (size_t i = 0; i < pixels(); ++i) ASSERT_EQ(frame[i], 0x99808080u);
 }
+
+// Every byte value against every ramp value: mode 2 on a 256 x 256 screen whose falling ramps
+// take every value 255..0 once, each pixel's bytes a different mix.
+TEST_F(Modulo, EveryRemainder) {
+    use(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) at(frame, x, y) = 0x3C000000u | uint32_t((x + y) & 255) << 16 | uint32_t(x) << 8 | uint32_t(y);
+    pe_modulo(frame, 2);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            const uint32_t r = 255 - y, c = 255 - x, bb = y, gg = x, rr = (x + y) & 255;
+            const uint32_t want = 0x3C000000u | (rr ? (r + c) % rr : 0) << 16 | (gg ? c % gg : 0) << 8 | (bb ? r % bb : 0);
+            ASSERT_EQ(at(frame, int(x), int(y)), want) << x << "," << y;
+        }
+}
