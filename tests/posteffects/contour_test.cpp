@@ -109,3 +109,17 @@ TEST_F(Contour, MatchesEveryStepTestedInTurn) {
         for (size_t i = 0; i < pixels(); ++i) ASSERT_EQ(frame[i], rgb[i]) << level << " " << i;
     }
 }
+
+// A step below 16 is taken as 16 (a step of 0 would never advance).
+TEST_F(Contour, StepsBelowSixteenAreSixteen) {
+    use(17, 9);
+    fill_noise(frame, pixels(), 77);
+    const std::vector<uint32_t> input(frame, frame + pixels());
+    pe_countour_luma(&frame, 0, 16, 0);
+    const std::vector<uint32_t> at16(frame, frame + pixels());
+    for (uint8_t level : {0, 1, 15}) {
+        std::copy(input.begin(), input.end(), frame);
+        pe_countour_luma(&frame, 0, level, 0);
+        ASSERT_EQ(std::vector<uint32_t>(frame, frame + pixels()), at16) << int(level);
+    }
+}
