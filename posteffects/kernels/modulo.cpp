@@ -1,0 +1,40 @@
+// Modulo: colour bytes folded into bands by remainders of two ramps.
+#include "core/engine.h"
+#include "posteffects/kernels/streaming.h"
+
+#include <vector>
+
+namespace {
+
+void ramp_tent(uint8_t* ramp, int32_t n) {
+    const int32_t m = n / 2;
+    for (int32_t k = 0; k < m; ++k) ramp[k] = ramp[n - 1 - k] = uint8_t(255 * k / (m - 1));
+    if (n & 1) ramp[m] = 255;  // the odd tent's peak
+}
+
+void ramp_falling(uint8_t* ramp, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) ramp[k] = uint8_t(255 * (n - 1 - k) / (n - 1));
+}
+
+}  // namespace
+
+void pe_modulo(uint32_t* pixels, int32_t mode) {
+    const int32_t w = screen_width, h = screen_height;
+    if (!pixels || mode < 0 || mode > 2 || w < 4 || h < 4) return;
+    // Sized from the frame (one allocation per call): no size limit.
+    std::vector<uint8_t> ramps(size_t(w) + size_t(h));
+    uint8_t* col = ramps.data();
+    uint8_t* row = col + w;
+    if (mode == 0) ramp_tent(col, w); else ramp_falling(col, w);
+    if (mode == 2) ramp_falling(row, h); else ramp_tent(row, h);
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* p = pixels + size_t(y) * size_t(w);
+        const uint32_t r = row[y];
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = p[x], c = col[x];
+            const uint32_t b = v & 255, g = v >> 8 & 255, rd = v >> 16 & 255;
+            const uint32_t nb = b ? r % b : 0, ng = g ? c % g : 0, nr = rd ? (r + c) % rd : 0;
+            p[x] = (v & 0xFF000000u) | nr << 16 | ng << 8 | nb;
+        }
+    }
+}
