@@ -1,5 +1,5 @@
 // The posteffects module: the sixty posteffects, their sets, combos and pipeline.
 #pragma once
 
-// Fills engine_hooks.posteffects (nothing yet: core's defaults hold).
+// Fills engine_hooks.posteffects: the posteffects handler and the combo loader.
 void posteffects_install_hooks();
