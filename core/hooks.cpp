@@ -49,6 +49,8 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
 }
 
 void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
+bool no_midi_key_value(const char*) { return false; }
+int32_t midi_key_zero(const char*) { return 0; }
 bool no_gfxlib() { return true; }
 void no_record(int32_t, const char*, const char*, int) {}
 int32_t plain_number(const char* text) { return decimal_value(text); }
@@ -138,6 +140,8 @@ constexpr EngineHooks default_hooks = {
             .midi_in_clear = nothing,
             .midi_mapper_tick = nothing,
             .midi_in_close_all = nothing,
+            .midi_key_has_value = no_midi_key_value,
+            .midi_key_value = midi_key_zero,
         },
     .sources =
         {

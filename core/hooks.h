@@ -127,6 +127,10 @@ struct MidiHooks {
     void (*midi_in_clear)();       // empties the MIDI input queue
     void (*midi_mapper_tick)();    // MIDI controllers into engine values, touch pad, MSG_INPUT
     void (*midi_in_close_all)();   // stops and closes every open MIDI input
+    // Whether a named MIDI key is assigned and has received a value, and that value (0..127).
+    // Default: no value.
+    bool (*midi_key_has_value)(const char* name);
+    int32_t (*midi_key_value)(const char* name);
 };
 
 // Visual sources that reach past the module protocol (sources/).
