@@ -102,6 +102,11 @@ void pe_gui_name_label(int slot) {
 }
 
 void combos_load() {
+    // The files are read through channel 0's set: without the sets there is nothing to read into.
+    if (!posteffect_sets_ready()) {
+        log_line("> combos < no posteffect sets to read the combos into");
+        return;
+    }
     const std::string pattern = std::string(COMBO_FOLDER) + "*.cmb";
     const int count = count_dir_files(pattern, false);
     for (int i = 0; i < count; ++i) {
