@@ -26,6 +26,8 @@
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "posteffects/module.h"
+#include "posteffects/posteffects.h"
 #include "core/timing.h"
 #include "mixer/mixer.h"
 #include "platform/clock.h"
@@ -222,6 +224,10 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
     for (const std::string& line : setup.extra_lines) ini_add_line(line.c_str());
     module_registry_set_proc(MOCK_ROW, mock_module);
+    if (setup.posteffects) {
+        posteffects_reset_for_test();
+        posteffects_install_hooks();
+    }
     default_advance = engine_hooks.mixer.mixer_advance_sources;
     engine_hooks.mixer.mixer_advance_sources = counting_advance;
     engine_hooks.show.create_show_scene = scene;

@@ -22,6 +22,7 @@ struct ShellRunSetup {
     bool show_in_slot0 = false;
     int scene_exit_code = 0;  // what the show scene's start answers (nonzero: a fatal failure)
     void (*at_scene)() = nullptr;          // core thread, when the show scene is made (after the faders)
+    bool posteffects = false;              // the posteffects module instead of core's placeholder
 };
 
 // One slot render the module saw.
