@@ -6,6 +6,8 @@
 #include <random>
 
 #include "core/slots.h"
+#include "gfx/image_cache.h"
+#include "posteffects/combos.h"
 #include "posteffects/lines.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/pe_fixture.h"
@@ -182,4 +184,34 @@ TEST(PosteffectLines, WrittenLinesReadBackIntoAnotherChannel) {
         ASSERT_EQ(at, sizeof a) << "round " << round << ", byte " << at;
         ASSERT_EQ(pe_test_save(2), lines);
     }
+}
+
+TEST(PosteffectLines, OverlayPicturesAreListedAndNamedWithoutRegardToCase) {
+    ASSERT_TRUE(pe_test_start());
+    img_cache_reset_for_test();
+    static Picture pictures[600];
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = i == 7 ? "Pics\\Sunset.TGA" : "pics\\p" + std::to_string(i) + ".tga";
+        ASSERT_EQ(img_cache_add(&pictures[i], name.c_str(), "test"), 1) << i;
+    }
+    pe_picture_list_refresh();
+    EXPECT_EQ(overlay_picture_count, 512);
+    EXPECT_EQ(overlay_pictures[511], 511);
+
+    PosteffectParams& s = pe_test_set(0);
+    s.overlay = 1;
+    pe_test_parse(0, "overlay_pic,Pics\\Sunset.TGA");
+    EXPECT_EQ(s.overlay_pic, 7);
+    const std::vector<std::string> lines = pe_test_save(0);
+    EXPECT_TRUE(has(lines, "overlay_pic,Pics\\Sunset.TGA"));
+    pe_test_parse(0, "overlay_pic,3");
+    pe_test_parse(0, "overlay_pic,pics\\sunset.tga");
+    EXPECT_EQ(s.overlay_pic, 7) << "a saved line, lowered by the reader, finds the picture again";
+    pe_test_parse(0, "overlay_pic,nothing.tga");
+    EXPECT_EQ(s.overlay_pic, 7);
+    EXPECT_TRUE(pe_log_has("Posteffects overlay map: image nothing.tga not found"));
+    pe_test_parse(0, "overlay_pic,9999");
+    EXPECT_EQ(s.overlay_pic, 511);
+    img_cache_reset_for_test();
+    pe_picture_list_refresh();
 }
