@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -162,7 +163,10 @@ int app_main(int argc, char** argv) {
     shell_start.exe_path = executable_path();
 
     switch (instance_acquire(instance_lock_path())) {
-        case InstanceResult::already_running: return 0;  // the first one runs on, silently
+        case InstanceResult::already_running:
+            // The first one runs on; this one says why it ends (no message box).
+            std::fprintf(stderr, "velmora: another instance is running, this one ends\n");
+            return 0;
         case InstanceResult::failed:
             std::fprintf(stderr, "velmora: running without the single-instance lock\n");
             break;

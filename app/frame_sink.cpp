@@ -6,13 +6,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
+#include "app/app.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "data/avi_writer.h"
 #include "data/tga.h"
 
 namespace {
+// The system's text for an error number (0: the cause was not the system's).
+std::string reason_of(int error, const char* otherwise) {
+    return error ? std::generic_category().message(error) : otherwise;
+}
+
+// A failure ends the writing for the run; the run goes on, and its exit code reports the
+// failure once it has shut down, so that a script driving it never takes missing frames for
+// a success.
+void stop_writing(const std::string& what) {
+    log_line(("frame sink: " + what + ", writing stopped").c_str());
+    app_exit_code = 1;
+}
+
 struct Sink {
     SinkKind kind = SinkKind::none;
     std::string path;
@@ -30,32 +45,44 @@ struct Sink {
     void close_avi() {
         if (!avi_open) return;
         avi_open = false;
-        if (avi_write_close() != 0) log_printf("frame sink: finishing %.80s failed", path.c_str());
+        if (avi_write_close() != 0)
+            stop_writing("can't finish " + path + ": " + reason_of(avi_write_failure().system_error, "write error"));
+    }
+
+    void fail(const std::string& what) {
+        stop_writing(what);
+        close_avi();
+        stopped = true;
     }
 };
 Sink sink;
 
-void stop_writing(const char* why) {
-    log_printf("frame sink: %s, writing stopped", why);
-    sink.close_avi();
-    sink.stopped = true;
-}
-
-bool write_tga(const uint32_t* frame, int32_t width, int32_t height) {
-    std::vector<uint8_t> bytes;
-    if (!tga_encode(bytes, frame, width, height, 2)) return false;
+void write_tga(const uint32_t* frame, int32_t width, int32_t height) {
     char name[32];
     std::snprintf(name, sizeof name, "frame%06d.tga", sink.written);
     const std::string file = sink.path + "/" + name;
+    std::vector<uint8_t> bytes;
+    if (!tga_encode(bytes, frame, width, height, 2)) return sink.fail("can't encode " + file);
     FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    if (!f) {
+        const int error = errno;
+        return sink.fail("can't create " + file + ": " + reason_of(error, "unknown error"));
+    }
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int error = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!closed && error == 0) error = errno;
+    if (!written || !closed) sink.fail("can't write " + file + ": " + reason_of(error, "short write"));
 }
 
-bool write_avi(const uint32_t* frame, int32_t width, int32_t height) {
+void write_avi(const uint32_t* frame, int32_t width, int32_t height) {
     if (!sink.avi_open) {
-        if (avi_write_open(sink.path.c_str(), width, height, sink.fps) != 0) return false;
+        if (avi_write_open(sink.path.c_str(), width, height, sink.fps) != 0) {
+            const AviFailureInfo failure = avi_write_failure();
+            const char* verb = failure.kind == AviFailure::write ? "can't write " : "can't create ";
+            return sink.fail(verb + sink.path + ": " + reason_of(failure.system_error, "frame size not recordable"));
+        }
         sink.avi_open = true;
         // A run that ends without frame_sink_stop still leaves a complete file. Registered
         // after the writer's own statics exist, so it runs before they go.
@@ -64,8 +91,14 @@ bool write_avi(const uint32_t* frame, int32_t width, int32_t height) {
         sink.width = width;
         sink.height = height;
     }
-    if (width != sink.width || height != sink.height) return false;
-    return avi_write_frame(reinterpret_cast<const uint8_t*>(frame), width * 4) >= 0;
+    if (width != sink.width || height != sink.height)
+        return sink.fail("frames of " + std::to_string(width) + " x " + std::to_string(height) + " don't fit " +
+                         sink.path);
+    if (avi_write_frame(reinterpret_cast<const uint8_t*>(frame), width * 4) >= 0) return;
+    // What was written stays a complete file.
+    const AviFailureInfo failure = avi_write_failure();
+    if (failure.kind == AviFailure::full) return sink.fail(sink.path + " is full at 4 GiB");
+    sink.fail("can't write " + sink.path + ": " + reason_of(failure.system_error, "write error"));
 }
 }  // namespace
 
@@ -79,9 +112,9 @@ void frame_sink_configure(SinkKind kind, const std::string& path, int32_t every,
     sink.stopped = false;
     sink.presented = sink.written = 0;
     sink.kept.clear();
-    if (sink.kind == SinkKind::tga_folder && ::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-        log_printf("frame sink: can't create folder %.80s, writing stopped", path.c_str());
-        sink.stopped = true;
+    if (sink.kind == SinkKind::tga_folder && ::mkdir(path.c_str(), 0755) != 0) {
+        const int error = errno;
+        if (error != EEXIST) sink.fail("can't create folder " + path + ": " + reason_of(error, "unknown error"));
     }
 }
 
@@ -99,16 +132,9 @@ void frame_sink_present(const uint32_t* frame, int32_t width, int32_t height) {
     if (index % sink.every != 0) return;
     if (sink.kind == SinkKind::none && sink.keep == 0) return;
     if (sink.stopped) return;
-    if (sink.kind == SinkKind::tga_folder && !write_tga(frame, width, height)) {
-        stop_writing("a TGA file could not be written");
-        return;
-    }
-    if (sink.kind == SinkKind::avi && !write_avi(frame, width, height)) {
-        // The writer refuses a frame that would take a 32-bit size past its limit; what
-        // was written stays a complete file.
-        stop_writing("the AVI file is full or could not be written");
-        return;
-    }
+    if (sink.kind == SinkKind::tga_folder) write_tga(frame, width, height);
+    if (sink.kind == SinkKind::avi) write_avi(frame, width, height);
+    if (sink.stopped) return;
     if (static_cast<int32_t>(sink.kept.size()) < sink.keep)
         sink.kept.emplace_back(frame, frame + int64_t{width} * height);
     ++sink.written;

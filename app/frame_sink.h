@@ -1,6 +1,9 @@
 // The frame sink: the presented frames (frame_output, taken once a frame when a display or
 // the window showed it), written as numbered TGA files into a folder or as one AVI file, and
 // kept in memory when a test asks for them. Configured from the run hooks (VELMORA_SINK, VELMORA_SINK_EVERY).
+// A file that can't be created or written (or a full AVI) stops the writing with a log line
+// naming the file and the reason, and sets app_exit_code to 1: the run goes on to its normal
+// end and then reports the failure.
 //
 // Threads: the thread that presents (the core thread); the sink has no lock.
 #pragma once

@@ -63,6 +63,9 @@ void gui_window_destroy() {
 void gui_window_present_full() {
     if (!gui_surface.ready) return;
     DisplayBackend* backend = display_backend();
+    // A window nobody sees (minimized, hidden, headless) costs no copy of the frame; the next
+    // present it is seen in copies the whole frame anyway.
+    if (!backend->picture_visible(gui_surface.dib)) return;
     // The picture was made at the screen size, which stays for the run.
     if (gui_surface.width == screen_width && gui_surface.height == screen_height)
         copy_gui_frame(gui_surface.pixels, frame_output, screen_width * 4);

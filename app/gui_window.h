@@ -27,7 +27,8 @@ extern std::atomic<uint32_t> gui_static_window;
 bool gui_window_create(uint32_t parent);
 // Gives the picture back (end of run).
 void gui_window_destroy();
-// frame_output into the picture and the whole picture to the window (windowed run, every frame).
+// frame_output into the picture and the whole picture to the window (windowed run, every
+// frame); nothing while the picture is not visible (its window hidden or minimized, headless).
 void gui_window_present_full();
 // The whole picture when gui_dirty.full_redraw is set (clearing it), else each dirty rectangle in order.
 void gui_window_present_dirty();

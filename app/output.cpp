@@ -90,6 +90,9 @@ void output_frame_callback(uint32_t* pixels, int32_t pitch) {
     const int32_t w = screen_width, h = screen_height;
     const int32_t W = engine_options.output_width, H = engine_options.output_height;
     if (app_state == 2 && !ini_has("no_shutdown_logo")) compose_shutdown_logo();
+    // The logo above went into frame_output, which the frame sink takes; a back buffer that
+    // no screen shows gets no copy.
+    if (!display_backend()->devices_shown()) return;
     const uint32_t* frame = frame_output;
     if (!frame || w <= 0 || h <= 0 || W <= 0 || H <= 0) return;
     // Start-up keeps the band inside the frame; hold to that here too, so a band can never

@@ -23,7 +23,9 @@ extern Picture output_logo_a, output_logo_b, output_logo_c;
 // Time of the last output recreation decision, ms of time_now; -1 at start.
 extern int32_t output_recreate_time;
 
-// The output display's frame callback: frame_output into the back buffer of the output mode.
+// The output display's frame callback: frame_output into the back buffer of the output mode
+// (the shutdown logo into frame_output first); no copy when the backend's devices are shown
+// on no screen (headless).
 void output_frame_callback(uint32_t* pixels, int32_t pitch);
 // The GUI display's frame callback: frame_output 1:1, clipped to the GUI display's mode
 // (gui_width x gui_height) where that is smaller than the frame.

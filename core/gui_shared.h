@@ -9,6 +9,9 @@
 extern uint8_t gui_redraw_frames;
 // The number of frames a full redraw takes (2 once the GUI is built).
 extern uint8_t gui_buffer_count;
+// While set, the information overlay marks the mouse position (the hotkeys toggle it; the
+// colour-key transition sets it while clicks pick colours).
+extern uint8_t pointer_marker;
 
 // Back to the start values (tests only).
 void gui_shared_reset_for_test();

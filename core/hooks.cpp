@@ -48,10 +48,13 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
     return 0;
 }
 
-void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
+void no_frame_blend_mode(uint32_t* const*, uint32_t* const*, int32_t, int32_t, int32_t, int32_t) {}
 bool no_midi_key_value(const char*) { return false; }
 int32_t midi_key_zero(const char*) { return 0; }
 bool no_gfxlib() { return true; }
+void no_combo(ModuleCall*) {}
+int32_t no_midi_key(const char*) { return -1; }
+void no_control_change(int32_t, int32_t) {}
 void no_record(int32_t, const char*, const char*, int) {}
 int32_t plain_number(const char* text) { return decimal_value(text); }
 int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
@@ -88,6 +91,7 @@ constexpr EngineHooks default_hooks = {
             .img_cache_init = nothing,
             .raster_row_table_init = nothing,
             .glshaders_load_list = nothing,
+            .model3d_release = nothing,
             .picture_scale = nullptr,
             .picture_scale8 = nullptr,
         },
@@ -108,6 +112,7 @@ constexpr EngineHooks default_hooks = {
             .posteffects_handler = placeholder_posteffects,
             .combos_load = nothing,
             .frame_blend_mode = no_frame_blend_mode,
+            .combos_command = no_combo,
         },
     .control =
         {
@@ -142,6 +147,8 @@ constexpr EngineHooks default_hooks = {
             .midi_in_close_all = nothing,
             .midi_key_has_value = no_midi_key_value,
             .midi_key_value = midi_key_zero,
+            .midi_key_controller = no_midi_key,
+            .midi_control_change = no_control_change,
         },
     .sources =
         {

@@ -50,7 +50,9 @@ void log_line(const char* text) {
             log_failed = true;
         }
     }
+#ifndef VELMORA_LOG_QUIET
     std::fprintf(stderr, "%s\n", text);
+#endif
     if (log_file) {
         std::fprintf(log_file, "%s\n", text);
         std::fflush(log_file);
@@ -64,6 +66,23 @@ void log_printf(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     log_line(buffer);
+}
+
+std::string log_printable(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    return out;
 }
 
 void log_banner() {

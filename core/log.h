@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Appends one entry: the next dot text goes to the dot list (and the title, until the
@@ -10,6 +11,9 @@
 void log_line(const char* text);
 // Formats into 128 characters (longer output is cut at 127) and calls log_line.
 void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// `text` with every byte outside printable ASCII written as \xNN, for names from outside input
+// that go into a log line.
+std::string log_printable(std::string_view text);
 // The start banner, seven lines.
 void log_banner();
 

@@ -334,7 +334,7 @@ bool posteffects_init() {
     ModuleCall load;
     call_posteffects(0, MSG_LOAD, load);
     if (load.load_failed) {
-        log_line("> posteffects < the load step failed");
+        log_line("> posteffects < load failed");
         return false;
     }
 

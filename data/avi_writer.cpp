@@ -44,6 +44,13 @@ struct AviWriter {
     bool full_logged = false;       // the 4 GiB refusal is logged once
 };
 AviWriter avi;
+AviFailureInfo avi_failure;  // the last failure, kept across the recording's release
+
+// Notes a failure; with a system cause, errno is taken before a log line can change it.
+int fail(AviFailure kind, bool system) {
+    avi_failure = {kind, system ? errno : 0};
+    return -1;
+}
 
 void put32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -139,12 +146,14 @@ void avi_header_fill(uint8_t* h, int32_t width, int32_t height, int32_t fps, int
 int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps) {
     if (!path) path = "";
     if (avi.file >= 0) {
+        fail(AviFailure::refused, false);
         log_printf("AVI %s: a recording is already open", path);
         return -1;
     }
     const uint64_t frame_bytes = uint64_t{row_bytes_of(width)} * static_cast<uint64_t>(height > 0 ? height : 0);
     if (width < 1 || height < 1 || width > AVI_MAX_SIDE || height > AVI_MAX_SIDE ||
         riff_size(1, frame_bytes) > AVI_MAX_RIFF) {
+        fail(AviFailure::refused, false);
         log_printf("AVI %s: frame size not recordable", path);
         return -1;
     }
@@ -153,11 +162,13 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
         if (c == '\\') c = '/';
     auto* block = static_cast<uint8_t*>(std::calloc(AVI_CHUNK_HEAD + frame_bytes, 1));
     if (!block) {
+        fail(AviFailure::refused, false);
         log_printf("AVI %s: out of memory", path);
         return -1;
     }
     const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
+        fail(AviFailure::create, true);
         log_printf("AVI %s: cannot create the file", path);
         std::free(block);
         return -1;
@@ -166,6 +177,7 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
     uint8_t header[AVI_HEADER_SIZE];
     avi_header_fill(header, width, height, fps, 0);
     if (!write_all(fd, header, AVI_HEADER_SIZE)) {
+        fail(AviFailure::write, true);
         log_printf("AVI %s: write error", path);
         ::close(fd);
         std::free(block);
@@ -186,8 +198,9 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
 }
 
 int64_t avi_write_frame(const uint8_t* pixels, int32_t pitch) {
-    if (avi.file < 0 || !pixels) return -1;
+    if (avi.file < 0 || !pixels) return fail(AviFailure::refused, false);
     if (riff_size(static_cast<uint64_t>(avi.frames) + 1, avi.frame_bytes) > AVI_MAX_RIFF) {
+        fail(AviFailure::full, false);
         if (!avi.full_logged) log_line("AVI recording full at 4 GiB: further frames are dropped");
         avi.full_logged = true;
         return -1;
@@ -204,7 +217,7 @@ int64_t avi_write_frame(const uint8_t* pixels, int32_t pitch) {
             d[3 * x + 2] = s[4 * x + 2];
         }
     }
-    if (!write_all(avi.file, avi.block, AVI_CHUNK_HEAD + avi.frame_bytes)) return -1;
+    if (!write_all(avi.file, avi.block, AVI_CHUNK_HEAD + avi.frame_bytes)) return fail(AviFailure::write, true);
     ++avi.frames;
     return avi.frame_bytes;
 }
@@ -235,9 +248,14 @@ int avi_write_close() {
          patch32(avi.file, AT_TOTAL_FRAMES, n) && patch32(avi.file, AT_STREAM_LENGTH, n);
     const bool closed = ::close(avi.file) == 0;
     avi.file = -1;
-    if (!ok || !closed) log_line("AVI recording: write error at close");
+    if (!ok || !closed) {
+        fail(AviFailure::write, true);
+        log_line("AVI recording: write error at close");
+    }
     release();
     return ok && closed ? 0 : -1;
 }
 
 bool avi_write_is_open() { return avi.file >= 0; }
+
+AviFailureInfo avi_write_failure() { return avi_failure; }

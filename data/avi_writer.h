@@ -26,3 +26,12 @@ int avi_write_close();
 
 // Whether a recording is open.
 bool avi_write_is_open();
+
+// Why the last failed call failed: `system_error` is the system's error number of a file that
+// could not be created or written, 0 for the other causes.
+enum class AviFailure : uint8_t { none, refused, create, write, full };
+struct AviFailureInfo {
+    AviFailure kind = AviFailure::none;
+    int system_error = 0;
+};
+AviFailureInfo avi_write_failure();

@@ -199,6 +199,10 @@ int datapack_open_paths(const char* exe_path, const char* fallback_path) {
         }
         tables = std::make_unique<DatapackTables>();  // nothing of an abandoned try survives
     }
+    // Allowed, but never silent: a damaged appended pack ends here as well as a missing one.
+    std::string line = "datapack: no readable pack in the program";
+    if (!second.empty()) line += " and no " + second;
+    log_line((line + ": the program runs without its pack").c_str());
     reset_tables();
     return 0;
 }

@@ -32,7 +32,7 @@ extern DatapackTables datapack_tables;
 // Opens the pack appended to the executable at `exe_path` (a leading double quote is skipped
 // and the path ends at the next one), else "velmora.dat" in the working folder. Returns 0
 // when a sound pack was opened and also when there is no pack at all (then every file comes
-// from disk); -1 when a pack was found and failed its checks ("datapack version",
+// from disk, and a line says that the program runs without its pack); -1 when a pack was found and failed its checks ("datapack version",
 // "datapack header" or "datapack crc" is logged). Main thread, before other threads start.
 int datapack_open(const char* exe_path);
 

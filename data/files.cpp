@@ -17,22 +17,6 @@ namespace {
 
 constexpr const char* DAT_FOLDER = "dat/";
 
-// A name may be used when it is short enough and stays inside the data folders; a refusal
-// is logged, since the name usually came from a script, a record file or a dropped file.
-bool name_allowed(const char* name) {
-    if (!name) return false;
-    const std::string_view view(name);
-    if (view.size() > static_cast<size_t>(DATA_NAME_MAX)) {
-        log_printf("file name longer than %d characters refused", DATA_NAME_MAX);
-        return false;
-    }
-    if (!path_is_confined(view)) {
-        log_printf("file name outside the data folders refused: %s", name);
-        return false;
-    }
-    return true;
-}
-
 std::string disk_path(std::string_view name, bool dat_prefix) {
     std::string path = dat_prefix ? DAT_FOLDER : "";
     path += path_to_disk(name);
@@ -92,17 +76,32 @@ bool name_taken(const std::string& name) {
 }
 
 int32_t load_failed(const char* name) {
-    log_printf("FILEREAD ERROR: %s", name ? name : "");
+    log_printf("FILEREAD ERROR: %s", log_printable(name ? name : "").c_str());
     file_error_flag = 0;
     return -1;
 }
 
 }  // namespace
 
+bool data_name_allowed(const char* name) {
+    if (!name) return false;
+    const std::string_view view(name);
+    if (view.size() > static_cast<size_t>(DATA_NAME_MAX)) {
+        log_printf("file name longer than %d characters refused", DATA_NAME_MAX);
+        return false;
+    }
+    if (!path_is_confined(view)) {
+        // Escaped: the name came from outside and may carry any bytes.
+        log_printf("file name outside the data folders refused: %s", log_printable(view).c_str());
+        return false;
+    }
+    return true;
+}
+
 int32_t load_file(const char* name, uint8_t** buffer, bool disk) {
     *buffer = nullptr;
     file_error_flag = 0;
-    if (!name_allowed(name)) return load_failed(name);
+    if (!data_name_allowed(name)) return load_failed(name);
     const std::string lower = path_lower(name);
 
     if (disk) {
@@ -131,7 +130,7 @@ int32_t load_file(const char* name, uint8_t** buffer, bool disk) {
 
     const int32_t row = datapack_find(lower.c_str());
     if (row < 0 || datapack_tables.entry_offsets[row] == 0) {
-        log_printf("Datapack file not found: %s", lower.c_str());
+        log_printf("Datapack file not found: %s", log_printable(lower).c_str());
         return -1;
     }
     int32_t unpacked = 0;
@@ -147,7 +146,7 @@ void free_file(void* buffer, int32_t size) {
 }
 
 int open_data_file(const char* name) {
-    if (!name_allowed(name)) return -1;
+    if (!data_name_allowed(name)) return -1;
     return open_checked(name);
 }
 
@@ -159,24 +158,24 @@ int data_file_exists(const char* name) {
 }
 
 int disk_file_exists(const char* name, bool dat_prefix) {
-    if (!name_allowed(name)) return 0;
+    if (!data_name_allowed(name)) return 0;
     struct stat info {};
     return stat(disk_path(name, dat_prefix).c_str(), &info) == 0 ? 1 : 0;
 }
 
 int delete_data_file(const char* name, bool dat_prefix) {
-    if (!name_allowed(name)) return -1;
+    if (!data_name_allowed(name)) return -1;
     // Deleting needs no permission on the file itself here, so a read-only file goes too.
     return unlink(disk_path(name, dat_prefix).c_str()) == 0 ? 0 : -1;
 }
 
 int set_data_file_mode(const char* name, int mode) {
-    if (!name_allowed(name)) return -1;
+    if (!data_name_allowed(name)) return -1;
     return chmod(disk_path(name, true).c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : -1;
 }
 
 int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name) {
-    if (!name_allowed(name)) return -1;
+    if (!data_name_allowed(name)) return -1;
     std::string use = name;
     if (replace) {
         (void)unlink(disk_path(use, dat_prefix).c_str());
@@ -207,7 +206,10 @@ bool write_all(int handle, const void* data, size_t size) {
     while (size > 0) {
         const ssize_t put = ::write(handle, bytes, size);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;  // a regular file takes no more: say why
+            return false;
+        }
         bytes += put;
         size -= static_cast<size_t>(put);
     }

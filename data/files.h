@@ -14,6 +14,11 @@
 
 constexpr int DATA_NAME_MAX = 255;  // characters of a file name
 
+// Whether `name` may be used: at most DATA_NAME_MAX characters and inside the data folders
+// (platform/paths.h). A refusal is logged with the name's non-printable bytes escaped, since
+// the name usually came from a script, a record file or a dropped file.
+bool data_name_allowed(const char* name);
+
 // Loads a whole file into a new buffer of size + 1 bytes whose last byte is 0 and returns
 // the size, or -1. With `disk` the name is a path relative to the working folder (no
 // "dat\" and no pack); without it the name must be a pack entry ("Datapack file not found:

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "data/files.h"
 #include "platform/paths.h"
 
 SampleSlotTable sample_slots = {};
@@ -33,6 +34,7 @@ int sample_open(int32_t slot, const char* path) {
     if (slot < 0 || slot >= SAMPLE_SLOT_COUNT || !path) return 1;
     sample_slots_init();
     release_slot(sample_slots.rows[slot]);
+    if (!data_name_allowed(path)) return 1;
     const std::string disk_name = path_to_disk(path);
     const AudioHandle channel = audio_stream_create_file(disk_name.c_str());
     if (!channel) return 1;

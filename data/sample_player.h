@@ -25,7 +25,8 @@ extern SampleSlotTable sample_slots;
 // stopped at its start; a file the slot held before is stopped and released first, so slots
 // that share a number (the launcher's sample 3 and the timeline music) replace each other.
 // 0 on success; 1 on any failure (slot outside 0..67, file missing or not a sound file), the
-// slot then left empty. Logs nothing: the caller logs.
+// slot then left empty. Logs only a refused name (too long or outside the data folders, as
+// every file function checks it); other failures the caller logs.
 int sample_open(int32_t slot, const char* path);
 // Starts the slot's file where it stands. The second argument is not used (callers pass 0).
 void sample_play(int32_t slot, int32_t unused);

@@ -118,6 +118,8 @@ uint32_t* mixer_fetch_slot2() {
     return once(memo_slot[2], [] { return fetch_b(2, mixer_frame.fader_effective[1]); });
 }
 
+uint32_t* mixer_slot_picture(int slot) { return done(slot) ? channel_buffers[slot] : render_into_buffer(slot); }
+
 uint32_t* mixer_fetch_work() { return frame_current; }
 
 uint32_t* mixer_fetch_output() { return frame_output; }

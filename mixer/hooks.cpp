@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
-#include "mixer/mixer_local.h"
+#include "mixer/transitions_local.h"
 
 namespace {
 bool prompt_takes_text() { return key_text_hook != nullptr; }
@@ -42,5 +42,6 @@ void mixer_reset_for_test() {
     key_text_hook = nullptr;
     key_text_hook_slot = -1;
     fader_fetch_a = fader_fetch_b = fader_fetch_none;
+    fader_transitions_reset_for_test();
     mixer_timestamp = timestamp_text;
 }

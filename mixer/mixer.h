@@ -160,6 +160,20 @@ void fader3_input();
 // "cross": a + floor((b - a) * v / 256) on every byte.
 int32_t fader_cross(int32_t op, FaderState* state);
 
+// ---- keying operations (no state; any thread, on the caller's own frames) ----
+// Brightness sum s = b + g + r, threshold T = 765 - 3t (t usually 0..255).
+// Every src pixel with s > T replaces the dst pixel.
+void frame_key_bright(uint32_t* dst, const uint32_t* src, int32_t t);
+// Every dst pixel i from W + 1 through (H - 1) W - 2 with a src neighbour (i -+ 1, i -+ W)
+// of s > T becomes `colour` (a whole pixel).
+void frame_outline_bright(uint32_t* dst, const uint32_t* src, int32_t t, uint32_t colour);
+// Every src pixel with s < T (the same T) replaces the dst pixel.
+void frame_key_dark(uint32_t* dst, const uint32_t* src, int32_t t);
+// Darkens blue, green and red of dst by the row k of key ramp block `block` at position
+// 2 level + (b + g + r of src) / 3: each byte becomes row 127 - k of the blend table at
+// itself. The caller builds the block first (fader_build_key_ramp).
+void frame_lumashade(int32_t block, uint32_t* dst, const uint32_t* src, int32_t level);
+
 // ---- fader maps, channel frames, key ramps ----
 constexpr int FADER_MAPS_MAX = 64;
 struct FaderMap {

@@ -47,6 +47,9 @@ uint32_t* mixer_fetch_slot2();
 uint32_t* mixer_fetch_work();
 uint32_t* mixer_fetch_output();
 uint32_t* mixer_fetch_slot3();
+// Slot 1..3's picture of this frame in its channel buffer, rendered there now when no render
+// thread has; the work frame keeps what it holds, whatever the faders' values.
+uint32_t* mixer_slot_picture(int slot);
 // Starts a kernel call: the next fetch of each side is a first fetch again.
 void fetch_call_begin();
 

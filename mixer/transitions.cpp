@@ -1,60 +1,41 @@
 // The fader transitions: the table of named kernels, their lookup, the selection of a
-// fader's transition, input to a fader's kernel with the recording of a changed parameter,
-// the "cross" kernel and the stand-in shared by the rows still to come.
-#include <atomic>
+// fader's transition and input to a fader's kernel with the recording of a changed parameter.
 #include <cstring>
 
 #include "core/hooks.h"
 #include "core/input.h"
-#include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
-#include "gfx/pixel_ops.h"
-#include "mixer/mixer_local.h"
-
-namespace {
-// Until their kernels are built the other rows fetch their inputs as every kernel does and
-// leave input A as the fader's output.
-int32_t fader_pending(int32_t op, FaderState* state) {
-    if (op == FADER_OP_SELECT) state->param[0] = 0;
-    if (op != FADER_OP_RENDER) return 0;
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) log_line("> faders < only \"cross\" blends so far; other transitions show input A");
-    const int32_t v = state->value;
-    if (v != 255 && fader_fetch_a) fader_fetch_a();
-    if (v != 0 && fader_fetch_b) fader_fetch_b();
-    return 0;
-}
-}  // namespace
-
-int32_t fader_cross(int32_t op, FaderState* state) {
-    if (op == FADER_OP_SELECT) state->param[0] = 0;
-    if (op != FADER_OP_RENDER) return 0;
-    const int32_t v = state->value;
-    if (v <= 0) {
-        if (fader_fetch_a) fader_fetch_a();
-        return 0;
-    }
-    if (v >= 255) {
-        if (fader_fetch_b) fader_fetch_b();
-        return 0;
-    }
-    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
-    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
-    if (a && b && a != b) gfx_frame_blend(a, b, v, static_cast<int32_t>(frame_pixels()));
-    return 0;
-}
+#include "mixer/transitions_local.h"
 
 const FaderTransition fader_transitions[FADER_TRANSITION_COUNT + 1] = {
-    {fader_cross, "cross", '1'},          {fader_pending, "strobo", '2'},     {fader_pending, "stripe", '3'},
-    {fader_pending, "fatstripe", '4'},    {fader_pending, "shift1", '5'},     {fader_pending, "shift2", '6'},
-    {fader_pending, "map", '7'},          {fader_pending, "lumakey", '8'},    {fader_pending, "lumashade", '9'},
-    {fader_pending, "1hstripe", 'Q'},     {fader_pending, "1vstripe", 'W'},   {fader_pending, "mapalfa", 'E'},
-    {fader_pending, "mapalfarot", 'R'},   {fader_pending, "movebox", 'T'},    {fader_pending, "hstripes", 'Y'},
-    {fader_pending, "vstripes", 'U'},     {fader_pending, "flash", 'S'},      {fader_pending, "lumacut", 'G'},
-    {fader_pending, "lumacutinv", 'H'},   {fader_pending, "add", 'I'},        {fader_pending, "addsatur", 'O'},
-    {fader_pending, "dif", 'P'},          {fader_pending, "offset", 'F'},     {fader_pending, "colorkey", 'K'},
-    {fader_pending, "colorize", 'L'},     {fader_pending, "alfa", 'A'},       {nullptr, "", 0},
+    {fader_cross, "cross", '1'},
+    {fader_strobo, "strobo", '2'},
+    {fader_stripe, "stripe", '3'},
+    {fader_fatstripe, "fatstripe", '4'},
+    {fader_shift1, "shift1", '5'},
+    {fader_shift2, "shift2", '6'},
+    {fader_map_transition, "map", '7'},
+    {fader_lumakey, "lumakey", '8'},
+    {fader_lumashade, "lumashade", '9'},
+    {fader_1hstripe, "1hstripe", 'Q'},
+    {fader_1vstripe, "1vstripe", 'W'},
+    {fader_mapalfa, "mapalfa", 'E'},
+    {fader_mapalfarot, "mapalfarot", 'R'},
+    {fader_movebox, "movebox", 'T'},
+    {fader_hstripes, "hstripes", 'Y'},
+    {fader_vstripes, "vstripes", 'U'},
+    {fader_flash, "flash", 'S'},
+    {fader_lumacut, "lumacut", 'G'},
+    {fader_lumacutinv, "lumacutinv", 'H'},
+    {fader_add, "add", 'I'},
+    {fader_addsatur, "addsatur", 'O'},
+    {fader_dif, "dif", 'P'},
+    {fader_offset, "offset", 'F'},
+    {fader_colorkey, "colorkey", 'K'},
+    {fader_colorize, "colorize", 'L'},
+    {fader_alfa, "alfa", 'A'},
+    {nullptr, "", 0},
 };
 static_assert(sizeof fader_transitions / sizeof fader_transitions[0] == FADER_TRANSITION_COUNT + 1);
 

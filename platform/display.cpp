@@ -190,6 +190,7 @@ public:
         SDL_RenderPresent(d->renderer);
         return 0;
     }
+    bool devices_shown() override { return true; }
 
     int32_t picture_create(uint32_t parent, int32_t width, int32_t height, DisplaySurfaceHandle* picture,
                            uint32_t** pixels) override {
@@ -223,6 +224,11 @@ public:
         if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > p->width || y + h > p->height) return;
         const SDL_Rect rect{x, y, w, h};
         SDL_UpdateTexture(p->texture, &rect, p->pixels.data() + size_t(y) * p->width + x, p->width * 4);
+    }
+
+    bool picture_visible(DisplaySurfaceHandle picture) override {
+        const SdlPicture* p = static_cast<const SdlPicture*>(picture);
+        return p && p->window && !(SDL_GetWindowFlags(p->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
     }
 
     void picture_show(DisplaySurfaceHandle picture) override {
@@ -345,6 +351,7 @@ public:
         static_cast<MemorySurface*>(primary)->pixels.swap(static_cast<MemorySurface*>(back)->pixels);
         return 0;
     }
+    bool devices_shown() override { return false; }
 
     int32_t picture_create(uint32_t, int32_t width, int32_t height, DisplaySurfaceHandle* picture,
                            uint32_t** pixels) override {
@@ -357,6 +364,7 @@ public:
     }
     void picture_copy(DisplaySurfaceHandle, int32_t, int32_t, int32_t, int32_t) override {}
     void picture_show(DisplaySurfaceHandle) override {}
+    bool picture_visible(DisplaySurfaceHandle) override { return false; }
     void picture_destroy(DisplaySurfaceHandle picture) override {
         delete static_cast<MemorySurface*>(picture);
     }

@@ -69,6 +69,9 @@ public:
     virtual void wait_vertical_blank(DisplayDeviceHandle device) = 0;
     // Shows the back buffer of the chain whose front is `primary`.
     virtual int32_t flip(DisplaySurfaceHandle primary, DisplaySurfaceHandle back) = 0;
+    // Whether the devices' pictures reach a screen (false for the headless backend, whose
+    // surfaces nothing reads): the copy into the back buffer can then be skipped.
+    virtual bool devices_shown() = 0;
 
     // ---- Windowed picture: a 32-bit picture of width x height inside the parent window ----
     // Creates it and hands out its pixels (rows packed, top-down, zero at start). 0 or a code.
@@ -78,6 +81,9 @@ public:
     virtual void picture_copy(DisplaySurfaceHandle picture, int32_t x, int32_t y, int32_t w, int32_t h) = 0;
     // Ends a pass of copies (the SDL backend presents here).
     virtual void picture_show(DisplaySurfaceHandle picture) = 0;
+    // Whether the picture is on a screen now: false while its window is hidden or minimized,
+    // and always for the headless backend. Presenting an unseen picture can be skipped.
+    virtual bool picture_visible(DisplaySurfaceHandle picture) = 0;
     virtual void picture_destroy(DisplaySurfaceHandle picture) = 0;
 
     // ---- The shell's windows ----

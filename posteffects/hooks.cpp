@@ -18,4 +18,6 @@ PosteffectParams& posteffect_set(int channel) {
 void posteffects_install_hooks() {
     engine_hooks.posteffects.posteffects_handler = posteffects_handler;
     engine_hooks.posteffects.combos_load = combos_load;
+    engine_hooks.posteffects.combos_command = combos_command;
+    engine_hooks.posteffects.frame_blend_mode = frame_blend_mode;
 }

@@ -5,6 +5,8 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "gfx/resample.h"
+#include "posteffects/kernels/kernels.h"
 #include "posteffects/combos.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
@@ -39,6 +41,13 @@ void posteffects_load(ModuleCall* call) {
     }
     // Effects index these buffers without a check: the start cannot go on without them.
     if (!ok) {
+        call->load_failed = 1;
+        return;
+    }
+    // The kernels' shared tables; the bilinear weights again, as the module has always rebuilt them.
+    resample_weights_init();
+    if (!pe_average_tables_init()) {
+        log_line("> posteffects < no memory for the average tables");
         call->load_failed = 1;
         return;
     }

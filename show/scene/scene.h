@@ -84,6 +84,12 @@ public:
     virtual ~Prototype_Part();
     virtual void init(ShowPlayer& player) = 0;
 
+    // Viewport of the output size, identity projection, texture and modelview matrices, 2D
+    // textures off: how every part starts a frame.
+    void shadowforest_viewport();
+    // Reads the frame back into `pixels` (what the GL window holds of it) and unbinds `shaders`.
+    void shadowforest_read_frame();
+
     std::vector<uint8_t> pixels;       // last read-back, out_width x out_height BGRA, bottom row first
     std::vector<uint8_t> held_pixels;  // the picture kept for the visual source in another slot
     ShaderSet shaders;                 // empty in the show: only used to unbind
@@ -116,8 +122,6 @@ public:
     void init(ShowPlayer& player) override;
 
     void shadowforest_setup();
-    void shadowforest_viewport();
-    void shadowforest_read_frame();
     void shadowforest_alloc_pixels();
     // Runs the routine of the window table for `time`; with none the frame is cleared.
     void shadowforest_draw(ShowRoutine routine);

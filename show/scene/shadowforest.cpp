@@ -172,7 +172,7 @@ void Part_ParticleShadowForest::shadowforest_draw(ShowRoutine routine) {
     }
 }
 
-void Part_ParticleShadowForest::shadowforest_viewport() {
+void Prototype_Part::shadowforest_viewport() {
     glViewport(0, 0, out_width, out_height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -184,7 +184,7 @@ void Part_ParticleShadowForest::shadowforest_viewport() {
     glDisable(GL_TEXTURE_2D);
 }
 
-void Part_ParticleShadowForest::shadowforest_read_frame() {
+void Prototype_Part::shadowforest_read_frame() {
     glClearColor(0.5f, 0.7f, 0.9f, 0.0f);
     // Only what the window holds is read: a smaller window leaves the rest of the picture black.
     const GlWindow* window = gl_published_window();

@@ -24,6 +24,8 @@ public:
     bool lost = false;
     bool restore_works = true;
     bool picture_fails = false;
+    bool picture_shown = true;  // what picture_visible answers
+    bool shown = true;          // what devices_shown answers
 
     std::vector<std::string> calls;  // every call, in order
     int open_devices = 0;            // devices made and not yet released
@@ -58,6 +60,8 @@ public:
                            uint32_t** pixels) override;
     void picture_copy(DisplaySurfaceHandle, int32_t x, int32_t y, int32_t w, int32_t h) override;
     void picture_show(DisplaySurfaceHandle) override { calls.push_back("show"); }
+    bool picture_visible(DisplaySurfaceHandle) override { return picture_shown; }
+    bool devices_shown() override { return shown; }
     void picture_destroy(DisplaySurfaceHandle picture) override;
     void cursor_show(bool show) override { calls.push_back(show ? "cursor on" : "cursor off"); }
     void mouse_capture(uint32_t window, bool on) override;

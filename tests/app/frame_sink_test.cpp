@@ -3,12 +3,14 @@
 #include "app/frame_sink.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/app.h"
 #include "app/display.h"
 #include "app/gui_window.h"
 #include "app/output.h"
@@ -99,23 +101,44 @@ TEST(FrameSink, WritesAnAviThatFfprobeReads) {
     frame_sink_reset_for_test();
 }
 
-TEST(FrameSink, AnUnwritablePlaceStopsWritingWithALogLine) {
+TEST(FrameSink, AFileThatCantBeCreatedOrWrittenStopsTheSinkAndFailsTheRun) {
+    // A full disk: the files exist but every write fails.
+    const std::string full_folder = fresh_path("nospace");
+    ASSERT_EQ(::mkdir(full_folder.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("/dev/full", (full_folder + "/frame000000.tga").c_str()), 0);
+    const std::string full_avi = fresh_path("nospace.avi");
+    ASSERT_EQ(::symlink("/dev/full", full_avi.c_str()), 0);
     struct Case {
         SinkKind kind;
-        const char* path;
+        std::string path;
+        std::string line;
     };
-    const Case cases[] = {{SinkKind::tga_folder, "/proc/velmora_no_such/frames"},
-                          {SinkKind::avi, "/proc/velmora_no_such/run.avi"}};
+    const Case cases[] = {
+        {SinkKind::tga_folder, "/proc/velmora_no_such/frames",
+         "frame sink: can't create folder /proc/velmora_no_such/frames: No such file or directory, writing stopped"},
+        {SinkKind::avi, "/proc/velmora_no_such/run.avi",
+         "frame sink: can't create /proc/velmora_no_such/run.avi: No such file or directory, writing stopped"},
+        {SinkKind::tga_folder, full_folder,
+         "frame sink: can't write " + full_folder + "/frame000000.tga: No space left on device, writing stopped"},
+        {SinkKind::avi, full_avi, "frame sink: can't write " + full_avi + ": No space left on device, writing stopped"},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         DisplayTestScope scope(8, 8);
+        app_exit_code = 0;
         frame_sink_configure(c.kind, c.path, 1, 25);
         for (int n = 0; n < 3; ++n) frame_sink_present(frame_number(n, 8, 8).data(), 8, 8);
+        frame_sink_stop();
         EXPECT_EQ(frame_sink_written_count(), 0);
+        EXPECT_EQ(scope.log_lines(c.line.c_str()), 1);
+        // That line is the only one saying the writing stopped (no "full" after a failed create).
         int stops = 0;
-        for (const std::string& line : log_recent_text(50))
-            stops += line.find("writing stopped") != std::string::npos;
-        EXPECT_GE(stops, 1);
+        for (const std::string& line : log_recent_text(20)) stops += line.find("writing stopped") != std::string::npos;
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(app_exit_code.load(), 1);
     }
+    app_exit_code = 0;
+    frame_sink_reset_for_test();
 }
 
 // The headless backend: output displays and the windowed picture present into the sink.
@@ -152,9 +175,9 @@ TEST(FrameSink, HeadlessRunsPresentFrameOutputIntoTheSink) {
         }
         ASSERT_EQ(frame_sink_kept().size(), 3u);
         for (int n = 0; n < 3; ++n) EXPECT_EQ(frame_sink_kept()[n], frame_number(n, 32, 16));
-        if (c.windowed) {
+        if (c.windowed) {  // no window shows the picture: it was never copied into
             EXPECT_EQ(std::vector<uint32_t>(gui_surface.pixels, gui_surface.pixels + 32 * 16),
-                      frame_number(2, 32, 16));
+                      std::vector<uint32_t>(32 * 16, 0));
         }
         EXPECT_EQ(output_recreate_time, -1);  // nothing failed
     }

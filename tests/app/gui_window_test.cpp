@@ -56,4 +56,21 @@ TEST(GuiWindow, PresentsCopyTheWholePictureOrTheDirtyRectangles) {
     EXPECT_EQ(scope.fake.copies, (Rects{{0, 0, 48, 20}}));
     EXPECT_EQ(gui_dirty.full_redraw.load(), 0);
 }
+
+TEST(GuiWindow, APictureNobodySeesIsNotCopiedUntilItIsSeenAgain) {
+    DisplayTestScope scope(16, 8);
+    for (int32_t i = 0; i < 16 * 8; ++i) scope.frame[i] = 0x20000u + i;
+    ASSERT_TRUE(gui_window_create(3));
+    scope.fake.picture_shown = false;  // minimized, hidden or headless
+    gui_window_present_full();
+    EXPECT_TRUE(scope.fake.copies.empty());
+    EXPECT_EQ(scope.fake.count("show"), 0);
+    EXPECT_EQ(gui_surface.pixels[5], 0u);
+
+    scope.fake.picture_shown = true;
+    gui_window_present_full();
+    EXPECT_EQ(scope.fake.copies, (Rects{{0, 0, 16, 8}}));
+    EXPECT_EQ(scope.fake.count("show"), 1);
+    for (int32_t i = 0; i < 16 * 8; ++i) ASSERT_EQ(gui_surface.pixels[i], 0x20000u + i);
+}
 }  // namespace

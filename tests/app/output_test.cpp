@@ -133,6 +133,31 @@ TEST(Output, LetterboxWritesRows152To871AndLeavesTheMarginsUntouched) {
     EXPECT_EQ(surface[size_t(152) * 1280], UNTOUCHED & 0xFF000000u);
 }
 
+TEST(Output, ABackBufferNoScreenShowsGetsNoCopyButTheLogoStillReachesTheFrame) {
+    DisplayTestScope scope(64, 32);
+    fill_frame(scope, 64, 32);
+    engine_options.output_width = 64;
+    engine_options.output_height = 32;
+    scope.fake.shown = false;  // headless: nothing reads the back buffer
+    std::vector<uint32_t> surface(size_t(64) * 32, UNTOUCHED);
+    output_frame_callback(surface.data(), 64 * 4);
+    EXPECT_EQ(surface, std::vector<uint32_t>(surface.size(), UNTOUCHED));
+
+    // The shutdown logo still goes into frame_output, which the frame sink takes: a 2 x 2
+    // logo added at the centre.
+    std::vector<uint32_t> logo(4, 0x00101010u);
+    output_logo_c.kind = PICTURE_COLOR;
+    output_logo_c.width = output_logo_c.height = 2;
+    output_logo_c.pixels = reinterpret_cast<uint8_t*>(logo.data());
+    const uint32_t before = frame_output[15 * 64 + 31];
+    app_state = 2;
+    output_frame_callback(surface.data(), 64 * 4);
+    app_state = 0;
+    output_logo_c = Picture{};
+    EXPECT_NE(frame_output[15 * 64 + 31], before);
+    EXPECT_EQ(surface, std::vector<uint32_t>(surface.size(), UNTOUCHED));
+}
+
 TEST(Output, GuiCopyIsClippedToTheSmallerSize) {
     struct Case {
         int32_t gui_w, gui_h;  // the GUI display's mode

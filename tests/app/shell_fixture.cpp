@@ -46,7 +46,8 @@ int32_t start_faders[3] = {-1, -1, -1};  // set before the run
 uint32_t slot_colours[4] = {};           // set before the run
 bool show_in_slot0 = false;      // set before the run
 int scene_exit_code = 0;         // set before the run
-void (*at_scene)() = nullptr;            // set before the run
+std::function<void()> at_scene;          // set before the run
+uint32_t (*picture)(int, int32_t, int32_t) = nullptr;  // set before the run
 void (*default_advance)(int32_t) = nullptr;
 
 struct MockBlock {
@@ -68,7 +69,9 @@ int mock_module(int message, ModuleCall* call) {
             const uint32_t mark = call->slot < 4 && slot_colours[call->slot] ? slot_colours[call->slot]
                                                                              : mock_picture_value(call->slot, frames_begun.load());
             uint32_t* frame = *call->frame;
-            for (int32_t i = 0, n = screen_width * screen_height; i < n; ++i) frame[i] = mark;
+            const bool coloured = call->slot < 4 && slot_colours[call->slot];
+            for (int32_t i = 0, n = screen_width * screen_height; i < n; ++i)
+                frame[i] = picture && !coloured ? picture(call->slot, frames_begun.load(), i) : mark;
         }
         std::lock_guard<std::mutex> hold(record_lock);
         if (current) {
@@ -219,6 +222,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
         module_registry_set_proc(MODULE_ROW_ORVEK, orvek_source);
     }
     at_scene = setup.at_scene;
+    picture = setup.picture;
     for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
         ini_add_line(line);
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
@@ -278,6 +282,8 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     }
     result.log = log_recent_text(256);
     result.frames = frame_sink_kept();
+    at_scene = nullptr;
+    picture = nullptr;
     shell_test_reset();
     return result;
 }

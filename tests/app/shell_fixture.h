@@ -3,6 +3,7 @@
 // recording shell hooks, a bounded number of frames in fixed steps.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,9 @@ struct ShellRunSetup {
     // read from the run folder, which is the working directory during the run.
     bool show_in_slot0 = false;
     int scene_exit_code = 0;  // what the show scene's start answers (nonzero: a fatal failure)
-    void (*at_scene)() = nullptr;          // core thread, when the show scene is made (after the faders)
+    std::function<void()> at_scene;        // run on the core thread once the show scene is made
+    // Nonzero: pixel i of the picture a slot draws in a frame (any thread), unless it has a colour.
+    uint32_t (*picture)(int slot, int32_t frame, int32_t i) = nullptr;
     bool posteffects = false;              // the posteffects module instead of core's placeholder
 };
 

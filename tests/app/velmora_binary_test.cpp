@@ -1,6 +1,7 @@
 // The built program from its run folder: a bounded headless run that leaves its frames as
 // TGA files, a second start while one runs, and the graphics library's start-up tables.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -54,14 +55,18 @@ std::vector<std::string> files_in(const std::string& folder) {
     return names;
 }
 
-// Starts the program ("velmora" in the run folder unless another folder is given, run from
-// that folder) with `args` and the run hooks in `env` added to the environment (the lock
-// file's folder among them).
+// Starts ./velmora in `folder` (the run folder unless given) with `args` and the run hooks in
+// `env` added to the environment (the lock file's folder among them); its stderr goes to the
+// file `errors` when one is named.
 pid_t start_velmora(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& folder = run_folder) {
+                    const std::string& errors = "", const std::string& folder = run_folder) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!errors.empty()) {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+    }
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv = {const_cast<char*>("./velmora")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -71,7 +76,7 @@ pid_t start_velmora(const std::vector<std::string>& args, const std::vector<std:
 }
 
 std::string read_text(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -141,11 +146,15 @@ TEST(VelmoraBinaryTest, ASecondStartEndsAtOnceWhileTheFirstRunsOn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_FALSE(files_in(first_sink).empty());
 
+    const std::string errors = second_sink + ".stderr";
     const pid_t second = start_velmora({"fs"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=5",
-                                                "VELMORA_SINK=" + second_sink, "XDG_RUNTIME_DIR=" + lock});
+                                                "VELMORA_SINK=" + second_sink, "XDG_RUNTIME_DIR=" + lock},
+                                       errors);
     ASSERT_GT(second, 0);
     EXPECT_EQ(wait_velmora(second, std::chrono::seconds(30)), 0);
     EXPECT_TRUE(files_in(second_sink).empty());
+    EXPECT_EQ(read_text(errors), "velmora: another instance is running, this one ends\n");
+    unlink(errors.c_str());
 
     // An interrupt ends the first run in its normal order.
     kill(first, SIGTERM);
@@ -183,11 +192,57 @@ TEST(VelmoraBinaryTest, APackWithoutTheBlendTableIsFatal) {
     const std::string copy_program = "cp " + binary_dir + "/app/velmora-unpacked " + folder + "/velmora";
     ASSERT_EQ(std::system(copy_program.c_str()), 0);
     const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + lock},
-                                    folder);
+                                    "", folder);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(60)), 1);
     const std::string log = read_text(folder + "/velmora.log");
     EXPECT_NE(log.find("FATAL: blend table velmora\\coltab.dat missing or unreadable"), std::string::npos) << log;
+    remove_tree(folder);
+    remove_tree(lock);
+}
+
+TEST(VelmoraBinaryTest, ARunWhoseFramesCantBeWrittenEndsNonZeroAfterItsShutdown) {
+    // A full disk under the sink folder: the first frame's file takes no bytes.
+    const std::string lock = temp_folder("lock");
+    const std::string sink = temp_folder("sink");
+    ASSERT_EQ(symlink("/dev/full", (sink + "/frame000000.tga").c_str()), 0);
+    const std::string errors = sink + ".stderr";
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=5", "VELMORA_SINK=" + sink,
+                                              "XDG_RUNTIME_DIR=" + lock},
+                                    errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(120)), 1);
+    const std::string log = read_text(errors);
+    const size_t failure =
+        log.find("frame sink: can't write " + sink + "/frame000000.tga: No space left on device, writing stopped\n");
+    EXPECT_NE(failure, std::string::npos) << log;
+    EXPECT_NE(log.find("> core < average fps", failure), std::string::npos) << log;  // the normal shutdown
+    unlink(errors.c_str());
+    remove_tree(sink);
+    remove_tree(lock);
+}
+
+TEST(VelmoraBinaryTest, ADamagedAppendedPackWithoutDataFileRunsWithoutItsPackAndSaysSo) {
+    const std::string lock = temp_folder("lock");
+    const std::string folder = temp_folder("bare");
+    {
+        std::ifstream in(run_folder + "/velmora", std::ios::binary);
+        std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(program.size(), 100u);
+        program.back() = char(program.back() ^ 0xff);  // the end of the pack's trailer banner
+        std::ofstream(folder + "/velmora", std::ios::binary) << program;
+        ASSERT_EQ(chmod((folder + "/velmora").c_str(), 0755), 0);
+    }
+    const std::string errors = folder + "/stderr";
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + lock},
+                                    errors, folder);
+    ASSERT_GT(pid, 0);
+    // It ends by itself (no crash, no hang); without the pack's blend table its start then fails.
+    EXPECT_GE(wait_velmora(pid, std::chrono::seconds(120)), 0);
+    const std::string log = read_text(errors);
+    const std::string line = "datapack: no readable pack in the program and no velmora.dat: the program runs without its pack\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line));
     remove_tree(folder);
     remove_tree(lock);
 }

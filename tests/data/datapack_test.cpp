@@ -125,13 +125,23 @@ TEST_F(Datapack, QuotedPathEndsAtTheClosingQuote) {
     EXPECT_EQ(datapack_tables.pack_name, exe);
 }
 
-TEST_F(Datapack, NoPackAnywhereRunsFromDisk) {
-    write_bytes(folder.file("plain-exe"), exe_prefix);
-    EXPECT_EQ(datapack_open_paths(folder.file("plain-exe").c_str(), folder.file("velmora.dat").c_str()), 0);
-    EXPECT_EQ(datapack_tables.entry_count, 0);
-    EXPECT_TRUE(datapack_tables.pack_name.empty());
-    EXPECT_EQ(datapack_entry_offset("empty.txt"), 0);
-    EXPECT_EQ(datapack_entry_size("empty.txt"), -1);
+TEST_F(Datapack, NoPackAnywhereRunsFromDiskAndSaysSo) {
+    // A program without a pack, and one whose appended pack lost the end of its banner.
+    std::vector<uint8_t> damaged = pack;
+    damaged.back() ^= 0xff;
+    for (const auto& appended : {std::vector<uint8_t>{}, damaged}) {
+        SCOPED_TRACE(appended.size());
+        const std::string exe = write_exe(appended);
+        const std::string dat = folder.file("velmora.dat");
+        log_reset_for_test();
+        EXPECT_EQ(datapack_open_paths(exe.c_str(), dat.c_str()), 0);
+        EXPECT_EQ(datapack_tables.entry_count, 0);
+        EXPECT_TRUE(datapack_tables.pack_name.empty());
+        EXPECT_EQ(datapack_entry_offset("empty.txt"), 0);
+        EXPECT_EQ(datapack_entry_size("empty.txt"), -1);
+        EXPECT_EQ(log_recent_text(10), std::vector<std::string>{"datapack: no readable pack in the program and no " +
+                                                                 dat + ": the program runs without its pack"});
+    }
 }
 
 TEST_F(Datapack, EmptyPackOpensAndEveryLookUpMisses) {

@@ -157,6 +157,27 @@ TEST_F(DataFiles, NamesThatLeaveTheDataFoldersAreRefused) {
     EXPECT_EQ(read_bytes(absolute), bytes_of("outside"));
 }
 
+TEST_F(DataFiles, NamesInLogLinesHaveTheirNonPrintableBytesEscaped) {
+    // Terminal control sequences and binary from a record file or a packet stay text.
+    const struct {
+        std::string name;
+        std::string line;
+    } cases[] = {
+        {"..\\\x1b[2Jred\x07.txt", "file name outside the data folders refused: ..\\\\x1b[2Jred\\x07.txt"},
+        {"/tmp/\xff\xfe", "file name outside the data folders refused: /tmp/\\xff\\xfe"},
+        {"no\x01such.txt", "FILEREAD ERROR: no\\x01such.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        log_reset_for_test();
+        uint8_t* data = nullptr;
+        EXPECT_EQ(load_file(c.name.c_str(), &data, true), -1);
+        EXPECT_TRUE(log_contains(c.line, 2));
+        for (const std::string& line : log_recent_text(8))
+            for (const char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << line;
+    }
+}
+
 TEST_F(DataFiles, CreateMovesOnToTheFirstFreeNumberedName) {
     fs::create_directories(folder.path() / "dat/my001.dir");
     fs::create_directories(folder.path() / "lists");

@@ -19,6 +19,7 @@
 #include "data/files.h"
 #include "data/tga.h"
 #include "tests/data/datapack_fixture.h"
+#include "tests/data/png_fixture.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -182,6 +183,14 @@ protected:
         for (size_t i = 0; i < levels.size(); ++i)
             files.back().expected.pixels.insert(files.back().expected.pixels.end(),
                                                 {levels[i], levels[i], levels[i], uint8_t(i * 5)});
+        // Grey with a transparent level (tRNS) widens the same way, the key level clear.
+        std::vector<std::vector<uint8_t>> grey_rows(H);
+        Expected keyed{PICTURE_COLOR, W, H, 2, 0, {}};
+        for (size_t i = 0; i < levels.size(); ++i) {
+            grey_rows[i / W].push_back(levels[i]);
+            keyed.pixels.insert(keyed.pixels.end(), {levels[i], levels[i], levels[i], uint8_t(levels[i] == 23 ? 0 : 255)});
+        }
+        files.push_back({"greytrns.png", PngFile().header(W, H, 8, 0).chunk("tRNS", {0, 23}).rows(grey_rows).end(), keyed});
 
         std::vector<DatapackInput> entries;
         for (const TestFile& f : files) {
@@ -259,7 +268,9 @@ TEST_F(PictureFiles, HeaderKeepsNoPixels) {
             uint8_t alpha_flag = f.expected.alpha_flag;
             if (f.name == "alpha.tga") alpha_flag = 0;  // the TGA probe reports no alpha
             // On disk the general decoder's probe reports alpha only for four stored channels.
-            if (!pack && (f.name == "colour.png" || f.name == "greyalpha.png")) alpha_flag = 0;
+            // A transparent grey level counts as a second channel there.
+            if (!pack && (f.name == "colour.png" || f.name == "greyalpha.png" || f.name == "greytrns.png"))
+                alpha_flag = 0;
             const int64_t before = mem_counter.load();
             Picture p;
             ASSERT_EQ(load_picture_header(name.c_str(), p), 0);
@@ -474,17 +485,84 @@ TEST(GeneratedContent, BlendTableAndPicturesReadAsTheEngineNeedsThem) {
 TEST(PictureDecode, PngChunkLongerThanTheDataIsRefusedBeforeAllocating) {
     // A few hundred bytes whose image-data chunk claims a gigabyte: the decoder would grow its
     // buffer to the claim before reading.
-    std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
-    const auto chunk = [&](uint32_t length, const char* type, const std::vector<uint8_t>& body) {
-        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(length >> shift));
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), body.begin(), body.end());
-        png.insert(png.end(), {0, 0, 0, 0});  // CRC
-    };
-    chunk(13, "IHDR", {0, 0, 0, 64, 0, 0, 0, 48, 8, 0, 0, 0, 0});
-    chunk(0x40000000, "IDAT", std::vector<uint8_t>(600, 0x55));
+    const std::vector<uint8_t> png =
+        PngFile().header(64, 48, 8, 0).chunk("IDAT", std::vector<uint8_t>(600, 0x55), 0x40000000).end();
     Picture p;
     EXPECT_EQ(stb_picture_decode(png.data(), png.size(), p, "huge.png"), -1);
     EXPECT_EQ(log_recent_text(1).front(), "Picture huge.png: a PNG chunk runs past the end of the data");
     EXPECT_EQ(p.pixels, nullptr);
+}
+
+TEST(PictureDecode, PaletteIndicesPastThePaletteReadBlack) {
+    // A full white palette decoded first leaves white where the decoder keeps its palette;
+    // an index past a short palette must still read black, never what was there before.
+    std::vector<uint8_t> white_palette(768, 255);
+    std::vector<std::vector<uint8_t>> all_indices(16);
+    for (int i = 0; i < 256; ++i) all_indices[size_t(i / 16)].push_back(uint8_t(i));
+    const std::vector<uint8_t> white = PngFile().header(16, 16, 8, 3).chunk("PLTE", white_palette).rows(all_indices).end();
+
+    const std::vector<uint8_t> red_green = {255, 0, 0, 0, 255, 0};
+    const uint8_t red[4] = {0, 0, 255, 255}, green[4] = {0, 255, 0, 255}, black[4] = {0, 0, 0, 255};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> png;
+        std::vector<uint8_t> expected;  // four pixels, blue first
+    } cases[] = {
+        {"8 bits", PngFile().header(4, 1, 8, 3).chunk("PLTE", red_green).rows({{0, 1, 7, 255}}).end(), {}},
+        {"4 bits", PngFile().header(4, 1, 4, 3).chunk("PLTE", red_green).rows({{0x01, 0x9f}}).end(), {}},
+        {"transparent first entry",
+         PngFile().header(4, 1, 8, 3).chunk("PLTE", red_green).chunk("tRNS", {128}).rows({{0, 1, 2, 200}}).end(),
+         {0, 0, 255, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> expected = c.expected.empty() ? std::vector<uint8_t>(red, red + 4) : c.expected;
+        expected.insert(expected.end(), green, green + 4);
+        for (int i = 0; i < 2; ++i) expected.insert(expected.end(), black, black + 4);
+
+        Picture primer;
+        ASSERT_EQ(stb_picture_decode(white.data(), white.size(), primer, "white.png"), 0);
+        std::free(primer.pixels);
+        Picture p;
+        ASSERT_EQ(stb_picture_decode(c.png.data(), c.png.size(), p, "short.png"), 0);
+        EXPECT_EQ(p.kind, PICTURE_COLOR);
+        EXPECT_EQ(std::vector<uint8_t>(p.pixels, p.pixels + 16), expected);
+        std::free(p.pixels);
+    }
+}
+
+TEST(PictureDecode, OddPngChunksDecodeOrAreRefusedWithAReason) {
+    const std::vector<std::vector<uint8_t>> rows = {{10, 20}, {30, 40}};
+    const uint8_t odd_type[5] = {0x01, 'b', 'c', 'd', 0};
+    const char zero_type[4] = {};
+    const std::vector<uint8_t> gif_without_frame = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x3b};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* refusal;  // null: decodes to the rows
+    } cases[] = {
+        {"empty.png", PngFile().header(2, 2, 8, 0).chunk("IDAT", {}).rows(rows).chunk("IDAT", {}).end(), nullptr},
+        {"nodata.png", PngFile().header(2, 2, 8, 0).chunk("IDAT", {}).end(), "Picture nodata.png: no IDAT"},
+        {"odd.png", PngFile().header(2, 2, 8, 0).chunk(reinterpret_cast<const char*>(odd_type), {1, 2}).rows(rows).end(),
+         "Picture odd.png: PNG chunk \\x01bcd not known"},
+        {"zero.png",
+         PngFile().header(2, 2, 8, 3).chunk("PLTE", {1, 2, 3}).chunk(zero_type, {}).rows(rows).end(),
+         "Picture zero.png: PNG chunk \\x00\\x00\\x00\\x00 not known"},
+        {"frameless.gif", gif_without_frame, "Picture frameless.gif: the decoder gives no reason"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture p;
+        const int result = stb_picture_decode(c.bytes.data(), c.bytes.size(), p, c.name);
+        if (c.refusal) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(log_recent_text(1).front(), c.refusal);
+            EXPECT_EQ(p.pixels, nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(p.kind, PICTURE_GREY);
+        EXPECT_EQ(std::vector<uint8_t>(p.pixels, p.pixels + 4), (std::vector<uint8_t>{10, 20, 30, 40}));
+        std::free(p.pixels);
+    }
 }

@@ -9,7 +9,9 @@
 #include "core/memory.h"
 #include "data/datapack.h"
 #include "data/picture.h"
+#include "core/log.h"
 #include "tests/data/datapack_fixture.h"
+#include "tests/data/png_fixture.h"
 
 TEST(PictureThreads, LoadsOnSeveralThreadsKeepTheirOwnResults) {
     WorkingFolder here(std::string(VELMORA_BINARY_DIR) + "/run");
@@ -45,4 +47,32 @@ TEST(PictureThreads, LoadsOnSeveralThreadsKeepTheirOwnResults) {
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(mem_counter.load(), before);
     datapack_close();
+}
+
+TEST(PictureThreads, RefusalsOnSeveralThreadsNameTheirOwnReason) {
+    // Unknown critical chunks of different names refused at once on four threads: each
+    // refusal names its own chunk.
+    std::vector<std::vector<uint8_t>> files;
+    for (char letter : {'A', 'B', 'C', 'D'}) {
+        const char type[5] = {letter, 'b', 'c', 'd', 0};
+        files.push_back(PngFile().header(2, 2, 8, 0).chunk(type, {1}).rows({{1, 2}, {3, 4}}).end());
+    }
+    log_reset_for_test();
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < files.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const std::string name = "thread" + std::to_string(t) + ".png";
+            for (int round = 0; round < 20; ++round) {
+                Picture p;
+                stb_picture_decode(files[t].data(), files[t].size(), p, name.c_str());
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    const std::vector<std::string> lines = log_recent_text(80);
+    ASSERT_EQ(lines.size(), 80u);
+    for (const std::string& line : lines) {
+        const char letter = "ABCD"[line[std::string("Picture thread").size()] - '0'];
+        EXPECT_EQ(line.substr(line.find(':')), std::string(": PNG chunk ") + letter + "bcd not known") << line;
+    }
 }

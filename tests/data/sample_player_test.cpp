@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "platform/audio.h"
 #include "platform/audio_file.h"
 
@@ -66,10 +67,15 @@ protected:
 };
 
 TEST_F(SamplePlayerTest, TimelineMusicOpensInSlot7PlaysAndSeeksTo65Seconds) {
-    // The show's own generated music, as the run folder holds it.
-    const std::string music = std::string(VELMORA_BINARY_DIR) + "/generated/run/pellorind.mp3";
-    ASSERT_TRUE(fs::exists(music)) << "build the velmora_musicgen target first";
-    ASSERT_EQ(sample_open(SAMPLE_SLOT_TIMELINE, music.c_str()), 0) << audio_last_error();
+    // The show's own generated music, opened as the engine does: by its name in the folder the
+    // program runs in.
+    const fs::path folder = std::string(VELMORA_BINARY_DIR) + "/generated/run";
+    ASSERT_TRUE(fs::exists(folder / "pellorind.mp3")) << "build the velmora_musicgen target first";
+    const fs::path here = fs::current_path();
+    fs::current_path(folder);
+    const int opened = sample_open(SAMPLE_SLOT_TIMELINE, "Pellorind.mp3");
+    fs::current_path(here);
+    ASSERT_EQ(opened, 0) << audio_last_error();
     const AudioHandle channel = sample_slots.rows[SAMPLE_SLOT_TIMELINE].channel;
     EXPECT_EQ(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded, 1);
     // The piece outlasts the show (511,219 ms) and waits, stopped, for the timeline.
@@ -114,6 +120,20 @@ TEST_F(SamplePlayerTest, NamesAreLoweredAndBackslashesBecomeSlashes) {
         EXPECT_EQ(sample_slots.rows[4].loaded, c.result == 0 ? 1 : 0);
     }
     EXPECT_EQ(sample_open(4, nullptr), 1);
+}
+
+TEST_F(SamplePlayerTest, NamesThatLeaveTheDataFoldersAreRefused) {
+    // Each names a sound file that exists, the way a state script or record file could.
+    const std::string absolute = fs::absolute(FIXTURE_DIR + "/low.wav").string();
+    const std::string upwards = "..\\" + fs::current_path().filename().string() + "\\" + FIXTURE_DIR + "\\low.wav";
+    ASSERT_TRUE(fs::exists(absolute));
+    for (const std::string& name : {absolute, upwards}) {
+        SCOPED_TRACE(name);
+        log_reset_for_test();
+        EXPECT_EQ(sample_open(4, name.c_str()), 1);
+        EXPECT_EQ(sample_slots.rows[4].loaded, 0);
+        EXPECT_EQ(log_recent_text(2), std::vector<std::string>{"file name outside the data folders refused: " + name});
+    }
 }
 
 TEST_F(SamplePlayerTest, ReopeningASlotStopsAndReleasesItsFile) {

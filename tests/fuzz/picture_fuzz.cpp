@@ -28,6 +28,7 @@ struct QuietError {
 };
 
 [[noreturn]] void quiet_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<QuietError*>(info->err)->jump, 1); }
+void quiet_message(j_common_ptr) {}
 
 // Whether a JPEG's header asks for a picture the fuzzer can hold (false when it has none).
 bool jpeg_size_fits(const uint8_t* data, size_t size) {
@@ -37,6 +38,7 @@ bool jpeg_size_fits(const uint8_t* data, size_t size) {
     std::memset(&info, 0, sizeof info);
     info.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = quiet_exit;
+    error.pub.output_message = quiet_message;  // libjpeg's warnings would fill the run's log
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;

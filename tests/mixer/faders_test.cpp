@@ -43,8 +43,9 @@ TEST_F(FadersTest, SelectionRecordsIntoTheSequenceRing) {
     std::snprintf(mixer_state.fader_param, sizeof mixer_state.fader_param, "old");
     fader1_select("lumakey");
     EXPECT_STREQ(mixer_state.fader, "lumakey");
-    EXPECT_STREQ(mixer_state.fader_param, "");
+    EXPECT_STREQ(mixer_state.fader_param, "luma");
     EXPECT_STREQ(mixer_state.fader_seq[0], "lumakey");
+    EXPECT_STREQ(mixer_state.fader_param_seq[0], "luma");
     EXPECT_EQ(mixer_state.fader_seq_index, 1);
     // An unknown name changes nothing.
     fader1_select("nothing");

@@ -1,0 +1,27 @@
+// A scratch file per fuzz process: the show's readers take paths, so each input is written
+// to disk first.
+#pragma once
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+inline const std::string& fuzz_scratch_dir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/velmora_fuzzXXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+inline std::string fuzz_write_input(const char* name, const uint8_t* data, size_t size) {
+    const std::string path = fuzz_scratch_dir() + "/" + name;
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    return path;
+}
