@@ -195,6 +195,7 @@ int process_thread_count() {
 }
 
 void shell_test_reset() {
+    for (uint32_t& colour : slot_colours) colour = 0;  // an earlier run's colours would paint the mock's pictures
     shell_reset();
     splash_reset_for_test();
     core_reset_for_test();
