@@ -49,6 +49,8 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
 }
 
 void no_frame_blend_mode(uint32_t* const*, uint32_t* const*, int32_t, int32_t, int32_t, int32_t) {}
+bool no_midi_key_value(const char*) { return false; }
+int32_t midi_key_zero(const char*) { return 0; }
 bool no_gfxlib() { return true; }
 void no_combo(ModuleCall*) {}
 int32_t no_midi_key(const char*) { return -1; }
@@ -143,6 +145,8 @@ constexpr EngineHooks default_hooks = {
             .midi_in_clear = nothing,
             .midi_mapper_tick = nothing,
             .midi_in_close_all = nothing,
+            .midi_key_has_value = no_midi_key_value,
+            .midi_key_value = midi_key_zero,
             .midi_key_controller = no_midi_key,
             .midi_control_change = no_control_change,
         },

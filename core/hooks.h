@@ -132,6 +132,10 @@ struct MidiHooks {
     void (*midi_in_clear)();       // empties the MIDI input queue
     void (*midi_mapper_tick)();    // MIDI controllers into engine values, touch pad, MSG_INPUT
     void (*midi_in_close_all)();   // stops and closes every open MIDI input
+    // Whether a named MIDI key is assigned and has received a value, and that value (0..127).
+    // Default: no value.
+    bool (*midi_key_has_value)(const char* name);
+    int32_t (*midi_key_value)(const char* name);
     // The controller assigned to a named MIDI key, -1 when none (default: none).
     int32_t (*midi_key_controller)(const char* key);
     // One controller change fed in as if it came from the device (default: nothing).

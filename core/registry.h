@@ -56,6 +56,7 @@ struct ModuleCall {
     uint8_t source_slot = 0;         // IN posteffects MSG_OPEN: the slot copied from
     uint8_t swap_first = 0;          // IN MSG_SWAPPED
     uint8_t swap_second = 0;         // IN MSG_SWAPPED
+    uint8_t rotate_four = 0;         // IN posteffects MSG_ROTATE: four slots rotate, not three
     uint8_t gui_view1 = 0;           // IN MSG_RENDER: the GUI's first panel shows this module
     uint8_t gui_view2 = 0;           // IN MSG_RENDER: the GUI's second panel shows this module
     int32_t speed = 100;             // IN MSG_RENDER: the slot's speed, percent

@@ -38,6 +38,7 @@ SourceSlot source_slots[SLOT_COUNT] = {
 };
 uint8_t* swap_scratch = nullptr;
 PosteffectSets posteffect_sets = {};
+std::mutex pe_set_locks[SOURCE_SLOT_COUNT];
 SlotOpRequest slot_op_request[2] = {};
 uint8_t slot_op_index = 0;
 std::atomic<uint8_t> gui_shown{0};
@@ -82,7 +83,10 @@ uint8_t render_posteffects(int channel, uint32_t** frame) {
         call.state = posteffect_sets.set[set_channel];
         call.frame = frame;
         call.next_channel = -1;
-        call_posteffects(channel, MSG_RENDER, call);
+        {
+            const std::lock_guard lock(pe_set_locks[set_channel]);
+            call_posteffects(channel, MSG_RENDER, call);
+        }
         source_slots[set_channel].pe_result.store(call.result, std::memory_order_relaxed);
         if (next_channel) *next_channel = call.next_channel;
         return call.result;
@@ -255,6 +259,7 @@ void slots_rotate(int count, bool with_pe) {
     if (with_pe) {
         for (int i = 0; i < n; ++i) {
             ModuleCall rotate;
+            rotate.rotate_four = n == 4;
             pe_send(i, MSG_ROTATE, &rotate);
         }
         uint8_t* last_set = posteffect_sets.set[n - 1];
@@ -296,7 +301,12 @@ uint8_t pe_send(int channel, uint8_t message, ModuleCall* call) {
     if (!valid_channel(channel)) return 0;
     call->slot = static_cast<uint8_t>(channel);
     call->state = posteffect_sets.set[channel];
-    call_posteffects(channel, message, *call);
+    if (message == MSG_RENDER) {
+        const std::lock_guard lock(pe_set_locks[channel]);
+        call_posteffects(channel, message, *call);
+    } else {
+        call_posteffects(channel, message, *call);
+    }
     source_slots[channel].pe_result.store(call->result, std::memory_order_relaxed);
     return call->result;
 }

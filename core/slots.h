@@ -9,6 +9,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "core/registry.h"
 
@@ -43,6 +44,10 @@ struct PosteffectSets {
     void* edit_block;                 // the posteffects module's own block
 };
 extern PosteffectSets posteffect_sets;
+// One lock per channel set: a posteffects pass holds the lock of the set it applies, since a
+// further pass may apply a set on another channel's thread while that channel renders it.
+// A thread never holds two of them.
+extern std::mutex pe_set_locks[SOURCE_SLOT_COUNT];
 
 // Queued slot operations, written by the hotkeys and the GUI, run by engine_tick.
 enum : uint8_t { SLOT_OP_NONE = 0, SLOT_OP_COPY = 1, SLOT_OP_SWAP = 2, SLOT_OP_ROTATE = 3 };

@@ -4,12 +4,11 @@
 
 struct ModuleCall;
 
-// Fills engine_hooks.posteffects: the module's handler (for now its load step alone: the
-// shared kernel tables) and the output shaders' blend by mix mode.
+// Fills engine_hooks.posteffects: the module's handler, the combo loader and the combo
+// commands, and the output shaders' blend by mix mode.
 void posteffects_install_hooks();
 
-// The module handler until the module itself arrives: MSG_LOAD builds the tables the kernels
-// share (a failed allocation sets load_failed); every message reports an empty parameter set.
+// The posteffects module's handler (posteffects/module.h).
 int posteffects_handler(int message, ModuleCall* call);
 
 // Mix modes of the output shaders' "mix_fader" words, in their order.

@@ -22,6 +22,13 @@ cmd(26000, "log,timeline demo: own cues done");
 // 180-210 s  picture sources II
 // 210-240 s  model viewer
 
+// 30-60 s: the posteffects module on the black slots (its rows keep black black).
+timeline(30000, "pe_gray.crs");
+timeline(34000, "pe_keys.crs");
+timeline(38000, "pe_levels.crs");
+timeline(42000, "pe_combo.crs");
+timeline(50000, "pe_end.crs");
+
 // 120-150 s: the show's GPU scenes through its source in the lower slot.
 timeline(120000, "show_orvek_fx1.crs");   // interference rings
 timeline(130000, "show_orvek_fx4.crs");

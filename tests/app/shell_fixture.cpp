@@ -26,6 +26,8 @@
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "posteffects/module.h"
+#include "posteffects/posteffects.h"
 #include "core/timing.h"
 #include "mixer/mixer.h"
 #include "platform/clock.h"
@@ -194,6 +196,7 @@ int process_thread_count() {
 }
 
 void shell_test_reset() {
+    for (uint32_t& colour : slot_colours) colour = 0;  // an earlier run's colours would paint the mock's pictures
     shell_reset();
     splash_reset_for_test();
     core_reset_for_test();
@@ -228,6 +231,10 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
     for (const std::string& line : setup.extra_lines) ini_add_line(line.c_str());
     module_registry_set_proc(MOCK_ROW, mock_module);
+    if (setup.posteffects) {
+        posteffects_reset_for_test();
+        posteffects_install_hooks();
+    }
     default_advance = engine_hooks.mixer.mixer_advance_sources;
     engine_hooks.mixer.mixer_advance_sources = counting_advance;
     engine_hooks.show.create_show_scene = scene;

@@ -26,6 +26,7 @@ struct ShellRunSetup {
     // Nonzero: pixel i of the picture a slot draws in a frame (any thread), unless it has a colour.
     uint32_t (*picture)(int slot, int32_t frame, int32_t i) = nullptr;
     bool real_sources = false;             // the sources' own handlers in their registry rows
+    bool posteffects = false;              // the posteffects module instead of core's placeholder
 };
 
 // One slot render the module saw.

@@ -170,6 +170,16 @@ TEST(ShowBinaryTest, TheModelViewerPlaysInItsWindow) {
     EXPECT_NE(frame_at(229000), frame_at(230000));
 }
 
+TEST(ShowBinaryTest, ThePosteffectsModuleLoadsCleanAndItsCuesRun) {
+    for (int run : {1, 2}) {
+        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
+        EXPECT_NE(log.find("> posteffects < init"), std::string::npos) << run;
+        for (const char* refused : {"error loading", "Warning! Zero offsets", "Datapack picture not found",
+                                    "can't find posteffect", "can't insert"})
+            EXPECT_EQ(log.find(refused), std::string::npos) << refused << " in run " << run;
+    }
+}
+
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
     const std::vector<std::string> a = frames_of(1), b = frames_of(2);
     ASSERT_EQ(a.size(), b.size());

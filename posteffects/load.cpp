@@ -1,0 +1,78 @@
+// The load step: every per-channel buffer, once for the run, and the module-wide tables.
+#include <cstring>
+
+#include "core/ini.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "gfx/resample.h"
+#include "posteffects/kernels/kernels.h"
+#include "posteffects/combos.h"
+#include "posteffects/load.h"
+#include "posteffects/module.h"
+
+uint8_t pe_grey_palette[256][3];
+
+namespace {
+constexpr size_t EMBOSS_TABLE_BYTES = 262144;
+size_t buffer_frame_bytes = 0;  // the frame size the buffers were made for
+
+template <typename T>
+bool alloc_buffer(T*& buffer, size_t bytes) {
+    if (buffer) return true;  // made by an earlier load: kept for the run
+    return alloc_mem(&buffer, bytes, true) != 0;
+}
+}  // namespace
+
+void posteffects_load(ModuleCall* call) {
+    const size_t frame = size_t(screen_width) * size_t(screen_height) * 4;
+    if (buffer_frame_bytes && buffer_frame_bytes != frame) posteffects_release_buffers();
+    buffer_frame_bytes = frame;
+    bool ok = true;
+    for (int c = 0; c < PE_CHANNELS; ++c) {
+        ok &= alloc_buffer(pe_screenshot_frames[c], frame);
+        ok &= alloc_buffer(pe_zoom_maps[c], frame);
+        ok &= alloc_buffer(pe_feedback_frames[c], frame);
+        ok &= alloc_buffer(pe_merge_frames[c], frame);
+        ok &= alloc_buffer(pe_emboss_tables[c], EMBOSS_TABLE_BYTES);
+        ok &= alloc_buffer(pe_gapper_frames[c][0], frame);
+        ok &= alloc_buffer(pe_gapper_frames[c][1], frame);
+        ok &= alloc_buffer(pe_offset_maps[c], frame);
+    }
+    // Effects index these buffers without a check: the start cannot go on without them.
+    if (!ok) {
+        call->load_failed = 1;
+        return;
+    }
+    // The kernels' shared tables; the bilinear weights again, as the module has always rebuilt them.
+    resample_weights_init();
+    if (!pe_average_tables_init()) {
+        log_line("> posteffects < no memory for the average tables");
+        call->load_failed = 1;
+        return;
+    }
+    for (int i = 0; i < 256; ++i) pe_grey_palette[i][0] = pe_grey_palette[i][1] = pe_grey_palette[i][2] = uint8_t(i);
+    pe_fonts_load();
+    pe_offset_maps_load();
+    if (pe_offset_map_count == 0) log_line("Warning! Zero offsets defined for posteffects!");
+    pe_picture_list_refresh();
+    for (int c = 0; c < PE_CHANNELS; ++c) combo_autochange_reset(c);
+    combos_clear();
+    pe_gens_all = ini_has("posteffects_gens_all") ? 1 : 0;
+}
+
+void posteffects_unload() {}
+
+void posteffects_release_buffers() {
+    const size_t frame = buffer_frame_bytes;
+    for (int c = 0; c < PE_CHANNELS; ++c) {
+        for (uint32_t** b : {&pe_screenshot_frames[c], &pe_zoom_maps[c], &pe_feedback_frames[c], &pe_merge_frames[c],
+                             &pe_gapper_frames[c][0], &pe_gapper_frames[c][1], &pe_offset_maps[c]}) {
+            free_mem(*b, frame, true);
+            *b = nullptr;
+        }
+        free_mem(pe_emboss_tables[c], EMBOSS_TABLE_BYTES, true);
+        pe_emboss_tables[c] = nullptr;
+    }
+    buffer_frame_bytes = 0;
+}
