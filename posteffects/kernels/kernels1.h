@@ -1,0 +1,35 @@
+// Posteffect kernels of the first families: blur, vertical 3D, difference. Calling forms,
+// frames and threads as in posteffects/kernels/kernels.h.
+#pragma once
+#include <cstdint>
+
+// The usual form's check (posteffects/kernels/calling_form.cpp).
+bool pe_usual_form_ready(uint32_t** frame, int32_t channel);
+
+// ---- blurs (usual form) ----
+// Every byte, the fourth included, of the inner rectangle (a ring of 1, 1, 2, 2, 3, 4 pixels
+// left out for sizes 1..6) becomes the truncated mean of 4, 8, 8, 16, 16, 32 nearby samples,
+// never the pixel itself. The ring keeps what the scratch frame held: the caller refills it
+// with pe_border_fill of that width.
+void pe_blur_size1(uint32_t** frame, int32_t channel);
+void pe_blur_size2(uint32_t** frame, int32_t channel);
+void pe_blur_size3(uint32_t** frame, int32_t channel);
+void pe_blur_size4(uint32_t** frame, int32_t channel);
+void pe_blur_size5(uint32_t** frame, int32_t channel);
+void pe_blur_size6(uint32_t** frame, int32_t channel);
+// Ring width that the blur of `size` (1..6) leaves for pe_border_fill; 0 for other sizes.
+int32_t pe_blur_border(int32_t size);
+
+// ---- vertical 3D (usual form; size 0 returns at once, exchanging nothing) ----
+// Every pixel rises as a vertical bar of height size * brightness / 255 rows, the brightness
+// (B + G + R) / 3 or, for the _rgb kinds, each colour byte on its own.
+// Solid bars, nearer (lower) rows hiding those behind; the whole frame written.
+void pe_vertical3d_line_luma(uint32_t** frame, int32_t channel, uint8_t size);
+// Three reliefs, one per colour byte; the fourth byte keeps what the scratch frame held.
+void pe_vertical3d_line_rgb(uint32_t** frame, int32_t channel, uint8_t size);
+// On a black frame, every fourth row (0, 4, ...) as dots lifted one row plus their height.
+void pe_vertical3d_wire_luma(uint32_t** frame, int32_t channel, uint8_t size);
+void pe_vertical3d_wire_rgb(uint32_t** frame, int32_t channel, uint8_t size);
+// Upside down on a black frame: bars fading from the pixel into what lies behind them through
+// blend_table (nothing without it), the fourth byte 0.
+void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size);
