@@ -33,3 +33,18 @@ void pe_vertical3d_wire_rgb(uint32_t** frame, int32_t channel, uint8_t size);
 // Upside down on a black frame: bars fading from the pixel into what lies behind them through
 // blend_table (nothing without it), the fourth byte 0.
 void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size);
+
+// ---- difference (in place: frame and history rewritten, nothing exchanged) ----
+// 256 x 256 bytes, row a column b = max(a - b, 0). Built once at load (allocated counted,
+// once); false when the allocation failed (logged by alloc_mem).
+extern uint8_t* pe_sat_sub_table;
+bool pe_sat_sub_table_init();
+// Every byte, the fourth included, of floor(w / 2) * 2 * h pixels from the start: with c the
+// frame's byte and p the history's, d = max(c - p, 0) and the frame byte becomes d (type 0),
+// min(c + d, 255) (1) or min(c, p) (2); the history byte takes c. Other types change nothing.
+// A null frame means frame_current. history is the channel's own w x h frame.
+void pe_difference(uint8_t* history, uint8_t type, uint8_t* frame);
+// The grey form from the blue bytes: d = max(c - p, 0) gives g = d (0), blend_table row
+// 128 + d / 2 at c (1) or row 127 - d / 2 at c (2); the pixel becomes g, g, g, 0 and the
+// history pixel takes the whole input pixel. Nothing without its tables.
+void pe_difference_mono(uint32_t* history, uint8_t type, uint32_t* frame);
