@@ -48,3 +48,14 @@ void pe_difference(uint8_t* history, uint8_t type, uint8_t* frame);
 // 128 + d / 2 at c (1) or row 127 - d / 2 at c (2); the pixel becomes g, g, g, 0 and the
 // history pixel takes the whole input pixel. Nothing without its tables.
 void pe_difference_mono(uint32_t* history, uint8_t type, uint32_t* frame);
+
+// ---- mosaics (in place on *frame; nothing exchanged) ----
+// Every pixel takes, whole, the first pixel of its block: type 0 n x n squares, 1 runs of n
+// along the row, 2 runs of n down the column; blocks start at the top left and the partial
+// ones at the right and bottom edges take their own first pixel too. Other types, or n below
+// 1, change nothing.
+void pe_mosaic(uint32_t** frame, int32_t type, int32_t n);
+// Whole 8 x 8 (16 x 16) cells take their top-left pixel; the columns and rows beyond the last
+// whole cell are left as they were.
+void pe_mosaic8(uint32_t** frame);
+void pe_mosaic16(uint32_t** frame);
