@@ -59,3 +59,17 @@ void pe_mosaic(uint32_t** frame, int32_t type, int32_t n);
 // whole cell are left as they were.
 void pe_mosaic8(uint32_t** frame);
 void pe_mosaic16(uint32_t** frame);
+
+// ---- brightness-driven pixelation and blur (usual form) ----
+// dark 0: bright parts stay fine, dark 1: dark parts do; other flags do nothing. The _luma
+// kernels pick one size per pixel from B + G + R (over 767) and move whole pixels; the _rgb
+// kernels one per colour byte (over 255), leaving the fourth byte as the scratch frame held it.
+// Each pixel takes its cell's top-left pixel for cells of size * (767 - s) / 767 + 1 (light)
+// or size * s / 767 + 1 (dark), the grid starting at the frame's top left.
+void pe_luma_pixel_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+void pe_luma_pixel_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+// Each colour byte becomes the sum of its eight samples at radius r (the ring's sides and
+// corners, each divided by 8 first; a distance that would leave the frame becomes 0 on that
+// axis); r is size * (767 - s) / 767 (light) or size * s / 767 (dark). The fourth byte is kept.
+void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);

@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "gfx/tables.h"
 #include "posteffects/kernels/kernels1.h"
+#include "posteffects/kernels/luma_size_tables.h"
 
 namespace {
 // Rows of rise for a brightness sum B + G + R (0..765).
@@ -19,7 +20,6 @@ std::array<int32_t, 256> byte_heights(int32_t size) {
     for (int32_t v = 0; v < 256; ++v) t[size_t(v)] = size * v / 255;
     return t;
 }
-int32_t luma_sum(uint32_t p) { return int32_t(p & 255) + int32_t((p >> 8) & 255) + int32_t((p >> 16) & 255); }
 
 bool ready(uint32_t** frame, int32_t channel, uint8_t size) {
     return size != 0 && pe_usual_form_ready(frame, channel);
@@ -57,7 +57,7 @@ void by_luma(uint32_t** frame, int32_t channel, uint8_t size) {
     if (!ready(frame, channel, size)) return;
     const int32_t w = screen_width, h = screen_height;
     const auto height = luma_heights(size);
-    const auto rise = [&height](uint32_t p) { return height[size_t(luma_sum(p))]; };
+    const auto rise = [&height](uint32_t p) { return height[size_t(pe_luma_size::sum(p))]; };
     if (Wire) clear_picture(frame_scratch[channel]);
     for (int32_t x = 0; x < w; ++x) {
         const uint32_t* src = *frame + x;
@@ -104,7 +104,7 @@ void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size) {
     for (int32_t x = 0; x < w; ++x)
         for (int32_t j = 0; j < h; ++j) {
             const uint32_t p = src[size_t(h - 1 - j) * size_t(w) + size_t(x)];
-            const int32_t n = height[size_t(luma_sum(p))] + 1;
+            const int32_t n = height[size_t(pe_luma_size::sum(p))] + 1;
             const int32_t step = 127 / n;
             for (int32_t k = 0; k <= n && j - k >= 0; ++k) {
                 const uint8_t* behind = blend_row(k * step);
