@@ -73,3 +73,21 @@ void pe_luma_pixel_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t 
 // axis); r is size * (767 - s) / 767 (light) or size * s / 767 (dark). The fourth byte is kept.
 void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
 void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+
+// ---- zoom, median, pixel sort ----
+// Enlarges the middle of src (margin n, held to screen_width / 2 - 5; the rectangle keeps the
+// frame's aspect) over the whole of dst by Lanczos-3, the rectangle's edge pixels repeated
+// beyond it, all four bytes. Given buffers; cannot fail.
+void pe_zoom(uint32_t* dst, const uint32_t* src, int32_t n);
+// Per byte, the median of a line of 2n + 1 pixels, along rows (direction 0) or down columns
+// (1), over the region that leaves n columns (rows) on one side and n + 1 on the other, values
+// beyond it counting as 0; the rest is mirrored in. The vertical form uses src's memory as
+// work space. n below 1 or a region without pixels filters nothing.
+void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction);
+// Sorts every row of the frame in place: 0/1 its pixels as signed 32-bit words ascending /
+// descending; 2/3 each pixel's luminance put into its fourth byte first, then the row's bytes
+// as one pool ascending / descending. Other types do nothing.
+void pe_pixel_sort(uint32_t* frame, uint8_t type);
+// dst index h * x + y takes src pixel (x, y); frame_from_columns is the inverse.
+void frame_to_columns(uint32_t* dst, const uint32_t* src);
+void frame_from_columns(uint32_t* dst, const uint32_t* src);
