@@ -91,3 +91,14 @@ void pe_pixel_sort(uint32_t* frame, uint8_t type);
 // dst index h * x + y takes src pixel (x, y); frame_from_columns is the inverse.
 void frame_to_columns(uint32_t* dst, const uint32_t* src);
 void frame_from_columns(uint32_t* dst, const uint32_t* src);
+
+// ---- block swap (given buffers: the caller exchanges afterwards) ----
+// Cuts the frame into blocks of size S (type 0 S x S, 1 S x 1, 2 1 x S; the last column or
+// row partial when S does not divide the frame), swaps blocks with nearby ones in an order
+// drawn from a generator restarted from `seed` on every call (so equal settings give equal
+// pictures), and copies each source block to its place in dst. Partial blocks trade only
+// along their own column or row. `table` holds at least one word per block (the channel's
+// second frame serves). Returns the number of swaps drawn; sizes below 1 do nothing (0).
+// direction: 0 any, 1 along rows, 2 down columns.
+int32_t pe_block_swap(uint32_t* dst, const uint32_t* src, uint32_t* table, int32_t type, int32_t size,
+                      int32_t amount, int32_t direction, int32_t seed);
