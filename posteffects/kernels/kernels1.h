@@ -102,3 +102,10 @@ void frame_from_columns(uint32_t* dst, const uint32_t* src);
 // direction: 0 any, 1 along rows, 2 down columns.
 int32_t pe_block_swap(uint32_t* dst, const uint32_t* src, uint32_t* table, int32_t type, int32_t size,
                       int32_t amount, int32_t direction, int32_t seed);
+
+// ---- emboss blur (usual form) ----
+// Each colour byte of the pixels off the outer ring takes the ring mean (as the luma blur) at
+// a radius from its left-right and up-down differences: b * |d| / 255 each (a falling
+// difference one step less), halved and added. The outer ring takes the input's pixels; the
+// fourth bytes inside it keep what the scratch frame held. size: b, its low byte.
+void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size);

@@ -3,17 +3,7 @@
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/kernels/luma_size_tables.h"
 
-namespace {
-// Byte k (0..2) of the mean of the eight samples at radius r about pixel (x, y).
-inline uint8_t ring_mean(const uint8_t* src, int32_t w, int32_t h, int32_t x, int32_t y, int32_t r, size_t k) {
-    const ptrdiff_t row = ptrdiff_t(w) * 4;
-    const ptrdiff_t left = x - r >= 0 ? r * 4 : 0, right = x + r < w ? r * 4 : 0;
-    const ptrdiff_t up = y - r >= 0 ? r * row : 0, down = y + r < h ? r * row : 0;
-    const uint8_t* c = src + (ptrdiff_t(y) * row + ptrdiff_t(x) * 4 + ptrdiff_t(k));
-    return uint8_t((c[-left] >> 3) + (c[right] >> 3) + (c[-up] >> 3) + (c[down] >> 3) + (c[-left - up] >> 3) +
-                   (c[right - up] >> 3) + (c[-left + down] >> 3) + (c[right + down] >> 3));
-}
-}  // namespace
+using pe_luma_size::ring_mean;
 
 void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
     if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
