@@ -109,3 +109,19 @@ int32_t pe_block_swap(uint32_t* dst, const uint32_t* src, uint32_t* table, int32
 // difference one step less), halved and added. The outer ring takes the input's pixels; the
 // fourth bytes inside it keep what the scratch frame held. size: b, its low byte.
 void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size);
+
+// ---- pixel interpolation (in place) ----
+// A 4 x 4 grid of blocks over the frame, each of blue, green and red judged on its own: a
+// block whose spread (max - min) is at most the threshold (level's low byte) is filled with
+// its mean, else cut into four quadrants judged alike; blocks two pixels wide are filled when
+// their spread is at most 64, else kept; one pixel wide, filled. Odd last columns and rows of
+// a cut block, quadrants without pixels, and what lies beyond the grid are left as they were.
+// The fourth byte is never touched.
+void pe_pixelate_interpol(uint8_t* pixels, int32_t level);
+// The rule for one block of one plane: origin is the plane's byte of its top-left pixel in a
+// screen_width-wide frame.
+void pe_block_stats(uint8_t* origin, int32_t w, int32_t h, uint8_t threshold);
+// On frame_current: the odd columns of the even rows, then the odd rows, take the floored
+// halves of their two neighbours added (blue, green, red; the fourth byte kept); the last odd
+// column and row are not written.
+void frame_interpolate_2x();
