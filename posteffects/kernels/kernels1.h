@@ -125,3 +125,20 @@ void pe_block_stats(uint8_t* origin, int32_t w, int32_t h, uint8_t threshold);
 // halves of their two neighbours added (blue, green, red; the fourth byte kept); the last odd
 // column and row are not written.
 void frame_interpolate_2x();
+
+// ---- mosaics 8/16 interpolated and smooth (usual form) ----
+// Four planes of 256 bytes (top-left, top-right, bottom-left, bottom-right): entry fy * 16 + fx
+// of each is 255 * (its two factors in sixteenths, 16 - f or f) >> 8. Built at load.
+constexpr int CORNER_WEIGHT_PLANE = 256;
+extern uint8_t corner_weight_planes[4 * CORNER_WEIGHT_PLANE];
+void resample_weights_planar_init();
+// Every cell of 8 (16) pixels is a bilinear blend of four corner colours: the top-left pixels
+// of the cell and of its right, lower and lower-right neighbours (interpol; samples past the
+// right edge read on into the next row, past the bottom the spare row, the last of whose
+// pixels stands in beyond it), or the means of the cell's four quadrants (smooth). Blue, green
+// and red are written; the fourth byte keeps what the scratch frame held. Cells cut by the
+// frame edge are clipped.
+void pe_mosaic8_interpol(uint32_t** frame, int32_t channel);
+void pe_mosaic8_smooth(uint32_t** frame, int32_t channel);
+void pe_mosaic16_interpol(uint32_t** frame, int32_t channel);
+void pe_mosaic16_smooth(uint32_t** frame, int32_t channel);
