@@ -142,3 +142,32 @@ void pe_mosaic8_interpol(uint32_t** frame, int32_t channel);
 void pe_mosaic8_smooth(uint32_t** frame, int32_t channel);
 void pe_mosaic16_interpol(uint32_t** frame, int32_t channel);
 void pe_mosaic16_smooth(uint32_t** frame, int32_t channel);
+
+// The border refill of the blurs and the emboss (posteffects/kernels/frame_shift.cpp).
+void pe_border_fill(uint32_t* frame, int32_t width, int32_t height, int32_t n);
+
+// ---- emboss ----
+struct Picture;
+// Brightness curves at the bright and the dark end; the mixer's brightness uses them too.
+extern const uint8_t emboss_curve_bright[256];
+extern const uint8_t emboss_curve_dark[256];
+// The curve of a level 0..127: 0 the dark curve, 63 and 64 the identity, 127 the bright
+// curve, moving toward either end in steps of 1/63 (truncated toward the identity).
+void pe_level_curve(uint8_t* curve, int32_t level);
+constexpr int EMBOSS_TABLE_SIDE = 512;  // a channel's light table: 512 x 512 bytes
+// The light: 256 x 256 grey bytes, its middle (127, 127) the tone of flat areas.
+extern Picture emboss_light_picture;
+// Loads "velmora\\posteffects\\emboss_light.tga" once at load. 0 loaded; 1 when it is missing
+// or not 8-bit 256 x 256 (logged), the light then flat grey 128.
+int pe_emboss_light_load();
+// The light through the curve of `level` (0 dark, 63 and 64 as it is, 127 bright) into the
+// 256 x 256 block of `table` at row 128 + y, column 128 + x; nothing else of it is written.
+void pe_emboss_curve_build(uint8_t* table, int32_t x, int32_t y, uint8_t level);
+// In place on *frame: each colour byte's left-right and up-down differences pick a byte of
+// `table` into the channel's scratch frame (which keeps that image), then that image is
+// blended in at level * 255 / 127 (type 0), added (1) or taken away (2), saturating; other
+// types leave the frame. The one-pixel border is refilled from the inside afterwards.
+void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type, int32_t level);
+// The grey form over the first 640 x 480 pixels (640 a row) from the blue bytes; frames
+// below 640 x 480 are refused.
+void pe_emboss_grey(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type);
