@@ -171,3 +171,18 @@ void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t 
 // The grey form over the first 640 x 480 pixels (640 a row) from the blue bytes; frames
 // below 640 x 480 are refused.
 void pe_emboss_grey(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type);
+
+// ---- arc painter ----
+// mode 4: a walk segment (x0, y0)-(x1, y1); mode 1: a filled triangle; colour is r, g, b.
+using GpfCallback = void (*)(int32_t mode, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                             const uint8_t* colour, int32_t alpha);
+// Repaints src into dst as `steps` strokes from random seeds (the calling thread's crt_rand),
+// each reaching out along arcs of radius start_dist..end_dist to pixels within `tolerance` of
+// the seed's colour and drawing shape 0 line, 1 triangle (filled in render `context` when
+// `fill`), 2 rectangle, 3 ring or 4 a walk of up to walk_steps segments. A stroke whose seed
+// or colour check keeps failing gives up after a fixed number of tries, so frames without an
+// acceptable seed return. `unused` is not read.
+void pe_gpf_paint(uint32_t* dst, int32_t context, const uint32_t* src, int32_t steps, int32_t walk_steps,
+                  int32_t shader, int32_t alfa, int32_t fill, int32_t start_dist, int32_t end_dist,
+                  int32_t angle_start, int32_t angle_spread, int32_t arc_length, int32_t tolerance, int32_t unused,
+                  int32_t fade, GpfCallback callback);
