@@ -53,7 +53,7 @@ uint8_t to_byte(float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L));
 
 void pe_zoom(uint32_t* dst, const uint32_t* src, int32_t n) {
     const int32_t w = screen_width, h = screen_height;
-    if (!dst || !src || w < 12 || h < 1) return;
+    if (!dst || !src || w < 1 || h < 1) return;
     if (n + 5 >= w / 2) n = w / 2 - 5;
     if (n < 0) n = 0;
     const int32_t sw = w - 2 * n;

@@ -38,6 +38,13 @@ TEST_F(ZoomMedianSort, ZoomMarginZeroCopiesAndEdgesShow) {
     pe_zoom(scratch[0].data(), frame, 4);
     EXPECT_EQ(at(scratch[0].data(), 0, 10), 0xFFFFFFFFu);
     EXPECT_EQ(at(scratch[0].data(), 63, 10), 0u);
+    // Frames too narrow for any margin are still written whole (the caller exchanges anyway).
+    for (int32_t w : {1, 3, 9}) {
+        use(w, 5);
+        fill_noise(frame, pixels(), uint32_t(w));
+        pe_zoom(scratch[0].data(), frame, 640);
+        for (size_t i = 0; i < pixels(); ++i) ASSERT_EQ(scratch[0][i], work[i]) << w;
+    }
 }
 
 // The median of each byte over the region's windows, values outside the region as 0.
