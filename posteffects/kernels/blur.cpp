@@ -76,6 +76,7 @@ void blur(uint32_t** frame, int32_t channel) {
         uint8_t* d = dst + y * pitch;
         for (ptrdiff_t i = first; i < last; ++i) {
             uint32_t sum = 0;
+#pragma GCC unroll 32  // every tap unrolled, or the larger patterns do not vectorise
             for (size_t t = 0; t < Taps.size(); ++t) sum += uint32_t{Taps[t].weight} * s[i + off[t]];
             d[i] = static_cast<uint8_t>(sum >> Shift);
         }
