@@ -117,9 +117,7 @@ void mixer_build_colour_tables() {
     for (int ch = 0; ch < 3; ++ch)
         for (int32_t v = 0; v < 256; ++v) T[ch][v] = static_cast<uint8_t>(v + (hue[ch] * v / 255 - v) * k / 127);
     uint8_t L[256], C[256];
-    for (int32_t v = 0; v < 256; ++v)
-        L[v] = static_cast<uint8_t>(br >= 64 ? v + (curve_bright[v] - v) * (br - 64) / 63
-                                             : v + (curve_dark[v] - v) * (63 - br) / 63);
+    pe_level_curve(L, br);
     for (int32_t v = 0; v < 256; ++v) C[v] = v < ct ? 0 : L[(v - ct) * 255 / (255 - ct)];
     for (int ch = 0; ch < 3; ++ch)
         for (int v = 0; v < 256; ++v) T[ch][v] = C[T[ch][v]];

@@ -6,11 +6,10 @@
 
 #include "core/engine.h"
 #include "mixer/mixer.h"
+#include "posteffects/kernels/kernels1.h"  // the brightness curves
 
 // ---- colour stage tables (static data) ----
 extern const uint8_t palette_hue[256][3];  // red, green, blue around the colour wheel
-extern const uint8_t curve_bright[256];
-extern const uint8_t curve_dark[256];
 extern uint8_t colour_tables[768];  // blue, green, red tables, rebuilt every frame
 extern uint8_t grey_table[768];     // indexed by b + g + r
 extern uint8_t sat_table[512];      // x for x <= 255, else 255

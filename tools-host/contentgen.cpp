@@ -11,6 +11,7 @@
 //   pack/velmora/monoscope/picture.tga   640 x 480 test picture of the monoscope
 //   pack/velmora/monoscope/digits.tga    24 x 540 grey clock digits 0-9 and the colon, grey 127 clear
 //   pack/velmora/stamp.tga               64 x 32 stamp added onto the output
+//   pack/velmora/posteffects/emboss_light.tga  256 x 256 grey light of the emboss effect
 //   pack/velmora/overlays/title.png      640 x 160 show title with soft alpha, for "pic" cues
 //   pack/velmora/overlays/vignette.png   1280 x 720 black border fading in from transparent
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
@@ -208,6 +209,20 @@ int isqrt(int v) {
     int r = 0;
     while ((r + 1) * (r + 1) <= v) ++r;
     return r;
+}
+
+// The emboss light, looked up by an edge's two differences about (127, 127): flat areas take
+// the middle tone 128; edges facing the top left brighten, the others darken, and strong
+// edges fall off toward the rim.
+std::vector<uint8_t> emboss_light() {
+    std::vector<uint8_t> light(256 * 256);
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c) {
+            const int dr = 127 - r, dc = 127 - c, d = isqrt(dr * dr + dc * dc);
+            const int v = 128 + (dr + dc) * 3 / 4 - d * d / 256;
+            light[size_t(r) * 256 + size_t(c)] = uint8_t(std::clamp(v, 0, 255));
+        }
+    return light;
 }
 
 // The splash: a deep violet ground, glowing rings about the centre, the word in block letters
@@ -504,6 +519,7 @@ int main(int argc, char** argv) {
     save_tga(pack / "monoscope" / "digits.tga", digits.data(), 24, 540, 1);
     const Canvas stamp_picture = stamp();
     save_tga(pack / "stamp.tga", stamp_picture.bgra.data(), stamp_picture.width, stamp_picture.height, 2);
+    save_tga(pack / "posteffects" / "emboss_light.tga", emboss_light().data(), 256, 256, 1);
     write_file(pack / "overlays" / "title.png", png(overlay_title(), 640, 160, 4));
     write_file(pack / "overlays" / "vignette.png", png(overlay_vignette(), 1280, 720, 4));
 

@@ -78,10 +78,10 @@ TEST_F(MasterTest, FixedTablesOfTheColourStage) {
     EXPECT_EQ(std::memcmp(palette_hue[41], yellow, 3), 0);
     EXPECT_EQ(std::memcmp(palette_hue[85], green_1, 3), 0);
     EXPECT_EQ(palette_hue[128][2], 247);
-    EXPECT_EQ(curve_bright[79], 127);
-    EXPECT_EQ(curve_dark[53], 1);
-    EXPECT_EQ(curve_bright[255], 255);
-    EXPECT_EQ(curve_dark[52], 0);
+    EXPECT_EQ(emboss_curve_bright[79], 127);
+    EXPECT_EQ(emboss_curve_dark[53], 1);
+    EXPECT_EQ(emboss_curve_bright[255], 255);
+    EXPECT_EQ(emboss_curve_dark[52], 0);
 }
 
 TEST_F(MasterTest, GreyLevelsAndBlankingOfTheOutput) {

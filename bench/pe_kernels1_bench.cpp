@@ -1,0 +1,92 @@
+// The first families of posteffect kernels at 1280x720 and 1920x1080, single-threaded, in
+// megapixels a second (items are pixels); a frame copy in the same run shows the memory bound.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/picture.h"
+#include "gfx/tables.h"
+#include "posteffects/kernels/kernels1.h"
+
+namespace {
+struct Bench {
+    std::vector<uint32_t> a, b, history, blocks;
+    std::vector<uint8_t> blend, light, emboss;
+    uint32_t* frame = nullptr;
+    Bench(int32_t w, int32_t h) {
+        screen_width = w, screen_height = h;
+        const size_t n = size_t(w) * size_t(h + 1);
+        a.resize(n), b.resize(n), history.resize(n), blocks.resize(n);
+        uint32_t s = 99;
+        for (auto& p : a) p = s = s * 1103515245u + 12345u;
+        frame = a.data();
+        frame_scratch[0] = b.data();
+        blend.assign(BLEND_TABLE_BYTES, 0);
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c) blend[size_t(r) * 256 + size_t(c)] = uint8_t(r < 128 ? c * r / 127 : c);
+        blend_table = blend.data();
+        light.assign(65536, 0);
+        for (size_t i = 0; i < light.size(); ++i) light[i] = uint8_t(i ^ (i >> 8));
+        emboss_light_picture.kind = PICTURE_GREY;
+        emboss_light_picture.width = emboss_light_picture.height = 256;
+        emboss_light_picture.pixels = light.data();
+        emboss.assign(512 * 512, 0);
+        pe_emboss_curve_build(emboss.data(), 0, 0, 100);
+        pe_sat_sub_table_init();
+        resample_weights_planar_init();
+    }
+};
+
+using Kernel = std::function<void(Bench&)>;
+
+void run(benchmark::State& state, const Kernel& kernel) {
+    Bench bench(int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        kernel(bench);
+        benchmark::DoNotOptimize(bench.frame[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1));
+}
+
+void given(Bench& b, void (*k)(uint32_t*, uint32_t*, int32_t, int32_t), int32_t n, int32_t d) {
+    k(frame_scratch[0], b.frame, n, d);
+    swap_frame_buffers(&b.frame, &frame_scratch[0]);
+}
+
+#define PE_BENCH(name, body)                                                             \
+    void BM_##name(benchmark::State& state) { run(state, [](Bench& b) { body; }); }     \
+    BENCHMARK(BM_##name)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
+
+PE_BENCH(copy, std::memcpy(frame_scratch[0], b.frame, size_t(screen_width) * size_t(screen_height) * 4);
+         swap_frame_buffers(&b.frame, &frame_scratch[0]));
+PE_BENCH(blur_size1, pe_blur_size1(&b.frame, 0));
+PE_BENCH(blur_size2, pe_blur_size2(&b.frame, 0));
+PE_BENCH(blur_size6, pe_blur_size6(&b.frame, 0));
+PE_BENCH(vertical3d_line_luma, pe_vertical3d_line_luma(&b.frame, 0, 60));
+PE_BENCH(vertical3d_wire_rgb, pe_vertical3d_wire_rgb(&b.frame, 0, 60));
+PE_BENCH(vertical3d_alfa_luma, pe_vertical3d_alfa_luma(&b.frame, 0, 60));
+PE_BENCH(difference, pe_difference(reinterpret_cast<uint8_t*>(b.history.data()), 0, reinterpret_cast<uint8_t*>(b.frame)));
+PE_BENCH(difference_mono, pe_difference_mono(b.history.data(), 1, b.frame));
+PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
+PE_BENCH(zoom, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 100, 0));
+PE_BENCH(median_hor, given(b, pe_median, 8, 0));
+PE_BENCH(median_ver, given(b, pe_median, 8, 1));
+PE_BENCH(pixel_sort_rgb, pe_pixel_sort(b.frame, 0));
+PE_BENCH(pixel_sort_gray, pe_pixel_sort(b.frame, 2));
+PE_BENCH(block_swap, pe_block_swap(frame_scratch[0], b.frame, b.blocks.data(), 0, 16, 256, 0, 7);
+         swap_frame_buffers(&b.frame, &frame_scratch[0]));
+PE_BENCH(mosaic_sqr, pe_mosaic(&b.frame, 0, 13));
+PE_BENCH(mosaic16, pe_mosaic16(&b.frame));
+PE_BENCH(mosaic8_interpol, pe_mosaic8_interpol(&b.frame, 0));
+PE_BENCH(mosaic16_smooth, pe_mosaic16_smooth(&b.frame, 0));
+PE_BENCH(emboss, pe_emboss(&b.frame, 0, b.emboss.data(), 0, 100));
+PE_BENCH(emboss_blur, pe_emboss_blur(&b.frame, 0, 128));
+PE_BENCH(luma_pixel_luma, pe_luma_pixel_luma(&b.frame, 0, 0, 100));
+PE_BENCH(luma_pixel_rgb, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
+PE_BENCH(luma_blur_luma, pe_luma_blur_luma(&b.frame, 0, 0, 100));
+PE_BENCH(luma_blur_rgb, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
+PE_BENCH(pixelate_interpol, pe_pixelate_interpol(reinterpret_cast<uint8_t*>(b.frame), 40));
+}  // namespace

@@ -1,0 +1,137 @@
+// Emboss: edges pick bytes of a curved light picture, blended, added or taken away.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/picture.h"
+#include "data/picture.h"
+#include "gfx/pixel_ops.h"
+#include "gfx/tables.h"
+#include "posteffects/kernels/kernels1.h"
+
+// Kept exactly, single downward steps included: the look of stored shows rests on them.
+const uint8_t emboss_curve_bright[256] = {
+    0, 2, 2, 5, 5, 8, 7, 10, 10, 12, 15, 15, 18, 18, 21, 23,
+    23, 26, 28, 29, 29, 31, 32, 32, 34, 37, 38, 40, 40, 41, 44, 45,
+    46, 46, 48, 49, 52, 53, 55, 57, 57, 59, 60, 63, 64, 65, 67, 68,
+    71, 73, 74, 76, 77, 79, 81, 83, 85, 87, 88, 89, 91, 93, 95, 96,
+    98, 100, 101, 103, 105, 106, 110, 111, 114, 116, 116, 119, 120, 122, 123, 127,
+    128, 130, 132, 133, 135, 138, 139, 141, 143, 144, 146, 148, 150, 152, 153, 154,
+    157, 159, 161, 162, 164, 166, 168, 170, 170, 174, 174, 175, 178, 178, 182, 182,
+    183, 185, 187, 189, 190, 192, 193, 195, 195, 197, 200, 200, 202, 203, 204, 206,
+    206, 208, 210, 211, 212, 213, 214, 215, 215, 217, 219, 220, 220, 221, 223, 223,
+    225, 226, 226, 227, 228, 228, 229, 230, 231, 231, 232, 234, 234, 234, 235, 235,
+    236, 237, 237, 238, 239, 239, 240, 241, 241, 241, 242, 243, 243, 244, 243, 244,
+    245, 245, 246, 245, 246, 247, 247, 246, 247, 248, 248, 247, 249, 249, 249, 249,
+    249, 250, 250, 250, 250, 249, 251, 251, 250, 251, 251, 251, 252, 252, 252, 252,
+    252, 252, 252, 253, 253, 253, 252, 253, 252, 253, 253, 253, 253, 253, 254, 254,
+    254, 254, 253, 254, 253, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254, 254,
+    254, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+};
+const uint8_t emboss_curve_dark[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 1, 2, 1, 1, 1, 1, 1, 1, 1, 2, 3,
+    2, 3, 3, 3, 2, 4, 4, 4, 3, 4, 5, 5, 5, 6, 6, 7,
+    8, 7, 7, 8, 8, 9, 10, 9, 11, 11, 11, 12, 14, 13, 14, 15,
+    16, 16, 18, 18, 20, 21, 21, 23, 25, 26, 26, 26, 28, 27, 30, 29,
+    31, 31, 32, 32, 34, 33, 36, 36, 37, 38, 39, 39, 40, 41, 43, 44,
+    45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58, 59, 60, 61, 64, 65,
+    66, 67, 70, 71, 73, 73, 76, 77, 79, 80, 82, 85, 86, 87, 89, 91,
+    93, 94, 96, 97, 99, 102, 104, 105, 106, 109, 110, 113, 114, 116, 119, 120,
+    121, 125, 126, 128, 130, 132, 133, 135, 136, 139, 142, 144, 145, 148, 150, 152,
+    153, 154, 156, 158, 160, 162, 164, 167, 169, 171, 171, 173, 176, 178, 179, 182,
+    183, 186, 188, 190, 192, 194, 196, 198, 198, 200, 202, 204, 205, 208, 210, 210,
+    212, 214, 216, 218, 218, 220, 222, 224, 226, 226, 228, 231, 231, 232, 235, 236,
+    237, 238, 241, 240, 242, 242, 245, 246, 247, 249, 249, 251, 250, 253, 253, 255,
+};
+
+void pe_level_curve(uint8_t* curve, int32_t level) {
+    for (int32_t i = 0; i < 256; ++i)
+        curve[i] = static_cast<uint8_t>(level >= 64 ? i + (emboss_curve_bright[i] - i) * (level - 64) / 63
+                                                    : i + (emboss_curve_dark[i] - i) * (63 - level) / 63);
+}
+
+namespace {
+constexpr int kLightSide = 256;
+uint8_t light_pixels[kLightSide * kLightSide];
+}  // namespace
+
+Picture emboss_light_picture;
+
+int pe_emboss_light_load() {
+    static const char* const kName = "velmora\\posteffects\\emboss_light.tga";
+    Picture loaded;
+    const int failed = load_picture(kName, loaded, -1, -1);
+    const bool usable = !failed && loaded.pixels && loaded.kind == PICTURE_GREY && loaded.width == kLightSide &&
+                        loaded.height == kLightSide;
+    if (usable)
+        std::memcpy(light_pixels, loaded.pixels, sizeof light_pixels);
+    else
+        std::memset(light_pixels, 128, sizeof light_pixels);
+    if (!usable && !failed) log_printf("Emboss light %s is not 8-bit 256 x 256; a flat grey stands in", kName);
+    if (!usable && failed) log_printf("Emboss light %s missing; a flat grey stands in", kName);
+    free_picture(loaded);
+    emboss_light_picture.kind = PICTURE_GREY;
+    emboss_light_picture.width = emboss_light_picture.height = kLightSide;
+    emboss_light_picture.pixels = light_pixels;
+    return usable ? 0 : 1;
+}
+
+void pe_emboss_curve_build(uint8_t* table, int32_t x, int32_t y, uint8_t level) {
+    if (!table) return;
+    x = std::clamp(x, -128, 128), y = std::clamp(y, -128, 128);  // the block stays in the table
+    std::array<uint8_t, 256> curve{};
+    pe_level_curve(curve.data(), level);
+    const uint8_t* light = emboss_light_picture.pixels;
+    for (int32_t r = 0; r < kLightSide; ++r) {
+        uint8_t* row = table + size_t(128 + y + r) * EMBOSS_TABLE_SIDE + size_t(128 + x);
+        for (int32_t c = 0; c < kLightSide; ++c) row[c] = light ? curve[light[r * kLightSide + c]] : curve[128];
+    }
+}
+
+void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type, int32_t level) {
+    if (!table || !pe_usual_form_ready(frame, channel)) return;
+    const int32_t w = screen_width, h = screen_height;
+    uint8_t* src = reinterpret_cast<uint8_t*>(*frame);
+    uint8_t* img = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
+    const size_t pitch = size_t(w) * 4;
+    std::memset(img, 0, pitch * size_t(h));
+    for (int32_t y = 1; y < h - 1; ++y)
+        for (size_t i = size_t(y) * pitch + 4; i < size_t(y) * pitch + pitch - 4; ++i) {
+            if ((i & 3) == 3) continue;
+            const int32_t dx = src[i - 4] - src[i + 4], dy = src[i - pitch] - src[i + pitch];
+            img[i] = table[size_t(dy + 255) * EMBOSS_TABLE_SIDE + size_t(dx + 255)];
+        }
+    uint32_t* s = *frame;
+    const uint32_t* e = frame_scratch[channel];
+    if (type == 0) gfx_frame_blend(s, e, level * 255 / 127, w * h);
+    if (type == 1) gfx_frame_add(s, e);
+    if (type == 2) gfx_frame_sub(s, e);
+    pe_border_fill(s, w, h, 1);
+}
+
+void pe_emboss_grey(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type) {
+    constexpr int32_t gw = 640, gh = 480;
+    if (!table || !pe_usual_form_ready(frame, channel) || screen_width < gw || screen_height < gh) return;
+    if (type < 3 && type != 0 && !blend_table) return;
+    uint32_t* s = *frame;
+    uint8_t* plane = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
+    std::memset(plane, 0, size_t(gw) * gh * 4);
+    for (int32_t y = 1; y < gh - 1; ++y)
+        for (int32_t x = 1; x < gw - 1; ++x) {
+            auto blue = [&](int32_t px, int32_t py) { return int32_t(s[py * gw + px] & 255); };
+            const int32_t dx = blue(x - 1, y) - blue(x + 1, y), dy = blue(x, y - 1) - blue(x, y + 1);
+            plane[y * gw + x] = table[size_t(dy + 256) * EMBOSS_TABLE_SIDE + size_t(dx + 256)];
+        }
+    if (type < 3)
+        for (int32_t i = 0; i < gw * gh; ++i) {
+            const uint8_t e = plane[i];
+            const uint8_t g = type == 0 ? e : type == 1 ? blend_row(128 + e % 128)[s[i] & 255] : blend_row(127 - e % 128)[s[i] & 255];
+            s[i] = uint32_t(g) * 0x010101u;
+        }
+    pe_border_fill(s, screen_width, screen_height, 1);
+}
