@@ -5,12 +5,16 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "sources/noise.h"
 #include "sources/orvek.h"
+#include "sources/picliner.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
 constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_ORVEK, orvek_source},
+    {MODULE_ROW_NOISE, noise_source},
+    {MODULE_ROW_PICLINER, picliner_source},
 };
 }  // namespace
 
