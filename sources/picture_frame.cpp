@@ -139,7 +139,7 @@ bool picture_is_screen_size(const Picture& picture) {
     return picture.kind == PICTURE_COLOR && picture.width == screen_width && picture.height == screen_height;
 }
 
-double picture_time_sine(int32_t t, int32_t period) {
+double picture_time_sine(int64_t t, int64_t period) {
     if (period < 1) period = 1;
     const float r = static_cast<float>(t % period);
     return std::sin(static_cast<double>(r) * TWO_PI / period);

@@ -71,4 +71,4 @@ bool picture_is_screen_size(const Picture& picture);  // 32-bit, exactly the scr
 
 // A sine of period `period` ms at time `t`: the remainder in single precision, as every
 // source's time waves take it. A period below 1 acts as 1.
-double picture_time_sine(int32_t t, int32_t period);
+double picture_time_sine(int64_t t, int64_t period);

@@ -8,6 +8,8 @@
 #include "sources/noise.h"
 #include "sources/orvek.h"
 #include "sources/picliner.h"
+#include "sources/picplasma.h"
+#include "sources/picwave.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -15,6 +17,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_ORVEK, orvek_source},
     {MODULE_ROW_NOISE, noise_source},
     {MODULE_ROW_PICLINER, picliner_source},
+    {MODULE_ROW_PICPLASMA, picplasma_source},
+    {MODULE_ROW_PICWAVE, picwave_source},
 };
 }  // namespace
 
