@@ -8,6 +8,7 @@
 #include "sources/noise.h"
 #include "sources/orvek.h"
 #include "sources/picliner.h"
+#include "sources/picmaze.h"
 #include "sources/picplasma.h"
 #include "sources/picwave.h"
 
@@ -19,6 +20,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICLINER, picliner_source},
     {MODULE_ROW_PICPLASMA, picplasma_source},
     {MODULE_ROW_PICWAVE, picwave_source},
+    {MODULE_ROW_PICMAZE, picmaze_source},
 };
 }  // namespace
 
