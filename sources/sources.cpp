@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "sources/noise.h"
 #include "sources/orvek.h"
+#include "sources/picblock.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
@@ -21,6 +22,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICPLASMA, picplasma_source},
     {MODULE_ROW_PICWAVE, picwave_source},
     {MODULE_ROW_PICMAZE, picmaze_source},
+    {MODULE_ROW_PICBLOCK, picblock_source},
 };
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "data/datapack_writer.h"
 #include "gfx/gfxlib_init.h"
 #include "gfx/image_cache.h"
+#include "gfx/resample.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
 
@@ -54,6 +55,7 @@ void PictureSourceTest::reset(int32_t width, int32_t height) {
         for (int x = 0; x < 256; ++x) blend_rows[(256 + j) * 256 + x] = blend_rows[(127 - j) * 256 + x];
     blend_table = blend_rows.data();
     gfx_bilinear_weights_build();
+    resample_weights_init();
     crt_srand(7);
 }
 
