@@ -11,11 +11,9 @@
 // Runs the program with its command-line tokens; returns the process exit code.
 int app_main(int argc, char** argv);
 // Points the engine's hooks at the libraries linked into the program: each library's
-// <folder>_install_hooks, the shell's own group, then the shell's stand-ins (the music).
+// <folder>_install_hooks, then the shell's own group.
 // app_main calls it first; in-process tests call it before start-up.
 void app_install_hooks();
-// The part of app_install_hooks that plays the show's music (timeline music, music stream).
-void app_install_music_hooks();
 
 // ---- Process-wide: set by the entry, then read-only ----
 struct ShellStart {

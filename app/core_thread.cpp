@@ -122,7 +122,7 @@ bool core_startup() {
     if (!display_window) log_line("> windows < error CreateWindowEx");
 
     if (!sources_load()) return fail_start("no memory for the slots' module states", Started::engine);
-    if (!posteffects_init()) return fail_start("no memory for the posteffect sets", Started::engine);
+    if (!posteffects_init()) return fail_start("no memory for the posteffects", Started::engine);
 
     if (o.gui_windowed_mode) windowed_main_window();
     windowed_run = o.gui_windowed_mode;

@@ -1,5 +1,4 @@
-// Every library fills its own group of the engine's hooks; the shell fills its own and
-// then the stand-ins it keeps until their libraries land.
+// Every library fills its own group of the engine's hooks; the shell fills its own.
 #include "app/app.h"
 #include "app/display.h"
 #include "app/output.h"
@@ -28,5 +27,4 @@ void app_install_hooks() {
     shell.output_recreate = output_recreate;
     shell.gui_displays_recreate = gui_displays_recreate;
     shell.displays_release = displays_release;
-    app_install_music_hooks();
 }

@@ -1,6 +1,10 @@
 // The command layer's hooks.
+#include "control/commands.h"
 #include "control/control.h"
+#include "control/hotkeys.h"
 #include "control/records.h"
+#include "control/timeline.h"
+#include "control/triggers.h"
 #include "core/hooks.h"
 
 namespace {
@@ -13,10 +17,22 @@ void input_records_append(int32_t time, const char* command, const char* argumen
 }  // namespace
 
 void control_install_hooks() {
+    record_pre_handler = records_pre_handler;
+    record_executor = records_execute_event;
     ControlHooks& control = engine_hooks.control;
+    control.replay_start = replay_start;
+    control.timeline_init = timeline_init;
+    control.timeline_start = timeline_start;
+    control.records_log_module_position = records_log_module_position;
+    control.records_log_mixer_changes = records_log_mixer_changes;
+    control.triggers_fire = triggers_fire;
     control.records_play = tick_records_play;
     control.records_unmark_from = records_unmark_from;
     control.records_append = input_records_append;
     control.records_define_lookup = records_define_lookup;
     control.records_define_value_clamped = records_define_value_clamped;
+    control.hotkeys_handle = hotkeys_handle;
+    control.fader_input_by_index = fader_input_by_index;
+    control.music_play_stream = music_play_stream;
+    control.shutdown_modules = shutdown_modules;
 }

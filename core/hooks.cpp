@@ -48,8 +48,11 @@ int placeholder_posteffects(int /*message*/, ModuleCall* call) {
     return 0;
 }
 
-void no_frame_blend_mode(uint32_t*, uint32_t*, int, int, int, int) {}
+void no_frame_blend_mode(uint32_t* const*, uint32_t* const*, int32_t, int32_t, int32_t, int32_t) {}
 bool no_gfxlib() { return true; }
+void no_combo(ModuleCall*) {}
+int32_t no_midi_key(const char*) { return -1; }
+void no_control_change(int32_t, int32_t) {}
 void no_record(int32_t, const char*, const char*, int) {}
 int32_t plain_number(const char* text) { return decimal_value(text); }
 int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
@@ -86,6 +89,7 @@ constexpr EngineHooks default_hooks = {
             .img_cache_init = nothing,
             .raster_row_table_init = nothing,
             .glshaders_load_list = nothing,
+            .model3d_release = nothing,
             .picture_scale = nullptr,
             .picture_scale8 = nullptr,
         },
@@ -106,6 +110,7 @@ constexpr EngineHooks default_hooks = {
             .posteffects_handler = placeholder_posteffects,
             .combos_load = nothing,
             .frame_blend_mode = no_frame_blend_mode,
+            .combos_command = no_combo,
         },
     .control =
         {
@@ -138,6 +143,8 @@ constexpr EngineHooks default_hooks = {
             .midi_in_clear = nothing,
             .midi_mapper_tick = nothing,
             .midi_in_close_all = nothing,
+            .midi_key_controller = no_midi_key,
+            .midi_control_change = no_control_change,
         },
     .sources =
         {

@@ -42,6 +42,7 @@ struct GfxHooks {
     void (*img_cache_init)();         // end of sources_load: the noise picture into an empty cache
     void (*raster_row_table_init)();  // the rasterizer's row-offset table
     void (*glshaders_load_list)();    // output shader list (only with the GL output on)
+    void (*model3d_release)();        // the 3D models' part of unloading every module
     // Bilinear resamplers of load_picture, any thread. Null (the default): an asked size is
     // ignored (logged once).
     PictureScaleFn picture_scale;   // 32-bit pictures
@@ -78,9 +79,13 @@ struct PosteffectsHooks {
     // parameter set and leaves frames as they are.
     ModuleProc posteffects_handler;
     void (*combos_load)();  // loads the combo files into the posteffects' edit block
-    // frame_blend_mode(first, second, level, mode, reverse, unused): blend two screen frames
-    // by mix mode, result in `first` (mode 7: in `second`). Default: nothing.
-    void (*frame_blend_mode)(uint32_t* first, uint32_t* second, int level, int mode, int reverse, int unused);
+    // frame_blend_mode(&a, &b, level, mode, reverse, generator): blends two screen frames by
+    // mix mode, the result in frame A in every mode (with reverse frame B is overwritten
+    // too); the two pointer cells are not changed. Default: nothing.
+    void (*frame_blend_mode)(uint32_t* const* a, uint32_t* const* b, int32_t level, int32_t mode, int32_t reverse,
+                             int32_t generator);
+    // One combo command line (call->param_line) for channel call->slot. Default: nothing.
+    void (*combos_command)(ModuleCall* call);
 };
 
 // The command layer: replay and records, triggers, timeline, hotkeys, launcher, OSC (control/).
@@ -127,6 +132,10 @@ struct MidiHooks {
     void (*midi_in_clear)();       // empties the MIDI input queue
     void (*midi_mapper_tick)();    // MIDI controllers into engine values, touch pad, MSG_INPUT
     void (*midi_in_close_all)();   // stops and closes every open MIDI input
+    // The controller assigned to a named MIDI key, -1 when none (default: none).
+    int32_t (*midi_key_controller)(const char* key);
+    // One controller change fed in as if it came from the device (default: nothing).
+    void (*midi_control_change)(int32_t controller, int32_t value);
 };
 
 // Visual sources that reach past the module protocol (sources/).

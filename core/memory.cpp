@@ -10,12 +10,21 @@ constinit thread_local uint8_t file_error_flag = 0;
 
 namespace {
 std::atomic<int> fail_next{0};
+std::atomic<int> fail_countdown{0};  // allocations until the one that fails, 0 = none
+
+bool countdown_fails() {
+    int left = fail_countdown.load();
+    while (left > 0 && !fail_countdown.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
+}
 }
 
 int alloc_mem(void** destination, size_t size, bool count) {
     void* block = nullptr;
     int pending = fail_next.load();
-    const bool forced_failure = pending > 0 && fail_next.compare_exchange_strong(pending, pending - 1);
+    const bool forced_failure =
+        (pending > 0 && fail_next.compare_exchange_strong(pending, pending - 1)) || countdown_fails();
     if (!forced_failure) block = std::calloc(size ? size : 1, 1);
     if (!block) {
         file_error_flag = 1;
@@ -35,3 +44,5 @@ void free_mem(void* block, size_t size, bool count) {
 }
 
 void alloc_mem_fail_next(int n) { fail_next.store(n); }
+
+void alloc_mem_fail_nth(int n) { fail_countdown.store(n > 0 ? n : 0); }

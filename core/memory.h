@@ -31,3 +31,6 @@ void free_mem(void* block, size_t size, bool count);
 
 // Test hook: the next `n` allocations fail as if memory were exhausted.
 void alloc_mem_fail_next(int n);
+// Test hook: the next `n - 1` allocations succeed and the n-th fails (0 cancels), so that a
+// test reaches the failure of every allocation of a multi-step build.
+void alloc_mem_fail_nth(int n);

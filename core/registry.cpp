@@ -263,6 +263,7 @@ void modules_unload_all() {
         row.block_size = 0;
     }
     engine_hooks.posteffects.posteffects_handler(MSG_UNLOAD, &call);
+    engine_hooks.gfx.model3d_release();
 }
 
 void module_registry_reset_for_test() {

@@ -323,6 +323,10 @@ bool posteffects_init() {
     free_pe_sets();
     ModuleCall load;
     call_posteffects(0, MSG_LOAD, load);
+    if (load.load_failed) {
+        log_line("> posteffects < load failed");
+        return false;
+    }
 
     bool ok = true;
     int32_t size = 0;

@@ -85,7 +85,7 @@ void pe_load_channel(int n);   // channel n's set into the edit block
 void pe_store_channel(int n);  // the edit block into channel n's set
 void pe_reset_channel(int n);  // posteffects MSG_DEFAULTS for channel n, then the edit block into its set
 // Posteffects start-up: load, the four channel sets, combos, the rasterizer's row table.
-// Returns false when a parameter set could not be allocated.
+// Returns false when the load step failed (its tables) or a parameter set could not be allocated.
 bool posteffects_init();
 
 // The selected flag of a slot for the current selected_row.

@@ -11,6 +11,7 @@
 #include "gfx/picture.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/raster.h"
+#include "gfx/render3d.h"
 #include "gfx/resample.h"
 #include "gfx/rowfill.h"
 #include "gfx/scale.h"
@@ -20,5 +21,5 @@
 #include "gfx/truetype.h"
 
 // Fills engine_hooks.gfx: the output shaders' start when the GL output is on, the
-// rasterizer's row table.
+// rasterizer's row table, the 3D models' release at unloading.
 void gfx_install_hooks();

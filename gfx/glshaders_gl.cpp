@@ -112,11 +112,12 @@ void mix_result(uint32_t* frame, const uint32_t* result) {
     if (s.mix_level == 255) {
         std::memcpy(frame, result, p.frame_bytes);
     } else {
-        // Mode 7 writes into its second frame, which must not be the read-only mapping.
+        // With reverse the mode writes its second frame too, which must not be the read-only
+        // mapping; the frame gets the result in every mode.
         std::memcpy(p.blend_copy.data(), result, p.frame_bytes);
-        engine_hooks.posteffects.frame_blend_mode(frame, p.blend_copy.data(), s.mix_level, s.mix_fader,
-                                                  s.mix_dir, 0);
-        source = p.blend_copy.data();
+        uint32_t* second = p.blend_copy.data();
+        engine_hooks.posteffects.frame_blend_mode(&frame, &second, s.mix_level, s.mix_fader, s.mix_dir, 0);
+        source = second;
     }
     gfx_frame_blend(frame, source, s.mix_level, -1);
     if (s.capture_request.load() && s.capture_buffer) {

@@ -31,5 +31,6 @@ void gfx_install_hooks() {
     gfx.picture_scale8 = gfx_scale_bilinear8;
     gfx.glshaders_load_list = glshaders_output_start;
     gfx.raster_row_table_init = raster_row_table_init;
+    gfx.model3d_release = model3d_release;
     gfx.freetype_init = freetype_init;
 }

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for a few seconds (FUZZ_SECONDS, default 20).
+# Targets run side by side, FUZZ_JOBS at a time (default: half the processors); each keeps
+# its log in build/fuzz/<target>.log and any finding as build/fuzz/<target>-crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh fuzz
 seconds=${FUZZ_SECONDS:-20}
-status=0
-while read -r target; do
-  [ -n "$target" ] || continue
-  corpus=build/fuzz/corpus/$target
+jobs=${FUZZ_JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
+
+run_target() {
+  local target=$1 seconds=$2
+  local corpus=build/fuzz/corpus/$target seeds=tests/fuzz/seeds/$target
   mkdir -p "$corpus"
-  seeds=tests/fuzz/seeds/$target
-  args=("$corpus")
+  local args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
-  echo "fuzz: $target for ${seconds}s"
-  if ! build/fuzz/"$target" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 \
-        -artifact_prefix=build/fuzz/"$target"- "${args[@]}" >build/fuzz/"$target".log 2>&1; then
-    echo "fuzz: $target FAILED"; tail -40 build/fuzz/"$target".log; status=1
+  if build/fuzz/"$target" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 \
+       -artifact_prefix=build/fuzz/"$target"- "${args[@]}" >build/fuzz/"$target".log 2>&1; then
+    echo "fuzz: $target passed (${seconds}s)"
+  else
+    echo "fuzz: $target FAILED"; tail -40 build/fuzz/"$target".log; return 1
   fi
-done < build/fuzz/fuzz_targets.txt
-exit $status
+}
+export -f run_target
+
+grep -v '^$' build/fuzz/fuzz_targets.txt | xargs -P "$jobs" -I{} bash -c 'run_target "$@"' _ {} "$seconds"

@@ -1,63 +1,82 @@
 // Box blurs by running sums along rows and columns, and the mirror fills of the border they
 // leave.
 #include <cstring>
-#include <vector>
 
 #include "core/engine.h"
 #include "posteffects/kernels/kernels.h"
 
 namespace {
-// floor(sum / n) for sums up to 255 n and n 1..255, without a division per pixel: the
-// rounded-up reciprocal over 2^24 errs by less than sum / 2^24 <= 0.00388, below the 1 / n
-// <= 1 - frac(sum / n) that would change the floor, and sum * inv stays below 2^32 (every
-// pair checked).
+// floor(sum / n) for sums up to 255 * 255 and n 1..255, without a division per pixel and in
+// lanes that vectorise: (sum + 1/2) / n lies at least 1/(2n) >= 1/510 from an integer, and the
+// single-precision reciprocal and product err by less than 256 * 2^-23.
 struct Divider {
-    uint32_t inv;
-    explicit Divider(uint32_t n) : inv(((1u << 24) + n - 1) / n) {}
-    uint32_t operator()(uint32_t sum) const { return (sum * inv) >> 24; }
+    float inv;
+    explicit Divider(uint32_t n) : inv(1.0f / static_cast<float>(n)) {}
+    uint32_t operator()(uint32_t sum) const {
+        return static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(static_cast<int32_t>(sum)) + 0.5f) * inv));
+    }
 };
 
-void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
-    const Divider div(static_cast<uint32_t>(n));
+// Rows R at a time, their sums side by side in 4R lanes (the fourth byte's lane is kept but
+// never written), so one step of the window moves R rows at once.
+template <int R>
+void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32_t n, const Divider& div) {
     const int32_t k = n / 2;
-    const size_t pitch = size_t(w) * 4;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = src + size_t(y) * pitch;
-        uint8_t* d = dst + size_t(y) * pitch + size_t(k) * 4;
-        uint32_t b = 0, g = 0, r = 0;
-        for (int32_t i = 0; i < n; ++i) b += s[4 * i], g += s[4 * i + 1], r += s[4 * i + 2];
-        for (int32_t j = 0; j < w - n; ++j) {
-            d[4 * j] = static_cast<uint8_t>(div(b));
-            d[4 * j + 1] = static_cast<uint8_t>(div(g));
-            d[4 * j + 2] = static_cast<uint8_t>(div(r));
-            const uint8_t* in = s + 4 * size_t(j + n);
-            const uint8_t* out = s + 4 * size_t(j);
-            b += in[0] - out[0], g += in[1] - out[1], r += in[2] - out[2];
+    int32_t sum[R * 4] = {};
+    for (int32_t i = 0; i < n; ++i)
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < 4; ++c) sum[r * 4 + c] += src[size_t(r) * pitch + 4 * size_t(i) + c];
+    for (int32_t j = 0; j < w - n; ++j) {
+        for (int r = 0; r < R; ++r) {
+            uint8_t* d = dst + size_t(r) * pitch + 4 * size_t(k + j);
+            d[0] = static_cast<uint8_t>(div(uint32_t(sum[r * 4])));
+            d[1] = static_cast<uint8_t>(div(uint32_t(sum[r * 4 + 1])));
+            d[2] = static_cast<uint8_t>(div(uint32_t(sum[r * 4 + 2])));
         }
+        for (int r = 0; r < R; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const uint8_t* row = src + size_t(r) * pitch;
+                sum[r * 4 + c] += int32_t{row[4 * size_t(j + n) + c]} - int32_t{row[4 * size_t(j) + c]};
+            }
     }
 }
 
+void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    const Divider div(static_cast<uint32_t>(n));
+    const size_t pitch = size_t(w) * 4;
+    int32_t y = 0;
+    for (; y + 4 <= h; y += 4) rows_group<4>(src + size_t(y) * pitch, dst + size_t(y) * pitch, pitch, w, n, div);
+    for (; y < h; ++y) rows_group<1>(src + size_t(y) * pitch, dst + size_t(y) * pitch, pitch, w, n, div);
+}
+
 // Sums of every column kept side by side, moved down one row at a time, so the inner loops
-// run along rows.
+// run along rows; a band of columns at a time, so the sums live on the stack.
+constexpr size_t BAND_BYTES = 4096;  // bytes of a row (1024 pixels) per band
+
 void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
     const Divider div(static_cast<uint32_t>(n));
     const int32_t k = n / 2;
     const size_t pitch = size_t(w) * 4;
-    std::vector<uint32_t> sums(size_t(w) * 4, 0);
-    uint32_t* sum = sums.data();
-    for (int32_t y = 0; y < n; ++y) {
-        const uint8_t* s = src + size_t(y) * pitch;
-        for (size_t i = 0; i < pitch; ++i) sum[i] += s[i];
-    }
-    for (int32_t j = 0; j < h - n; ++j) {
-        // Whole pixels, the fourth byte written back as it was: the loop vectorises.
-        uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(j + k) * pitch);
-        for (int32_t x = 0; x < w; ++x)
-            d[x] =
-                (d[x] & 0xFF000000u) | div(sum[4 * x]) | div(sum[4 * x + 1]) << 8 | div(sum[4 * x + 2]) << 16;
-        const uint8_t* in = src + size_t(j + n) * pitch;
-        const uint8_t* out = src + size_t(j) * pitch;
-        for (size_t i = 0; i < pitch; ++i) sum[i] += uint32_t{in[i]} - out[i];
+    uint32_t sum[BAND_BYTES];
+    for (size_t band = 0; band < pitch; band += BAND_BYTES) {
+        const size_t bytes = pitch - band < BAND_BYTES ? pitch - band : BAND_BYTES;
+        const uint8_t* column = src + band;
+        for (size_t i = 0; i < bytes; ++i) sum[i] = 0;
+        for (int32_t y = 0; y < n; ++y) {
+            const uint8_t* s = column + size_t(y) * pitch;
+            for (size_t i = 0; i < bytes; ++i) sum[i] += s[i];
+        }
+        for (int32_t j = 0; j < h - n; ++j) {
+            uint8_t* d = dst + band + size_t(j + k) * pitch;
+            for (size_t i = 0; i < bytes; i += 4) {
+                d[i] = static_cast<uint8_t>(div(sum[i]));
+                d[i + 1] = static_cast<uint8_t>(div(sum[i + 1]));
+                d[i + 2] = static_cast<uint8_t>(div(sum[i + 2]));
+            }
+            const uint8_t* in = column + size_t(j + n) * pitch;
+            const uint8_t* out = column + size_t(j) * pitch;
+            for (size_t i = 0; i < bytes; ++i) sum[i] += uint32_t{in[i]} - out[i];
+        }
     }
 }
 
@@ -66,14 +85,51 @@ int32_t window(int32_t size, int32_t limit) {
     return n < limit ? n : limit;
 }
 
-bool ready(uint32_t** frame, int32_t channel) {
-    return frame && *frame && channel >= 0 && channel < FRAME_SCRATCH_COUNT && frame_scratch[channel] &&
-           screen_width > 0 && screen_height > 0;
+// The square window's column sums for one band of columns, moved down a row at a time; each
+// output row then slides its window along the band. Band columns overlap by 2a - 1.
+constexpr int32_t SQUARE_HALF_MAX = 2047;
+constexpr int32_t SQUARE_BAND = 4096;  // columns of sums per band
+
+void square_pass(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32_t a) {
+    const int32_t s = 2 * a;
+    const uint32_t cells = uint32_t(s) * uint32_t(s);
+    const uint8_t* table = a < PE_AVERAGE_TABLES ? pe_average_tables[a] : nullptr;
+    const size_t pitch = size_t(w);
+    uint32_t sum[SQUARE_BAND * 4];
+    const int32_t outputs_per_band = SQUARE_BAND - (s - 1);
+    for (int32_t x0 = a; x0 < w - a; x0 += outputs_per_band) {
+        const int32_t outputs = w - a - x0 < outputs_per_band ? w - a - x0 : outputs_per_band;
+        const int32_t first = x0 - a, columns = outputs + s - 1;
+        const size_t lanes = size_t(columns) * 4;
+        for (size_t i = 0; i < lanes; ++i) sum[i] = 0;
+        for (int32_t y = 0; y < s; ++y) {
+            const uint8_t* r = reinterpret_cast<const uint8_t*>(src + size_t(y) * pitch + size_t(first));
+            for (size_t i = 0; i < lanes; ++i) sum[i] += r[i];
+        }
+        for (int32_t y = a; y <= h - a - 2; ++y) {
+            uint32_t b = 0, g = 0, r = 0;
+            for (int32_t c = 0; c < s; ++c) b += sum[4 * c], g += sum[4 * c + 1], r += sum[4 * c + 2];
+            uint32_t* out = dst + size_t(y) * pitch + size_t(x0);
+            for (int32_t x = 0; x < outputs; ++x) {
+                const uint32_t mb = table ? table[b] : b / cells, mg = table ? table[g] : g / cells,
+                               mr = table ? table[r] : r / cells;
+                out[x] = mr << 16 | mg << 8 | mb;
+                if (x + 1 == outputs) break;
+                const uint32_t* in = sum + 4 * size_t(x + s);
+                const uint32_t* gone = sum + 4 * size_t(x);
+                b += in[0] - gone[0], g += in[1] - gone[1], r += in[2] - gone[2];
+            }
+            if (y == h - a - 2) break;
+            const uint8_t* top = reinterpret_cast<const uint8_t*>(src + size_t(y - a) * pitch + size_t(first));
+            const uint8_t* below = reinterpret_cast<const uint8_t*>(src + size_t(y + a) * pitch + size_t(first));
+            for (size_t i = 0; i < lanes; ++i) sum[i] += uint32_t{below[i]} - top[i];
+        }
+    }
 }
 }  // namespace
 
 void blur_box_hor(uint32_t** frame, int32_t size, int32_t channel) {
-    if (!ready(frame, channel)) return;
+    if (!pe_usual_form_ready(frame, channel)) return;
     const int32_t n = window(size, screen_width - 2);
     if (n < 1) return;
     rows_pass(reinterpret_cast<const uint8_t*>(*frame), reinterpret_cast<uint8_t*>(frame_scratch[channel]),
@@ -83,7 +139,7 @@ void blur_box_hor(uint32_t** frame, int32_t size, int32_t channel) {
 }
 
 void blur_box_ver(uint32_t** frame, int32_t size, int32_t channel) {
-    if (!ready(frame, channel)) return;
+    if (!pe_usual_form_ready(frame, channel)) return;
     const int32_t n = window(size, screen_height - 1);
     if (n < 1) return;
     columns_pass(reinterpret_cast<const uint8_t*>(*frame), reinterpret_cast<uint8_t*>(frame_scratch[channel]),
@@ -95,6 +151,17 @@ void blur_box_ver(uint32_t** frame, int32_t size, int32_t channel) {
 void blur_box_hv(uint32_t** frame, int32_t size, int32_t channel) {
     blur_box_hor(frame, size, channel);
     blur_box_ver(frame, size, channel);
+}
+
+void blur_box_square(uint32_t** frame, int32_t channel, int32_t a) {
+    if (!pe_usual_form_ready(frame, channel)) return;
+    const int32_t w = screen_width, h = screen_height;
+    const int32_t most = ((w < h ? w : h) - 1) / 2;
+    if (a > most) a = most;
+    if (a > SQUARE_HALF_MAX) a = SQUARE_HALF_MAX;
+    if (a < 1) return;
+    square_pass(*frame, frame_scratch[channel], w, h, a);
+    swap_frame_buffers(frame, &frame_scratch[channel]);
 }
 
 void pe_median_fill_cols(uint32_t* pixels, int32_t n) {

@@ -31,6 +31,7 @@ TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     EXPECT_NE(engine_hooks.gfx.gfxlib_init, defaults.gfx.gfxlib_init);
     EXPECT_EQ(output_scaler, &gfx_scale_bilinear);
     EXPECT_EQ(engine_hooks.gfx.freetype_init, &freetype_init);
+    EXPECT_EQ(engine_hooks.gfx.model3d_release, &model3d_release);
     EXPECT_EQ(engine_hooks.shell.output_recreate, &output_recreate);
     EXPECT_EQ(engine_hooks.shell.gui_displays_recreate, &gui_displays_recreate);
     EXPECT_EQ(engine_hooks.shell.displays_release, &displays_release);

@@ -32,6 +32,8 @@ protected:
 
 TEST_F(RecorderHooks, TheEngineTickPlaysTheRecordAndTheLoopJumpReplaysIt) {
     control_install_hooks();
+    // Every engine value as already recorded, so the change logger adds nothing.
+    for (EngineValue* v = engine_values; v->name; ++v) v->last_value = *v->value;
     engine_hooks.mixer.mixer_render_frame = [](int32_t) {};
     record_executor = [](RecordEvent& e) { executed.push_back(std::string(e.command) + ":" + (e.args ? e.args : "")); };
 

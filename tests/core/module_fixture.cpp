@@ -43,7 +43,10 @@ void record(int row, int message, const ModuleCall* call) {
                 call->gui_view2,
                 call->swap_first,
                 call->swap_second,
-                call->source_slot};
+                call->source_slot,
+                call->input ? call->input->key : uint8_t{0},
+                call->input ? call->input->lctrl : uint8_t{0},
+                call->input ? call->input->ctrl : uint8_t{0}};
     std::lock_guard<std::mutex> hold(events_lock);
     events.push_back(std::move(e));
 }
@@ -83,6 +86,9 @@ int mock_handle(int row, int message, ModuleCall* call) {
             if (csv_first_field(call->param_line) == "value") state->value = csv_field_int(call->param_line, 1, ',');
             break;
         case MSG_OPEN: ++state->opened; break;
+        case MSG_SAVE:
+            if (call->save_line) call->save_line(call->save_context, ("value," + std::to_string(state->value)).c_str());
+            break;
         case MSG_UNLOAD: mem_counter.fetch_sub(config.load_mem_bytes); break;
         default: break;
     }

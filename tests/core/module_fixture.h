@@ -26,6 +26,7 @@ struct MockConfig {
     uint8_t fixed_tick = 0;       // fixed_tick_request at MSG_DEFAULTS
     int32_t default_value = 0;    // MockState::value of the defaults
 };
+// MSG_SAVE hands the save callback the line "value,N" of the state.
 
 struct MockEvent {
     int row;          // registry row, or -1 for the posteffects mock
@@ -38,6 +39,7 @@ struct MockEvent {
     uint8_t gui_view1, gui_view2;
     uint8_t swap_first, swap_second;
     uint8_t source_slot;
+    uint8_t key, lctrl, ctrl;  // from the input copy (0 without one)
 };
 
 // Engine, registry, slots, hooks, configuration and log back to their start; a small

@@ -222,12 +222,14 @@ TEST_F(GlShaders, PartialLevelBlendsThroughTheModeAndTheLevel) {
     static int mode_calls, seen_level, seen_mode, seen_reverse;
     static uint32_t seen_second, frame_before, result_pixel;
     mode_calls = 0;
-    engine_hooks.posteffects.frame_blend_mode = [](uint32_t* first, uint32_t* second, int level, int mode, int reverse,
-                                         int) {
+    engine_hooks.posteffects.frame_blend_mode = [](uint32_t* const* a, uint32_t* const* b, int32_t level, int32_t mode,
+                                                   int32_t reverse, int32_t) {
+        uint32_t* first = *a;
+        uint32_t* second = *b;
         ++mode_calls;
         seen_level = level, seen_mode = mode, seen_reverse = reverse, seen_second = second[0];
         frame_before = first[1], result_pixel = second[1];
-        second[0] = first[0];  // the offset mode writes into its second frame
+        second[0] = first[0];  // with reverse the mode writes its second frame too
     };
     std::vector<uint32_t> prime(PIXELS, 0xff445566u);
     glshaders_prime_buffers(prime.data());

@@ -1,11 +1,12 @@
-// The show's music: the timeline music opens in sample slot 7 and starts at the start time.
+// The show's music: the timeline music opens in sample slot 7 and starts at the start time;
+// the command music stream.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "control/control.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-class ShowMusicTest : public ::testing::Test {
+class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The run folder holds the generated music beside the program.
@@ -24,7 +25,7 @@ protected:
         ASSERT_EQ(chdir(run.c_str()), 0) << "build the run folder first";
         ini_clear_for_test();
         ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
-        app_install_music_hooks();
+        control_install_hooks();
     }
     void TearDown() override {
         sample_release_all();
@@ -34,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(ShowMusicTest, TimelineMusicStartsInSlot7AtTheStartTime) {
+TEST_F(MusicTest, TimelineMusicStartsInSlot7AtTheStartTime) {
     ini_add_line("timeline_music=Pellorind.mp3");  // the built-in line, capitals and all
     ini_add_line("timeline_time=65000");
     engine_hooks.control.timeline_init();
@@ -46,16 +47,17 @@ TEST_F(ShowMusicTest, TimelineMusicStartsInSlot7AtTheStartTime) {
     EXPECT_NEAR(audio_channel_get_seconds(music), 65.0, 0.05);
 }
 
-TEST_F(ShowMusicTest, MissingMusicIsLoggedAndTheClockStillStarts) {
+TEST_F(MusicTest, MissingMusicIsLoggedAndTheClockStillStarts) {
     ini_add_line("timeline_music=no_such_tune.mp3");
     engine_hooks.control.timeline_init();
-    EXPECT_EQ(log_recent_text(1).front(), "> timeline < error init sound file: no_such_tune.mp3");
+    const std::vector<std::string> lines = log_recent_text(3);
+    EXPECT_EQ(lines.front(), "> timeline < error init sound file: no_such_tune.mp3");
     EXPECT_FALSE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
     engine_hooks.control.timeline_start();
     EXPECT_EQ(time_now.load(), 0);
 }
 
-TEST_F(ShowMusicTest, MusicStreamPlaysOrLogsItsFailure) {
+TEST_F(MusicTest, MusicStreamPlaysOrLogsItsFailure) {
     engine_hooks.control.music_play_stream("Pellorind.mp3");
     EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < playing stream Pellorind.mp3");
     EXPECT_EQ(music_kind, 0);
@@ -63,7 +65,7 @@ TEST_F(ShowMusicTest, MusicStreamPlaysOrLogsItsFailure) {
     EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < error replay missing.mp3");
 }
 
-TEST_F(ShowMusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
+TEST_F(MusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
     // Both name the music that plays from the run folder.
     const std::string absolute = std::string(VELMORA_BINARY_DIR) + "/run/pellorind.mp3";
     for (const std::string& name : {absolute, std::string("..\\run\\Pellorind.mp3")}) {

@@ -1,0 +1,181 @@
+// The pre-handler, the dispatcher's word table and the argument helpers every command uses.
+#include <cstring>
+#include <string>
+
+#include "control/commands_local.h"
+#include "control/triggers.h"
+#include "core/slots.h"
+#include "core/text.h"
+#include "core/timing.h"
+
+namespace {
+struct SlotWord {
+    const char* word;
+    int32_t code;
+};
+constexpr SlotWord slot_words[] = {
+    {"down", 0}, {"s1", 0},     {"up", 1},     {"s2", 1},   {"right", 2},          {"s3", 2},
+    {"master", 3}, {"mst", 3},  {"downup", 4}, {"updown", 4}, {"s1s2", 4}, {"all", SLOT_WORD_ALL},
+};
+static_assert(std::size(slot_words) == 12);
+
+struct CommandRow {
+    const char* word;
+    void (*run)(RecordEvent& event);
+};
+
+// Dispatch order: the first equal word runs.
+constexpr CommandRow command_table[] = {
+    {"source", command_source},
+    {"key_down", command_key_down},
+    {"key_up", command_key_up},
+    {"mixer", command_mixer},
+    {"value", command_mixer},
+    {"fader", command_fader},
+    {"fader2", command_fader2},
+    {"fader3", command_fader3},
+    {"fader_param", command_fader_param},
+    {"fader_seq", command_fader_seq},
+    {"fader_param_seq", command_fader_param_seq},
+    {"fader2_param", command_fader2_param},
+    {"fader2_seq", command_fader2_seq},
+    {"fader2_param_seq", command_fader2_param_seq},
+    {"fader3_param", command_fader3_param},
+    {"fader3_seq", command_fader3_seq},
+    {"fader3_param_seq", command_fader3_param_seq},
+    {"blur", command_blur},
+    {"blur_seq", command_blur_seq},
+    {"midiOFF", command_midi_off},
+    {"mouse_position", command_mouse_position},
+    {"mouse_buttons", command_mouse_buttons},
+    {"mouse_wheel", command_mouse_wheel},
+    {"mouse_wheel_button", command_mouse_wheel_button},
+    {"posteffect", command_posteffect},
+    {"combo", command_combo},
+    {"state", command_state},
+    {"insert", command_insert},
+    {"insert+", command_insert_plus},
+    {"insert_rand", command_insert_rand},
+    {"goto", command_goto},
+    {"music", command_music},
+    {"music_play", command_music},
+    {"music_replay", command_music_replay},
+    {"music_stop", command_music_stop},
+    {"module_position", command_module_position},
+    {"module_instrument", command_module_instrument},
+    {"log", command_log},
+    {"time", command_time},
+    {"date", command_time},
+    {"screen_snap", command_screen_snap},
+    {"state_snap", command_state_snap},
+    {"timeline_delete_up", command_timeline_delete_up},
+    {"quimbo", command_quimbo},
+    {"nop", command_nothing},
+    {"end", command_end},
+    {"cmd", command_cmd},
+    {"record", command_record},
+    {"screenshot", command_screen_snap},
+    {"eof", command_nothing},
+    {"fx_scene_fade", command_fx_scene_fade},
+    {"fx_overlay", command_fx_overlay},
+    {"$define", command_define},
+    {"preset", command_preset},
+    {"shader", command_shader},
+    {"engine", command_engine},
+};
+static_assert(std::size(command_table) == COMMAND_WORD_COUNT);
+
+// The trigger type word (trimmed) and its data: everything after the first comma, or none.
+void trigger_fields(const RecordEvent& event, std::string& type, std::string& data, bool& has_data) {
+    const std::string_view args = event_args(event);
+    type = csv_first_field(args);
+    const size_t comma = args.find(',');
+    has_data = comma != std::string_view::npos;
+    if (has_data) data.assign(args.substr(comma + 1));
+}
+}  // namespace
+
+const char* command_word(int index) {
+    return index >= 0 && index < COMMAND_WORD_COUNT ? command_table[index].word : nullptr;
+}
+
+int32_t slot_word_code(std::string_view word) {
+    for (const SlotWord& w : slot_words)
+        if (word == w.word) return w.code;
+    return -1;
+}
+
+int slot_row_by_name(std::string_view text) {
+    for (int row = 0; row < SOURCE_SLOT_COUNT; ++row)
+        if (text == source_slots[row].row_name || text == source_slots[row].short_row_name) return row;
+    return -1;
+}
+
+std::string_view rest_after_first(std::string_view text) {
+    const size_t comma = text.find(',');
+    return comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+}
+
+bool text_after_comma(std::string_view text, int n, std::string_view& rest) {
+    size_t from = 0;
+    for (int k = 0; k < n; ++k) {
+        const size_t comma = text.find(',', from);
+        if (comma == std::string_view::npos) return false;
+        from = comma + 1;
+    }
+    rest = text.substr(from);
+    return true;
+}
+
+int32_t command_time_argument(std::string_view text, int32_t base, bool realtime) {
+    const std::string t(text);
+    if (realtime && t == "<realtime>") return time_of_day_ms();
+    if (records_is_timestamp(t.c_str())) return records_parse_timestamp(t.c_str());
+    if (!t.empty() && t[0] == '+') return static_cast<int32_t>(static_cast<uint32_t>(base) +
+                                                               static_cast<uint32_t>(records_define_lookup(t.c_str() + 1)));
+    if (!t.empty() && t[0] == '-') return static_cast<int32_t>(static_cast<uint32_t>(base) -
+                                                               static_cast<uint32_t>(records_define_lookup(t.c_str() + 1)));
+    return decimal_value(t);
+}
+
+int records_pre_handler(RecordEvent& event) {
+    const char* word = event.command ? event.command : "";
+    if (std::strcmp(word, "set") == 0) {
+        const std::string_view args = event_args(event);
+        if (csv_first_field(args) == "str") {
+            std::string_view value;
+            // A pair without a value text is ignored: there is nothing to set it to.
+            if (text_after_comma(args, 2, value)) {
+                const std::string name = csv_second_field(args);
+                records_replace(name.c_str(), std::string(value).c_str());
+            }
+        }
+        return 1;
+    }
+    const bool insert = std::strcmp(word, "trigger") == 0;
+    if (insert || std::strcmp(word, "trigger_remove") == 0) {
+        std::string type, data;
+        bool has_data = false;
+        trigger_fields(event, type, data, has_data);
+        if (insert)
+            triggers_insert(event.time, type.c_str(), has_data ? data.c_str() : nullptr);
+        else
+            triggers_remove(type.c_str(), has_data ? data.c_str() : nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+void records_execute(RecordEvent& event) {
+    if (!event.command) return;
+    for (const CommandRow& row : command_table) {
+        if (std::strcmp(event.command, row.word) == 0) {
+            row.run(event);
+            return;
+        }
+    }
+}
+
+void records_execute_event(RecordEvent& event) { records_execute(event); }
+
+void command_nothing(RecordEvent& /*event*/) {}

@@ -1,0 +1,150 @@
+// State snapshots: the engine state written as a state script, with a 40 x 40 thumbnail.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "control/commands_local.h"
+#include "core/dirlist.h"
+#include "core/engine.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/mixer_state.h"
+#include "core/slots.h"
+#include "data/files.h"
+#include "data/tga.h"
+#include "gfx/glshaders.h"
+#include "gfx/resample.h"
+
+namespace {
+constexpr int32_t THUMB_SIZE = 40;
+
+// The snapshot's text: lines of "prefix,rest" with CR LF.
+struct SnapText {
+    std::string text;
+    std::string prefix;
+    void line(const std::string& rest) { text += prefix + "," + rest + "\r\n"; }
+};
+
+void save_line(void* context, const char* line) { static_cast<SnapText*>(context)->line(line ? line : ""); }
+
+void module_lines(SnapText& out) {
+    for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
+        const SourceSlot& s = source_slots[slot];
+        const int32_t module = s.module;
+        out.prefix = std::string("source,") + s.row_name;
+        const bool empty = module < 0 || module >= MODULE_COUNT;
+        out.line(empty ? "<none>" : module_registry[static_cast<size_t>(module)].name);
+        if (empty) continue;
+        out.prefix = std::string("state,") + s.row_name;
+        ModuleCall call;
+        call.save_line = save_line;
+        call.save_context = &out;
+        slot_send(slot, MSG_SAVE, &call);
+    }
+}
+
+void fader_lines(SnapText& out, const char* word, const char* name, const char* param,
+                 const char (*names)[MIXER_NAME_SIZE], const char (*params)[MIXER_NAME_SIZE]) {
+    const std::string w = word;
+    out.prefix = w;
+    out.line(name);
+    out.prefix = w + "_param";
+    out.line(param);
+    if (!names) return;
+    out.prefix = w + "_seq";
+    for (int i = 0; i < MIXER_SEQ_COUNT; ++i) out.line(std::to_string(i) + "," + names[i]);
+    out.prefix = w + "_param_seq";
+    for (int i = 0; i < MIXER_SEQ_COUNT; ++i) out.line(std::to_string(i) + "," + params[i]);
+}
+
+std::string snapshot_text() {
+    SnapText out;
+    module_lines(out);
+    const MixerState& m = mixer_state;
+    fader_lines(out, "fader", m.fader, m.fader_param, m.fader_seq, m.fader_param_seq);
+    fader_lines(out, "fader2", m.fader2, m.fader2_param, m.fader2_seq, m.fader2_param_seq);
+    fader_lines(out, "fader3", m.fader3, m.fader3_param, nullptr, nullptr);
+    out.prefix = "blur";
+    out.line(m.blur_name);
+    out.prefix = "blur_seq";
+    for (int i = 0; i < MIXER_SEQ_COUNT; ++i) out.line(std::to_string(i) + "," + m.blur_seq[i]);
+    const InputEvent& e = input_event;
+    out.prefix = "mouse_position";
+    out.line(std::to_string(e.pointer_x) + "," + std::to_string(e.pointer_y));
+    out.prefix = "mouse_buttons";
+    out.line(std::to_string(e.button0) + "," + std::to_string(e.button1));
+    out.prefix = "mouse_wheel";
+    out.line(std::to_string(e.wheel));
+    out.prefix = "mouse_wheel_button";
+    out.line(e.button2 ? "1" : "0");
+    out.prefix = "value";
+    for (const EngineValue* v = engine_values; v->name; ++v) {
+        std::string value;
+        if (v->print)
+            v->print(*v->value, value);
+        else
+            value = std::to_string(*v->value);
+        out.line(std::string(v->name) + "," + value);
+    }
+    if (glshader_state.glshader_on) {
+        out.prefix = "shader";
+        ModuleCall call;
+        call.save_line = save_line;
+        call.save_context = &out;
+        glshaders_write_settings(call);
+    }
+    out.prefix = "engine";
+    out.line("master_last," + std::to_string(engine_options.master_last_on));
+    out.line("master_with_fx," + std::to_string(engine_options.master_with_fx_on));
+    for (int channel = 0; channel < SOURCE_SLOT_COUNT; ++channel) {
+        out.prefix = std::string("posteffect,") + source_slots[channel].row_name;
+        ModuleCall call;
+        call.save_line = save_line;
+        call.save_context = &out;
+        pe_send(channel, MSG_SAVE, &call);
+    }
+    return out.text;
+}
+
+// The centre square of the frame scaled to 40 x 40.
+int save_thumbnail(const uint32_t* frame, const std::string& name) {
+    if (!frame || screen_width < 1 || screen_height < 1) return 1;
+    std::vector<uint32_t> thumb(static_cast<size_t>(THUMB_SIZE) * THUMB_SIZE);
+    const int32_t left = screen_width > screen_height ? (screen_width - screen_height) / 2 : 0;
+    const int32_t width = screen_width - 2 * left;
+    resample_bilinear(thumb.data(), THUMB_SIZE, THUMB_SIZE, frame + left, width, screen_height, screen_width);
+    return tga_save(name.c_str(), thumb.data(), THUMB_SIZE, THUMB_SIZE, 2, 1);
+}
+}  // namespace
+
+int state_snap(const uint32_t* frame, const char* name) {
+    const bool update = name != nullptr;
+    std::string file, thumb;
+    if (update) {
+        file = name;
+        thumb = replace_extension(file, ".tga");
+        delete_data_file(thumb.c_str(), true);
+    } else {
+        const std::string folder = engine_folders.state_dir.empty() ? "state" : engine_folders.state_dir;
+        const std::string stamp = timestamp_text();
+        file = folder + "\\velm-" + stamp + ".crs";
+        thumb = folder + "\\velm-" + stamp + ".tga";
+    }
+    const int fd = create_data_file(file.c_str(), true, true);
+    if (fd < 0) {
+        log_printf("ERROR (state_snap) >> can't create %s file", file.c_str());
+        return 0;
+    }
+    log_printf("> STATE %s < %s", update ? "UPDATE" : "SAVE", file.c_str());
+    // Failures are reported: a snapshot that did not reach the disk must not pass as saved.
+    if (save_thumbnail(frame, thumb) != 0) log_printf("ERROR (state_snap) >> can't write %s", thumb.c_str());
+    const std::string text = snapshot_text();
+    const bool written = write_all(fd, text.data(), text.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        log_printf("ERROR (state_snap) >> can't write %s", file.c_str());
+        return 0;
+    }
+    return 1;
+}

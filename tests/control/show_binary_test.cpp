@@ -1,0 +1,109 @@
+// The demo show as the real program plays it (the "show_runs" fixture, tests/show_runs.cmake):
+// the cues change the frames as they say, the run stops at the "end" cue, and two runs give
+// the same frames byte for byte.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+const std::string runs = VELMORA_SHOW_RUNS;
+constexpr int32_t frame_ms = VELMORA_SHOW_FRAME_MS;  // show time between two kept frames
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+std::vector<std::string> frames_of(int run) {
+    std::vector<std::string> names;
+    const std::string folder = runs + "/run" + std::to_string(run) + "/frames";
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') names.push_back(folder + "/" + e->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The centre pixel of an uncompressed true-colour TGA; false when the file is not one.
+bool centre_pixel(const std::string& path, Rgb& out) {
+    const std::string bytes = read_file(path);
+    if (bytes.size() < 18) return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (h[2] != 2 || (h[16] != 24 && h[16] != 32)) return false;
+    const int width = h[12] | h[13] << 8, height = h[14] | h[15] << 8, depth = h[16] / 8;
+    const size_t at = 18 + h[0] + (static_cast<size_t>(height / 2) * width + width / 2) * depth;
+    if (at + 3 > bytes.size()) return false;
+    out = {h[at + 2], h[at + 1], h[at]};
+    return true;
+}
+
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << '(' << c.r << ',' << c.g << ',' << c.b << ')'; }
+
+TEST(ShowBinaryTest, BothRunsEndAtTheEndCueWithExitZero) {
+    for (int run : {1, 2}) {
+        const std::string dir = runs + "/run" + std::to_string(run);
+        EXPECT_EQ(read_file(dir + "/exit.txt"), "0\n") << run;
+        const std::string log = read_file(dir + "/velmora.log");
+        EXPECT_NE(log.find("cue end"), std::string::npos) << run;
+        EXPECT_EQ(log.find("script > can't insert"), std::string::npos) << run;
+        // Frames up to the end cue at 250 s and not beyond.
+        const size_t frames = frames_of(run).size();
+        EXPECT_GE(frames, static_cast<size_t>(250000 / frame_ms)) << run;
+        EXPECT_LE(frames, static_cast<size_t>(250000 / frame_ms + 2)) << run;
+    }
+}
+
+TEST(ShowBinaryTest, TheCuesChangeTheFramesAsTheySay) {
+    const std::vector<std::string> frames = frames_of(1);
+    struct Sample {
+        int32_t ms;
+        const char* what;
+        bool (*holds)(const Rgb&);
+    };
+    auto black = [](const Rgb& c) { return c.r < 8 && c.g < 8 && c.b < 8; };
+    auto red = [](const Rgb& c) { return c.r > 200 && c.g < 80 && c.b < 80; };
+    auto blue = [](const Rgb& c) { return c.b > 200 && c.r < 80; };
+    auto white = [](const Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+    const Sample samples[] = {
+        {2000, "black before the first cue", black},
+        {6000, "red from the key at 4 s", red},
+        {10000, "faded to black by the overlay's hold", black},
+        {13000, "red again after the fade", red},
+        {16000, "blue after the crossfade at 14 s", blue},
+        {19500, "white at the flash's hold", white},
+        {22000, "blue after the flash", blue},
+        {27000, "black after the key went off at 24 s", black},
+    };
+    for (const Sample& s : samples) {
+        const size_t k = static_cast<size_t>(s.ms / frame_ms);
+        ASSERT_LT(k, frames.size()) << s.what;
+        Rgb c{};
+        ASSERT_TRUE(centre_pixel(frames[k], c)) << frames[k];
+        EXPECT_TRUE(s.holds(c)) << s.what << " at " << s.ms << " ms: " << c;
+    }
+}
+
+TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
+    const std::vector<std::string> a = frames_of(1), b = frames_of(2);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_TRUE(read_file(a[i]) == read_file(b[i])) << "frame " << i << " differs";
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// State snapshots: what a running engine writes is a state script that, inserted again,
+// rebuilds the same state, so a second snapshot is the same text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/commands.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/mixer_state.h"
+#include "core/slots.h"
+#include "gfx/glshaders.h"
+#include "mixer/mixer.h"
+#include "tests/control/commands_fixture.h"
+#include "tests/core/module_fixture.h"
+
+namespace {
+
+class Snapshot : public Commands {
+protected:
+    void SetUp() override {
+        Commands::SetUp();
+        std::filesystem::create_directories(folder.path() / "dat" / "state");
+        start_engine();
+        mixer_reset();
+    }
+    std::string snap_text(const char* name) {
+        EXPECT_EQ(state_snap(frame_output, name), 1);
+        const std::vector<uint8_t> bytes = read_bytes(folder.file(std::string("dat/") + name));
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST_F(Snapshot, InsertingASnapshotRebuildsTheSameState) {
+    slot_assign(0, MOCK_A);
+    mock_set_value(0, 9);
+    slot_assign(2, MOCK_C);
+    mock_set_value(2, 3);
+    mixer_state.fader2_rotate_dir = -1;
+    mixer_state.key_color = 170;
+    fader2_select("cross");
+    const std::string first = snap_text("state/one.crs");
+    EXPECT_NE(first.find("source,down,shifter\r\nstate,down,value,9\r\n"), std::string::npos);
+    EXPECT_NE(first.find("source,up,<none>\r\nsource,right,picwave\r\nstate,right,value,3\r\n"), std::string::npos);
+    EXPECT_NE(first.find("value,fader2_rotate_dir,-1\r\n"), std::string::npos);
+    EXPECT_EQ(first.find("shader,"), std::string::npos);  // no output shader on
+    EXPECT_EQ(first.find("fader3_seq,"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "dat" / "state" / "one.tga"));
+
+    // Everything back to its start, then the snapshot inserted as a cue would be.
+    for (int slot = 0; slot < 4; ++slot) slot_close(slot);
+    mixer_reset();
+    ASSERT_EQ(mixer_state.fader2_rotate_dir, 1);
+    pack({{"state\\one.crs", first}});
+    records_append(1000, "insert", "state\\one.crs", 0);
+    play(1000);
+    EXPECT_EQ(source_slots[0].module.load(), MOCK_A);
+    EXPECT_EQ(source_slots[1].module.load(), -1);
+    EXPECT_EQ(source_slots[2].module.load(), MOCK_C);
+    EXPECT_EQ(mixer_state.fader2_rotate_dir, -1);
+    EXPECT_EQ(snap_text("state/two.crs"), first);
+}
+
+TEST_F(Snapshot, AFileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
+    EXPECT_EQ(state_snap(frame_output, "nosuchfolder/x.crs"), 0);
+    EXPECT_TRUE(log_contains("ERROR (state_snap) >> can't create nosuchfolder/x.crs file"));
+    EXPECT_FALSE(log_contains("> STATE SAVE <"));
+}
+
+}  // namespace
