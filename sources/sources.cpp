@@ -11,6 +11,7 @@
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
+#include "sources/picslicer.h"
 #include "sources/picwave.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICWAVE, picwave_source},
     {MODULE_ROW_PICMAZE, picmaze_source},
     {MODULE_ROW_PICBLOCK, picblock_source},
+    {MODULE_ROW_PICSLICER, picslicer_source},
 };
 }  // namespace
 
