@@ -266,6 +266,10 @@ bool noise_accept(Picture& picture, const char* path) {
     return false;
 }
 
+namespace {
+constexpr PictureSourceCommon<NoiseState> common = {&noise_block, input, save, parse};
+}  // namespace
+
 int noise_source(int message, ModuleCall* call) {
     auto* state = static_cast<NoiseState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
@@ -274,23 +278,12 @@ int noise_source(int message, ModuleCall* call) {
         case MSG_TICK:
             if (state) tick(*state, call->tick_steps);
             break;
-        case MSG_INPUT:
-            if (state && call->input) input(*state, *call->input);
-            break;
         case MSG_RENDER:
             if (state && call->frame) render(*state, call->slot, *call->frame);
-            break;
-        case MSG_SAVE:
-            if (state) save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
             break;
         case MSG_POSTLOAD: scan_cache_pictures("noise", picture_is_screen_wide, noise_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_screen_wide, noise_pictures); break;
         default: break;
     }
-    call->state_block = &noise_block;
-    call->state_size = static_cast<int32_t>(sizeof noise_block);
-    return 0;
+    return picture_source_common(message, call, common);
 }

@@ -205,6 +205,10 @@ void picblock_reset_for_test() {
     alfa_logged.store(false);
 }
 
+namespace {
+constexpr PictureSourceCommon<PicblockState> common = {&picblock_block, input, save, parse};
+}  // namespace
+
 int picblock_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicblockState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
@@ -212,21 +216,10 @@ int picblock_source(int message, ModuleCall* call) {
         case MSG_DEFAULTS: defaults(picblock_block, call->slot); break;
         case MSG_POSTLOAD: scan_cache_pictures("picblock", picture_is_color, picblock_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_color, picblock_pictures); break;
-        case MSG_INPUT:
-            if (state && call->input) input(*state, *call->input);
-            break;
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
             break;
-        case MSG_SAVE:
-            if (state) save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
-            break;
         default: break;
     }
-    call->state_block = &picblock_block;
-    call->state_size = static_cast<int32_t>(sizeof picblock_block);
-    return 0;
+    return picture_source_common(message, call, common);
 }

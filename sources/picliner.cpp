@@ -177,28 +177,21 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
 }
 }  // namespace
 
+namespace {
+constexpr PictureSourceCommon<PiclinerState> common = {&picliner_block, input, save, parse};
+}  // namespace
+
 int picliner_source(int message, ModuleCall* call) {
     auto* state = static_cast<PiclinerState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load_picture_list(list_file, nullptr, picliner_pictures); break;
         case MSG_DEFAULTS: defaults(picliner_block); break;
-        case MSG_INPUT:
-            if (state && call->input) input(*state, *call->input);
-            break;
         case MSG_RENDER:
             if (state && call->frame) render(*state, call->slot, call->frame);
-            break;
-        case MSG_SAVE:
-            if (state) save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
             break;
         case MSG_POSTLOAD: scan_cache_pictures("picliner", picture_is_color, picliner_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_color, picliner_pictures); break;
         default: break;
     }
-    call->state_block = &picliner_block;
-    call->state_size = static_cast<int32_t>(sizeof picliner_block);
-    return 0;
+    return picture_source_common(message, call, common);
 }

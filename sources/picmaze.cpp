@@ -277,6 +277,10 @@ uint32_t picmaze_line_texel(int32_t, int32_t x, int32_t y, void* user, int32_t l
            uint32_t(row[pixel >> 24]) << 24;
 }
 
+namespace {
+constexpr PictureSourceCommon<PicmazeState> common = {&picmaze_block, input, save, parse};
+}  // namespace
+
 int picmaze_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicmazeState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
@@ -285,21 +289,10 @@ int picmaze_source(int message, ModuleCall* call) {
         case MSG_TICK:
             if (state) picmaze_walk(*state, time_now.load());
             break;
-        case MSG_INPUT:
-            if (state && call->input) input(*state, *call->input);
-            break;
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
             break;
-        case MSG_SAVE:
-            if (state) save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
-            break;
         default: break;
     }
-    call->state_block = &picmaze_block;
-    call->state_size = static_cast<int32_t>(sizeof picmaze_block);
-    return 0;
+    return picture_source_common(message, call, common);
 }

@@ -80,14 +80,15 @@ void picplasma_draw(const PicplasmaState& s, const Picture& picture, int32_t t, 
     }
 }
 
+namespace {
+constexpr PictureSourceCommon<PicplasmaState> common = {&picplasma_block, input, save, parse};
+}  // namespace
+
 int picplasma_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicplasmaState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_DEFAULTS: defaults(picplasma_block); break;
         case MSG_POSTLOAD: scan_cache_pictures("picplasma", picture_is_color, picplasma_pictures); break;
-        case MSG_INPUT:
-            if (state && call->input) input(*state, *call->input);
-            break;
         case MSG_RENDER:
             if (state && call->frame && *call->frame) {
                 Picture picture;
@@ -95,15 +96,7 @@ int picplasma_source(int message, ModuleCall* call) {
                     picplasma_draw(*state, picture, time_now.load(), *call->frame);
             }
             break;
-        case MSG_SAVE:
-            if (state) save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
-            break;
         default: break;
     }
-    call->state_block = &picplasma_block;
-    call->state_size = static_cast<int32_t>(sizeof picplasma_block);
-    return 0;
+    return picture_source_common(message, call, common);
 }

@@ -241,30 +241,23 @@ int32_t picslicer_strip_size(const PicslicerState& s, int64_t p, int32_t t) {
     return static_cast<int32_t>(std::clamp<int64_t>(size, 1, INT32_MAX));
 }
 
+namespace {
+constexpr PictureSourceCommon<PicslicerState> common = {&picslicer_block, input, save, parse};
+}  // namespace
+
 int picslicer_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicslicerState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_DEFAULTS: defaults(picslicer_block); break;
         case MSG_POSTLOAD: scan_cache_pictures("picslicer", picture_is_color, picslicer_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_color, picslicer_pictures); break;
-        case MSG_INPUT:
-            if (state && call->input) input(*state, *call->input);
-            break;
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
             break;
         case MSG_OVERLAY:
             if (state && state->overlay && call->frame && *call->frame) luma_grid_draw(*call->frame, mesh(*state));
             break;
-        case MSG_SAVE:
-            if (state) save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
-            break;
         default: break;
     }
-    call->state_block = &picslicer_block;
-    call->state_size = static_cast<int32_t>(sizeof picslicer_block);
-    return 0;
+    return picture_source_common(message, call, common);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/input.h"
 #include "core/picture.h"
 #include "core/registry.h"
 
@@ -72,3 +73,25 @@ bool picture_is_screen_size(const Picture& picture);  // 32-bit, exactly the scr
 // A sine of period `period` ms at time `t`: the remainder in single precision, as every
 // source's time waves take it. A period below 1 acts as 1.
 double picture_time_sine(int64_t t, int64_t period);
+
+// What every picture source does alike on the slot's state: MSG_INPUT, MSG_SAVE and MSG_PARSE
+// through its own functions, and the common end of every call (its default block and size).
+template <typename State>
+struct PictureSourceCommon {
+    State* block;
+    void (*input)(State& state, const InputEvent& event);
+    void (*save)(const State& state, const ModuleCall& call);
+    void (*parse)(State& state, const char* line);
+};
+template <typename State>
+int picture_source_common(int message, ModuleCall* call, const PictureSourceCommon<State>& common) {
+    if (auto* state = static_cast<State*>(call->state)) {
+        const uint8_t m = static_cast<uint8_t>(message);
+        if (m == MSG_INPUT && call->input) common.input(*state, *call->input);
+        if (m == MSG_SAVE) common.save(*state, *call);
+        if (m == MSG_PARSE) common.parse(*state, call->param_line);
+    }
+    call->state_block = common.block;
+    call->state_size = static_cast<int32_t>(sizeof(State));
+    return 0;
+}

@@ -169,26 +169,19 @@ void render(PicwaveState& s, int slot, uint32_t* frame) {
 }
 }  // namespace
 
+namespace {
+constexpr PictureSourceCommon<PicwaveState> common = {&picwave_block, input, save, parse};
+}  // namespace
+
 int picwave_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicwaveState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_DEFAULTS: defaults(picwave_block); break;
         case MSG_POSTLOAD: scan_cache_pictures("picwave", picture_is_color, picwave_pictures); break;
-        case MSG_INPUT:
-            if (state && call->input) input(*state, *call->input);
-            break;
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
             break;
-        case MSG_SAVE:
-            if (state) save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
-            break;
         default: break;
     }
-    call->state_block = &picwave_block;
-    call->state_size = static_cast<int32_t>(sizeof picwave_block);
-    return 0;
+    return picture_source_common(message, call, common);
 }
