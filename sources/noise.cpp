@@ -57,7 +57,7 @@ static_assert(std::size(byte_fields) == 3);
 // A random value in about -r/2 .. r/2 - 1 (nothing for r 0).
 int64_t random_offset(int32_t r) {
     if (r == 0) return 0;
-    return crt_rand() % r + static_cast<int64_t>(std::floor(-r / 2.0));
+    return crt_rand() % r + static_cast<int64_t>(std::floor(-static_cast<double>(r) / 2.0));
 }
 
 int64_t to_int64(double v) {
