@@ -22,5 +22,13 @@ cmd(26000, "log,timeline demo: own cues done");
 // 180-210 s  picture sources II
 // 210-240 s  model viewer
 
+// 150-180 s: picture sources I, one cue each.
+timeline(150000, "src1_noise.crs");
+timeline(154000, "src1_picliner.crs");
+timeline(158000, "src1_picblock.crs");
+timeline(162000, "src1_picmaze.crs");
+timeline(166000, "src1_picwave.crs");
+timeline(170000, "src1_picplasma.crs");
+
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");
