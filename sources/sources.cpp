@@ -8,6 +8,13 @@
 #include "sources/mk3d.h"
 #include "sources/orvek.h"
 #include "sources/spectrum.h"
+#include "sources/noise.h"
+#include "sources/picblock.h"
+#include "sources/picliner.h"
+#include "sources/picmaze.h"
+#include "sources/picplasma.h"
+#include "sources/picslicer.h"
+#include "sources/picwave.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -15,6 +22,13 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_MK3D, mk3d_source},
     {MODULE_ROW_ORVEK, orvek_source},
     {MODULE_ROW_SPECTRUM, spectrum_source},
+    {MODULE_ROW_NOISE, noise_source},
+    {MODULE_ROW_PICLINER, picliner_source},
+    {MODULE_ROW_PICPLASMA, picplasma_source},
+    {MODULE_ROW_PICWAVE, picwave_source},
+    {MODULE_ROW_PICMAZE, picmaze_source},
+    {MODULE_ROW_PICBLOCK, picblock_source},
+    {MODULE_ROW_PICSLICER, picslicer_source},
 };
 }  // namespace
 

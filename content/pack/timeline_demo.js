@@ -33,7 +33,7 @@ timeline(50000, "pe_end.crs");
 timeline(120000, "show_orvek_fx1.crs");   // interference rings
 timeline(130000, "show_orvek_fx4.crs");
 timeline(140000, "show_orvek_fx12.crs");
-timeline(150000, "show_off.crs");         // the lower slot empty again
+timeline(148000, "show_off.crs");         // the lower slot empty again
 
 // 210-240 s: the model viewer in the lower slot, a state every 3 s.
 timeline(210000, "m3d_texture.crs");
@@ -46,6 +46,14 @@ timeline(228000, "m3d_sequence.crs");
 timeline(231000, "m3d_distort.crs");
 timeline(234000, "m3d_live.crs");
 timeline(240000, "show_off.crs");
+
+// 150-180 s: picture sources I, one cue each.
+timeline(150000, "src1_noise.crs");
+timeline(154000, "src1_picliner.crs");
+timeline(158000, "src1_picblock.crs");
+timeline(162000, "src1_picmaze.crs");
+timeline(166000, "src1_picwave.crs");
+timeline(170000, "src1_picplasma.crs");
 
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// The usual form's check (posteffects/kernels/calling_form.cpp).
-bool pe_usual_form_ready(uint32_t** frame, int32_t channel);
+#include "posteffects/kernels/kernels.h"
 
 // ---- blurs (usual form) ----
 // Every byte, the fourth included, of the inner rectangle (a ring of 1, 1, 2, 2, 3, 4 pixels
@@ -142,9 +141,6 @@ void pe_mosaic8_interpol(uint32_t** frame, int32_t channel);
 void pe_mosaic8_smooth(uint32_t** frame, int32_t channel);
 void pe_mosaic16_interpol(uint32_t** frame, int32_t channel);
 void pe_mosaic16_smooth(uint32_t** frame, int32_t channel);
-
-// The border refill of the blurs and the emboss (posteffects/kernels/frame_shift.cpp).
-void pe_border_fill(uint32_t* frame, int32_t width, int32_t height, int32_t n);
 
 // ---- emboss ----
 struct Picture;

@@ -143,7 +143,7 @@ TEST(ShowBinaryTest, TheShowScenesPlayInTheirWindow) {
         EXPECT_GT(colours(after), 16) << "one flat picture at " << cue + 2000 << " ms";
     }
     // The scenes move: frames a second apart inside the window differ.
-    for (int32_t ms = 121000; ms < 150000; ms += 5000)
+    for (int32_t ms = 121000; ms < 147000; ms += 5000)
         EXPECT_NE(frame_at(ms), frame_at(ms + 1000)) << "still between " << ms << " and " << ms + 1000 << " ms";
 }
 
@@ -177,6 +177,25 @@ TEST(ShowBinaryTest, ThePosteffectsModuleLoadsCleanAndItsCuesRun) {
         for (const char* refused : {"error loading", "Warning! Zero offsets", "Datapack picture not found",
                                     "can't find posteffect", "can't insert"})
             EXPECT_EQ(log.find(refused), std::string::npos) << refused << " in run " << run;
+    }
+}
+
+TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* source : {"noise", "picliner", "picblock", "picmaze", "picwave", "picplasma"})
+        EXPECT_EQ(log.find(std::string(source) + " < skipping"), std::string::npos) << source;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    for (int32_t cue = 150000; cue <= 170000; cue += 4000) {
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << cue;
+        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 2000;
     }
 }
 

@@ -1,0 +1,118 @@
+// Picture generator for the picture sources: their list files and pictures, written below the
+// generated folder given as the first argument:
+//
+//   pack/noise/list.txt        three strips: 1280 x 2000 colour, 1280 x 900 grey, and a
+//                              640 x 1500 colour one that the source scales to the width
+//   pack/picliner/list.txt     three colour pictures, one of them exactly 1280 x 720
+//   pack/picblock/round.tga    320 x 320 grey radial mask
+//
+// Deterministic: integer arithmetic only.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/tga.h"
+
+namespace {
+namespace fs = std::filesystem;
+bool failed = false;
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "picturegen: %s\n", what.c_str());
+    failed = true;
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) fail("cannot write " + path.string());
+}
+
+// A small integer hash for grain.
+uint32_t grain(uint32_t x, uint32_t y) {
+    uint32_t h = x * 374761393u + y * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+// Colour pictures: blue, green, red, spare byte per pixel. `pattern` picks the drawing.
+std::vector<uint8_t> colour_picture(int w, int h, int pattern) {
+    std::vector<uint8_t> out(size_t(w) * h * 4, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &out[(size_t(y) * w + x) * 4];
+            const int g = int(grain(uint32_t(x), uint32_t(y)) & 31);
+            int r = 0, gr = 0, b = 0;
+            switch (pattern) {
+                case 0:  // diagonal bands
+                    r = ((x + y) / 40 % 2) ? 230 : 40, gr = (y * 255 / h), b = ((x - y + 4096) / 24 % 3) * 100;
+                    break;
+                case 1: {  // rings around the centre
+                    const int dx = x - w / 2, dy = y - h / 2, d = (dx * dx + dy * dy) / 900;
+                    r = (d * 7) & 255, gr = (d * 13 + 80) & 255, b = 255 - ((d * 5) & 255);
+                    break;
+                }
+                case 2:  // checker with a colour ramp
+                    r = ((x / 64 + y / 64) % 2) ? 240 : 20, gr = x * 255 / w, b = 255 - y * 255 / h;
+                    break;
+                default:  // vertical stripes of changing width
+                    r = (x / (8 + y / 90) % 2) ? 255 : 0, gr = ((y / 30) % 4) * 70, b = 128;
+                    break;
+            }
+            p[0] = uint8_t(std::min(255, b + g)), p[1] = uint8_t(std::min(255, gr + g)), p[2] = uint8_t(std::min(255, r + g));
+            p[3] = 255;
+        }
+    return out;
+}
+
+void save(const fs::path& path, const std::vector<uint8_t>& pixels, int w, int h, int mode) {
+    fs::create_directories(path.parent_path());
+    if (tga_save(path.string().c_str(), pixels.data(), w, h, mode, 0) != 0) fail("cannot write " + path.string());
+}
+
+std::vector<uint8_t> grey_bars(int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[size_t(y) * w + x] = uint8_t(((y / 12) * 37 + (x / 160) * 20 + (grain(uint32_t(x), uint32_t(y)) & 15)) & 255);
+    return out;
+}
+
+// 255 in the middle, falling to 0 at the inscribed circle's edge.
+std::vector<uint8_t> round_mask(int side) {
+    std::vector<uint8_t> out(size_t(side) * side);
+    const int c = side / 2, r2 = c * c;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int d2 = (x - c) * (x - c) + (y - c) * (y - c);
+            out[size_t(y) * side + x] = uint8_t(d2 >= r2 ? 0 : 255 - d2 * 255 / r2);
+        }
+    return out;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s GENERATED_DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path pack = fs::path(argv[1]) / "pack";
+
+    write_text(pack / "noise" / "list.txt", "# strips that the noise source scrolls\nbands.tga\nbars.tga\nnarrow.tga\n");
+    save(pack / "noise" / "bands.tga", colour_picture(1280, 2000, 0), 1280, 2000, 2);
+    save(pack / "noise" / "bars.tga", grey_bars(1280, 900), 1280, 900, 1);
+    save(pack / "noise" / "narrow.tga", colour_picture(640, 1500, 3), 640, 1500, 2);
+
+    write_text(pack / "picliner" / "list.txt", "rings.tga\nscreen.tga\nchecker.tga\n");
+    save(pack / "picliner" / "rings.tga", colour_picture(1600, 900, 1), 1600, 900, 2);
+    save(pack / "picliner" / "screen.tga", colour_picture(1280, 720, 2), 1280, 720, 2);
+    save(pack / "picliner" / "checker.tga", colour_picture(960, 1080, 0), 960, 1080, 2);
+
+    save(pack / "picblock" / "round.tga", round_mask(320), 320, 320, 1);
+    return failed ? 1 : 0;
+}
