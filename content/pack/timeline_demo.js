@@ -1,10 +1,9 @@
 // The demo show. Every cue names a state script in the state folder ("state_dir");
 // timelineXF(time, file, crossfade ms, crossfade type 0-7, parameter) crossfades into it,
 // timeline(time, file) cuts to it, cmd(time, "word,arguments") runs one command line.
-// No source is loaded yet, so the pictures come from the colour stage (its key turns the
-// black mix into a colour) and the output overlays.
 //
-// 0-30 s: the command layer's own cues.
+// 0-30 s: no source in the slots: the colour stage (its key turns the black mix into a
+// colour) and the output overlays.
 timeline(0, "start.crs");        // black
 timeline(4000, "red.crs");       // the key turns black into red
 timeline(8000, "fade.crs");      // a fade overlay dims the red to black and back
@@ -13,7 +12,7 @@ timeline(18000, "flash.crs");    // a flash overlay lifts the blue to white and 
 timeline(24000, "black.crs");    // the key off: black again
 cmd(26000, "log,timeline demo: own cues done");
 
-// One window of 30 s per later feature, in this order:
+// Then one window of 30 s per feature:
 //  30- 60 s  posteffects module
 //  60- 90 s  posteffect effects I
 //  90-120 s  posteffect effects II
