@@ -5,27 +5,6 @@
 #include "mixer/transitions_local.h"
 
 namespace {
-using FrameOp = void (*)(uint32_t* a, const uint32_t* b, int32_t v);
-
-// The render frame of the arithmetic rows: A alone at 0, B alone at 255, else op(A, B, v).
-int32_t blend_kernel(int32_t op, FaderState* state, FrameOp frame_op) {
-    if (op == FADER_OP_SELECT) state->param[0] = 0;
-    if (op != FADER_OP_RENDER) return 0;
-    const int32_t v = state->value;
-    if (v <= 0) {
-        if (fader_fetch_a) fader_fetch_a();
-        return 0;
-    }
-    if (v >= 255) {
-        if (fader_fetch_b) fader_fetch_b();
-        return 0;
-    }
-    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
-    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
-    if (a && b && a != b) frame_op(a, b, v);
-    return 0;
-}
-
 // Each byte of blue, green and red: row (127 - r) at A plus row r at B, r = alpha(B) * v / 512.
 void alfa_blend(uint32_t* a, const uint32_t* b, int32_t v, size_t n) {
     const uint8_t* table = blend_table;
@@ -43,25 +22,25 @@ void alfa_blend(uint32_t* a, const uint32_t* b, int32_t v, size_t n) {
 }  // namespace
 
 int32_t fader_cross(int32_t op, FaderState* state) {
-    return blend_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
         gfx_frame_blend(a, b, v, static_cast<int32_t>(frame_pixels()));
     });
 }
 
 int32_t fader_add(int32_t op, FaderState* state) {
-    return blend_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_add(a, b, v, -1); });
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_add(a, b, v, -1); });
 }
 
 int32_t fader_addsatur(int32_t op, FaderState* state) {
-    return blend_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_add2(a, b, v, -1); });
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_add2(a, b, v, -1); });
 }
 
 int32_t fader_dif(int32_t op, FaderState* state) {
-    return blend_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_sub(a, b, v); });
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_sub(a, b, v); });
 }
 
 int32_t fader_colorize(int32_t op, FaderState* state) {
-    return blend_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_mul(a, b, v); });
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) { gfx_frame_xfade_mul(a, b, v); });
 }
 
 // Blends at 255 as at any other value: B's own alpha decides how much of it shows.

@@ -74,3 +74,24 @@ inline void outline_by_mask(uint32_t* dst, const uint8_t* mask, Apply apply) {
     const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
     for (int64_t i = first; i <= last; ++i) dst[i] = apply(dst[i], uint8_t(mask[i - 1] | mask[i + 1] | mask[i - w] | mask[i + w]));
 }
+
+// The render frame of the rows that work on A and B alike: the parameter cleared on select;
+// A alone at 0, B alone at 255, else pieces(A, B, v) when both frames are there and apart.
+template <class Pieces>
+int32_t fader_ab_kernel(int32_t op, FaderState* state, Pieces pieces) {
+    if (op == FADER_OP_SELECT) state->param[0] = 0;
+    if (op != FADER_OP_RENDER) return 0;
+    const int32_t v = state->value;
+    if (v <= 0) {
+        if (fader_fetch_a) fader_fetch_a();
+        return 0;
+    }
+    if (v >= 255) {
+        if (fader_fetch_b) fader_fetch_b();
+        return 0;
+    }
+    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
+    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
+    if (a && b && a != b) pieces(a, b, v);
+    return 0;
+}

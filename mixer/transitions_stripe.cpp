@@ -14,25 +14,6 @@
 #include "platform/crt_rand.h"
 
 namespace {
-// The render frame of the seven: A alone at 0, B alone at 255, else pieces(A, B, v).
-template <class Pieces>
-int32_t stripe_kernel(int32_t op, FaderState* state, Pieces pieces) {
-    if (op == FADER_OP_SELECT) state->param[0] = 0;
-    if (op != FADER_OP_RENDER) return 0;
-    const int32_t v = state->value;
-    if (v <= 0) {
-        if (fader_fetch_a) fader_fetch_a();
-        return 0;
-    }
-    if (v >= 255) {
-        if (fader_fetch_b) fader_fetch_b();
-        return 0;
-    }
-    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
-    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
-    if (a && b && a != b) pieces(a, b, v);
-    return 0;
-}
 
 bool outline_on() { return mixer_state.fader_outline != 0; }
 const uint8_t* outline_rgb() { return mixer_frame.outline_rgb[0]; }
@@ -103,7 +84,7 @@ void bands(int32_t total, int32_t side, Band band) {
 int32_t fader_stripe(int32_t op, FaderState* state) {
     if (op == FADER_OP_INPUT) stripe_input(state);
     const int64_t h = op == FADER_OP_RENDER ? stripe_height(state->param) : 1;
-    return stripe_kernel(op, state, [h](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [h](uint32_t* a, const uint32_t* b, int32_t v) {
         const int64_t H = screen_height;
         const bool lines = outline_on() && h > 1;
         bool previous = false;
@@ -122,14 +103,14 @@ int32_t fader_stripe(int32_t op, FaderState* state) {
 }
 
 int32_t fader_fatstripe(int32_t op, FaderState* state) {
-    return stripe_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
         for (int32_t k = 0; k < screen_height / 8; ++k)
             if (crt_rand() % 256 <= v) copy_rows(a, b, 8 * k, 8);
     });
 }
 
 int32_t fader_1hstripe(int32_t op, FaderState* state) {
-    return stripe_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
         const int32_t h = v * (screen_height - 1) / 255, room = screen_height - 1 - h;
         if (room <= 0) return;
         const int32_t y = crt_rand() % room;
@@ -142,7 +123,7 @@ int32_t fader_1hstripe(int32_t op, FaderState* state) {
 }
 
 int32_t fader_1vstripe(int32_t op, FaderState* state) {
-    return stripe_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
         const int32_t w = v * (screen_width - 1) / 255, room = screen_width - 1 - w;
         if (room <= 0) return;
         const int32_t x = crt_rand() % room;
@@ -155,7 +136,7 @@ int32_t fader_1vstripe(int32_t op, FaderState* state) {
 }
 
 int32_t fader_hstripes(int32_t op, FaderState* state) {
-    return stripe_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
         bands(v * (screen_height - 1) / 255, screen_height, [a, b](int32_t y, int32_t size) {
             copy_rows(a, b, y, size + 1);
             if (outline_on()) {
@@ -167,7 +148,7 @@ int32_t fader_hstripes(int32_t op, FaderState* state) {
 }
 
 int32_t fader_vstripes(int32_t op, FaderState* state) {
-    return stripe_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
         bands(v * (screen_width - 1) / 255, screen_width, [a, b](int32_t x, int32_t size) {
             copy_columns(a, b, x, size + 1);
             if (outline_on()) {
@@ -179,7 +160,7 @@ int32_t fader_vstripes(int32_t op, FaderState* state) {
 }
 
 int32_t fader_movebox(int32_t op, FaderState* state) {
-    return stripe_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
+    return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
         const int64_t W = screen_width, H = screen_height;
         const int64_t hw = v * (W - 1) / 255, hh = v * (H - 1) / 255;
         const int64_t mx = input_event.pointer_x, my = input_event.pointer_y;
