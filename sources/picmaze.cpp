@@ -121,21 +121,8 @@ void parse(PicmazeState& s, const char* text) {
     }
 }
 
-int32_t step_down(int32_t pic, int32_t count) { return pic - 1 < -4 ? count - 1 : pic - 1; }
-int32_t step_up(int32_t pic, int32_t count) { return pic + 1 >= count ? -4 : pic + 1; }
-
 void input(PicmazeState& s, const InputEvent& e) {
-    if (e.event_type != INPUT_KEY_DOWN || e.ctrl) return;
-    const int32_t count = picmaze_pictures.size();
-    switch (e.key) {
-        case 'Q': s.pic1 = step_down(s.pic1, count); break;
-        case 'W': s.pic1 = step_up(s.pic1, count); break;
-        case 'A': s.pic2 = step_down(s.pic2, count); break;
-        case 'S': s.pic2 = step_up(s.pic2, count); break;
-        case 'Z': s.pic2 = s.pic1 = step_down(s.pic1, count); break;
-        case 'X': s.pic2 = s.pic1 = step_up(s.pic1, count); break;
-        default: break;
-    }
+    picture_pair_keys(e, picmaze_pictures.size(), s.pic1, s.pic2);
 }
 
 int fade_level(const PicmazeState& s, int32_t t) {

@@ -144,3 +144,18 @@ double picture_time_sine(int64_t t, int64_t period) {
     const float r = static_cast<float>(t % period);
     return std::sin(static_cast<double>(r) * TWO_PI / period);
 }
+
+void picture_pair_keys(const InputEvent& event, int32_t count, int32_t& pic1, int32_t& pic2) {
+    if (event.event_type != INPUT_KEY_DOWN || event.ctrl) return;
+    auto down = [count](int32_t pic) { return pic - 1 < -4 ? count - 1 : pic - 1; };
+    auto up = [count](int32_t pic) { return pic + 1 >= count ? -4 : pic + 1; };
+    switch (event.key) {
+        case 'Q': pic1 = down(pic1); break;
+        case 'W': pic1 = up(pic1); break;
+        case 'A': pic2 = down(pic2); break;
+        case 'S': pic2 = up(pic2); break;
+        case 'Z': pic2 = pic1 = down(pic1); break;
+        case 'X': pic2 = pic1 = up(pic1); break;
+        default: break;
+    }
+}

@@ -66,6 +66,11 @@ std::string picture_choice_line(const char* key, int32_t choice, const PictureLi
 int picture_choice_resolve(int32_t slot, int32_t choice, const PictureList& list, Picture* out);
 
 // Picture filters in use.
+// The pair-choice keys of the two-picture sources: Q/W step the first choice down/up, A/S the
+// second, Z/X both together from the first. A choice runs over the channels -4..-1 and the
+// list's `count` pictures, wrapping round at either end.
+void picture_pair_keys(const InputEvent& event, int32_t count, int32_t& pic1, int32_t& pic2);
+
 bool picture_is_color(const Picture& picture);
 bool picture_is_screen_wide(const Picture& picture);  // 32-bit, at least the screen width
 bool picture_is_screen_size(const Picture& picture);  // 32-bit, exactly the screen size

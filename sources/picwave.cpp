@@ -79,21 +79,8 @@ void parse(PicwaveState& s, const char* text) {
         if (key == b.key) s.*b.field = static_cast<uint8_t>(atoi_clamped(value, 0, b.high));
 }
 
-int32_t step_down(int32_t pic, int32_t count) { return pic - 1 < -4 ? count - 1 : pic - 1; }
-int32_t step_up(int32_t pic, int32_t count) { return pic + 1 >= count ? -4 : pic + 1; }
-
 void input(PicwaveState& s, const InputEvent& e) {
-    if (e.event_type != INPUT_KEY_DOWN || e.ctrl) return;
-    const int32_t count = picwave_pictures.size();
-    switch (e.key) {
-        case 'Q': s.pic1 = step_down(s.pic1, count); break;
-        case 'W': s.pic1 = step_up(s.pic1, count); break;
-        case 'A': s.pic2 = step_down(s.pic2, count); break;
-        case 'S': s.pic2 = step_up(s.pic2, count); break;
-        case 'Z': s.pic2 = s.pic1 = step_down(s.pic1, count); break;
-        case 'X': s.pic2 = s.pic1 = step_up(s.pic1, count); break;
-        default: break;
-    }
+    picture_pair_keys(e, picwave_pictures.size(), s.pic1, s.pic2);
 }
 
 // wave(p, s) at time t.
