@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "gfx/fonts.h"
 #include "posteffects/combos.h"
+#include "posteffects/effects.h"
 #include "core/slots.h"
 
 PosteffectParams pe_edit_block;
@@ -30,16 +31,6 @@ namespace {
 // The set each channel sorted last, for the posteffects panel; channels above 2 share entry 3.
 std::atomic<PosteffectParams*> pe_sort_layer_params[PE_CHANNELS];
 std::atomic<uint8_t> pe_pipeline_changed{0};
-
-// Rows whose effect is not built yet share one process function that leaves the frame alone;
-// each says so once.
-std::atomic<uint8_t> not_built_logged[PE_EFFECTS];
-
-template <int Row>
-void pe_not_built(ModuleCall*) {
-    if (!not_built_logged[Row].exchange(1, std::memory_order_relaxed))
-        log_printf("posteffect %s not built", pe_table[Row].key);
-}
 
 size_t frame_bytes() { return size_t(screen_width) * size_t(screen_height) * 4; }
 
@@ -124,7 +115,7 @@ bool all_y_equal(const PosteffectParams& set) {
 }
 }  // namespace
 
-#define PE_ROW(n, label, key, name) {label, key, pe_not_built<n>, name##_active}
+#define PE_ROW(n, label, key, name) {label, key, name##_apply, name##_active}
 const PosteffectEntry pe_table[PE_EFFECTS] = {
     PE_ROW(0, "ROTATE 90", "rotate_90", pe_rotate_90),
     PE_ROW(1, "SCREENSHOT", "screenshot", pe_screenshot),
@@ -465,7 +456,7 @@ int posteffects_handler(int message, ModuleCall* call) {
 }
 
 void posteffects_reset_for_test() {
-    for (auto& logged : not_built_logged) logged.store(0);
+    pe_not_built_reset();
     for (auto& p : pe_sort_layer_params) p.store(nullptr);
     posteffects_release_buffers();
     combos_clear();

@@ -1,0 +1,88 @@
+// Rows whose effect is not built yet: one process function that leaves the frame alone and says
+// so once a row. A group's lines go when its file defines the rows.
+#include <atomic>
+
+#include "core/log.h"
+#include "posteffects/effects.h"
+#include "posteffects/module.h"
+
+namespace {
+std::atomic<uint8_t> not_built_logged[PE_EFFECTS];
+
+template <int Row>
+void pe_not_built(ModuleCall*) {
+    if (!not_built_logged[Row].exchange(1, std::memory_order_relaxed))
+        log_printf("posteffect %s not built", pe_table[Row].key);
+}
+}  // namespace
+
+void pe_not_built_reset() {
+    for (auto& logged : not_built_logged) logged.store(0);
+}
+
+// memory (effects_memory.cpp)
+void pe_screenshot_apply(ModuleCall* call) { pe_not_built<1>(call); }
+void pe_merge_in_apply(ModuleCall* call) { pe_not_built<2>(call); }
+void pe_feedback_out_apply(ModuleCall* call) { pe_not_built<4>(call); }
+void pe_merge_swap_apply(ModuleCall* call) { pe_not_built<21>(call); }
+void pe_feedback_in_apply(ModuleCall* call) { pe_not_built<44>(call); }
+void pe_gapper_apply(ModuleCall* call) { pe_not_built<45>(call); }
+void pe_merge_out_apply(ModuleCall* call) { pe_not_built<54>(call); }
+void pe_fader_snap_apply(ModuleCall* call) { pe_not_built<55>(call); }
+void pe_grad_map_apply(ModuleCall* call) { pe_not_built<57>(call); }
+void pe_overlay_apply(ModuleCall* call) { pe_not_built<58>(call); }
+
+// colour (effects_colour.cpp)
+void pe_raster_apply(ModuleCall* call) { pe_not_built<5>(call); }
+void pe_nega_apply(ModuleCall* call) { pe_not_built<19>(call); }
+void pe_strobo_apply(ModuleCall* call) { pe_not_built<20>(call); }
+void pe_threshold_apply(ModuleCall* call) { pe_not_built<22>(call); }
+void pe_posterize_apply(ModuleCall* call) { pe_not_built<23>(call); }
+void pe_dither_apply(ModuleCall* call) { pe_not_built<24>(call); }
+void pe_modulo_apply(ModuleCall* call) { pe_not_built<26>(call); }
+void pe_difference_apply(ModuleCall* call) { pe_not_built<35>(call); }
+void pe_hue_apply(ModuleCall* call) { pe_not_built<36>(call); }
+void pe_countour_apply(ModuleCall* call) { pe_not_built<42>(call); }
+void pe_gamma_apply(ModuleCall* call) { pe_not_built<47>(call); }
+void pe_copper_apply(ModuleCall* call) { pe_not_built<49>(call); }
+void pe_crt_apply(ModuleCall* call) { pe_not_built<50>(call); }
+void pe_rgb_split_apply(ModuleCall* call) { pe_not_built<51>(call); }
+
+// geometry (effects_geometry.cpp)
+void pe_rotate_90_apply(ModuleCall* call) { pe_not_built<0>(call); }
+void pe_lens_twirl_apply(ModuleCall* call) { pe_not_built<6>(call); }
+void pe_flip_apply(ModuleCall* call) { pe_not_built<7>(call); }
+void pe_mirror_apply(ModuleCall* call) { pe_not_built<8>(call); }
+void pe_mirror_smooth_apply(ModuleCall* call) { pe_not_built<9>(call); }
+void pe_zoom2x_apply(ModuleCall* call) { pe_not_built<10>(call); }
+void pe_zoom_apply(ModuleCall* call) { pe_not_built<11>(call); }
+void pe_vertical3d_apply(ModuleCall* call) { pe_not_built<27>(call); }
+void pe_offset_apply(ModuleCall* call) { pe_not_built<32>(call); }
+void pe_shift_apply(ModuleCall* call) { pe_not_built<34>(call); }
+void pe_3dsphere_apply(ModuleCall* call) { pe_not_built<39>(call); }
+void pe_stretch_apply(ModuleCall* call) { pe_not_built<41>(call); }
+
+// filter (effects_filter.cpp)
+void pe_mosaic_apply(ModuleCall* call) { pe_not_built<12>(call); }
+void pe_mosaic816_apply(ModuleCall* call) { pe_not_built<13>(call); }
+void pe_vectorize_apply(ModuleCall* call) { pe_not_built<14>(call); }
+void pe_blur_apply(ModuleCall* call) { pe_not_built<15>(call); }
+void pe_gausian_apply(ModuleCall* call) { pe_not_built<16>(call); }
+void pe_emboss_apply(ModuleCall* call) { pe_not_built<18>(call); }
+void pe_font_apply(ModuleCall* call) { pe_not_built<25>(call); }
+void pe_luma_pixel_apply(ModuleCall* call) { pe_not_built<28>(call); }
+void pe_luma_blur_apply(ModuleCall* call) { pe_not_built<29>(call); }
+void pe_emboss_blur_apply(ModuleCall* call) { pe_not_built<30>(call); }
+void pe_pixelate_interpol_apply(ModuleCall* call) { pe_not_built<31>(call); }
+
+// shape (effects_shape.cpp)
+void pe_median_apply(ModuleCall* call) { pe_not_built<3>(call); }
+void pe_tile_apply(ModuleCall* call) { pe_not_built<33>(call); }
+void pe_3dplane_apply(ModuleCall* call) { pe_not_built<40>(call); }
+void pe_histo_dist_apply(ModuleCall* call) { pe_not_built<43>(call); }
+void pe_anaglyph_apply(ModuleCall* call) { pe_not_built<46>(call); }
+void pe_kaleido_apply(ModuleCall* call) { pe_not_built<48>(call); }
+void pe_block_swap_apply(ModuleCall* call) { pe_not_built<52>(call); }
+void pe_pixel_sort_apply(ModuleCall* call) { pe_not_built<53>(call); }
+void pe_sharpen_apply(ModuleCall* call) { pe_not_built<56>(call); }
+void pe_hologram_apply(ModuleCall* call) { pe_not_built<59>(call); }
