@@ -1,5 +1,6 @@
 // Parameter lines: one line into a set (posteffects_command) and a set written as lines
 // (posteffects_save), both from one table of keys in the order the lines are written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/text.h"
 #include "gfx/image_cache.h"
 #include "posteffects/combos.h"
+#include "posteffects/geometry.h"
 #include "posteffects/lines.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
@@ -225,6 +227,15 @@ void parse_strobo(PosteffectParams& s, const Line& line, int) {
 
 void parse_zoom2x(PosteffectParams& s, const Line& line, int) {
     s.zoom2x = s.zoom2x_target = is_off(line.value) ? 0 : 1;
+}
+
+// The channel's sharp ZOOM table follows the new size at once.
+void parse_zoom_size(PosteffectParams& s, const Line& line, int channel) {
+    s.zoom_size = atoi_clamped(line.value, 0, 640);
+    if (channel < 0 || channel >= PE_CHANNELS || !pe_zoom_maps[channel]) return;
+    const int32_t b = std::min(s.zoom_size, screen_width / 2);
+    pe_zoom_table_build(pe_zoom_maps[channel], b);
+    s.zoom_map_size = b;
 }
 
 void set_lens_twirl(PosteffectParams& s, const Line& line, bool twirl) {
@@ -464,7 +475,7 @@ const KeyRow KEY_ROWS[] = {
     on_bare("mirror_hor_cross", PB(mirror_hor_cross)),
     on_bare("mirror_ver_cross", PB(mirror_ver_cross)),
     level("zoom", PB(zoom), num(PI(zoom_size), 0, 640), none(), S_NUM),
-    row("zoom_size", num(PI(zoom_size), 0, 640), S_NUM),
+    {"zoom_size", num(PI(zoom_size), 0, 640), none(), none(), 0, S_NUM, parse_zoom_size, nullptr},
     row("zoom_aa", sw(PB(zoom_aa)), S_ONOFF),
     row("zoom_size_gen", mode(PB(zoom_size_gen)), S_IFSET),
     {"zoom2x", sw(PB(zoom2x)), none(), none(), 0, S_BARE, parse_zoom2x, nullptr},

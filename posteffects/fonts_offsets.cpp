@@ -12,6 +12,7 @@
 #include "data/files.h"
 #include "data/picture.h"
 #include "gfx/picture.h"
+#include "posteffects/geometry.h"
 #include "posteffects/load.h"
 
 PeFont pe_fonts[PE_FONTS_MAX];
@@ -86,30 +87,7 @@ void pe_fonts_load() {
 }
 
 void pe_offset_table_build(const uint8_t* x, const uint8_t* y, uint32_t* table) {
-    const int32_t w = screen_width, h = screen_height;
-    static constexpr int places[17][2] = {{0, 0},  {-1, 0}, {-2, 0},  {1, 0},  {2, 0},   {0, -1},
-                                          {0, -2}, {0, 1},  {0, 2},   {-1, -1}, {1, -1}, {-1, 1},
-                                          {1, 1},  {-2, -2}, {2, -2}, {-2, 2},  {2, 2}};
-    for (int32_t r = 0; r < h; ++r) {
-        for (int32_t c = 0; c < w; ++c) {
-            const int64_t i = int64_t(r) * w + c;
-            int64_t tx, ty;
-            if (c >= 2 && c <= w - 3 && r >= 2 && r <= h - 3) {
-                int64_t sx = 0, sy = 0;
-                for (const auto& p : places) {
-                    const int64_t j = i + int64_t(p[1]) * w + p[0];
-                    sx += x[j];
-                    sy += y[j];
-                }
-                tx = sx * (w - 1) / 4335;
-                ty = sy * (h - 1) / 4335;
-            } else {
-                tx = int64_t(x[i]) * (w - 1) / 255;
-                ty = int64_t(y[i]) * (h - 1) / 255;
-            }
-            table[i] = static_cast<uint32_t>((ty * w + tx) * 4);
-        }
-    }
+    pe_offset_table_level(x, y, table, 255, true);
 }
 
 namespace {

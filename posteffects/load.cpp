@@ -8,6 +8,7 @@
 #include "gfx/resample.h"
 #include "posteffects/kernels/kernels.h"
 #include "posteffects/combos.h"
+#include "posteffects/geometry.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
 
@@ -44,6 +45,11 @@ void posteffects_load(ModuleCall* call) {
         call->load_failed = 1;
         return;
     }
+    // LENS/TWIRL's tables of level 64 for every channel.
+    if (!pe_lens_twirl_tables_init()) {
+        call->load_failed = 1;
+        return;
+    }
     // The kernels' shared tables; the bilinear weights again, as the module has always rebuilt them.
     resample_weights_init();
     if (!pe_average_tables_init()) {
@@ -74,5 +80,6 @@ void posteffects_release_buffers() {
         free_mem(pe_emboss_tables[c], EMBOSS_TABLE_BYTES, true);
         pe_emboss_tables[c] = nullptr;
     }
+    pe_lens_twirl_tables_free();
     buffer_frame_bytes = 0;
 }

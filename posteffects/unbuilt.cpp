@@ -48,20 +48,6 @@ void pe_copper_apply(ModuleCall* call) { pe_not_built<49>(call); }
 void pe_crt_apply(ModuleCall* call) { pe_not_built<50>(call); }
 void pe_rgb_split_apply(ModuleCall* call) { pe_not_built<51>(call); }
 
-// geometry (effects_geometry.cpp)
-void pe_rotate_90_apply(ModuleCall* call) { pe_not_built<0>(call); }
-void pe_lens_twirl_apply(ModuleCall* call) { pe_not_built<6>(call); }
-void pe_flip_apply(ModuleCall* call) { pe_not_built<7>(call); }
-void pe_mirror_apply(ModuleCall* call) { pe_not_built<8>(call); }
-void pe_mirror_smooth_apply(ModuleCall* call) { pe_not_built<9>(call); }
-void pe_zoom2x_apply(ModuleCall* call) { pe_not_built<10>(call); }
-void pe_zoom_apply(ModuleCall* call) { pe_not_built<11>(call); }
-void pe_vertical3d_apply(ModuleCall* call) { pe_not_built<27>(call); }
-void pe_offset_apply(ModuleCall* call) { pe_not_built<32>(call); }
-void pe_shift_apply(ModuleCall* call) { pe_not_built<34>(call); }
-void pe_3dsphere_apply(ModuleCall* call) { pe_not_built<39>(call); }
-void pe_stretch_apply(ModuleCall* call) { pe_not_built<41>(call); }
-
 // filter (effects_filter.cpp)
 void pe_mosaic_apply(ModuleCall* call) { pe_not_built<12>(call); }
 void pe_mosaic816_apply(ModuleCall* call) { pe_not_built<13>(call); }

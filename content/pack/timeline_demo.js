@@ -28,6 +28,13 @@ timeline(38000, "pe_levels.crs");
 timeline(42000, "pe_combo.crs");
 timeline(50000, "pe_end.crs");
 
+// 90-100 s: posteffect effects II, the geometry rows on picture sources in the lower slot.
+timeline(90000, "pe2_lens.crs");     // lens, flip, mirror
+timeline(92000, "pe2_twirl.crs");    // twirl, zoom2x, mirror smooth
+timeline(94000, "pe2_zoom.crs");     // zoom, offset, shift
+timeline(96000, "pe2_sphere.crs");   // 3D sphere, vertical 3D, stretch
+timeline(98000, "pe2_rotate.crs");   // rotate 90 by its keys
+
 // 120-150 s: the show's GPU scenes through its source in the lower slot.
 timeline(120000, "show_orvek_fx1.crs");   // interference rings
 timeline(130000, "show_orvek_fx4.crs");

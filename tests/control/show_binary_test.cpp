@@ -199,6 +199,52 @@ TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     }
 }
 
+// The time of the timeline cue that inserts `state`, from the demo's timeline script; -1 when
+// no cue names it.
+int32_t cue_ms(const std::string& state) {
+    const std::string script = read_file(std::string(VELMORA_SOURCE_DIR) + "/content/pack/timeline_demo.js");
+    const size_t at = script.find("\"" + state + "\"");
+    if (at == std::string::npos) return -1;
+    const size_t open = script.rfind('(', at);
+    return open == std::string::npos ? -1 : std::stoi(script.substr(open + 1));
+}
+
+TEST(ShowBinaryTest, TheGeometryPosteffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    for (const char* state : {"pe2_lens.crs", "pe2_twirl.crs", "pe2_zoom.crs", "pe2_sphere.crs", "pe2_rotate.crs"}) {
+        const int32_t cue = cue_ms(state);
+        ASSERT_GE(cue, 0) << state;
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.empty()) << state;
+        EXPECT_NE(before, after) << state << " changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture after " << state;
+    }
+    // Rotate 90 on the lower slot: the turned 720 x 720 square between black bars of 280 columns.
+    const std::vector<uint32_t> turned = frame_at(cue_ms("pe2_rotate.crs") + 1000);
+    ASSERT_EQ(turned.size(), size_t(1280 * 720));
+    size_t lit = 0;
+    for (size_t y = 0; y < 720; ++y) {
+        for (size_t x = 0; x < 280; ++x) {
+            ASSERT_EQ(turned[y * 1280 + x], 0u) << x << "," << y;
+            ASSERT_EQ(turned[y * 1280 + 1000 + x], 0u) << 1000 + x << "," << y;
+        }
+        for (size_t x = 280; x < 1000; ++x) lit += turned[y * 1280 + x] != 0;
+    }
+    EXPECT_GT(lit, size_t(720 * 720 / 2));
+    for (int run : {1, 2}) {
+        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
+        for (const char* key : {"rotate_90", "lens_twirl", "flip", "mirror", "mirror_smooth", "zoom2x", "zoom",
+                                "vertical3d", "offset", "shift", "3dsphere", "stretch"})
+            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
+    }
+}
+
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
     const std::vector<std::string> a = frames_of(1), b = frames_of(2);
     ASSERT_EQ(a.size(), b.size());
