@@ -234,7 +234,7 @@ void parse_zoom_size(PosteffectParams& s, const Line& line, int channel) {
     s.zoom_size = atoi_clamped(line.value, 0, 640);
     if (channel < 0 || channel >= PE_CHANNELS || !pe_zoom_maps[channel]) return;
     const int32_t b = std::min(s.zoom_size, screen_width / 2);
-    pe_zoom_table_build(pe_zoom_maps[channel], b);
+    pe_zoom_channel_table(channel, b);
     s.zoom_map_size = b;
 }
 

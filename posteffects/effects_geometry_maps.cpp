@@ -33,7 +33,19 @@ int32_t lens_source(int64_t sx, int64_t sy) {
     return static_cast<int32_t>(std::clamp<int64_t>(index, 0, PE_LENS_CELLS - 1));
 }
 
-size_t screen_pixels() { return size_t(screen_width) * size_t(screen_height); }
+// What a channel's ZOOM or OFFSET table was last built for, beside the set's cache fields:
+// a follow-on pass brings another channel's set, whose caches describe that channel's table.
+// The table's address is part of it, so a table moved to another channel by a slot swap is
+// not taken for the one built here. Each entry is written by its channel's pass only.
+struct TableRecord {
+    const uint32_t* table;
+    int32_t a, b;
+};
+TableRecord zoom_built[PE_CHANNELS], offset_built[PE_CHANNELS];
+
+bool holds(const TableRecord& r, const uint32_t* table, int32_t a, int32_t b) {
+    return r.table == table && r.a == a && r.b == b;
+}
 }  // namespace
 
 double pe_lens_strength(int32_t level) { return double(float(level) / 255.0f) * 4.0; }
@@ -93,11 +105,12 @@ bool pe_lens_twirl_tables_init() {
     return true;
 }
 
-void pe_lens_twirl_tables_free() {
+void pe_geometry_tables_free() {
     for (int c = 0; c < PE_CHANNELS; ++c) {
         free_mem(pe_lens_maps[c], LENS_TABLE_BYTES, true);
         free_mem(pe_twirl_maps[c], LENS_TABLE_BYTES, true);
         pe_lens_maps[c] = pe_twirl_maps[c] = nullptr;
+        zoom_built[c] = offset_built[c] = TableRecord{};
     }
 }
 
@@ -158,6 +171,11 @@ void pe_zoom_table_build(uint32_t* table, int32_t b) {
     }
 }
 
+void pe_zoom_channel_table(int channel, int32_t b) {
+    pe_zoom_table_build(pe_zoom_maps[channel], b);
+    zoom_built[channel] = {pe_zoom_maps[channel], b, 0};
+}
+
 void pe_zoom_apply(ModuleCall* call) {
     const int c = call->slot;
     PosteffectParams& set = pe_call_set(call);
@@ -172,8 +190,8 @@ void pe_zoom_apply(ModuleCall* call) {
     }
     uint32_t* table = pe_zoom_maps[c];
     if (!table) return;
-    if (b != set.zoom_map_size) {
-        pe_zoom_table_build(table, b);
+    if (b != set.zoom_map_size || !holds(zoom_built[c], table, b, 0)) {
+        pe_zoom_channel_table(c, b);
         set.zoom_map_size = b;
     }
     gfx_frame_remap(*call->frame, scratch, table);
@@ -221,13 +239,16 @@ void pe_offset_apply(ModuleCall* call) {
     if (level == 0) return;
     const uint32_t* table = m.table;
     if (level != 255) {
-        if (!pe_offset_maps[c]) return;
-        if (level != set.offset_level_cache || set.offset_map != set.offset_map_cache) {
-            pe_offset_table_level(m.x.pixels, m.y.pixels, pe_offset_maps[c], level, set.offset_antialias != 0);
+        uint32_t* own = pe_offset_maps[c];
+        if (!own) return;
+        if (level != set.offset_level_cache || set.offset_map != set.offset_map_cache ||
+            !holds(offset_built[c], own, level, set.offset_map)) {
+            pe_offset_table_level(m.x.pixels, m.y.pixels, own, level, set.offset_antialias != 0);
             set.offset_level_cache = level;
             set.offset_map_cache = set.offset_map;
+            offset_built[c] = {own, level, set.offset_map};
         }
-        table = pe_offset_maps[c];
+        table = own;
     }
     if (!table) return;
     gfx_frame_remap(*call->frame, frame_scratch[c], table);

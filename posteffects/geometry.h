@@ -28,11 +28,14 @@ void pe_twirl_table_build(int32_t* table, double t);
 // Allocates the eight tables (once) and fills them for level 64 (k 1.0, t 2.0); every
 // channel's built-for levels are then 64. False when an allocation failed (logged).
 bool pe_lens_twirl_tables_init();
-void pe_lens_twirl_tables_free();
+// Frees the LENS/TWIRL tables and forgets what every channel's ZOOM and OFFSET table holds.
+void pe_geometry_tables_free();
 
 // ZOOM's sharp table for inset b (held to 0..w/2): entry i is the byte offset of the source
 // pixel of output pixel i. Screen-size table.
 void pe_zoom_table_build(uint32_t* table, int32_t b);
+// Builds channel's pe_zoom_maps entry for inset b and records that it holds it.
+void pe_zoom_channel_table(int channel, int32_t b);
 // OFFSET's table for level 0..255 from a map's screen-size X and Y bytes; with `smooth` the
 // pixels at least 2 from every edge take their target from the 17-sample sum.
 void pe_offset_table_level(const uint8_t* x, const uint8_t* y, uint32_t* table, int32_t level, bool smooth);

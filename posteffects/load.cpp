@@ -80,6 +80,6 @@ void posteffects_release_buffers() {
         free_mem(pe_emboss_tables[c], EMBOSS_TABLE_BYTES, true);
         pe_emboss_tables[c] = nullptr;
     }
-    pe_lens_twirl_tables_free();
+    pe_geometry_tables_free();
     buffer_frame_bytes = 0;
 }

@@ -460,6 +460,40 @@ TEST_F(GeometryEffects, OffsetAtFullLevelUsesTheLoadTableAndCachesSkipRebuilds) 
     EXPECT_NE(first, second);
 }
 
+// A follow-on pass applies another channel's set, caches and all, to this channel's tables.
+TEST_F(GeometryEffects, AFollowOnSetZoomsAndOffsetsByItsOwnValuesOnThisChannelsTables) {
+    start(640, 480);
+    const auto in = distinct_picture();
+    struct Case {
+        void (*mine)(PosteffectParams&);
+        void (*other)(PosteffectParams&);
+    };
+    const Case cases[] = {
+        {[](PosteffectParams& s) { s.zoom_size = 80; }, [](PosteffectParams& s) { s.zoom_size = 120; }},
+        {[](PosteffectParams& s) { s.offset = 1, s.offset_level = 100; },
+         [](PosteffectParams& s) { s.offset = 1, s.offset_level = 150; }},
+    };
+    for (const Case& k : cases) {
+        k.mine(fresh(0));
+        k.other(fresh(2));
+        const auto mine = render(0, in);
+        const auto other = render(2, in);
+        ASSERT_NE(mine, other);
+        // Set 2 on channel 0's buffers, as slot_render's follow-on pass runs it.
+        std::vector<uint32_t> f = in;
+        uint32_t* p = f.data();
+        ModuleCall call;
+        call.slot = 0;
+        call.state = &pe_test_set(2);
+        call.frame = &p;
+        posteffects_handler(MSG_RENDER, &call);
+        ASSERT_NE(p, f.data());
+        EXPECT_TRUE(std::equal(p, p + 640 * 480, other.begin()));
+        frame_scratch[0] = p;
+        EXPECT_EQ(render(0, in), mine);  // and channel 0's own set again
+    }
+}
+
 // ---- SHIFT ----
 
 TEST_F(GeometryEffects, ShiftMovesRightAndUpWithWrap) {
