@@ -583,7 +583,17 @@ TEST_F(GeometryEffects, StretchMovesTheCornersByTheLevel) {
         s.stretch = 1, s.stretch_level = 138;
         const auto out = render(0, in);
         for (int32_t x = 0; x < 320; ++x) ASSERT_FALSE(black_column(out, x, 0, 200)) << x;
-        EXPECT_NE(px(out, 0, 100), px(in, 0, 100));
+        // Column 0 lies 10 of w + 19 pixels in from the left corner: about input column 9.4 (the
+        // filler's sampling may land on either neighbour, and on row 100 or 101).
+        const auto near = [&](int32_t x, int32_t from) {
+            for (int32_t dx : {0, 1})
+                for (int32_t y : {100, 101})
+                    if (px(out, x, 100) == px(in, from + dx, y)) return true;
+            return false;
+        };
+        EXPECT_TRUE(near(0, 9));
+        EXPECT_TRUE(near(318, 308));
+        EXPECT_TRUE(near(160, 159));
     }
     {  // "skew_hor" 148: top edge -20..w-21, bottom edge 20..w+19
         PosteffectParams& s = fresh(0);
