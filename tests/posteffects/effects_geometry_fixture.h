@@ -22,6 +22,8 @@ class GeometryEffects : public ::testing::Test {
 protected:
     // Starts the module at w x h; with `offset_map` one swirling offset map is loaded.
     void start(int32_t w, int32_t h, bool offset_map = true) {
+        // Our map's memory is ours: the load must not free it as one it loaded.
+        forget_map();
         ASSERT_TRUE(pe_test_start(w, h));
         ASSERT_TRUE(pe_3dsphere_tables_init());
         for (int c = 0; c < 4; ++c) mouse(c, w / 2, h / 2);
@@ -49,9 +51,12 @@ protected:
         pe_offset_table_build(x.data(), y.data(), m.table);
         pe_offset_map_count = 1;
     }
-    void TearDown() override {
+    static void forget_map() {
         pe_offset_map_list[0] = PeOffsetMap{};
         pe_offset_map_count = 0;
+    }
+    void TearDown() override {
+        forget_map();
         pe_lens_level = pe_twirl_level = 64;
     }
     static void mouse(int channel, int32_t x, int32_t y) {

@@ -119,7 +119,9 @@ TEST_F(GeometryEffects, LensTwirlAtTheFrameCorner) {
         for (int32_t y = 0; y < 720; ++y)
             for (int32_t x = 0; x < 1280; ++x) {
                 const bool inside = x < k.mx + 220 && y < k.my + 220 && x >= k.mx - 220 && y >= k.my - 220;
-                if (!inside) ASSERT_EQ(px(out, x, y), px(in, x, y)) << k.mx << " " << x << "," << y;
+                if (!inside) {
+                    ASSERT_EQ(px(out, x, y), px(in, x, y)) << k.mx << " " << x << "," << y;
+                }
                 changed |= px(out, x, y) != px(in, x, y);
                 black |= px(out, x, y) == 0;
             }
@@ -241,8 +243,9 @@ TEST_F(GeometryEffects, MirrorSmoothVerticalBandStartsAtRow112) {
                 ASSERT_EQ(px(out, x, y), px(in, x, y)) << h;
                 ASSERT_EQ(px(out, x, h - 1 - y), px(in, x, y)) << h;
             }
-            if (h == 480)
+            if (h == 480) {
                 for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(px(out, x, 112 + i), px(out, x, 367 - i)) << i;
+            }
             if (h == 800) {
                 // Between the band and its mirror image the picture stays.
                 for (int32_t y = 368; y < 800 - 368; ++y) ASSERT_EQ(px(out, x, y), px(in, x, y)) << y;
@@ -278,12 +281,15 @@ TEST_F(GeometryEffects, ComboFadeModesBlendTheChangeInAndOut) {
         t.flip_hor_transition = k.mode;
         t.combo_fade_pos = k.pos;
         const auto out = render(0, in);
-        if (k.expect == 0) EXPECT_EQ(out, flipped);
-        if (k.expect == 2) EXPECT_EQ(out, in);
-        if (k.expect == 1)
+        if (k.expect == 0) {
+            EXPECT_EQ(out, flipped);
+        } else if (k.expect == 2) {
+            EXPECT_EQ(out, in);
+        } else {
             for (size_t i = 0; i < 64 * 48; ++i)
                 for (int sh = 0; sh < 32; sh += 8)
                     ASSERT_LE(std::abs(int((out[i] >> sh) & 255) - int((in[i] >> sh) & 255)), 1);
+        }
     }
     // With the vertical flip fading, the top row too comes from the saved copy.
     PosteffectParams& t = fresh(0);
