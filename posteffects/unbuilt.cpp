@@ -62,19 +62,6 @@ void pe_shift_apply(ModuleCall* call) { pe_not_built<34>(call); }
 void pe_3dsphere_apply(ModuleCall* call) { pe_not_built<39>(call); }
 void pe_stretch_apply(ModuleCall* call) { pe_not_built<41>(call); }
 
-// filter (effects_filter.cpp)
-void pe_mosaic_apply(ModuleCall* call) { pe_not_built<12>(call); }
-void pe_mosaic816_apply(ModuleCall* call) { pe_not_built<13>(call); }
-void pe_vectorize_apply(ModuleCall* call) { pe_not_built<14>(call); }
-void pe_blur_apply(ModuleCall* call) { pe_not_built<15>(call); }
-void pe_gausian_apply(ModuleCall* call) { pe_not_built<16>(call); }
-void pe_emboss_apply(ModuleCall* call) { pe_not_built<18>(call); }
-void pe_font_apply(ModuleCall* call) { pe_not_built<25>(call); }
-void pe_luma_pixel_apply(ModuleCall* call) { pe_not_built<28>(call); }
-void pe_luma_blur_apply(ModuleCall* call) { pe_not_built<29>(call); }
-void pe_emboss_blur_apply(ModuleCall* call) { pe_not_built<30>(call); }
-void pe_pixelate_interpol_apply(ModuleCall* call) { pe_not_built<31>(call); }
-
 // shape (effects_shape.cpp)
 void pe_median_apply(ModuleCall* call) { pe_not_built<3>(call); }
 void pe_tile_apply(ModuleCall* call) { pe_not_built<33>(call); }
