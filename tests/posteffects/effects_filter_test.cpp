@@ -99,8 +99,7 @@ TEST_F(EffectsFilter, Mosaic16FillsEightyByFortyFiveCellsInPlace) {
     for (int32_t y = 0; y < 720; ++y)
         for (int32_t x = 0; x < 1280; ++x)
             wrong += frame[size_t(y) * w + x] != picture_[size_t(y / 16 * 16) * w + size_t(x / 16 * 16)];
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(1280 / 16 * (720 / 16), 80 * 45);  // whole cells, none cut by the edge
+    EXPECT_EQ(wrong, 0u) << "every pixel of the 80 x 45 whole cells";
 }
 
 TEST_F(EffectsFilter, Mosaic816TypesTakeTheirKernels) {
