@@ -28,6 +28,13 @@ timeline(38000, "pe_levels.crs");
 timeline(42000, "pe_combo.crs");
 timeline(50000, "pe_end.crs");
 
+// 100-110 s: posteffect effects II, the filter rows on picture sources in the lower slot.
+timeline(100000, "pe2_fil_mosaic.crs");  // squares of 16 and cells of 8
+timeline(102000, "pe2_fil_blur.crs");    // smoothed cells, blur, box blur both ways
+timeline(104000, "pe2_fil_emboss.crs");  // emboss, emboss blur, luma pixel, pixel interpolation
+timeline(106000, "pe2_fil_vector.crs");  // triangles, luma blur
+timeline(108000, "pe2_fil_font.crs");    // characters per colour channel
+
 // 120-150 s: the show's GPU scenes through its source in the lower slot.
 timeline(120000, "show_orvek_fx1.crs");   // interference rings
 timeline(130000, "show_orvek_fx4.crs");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -196,6 +197,81 @@ TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
         std::vector<uint32_t> sorted(after);
         std::sort(sorted.begin(), sorted.end());
         EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 2000;
+    }
+}
+
+// The show time of the cue that inserts state `name` (".crs" left out) in the demo's
+// timeline; -1 when no cue names it.
+int32_t cue_ms_of(const std::string& name) {
+    const std::string timeline = read_file(std::string(VELMORA_SOURCE_DIR) + "/content/pack/timeline_demo.js");
+    const size_t at = timeline.find('"' + name + ".crs\"");
+    if (at == std::string::npos) return -1;
+    const size_t open = timeline.rfind('(', at);
+    return open == std::string::npos ? -1 : std::stoi(timeline.substr(open + 1));
+}
+
+TEST(ShowBinaryTest, TheFilterEffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    constexpr int32_t W = 1280, H = 720;
+    // Whole cells of cw x ch pixels whose every colour byte is one value or 0 (`or_zero`), or
+    // whose pixels are all one colour.
+    auto cells_holding = [&](const std::vector<uint32_t>& f, int32_t cw, int32_t ch, bool or_zero) {
+        size_t good = 0;
+        for (int32_t cy = 0; cy + ch <= H; cy += ch)
+            for (int32_t cx = 0; cx + cw <= W; cx += cw) {
+                bool ok = true;
+                for (int shift : {0, 8, 16}) {
+                    int32_t value = -1;
+                    for (int32_t y = cy; y < cy + ch && ok; ++y)
+                        for (int32_t x = cx; x < cx + cw && ok; ++x) {
+                            const int32_t v = int32_t(f[size_t(y) * W + size_t(x)] >> shift & 255);
+                            if (or_zero && v == 0) continue;
+                            if (value < 0) value = v;
+                            ok = v == value;
+                        }
+                }
+                good += ok;
+            }
+        return good;
+    };
+    const char* const cues[] = {"pe2_fil_mosaic", "pe2_fil_blur", "pe2_fil_emboss", "pe2_fil_vector", "pe2_fil_font"};
+    for (const char* cue : cues) {
+        const int32_t ms = cue_ms_of(cue);
+        ASSERT_GE(ms, 100000) << cue;
+        ASSERT_LT(ms, 110000) << cue;
+        const std::vector<uint32_t> before = frame_at(ms - frame_ms), after = frame_at(ms + 1000);
+        ASSERT_EQ(after.size(), size_t(W) * H) << cue;
+        EXPECT_NE(before, after) << "the cue " << cue << " changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture after " << cue;
+    }
+    // MOSAIC 16 over cells of 8: all 80 x 45 squares of 16 one colour each.
+    const std::vector<uint32_t> mosaic = frame_at(cue_ms_of("pe2_fil_mosaic") + 1000);
+    EXPECT_GE(cells_holding(mosaic, 16, 16, false), size_t(80 * 45 * 95 / 100));
+    // BLUR 6 and GAUSIAN 24 after the smoothed cells: neighbours differ by under 2 a byte on average.
+    const std::vector<uint32_t> blur = frame_at(cue_ms_of("pe2_fil_blur") + 1000);
+    int64_t steps = 0;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x + 1 < W; ++x)
+            for (int shift : {0, 8, 16})
+                steps += std::abs(int32_t(blur[size_t(y) * W + size_t(x)] >> shift & 255) -
+                                  int32_t(blur[size_t(y) * W + size_t(x) + 1] >> shift & 255));
+    EXPECT_LT(steps, int64_t(2) * 3 * H * (W - 1));
+    // FONT in "rgb" with 8x16 cells: in every cell each colour byte is its mean or 0.
+    const std::vector<uint32_t> font = frame_at(cue_ms_of("pe2_fil_font") + 1000);
+    EXPECT_GE(cells_holding(font, 8, 16, true), size_t(160 * 45 * 95 / 100));
+    EXPECT_LT(cells_holding(font, 8, 16, false), size_t(160 * 45 / 2)) << "the glyphs leave holes";
+    // No filter row stands in for an unbuilt one in either run.
+    for (int run : {1, 2}) {
+        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
+        for (const char* key : {"mosaic", "mosaic_8/16", "vectorize", "blur", "gausian", "emboss", "font", "luma_pixel",
+                                "luma_blur", "emboss_blur", "pixelate_interpol"})
+            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
     }
 }
 
