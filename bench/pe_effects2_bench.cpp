@@ -107,11 +107,10 @@ void BM_EffectRow(benchmark::State& state) {
         const uint32_t x = uint32_t(i % size_t(screen_width)), y = uint32_t(i / size_t(screen_width));
         picture[i] = ((x * 3 + y) & 255) << 16 | ((x ^ y) & 255) << 8 | ((x / 40 + y / 40) & 1) * 200;
     }
-    std::vector<uint32_t> frame = picture;
+    // Each call works on the frame as the last one left it (in-place rows on their own result):
+    // pausing the clock for a fresh copy would cost more than the cheapest rows themselves.
+    std::vector<uint32_t>& frame = picture;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(picture.begin(), picture.end(), frame.begin());
-        state.ResumeTiming();
         uint32_t* p = frame.data();
         ModuleCall call;
         call.slot = 0;
