@@ -28,6 +28,15 @@ timeline(38000, "pe_levels.crs");
 timeline(42000, "pe_combo.crs");
 timeline(50000, "pe_end.crs");
 
+// 75-90 s: posteffect effects I, the colour rows, on picture sources in the lower slot.
+timeline(75000, "pe1_gray.crs");        // grey, with saturation, levels, posterize, gamma
+timeline(77000, "pe1_threshold.crs");   // raster, negative, strobe, then black and white
+timeline(79000, "pe1_dither.crs");      // dither in two colours, modulo, hue
+timeline(81000, "pe1_difference.crs");  // difference, contour lines
+timeline(83000, "pe1_copper.crs");      // copper bands, RGB split
+timeline(85000, "pe1_rgb_split.crs");   // rotating RGB split, random 8x8 raster
+timeline(87000, "pe1_crt.crs");         // CRT mask by rows
+
 // 120-150 s: the show's GPU scenes through its source in the lower slot.
 timeline(120000, "show_orvek_fx1.crs");   // interference rings
 timeline(130000, "show_orvek_fx4.crs");

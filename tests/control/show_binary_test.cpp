@@ -199,6 +199,76 @@ TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     }
 }
 
+// A frame's pixels as 0xRRGGBB, rows from the top whatever the file's row order; empty when
+// the file is no uncompressed true-colour TGA.
+struct TopDown {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+TopDown top_down(const std::string& path) {
+    TopDown f;
+    f.pixels = pixels_of(path);
+    const std::string bytes = read_file(path);
+    if (f.pixels.empty()) return f;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    f.width = h[12] | h[13] << 8, f.height = h[14] | h[15] << 8;
+    if (!(h[17] & 0x20))
+        for (int32_t y = 0; y < f.height / 2; ++y)
+            std::swap_ranges(f.pixels.begin() + y * f.width, f.pixels.begin() + (y + 1) * f.width,
+                             f.pixels.begin() + (f.height - 1 - y) * f.width);
+    return f;
+}
+
+// The show time of the timeline cue that inserts `state`, -1 when no cue names it.
+int32_t cue_ms(const std::string& state) {
+    const std::string script = read_file(std::string(VELMORA_SOURCE_DIR) + "/content/pack/timeline_demo.js");
+    const size_t name = script.find("\"" + state + "\"");
+    if (name == std::string::npos) return -1;
+    const size_t open = script.rfind('(', name);
+    return open == std::string::npos ? -1 : std::stoi(script.substr(open + 1));
+}
+
+TEST(ShowBinaryTest, TheColourEffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? top_down(frames[k]) : TopDown{};
+    };
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* key : {"raster", "nega", "strobo", "threshold", "posterize", "dither", "modulo", "difference",
+                            "hue", "countour", "gamma", "copper", "crt", "rgb_split"})
+        EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
+    for (const char* state : {"pe1_gray.crs", "pe1_threshold.crs", "pe1_dither.crs", "pe1_difference.crs",
+                              "pe1_copper.crs", "pe1_rgb_split.crs", "pe1_crt.crs"}) {
+        const int32_t cue = cue_ms(state);
+        ASSERT_GE(cue, 0) << state << " has no cue";
+        const TopDown before = frame_at(cue - 1000), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.pixels.empty()) << state;
+        EXPECT_NE(before.pixels, after.pixels) << state << " changed nothing";
+    }
+    // The channel the faders show: grey after the GRAY cue, black and white after THRESHOLD,
+    // and rows of red, green and blue from the top after the CRT "v2" cue.
+    const TopDown grey = frame_at(cue_ms("pe1_gray.crs") + 1000);
+    size_t not_grey = 0;
+    for (uint32_t p : grey.pixels) not_grey += (p >> 16 & 255) != (p >> 8 & 255) || (p >> 8 & 255) != (p & 255);
+    EXPECT_EQ(not_grey, 0u);
+    const TopDown cut = frame_at(cue_ms("pe1_threshold.crs") + 1000);
+    size_t not_cut = 0;
+    for (uint32_t p : cut.pixels) not_cut += p != 0 && p != 0xFFFFFFu;
+    EXPECT_EQ(not_cut, 0u);
+    const TopDown crt = frame_at(cue_ms("pe1_crt.crs") + 1000);
+    const uint32_t only[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    size_t off_mask = 0, lit = 0;
+    for (int32_t y = 0; y < crt.height; ++y)
+        for (int32_t x = 0; x < crt.width; ++x) {
+            const uint32_t p = crt.pixels[size_t(y) * size_t(crt.width) + size_t(x)];
+            off_mask += (p & ~only[y % 3]) != 0;
+            lit += p != 0;
+        }
+    EXPECT_EQ(off_mask, 0u);
+    EXPECT_GT(lit, crt.pixels.size() / 2) << "the mask shows a picture, not black";
+}
+
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
     const std::vector<std::string> a = frames_of(1), b = frames_of(2);
     ASSERT_EQ(a.size(), b.size());
