@@ -15,7 +15,6 @@
 #include "posteffects/kernels/kernels.h"
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/kernels/streaming.h"
-#include "posteffects/load.h"
 
 PeDitherStore pe_dither_stores[PE_CHANNELS];
 
@@ -179,20 +178,24 @@ void pe_dither_apply(ModuleCall* call) {
     uint8_t* cells = nullptr;
     const int side = dither_load(pe_dither_stores[ch], s.dither_type, level, cells);
     if (side) {
-        // (B + G + R) / 3 through the grey palette read as 768 bytes.
-        const uint8_t* grey = &pe_grey_palette[0][0];
         const int32_t w = screen_width, h = screen_height;
-        const int mask = side - 1;
+        const int32_t whole = w / side * side;
         uint8_t row_cells[16];
         for (int32_t y = 0; y < h; ++y) {
             for (int x = 0; x < side; ++x)
-                row_cells[x] = side == 4 ? cells[(y & 3) + 4 * x] : cells[(y & mask) * side + x];
+                row_cells[x] = side == 4 ? cells[(y & 3) + 4 * x] : cells[(y & (side - 1)) * side + x];
             uint32_t* row = *call->frame + size_t(y) * size_t(w);
-            for (int32_t x = 0; x < w; ++x) {
+            const auto pixel = [&](int32_t x, uint8_t cell) {
                 const uint32_t p = row[x];
-                const uint8_t g = grey[(p & 255) + (p >> 8 & 255) + (p >> 16 & 255)];
-                row[x] = g > row_cells[x & mask] ? high : low;
-            }
+                // The grey value (B + G + R) / 3, as the grey palette holds it, by a multiply
+                // that is exact for sums below 65536.
+                const uint32_t grey = ((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)) * 43691u >> 17;
+                row[x] = grey > cell ? high : low;
+            };
+            // One matrix row a run of `side` pixels, the tail after the last whole run.
+            for (int32_t x0 = 0; x0 < whole; x0 += side)
+                for (int c = 0; c < side; ++c) pixel(x0 + c, row_cells[c]);
+            for (int32_t x = whole; x < w; ++x) pixel(x, row_cells[x - whole]);
         }
     }
     fade_blend_back(call, s.dither_transition, s.combo_fade_pos);

@@ -122,15 +122,32 @@ TEST_F(EffectsColourTest, PosterizeLowersEachColourByteToItsStep) {
 }
 
 TEST_F(EffectsColourTest, DitherOnGreyHundredLightsSevenOfSixteenCells) {
-    set().dither = 1, set().dither_type = 0, set().dither_level = 0;
-    set().low_color_r = 5;
+    // Type 0's cells below 100 are 0, 16, 32, 48, 64, 80, 96 at these (x mod 4, y mod 4).
+    const std::set<std::pair<int, int>> lit = {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {1, 1}, {3, 3}, {3, 1}};
+    for (int32_t width : {64, 66}) {  // the columns after the last whole tile too
+        start(width, 9);
+        set().dither = 1, set().dither_type = 0, set().dither_level = 0;
+        set().low_color_r = 5;
+        std::vector<uint32_t> f = colour_frame(0x00646464u);
+        colour_apply(ROW_DITHER, 0, f);
+        for (int32_t y = 0; y < screen_height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(colour_at(f, x, y), lit.count({x % 4, y % 4}) ? WHITE : 0x00050000u) << x << "," << y;
+    }
+}
+
+TEST_F(EffectsColourTest, DitherTilesTheSixteenMatrixAcrossTheRow) {
+    // Type 3 on grey 100, 70 columns: pixel (x, y) is lit where entry (x mod 16, y mod 16) < 100.
+    start(70, 20);
+    set().dither = 1, set().dither_type = 3, set().dither_level = 0;
     std::vector<uint32_t> f = colour_frame(0x00646464u);
     colour_apply(ROW_DITHER, 0, f);
-    // Type 0's cells below 100 are 0, 16, 32, 48, 64, 80, 96 at these (x, y).
-    const std::set<std::pair<int, int>> lit = {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {1, 1}, {3, 3}, {3, 1}};
-    for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < 8; ++x)
-            EXPECT_EQ(colour_at(f, x, y), lit.count({x % 4, y % 4}) ? WHITE : 0x00050000u) << x << "," << y;
+    const uint8_t* m = pe_dither_stores[0].m16;
+    for (int32_t y = 0; y < screen_height; ++y)
+        for (int32_t x = 0; x < screen_width; ++x)
+            ASSERT_EQ(colour_at(f, x, y), m[(y % 16) * 16 + x % 16] < 100 ? WHITE : 0u) << x << "," << y;
+    EXPECT_EQ(m[8 * 16 + 8], 0);
+    EXPECT_EQ(m[0], 255);
 }
 
 TEST_F(EffectsColourTest, DitherAtAModulatedLevelOf128IsAPlainThreshold) {
