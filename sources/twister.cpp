@@ -42,7 +42,7 @@ bool accept(Picture& picture, const char* path) {
 const PictureListFile list_file = {"twister", nullptr, "twister", nullptr, "error loading twister picture %s", false};
 
 void load() {
-    load_picture_list(list_file, accept, twister_pictures, TWISTER_PICTURES_MAX);
+    twister_load_list();
     Picture bump;
     const bool loaded = load_picture("twister\\d.tga", bump, -1, -1) == 0;
     const bool usable = loaded && bump.pixels && bump.kind == PICTURE_GREY && bump.width >= TWISTER_GRID &&
@@ -99,6 +99,8 @@ void render(const TwisterState& s, uint32_t* frame) {
     twister_draw(reinterpret_cast<const uint32_t*>(p->pixels), spectrum_shift(s), frame);
 }
 }  // namespace
+
+void twister_load_list() { load_picture_list(list_file, accept, twister_pictures, TWISTER_PICTURES_MAX); }
 
 void twister_build_tables(const uint8_t* bump) {
     constexpr double STEP = 0.006135923150390625, HALF_STEP = 0.0030679615751953125;

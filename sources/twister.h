@@ -31,6 +31,8 @@ extern int32_t twister_depth_u[TWISTER_PATH], twister_depth_next[TWISTER_PATH];
 extern int32_t* twister_ring;
 extern int32_t* twister_angle;
 
+// MSG_LOAD's first step: the list file's textures into twister_pictures.
+void twister_load_list();
 // The tables from the bump grid's bytes (TWISTER_GRID x TWISTER_GRID, row by row; null: all 0).
 void twister_build_tables(const uint8_t* bump);
 // MSG_TICK's advance of the start point.

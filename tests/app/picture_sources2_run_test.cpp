@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -47,6 +48,7 @@ TEST(PictureSources2Run, ShifterAndRotozoomPlayTheirStates) {
             engine_hooks.control.records_play = [](int32_t t) { records_play(t, records_pre_handler, records_execute_event); };
             records_schedule_script(time_now.load() + 200, state_script);
         };
+        ASSERT_TRUE(std::filesystem::exists(VELMORA_BINARY_DIR "/run/velmora.dat")) << "the run folder's pack is built";
         ASSERT_EQ(datapack_open_paths(nullptr, VELMORA_BINARY_DIR "/run/velmora.dat"), 0);
         const ShellRunResult run = run_shell(setup);
         datapack_close();

@@ -119,7 +119,7 @@ void lists(const std::string& text) {
     noise_source(MSG_LOAD, &load);
     picliner_source(MSG_LOAD, &load);
     rotozoom_source(MSG_LOAD, &load);
-    twister_source(MSG_LOAD, &load);
+    twister_load_list();  // its tables stay as start() built them
     datapack_close();
     // Keep the lists from filling up over a run: back to the cache's pictures only.
     for (PictureList* list : {&noise_pictures, &picliner_pictures, &rotozoom_pictures, &twister_pictures})
