@@ -144,6 +144,11 @@ void lines(const Source& source, const std::string& text) {
         source.proc(MSG_PARSE, &c);
         from = end + 1;
     }
+    // A spectrum from the input's bytes, small and huge, for the sources that read it.
+    for (int i = 0; i < SPECTRUM_SIZE; ++i) {
+        const uint8_t b = text.empty() ? 0 : static_cast<uint8_t>(text[static_cast<size_t>(i) % text.size()]);
+        spectrum_data[i] = static_cast<float>(static_cast<int8_t>(b)) * (b & 1 ? 1.0e6f : 0.001f);
+    }
     for (int32_t now : {0, 999, 123457}) {
         time_now = now;
         for (uint8_t slot : {0, 1}) {
@@ -158,6 +163,7 @@ void lines(const Source& source, const std::string& text) {
             source.proc(MSG_OVERLAY, &c);
         }
     }
+    std::fill(std::begin(spectrum_data), std::end(spectrum_data), 0.0f);
 }
 }  // namespace
 
