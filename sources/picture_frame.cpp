@@ -28,6 +28,13 @@ Picture* PictureList::at(int32_t index) const {
     return index >= 0 && index < size() ? pictures[index] : nullptr;
 }
 
+int32_t PictureList::index_of(const Picture* picture) const {
+    const int32_t n = size();
+    for (int32_t i = 0; i < n; ++i)
+        if (pictures[i] == picture) return i;
+    return -1;
+}
+
 bool PictureList::append(Picture* picture, int32_t limit) {
     const int32_t n = count.load(std::memory_order_relaxed);
     if (n >= limit || n >= PICTURE_LIST_MAX) return false;
@@ -58,7 +65,7 @@ int32_t load_picture_list(const PictureListFile& file, PictureAccept accept, Pic
     char* buffer = nullptr;
     const int32_t size = load_file(name.c_str(), &buffer, false);
     if (size < 0) {
-        log_printf(file.access_line, name.c_str());
+        if (file.access_line) log_printf(file.access_line, name.c_str());
         return 0;
     }
     int32_t added = 0, position = 0;

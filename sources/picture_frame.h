@@ -23,6 +23,8 @@ struct PictureList {
     int32_t size() const { return count.load(std::memory_order_acquire); }
     // The entry, or null outside 0..size()-1.
     Picture* at(int32_t index) const;
+    // The first index holding `picture`, or -1.
+    int32_t index_of(const Picture* picture) const;
     // Appends when below `limit` (and the table); false when full.
     bool append(Picture* picture, int32_t limit = PICTURE_LIST_MAX);
     // Frees the list's own pictures and empties it (tests only).
@@ -34,7 +36,7 @@ struct PictureListFile {
     const char* folder;       // "noise": the pack folder of the list and its pictures
     const char* config_key;   // "noise_list": names the list file when present; null: none
     const char* owner;        // image-cache owner of the loaded pictures
-    const char* access_line;  // "noise error access %s"
+    const char* access_line;  // "noise error access %s"; null: a missing list is not logged
     const char* load_line;    // "noise error load %s"
     bool skip_comments;       // empty lines and lines starting with '#' or ';' are skipped
 };

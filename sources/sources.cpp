@@ -6,6 +6,8 @@
 
 #include "core/hooks.h"
 #include "sources/mk3d.h"
+#include "sources/mkschm.h"
+#include "sources/mtadist.h"
 #include "sources/orvek.h"
 #include "sources/spectrum.h"
 #include "sources/noise.h"
@@ -15,6 +17,8 @@
 #include "sources/picplasma.h"
 #include "sources/picslicer.h"
 #include "sources/picwave.h"
+#include "sources/rotozoom.h"
+#include "sources/shifter.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -29,6 +33,10 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICMAZE, picmaze_source},
     {MODULE_ROW_PICBLOCK, picblock_source},
     {MODULE_ROW_PICSLICER, picslicer_source},
+    {MODULE_ROW_MTADIST, mtadist_source},
+    {MODULE_ROW_SHIFTER, shifter_source},
+    {MODULE_ROW_MKSCHM, mkschm_source},
+    {MODULE_ROW_ROTOZOOM, rotozoom_source},
 };
 }  // namespace
 

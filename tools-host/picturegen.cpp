@@ -5,6 +5,11 @@
 //                              640 x 1500 colour one that the source scales to the width
 //   pack/picliner/list.txt     three colour pictures, one of them exactly 1280 x 720
 //   pack/picblock/round.tga    320 x 320 grey radial mask
+//   pack/rotozoom/list.txt     two colour pictures to turn and tile
+//   pack/shifter/twirl_x.tga, twirl_y.tga, shift.tga
+//                              1280 x 720 grey maps: a swirl round the centre and bands
+//   pack/twister/list.txt      one 1024 x 1024 colour texture; twister/d.tga the 1536 x 1536
+//                              grey bump of the tube
 //
 // Deterministic: integer arithmetic only.
 #include <algorithm>
@@ -94,6 +99,29 @@ std::vector<uint8_t> round_mask(int side) {
         }
     return out;
 }
+// The shifter's maps: offsets across the swirl (x from the row, y from the column, each
+// centred on 128 so that the byte >> 5 spreads round the neutral 4) and bands for the stream.
+std::vector<uint8_t> shifter_map(int w, int h, int which) {
+    std::vector<uint8_t> out(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - w / 2, dy = y - h / 2;
+            int v = 0;
+            if (which == 0) v = 128 - dy / 3;
+            if (which == 1) v = 128 + dx / 5;
+            if (which == 2) v = (y / 24) % 2 ? (x / 40) * 9 % 64 : 255 - (y / 24) * 11 % 128;
+            out[size_t(y) * w + x] = uint8_t(std::clamp(v, 0, 255));
+        }
+    return out;
+}
+
+// A low, grainy bump for the tube's walls.
+std::vector<uint8_t> bump(int side) {
+    std::vector<uint8_t> out(size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) out[size_t(y) * side + x] = uint8_t((grain(uint32_t(x / 4), uint32_t(y / 4)) & 15) + ((x / 96 + y / 96) % 2) * 8);
+    return out;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,5 +142,14 @@ int main(int argc, char** argv) {
     save(pack / "picliner" / "checker.tga", colour_picture(960, 1080, 0), 960, 1080, 2);
 
     save(pack / "picblock" / "round.tga", round_mask(320), 320, 320, 1);
+
+    write_text(pack / "rotozoom" / "list.txt", "rings.tga\nchecker.tga\n");
+    save(pack / "rotozoom" / "rings.tga", colour_picture(256, 256, 1), 256, 256, 2);
+    save(pack / "rotozoom" / "checker.tga", colour_picture(320, 200, 2), 320, 200, 2);
+    const char* maps[] = {"twirl_x.tga", "twirl_y.tga", "shift.tga"};
+    for (int k = 0; k < 3; ++k) save(pack / "shifter" / maps[k], shifter_map(1280, 720, k), 1280, 720, 1);
+    write_text(pack / "twister" / "list.txt", "tunnel.tga\n");
+    save(pack / "twister" / "tunnel.tga", colour_picture(1024, 1024, 2), 1024, 1024, 2);
+    save(pack / "twister" / "d.tga", bump(1536), 1536, 1536, 1);
     return failed ? 1 : 0;
 }

@@ -63,5 +63,12 @@ timeline(162000, "src1_picmaze.crs");
 timeline(166000, "src1_picwave.crs");
 timeline(170000, "src1_picplasma.crs");
 
+// 195-210 s: picture sources II (mtadist and mk-schm, the ones the show enables), a cue every 3 s.
+timeline(195000, "src2_mtadist.crs");
+timeline(198000, "src2_mkschm_scroll.crs");
+timeline(201000, "src2_mkschm_window.crs");
+timeline(204000, "src2_mkschm_zoom.crs");
+timeline(207000, "src2_mkschm_tiles.crs");
+
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

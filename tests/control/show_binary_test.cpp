@@ -269,6 +269,28 @@ TEST(ShowBinaryTest, TheColourEffectsPlayInTheirWindow) {
     EXPECT_GT(lit, crt.pixels.size() / 2) << "the mask shows a picture, not black";
 }
 
+TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* source : {"mtadist", "mk-schm"})
+        EXPECT_EQ(log.find(std::string(source) + " < skipping"), std::string::npos) << source;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    for (const auto& [cue, name] : {std::pair{195000, "src2_mtadist"}, std::pair{198000, "src2_mkschm_scroll"},
+                                    std::pair{201000, "src2_mkschm_window"}, std::pair{204000, "src2_mkschm_zoom"},
+                                    std::pair{207000, "src2_mkschm_tiles"}}) {
+        EXPECT_NE(log.find(std::string("cue ") + name), std::string::npos) << name;
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << name;
+        EXPECT_NE(before, after) << "the cue " << name << " changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture after " << name;
+    }
+}
+
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
     const std::vector<std::string> a = frames_of(1), b = frames_of(2);
     ASSERT_EQ(a.size(), b.size());
