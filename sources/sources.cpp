@@ -10,6 +10,7 @@
 #include "sources/spectrum.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
+#include "sources/picblur.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
@@ -28,6 +29,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICWAVE, picwave_source},
     {MODULE_ROW_PICMAZE, picmaze_source},
     {MODULE_ROW_PICBLOCK, picblock_source},
+    {MODULE_ROW_PICBLUR, picblur_source},
     {MODULE_ROW_PICSLICER, picslicer_source},
 };
 }  // namespace

@@ -16,6 +16,7 @@
 //   pack/velmora/overlays/vignette.png   1280 x 720 black border fading in from transparent
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
 //   dat/velmora/test/...                 a colour-mapped TGA, a JPEG and a PNG read from disk
+//   dat/pictures/browse/shot1..5.jpg     960 x 540 pictures that picblur's browse line steps through
 //
 // Deterministic: integer arithmetic only, no clock, no random numbers from the system.
 #include <algorithm>
@@ -455,6 +456,21 @@ Canvas fill_patterns() {
 
 }  // namespace
 
+// The browse folder's pictures: soft rings around a centre that moves with k, a hue per k.
+constexpr int BROWSE_W = 960, BROWSE_H = 540;
+std::vector<uint8_t> browse_shot(int k) {
+    std::vector<uint8_t> rgb(size_t(BROWSE_W) * BROWSE_H * 3);
+    const int cx = 160 * k, cy = 90 + 60 * k;
+    for (int y = 0; y < BROWSE_H; ++y)
+        for (int x = 0; x < BROWSE_W; ++x) {
+            const int d = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 400;
+            uint8_t* p = &rgb[(size_t(y) * BROWSE_W + x) * 3];
+            p[0] = uint8_t((d * 3 + 50 * k) & 255), p[1] = uint8_t((x * 255 / BROWSE_W + 40 * k) & 255);
+            p[2] = uint8_t((y * 255 / BROWSE_H + d) & 255);
+        }
+    return rgb;
+}
+
 // Pictures for the "pic" output overlay: drawn at the screen's top left at their own size,
 // through their alpha. Names are lower case: cue texts reach the image cache lower-cased.
 std::vector<uint8_t> overlay_title() {
@@ -536,5 +552,8 @@ int main(int argc, char** argv) {
     write_colour_mapped(dat / "test" / "indexed.tga");
     write_file(dat / "test" / "disk.jpg", jpeg(colour.rgb(), TEST_W, TEST_H, true));
     write_file(dat / "test" / "disk.png", png(colour.rgb(), TEST_W, TEST_H, 3));
+    for (int k = 1; k <= 5; ++k)
+        write_file(root / "dat" / "pictures" / "browse" / ("shot" + std::to_string(k) + ".jpg"),
+                   jpeg(browse_shot(k), BROWSE_W, BROWSE_H, true));
     return failed ? 1 : 0;
 }

@@ -5,6 +5,10 @@
 //                              640 x 1500 colour one that the source scales to the width
 //   pack/picliner/list.txt     three colour pictures, one of them exactly 1280 x 720
 //   pack/picblock/round.tga    320 x 320 grey radial mask
+//   pack/pictures/list.txt     picblur's banks: hotkeyed pictures (2560 x 1440, 2000 x 1500,
+//                              the shared 1280 x 720 set, a 1280 x 400 band and an 8-bit one),
+//                              a nested bank "more", a "noload" bank "lazy" and a browse line
+//                              (its JPEGs are written by the content generator into dat/)
 //
 // Deterministic: integer arithmetic only.
 #include <algorithm>
@@ -114,5 +118,25 @@ int main(int argc, char** argv) {
     save(pack / "picliner" / "checker.tga", colour_picture(960, 1080, 0), 960, 1080, 2);
 
     save(pack / "picblock" / "round.tga", round_mask(320), 320, 320, 1);
+
+    write_text(pack / "pictures" / "list.txt",
+               "# picblur: <hotkey> <file>, bank lines, a browsed folder\n"
+               "1 large.tga\n2 tall.tga\n3 screen1.tga\n4 screen2.tga\n5 screen3.tga\n6 band.tga\n7 grey.tga\n"
+               "bank,1,more\nbank,2,lazy,noload\nb <browse> browse\n");
+    save(pack / "pictures" / "large.tga", colour_picture(2560, 1440, 1), 2560, 1440, 2);
+    save(pack / "pictures" / "tall.tga", colour_picture(2000, 1500, 0), 2000, 1500, 2);
+    // The shared set of exactly screen-size pictures (sources that take only those scan them).
+    for (int k = 1; k <= 3; ++k) {
+        const std::string name = "screen" + std::to_string(k) + ".tga";
+        save(pack / "pictures" / name, colour_picture(1280, 720, k + 1), 1280, 720, 2);
+    }
+    save(pack / "pictures" / "band.tga", colour_picture(1280, 400, 3), 1280, 400, 2);
+    save(pack / "pictures" / "grey.tga", grey_bars(1600, 1000), 1600, 1000, 1);
+    write_text(pack / "pictures" / "more" / "list.txt", "a rings.tga\nb stripes.tga\n");
+    save(pack / "pictures" / "more" / "rings.tga", colour_picture(1440, 900, 1), 1440, 900, 2);
+    save(pack / "pictures" / "more" / "stripes.tga", colour_picture(960, 720, 3), 960, 720, 2);
+    write_text(pack / "pictures" / "lazy" / "list.txt", "x checker.tga\ny bands.tga\n");
+    save(pack / "pictures" / "lazy" / "checker.tga", colour_picture(1600, 900, 2), 1600, 900, 2);
+    save(pack / "pictures" / "lazy" / "bands.tga", colour_picture(1280, 960, 0), 1280, 960, 2);
     return failed ? 1 : 0;
 }

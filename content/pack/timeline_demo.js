@@ -53,6 +53,7 @@ timeline(158000, "src1_picblock.crs");
 timeline(162000, "src1_picmaze.crs");
 timeline(166000, "src1_picwave.crs");
 timeline(170000, "src1_picplasma.crs");
+timeline(174000, "src1_picblur.crs");
 
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

@@ -1,7 +1,7 @@
 // Fuzzes the picture sources' outside inputs. The first byte picks the road: even bytes read
-// the rest as a list file (the noise and picliner lists, with one loadable picture in the
-// pack); odd bytes pick a source and read the rest as parameter lines, each one MSG_PARSE
-// into a fresh slot state, followed by ticks and renders at a few times.
+// the rest as a list file (the noise and picliner lists and picblur's bank list, with loadable
+// pictures in the pack); odd bytes pick a source and read the rest as parameter lines, each
+// one MSG_PARSE into a fresh slot state, followed by ticks and renders at a few times.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "gfx/tables.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
+#include "sources/picblur.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
@@ -33,7 +34,7 @@ struct Source {
 const Source sources[] = {{noise_source, &noise_pictures},         {picliner_source, &picliner_pictures},
                           {picblock_source, &picblock_pictures},   {picmaze_source, &picmaze_pictures},
                           {picwave_source, &picwave_pictures},     {picplasma_source, &picplasma_pictures},
-                          {picslicer_source, &picslicer_pictures}};
+                          {picslicer_source, &picslicer_pictures}, {picblur_source, nullptr}};
 
 std::vector<uint8_t> blend_rows(BLEND_TABLE_BYTES);
 std::vector<uint32_t> picture_pixels(100 * 70);
@@ -72,12 +73,16 @@ void start() {
     picblock_source(MSG_LOAD, &load);
 }
 
+void lines(const Source& source, const std::string& text);
+
 void lists(const std::string& text) {
     std::vector<uint8_t> pack;
     std::string error;
     const std::vector<uint8_t> bytes(text.begin(), text.end());
     if (!datapack_build({{"noise\\list.txt", bytes, false}, {"picliner\\list.txt", bytes, false},
-                         {"noise\\a.tga", tga(64, 60), false}, {"picliner\\a.tga", tga(3, 2), false}},
+                         {"noise\\a.tga", tga(64, 60), false}, {"picliner\\a.tga", tga(3, 2), false},
+                         {"pictures\\list.txt", bytes, false}, {"pictures\\a.tga", tga(90, 50), false},
+                         {"pictures\\b\\list.txt", bytes, false}, {"pictures\\b\\a.tga", tga(30, 70), false}},
                         pack, &error))
         return;
     const std::string path = fuzz_write_input("pack.dat", pack.data(), pack.size());
@@ -86,7 +91,10 @@ void lists(const std::string& text) {
     load.module_name = "fuzz";
     noise_source(MSG_LOAD, &load);
     picliner_source(MSG_LOAD, &load);
+    picblur_source(MSG_LOAD, &load);
+    lines(sources[std::size(sources) - 1], "pic,a.tga\nscale,100");  // renders what the list gave
     datapack_close();
+    picblur_reset_for_test();
     // Keep the lists from filling up over a run: back to the cache's picture only.
     noise_pictures.reset_for_test();
     picliner_pictures.reset_for_test();
@@ -125,6 +133,9 @@ void lines(const Source& source, const std::string& text) {
             source.proc(MSG_OVERLAY, &c);
         }
     }
+    ModuleCall close;
+    close.state = state.data();
+    source.proc(MSG_CLOSE, &close);
 }
 }  // namespace
 
@@ -136,5 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lists(text);
     else
         lines(sources[(data[0] / 2) % std::size(sources)], text);
+    if (picblur_entry_count.load() > 0 && data[0] % 2 == 1) {
+        // "load" lines grow picblur's table and the cache: back to the start for the next input.
+        picblur_reset_for_test();
+        img_cache_reset_for_test();
+        img_cache_add(&picture, "fuzz\\picture", "fuzz");
+    }
     return 0;
 }
