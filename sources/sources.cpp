@@ -16,6 +16,7 @@
 #include "sources/picplasma.h"
 #include "sources/picslicer.h"
 #include "sources/picwave.h"
+#include "sources/quimbo.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -30,6 +31,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICMAZE, picmaze_source},
     {MODULE_ROW_PICBLOCK, picblock_source},
     {MODULE_ROW_PICBLUR, picblur_source},
+    {MODULE_ROW_QUIMBO, quimbo_source},
     {MODULE_ROW_PICSLICER, picslicer_source},
 };
 }  // namespace
