@@ -3,6 +3,7 @@
 #include "sources/picblur.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -394,15 +395,20 @@ bool step_in_bank(PicblurState& s, bool forward) {
     return false;
 }
 
+// v + d, held inside the field's range (a parsed extreme stays put).
+void nudge(int32_t& v, int32_t d) {
+    v = static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+}
+
 // The letter keys, each a change of one state field.
 void letter(PicblurState& s, uint8_t key, int slot) {
     switch (key) {
-        case 'A': if (s.rand_size != 0) s.rand_size -= 2; break;
-        case 'S': s.rand_size += 2; break;
-        case 'D': if (s.rot_size != 0) s.rot_size -= 2; break;
-        case 'F': s.rot_size += 2; break;
-        case 'G': if (s.shift_size != 0) s.shift_size -= 1; break;
-        case 'H': s.shift_size += 1; break;
+        case 'A': if (s.rand_size != 0) nudge(s.rand_size, -2); break;
+        case 'S': nudge(s.rand_size, 2); break;
+        case 'D': if (s.rot_size != 0) nudge(s.rot_size, -2); break;
+        case 'F': nudge(s.rot_size, 2); break;
+        case 'G': if (s.shift_size != 0) nudge(s.shift_size, -1); break;
+        case 'H': nudge(s.shift_size, 1); break;
         case 'Z': if (s.blur > 4) s.blur -= 4; break;
         case 'X': if (s.blur < 123) s.blur += 4; break;
         case 'C': s.blur_flash ^= 1; break;
@@ -411,9 +417,9 @@ void letter(PicblurState& s, uint8_t key, int slot) {
         case 'J': s.red_on ^= 1; break;
         case 'K': s.green_on ^= 1; break;
         case 'L': s.blue_on ^= 1; break;
-        case 'N': if (s.color_cut != 0) s.color_cut -= 1; break;
+        case 'N': if (s.color_cut != 0) nudge(s.color_cut, -1); break;
         case 'M': if (s.color_cut < 7) s.color_cut += 1; break;
-        case 'B': s.color_cut_type = (s.color_cut_type + 1) % 3; break;
+        case 'B': s.color_cut_type = static_cast<int32_t>((int64_t{s.color_cut_type} + 1) % 3); break;
         case 'V': s.color_cut_rand ^= 1; break;
         case 'Q': step_in_bank(s, false); break;
         case 'W': step_in_bank(s, true); break;

@@ -35,7 +35,7 @@ void failure_cross(uint32_t* frame) {
 
 // The jitter, then the orbit offset and the shift, on a window corner.
 void shake(const PicblurState& s, int64_t& x, int64_t& y) {
-    if (const int32_t r = s.rand_size; r != 0) {
+    if (const int64_t r = s.rand_size; r != 0) {
         x += crt_rand() % r + (-r) / 2;
         y += crt_rand() % r + (-r) / 2;
     }

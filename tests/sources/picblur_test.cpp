@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -590,6 +591,11 @@ TEST_F(PicblurTest, LetterKeysChangeTheEffects) {
         {'K', "", nullptr, &PicblurState::green_on, 0},
         {'L', "blue_off", nullptr, &PicblurState::blue_on, 1},
         {'V', "", nullptr, &PicblurState::color_cut_rand, 1},
+        // Parsed extremes stay inside the field.
+        {'A', "rand_size,-2147483648", &PicblurState::rand_size, nullptr, INT32_MIN},
+        {'S', "rand_size,2147483647", &PicblurState::rand_size, nullptr, INT32_MAX},
+        {'N', "color_cut,-2147483648", &PicblurState::color_cut, nullptr, INT32_MIN},
+        {'B', "color_cut_type,2147483647", &PicblurState::color_cut_type, nullptr, 2},
     };
     for (const Case& c : cases) {
         PicblurState s = fresh();
