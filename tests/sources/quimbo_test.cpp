@@ -121,9 +121,8 @@ TEST_F(QuimboTest, ACreditsLineOfAnUnknownCodeKeepsItsRow) {
     start(640, 360);
     const char* const lines[] = {"_A", "?A", "!A", nullptr};
     std::vector<uint32_t> frame(size_t(640) * 360, 0);
-    quimbo_logo.pixels = nullptr;  // the text alone
     quimbo_text_layer(frame.data(), lines);
-    auto row_lit = [&](int32_t y0) {
+    auto row_lit = [&](int32_t y0) {  // columns 10-19: left of the engine logo at (58, 7)
         uint32_t colour = 0;
         for (int32_t y = y0; y < y0 + 14; ++y)
             for (int32_t x = 10; x < 20; ++x) colour |= frame[size_t(y) * 640 + x];
