@@ -9,6 +9,7 @@
 #include "core/timing.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
+#include "sources/picblur.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
@@ -58,4 +59,43 @@ PICTURE_SOURCE_BENCH(Picmaze, picmaze_source, picmaze_pictures)
 PICTURE_SOURCE_BENCH(Picwave, picwave_source, picwave_pictures)
 PICTURE_SOURCE_BENCH(Picplasma, picplasma_source, picplasma_pictures)
 PICTURE_SOURCE_BENCH(Picslicer, picslicer_source, picslicer_pictures)
+
+// Picblur takes the picture as the image cache announces it, with its demo state's lines
+// (cover-scaled at half zoom, orbit, fire, blur, cut).
+void Picblur(benchmark::State& bench) {
+    const int32_t width = int32_t(bench.range(0)), height = int32_t(bench.range(1));
+    bench_world.setup(width, height);
+    ModuleCall load;
+    load.module_name = "picblur";
+    picblur_source(MSG_LOAD, &load);
+    ModuleCall added;
+    added.picture = &bench_world.picture;
+    picblur_source(MSG_PICTURE_ADDED, &added);
+    ModuleCall defaults;
+    picblur_source(MSG_DEFAULTS, &defaults);
+    PicblurState s = picblur_block;
+    for (const char* line : {"scale,128", "rot_size,60", "rot_speed,900", "blur,100", "fire", "color_cut,5"}) {
+        ModuleCall c;
+        c.state = &s;
+        c.param_line = line;
+        picblur_source(MSG_PARSE, &c);
+    }
+    std::vector<uint32_t> frame(size_t(width) * (height + 1), 0);
+    int32_t t = 0;
+    for (auto _ : bench) {
+        time_now.store(t += 40);
+        ModuleCall c;
+        c.state = &s;
+        c.tick_steps = 2;
+        picblur_source(MSG_TICK, &c);
+        uint32_t* target = frame.data();
+        c.frame = &target;
+        picblur_source(MSG_RENDER, &c);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    bench.SetItemsProcessed(bench.iterations());
+    picblur_reset_for_test();
+    bench_world.teardown();
+}
+BENCHMARK(Picblur)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -12,6 +12,7 @@
 #include "sources/spectrum.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
+#include "sources/picblur.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
@@ -19,6 +20,7 @@
 #include "sources/picwave.h"
 #include "sources/rotozoom.h"
 #include "sources/shifter.h"
+#include "sources/quimbo.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -32,6 +34,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICWAVE, picwave_source},
     {MODULE_ROW_PICMAZE, picmaze_source},
     {MODULE_ROW_PICBLOCK, picblock_source},
+    {MODULE_ROW_PICBLUR, picblur_source},
+    {MODULE_ROW_QUIMBO, quimbo_source},
     {MODULE_ROW_PICSLICER, picslicer_source},
     {MODULE_ROW_MTADIST, mtadist_source},
     {MODULE_ROW_SHIFTER, shifter_source},

@@ -10,6 +10,10 @@
 //                              1280 x 720 grey maps: a swirl round the centre and bands
 //   pack/twister/list.txt      one 1024 x 1024 colour texture; twister/d.tga the 1536 x 1536
 //                              grey bump of the tube
+//   pack/pictures/list.txt     picblur's banks: hotkeyed pictures (2560 x 1440, 2000 x 1500,
+//                              the shared 1280 x 720 set, a 1280 x 400 band and an 8-bit one),
+//                              a nested bank "more", a "noload" bank "lazy" and a browse line
+//                              (its JPEGs are written by the content generator into dat/)
 //
 // Deterministic: integer arithmetic only.
 #include <algorithm>
@@ -151,5 +155,24 @@ int main(int argc, char** argv) {
     write_text(pack / "twister" / "list.txt", "tunnel.tga\n");
     save(pack / "twister" / "tunnel.tga", colour_picture(1024, 1024, 2), 1024, 1024, 2);
     save(pack / "twister" / "d.tga", bump(1536), 1536, 1536, 1);
+    write_text(pack / "pictures" / "list.txt",
+               "# picblur: <hotkey> <file>, bank lines, a browsed folder\n"
+               "1 large.tga\n2 tall.tga\n3 screen1.tga\n4 screen2.tga\n5 screen3.tga\n6 band.tga\n7 grey.tga\n"
+               "bank,1,more\nbank,2,lazy,noload\nb <browse> browse\n");
+    save(pack / "pictures" / "large.tga", colour_picture(2560, 1440, 1), 2560, 1440, 2);
+    save(pack / "pictures" / "tall.tga", colour_picture(2000, 1500, 0), 2000, 1500, 2);
+    // The shared set of exactly screen-size pictures (sources that take only those scan them).
+    for (int k = 1; k <= 3; ++k) {
+        const std::string name = "screen" + std::to_string(k) + ".tga";
+        save(pack / "pictures" / name, colour_picture(1280, 720, k + 1), 1280, 720, 2);
+    }
+    save(pack / "pictures" / "band.tga", colour_picture(1280, 400, 3), 1280, 400, 2);
+    save(pack / "pictures" / "grey.tga", grey_bars(1600, 1000), 1600, 1000, 1);
+    write_text(pack / "pictures" / "more" / "list.txt", "a rings.tga\nb stripes.tga\n");
+    save(pack / "pictures" / "more" / "rings.tga", colour_picture(1440, 900, 1), 1440, 900, 2);
+    save(pack / "pictures" / "more" / "stripes.tga", colour_picture(960, 720, 3), 960, 720, 2);
+    write_text(pack / "pictures" / "lazy" / "list.txt", "x checker.tga\ny bands.tga\n");
+    save(pack / "pictures" / "lazy" / "checker.tga", colour_picture(1600, 900, 2), 1600, 900, 2);
+    save(pack / "pictures" / "lazy" / "bands.tga", colour_picture(1280, 960, 0), 1280, 960, 2);
     return failed ? 1 : 0;
 }

@@ -62,6 +62,7 @@ timeline(158000, "src1_picblock.crs");
 timeline(162000, "src1_picmaze.crs");
 timeline(166000, "src1_picwave.crs");
 timeline(170000, "src1_picplasma.crs");
+timeline(174000, "src1_picblur.crs");
 
 // 195-210 s: picture sources II (mtadist and mk-schm, the ones the show enables), a cue every 3 s.
 timeline(195000, "src2_mtadist.crs");

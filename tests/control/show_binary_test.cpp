@@ -183,13 +183,13 @@ TEST(ShowBinaryTest, ThePosteffectsModuleLoadsCleanAndItsCuesRun) {
 TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     const std::vector<std::string> frames = frames_of(1);
     const std::string log = read_file(runs + "/run1/velmora.log");
-    for (const char* source : {"noise", "picliner", "picblock", "picmaze", "picwave", "picplasma"})
+    for (const char* source : {"noise", "picliner", "picblock", "picmaze", "picwave", "picplasma", "picblur"})
         EXPECT_EQ(log.find(std::string(source) + " < skipping"), std::string::npos) << source;
     auto frame_at = [&](int32_t ms) {
         const size_t k = static_cast<size_t>(ms / frame_ms);
         return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
     };
-    for (int32_t cue = 150000; cue <= 170000; cue += 4000) {
+    for (int32_t cue = 150000; cue <= 174000; cue += 4000) {
         const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
         ASSERT_FALSE(after.empty()) << cue;
         EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";

@@ -1,7 +1,8 @@
 // Fuzzes the picture sources' outside inputs. The first byte picks the road: even bytes read
-// the rest as a list file (the noise, picliner, rotozoom and twister lists, with one loadable
-// picture in the pack); odd bytes pick a source and read the rest as parameter lines, each one
-// MSG_PARSE into a fresh slot state, followed by ticks and renders at a few times.
+// the rest as a list file (the noise, picliner, rotozoom and twister lists and picblur's bank
+// list, with loadable pictures in the pack); odd bytes pick a source and read the rest as
+// parameter lines, each one MSG_PARSE into a fresh slot state, followed by ticks and renders at
+// a few times.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "sources/mtadist.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
+#include "sources/picblur.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
@@ -40,7 +42,9 @@ const Source sources[] = {{noise_source, &noise_pictures},         {picliner_sou
                           {picwave_source, &picwave_pictures},     {picplasma_source, &picplasma_pictures},
                           {picslicer_source, &picslicer_pictures}, {mtadist_source, &mtadist_pictures},
                           {mkschm_source, &mkschm_pictures},       {rotozoom_source, &rotozoom_pictures},
-                          {twister_source, &twister_pictures},     {shifter_source, nullptr}};
+                          {twister_source, &twister_pictures},     {shifter_source, nullptr},
+                          {picblur_source, nullptr}};
+const Source& picblur = sources[std::size(sources) - 1];
 
 std::vector<uint8_t> blend_rows(BLEND_TABLE_BYTES);
 std::vector<uint32_t> picture_pixels(100 * 70);
@@ -106,13 +110,17 @@ void start() {
     picblock_source(MSG_LOAD, &load);
 }
 
+void lines(const Source& source, const std::string& text);
+
 void lists(const std::string& text) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
     if (!open_pack({{"noise\\list.txt", bytes, false}, {"picliner\\list.txt", bytes, false},
                     {"rotozoom\\list.txt", bytes, false}, {"twister\\list.txt", bytes, false},
+                    {"pictures\\list.txt", bytes, false}, {"pictures\\b\\list.txt", bytes, false},
                     {"noise\\a.tga", tga(64, 60), false}, {"picliner\\a.tga", tga(3, 2), false},
                     {"rotozoom\\a.tga", tga(5, 4), false}, {"rotozoom\\g.tga", tga(5, 4, true), false},
-                    {"twister\\a.tga", tga(8, 8), false}}))
+                    {"twister\\a.tga", tga(8, 8), false}, {"pictures\\a.tga", tga(90, 50), false},
+                    {"pictures\\b\\a.tga", tga(30, 70), false}}))
         return;
     ModuleCall load;
     load.module_name = "fuzz";
@@ -120,7 +128,10 @@ void lists(const std::string& text) {
     picliner_source(MSG_LOAD, &load);
     rotozoom_source(MSG_LOAD, &load);
     twister_load_list();  // its tables stay as start() built them
+    picblur_source(MSG_LOAD, &load);
+    lines(picblur, "pic,a.tga\nscale,100");  // renders what the list gave
     datapack_close();
+    picblur_reset_for_test();
     // Keep the lists from filling up over a run: back to the cache's pictures only.
     for (PictureList* list : {&noise_pictures, &picliner_pictures, &rotozoom_pictures, &twister_pictures})
         list->reset_for_test();
@@ -164,6 +175,9 @@ void lines(const Source& source, const std::string& text) {
         }
     }
     std::fill(std::begin(spectrum_data), std::end(spectrum_data), 0.0f);
+    ModuleCall close;
+    close.state = state.data();
+    source.proc(MSG_CLOSE, &close);
 }
 }  // namespace
 
@@ -175,5 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lists(text);
     else
         lines(sources[(data[0] / 2) % std::size(sources)], text);
+    if (picblur_entry_count.load() > 0 && data[0] % 2 == 1) {
+        // "load" lines grow picblur's table and the cache: back to the start for the next input.
+        picblur_reset_for_test();
+        img_cache_reset_for_test();
+        img_cache_add(&picture, "fuzz\\picture", "fuzz");
+    }
     return 0;
 }
