@@ -5,6 +5,9 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "sources/alfapic.h"
+#include "sources/genetron.h"
+#include "sources/lumatron.h"
 #include "sources/mk3d.h"
 #include "sources/orvek.h"
 #include "sources/spectrum.h"
@@ -15,6 +18,8 @@
 #include "sources/picplasma.h"
 #include "sources/picslicer.h"
 #include "sources/picwave.h"
+#include "sources/render.h"
+#include "sources/source.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -29,6 +34,11 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICMAZE, picmaze_source},
     {MODULE_ROW_PICBLOCK, picblock_source},
     {MODULE_ROW_PICSLICER, picslicer_source},
+    {MODULE_ROW_SOURCE, source_source},
+    {MODULE_ROW_RENDER, render_source},
+    {MODULE_ROW_GENETRON, genetron_source},
+    {MODULE_ROW_LUMATRON, lumatron_source},
+    {MODULE_ROW_ALFAPIC, alfapic_source},
 };
 }  // namespace
 
