@@ -1,6 +1,7 @@
 // "lumatron": see lumatron.h.
 #include "sources/lumatron.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -8,7 +9,6 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/text.h"
-#include "gfx/alpha_blit.h"
 #include "gfx/frame_ops.h"
 #include "gfx/pixel_ops.h"
 #include "sources/param_rows.h"
@@ -66,15 +66,26 @@ void tick(LumatronState& s, uint8_t d) {
     s.pos2_y = moved(s.pos2_y, d * s.speed2_y, H);
 }
 
-// Picture `p`'s pixels where the map lies in lo..hi, opaque; elsewhere fully transparent.
-void keyed_layer(const uint32_t* p, const uint8_t* luma, int32_t lo, int32_t hi, uint32_t* layer, int64_t n) {
+// The keyed layer drawn at (ox, oy): the pixels of `p` whose map value lies in lo..hi replace
+// the frame's colour (an opaque key), the others leave it; the layer is cut at the frame.
+void keyed_layer(const uint32_t* p, const uint8_t* luma, int32_t lo, int32_t hi, int32_t ox, int32_t oy,
+                 uint32_t* frame) {
+    const int64_t W = screen_width, H = screen_height;
     const uint32_t low = static_cast<uint32_t>(lo & 255), high = static_cast<uint32_t>(hi & 255);
-    for (int64_t i = 0; i < n; ++i) layer[i] = luma[i] >= low && luma[i] <= high ? p[i] | 0xFF000000u : 0u;
+    const int64_t x0 = std::max<int64_t>(0, ox), x1 = std::min<int64_t>(W, W + ox);
+    const int64_t y0 = std::max<int64_t>(0, oy), y1 = std::min<int64_t>(H, H + oy);
+    for (int64_t y = y0; y < y1; ++y) {
+        const int64_t row = (y - oy) * W - ox;
+        uint32_t* out = frame + y * W;
+        for (int64_t x = x0; x < x1; ++x) {
+            const uint32_t v = luma[row + x];
+            if (v >= low && v <= high) out[x] = (out[x] & 0xFF000000u) | (p[row + x] & 0x00FFFFFFu);
+        }
+    }
 }
 }  // namespace
 
-void lumatron_compose(const LumatronState& s, const Picture& a, const Picture& b, uint32_t* frame, uint8_t* luma,
-                      uint32_t* layer) {
+void lumatron_compose(const LumatronState& s, const Picture& a, const Picture& b, uint32_t* frame, uint8_t* luma) {
     const int32_t W = screen_width, H = screen_height;
     const int64_t n = int64_t{W} * H;
     const auto* pa = reinterpret_cast<const uint32_t*>(a.pixels);
@@ -86,15 +97,9 @@ void lumatron_compose(const LumatronState& s, const Picture& a, const Picture& b
         const uint32_t p = pa[i];
         luma[i] = static_cast<uint8_t>(((28 * (p & 255) + 151 * (p >> 8 & 255)) >> 8) + ((76 * (p >> 16 & 255)) >> 8));
     }
-    Picture keyed;
-    keyed.kind = PICTURE_COLOR;
-    keyed.width = W;
-    keyed.height = H;
-    keyed.pixels = reinterpret_cast<uint8_t*>(layer);
-    keyed_layer(pa, luma, s.lo1, s.hi1, layer, n);
-    gfx_blit_alpha(frame, s.pos1_x, s.pos1_y, W, H, keyed, 0, 0, 1, 0, 255);
-    keyed_layer(pb, luma, s.lo2, s.hi2, layer, n);
-    gfx_blit_alpha(frame, s.pos2_x, s.pos2_y, W, H, keyed, 0, 0, 1, 0, 255);
+    // Both layers are keyed by picture A's map, the second over the first.
+    keyed_layer(pa, luma, s.lo1, s.hi1, s.pos1_x, s.pos1_y, frame);
+    keyed_layer(pb, luma, s.lo2, s.hi2, s.pos2_x, s.pos2_y, frame);
 }
 
 namespace {
@@ -106,8 +111,8 @@ void render(const LumatronState& s, int slot, uint32_t* frame) {
     Picture a, b;
     if (picture_choice_resolve(slot, s.pic1, lumatron_pictures, &a) &&
         picture_choice_resolve(slot, s.pic2, lumatron_pictures, &b) && picture_is_screen_size(a) &&
-        picture_is_screen_size(b) && a.pixels && b.pixels && frame_scratch[slot] && frame_scratch2[slot])
-        lumatron_compose(s, a, b, frame, reinterpret_cast<uint8_t*>(frame_scratch[slot]), frame_scratch2[slot]);
+        picture_is_screen_size(b) && a.pixels && b.pixels && frame_scratch[slot])
+        lumatron_compose(s, a, b, frame, reinterpret_cast<uint8_t*>(frame_scratch[slot]));
     if (s.keep_bg && keep) std::memcpy(keep, frame, bytes);
 }
 

@@ -24,9 +24,10 @@ struct LumatronState {
 extern LumatronState lumatron_block;
 extern PictureList lumatron_pictures;
 
-// The composition of A and B (screen size) into `frame`, with the slot's two scratch frames
-// as the luminance map and the keyed layer.
+// The composition of A and B (screen size) into `frame`; `luma` takes A's luminance map (the
+// slot's scratch frame). A keyed pixel is opaque, so each layer copies its keyed colours
+// straight in (as an alpha blit at full level would) and leaves the frame's fourth byte.
 void lumatron_compose(const LumatronState& state, const Picture& a, const Picture& b, uint32_t* frame,
-                      uint8_t* luma, uint32_t* layer);
+                      uint8_t* luma);
 
 int lumatron_source(int message, ModuleCall* call);
