@@ -54,5 +54,13 @@ timeline(162000, "src1_picmaze.crs");
 timeline(166000, "src1_picwave.crs");
 timeline(170000, "src1_picplasma.crs");
 
+// 180-195 s: picture sources II, one cue each (render twice, one for each store point).
+timeline(180000, "src2_genetron.crs");
+timeline(183000, "src2_alfapic.crs");
+timeline(186000, "src2_source.crs");
+timeline(189000, "src2_render.crs");
+timeline(192000, "src2_render_output.crs");
+timeline(194500, "src2_off.crs");
+
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");
