@@ -1,11 +1,12 @@
 // Fuzzes the outside inputs of source, render, genetron, lumatron and alfapic. The first byte
 // picks the road: even bytes read the rest as alfapic's list file (two loadable pictures in the
 // pack); odd bytes pick a source and read the rest as parameter lines, each one MSG_PARSE into
-// a fresh slot state, followed by ticks and renders at a few times in two slots.
+// a fresh slot state, followed by a tick and a render in each of two slots.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
@@ -109,9 +110,10 @@ void lines(ModuleProc proc, const std::string& text) {
         proc(MSG_PARSE, &c);
         from = end + 1;
     }
-    for (int32_t now : {0, 999, 123457}) {
+    // Two renders, in slots 0 and 1 at two times: the densest grids cost much per render.
+    for (const auto [now, slot] : {std::pair<int32_t, uint8_t>{999, 0}, {123457, 1}}) {
         time_now = now;
-        for (uint8_t slot : {0, 1}) {
+        {
             ModuleCall c;
             c.slot = slot;
             c.state = state.data();
