@@ -5,6 +5,9 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "sources/alfapic.h"
+#include "sources/genetron.h"
+#include "sources/lumatron.h"
 #include "sources/mk3d.h"
 #include "sources/mkschm.h"
 #include "sources/mtadist.h"
@@ -21,6 +24,8 @@
 #include "sources/rotozoom.h"
 #include "sources/shifter.h"
 #include "sources/quimbo.h"
+#include "sources/render.h"
+#include "sources/source.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -41,6 +46,11 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_SHIFTER, shifter_source},
     {MODULE_ROW_MKSCHM, mkschm_source},
     {MODULE_ROW_ROTOZOOM, rotozoom_source},
+    {MODULE_ROW_SOURCE, source_source},
+    {MODULE_ROW_RENDER, render_source},
+    {MODULE_ROW_GENETRON, genetron_source},
+    {MODULE_ROW_LUMATRON, lumatron_source},
+    {MODULE_ROW_ALFAPIC, alfapic_source},
 };
 }  // namespace
 

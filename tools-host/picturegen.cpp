@@ -14,6 +14,9 @@
 //                              the shared 1280 x 720 set, a 1280 x 400 band and an 8-bit one),
 //                              a nested bank "more", a "noload" bank "lazy" and a browse line
 //                              (its JPEGs are written by the content generator into dat/)
+//   pack/alfapic/list.txt      32-bit pictures with alpha: two at 1280 x 720 (which the sources
+//                              that take screen-size pictures from the image cache use as well)
+//                              and a 320 x 320 round sprite
 //
 // Deterministic: integer arithmetic only.
 #include <algorithm>
@@ -77,6 +80,29 @@ std::vector<uint8_t> colour_picture(int w, int h, int pattern) {
             p[3] = 255;
         }
     return out;
+}
+
+// An uncompressed top-down 32-bit TGA that keeps the fourth byte as alpha (tga_save writes
+// 24-bit colour only).
+void save_rgba(const fs::path& path, const std::vector<uint8_t>& pixels, int w, int h) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;
+    out[12] = uint8_t(w), out[13] = uint8_t(w >> 8), out[14] = uint8_t(h), out[15] = uint8_t(h >> 8);
+    out[16] = 32;
+    out[17] = 0x28;  // rows top-down, eight alpha bits
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    if (!file) fail("cannot write " + path.string());
+}
+
+// The fourth byte of each pixel from `alpha`(x, y).
+template <typename Alpha>
+std::vector<uint8_t> with_alpha(std::vector<uint8_t> pixels, int w, int h, Alpha alpha) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[(size_t(y) * w + x) * 4 + 3] = uint8_t(alpha(x, y));
+    return pixels;
 }
 
 void save(const fs::path& path, const std::vector<uint8_t>& pixels, int w, int h, int mode) {
@@ -174,5 +200,19 @@ int main(int argc, char** argv) {
     write_text(pack / "pictures" / "lazy" / "list.txt", "x checker.tga\ny bands.tga\n");
     save(pack / "pictures" / "lazy" / "checker.tga", colour_picture(1600, 900, 2), 1600, 900, 2);
     save(pack / "pictures" / "lazy" / "bands.tga", colour_picture(1280, 960, 0), 1280, 960, 2);
+    write_text(pack / "alfapic" / "list.txt", "glow.tga\nveil.tga\nsprite.tga\n");
+    // Opaque in the middle, clear toward the corners.
+    save_rgba(pack / "alfapic" / "glow.tga", with_alpha(colour_picture(1280, 720, 1), 1280, 720, [](int x, int y) {
+                  const int dx = (x - 640) / 4, dy = (y - 360) / 4, d2 = dx * dx + dy * dy;
+                  return std::max(0, 255 - d2 * 255 / (160 * 160));
+              }), 1280, 720);
+    // Horizontal bands of falling alpha.
+    save_rgba(pack / "alfapic" / "veil.tga", with_alpha(colour_picture(1280, 720, 3), 1280, 720,
+                                                        [](int, int y) { return 255 - (y % 90) * 255 / 90; }),
+              1280, 720);
+    const std::vector<uint8_t> round = round_mask(320);
+    save_rgba(pack / "alfapic" / "sprite.tga",
+              with_alpha(colour_picture(320, 320, 2), 320, 320, [&round](int x, int y) { return round[size_t(y) * 320 + x]; }),
+              320, 320);
     return failed ? 1 : 0;
 }

@@ -71,5 +71,13 @@ timeline(201000, "src2_mkschm_window.crs");
 timeline(204000, "src2_mkschm_zoom.crs");
 timeline(207000, "src2_mkschm_tiles.crs");
 
+// 180-195 s: picture sources II, one cue each (render twice, one for each store point).
+timeline(180000, "src2_genetron.crs");
+timeline(183000, "src2_alfapic.crs");
+timeline(186000, "src2_source.crs");
+timeline(189000, "src2_render.crs");
+timeline(192000, "src2_render_output.crs");
+timeline(194500, "src2_off.crs");
+
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

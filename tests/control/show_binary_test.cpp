@@ -269,7 +269,31 @@ TEST(ShowBinaryTest, TheColourEffectsPlayInTheirWindow) {
     EXPECT_GT(lit, crt.pixels.size() / 2) << "the mask shows a picture, not black";
 }
 
-TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirWindow) {
+TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirFirstWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* source : {"source", "render", "genetron", "alfapic"})
+        EXPECT_EQ(log.find("> " + std::string(source) + " < skipping"), std::string::npos) << source;
+    for (const char* missing : {"error loading alfapic picture", "genetron: image", "Alfapic: image"})
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    // Cues found by their state's name in the log, as the timeline plays them.
+    for (const char* cue : {"src2_genetron", "src2_alfapic", "src2_source", "src2_render", "src2_render_output"})
+        EXPECT_NE(log.find(std::string("cue ") + cue), std::string::npos) << cue;
+    for (int32_t cue : {180000, 183000, 186000, 189000, 192000}) {
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << cue;
+        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 2000;
+    }
+}
+
+TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirLaterWindow) {
     const std::vector<std::string> frames = frames_of(1);
     const std::string log = read_file(runs + "/run1/velmora.log");
     for (const char* source : {"mtadist", "mk-schm"})
