@@ -202,7 +202,7 @@ int32_t pe_modulated(PosteffectParams& set, int channel, int32_t* field, uint8_t
 
 void pe_invalidate_caches(PosteffectParams& set) {
     set.zoom_map_size = -1;
-    set.emboss_cache_a = set.emboss_cache_b = set.emboss_cache_c = -1;
+    set.emboss_built_level = set.emboss_built_x = set.emboss_built_y = -1;
     set.offset_level_cache = -1;
     set.offset_map_cache = -1;
 }
@@ -238,7 +238,7 @@ void posteffects_defaults(int channel) {
     d.posterize_level = 64;
     d.red_level = d.green_level = d.blue_level = 255;
     d.emboss_level = 127;
-    d.emboss_cache_a = d.emboss_cache_b = d.emboss_cache_c = -1;
+    d.emboss_built_level = d.emboss_built_x = d.emboss_built_y = -1;
     d.offset_antialias = 1;
     d.offset_level = 255;
     d.offset_level_cache = d.offset_map_cache = -1;

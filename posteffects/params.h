@@ -70,7 +70,8 @@ struct PosteffectParams {
     uint8_t sphere3d, sphere3d_size_gen, sphere3d_type;
     int32_t sphere3d_size;
     uint8_t emboss, emboss_type;
-    int32_t emboss_level, emboss_cache_a, emboss_x, emboss_y, emboss_cache_b, emboss_cache_c;
+    // emboss_built_*: level and light position of the channel's emboss table, -1 none built
+    int32_t emboss_level, emboss_built_level, emboss_x, emboss_y, emboss_built_x, emboss_built_y;
     uint8_t difference, difference_type;
     uint8_t luma_pixel, luma_pixel_type;
     int32_t luma_pixel_size;

@@ -32,35 +32,6 @@ void pe_fader_snap_apply(ModuleCall* call) { pe_not_built<55>(call); }
 void pe_grad_map_apply(ModuleCall* call) { pe_not_built<57>(call); }
 void pe_overlay_apply(ModuleCall* call) { pe_not_built<58>(call); }
 
-// colour (effects_colour.cpp)
-void pe_raster_apply(ModuleCall* call) { pe_not_built<5>(call); }
-void pe_nega_apply(ModuleCall* call) { pe_not_built<19>(call); }
-void pe_strobo_apply(ModuleCall* call) { pe_not_built<20>(call); }
-void pe_threshold_apply(ModuleCall* call) { pe_not_built<22>(call); }
-void pe_posterize_apply(ModuleCall* call) { pe_not_built<23>(call); }
-void pe_dither_apply(ModuleCall* call) { pe_not_built<24>(call); }
-void pe_modulo_apply(ModuleCall* call) { pe_not_built<26>(call); }
-void pe_difference_apply(ModuleCall* call) { pe_not_built<35>(call); }
-void pe_hue_apply(ModuleCall* call) { pe_not_built<36>(call); }
-void pe_countour_apply(ModuleCall* call) { pe_not_built<42>(call); }
-void pe_gamma_apply(ModuleCall* call) { pe_not_built<47>(call); }
-void pe_copper_apply(ModuleCall* call) { pe_not_built<49>(call); }
-void pe_crt_apply(ModuleCall* call) { pe_not_built<50>(call); }
-void pe_rgb_split_apply(ModuleCall* call) { pe_not_built<51>(call); }
-
-// filter (effects_filter.cpp)
-void pe_mosaic_apply(ModuleCall* call) { pe_not_built<12>(call); }
-void pe_mosaic816_apply(ModuleCall* call) { pe_not_built<13>(call); }
-void pe_vectorize_apply(ModuleCall* call) { pe_not_built<14>(call); }
-void pe_blur_apply(ModuleCall* call) { pe_not_built<15>(call); }
-void pe_gausian_apply(ModuleCall* call) { pe_not_built<16>(call); }
-void pe_emboss_apply(ModuleCall* call) { pe_not_built<18>(call); }
-void pe_font_apply(ModuleCall* call) { pe_not_built<25>(call); }
-void pe_luma_pixel_apply(ModuleCall* call) { pe_not_built<28>(call); }
-void pe_luma_blur_apply(ModuleCall* call) { pe_not_built<29>(call); }
-void pe_emboss_blur_apply(ModuleCall* call) { pe_not_built<30>(call); }
-void pe_pixelate_interpol_apply(ModuleCall* call) { pe_not_built<31>(call); }
-
 // shape (effects_shape.cpp)
 void pe_median_apply(ModuleCall* call) { pe_not_built<3>(call); }
 void pe_tile_apply(ModuleCall* call) { pe_not_built<33>(call); }

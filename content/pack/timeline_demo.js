@@ -28,12 +28,28 @@ timeline(38000, "pe_levels.crs");
 timeline(42000, "pe_combo.crs");
 timeline(50000, "pe_end.crs");
 
+// 75-90 s: posteffect effects I, the colour rows, on picture sources in the lower slot.
+timeline(75000, "pe1_gray.crs");        // grey, with saturation, levels, posterize, gamma
+timeline(77000, "pe1_threshold.crs");   // raster, negative, strobe, then black and white
+timeline(79000, "pe1_dither.crs");      // dither in two colours, modulo, hue
+timeline(81000, "pe1_difference.crs");  // difference, contour lines
+timeline(83000, "pe1_copper.crs");      // copper bands, RGB split
+timeline(85000, "pe1_rgb_split.crs");   // rotating RGB split, random 8x8 raster
+timeline(87000, "pe1_crt.crs");         // CRT mask by rows
+
 // 90-100 s: posteffect effects II, the geometry rows on picture sources in the lower slot.
 timeline(90000, "pe2_lens.crs");     // lens, flip, mirror
 timeline(92000, "pe2_twirl.crs");    // twirl, zoom2x, mirror smooth
 timeline(94000, "pe2_zoom.crs");     // zoom, offset, shift
 timeline(96000, "pe2_sphere.crs");   // 3D sphere, vertical 3D, stretch
 timeline(98000, "pe2_rotate.crs");   // rotate 90 by its keys
+
+// 100-110 s: posteffect effects II, the filter rows on picture sources in the lower slot.
+timeline(100000, "pe2_fil_mosaic.crs");  // squares of 16 and cells of 8
+timeline(102000, "pe2_fil_blur.crs");    // smoothed cells, blur, box blur both ways
+timeline(104000, "pe2_fil_emboss.crs");  // emboss, emboss blur, luma pixel, pixel interpolation
+timeline(106000, "pe2_fil_vector.crs");  // triangles, luma blur
+timeline(108000, "pe2_fil_font.crs");    // characters per colour channel
 
 // 120-150 s: the show's GPU scenes through its source in the lower slot.
 timeline(120000, "show_orvek_fx1.crs");   // interference rings
@@ -60,6 +76,22 @@ timeline(158000, "src1_picblock.crs");
 timeline(162000, "src1_picmaze.crs");
 timeline(166000, "src1_picwave.crs");
 timeline(170000, "src1_picplasma.crs");
+timeline(174000, "src1_picblur.crs");
+
+// 195-210 s: picture sources II (mtadist and mk-schm, the ones the show enables), a cue every 3 s.
+timeline(195000, "src2_mtadist.crs");
+timeline(198000, "src2_mkschm_scroll.crs");
+timeline(201000, "src2_mkschm_window.crs");
+timeline(204000, "src2_mkschm_zoom.crs");
+timeline(207000, "src2_mkschm_tiles.crs");
+
+// 180-195 s: picture sources II, one cue each (render twice, one for each store point).
+timeline(180000, "src2_genetron.crs");
+timeline(183000, "src2_alfapic.crs");
+timeline(186000, "src2_source.crs");
+timeline(189000, "src2_render.crs");
+timeline(192000, "src2_render_output.crs");
+timeline(194500, "src2_off.crs");
 
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -183,13 +184,13 @@ TEST(ShowBinaryTest, ThePosteffectsModuleLoadsCleanAndItsCuesRun) {
 TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     const std::vector<std::string> frames = frames_of(1);
     const std::string log = read_file(runs + "/run1/velmora.log");
-    for (const char* source : {"noise", "picliner", "picblock", "picmaze", "picwave", "picplasma"})
+    for (const char* source : {"noise", "picliner", "picblock", "picmaze", "picwave", "picplasma", "picblur"})
         EXPECT_EQ(log.find(std::string(source) + " < skipping"), std::string::npos) << source;
     auto frame_at = [&](int32_t ms) {
         const size_t k = static_cast<size_t>(ms / frame_ms);
         return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
     };
-    for (int32_t cue = 150000; cue <= 170000; cue += 4000) {
+    for (int32_t cue = 150000; cue <= 174000; cue += 4000) {
         const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
         ASSERT_FALSE(after.empty()) << cue;
         EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
@@ -199,14 +200,185 @@ TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     }
 }
 
-// The time of the timeline cue that inserts `state`, from the demo's timeline script; -1 when
-// no cue names it.
+// A frame's pixels as 0xRRGGBB, rows from the top whatever the file's row order; empty when
+// the file is no uncompressed true-colour TGA.
+struct TopDown {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+TopDown top_down(const std::string& path) {
+    TopDown f;
+    f.pixels = pixels_of(path);
+    const std::string bytes = read_file(path);
+    if (f.pixels.empty()) return f;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    f.width = h[12] | h[13] << 8, f.height = h[14] | h[15] << 8;
+    if (!(h[17] & 0x20))
+        for (int32_t y = 0; y < f.height / 2; ++y)
+            std::swap_ranges(f.pixels.begin() + y * f.width, f.pixels.begin() + (y + 1) * f.width,
+                             f.pixels.begin() + (f.height - 1 - y) * f.width);
+    return f;
+}
+
+// The show time of the timeline cue that inserts `state`, -1 when no cue names it.
 int32_t cue_ms(const std::string& state) {
     const std::string script = read_file(std::string(VELMORA_SOURCE_DIR) + "/content/pack/timeline_demo.js");
-    const size_t at = script.find("\"" + state + "\"");
-    if (at == std::string::npos) return -1;
-    const size_t open = script.rfind('(', at);
+    const size_t name = script.find("\"" + state + "\"");
+    if (name == std::string::npos) return -1;
+    const size_t open = script.rfind('(', name);
     return open == std::string::npos ? -1 : std::stoi(script.substr(open + 1));
+}
+
+TEST(ShowBinaryTest, TheColourEffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? top_down(frames[k]) : TopDown{};
+    };
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* key : {"raster", "nega", "strobo", "threshold", "posterize", "dither", "modulo", "difference",
+                            "hue", "countour", "gamma", "copper", "crt", "rgb_split"})
+        EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
+    for (const char* state : {"pe1_gray.crs", "pe1_threshold.crs", "pe1_dither.crs", "pe1_difference.crs",
+                              "pe1_copper.crs", "pe1_rgb_split.crs", "pe1_crt.crs"}) {
+        const int32_t cue = cue_ms(state);
+        ASSERT_GE(cue, 0) << state << " has no cue";
+        const TopDown before = frame_at(cue - 1000), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.pixels.empty()) << state;
+        EXPECT_NE(before.pixels, after.pixels) << state << " changed nothing";
+    }
+    // The channel the faders show: grey after the GRAY cue, black and white after THRESHOLD,
+    // and rows of red, green and blue from the top after the CRT "v2" cue.
+    const TopDown grey = frame_at(cue_ms("pe1_gray.crs") + 1000);
+    size_t not_grey = 0;
+    for (uint32_t p : grey.pixels) not_grey += (p >> 16 & 255) != (p >> 8 & 255) || (p >> 8 & 255) != (p & 255);
+    EXPECT_EQ(not_grey, 0u);
+    const TopDown cut = frame_at(cue_ms("pe1_threshold.crs") + 1000);
+    size_t not_cut = 0;
+    for (uint32_t p : cut.pixels) not_cut += p != 0 && p != 0xFFFFFFu;
+    EXPECT_EQ(not_cut, 0u);
+    const TopDown crt = frame_at(cue_ms("pe1_crt.crs") + 1000);
+    const uint32_t only[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    size_t off_mask = 0, lit = 0;
+    for (int32_t y = 0; y < crt.height; ++y)
+        for (int32_t x = 0; x < crt.width; ++x) {
+            const uint32_t p = crt.pixels[size_t(y) * size_t(crt.width) + size_t(x)];
+            off_mask += (p & ~only[y % 3]) != 0;
+            lit += p != 0;
+        }
+    EXPECT_EQ(off_mask, 0u);
+    EXPECT_GT(lit, crt.pixels.size() / 2) << "the mask shows a picture, not black";
+}
+
+TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirFirstWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* source : {"source", "render", "genetron", "alfapic"})
+        EXPECT_EQ(log.find("> " + std::string(source) + " < skipping"), std::string::npos) << source;
+    for (const char* missing : {"error loading alfapic picture", "genetron: image", "Alfapic: image"})
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    // Cues found by their state's name in the log, as the timeline plays them.
+    for (const char* cue : {"src2_genetron", "src2_alfapic", "src2_source", "src2_render", "src2_render_output"})
+        EXPECT_NE(log.find(std::string("cue ") + cue), std::string::npos) << cue;
+    for (int32_t cue : {180000, 183000, 186000, 189000, 192000}) {
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << cue;
+        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 2000;
+    }
+}
+
+TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirLaterWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* source : {"mtadist", "mk-schm"})
+        EXPECT_EQ(log.find(std::string(source) + " < skipping"), std::string::npos) << source;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    for (const auto& [cue, name] : {std::pair{195000, "src2_mtadist"}, std::pair{198000, "src2_mkschm_scroll"},
+                                    std::pair{201000, "src2_mkschm_window"}, std::pair{204000, "src2_mkschm_zoom"},
+                                    std::pair{207000, "src2_mkschm_tiles"}}) {
+        EXPECT_NE(log.find(std::string("cue ") + name), std::string::npos) << name;
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << name;
+        EXPECT_NE(before, after) << "the cue " << name << " changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture after " << name;
+    }
+}
+
+TEST(ShowBinaryTest, TheFilterEffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? top_down(frames[k]).pixels : std::vector<uint32_t>{};
+    };
+    constexpr int32_t W = 1280, H = 720;
+    // Whole cells of cw x ch pixels whose every colour byte is one value or 0 (`or_zero`), or
+    // whose pixels are all one colour.
+    auto cells_holding = [&](const std::vector<uint32_t>& f, int32_t cw, int32_t ch, bool or_zero) {
+        size_t good = 0;
+        for (int32_t cy = 0; cy + ch <= H; cy += ch)
+            for (int32_t cx = 0; cx + cw <= W; cx += cw) {
+                bool ok = true;
+                for (int shift : {0, 8, 16}) {
+                    int32_t value = -1;
+                    for (int32_t y = cy; y < cy + ch && ok; ++y)
+                        for (int32_t x = cx; x < cx + cw && ok; ++x) {
+                            const int32_t v = int32_t(f[size_t(y) * W + size_t(x)] >> shift & 255);
+                            if (or_zero && v == 0) continue;
+                            if (value < 0) value = v;
+                            ok = v == value;
+                        }
+                }
+                good += ok;
+            }
+        return good;
+    };
+    const char* const cues[] = {"pe2_fil_mosaic", "pe2_fil_blur", "pe2_fil_emboss", "pe2_fil_vector", "pe2_fil_font"};
+    for (const char* cue : cues) {
+        const int32_t ms = cue_ms(std::string(cue) + ".crs");
+        ASSERT_GE(ms, 100000) << cue;
+        ASSERT_LT(ms, 110000) << cue;
+        const std::vector<uint32_t> before = frame_at(ms - frame_ms), after = frame_at(ms + 1000);
+        ASSERT_EQ(after.size(), size_t(W) * H) << cue;
+        EXPECT_NE(before, after) << "the cue " << cue << " changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture after " << cue;
+    }
+    // MOSAIC 16 over cells of 8: all 80 x 45 squares of 16 one colour each.
+    const std::vector<uint32_t> mosaic = frame_at(cue_ms("pe2_fil_mosaic.crs") + 1000);
+    EXPECT_GE(cells_holding(mosaic, 16, 16, false), size_t(80 * 45 * 95 / 100));
+    // BLUR 6 and GAUSIAN 24 after the smoothed cells: neighbours differ by under 2 a byte on average.
+    const std::vector<uint32_t> blur = frame_at(cue_ms("pe2_fil_blur.crs") + 1000);
+    int64_t steps = 0;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x + 1 < W; ++x)
+            for (int shift : {0, 8, 16})
+                steps += std::abs(int32_t(blur[size_t(y) * W + size_t(x)] >> shift & 255) -
+                                  int32_t(blur[size_t(y) * W + size_t(x) + 1] >> shift & 255));
+    EXPECT_LT(steps, int64_t(2) * 3 * H * (W - 1));
+    // FONT in "rgb" with 8x16 cells: in every cell each colour byte is its mean or 0.
+    const std::vector<uint32_t> font = frame_at(cue_ms("pe2_fil_font.crs") + 1000);
+    EXPECT_GE(cells_holding(font, 8, 16, true), size_t(160 * 45 * 95 / 100));
+    EXPECT_LT(cells_holding(font, 8, 16, false), size_t(160 * 45 / 2)) << "the glyphs leave holes";
+    // No filter row stands in for an unbuilt one in either run.
+    for (int run : {1, 2}) {
+        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
+        for (const char* key : {"mosaic", "mosaic_8/16", "vectorize", "blur", "gausian", "emboss", "font", "luma_pixel",
+                                "luma_blur", "emboss_blur", "pixelate_interpol"})
+            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
+    }
 }
 
 TEST(ShowBinaryTest, TheGeometryPosteffectsPlayInTheirWindow) {

@@ -29,7 +29,7 @@ void mask_unwritten(PosteffectParams& s) {
     s.strobo_counter = s.strobo_fade_dir = s.strobo_fade_counter = 0;
     s.gapper_countdown = 0;
     std::memset(s.gapper_state, 0, sizeof s.gapper_state);
-    s.zoom_map_size = s.emboss_cache_a = s.emboss_cache_b = s.emboss_cache_c = 0;
+    s.zoom_map_size = s.emboss_built_level = s.emboss_built_x = s.emboss_built_y = 0;
     s.offset_level_cache = s.offset_map_cache = 0;
     s.combo_fade_pos = 0;
     s.trashhold_transition = s.dither_transition = s.difference_transition = 0;
