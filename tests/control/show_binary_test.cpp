@@ -199,6 +199,66 @@ TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     }
 }
 
+// The time of the demo timeline's cue that inserts `state` (its "timeline" line), -1 if none.
+int32_t cue_ms(const std::string& state) {
+    const std::string script = read_file(std::string(VELMORA_SOURCE_DIR) + "/content/pack/timeline_demo.js");
+    const std::string quoted = "\"" + state + "\"";
+    for (size_t at = script.find(quoted); at != std::string::npos; at = script.find(quoted, at + 1)) {
+        const size_t open = script.rfind('(', at), start = script.rfind('\n', at);
+        if (open == std::string::npos || (start != std::string::npos && open < start)) continue;
+        if (script.compare(open - 8, 8, "timeline") != 0 && script.compare(open - 10, 10, "timelineXF") != 0) continue;
+        return std::stoi(script.substr(open + 1));
+    }
+    return -1;
+}
+
+TEST(ShowBinaryTest, TheShapePosteffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    for (int run : {1, 2}) {
+        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
+        for (const char* key : {"median", "tile", "3dplane", "histo_dist", "anaglyph", "kaleido", "block_swap",
+                                "pixel_sort", "sharpen", "hologram"})
+            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
+    }
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    // Each cue: a second in, the picture differs from the one just before the cue and from a
+    // second later (the sources move under the effects), and is not one flat colour.
+    for (const char* state : {"pe2_plane_tile.crs", "pe2_kaleido_sharpen.crs", "pe2_histo_anaglyph.crs",
+                              "pe2_median_swap.crs", "pe2_pixel_sort.crs"}) {
+        SCOPED_TRACE(state);
+        const int32_t cue = cue_ms(state);
+        ASSERT_GE(cue, 0);
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.empty());
+        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 1000;
+    }
+    // ANAGLYPH is the last effect of its cue: red and blue only.
+    const std::vector<uint32_t> anaglyph = frame_at(cue_ms("pe2_histo_anaglyph.crs") + 1000);
+    ASSERT_FALSE(anaglyph.empty());
+    EXPECT_TRUE(std::all_of(anaglyph.begin(), anaglyph.end(), [](uint32_t p) { return (p >> 8 & 255) == 0; }));
+    // PIXEL SORT "gray_asc" sorts each row's bytes as one pool: blue <= green <= red in every
+    // pixel and red <= the next pixel's blue, whichever way the file stores its rows.
+    const std::string sorted_frame = frames[static_cast<size_t>((cue_ms("pe2_pixel_sort.crs") + 1000) / frame_ms)];
+    const std::vector<uint32_t> sorted = pixels_of(sorted_frame);
+    const std::string header = read_file(sorted_frame).substr(0, 18);
+    ASSERT_EQ(header.size(), 18u);
+    const size_t width = size_t(uint8_t(header[12]) | uint8_t(header[13]) << 8);
+    ASSERT_GT(width, 0u);
+    size_t falls = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const uint32_t p = sorted[i], b = p & 255, g = p >> 8 & 255, r = p >> 16 & 255;
+        falls += b > g || g > r;
+        if ((i + 1) % width != 0 && i + 1 < sorted.size()) falls += r > (sorted[i + 1] & 255);
+    }
+    EXPECT_EQ(falls, 0u);
+}
+
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
     const std::vector<std::string> a = frames_of(1), b = frames_of(2);
     ASSERT_EQ(a.size(), b.size());
