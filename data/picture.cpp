@@ -61,6 +61,16 @@ PictureSource locate(const char* name) {
     return source;
 }
 
+// A name that a folder listing found below "dat/": no pack lookup (and no line about one).
+PictureSource locate_disk(const char* name) {
+    PictureSource source;
+    source.lower = path_lower(name);
+    source.usable = path_is_confined(source.lower);
+    if (!source.usable) log_printf("Picture name leaves the data folder: %s", source.lower.c_str());
+    source.path = picture_disk_path("dat\\" + source.lower);
+    return source;
+}
+
 // Decodes the whole picture; true on success.
 bool decode(const PictureSource& source, Decoder decoder, Picture& picture) {
     if (!source.usable) return false;
@@ -148,10 +158,8 @@ int datapack_read_picture(const char* path, int32_t offset, int32_t stored_size,
     return result;
 }
 
-int load_picture(const char* name, Picture& picture, int32_t width, int32_t height) {
-    if (!name) name = "";
-    file_error_flag = 0;
-    const PictureSource source = locate(name);
+namespace {
+int load_located(const PictureSource& source, const char* name, Picture& picture, int32_t width, int32_t height) {
     Picture decoded;
     bool ok = decode(source, decoder_for(source.lower), decoded);
     if (ok && file_error_flag) {
@@ -171,10 +179,7 @@ int load_picture(const char* name, Picture& picture, int32_t width, int32_t heig
     return 1;
 }
 
-int load_picture_header(const char* name, Picture& picture, int32_t, int32_t) {
-    if (!name) name = "";
-    file_error_flag = 0;
-    const PictureSource source = locate(name);
+int header_located(const PictureSource& source, const char* name, Picture& picture) {
     const Decoder decoder = decoder_for(source.lower);
     Picture probe;
     bool ok = false;
@@ -196,6 +201,32 @@ int load_picture_header(const char* name, Picture& picture, int32_t, int32_t) {
     log_printf("FILEREAD PIC HEADER ERROR: %s", name);
     file_error_flag = 0;
     return 1;
+}
+
+}  // namespace
+
+int load_picture(const char* name, Picture& picture, int32_t width, int32_t height) {
+    if (!name) name = "";
+    file_error_flag = 0;
+    return load_located(locate(name), name, picture, width, height);
+}
+
+int load_picture_header(const char* name, Picture& picture, int32_t, int32_t) {
+    if (!name) name = "";
+    file_error_flag = 0;
+    return header_located(locate(name), name, picture);
+}
+
+int load_disk_picture(const char* name, Picture& picture) {
+    if (!name) name = "";
+    file_error_flag = 0;
+    return load_located(locate_disk(name), name, picture, -1, -1);
+}
+
+int load_disk_picture_header(const char* name, Picture& picture) {
+    if (!name) name = "";
+    file_error_flag = 0;
+    return header_located(locate_disk(name), name, picture);
 }
 
 void free_picture(Picture& picture) {

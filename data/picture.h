@@ -20,6 +20,11 @@ int load_picture(const char* name, Picture& picture, int32_t width, int32_t heig
 // pass -1, -1 as a size, which is ignored.
 int load_picture_header(const char* name, Picture& picture, int32_t ignored_width = -1, int32_t ignored_height = -1);
 
+// The same two for a name that a folder listing found below "dat/": the pack is not asked
+// (so no "Datapack picture not found" line), the file is read at its own size.
+int load_disk_picture(const char* name, Picture& picture);
+int load_disk_picture_header(const char* name, Picture& picture);
+
 // Releases the pixels (and the palettes of a colour-mapped picture) and takes the pixel bytes
 // off mem_counter, then clears the pointers; a picture without pixels is left alone, so a
 // second call is harmless. Kind, width and height stay.

@@ -108,11 +108,14 @@ void gfx_tri_normal(float* nx, float* ny, float* nz, float x0, float y0, float z
 int32_t gfx_ramp_int(int32_t x, int32_t x0, int32_t x1, int32_t from, int32_t to) {
     if (x <= x0) return from;
     if (x >= x1) return to;
-    return from + (to - from) * (x - x0) / (x1 - x0 + 1);
+    // Wide: a ramp over half a minute of milliseconds to 65536 overflows 32 bits; the result
+    // lies between from and to.
+    const __int128 step = static_cast<__int128>(int64_t{to} - from) * (int64_t{x} - x0) / (int64_t{x1} - x0 + 1);
+    return static_cast<int32_t>(from + static_cast<int64_t>(step));
 }
 
 float gfx_ramp_float(int32_t x, int32_t x0, int32_t x1, float from, float to) {
     if (x <= x0) return from;
     if (x >= x1) return to;
-    return from + ((to - from) * static_cast<float>(x - x0)) / static_cast<float>(x1 - x0 + 1);
+    return from + ((to - from) * static_cast<float>(int64_t{x} - x0)) / static_cast<float>(int64_t{x1} - x0 + 1);
 }

@@ -19,9 +19,7 @@ int32_t pe_font_count = 0;
 PeOffsetMap pe_offset_map_list[PE_OFFSET_MAPS_MAX];
 int32_t pe_offset_map_count = 0;
 
-namespace {
 void load_pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-}  // namespace
 
 void pe_font_brightness_map(const uint8_t* glyphs, int32_t size, int32_t glyph_bytes, uint8_t map[256]) {
     uint8_t first[256] = {};
@@ -43,6 +41,11 @@ void pe_font_brightness_map(const uint8_t* glyphs, int32_t size, int32_t glyph_b
 }
 
 void pe_fonts_load() {
+    // A second load (another start in the same process) lets the earlier files go first.
+    for (int32_t i = 0; i < pe_font_count; ++i) {
+        free_file(pe_fonts[i].glyphs, pe_fonts[i].size);
+        pe_fonts[i] = PeFont{};
+    }
     pe_font_count = 0;
     static ConfmanDesc desc{"POSTEFFECTS-FONT", "velmora\\posteffects\\font\\", "list.txt", nullptr, PE_FONTS_MAX};
     desc.default_file = "list.txt";
@@ -138,6 +141,14 @@ void offset_thumbnail(PeOffsetMap& m) {
 }  // namespace
 
 void pe_offset_maps_load() {
+    for (int32_t i = 0; i < pe_offset_map_count; ++i) {
+        PeOffsetMap& m = pe_offset_map_list[i];
+        free_mem(m.table, size_t(m.x.width) * size_t(m.x.height) * 4, true);  // the table has the X picture's size
+        free_picture(m.x);
+        free_picture(m.y);
+        free_picture(m.thumbnail);
+        m = PeOffsetMap{};
+    }
     pe_offset_map_count = 0;
     static ConfmanDesc desc{"POSTEFFECTS-OFFSET", "velmora\\posteffects\\offset\\", "list.txt", nullptr,
                             PE_OFFSET_MAPS_MAX};
@@ -161,8 +172,9 @@ void pe_offset_maps_load() {
         const auto fits = [](const Picture& p) {
             return p.pixels && p.kind == PICTURE_GREY && p.width == screen_width && p.height == screen_height;
         };
-        if (load_picture(p2.c_str(), y, screen_width, screen_height) != 0 || !fits(x) || !fits(y)) {
-            if (!fits(x) || !fits(y)) log_printf("posteffects: offset map %s is not an 8-bit picture", file1.c_str());
+        const bool loaded = load_picture(p2.c_str(), y, screen_width, screen_height) == 0;
+        if (!loaded || !fits(x) || !fits(y)) {
+            if (loaded) log_printf("posteffects: offset map %s is not an 8-bit picture", file1.c_str());
             free_picture(x);
             free_picture(y);
             continue;

@@ -7,6 +7,9 @@
 #include "core/memory.h"
 #include "gfx/resample.h"
 #include "posteffects/kernels/kernels.h"
+#include "posteffects/kernels/kernels1.h"
+#include "posteffects/kernels/sphere.h"
+#include "posteffects/kernels/vectorize.h"
 #include "posteffects/combos.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
@@ -44,24 +47,41 @@ void posteffects_load(ModuleCall* call) {
         call->load_failed = 1;
         return;
     }
-    // The kernels' shared tables; the bilinear weights again, as the module has always rebuilt them.
-    resample_weights_init();
+    for (int i = 0; i < 256; ++i) pe_grey_palette[i][0] = pe_grey_palette[i][1] = pe_grey_palette[i][2] = uint8_t(i);
+    load_pause();
+    pe_fonts_load();
+    // The kernels' own tables, each once for the run.
+    pe_emboss_light_load();
+    load_pause();
+    // DIFFERENCE indexes the subtraction table without a check: no start without it.
+    if (!pe_sat_sub_table_init()) {
+        log_line("> posteffects < no memory for the subtraction table");
+        call->load_failed = 1;
+        return;
+    }
+    if (!pe_3dsphere_tables_init()) log_line("> posteffects < 3D SPHERE tables not made; the effect does nothing");
+    load_pause();
     if (!pe_average_tables_init()) {
         log_line("> posteffects < no memory for the average tables");
         call->load_failed = 1;
         return;
     }
-    for (int i = 0; i < 256; ++i) pe_grey_palette[i][0] = pe_grey_palette[i][1] = pe_grey_palette[i][2] = uint8_t(i);
-    pe_fonts_load();
+    resample_weights_planar_init();
+    vectorize_setup(1000, 0, 0, screen_width - 1, screen_height - 1);
+    // The bilinear weights again, as the module has always rebuilt them.
+    resample_weights_init();
+    load_pause();
     pe_offset_maps_load();
     if (pe_offset_map_count == 0) log_line("Warning! Zero offsets defined for posteffects!");
     pe_picture_list_refresh();
     for (int c = 0; c < PE_CHANNELS; ++c) combo_autochange_reset(c);
     combos_clear();
+    load_pause();
     pe_gens_all = ini_has("posteffects_gens_all") ? 1 : 0;
 }
 
-void posteffects_unload() {}
+// Only VECTORIZE's buffers go: the other tables stay for the life of the process.
+void posteffects_unload() { vectorize_free(); }
 
 void posteffects_release_buffers() {
     const size_t frame = buffer_frame_bytes;
@@ -75,4 +95,6 @@ void posteffects_release_buffers() {
         pe_emboss_tables[c] = nullptr;
     }
     buffer_frame_bytes = 0;
+    vectorize_free();
+    pe_3dsphere_tables_free();
 }

@@ -30,6 +30,8 @@ extern int32_t pe_font_count;
 extern PeOffsetMap pe_offset_map_list[PE_OFFSET_MAPS_MAX];
 extern int32_t pe_offset_map_count;
 
+// Gives the processor to other threads for 1 ms between the load's long steps.
+void load_pause();
 // Reads the font list and its files; fonts that do not load or whose size word is unknown are skipped.
 void pe_fonts_load();
 // Reads the offset list and its picture pairs; pairs that do not load are skipped.

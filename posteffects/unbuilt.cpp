@@ -32,22 +32,6 @@ void pe_fader_snap_apply(ModuleCall* call) { pe_not_built<55>(call); }
 void pe_grad_map_apply(ModuleCall* call) { pe_not_built<57>(call); }
 void pe_overlay_apply(ModuleCall* call) { pe_not_built<58>(call); }
 
-// colour (effects_colour.cpp)
-void pe_raster_apply(ModuleCall* call) { pe_not_built<5>(call); }
-void pe_nega_apply(ModuleCall* call) { pe_not_built<19>(call); }
-void pe_strobo_apply(ModuleCall* call) { pe_not_built<20>(call); }
-void pe_threshold_apply(ModuleCall* call) { pe_not_built<22>(call); }
-void pe_posterize_apply(ModuleCall* call) { pe_not_built<23>(call); }
-void pe_dither_apply(ModuleCall* call) { pe_not_built<24>(call); }
-void pe_modulo_apply(ModuleCall* call) { pe_not_built<26>(call); }
-void pe_difference_apply(ModuleCall* call) { pe_not_built<35>(call); }
-void pe_hue_apply(ModuleCall* call) { pe_not_built<36>(call); }
-void pe_countour_apply(ModuleCall* call) { pe_not_built<42>(call); }
-void pe_gamma_apply(ModuleCall* call) { pe_not_built<47>(call); }
-void pe_copper_apply(ModuleCall* call) { pe_not_built<49>(call); }
-void pe_crt_apply(ModuleCall* call) { pe_not_built<50>(call); }
-void pe_rgb_split_apply(ModuleCall* call) { pe_not_built<51>(call); }
-
 // geometry (effects_geometry.cpp)
 void pe_rotate_90_apply(ModuleCall* call) { pe_not_built<0>(call); }
 void pe_lens_twirl_apply(ModuleCall* call) { pe_not_built<6>(call); }

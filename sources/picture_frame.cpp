@@ -28,12 +28,26 @@ Picture* PictureList::at(int32_t index) const {
     return index >= 0 && index < size() ? pictures[index] : nullptr;
 }
 
+int32_t PictureList::index_of(const Picture* picture) const {
+    const int32_t n = size();
+    for (int32_t i = 0; i < n; ++i)
+        if (pictures[i] == picture) return i;
+    return -1;
+}
+
 bool PictureList::append(Picture* picture, int32_t limit) {
     const int32_t n = count.load(std::memory_order_relaxed);
     if (n >= limit || n >= PICTURE_LIST_MAX) return false;
     pictures[n] = picture;
     count.store(n + 1, std::memory_order_release);
     return true;
+}
+
+int32_t PictureList::find(const Picture* picture) const {
+    const int32_t n = size();
+    for (int32_t i = 0; i < n; ++i)
+        if (pictures[i] == picture) return i;
+    return -1;
 }
 
 void PictureList::reset_for_test() {
@@ -58,7 +72,7 @@ int32_t load_picture_list(const PictureListFile& file, PictureAccept accept, Pic
     char* buffer = nullptr;
     const int32_t size = load_file(name.c_str(), &buffer, false);
     if (size < 0) {
-        log_printf(file.access_line, name.c_str());
+        if (file.access_line) log_printf(file.access_line, name.c_str());
         return 0;
     }
     int32_t added = 0, position = 0;
@@ -108,9 +122,8 @@ int32_t parse_picture_choice(std::string_view value, const PictureList& list, in
     const std::string text(value);
     if (is_int_text(text)) return atoi_clamped(text, -4, list.size() - 1);
     if (const Picture* p = img_cache_find(text.c_str())) {
-        const int32_t n = list.size();
-        for (int32_t i = 0; i < n; ++i)
-            if (list.pictures[i] == p) return i;
+        const int32_t found = list.find(p);
+        if (found >= 0) return found;
     }
     log_printf(not_found_line, text.c_str());
     return old;
@@ -145,10 +158,13 @@ double picture_time_sine(int64_t t, int64_t period) {
     return std::sin(static_cast<double>(r) * TWO_PI / period);
 }
 
-void picture_pair_keys(const InputEvent& event, int32_t count, int32_t& pic1, int32_t& pic2) {
+void picture_pair_keys(const InputEvent& event, int32_t count, int32_t& pic1, int32_t& pic2, bool wrap_on_count) {
     if (event.event_type != INPUT_KEY_DOWN || event.ctrl) return;
     auto down = [count](int32_t pic) { return pic - 1 < -4 ? count - 1 : pic - 1; };
-    auto up = [count](int32_t pic) { return pic + 1 >= count ? -4 : pic + 1; };
+    auto up = [count, wrap_on_count](int32_t pic) {
+        const bool wraps = wrap_on_count ? pic + 1 == count : pic + 1 >= count;
+        return wraps ? -4 : pic + 1;
+    };
     switch (event.key) {
         case 'Q': pic1 = down(pic1); break;
         case 'W': pic1 = up(pic1); break;

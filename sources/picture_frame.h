@@ -23,8 +23,12 @@ struct PictureList {
     int32_t size() const { return count.load(std::memory_order_acquire); }
     // The entry, or null outside 0..size()-1.
     Picture* at(int32_t index) const;
+    // The first index holding `picture`, or -1.
+    int32_t index_of(const Picture* picture) const;
     // Appends when below `limit` (and the table); false when full.
     bool append(Picture* picture, int32_t limit = PICTURE_LIST_MAX);
+    // The first index holding `picture`, or -1.
+    int32_t find(const Picture* picture) const;
     // Frees the list's own pictures and empties it (tests only).
     void reset_for_test();
 };
@@ -34,7 +38,7 @@ struct PictureListFile {
     const char* folder;       // "noise": the pack folder of the list and its pictures
     const char* config_key;   // "noise_list": names the list file when present; null: none
     const char* owner;        // image-cache owner of the loaded pictures
-    const char* access_line;  // "noise error access %s"
+    const char* access_line;  // "noise error access %s"; null: the pack's own line only
     const char* load_line;    // "noise error load %s"
     bool skip_comments;       // empty lines and lines starting with '#' or ';' are skipped
 };
@@ -68,8 +72,10 @@ int picture_choice_resolve(int32_t slot, int32_t choice, const PictureList& list
 // Picture filters in use.
 // The pair-choice keys of the two-picture sources: Q/W step the first choice down/up, A/S the
 // second, Z/X both together from the first. A choice runs over the channels -4..-1 and the
-// list's `count` pictures, wrapping round at either end.
-void picture_pair_keys(const InputEvent& event, int32_t count, int32_t& pic1, int32_t& pic2);
+// list's `count` pictures, wrapping round at either end. With `wrap_on_count` the upward step
+// wraps only when it lands on `count` itself, so with an empty list it counts on from 0.
+void picture_pair_keys(const InputEvent& event, int32_t count, int32_t& pic1, int32_t& pic2,
+                       bool wrap_on_count = false);
 
 bool picture_is_color(const Picture& picture);
 bool picture_is_screen_wide(const Picture& picture);  // 32-bit, at least the screen width

@@ -5,16 +5,27 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "sources/alfapic.h"
+#include "sources/genetron.h"
+#include "sources/lumatron.h"
 #include "sources/mk3d.h"
+#include "sources/mkschm.h"
+#include "sources/mtadist.h"
 #include "sources/orvek.h"
 #include "sources/spectrum.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
+#include "sources/picblur.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
 #include "sources/picplasma.h"
 #include "sources/picslicer.h"
 #include "sources/picwave.h"
+#include "sources/rotozoom.h"
+#include "sources/shifter.h"
+#include "sources/quimbo.h"
+#include "sources/render.h"
+#include "sources/source.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -28,7 +39,18 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_PICWAVE, picwave_source},
     {MODULE_ROW_PICMAZE, picmaze_source},
     {MODULE_ROW_PICBLOCK, picblock_source},
+    {MODULE_ROW_PICBLUR, picblur_source},
+    {MODULE_ROW_QUIMBO, quimbo_source},
     {MODULE_ROW_PICSLICER, picslicer_source},
+    {MODULE_ROW_MTADIST, mtadist_source},
+    {MODULE_ROW_SHIFTER, shifter_source},
+    {MODULE_ROW_MKSCHM, mkschm_source},
+    {MODULE_ROW_ROTOZOOM, rotozoom_source},
+    {MODULE_ROW_SOURCE, source_source},
+    {MODULE_ROW_RENDER, render_source},
+    {MODULE_ROW_GENETRON, genetron_source},
+    {MODULE_ROW_LUMATRON, lumatron_source},
+    {MODULE_ROW_ALFAPIC, alfapic_source},
 };
 }  // namespace
 

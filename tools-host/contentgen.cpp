@@ -16,6 +16,10 @@
 //   pack/velmora/overlays/vignette.png   1280 x 720 black border fading in from transparent
 //   pack/velmora/test/...                grey, colour and 32-bit TGA, JPEG and PNG pictures
 //   dat/velmora/test/...                 a colour-mapped TGA, a JPEG and a PNG read from disk
+//   pack/velmora/quimbo/txt3.tga         256 x 256 face texture of the about screen's logo
+//   pack/velmora/quimbo/fontterminal12.tga  8-bit picture font (the 8 x 14 built-in font's cells)
+//   pack/velmora/quimbo/velm_logo.tga    96 x 20 small engine logo
+//   dat/pictures/browse/shot1..5.jpg     960 x 540 pictures that picblur's browse line steps through
 //
 // Deterministic: integer arithmetic only, no clock, no random numbers from the system.
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include <vector>
 // clang-format off
 #include <jpeglib.h>
+#include "gfx/bitmap_fonts.h"
 #include <zlib.h>
 // clang-format on
 
@@ -455,6 +460,68 @@ Canvas fill_patterns() {
 
 }  // namespace
 
+// The about screen's texture: diagonal bands of warm colours over a fine grid; 256 rows, as
+// the texture window slides over 255 of them.
+Canvas quimbo_texture() {
+    Canvas c(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int band = ((x + y) / 16) % 4, grid = (x % 32 == 0 || y % 32 == 0) ? 60 : 0;
+            c.set(x, y, std::min(255, 140 + band * 30 + grid), std::min(255, 40 + band * 40 + grid), 30 + band * 20 + grid);
+        }
+    return c;
+}
+
+// A picture font: row 0 holds the cells of codes 32..127, each closed by a pixel of 127; the
+// row after the glyphs starts with 127 and so gives their height. Ink 255.
+std::vector<uint8_t> picture_font(const BitmapFont& f, int& w, int& h) {
+    const int count = 96;
+    w = count * (f.width + 1), h = f.height + 1;
+    std::vector<uint8_t> out(size_t(w) * h, 0);
+    for (int g = 0; g < count; ++g) {
+        const int code = 32 + g, x0 = g * (f.width + 1);
+        out[size_t(x0 + f.width)] = 127;
+        if (code < f.first || code > f.last) continue;
+        const uint8_t* rows = f.data + size_t(code - f.first) * f.height * f.row_bytes;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                if (rows[y * f.row_bytes + x / 8] & (0x80 >> (x % 8))) out[size_t(y) * w + x0 + x] = 255;
+    }
+    out[size_t(f.height) * w] = 127;
+    return out;
+}
+
+// The small engine logo: "VELMORA" in the 8 x 14 font on a dim blue plate.
+Canvas engine_logo() {
+    const BitmapFont& f = bitmap_fonts[5];
+    const char* text = "VELMORA";
+    Canvas c(96, 20);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) c.set(x, y, 10, 20, 40 + y * 2);
+    for (int i = 0; text[i]; ++i) {
+        const uint8_t* rows = f.data + size_t(text[i] - f.first) * f.height * f.row_bytes;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                if (rows[y * f.row_bytes + x / 8] & (0x80 >> (x % 8))) c.set(8 + i * 11 + x, 3 + y, 120 + y * 9, 200, 255);
+    }
+    return c;
+}
+
+// The browse folder's pictures: soft rings around a centre that moves with k, a hue per k.
+constexpr int BROWSE_W = 960, BROWSE_H = 540;
+std::vector<uint8_t> browse_shot(int k) {
+    std::vector<uint8_t> rgb(size_t(BROWSE_W) * BROWSE_H * 3);
+    const int cx = 160 * k, cy = 90 + 60 * k;
+    for (int y = 0; y < BROWSE_H; ++y)
+        for (int x = 0; x < BROWSE_W; ++x) {
+            const int d = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 400;
+            uint8_t* p = &rgb[(size_t(y) * BROWSE_W + x) * 3];
+            p[0] = uint8_t((d * 3 + 50 * k) & 255), p[1] = uint8_t((x * 255 / BROWSE_W + 40 * k) & 255);
+            p[2] = uint8_t((y * 255 / BROWSE_H + d) & 255);
+        }
+    return rgb;
+}
+
 // Pictures for the "pic" output overlay: drawn at the screen's top left at their own size,
 // through their alpha. Names are lower case: cue texts reach the image cache lower-cased.
 std::vector<uint8_t> overlay_title() {
@@ -536,5 +603,15 @@ int main(int argc, char** argv) {
     write_colour_mapped(dat / "test" / "indexed.tga");
     write_file(dat / "test" / "disk.jpg", jpeg(colour.rgb(), TEST_W, TEST_H, true));
     write_file(dat / "test" / "disk.png", png(colour.rgb(), TEST_W, TEST_H, 3));
+    const Canvas texture = quimbo_texture();
+    save_tga(pack / "quimbo" / "txt3.tga", texture.bgra.data(), 256, 256, 2);
+    int font_w = 0, font_h = 0;
+    const std::vector<uint8_t> font = picture_font(bitmap_fonts[5], font_w, font_h);
+    save_tga(pack / "quimbo" / "fontterminal12.tga", font.data(), font_w, font_h, 1);
+    const Canvas logo = engine_logo();
+    save_tga(pack / "quimbo" / "velm_logo.tga", logo.bgra.data(), logo.width, logo.height, 2);
+    for (int k = 1; k <= 5; ++k)
+        write_file(root / "dat" / "pictures" / "browse" / ("shot" + std::to_string(k) + ".jpg"),
+                   jpeg(browse_shot(k), BROWSE_W, BROWSE_H, true));
     return failed ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 //       model viewer's models; the blobs are the sphere pushed out along two radial waves,
 //       vertex for vertex, so a sequence can morph between the three
 //   pack/spectrum/{sphere,geosph,pyramid}.3d: the spectrum source's shapes
+//   pack/velmora/quimbo/quimbo.3d: the logo again, for the about screen
 //
 // Deterministic: the shapes come from fixed parameters.
 #include <algorithm>
@@ -18,6 +19,9 @@
 #include "tools-host/modelwriter.h"
 
 namespace {
+// The about screen sees its logo about 100 units away at a focal length of 4096 pixels: 4
+// units stand about 160 pixels tall.
+constexpr float QUIMBO_LOGO_HEIGHT = 4;
 
 bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
         {"spectrum/sphere.3d", {model_sphere(8, 16, 24)}},
         {"spectrum/geosph.3d", {model_sphere(8, 10, 10)}},
         {"spectrum/pyramid.3d", {pyramid(6, 12)}},
+        {"velmora/quimbo/quimbo.3d", {model_logo(QUIMBO_LOGO_HEIGHT, QUIMBO_LOGO_HEIGHT / 5)}},
     };
     for (const auto& model : viewer) ok = write_file(pack / model.path, model3d_file_bytes(model.meshes)) && ok;
     ok = write_file(pack / "3dview/torus.3ds", model3ds_file_bytes({model_torus(100, 35, 48, 24)})) && ok;

@@ -5,6 +5,18 @@
 //                              640 x 1500 colour one that the source scales to the width
 //   pack/picliner/list.txt     three colour pictures, one of them exactly 1280 x 720
 //   pack/picblock/round.tga    320 x 320 grey radial mask
+//   pack/rotozoom/list.txt     two colour pictures to turn and tile
+//   pack/shifter/twirl_x.tga, twirl_y.tga, shift.tga
+//                              1280 x 720 grey maps: a swirl round the centre and bands
+//   pack/twister/list.txt      one 1024 x 1024 colour texture; twister/d.tga the 1536 x 1536
+//                              grey bump of the tube
+//   pack/pictures/list.txt     picblur's banks: hotkeyed pictures (2560 x 1440, 2000 x 1500,
+//                              the shared 1280 x 720 set, a 1280 x 400 band and an 8-bit one),
+//                              a nested bank "more", a "noload" bank "lazy" and a browse line
+//                              (its JPEGs are written by the content generator into dat/)
+//   pack/alfapic/list.txt      32-bit pictures with alpha: two at 1280 x 720 (which the sources
+//                              that take screen-size pictures from the image cache use as well)
+//                              and a 320 x 320 round sprite
 //
 // Deterministic: integer arithmetic only.
 #include <algorithm>
@@ -70,6 +82,29 @@ std::vector<uint8_t> colour_picture(int w, int h, int pattern) {
     return out;
 }
 
+// An uncompressed top-down 32-bit TGA that keeps the fourth byte as alpha (tga_save writes
+// 24-bit colour only).
+void save_rgba(const fs::path& path, const std::vector<uint8_t>& pixels, int w, int h) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;
+    out[12] = uint8_t(w), out[13] = uint8_t(w >> 8), out[14] = uint8_t(h), out[15] = uint8_t(h >> 8);
+    out[16] = 32;
+    out[17] = 0x28;  // rows top-down, eight alpha bits
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    if (!file) fail("cannot write " + path.string());
+}
+
+// The fourth byte of each pixel from `alpha`(x, y).
+template <typename Alpha>
+std::vector<uint8_t> with_alpha(std::vector<uint8_t> pixels, int w, int h, Alpha alpha) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[(size_t(y) * w + x) * 4 + 3] = uint8_t(alpha(x, y));
+    return pixels;
+}
+
 void save(const fs::path& path, const std::vector<uint8_t>& pixels, int w, int h, int mode) {
     fs::create_directories(path.parent_path());
     if (tga_save(path.string().c_str(), pixels.data(), w, h, mode, 0) != 0) fail("cannot write " + path.string());
@@ -94,6 +129,29 @@ std::vector<uint8_t> round_mask(int side) {
         }
     return out;
 }
+// The shifter's maps: offsets across the swirl (x from the row, y from the column, each
+// centred on 128 so that the byte >> 5 spreads round the neutral 4) and bands for the stream.
+std::vector<uint8_t> shifter_map(int w, int h, int which) {
+    std::vector<uint8_t> out(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - w / 2, dy = y - h / 2;
+            int v = 0;
+            if (which == 0) v = 128 - dy / 3;
+            if (which == 1) v = 128 + dx / 5;
+            if (which == 2) v = (y / 24) % 2 ? (x / 40) * 9 % 64 : 255 - (y / 24) * 11 % 128;
+            out[size_t(y) * w + x] = uint8_t(std::clamp(v, 0, 255));
+        }
+    return out;
+}
+
+// A low, grainy bump for the tube's walls.
+std::vector<uint8_t> bump(int side) {
+    std::vector<uint8_t> out(size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) out[size_t(y) * side + x] = uint8_t((grain(uint32_t(x / 4), uint32_t(y / 4)) & 15) + ((x / 96 + y / 96) % 2) * 8);
+    return out;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,5 +172,47 @@ int main(int argc, char** argv) {
     save(pack / "picliner" / "checker.tga", colour_picture(960, 1080, 0), 960, 1080, 2);
 
     save(pack / "picblock" / "round.tga", round_mask(320), 320, 320, 1);
+
+    write_text(pack / "rotozoom" / "list.txt", "rings.tga\nchecker.tga\n");
+    save(pack / "rotozoom" / "rings.tga", colour_picture(256, 256, 1), 256, 256, 2);
+    save(pack / "rotozoom" / "checker.tga", colour_picture(320, 200, 2), 320, 200, 2);
+    const char* maps[] = {"twirl_x.tga", "twirl_y.tga", "shift.tga"};
+    for (int k = 0; k < 3; ++k) save(pack / "shifter" / maps[k], shifter_map(1280, 720, k), 1280, 720, 1);
+    write_text(pack / "twister" / "list.txt", "tunnel.tga\n");
+    save(pack / "twister" / "tunnel.tga", colour_picture(1024, 1024, 2), 1024, 1024, 2);
+    save(pack / "twister" / "d.tga", bump(1536), 1536, 1536, 1);
+    write_text(pack / "pictures" / "list.txt",
+               "# picblur: <hotkey> <file>, bank lines, a browsed folder\n"
+               "1 large.tga\n2 tall.tga\n3 screen1.tga\n4 screen2.tga\n5 screen3.tga\n6 band.tga\n7 grey.tga\n"
+               "bank,1,more\nbank,2,lazy,noload\nb <browse> browse\n");
+    save(pack / "pictures" / "large.tga", colour_picture(2560, 1440, 1), 2560, 1440, 2);
+    save(pack / "pictures" / "tall.tga", colour_picture(2000, 1500, 0), 2000, 1500, 2);
+    // The shared set of exactly screen-size pictures (sources that take only those scan them).
+    for (int k = 1; k <= 3; ++k) {
+        const std::string name = "screen" + std::to_string(k) + ".tga";
+        save(pack / "pictures" / name, colour_picture(1280, 720, k + 1), 1280, 720, 2);
+    }
+    save(pack / "pictures" / "band.tga", colour_picture(1280, 400, 3), 1280, 400, 2);
+    save(pack / "pictures" / "grey.tga", grey_bars(1600, 1000), 1600, 1000, 1);
+    write_text(pack / "pictures" / "more" / "list.txt", "a rings.tga\nb stripes.tga\n");
+    save(pack / "pictures" / "more" / "rings.tga", colour_picture(1440, 900, 1), 1440, 900, 2);
+    save(pack / "pictures" / "more" / "stripes.tga", colour_picture(960, 720, 3), 960, 720, 2);
+    write_text(pack / "pictures" / "lazy" / "list.txt", "x checker.tga\ny bands.tga\n");
+    save(pack / "pictures" / "lazy" / "checker.tga", colour_picture(1600, 900, 2), 1600, 900, 2);
+    save(pack / "pictures" / "lazy" / "bands.tga", colour_picture(1280, 960, 0), 1280, 960, 2);
+    write_text(pack / "alfapic" / "list.txt", "glow.tga\nveil.tga\nsprite.tga\n");
+    // Opaque in the middle, clear toward the corners.
+    save_rgba(pack / "alfapic" / "glow.tga", with_alpha(colour_picture(1280, 720, 1), 1280, 720, [](int x, int y) {
+                  const int dx = (x - 640) / 4, dy = (y - 360) / 4, d2 = dx * dx + dy * dy;
+                  return std::max(0, 255 - d2 * 255 / (160 * 160));
+              }), 1280, 720);
+    // Horizontal bands of falling alpha.
+    save_rgba(pack / "alfapic" / "veil.tga", with_alpha(colour_picture(1280, 720, 3), 1280, 720,
+                                                        [](int, int y) { return 255 - (y % 90) * 255 / 90; }),
+              1280, 720);
+    const std::vector<uint8_t> round = round_mask(320);
+    save_rgba(pack / "alfapic" / "sprite.tga",
+              with_alpha(colour_picture(320, 320, 2), 320, 320, [&round](int x, int y) { return round[size_t(y) * 320 + x]; }),
+              320, 320);
     return failed ? 1 : 0;
 }

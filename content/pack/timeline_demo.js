@@ -28,6 +28,15 @@ timeline(38000, "pe_levels.crs");
 timeline(42000, "pe_combo.crs");
 timeline(50000, "pe_end.crs");
 
+// 75-90 s: posteffect effects I, the colour rows, on picture sources in the lower slot.
+timeline(75000, "pe1_gray.crs");        // grey, with saturation, levels, posterize, gamma
+timeline(77000, "pe1_threshold.crs");   // raster, negative, strobe, then black and white
+timeline(79000, "pe1_dither.crs");      // dither in two colours, modulo, hue
+timeline(81000, "pe1_difference.crs");  // difference, contour lines
+timeline(83000, "pe1_copper.crs");      // copper bands, RGB split
+timeline(85000, "pe1_rgb_split.crs");   // rotating RGB split, random 8x8 raster
+timeline(87000, "pe1_crt.crs");         // CRT mask by rows
+
 // 110-120 s: posteffect effects II, shape rows, on picture sources in the lower slot.
 timeline(110000, "pe2_plane_tile.crs");
 timeline(112000, "pe2_kaleido_sharpen.crs");
@@ -61,6 +70,22 @@ timeline(158000, "src1_picblock.crs");
 timeline(162000, "src1_picmaze.crs");
 timeline(166000, "src1_picwave.crs");
 timeline(170000, "src1_picplasma.crs");
+timeline(174000, "src1_picblur.crs");
+
+// 195-210 s: picture sources II (mtadist and mk-schm, the ones the show enables), a cue every 3 s.
+timeline(195000, "src2_mtadist.crs");
+timeline(198000, "src2_mkschm_scroll.crs");
+timeline(201000, "src2_mkschm_window.crs");
+timeline(204000, "src2_mkschm_zoom.crs");
+timeline(207000, "src2_mkschm_tiles.crs");
+
+// 180-195 s: picture sources II, one cue each (render twice, one for each store point).
+timeline(180000, "src2_genetron.crs");
+timeline(183000, "src2_alfapic.crs");
+timeline(186000, "src2_source.crs");
+timeline(189000, "src2_render.crs");
+timeline(192000, "src2_render_output.crs");
+timeline(194500, "src2_off.crs");
 
 // The end: headless runs stop here on their own.
 timeline(250000, "end.crs");

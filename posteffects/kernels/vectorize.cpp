@@ -74,7 +74,9 @@ void vectorize_free() {
 
 int vectorize_setup(int32_t n_max, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     vectorize_free();
-    if (n_max < VECTORIZE_MIN_POINTS || n_max > VECTORIZE_RING_WINDOW / 2 || x1 <= x0 || y1 <= y0) {
+    // The ring holds distinct points: a rectangle with fewer places than the ring cannot fill it.
+    if (n_max < VECTORIZE_MIN_POINTS || n_max > VECTORIZE_RING_WINDOW / 2 || x1 <= x0 || y1 <= y0 ||
+        int64_t(x1 - x0 + 1) * (y1 - y0 + 1) < VECTORIZE_RING_WINDOW) {
         log_printf("vectorize: set-up refused [points:%d]", n_max);
         return 0;
     }

@@ -18,6 +18,7 @@
 #include "app/render_workers.h"
 #include "app/run_hooks.h"
 #include "app/splash.h"
+#include "control/control.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -213,6 +214,7 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     ShellRunResult result;
     shell_test_reset();
     if (setup.real_sources) sources_install_hooks();
+    if (setup.control) control_install_hooks();
     screen_width = setup.width;
     screen_height = setup.height;
     quit_during_start = setup.quit_during_start;

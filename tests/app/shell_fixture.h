@@ -27,6 +27,7 @@ struct ShellRunSetup {
     uint32_t (*picture)(int slot, int32_t frame, int32_t i) = nullptr;
     bool real_sources = false;             // the sources' own handlers in their registry rows
     bool posteffects = false;              // the posteffects module instead of core's placeholder
+    bool control = false;                  // the control library's hooks: scheduled state-script lines play
 };
 
 // One slot render the module saw.

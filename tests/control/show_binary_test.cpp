@@ -183,13 +183,13 @@ TEST(ShowBinaryTest, ThePosteffectsModuleLoadsCleanAndItsCuesRun) {
 TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     const std::vector<std::string> frames = frames_of(1);
     const std::string log = read_file(runs + "/run1/velmora.log");
-    for (const char* source : {"noise", "picliner", "picblock", "picmaze", "picwave", "picplasma"})
+    for (const char* source : {"noise", "picliner", "picblock", "picmaze", "picwave", "picplasma", "picblur"})
         EXPECT_EQ(log.find(std::string(source) + " < skipping"), std::string::npos) << source;
     auto frame_at = [&](int32_t ms) {
         const size_t k = static_cast<size_t>(ms / frame_ms);
         return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
     };
-    for (int32_t cue = 150000; cue <= 170000; cue += 4000) {
+    for (int32_t cue = 150000; cue <= 174000; cue += 4000) {
         const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
         ASSERT_FALSE(after.empty()) << cue;
         EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
@@ -199,17 +199,120 @@ TEST(ShowBinaryTest, ThePictureSourcesPlayInTheirWindow) {
     }
 }
 
-// The time of the demo timeline's cue that inserts `state` (its "timeline" line), -1 if none.
+// A frame's pixels as 0xRRGGBB, rows from the top whatever the file's row order; empty when
+// the file is no uncompressed true-colour TGA.
+struct TopDown {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+TopDown top_down(const std::string& path) {
+    TopDown f;
+    f.pixels = pixels_of(path);
+    const std::string bytes = read_file(path);
+    if (f.pixels.empty()) return f;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    f.width = h[12] | h[13] << 8, f.height = h[14] | h[15] << 8;
+    if (!(h[17] & 0x20))
+        for (int32_t y = 0; y < f.height / 2; ++y)
+            std::swap_ranges(f.pixels.begin() + y * f.width, f.pixels.begin() + (y + 1) * f.width,
+                             f.pixels.begin() + (f.height - 1 - y) * f.width);
+    return f;
+}
+
+// The show time of the timeline cue that inserts `state`, -1 when no cue names it.
 int32_t cue_ms(const std::string& state) {
     const std::string script = read_file(std::string(VELMORA_SOURCE_DIR) + "/content/pack/timeline_demo.js");
-    const std::string quoted = "\"" + state + "\"";
-    for (size_t at = script.find(quoted); at != std::string::npos; at = script.find(quoted, at + 1)) {
-        const size_t open = script.rfind('(', at), start = script.rfind('\n', at);
-        if (open == std::string::npos || (start != std::string::npos && open < start)) continue;
-        if (script.compare(open - 8, 8, "timeline") != 0 && script.compare(open - 10, 10, "timelineXF") != 0) continue;
-        return std::stoi(script.substr(open + 1));
+    const size_t name = script.find("\"" + state + "\"");
+    if (name == std::string::npos) return -1;
+    const size_t open = script.rfind('(', name);
+    return open == std::string::npos ? -1 : std::stoi(script.substr(open + 1));
+}
+
+TEST(ShowBinaryTest, TheColourEffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? top_down(frames[k]) : TopDown{};
+    };
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* key : {"raster", "nega", "strobo", "threshold", "posterize", "dither", "modulo", "difference",
+                            "hue", "countour", "gamma", "copper", "crt", "rgb_split"})
+        EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
+    for (const char* state : {"pe1_gray.crs", "pe1_threshold.crs", "pe1_dither.crs", "pe1_difference.crs",
+                              "pe1_copper.crs", "pe1_rgb_split.crs", "pe1_crt.crs"}) {
+        const int32_t cue = cue_ms(state);
+        ASSERT_GE(cue, 0) << state << " has no cue";
+        const TopDown before = frame_at(cue - 1000), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.pixels.empty()) << state;
+        EXPECT_NE(before.pixels, after.pixels) << state << " changed nothing";
     }
-    return -1;
+    // The channel the faders show: grey after the GRAY cue, black and white after THRESHOLD,
+    // and rows of red, green and blue from the top after the CRT "v2" cue.
+    const TopDown grey = frame_at(cue_ms("pe1_gray.crs") + 1000);
+    size_t not_grey = 0;
+    for (uint32_t p : grey.pixels) not_grey += (p >> 16 & 255) != (p >> 8 & 255) || (p >> 8 & 255) != (p & 255);
+    EXPECT_EQ(not_grey, 0u);
+    const TopDown cut = frame_at(cue_ms("pe1_threshold.crs") + 1000);
+    size_t not_cut = 0;
+    for (uint32_t p : cut.pixels) not_cut += p != 0 && p != 0xFFFFFFu;
+    EXPECT_EQ(not_cut, 0u);
+    const TopDown crt = frame_at(cue_ms("pe1_crt.crs") + 1000);
+    const uint32_t only[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    size_t off_mask = 0, lit = 0;
+    for (int32_t y = 0; y < crt.height; ++y)
+        for (int32_t x = 0; x < crt.width; ++x) {
+            const uint32_t p = crt.pixels[size_t(y) * size_t(crt.width) + size_t(x)];
+            off_mask += (p & ~only[y % 3]) != 0;
+            lit += p != 0;
+        }
+    EXPECT_EQ(off_mask, 0u);
+    EXPECT_GT(lit, crt.pixels.size() / 2) << "the mask shows a picture, not black";
+}
+
+TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirFirstWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* source : {"source", "render", "genetron", "alfapic"})
+        EXPECT_EQ(log.find("> " + std::string(source) + " < skipping"), std::string::npos) << source;
+    for (const char* missing : {"error loading alfapic picture", "genetron: image", "Alfapic: image"})
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    // Cues found by their state's name in the log, as the timeline plays them.
+    for (const char* cue : {"src2_genetron", "src2_alfapic", "src2_source", "src2_render", "src2_render_output"})
+        EXPECT_NE(log.find(std::string("cue ") + cue), std::string::npos) << cue;
+    for (int32_t cue : {180000, 183000, 186000, 189000, 192000}) {
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << cue;
+        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 2000;
+    }
+}
+
+TEST(ShowBinaryTest, ThePictureSourcesIIPlayInTheirLaterWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    const std::string log = read_file(runs + "/run1/velmora.log");
+    for (const char* source : {"mtadist", "mk-schm"})
+        EXPECT_EQ(log.find(std::string(source) + " < skipping"), std::string::npos) << source;
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+    };
+    for (const auto& [cue, name] : {std::pair{195000, "src2_mtadist"}, std::pair{198000, "src2_mkschm_scroll"},
+                                    std::pair{201000, "src2_mkschm_window"}, std::pair{204000, "src2_mkschm_zoom"},
+                                    std::pair{207000, "src2_mkschm_tiles"}}) {
+        EXPECT_NE(log.find(std::string("cue ") + name), std::string::npos) << name;
+        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 2000);
+        ASSERT_FALSE(after.empty()) << name;
+        EXPECT_NE(before, after) << "the cue " << name << " changed nothing";
+        std::vector<uint32_t> sorted(after);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture after " << name;
+    }
 }
 
 TEST(ShowBinaryTest, TheShapePosteffectsPlayInTheirWindow) {
@@ -222,39 +325,40 @@ TEST(ShowBinaryTest, TheShapePosteffectsPlayInTheirWindow) {
     }
     auto frame_at = [&](int32_t ms) {
         const size_t k = static_cast<size_t>(ms / frame_ms);
-        return k < frames.size() ? pixels_of(frames[k]) : std::vector<uint32_t>{};
+        return k < frames.size() ? top_down(frames[k]) : TopDown{};
     };
-    // Each cue: a second in, the picture differs from the one just before the cue and from a
-    // second later (the sources move under the effects), and is not one flat colour.
+    // Each cue: a second in, the picture differs from the one just before the cue and is not
+    // one flat colour.
     for (const char* state : {"pe2_plane_tile.crs", "pe2_kaleido_sharpen.crs", "pe2_histo_anaglyph.crs",
                               "pe2_median_swap.crs", "pe2_pixel_sort.crs"}) {
         SCOPED_TRACE(state);
         const int32_t cue = cue_ms(state);
-        ASSERT_GE(cue, 0);
-        const std::vector<uint32_t> before = frame_at(cue - frame_ms), after = frame_at(cue + 1000);
-        ASSERT_FALSE(after.empty());
-        EXPECT_NE(before, after) << "the cue at " << cue << " ms changed nothing";
-        std::vector<uint32_t> sorted(after);
+        ASSERT_GE(cue, 0) << "no cue";
+        const TopDown before = frame_at(cue - frame_ms), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.pixels.empty());
+        EXPECT_NE(before.pixels, after.pixels) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after.pixels);
         std::sort(sorted.begin(), sorted.end());
         EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 1000;
     }
     // ANAGLYPH is the last effect of its cue: red and blue only.
-    const std::vector<uint32_t> anaglyph = frame_at(cue_ms("pe2_histo_anaglyph.crs") + 1000);
-    ASSERT_FALSE(anaglyph.empty());
-    EXPECT_TRUE(std::all_of(anaglyph.begin(), anaglyph.end(), [](uint32_t p) { return (p >> 8 & 255) == 0; }));
+    const TopDown anaglyph = frame_at(cue_ms("pe2_histo_anaglyph.crs") + 1000);
+    ASSERT_FALSE(anaglyph.pixels.empty());
+    size_t green = 0;
+    for (uint32_t p : anaglyph.pixels) green += (p >> 8 & 255) != 0;
+    EXPECT_EQ(green, 0u);
     // PIXEL SORT "gray_asc" sorts each row's bytes as one pool: blue <= green <= red in every
-    // pixel and red <= the next pixel's blue, whichever way the file stores its rows.
-    const std::string sorted_frame = frames[static_cast<size_t>((cue_ms("pe2_pixel_sort.crs") + 1000) / frame_ms)];
-    const std::vector<uint32_t> sorted = pixels_of(sorted_frame);
-    const std::string header = read_file(sorted_frame).substr(0, 18);
-    ASSERT_EQ(header.size(), 18u);
-    const size_t width = size_t(uint8_t(header[12]) | uint8_t(header[13]) << 8);
-    ASSERT_GT(width, 0u);
+    // pixel, and red <= the next pixel's blue along the row.
+    const TopDown sorted = frame_at(cue_ms("pe2_pixel_sort.crs") + 1000);
+    ASSERT_GT(sorted.width, 0);
     size_t falls = 0;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const uint32_t p = sorted[i], b = p & 255, g = p >> 8 & 255, r = p >> 16 & 255;
-        falls += b > g || g > r;
-        if ((i + 1) % width != 0 && i + 1 < sorted.size()) falls += r > (sorted[i + 1] & 255);
+    for (int32_t y = 0; y < sorted.height; ++y) {
+        const uint32_t* row = sorted.pixels.data() + size_t(y) * size_t(sorted.width);
+        for (int32_t x = 0; x < sorted.width; ++x) {
+            const uint32_t b = row[x] & 255, g = row[x] >> 8 & 255, r = row[x] >> 16 & 255;
+            falls += b > g || g > r;
+            if (x + 1 < sorted.width) falls += r > (row[x + 1] & 255);
+        }
     }
     EXPECT_EQ(falls, 0u);
 }

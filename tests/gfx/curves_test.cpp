@@ -1,6 +1,7 @@
 // Bezier curves, projection, rotation, triangle normals and ramps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -156,13 +157,17 @@ TEST_F(Curves, RampsStayShortOfTheEndUntilItsTime) {
         {5, 0, 10, 0, 100, 45}, {9, 0, 10, 0, 100, 81}, {10, 0, 10, 0, 100, 100}, {0, 0, 10, 0, 100, 0},
         {-4, 0, 10, 0, 100, 0}, {5, 0, 10, 100, 0, 55}, {3, 3, 3, 7, 9, 7},        {4, 3, 3, 7, 9, 9},
         {5, 5, 2, 7, 9, 7},     {6, 5, 2, 7, 9, 9},
+        // Long ramps: a minute of milliseconds to 65536, and the widest range both ways.
+        {40000, 0, 60000, 0, 65536, 43689},
+        {1, -2147483647, 2147483647, -2147483647, 2147483647, 0},
+        {0, -2147483647, 2147483647, 2147483647, -2147483647, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(gfx_ramp_int(c.x, c.x0, c.x1, c.from, c.to), c.result) << c.x << " " << c.x0 << " " << c.x1;
+        const double exact = double(c.from) + (double(c.to) - c.from) * (double(c.x) - c.x0) / (double(c.x1) - c.x0 + 1);
         EXPECT_NEAR(gfx_ramp_float(c.x, c.x0, c.x1, float(c.from), float(c.to)),
-                    c.x <= c.x0 || c.x >= c.x1 ? c.result
-                                              : c.from + (c.to - c.from) * float(c.x - c.x0) / float(c.x1 - c.x0 + 1),
-                    1e-5);
+                    c.x <= c.x0 || c.x >= c.x1 ? c.result : exact,
+                    1e-5 * std::max({1.0, std::fabs(double(c.from)), std::fabs(double(c.to))}));
     }
     EXPECT_EQ(gfx_ramp_float(5, 0, 10, 0, 100), 500.0f / 11);
 }

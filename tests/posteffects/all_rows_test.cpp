@@ -7,11 +7,6 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/resample.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
-#include "posteffects/kernels/sphere.h"
-#include "posteffects/kernels/vectorize.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/effects_rows.h"
 #include "tests/posteffects/pe_fixture.h"
@@ -85,19 +80,10 @@ static_assert(sizeof row_on / sizeof row_on[0] == PE_EFFECTS);
 
 class AllRows : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
+    // The load step builds every table the rows read.
     void SetUp() override {
         const auto [w, h] = GetParam();
         ASSERT_TRUE(pe_test_start(w, h));
-        // The tables of the load step that the rows' kernels read.
-        ASSERT_TRUE(pe_sat_sub_table_init());
-        resample_weights_planar_init();
-        pe_emboss_light_load();
-        ASSERT_TRUE(pe_3dsphere_tables_init());
-        ASSERT_EQ(vectorize_setup(1000, 0, 0, w - 1, h - 1), 1);
-    }
-    void TearDown() override {
-        vectorize_free();
-        pe_3dsphere_tables_free();
     }
     // Two frames through channel c, as the show renders them: effects with memory run their
     // second frame on what the first one kept.

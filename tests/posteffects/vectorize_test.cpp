@@ -107,6 +107,9 @@ TEST_F(Vectorize, TwoColoursSplitAlongTheBoundary) {
 }
 
 TEST(VectorizeSetup, FailedSetupDrawsNothing) {
+    // A rectangle with fewer places than the ring's distinct points is refused, not drawn
+    // from forever (40 x 48 is a small test screen).
+    EXPECT_EQ(vectorize_setup(1000, 0, 0, 39, 47), 0);
     alloc_mem_fail_next(1);
     EXPECT_EQ(vectorize_setup(1000, 0, 0, 99, 99), 0);
     std::vector<uint32_t> frame(100 * 100);

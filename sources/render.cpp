@@ -1,0 +1,82 @@
+// "render": see render.h.
+#include "sources/render.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/engine.h"
+#include "core/input.h"
+#include "gfx/frame_ops.h"
+#include "mixer/mixer.h"
+#include "sources/param_rows.h"
+#include "sources/picture_frame.h"
+
+RenderState render_block;
+
+namespace {
+// A parsed position is held to the ring, as keys and MIDI hold it.
+constexpr ParamRow<RenderState> pos_row = {"render_pos", &RenderState::render_pos, nullptr, ParamRead::clamped, 0, 7};
+
+void save(const RenderState& s, const ModuleCall& call) {
+    param_save_line(call, std::string("store_point,") + (store_point == 0 ? "mixer" : "output"));
+    param_save_line(call, param_row_line(s, pos_row));
+}
+
+void parse(RenderState& s, const char* text) {
+    const std::string line = text ? text : "";
+    const std::string key = csv_first_field(line), value = csv_second_field(line);
+    if (key == "store_point") store_point = value == "output" ? 1 : 0;
+    if (key == "clear") s.clear = 1;
+    param_row_parse(s, pos_row, key, value);
+}
+
+void input(RenderState& s, const InputEvent& e, int slot) {
+    if (e.event_type == INPUT_KEY_DOWN && !e.ctrl) {
+        if (e.key >= '1' && e.key <= '8') s.render_pos = e.key - '1';
+        if (e.key == 'M') store_point = 0;
+        if (e.key == 'O') store_point = 1;
+    }
+    if (e.event_type == INPUT_MIDI_CC && slot >= 0 && slot < 4 && e.midi_relative[slot][0].changed)
+        s.render_pos = std::clamp(s.render_pos + e.midi_relative[slot][0].step, 0, 7);
+}
+
+void render(RenderState& s, uint32_t* frame) {
+    if (s.clear) {
+        gfx_frame_clear(frame);
+        s.clear = 0;
+    }
+    const int index = (store_point_index - std::clamp(s.render_pos, 0, 7)) & 7;
+    if (s.skip_next == 0 && frame_store[index])
+        std::memcpy(frame, frame_store[index], size_t{4} * screen_width * screen_height);
+    s.skip_next = 0;
+}
+
+void defaults() {
+    // Every slot that takes the source counts once; the count stays within the slots there are.
+    if (store_point_users < RENDER_USERS_MAX) ++store_point_users;
+    store_point = 0;
+    render_block = RenderState{1, 7, 0};
+}
+
+void input_unused(RenderState&, const InputEvent&) {}
+constexpr PictureSourceCommon<RenderState> common = {&render_block, input_unused, save, parse};
+}  // namespace
+
+int render_source(int message, ModuleCall* call) {
+    auto* state = static_cast<RenderState*>(call->state);
+    switch (static_cast<uint8_t>(message)) {
+        case MSG_DEFAULTS: defaults(); break;
+        case MSG_CLOSE:
+            if (store_point_users > 0) --store_point_users;
+            break;
+        case MSG_INPUT:
+            if (state && call->input) input(*state, *call->input, call->slot);
+            break;
+        case MSG_RENDER:
+            if (state && call->frame && *call->frame) render(*state, *call->frame);
+            break;
+        default: break;
+    }
+    return picture_source_common(message, call, common);
+}

@@ -1,0 +1,59 @@
+// "source": see source.h.
+#include "sources/source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/engine.h"
+#include "core/input.h"
+#include "gfx/frame_ops.h"
+#include "mixer/mixer.h"
+#include "sources/param_rows.h"
+#include "sources/picture_frame.h"
+
+SourceState source_block;
+
+namespace {
+constexpr ParamRow<SourceState> row = {"source", &SourceState::source, nullptr, ParamRead::clamped, 0, 3};
+
+void save(const SourceState& s, const ModuleCall& call) { param_save_line(call, param_row_line(s, row)); }
+
+void parse(SourceState& s, const char* text) {
+    const std::string line = text ? text : "";
+    param_row_parse(s, row, csv_first_field(line), csv_second_field(line));
+}
+
+// Digits pick a slot; the slot's first relative MIDI controller steps through them.
+void input(SourceState& s, const InputEvent& e, int slot) {
+    if (e.event_type == INPUT_KEY_DOWN && !e.ctrl && e.key >= '1' && e.key <= '4') s.source = e.key - '1';
+    if (e.event_type == INPUT_MIDI_CC && slot >= 0 && slot < 4 && e.midi_relative[slot][0].changed)
+        s.source = std::clamp(s.source + e.midi_relative[slot][0].step, 0, 3);
+}
+
+void render(const SourceState& s, int slot, uint32_t* frame) {
+    Picture shown;
+    if (mixer_channel_frame(slot, -1 - std::clamp(s.source, 0, 3), &shown, nullptr, 0))
+        std::memcpy(frame, shown.pixels, size_t{4} * screen_width * screen_height);
+    else
+        gfx_frame_clear(frame);
+}
+
+void input_unused(SourceState&, const InputEvent&) {}
+constexpr PictureSourceCommon<SourceState> common = {&source_block, input_unused, save, parse};
+}  // namespace
+
+int source_source(int message, ModuleCall* call) {
+    auto* state = static_cast<SourceState*>(call->state);
+    switch (static_cast<uint8_t>(message)) {
+        case MSG_DEFAULTS: source_block = SourceState{0}; break;
+        case MSG_INPUT:
+            if (state && call->input) input(*state, *call->input, call->slot);
+            break;
+        case MSG_RENDER:
+            if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
+            break;
+        default: break;
+    }
+    return picture_source_common(message, call, common);
+}
