@@ -251,6 +251,20 @@ TEST_F(ShapeEffects, HistoDistLevelZeroLeavesTheFrame) {
     EXPECT_EQ(f, in);
 }
 
+// A screen one row high has no last row to scale the bins by: its row reads bin 0. Too small
+// for the sampled histogram, nothing turns; the colours come through, the fourth bytes are
+// the scratch frame's.
+TEST_F(ShapeEffects, HistoDistOnAOneRowScreen) {
+    start(200, 1);
+    set().histodistort = 1;
+    set().histodistort_level = 100;
+    std::vector<uint32_t> f = noise();
+    const std::vector<uint32_t> in = f;
+    std::fill(frame_scratch[0], frame_scratch[0] + 200, 0x5A000000u);
+    ASSERT_TRUE(effects_render(0, f));
+    for (size_t x = 0; x < 200; ++x) ASSERT_EQ(f[x], (in[x] & 0xffffffu) | 0x5A000000u) << x;
+}
+
 // ---- hologram ----
 
 TEST_F(ShapeEffects, HologramTurnsTheTopTriangleOntoTheSquareAndBlackensTheBands) {
