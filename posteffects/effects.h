@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/registry.h"
+#include "posteffects/module.h"
 
 // Memory and blend effects: feedback, merge, gapper, fader snap, screenshot, gradient map, overlay
 void pe_screenshot_apply(ModuleCall* call);
@@ -69,6 +70,18 @@ void pe_block_swap_apply(ModuleCall* call);
 void pe_pixel_sort_apply(ModuleCall* call);
 void pe_sharpen_apply(ModuleCall* call);
 void pe_hologram_apply(ModuleCall* call);
+
+// HISTO DIST's per-channel histograms (blue bins, then green, then red), rewritten whole by
+// every pass of that channel; only that channel's render thread touches its entry.
+extern int32_t pe_histo_tables[PE_CHANNELS][3 * 256];
+// The values 3D PLANE hands its kernel for this frame: angles in radians (256 none), scale
+// (64 is 1.0) and the shift in pixels. The angle that the control names follows its mode.
+struct Pe3dPlaneArgs {
+    float angle_x, angle_y, angle_z;
+    float scale;
+    int32_t shift_x, shift_y;
+};
+Pe3dPlaneArgs pe_3dplane_args(PosteffectParams& set, int channel);
 
 // Tests: the "not built" lines of unbuilt rows again.
 void pe_not_built_reset();

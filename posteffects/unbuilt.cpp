@@ -31,15 +31,3 @@ void pe_merge_out_apply(ModuleCall* call) { pe_not_built<54>(call); }
 void pe_fader_snap_apply(ModuleCall* call) { pe_not_built<55>(call); }
 void pe_grad_map_apply(ModuleCall* call) { pe_not_built<57>(call); }
 void pe_overlay_apply(ModuleCall* call) { pe_not_built<58>(call); }
-
-// shape (effects_shape.cpp)
-void pe_median_apply(ModuleCall* call) { pe_not_built<3>(call); }
-void pe_tile_apply(ModuleCall* call) { pe_not_built<33>(call); }
-void pe_3dplane_apply(ModuleCall* call) { pe_not_built<40>(call); }
-void pe_histo_dist_apply(ModuleCall* call) { pe_not_built<43>(call); }
-void pe_anaglyph_apply(ModuleCall* call) { pe_not_built<46>(call); }
-void pe_kaleido_apply(ModuleCall* call) { pe_not_built<48>(call); }
-void pe_block_swap_apply(ModuleCall* call) { pe_not_built<52>(call); }
-void pe_pixel_sort_apply(ModuleCall* call) { pe_not_built<53>(call); }
-void pe_sharpen_apply(ModuleCall* call) { pe_not_built<56>(call); }
-void pe_hologram_apply(ModuleCall* call) { pe_not_built<59>(call); }

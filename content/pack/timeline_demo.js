@@ -51,6 +51,14 @@ timeline(104000, "pe2_fil_emboss.crs");  // emboss, emboss blur, luma pixel, pix
 timeline(106000, "pe2_fil_vector.crs");  // triangles, luma blur
 timeline(108000, "pe2_fil_font.crs");    // characters per colour channel
 
+// 110-120 s: posteffect effects II, shape rows, on picture sources in the lower slot.
+timeline(110000, "pe2_plane_tile.crs");
+timeline(112000, "pe2_kaleido_sharpen.crs");
+timeline(114000, "pe2_histo_anaglyph.crs");
+timeline(116000, "pe2_median_swap.crs");
+timeline(118000, "pe2_pixel_sort.crs");
+cmd(119500, "posteffect,down,init");  // the show scenes start without effects
+
 // 120-150 s: the show's GPU scenes through its source in the lower slot.
 timeline(120000, "show_orvek_fx1.crs");   // interference rings
 timeline(130000, "show_orvek_fx4.crs");

@@ -417,6 +417,54 @@ TEST(ShowBinaryTest, TheGeometryPosteffectsPlayInTheirWindow) {
     }
 }
 
+TEST(ShowBinaryTest, TheShapePosteffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    for (int run : {1, 2}) {
+        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
+        for (const char* key : {"median", "tile", "3dplane", "histo_dist", "anaglyph", "kaleido", "block_swap",
+                                "pixel_sort", "sharpen", "hologram"})
+            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
+    }
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? top_down(frames[k]) : TopDown{};
+    };
+    // Each cue: a second in, the picture differs from the one just before the cue and is not
+    // one flat colour.
+    for (const char* state : {"pe2_plane_tile.crs", "pe2_kaleido_sharpen.crs", "pe2_histo_anaglyph.crs",
+                              "pe2_median_swap.crs", "pe2_pixel_sort.crs"}) {
+        SCOPED_TRACE(state);
+        const int32_t cue = cue_ms(state);
+        ASSERT_GE(cue, 0) << "no cue";
+        const TopDown before = frame_at(cue - frame_ms), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.pixels.empty());
+        EXPECT_NE(before.pixels, after.pixels) << "the cue at " << cue << " ms changed nothing";
+        std::vector<uint32_t> sorted(after.pixels);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(std::unique(sorted.begin(), sorted.end()) - sorted.begin(), 16) << "flat picture at " << cue + 1000;
+    }
+    // ANAGLYPH is the last effect of its cue: red and blue only.
+    const TopDown anaglyph = frame_at(cue_ms("pe2_histo_anaglyph.crs") + 1000);
+    ASSERT_FALSE(anaglyph.pixels.empty());
+    size_t green = 0;
+    for (uint32_t p : anaglyph.pixels) green += (p >> 8 & 255) != 0;
+    EXPECT_EQ(green, 0u);
+    // PIXEL SORT "gray_asc" sorts each row's bytes as one pool: blue <= green <= red in every
+    // pixel, and red <= the next pixel's blue along the row.
+    const TopDown sorted = frame_at(cue_ms("pe2_pixel_sort.crs") + 1000);
+    ASSERT_GT(sorted.width, 0);
+    size_t falls = 0;
+    for (int32_t y = 0; y < sorted.height; ++y) {
+        const uint32_t* row = sorted.pixels.data() + size_t(y) * size_t(sorted.width);
+        for (int32_t x = 0; x < sorted.width; ++x) {
+            const uint32_t b = row[x] & 255, g = row[x] >> 8 & 255, r = row[x] >> 16 & 255;
+            falls += b > g || g > r;
+            if (x + 1 < sorted.width) falls += r > (row[x + 1] & 255);
+        }
+    }
+    EXPECT_EQ(falls, 0u);
+}
+
 TEST(ShowBinaryTest, TwoRunsGiveIdenticalFrames) {
     const std::vector<std::string> a = frames_of(1), b = frames_of(2);
     ASSERT_EQ(a.size(), b.size());

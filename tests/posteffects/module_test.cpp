@@ -242,15 +242,15 @@ TEST(PosteffectsModule, ModulationModes) {
 
 TEST(PosteffectsModule, UnbuiltRowsLeaveTheFrameAndSaySoOnce) {
     ASSERT_TRUE(pe_test_start());
-    pe_test_set(0).median = 1;  // a row of a group not built yet
+    pe_test_set(0).screenshot_request = 1;  // a row of a group not built yet
     std::vector<uint32_t> f = pe_ramp_frame();
     pe_test_render(0, f);
     pe_test_render(0, f);
     EXPECT_EQ(f, pe_ramp_frame());
-    EXPECT_TRUE(pe_log_has("posteffect median not built"));
+    EXPECT_TRUE(pe_log_has("posteffect screenshot not built"));
     std::string labels;
     posteffects_active_labels(0, labels);
-    EXPECT_EQ(labels, "MEDIAN\nSHIFT\n");
+    EXPECT_EQ(labels, "SCREENSHOT\nSHIFT\n");
 }
 
 TEST(PosteffectsModule, AFailedLoadAllocationFailsTheStart) {
