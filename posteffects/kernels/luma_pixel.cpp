@@ -3,18 +3,42 @@
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/kernels/luma_size_tables.h"
 
+namespace {
+// x mod d for x and d below 65536 without a division (Lemire, Kaser and Kurz's direct
+// remainder): with c = ceil(2^32 / d), the low 32 bits of c * x times d, high half.
+struct Remainder {
+    uint32_t c[257];  // by cell size 1..256 (entry 0 unused)
+    constexpr Remainder() : c{} {
+        for (uint32_t d = 1; d <= 256; ++d) c[d] = 0xFFFFFFFFu / d + 1;  // 2^32 wraps to 0 for d = 1
+    }
+    uint32_t operator()(uint32_t x, uint32_t d) const { return uint32_t((uint64_t{c[d] * x} * d) >> 32); }
+};
+constexpr Remainder mod;
+// Cells span 1..256 pixels (size is a byte); coordinates must stay below 65536.
+bool remainders_hold(int32_t w, int32_t h) { return w <= 65535 && h <= 65535; }
+}  // namespace
+
 void pe_luma_pixel_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
     if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
     const int32_t w = screen_width, h = screen_height;
     const auto cell = pe_luma_size::by_sum(dark, size, 1);
     const uint32_t* src = *frame;
     uint32_t* dst = frame_scratch[channel];
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            const int32_t d = cell[size_t(pe_luma_size::sum(src[i]))];
-            dst[i] = src[size_t(y - y % d) * size_t(w) + size_t(x - x % d)];
-        }
+    if (remainders_hold(w, h)) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                const uint32_t d = uint32_t(cell[size_t(pe_luma_size::sum(src[i]))]);
+                dst[i] = src[size_t(uint32_t(y) - mod(uint32_t(y), d)) * size_t(w) + size_t(uint32_t(x) - mod(uint32_t(x), d))];
+            }
+    } else {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                const int32_t d = cell[size_t(pe_luma_size::sum(src[i]))];
+                dst[i] = src[size_t(y - y % d) * size_t(w) + size_t(x - x % d)];
+            }
+    }
     swap_frame_buffers(frame, &frame_scratch[channel]);
 }
 
@@ -24,6 +48,19 @@ void pe_luma_pixel_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t 
     const auto cell = pe_luma_size::by_byte(dark, size, 1);
     const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
     uint8_t* dst = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
+    if (remainders_hold(w, h)) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                for (size_t k = 0; k < 3; ++k) {
+                    const uint32_t d = uint32_t(cell[src[i + k]]);
+                    const size_t row = uint32_t(y) - mod(uint32_t(y), d), column = uint32_t(x) - mod(uint32_t(x), d);
+                    dst[i + k] = src[(row * size_t(w) + column) * 4 + k];
+                }
+            }
+        swap_frame_buffers(frame, &frame_scratch[channel]);
+        return;
+    }
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
