@@ -2,18 +2,10 @@
 #include "core/engine.h"
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/kernels/luma_size_tables.h"
+#include "posteffects/kernels/remainder.h"
 
 namespace {
-// x mod d for x and d below 65536 without a division (Lemire, Kaser and Kurz's direct
-// remainder): with c = ceil(2^32 / d), the low 32 bits of c * x times d, high half.
-struct Remainder {
-    uint32_t c[257];  // by cell size 1..256 (entry 0 unused)
-    constexpr Remainder() : c{} {
-        for (uint32_t d = 1; d <= 256; ++d) c[d] = 0xFFFFFFFFu / d + 1;  // 2^32 wraps to 0 for d = 1
-    }
-    uint32_t operator()(uint32_t x, uint32_t d) const { return uint32_t((uint64_t{c[d] * x} * d) >> 32); }
-};
-constexpr Remainder mod;
+using pe_remainder::mod;
 // Cells span 1..256 pixels (size is a byte); coordinates must stay below 65536.
 bool remainders_hold(int32_t w, int32_t h) { return w <= 65535 && h <= 65535; }
 }  // namespace
