@@ -20,7 +20,6 @@ uint8_t pe_grey_palette[256][3];
 namespace {
 constexpr size_t EMBOSS_TABLE_BYTES = 262144;
 size_t buffer_frame_bytes = 0;  // the frame size the buffers were made for
-size_t buffer_engine_bytes = 0; // the same with the engine frames' spare row
 size_t buffer_grey_bytes = 0;   // one byte a pixel
 
 template <typename T>
@@ -34,16 +33,16 @@ void posteffects_load(ModuleCall* call) {
     const size_t frame = size_t(screen_width) * size_t(screen_height) * 4;
     if (buffer_frame_bytes && buffer_frame_bytes != frame) posteffects_release_buffers();
     buffer_frame_bytes = frame;
-    // FEEDBACK and MERGE exchange their stored pictures with the channel's frame: they must be
-    // engine frames, spare row included, for the kernels that read one row past the end.
-    buffer_engine_bytes = frame_buffer_bytes();
     buffer_grey_bytes = frame / 4;
     bool ok = true;
     for (int c = 0; c < PE_CHANNELS; ++c) {
         ok &= alloc_buffer(pe_screenshot_frames[c], frame);
         ok &= alloc_buffer(pe_zoom_maps[c], frame);
-        ok &= alloc_buffer(pe_feedback_frames[c], buffer_engine_bytes);
-        ok &= alloc_buffer(pe_merge_frames[c], buffer_engine_bytes);
+        // FEEDBACK and MERGE exchange their stored pictures with the channel's frame, so the
+        // two live among the engine's frames: spare row included (kernels read one row past the
+        // end) and released with them, whichever pointer holds them by then.
+        for (uint32_t** b : {&pe_feedback_frames[c], &pe_merge_frames[c]})
+            if (!*b) ok &= frame_buffer_alloc(b) != 0;
         ok &= alloc_buffer(pe_snap_greys[c], buffer_grey_bytes);
         ok &= alloc_buffer(pe_emboss_tables[c], EMBOSS_TABLE_BYTES);
         ok &= alloc_buffer(pe_gapper_frames[c][0], frame);
@@ -104,10 +103,7 @@ void posteffects_release_buffers() {
             free_mem(*b, frame, true);
             *b = nullptr;
         }
-        for (uint32_t** b : {&pe_feedback_frames[c], &pe_merge_frames[c]}) {
-            free_mem(*b, buffer_engine_bytes, true);
-            *b = nullptr;
-        }
+        pe_feedback_frames[c] = pe_merge_frames[c] = nullptr;  // engine frames: core releases them
         free_mem(pe_snap_greys[c], buffer_grey_bytes, true);
         pe_snap_greys[c] = nullptr;
         free_mem(pe_emboss_tables[c], EMBOSS_TABLE_BYTES, true);
