@@ -24,7 +24,6 @@
 #include "platform/crt_rand.h"
 #include "posteffects/combos.h"
 #include "posteffects/effects.h"
-#include "posteffects/load.h"
 #include "posteffects/posteffects.h"
 
 uint8_t* pe_snap_greys[PE_CHANNELS];
@@ -181,12 +180,13 @@ void pe_fader_snap_apply(ModuleCall* call) {
     const int c = call->slot;
     uint8_t* const grey = pe_snap_greys[c];
     if (grey) {
-        const uint8_t* const palette = &pe_grey_palette[0][0];
         const uint32_t* const p = *call->frame;
         const size_t n = picture_pixels();
+        // The grey palette's (B + G + R) / 3, by a multiply that is exact for sums below 65536
+        // and lets the loop vectorise where the table lookup would not.
         for (size_t i = 0; i < n; ++i) {
             const uint32_t v = p[i];
-            grey[i] = palette[(v & 255) + (v >> 8 & 255) + (v >> 16 & 255)];
+            grey[i] = uint8_t(((v & 255) + (v >> 8 & 255) + (v >> 16 & 255)) * 43691u >> 17);
         }
         snap_pending[c].store(1, std::memory_order_release);
     }
