@@ -28,6 +28,15 @@ timeline(38000, "pe_levels.crs");
 timeline(42000, "pe_combo.crs");
 timeline(50000, "pe_end.crs");
 
+// 60-74 s: posteffect effects I, the memory and blend rows, on picture sources in the lower slot.
+timeline(60000, "pe1_feedback.crs");      // an echo of the frames before
+timeline(62000, "pe1_merge.crs");         // the kept frame exchanged and added
+timeline(64000, "pe1_gapper.crs");        // the picture in steps of 10 frames
+timeline(66000, "pe1_grad_map.crs");      // a gradient along a fader map
+timeline(68000, "pe1_snap.crs");          // the picture snapped into a fader map, then frozen
+timeline(70000, "pe1_overlay.crs");       // a listed picture alone
+timeline(72000, "pe1_overlay_alfa.crs");  // a listed sprite with its alpha
+
 // 75-90 s: posteffect effects I, the colour rows, on picture sources in the lower slot.
 timeline(75000, "pe1_gray.crs");        // grey, with saturation, levels, posterize, gamma
 timeline(77000, "pe1_threshold.crs");   // raster, negative, strobe, then black and white

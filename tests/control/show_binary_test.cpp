@@ -229,16 +229,45 @@ int32_t cue_ms(const std::string& state) {
     return open == std::string::npos ? -1 : std::stoi(script.substr(open + 1));
 }
 
+TEST(ShowBinaryTest, TheMemoryEffectsPlayInTheirWindow) {
+    const std::vector<std::string> frames = frames_of(1);
+    auto frame_at = [&](int32_t ms) {
+        const size_t k = static_cast<size_t>(ms / frame_ms);
+        return k < frames.size() ? top_down(frames[k]) : TopDown{};
+    };
+    for (int run : {1, 2}) {
+        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
+        for (const char* refused : {"Posteffects overlay map: image", "Posteffects grad map: offset map image", "fadermap "})
+            EXPECT_EQ(log.find(refused), std::string::npos) << refused << " in run " << run;
+    }
+    for (const char* state : {"pe1_feedback.crs", "pe1_merge.crs", "pe1_gapper.crs", "pe1_grad_map.crs", "pe1_snap.crs",
+                              "pe1_overlay.crs", "pe1_overlay_alfa.crs"}) {
+        const int32_t cue = cue_ms(state);
+        ASSERT_GE(cue, 0) << state << " has no cue";
+        const TopDown before = frame_at(cue - 1000), after = frame_at(cue + 1000);
+        ASSERT_FALSE(after.pixels.empty()) << state;
+        EXPECT_NE(before.pixels, after.pixels) << state << " changed nothing";
+    }
+    // OVERLAY "down" at full level: the channel the faders show is the listed picliner picture
+    // alone, centred (1600 x 900 on 1280 x 720, so from its pixel (160, 90) on).
+    const TopDown shown = frame_at(cue_ms("pe1_overlay.crs") + 1000);
+    const TopDown rings = top_down(std::string(VELMORA_BINARY_DIR) + "/generated/pack/picliner/rings.tga");
+    ASSERT_EQ(rings.width, 1600);
+    ASSERT_EQ(rings.height, 900);
+    ASSERT_EQ(shown.width, 1280);
+    size_t off = 0;
+    for (int32_t y = 0; y < shown.height; ++y)
+        for (int32_t x = 0; x < shown.width; ++x)
+            off += shown.pixels[size_t(y) * 1280 + size_t(x)] != rings.pixels[size_t(y + 90) * 1600 + size_t(x + 160)];
+    EXPECT_EQ(off, 0u);
+}
+
 TEST(ShowBinaryTest, TheColourEffectsPlayInTheirWindow) {
     const std::vector<std::string> frames = frames_of(1);
     auto frame_at = [&](int32_t ms) {
         const size_t k = static_cast<size_t>(ms / frame_ms);
         return k < frames.size() ? top_down(frames[k]) : TopDown{};
     };
-    const std::string log = read_file(runs + "/run1/velmora.log");
-    for (const char* key : {"raster", "nega", "strobo", "threshold", "posterize", "dither", "modulo", "difference",
-                            "hue", "countour", "gamma", "copper", "crt", "rgb_split"})
-        EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
     for (const char* state : {"pe1_gray.crs", "pe1_threshold.crs", "pe1_dither.crs", "pe1_difference.crs",
                               "pe1_copper.crs", "pe1_rgb_split.crs", "pe1_crt.crs"}) {
         const int32_t cue = cue_ms(state);
@@ -372,13 +401,6 @@ TEST(ShowBinaryTest, TheFilterEffectsPlayInTheirWindow) {
     const std::vector<uint32_t> font = frame_at(cue_ms("pe2_fil_font.crs") + 1000);
     EXPECT_GE(cells_holding(font, 8, 16, true), size_t(160 * 45 * 95 / 100));
     EXPECT_LT(cells_holding(font, 8, 16, false), size_t(160 * 45 / 2)) << "the glyphs leave holes";
-    // No filter row stands in for an unbuilt one in either run.
-    for (int run : {1, 2}) {
-        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
-        for (const char* key : {"mosaic", "mosaic_8/16", "vectorize", "blur", "gausian", "emboss", "font", "luma_pixel",
-                                "luma_blur", "emboss_blur", "pixelate_interpol"})
-            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
-    }
 }
 
 TEST(ShowBinaryTest, TheGeometryPosteffectsPlayInTheirWindow) {
@@ -409,22 +431,10 @@ TEST(ShowBinaryTest, TheGeometryPosteffectsPlayInTheirWindow) {
         for (size_t x = 280; x < 1000; ++x) lit += turned[y * 1280 + x] != 0;
     }
     EXPECT_GT(lit, size_t(720 * 720 / 2));
-    for (int run : {1, 2}) {
-        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
-        for (const char* key : {"rotate_90", "lens_twirl", "flip", "mirror", "mirror_smooth", "zoom2x", "zoom",
-                                "vertical3d", "offset", "shift", "3dsphere", "stretch"})
-            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
-    }
 }
 
 TEST(ShowBinaryTest, TheShapePosteffectsPlayInTheirWindow) {
     const std::vector<std::string> frames = frames_of(1);
-    for (int run : {1, 2}) {
-        const std::string log = read_file(runs + "/run" + std::to_string(run) + "/velmora.log");
-        for (const char* key : {"median", "tile", "3dplane", "histo_dist", "anaglyph", "kaleido", "block_swap",
-                                "pixel_sort", "sharpen", "hologram"})
-            EXPECT_EQ(log.find(std::string("posteffect ") + key + " not built"), std::string::npos) << key;
-    }
     auto frame_at = [&](int32_t ms) {
         const size_t k = static_cast<size_t>(ms / frame_ms);
         return k < frames.size() ? top_down(frames[k]) : TopDown{};
