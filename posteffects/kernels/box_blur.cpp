@@ -122,6 +122,11 @@ void square_pass(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32
     const int32_t s = 2 * a;
     const uint32_t cells = uint32_t(s) * uint32_t(s);
     const uint8_t* table = a < PE_AVERAGE_TABLES ? pe_average_tables[a] : nullptr;
+    // floor(sum / cells) without a division: (sum + 1/2) / cells lies at least 1/(2 cells)
+    // (> 2^-25) from an integer, and the double reciprocal and product err by less than
+    // 255 x 2^-51.
+    const double inverse = 1.0 / double(cells);
+    const auto div = [inverse](uint32_t sum) { return uint32_t((double(sum) + 0.5) * inverse); };
     const size_t pitch = size_t(w);
     uint32_t sum[SQUARE_BAND * 4];
     const int32_t outputs_per_band = SQUARE_BAND - (s - 1);
@@ -139,9 +144,8 @@ void square_pass(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32
             for (int32_t c = 0; c < s; ++c) b += sum[4 * c], g += sum[4 * c + 1], r += sum[4 * c + 2];
             uint32_t* out = dst + size_t(y) * pitch + size_t(x0);
             for (int32_t x = 0; x < outputs; ++x) {
-                const uint32_t mb = table ? table[b] : b / cells, mg = table ? table[g] : g / cells,
-                               mr = table ? table[r] : r / cells;
-                out[x] = mr << 16 | mg << 8 | mb;
+                out[x] = table ? uint32_t(table[r]) << 16 | uint32_t(table[g]) << 8 | table[b]
+                               : div(r) << 16 | div(g) << 8 | div(b);
                 if (x + 1 == outputs) break;
                 const uint32_t* in = sum + 4 * size_t(x + s);
                 const uint32_t* gone = sum + 4 * size_t(x);

@@ -184,6 +184,39 @@ TEST_F(PlainForms, ColumnBoxBlurAsDividedSums) {
         }
 }
 
+// Square box blur beyond the tables: the floor of each 2a x 2a block's mean, on noise and on
+// flat frames of every byte (sums that are exact multiples of the block, the case a
+// reciprocal rounding down would miss).
+TEST_F(PlainForms, SquareBoxBlurAsDividedBlocks) {
+    ASSERT_TRUE(pe_average_tables_init());
+    for (int32_t a : {17, 23, 40}) {
+        const int32_t w = 2 * a + 9, h = 2 * a + 6;
+        for (int v = -1; v < 256; ++v) {
+            use(w, h);
+            noise(uint32_t(a * 300 + v));
+            if (v >= 0)
+                for (size_t i = 0; i < pixels() + size_t(w); ++i)
+                    frame[i] = 0x7F000000u | uint32_t(255 - v) << 16 | uint32_t(v ^ 0x55) << 8 | uint32_t(v);
+            input.assign(frame, frame + pixels() + size_t(w));
+            std::vector<uint32_t> want = scratch0;
+            const uint32_t cells = uint32_t(4 * a * a);
+            for (int32_t y = a; y <= h - a - 2; ++y)
+                for (int32_t x = a; x <= w - a - 1; ++x) {
+                    uint32_t out = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        uint32_t sum = 0;
+                        for (int32_t j = y - a; j < y + a; ++j)
+                            for (int32_t i = x - a; i < x + a; ++i) sum += in_byte(i, j, c);
+                        out |= sum / cells << (8 * c);
+                    }
+                    want[size_t(y) * size_t(w) + size_t(x)] = out;
+                }
+            blur_box_square(&frame, 0, a);
+            expect_frames(frame, want, "square box blur", a * 1000 + v);
+        }
+    }
+}
+
 // Brightness-sized pixelation: the pixel at the start of its cell, by remainders.
 TEST_F(PlainForms, LumaPixelAsRemainders) {
     for (const Size s : {Size{37, 23}, Size{300, 7}})
