@@ -251,31 +251,37 @@ TEST_F(PlainForms, LumaPixelAsRemainders) {
 }
 
 // Brightness-sized blur: each colour byte the sum of its eight ring samples' bytes over 8,
-// a sample that would leave the frame taken at distance 0 on that axis.
+// a sample that would leave the frame taken at distance 0 on that axis; the radius by the
+// pixel's byte sum (luma) or by each byte itself (rgb). The taller frame has rows whose ring
+// stays inside at every radius, and rows near both ends.
 TEST_F(PlainForms, LumaBlurAsRingMeans) {
-    for (const Size s : {Size{37, 23}, Size{300, 7}})
+    for (const Size s : {Size{37, 23}, Size{300, 7}, Size{260, 230}})
         for (int dark = 0; dark < 2; ++dark)
-            for (int size : {0, 1, 7, 100, 255}) {
-                use(s.w, s.h);
-                noise(uint32_t(size * 2 + dark));
-                std::vector<uint32_t> want = scratch0;
-                for (int32_t y = 0; y < s.h; ++y)
-                    for (int32_t x = 0; x < s.w; ++x) {
-                        const int32_t sum = in_byte(x, y, 0) + in_byte(x, y, 1) + in_byte(x, y, 2);
-                        const int32_t r = size * (dark ? sum : 767 - sum) / 767;
-                        const int32_t l = x - r >= 0 ? r : 0, rt = x + r < s.w ? r : 0;
-                        const int32_t u = y - r >= 0 ? r : 0, dn = y + r < s.h ? r : 0;
-                        const int32_t dx[8] = {-l, rt, 0, 0, -l, rt, -l, rt}, dy[8] = {0, 0, -u, dn, -u, -u, dn, dn};
-                        uint32_t& out = want[size_t(y) * size_t(s.w) + size_t(x)];
-                        for (int c = 0; c < 3; ++c) {
-                            uint32_t v = 0;
-                            for (int k = 0; k < 8; ++k) v += uint32_t(in_byte(x + dx[k], y + dy[k], c) >> 3);
-                            out = (out & ~(255u << (8 * c))) | (v & 255) << (8 * c);
+            for (int size : {0, 1, 7, 100, 255})
+                for (int rgb = 0; rgb < 2; ++rgb) {
+                    use(s.w, s.h);
+                    noise(uint32_t(size * 4 + dark * 2 + rgb));
+                    std::vector<uint32_t> want = scratch0;
+                    for (int32_t y = 0; y < s.h; ++y)
+                        for (int32_t x = 0; x < s.w; ++x) {
+                            uint32_t& out = want[size_t(y) * size_t(s.w) + size_t(x)];
+                            const int32_t sum = in_byte(x, y, 0) + in_byte(x, y, 1) + in_byte(x, y, 2);
+                            for (int c = 0; c < 3; ++c) {
+                                const int32_t r = rgb ? size * (dark ? in_byte(x, y, c) : 255 - in_byte(x, y, c)) / 255
+                                                      : size * (dark ? sum : 767 - sum) / 767;
+                                const int32_t l = x - r >= 0 ? r : 0, rt = x + r < s.w ? r : 0;
+                                const int32_t u = y - r >= 0 ? r : 0, dn = y + r < s.h ? r : 0;
+                                const int32_t dx[8] = {-l, rt, 0, 0, -l, rt, -l, rt};
+                                const int32_t dy[8] = {0, 0, -u, dn, -u, -u, dn, dn};
+                                uint32_t v = 0;
+                                for (int k = 0; k < 8; ++k) v += uint32_t(in_byte(x + dx[k], y + dy[k], c) >> 3);
+                                out = (out & ~(255u << (8 * c))) | (v & 255) << (8 * c);
+                            }
                         }
-                    }
-                pe_luma_blur_luma(&frame, 0, uint8_t(dark), uint8_t(size));
-                expect_frames(frame, want, "luma blur", dark * 1000 + size);
-            }
+                    if (rgb) pe_luma_blur_rgb(&frame, 0, uint8_t(dark), uint8_t(size));
+                    else pe_luma_blur_luma(&frame, 0, uint8_t(dark), uint8_t(size));
+                    expect_frames(frame, want, rgb ? "luma blur rgb" : "luma blur luma", dark * 1000 + size);
+                }
 }
 
 // Grey difference: the saturating difference of blue against the history's, as it is, lifted
