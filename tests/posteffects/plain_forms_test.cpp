@@ -217,9 +217,10 @@ TEST_F(PlainForms, SquareBoxBlurAsDividedBlocks) {
     }
 }
 
-// Brightness-sized pixelation: the pixel at the start of its cell, by remainders.
+// Brightness-sized pixelation: the pixel at the start of its cell, by remainders; the taller
+// frame has rows in cells of every size.
 TEST_F(PlainForms, LumaPixelAsRemainders) {
-    for (const Size s : {Size{37, 23}, Size{300, 7}})
+    for (const Size s : {Size{37, 23}, Size{300, 7}, Size{260, 230}})
         for (int dark = 0; dark < 2; ++dark)
             for (int size : {0, 1, 7, 100, 255})
                 for (int rgb = 0; rgb < 2; ++rgb) {
