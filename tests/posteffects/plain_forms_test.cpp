@@ -340,4 +340,63 @@ TEST_F(PlainForms, AnaglyphAsSmearedRuns) {
             expect_frames(frame, want, "anaglyph", level);
         }
 }
+// Tile: each row's bands of n columns at both ends mixed with the opposite end, right first
+// (24-bit weights), then the bands of n rows at top and bottom the same way, top first.
+TEST_F(PlainForms, TileAsBandMixes) {
+    for (const Size s : {Size{37, 23}, Size{1031, 9}, Size{300, 40}})
+        for (int32_t n : {1, 3, 16, 255}) {
+            use(s.w, s.h);
+            noise(uint32_t(n + s.w));
+            std::vector<uint32_t> want = input;
+            want.resize(pixels());
+            const uint64_t full = 16711680, step = full / uint64_t(n);
+            const auto mix = [](uint32_t x, uint64_t wx, uint32_t y, uint64_t wy, uint32_t keep) {
+                uint32_t out = keep & 0xFF000000u;
+                for (int c = 0; c < 24; c += 8) out |= uint32_t(((((x >> c) & 255) * wx + ((y >> c) & 255) * wy) >> 24) << c);
+                return out;
+            };
+            for (int32_t y = s.h - 1; y >= 0; --y)
+                for (int32_t k = 0; k < std::min(n, s.w); ++k) {
+                    uint32_t* row = want.data() + size_t(y) * size_t(s.w);
+                    uint32_t &left = row[k], &right = row[s.w - 1 - k];
+                    right = mix(left, full - uint64_t(k) * step, right, uint64_t(k) * step, right);
+                    left = mix(right, full - uint64_t(k) * step, left, uint64_t(k) * step, left);
+                }
+            for (int32_t i = 0; i < std::min(n, s.h); ++i) {
+                uint32_t* top = want.data() + size_t(i) * size_t(s.w);
+                uint32_t* bottom = want.data() + size_t(s.h - 1 - i) * size_t(s.w);
+                const uint64_t wa = full - uint64_t(i) * step, wb = uint64_t(i) * step;
+                for (int32_t x = 0; x < s.w; ++x) top[x] = mix(top[x], wb, bottom[x], wa, top[x]);
+                for (int32_t x = 0; x < s.w; ++x) bottom[x] = mix(bottom[x], wb, top[x], wa, bottom[x]);
+            }
+            pe_tile(frame, s.w, s.h, n);
+            expect_frames(frame, want, "tile", n);
+        }
+}
+
+// One byte plane of a row moved by n (wrapped once into 0..width - 1, else nothing moves):
+// the bytes that leave fall off, zeros enter, the other bytes of each pixel stay as they were.
+TEST_F(PlainForms, RowPlaneShiftAsMovedBytes) {
+    for (const int32_t w : {1, 7, 33, 1031})
+        for (const int32_t n : {0, 1, -1, 5, -17, w / 2, w - 1, -(w - 1), w + 3})
+            for (int plane = 0; plane < 3; ++plane) {
+                std::vector<uint32_t> src(static_cast<size_t>(w)), dst(static_cast<size_t>(w));
+                fill_noise(src.data(), src.size(), uint32_t(w * 31 + n * 3 + plane));
+                fill_noise(dst.data(), dst.size(), uint32_t(w + n + plane + 7));
+                std::vector<uint32_t> want = dst;
+                int32_t m = n < 0 ? n + w : n;
+                if (m >= w) m -= w;
+                const int32_t keep = w - m;
+                for (int32_t k = 0; k < w && m >= 0 && m < w; ++k) {
+                    // Wrapped into range: a shift left by m when most of the row stays, else right by keep.
+                    const int32_t from = keep > m ? k + m : k - keep;
+                    const uint32_t v = from >= 0 && from < w ? (src[size_t(from)] >> (8 * plane)) & 255 : 0;
+                    want[size_t(k)] = (want[size_t(k)] & ~(255u << (8 * plane))) | v << (8 * plane);
+                }
+                row_plane_shift(reinterpret_cast<const uint8_t*>(src.data()) + plane,
+                                reinterpret_cast<uint8_t*>(dst.data()) + plane, w, n);
+                for (int32_t k = 0; k < w; ++k)
+                    ASSERT_EQ(dst[size_t(k)], want[size_t(k)]) << "w " << w << " n " << n << " plane " << plane << " k " << k;
+            }
+}
 }  // namespace
