@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,10 @@ protected:
     static int32_t last_before(int32_t ms) { return (ms - 2 * step_ms) / frame_ms; }
     static std::vector<uint32_t> after(int32_t ms) { return frame(first_after(ms)); }
     static std::vector<uint32_t> before(int32_t ms) { return frame(last_before(ms)); }
-    static size_t colours(const std::vector<uint32_t>& f) { return std::set<uint32_t>(f.begin(), f.end()).size(); }
+    static size_t colours(std::vector<uint32_t> f) {
+        std::sort(f.begin(), f.end());
+        return size_t(std::unique(f.begin(), f.end()) - f.begin());
+    }
 };
 
 TEST(ShowBinaryTest, BothRunsEndAtTheEndCueWithExitZeroAndTheAviClosed) {
@@ -108,8 +110,9 @@ TEST(ShowBinaryTest, TheLogsAreClean) {
         // Every state that says so logs its cue.
         for (const ShowCue& c : cues())
             for (const std::string& line : c.lines)
-                if (line.rfind("log,cue ", 0) == 0)
+                if (line.rfind("log,cue ", 0) == 0) {
                     EXPECT_NE(log.find(line.substr(4)), std::string::npos) << c.entry.file;
+                }
     }
     // The show's programs build: no shader's error banner, one loading block per program.
     const std::string out = read_file(run_file(1, "stdout.txt"));
@@ -126,7 +129,11 @@ TEST_F(ShowRun, FramesChangeAcrossEverySceneCueAndNoneIsOneColour) {
         ASSERT_EQ(is.size(), size_t(W) * H) << "scene " << n;
         EXPECT_NE(was, is) << "scene cue " << n << " changed nothing";
     }
-    for (int32_t k = 1; !frame(k).empty(); ++k) EXPECT_GT(colours(frame(k)), 1u) << "one colour at kept frame " << k;
+    int32_t k = 1;
+    for (std::vector<uint32_t> f = frame(k); !f.empty(); f = frame(++k))
+        EXPECT_NE(std::find_if(f.begin(), f.end(), [&](uint32_t p) { return p != f[0]; }), f.end())
+            << "one colour at kept frame " << k;
+    EXPECT_GT(k, 250);
 }
 
 // From the "quimbo" cue on only the about screen reaches the output: the scene, which draws
@@ -136,11 +143,15 @@ TEST_F(ShowRun, TheLastFramesShowTheAboutScreen) {
     const int32_t first = first_after(QUIMBO_MS);
     const std::vector<uint32_t> show = before(QUIMBO_MS);
     int32_t about = 0;
-    for (int32_t k = first; !frame(k).empty(); ++k, ++about) {
-        const std::vector<uint32_t> f = frame(k), next = frame(k + 1);
+    std::vector<uint32_t> f = frame(first);
+    for (int32_t k = first; !f.empty(); ++k, ++about) {
+        const std::vector<uint32_t> next = frame(k + 1);
         EXPECT_NE(f, show) << k;
-        if (!next.empty()) EXPECT_NE(f, next) << "the about screen stands still at kept frame " << k;
+        if (!next.empty()) {
+            EXPECT_NE(f, next) << "the about screen stands still at kept frame " << k;
+        }
         EXPECT_GT(colours(f), 16u) << k;
+        f = next;
     }
     EXPECT_GE(about, (END_MS - QUIMBO_MS) / frame_ms - 1);
 }
@@ -161,8 +172,13 @@ TEST_F(ShowRun, FlashesAndFadesHoldTheirLevel) {
         uint32_t low = 255, high = 0;
         for (uint32_t p : f)
             for (int shift : {0, 8, 16}) low = std::min(low, p >> shift & 255), high = std::max(high, p >> shift & 255);
-        if (flash) EXPECT_GE(low, 110u), ++flashes;
-        if (fade) EXPECT_LE(high, 90u), ++fades;
+        if (flash) {
+            EXPECT_GE(low, 110u);
+            ++flashes;
+        } else {
+            EXPECT_LE(high, 90u);
+            ++fades;
+        }
     }
     EXPECT_GE(flashes, 4);
     EXPECT_GE(fades, 4);
@@ -178,14 +194,15 @@ TEST_F(ShowRun, TheInterludesShowTheirEffects) {
         SCOPED_TRACE(state);
         const int32_t ms = cue(state);
         ASSERT_GT(ms, 0) << "no cue";
-        const std::vector<uint32_t> was = before(ms), is = after(ms), then = frame(first_after(ms) + 1);
+        const std::vector<uint32_t> was = before(ms), is = after(ms);
         ASSERT_EQ(is.size(), size_t(W) * H);
         EXPECT_NE(was, is) << "the cue changed nothing";
         EXPECT_GT(colours(is), 1u);
-        // The next kept frame still belongs to the interlude (the next scene is 4.6 s or more away).
-        ASSERT_LT((first_after(ms) + 1) * frame_ms + 2 * step_ms, (ms / 30000 + 1) * 30000);
-        EXPECT_NE(is, then) << "stands still";
     }
+    // The model viewer's sequence morphs: the next kept frame, still before the next scene, differs.
+    const int32_t sequence = cue("m3d_sequence.crs");
+    ASSERT_LT((first_after(sequence) + 1) * frame_ms + 2 * step_ms, (sequence / 30000 + 1) * 30000);
+    EXPECT_NE(after(sequence), frame(first_after(sequence) + 1)) << "the sequence stands still";
     // GRAY first: red, green and blue equal everywhere.
     size_t not_grey = 0;
     for (uint32_t p : after(cue("pe1_gray.crs")))

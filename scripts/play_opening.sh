@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Plays the show's first 60 s (40 ms steps, 1,500 frames) headless with one build's program,
+# from that build's run folder, and fails on a non-zero exit or any sanitizer report.
+#   scripts/play_opening.sh asan|tsan|default
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:?usage: play_opening.sh asan|tsan|default}
+run=build/$preset/run
+[ -x "$run/velmora" ] || { echo "play_opening: no program in $run (build the $preset preset first)" >&2; exit 1; }
+lock=$(mktemp -d)
+err=$(mktemp)
+trap 'rm -rf "$lock" "$err"' EXIT
+start=$(date +%s)
+status=0
+(cd "$run" && env XDG_RUNTIME_DIR="$lock" VELMORA_HEADLESS=1 VELMORA_STEP_MS=40 VELMORA_FRAMES=1500 \
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./velmora win >/dev/null 2>"$err") || status=$?
+echo "play_opening: $preset played 60 s of the show in $(( $(date +%s) - start )) s, exit $status"
+if grep -E "ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer|runtime error:" "$err" >&2; then
+  echo "play_opening: $preset: sanitizer report above" >&2
+  exit 1
+fi
+[ "$status" -eq 0 ] || { tail -20 "$err" >&2; exit 1; }
