@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +36,8 @@ double run_seconds(int32_t start_ms, int32_t frames) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("VELMORA_SINK");
+        // The program's own lines would bury the table; its log file stays in the run folder.
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(2);
         // Before the built-in lines, so the first row with the key is this one.
         ini_add_line(("timeline_time=" + std::to_string(start_ms)).c_str());
         char name[] = "velmora", mode[] = "win";
