@@ -61,6 +61,9 @@ bool frame_pass() {
     time_step();
     if (engine_options.render_thread_count != 0) render_handover();
     if (engine_options.gl_output_on) gl_source_mix_points();
+    // FADER SNAP's picture reaches the map between the slot renders and the faders; a slot
+    // rendered inside the composition (no render threads) has its picture written next frame.
+    engine_hooks.posteffects.fader_snap_write();
     engine_hooks.mixer.mixer_swap_fader_values();
     engine_tick();
     fps_sum += engine_options.fps_current;

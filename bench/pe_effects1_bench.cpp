@@ -8,7 +8,12 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/slots.h"
+#include "data/picture.h"
+#include "gfx/image_cache.h"
+#include "gfx/picture.h"
 #include "gfx/tables.h"
+#include "mixer/mixer.h"
+#include "posteffects/combos.h"
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
@@ -42,8 +47,8 @@ const Row rows[] = {
     {51, [](PosteffectParams& s) { s.rgb_split = 1, s.rgb_split_level_type = 2, s.rgb_split_rx = 30, s.rgb_split_by = 20; }},
     {54, [](PosteffectParams& s) { s.merge = 1, s.merge_level = 128; }},
     {55, [](PosteffectParams& s) { s.fader_snap = 1; }},
-    {57, [](PosteffectParams& s) { s.grad_map = 1, s.grad_map_level = 255; }},
-    {58, [](PosteffectParams& s) { s.overlay = 1, s.overlay_level = 255; }},
+    {57, [](PosteffectParams& s) { s.grad_map = 1, s.grad_map_level = 200, s.grad_interval_type = 2; }},
+    {58, [](PosteffectParams& s) { s.overlay = 1, s.overlay_level = 200; }},
 };
 static_assert(sizeof rows / sizeof rows[0] == 24);
 
@@ -68,6 +73,16 @@ void BM_EffectRow(benchmark::State& state) {
     uint8_t* saved_blend = blend_table;
     blend_table = blend.data();
     pe_sat_sub_table_init();
+    // GRAP MAP's fader map and a screen-size overlay picture.
+    FaderMap& map = fader_maps[0];
+    pic_alloc8(map.map, screen_width, screen_height);
+    for (int64_t i = 0; i < int64_t(screen_width) * screen_height; ++i) map.map.pixels[i] = uint8_t(i * 7 ^ i >> 9);
+    fader_map_count = 1;
+    Picture overlay;
+    pic_alloc32(overlay, screen_width, screen_height);
+    for (int64_t i = 0; i < int64_t(screen_width) * screen_height * 4; ++i) overlay.pixels[i] = uint8_t(i * 13);
+    img_cache_add(&overlay, "bench\\overlay.tga", "bench");
+    pe_picture_list_refresh();
     PosteffectParams& set = posteffect_set(0);
     r.on(set);
     std::vector<uint32_t> frame(size_t(screen_width) * size_t(screen_height + 1));
@@ -81,9 +96,15 @@ void BM_EffectRow(benchmark::State& state) {
         pe_table[r.row].apply(&call);
         benchmark::DoNotOptimize(p);
     }
-    // The rows that exchange frames leave the vector as the channel's scratch frame: hand back
+    // The rows that exchange frames leave the vector as one of the channel's buffers: hand back
     // the engine's buffer before the vector goes.
-    if (frame_scratch[0] == frame.data()) frame_scratch[0] = p;
+    for (uint32_t** pool : {frame_scratch, frame_scratch2, pe_feedback_frames, pe_merge_frames})
+        if (pool[0] == frame.data()) pool[0] = p;
+    img_cache_reset_for_test();
+    pe_picture_list_refresh();
+    free_picture(overlay);
+    free_picture(map.map);
+    fader_map_count = 0;
     blend_table = saved_blend;
     state.SetLabel(pe_table[r.row].key);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -28,7 +28,7 @@ static void BM_PosteffectPass(benchmark::State& state) {
     set.saturation_level = 100;
     set.red_level = 200;
     set.gray = 1;
-    set.pos_gen = 0;  // SHIFT is not built yet: its placeholder would only measure a call
+    set.pos_gen = 0;  // SHIFT is on by default: off, so only the module's own rows are measured
     std::vector<uint32_t> frame(size_t(screen_width) * size_t(screen_height + 1));
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint32_t(i * 2654435761u);
     for (auto _ : state) {

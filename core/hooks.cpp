@@ -113,6 +113,7 @@ constexpr EngineHooks default_hooks = {
             .combos_load = nothing,
             .frame_blend_mode = no_frame_blend_mode,
             .combos_command = no_combo,
+            .fader_snap_write = nothing,
         },
     .control =
         {

@@ -86,6 +86,10 @@ struct PosteffectsHooks {
                              int32_t generator);
     // One combo command line (call->param_line) for channel call->slot. Default: nothing.
     void (*combos_command)(ModuleCall* call);
+    // The grey pictures that FADER SNAP took on the channels' render threads, into the fader
+    // map. Core thread, after the render workers have handed back and before the faders run.
+    // Default: nothing.
+    void (*fader_snap_write)();
 };
 
 // The command layer: replay and records, triggers, timeline, hotkeys, launcher, OSC (control/).

@@ -15,6 +15,24 @@ void pe_merge_out_apply(ModuleCall* call);
 void pe_fader_snap_apply(ModuleCall* call);
 void pe_grad_map_apply(ModuleCall* call);
 void pe_overlay_apply(ModuleCall* call);
+// The blend stage of FEEDBACK OUT, MERGE OUT, GRAP MAP and OVERLAY: word 0..9 of the fader
+// blends (BLEND_*), level 1..255. "up" (direction 0) blends the second picture into the frame;
+// "down" blends the frame into the second picture at 255 - level (lumashade keeps the level)
+// and then exchanges the two pointers, so the frame pointer always ends on the blend. "offset"
+// builds its result in *offset_target and exchanges it into place. Another word blends
+// nothing ("down" still exchanges). Rebuilds key ramp block `channel` for "lumakey".
+void pe_fader_blend(int channel, uint8_t word, uint8_t direction, int32_t level, uint32_t** frame,
+                    uint32_t** second, uint32_t** offset_target);
+// GRAP MAP's 256 colours (0xRRGGBB) from low to high (exchanged by invert 1) along a wave of
+// `interval` entries (0 counts as 1) starting one step past `phase`: type 0 saw, 1 triangle,
+// 2 sine, 3 square, 4 random (the calling thread's generator).
+void grad_palette_build(uint32_t* palette, uint32_t high, uint32_t low, int32_t interval, int32_t phase,
+                        uint8_t type, uint8_t invert);
+// FADER SNAP's grey pictures of this frame into the fader map that "fader_map" selects (and
+// its thumbnail when the GUI runs). Core thread, while no render thread runs.
+void pe_fader_snap_write();
+// Tests: no grey picture waiting.
+void pe_fader_snap_reset();
 
 // Colour effects: threshold, posterize, dither, negative, strobe, hue, modulo, difference, contour, gamma, copper, RGB split, CRT, raster
 void pe_raster_apply(ModuleCall* call);
@@ -82,6 +100,3 @@ struct Pe3dPlaneArgs {
     int32_t shift_x, shift_y;
 };
 Pe3dPlaneArgs pe_3dplane_args(PosteffectParams& set, int channel);
-
-// Tests: the "not built" lines of unbuilt rows again.
-void pe_not_built_reset();

@@ -2,6 +2,7 @@
 #include "core/hooks.h"
 #include "core/slots.h"
 #include "posteffects/combos.h"
+#include "posteffects/effects.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
 
@@ -20,4 +21,5 @@ void posteffects_install_hooks() {
     engine_hooks.posteffects.combos_load = combos_load;
     engine_hooks.posteffects.combos_command = combos_command;
     engine_hooks.posteffects.frame_blend_mode = frame_blend_mode;
+    engine_hooks.posteffects.fader_snap_write = pe_fader_snap_write;
 }

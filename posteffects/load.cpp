@@ -20,6 +20,7 @@ uint8_t pe_grey_palette[256][3];
 namespace {
 constexpr size_t EMBOSS_TABLE_BYTES = 262144;
 size_t buffer_frame_bytes = 0;  // the frame size the buffers were made for
+size_t buffer_grey_bytes = 0;   // one byte a pixel
 
 template <typename T>
 bool alloc_buffer(T*& buffer, size_t bytes) {
@@ -32,12 +33,17 @@ void posteffects_load(ModuleCall* call) {
     const size_t frame = size_t(screen_width) * size_t(screen_height) * 4;
     if (buffer_frame_bytes && buffer_frame_bytes != frame) posteffects_release_buffers();
     buffer_frame_bytes = frame;
+    buffer_grey_bytes = frame / 4;
     bool ok = true;
     for (int c = 0; c < PE_CHANNELS; ++c) {
         ok &= alloc_buffer(pe_screenshot_frames[c], frame);
         ok &= alloc_buffer(pe_zoom_maps[c], frame);
-        ok &= alloc_buffer(pe_feedback_frames[c], frame);
-        ok &= alloc_buffer(pe_merge_frames[c], frame);
+        // FEEDBACK and MERGE exchange their stored pictures with the channel's frame, so the
+        // two live among the engine's frames: spare row included (kernels read one row past the
+        // end) and released with them, whichever pointer holds them by then.
+        for (uint32_t** b : {&pe_feedback_frames[c], &pe_merge_frames[c]})
+            if (!*b) ok &= frame_buffer_alloc(b) != 0;
+        ok &= alloc_buffer(pe_snap_greys[c], buffer_grey_bytes);
         ok &= alloc_buffer(pe_emboss_tables[c], EMBOSS_TABLE_BYTES);
         ok &= alloc_buffer(pe_gapper_frames[c][0], frame);
         ok &= alloc_buffer(pe_gapper_frames[c][1], frame);
@@ -92,11 +98,14 @@ void posteffects_unload() { vectorize_free(); }
 void posteffects_release_buffers() {
     const size_t frame = buffer_frame_bytes;
     for (int c = 0; c < PE_CHANNELS; ++c) {
-        for (uint32_t** b : {&pe_screenshot_frames[c], &pe_zoom_maps[c], &pe_feedback_frames[c], &pe_merge_frames[c],
-                             &pe_gapper_frames[c][0], &pe_gapper_frames[c][1], &pe_offset_maps[c]}) {
+        for (uint32_t** b : {&pe_screenshot_frames[c], &pe_zoom_maps[c], &pe_gapper_frames[c][0],
+                             &pe_gapper_frames[c][1], &pe_offset_maps[c]}) {
             free_mem(*b, frame, true);
             *b = nullptr;
         }
+        pe_feedback_frames[c] = pe_merge_frames[c] = nullptr;  // engine frames: core releases them
+        free_mem(pe_snap_greys[c], buffer_grey_bytes, true);
+        pe_snap_greys[c] = nullptr;
         free_mem(pe_emboss_tables[c], EMBOSS_TABLE_BYTES, true);
         pe_emboss_tables[c] = nullptr;
     }

@@ -456,7 +456,7 @@ int posteffects_handler(int message, ModuleCall* call) {
 }
 
 void posteffects_reset_for_test() {
-    pe_not_built_reset();
+    pe_fader_snap_reset();
     for (auto& p : pe_sort_layer_params) p.store(nullptr);
     posteffects_release_buffers();
     combos_clear();

@@ -34,6 +34,8 @@ extern uint32_t* pe_feedback_frames[PE_CHANNELS];
 extern uint32_t* pe_merge_frames[PE_CHANNELS];
 extern uint32_t* pe_gapper_frames[PE_CHANNELS][2];
 extern uint32_t* pe_screenshot_frames[PE_CHANNELS];
+// FADER SNAP's grey picture of the channel (one byte a pixel), waiting for the core thread.
+extern uint8_t* pe_snap_greys[PE_CHANNELS];
 
 // Module-wide flag: the panel's generator selectors offer all six ("posteffects_gens_all").
 extern int32_t pe_gens_all;
@@ -88,5 +90,5 @@ PosteffectParams& posteffect_set(int channel);
 
 // The per-channel buffers released (a load for another screen size, and tests).
 void posteffects_release_buffers();
-// Tests: the "not built" log lines again, the buffers released, the combos emptied.
+// Tests: the buffers released, no fader snap waiting, the combos emptied.
 void posteffects_reset_for_test();

@@ -5,7 +5,7 @@
 struct ModuleCall;
 
 // Fills engine_hooks.posteffects: the module's handler, the combo loader and the combo
-// commands, and the output shaders' blend by mix mode.
+// commands, the output shaders' blend by mix mode and FADER SNAP's write into the fader map.
 void posteffects_install_hooks();
 
 // The posteffects module's handler (posteffects/module.h).

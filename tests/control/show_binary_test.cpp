@@ -29,6 +29,29 @@ std::string read_file(const std::string& path) {
     return bytes;
 }
 
+// An uncompressed true-colour TGA as 0xRRGGBB pixels, rows from the top; empty when it is not one.
+std::vector<uint32_t> tga_top_down(const std::string& path, int32_t& width, int32_t& height) {
+    const std::string bytes = read_file(path);
+    std::vector<uint32_t> out;
+    width = height = 0;
+    if (bytes.size() < 18) return out;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (h[2] != 2 || (h[16] != 24 && h[16] != 32)) return out;
+    const int32_t w = h[12] | h[13] << 8, ht = h[14] | h[15] << 8, depth = h[16] / 8;
+    const size_t first = 18 + h[0];
+    if (first + size_t(w) * size_t(ht) * size_t(depth) > bytes.size()) return out;
+    out.resize(size_t(w) * size_t(ht));
+    for (int32_t y = 0; y < ht; ++y) {
+        const int32_t row = (h[17] & 0x20) ? y : ht - 1 - y;
+        for (int32_t x = 0; x < w; ++x) {
+            const unsigned char* p = h + first + (size_t(row) * size_t(w) + size_t(x)) * size_t(depth);
+            out[size_t(y) * size_t(w) + size_t(x)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    }
+    width = w, height = ht;
+    return out;
+}
+
 std::string run_file(int run, const char* name) { return runs + "/run" + std::to_string(run) + "/" + name; }
 
 const std::vector<ShowCue>& cues() {
@@ -103,7 +126,9 @@ TEST(ShowBinaryTest, TheLogsAreClean) {
         ASSERT_FALSE(log.empty());
         for (const char* refused : {"not found", "can't insert", "can't find source", "< skipping", "not built",
                                     "error loading", "Warning! Zero offsets", "can't find posteffect",
-                                    "fileread error", "genetron: image", "Alfapic: image", "quimbo: no"})
+                                    "fileread error", "genetron: image", "Alfapic: image", "quimbo: no",
+                                    "Posteffects overlay map: image", "Posteffects grad map: offset map image",
+                                    "fadermap "})
             EXPECT_EQ(log.find(refused), std::string::npos) << refused;
         for (const char* loaded : {"> posteffects < init", "SOURCE > mk-3d < loading", "SOURCE > orvek < loading"})
             EXPECT_NE(log.find(loaded), std::string::npos) << loaded;
@@ -189,8 +214,8 @@ TEST_F(ShowRun, FlashesAndFadesHoldTheirLevel) {
 TEST_F(ShowRun, TheInterludesShowTheirEffects) {
     for (const char* state : {"pe1_gray.crs", "pe1_threshold.crs", "pe2_fil_mosaic.crs", "pe1_crt.crs",
                               "pe2_fil_blur.crs", "pe2_rotate.crs", "pe2_fil_font.crs", "pe2_histo_anaglyph.crs",
-                              "pe2_pixel_sort.crs", "pe1_copper.crs", "src2_mkschm_window.crs", "m3d_sequence.crs",
-                              "pe2_lens.crs", "pe2_kaleido_sharpen.crs", "pe2_sphere.crs", "src2_mkschm_tiles.crs"}) {
+                              "pe2_pixel_sort.crs", "pe1_feedback.crs", "pe1_merge.crs", "pe1_gapper.crs",
+                              "pe1_grad_map.crs", "pe1_snap.crs", "pe1_overlay.crs", "pe1_overlay_alfa.crs"}) {
         SCOPED_TRACE(state);
         const int32_t ms = cue(state);
         ASSERT_GT(ms, 0) << "no cue";
@@ -199,10 +224,6 @@ TEST_F(ShowRun, TheInterludesShowTheirEffects) {
         EXPECT_NE(was, is) << "the cue changed nothing";
         EXPECT_GT(colours(is), 1u);
     }
-    // The model viewer's sequence morphs: the next kept frame, still before the next scene, differs.
-    const int32_t sequence = cue("m3d_sequence.crs");
-    ASSERT_LT((first_after(sequence) + 1) * frame_ms + 2 * step_ms, (sequence / 30000 + 1) * 30000);
-    EXPECT_NE(after(sequence), frame(first_after(sequence) + 1)) << "the sequence stands still";
     // GRAY first: red, green and blue equal everywhere.
     size_t not_grey = 0;
     for (uint32_t p : after(cue("pe1_gray.crs")))
@@ -224,6 +245,17 @@ TEST_F(ShowRun, TheInterludesShowTheirEffects) {
         }
     EXPECT_EQ(off_mask, 0u);
     EXPECT_GT(lit, crt.size() / 2);
+    // OVERLAY "down" at full level: the channel the faders show is the listed picliner picture
+    // alone, centred (1600 x 900 on 1280 x 720, so from its pixel (160, 90) on).
+    int32_t rw = 0, rh = 0;
+    const std::vector<uint32_t> rings = tga_top_down(std::string(VELMORA_BINARY_DIR) + "/generated/pack/picliner/rings.tga", rw, rh);
+    ASSERT_EQ(rw, 1600);
+    ASSERT_EQ(rh, 900);
+    const std::vector<uint32_t> shown = after(cue("pe1_overlay.crs"));
+    size_t off = 0;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) off += shown[size_t(y) * W + size_t(x)] != rings[size_t(y + 90) * 1600 + size_t(x + 160)];
+    EXPECT_EQ(off, 0u);
 }
 
 // Whole cells of cw x ch pixels whose every colour byte is one value or 0 (`or_zero`), or whose

@@ -39,7 +39,7 @@ inline bool effects_render(int channel, std::vector<uint32_t>& frame) {
     if (p == own) return false;
     std::copy(p, p + frame.size(), frame.begin());
     // Only this channel's entries: other channels' threads own theirs.
-    for (uint32_t** pool : {frame_scratch, frame_scratch2, frame_scratch3})
+    for (uint32_t** pool : {frame_scratch, frame_scratch2, frame_scratch3, pe_feedback_frames, pe_merge_frames})
         if (pool[channel] == own) pool[channel] = p;
     return true;
 }

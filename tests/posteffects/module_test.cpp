@@ -240,17 +240,18 @@ TEST(PosteffectsModule, ModulationModes) {
     midi_touchpad_state.on.store(0);
 }
 
-TEST(PosteffectsModule, UnbuiltRowsLeaveTheFrameAndSaySoOnce) {
+TEST(PosteffectsModule, ActiveLabelsNameTheRunningRowsInPipelineOrder) {
     ASSERT_TRUE(pe_test_start());
-    pe_test_set(0).screenshot_request = 1;  // a row of a group not built yet
-    std::vector<uint32_t> f = pe_ramp_frame();
-    pe_test_render(0, f);
-    pe_test_render(0, f);
-    EXPECT_EQ(f, pe_ramp_frame());
-    EXPECT_TRUE(pe_log_has("posteffect screenshot not built"));
+    PosteffectParams& s = pe_test_set(0);
+    s.screenshot_request = 1;  // the defaults leave SHIFT's mode on
     std::string labels;
     posteffects_active_labels(0, labels);
     EXPECT_EQ(labels, "SCREENSHOT\nSHIFT\n");
+    s.pipeline[1].y = 300;  // SCREENSHOT after SHIFT
+    std::vector<uint32_t> f = pe_ramp_frame();
+    pe_test_render(0, f);
+    posteffects_active_labels(0, labels);
+    EXPECT_EQ(labels, "SHIFT\nSCREENSHOT\n");
 }
 
 TEST(PosteffectsModule, AFailedLoadAllocationFailsTheStart) {
