@@ -1,11 +1,13 @@
 // The first families of posteffect kernels at 1280x720 and 1920x1080, single-threaded, in
-// megapixels a second (items are pixels); a frame copy in the same run shows the memory bound.
+// megapixels a second (items are pixels); a frame copy in the same run shows the memory bound,
+// and the streaming kernels report x_bound, their time over the copies their passes amount to.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bandwidth_bound.h"
 #include "core/engine.h"
 #include "core/picture.h"
 #include "gfx/tables.h"
@@ -42,12 +44,16 @@ struct Bench {
 
 using Kernel = std::function<void(Bench&)>;
 
-void run(benchmark::State& state, const Kernel& kernel) {
+// passes: frames of copy traffic the kernel's passes move (0: figures only, -1: the copy).
+void run(benchmark::State& state, double passes, const Kernel& kernel) {
     Bench bench(int32_t(state.range(0)), int32_t(state.range(1)));
-    for (auto _ : state) {
-        kernel(bench);
-        benchmark::DoNotOptimize(bench.frame[0]);
-    }
+    bandwidth_bound::timed_loop(
+        state, state.range(0) * state.range(1), passes,
+        [&] {
+            kernel(bench);
+            benchmark::DoNotOptimize(bench.frame[0]);
+        },
+        passes < 0);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1));
 }
 
@@ -56,20 +62,23 @@ void given(Bench& b, void (*k)(uint32_t*, uint32_t*, int32_t, int32_t), int32_t 
     swap_frame_buffers(&b.frame, &frame_scratch[0]);
 }
 
-#define PE_BENCH(name, body)                                                             \
-    void BM_##name(benchmark::State& state) { run(state, [](Bench& b) { body; }); }     \
+#define PE_BENCH_PASSES(name, passes, body)                                                   \
+    void BM_##name(benchmark::State& state) { run(state, passes, [](Bench& b) { body; }); }      \
     BENCHMARK(BM_##name)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
+// Figures only, and the streaming kernels with their passes.
+#define PE_BENCH(name, body) PE_BENCH_PASSES(name, 0, body)
+#define PE_STREAM(name, passes, body) PE_BENCH_PASSES(name, passes, body)
 
-PE_BENCH(copy, std::memcpy(frame_scratch[0], b.frame, size_t(screen_width) * size_t(screen_height) * 4);
+PE_STREAM(copy, -1, std::memcpy(frame_scratch[0], b.frame, size_t(screen_width) * size_t(screen_height) * 4);
          swap_frame_buffers(&b.frame, &frame_scratch[0]));
-PE_BENCH(blur_size1, pe_blur_size1(&b.frame, 0));
-PE_BENCH(blur_size2, pe_blur_size2(&b.frame, 0));
-PE_BENCH(blur_size6, pe_blur_size6(&b.frame, 0));
+PE_STREAM(blur_size1, 1, pe_blur_size1(&b.frame, 0));
+PE_STREAM(blur_size2, 1, pe_blur_size2(&b.frame, 0));
+PE_STREAM(blur_size6, 1, pe_blur_size6(&b.frame, 0));
 PE_BENCH(vertical3d_line_luma, pe_vertical3d_line_luma(&b.frame, 0, 60));
 PE_BENCH(vertical3d_wire_rgb, pe_vertical3d_wire_rgb(&b.frame, 0, 60));
 PE_BENCH(vertical3d_alfa_luma, pe_vertical3d_alfa_luma(&b.frame, 0, 60));
-PE_BENCH(difference, pe_difference(reinterpret_cast<uint8_t*>(b.history.data()), 0, reinterpret_cast<uint8_t*>(b.frame)));
-PE_BENCH(difference_mono, pe_difference_mono(b.history.data(), 1, b.frame));
+PE_STREAM(difference, 2, pe_difference(reinterpret_cast<uint8_t*>(b.history.data()), 0, reinterpret_cast<uint8_t*>(b.frame)));
+PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
 PE_BENCH(zoom, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 100, 0));
 PE_BENCH(median_hor, given(b, pe_median, 8, 0));
@@ -78,15 +87,15 @@ PE_BENCH(pixel_sort_rgb, pe_pixel_sort(b.frame, 0));
 PE_BENCH(pixel_sort_gray, pe_pixel_sort(b.frame, 2));
 PE_BENCH(block_swap, pe_block_swap(frame_scratch[0], b.frame, b.blocks.data(), 0, 16, 256, 0, 7);
          swap_frame_buffers(&b.frame, &frame_scratch[0]));
-PE_BENCH(mosaic_sqr, pe_mosaic(&b.frame, 0, 13));
-PE_BENCH(mosaic16, pe_mosaic16(&b.frame));
-PE_BENCH(mosaic8_interpol, pe_mosaic8_interpol(&b.frame, 0));
-PE_BENCH(mosaic16_smooth, pe_mosaic16_smooth(&b.frame, 0));
+PE_STREAM(mosaic_sqr, 1, pe_mosaic(&b.frame, 0, 13));
+PE_STREAM(mosaic16, 1, pe_mosaic16(&b.frame));
+PE_STREAM(mosaic8_interpol, 1, pe_mosaic8_interpol(&b.frame, 0));
+PE_STREAM(mosaic16_smooth, 1, pe_mosaic16_smooth(&b.frame, 0));
 PE_BENCH(emboss, pe_emboss(&b.frame, 0, b.emboss.data(), 0, 100));
 PE_BENCH(emboss_blur, pe_emboss_blur(&b.frame, 0, 128));
-PE_BENCH(luma_pixel_luma, pe_luma_pixel_luma(&b.frame, 0, 0, 100));
-PE_BENCH(luma_pixel_rgb, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
-PE_BENCH(luma_blur_luma, pe_luma_blur_luma(&b.frame, 0, 0, 100));
-PE_BENCH(luma_blur_rgb, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
+PE_STREAM(luma_pixel_luma, 1, pe_luma_pixel_luma(&b.frame, 0, 0, 100));
+PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
+PE_STREAM(luma_blur_luma, 1, pe_luma_blur_luma(&b.frame, 0, 0, 100));
+PE_STREAM(luma_blur_rgb, 1, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
 PE_BENCH(pixelate_interpol, pe_pixelate_interpol(reinterpret_cast<uint8_t*>(b.frame), 40));
 }  // namespace

@@ -1,12 +1,14 @@
 // The second set of posteffect kernels in megapixels a second at 1280x720 and 1920x1080,
 // single-threaded, beside a plain frame copy measured in the same run (the memory bound of a
-// streaming pass).
+// streaming pass); streaming kernels report x_bound, their time over the copies their passes
+// amount to.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "bandwidth_bound.h"
 #include "core/engine.h"
 #include "core/picture.h"
 #include "gfx/tables.h"
@@ -50,72 +52,79 @@ struct Stage {
     }
 };
 
+// passes: frames of copy traffic the kernel's passes move (0: figures only, -1: the copy).
 template <typename F>
-void run(benchmark::State& state, F body) {
+void run(benchmark::State& state, double passes, F body) {
     const Size s = SIZES[state.range(0)];
     Stage stage(s);
-    for (auto _ : state) {
-        body(stage, s);
-        benchmark::ClobberMemory();
-    }
+    bandwidth_bound::timed_loop(
+        state, int64_t{s.w} * s.h, passes,
+        [&] {
+            body(stage, s);
+            benchmark::ClobberMemory();
+        },
+        passes < 0);
     state.counters["MP/s"] =
         benchmark::Counter(double(s.w) * s.h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_copy(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) { std::memcpy(st.other.data(), st.frame, size_t(s.w) * s.h * 4); });
+    run(state, -1, [](Stage& st, Size s) { std::memcpy(st.other.data(), st.frame, size_t(s.w) * s.h * 4); });
 }
+// Passes: the histogram's read, then every row rotated into the scratch frame.
 void BM_histo_dist(benchmark::State& state) {
     PeHistogram hist{};
-    run(state, [&](Stage& st, Size) { pe_histo_dist(&st.frame, 0, 200, hist); });
+    run(state, 1.5, [&](Stage& st, Size) { pe_histo_dist(&st.frame, 0, 200, hist); });
 }
 void BM_modulo(benchmark::State& state) {
-    run(state, [](Stage& st, Size) { pe_modulo(st.frame, 1); });
+    run(state, 1, [](Stage& st, Size) { pe_modulo(st.frame, 1); });
 }
-// The contour at its heaviest and lightest steps: 15 passes at 16, one at 128.
+// The contour at its finest and coarsest steps (15 thresholds at 16, one at 128); its passes:
+// the cleared scratch frame, the marks, and the marks added into the frame.
 void BM_countour_luma(benchmark::State& state) {
     const uint8_t level = uint8_t(state.range(1));
-    run(state, [level](Stage& st, Size) { pe_countour_luma(&st.frame, 0, level, 1); });
+    run(state, 3, [level](Stage& st, Size) { pe_countour_luma(&st.frame, 0, level, 1); });
 }
 void BM_countour_rgb(benchmark::State& state) {
     const uint8_t level = uint8_t(state.range(1));
-    run(state, [level](Stage& st, Size) { pe_countour_rgb(&st.frame, 0, level, 1); });
+    run(state, 3, [level](Stage& st, Size) { pe_countour_rgb(&st.frame, 0, level, 1); });
 }
+// Passes: the grey plane, the cleared scratch frame and the smear into it.
 void BM_anaglyph(benchmark::State& state) {
     const int32_t level = int32_t(state.range(1));
-    run(state, [level](Stage& st, Size) { pe_anaglyph(&st.frame, 0, level); });
+    run(state, 2.5, [level](Stage& st, Size) { pe_anaglyph(&st.frame, 0, level); });
 }
 void BM_font16x16_rgb(benchmark::State& state) {
     std::vector<uint8_t> bits(32 * 256), map(256);
     for (size_t i = 0; i < bits.size(); ++i) bits[i] = uint8_t(i * 37);
     for (int k = 0; k < 256; ++k) map[size_t(k)] = uint8_t(k);
-    run(state, [&](Stage& st, Size) { pe_font16x16_rgb(st.frame, bits.data(), map.data()); });
+    run(state, 1, [&](Stage& st, Size) { pe_font16x16_rgb(st.frame, bits.data(), map.data()); });
 }
 void BM_font8x8_luma(benchmark::State& state) {
     std::vector<uint8_t> bits(8 * 256), map(256);
     for (size_t i = 0; i < bits.size(); ++i) bits[i] = uint8_t(i * 37);
     for (int k = 0; k < 256; ++k) map[size_t(k)] = uint8_t(k);
-    run(state, [&](Stage& st, Size) { pe_font8x8_luma(st.frame, bits.data(), map.data()); });
+    run(state, 1, [&](Stage& st, Size) { pe_font8x8_luma(st.frame, bits.data(), map.data()); });
 }
 void BM_hue(benchmark::State& state) {
-    run(state, [](Stage& st, Size) { pe_hue(st.frame, 200, -1); });
+    run(state, 1, [](Stage& st, Size) { pe_hue(st.frame, 200, -1); });
 }
 void BM_3dplane(benchmark::State& state) {
-    run(state, [](Stage& st, Size) {
+    run(state, 0, [](Stage& st, Size) {
         const Picture pic = st.picture();
         pe_3dplane(st.frame, 0, &pic, 0.3f, -0.4f, 0.2f, 1.2f, 0, 0);
     });
 }
 void BM_kaleido_v1(benchmark::State& state) {
     const int32_t size = int32_t(state.range(1));
-    run(state, [size](Stage& st, Size) {
+    run(state, 0, [size](Stage& st, Size) {
         const Picture pic = st.picture();
         pe_kaleido_v1(st.frame, 0, &pic, size, 10, -10, 0);
     });
 }
 void BM_kaleido_v2(benchmark::State& state) {
     const int32_t size = int32_t(state.range(1));
-    run(state, [size](Stage& st, Size) {
+    run(state, 0, [size](Stage& st, Size) {
         const Picture pic = st.picture();
         pe_kaleido_v2(st.frame, 0, &pic, size, 10, -10, 0);
     });
@@ -124,14 +133,14 @@ void BM_3dsphere(benchmark::State& state) {
     const Size s = SIZES[state.range(0)];
     screen_width = s.w, screen_height = s.h;
     pe_3dsphere_tables_init();
-    run(state, [](Stage& st, Size) { pe_3dsphere(&st.frame, 0, 200, 0, false); });
+    run(state, 0, [](Stage& st, Size) { pe_3dsphere(&st.frame, 0, 200, 0, false); });
     pe_3dsphere_tables_free();
 }
 void BM_vectorize(benchmark::State& state) {
     const Size s = SIZES[state.range(0)];
     crt_srand(1);
     vectorize_setup(1000, 0, 0, s.w - 1, s.h - 1);
-    run(state, [](Stage& st, Size sz) {
+    run(state, 0, [](Stage& st, Size sz) {
         VectorizeTriangle* t;
         VectorizePoint* p;
         int32_t tc, pc;

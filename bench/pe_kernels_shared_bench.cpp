@@ -1,5 +1,6 @@
 // The shared posteffect routines in megapixels a second at 1280x720 and 1920x1080, beside a
-// plain frame copy measured in the same run (the memory bound of a streaming pass).
+// plain frame copy measured in the same run (the memory bound of a streaming pass); streaming
+// routines report x_bound, their time over the copies their passes amount to.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bandwidth_bound.h"
 #include "core/engine.h"
 #include "core/picture.h"
 #include "gfx/tables.h"
@@ -48,25 +50,29 @@ void report(benchmark::State& state, Size s) {
         benchmark::Counter(double(s.w) * s.h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// passes: frames of copy traffic the routine's passes move (0: figures only, -1: the copy).
 template <typename F>
-void run(benchmark::State& state, F body) {
+void run(benchmark::State& state, double passes, F body) {
     const Size s = SIZES[state.range(0)];
     Stage stage(s);
-    for (auto _ : state) {
-        body(stage, s);
-        benchmark::ClobberMemory();
-    }
+    bandwidth_bound::timed_loop(
+        state, int64_t{s.w} * s.h, passes,
+        [&] {
+            body(stage, s);
+            benchmark::ClobberMemory();
+        },
+        passes < 0);
     report(state, s);
 }
 
 void BM_copy(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) { std::memcpy(st.other.data(), st.frame, size_t(s.w) * s.h * 4); });
+    run(state, -1, [](Stage& st, Size s) { std::memcpy(st.other.data(), st.frame, size_t(s.w) * s.h * 4); });
 }
 void BM_frame_copy_shifted(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) { frame_copy_shifted(st.other.data(), st.frame, s.w, s.h, 333, 77); });
+    run(state, 1, [](Stage& st, Size s) { frame_copy_shifted(st.other.data(), st.frame, s.w, s.h, 333, 77); });
 }
 void BM_row_plane_shift(benchmark::State& state) {  // every row, the three colour planes
-    run(state, [](Stage& st, Size s) {
+    run(state, 1, [](Stage& st, Size s) {
         for (int32_t y = 0; y < s.h; ++y)
             for (int p = 0; p < 3; ++p)
                 row_plane_shift(reinterpret_cast<const uint8_t*>(st.frame + size_t(y) * s.w) + p,
@@ -74,26 +80,26 @@ void BM_row_plane_shift(benchmark::State& state) {  // every row, the three colo
     });
 }
 void BM_pe_border_fill(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) { pe_border_fill(st.frame, s.w, s.h, 4); });
+    run(state, 0, [](Stage& st, Size s) { pe_border_fill(st.frame, s.w, s.h, 4); });
 }
 void BM_blur_box_hor(benchmark::State& state) {
-    run(state, [](Stage& st, Size) { blur_box_hor(&st.frame, 9, 0); });
+    run(state, 1, [](Stage& st, Size) { blur_box_hor(&st.frame, 9, 0); });
 }
 void BM_blur_box_ver(benchmark::State& state) {
-    run(state, [](Stage& st, Size) { blur_box_ver(&st.frame, 9, 0); });
+    run(state, 1, [](Stage& st, Size) { blur_box_ver(&st.frame, 9, 0); });
 }
 void BM_blur_box_hv(benchmark::State& state) {
-    run(state, [](Stage& st, Size) { blur_box_hv(&st.frame, 9, 0); });
+    run(state, 2, [](Stage& st, Size) { blur_box_hv(&st.frame, 9, 0); });
 }
 void BM_blur_box_square(benchmark::State& state) {
-    run(state, [](Stage& st, Size) { blur_box_square(&st.frame, 0, 4); });
+    run(state, 1, [](Stage& st, Size) { blur_box_square(&st.frame, 0, 4); });
 }
 void BM_blur_box_square_a40(benchmark::State& state) {  // beyond the tables: division
-    run(state, [](Stage& st, Size) { blur_box_square(&st.frame, 0, 40); });
+    run(state, 1, [](Stage& st, Size) { blur_box_square(&st.frame, 0, 40); });
 }
 void BM_frame_blend_mode(benchmark::State& state) {
     const int32_t mode = int32_t(state.range(1));
-    run(state, [mode](Stage& st, Size) {
+    run(state, mode == 7 ? 2.5 : 1.5, [mode](Stage& st, Size) {
         uint32_t* a = st.frame;
         uint32_t* b = st.other.data();
         frame_blend_mode(&a, &b, 100, mode, 0, 0);
@@ -101,10 +107,13 @@ void BM_frame_blend_mode(benchmark::State& state) {
 }
 void BM_pe_tile(benchmark::State& state) {
     const int32_t n = int32_t(state.range(1));
-    run(state, [n](Stage& st, Size s) { pe_tile(st.frame, s.w, s.h, n); });
+    // Only the bands move: n columns on either side and n rows at top and bottom.
+    const Size sz = SIZES[state.range(0)];
+    const double band = 2.0 * n * (sz.w + sz.h) / (double(sz.w) * sz.h);
+    run(state, band, [n](Stage& st, Size s) { pe_tile(st.frame, s.w, s.h, n); });
 }
 void BM_pic_rotozoom_tiled(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) {
+    run(state, 0, [](Stage& st, Size s) {
         Picture pic;
         pic.kind = PICTURE_COLOR, pic.width = 512, pic.height = 512;
         pic.pixels = reinterpret_cast<uint8_t*>(st.other.data());
@@ -112,16 +121,16 @@ void BM_pic_rotozoom_tiled(benchmark::State& state) {
     });
 }
 void BM_frame_shuffle_4x4(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) { frame_shuffle_4x4(st.other.data(), st.frame, s.w, s.h); });
+    run(state, 0, [](Stage& st, Size s) { frame_shuffle_4x4(st.other.data(), st.frame, s.w, s.h); });
 }
 void BM_frame_flip_wave(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) { frame_flip_wave(st.scratch[1].data(), st.frame, st.other.data(), s.w, s.h, 300); });
+    run(state, 0, [](Stage& st, Size s) { frame_flip_wave(st.scratch[1].data(), st.frame, st.other.data(), s.w, s.h, 300); });
 }
 void BM_frame_negate(benchmark::State& state) {
-    run(state, [](Stage& st, Size s) { frame_negate(st.frame, s.w, s.h); });
+    run(state, 1, [](Stage& st, Size s) { frame_negate(st.frame, s.w, s.h); });
 }
 void BM_luma_grid_draw(benchmark::State& state) {
-    run(state, [](Stage& st, Size) {
+    run(state, 0, [](Stage& st, Size) {
         LumaGridParams p{};
         p.corner_scale_x = 200, p.corner_scale_y = 200, p.centre_scale_x = -150, p.centre_scale_y = 120;
         p.colour[0] = 255, p.colour[1] = 200, p.opacity = 200;

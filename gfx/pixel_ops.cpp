@@ -82,27 +82,63 @@ void gfx_frame_blend_lumakey(const uint32_t* ramp, uint32_t* dst, const uint32_t
     }
 }
 
+// The crossfades keep every step of a level in 0..255 in 16 bits (products at most 255 x 128),
+// written so that the compiler sees it and packs eight lanes to a register, not four; other
+// levels take the plain int form.
+inline uint16_t scaled7(int v, uint16_t level) { return uint16_t(uint16_t(v * level) >> 7); }
+inline bool level_in_byte(int32_t level) { return level >= 0 && level <= 255; }
+
 void gfx_frame_xfade_add(uint32_t* dst, const uint32_t* src, int32_t level, int32_t n) {
-    const auto mirror = [](int v) { return v > 255 ? 511 - v : v; };
+    const int64_t count = single_count(n);
+    if (!level_in_byte(level)) {
+        const auto mirror = [](int v) { return v > 255 ? 511 - v : v; };
+        if (level < 127)
+            lanes2(dst, src, count, [=](int d, int s) { return mirror(d + ((s * level) >> 7)); });
+        else
+            lanes2(dst, src, count, [=](int d, int s) { return mirror(s + ((d * (255 - level)) >> 7)); });
+        return;
+    }
+    const auto mirror = [](uint16_t v) { return uint16_t(v > 255 ? 511 - v : v); };
+    const uint16_t l = uint16_t(level < 127 ? level : 255 - level);
     if (level < 127)
-        lanes2(dst, src, single_count(n), [=](int d, int s) { return mirror(d + ((s * level) >> 7)); });
+        lanes2(dst, src, count, [=](int d, int s) { return mirror(uint16_t(d + scaled7(s, l))); });
     else
-        lanes2(dst, src, single_count(n), [=](int d, int s) { return mirror(s + ((d * (255 - level)) >> 7)); });
+        lanes2(dst, src, count, [=](int d, int s) { return mirror(uint16_t(s + scaled7(d, l))); });
 }
 
 void gfx_frame_xfade_sub(uint32_t* dst, const uint32_t* src, int32_t level) {
-    const auto fold = [](int v) { return v < 0 ? -v - 1 : v; };
+    const int64_t count = frame_pixels();
+    if (!level_in_byte(level)) {
+        const auto fold = [](int v) { return v < 0 ? -v - 1 : v; };
+        if (level < 127)
+            lanes2(dst, src, count, [=](int d, int s) { return fold(d - ((s * level) >> 7)); });
+        else
+            lanes2(dst, src, count, [=](int d, int s) { return fold(((d * (255 - level)) >> 7) - s); });
+        return;
+    }
+    const auto fold = [](int16_t v) { return int16_t(v < 0 ? -v - 1 : v); };
+    const uint16_t l = uint16_t(level < 127 ? level : 255 - level);
     if (level < 127)
-        lanes2(dst, src, frame_pixels(), [=](int d, int s) { return fold(d - ((s * level) >> 7)); });
+        lanes2(dst, src, count, [=](int d, int s) { return fold(int16_t(d - scaled7(s, l))); });
     else
-        lanes2(dst, src, frame_pixels(), [=](int d, int s) { return fold(((d * (255 - level)) >> 7) - s); });
+        lanes2(dst, src, count, [=](int d, int s) { return fold(int16_t(scaled7(d, l) - s)); });
 }
 
 void gfx_frame_xfade_add2(uint32_t* dst, const uint32_t* src, int32_t level, int32_t n) {
+    const int64_t count = pair_count(n);
+    if (!level_in_byte(level)) {
+        if (level < 128)
+            lanes2(dst, src, count, [=](int d, int s) { return std::min(255, d + ((s * level) >> 7)); });
+        else
+            lanes2(dst, src, count, [=](int d, int s) { return std::min(255, s + ((d * (255 - level)) >> 7)); });
+        return;
+    }
+    const auto cap = [](uint16_t v) { return uint16_t(v > 255 ? 255 : v); };
+    const uint16_t l = uint16_t(level < 128 ? level : 255 - level);
     if (level < 128)
-        lanes2(dst, src, pair_count(n), [=](int d, int s) { return std::min(255, d + ((s * level) >> 7)); });
+        lanes2(dst, src, count, [=](int d, int s) { return cap(uint16_t(d + scaled7(s, l))); });
     else
-        lanes2(dst, src, pair_count(n), [=](int d, int s) { return std::min(255, s + ((d * (255 - level)) >> 7)); });
+        lanes2(dst, src, count, [=](int d, int s) { return cap(uint16_t(s + scaled7(d, l))); });
 }
 
 void gfx_frame_xfade_mul(uint32_t* dst, const uint32_t* src, int32_t level) {

@@ -7,10 +7,14 @@
 #include "posteffects/kernels/streaming.h"
 
 namespace {
-// The red pass's stack of runs, one a thread (channels run on their own threads).
-std::vector<int32_t>& anaglyph_stack() {
-    thread_local std::vector<int32_t> stack;
-    return stack;
+// Per thread (channels run on their own threads): the red pass's stack of runs, and a row's
+// spreads and red reaches worked out once.
+struct AnaglyphRows {
+    std::vector<int32_t> stack, spread, reach;
+};
+AnaglyphRows& anaglyph_rows() {
+    thread_local AnaglyphRows rows;
+    return rows;
 }
 }  // namespace
 
@@ -30,15 +34,24 @@ void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level) {
     // Pixel x's blue run covers lo..min(x, hi - 1) and its red run x + 1..hi - 1 (lo, hi: x -+ d
     // held to the row); where runs overlap the rightmost source pixel wins. Each byte is worked
     // out once: blue from the right, red with a stack of the runs still reaching.
-    std::vector<int32_t>& stack = anaglyph_stack();
-    stack.resize(size_t(w));
+    AnaglyphRows& rows = anaglyph_rows();
+    rows.stack.resize(size_t(w)), rows.spread.resize(size_t(w)), rows.reach.resize(size_t(w));
+    int32_t* stack = rows.stack.data();
+    int32_t* spread = rows.spread.data();
+    int32_t* reach = rows.reach.data();
     for (int32_t y = 0; y < h; ++y) {
         const uint32_t* g = grey + size_t(y) * size_t(w);
         uint8_t* row = out + size_t(y) * size_t(w) * 4;
-        auto spread = [&](int32_t x) { return level * int32_t(g[x]) / 255; };
+        // Red: the last byte pixel x's run reaches (hi - 1), or -1 for an empty run.
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t d = level * int32_t(g[x]) / 255;
+            const int32_t lo = x - d < 0 ? 0 : x - d, hi = x + d > w - 1 ? w - 1 : x + d;
+            spread[x] = d;
+            reach[x] = lo == hi ? -1 : hi - 1;
+        }
         int32_t covered = w;  // blue bytes covered..w-1 belong to pixels further right
         for (int32_t x = w - 1; x >= 0; --x) {
-            const int32_t d = spread(x);
+            const int32_t d = spread[x];
             const int32_t lo = x - d < 0 ? 0 : x - d, hi = x + d > w - 1 ? w - 1 : x + d;
             if (lo == hi) continue;
             const int32_t end = (x < hi ? x : hi - 1) < covered - 1 ? (x < hi ? x : hi - 1) : covered - 1;
@@ -47,15 +60,10 @@ void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level) {
         }
         // Red byte p: the largest x < p whose run reaches p (hi - 1 >= p).
         int32_t top = 0;
-        auto reach = [&](int32_t x) {
-            const int32_t d = spread(x);
-            const int32_t lo = x - d < 0 ? 0 : x - d, hi = x + d > w - 1 ? w - 1 : x + d;
-            return lo == hi ? -1 : hi - 1;
-        };
         for (int32_t p = 1; p < w; ++p) {
-            stack[size_t(top++)] = p - 1;
-            while (top > 0 && reach(stack[size_t(top - 1)]) < p) --top;
-            if (top > 0) row[size_t(p) * 4 + 2] = uint8_t(g[stack[size_t(top - 1)]]);
+            stack[top++] = p - 1;
+            while (top > 0 && reach[stack[top - 1]] < p) --top;
+            if (top > 0) row[size_t(p) * 4 + 2] = uint8_t(g[stack[top - 1]]);
         }
     }
     swap_frame_buffers(frame, &frame_scratch[channel]);

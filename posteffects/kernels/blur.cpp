@@ -68,16 +68,18 @@ void blur(uint32_t** frame, int32_t channel) {
     const ptrdiff_t pitch = ptrdiff_t(w) * 4;
     const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
     uint8_t* dst = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
-    std::array<ptrdiff_t, Taps.size()> off{};
-    for (size_t t = 0; t < Taps.size(); ++t) off[t] = Taps[t].dy * pitch + Taps[t].dx * 4;
     const ptrdiff_t first = Border * 4, last = (ptrdiff_t(w) - Border) * 4;
     for (int32_t y = Border; y < h - Border; ++y) {
-        const uint8_t* s = src + y * pitch;
+        // One pointer per row of the pattern, so every tap is a constant offset from one of
+        // them; 16-bit sums (at most 32 x 255) keep twice the lanes busy.
+        const uint8_t* row[2 * Border + 1];
+        for (int r = 0; r <= 2 * Border; ++r) row[r] = src + (y - Border + r) * pitch;
         uint8_t* d = dst + y * pitch;
         for (ptrdiff_t i = first; i < last; ++i) {
-            uint32_t sum = 0;
+            uint16_t sum = 0;
 #pragma GCC unroll 32  // every tap unrolled, or the larger patterns do not vectorise
-            for (size_t t = 0; t < Taps.size(); ++t) sum += uint32_t{Taps[t].weight} * s[i + off[t]];
+            for (size_t t = 0; t < Taps.size(); ++t)
+                sum += uint16_t(Taps[t].weight * row[Taps[t].dy + Border][i + Taps[t].dx * 4]);
             d[i] = static_cast<uint8_t>(sum >> Shift);
         }
     }

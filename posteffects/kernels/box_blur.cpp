@@ -6,12 +6,45 @@
 #include "posteffects/kernels/kernels.h"
 
 namespace {
-// floor(sum / n) for sums up to 255 * 255 and n 1..255, without a division per pixel and in
-// lanes that vectorise: (sum + 1/2) / n lies at least 1/(2n) >= 1/510 from an integer, and the
-// single-precision reciprocal and product err by less than 256 * 2^-23.
+// floor(sum / n) for n 1..255 and any 16-bit sum (a window of at most 255 bytes sums to at
+// most 65025), by a multiply-high, a subtraction and two shifts, all in 16-bit lanes so that a
+// plain loop packs eight to a register (Granlund and Montgomery's round-up method, exact for
+// every 16-bit dividend).
 struct Divider {
+    uint16_t magic;
+    int first_shift, second_shift;
+    explicit Divider(uint32_t n) {
+        int l = 0;
+        while ((1u << l) < n) ++l;
+        magic = static_cast<uint16_t>((uint32_t{65536} * ((1u << l) - n)) / n + 1);
+        first_shift = l < 1 ? l : 1;
+        second_shift = l > 1 ? l - 1 : 0;
+    }
+    uint16_t operator()(uint16_t sum) const {
+        const uint16_t t = static_cast<uint16_t>((uint32_t{sum} * magic) >> 16);
+        return static_cast<uint16_t>(static_cast<uint16_t>(t + static_cast<uint16_t>(static_cast<uint16_t>(sum - t) >> first_shift)) >>
+                                     second_shift);
+    }
+};
+
+// Window sums gather in a chunk of CHUNK pixels (four lanes each, the fourth byte's lane
+// summed but never written); the means of a whole chunk then go out in one plain loop.
+constexpr int32_t CHUNK = 1024;
+
+// The means of `pixels` pixels of sums into `out`, whose fourth bytes are written back as
+// they were.
+void put_means(const uint16_t* sums, uint32_t* out, int32_t pixels, const Divider& div) {
+    uint32_t means[CHUNK];
+    uint8_t* m = reinterpret_cast<uint8_t*>(means);
+    for (int32_t i = 0; i < pixels * 4; ++i) m[i] = static_cast<uint8_t>(div(sums[i]));
+    for (int32_t p = 0; p < pixels; ++p) out[p] = (out[p] & 0xFF000000u) | (means[p] & 0x00FFFFFFu);
+}
+
+// floor(sum / n) for sums up to 255 * 255 and n 1..255 in scalar code, without a division: (sum + 1/2) / n lies at least 1/(2n) >= 1/510 from an integer, and the
+// single-precision reciprocal and product err by less than 256 * 2^-23.
+struct FloatDivider {
     float inv;
-    explicit Divider(uint32_t n) : inv(1.0f / static_cast<float>(n)) {}
+    explicit FloatDivider(uint32_t n) : inv(1.0f / static_cast<float>(n)) {}
     uint32_t operator()(uint32_t sum) const {
         return static_cast<uint32_t>(static_cast<int32_t>((static_cast<float>(static_cast<int32_t>(sum)) + 0.5f) * inv));
     }
@@ -20,7 +53,7 @@ struct Divider {
 // Rows R at a time, their sums side by side in 4R lanes (the fourth byte's lane is kept but
 // never written), so one step of the window moves R rows at once.
 template <int R>
-void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32_t n, const Divider& div) {
+void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32_t n, const FloatDivider& div) {
     const int32_t k = n / 2;
     int32_t sum[R * 4] = {};
     for (int32_t i = 0; i < n; ++i)
@@ -42,7 +75,7 @@ void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32
 }
 
 void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
-    const Divider div(static_cast<uint32_t>(n));
+    const FloatDivider div(static_cast<uint32_t>(n));
     const size_t pitch = size_t(w) * 4;
     int32_t y = 0;
     for (; y + 4 <= h; y += 4) rows_group<4>(src + size_t(y) * pitch, dst + size_t(y) * pitch, pitch, w, n, div);
@@ -51,31 +84,26 @@ void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n
 
 // Sums of every column kept side by side, moved down one row at a time, so the inner loops
 // run along rows; a band of columns at a time, so the sums live on the stack.
-constexpr size_t BAND_BYTES = 4096;  // bytes of a row (1024 pixels) per band
+constexpr size_t BAND_BYTES = 4 * CHUNK;  // bytes of a row per band
 
 void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
     const Divider div(static_cast<uint32_t>(n));
     const int32_t k = n / 2;
     const size_t pitch = size_t(w) * 4;
-    uint32_t sum[BAND_BYTES];
+    uint16_t sum[BAND_BYTES];
     for (size_t band = 0; band < pitch; band += BAND_BYTES) {
         const size_t bytes = pitch - band < BAND_BYTES ? pitch - band : BAND_BYTES;
         const uint8_t* column = src + band;
         for (size_t i = 0; i < bytes; ++i) sum[i] = 0;
         for (int32_t y = 0; y < n; ++y) {
             const uint8_t* s = column + size_t(y) * pitch;
-            for (size_t i = 0; i < bytes; ++i) sum[i] += s[i];
+            for (size_t i = 0; i < bytes; ++i) sum[i] = uint16_t(sum[i] + s[i]);
         }
         for (int32_t j = 0; j < h - n; ++j) {
-            uint8_t* d = dst + band + size_t(j + k) * pitch;
-            for (size_t i = 0; i < bytes; i += 4) {
-                d[i] = static_cast<uint8_t>(div(sum[i]));
-                d[i + 1] = static_cast<uint8_t>(div(sum[i + 1]));
-                d[i + 2] = static_cast<uint8_t>(div(sum[i + 2]));
-            }
+            put_means(sum, reinterpret_cast<uint32_t*>(dst + band + size_t(j + k) * pitch), int32_t(bytes / 4), div);
             const uint8_t* in = column + size_t(j + n) * pitch;
             const uint8_t* out = column + size_t(j) * pitch;
-            for (size_t i = 0; i < bytes; ++i) sum[i] += uint32_t{in[i]} - out[i];
+            for (size_t i = 0; i < bytes; ++i) sum[i] = uint16_t(sum[i] + in[i] - out[i]);
         }
     }
 }
@@ -94,6 +122,11 @@ void square_pass(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32
     const int32_t s = 2 * a;
     const uint32_t cells = uint32_t(s) * uint32_t(s);
     const uint8_t* table = a < PE_AVERAGE_TABLES ? pe_average_tables[a] : nullptr;
+    // floor(sum / cells) without a division: (sum + 1/2) / cells lies at least 1/(2 cells)
+    // (> 2^-25) from an integer, and the double reciprocal and product err by less than
+    // 255 x 2^-51.
+    const double inverse = 1.0 / double(cells);
+    const auto div = [inverse](uint32_t sum) { return uint32_t((double(sum) + 0.5) * inverse); };
     const size_t pitch = size_t(w);
     uint32_t sum[SQUARE_BAND * 4];
     const int32_t outputs_per_band = SQUARE_BAND - (s - 1);
@@ -111,9 +144,8 @@ void square_pass(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32
             for (int32_t c = 0; c < s; ++c) b += sum[4 * c], g += sum[4 * c + 1], r += sum[4 * c + 2];
             uint32_t* out = dst + size_t(y) * pitch + size_t(x0);
             for (int32_t x = 0; x < outputs; ++x) {
-                const uint32_t mb = table ? table[b] : b / cells, mg = table ? table[g] : g / cells,
-                               mr = table ? table[r] : r / cells;
-                out[x] = mr << 16 | mg << 8 | mb;
+                out[x] = table ? uint32_t(table[r]) << 16 | uint32_t(table[g]) << 8 | table[b]
+                               : div(r) << 16 | div(g) << 8 | div(b);
                 if (x + 1 == outputs) break;
                 const uint32_t* in = sum + 4 * size_t(x + s);
                 const uint32_t* gone = sum + 4 * size_t(x);

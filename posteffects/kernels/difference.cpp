@@ -39,15 +39,27 @@ void pe_difference(uint8_t* history, uint8_t type, uint8_t* frame) {
     if (type == 2) difference_bytes<2>(history, frame, n);
 }
 
+namespace {
+// The saturating difference is the table's own rule (max(c - p, 0)), worked out in place of
+// the lookup; one loop per type.
+template <int Type>
+void difference_mono(uint32_t* __restrict history, uint32_t* __restrict frame, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t in = frame[i];
+        const uint8_t c = uint8_t(in), p = uint8_t(history[i]);
+        const uint8_t d = c > p ? uint8_t(c - p) : uint8_t(0);
+        const uint8_t g = Type == 0 ? d : Type == 1 ? blend_row(128 + d / 2)[c] : blend_row(127 - d / 2)[c];
+        frame[i] = uint32_t(g) * 0x010101u;
+        history[i] = in;
+    }
+}
+}  // namespace
+
 void pe_difference_mono(uint32_t* history, uint8_t type, uint32_t* frame) {
     if (!frame) frame = frame_current;
     if (!history || !frame || !pe_sat_sub_table || type > 2 || (type != 0 && !blend_table)) return;
     const size_t n = size_t(std::max(screen_width, 0)) * size_t(std::max(screen_height, 0));
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t in = frame[i];
-        const uint8_t c = uint8_t(in), d = pe_sat_sub_table[c * 256 + uint8_t(history[i])];
-        const uint8_t g = type == 0 ? d : type == 1 ? blend_row(128 + d / 2)[c] : blend_row(127 - d / 2)[c];
-        frame[i] = uint32_t(g) * 0x010101u;
-        history[i] = in;
-    }
+    if (type == 0) difference_mono<0>(history, frame, n);
+    if (type == 1) difference_mono<1>(history, frame, n);
+    if (type == 2) difference_mono<2>(history, frame, n);
 }

@@ -9,13 +9,14 @@ void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t 
     if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
     const int32_t w = screen_width, h = screen_height;
     const auto radius = pe_luma_size::by_sum(dark, size, 0);
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
+    const uint32_t* src = *frame;
+    uint32_t* dst = frame_scratch[channel];
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
-            const int32_t r = radius[size_t(src[i] + src[i + 1] + src[i + 2])];
-            for (size_t k = 0; k < 3; ++k) dst[i + k] = ring_mean(src, w, h, x, y, r, k);
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            const int32_t r = radius[size_t(pe_luma_size::sum(src[i]))];
+            // The fourth byte of the result keeps what the scratch frame held.
+            dst[i] = (dst[i] & 0xFF000000u) | (pe_luma_size::ring_mean_pixel(src, w, h, x, y, r) & 0x00FFFFFFu);
         }
     swap_frame_buffers(frame, &frame_scratch[channel]);
 }

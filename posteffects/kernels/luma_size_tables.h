@@ -28,4 +28,15 @@ inline uint8_t ring_mean(const uint8_t* src, int32_t w, int32_t h, int32_t x, in
     return uint8_t((c[-left] >> 3) + (c[right] >> 3) + (c[-up] >> 3) + (c[down] >> 3) + (c[-left - up] >> 3) +
                    (c[right - up] >> 3) + (c[-left + down] >> 3) + (c[right + down] >> 3));
 }
+// ring_mean of bytes 0..2 at once, in bytes 0..2 of the result (byte 3 is the fourth bytes'
+// ring mean): each sample's bytes shifted right by 3 stay below 32, so eight of them add up
+// in their own bytes without a carry into the next.
+inline uint32_t ring_mean_pixel(const uint32_t* src, int32_t w, int32_t h, int32_t x, int32_t y, int32_t r) {
+    const ptrdiff_t left = x - r >= 0 ? r : 0, right = x + r < w ? r : 0;
+    const ptrdiff_t up = y - r >= 0 ? r * ptrdiff_t(w) : 0, down = y + r < h ? r * ptrdiff_t(w) : 0;
+    const uint32_t* c = src + (ptrdiff_t(y) * w + x);
+    const auto eighth = [](uint32_t p) { return (p >> 3) & 0x1F1F1F1Fu; };
+    return eighth(c[-left]) + eighth(c[right]) + eighth(c[-up]) + eighth(c[down]) + eighth(c[-left - up]) +
+           eighth(c[right - up]) + eighth(c[-left + down]) + eighth(c[right + down]);
+}
 }  // namespace pe_luma_size

@@ -16,6 +16,16 @@ void ramp_falling(uint8_t* ramp, int32_t n) {
     for (int32_t k = 0; k < n; ++k) ramp[k] = uint8_t(255 * (n - 1 - k) / (n - 1));
 }
 
+// a mod d for a below 511 and a byte d, 0 for d = 0, in float lanes that vectorise: the
+// quotient of such small integers, correctly rounded, truncates to the exact one (a fraction
+// lies at least 1/255 from the next integer), and the rest is exact in float.
+inline uint32_t remainder(float a, uint32_t d) {
+    const uint32_t keep = 0u - uint32_t(d != 0);  // all ones, or none for d = 0
+    const float df = static_cast<float>(static_cast<int32_t>(d | (~keep & 1)));
+    const float q = static_cast<float>(static_cast<int32_t>(a / df));
+    return static_cast<uint32_t>(static_cast<int32_t>(a - q * df)) & keep;
+}
+
 }  // namespace
 
 void pe_modulo(uint32_t* pixels, int32_t mode) {
@@ -29,12 +39,12 @@ void pe_modulo(uint32_t* pixels, int32_t mode) {
     if (mode == 2) ramp_falling(row, h); else ramp_tent(row, h);
     for (int32_t y = 0; y < h; ++y) {
         uint32_t* p = pixels + size_t(y) * size_t(w);
-        const uint32_t r = row[y];
+        const float r = row[y];
         for (int32_t x = 0; x < w; ++x) {
-            const uint32_t v = p[x], c = col[x];
-            const uint32_t b = v & 255, g = v >> 8 & 255, rd = v >> 16 & 255;
-            const uint32_t nb = b ? r % b : 0, ng = g ? c % g : 0, nr = rd ? (r + c) % rd : 0;
-            p[x] = (v & 0xFF000000u) | nr << 16 | ng << 8 | nb;
+            const uint32_t v = p[x];
+            const float c = col[x];
+            p[x] = (v & 0xFF000000u) | remainder(r + c, v >> 16 & 255) << 16 | remainder(c, v >> 8 & 255) << 8 |
+                   remainder(r, v & 255);
         }
     }
 }

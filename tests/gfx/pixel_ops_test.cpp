@@ -1,6 +1,7 @@
 // Full-screen pixel operations: the lane rules and their quirks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/engine.h"
@@ -196,3 +197,38 @@ TEST(Deinterlace, RowsCopiedAndRebuilt) {
 }
 
 }  // namespace
+
+// The add, difference and saturated add crossfades in their plain int form, at every level of
+// a byte and beyond it, over every pair of bytes: the fast lanes must give the same bytes.
+TEST(PixelOpsCrossfades, EveryLevelAndBytePairAsThePlainForm) {
+    ScreenSize screen(128, 128);  // 65536 bytes: every (A, B) pair once
+    std::vector<uint32_t> a = make_frame(), b = make_frame();
+    uint8_t* pa = reinterpret_cast<uint8_t*>(a.data());
+    const uint8_t* pb = reinterpret_cast<const uint8_t*>(b.data());
+    struct Op {
+        const char* what;
+        void (*run)(uint32_t*, const uint32_t*, int32_t);
+        int (*plain)(int d, int s, int level);
+    };
+    const Op ops[] = {
+        {"add", [](uint32_t* d, const uint32_t* s, int32_t l) { gfx_frame_xfade_add(d, s, l, -1); },
+         [](int d, int s, int l) {
+             const auto m = [](int v) { return v > 255 ? 511 - v : v; };
+             return l < 127 ? m(d + ((s * l) >> 7)) : m(s + ((d * (255 - l)) >> 7));
+         }},
+        {"sub", [](uint32_t* d, const uint32_t* s, int32_t l) { gfx_frame_xfade_sub(d, s, l); },
+         [](int d, int s, int l) {
+             const auto f = [](int v) { return v < 0 ? -v - 1 : v; };
+             return l < 127 ? f(d - ((s * l) >> 7)) : f(((d * (255 - l)) >> 7) - s);
+         }},
+        {"add2", [](uint32_t* d, const uint32_t* s, int32_t l) { gfx_frame_xfade_add2(d, s, l, -1); },
+         [](int d, int s, int l) { return l < 128 ? std::min(255, d + ((s * l) >> 7)) : std::min(255, s + ((d * (255 - l)) >> 7)); }},
+    };
+    for (const Op& op : ops)
+        for (int level = -2; level <= 300; ++level) {
+            for (int i = 0; i < 65536; ++i) pa[i] = uint8_t(i), reinterpret_cast<uint8_t*>(b.data())[i] = uint8_t(i >> 8);
+            op.run(a.data(), b.data(), level);
+            for (int i = 0; i < 65536; ++i)
+                ASSERT_EQ(pa[i], uint8_t(op.plain(i & 255, pb[i], level))) << op.what << " level " << level << " byte " << i;
+        }
+}
