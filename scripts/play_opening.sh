@@ -2,8 +2,8 @@
 # Plays the show's first 60 s (40 ms steps, 1,500 frames) headless with one build's program,
 # from that build's run folder, and fails on a non-zero exit or any sanitizer report.
 #   [OPENING_STEP_MS=MS] scripts/play_opening.sh asan|tsan|default
-# OPENING_STEP_MS plays the same 60 s in fewer, longer steps (the ThreadSanitizer build takes
-# about 3 s a frame here, so CI gives it 200 ms steps: 300 frames).
+# OPENING_STEP_MS plays the same 60 s in fewer, longer steps: the ThreadSanitizer build takes
+# about 1.3 s a frame here (31 minutes for 1,500 frames), so CI gives it 200 ms steps (300 frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:?usage: play_opening.sh asan|tsan|default}
