@@ -1,114 +1,73 @@
-// The demo show. Every cue names a state script in the state folder ("state_dir");
+// The show: seventeen scenes of 30 s and, between them, cues on the bars of the music (123 bpm).
+// Every cue names a state script in the state folder ("state_dir");
 // timelineXF(time, file, crossfade ms, crossfade type 0-7, parameter) crossfades into it,
-// timeline(time, file) cuts to it, cmd(time, "word,arguments") runs one command line.
-//
-// 0-30 s: no source in the slots: the colour stage (its key turns the black mix into a
-// colour) and the output overlays.
-timeline(0, "start.crs");        // black
-timeline(4000, "red.crs");       // the key turns black into red
-timeline(8000, "fade.crs");      // a fade overlay dims the red to black and back
-timelineXF(14000, "blue.crs", 1000, 0, 0);  // crossfade ("cross") into blue
-timeline(18000, "flash.crs");    // a flash overlay lifts the blue to white and back
-timeline(24000, "black.crs");    // the key off: black again
-cmd(26000, "log,timeline demo: own cues done");
+// timeline(time, file) cuts to it.
 
-// Then one window of 30 s per feature:
-//  30- 60 s  posteffects module
-//  60- 90 s  posteffect effects I
-//  90-120 s  posteffect effects II
-// 120-150 s  show scenes
-// 150-180 s  picture sources I
-// 180-210 s  picture sources II
-// 210-240 s  model viewer
+// Bar k starts at k x 240000 / 123 ms, in whole milliseconds (integer division rounds down).
+function bar(k) { return (k * 240000) / 123; }
+// The first bar that starts at or after `t` ms.
+function first_bar(t) { return ((t * 123) + 239999) / 240000; }
 
-// 30-60 s: the posteffects module on the black slots (its rows keep black black).
-timeline(30000, "pe_gray.crs");
-timeline(34000, "pe_keys.crs");
-timeline(38000, "pe_levels.crs");
-timeline(42000, "pe_combo.crs");
-timeline(50000, "pe_end.crs");
+// Scene n at n x 30 s: orvek in the lower slot with "fx,n", a companion in the upper one.
+var scenes = ["scene00_noise.crs", "scene01_picliner.crs", "scene02_picblur.crs", "scene03_picblock.crs",
+              "scene04_picmaze.crs", "scene05_picwave.crs", "scene06_picplasma.crs", "scene07_genetron.crs",
+              "scene08_mk3d.crs", "scene09_mtadist.crs", "scene10_mkschm.crs", "scene11_alfapic.crs",
+              "scene12_render.crs", "scene13_source.crs", "scene14_mk3d.crs", "scene15_picblur.crs",
+              "scene16_noise.crs"];
 
-// 60-74 s: posteffect effects I, the memory and blend rows, on picture sources in the lower slot.
-timeline(60000, "pe1_feedback.crs");      // an echo of the frames before
-timeline(62000, "pe1_merge.crs");         // the kept frame exchanged and added
-timeline(64000, "pe1_gapper.crs");        // the picture in steps of 10 frames
-timeline(66000, "pe1_grad_map.crs");      // a gradient along a fader map
-timeline(68000, "pe1_snap.crs");          // the picture snapped into a fader map, then frozen
-timeline(70000, "pe1_overlay.crs");       // a listed picture alone
-timeline(72000, "pe1_overlay_alfa.crs");  // a listed sprite with its alpha
+// The cues of each scene's window, one every second bar from the window's third bar on: a
+// companion through fader 2, fader 1's transition, posteffects, an overlay, a companion through
+// fader 3, and a picture source alone with its effects until the next scene.
+var bars = [
+  ["bar002_right_picplasma.crs", "bar004_fader_stripe.crs", "pe_gray.crs", "bar008_flash.crs",
+   "bar010_master_picwave.crs", "pe1_gray.crs"],
+  ["bar018_right_picwave.crs", "bar020_fader_fatstripe.crs", "bar022_master_hue.crs", "bar024_fade.crs",
+   "bar026_master_picmaze.crs", "pe1_threshold.crs"],
+  ["bar033_right_picmaze.crs", "bar035_fader_shift1.crs", "pe_levels.crs", "bar039_pic.crs",
+   "bar041_master_picplasma.crs", "pe2_fil_mosaic.crs"],
+  ["bar049_right_noise.crs", "bar051_fader_lumashade.crs", "bar053_up_nega.crs", "bar055_flash.crs",
+   "bar057_master_genetron.crs", "pe1_crt.crs"],
+  ["bar064_right_picliner.crs", "bar066_fader_map.crs", "bar068_master_mirror.crs", "bar070_fade.crs",
+   "bar072_master_mtadist.crs", "pe2_fil_blur.crs"],
+  ["bar079_right_mtadist.crs", "bar081_fader_1vstripe.crs", "pe_combo.crs", "bar085_pic.crs",
+   "bar087_master_picliner.crs", "pe2_rotate.crs"],
+  ["bar095_right_genetron.crs", "bar097_fader_mapalfa.crs", "bar099_right_posterize.crs", "bar101_flash.crs",
+   "bar103_master_picblock.crs", "pe2_fil_font.crs"],
+  ["bar110_right_alfapic.crs", "bar112_fader_shift2.crs", "bar114_master_kaleido.crs", "bar116_fade.crs",
+   "bar118_master_picwave.crs", "pe2_histo_anaglyph.crs"],
+  ["bar125_right_picplasma.crs", "bar127_fader_movebox.crs", "bar129_down_rgb_split.crs", "bar131_pic.crs",
+   "bar133_master_picmaze.crs", "pe2_pixel_sort.crs"],
+  ["bar141_right_mkschm.crs", "bar143_fader_hstripes.crs", "bar145_master_mosaic.crs", "bar147_flash.crs",
+   "bar149_master_picplasma.crs", "pe1_feedback.crs"],
+  ["bar156_right_picwave.crs", "bar158_fader_mapalfarot.crs", "bar160_up_emboss.crs", "bar162_fade.crs",
+   "bar164_master_picliner.crs", "pe1_merge.crs"],
+  ["bar172_right_picmaze.crs", "bar174_fader_lumacut.crs", "bar176_master_twirl.crs", "bar178_pic.crs",
+   "bar180_master_mtadist.crs", "pe1_gapper.crs"],
+  ["bar187_right_picblock.crs", "bar189_fader_vstripes.crs", "bar191_down_hue.crs", "bar193_flash.crs",
+   "bar195_master_picwave.crs", "pe1_grad_map.crs"],
+  ["bar202_right_picliner.crs", "bar204_fader_1hstripe.crs", "bar206_master_crt.crs", "bar208_fade.crs",
+   "bar210_master_picblock.crs", "pe1_snap.crs"],
+  ["bar218_right_picplasma.crs", "bar220_fader_fatstripe.crs", "bar222_up_blur.crs", "bar224_pic.crs",
+   "bar226_master_picmaze.crs", "pe1_overlay.crs"],
+  ["bar233_right_mtadist.crs", "bar235_fader_lumashade.crs", "bar237_master_zoom.crs", "bar239_flash.crs",
+   "bar241_master_picplasma.crs", "pe1_overlay_alfa.crs"],
+  ["bar248_right_picwave.crs", "bar250_fader_shift1.crs", "bar252_master_gray.crs"]];
 
-// 75-90 s: posteffect effects I, the colour rows, on picture sources in the lower slot.
-timeline(75000, "pe1_gray.crs");        // grey, with saturation, levels, posterize, gamma
-timeline(77000, "pe1_threshold.crs");   // raster, negative, strobe, then black and white
-timeline(79000, "pe1_dither.crs");      // dither in two colours, modulo, hue
-timeline(81000, "pe1_difference.crs");  // difference, contour lines
-timeline(83000, "pe1_copper.crs");      // copper bands, RGB split
-timeline(85000, "pe1_rgb_split.crs");   // rotating RGB split, random 8x8 raster
-timeline(87000, "pe1_crt.crs");         // CRT mask by rows
+// The first scene cuts in; each later one crossfades with type n mod 8 for 3 s. The motion
+// crossfade starts half its length before its cue, so it gets 4 s to centre it on the cue.
+timeline(0, scenes[0]);
+for (var n = 1; n < 17; n++) {
+  var fade = 3000;
+  if ((n % 8) == 5) fade = 4000;
+  timelineXF(n * 30000, scenes[n], fade, n % 8, 0);
+}
 
-// 90-100 s: posteffect effects II, the geometry rows on picture sources in the lower slot.
-timeline(90000, "pe2_lens.crs");     // lens, flip, mirror
-timeline(92000, "pe2_twirl.crs");    // twirl, zoom2x, mirror smooth
-timeline(94000, "pe2_zoom.crs");     // zoom, offset, shift
-timeline(96000, "pe2_sphere.crs");   // 3D sphere, vertical 3D, stretch
-timeline(98000, "pe2_rotate.crs");   // rotate 90 by its keys
+for (var w = 0; w < 17; w++) {
+  var k = first_bar(w * 30000);
+  var row = bars[w];
+  for (var j = 0; j < row.length; j++) timeline(bar(k + (2 * (j + 1))), row[j]);
+}
 
-// 100-110 s: posteffect effects II, the filter rows on picture sources in the lower slot.
-timeline(100000, "pe2_fil_mosaic.crs");  // squares of 16 and cells of 8
-timeline(102000, "pe2_fil_blur.crs");    // smoothed cells, blur, box blur both ways
-timeline(104000, "pe2_fil_emboss.crs");  // emboss, emboss blur, luma pixel, pixel interpolation
-timeline(106000, "pe2_fil_vector.crs");  // triangles, luma blur
-timeline(108000, "pe2_fil_font.crs");    // characters per colour channel
-
-// 110-120 s: posteffect effects II, shape rows, on picture sources in the lower slot.
-timeline(110000, "pe2_plane_tile.crs");
-timeline(112000, "pe2_kaleido_sharpen.crs");
-timeline(114000, "pe2_histo_anaglyph.crs");
-timeline(116000, "pe2_median_swap.crs");
-timeline(118000, "pe2_pixel_sort.crs");
-cmd(119500, "posteffect,down,init");  // the show scenes start without effects
-
-// 120-150 s: the show's GPU scenes through its source in the lower slot.
-timeline(120000, "show_orvek_fx1.crs");   // interference rings
-timeline(130000, "show_orvek_fx4.crs");
-timeline(140000, "show_orvek_fx12.crs");
-timeline(148000, "show_off.crs");         // the lower slot empty again
-
-// 210-240 s: the model viewer in the lower slot, a state every 3 s.
-timeline(210000, "m3d_texture.crs");
-timeline(213000, "m3d_flat.crs");
-timeline(216000, "m3d_outline.crs");
-timeline(219000, "m3d_dots.crs");
-timeline(222000, "m3d_merge.crs");
-timeline(225000, "m3d_morph.crs");
-timeline(228000, "m3d_sequence.crs");
-timeline(231000, "m3d_distort.crs");
-timeline(234000, "m3d_live.crs");
-timeline(240000, "show_off.crs");
-
-// 150-180 s: picture sources I, one cue each.
-timeline(150000, "src1_noise.crs");
-timeline(154000, "src1_picliner.crs");
-timeline(158000, "src1_picblock.crs");
-timeline(162000, "src1_picmaze.crs");
-timeline(166000, "src1_picwave.crs");
-timeline(170000, "src1_picplasma.crs");
-timeline(174000, "src1_picblur.crs");
-
-// 195-210 s: picture sources II (mtadist and mk-schm, the ones the show enables), a cue every 3 s.
-timeline(195000, "src2_mtadist.crs");
-timeline(198000, "src2_mkschm_scroll.crs");
-timeline(201000, "src2_mkschm_window.crs");
-timeline(204000, "src2_mkschm_zoom.crs");
-timeline(207000, "src2_mkschm_tiles.crs");
-
-// 180-195 s: picture sources II, one cue each (render twice, one for each store point).
-timeline(180000, "src2_genetron.crs");
-timeline(183000, "src2_alfapic.crs");
-timeline(186000, "src2_source.crs");
-timeline(189000, "src2_render.crs");
-timeline(192000, "src2_render_output.crs");
-timeline(194500, "src2_off.crs");
-
-// The end: headless runs stop here on their own.
-timeline(250000, "end.crs");
+// The about screen over everything, then the end; headless runs stop here on their own.
+timeline(bar(254), "quimbo.crs");
+timeline(bar(262), "end.crs");

@@ -248,9 +248,9 @@ TEST(VelmoraBinaryTest, ADamagedAppendedPackWithoutDataFileRunsWithoutItsPackAnd
 }
 }  // namespace
 
-// The composition of the running show: no source is loaded yet, so every frame is black,
-// and two runs in fixed steps give the same files byte for byte.
-TEST(VelmoraBinaryTest, TheComposedShowStaysBlackAndRepeatsByteForByte) {
+// The opening of the show: its first scene is on from the first frames, and two runs in fixed
+// steps give the same files byte for byte.
+TEST(VelmoraBinaryTest, TheShowsOpeningRepeatsByteForByte) {
     const std::string lock = temp_folder("lock");
     ASSERT_FALSE(lock.empty());
     std::vector<std::string> runs[2];
@@ -266,13 +266,15 @@ TEST(VelmoraBinaryTest, TheComposedShowStaysBlackAndRepeatsByteForByte) {
         for (const std::string& name : frames) {
             const std::string bytes = read_text(sink + "/" + name);
             ASSERT_GT(bytes.size(), 18u);
-            const size_t id_length = static_cast<unsigned char>(bytes[0]);
-            EXPECT_EQ(bytes.find_first_not_of('\0', 18 + id_length), std::string::npos) << name << " is not black";
             runs[run].push_back(bytes);
         }
         remove_tree(sink);
     }
     EXPECT_EQ(runs[0], runs[1]);
+    ASSERT_FALSE(runs[0].empty());
+    const std::string& last = runs[0].back();
+    EXPECT_NE(last.find_first_not_of('\0', 18 + static_cast<unsigned char>(last[0])), std::string::npos)
+        << "the first scene is not on";
     const std::string log = read_text(run_folder + "/velmora.log");
     EXPECT_NE(log.find("> faders < init"), std::string::npos);
     EXPECT_NE(log.find("> mixer < init"), std::string::npos);

@@ -1,5 +1,5 @@
-// The show's states that put orvek in a slot: each names the source first, its parameter
-// lines are keys the source knows, and the scene numbers never reach the particle window.
+// The show's states that put orvek in the lower slot: its parameter lines are keys the source
+// knows, and the scene numbers stay inside the show's seventeen windows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,28 +20,25 @@ TEST(OrvekStates, ShippedStatesParseIntoTheSource) {
     int states = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("show_orvek", 0) != 0) continue;
-        ++states;
         std::ifstream in(entry.path());
         std::string line;
-        bool named = false;
+        bool in_slot = false;
         OrvekState s = orvek_defaults(0);
+        int parameters = 0;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty() || line[0] == '#') continue;
-            if (line == "source,down,orvek") {
-                named = true;
+            if (line.rfind("source,down,", 0) == 0) {
+                in_slot = line == "source,down,orvek";
+                states += in_slot;
                 continue;
             }
-            ASSERT_EQ(line.rfind("state,down,", 0), 0u) << name << ": " << line;
-            ASSERT_TRUE(named) << name << ": a parameter line before the source is in the slot";
+            if (!in_slot || line.rfind("state,down,", 0) != 0) continue;
             const std::string parameter = line.substr(11);
             EXPECT_TRUE(known.count(csv_first_field(parameter))) << name << ": " << parameter;
             orvek_call(MSG_PARSE, 0, s, nullptr, parameter.c_str());
+            ++parameters;
         }
-        EXPECT_TRUE(named) << name;
-        // fx N plays 30N to 30N + 60 s: never the particle window of 330-360 s.
-        EXPECT_TRUE(s.fx <= 9 || (s.fx >= 12 && s.fx <= 16)) << name << " fx " << s.fx;
+        if (parameters) EXPECT_LE(s.fx, 16) << name;
     }
-    EXPECT_GE(states, 1);
+    EXPECT_GE(states, 17);
 }
