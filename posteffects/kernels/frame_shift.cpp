@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "posteffects/kernels/kernels.h"
+#include "core/wide_clones.h"
 
 void frame_copy_shifted(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t x, int32_t y) {
     if (!dst || !src || width <= 0 || height <= 0) return;
@@ -20,7 +21,7 @@ void frame_copy_shifted(uint32_t* dst, const uint32_t* src, int32_t width, int32
     }
 }
 
-void row_plane_shift(const uint8_t* src, uint8_t* dst, int32_t width, int32_t n) {
+PE_WIDE_CLONES void row_plane_shift(const uint8_t* src, uint8_t* dst, int32_t width, int32_t n) {
     if (!src || !dst || width <= 0) return;
     if (n < 0) n += width;
     if (n >= width) n -= width;

@@ -1,6 +1,7 @@
 // Modulo: colour bytes folded into bands by remainders of two ramps.
 #include "core/engine.h"
 #include "posteffects/kernels/streaming.h"
+#include "core/wide_clones.h"
 
 #include <vector>
 
@@ -28,7 +29,7 @@ inline uint32_t remainder(float a, uint32_t d) {
 
 }  // namespace
 
-void pe_modulo(uint32_t* pixels, int32_t mode) {
+PE_WIDE_CLONES void pe_modulo(uint32_t* pixels, int32_t mode) {
     const int32_t w = screen_width, h = screen_height;
     if (!pixels || mode < 0 || mode > 2 || w < 4 || h < 4) return;
     // Sized from the frame (one allocation per call): no size limit.

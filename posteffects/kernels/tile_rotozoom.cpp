@@ -6,6 +6,7 @@
 #include "core/picture.h"
 #include "platform/crt_rand.h"
 #include "posteffects/kernels/kernels.h"
+#include "core/wide_clones.h"
 
 namespace {
 constexpr uint32_t TILE_FULL = 16711680;  // 255 * 65536: a weight of 255/256 in 24 bits
@@ -43,7 +44,7 @@ inline int64_t true_mod(int64_t v, int64_t range) {
 }
 }  // namespace
 
-void pe_tile(uint32_t* frame, int32_t width, int32_t height, int32_t n) {
+PE_WIDE_CLONES void pe_tile(uint32_t* frame, int32_t width, int32_t height, int32_t n) {
     if (!frame || width <= 0 || height <= 0 || n < 1) return;
     const uint32_t step = TILE_FULL / static_cast<uint32_t>(n);
     const size_t w = static_cast<size_t>(width);

@@ -217,9 +217,10 @@ TEST_F(PlainForms, SquareBoxBlurAsDividedBlocks) {
     }
 }
 
-// Brightness-sized pixelation: the pixel at the start of its cell, by remainders.
+// Brightness-sized pixelation: the pixel at the start of its cell, by remainders; the taller
+// frame has rows in cells of every size.
 TEST_F(PlainForms, LumaPixelAsRemainders) {
-    for (const Size s : {Size{37, 23}, Size{300, 7}})
+    for (const Size s : {Size{37, 23}, Size{300, 7}, Size{260, 230}})
         for (int dark = 0; dark < 2; ++dark)
             for (int size : {0, 1, 7, 100, 255})
                 for (int rgb = 0; rgb < 2; ++rgb) {
@@ -251,31 +252,37 @@ TEST_F(PlainForms, LumaPixelAsRemainders) {
 }
 
 // Brightness-sized blur: each colour byte the sum of its eight ring samples' bytes over 8,
-// a sample that would leave the frame taken at distance 0 on that axis.
+// a sample that would leave the frame taken at distance 0 on that axis; the radius by the
+// pixel's byte sum (luma) or by each byte itself (rgb). The taller frame has rows whose ring
+// stays inside at every radius, and rows near both ends.
 TEST_F(PlainForms, LumaBlurAsRingMeans) {
-    for (const Size s : {Size{37, 23}, Size{300, 7}})
+    for (const Size s : {Size{37, 23}, Size{300, 7}, Size{260, 230}})
         for (int dark = 0; dark < 2; ++dark)
-            for (int size : {0, 1, 7, 100, 255}) {
-                use(s.w, s.h);
-                noise(uint32_t(size * 2 + dark));
-                std::vector<uint32_t> want = scratch0;
-                for (int32_t y = 0; y < s.h; ++y)
-                    for (int32_t x = 0; x < s.w; ++x) {
-                        const int32_t sum = in_byte(x, y, 0) + in_byte(x, y, 1) + in_byte(x, y, 2);
-                        const int32_t r = size * (dark ? sum : 767 - sum) / 767;
-                        const int32_t l = x - r >= 0 ? r : 0, rt = x + r < s.w ? r : 0;
-                        const int32_t u = y - r >= 0 ? r : 0, dn = y + r < s.h ? r : 0;
-                        const int32_t dx[8] = {-l, rt, 0, 0, -l, rt, -l, rt}, dy[8] = {0, 0, -u, dn, -u, -u, dn, dn};
-                        uint32_t& out = want[size_t(y) * size_t(s.w) + size_t(x)];
-                        for (int c = 0; c < 3; ++c) {
-                            uint32_t v = 0;
-                            for (int k = 0; k < 8; ++k) v += uint32_t(in_byte(x + dx[k], y + dy[k], c) >> 3);
-                            out = (out & ~(255u << (8 * c))) | (v & 255) << (8 * c);
+            for (int size : {0, 1, 7, 100, 255})
+                for (int rgb = 0; rgb < 2; ++rgb) {
+                    use(s.w, s.h);
+                    noise(uint32_t(size * 4 + dark * 2 + rgb));
+                    std::vector<uint32_t> want = scratch0;
+                    for (int32_t y = 0; y < s.h; ++y)
+                        for (int32_t x = 0; x < s.w; ++x) {
+                            uint32_t& out = want[size_t(y) * size_t(s.w) + size_t(x)];
+                            const int32_t sum = in_byte(x, y, 0) + in_byte(x, y, 1) + in_byte(x, y, 2);
+                            for (int c = 0; c < 3; ++c) {
+                                const int32_t r = rgb ? size * (dark ? in_byte(x, y, c) : 255 - in_byte(x, y, c)) / 255
+                                                      : size * (dark ? sum : 767 - sum) / 767;
+                                const int32_t l = x - r >= 0 ? r : 0, rt = x + r < s.w ? r : 0;
+                                const int32_t u = y - r >= 0 ? r : 0, dn = y + r < s.h ? r : 0;
+                                const int32_t dx[8] = {-l, rt, 0, 0, -l, rt, -l, rt};
+                                const int32_t dy[8] = {0, 0, -u, dn, -u, -u, dn, dn};
+                                uint32_t v = 0;
+                                for (int k = 0; k < 8; ++k) v += uint32_t(in_byte(x + dx[k], y + dy[k], c) >> 3);
+                                out = (out & ~(255u << (8 * c))) | (v & 255) << (8 * c);
+                            }
                         }
-                    }
-                pe_luma_blur_luma(&frame, 0, uint8_t(dark), uint8_t(size));
-                expect_frames(frame, want, "luma blur", dark * 1000 + size);
-            }
+                    if (rgb) pe_luma_blur_rgb(&frame, 0, uint8_t(dark), uint8_t(size));
+                    else pe_luma_blur_luma(&frame, 0, uint8_t(dark), uint8_t(size));
+                    expect_frames(frame, want, rgb ? "luma blur rgb" : "luma blur luma", dark * 1000 + size);
+                }
 }
 
 // Grey difference: the saturating difference of blue against the history's, as it is, lifted
@@ -332,5 +339,64 @@ TEST_F(PlainForms, AnaglyphAsSmearedRuns) {
             frame_scratch2[0] = saved_grey;
             expect_frames(frame, want, "anaglyph", level);
         }
+}
+// Tile: each row's bands of n columns at both ends mixed with the opposite end, right first
+// (24-bit weights), then the bands of n rows at top and bottom the same way, top first.
+TEST_F(PlainForms, TileAsBandMixes) {
+    for (const Size s : {Size{37, 23}, Size{1031, 9}, Size{300, 40}})
+        for (int32_t n : {1, 3, 16, 255}) {
+            use(s.w, s.h);
+            noise(uint32_t(n + s.w));
+            std::vector<uint32_t> want = input;
+            want.resize(pixels());
+            const uint64_t full = 16711680, step = full / uint64_t(n);
+            const auto mix = [](uint32_t x, uint64_t wx, uint32_t y, uint64_t wy, uint32_t keep) {
+                uint32_t out = keep & 0xFF000000u;
+                for (int c = 0; c < 24; c += 8) out |= uint32_t(((((x >> c) & 255) * wx + ((y >> c) & 255) * wy) >> 24) << c);
+                return out;
+            };
+            for (int32_t y = s.h - 1; y >= 0; --y)
+                for (int32_t k = 0; k < std::min(n, s.w); ++k) {
+                    uint32_t* row = want.data() + size_t(y) * size_t(s.w);
+                    uint32_t &left = row[k], &right = row[s.w - 1 - k];
+                    right = mix(left, full - uint64_t(k) * step, right, uint64_t(k) * step, right);
+                    left = mix(right, full - uint64_t(k) * step, left, uint64_t(k) * step, left);
+                }
+            for (int32_t i = 0; i < std::min(n, s.h); ++i) {
+                uint32_t* top = want.data() + size_t(i) * size_t(s.w);
+                uint32_t* bottom = want.data() + size_t(s.h - 1 - i) * size_t(s.w);
+                const uint64_t wa = full - uint64_t(i) * step, wb = uint64_t(i) * step;
+                for (int32_t x = 0; x < s.w; ++x) top[x] = mix(top[x], wb, bottom[x], wa, top[x]);
+                for (int32_t x = 0; x < s.w; ++x) bottom[x] = mix(bottom[x], wb, top[x], wa, bottom[x]);
+            }
+            pe_tile(frame, s.w, s.h, n);
+            expect_frames(frame, want, "tile", n);
+        }
+}
+
+// One byte plane of a row moved by n (wrapped once into 0..width - 1, else nothing moves):
+// the bytes that leave fall off, zeros enter, the other bytes of each pixel stay as they were.
+TEST_F(PlainForms, RowPlaneShiftAsMovedBytes) {
+    for (const int32_t w : {1, 7, 33, 1031})
+        for (const int32_t n : {0, 1, -1, 5, -17, w / 2, w - 1, -(w - 1), w + 3})
+            for (int plane = 0; plane < 3; ++plane) {
+                std::vector<uint32_t> src(static_cast<size_t>(w)), dst(static_cast<size_t>(w));
+                fill_noise(src.data(), src.size(), uint32_t(w * 31 + n * 3 + plane));
+                fill_noise(dst.data(), dst.size(), uint32_t(w + n + plane + 7));
+                std::vector<uint32_t> want = dst;
+                int32_t m = n < 0 ? n + w : n;
+                if (m >= w) m -= w;
+                const int32_t keep = w - m;
+                for (int32_t k = 0; k < w && m >= 0 && m < w; ++k) {
+                    // Wrapped into range: a shift left by m when most of the row stays, else right by keep.
+                    const int32_t from = keep > m ? k + m : k - keep;
+                    const uint32_t v = from >= 0 && from < w ? (src[size_t(from)] >> (8 * plane)) & 255 : 0;
+                    want[size_t(k)] = (want[size_t(k)] & ~(255u << (8 * plane))) | v << (8 * plane);
+                }
+                row_plane_shift(reinterpret_cast<const uint8_t*>(src.data()) + plane,
+                                reinterpret_cast<uint8_t*>(dst.data()) + plane, w, n);
+                for (int32_t k = 0; k < w; ++k)
+                    ASSERT_EQ(dst[size_t(k)], want[size_t(k)]) << "w " << w << " n " << n << " plane " << plane << " k " << k;
+            }
 }
 }  // namespace
