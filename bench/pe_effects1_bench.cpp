@@ -17,6 +17,7 @@
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
+#include "tests/posteffects/pe_fixture.h"
 
 namespace {
 struct Row {
@@ -54,16 +55,7 @@ static_assert(sizeof rows / sizeof rows[0] == 24);
 
 void BM_EffectRow(benchmark::State& state) {
     const Row& r = rows[state.range(0)];
-    core_reset_for_test();
-    posteffects_reset_for_test();
-    screen_width = static_cast<int32_t>(state.range(1));
-    screen_height = static_cast<int32_t>(state.range(2));
-    if (!frame_buffers_alloc()) {
-        state.SkipWithError("no frame buffers");
-        return;
-    }
-    posteffects_install_hooks();
-    if (!posteffects_init()) {
+    if (!pe_test_start(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)))) {
         state.SkipWithError("posteffects did not start");
         return;
     }

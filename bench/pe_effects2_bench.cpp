@@ -18,6 +18,7 @@
 #include "posteffects/load.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
+#include "tests/posteffects/pe_fixture.h"
 
 namespace {
 // A row and the settings that switch it on with a visible amount of work.
@@ -106,13 +107,7 @@ void forget_blend_and_map() {
 }
 
 bool start(int32_t w, int32_t h) {
-    core_reset_for_test();
-    posteffects_reset_for_test();
-    screen_width = w;
-    screen_height = h;
-    if (!frame_buffers_alloc()) return false;
-    posteffects_install_hooks();
-    if (!posteffects_init()) return false;
+    if (!pe_test_start(w, h)) return false;
     // The tables the load step makes, in case this build's load leaves any to its callers.
     resample_weights_planar_init();
     pe_sat_sub_table_init();

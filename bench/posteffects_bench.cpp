@@ -8,18 +8,10 @@
 #include "core/slots.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
+#include "tests/posteffects/pe_fixture.h"
 
 static void BM_PosteffectPass(benchmark::State& state) {
-    core_reset_for_test();
-    posteffects_reset_for_test();
-    screen_width = static_cast<int32_t>(state.range(0));
-    screen_height = static_cast<int32_t>(state.range(1));
-    if (!frame_buffers_alloc()) {
-        state.SkipWithError("no frame buffers");
-        return;
-    }
-    posteffects_install_hooks();
-    if (!posteffects_init()) {
+    if (!pe_test_start(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
         state.SkipWithError("posteffects did not start");
         return;
     }
