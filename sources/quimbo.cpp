@@ -290,7 +290,10 @@ void quimbo_trail_blur() {
     for (int32_t y = 0; y < h; ++y) t[int64_t{y} * w] = t[int64_t{y} * w + w - 1] = 0;
 }
 
-void quimbo_reset_for_test() {
+namespace {
+// Everything load() made, so that a later start (an engine run again in one process) finds
+// nothing held.
+void release() {
     if (texture_ok) {  // the window's pointer and height back to the picture as loaded
         quimbo_texture.pixels = quimbo_texture_pixels;
         quimbo_texture.height = texture_rows;
@@ -304,12 +307,18 @@ void quimbo_reset_for_test() {
     if (quimbo_trail) free_mem(quimbo_trail, trail_bytes, true);
     quimbo_trail = nullptr;
     texture_ok = model_ok = font_ok = logo_ok = false;
+}
+}  // namespace
+
+void quimbo_reset_for_test() {
+    release();
     quimbo_block = QuimboState{};
 }
 
 int quimbo_source(int message, ModuleCall* call) {
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load(); break;
+        case MSG_UNLOAD: release(); break;
         case MSG_DEFAULTS: defaults(); break;
         case MSG_TICK: tick(quimbo_block, call->tick_steps); break;
         case MSG_RENDER: if (call->frame) render(quimbo_block, call->frame); break;

@@ -166,6 +166,28 @@ TEST_F(QuimboTest, AMissingAssetSkipsItsPass) {
         EXPECT_FALSE(log_has(std::string("quimbo: no ") + line)) << line;
 }
 
+// The engine can start again in one process: the shutdown's MSG_UNLOAD lets go of every
+// asset, and a load after it draws as the first did.
+TEST_F(QuimboTest, UnloadFreesTheAssetsAndALaterLoadDrawsAlike) {
+    start(96, 64);
+    crt_srand(7);
+    frames(5, 20);
+    const std::vector<uint32_t> first = output();
+    send(MSG_UNLOAD);
+    EXPECT_EQ(quimbo_texture.pixels, nullptr);
+    EXPECT_EQ(quimbo_texture_pixels, nullptr);
+    EXPECT_EQ(quimbo_font.pixels, nullptr);
+    EXPECT_EQ(quimbo_logo.pixels, nullptr);
+    EXPECT_EQ(quimbo_trail, nullptr);
+    EXPECT_EQ(quimbo_model.object_count, 0);
+    send(MSG_LOAD);
+    send(MSG_DEFAULTS);
+    std::fill(frame_output, frame_output + size_t(screen_width) * screen_height, 0u);
+    crt_srand(7);
+    frames(5, 20);
+    EXPECT_EQ(output(), first);
+}
+
 TEST_F(QuimboTest, TheFinishedPictureEndsInTheFramePointer) {
     start(64, 48);
     uint32_t* const frame = frame_output;
