@@ -256,7 +256,9 @@ void modules_unload_all() {
     ModuleCall call;
     for (int i = 0; module_registry[i].proc; ++i) {
         ModuleEntry& row = module_registry[i];
-        if (row.load_state == LOAD_OFF) continue;
+        // An always-loaded row is LOAD_OFF once loaded (never offered to slots); its kept
+        // default block says that its MSG_LOAD ran and made what MSG_UNLOAD frees.
+        if (row.load_state == LOAD_OFF && !row.default_block) continue;
         row.load_state = LOAD_OFF;
         row.proc(MSG_UNLOAD, &call);
         row.default_block = nullptr;

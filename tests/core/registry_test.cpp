@@ -251,7 +251,7 @@ TEST_F(RegistryTest, DispatcherGivesEachCallItsOwnInputViewAndActsOnRequests) {
 }
 
 TEST_F(RegistryTest, PictureNoticeAndUnloadReachOnlyLoadedRows) {
-    mock_install(ROW_QUIMBO);
+    mock_install(ROW_QUIMBO);  // always loaded, never offered to slots
     mock_install(ROW_SHIFTER);
     mock_install(ROW_PICLINER, {.fail_load = true});
     mock_install(ROW_PAINTER_SOURCE);  // not configured
@@ -265,10 +265,13 @@ TEST_F(RegistryTest, PictureNoticeAndUnloadReachOnlyLoadedRows) {
     modules_notify_picture(0, &picture);
     modules_unload_all();
 
+    // The always-loaded row hears no picture notice but is unloaded: its load made things.
     std::vector<std::pair<int, int>> seen;
     for (const MockEvent& e : mock_events()) seen.emplace_back(e.row, e.message);
-    const std::vector<std::pair<int, int>> expected = {
-        {ROW_SHIFTER, MSG_PICTURE_ADDED}, {ROW_SHIFTER, MSG_UNLOAD}, {-1, MSG_UNLOAD}};
+    const std::vector<std::pair<int, int>> expected = {{ROW_SHIFTER, MSG_PICTURE_ADDED},
+                                                       {ROW_QUIMBO, MSG_UNLOAD},
+                                                       {ROW_SHIFTER, MSG_UNLOAD},
+                                                       {-1, MSG_UNLOAD}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(mock_events(ROW_SHIFTER).front().module_name, "shifter");
 }
