@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "gfx/gfx.h"
+#include "tests/gfx/blend_stand_in.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ constexpr Size SIZES[] = {{1280, 720}, {1920, 1080}};
 struct Setup {
     std::vector<uint8_t> table = std::vector<uint8_t>(BLEND_TABLE_BYTES);
     Setup() {
-        for (int k = 0; k < 256; ++k)
-            for (int x = 0; x < 256; ++x) table[k * 256 + x] = uint8_t(std::min(255, x * k / 127));
-        for (int j = 0; j < 128; ++j)
-            for (int x = 0; x < 256; ++x) table[(256 + j) * 256 + x] = table[(127 - j) * 256 + x];
+        table = blend_table_stand_in();
         blend_table = table.data();
         gfx_bilinear_weights_build();
     }

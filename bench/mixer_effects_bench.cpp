@@ -12,6 +12,7 @@
 #include "gfx/gfx.h"
 #include "mixer/mixer_local.h"
 #include "platform/crt_rand.h"
+#include "tests/gfx/blend_stand_in.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ struct Stage {
     std::vector<uint8_t> table = std::vector<uint8_t>(BLEND_TABLE_BYTES);
     std::vector<uint32_t> work, back, output, scratch, snapshot, xwork, history;
     explicit Stage(Size s) {
-        for (int k = 0; k < 256; ++k)
-            for (int x = 0; x < 256; ++x) table[k * 256 + x] = uint8_t(std::min(255, x * k / 127));
-        for (int j = 0; j < 128; ++j)
-            for (int x = 0; x < 256; ++x) table[(256 + j) * 256 + x] = table[(127 - j) * 256 + x];
+        table = blend_table_stand_in();
         blend_table = table.data();
         for (int i = 0; i < 512; ++i) sat_table[i] = uint8_t(std::min(i, 255));
         screen_width = s.w, screen_height = s.h;

@@ -12,6 +12,7 @@
 #include "gfx/image_cache.h"
 #include "gfx/resample.h"
 #include "gfx/tables.h"
+#include "tests/gfx/blend_stand_in.h"
 
 struct PictureBench {
     std::vector<uint8_t> blend_rows = std::vector<uint8_t>(BLEND_TABLE_BYTES);
@@ -23,10 +24,7 @@ struct PictureBench {
         img_cache_reset_for_test();
         screen_width = width, screen_height = height;
         frame_buffers_alloc();
-        for (int k = 0; k < 256; ++k)
-            for (int x = 0; x < 256; ++x) blend_rows[k * 256 + x] = static_cast<uint8_t>(std::min(255, x * k / 127));
-        for (int j = 0; j < 128; ++j)
-            for (int x = 0; x < 256; ++x) blend_rows[(256 + j) * 256 + x] = blend_rows[(127 - j) * 256 + x];
+        blend_rows = blend_table_stand_in();
         blend_table = blend_rows.data();
         gfx_bilinear_weights_build();
         resample_weights_init();

@@ -22,6 +22,7 @@
 #include "sources/lumatron.h"
 #include "sources/render.h"
 #include "sources/source.h"
+#include "tests/gfx/blend_stand_in.h"
 
 namespace {
 constexpr ModuleProc sources[] = {source_source, render_source, genetron_source, lumatron_source, alfapic_source};
@@ -56,10 +57,7 @@ void start() {
     screen_height = 30;
     frame_buffers_alloc();
     for (uint32_t*& frame : channel_buffers) frame_buffer_alloc(&frame);
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 256; ++x) blend_rows[k * 256 + x] = static_cast<uint8_t>(std::min(255, x * k / 127));
-    for (int j = 0; j < 128; ++j)
-        for (int x = 0; x < 256; ++x) blend_rows[(256 + j) * 256 + x] = blend_rows[(127 - j) * 256 + x];
+    blend_rows = blend_table_stand_in();
     blend_table = blend_rows.data();
     gfx_bilinear_weights_build();
     screen_pixels.resize(size_t(40) * 30);

@@ -31,6 +31,7 @@
 #include "sources/rotozoom.h"
 #include "sources/shifter.h"
 #include "sources/twister.h"
+#include "tests/gfx/blend_stand_in.h"
 
 namespace {
 struct Source {
@@ -80,10 +81,7 @@ void start() {
     frame_buffers_alloc();
     for (uint32_t*& frame : channel_buffers) frame_buffer_alloc(&frame);
     for (uint32_t*& frame : slot_frames) frame_buffer_alloc(&frame);
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 256; ++x) blend_rows[k * 256 + x] = static_cast<uint8_t>(std::min(255, x * k / 127));
-    for (int j = 0; j < 128; ++j)
-        for (int x = 0; x < 256; ++x) blend_rows[(256 + j) * 256 + x] = blend_rows[(127 - j) * 256 + x];
+    blend_rows = blend_table_stand_in();
     blend_table = blend_rows.data();
     gfx_bilinear_weights_build();
     resample_weights_init();

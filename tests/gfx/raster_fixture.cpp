@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "gfx/tables.h"
+#include "tests/gfx/blend_stand_in.h"
 
 RasterFrame::RasterFrame(int32_t width, int32_t height, uint32_t value)
     : width_(width), height_(height), saved_width_(screen_width), saved_height_(screen_height),
@@ -35,10 +36,7 @@ std::vector<std::pair<int32_t, int32_t>> RasterFrame::changed(uint32_t value) co
 }
 
 HandBlendTable::HandBlendTable() : rows(384 * 256), saved_(blend_table) {
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 256; ++x) rows[k * 256 + x] = static_cast<uint8_t>(std::min(255, x * k / 127));
-    for (int j = 0; j < 128; ++j)
-        for (int x = 0; x < 256; ++x) rows[(256 + j) * 256 + x] = rows[(127 - j) * 256 + x];
+    rows = blend_table_stand_in();
     blend_table = rows.data();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/crt_rand.h"
 #include "tests/core/module_fixture.h"
 #include "tests/mixer/mixer_fixture.h"
+#include "tests/gfx/blend_stand_in.h"
 
 namespace {
 uint32_t* frame_a = nullptr;
@@ -57,10 +58,7 @@ protected:
         frame_current = frame_main;
         faders_init();
         mixer_reset();
-        table_.assign(BLEND_TABLE_BYTES, 0);
-        for (int k = 0; k < 256; ++k)
-            for (int x = 0; x < 256; ++x) table_[k * 256 + x] = uint8_t(std::min(255, x * k / 127));
-        for (int j = 0; j < 128; ++j) std::memcpy(&table_[(256 + j) * 256], &table_[(127 - j) * 256], 256);
+        table_ = blend_table_stand_in();
         saved_table_ = blend_table;
         blend_table = table_.data();
         frame_a = frame_current;

@@ -17,6 +17,7 @@
 #include "gfx/resample.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
+#include "tests/gfx/blend_stand_in.h"
 
 std::vector<uint8_t> tga_bytes(int32_t width, int32_t height, uint8_t kind,
                                const std::function<uint32_t(int32_t, int32_t)>& pixel) {
@@ -48,11 +49,7 @@ void PictureSourceTest::reset(int32_t width, int32_t height) {
     screen_height = height;
     ASSERT_TRUE(frame_buffers_alloc());
     for (int k = 0; k < CHANNEL_BUFFER_COUNT; ++k) ASSERT_TRUE(frame_buffer_alloc(&channel_buffers[k]));
-    blend_rows.assign(BLEND_TABLE_BYTES, 0);
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 256; ++x) blend_rows[k * 256 + x] = static_cast<uint8_t>(std::min(255, x * k / 127));
-    for (int j = 0; j < 128; ++j)
-        for (int x = 0; x < 256; ++x) blend_rows[(256 + j) * 256 + x] = blend_rows[(127 - j) * 256 + x];
+    blend_rows = blend_table_stand_in();
     blend_table = blend_rows.data();
     gfx_bilinear_weights_build();
     resample_weights_init();
