@@ -12,12 +12,16 @@ foreach(run 1 2)
   set(dir ${OUT}/run${run})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir})
+  # A runtime folder of its own, so that the single-instance lock never meets another velmora
+  # playing on the same machine.
+  set(runtime ${dir}/runtime)
+  file(MAKE_DIRECTORY ${runtime})
   file(REMOVE ${RUN_DIR}/velmora.log ${RUN_DIR}/show.avi)
   string(TIMESTAMP started "%s" UTC)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env VELMORA_HEADLESS=1 VELMORA_STEP_MS=${STEP_MS} VELMORA_FRAMES=${FRAMES}
             VELMORA_SINK=show.avi VELMORA_SINK_EVERY=${SINK_EVERY} SDL_VIDEODRIVER=offscreen
-            SDL_AUDIODRIVER=dummy ./velmora win
+            SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=${runtime} ./velmora win
     WORKING_DIRECTORY ${RUN_DIR}
     OUTPUT_FILE ${dir}/stdout.txt
     ERROR_FILE ${dir}/stderr.txt
@@ -27,6 +31,7 @@ foreach(run 1 2)
   math(EXPR seconds "${ended} - ${started}")
   file(WRITE ${dir}/seconds.txt "${seconds}\n")
   message(STATUS "show run ${run}: ${seconds} s, exit ${code}")
+  file(REMOVE_RECURSE ${runtime})
   file(WRITE ${dir}/exit.txt "${code}\n")
   if(EXISTS ${RUN_DIR}/velmora.log)
     file(COPY ${RUN_DIR}/velmora.log DESTINATION ${dir})
