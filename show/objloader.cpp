@@ -36,15 +36,18 @@ bool looks_utf16(const std::string& text) {
     return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) || a == 0 || b == 0;
 }
 
+// The word of `text` from `at` on (empty at the end); `at` moves past it.
+std::string next_word(const std::string& text, size_t& at) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    const size_t start = at;
+    while (at < text.size() && !is_blank(text[at])) ++at;
+    return text.substr(start, at - start);
+}
+
 std::vector<std::string> split_words(const std::string& text) {
     std::vector<std::string> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) ++i;
-        const size_t start = i;
-        while (i < text.size() && !is_blank(text[i])) ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
-    }
+    size_t at = 0;
+    for (std::string word = next_word(text, at); !word.empty(); word = next_word(text, at)) words.push_back(word);
     return words;
 }
 
@@ -98,16 +101,12 @@ objloader::objloader(std::string path) {
 // Words go through the word machine; a line ends the face on it, and "mtllib" takes the rest
 // of its line.
 void objloader::parse_line(const std::string& line) {
-    for (size_t i = 0; i < line.size();) {
-        while (i < line.size() && is_blank(line[i])) ++i;
-        const size_t start = i;
-        while (i < line.size() && !is_blank(line[i])) ++i;
-        if (i == start) break;
-        const std::string word = line.substr(start, i - start);
+    size_t at = 0;
+    for (std::string word = next_word(line, at); !word.empty(); word = next_word(line, at)) {
         if (word == "mtllib") {
             finish_face();
             objState = 0;
-            read_mtllib(line.substr(i));
+            read_mtllib(line.substr(at));
             return;
         }
         objloader_parse_word(word);
