@@ -79,18 +79,14 @@ objloader::objloader(std::string path) {
     }
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (looks_utf16(text)) {
-        log_printf("objloader: %s is UTF-16 text, not read (1 file dropped)", log_printable(path).c_str());
+        log_printf("objloader: %s is UTF-16 text, not read", log_printable(path).c_str());
         text.clear();
     }
     const size_t bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    try {
-        for (size_t start = bom; start < text.size();) {
-            const size_t end = std::min(text.find('\n', start), text.size());
-            parse_line(text.substr(start, end - start));
-            start = end + 1;
-        }
-    } catch (const fileNotFound&) {
-        throw fileNotFound();
+    for (size_t start = bom; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        parse_line(text.substr(start, end - start));
+        start = end + 1;
     }
     finish_face();
     if (vertices.empty()) log_printf("objloader: %s holds no vertices", path.c_str());
@@ -148,8 +144,8 @@ void objloader::use_mtllib(const std::string& name) {
         return;
     }
     if (!read_mtl(mtlName)) {
-        log_line(("objloader: material file " + log_printable(directory + mtlName) + " not found, default material used")
-                     .c_str());
+        const std::string line = "objloader: material file " + log_printable(directory + mtlName) + " not found";
+        log_line((line + ", default material used").c_str());
         return;
     }
     objloader_find_material(&currentMaterial, mtlName);

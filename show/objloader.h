@@ -51,7 +51,7 @@ public:
 
     std::string directory;  // the path up to and including its last '/'
     std::string mtlName;           // the material file name of the last "mtllib"
-    int32_t currentMaterial = -1;  // -1: none read yet or the last one unreadable (faces go to a default material)
+    int32_t currentMaterial = -1;  // -1: none read, or the last unreadable (a default material)
     int32_t mtlCount = 0;
     int32_t objState = 0;
     int32_t mtlState = 0;

@@ -107,7 +107,7 @@ TEST(Bvh, RotationsComposeInTheOrderTheChannelsName) {
         const matrix4& f = l.motion->root->frames[1];
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 3; ++col)
-                EXPECT_NEAR(f.m[4 * col + r], c.expected[r][col], 2e-6) << c.channels << " row " << r << " column " << col;
+                EXPECT_NEAR(f.m[4 * col + r], c.expected[r][col], 2e-6) << c.channels << " row " << r << " col " << col;
         EXPECT_EQ(f.m[12], 1.0f) << c.channels;
         EXPECT_EQ(f.m[13], 2.0f) << c.channels;
         EXPECT_EQ(f.m[14], 3.0f) << c.channels;
