@@ -58,7 +58,7 @@ int32_t bvhMotion::bvh_frame_count() const {
 
 void bvhMotion::bvh_load_file(std::string fileName) {
     valueCount = jointIndex = channelIndex = 0;
-    translation.mat4_identity(), rotY.mat4_identity(), rotX.mat4_identity(), rotZ.mat4_identity();
+    translation.mat4_identity(), rotation.mat4_identity();
     std::vector<std::string> tokens;
     if (!show_read_words(fileName, tokens)) {
         std::printf("File \"%s\" not found.\n", fileName.c_str());
@@ -182,9 +182,11 @@ void bvhMotion::bvh_flatten(bvhJoint* joint) {
     for (bvhJoint* child : joint->children) bvh_flatten(child);
 }
 
+// The joint's translation goes before its rotation whatever the order of the two kinds of
+// channel: the body reads the translation column and the rotation block apart.
 void bvhMotion::finish_joint_frame() {
-    joints[jointIndex]->frames.push_back(mat4_multiply(translation, mat4_multiply(mat4_multiply(rotZ, rotX), rotY)));
-    translation.mat4_identity(), rotY.mat4_identity(), rotX.mat4_identity(), rotZ.mat4_identity();
+    joints[jointIndex]->frames.push_back(mat4_multiply(translation, rotation));
+    translation.mat4_identity(), rotation.mat4_identity();
     channelIndex = 0;
     ++jointIndex;
 }
@@ -208,9 +210,9 @@ void bvhMotion::motion_value(const std::string& token) {
     case BVH_XPOS: translation.mat4_translate(v, 0.0f, 0.0f); break;
     case BVH_YPOS: translation.mat4_translate(0.0f, v, 0.0f); break;
     case BVH_ZPOS: translation.mat4_translate(0.0f, 0.0f, v); break;
-    case BVH_ZROT: rotZ.mat4_rotate_z(channel_angle(v)); break;
-    case BVH_XROT: rotX.mat4_rotate_x(channel_angle(v)); break;
-    case BVH_YROT: rotY.mat4_rotate_y(channel_angle(v)); break;
+    case BVH_ZROT: rotation.mat4_rotate_z(channel_angle(v)); break;
+    case BVH_XROT: rotation.mat4_rotate_x(channel_angle(v)); break;
+    case BVH_YROT: rotation.mat4_rotate_y(channel_angle(v)); break;
     }
     ++channelIndex;
     if (channelIndex == static_cast<int32_t>(j->channels.size())) {

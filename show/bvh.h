@@ -48,7 +48,9 @@ public:
     int32_t jointIndex = 0;
     int32_t valueCount = 0;
     int32_t channelsExpected = 0;
-    matrix4 translation, rotY, rotX, rotZ;
+    // The receiving joint's position and rotation channels of the frame being read, each
+    // post-multiplied in the order its CHANNELS line names them; identity between joints.
+    matrix4 translation, rotation;
     int32_t framesNum = 0;
 
 private:

@@ -1,5 +1,6 @@
 // OBJ models with their MTL material files: vertices, normals and one material per MTL file,
-// each holding its triangles. Read from disk as words through two small state machines.
+// each holding its triangles. Read from disk as words through two small state machines; a
+// face ends with its line, and faces of more than three corners are fanned into triangles.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,8 @@
 struct fileNotFound {};
 
 struct objFace {
-    int32_t index[3];  // OBJ vertex numbers, counted from 1; each also selects the normal
+    int32_t index[3];   // OBJ vertex numbers, counted from 1
+    int32_t normal[3];  // numbers into the model's normals, counted from 1, corner by corner
 };
 
 struct objMaterial {
@@ -28,21 +30,28 @@ struct objMaterial {
 class objloader : public movable {
 public:
     // Reads the model and its materials and computes the bounds. Throws fileNotFound when the
-    // model or one of its material files cannot be opened. After loading, every face names a
-    // vertex and a normal that exist: faces that do not are dropped with a log line.
+    // model cannot be opened; a material file that cannot be opened leaves the default
+    // material with a log line. After loading, every face names a vertex and a normal that
+    // exist. A corner takes the normal it names, else its vertex's own number when the file
+    // has that normal, else its face's normal (appended to `normals` after the file's).
+    // Corners naming no vertex (negative numbers included) are passed over, faces left with
+    // fewer than three corners dropped, and a UTF-16 file is not read: one log line each.
     explicit objloader(std::string path);
     void calcBounds() override { objloader_calc_bounds(); }
 
+    // One word of the model file. The face being read ends at the next keyword or comment
+    // mark, or at the end of its line; its numbers are checked once the file is read.
     void objloader_parse_word(std::string word);
     bool objloader_find_material(int32_t* index, std::string materialName) const;
+    // Reads one material file; prints its not-found line and throws fileNotFound when it
+    // cannot be opened (the model's own "mtllib" lines log a missing file and go on instead).
     void objloader_load_mtl(std::string fileName);
     void objloader_parse_mtl_word(std::string word, objMaterial* material);
     void objloader_calc_bounds();
 
     std::string directory;  // the path up to and including its last '/'
-    std::string mtlName;
-    int32_t currentMaterial = -1;  // -1: no "mtllib" yet (faces go to a default material)
-    objFace face = {{0, 0, 0}};
+    std::string mtlName;           // the material file name of the last "mtllib"
+    int32_t currentMaterial = -1;  // -1: none read, or the last unreadable (a default material)
     int32_t mtlCount = 0;
     int32_t objState = 0;
     int32_t mtlState = 0;
@@ -53,7 +62,28 @@ public:
     std::vector<std::unique_ptr<objMaterial>> materials;
 
 private:
-    void drop_faces_naming_nothing(const std::string& path);
+    // One corner of a face as the file wrote it: the vertex and, when named, the normal.
+    struct Corner {
+        int64_t vertex = 0;
+        int64_t normal = 0;
+        bool namesNormal = false;
+    };
+    // A face as read, waiting for the whole file: its corners and its material.
+    struct PendingFace {
+        int32_t material;
+        size_t first, count;  // into pendingCorners
+    };
+
+    void parse_line(const std::string& line);
+    void read_mtllib(const std::string& rest);
+    void use_mtllib(const std::string& name);
+    bool read_mtl(const std::string& fileName);
+    void finish_face();
+    void build_faces(const std::string& path);
+
+    std::vector<Corner> pendingCorners;
+    std::vector<PendingFace> pendingFaces;
+    size_t faceStart = 0;  // the first corner of the face being read
 };
 
 // The words of a text file split at white space; false when it cannot be opened.

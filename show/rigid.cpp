@@ -11,11 +11,11 @@ rigid::rigid(std::string path) : model(std::make_unique<objloader>(std::move(pat
 
 void rigid::rigid_calc_bounds() { movable_bounds_of(*this, vertices); }
 
-// The model dropped every face whose numbers name no vertex or normal, so v - 1 is in range.
+// The model keeps only faces whose numbers name a vertex and a normal, so both are in range.
 void rigid::emit_face(const objFace& face) const {
-    for (int32_t v : face.index) {
-        glNormal3fv(&normals[v - 1].x);
-        glVertex3fv(&vertices[v - 1].x);
+    for (int k = 0; k < 3; ++k) {
+        glNormal3fv(&normals[face.normal[k] - 1].x);
+        glVertex3fv(&vertices[face.index[k] - 1].x);
     }
 }
 

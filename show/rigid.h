@@ -12,7 +12,7 @@ class light;
 
 class rigid : public movable {
 public:
-    // Throws fileNotFound when the model or one of its material files cannot be opened.
+    // Throws fileNotFound when the model cannot be opened (a missing material file is logged).
     explicit rigid(std::string path);
     void draw() override { rigid_draw(); }
     void calcBounds() override { rigid_calc_bounds(); }

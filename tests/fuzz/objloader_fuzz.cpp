@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         part.calcBounds();
         for (const objMaterial* m : part.materials)
             for (const objFace& f : m->faces)
-                for (int32_t v : f.index)
-                    if (v < 1 || static_cast<size_t>(v) > part.vertices.size() || static_cast<size_t>(v) > part.normals.size())
-                        __builtin_trap();  // a face that names nothing must have been dropped
+                for (int k = 0; k < 3; ++k)
+                    if (f.index[k] < 1 || static_cast<size_t>(f.index[k]) > part.vertices.size() || f.normal[k] < 1 ||
+                        static_cast<size_t>(f.normal[k]) > part.normals.size())
+                        __builtin_trap();  // every corner kept names a vertex and a normal
     } catch (const fileNotFound&) {
     }
     return 0;

@@ -2,6 +2,7 @@
 // table, the printed lines, partial and empty motions, and the blended joint matrices.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -62,11 +63,55 @@ TEST(Bvh, StandardFileHoldsOneMatrixPerFramePlusRest) {
     EXPECT_EQ(m.bvh_frame_count(), 2);
 }
 
-TEST(Bvh, RotationOrderOfTheFileDoesNotChangeTheMatrix) {
-    const Loaded zxy = load(bvh_text("Zrotation Xrotation Yrotation", 1, "0 0 0 10 20 30 0 0 0\n"));
-    const Loaded xyz = load(bvh_text("Xrotation Yrotation Zrotation", 1, "0 0 0 20 30 10 0 0 0\n"));
-    EXPECT_TRUE(equal(zxy.motion->root->frames[1], xyz.motion->root->frames[1]));
-    EXPECT_EQ(mat4_equal(zxy.motion->root->frames[1], xyz.motion->root->frames[1]), 1);
+namespace {
+using Rows = std::array<std::array<double, 3>, 3>;  // row by row
+
+// OpenGL's rotations by `degrees` about one axis, written out from cos and sin.
+Rows turn(char axis, double degrees) {
+    const double a = degrees * 3.14159265358979 / 180.0, c = std::cos(a), s = std::sin(a);
+    if (axis == 'x') return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+    if (axis == 'y') return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+    return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+Rows times(const Rows& a, const Rows& b) {
+    Rows out{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) out[r][c] += a[r][k] * b[k][c];
+    return out;
+}
+}  // namespace
+
+TEST(Bvh, RotationsComposeInTheOrderTheChannelsName) {
+    struct Case {
+        const char* channels;  // the count and the names
+        const char* values;
+        Rows expected;
+    } cases[] = {
+        {"6 Xposition Yposition Zposition Zrotation Yrotation Xrotation", "1 2 3 30 40 50",
+         times(times(turn('z', 30), turn('y', 40)), turn('x', 50))},
+        {"6 Xposition Yposition Zposition Xrotation Yrotation Zrotation", "1 2 3 50 40 30",
+         times(times(turn('x', 50), turn('y', 40)), turn('z', 30))},
+        {"6 Xposition Yposition Zposition Zrotation Xrotation Yrotation", "1 2 3 30 50 40",
+         times(times(turn('z', 30), turn('x', 50)), turn('y', 40))},
+        // Position channels after the rotations, in another order: the translation is the same
+        // and still comes before the rotation.
+        {"5 Yrotation Xrotation Zposition Xposition Yposition", "40 50 3 1 2", times(turn('y', 40), turn('x', 50))},
+    };
+    for (const Case& c : cases) {
+        const Loaded l = load(std::string("HIERARCHY\nROOT Hips\n{\n OFFSET 0 0 0\n CHANNELS ") + c.channels +
+                              "\n End Site\n {\n  OFFSET 0 1 0\n }\n}\nMOTION\nFrames: 1\nFrame Time: 0.04\n" +
+                              c.values + "\n");
+        ASSERT_EQ(l.motion->root->frames.size(), 2u) << c.channels;
+        const matrix4& f = l.motion->root->frames[1];
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                EXPECT_NEAR(f.m[4 * col + r], c.expected[r][col], 2e-6) << c.channels << " row " << r << " col " << col;
+        EXPECT_EQ(f.m[12], 1.0f) << c.channels;
+        EXPECT_EQ(f.m[13], 2.0f) << c.channels;
+        EXPECT_EQ(f.m[14], 3.0f) << c.channels;
+    }
 }
 
 TEST(Bvh, ValuesPastTheLastFullFrameMakeAPartialFrame) {

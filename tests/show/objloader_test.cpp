@@ -1,7 +1,9 @@
-// The OBJ/MTL loader: its word machines, material files, refused names and indices, bounds.
+// The OBJ/MTL loader: faces as triangles with their normals and materials, the word machines,
+// material files, refused names and numbers, bounds.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ struct Model {
 };
 
 // Writes the model (and files beside it) into a new folder and loads it.
-Model load(const std::string& obj, std::initializer_list<std::pair<const char*, const char*>> beside = {}) {
+Model load(const std::string& obj, const std::vector<std::pair<const char*, const char*>>& beside = {}) {
     const std::string folder = framework_scratch_folder();
     framework_write(folder + "/m.obj", obj);
     for (const auto& [name, text] : beside) framework_write(folder + "/" + name, text);
@@ -32,26 +34,83 @@ Model load(const std::string& obj, std::initializer_list<std::pair<const char*, 
 
 constexpr const char* kNine = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 2 0 0\nv 0 2 0\nv 2 2 0\nv 3 0 0\nv 0 3 0\n"
                               "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n";
+
+// The model's triangles material by material: "[name] v:nx,ny,nz v:... ; ..." with each
+// corner's vertex number and the normal it is drawn with.
+std::string triangles(const objloader& model) {
+    std::string text;
+    for (const auto& material : model.materials) {
+        text += (text.empty() ? "[" : " [") + material->name + "]";
+        for (size_t f = 0; f < material->faces.size(); ++f) {
+            const objFace& face = material->faces[f];
+            text += f ? " ;" : "";
+            for (int k = 0; k < 3; ++k) {
+                const vector3& n = model.normals.at(static_cast<size_t>(face.normal[k] - 1));
+                char corner[64];
+                std::snprintf(corner, sizeof corner, " %d:%g,%g,%g", face.index[k], static_cast<double>(n.x),
+                              static_cast<double>(n.y), static_cast<double>(n.z));
+                text += corner;
+            }
+        }
+    }
+    return text;
+}
+
+// A convex pentagon in the plane z = 0, counter-clockwise seen from +z.
+constexpr const char* kPentagon = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0.5 0\n";
+// Normal k is (k, 0, 0), so a corner shows which number it took.
+constexpr const char* kFiveNormals = "vn 1 0 0\nvn 2 0 0\nvn 3 0 0\nvn 4 0 0\nvn 5 0 0\n";
 }  // namespace
 
-TEST(ObjLoader, FaceWordsKeepTheVertexIndexOfTheirFirstThreeCorners) {
+TEST(ObjLoader, FacesBecomeTheTrianglesNormalsAndMaterialsTheFileMeans) {
+    using namespace std::string_literals;
+    const std::string both = std::string(kPentagon) + kFiveNormals;
     struct Case {
-        const char* faces;
-        std::vector<std::array<int, 3>> expected;
+        const char* what;
+        std::string obj;
+        std::vector<std::pair<const char*, const char*>> beside;
+        const char* expected;
+        const char* log;  // a piece of the log text; empty: no log line at all
     } cases[] = {
-        {"f 1/2/3 4/5/6 7/8/9\n", {{1, 4, 7}}},
-        {"f 1//1 2//2 3//3\n", {{1, 2, 3}}},
-        {"f 1 2 3 4\n", {{1, 2, 3}}},
-        {"f 1 2\nf 4 5 6\n", {{4, 5, 6}}},  // a keyword abandons the unfinished triangle
-        {"usemtl skin\nvt 0.5 0.5\nf 2 3 4\n", {{2, 3, 4}}},
+        {"triangle", both + "f 1 2 3\n", {}, "[] 1:1,0,0 2:2,0,0 3:3,0,0", ""},
+        {"quad fans from its first corner", both + "f 1 2 3 4\n", {},
+         "[] 1:1,0,0 2:2,0,0 3:3,0,0 ; 1:1,0,0 3:3,0,0 4:4,0,0", ""},
+        {"pentagon", both + "f 1 2 3 4 5\n", {},
+         "[] 1:1,0,0 2:2,0,0 3:3,0,0 ; 1:1,0,0 3:3,0,0 4:4,0,0 ; 1:1,0,0 4:4,0,0 5:5,0,0", ""},
+        {"winding kept", both + "f 4 3 2 1\n", {}, "[] 4:4,0,0 3:3,0,0 2:2,0,0 ; 4:4,0,0 2:2,0,0 1:1,0,0", ""},
+        {"v//vn names other normals", both + "f 1//3 2//1 3//2\n", {}, "[] 1:3,0,0 2:1,0,0 3:2,0,0", ""},
+        {"v/vt/vn names other normals", both + "vt 0 0\nvt 1 0\nvt 1 1\nf 1/3/5 2/1/4 3/2/4 4/2/1\n", {},
+         "[] 1:5,0,0 2:4,0,0 3:4,0,0 ; 1:5,0,0 3:4,0,0 4:1,0,0", ""},
+        {"v/vt keeps the vertex's own normal", both + "vt 0 0\nf 3/1 4/1 5/1\n", {}, "[] 3:3,0,0 4:4,0,0 5:5,0,0", ""},
+        {"no vn: the face's normal", std::string(kPentagon) + "f 1 2 3 4\nf 4/1 3/1 2/1\n", {},
+         "[] 1:0,0,1 2:0,0,1 3:0,0,1 ; 1:0,0,1 3:0,0,1 4:0,0,1 ; 4:0,0,-1 3:0,0,-1 2:0,0,-1", ""},
+        {"vertex without a normal of its own", std::string(kPentagon) + "vn 1 0 0\nvn 2 0 0\nf 1 2 3\n", {},
+         "[] 1:1,0,0 2:2,0,0 3:0,0,1", ""},
+        {"a named normal that does not exist", both + "f 1//9 2//2 3//0\n", {}, "[] 1:0,0,1 2:2,0,0 3:0,0,1",
+         "2 normal numbers naming none replaced by the face's normal"},
+        {"line ends, comments and CRLF end a face", both + "f 1 2 3 # 4 5\r\nf 3 4\r\n5\r\n", {},
+         "[] 1:1,0,0 2:2,0,0 3:3,0,0", "1 faces with fewer than three usable corners dropped"},
+        {"dropped corners and faces", both + "f 1 2\nf -1 -2 -3\nf 0 1 2\nf 1 2 99 3\nf 1 2 -1 3 4\n", {},
+         "[] 1:1,0,0 2:2,0,0 3:3,0,0 ; 1:1,0,0 2:2,0,0 3:3,0,0 ; 1:1,0,0 3:3,0,0 4:4,0,0",
+         "3 faces with fewer than three usable corners dropped, 6 corners naming no vertex passed over, 0 normal "
+         "numbers naming none replaced by the face's normal, 4 negative numbers among them"},
+        {"mtllib with two names reads the first", both + "mtllib a.mtl b.mtl\nf 1 2 3\n",
+         {{"a.mtl", "Kd 1 0 0\n"}, {"b.mtl", "Kd 0 1 0\n"}}, "[a.mtl] 1:1,0,0 2:2,0,0 3:3,0,0",
+         "mtllib names 2 files, a.mtl read, passed over: b.mtl"},
+        {"a name with a blank, when that file exists", both + "mtllib my skin.mtl \r\nf 1 2 3\n",
+         {{"my skin.mtl", "Kd 1 0 0\n"}}, "[my skin.mtl] 1:1,0,0 2:2,0,0 3:3,0,0", ""},
+        {"a missing MTL keeps the default material", both + "f 1 2 3\nmtllib gone.mtl\nf 3 4 5\n", {},
+         "[] 1:1,0,0 2:2,0,0 3:3,0,0 ; 3:3,0,0 4:4,0,0 5:5,0,0", "gone.mtl not found, default material used"},
+        {"UTF-16 is not read", "\xFF\xFEv\0 \0001\0 \0002\0 \0003\0\n\0"s, {}, "", "is UTF-16 text, not read"},
     };
     for (const Case& c : cases) {
-        const Model m = load(std::string(kNine) + c.faces);
-        ASSERT_EQ(m.model->materials.size(), 1u) << c.faces;
-        const auto& faces = m.model->materials[0]->faces;
-        ASSERT_EQ(faces.size(), c.expected.size()) << c.faces;
-        for (size_t i = 0; i < faces.size(); ++i)
-            for (int k = 0; k < 3; ++k) EXPECT_EQ(faces[i].index[k], c.expected[i][k]) << c.faces;
+        const Model m = load(c.obj, c.beside);
+        EXPECT_EQ(triangles(*m.model), c.expected) << c.what;
+        if (*c.log)
+            EXPECT_NE(m.err.find(c.log), std::string::npos) << c.what << ": " << m.err;
+        else
+            EXPECT_EQ(m.err, "") << c.what;
+        EXPECT_EQ(m.out, "") << c.what;
     }
 }
 
@@ -102,20 +161,11 @@ TEST(ObjLoader, MaterialFiles) {
     EXPECT_EQ(m.out, "");
 }
 
-TEST(ObjLoader, RefusedNamesAndIndicesThatNameNothing) {
+TEST(ObjLoader, MaterialNamesOutsideTheModelsFolderAreRefused) {
     const Model outside = load(std::string(kNine) + "mtllib ../secret.mtl\nf 1 2 3\nmtllib /etc/x.mtl\nf 2 3 4\n");
     ASSERT_EQ(outside.model->materials.size(), 1u);
     EXPECT_EQ(outside.model->materials[0]->faces.size(), 2u);
     EXPECT_NE(outside.err.find("refused"), std::string::npos) << outside.err;
-
-    const Model bad = load(std::string(kNine) + "f 1 2 3\nf 0 1 2\nf 1 2 10\nf -1 2 3\nf 7 8 9\n");
-    EXPECT_EQ(bad.model->materials[0]->faces.size(), 2u);
-    EXPECT_NE(bad.err.find("3 triangles"), std::string::npos) << bad.err;
-
-    // Fewer normals than vertices: faces on a vertex without a normal go too, so a draw never
-    // reads past the normals.
-    const Model thin = load("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nf 1 2 3\nf 2 3 4\n");
-    EXPECT_EQ(thin.model->materials[0]->faces.size(), 1u);
 }
 
 TEST(ObjLoader, MissingFilesThrowAfterTheirLine) {
@@ -123,10 +173,15 @@ TEST(ObjLoader, MissingFilesThrowAfterTheirLine) {
     testing::internal::CaptureStdout();
     EXPECT_THROW(objloader(folder + "/none.obj"), fileNotFound);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "file \"" + folder + "/none.obj\" not found\n");
+    // Asked for directly, a material file still throws; the model's own "mtllib" goes on.
     framework_write(folder + "/m.obj", "mtllib gone.mtl\n");
+    testing::internal::CaptureStderr();
+    objloader model(folder + "/m.obj");
+    testing::internal::GetCapturedStderr();
     testing::internal::CaptureStdout();
-    EXPECT_THROW(rigid(folder + "/m.obj"), fileNotFound);
+    EXPECT_THROW(model.objloader_load_mtl("gone.mtl"), fileNotFound);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "file \"" + folder + "/gone.mtl\" not found\n");
+    EXPECT_TRUE(model.materials.empty());
 }
 
 TEST(Rigid, CopiesTheModelAndItsBounds) {
