@@ -64,8 +64,8 @@ void command_music_replay(RecordEvent& /*event*/) {
 void command_music_stop(RecordEvent& /*event*/) { music_stop_stream(); }
 
 void command_log(RecordEvent& event) {
-    const std::string text(event_args(event));
-    log_line(text.c_str());
+    // The text comes from a script: its control bytes must not reach the operator's terminal.
+    log_line(log_printable(event_args(event)).c_str());
 }
 
 void command_time(RecordEvent& /*event*/) { log_line(timestamp_text().c_str()); }

@@ -2,12 +2,15 @@
 // timeline music in sample slot 7.
 #include "control/timeline.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "control/commands_local.h"
 #include "core/confman.h"
 #include "core/ini.h"
+#include "core/input.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/timing.h"
@@ -60,6 +63,15 @@ void native_cmd(ScriptValue* scope, void* /*user*/) {
     records_append(time, word.c_str(), args.c_str(), 0);
 }
 
+// Start-up runs the script before the frame loop, so a quit would otherwise wait for its end.
+const char* quit_requested(void* /*user*/) { return app_state.load() == 2 ? "Quit requested" : nullptr; }
+
+// A sum of show times, clamped to what the show clock can hold.
+int32_t show_time(int64_t t) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(t, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 void music_start_at(int32_t seek) {
     if (!timeline_state.music_loaded || !timeline_state.music_enabled) return;
     sample_play(SAMPLE_SLOT_TIMELINE, 0);
@@ -78,7 +90,8 @@ void schedule_entries() {
         if (!e.xfade) continue;
         const std::string word = option_entry(TIMELINE_XFADE_TYPES, e.xfade_type);
         const std::string args = std::to_string(e.xfade_time) + "," + word + "," + std::to_string(e.param);
-        const int32_t fade_time = e.xfade_type == TIMELINE_XFADE_MOTION ? e.time - (e.xfade_time >> 1) : e.time;
+        const int32_t fade_time =
+            e.xfade_type == TIMELINE_XFADE_MOTION ? show_time(int64_t{e.time} - (int64_t{e.xfade_time} >> 1)) : e.time;
         records_append(fade_time, "fx_scene_fade", args.c_str(), played);
     }
 }
@@ -122,12 +135,18 @@ void timeline_load_script() {
                           native_timeline_xf, nullptr);
         script_add_native(timeline_interpreter, "function timeline(time, filename)", native_timeline, nullptr);
         script_add_native(timeline_interpreter, "function cmd(time, command)", native_cmd, nullptr);
+        script_set_step_budget(timeline_interpreter, TIMELINE_STEP_BUDGET);
+        script_set_stop_check(timeline_interpreter, quit_requested, nullptr);
     }
     timeline_count = 0;
     table_full_logged = false;
     char* text = nullptr;
-    const int32_t size = load_file(ini_get_str("timeline_js"), &text, false);
-    if (size < 0 || !text) return;
+    const char* name = ini_get_str("timeline_js");
+    const int32_t size = load_file(name, &text, false);
+    if (size < 0 || !text) {
+        log_printf("> timeline < can't read %s: the show has no cues", log_printable(name).c_str());
+        return;
+    }
     // A script error is logged as "ERROR: ..." and the cues registered before it stay.
     script_execute(timeline_interpreter, std::string_view(text, static_cast<size_t>(size)));
     free_file(text, size);

@@ -14,6 +14,10 @@ constexpr int TIMELINE_MAX_ENTRIES = 1024;
 // The crossfade type words by index.
 constexpr const char* TIMELINE_XFADE_TYPES = "cross|adds|blow|stripe_shift|block_move|motion|adds_blur|banner";
 constexpr uint8_t TIMELINE_XFADE_MOTION = 5;  // starts half its duration early
+// Statements and calls one run of the timeline script may take. The show's script takes about
+// 2,300 and a loop filling the whole cue table about 8,000, so real timelines stay far below;
+// a runaway script (nested loops) ends within about a second instead of holding start-up.
+constexpr uint64_t TIMELINE_STEP_BUDGET = 1000000;
 
 struct TimelineEntry {
     int32_t time;        // ms
@@ -42,6 +46,8 @@ extern TimelineState timeline_state;
 extern int32_t timeline_cursor;  // the panel's cursor, ms
 
 void timeline_init();
+// Runs the timeline script ("timeline_js") for its cues. A script error, the step budget or a
+// quit (app_state 2) ends the run with an "ERROR: " line and keeps the cues made before it.
 void timeline_load_script();
 // Reads the list file ("timeline", default "timeline.ctd") into the entries.
 void timeline_load_list();

@@ -150,3 +150,8 @@ void script_set_output(ScriptInterpreter* in, ScriptOutputFn fn, void* user) {
 }
 
 void script_set_step_budget(ScriptInterpreter* in, uint64_t steps) { in->step_budget = steps; }
+
+void script_set_stop_check(ScriptInterpreter* in, ScriptStopFn fn, void* user) {
+    in->stop_check = fn;
+    in->stop_user = user;
+}

@@ -104,6 +104,7 @@ public:
             script_throw("Script nested too deeply (" + std::to_string(interp_->nesting) + " levels)");
         if (interp_->step_budget && interp_->steps + 1 > interp_->step_budget)
             script_throw("Step budget of " + std::to_string(interp_->step_budget) + " exceeded");
+        if (interp_->stop_check && interp_->steps % SCRIPT_STOP_CHECK_STEPS == 0) ask_stop();
         ++interp_->steps;
         ++interp_->nesting;
     }
@@ -112,6 +113,9 @@ public:
     Nest& operator=(const Nest&) = delete;
 
 private:
+    [[gnu::noinline]] void ask_stop() {
+        if (const char* why = interp_->stop_check(interp_->stop_user)) script_throw(why);
+    }
     ScriptInterpreter* interp_;
 };
 

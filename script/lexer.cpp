@@ -253,7 +253,8 @@ ScriptLexerPtr script_lex_sub_lexer(const ScriptLexer& parent, int32_t from) {
 
 void script_lex_reset(ScriptLexer& lex) {
     lex.read_pos = lex.text_start;
-    lex.token_start = lex.token_end = lex.prev_token_end = 0;
+    // An error before a replayed part's first token is placed at the part's start.
+    lex.token_start = lex.token_end = lex.prev_token_end = lex.text_start;
     lex.token = 0;
     lex.token_text.clear();
     step(lex);

@@ -32,6 +32,10 @@ using ScriptNativeFn = void (*)(ScriptValue* scope, void* user_data);
 // its warnings). Default: standard output.
 using ScriptOutputFn = void (*)(void* user, std::string_view text);
 
+// Asked by a running script now and then whether it must stop: the reason (which becomes the
+// run's error text), or null to go on. May read flags other threads write; must not run scripts.
+using ScriptStopFn = const char* (*)(void* user);
+
 // ---- Limits -------------------------------------------------------------------------------
 
 constexpr int SCRIPT_LOOP_LIMIT = 8192;             // condition re-checks of one while/for
@@ -44,6 +48,7 @@ constexpr int SCRIPT_MAX_PROTOTYPE_CHAIN = 64;      // "prototype" links followe
 constexpr size_t SCRIPT_MAX_TEXT = 16u << 20;       // bytes of one string value or script text
 constexpr size_t SCRIPT_MAX_HEAP_TEXT = 64u << 20;  // bytes of all texts and names of one interpreter
 constexpr size_t SCRIPT_MAX_VALUES = 1000000;        // values one interpreter holds at once
+constexpr uint64_t SCRIPT_STOP_CHECK_STEPS = 1024;   // steps between two calls of a run's stop check
 
 // ---- Values -------------------------------------------------------------------------------
 
@@ -209,3 +214,6 @@ void script_set_output(ScriptInterpreter* interp, ScriptOutputFn fn, void* user)
 // Stops a run with an error once it has run `steps` statements and calls (0: no budget).
 // Untrusted text (the fuzzer) runs with a budget; nested loops may otherwise run 8192^depth rounds.
 void script_set_step_budget(ScriptInterpreter* interp, uint64_t steps);
+// Asks `fn` every SCRIPT_STOP_CHECK_STEPS steps of a run whether to stop it (null: never asked),
+// so that a host can end a long run from outside, e.g. when the program is told to quit.
+void script_set_stop_check(ScriptInterpreter* interp, ScriptStopFn fn, void* user);

@@ -124,6 +124,8 @@ struct ScriptInterpreter {
     uintptr_t stack_start = 0;  // host stack address where the outermost run began
     uint64_t steps = 0;
     uint64_t step_budget = 0;
+    ScriptStopFn stop_check = nullptr;
+    void* stop_user = nullptr;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

@@ -201,6 +201,48 @@ TEST(VelmoraBinaryTest, APackWithoutTheBlendTableIsFatal) {
     remove_tree(lock);
 }
 
+// An interrupt while start-up is still running the timeline script ends the script and the
+// program in its normal order. The pack holds the blend table and a timeline that would run
+// for many minutes within its step budget (each step copies megabytes).
+TEST(VelmoraBinaryTest, AnInterruptReachesAStartStillInTheTimelineScript) {
+    const std::string folder = temp_folder("slowtimeline"), lock = temp_folder("lock");
+    ASSERT_FALSE(folder.empty());
+    const std::string binary_dir = VELMORA_BINARY_DIR;
+    const std::string tree = folder + "/tree";
+    ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((tree + "/velmora").c_str(), 0700), 0);
+    const std::string copy_pictures = "cp " + binary_dir + "/generated/pack/velmora/coltab.dat " + binary_dir +
+                                      "/generated/pack/velmora/dotcol.tga " + tree + "/velmora/";
+    ASSERT_EQ(std::system(copy_pictures.c_str()), 0);
+    std::ofstream(tree + "/timeline_demo.js", std::ios::binary)
+        << "timeline(0, \"a.crs\");\n"
+           "var s = \"0123456789abcdef\"; for (var i = 0; i < 18; i++) s = s + s;\n"
+           "for (var a = 0; a < 8000; a++) for (var b = 0; b < 8000; b++) t = s + s;\n";
+    const std::string pack = binary_dir + "/tools-host/velmora_packwriter --out-dat " + folder + "/velmora.dat " +
+                             tree + " > /dev/null";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    const std::string copy_program = "cp " + binary_dir + "/app/velmora-unpacked " + folder + "/velmora";
+    ASSERT_EQ(std::system(copy_program.c_str()), 0);
+    const std::string errors = folder + "/stderr";
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + lock},
+                                    errors, folder);
+    ASSERT_GT(pid, 0);
+    // The timeline logs its missing music (not in this pack) just before it runs its script.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_text(errors).find("> timeline < error init sound file") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(60)), 0);
+    const std::string log = read_text(errors);
+    const size_t stopped = log.find("ERROR: Error Quit requested at (line: ");
+    EXPECT_NE(stopped, std::string::npos) << log;
+    EXPECT_NE(log.find("> core < average fps", stopped), std::string::npos) << log;  // the normal shutdown
+    remove_tree(folder);
+    remove_tree(lock);
+}
+
 TEST(VelmoraBinaryTest, ARunWhoseFramesCantBeWrittenEndsNonZeroAfterItsShutdown) {
     // A full disk under the sink folder: the first frame's file takes no bytes.
     const std::string lock = temp_folder("lock");

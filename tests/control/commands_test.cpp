@@ -266,6 +266,30 @@ TEST_F(Commands, ShowControlWords) {
     app_state = 0;
 }
 
+// A script's "log" text reaches stderr and velmora.log with its control bytes written out, so
+// a state file cannot drive the operator's terminal.
+TEST_F(Commands, LogTextFromAScriptIsWrittenPrintable) {
+    struct Case {
+        const char* line;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"log,\x1b[31mx", "\\x1b[31mx"},
+        {"log,bell\x07 and \xff\xfe", "bell\\x07 and \\xff\\xfe"},
+        {"log,plain text, with commas", "plain text, with commas"},
+    };
+    int32_t time = 0;
+    for (const Case& c : cases) {
+        pack({{"s.crs", std::string(c.line) + "\r\n"}});
+        time += 1000;
+        records_append(time, "insert", "s.crs", 0);
+        play(time);
+        const std::vector<std::string> last = log_recent_text(1);
+        ASSERT_EQ(last.size(), 1u) << c.line;
+        EXPECT_EQ(last.front(), c.logged) << c.line;
+    }
+}
+
 TEST_F(Commands, MusicFromScriptsStaysInTheDataFolders) {
     for (const char* name : {"/etc/passwd", "../x.mp3", "c:\\x.mp3"}) {
         run(0, "music", name);

@@ -12,6 +12,7 @@
 #include "core/ini.h"
 #include "core/registry.h"
 #include "core/text.h"
+#include "script/script.h"
 #include "tests/control/show_cues.h"
 
 namespace {
@@ -147,6 +148,35 @@ TEST_F(ShowPlan, TheAboutScreenClosesTheShowAndTheEndCueStopsIt) {
                              return a.entry.time < b.entry.time;
                          })->entry.time;
     EXPECT_EQ(last, bar_ms(262)) << "no cue after the end";
+}
+
+// The show's timeline takes a small part of the timeline's step budget, so that the budget only
+// ever stops a runaway script.
+TEST_F(ShowPlan, TheShowsTimelineRunsWithinAHundredthOfTheStepBudget) {
+    const std::string pack = std::string(VELMORA_BINARY_DIR) + "/run/velmora.dat";
+    ini_load("velmora.ini", true, false);
+    ASSERT_EQ(datapack_open_paths(nullptr, pack.c_str()), 0);
+    char* text = nullptr;
+    const int32_t size = load_file(ini_get_str("timeline_js"), &text, false);
+    ASSERT_GT(size, 0);
+    const std::string script(text, static_cast<size_t>(size));
+    free_file(text, size);
+    datapack_close();
+    ini_clear_for_test();
+
+    ScriptInterpreter* interp = script_create();
+    script_register_builtins(interp);
+    script_register_math(interp);
+    size_t made = 0;
+    auto cue = [](ScriptValue*, void* user) { ++*static_cast<size_t*>(user); };
+    script_add_native(interp, "function timelineXF(time, filename, xfade_time, xfade_type, xfade_param)", cue, &made);
+    script_add_native(interp, "function timeline(time, filename)", cue, &made);
+    script_add_native(interp, "function cmd(time, command)", [](ScriptValue*, void*) {}, nullptr);
+    script_set_step_budget(interp, TIMELINE_STEP_BUDGET / 100);
+    std::string error;
+    EXPECT_TRUE(script_execute(interp, script, &error)) << error;
+    EXPECT_EQ(made, cues.size());
+    script_destroy(interp);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // order, a second start does not copy them, the toggle stops and restarts; triggers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/commands.h"
@@ -12,6 +14,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "data/datapack.h"
 #include "tests/control/commands_fixture.h"
 
 namespace {
@@ -78,6 +81,81 @@ TEST_F(Timeline, ScriptErrorsKeepTheCuesBeforeThem) {
     ASSERT_EQ(timeline_count, 2);
     EXPECT_EQ(timeline_entries[0].file, "undefined");
     EXPECT_TRUE(log_contains("ERROR: "));  // the call without its file name stops the script
+}
+
+// Three nested loops of 8,000 rounds would run for hours: the step budget ends the script with
+// one error line, and the cues made before the loops stay.
+TEST_F(Timeline, ARunawayScriptEndsAtTheStepBudgetKeepingItsEarlierCues) {
+    script(
+        "timeline(1000, \"a.crs\");\ntimelineXF(2000, \"b.crs\", 500, 0, 0);\n"
+        "for (var a = 0; a < 8000; a++) for (var b = 0; b < 8000; b++)\n"
+        "  for (var c = 0; c < 8000; c++) x = 1;\n"
+        "timeline(3000, \"never.crs\");\n");
+    ASSERT_EQ(timeline_count, 2);
+    EXPECT_EQ(timeline_entries[1].file, "b.crs");
+    EXPECT_TRUE(log_contains("ERROR: Error Step budget of " + std::to_string(TIMELINE_STEP_BUDGET) +
+                             " exceeded at (line: 4, col: "));
+}
+
+// A quit (a signal, Esc while loading) ends the script, so start-up goes on to the shutdown.
+TEST_F(Timeline, AQuitEndsTheScript) {
+    app_state = 2;
+    script("for (var a = 0; a < 8000; a++) for (var b = 0; b < 8000; b++) timeline(a, \"x.crs\");\n");
+    app_state = 0;
+    EXPECT_EQ(timeline_count, 0);
+    EXPECT_TRUE(log_contains("ERROR: Error Quit requested at (line: 1, col: 1)"));
+    script("timeline(1000, \"a.crs\");\n");  // the next load runs as before
+    EXPECT_EQ(timeline_count, 1);
+}
+
+// Centring a motion crossfade on its cue cannot run past the show clock's range.
+TEST_F(Timeline, ExtremeCueTimesAreClampedToTheShowClock) {
+    struct Case {
+        const char* call;
+        int32_t cue, fade;
+    };
+    const Case cases[] = {
+        {"timelineXF(-2147483648, \"x.crs\", 2147483647, 5, 0)", -2147483647, INT32_MIN},  // the literal saturates
+        {"timelineXF(-2147483647 - 1, \"x.crs\", 2147483647, 5, 0)", INT32_MIN, INT32_MIN},
+        {"timelineXF(2147483647, \"x.crs\", -2147483647 - 1, 5, 0)", INT32_MAX, INT32_MAX},
+        {"timelineXF(-2147483647 - 1, \"x.crs\", 2147483647, 0, 0)", INT32_MIN, INT32_MIN},  // no centring
+        {"timelineXF(-2147483000, \"x.crs\", 2000, 5, 0)", -2147483000, -2147483648},
+        {"timelineXF(-2147483000, \"x.crs\", 1000, 5, 0)", -2147483000, -2147483500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        records_reset_for_test();
+        timeline_reset_for_test();
+        script(std::string(c.call) + ";\n");
+        ASSERT_EQ(timeline_count, 1);
+        timeline_start();
+        std::vector<std::pair<std::string, int32_t>> times;
+        for (const Ev& e : record_snapshot()) times.emplace_back(e.command, e.time);
+        std::sort(times.begin(), times.end());
+        EXPECT_EQ(times, (std::vector<std::pair<std::string, int32_t>>{{"fx_scene_fade", c.fade}, {"insert", c.cue}}));
+    }
+}
+
+// A timeline script missing from the pack or damaged in it: one line names it and says that
+// the show has no cues.
+TEST_F(Timeline, AnUnreadableScriptIsSaidWithItsName) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        pack({{damaged ? "show.js" : "other.js", "timeline(1000, \"a.crs\");\n"}});
+        if (damaged) {
+            std::vector<uint8_t> bytes = read_bytes(folder.file("velmora.dat"));
+            bytes[DATAPACK_BANNER_SIZE] ^= 0x01;  // the entry's unpacked size
+            datapack_close();
+            write_bytes(folder.file("velmora.dat"), bytes);
+            ASSERT_EQ(datapack_open_paths(nullptr, "velmora.dat"), 0);
+        }
+        timeline_entries[0].file = "stale.crs";
+        timeline_count = 1;
+        ini_add_line("timeline_js=show.js");
+        timeline_init();
+        EXPECT_EQ(timeline_count, 0);
+        EXPECT_TRUE(log_contains("> timeline < can't read show.js: the show has no cues", 1));
+    }
 }
 
 TEST_F(Timeline, StartTimeLoopAndDisabledCues) {

@@ -246,6 +246,54 @@ TEST(ScriptEvaluator, StepBudgetStopsEndlessWork) {
     EXPECT_TRUE(session.run("y = 1;").ok);  // each run has the whole budget
 }
 
+// Wherever in the loops the budget runs out (a replayed part may not have read a token yet),
+// the error names a place inside the loop that ran, never the script's first character.
+TEST(ScriptEvaluator, AnErrorInsideNestedLoopsNamesTheLoopsLine) {
+    for (const uint64_t budget : {99999u, 100000u, 100001u, 100002u, 100003u, 100004u, 100005u}) {
+        ScriptSession session(false);
+        script_set_step_budget(session.interp(), budget);
+        ScriptRun r = session.run(
+            "x = 0;\nfor (var a = 0; a < 8000; a++) for (var b = 0; b < 8000; b++)\n"
+            "  for (var c = 0; c < 8000; c++) x = 1;\n");
+        ASSERT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(" exceeded at (line: "), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find("(line: 1,"), std::string::npos) << budget << ": " << r.error;
+    }
+}
+
+// The host's stop check ends a run from outside; the globals made before it stay.
+TEST(ScriptEvaluator, AStopCheckEndsARunFromOutside) {
+    struct Host {
+        int asked = 0;
+        int stop_at = 0;  // the call that answers with a reason; 0 never
+    };
+    auto check = [](void* user) -> const char* {
+        Host& host = *static_cast<Host*>(user);
+        return ++host.asked == host.stop_at ? "Told to stop" : nullptr;
+    };
+    const char* endless = "made = 1; for (a = 0; a < 8000; a++) for (b = 0; b < 8000; b++) x = 1;";
+    ScriptSession session(false);
+    Host host{0, 3};
+    script_set_stop_check(session.interp(), check, &host);
+    ScriptRun r = session.run(endless);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.substr(0, 33), "Error Told to stop at (line: 1, c");
+    EXPECT_EQ(host.asked, 3);
+    std::string made;
+    ASSERT_TRUE(script_evaluate(session.interp(), "made", &made));
+    EXPECT_EQ(made, "1");
+
+    // Asked now and then, not at every step: a short run is asked once, at its start.
+    host = Host{};
+    EXPECT_TRUE(session.run("for (i = 0; i < 20; i++) y = i;").ok);
+    EXPECT_EQ(host.asked, 1);
+    host = Host{0, 1};
+    EXPECT_FALSE(session.run("z = 1;").ok);  // a stop asked before the run begins ends it at once
+    std::string z;
+    ASSERT_TRUE(script_evaluate(session.interp(), "z", &z));
+    EXPECT_EQ(z, "undefined");
+}
+
 TEST(ScriptInterpreter, RunsShareGlobalsAndRecoverFromErrors) {
     ScriptSession session(false);
     EXPECT_TRUE(session.run("a = 1;").ok);
