@@ -209,9 +209,9 @@ int header_located(const PictureSource& source, const char* name, Picture& pictu
 
 bool picture_size_usable(int64_t width, int64_t height, const char* name) {
     if (width <= 0 || height <= 0 || width <= PICTURE_MAX_PIXELS / height) return true;
-    log_printf("Picture %s: %lld x %lld is too large to read (more than %lld pixels)", name ? name : "",
-               static_cast<long long>(width), static_cast<long long>(height),
-               static_cast<long long>(PICTURE_MAX_PIXELS));
+    // The name last: a long path is what the line's length limit cuts.
+    log_printf("Picture of %lld x %lld too large to read (over %lld pixels): %s", static_cast<long long>(width),
+               static_cast<long long>(height), static_cast<long long>(PICTURE_MAX_PIXELS), name ? name : "");
     return false;
 }
 

@@ -17,7 +17,7 @@
 constexpr int64_t PICTURE_MAX_PIXELS = int64_t{8192} * 8192;
 
 // Whether a `width` x `height` picture is within PICTURE_MAX_PIXELS; when it is not, logs
-// "Picture NAME: W x H is too large to read (more than N pixels)". Sides are as the file
+// "Picture of W x H too large to read (over N pixels): NAME". Sides are as the file
 // gives them; negative ones count as 0 here (each decoder refuses them by its own rule).
 bool picture_size_usable(int64_t width, int64_t height, const char* name);
 

@@ -19,6 +19,7 @@
 #include "data/files.h"
 #include "data/tga.h"
 #include "tests/data/datapack_fixture.h"
+#include "tests/data/gif_fixture.h"
 #include "tests/data/png_fixture.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -568,21 +569,6 @@ TEST(PictureDecode, OddPngChunksDecodeOrAreRefusedWithAReason) {
 }
 
 namespace {
-// A GIF of one 1 x 1 frame on a `width` x `height` screen, with a two-colour palette; a
-// comment of `comment` bytes pads it (35 bytes without one).
-std::vector<uint8_t> gif_screen(int width, int height, int comment) {
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    out.insert(out.end(), {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0x80, 0, 0});
-    out.insert(out.end(), {0, 0, 0, 255, 255, 255});
-    if (comment > 0) {
-        out.insert(out.end(), {0x21, 0xFE, uint8_t(comment)});
-        out.insert(out.end(), size_t(comment), 'x');
-        out.push_back(0);
-    }
-    out.insert(out.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
-    return out;
-}
-
 // A TGA header alone (18 bytes) of the given image type, depth and sides.
 std::vector<uint8_t> tga_header(uint8_t type, uint8_t depth, int width, int height) {
     std::vector<uint8_t> out(18, 0);
@@ -650,9 +636,9 @@ TEST(PictureCap, OversizedPicturesAreRefusedFromTheirHeaders) {
         for (const auto& c : cases) {
             const std::string name = std::string(pack ? "velmora\\huge\\" : "velmora\\disk\\") + c.name;
             const std::string logged = pack ? name : std::string("dat/velmora/disk/") + c.name;
-            const std::string refusal = "Picture " + logged + ": " + std::to_string(c.width) + " x " +
-                                        std::to_string(c.height) + " is too large to read (more than " +
-                                        std::to_string(PICTURE_MAX_PIXELS) + " pixels)";
+            const std::string refusal = "Picture of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                        " too large to read (over " + std::to_string(PICTURE_MAX_PIXELS) +
+                                        " pixels): " + logged;
             SCOPED_TRACE(name);
             const int64_t before = mem_counter.load();
             Picture p;
@@ -694,6 +680,6 @@ TEST(PictureCap, TheCapIsThePixelCountNotEitherSide) {
         Picture p;
         EXPECT_EQ(load_picture_header("sized.png", p), c.read ? 0 : 1);
         EXPECT_EQ(p.width, c.read ? int32_t(c.width) : 0);
-        EXPECT_EQ(log_contains("is too large to read", log_count() - lines), !c.read);
+        EXPECT_EQ(log_contains("too large to read", log_count() - lines), !c.read);
     }
 }
