@@ -59,7 +59,7 @@ bool frame_pass() {
     }
     for (auto& flag : mixer_frame.slot_done_flags) flag.store(0, std::memory_order_relaxed);
     time_step();
-    if (engine_options.render_thread_count != 0) render_handover();
+    render_handover();
     if (engine_options.gl_output_on) gl_source_mix_points();
     // FADER SNAP's picture reaches the map between the slot renders and the faders; a slot
     // rendered inside the composition (no render threads) has its picture written next frame.

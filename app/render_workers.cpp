@@ -119,15 +119,17 @@ void render_workers_start(int32_t render_thread_count, bool strict) {
 }
 
 void render_handover() {
-    if (thread_mode == 0) return;
     MixerFrame& m = mixer_frame;
     for (int k = 0; k < SOURCE_SLOT_COUNT; ++k) {
         int sum = 0;
         for (int r = 0; r < SOURCE_SLOT_COUNT; ++r) sum += m.slot_refs[r][k];
         m.slot_referenced[k] = static_cast<uint8_t>(sum);
     }
+    // Without workers too: the previous pictures (a "map" over slot 2's, a source reading
+    // another channel) must be the same whoever renders the slots.
     for (int k = 0; k < SOURCE_SLOT_COUNT; ++k)
         swap_frame_buffers(&channel_buffers[k], &channel_buffers[k + 4]);
+    if (thread_mode == 0) return;
 
     for (int k = 0; k < worker_count; ++k) hand_over(workers[k]);
 

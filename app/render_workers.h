@@ -18,10 +18,10 @@
 // Starts the workers of `render_thread_count` (4, 2; anything else starts none). `strict`:
 // wait for every worker each frame, the first included.
 void render_workers_start(int32_t render_thread_count, bool strict);
-// The core thread's side of one frame (frame loop step 6): column sums of the slot
-// references, this frame's and the previous pictures exchanged, the workers handed the frame,
-// slot 0 (and in two-thread mode slot 2) rendered here, then every handed-over worker waited
-// for. Does nothing without workers' mode.
+// The core thread's side of one frame (frame loop step 3): column sums of the slot
+// references and this frame's and the previous pictures exchanged, with or without workers;
+// then, in workers' mode only, the workers handed the frame, slot 0 (and in two-thread mode
+// slot 2) rendered here, and every handed-over worker waited for.
 void render_handover();
 // Stops every worker (it leaves its loop when it is next woken) and waits for it to end.
 void render_workers_stop();

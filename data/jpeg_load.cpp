@@ -36,10 +36,10 @@ void jpeg_log_message(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
 
-// Decodes from `stream` when it is set, else from the `size` bytes at `data`. 1 on success,
-// 0 on failure with everything it allocated released. Holds no C++ objects with destructors:
-// a fatal error leaves it through longjmp.
-int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& picture) {
+// Decodes from `stream` when it is set, else from the `size` bytes at `data`; `name` names
+// the picture in log lines. 1 on success, 0 on failure with everything it allocated released.
+// Holds no C++ objects with destructors: a fatal error leaves it through longjmp.
+int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& picture, const char* name) {
     jpeg_decompress_struct info;
     JpegErrorManager error;
     uint8_t* volatile pixels = nullptr;
@@ -60,6 +60,11 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     else
         jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    // The library's own buffers grow with the sides too: refused before it starts.
+    if (!picture_size_usable(info.image_width, info.image_height, name)) {
+        jpeg_destroy_decompress(&info);
+        return 0;
+    }
     info.do_fancy_upsampling = FALSE;
     info.quantize_colors = FALSE;
     jpeg_start_decompress(&info);
@@ -71,9 +76,6 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     int ok = 1;
     if (!colour && !grey) {
         log_printf("JPEG: colour space %d is not read", static_cast<int>(info.out_color_space));
-        ok = 0;
-    } else if (width * height * 4 > static_cast<size_t>(INT32_MAX)) {
-        log_printf("JPEG: %d x %d is too large", static_cast<int>(width), static_cast<int>(height));
         ok = 0;
     }
     uint8_t* block = nullptr;
@@ -126,18 +128,18 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
 
 }  // namespace
 
-int jpeg_load(const char* path, int32_t offset, Picture& picture) {
+int jpeg_load(const char* path, int32_t offset, Picture& picture, const char* name) {
     std::FILE* stream = std::fopen(picture_disk_path(path ? path : "").c_str(), "rb");
     if (!stream) return 0;
     if (offset != 0 && fseeko(stream, -static_cast<off_t>(offset), SEEK_END) != 0) {
         std::fclose(stream);
         return 0;
     }
-    const int result = jpeg_decode(stream, nullptr, 0, picture);
+    const int result = jpeg_decode(stream, nullptr, 0, picture, name ? name : path);
     std::fclose(stream);
     return result;
 }
 
 int jpeg_load_memory(const uint8_t* data, size_t size, Picture& picture) {
-    return jpeg_decode(nullptr, data, size, picture);
+    return jpeg_decode(nullptr, data, size, picture, "(JPEG in memory)");
 }

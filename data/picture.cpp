@@ -79,7 +79,9 @@ bool decode(const PictureSource& source, Decoder decoder, Picture& picture) {
         case Decoder::tga:
             return source.in_pack ? datapack_read_tga(path, source.offset, source.stored_size, picture, source.lower.c_str()) == 0
                                   : tga_load(path, 0, picture) == 0;
-        case Decoder::jpeg: return jpeg_load(path, source.in_pack ? source.offset : 0, picture) == 1;
+        case Decoder::jpeg:
+            return source.in_pack ? jpeg_load(path, source.offset, picture, source.lower.c_str()) == 1
+                                  : jpeg_load(path, 0, picture) == 1;
         case Decoder::general:
             return source.in_pack ? datapack_read_picture(path, source.offset, source.stored_size, picture, source.lower.c_str()) == 0
                                   : file_read_picture(path, 0, picture) == 0;
@@ -204,6 +206,14 @@ int header_located(const PictureSource& source, const char* name, Picture& pictu
 }
 
 }  // namespace
+
+bool picture_size_usable(int64_t width, int64_t height, const char* name) {
+    if (width <= 0 || height <= 0 || width <= PICTURE_MAX_PIXELS / height) return true;
+    // The name last: a long path is what the line's length limit cuts.
+    log_printf("Picture of %lld x %lld too large to read (over %lld pixels): %s", static_cast<long long>(width),
+               static_cast<long long>(height), static_cast<long long>(PICTURE_MAX_PIXELS), name ? name : "");
+    return false;
+}
 
 int load_picture(const char* name, Picture& picture, int32_t width, int32_t height) {
     if (!name) name = "";

@@ -9,10 +9,23 @@
 
 #include "core/picture.h"
 
+// The most pixels a picture may have, whatever reads it. The engine's frames are at most
+// 4096 x 2160 and its pictures, strips and textures a few megapixels, so a larger picture
+// would only be scaled down; without a cap a header of a few bytes could make a decoder take
+// gigabytes and seconds. 8192 x 8192 (256 MiB at four bytes a pixel) leaves a wide margin.
+// Every decoder asks picture_size_usable before it allocates.
+constexpr int64_t PICTURE_MAX_PIXELS = int64_t{8192} * 8192;
+
+// Whether a `width` x `height` picture is within PICTURE_MAX_PIXELS; when it is not, logs
+// "Picture of W x H too large to read (over N pixels): NAME". Sides are as the file
+// gives them; negative ones count as 0 here (each decoder refuses them by its own rule).
+bool picture_size_usable(int64_t width, int64_t height, const char* name);
+
 // Loads `name` into `picture` (its earlier pixels are not released: free it first). With a
 // width and height other than -1 the picture is resized to them when both sides differ from
 // its own. Pixels are counted in mem_counter. 0 on success; 1 on failure, logged as
-// "FILEREAD ERROR: %s" with the caller's name.
+// "FILEREAD ERROR: %s" with the caller's name (a picture past PICTURE_MAX_PIXELS is one,
+// refused from its header).
 int load_picture(const char* name, Picture& picture, int32_t width, int32_t height);
 
 // Kind, width, height and alpha_flag of `name` without keeping pixels (the record's pixel
@@ -31,8 +44,9 @@ int load_disk_picture_header(const char* name, Picture& picture);
 void free_picture(Picture& picture);
 
 // JPEG from the file at `path` (at `offset` bytes before its end when nonzero: a raw pack
-// entry) or from memory. 1 on success, 0 on failure (everything released).
-int jpeg_load(const char* path, int32_t offset, Picture& picture);
+// entry) or from memory. `name` names the picture in log lines (the path when null). 1 on
+// success, 0 on failure (everything released).
+int jpeg_load(const char* path, int32_t offset, Picture& picture, const char* name = nullptr);
 int jpeg_load_memory(const uint8_t* data, size_t size, Picture& picture);
 
 // The general decoder (PNG, GIF, PSD, PIC, HDR, BMP): three and two channels become four.

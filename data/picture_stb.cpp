@@ -33,11 +33,13 @@
 
 namespace {
 
-// Sides whose 32-bit picture would pass 2 GiB are refused before anything is allocated.
+// Sides from the header, checked before the decoder allocates anything.
 bool size_acceptable(int width, int height, const char* name) {
-    if (width > 0 && height > 0 && int64_t{width} * height * 4 <= INT32_MAX) return true;
-    log_printf("Picture %s: %d x %d is not read", name, width, height);
-    return false;
+    if (width <= 0 || height <= 0) {
+        log_printf("Picture %s: %d x %d is not read", name, width, height);
+        return false;
+    }
+    return picture_size_usable(width, height, name);
 }
 
 // What a walk over a PNG's chunks found. The decoder trusts a few things of a PNG that

@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "core/memory.h"
+#include "data/picture.h"
 #include "data/picture_local.h"
 #include "platform/paths.h"
 
@@ -95,6 +96,7 @@ bool check_header(const TgaHeader& h, TgaSource source, size_t available, const 
         log_printf("TGA %s: %d-bit pictures of type %d are not read", name, h.depth, type);
         return false;
     }
+    if (!picture_size_usable(h.width, h.height, name)) return false;
     layout.palette_offset = has_map ? TGA_HEADER_SIZE + h.id_length : 0;
     layout.pixel_offset = TGA_HEADER_SIZE + h.id_length + (has_map ? TGA_PALETTE_SIZE : 0);
     layout.bytes_per_pixel = h.depth / 8;

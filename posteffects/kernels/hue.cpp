@@ -1,11 +1,15 @@
 // Hue: the colours cycled into one another and blended through the blend table.
+#include <algorithm>
+
 #include "core/engine.h"
 #include "gfx/tables.h"
 #include "posteffects/kernels/streaming.h"
 
 void pe_hue(uint32_t* pixels, int32_t level, int32_t count) {
     if (level < 0 || level > 383 || !pixels || !blend_table) return;
-    const size_t n = count == -1 ? size_t(screen_width) * size_t(screen_height) : count > 0 ? size_t(count) : 0;
+    // The frame is screen-sized: a larger count is held to it.
+    const size_t frame = size_t(screen_width) * size_t(screen_height);
+    const size_t n = count == -1 ? frame : count > 0 ? std::min(size_t(count), frame) : 0;
     const int32_t s = level / 128, l = level - 128 * s;
     const uint8_t* ta = blend_row(127 - l);
     const uint8_t* tb = blend_row(l);

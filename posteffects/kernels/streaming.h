@@ -56,6 +56,6 @@ void pe_font16x16_luma(uint32_t* pixels, const uint8_t* glyph_bits, const uint8_
 // ---- hue ----
 // Each colour c becomes T(127 - L, a) + T(L, b) through the blend table, a and b the colours
 // s and s + 1 places after c in the cycle red, green, blue (s = level / 128, L = level % 128),
-// from the values before the call; the fourth byte kept. count -1: the whole screen. A level
-// outside 0..383 changes nothing.
+// from the values before the call; the fourth byte kept. count -1: the whole screen; a count
+// past the screen's pixels is held to them. A level outside 0..383 changes nothing.
 void pe_hue(uint32_t* pixels, int32_t level, int32_t count);

@@ -1,5 +1,5 @@
 // The frame limiter against an injected clock, the frame period from "fps_max", the average
-// frame rate of shutdown and the two-thread mode's slot-2 rule.
+// frame rate of shutdown, the two-thread mode's slot-2 rule and the hand-over without threads.
 #include "app/frame_loop.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "app/shutdown.h"
 #include "core/engine.h"
 #include "core/ini.h"
+#include "core/mixer_state.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
@@ -112,14 +113,25 @@ TEST(FrameLoopTest, SlotTwoRendersOnTheCoreThreadWhenItIsNeeded) {
     }
 }
 
-TEST(FrameLoopTest, WithoutRenderThreadsTheHandOverLeavesThePicturesAlone) {
+TEST(FrameLoopTest, WithoutRenderThreadsTheHandOverKeepsThePreviousPicturesAndRendersNothing) {
+    // The mixer renders every slot inline later in the frame; the previous pictures must be
+    // kept all the same, as with render threads.
     ASSERT_TRUE(engine_with_mock_slots(16, 8));
     uint32_t* before[CHANNEL_BUFFER_COUNT];
     for (int k = 0; k < CHANNEL_BUFFER_COUNT; ++k) before[k] = channel_buffers[k];
     render_workers_start(0, true);
     EXPECT_EQ(render_workers_running(), 0);
+    for (auto& flag : mixer_frame.slot_done_flags) flag.store(0);
+    mixer_frame.slot_refs[1][2] = 1;
     render_handover();
-    for (int k = 0; k < CHANNEL_BUFFER_COUNT; ++k) EXPECT_EQ(channel_buffers[k], before[k]) << k;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(channel_buffers[k], before[k + 4]) << k;
+        EXPECT_EQ(channel_buffers[k + 4], before[k]) << k;
+        EXPECT_EQ(mixer_frame.slot_done_flags[k].load(), 0) << k;
+    }
+    EXPECT_EQ(channel_buffers[8], before[8]);
+    EXPECT_EQ(mixer_frame.slot_referenced[2], 1);
+    mixer_frame.slot_refs[1][2] = 0;
     render_workers_stop();
     shell_test_reset();
 }

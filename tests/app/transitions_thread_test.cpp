@@ -66,8 +66,9 @@ TEST(TransitionsThreadTest, EveryTransitionGivesTheSameFramesWithAndWithoutRende
     std::vector<Case> cases;
     for (int row = 0; fader_transitions[row].kernel; ++row) cases.push_back({fader_transitions[row].name, false});
     ASSERT_EQ(cases.size(), size_t(FADER_TRANSITION_COUNT));
-    // These two take slot 2's picture of this frame; "map" takes the channel's previous picture.
-    for (const char* name : {"mapalfa", "mapalfarot"}) cases.push_back({name, true});
+    // Slot 2's picture as the map: this frame's for these two, the channel's previous one for
+    // "map", which the hand-over keeps with and without render threads.
+    for (const char* name : {"mapalfa", "mapalfarot", "map"}) cases.push_back({name, true});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + (c.map_from_slot2 ? " with fader_map_3rd" : ""));
         const RoadRun inline_run = run(c.name, c.map_from_slot2, 0);

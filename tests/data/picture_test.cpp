@@ -19,6 +19,7 @@
 #include "data/files.h"
 #include "data/tga.h"
 #include "tests/data/datapack_fixture.h"
+#include "tests/data/gif_fixture.h"
 #include "tests/data/png_fixture.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -564,5 +565,121 @@ TEST(PictureDecode, OddPngChunksDecodeOrAreRefusedWithAReason) {
         EXPECT_EQ(p.kind, PICTURE_GREY);
         EXPECT_EQ(std::vector<uint8_t>(p.pixels, p.pixels + 4), (std::vector<uint8_t>{10, 20, 30, 40}));
         std::free(p.pixels);
+    }
+}
+
+namespace {
+// A TGA header alone (18 bytes) of the given image type, depth and sides.
+std::vector<uint8_t> tga_header(uint8_t type, uint8_t depth, int width, int height) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = type;
+    out[12] = uint8_t(width), out[13] = uint8_t(width >> 8);
+    out[14] = uint8_t(height), out[15] = uint8_t(height >> 8);
+    out[16] = depth;
+    return out;
+}
+
+// A small JPEG whose frame header is changed to say `width` x `height`.
+std::vector<uint8_t> jpeg_claiming(int width, int height) {
+    std::vector<uint8_t> out = jpeg_of(std::vector<uint8_t>(64, 90), 8, 8, false);
+    for (size_t i = 0; i + 8 < out.size(); ++i)
+        if (out[i] == 0xFF && out[i + 1] == 0xC0) {
+            out[i + 5] = uint8_t(height >> 8), out[i + 6] = uint8_t(height);
+            out[i + 7] = uint8_t(width >> 8), out[i + 8] = uint8_t(width);
+            return out;
+        }
+    ADD_FAILURE() << "no frame header";
+    return out;
+}
+
+// A grey PNG of the given sides whose data is a few rows of zeros (cut short: only a decoder
+// that went on past the header would notice).
+std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
+    return PngFile().header(width, height, 8, 0).rows({std::vector<uint8_t>(64, 0)}).end();
+}
+}  // namespace
+
+// Files of a few bytes whose headers ask for hundreds of megapixels: refused from the header on
+// every road, pack and disk, before a decoder allocates their size (the ASan build runs this
+// with an allocation limit far below them, so a decoder that allocated first would fail
+// differently).
+TEST(PictureCap, OversizedPicturesAreRefusedFromTheirHeaders) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int width, height;
+    } cases[] = {
+        {"screen.gif", gif_screen(6727, 65351, 1), 6727, 65351},
+        {"wide.gif", gif_screen(8000, 60000, 0), 8000, 60000},
+        {"grey.png", png_claiming(8000, 60000), 8000, 60000},
+        {"colour.tga", tga_header(2, 32, 65535, 65535), 65535, 65535},
+        {"grey.tga", tga_header(3, 8, 9000, 9000), 9000, 9000},
+        {"tall.jpg", jpeg_claiming(8000, 60000), 8000, 60000},
+    };
+    EXPECT_EQ(cases[0].bytes.size(), 40u);
+    EXPECT_EQ(cases[1].bytes.size(), 35u);
+
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::vector<DatapackInput> entries;
+    for (const auto& c : cases) {
+        entries.push_back({std::string("velmora\\huge\\") + c.name, c.bytes, std::string(c.name).ends_with(".jpg")});
+        write_bytes(folder.file(std::string("dat/velmora/disk/") + c.name), c.bytes);
+    }
+    write_bytes(folder.file("pack.dat"), build_pack(entries));
+
+    for (const bool pack : {false, true}) {
+        // The disk road first, in a folder with no pack open, as a fresh run folder is.
+        if (pack) {
+            ASSERT_EQ(datapack_open_paths(folder.file("pack.dat").c_str(), nullptr), 0);
+        }
+        for (const auto& c : cases) {
+            const std::string name = std::string(pack ? "velmora\\huge\\" : "velmora\\disk\\") + c.name;
+            const std::string logged = pack ? name : std::string("dat/velmora/disk/") + c.name;
+            const std::string refusal = "Picture of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                        " too large to read (over " + std::to_string(PICTURE_MAX_PIXELS) +
+                                        " pixels): " + logged;
+            SCOPED_TRACE(name);
+            const int64_t before = mem_counter.load();
+            Picture p;
+            EXPECT_EQ(load_picture(name.c_str(), p, -1, -1), 1);
+            EXPECT_TRUE(log_contains(refusal, 2)) << refusal;
+            EXPECT_TRUE(log_contains("FILEREAD ERROR: " + name, 1));
+            EXPECT_EQ(p.pixels, nullptr);
+            EXPECT_EQ(mem_counter.load(), before);
+
+            Picture header;
+            EXPECT_EQ(load_picture_header(name.c_str(), header), 1);
+            EXPECT_TRUE(log_contains(refusal, 2)) << refusal;
+            EXPECT_TRUE(log_contains("FILEREAD PIC HEADER ERROR: " + name, 1));
+            EXPECT_EQ(header.width, 0);
+            EXPECT_EQ(file_error_flag, 0);
+        }
+    }
+    datapack_close();
+}
+
+TEST(PictureCap, TheCapIsThePixelCountNotEitherSide) {
+    // Header probes only: a picture at the cap is read, one more row is not, and a narrow
+    // strip of the cap's pixel count is read too (the decoder's own side limit is 2^24).
+    const struct {
+        uint32_t width, height;
+        bool read;
+    } cases[] = {
+        {8192, 8192, true},
+        {8192, 8193, false},
+        {4, 1u << 24, true},
+        {5, 1u << 24, false},
+    };
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        write_bytes(folder.file("dat/sized.png"), png_claiming(c.width, c.height));
+        const size_t lines = log_count();
+        Picture p;
+        EXPECT_EQ(load_picture_header("sized.png", p), c.read ? 0 : 1);
+        EXPECT_EQ(p.width, c.read ? int32_t(c.width) : 0);
+        EXPECT_EQ(log_contains("too large to read", log_count() - lines), !c.read);
     }
 }

@@ -47,12 +47,19 @@ TEST_F(Hue, LevelsAlongTheCycle) {
     }
 }
 
-TEST_F(Hue, CountLimitsThePixels) {
+TEST_F(Hue, CountLimitsThePixelsAndIsHeldToTheFrame) {
     use(4, 2);
-    for (size_t i = 0; i < pixels(); ++i) frame[i] = RGB(200, 100, 50);
-    pe_hue(frame, 128, 3);
-    EXPECT_EQ(frame[2], RGB(100, 50, 200));
-    EXPECT_EQ(frame[3], RGB(200, 100, 50));
-    pe_hue(frame, 128, 0);
-    EXPECT_EQ(frame[0], RGB(100, 50, 200));
+    const struct {
+        int32_t count;
+        size_t changed;  // leading pixels changed
+    } cases[] = {{3, 3}, {0, 0}, {-5, 0}, {9, 8}, {1 << 30, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        for (size_t i = 0; i < pixels(); ++i) frame[i] = RGB(200, 100, 50);
+        frame[pixels()] = 0x12345678u;  // past the frame
+        pe_hue(frame, 128, c.count);
+        for (size_t i = 0; i < pixels(); ++i)
+            ASSERT_EQ(frame[i], i < c.changed ? RGB(100, 50, 200) : RGB(200, 100, 50)) << i;
+        EXPECT_EQ(frame[pixels()], 0x12345678u);
+    }
 }
