@@ -115,7 +115,8 @@ extern RecordExecutor record_executor;
 
 // Plays every unplayed event due by `pass_time`, in list order: marks it played, offers it to
 // `pre_handler`, expands its first brace block and runs `executor` on it. Callbacks may change
-// the record, deleting the playing event included.
+// the record, deleting the playing event included. After RECORD_PASS_EVENTS_MAX events the
+// pass stops (logged) and the rest play in the next pass.
 void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecutor executor);
 
 constexpr int RECORD_EXPAND_COPY_SIZE = 128;  // working copy of an argument text and its zero

@@ -32,6 +32,17 @@ void log_counted(const std::string& text) {
     log_line(text.c_str());
 }
 
+// Events that a pass stopped by its budget left with a link wait for the next pass; when the
+// clock has gone back meanwhile and they are no longer due, they start afresh when they come.
+void forget_undue_links(int32_t pass_time) {
+    for (RecordEvent* e = play.cursor; e != record_events_end; e = e->next) {
+        if (e->chain && e->time > pass_time) {
+            e->chain = 0;
+            --play.tagged;
+        }
+    }
+}
+
 void log_chain_cut(std::string_view subject, const std::string& reason) {
     constexpr size_t SUBJECT_SHOWN = 60;
     log_counted("Record chain cut: " + log_printable(subject.substr(0, SUBJECT_SHOWN)) + " " + reason +
@@ -205,6 +216,7 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
     if (record_events_end == &record_events_first || play.playing) return;
     play.playing = true;
     play.repeat_limit_logged = false;
+    if (play.tagged) forget_undue_links(pass_time);
     if (play.tagged == 0) play.links.clear();
     RecordEvent*& cursor = play.cursor;
     while (cursor != record_events_end && cursor->played) cursor = cursor->next;

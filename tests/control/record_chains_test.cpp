@@ -12,6 +12,7 @@
 #include "control/commands.h"
 #include "control/control.h"
 #include "control/records.h"
+#include "control/records_local.h"
 #include "control/triggers.h"
 #include "core/engine.h"
 #include "core/hooks.h"
@@ -211,6 +212,24 @@ TEST_F(Chains, APassStopsAtItsBudgetAndTheRestKeepsItsChain) {
     log = log_since(log_start);
     EXPECT_EQ(times_logged(log, stop), 1u);
     EXPECT_EQ(times_logged(log, "1 more time: " + stop), 1u);
+    for (const Ev& e : record_snapshot()) EXPECT_EQ(e.played, 1);
+}
+
+TEST_F(Chains, ChainsLeftByAStoppedPassAreForgottenWhenTheClockWentBack) {
+    pack({{"state\\self.crs", "log,self\r\ninsert,state\\self.crs\r\n"}});
+    for (uint32_t i = 1; i < RECORD_PASS_EVENTS_MAX; ++i) records_append(STEP_MS, "nop", nullptr, 0);
+    records_append(STEP_MS, "insert", "state\\self.crs", 0);
+    play(STEP_MS);
+    EXPECT_EQ(record_play_state.tagged, 2u);  // the script's two lines wait with their link
+    play(0);  // a goto back: they are no longer due, and no link is kept for them
+    EXPECT_EQ(record_play_state.tagged, 0u);
+    EXPECT_TRUE(record_play_state.links.empty());
+    // When their time comes the script inserts itself once more, and that repeat is cut.
+    const size_t log_start = log_count();
+    play(STEP_MS);
+    const std::vector<std::string> log = log_since(log_start);
+    EXPECT_EQ(times_logged(log, "self"), 2u);
+    EXPECT_EQ(times_logged(log, "Record chain cut: insert,state\\self.crs comes back to itself at one show time"), 1u);
     for (const Ev& e : record_snapshot()) EXPECT_EQ(e.played, 1);
 }
 
