@@ -6,6 +6,7 @@
 // time-stamp functions, which keep no state and suit any thread.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 // ---- the record ----
 
@@ -19,6 +20,7 @@ struct RecordEvent {
     RecordEvent* prev;       // null in record_events_first
     RecordEvent* next;       // towards the end node; the end node links to itself
     uint32_t repeat_weight;  // copies the repeat blocks behind this event made together, 1..RECORD_REPEAT_COPIES_MAX
+    uint32_t chain = 0;      // the chain link that appended it at its maker's time, 0 none (unplayed events only)
 };
 
 // The first node is static and never released; while the list is empty it is the end node.
@@ -113,7 +115,8 @@ extern RecordExecutor record_executor;
 
 // Plays every unplayed event due by `pass_time`, in list order: marks it played, offers it to
 // `pre_handler`, expands its first brace block and runs `executor` on it. Callbacks may change
-// the record, deleting the playing event included.
+// the record, deleting the playing event included. After RECORD_PASS_EVENTS_MAX events the
+// pass stops (logged) and the rest play in the next pass.
 void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecutor executor);
 
 constexpr int RECORD_EXPAND_COPY_SIZE = 128;  // working copy of an argument text and its zero
@@ -133,6 +136,36 @@ void records_expand_event(RecordEvent& event);
 // copies with the following ones are inserted over the block's duration.
 void records_expand_repeat(RecordEvent& event, const char* name, const char* prefix, const char* body,
                            const char* suffix);
+
+// ---- chains at one show time ----
+// What a playing event appends at its own time plays in the same pass, so a state script that
+// inserts itself, or a trigger whose command fires it again, would hold the pass for good.
+// An "insert", a "cmd" and a firing trigger each open a link around their appends; an event
+// appended at the playing event's time carries the link, and its own links name it as their
+// parent. A link whose key is already in its chain, or one nested too deep, is cut: its maker
+// appends nothing.
+
+constexpr int RECORD_CHAIN_DEPTH_MAX = 64;             // links nested at one show time
+constexpr uint32_t RECORD_PASS_EVENTS_MAX = 1u << 16;  // events one pass plays; the rest wait a frame
+
+// Opens a link around the caller's appends; closes it when it goes. `key` names what may not
+// come back (the script, the command text, the trigger), `subject` is what a cut line shows.
+// Outside a pass nothing chains: the link is open and inert.
+class RecordChainLink {
+public:
+    RecordChainLink(std::string_view key, std::string_view subject);
+    ~RecordChainLink();
+    RecordChainLink(const RecordChainLink&) = delete;
+    RecordChainLink& operator=(const RecordChainLink&) = delete;
+    bool cut() const { return state_ == State::cut; }
+
+private:
+    enum class State { inert, open, cut } state_;
+};
+
+// Cut lines and pass stops are logged once each and then counted; this writes one line for
+// every counted repeat (at shutdown).
+void records_chain_report();
 
 // Record, defines, pairs, the recording switch and the callbacks back to program start (tests).
 void records_reset_for_test();

@@ -32,6 +32,7 @@ bool list_empty() { return record_events_end == &record_events_first; }
 // Releases a node that is being unlinked and moves the player's pointers that stood on it to
 // `survivor`, the node that follows the deleted run.
 void release_node(RecordEvent* node, RecordEvent* survivor) {
+    if (node->chain) --play.tagged;
     if (play.cursor == node) play.cursor = survivor;
     if (play.resume == node) play.resume = survivor;
     if (play.current == node) {
@@ -60,6 +61,8 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
         }
     }
 
+    // Only what plays in this pass at the playing event's own time can close a cycle.
+    const uint32_t chain = !played && play.playing && time == play.chain_time ? play.chain : 0;
     char* command_copy = records_copy_text(command);
     char* args_copy = command_copy && args ? records_copy_text(args) : nullptr;
     RecordEvent* node = nullptr;
@@ -77,6 +80,7 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
         s->args = args_copy;
         s->played = played;
         s->repeat_weight = weight;
+        s->chain = chain;
         s->next = node;
         node->prev = s;
         node->next = node;
@@ -87,17 +91,18 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
         *node = record_events_first;
         node->prev = &record_events_first;
         node->next->prev = node;
-        record_events_first = RecordEvent{time, command_copy, args_copy, played, nullptr, node, weight};
+        record_events_first = RecordEvent{time, command_copy, args_copy, played, nullptr, node, weight, chain};
         if (play.current == &record_events_first) play.current = node;
         if (play.resume == &record_events_first) play.resume = node;
         placed = &record_events_first;
     } else {
-        *node = RecordEvent{time, command_copy, args_copy, played, s->prev, s, weight};
+        *node = RecordEvent{time, command_copy, args_copy, played, s->prev, s, weight, chain};
         s->prev->next = node;
         s->prev = node;
         placed = node;
     }
     if (cursor_behind && !played) play.cursor = placed;
+    if (chain) ++play.tagged;
     return true;
 }
 
@@ -147,7 +152,13 @@ int32_t records_find_time(const char* command) {
 
 void records_mark_played_until(int32_t time) {
     for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next)
-        if (!e->played && e->time <= time) e->played = 1;
+        if (!e->played && e->time <= time) {
+            e->played = 1;
+            if (e->chain) {  // skipped, never played: its link is not waited for
+                e->chain = 0;
+                --play.tagged;
+            }
+        }
 }
 
 void records_unmark_from(int32_t time) {
@@ -181,6 +192,7 @@ void records_clear() {
     record_events_first = RecordEvent{};
     record_events_end = &record_events_first;
     play.cursor = &record_events_first;
+    play.tagged = 0;
     if (play.current) {
         play.current = nullptr;
         play.resume = &record_events_first;

@@ -2,8 +2,25 @@
 // which every operation that links, unlinks or clears a flag keeps valid.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "control/records.h"
+
+// One open or closed chain link of the pass; events name it by its place in the table plus 1.
+struct RecordChainNode {
+    std::string key;
+    uint32_t parent;  // the link it was opened under, 0 none
+    int32_t depth;    // 1 for a link under none
+};
+
+// A cut or stop line already logged, and how often it came again since.
+struct RecordCountedLine {
+    std::string text;
+    uint64_t more;
+};
+constexpr size_t RECORD_COUNTED_LINES_MAX = 64;     // distinct lines logged; later ones are only counted
+constexpr size_t RECORD_CHAIN_LINKS_MAX = 1u << 16;  // links alive at once
 
 struct RecordPlayState {
     // Every event before this node, in list order, is played: the pass starts here.
@@ -13,6 +30,14 @@ struct RecordPlayState {
     bool playing = false;            // a pass is under way
     uint32_t weight = 1;             // repeat weight of the playing event; appends inherit it
     bool repeat_limit_logged = false;  // one "repeat limit" line per pass
+    uint32_t chain = 0;         // link of the playing event, or the innermost link open in its play
+    int32_t chain_time = 0;     // the playing event's time: appends at it carry `chain`
+    uint32_t tagged = 0;        // unplayed events that carry a link
+    // The links, kept while a tagged event waits (a pass stopped by its budget), else
+    // emptied at the start of a pass.
+    std::vector<RecordChainNode> links;
+    std::vector<RecordCountedLine> counted;  // survive passes: one log line per text
+    uint64_t unlisted = 0;                   // lines beyond RECORD_COUNTED_LINES_MAX, never logged
 };
 extern RecordPlayState record_play_state;
 

@@ -16,6 +16,39 @@ RecordExecutor record_executor = nullptr;
 namespace {
 RecordPlayState& play = record_play_state;
 
+// A line that may come every frame: logged the first time, then only counted.
+void log_counted(const std::string& text) {
+    for (RecordCountedLine& line : play.counted) {
+        if (line.text == text) {
+            ++line.more;
+            return;
+        }
+    }
+    if (play.counted.size() >= RECORD_COUNTED_LINES_MAX) {
+        ++play.unlisted;
+        return;
+    }
+    play.counted.push_back({text, 0});
+    log_line(text.c_str());
+}
+
+// Events that a pass stopped by its budget left with a link wait for the next pass; when the
+// clock has gone back meanwhile and they are no longer due, they start afresh when they come.
+void forget_undue_links(int32_t pass_time) {
+    for (RecordEvent* e = play.cursor; e != record_events_end; e = e->next) {
+        if (e->chain && e->time > pass_time) {
+            e->chain = 0;
+            --play.tagged;
+        }
+    }
+}
+
+void log_chain_cut(std::string_view subject, const std::string& reason) {
+    constexpr size_t SUBJECT_SHOWN = 60;
+    log_counted("Record chain cut: " + log_printable(subject.substr(0, SUBJECT_SHOWN)) + " " + reason +
+                " at one show time");
+}
+
 // Prefix, number and suffix as one repetition's text; false when it passes RECORD_EXPANDED_MAX.
 bool format_expanded(std::string& out, const char* prefix, const char* middle, const char* suffix) {
     out.assign(prefix).append(middle).append(suffix);
@@ -144,20 +177,70 @@ void records_expand_event(RecordEvent& event) {
     else if (name == "str") expand_str(event, copy, body, suffix);
 }
 
+RecordChainLink::RecordChainLink(std::string_view key, std::string_view subject) : state_(State::inert) {
+    if (!play.playing) return;
+    std::string reason;
+    for (uint32_t at = play.chain; at != 0 && reason.empty(); at = play.links[at - 1].parent)
+        if (play.links[at - 1].key == key) reason = "comes back to itself";
+    const int32_t depth = play.chain ? play.links[play.chain - 1].depth + 1 : 1;
+    if (reason.empty() && depth > RECORD_CHAIN_DEPTH_MAX)
+        reason = "nests over " + std::to_string(RECORD_CHAIN_DEPTH_MAX) + " deep";
+    if (reason.empty() && play.links.size() >= RECORD_CHAIN_LINKS_MAX)
+        reason = "passes " + std::to_string(RECORD_CHAIN_LINKS_MAX) + " links";
+    if (!reason.empty()) {
+        log_chain_cut(subject, reason);
+        state_ = State::cut;
+        return;
+    }
+    play.links.push_back({std::string(key), play.chain, depth});
+    play.chain = static_cast<uint32_t>(play.links.size());
+    state_ = State::open;
+}
+
+RecordChainLink::~RecordChainLink() {
+    if (state_ == State::open) play.chain = play.links[play.chain - 1].parent;
+}
+
+void records_chain_report() {
+    for (RecordCountedLine& line : play.counted) {
+        if (line.more)
+            log_line((std::to_string(line.more) + (line.more == 1 ? " more time: " : " more times: ") + line.text).c_str());
+        line.more = 0;
+    }
+    if (play.unlisted)
+        log_printf("%llu more chain cuts and pass stops, not logged", static_cast<unsigned long long>(play.unlisted));
+    play.unlisted = 0;
+}
+
 void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecutor executor) {
     if (record_events_end == &record_events_first || play.playing) return;
     play.playing = true;
     play.repeat_limit_logged = false;
+    if (play.tagged) forget_undue_links(pass_time);
+    if (play.tagged == 0) play.links.clear();
     RecordEvent*& cursor = play.cursor;
     while (cursor != record_events_end && cursor->played) cursor = cursor->next;
 
+    uint32_t budget = RECORD_PASS_EVENTS_MAX;
     RecordEvent* e = cursor;
     while (e != record_events_end) {
         if (e->played || e->time > pass_time) {
             e = e->next;
             continue;
         }
+        if (budget == 0) {
+            log_counted("Record pass stopped after " + std::to_string(RECORD_PASS_EVENTS_MAX) +
+                        " events: the rest plays in the next frame");
+            break;
+        }
+        --budget;
         e->played = 1;
+        play.chain = e->chain;
+        play.chain_time = e->time;
+        if (e->chain) {
+            e->chain = 0;
+            --play.tagged;
+        }
         play.current = e;
         play.resume = nullptr;
         play.weight = e->repeat_weight ? e->repeat_weight : 1;
@@ -170,6 +253,7 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
         play.current = nullptr;
         play.resume = nullptr;
         play.weight = 1;
+        play.chain = 0;
     }
     play.playing = false;
 }

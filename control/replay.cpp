@@ -104,6 +104,7 @@ void records_log_module_position() {
 }
 
 void shutdown_modules() {
+    records_chain_report();
     if (ini_has("record") && !ini_has("norecord")) records_save(ini_get_str("record"));
     modules_unload_all();
 }

@@ -37,11 +37,14 @@ void schedule_at(int32_t time, std::string_view line, int word_field) {
 
 void insert_script(RecordEvent& event, bool plus) {
     const std::string name(event_args(event));
+    // "insert" and "insert+" of one script are the same script, whatever its letters' case.
+    const RecordChainLink link("insert," + path_lower(name), std::string(event.command) + "," + name);
+    if (link.cut()) return;
     if (!plus) glshader_state.glshader_on = 0;
     char* text = nullptr;
     const int32_t size = load_file(name.c_str(), &text, false);
     if (size < 0 || !text) {
-        log_printf("script > can't insert %s", name.c_str());
+        log_printf("script > can't insert %s", log_printable(name).c_str());
         return;
     }
     if (plus) insert_time_base = event.time;
@@ -134,6 +137,9 @@ void command_cmd(RecordEvent& event) {
     std::string text(event_args(event));
     trim_blanks(text);
     if (is_comment(text)) return;
+    // A command text can name itself again through a replacement pair.
+    const RecordChainLink link("cmd," + text, "cmd," + text);
+    if (link.cut()) return;
     int32_t cursor = time_now;
     schedule_list(cursor, text);
 }

@@ -48,7 +48,11 @@ std::string data_field(std::string_view data, int k) {
 }
 
 // The command of field k and, after the k-th comma, its argument text: appended to run now.
-void fire_from(const std::string& data, int k) {
+void fire_from(const Trigger& trigger, int k) {
+    const std::string& data = trigger.data;
+    const std::string name = std::string(trigger_type_words[static_cast<size_t>(trigger.type)]) + "," + data;
+    const RecordChainLink link("trigger," + name, "trigger," + name);
+    if (link.cut()) return;
     const std::string word = data_field(data, k);
     size_t from = 0;
     bool has_args = true;
@@ -75,17 +79,19 @@ uint8_t bad_data() {
     return 1;
 }
 
-uint8_t check_time(const std::string& data) {
+uint8_t check_time(const Trigger& trigger) {
+    const std::string& data = trigger.data;
     const std::string when = data_field(data, 0);
     if (when.empty()) return bad_data();
     if (data_field(data, 1).empty()) return 0;
     const int32_t at = records_is_timestamp(when.c_str()) ? records_parse_timestamp(when.c_str()) : decimal_value(when);
     if (time_now < at) return 0;
-    fire_from(data, 1);
+    fire_from(trigger, 1);
     return 1;
 }
 
-uint8_t check_instrument(const std::string& data) {
+uint8_t check_instrument(const Trigger& trigger) {
+    const std::string& data = trigger.data;
     const std::string field = data_field(data, 0);
     if (field.empty()) return bad_data();
     const int32_t n = decimal_value(field);
@@ -93,33 +99,36 @@ uint8_t check_instrument(const std::string& data) {
     if (n < 0 || n >= MODULE_INSTRUMENT_COUNT) return 0;
     if (!module_instruments[n].hit) return 0;
     module_instruments[n].hit = 0;
-    if (!data_field(data, 1).empty()) fire_from(data, 1);
+    if (!data_field(data, 1).empty()) fire_from(trigger, 1);
     return 0;
 }
 
-uint8_t check_position(const std::string& data) {
+uint8_t check_position(const Trigger& trigger) {
+    const std::string& data = trigger.data;
     const std::string a = data_field(data, 0), b = data_field(data, 1);
     if (a.empty() || b.empty()) return bad_data();
-    if (decimal_value(a) == music_last_order && decimal_value(b) == music_last_row) fire_from(data, 2);
+    if (decimal_value(a) == music_last_order && decimal_value(b) == music_last_row) fire_from(trigger, 2);
     return 0;
 }
 
-uint8_t check_key(const std::string& data) {
+uint8_t check_key(const Trigger& trigger) {
+    const std::string& data = trigger.data;
     const std::string key = data_field(data, 0);
     if (key.empty()) return 0;
     if (ascii_lower(static_cast<char>(input_event.key)) != key[0]) return 0;
     if (data_field(data, 1).empty()) return 1;
-    fire_from(data, 1);
+    fire_from(trigger, 1);
     return 0;
 }
 
-uint8_t check_joystick(const std::string& data, uint8_t state) {
+uint8_t check_joystick(const Trigger& trigger, uint8_t state) {
+    const std::string& data = trigger.data;
     const std::string field = data_field(data, 0);
     if (field.empty()) return 0;
     const int32_t button = atoi_clamped(field, 1, 32);
     if (joystick_button_states[button - 1] != state) return 0;
     if (data_field(data, 1).empty()) return 1;
-    fire_from(data, 1);
+    fire_from(trigger, 1);
     return 0;
 }
 }  // namespace
@@ -173,13 +182,13 @@ void triggers_remove(const char* type_word, const char* data) {
 
 uint8_t trigger_check(Trigger& trigger) {
     switch (trigger.type) {
-    case TRIGGER_TIME: return check_time(trigger.data);
-    case TRIGGER_MODULE_INSTRUMENT: return check_instrument(trigger.data);
-    case TRIGGER_MODULE_POSITION: return check_position(trigger.data);
+    case TRIGGER_TIME: return check_time(trigger);
+    case TRIGGER_MODULE_INSTRUMENT: return check_instrument(trigger);
+    case TRIGGER_MODULE_POSITION: return check_position(trigger);
     case TRIGGER_KEY_DOWN:
-    case TRIGGER_KEY_UP: return check_key(trigger.data);
-    case TRIGGER_JOY_BUTTON_DOWN: return check_joystick(trigger.data, 1);
-    case TRIGGER_JOY_BUTTON_UP: return check_joystick(trigger.data, 2);
+    case TRIGGER_KEY_UP: return check_key(trigger);
+    case TRIGGER_JOY_BUTTON_DOWN: return check_joystick(trigger, 1);
+    case TRIGGER_JOY_BUTTON_UP: return check_joystick(trigger, 2);
     default: return 0;
     }
 }

@@ -264,6 +264,66 @@ TEST(VelmoraBinaryTest, ARunWhoseFramesCantBeWrittenEndsNonZeroAfterItsShutdown)
     remove_tree(lock);
 }
 
+// A pack whose timeline cues state scripts that insert themselves or fire their own triggers
+// (the shipped pack keeps its own timeline): every frame's replay pass returns, each cycle is
+// cut with one log line, and the run ends after its frames with exit 0.
+TEST(VelmoraBinaryTest, StatesAndTriggersThatFeedThemselvesLeaveTheFrameLoopRunning) {
+    const std::string folder = temp_folder("loops"), lock = temp_folder("lock");
+    ASSERT_FALSE(folder.empty());
+    const std::string source_dir = VELMORA_SOURCE_DIR, binary_dir = VELMORA_BINARY_DIR;
+    const std::string tree = folder + "/tree";
+    ASSERT_EQ(std::system(("cp -r " + source_dir + "/content/pack " + tree).c_str()), 0);
+    struct Loop {
+        const char* file;
+        const char* text;
+        const char* cut;  // what the cut line names
+    };
+    const Loop loops[] = {
+        {"loop_self.crs", "log,cue loop_self\r\ninsert,state.tesbrak\\loop_self.crs\r\n",
+         "insert,state.tesbrak\\loop_self.crs"},
+        {"loop_a.crs", "insert,state.tesbrak\\loop_b.crs\r\n", "insert,state.tesbrak\\loop_a.crs"},
+        {"loop_b.crs", "log,cue loop_b\r\ninsert,state.tesbrak\\loop_a.crs\r\n", nullptr},
+        {"loop_plus.crs", "00:00:00.000,insert+,state.tesbrak\\loop_plus.crs\r\n",
+         "insert+,state.tesbrak\\loop_plus.crs"},
+        {"loop_cmd.crs", "cmd,log,cue loop_cmd;insert,state.tesbrak\\loop_cmd.crs\r\n",
+         "insert,state.tesbrak\\loop_cmd.crs"},
+        {"loop_position.crs", "trigger,module_position,1,1,module_position,1,1\r\nmodule_position,1,1\r\n",
+         "trigger,module_position,1,1,module_position,1,1"},
+        {"loop_instrument.crs", "trigger,module_instrument,3,module_instrument,3,on\r\nmodule_instrument,3,on\r\n",
+         "trigger,module_instrument,3,module_instrument,3,on"},
+    };
+    std::string timeline = "timeline(0, \"scene00_noise.crs\");\n";
+    int32_t at = 100;
+    for (const Loop& loop : loops) {
+        std::ofstream(tree + "/state.tesbrak/" + loop.file, std::ios::binary) << loop.text;
+        if (loop.cut) timeline += "timeline(" + std::to_string(at += 100) + ", \"" + loop.file + "\");\n";
+    }
+    std::ofstream(tree + "/timeline_demo.js", std::ios::binary) << timeline;
+    const std::string pack = binary_dir + "/tools-host/velmora_packwriter --out-dat " + folder +
+                             "/velmora.dat --raw-list " + source_dir + "/content/pack-raw.txt " + tree + " " +
+                             binary_dir + "/generated/pack > /dev/null";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    // The program without a pack of its own reads the velmora.dat beside it.
+    ASSERT_EQ(symlink((binary_dir + "/app/velmora-unpacked").c_str(), (folder + "/velmora").c_str()), 0);
+
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=200", "VELMORA_STEP_MS=20",
+                                              "XDG_RUNTIME_DIR=" + lock},
+                                    "", folder);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(120)), 0);
+    const std::string log = read_text(folder + "/velmora.log");
+    EXPECT_NE(log.find("cue scene00_noise"), std::string::npos) << log;
+    for (const Loop& loop : loops) {
+        if (!loop.cut) continue;
+        const std::string line =
+            std::string("Record chain cut: ") + loop.cut + " comes back to itself at one show time\n";
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << line;
+    }
+    remove_tree(folder);
+    remove_tree(lock);
+}
+
 TEST(VelmoraBinaryTest, ADamagedAppendedPackWithoutDataFileRunsWithoutItsPackAndSaysSo) {
     const std::string lock = temp_folder("lock");
     const std::string folder = temp_folder("bare");
