@@ -399,4 +399,60 @@ TEST_F(PlainForms, RowPlaneShiftAsMovedBytes) {
                     ASSERT_EQ(dst[size_t(k)], want[size_t(k)]) << "w " << w << " n " << n << " plane " << plane << " k " << k;
             }
 }
+
+// Line median: per byte, the (n + 1)-th smallest of the window's 2n + 1 values, the values
+// beyond the region (n places on one side, n + 1 on the other) counting as 0; the vertical form
+// leaves outside its region what its column-order work space holds there (src read in column
+// order), the horizontal one dst's own pixels; then both mirror in. Every length up to past
+// the switch from networks to the histogram, on noise, on two-level noise (every byte 0 or 255:
+// right on all of them, a network is right on any values), on a few values (ties), on flat and
+// graded frames, at sizes with no region, with one too low for the mirror to read only the
+// region, and with rows off any lane boundary.
+TEST_F(PlainForms, MedianAsSortedWindows) {
+    enum Kind { NOISE, TWO_LEVEL, FEW, FLAT, GRADE };
+    const Size sizes[] = {{37, 23}, {70, 45}, {3, 41}, {41, 3}, {9, 8}, {19, 17}, {2, 2}};
+    for (const Size s : sizes)
+        for (int32_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15, 16, 17, 30})
+            for (const Kind kind : {NOISE, TWO_LEVEL, FEW, FLAT, GRADE})
+                for (int32_t direction : {0, 1}) {
+                    use(s.w, s.h);
+                    noise(uint32_t(n * 5 + kind + s.w * 3 + direction));
+                    for (size_t i = 0; i < pixels(); ++i) {
+                        const uint32_t x = uint32_t(i % size_t(s.w)), y = uint32_t(i / size_t(s.w));
+                        uint32_t& p = frame[i];
+                        if (kind == TWO_LEVEL) p = (p >> 3 & 0x01010101u) * 255u;
+                        if (kind == FEW) p &= 0x03030303u;
+                        if (kind == FLAT) p = 0x9C7F3A11u;
+                        if (kind == GRADE) p = ((x * 7 + y * 3) & 255) * 0x00010101u + ((y * 11 & 255) << 24);
+                    }
+                    input.assign(frame, frame + pixels());
+                    const int32_t len = direction == 0 ? s.w : s.h, lines = direction == 0 ? s.h : s.w;
+                    const auto place = [&](int32_t line, int32_t i) {
+                        return direction == 0 ? size_t(line) * size_t(s.w) + size_t(i) : size_t(i) * size_t(s.w) + size_t(line);
+                    };
+                    std::vector<uint32_t> want = scratch0;
+                    if (direction == 1)
+                        for (int32_t y = 0; y < s.h; ++y)
+                            for (int32_t x = 0; x < s.w; ++x)
+                                want[size_t(y) * size_t(s.w) + size_t(x)] = input[size_t(s.h) * size_t(x) + size_t(y)];
+                    const int32_t lo = n, hi = len - n - 2;
+                    for (int32_t l = 0; l < lines; ++l)
+                        for (int32_t i = lo; i <= hi; ++i) {
+                            uint32_t out = 0;
+                            for (int c = 0; c < 4; ++c) {
+                                std::vector<uint32_t> v;
+                                for (int32_t j = i - n; j <= i + n; ++j)
+                                    v.push_back(j >= lo && j <= hi ? input[place(l, j)] >> (8 * c) & 255 : 0);
+                                std::sort(v.begin(), v.end());
+                                out |= v[size_t(n)] << (8 * c);
+                            }
+                            want[place(l, i)] = out;
+                        }
+                    if (direction == 0) pe_median_fill_cols(want.data(), 2 * n + 1);
+                    else pe_median_fill_rows(want.data(), 2 * n + 1);
+                    pe_median(frame_scratch[0], frame, n, direction);
+                    expect_frames(frame_scratch[0], want, direction == 0 ? "median along rows" : "median down columns",
+                                  n * 10 + kind);
+                }
+}
 }  // namespace
