@@ -455,7 +455,7 @@ TEST_F(PlainForms, RowPlaneShiftAsMovedBytes) {
 // region, and with rows off any lane boundary.
 TEST_F(PlainForms, MedianAsSortedWindows) {
     enum Kind { NOISE, TWO_LEVEL, FEW, FLAT, GRADE };
-    const Size sizes[] = {{37, 23}, {70, 45}, {3, 41}, {41, 3}, {9, 8}, {19, 17}, {2, 2}};
+    const Size sizes[] = {{37, 23}, {70, 45}, {3, 41}, {41, 3}, {9, 8}, {19, 17}, {2, 2}, {33, 130}};
     for (const Size s : sizes)
         for (int32_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15, 16, 17, 30})
             for (const Kind kind : {NOISE, TWO_LEVEL, FEW, FLAT, GRADE})
