@@ -1,12 +1,15 @@
-// 2D library: the blitters, the frame blend (the mixer's "cross", the GL mix) and the
-// bilinear scaler (load_picture's resize, the output scaler), in megapixels a second at
-// 1280x720 and 1920x1080.
+// 2D library: the blitters, the frame blend (the mixer's "cross", the GL mix), the saturating
+// add and the bilinear scaler (load_picture's resize, the output scaler), in megapixels a
+// second at 1280x720 and 1920x1080. The add and the scaler are built twice (AVX2 and the
+// baseline, picked at load): their form argument runs the picked one (0) or the baseline one
+// (1), and the label names the form that ran.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "core/engine.h"
+#include "core/wide_clones.h"
 #include "gfx/gfx.h"
 #include "tests/gfx/blend_stand_in.h"
 
@@ -90,18 +93,36 @@ void BM_frame_blend(benchmark::State& state) {
     state.counters["MP/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
+void BM_frame_add(benchmark::State& state) {
+    const Size s = SIZES[state.range(0)];
+    const bool plain = state.range(1) != 0;
+    screen_width = s.w, screen_height = s.h;
+    const int64_t pixels = int64_t{s.w} * s.h;
+    std::vector<uint32_t> dst = pattern(pixels, 3), src = pattern(pixels, 4);
+    const auto add = plain ? gfx_frame_add_plain : gfx_frame_add;
+    for (auto _ : state) {
+        add(dst.data(), src.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    state.SetLabel(wide_clones_label(plain));
+}
+
 // The output scaler's case: a frame to a display of another size (here 0.75 and 1.5 times),
 // counted in destination pixels.
 void BM_scale_bilinear(benchmark::State& state) {
     static Setup setup;
     const Size s = SIZES[state.range(0)];
     const int32_t dw = s.w * state.range(1) / 4, dh = s.h * state.range(1) / 4;
+    const bool plain = state.range(2) != 0;
     std::vector<uint32_t> src = pattern(int64_t{s.w} * s.h, 5), dst(size_t(dw) * dh);
+    const auto scale = plain ? gfx_scale_bilinear_plain : gfx_scale_bilinear;
     for (auto _ : state) {
-        gfx_scale_bilinear(dst.data(), dw, dh, src.data(), s.w, s.h, 0, 0);
+        scale(dst.data(), dw, dh, src.data(), s.w, s.h, 0, 0);
         benchmark::ClobberMemory();
     }
     state.counters["MP/s"] = benchmark::Counter(double(dw) * dh * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    state.SetLabel(wide_clones_label(plain));
 }
 
 }  // namespace
@@ -116,4 +137,5 @@ BENCHMARK(BM_blit_grey_add)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_blit_alpha_level)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_blit_alpha_pixel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_blend)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_scale_bilinear)->ArgsProduct({{0, 1}, {3, 6}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_add)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scale_bilinear)->ArgsProduct({{0, 1}, {3, 6}, {0, 1}})->Unit(benchmark::kMillisecond);

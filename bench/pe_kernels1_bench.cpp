@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "bandwidth_bound.h"
@@ -81,8 +82,19 @@ PE_STREAM(difference, 2, pe_difference(reinterpret_cast<uint8_t*>(b.history.data
 PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
 PE_BENCH(zoom, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 100, 0));
-PE_BENCH(median_hor, given(b, pe_median, 8, 0));
-PE_BENCH(median_ver, given(b, pe_median, 8, 1));
+// The line median, along rows (0) and down columns (1), at the lengths of the sorting networks
+// and beyond them, where the running histogram takes over.
+void BM_median(benchmark::State& state) {
+    const int32_t n = int32_t(state.range(2)), direction = int32_t(state.range(3));
+    run(state, 1, [n, direction](Bench& b) { given(b, pe_median, n, direction); });
+}
+void median_cases(benchmark::internal::Benchmark* b) {
+    for (const int64_t n : {1, 2, 3, 4, 8, 15, 16, 64})
+        for (const int64_t direction : {0, 1})
+            for (const auto& size : {std::pair<int64_t, int64_t>{1280, 720}, {1920, 1080}})
+                b->Args({size.first, size.second, n, direction});
+}
+BENCHMARK(BM_median)->Apply(median_cases)->Unit(benchmark::kMillisecond);
 PE_BENCH(pixel_sort_rgb, pe_pixel_sort(b.frame, 0));
 PE_BENCH(pixel_sort_gray, pe_pixel_sort(b.frame, 2));
 PE_BENCH(block_swap, pe_block_swap(frame_scratch[0], b.frame, b.blocks.data(), 0, 16, 256, 0, 7);

@@ -11,6 +11,7 @@
 #include "bandwidth_bound.h"
 #include "core/engine.h"
 #include "core/picture.h"
+#include "core/wide_clones.h"
 #include "gfx/tables.h"
 #include "mixer/mixer.h"
 #include "posteffects/kernels/kernels.h"
@@ -88,8 +89,13 @@ void BM_blur_box_hor(benchmark::State& state) {
 void BM_blur_box_ver(benchmark::State& state) {
     run(state, 1, [](Stage& st, Size) { blur_box_ver(&st.frame, 9, 0); });
 }
+// Built twice (AVX2 and the baseline, picked at load): form 0 runs the picked one, 1 the
+// baseline one; the label names the form that ran.
 void BM_blur_box_hv(benchmark::State& state) {
-    run(state, 2, [](Stage& st, Size) { blur_box_hv(&st.frame, 9, 0); });
+    const bool plain = state.range(1) != 0;
+    const auto blur = plain ? blur_box_hv_plain : blur_box_hv;
+    run(state, 2, [blur](Stage& st, Size) { blur(&st.frame, 9, 0); });
+    state.SetLabel(wide_clones_label(plain));
 }
 void BM_blur_box_square(benchmark::State& state) {
     run(state, 1, [](Stage& st, Size) { blur_box_square(&st.frame, 0, 4); });
@@ -149,7 +155,7 @@ BENCHMARK(BM_row_plane_shift)->Apply(sizes);
 BENCHMARK(BM_pe_border_fill)->Apply(sizes);
 BENCHMARK(BM_blur_box_hor)->Apply(sizes);
 BENCHMARK(BM_blur_box_ver)->Apply(sizes);
-BENCHMARK(BM_blur_box_hv)->Apply(sizes);
+BENCHMARK(BM_blur_box_hv)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_blur_box_square)->Apply(sizes);
 BENCHMARK(BM_blur_box_square_a40)->Apply(sizes);
 BENCHMARK(BM_frame_blend_mode)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}});

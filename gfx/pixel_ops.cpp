@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/wide_clones.h"
 
 namespace {
 
@@ -153,9 +154,18 @@ void gfx_frame_add_const(uint32_t* frame, uint32_t colour, int32_t n) {
     lanes1(frame, pair_count(n), [&c](int x, int k) { return std::min(255, x + c[k]); });
 }
 
-void gfx_frame_add(uint32_t* dst, const uint32_t* src) {
-    lanes2(dst, src, frame_pair_pixels(), [](int d, int s) { return std::min(255, d + s); });
+namespace {
+// min(d + s, 255) as min(d, 255 - s) + s: two byte operations, no wider lanes.
+[[gnu::always_inline]] inline void frame_add(uint32_t* dst, const uint32_t* src) {
+    uint8_t* d = bytes(dst);
+    const uint8_t* s = bytes(src);
+    const int64_t count = frame_pair_pixels() * 4;
+    for (int64_t i = 0; i < count; ++i) d[i] = static_cast<uint8_t>(std::min<uint8_t>(d[i], uint8_t(~s[i])) + s[i]);
 }
+}  // namespace
+
+PE_WIDE_CLONES void gfx_frame_add(uint32_t* dst, const uint32_t* src) { frame_add(dst, src); }
+void gfx_frame_add_plain(uint32_t* dst, const uint32_t* src) { frame_add(dst, src); }
 
 void gfx_frame_sub(uint32_t* dst, const uint32_t* src) {
     lanes2(dst, src, frame_pair_pixels(), [](int d, int s) { return std::max(0, d - s); });

@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "core/memory.h"
+#include "core/wide_clones.h"
 #include "data/picture.h"
 #include "gfx/resample.h"
 #include "gfx/tables.h"
@@ -51,7 +52,7 @@ void bilinear(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t 
 // most 65280; and since an entry's weights sum to at most 255, every mixed sum fits 16 bits
 // too. The bytes are those of the per-channel rule.
 template <bool Rgba>
-void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+[[gnu::always_inline]] inline void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                 int32_t src_pitch, int32_t dst_pitch) {
     if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
     const int64_t P = src_pitch ? src_pitch : sw;
@@ -101,8 +102,13 @@ void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int3
 
 }  // namespace
 
-void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
-                        int32_t src_pitch, int32_t dst_pitch) {
+PE_WIDE_CLONES void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                                       int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
+    bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+}
+
+void gfx_scale_bilinear_plain(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                              int32_t src_pitch, int32_t dst_pitch) {
     bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
 }
 

@@ -11,9 +11,12 @@
 #include "core/picture.h"
 
 // Blue, green and red written; the destination's fourth byte is kept. The last source
-// column and row are only read as right and lower neighbours.
+// column and row are only read as right and lower neighbours. Built for AVX2 and the
+// baseline, picked at load; _plain is the baseline form alone.
 void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                         int32_t src_pitch, int32_t dst_pitch);
+void gfx_scale_bilinear_plain(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                              int32_t src_pitch, int32_t dst_pitch);
 // All four bytes.
 void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                              int32_t src_pitch, int32_t dst_pitch);

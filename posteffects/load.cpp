@@ -92,8 +92,13 @@ void posteffects_load(ModuleCall* call) {
     pe_gens_all = ini_has("posteffects_gens_all") ? 1 : 0;
 }
 
-// Only VECTORIZE's buffers go: the other tables stay for the life of the process.
-void posteffects_unload() { vectorize_free(); }
+// Only VECTORIZE's buffers go: the other tables stay for the life of the process. FEEDBACK's
+// and MERGE's pictures are engine frames, which the engine gives back itself, so they are let
+// go of: an engine started again in the process makes them anew instead of clearing freed ones.
+void posteffects_unload() {
+    vectorize_free();
+    for (int c = 0; c < PE_CHANNELS; ++c) pe_feedback_frames[c] = pe_merge_frames[c] = nullptr;
+}
 
 void posteffects_release_buffers() {
     const size_t frame = buffer_frame_bytes;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/wide_clones.h"
 #include "posteffects/kernels/kernels.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr int32_t CHUNK = 1024;
 
 // The means of `pixels` pixels of sums into `out`, whose fourth bytes are written back as
 // they were.
-void put_means(const uint16_t* sums, uint32_t* out, int32_t pixels, const Divider& div) {
+[[gnu::always_inline]] inline void put_means(const uint16_t* sums, uint32_t* out, int32_t pixels, const Divider& div) {
     uint32_t means[CHUNK];
     uint8_t* m = reinterpret_cast<uint8_t*>(means);
     for (int32_t i = 0; i < pixels * 4; ++i) m[i] = static_cast<uint8_t>(div(sums[i]));
@@ -53,7 +54,7 @@ struct FloatDivider {
 // Rows R at a time, their sums side by side in 4R lanes (the fourth byte's lane is kept but
 // never written), so one step of the window moves R rows at once.
 template <int R>
-void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32_t n, const FloatDivider& div) {
+[[gnu::always_inline]] inline void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32_t n, const FloatDivider& div) {
     const int32_t k = n / 2;
     int32_t sum[R * 4] = {};
     for (int32_t i = 0; i < n; ++i)
@@ -74,7 +75,7 @@ void rows_group(const uint8_t* src, uint8_t* dst, size_t pitch, int32_t w, int32
     }
 }
 
-void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+[[gnu::always_inline]] inline void rows_sums(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
     const FloatDivider div(static_cast<uint32_t>(n));
     const size_t pitch = size_t(w) * 4;
     int32_t y = 0;
@@ -86,7 +87,7 @@ void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n
 // run along rows; a band of columns at a time, so the sums live on the stack.
 constexpr size_t BAND_BYTES = 4 * CHUNK;  // bytes of a row per band
 
-void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+[[gnu::always_inline]] inline void columns_sums(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
     const Divider div(static_cast<uint32_t>(n));
     const int32_t k = n / 2;
     const size_t pitch = size_t(w) * 4;
@@ -106,6 +107,19 @@ void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_
             for (size_t i = 0; i < bytes; ++i) sum[i] = uint16_t(sum[i] + in[i] - out[i]);
         }
     }
+}
+
+// Both passes built for AVX2 and the baseline (picked at load), and the baseline alone for
+// blur_box_hv_plain.
+PE_WIDE_CLONES void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    rows_sums(src, dst, w, h, n);
+}
+void rows_pass_plain(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) { rows_sums(src, dst, w, h, n); }
+PE_WIDE_CLONES void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    columns_sums(src, dst, w, h, n);
+}
+void columns_pass_plain(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    columns_sums(src, dst, w, h, n);
 }
 
 int32_t window(int32_t size, int32_t limit) {
@@ -160,29 +174,44 @@ void square_pass(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32
 }
 }  // namespace
 
-void blur_box_hor(uint32_t** frame, int32_t size, int32_t channel) {
+namespace {
+template <bool Plain>
+void box_hor(uint32_t** frame, int32_t size, int32_t channel) {
     if (!pe_usual_form_ready(frame, channel)) return;
     const int32_t n = window(size, screen_width - 2);
     if (n < 1) return;
-    rows_pass(reinterpret_cast<const uint8_t*>(*frame), reinterpret_cast<uint8_t*>(frame_scratch[channel]),
-              screen_width, screen_height, n);
+    (Plain ? rows_pass_plain : rows_pass)(reinterpret_cast<const uint8_t*>(*frame),
+                                          reinterpret_cast<uint8_t*>(frame_scratch[channel]), screen_width,
+                                          screen_height, n);
     swap_frame_buffers(frame, &frame_scratch[channel]);
     pe_median_fill_cols(*frame, n);
 }
 
-void blur_box_ver(uint32_t** frame, int32_t size, int32_t channel) {
+template <bool Plain>
+void box_ver(uint32_t** frame, int32_t size, int32_t channel) {
     if (!pe_usual_form_ready(frame, channel)) return;
     const int32_t n = window(size, screen_height - 1);
     if (n < 1) return;
-    columns_pass(reinterpret_cast<const uint8_t*>(*frame), reinterpret_cast<uint8_t*>(frame_scratch[channel]),
-                 screen_width, screen_height, n);
+    (Plain ? columns_pass_plain : columns_pass)(reinterpret_cast<const uint8_t*>(*frame),
+                                                reinterpret_cast<uint8_t*>(frame_scratch[channel]), screen_width,
+                                                screen_height, n);
     swap_frame_buffers(frame, &frame_scratch[channel]);
     pe_median_fill_rows(*frame, n);
 }
+}  // namespace
+
+void blur_box_hor(uint32_t** frame, int32_t size, int32_t channel) { box_hor<false>(frame, size, channel); }
+
+void blur_box_ver(uint32_t** frame, int32_t size, int32_t channel) { box_ver<false>(frame, size, channel); }
 
 void blur_box_hv(uint32_t** frame, int32_t size, int32_t channel) {
-    blur_box_hor(frame, size, channel);
-    blur_box_ver(frame, size, channel);
+    box_hor<false>(frame, size, channel);
+    box_ver<false>(frame, size, channel);
+}
+
+void blur_box_hv_plain(uint32_t** frame, int32_t size, int32_t channel) {
+    box_hor<true>(frame, size, channel);
+    box_ver<true>(frame, size, channel);
 }
 
 void blur_box_square(uint32_t** frame, int32_t channel, int32_t a) {

@@ -63,8 +63,10 @@ bool pe_average_tables_init();
 // in (pe_median_fill_cols, pe_median_fill_rows).
 void blur_box_hor(uint32_t** frame, int32_t size, int32_t channel);
 void blur_box_ver(uint32_t** frame, int32_t size, int32_t channel);
-// blur_box_hor then blur_box_ver: *frame ends on its own buffer again.
+// blur_box_hor then blur_box_ver: *frame ends on its own buffer again. The passes are built
+// for AVX2 and the baseline, picked at load; _plain runs the baseline form alone.
 void blur_box_hv(uint32_t** frame, int32_t size, int32_t channel);
+void blur_box_hv_plain(uint32_t** frame, int32_t size, int32_t channel);
 // Square 2a x 2a box in the usual form: output pixel (x, y), x = a..width-a-1 and
 // y = a..height-a-2, is the mean of pixels x-a..x+a-1 of rows y-a..y+a-1, written whole as
 // red << 16 | green << 8 | blue with a fourth byte of 0; nothing else of the scratch frame is

@@ -1,11 +1,14 @@
 // Zoom by Lanczos-3, per-byte line medians and row sorts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
+#include "core/wide_clones.h"
 #include "gfx/pixel_ops.h"
 #include "posteffects/kernels/kernels.h"
 #include "posteffects/kernels/kernels1.h"
@@ -132,20 +135,176 @@ void frame_from_columns(uint32_t* dst, const uint32_t* src) {
         for (int32_t x = 0; x < w; ++x) dst[size_t(y) * size_t(w) + size_t(x)] = src[size_t(h) * size_t(x) + size_t(y)];
 }
 
+namespace {
+// Short lines go through sorting networks over byte lanes, many pixels at a time; from
+// NETWORK_MOST on the running histogram is quicker. Both give the exact median.
+constexpr int32_t NETWORK_MOST = 16;
+
+// Batcher's odd-even merge sort over the next power of two, keeping the comparisons within
+// the first k places: the places beyond count as the largest value, which those comparisons
+// would leave where it is. Each (a, b) puts the smaller value at a.
+template <typename Emit>
+constexpr void batcher(int k, Emit&& emit) {
+    int size = 1;
+    while (size < k) size <<= 1;
+    for (int p = 1; p < size; p <<= 1)
+        for (int s = p; s >= 1; s >>= 1)
+            for (int j = s % p; j + s < size; j += 2 * s)
+                for (int i = 0; i < s && i + j + s < size; ++i)
+                    if ((i + j) / (2 * p) == (i + j + s) / (2 * p) && i + j + s < k) emit(i + j, i + j + s);
+}
+struct Comparison {
+    int a, b;
+};
+template <int K>
+constexpr int network_size() {
+    int count = 0;
+    batcher(K, [&count](int, int) { ++count; });
+    return count;
+}
+template <int K>
+constexpr std::array<Comparison, network_size<K>()> network() {
+    std::array<Comparison, network_size<K>()> steps{};
+    int at = 0;
+    batcher(K, [&](int a, int b) { steps[size_t(at++)] = {a, b}; });
+    return steps;
+}
+template <int K>
+inline constexpr auto NETWORK = network<K>();
+
+// 32 byte lanes; the plain build takes them as two 16-byte registers.
+using Lanes = uint8_t __attribute__((vector_size(32)));
+constexpr size_t LANES = sizeof(Lanes);
+
+[[gnu::always_inline]] inline void order(Lanes& a, Lanes& b) {
+    const Lanes low = a < b ? a : b;
+    b = a < b ? b : a;
+    a = low;
+}
+// One block of lanes at `at` of every line into out. The lanes live in registers and only
+// the middle place is read afterwards, so the compiler drops the steps it does not need.
+template <int K, size_t... J, size_t... S>
+[[gnu::always_inline]] inline void median_block(const uint8_t* const* in, size_t at, uint8_t* out,
+                                                std::index_sequence<J...>, std::index_sequence<S...>) {
+    Lanes v[K];
+    (std::memcpy(&v[J], in[J] + at, LANES), ...);
+    (order(v[NETWORK<K>[S].a], v[NETWORK<K>[S].b]), ...);
+    std::memcpy(out + at, &v[K / 2], LANES);
+}
+template <int K>
+[[gnu::always_inline]] inline void median_of(const uint8_t* const* lines, uint8_t* out, size_t bytes) {
+    const uint8_t* in[K];
+    for (int j = 0; j < K; ++j) in[j] = lines[j];
+    constexpr auto places = std::make_index_sequence<K>();
+    constexpr auto steps = std::make_index_sequence<NETWORK<K>.size()>();
+    size_t i = 0;
+    for (; i + LANES <= bytes; i += LANES) median_block<K>(in, i, out, places, steps);
+    if (i == bytes) return;
+    // The last part block through zero-padded copies.
+    const size_t rest = bytes - i;
+    uint8_t part[K + 1][LANES] = {};
+    const uint8_t* parts[K];
+    for (int j = 0; j < K; ++j) {
+        std::memcpy(part[j], in[j] + i, rest);
+        parts[j] = part[j];
+    }
+    median_block<K>(parts, 0, part[K], places, steps);
+    std::memcpy(out + i, part[K], rest);
+}
+template <int... N>
+[[gnu::always_inline]] inline void median_by_length(const uint8_t* const* lines, int32_t n, uint8_t* out, size_t bytes,
+                                                    std::integer_sequence<int, N...>) {
+    ((n == N + 1 ? median_of<2 * N + 3>(lines, out, bytes) : void()), ...);
+}
+
+// Per byte, out[i] is the median of lines[0][i] .. lines[2n][i], for n 1 .. NETWORK_MOST - 1.
+PE_WIDE_CLONES void median_lanes(const uint8_t* const* lines, int32_t n, uint8_t* out, size_t bytes) {
+    median_by_length(lines, n, out, bytes, std::make_integer_sequence<int, NETWORK_MOST - 1>());
+}
+
+// The region's places a .. b - 1 of one row (as median_line) from a copy of the values they
+// read, zero outside the region.
+void network_span(const uint32_t* line, uint32_t* out, int32_t width, int32_t n, int32_t a, int32_t b,
+                  std::vector<uint32_t>& copy) {
+    const int32_t lo = n, hi = width - n - 2;
+    copy.resize(size_t(b - a + 2 * n));
+    for (int32_t i = a - n; i < b + n; ++i) copy[size_t(i - (a - n))] = i >= lo && i <= hi ? line[i] : 0u;
+    const uint8_t* lines[2 * NETWORK_MOST];
+    for (int32_t j = 0; j <= 2 * n; ++j) lines[j] = reinterpret_cast<const uint8_t*>(copy.data() + j);
+    median_lanes(lines, n, reinterpret_cast<uint8_t*>(out + a), size_t(b - a) * 4);
+}
+
+// median_line through the network: the places whose windows lie inside the region straight
+// from the row, the n at either end of it from a copy with its zeros.
+void network_line(const uint32_t* line, uint32_t* out, int32_t width, int32_t n, std::vector<uint32_t>& copy) {
+    const int32_t lo = n, hi = width - n - 2;
+    if (hi - lo + 1 < 2 * n + 1) {
+        network_span(line, out, width, n, lo, hi + 1, copy);
+        return;
+    }
+    network_span(line, out, width, n, lo, 2 * n, copy);
+    const uint8_t* lines[2 * NETWORK_MOST];
+    for (int32_t j = 0; j <= 2 * n; ++j) lines[j] = reinterpret_cast<const uint8_t*>(line + n + j);
+    median_lanes(lines, n, reinterpret_cast<uint8_t*>(out + 2 * n), size_t(hi - 3 * n + 1) * 4);
+    network_span(line, out, width, n, hi - n + 1, hi + 1, copy);
+}
+
+void network_rows(uint32_t* dst, const uint32_t* src, int32_t n) {
+    const int32_t w = screen_width, h = screen_height;
+    thread_local std::vector<uint32_t> copy;
+    for (int32_t y = 0; y < h; ++y) network_line(src + size_t(y) * size_t(w), dst + size_t(y) * size_t(w), w, n, copy);
+}
+
+// The vertical median row by row: each region row from the 2n + 1 rows around it, a row of
+// zeros for those outside the region. Rows outside the region take what the column-order work
+// space leaves there (src's own pixels read in column order), as far as the mirror fill reads
+// them: all rows without a region, else only in frames too low for the fill to read the region
+// alone.
+void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
+    const int32_t w = screen_width, h = screen_height;
+    const int32_t lo = n, hi = h - n - 2;
+    const bool region = hi >= lo;
+    if (!region || h < 3 * n + 2)
+        for (int32_t y = 0; y < h; ++y) {
+            if (y >= lo && y <= hi) continue;
+            for (int32_t x = 0; x < w; ++x) dst[size_t(y) * size_t(w) + size_t(x)] = src[size_t(h) * size_t(x) + size_t(y)];
+        }
+    if (!region) return;
+    thread_local std::vector<uint32_t> zeros;
+    zeros.assign(size_t(w), 0u);
+    const uint8_t* lines[2 * NETWORK_MOST];
+    for (int32_t y = lo; y <= hi; ++y) {
+        for (int32_t j = 0; j <= 2 * n; ++j) {
+            const int32_t r = y - n + j;
+            lines[j] = reinterpret_cast<const uint8_t*>(r >= lo && r <= hi ? src + size_t(r) * size_t(w) : zeros.data());
+        }
+        median_lanes(lines, n, reinterpret_cast<uint8_t*>(dst + size_t(y) * size_t(w)), size_t(w) * 4);
+    }
+}
+}  // namespace
+
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
     const int32_t w = screen_width, h = screen_height;
     if (!dst || !src || n < 1 || w < 1 || h < 1 || (direction != 0 && direction != 1)) return;
     const int32_t k = 2 * n + 1;
     if (direction == 0) {
-        if (w - k > 0)
-            for (int32_t y = 0; y < h; ++y) median_line(src + size_t(y) * size_t(w), dst + size_t(y) * size_t(w), w, n);
+        if (w - k > 0) {
+            if (n < NETWORK_MOST)
+                network_rows(dst, src, n);
+            else
+                for (int32_t y = 0; y < h; ++y) median_line(src + size_t(y) * size_t(w), dst + size_t(y) * size_t(w), w, n);
+        }
         pe_median_fill_cols(dst, k);
         return;
     }
-    frame_to_columns(dst, src);
-    if (h - k > 0)
-        for (int32_t x = 0; x < w; ++x) median_line(dst + size_t(x) * size_t(h), src + size_t(x) * size_t(h), h, n);
-    frame_from_columns(dst, src);
+    if (n < NETWORK_MOST) {
+        network_columns(dst, src, n);
+    } else {
+        frame_to_columns(dst, src);
+        if (h - k > 0)
+            for (int32_t x = 0; x < w; ++x) median_line(dst + size_t(x) * size_t(h), src + size_t(x) * size_t(h), h, n);
+        frame_from_columns(dst, src);
+    }
     pe_median_fill_rows(dst, k);
 }
 

@@ -232,3 +232,33 @@ TEST(PixelOpsCrossfades, EveryLevelAndBytePairAsThePlainForm) {
                 ASSERT_EQ(pa[i], uint8_t(op.plain(i & 255, pb[i], level))) << op.what << " level " << level << " byte " << i;
         }
 }
+
+// The saturating add in both its forms (the one picked at load and the baseline one): every
+// pair of bytes at 128 x 128, then noise on an odd width, where the pairs stop short of the
+// last screen_height pixels, which stay as they were with the spare row.
+TEST(PixelOpsAdd, BothFormsAsTheSaturatedSum) {
+    struct Case {
+        int32_t w, h;
+    };
+    for (void (*add)(uint32_t*, const uint32_t*) : {gfx_frame_add, gfx_frame_add_plain})
+        for (const Case c : {Case{128, 128}, Case{37, 9}}) {
+            ScreenSize screen(c.w, c.h);
+            std::vector<uint32_t> a = make_frame(), b = make_frame();
+            uint8_t* pa = reinterpret_cast<uint8_t*>(a.data());
+            uint8_t* pb = reinterpret_cast<uint8_t*>(b.data());
+            const size_t bytes = a.size() * 4;
+            uint32_t seed = uint32_t(c.w);
+            for (size_t i = 0; i < bytes; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                pa[i] = c.w == 128 ? uint8_t(i) : uint8_t(seed >> 16);
+                pb[i] = c.w == 128 ? uint8_t(i >> 8) : uint8_t(seed >> 24);
+            }
+            std::vector<uint8_t> want(pa, pa + bytes);
+            const size_t summed = size_t(c.w / 2) * 2 * size_t(c.h) * 4;
+            for (size_t i = 0; i < summed; ++i) want[i] = uint8_t(std::min(255, pa[i] + pb[i]));
+            add(a.data(), b.data());
+            for (size_t i = 0; i < bytes; ++i)
+                ASSERT_EQ(pa[i], want[i]) << (add == gfx_frame_add ? "picked" : "plain") << " " << c.w << "x" << c.h
+                                          << " byte " << i;
+        }
+}

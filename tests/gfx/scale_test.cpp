@@ -261,12 +261,17 @@ TEST_F(Scale, WordWideBilinearMatchesTheChannelRule) {
             std::vector<uint32_t> got(size_t(s.dp) * s.dh), want;
             for (uint32_t& p : got) p = next();
             want = got;
-            if (rgba)
-                gfx_scale_bilinear_rgba(got.data(), s.dw, s.dh, src.data(), s.sw, s.sh, s.sp, s.dp);
-            else
-                gfx_scale_bilinear(got.data(), s.dw, s.dh, src.data(), s.sw, s.sh, s.sp, s.dp);
             bilinear_reference(want.data(), s.dw, s.dh, src.data(), s.sw, s.sh, s.sp, s.dp, rgba ? 4 : 3);
-            ASSERT_EQ(got, want) << s.dw << "x" << s.dh << " from " << s.sw << "x" << s.sh << " rgba " << rgba;
+            // Without the fourth byte in both forms, the one picked at load and the baseline one.
+            using Scale = void (*)(uint32_t*, int32_t, int32_t, const uint32_t*, int32_t, int32_t, int32_t, int32_t);
+            const std::vector<Scale> forms = rgba ? std::vector<Scale>{gfx_scale_bilinear_rgba}
+                                                  : std::vector<Scale>{gfx_scale_bilinear, gfx_scale_bilinear_plain};
+            for (const Scale scale : forms) {
+                std::vector<uint32_t> out = got;
+                scale(out.data(), s.dw, s.dh, src.data(), s.sw, s.sh, s.sp, s.dp);
+                ASSERT_EQ(out, want) << s.dw << "x" << s.dh << " from " << s.sw << "x" << s.sh << " rgba " << rgba
+                                     << (scale == gfx_scale_bilinear_plain ? " plain" : "");
+            }
         }
     }
 }

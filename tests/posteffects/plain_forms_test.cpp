@@ -43,6 +43,40 @@ void expect_frames(const uint32_t* got, const std::vector<uint32_t>& want, const
                                    << int32_t(i) % w << ", " << int32_t(i) / w << ")";
 }
 
+// The box passes in plain form: blue, green and red of each window of n pixels along rows
+// (columns) as the floor of their mean, at the window's place + n / 2 of `out`, whose fourth
+// bytes stay; then the border the windows did not reach, mirrored in.
+std::vector<uint32_t> box_rows_plain(const std::vector<uint32_t>& in, std::vector<uint32_t> out, int32_t n) {
+    const int32_t w = screen_width, h = screen_height;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t j = 0; j < w - n; ++j) {
+            uint32_t& p = out[size_t(y) * size_t(w) + size_t(j + n / 2)];
+            p &= 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t sum = 0;
+                for (int32_t x = j; x < j + n; ++x) sum += in[size_t(y) * size_t(w) + size_t(x)] >> (8 * c) & 255;
+                p |= (sum / uint32_t(n)) << (8 * c);
+            }
+        }
+    pe_median_fill_cols(out.data(), n);
+    return out;
+}
+std::vector<uint32_t> box_columns_plain(const std::vector<uint32_t>& in, std::vector<uint32_t> out, int32_t n) {
+    const int32_t w = screen_width, h = screen_height;
+    for (int32_t j = 0; j < h - n; ++j)
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t& p = out[size_t(j + n / 2) * size_t(w) + size_t(x)];
+            p &= 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t sum = 0;
+                for (int32_t y = j; y < j + n; ++y) sum += in[size_t(y) * size_t(w) + size_t(x)] >> (8 * c) & 255;
+                p |= (sum / uint32_t(n)) << (8 * c);
+            }
+        }
+    pe_median_fill_rows(out.data(), n);
+    return out;
+}
+
 // Contour: marked where some step's threshold T has min <= T < max over the four neighbours
 // of memory order i - 1, i + 1, i - w, i + w, for i = w + 1 .. w (h - 1) - 2.
 TEST_F(PlainForms, ContourMarksAsTheNeighbourTest) {
@@ -166,22 +200,34 @@ TEST_F(PlainForms, ColumnBoxBlurAsDividedSums) {
                     }
                 input.assign(frame, frame + pixels() + size_t(s.w));
             }
-            const int32_t window = std::min(n, s.h - 1), k = window / 2;
-            std::vector<uint32_t> want = scratch0;
-            for (int32_t j = 0; j < s.h - window; ++j)
-                for (int32_t x = 0; x < s.w; ++x) {
-                    uint32_t out = want[size_t(j + k) * size_t(s.w) + size_t(x)] & 0xFF000000u;
-                    for (int c = 0; c < 3; ++c) {
-                        uint32_t sum = 0;
-                        for (int32_t y = j; y < j + window; ++y) sum += in_byte(x, y, c);
-                        out |= (sum / uint32_t(window)) << (8 * c);
-                    }
-                    want[size_t(j + k) * size_t(s.w) + size_t(x)] = out;
-                }
-            pe_median_fill_rows(want.data(), window);
+            const std::vector<uint32_t> want = box_columns_plain(input, scratch0, std::min(n, s.h - 1));
             blur_box_ver(&frame, n, 0);
             expect_frames(frame, want, "column box blur", n);
         }
+}
+
+// The separable box blur in both forms (the one picked at load and the baseline one): the
+// row pass, then the column pass over its result into the frame's own buffer, so that the
+// fourth byte ends as the frame held it; a pass whose window is 0 does nothing.
+TEST_F(PlainForms, SeparableBoxBlurAsRowThenColumnMeans) {
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}})
+        for (int size : {1, 2, 3, 9, 22, 255, 261})
+            for (void (*blur)(uint32_t**, int32_t, int32_t) : {blur_box_hv, blur_box_hv_plain}) {
+                use(s.w, s.h);
+                noise(uint32_t(size * 3 + s.w));
+                std::vector<uint32_t> picture(input.begin(), input.begin() + std::ptrdiff_t(pixels())), spare = scratch0;
+                const int32_t across = std::min(size & 255, s.w - 2), down = std::min(size & 255, s.h - 1);
+                // A pass writes the spare buffer, which then holds the picture.
+                const auto pass = [&](auto plain, int32_t n) {
+                    if (n < 1) return;
+                    std::vector<uint32_t> out = plain(picture, spare, n);
+                    spare = picture, picture = out;
+                };
+                pass(box_rows_plain, across);
+                pass(box_columns_plain, down);
+                blur(&frame, size, 0);
+                expect_frames(frame, picture, blur == blur_box_hv ? "box blur" : "box blur plain", size);
+            }
 }
 
 // Square box blur beyond the tables: the floor of each 2a x 2a block's mean, on noise and on
@@ -398,5 +444,60 @@ TEST_F(PlainForms, RowPlaneShiftAsMovedBytes) {
                 for (int32_t k = 0; k < w; ++k)
                     ASSERT_EQ(dst[size_t(k)], want[size_t(k)]) << "w " << w << " n " << n << " plane " << plane << " k " << k;
             }
+}
+// Line median: per byte, the (n + 1)-th smallest of the window's 2n + 1 values, the values
+// beyond the region (n places on one side, n + 1 on the other) counting as 0; the vertical form
+// leaves outside its region what its column-order work space holds there (src read in column
+// order), the horizontal one dst's own pixels; then both mirror in. Every length up to past
+// the switch from networks to the histogram, on noise, on two-level noise (every byte 0 or 255:
+// right on all of them, a network is right on any values), on a few values (ties), on flat and
+// graded frames, at sizes with no region, with one too low for the mirror to read only the
+// region, and with rows off any lane boundary.
+TEST_F(PlainForms, MedianAsSortedWindows) {
+    enum Kind { NOISE, TWO_LEVEL, FEW, FLAT, GRADE };
+    const Size sizes[] = {{37, 23}, {70, 45}, {3, 41}, {41, 3}, {9, 8}, {19, 17}, {2, 2}, {33, 130}};
+    for (const Size s : sizes)
+        for (int32_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15, 16, 17, 30})
+            for (const Kind kind : {NOISE, TWO_LEVEL, FEW, FLAT, GRADE})
+                for (int32_t direction : {0, 1}) {
+                    use(s.w, s.h);
+                    noise(uint32_t(n * 5 + kind + s.w * 3 + direction));
+                    for (size_t i = 0; i < pixels(); ++i) {
+                        const uint32_t x = uint32_t(i % size_t(s.w)), y = uint32_t(i / size_t(s.w));
+                        uint32_t& p = frame[i];
+                        if (kind == TWO_LEVEL) p = (p >> 3 & 0x01010101u) * 255u;
+                        if (kind == FEW) p &= 0x03030303u;
+                        if (kind == FLAT) p = 0x9C7F3A11u;
+                        if (kind == GRADE) p = ((x * 7 + y * 3) & 255) * 0x00010101u + ((y * 11 & 255) << 24);
+                    }
+                    input.assign(frame, frame + pixels());
+                    const int32_t len = direction == 0 ? s.w : s.h, lines = direction == 0 ? s.h : s.w;
+                    const auto place = [&](int32_t line, int32_t i) {
+                        return direction == 0 ? size_t(line) * size_t(s.w) + size_t(i) : size_t(i) * size_t(s.w) + size_t(line);
+                    };
+                    std::vector<uint32_t> want = scratch0;
+                    if (direction == 1)
+                        for (int32_t y = 0; y < s.h; ++y)
+                            for (int32_t x = 0; x < s.w; ++x)
+                                want[size_t(y) * size_t(s.w) + size_t(x)] = input[size_t(s.h) * size_t(x) + size_t(y)];
+                    const int32_t lo = n, hi = len - n - 2;
+                    for (int32_t l = 0; l < lines; ++l)
+                        for (int32_t i = lo; i <= hi; ++i) {
+                            uint32_t out = 0;
+                            for (int c = 0; c < 4; ++c) {
+                                std::vector<uint32_t> v;
+                                for (int32_t j = i - n; j <= i + n; ++j)
+                                    v.push_back(j >= lo && j <= hi ? input[place(l, j)] >> (8 * c) & 255 : 0);
+                                std::sort(v.begin(), v.end());
+                                out |= v[size_t(n)] << (8 * c);
+                            }
+                            want[place(l, i)] = out;
+                        }
+                    if (direction == 0) pe_median_fill_cols(want.data(), 2 * n + 1);
+                    else pe_median_fill_rows(want.data(), 2 * n + 1);
+                    pe_median(frame_scratch[0], frame, n, direction);
+                    expect_frames(frame_scratch[0], want, direction == 0 ? "median along rows" : "median down columns",
+                                  n * 10 + kind);
+                }
 }
 }  // namespace
