@@ -44,6 +44,7 @@ void fatal(const char* why) {
 
 bool fail_start(const char* why, Started started) {
     fatal(why);
+    start_failed = 1;
     splash_stop();
     if (started == Started::engine) core_shutdown();
     return false;
