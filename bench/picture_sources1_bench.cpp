@@ -69,6 +69,12 @@ void PiclinerTopCount(benchmark::State& bench) {
 }
 BENCHMARK(PiclinerTopCount)->ArgNames({"hor", "ver"})->Args({1, 0})->Args({0, 1})->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+// One-pixel strips with the widest shade edges: the edges' budget bounds the lines drawn.
+void PicslicerWidestShade(benchmark::State& bench) {
+    run(bench, picslicer_source, picslicer_pictures, 1280, 720,
+        {"v1,1", "v9,100000", "shade,1", bench.range(0) ? "dir_h,1" : "dir_h,0"});
+}
+BENCHMARK(PicslicerWidestShade)->ArgName("dir_h")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 PICTURE_SOURCE_BENCH(Picblock, picblock_source, picblock_pictures)
 PICTURE_SOURCE_BENCH(Picmaze, picmaze_source, picmaze_pictures)
 PICTURE_SOURCE_BENCH(Picwave, picwave_source, picwave_pictures)
