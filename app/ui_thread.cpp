@@ -82,6 +82,7 @@ void sleep_ms(int ms) {
 bool wait_for_core_end() {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(FAILED_START_END_MS);
     while (!core_finished.load()) {
+        if (core_abandoned.load()) return false;  // the core thread gave up its own end
         if (start_failed.load() && std::chrono::steady_clock::now() >= limit) return false;
         if (!window_owner_try_wait(END_WAIT_MS)) sleep_ms(PASS_MS);
     }
@@ -196,8 +197,9 @@ int ui_thread() {
     }
 
     if (!wait_for_core_end()) {
-        log_printf("> ui < the core thread did not end within %d ms of the failed start: the run ends without it",
-                   FAILED_START_END_MS);
+        if (!core_abandoned.load())
+            log_printf("> ui < the core thread did not end within %d ms of the failed start: the run ends without it",
+                       FAILED_START_END_MS);
         core.detach();
         core_abandoned = 1;
         log_set_title_sink(nullptr);
