@@ -56,6 +56,10 @@ extern std::atomic<int32_t> last_key_code;      // virtual-key code of the last 
 extern std::atomic<int32_t> last_key_scan;      // its scan code
 extern std::atomic<uint32_t> gl_output_window;  // SDL id of the GL window, 0 when none
 extern std::atomic<int> app_exit_code;          // exit code of the run once it ends
+extern std::atomic<uint8_t> start_failed;       // core: a fatal error ended the start-up
+extern std::atomic<uint8_t> core_abandoned;     // after a failed start the core thread did not
+                                                // end in time (set by the UI) or gave up its end
+                                                // (set by the core): the process ends without it
 
 constexpr const char* APP_TITLE = "Pellorind by Quimbo + Orvek / Rundoga 2019 /";
 constexpr const char* APP_VERSION = "1.0 linux";

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "app/app.h"
@@ -44,6 +46,7 @@ void fatal(const char* why) {
 
 bool fail_start(const char* why, Started started) {
     fatal(why);
+    start_failed = 1;
     splash_stop();
     if (started == Started::engine) core_shutdown();
     return false;
@@ -167,7 +170,8 @@ bool core_startup() {
     return true;
 }
 
-int core_thread_main() {
+namespace {
+void core_run() {
     if (core_startup()) {
         if (app_state != 2) frame_loop();
         core_shutdown();
@@ -185,5 +189,24 @@ int core_thread_main() {
     windows_ready = 0;
     core_running = 0;
     core_finished = 1;
+}
+}  // namespace
+
+int core_thread_main() {
+    try {
+        core_run();
+    } catch (const std::bad_alloc&) {
+        // The address space ran out inside a container (a start under a tight memory limit):
+        // no orderly end can be counted on, so the process ends without this thread's teardown.
+        try {
+            log_line("FATAL: out of memory");
+        } catch (const std::bad_alloc&) {
+            std::fputs("FATAL: out of memory\n", stderr);
+        }
+        app_exit_code = 1;
+        start_failed = 1;
+        core_abandoned = 1;
+        app_state = 2;
+    }
     return 0;
 }

@@ -35,6 +35,8 @@ std::atomic<int32_t> last_key_code{0};
 std::atomic<int32_t> last_key_scan{0};
 std::atomic<uint32_t> gl_output_window{0};
 std::atomic<int> app_exit_code{0};
+std::atomic<uint8_t> start_failed{0};
+std::atomic<uint8_t> core_abandoned{0};
 
 namespace {
 // The clock's value at the first frame of a run in fixed steps; any constant will do.
@@ -90,6 +92,8 @@ void shell_reset() {
     last_key_scan = 0;
     gl_output_window = 0;
     app_exit_code = 0;
+    start_failed = 0;
+    core_abandoned = 0;
     app_state = 0;
     std::lock_guard<std::mutex> hold(message_lock);
     window_events_clear();
@@ -151,6 +155,8 @@ int run_engine_road() {
     main_window = window;
     window_set_title(window, APP_TITLE);
     const int code = ui_thread();
+    // A core thread left stuck holds the window pump: closing a window would wait on it.
+    if (core_abandoned.load()) return code;
     window_close(main_window.exchange(0));
     window_close(display_window.exchange(0));
     return code;
@@ -216,6 +222,14 @@ int app_main(int argc, char** argv) {
             if (run_hooks.step_ms > 0)
                 clock_use_fixed(FIXED_CLOCK_START, static_cast<uint32_t>(run_hooks.step_ms));
             code = run_engine_road();
+            if (core_abandoned.load()) {
+                // The stuck thread is still inside the renderer: no teardown of the window
+                // system and no exit handlers that could wait on it; the code as logged.
+                std::fflush(stdout);
+                log_close_file();
+                instance_release();
+                std::_Exit(code);
+            }
             window_system_stop();
         }
     }

@@ -22,6 +22,9 @@
 namespace {
 constexpr int PASS_MS = 5;        // one pump pass every 5 ms
 constexpr int END_WAIT_MS = 100;  // the end phase looks for the core thread this often
+// After a failed start the core thread's GL teardown gets this long: a renderer short of
+// memory has been seen to wait inside it for good.
+constexpr int FAILED_START_END_MS = 3000;
 
 static_assert(uint32_t{PLATFORM_BUTTON_LEFT} == uint32_t{MOUSE_BUTTON_LEFT} &&
               uint32_t{PLATFORM_BUTTON_RIGHT} == uint32_t{MOUSE_BUTTON_RIGHT} &&
@@ -56,20 +59,34 @@ void loading_abort() {
 }
 
 // One pass: the events of every window of ours, under the pump pause and message_lock, then
-// the other threads' window requests.
+// the other threads' window requests. While another thread holds the pause the pass is
+// skipped rather than waited for, so that the UI thread still sees the run end.
 void pass(bool running) {
     {
-        WindowPumpPause pause;
+        WindowPumpPause pause(std::try_to_lock);
+        if (!pause.held()) return;
         std::lock_guard<std::mutex> hold(message_lock);
         PlatformEvent event;
         while (!window_events_full() && window_poll(event)) ui_handle_event(event);
         if (running) app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
     }
-    window_owner_serve();
+    window_owner_try_wait(0);
 }
 
 void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The end: the core thread shuts the engine down while its window requests are served. After
+// a failed start it gets a bounded time; false when it did not end in it.
+bool wait_for_core_end() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(FAILED_START_END_MS);
+    while (!core_finished.load()) {
+        if (core_abandoned.load()) return false;  // the core thread gave up its own end
+        if (start_failed.load() && std::chrono::steady_clock::now() >= limit) return false;
+        if (!window_owner_try_wait(END_WAIT_MS)) sleep_ms(PASS_MS);
+    }
+    return true;
 }
 }  // namespace
 
@@ -179,8 +196,15 @@ int ui_thread() {
         engine_hooks.control.launchpad_page_leds();
     }
 
-    // The end: the core thread shuts the engine down; its window requests are still served.
-    while (!core_finished.load()) window_owner_wait(END_WAIT_MS);
+    if (!wait_for_core_end()) {
+        if (!core_abandoned.load())
+            log_printf("> ui < the core thread did not end within %d ms of the failed start: the run ends without it",
+                       FAILED_START_END_MS);
+        core.detach();
+        core_abandoned = 1;
+        log_set_title_sink(nullptr);
+        return app_exit_code.load();
+    }
     core.join();
     window_owner_serve();
     log_set_title_sink(nullptr);

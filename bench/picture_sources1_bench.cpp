@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "bench/picture_sources_bench.h"
@@ -20,7 +21,8 @@ namespace {
 PictureBench bench_world;
 std::vector<uint8_t> state(1 << 16);
 
-void run(benchmark::State& bench, ModuleProc proc, PictureList& list, int32_t width, int32_t height) {
+void run(benchmark::State& bench, ModuleProc proc, PictureList& list, int32_t width, int32_t height,
+         std::initializer_list<const char*> lines = {}) {
     bench_world.setup(width, height);
     list.reset_for_test();
     ModuleCall load;
@@ -30,6 +32,12 @@ void run(benchmark::State& bench, ModuleProc proc, PictureList& list, int32_t wi
     ModuleCall defaults;
     proc(MSG_DEFAULTS, &defaults);
     std::copy_n(static_cast<const uint8_t*>(defaults.state_block), defaults.state_size, state.begin());
+    for (const char* line : lines) {
+        ModuleCall c;
+        c.state = state.data();
+        c.param_line = line;
+        proc(MSG_PARSE, &c);
+    }
     std::vector<uint32_t> frame(size_t(width) * (height + 1), 0);
     int32_t t = 0;
     for (auto _ : bench) {
@@ -54,6 +62,19 @@ void run(benchmark::State& bench, ModuleProc proc, PictureList& list, int32_t wi
 
 PICTURE_SOURCE_BENCH(Noise, noise_source, noise_pictures)
 PICTURE_SOURCE_BENCH(Picliner, picliner_source, picliner_pictures)
+// The parser's top line count, columns and bands: the frame's own size bounds the lines drawn.
+void PiclinerTopCount(benchmark::State& bench) {
+    run(bench, picliner_source, picliner_pictures, 1280, 720,
+        {"v1,100000", bench.range(0) ? "hor,1" : "hor,0", bench.range(1) ? "ver,1" : "ver,0"});
+}
+BENCHMARK(PiclinerTopCount)->ArgNames({"hor", "ver"})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+// One-pixel strips with the widest shade edges: the edges' budget bounds the lines drawn.
+void PicslicerWidestShade(benchmark::State& bench) {
+    run(bench, picslicer_source, picslicer_pictures, 1280, 720,
+        {"v1,1", "v9,100000", "shade,1", bench.range(0) ? "dir_h,1" : "dir_h,0"});
+}
+BENCHMARK(PicslicerWidestShade)->ArgName("dir_h")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 PICTURE_SOURCE_BENCH(Picblock, picblock_source, picblock_pictures)
 PICTURE_SOURCE_BENCH(Picmaze, picmaze_source, picmaze_pictures)
 PICTURE_SOURCE_BENCH(Picwave, picwave_source, picwave_pictures)

@@ -1,9 +1,14 @@
 // Log list, dot ring and the text log.
 #include "core/log.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -113,7 +118,14 @@ void log_open_file(const char* path) {
     std::lock_guard<std::mutex> hold(log_lock);
     if (log_file) std::fclose(log_file);
     log_file = std::fopen(path, "w");
-    if (!log_file) std::fprintf(stderr, "log: cannot write %s\n", path);
+    if (!log_file) {
+        // An unwritable run folder shows here first: the folder and the reason.
+        const int error = errno;
+        char here[PATH_MAX] = "";
+        if (path[0] != '/' && !getcwd(here, sizeof here)) here[0] = '\0';
+        std::fprintf(stderr, "log: cannot write %s%s%s: %s\n", path, here[0] ? " in " : "", here,
+                     std::strerror(error));
+    }
 }
 
 void log_close_file() {

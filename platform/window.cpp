@@ -321,6 +321,18 @@ void window_owner_wait(int ms) {
     window_owner_serve();
 }
 
+bool window_owner_try_wait(int ms) {
+    {
+        std::unique_lock<std::mutex> lock(request_mutex);
+        request_cv.wait_for(lock, std::chrono::milliseconds(ms), [] { return !requests.empty(); });
+    }
+    WindowPumpPause pause(std::try_to_lock);
+    if (!pause.held()) return false;
+    run_requests();
+    apply_posts();
+    return true;
+}
+
 void window_run_on_owner(void (*fn)(void*), void* arg) {
     std::unique_lock<std::mutex> lock(request_mutex);
     const bool direct = !owner_active || owner_id == std::this_thread::get_id() || pause_depth > 0;
@@ -340,8 +352,13 @@ WindowPumpPause::WindowPumpPause() {
     if (pause_depth++ == 0) pump_mutex.lock();
 }
 
+WindowPumpPause::WindowPumpPause(std::try_to_lock_t) {
+    held_ = pause_depth > 0 || pump_mutex.try_lock();
+    if (held_) ++pause_depth;
+}
+
 WindowPumpPause::~WindowPumpPause() {
-    if (--pause_depth == 0) pump_mutex.unlock();
+    if (held_ && --pause_depth == 0) pump_mutex.unlock();
 }
 
 // ---- windows ----

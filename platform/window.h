@@ -13,6 +13,7 @@
 // waiting request: the owner could not serve it.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // ---- Start and stop (owner) ----
@@ -34,6 +35,9 @@ void window_owner_serve();
 // Waits up to `ms` milliseconds for a request (returns at once when one is waiting), then
 // serves. The owner's wait while it has nothing else to do.
 void window_owner_wait(int ms);
+// As window_owner_wait, but serves only when no other thread holds the pump pause, so that a
+// thread stuck inside a window or GL call cannot hold the owner too. False when it did not serve.
+bool window_owner_try_wait(int ms);
 // Runs fn(arg) on the owner and returns when it has run (see the thread note above).
 void window_run_on_owner(void (*fn)(void* arg), void* arg);
 
@@ -44,9 +48,15 @@ void window_run_on_owner(void (*fn)(void* arg), void* arg);
 class WindowPumpPause {
 public:
     WindowPumpPause();
+    // Takes the pause only when no other thread holds it; held() tells.
+    explicit WindowPumpPause(std::try_to_lock_t);
     ~WindowPumpPause();
+    bool held() const { return held_; }
     WindowPumpPause(const WindowPumpPause&) = delete;
     WindowPumpPause& operator=(const WindowPumpPause&) = delete;
+
+private:
+    bool held_ = true;
 };
 
 // ---- Windows (ids are SDL window ids; 0 is none) ----

@@ -58,6 +58,12 @@ int64_t wrap_into(int64_t v, int64_t n) {
     return v < 0 ? v + n : v;
 }
 
+// Lines drawn a frame: at most one per frame column (columns) or frame row (bands). More
+// lines blend again over places already drawn, so they are not invisible, but at the parser's
+// top count a frame took seconds; at the bound it takes a few frames' time. The count itself
+// stays as parsed and saved.
+int32_t line_bound(int32_t lines, int32_t places) { return std::min(lines, std::max(places, 0)); }
+
 void defaults(PiclinerState& s) {
     s = PiclinerState{};
     s.v1 = 16, s.v2 = 1000, s.v3 = 1, s.v4 = 200, s.v8 = 1, s.v9_s = 1, s.v10 = 255, s.v11 = 1000, s.v12 = 128;
@@ -147,7 +153,7 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
     const int32_t t = time_now.load();
     const int32_t lines = std::clamp(s.v1, 0, 100000);
     if (s.hor && p.width > 0 && p.height > 0) {
-        for (int32_t i = 0; i < lines; ++i) {
+        for (int32_t i = 0, n = line_bound(lines, W); i < n; ++i) {
             const LineLook look = line_look(s, t, i, p);
             const double s3 = picture_time_sine(static_cast<int32_t>(t - int64_t{s.v5} * i), static_cast<int32_t>(period(s.v3)));
             const int64_t drift = (int64_t{t % static_cast<int32_t>(period(s.v2))} * W) / period(s.v2);
@@ -159,7 +165,7 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
         }
     }
     if (s.ver && p.width > 0 && p.height > 0) {
-        for (int32_t i = 0; i < lines; ++i) {
+        for (int32_t i = 0, n = line_bound(lines, H); i < n; ++i) {
             const LineLook look = line_look(s, t, i, p);
             const double s3 = picture_time_sine(static_cast<int32_t>(t - int64_t{s.v5} * i), static_cast<int32_t>(period(s.v3)));
             const int64_t drift = (int64_t{t % static_cast<int32_t>(period(s.v2))} * H) / period(s.v2);

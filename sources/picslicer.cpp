@@ -148,9 +148,29 @@ int32_t shade_level(const PicslicerState& s, int64_t i) {
 
 bool skipped(const PicslicerState& s, int64_t n) { return s.skip != 0 && (n + s.skip_add) % s.skip != 0; }
 
+// Shade lines one pass may draw: four frames' pixels. Many thin strips with wide edges took
+// seconds a frame; past the budget every edge is cut to the same reach, below it nothing changes.
+constexpr int64_t SHADE_FRAMES = 4;
+
+// The largest edge reach of a pass over `extent` screen lines (INT64_MAX when the edges fit).
+int64_t shade_reach_cap(const PicslicerState& s, int32_t t, int32_t extent) {
+    int64_t lines = 0, strips = 0, n = 0;
+    for (int64_t at = 0; at < extent; ++n) {
+        const int32_t size = picslicer_strip_size(s, at, t);
+        if (!skipped(s, n)) {
+            lines += 2 * std::min<int64_t>(s.v9, std::max<int64_t>(at + 1, extent - at - size));
+            ++strips;
+        }
+        at += size;
+    }
+    const int64_t budget = SHADE_FRAMES * extent;
+    return lines <= budget ? INT64_MAX : std::max<int64_t>(1, budget / (2 * strips));
+}
+
 void vertical_pass(const PicslicerState& s, const Picture& p, uint32_t* frame, int32_t t) {
     const int32_t sw = screen_width, sh = screen_height;
     const int64_t Q = quarter(int64_t{p.height} - sh);
+    const int64_t cap = s.shade ? shade_reach_cap(s, t, sw) : 0;
     int64_t n = 0;
     for (int64_t x = 0; x < sw; x += 0) {
         const int32_t W = picslicer_strip_size(s, x, t);
@@ -161,7 +181,7 @@ void vertical_pass(const PicslicerState& s, const Picture& p, uint32_t* frame, i
                 strip(frame, static_cast<int32_t>(x), 0, W, sh, p, wrap(x, p.width), wrap(Y, p.height), s.photo_alfa);
             } else {
                 // Columns outside the screen are not drawn: the loop stops where both sides are out.
-                const int64_t reach = std::min<int64_t>(s.v9, std::max<int64_t>(x + 1, sw - x - W));
+                const int64_t reach = std::min({int64_t{s.v9}, std::max<int64_t>(x + 1, sw - x - W), cap});
                 for (int64_t i = 0; i < reach; ++i) {
                     const int32_t level = shade_level(s, i);
                     if (x - i >= 0)
@@ -181,6 +201,7 @@ void vertical_pass(const PicslicerState& s, const Picture& p, uint32_t* frame, i
 void horizontal_pass(const PicslicerState& s, const Picture& p, uint32_t* frame, int32_t t) {
     const int32_t sw = screen_width, sh = screen_height;
     const int64_t Q = quarter(int64_t{p.width} - sw);
+    const int64_t cap = s.shade ? shade_reach_cap(s, t, sh) : 0;
     int64_t n = 0;
     for (int64_t y = 0; y < sh; y += 0) {
         const int32_t H = picslicer_strip_size(s, y, t);
@@ -189,7 +210,7 @@ void horizontal_pass(const PicslicerState& s, const Picture& p, uint32_t* frame,
         if (!skipped(s, n)) {
             strip(frame, 0, static_cast<int32_t>(y), sw, H, p, wrap(X, p.width), wrap(y, p.height), s.photo_alfa);
             if (s.shade) {
-                const int64_t reach = std::min<int64_t>(s.v9, std::max<int64_t>(y + 1, sh - y - H));
+                const int64_t reach = std::min({int64_t{s.v9}, std::max<int64_t>(y + 1, sh - y - H), cap});
                 for (int64_t i = 0; i < reach; ++i) {
                     const uint8_t level = static_cast<uint8_t>(std::clamp(shade_level(s, i), 0, 255));
                     // The picture row is the screen row itself: rows below the picture draw nothing.

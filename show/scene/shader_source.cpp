@@ -1,10 +1,17 @@
 // Shader sources on disk and their scrambled ".sbn" copies. The copy is a cache beside the
 // plain file, not a protection: anyone with the program can unscramble it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
+#include "core/log.h"
 #include "show/scene/scene.h"
 
 namespace {
@@ -20,12 +27,47 @@ struct ScrambleRandom {
     }
 };
 
-// "r+" without creating: a file that exists but cannot be written counts as absent.
+// A file that can be read: one that cannot be written (a read-only run folder) still counts.
 bool present(const std::string& name) {
-    FILE* file = std::fopen(name.c_str(), "r+b");
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    FILE* file = std::fopen(name.c_str(), "rb");
     if (!file) return false;
     std::fclose(file);
     return true;
+}
+
+// The folder a file lies in, as an operator would look for it.
+std::string folder_of(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    if (folder[0] != '/') {
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here)) folder = std::string(here) + "/" + folder;
+    }
+    return folder;
+}
+
+// Every source in an unwritable folder fails alike: the folder is said once.
+void report_unwritable(const std::string& copy_name, int error) {
+    static std::mutex lock;
+    static std::set<std::string> said;  // guarded by lock
+    const std::string folder = folder_of(copy_name);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!said.insert(folder).second) return;
+    }
+    log_printf("> show < shader copies cannot be written in %s: %s (the sources are read without them)",
+               log_printable(folder).c_str(), std::strerror(error));
+}
+
+// A copy that cannot be written leaves the old one as it was.
+void write_copy(const std::string& copy_name, const std::vector<uint8_t>& bytes) {
+    FILE* out = std::fopen(copy_name.c_str(), "wb");
+    if (!out) return report_unwritable(copy_name, errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const int error = errno;
+    if (std::fclose(out) != 0 || !written) report_unwritable(copy_name, written ? errno : error);
 }
 
 // The whole file, or nothing when it cannot be opened or read whole.
@@ -80,10 +122,7 @@ std::optional<std::string> shader_source_read(std::string name) {
         std::string text(bytes->begin(), bytes->end());
         bytes->push_back(0);
         shader_scramble(*bytes);
-        if (FILE* out = std::fopen(copy_name.c_str(), "wb")) {
-            std::fwrite(bytes->data(), 1, bytes->size(), out);
-            std::fclose(out);
-        }
+        write_copy(copy_name, *bytes);
         return text;
     }
     if (!copy) return std::nullopt;

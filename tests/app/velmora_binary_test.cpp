@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,12 +58,18 @@ std::vector<std::string> files_in(const std::string& folder) {
 
 // Starts ./velmora in `folder` (the run folder unless given) with `args` and the run hooks in
 // `env` added to the environment (the lock file's folder among them); its stderr goes to the
-// file `errors` when one is named.
+// file `errors` when one is named. A nonzero `address_space` limits the program's address
+// space to that many bytes.
 pid_t start_velmora(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& errors = "", const std::string& folder = run_folder) {
+                    const std::string& errors = "", const std::string& folder = run_folder,
+                    rlim_t address_space = 0) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(folder.c_str()) != 0) _exit(127);
+    if (address_space != 0) {
+        const rlimit limit{address_space, address_space};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     if (!errors.empty()) {
         const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
@@ -321,6 +328,31 @@ TEST(VelmoraBinaryTest, StatesAndTriggersThatFeedThemselvesLeaveTheFrameLoopRunn
         EXPECT_EQ(log.find(line), log.rfind(line)) << line;
     }
     remove_tree(folder);
+    remove_tree(lock);
+}
+
+// Ten starts in a row under an address-space limit that leaves no room for the frame buffers:
+// each says why and ends with code 1. A software GL renderer short of memory can wait inside
+// its teardown for good; the end after a failed start waits for it only so long.
+TEST(VelmoraBinaryTest, AStartWithoutRoomForTheFrameBuffersEndsWithCodeOne) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than the limit leaves";
+#endif
+    constexpr rlim_t LIMIT = rlim_t{768} << 20;  // the renderer's threads fit, the frame buffers do not
+    const std::string lock = temp_folder("lock");
+    const std::string errors = lock + ".stderr";
+    for (int run = 0; run < 10; ++run) {
+        const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + lock},
+                                        errors, run_folder, LIMIT);
+        ASSERT_GT(pid, 0);
+        // A hang guard only: an ended run takes a few seconds at most.
+        ASSERT_EQ(wait_velmora(pid, std::chrono::seconds(60)), 1) << "run " << run << "\n" << read_text(errors);
+        // Which allocation fails first varies from run to run (the renderer's threads take
+        // their memory as they start); most often the frame buffers.
+        const std::string log = read_text(errors);
+        EXPECT_NE(log.find("FATAL: "), std::string::npos) << log;
+    }
+    unlink(errors.c_str());
     remove_tree(lock);
 }
 

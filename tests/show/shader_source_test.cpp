@@ -1,13 +1,19 @@
-// Shader sources and their scrambled copies: which file wins, the copy's bytes, read-only
-// files, texts that are always zero-terminated.
+// Shader sources and their scrambled copies: which file wins, the copy's bytes, a read-only
+// folder, texts that are always zero-terminated.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "core/log.h"
 #include "platform/crt_rand.h"
 #include "show/scene/scene.h"
 
@@ -69,9 +75,8 @@ TEST_F(ShaderSource, EmptyFileGivesAnEmptyTextAndAOneByteCopy) {
     EXPECT_EQ(read(copy).size(), 1u);
 }
 
-TEST_F(ShaderSource, UnwritableOrMissingFiles) {
-    // A plain file that cannot be opened for writing counts as absent (a folder stands in for
-    // a read-only file, which root could write): the copy beside it is read.
+TEST_F(ShaderSource, FoldersAndMissingFilesCountAsAbsent) {
+    // A folder named like the plain file is no source: the copy beside it is read.
     fs::create_directory(plain);
     {
         std::vector<uint8_t> bytes = {'c', 'o', 'p', 'y', 0};
@@ -81,7 +86,7 @@ TEST_F(ShaderSource, UnwritableOrMissingFiles) {
     auto got = shader_source_read(plain);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, "copy");
-    // An unwritable copy and no plain file: nothing, and nothing printed.
+    // A folder named like the copy and no plain file: nothing, and nothing printed.
     fs::remove(plain);
     fs::remove(copy);
     fs::create_directory(copy);
@@ -91,6 +96,65 @@ TEST_F(ShaderSource, UnwritableOrMissingFiles) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(from_folder);
     EXPECT_FALSE(from_nothing);
+}
+
+// A run folder that cannot be written: a child process reads the sources as a user the
+// folder's mode refuses (root writes anywhere, so a root child first becomes "nobody"; the
+// refusal is the kernel's own). Both plain sources and a lone copy are read, no copy is made,
+// and the folder is said once with the reason.
+TEST_F(ShaderSource, ReadOnlyFolderGivesItsSourcesAndIsSaidOnce) {
+    write(plain, "plain x");
+    write(dir + "/y.cpp", "plain y");
+    std::vector<uint8_t> lone = {'l', 'o', 'n', 'e', 0};
+    shader_scramble(lone);
+    write(dir + "/z.sbn", std::string(lone.begin(), lone.end()));
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    for (const char* name : {"/x.cpp", "/y.cpp", "/z.sbn"})
+        fs::permissions(dir + name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_ends[0]);
+        std::string report;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            report = "skip: root cannot become an unprivileged user here";
+        } else if (access(dir.c_str(), W_OK) == 0) {
+            report = "skip: the folder stays writable for this user";
+        } else {
+            const size_t logged = log_count();
+            const std::array<std::pair<std::string, std::string>, 4> reads = {{
+                {"/x.cpp", "plain x"}, {"/y.cpp", "plain y"}, {"/z.cpp", "lone"}, {"/x.cpp", "plain x"}}};
+            for (const auto& [name, text] : reads) {
+                const auto got = shader_source_read(dir + name);
+                if (!got || *got != text) report += "no text \"" + text + "\" from " + name + "; ";
+            }
+            if (fs::exists(copy)) report += "a copy was made; ";
+            const std::vector<std::string> lines = log_recent_text(log_count() - logged);
+            const std::string said = "> show < shader copies cannot be written in " + dir + ": " +
+                                     std::strerror(EACCES) + " (the sources are read without them)";
+            if (lines != std::vector<std::string>{said}) {
+                report += "log:";
+                for (const std::string& line : lines) report += " [" + line + "]";
+            }
+        }
+        if (!report.empty() && ::write(pipe_ends[1], report.data(), report.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(dir, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
 }
 
 TEST_F(ShaderSource, ForeignCopiesStillGiveZeroTerminatedText) {

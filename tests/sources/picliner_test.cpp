@@ -171,4 +171,45 @@ TEST_F(PiclinerTest, GoldenFrame) {
     }
     EXPECT_EQ(hash, 427291301922374439ull);
 }
+// A frame draws at most one column per frame column and one band per frame row. Up to that
+// bound the frames are those the unbounded drawing gave (prints taken before the bound
+// existed, all four bytes); any larger count, up to the parser's top, draws the bound's frame
+// and is still saved as parsed.
+TEST_F(PiclinerTest, LineCountsPastTheFramesPlacesDrawTheBoundsFrame) {
+    cached("tool\\g", "tool", WIDTH + 30, HEIGHT + 10, PICTURE_COLOR,
+           [](int32_t x, int32_t y) { return uint32_t(x * 5) | uint32_t(y * 7) << 8 | uint32_t(x ^ y) << 16 | uint32_t(128 + x) << 24; });
+    load();
+    struct Case {
+        const char* direction;
+        int32_t count;  // WIDTH and HEIGHT are the bounds
+        uint64_t print;
+    };
+    const Case cases[] = {
+        {"hor", 16, 4811995519676898275ull}, {"hor", WIDTH - 1, 232282957452174115ull},
+        {"hor", WIDTH, 1084590399616818851ull}, {"ver", 16, 5716752378510063116ull},
+        {"ver", HEIGHT - 1, 1849223125385946033ull}, {"ver", HEIGHT, 15325636568633969393ull},
+    };
+    auto print_of = [](const std::vector<uint32_t>& frame) {
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t p : frame) hash = (hash ^ p) * 1099511628211ull;
+        return hash;
+    };
+    for (const Case& c : cases) {
+        PiclinerState s = fresh();
+        for (const char* line : {"v3,900", "v4,30", "v5,60", "v7,3", "v8,700", "v9,300", "v9_m,40", "v9_s,1300",
+                                 "v9_a,100", "v10,150", "v12,200", "v13,80", "hor,0", "keep_bg,0"})
+            parse(s, line);
+        parse(s, std::string(c.direction) + ",1");
+        parse(s, "v1," + std::to_string(c.count));
+        time_now.store(1234);
+        const std::vector<uint32_t> frame = render(s, 0, 0x20304050);
+        EXPECT_EQ(print_of(frame), c.print) << c.direction << " " << c.count;
+        if (c.count != (c.direction[0] == 'h' ? WIDTH : HEIGHT)) continue;
+        for (const char* huge : {"v1,1000", "v1,100000", "v1,2147483647"}) {
+            parse(s, huge);
+            EXPECT_EQ(render(s, 0, 0x20304050), frame) << c.direction << " " << huge;
+        }
+        EXPECT_EQ(save_lines(picliner_source, &s)[0], "v1,100000");
+    }
+}
 }  // namespace

@@ -167,4 +167,52 @@ TEST_F(PicslicerTest, GoldenFrame) {
     }
     EXPECT_EQ(hash, 17702556689748047660ull);
 }
+// Shade edges take at most four frames' lines a pass (64 x 48 here: 256 columns, 192 rows).
+// Up to that the frames are those the uncut edges gave (prints taken before the cut existed,
+// all four bytes); thin strips with huge edges are cut to one reach for every edge, so any
+// larger width draws the same frame as a width past that reach.
+TEST_F(PicslicerTest, ShadeEdgesPastFourFramesOfLinesAreCutToOneReach) {
+    cached("tool\\p", "tool", WIDTH + 40, HEIGHT + 60, PICTURE_COLOR,
+           [](int32_t x, int32_t y) { return pattern(x, y) | uint32_t(x * y) << 16 | uint32_t(100 + x) << 24; });
+    scan();
+    auto print_of = [](const std::vector<uint32_t>& frame) {
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t p : frame) hash = (hash ^ p) * 1099511628211ull;
+        return hash;
+    };
+    struct Case {
+        const char* lines;
+        uint64_t print;
+    };
+    const Case under[] = {
+        {"v1,16;v9,8;dir_h,0", 8063913437551929315ull},
+        {"v1,4;v9,8;dir_h,0", 1107339441582288611ull},  // 16 strips, 256 columns: the budget itself
+        {"v1,4;v9,8;dir_h,1", 3539884341539714723ull},  // and 12 strips, 192 rows
+        {"v1,5;v9,6;v3,6;v4,9;skip,2;dir_h,1", 5246200840346179363ull},
+    };
+    auto state_of = [&](const std::string& lines) {
+        PicslicerState s = fresh();
+        parse(s, "shade,1");
+        parse(s, "v4,30");
+        for (size_t at = 0; at <= lines.size();) {
+            const size_t end = std::min(lines.find(';', at), lines.size());
+            parse(s, lines.substr(at, end - at));
+            at = end + 1;
+        }
+        return s;
+    };
+    time_now.store(900);
+    for (const Case& c : under) {
+        PicslicerState s = state_of(c.lines);
+        EXPECT_EQ(print_of(render(s)), c.print) << c.lines;
+    }
+    for (const char* direction : {"dir_h,0", "dir_h,1"}) {
+        PicslicerState wide = state_of(std::string("v1,1;v9,1000;") + direction);
+        const std::vector<uint32_t> frame = render(wide);
+        for (const char* huge : {"v9,100000", "v9,5000"}) {
+            PicslicerState s = state_of(std::string("v1,1;") + huge + ";" + direction);
+            EXPECT_EQ(render(s), frame) << huge << " " << direction;
+        }
+    }
+}
 }  // namespace
