@@ -8,6 +8,7 @@
 #include "app/output.h"
 #include "app/render_workers.h"
 #include "app/run_hooks.h"
+#include "app/run_progress.h"
 #include "app/window_events.h"
 #include "core/engine.h"
 #include "core/hooks.h"
@@ -72,6 +73,7 @@ bool frame_pass() {
         WindowPumpPause pause;
         displays_present();
     }
+    if (run_hooks.headless) run_progress_frame();
     if (run_hooks.frames > 0 && ++frames_run >= run_hooks.frames) app_state = 2;
 
     if (run_hooks.step_ms > 0) {

@@ -1,3 +1,12 @@
+// Direction: each window's GPU scene (orvek "fx,N") is its subject from the first frame to the
+// interlude. Companions join as accents: a key, alpha or lumakey transition, a fader at a partial
+// level, a band of a stripe transition, a tint; none covers the scene at full level for more than
+// a moment. Each window tints its companions its own way, so no companion looks the same in more
+// than three windows. Flashes hit white for a fifth of a second and fall within two beats; fades
+// dim to half. The interlude that closes a window plays an effect for a few seconds, often over
+// the scene itself, and the next scene crossfades out of it. The particle window (330-360 s)
+// keeps its companions faint, so the particles lead.
+//
 // The show: seventeen scenes of 30 s and, between them, cues on the bars of the music (123 bpm).
 // Every cue names a state script in the state folder ("state_dir");
 // timelineXF(time, file, crossfade ms, crossfade type 0-7, parameter) crossfades into it,
@@ -54,13 +63,10 @@ var bars = [
   ["bar248_right_picwave.crs", "bar250_fader_shift1.crs", "bar252_master_gray.crs"]];
 
 // The first scene cuts in; each later one crossfades with type n mod 8 for 3 s. The motion
-// crossfade starts half its length before its cue, so it gets 4 s to centre it on the cue.
+// crossfade starts half its length before its cue; its second half brings the new scene in
+// over the picture it recorded when it started.
 timeline(0, scenes[0]);
-for (var n = 1; n < 17; n++) {
-  var fade = 3000;
-  if ((n % 8) == 5) fade = 4000;
-  timelineXF(n * 30000, scenes[n], fade, n % 8, 0);
-}
+for (var n = 1; n < 17; n++) timelineXF(n * 30000, scenes[n], 3000, n % 8, 0);
 
 for (var w = 0; w < 17; w++) {
   var k = first_bar(w * 30000);

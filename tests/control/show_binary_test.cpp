@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -181,36 +182,44 @@ TEST_F(ShowRun, TheLastFramesShowTheAboutScreen) {
     EXPECT_GE(about, (END_MS - QUIMBO_MS) / frame_ms - 1);
 }
 
-// The overlays at their hold: a flash of 45 % lifts every byte by about 114, a fade to 35 %
-// leaves none above 89.
-TEST_F(ShowRun, FlashesAndFadesHoldTheirLevel) {
-    int flashes = 0, fades = 0;
+// The overlays as their envelopes say. A flash (in 50 ms to +85 %, held 200 ms, out over
+// 900 ms) lifts every byte by its level at that moment, so the kept frames that fall inside one
+// are lifted at least by the level at the latest time they may show; a fade to 50 % leaves no
+// byte above 128 while it holds (from 0.5 to 3.4 s after its cue).
+TEST_F(ShowRun, FlashesAndFadesFollowTheirEnvelopes) {
+    int flashes = 0, flashes_seen = 0, fades = 0;
     for (const ShowCue& c : cues()) {
         const bool flash = c.entry.file.find("_flash.crs") != std::string::npos;
         const bool fade = c.entry.file.find("_fade.crs") != std::string::npos;
         if (!flash && !fade) continue;
         SCOPED_TRACE(c.entry.file);
-        // The hold runs from 0.4 or 0.5 s to 3.4 s after the cue: one kept frame falls inside.
-        const std::vector<uint32_t> f = after(c.entry.time + 500);
+        const int32_t k = first_after(flash ? c.entry.time : c.entry.time + 500);
+        const std::vector<uint32_t> f = frame(k);
         ASSERT_EQ(f.size(), size_t(W) * H);
-        ASSERT_LT(first_after(c.entry.time + 500) * frame_ms + step_ms, c.entry.time + 3400);
         uint32_t low = 255, high = 0;
         for (uint32_t p : f)
             for (int shift : {0, 8, 16}) low = std::min(low, p >> shift & 255), high = std::max(high, p >> shift & 255);
-        if (flash) {
-            EXPECT_GE(low, 110u);
-            ++flashes;
-        } else {
-            EXPECT_LE(high, 90u);
+        if (fade) {
+            ASSERT_LT(k * frame_ms + step_ms, c.entry.time + 3400);
+            EXPECT_LE(high, 128u);
             ++fades;
+            continue;
         }
+        ++flashes;
+        // The overlay starts on the first program frame at or after the cue.
+        const int32_t latest = k * frame_ms + step_ms - c.entry.time;
+        if (latest >= 1150) continue;
+        const int32_t percent = latest <= 250 ? 85 : 85 - (latest - 250) * 85 / 900;
+        EXPECT_GE(low + 1, uint32_t(percent * 2047 / 100 * 255 / 2047)) << latest << " ms into the flash";
+        ++flashes_seen;
     }
     EXPECT_GE(flashes, 4);
+    EXPECT_GE(flashes_seen, 2) << "too few kept frames inside a flash to check it";
     EXPECT_GE(fades, 4);
 }
 
-// The states that play a picture source alone with its effects: each changes the picture, and
-// the ones whose effect leaves a mark on every pixel show it.
+// The interludes, a picture source or the scene alone with its effects: each changes the
+// picture, and the ones whose effect leaves a mark on every pixel show it.
 TEST_F(ShowRun, TheInterludesShowTheirEffects) {
     for (const char* state : {"pe1_gray.crs", "pe1_threshold.crs", "pe2_fil_mosaic.crs", "pe1_crt.crs",
                               "pe2_fil_blur.crs", "pe2_rotate.crs", "pe2_fil_font.crs", "pe2_histo_anaglyph.crs",
@@ -245,17 +254,82 @@ TEST_F(ShowRun, TheInterludesShowTheirEffects) {
         }
     EXPECT_EQ(off_mask, 0u);
     EXPECT_GT(lit, crt.size() / 2);
-    // OVERLAY "down" at full level: the channel the faders show is the listed picliner picture
-    // alone, centred (1600 x 900 on 1280 x 720, so from its pixel (160, 90) on).
+    // OVERLAY "down" at 208: the channel the faders show is the listed picliner picture, centred
+    // (1600 x 900 on 1280 x 720, so from its pixel (160, 90) on), with 47 of 255 of the live
+    // picture showing through.
     int32_t rw = 0, rh = 0;
     const std::vector<uint32_t> rings = tga_top_down(std::string(VELMORA_BINARY_DIR) + "/generated/pack/picliner/rings.tga", rw, rh);
     ASSERT_EQ(rw, 1600);
     ASSERT_EQ(rh, 900);
     const std::vector<uint32_t> shown = after(cue("pe1_overlay.crs"));
-    size_t off = 0;
+    size_t off = 0, through = 0;
     for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) off += shown[size_t(y) * W + size_t(x)] != rings[size_t(y + 90) * 1600 + size_t(x + 160)];
+        for (int32_t x = 0; x < W; ++x) {
+            const uint32_t a = shown[size_t(y) * W + size_t(x)], b = rings[size_t(y + 90) * 1600 + size_t(x + 160)];
+            through += a != b;
+            for (int shift : {0, 8, 16}) off += std::abs(int32_t(a >> shift & 255) - int32_t(b >> shift & 255)) > 48;
+        }
     EXPECT_EQ(off, 0u);
+    EXPECT_GT(through, shown.size() / 4) << "nothing of the live picture shows through";
+}
+
+// What a viewer sees in a kept frame: how much of it is nearly white or nearly black, and how
+// much its brightness varies (BT.601 luma).
+struct Look {
+    double washed = 0, black = 0, spread = 0;  // share of luma > 200, share of luma < 20, luma std dev
+};
+
+Look look_of(const std::vector<uint32_t>& f) {
+    Look l;
+    double sum = 0, squares = 0;
+    for (uint32_t p : f) {
+        const double y = 0.299 * double(p >> 16 & 255) + 0.587 * double(p >> 8 & 255) + 0.114 * double(p & 255);
+        l.washed += y > 200;
+        l.black += y < 20;
+        sum += y, squares += y * y;
+    }
+    const double n = double(f.size());
+    const double mean = sum / n;
+    l.washed /= n, l.black /= n, l.spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+    return l;
+}
+
+// Between 1 s and the about screen the show never stands still nor goes blank across two
+// neighbouring kept frames (2 s of show time apart): no two neighbours both washed out, both
+// black, both flat or equal. The show opens on a picture, not on black.
+TEST_F(ShowRun, NoTwoFramesRunningAreBlankFlatOrTheSame) {
+    const std::vector<uint32_t> opening = frame(0);
+    ASSERT_EQ(opening.size(), size_t(W) * H);
+    EXPECT_LE(look_of(opening).black, 0.9) << "the first frame is black";
+    struct Fault {
+        const char* name;
+        bool (*hit)(const Look&, const std::vector<uint32_t>&, const std::vector<uint32_t>&);
+    };
+    const Fault faults[] = {
+        {"washed out", [](const Look& l, const auto&, const auto&) { return l.washed > 0.8; }},
+        {"black", [](const Look& l, const auto&, const auto&) { return l.black > 0.9; }},
+        {"flat", [](const Look& l, const auto&, const auto&) { return l.spread < 12; }},
+        {"the same as the next", [](const Look&, const auto& f, const auto& next) { return f == next; }},
+    };
+    const int32_t first = (1000 + frame_ms - 1) / frame_ms, last = 495000 / frame_ms;
+    std::vector<uint32_t> f = frame(first);
+    Look l = look_of(f);
+    bool was[4] = {};
+    for (int32_t k = first; k <= last; ++k) {
+        const std::vector<uint32_t> next = frame(k + 1);
+        ASSERT_EQ(f.size(), size_t(W) * H) << "kept frame " << k;
+        const Look n = k < last ? look_of(next) : Look{};
+        for (size_t i = 0; i < 4; ++i) {
+            const bool is = faults[i].hit(l, f, next);
+            // "The same" needs a pair on its own; the others need two neighbours alike.
+            const bool both = i == 3 ? (is && k < last) : (is && was[i]);
+            EXPECT_FALSE(both) << faults[i].name << " at " << (k - (i == 3 ? 0 : 1)) * frame_ms / 1000 << " s and "
+                               << (k + (i == 3 ? 1 : 0)) * frame_ms / 1000 << " s (washed " << l.washed
+                               << ", black " << l.black << ", spread " << l.spread << ")";
+            was[i] = is;
+        }
+        f = next, l = n;
+    }
 }
 
 // Whole cells of cw x ch pixels whose every colour byte is one value or 0 (`or_zero`), or whose
