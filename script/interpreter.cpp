@@ -1,6 +1,7 @@
 // The one-pass evaluator: statements, expressions, function calls and scopes, and the runs
 // of the interpreter object. Every parse step takes the execute flag: with it false the same
 // tokens are consumed and nothing happens.
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,7 +166,7 @@ struct Evaluator {
     }
     // Makes a loop's sub-lexer current, rewound to the start of its part.
     void replay(ScriptLexerPtr& part) {
-        script_lex_reset(*part);
+        script_lex_replay(*part);
         in->lexer = part.get();
     }
 
@@ -198,7 +199,7 @@ struct Evaluator {
     COLD Link parse_function();
     Link call_function(bool& exec, ScriptMember* fn, ScriptValue* parent);
     [[noreturn]] COLD void not_a_function(const std::string& name);
-    COLD void note_call(const std::string& name);
+    COLD void note_call(std::string name);
     COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
@@ -876,13 +877,22 @@ private:
 
 void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
 
-void Evaluator::note_call(const std::string& name) { in->active_calls.push_back(name + " from " + script_lex_position(lex())); }
+void Evaluator::note_call(std::string name) { in->active_calls.push_back({std::move(name), script_lex_place(lex())}); }
 
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
-    std::vector<std::string> params;
-    for (ScriptMember* p = function->first_member; p; p = p->next) params.push_back(p->name);
-    for (const std::string& param : params) {
+    // The parameter names as they stand now, since an argument may change the function's members;
+    // the first few need no allocation.
+    constexpr size_t few = 4;
+    std::array<std::string, few> first;
+    std::vector<std::string> rest;
+    size_t count = 0;
+    for (ScriptMember* p = function->first_member; p; p = p->next, ++count) {
+        if (count < few) first[count] = p->name;
+        else rest.push_back(p->name);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& param = i < few ? first[i] : rest[i - few];
         Link arg = base(exec);
         if (exec) {
             ScriptValue* v = value_or_new(arg);
@@ -901,9 +911,15 @@ void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) 
         if (function->native_fn) function->native_fn(scope, function->native_user_data);
         return;
     }
-    ScriptLexerPtr body = script_lex_create(function->text);
+    ScriptLexer taped;
+    ScriptLexerPtr read;
+    ScriptLexer* body = &taped;
+    if (!script_lex_body(taped, function)) {
+        read = script_lex_create(function->text);
+        body = read.get();
+    }
     LexerSwap swap(in);
-    in->lexer = body.get();
+    in->lexer = body;
     try {
         block(exec);
     } catch (CScriptException& e) {
@@ -918,7 +934,7 @@ Link Evaluator::call_function(bool& exec, ScriptMember* fn, ScriptValue* parent)
     match('(');
     Nest nest(in);
     Hold function(fn->value);  // the call may drop every other reference to it
-    const std::string fn_name = fn->name;
+    std::string fn_name = fn->name;
     Hold scope(script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
     if (parent) script_value_set_member(scope.get(), "this", parent);
 
@@ -929,7 +945,7 @@ Link Evaluator::call_function(bool& exec, ScriptMember* fn, ScriptValue* parent)
     CallDepth depth(in);
     {
         ScopePush push(in, scope.get());
-        note_call(fn_name);
+        note_call(std::move(fn_name));
         run_body(function.get(), scope.get(), exec);
         if (!in->active_calls.empty()) in->active_calls.pop_back();
     }
@@ -1004,7 +1020,10 @@ private:
 // "Error <text>", one line per call in progress from the newest, then " at " and the position.
 [[noreturn]] void compose_error(ScriptInterpreter* in, const CScriptException& e) {
     std::string text = "Error " + e.text;
-    for (size_t i = in->active_calls.size(); i-- > 0;) text += "\n" + std::to_string(i) + ": " + in->active_calls[i];
+    for (size_t i = in->active_calls.size(); i-- > 0;) {
+        const ScriptInterpreter::Call& call = in->active_calls[i];
+        text += "\n" + std::to_string(i) + ": " + call.name + " from " + script_place_text(call.from);
+    }
     text += " at ";
     text += e.has_loop_position ? e.loop_position : script_lex_position(*in->lexer);
     script_throw(std::move(text));

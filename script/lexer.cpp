@@ -1,4 +1,5 @@
 // Script lexer: tokens of a range of a text buffer, positions for error texts.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -238,6 +239,8 @@ ScriptLexerPtr script_lex_create(std::string_view text) {
     lex->text = lex->owned.c_str();
     lex->text_start = 0;
     lex->text_end = static_cast<int32_t>(lex->owned.size());
+    lex->own_lines = std::make_unique<ScriptLines>();
+    lex->lines = lex->own_lines.get();
     script_lex_reset(*lex);
     return lex;
 }
@@ -245,13 +248,72 @@ ScriptLexerPtr script_lex_create(std::string_view text) {
 ScriptLexerPtr script_lex_sub_lexer(const ScriptLexer& parent, int32_t from) {
     auto lex = std::make_unique<ScriptLexer>();
     lex->text = parent.text;
+    lex->lines = parent.lines;
     lex->text_start = from;
     lex->text_end = parent.prev_token_end + 1 < parent.text_end ? parent.prev_token_end + 1 : parent.text_end;
     script_lex_reset(*lex);
     return lex;
 }
 
+namespace {
+
+void load_mark(ScriptLexer& lex, size_t mark) {
+    const ScriptTokenMark& k = lex.tape->marks[mark];
+    lex.mark = mark;
+    lex.token = k.token;
+    lex.token_start = k.start;
+    lex.token_end = k.end;
+    lex.token_text.assign(lex.tape->texts.data() + k.text_at, k.text_size);
+}
+
+// Reads the lexer's whole range from its start, token by token, as a live pass would.
+std::shared_ptr<ScriptTape> record(ScriptLexer& lex, std::shared_ptr<ScriptTape> tape) {
+    lex.tape.reset();
+    script_lex_reset(lex);
+    for (;;) {
+        tape->marks.push_back({lex.token, lex.token_start, lex.token_end, static_cast<uint32_t>(tape->texts.size()),
+                               static_cast<uint32_t>(lex.token_text.size())});
+        tape->texts += lex.token_text;
+        if (lex.token == SCRIPT_TOKEN_EOF) break;
+        script_lex_next(lex);
+    }
+    return tape;
+}
+
+}  // namespace
+
+void script_lex_replay(ScriptLexer& lex) {
+    if (!lex.tape && lex.text_end - lex.text_start <= SCRIPT_MAX_TAPE_TEXT)
+        lex.tape = record(lex, std::make_shared<ScriptTape>());
+    script_lex_reset(lex);
+}
+
+bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
+    const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
+    if (!function->body && text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
+    if (!function->body) {
+        auto tape = std::make_shared<ScriptTape>();
+        tape->source.assign(text);
+        ScriptLexer reader;
+        reader.text = tape->source.c_str();
+        reader.text_end = static_cast<int32_t>(tape->source.size());
+        function->body = record(reader, std::move(tape));
+    }
+    lex.tape = function->body;
+    lex.text = lex.tape->source.c_str();
+    lex.text_start = 0;
+    lex.text_end = static_cast<int32_t>(lex.tape->source.size());
+    lex.lines = &lex.tape->lines;
+    script_lex_reset(lex);
+    return true;
+}
+
 void script_lex_reset(ScriptLexer& lex) {
+    if (lex.tape) {
+        lex.prev_token_end = 0;
+        load_mark(lex, 0);
+        return;
+    }
     lex.read_pos = lex.text_start;
     lex.token_start = lex.token_end = lex.prev_token_end = 0;
     lex.token = 0;
@@ -262,6 +324,11 @@ void script_lex_reset(ScriptLexer& lex) {
 }
 
 void script_lex_next(ScriptLexer& lex) {
+    if (lex.tape) {
+        lex.prev_token_end = lex.token_end;
+        if (lex.token != SCRIPT_TOKEN_EOF) load_mark(lex, lex.mark + 1);  // the end of text repeats
+        return;
+    }
     for (;;) {
         lex.token = 0;
         lex.token_text.clear();
@@ -309,22 +376,38 @@ void script_lex_match(ScriptLexer& lex, int expected) {
     script_lex_next(lex);
 }
 
-std::string script_lex_position(const ScriptLexer& lex, int32_t offset) {
+ScriptPlace script_lex_place(const ScriptLexer& lex, int32_t offset) {
     if (offset < 0) offset = lex.prev_token_end;
     const int32_t end = offset < lex.text_end ? offset : lex.text_end;
     int line = 1;
     int32_t line_start = 0;
-    for (int32_t i = 0; i < end; ++i) {
-        if (lex.text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
+    if (ScriptLines* lines = lex.lines) {
+        for (; lines->scanned < end; ++lines->scanned)
+            if (lex.text[lines->scanned] == '\n') lines->breaks.push_back(lines->scanned);
+        const auto before = std::lower_bound(lines->breaks.begin(), lines->breaks.end(), end);
+        line += static_cast<int>(before - lines->breaks.begin());
+        if (before != lines->breaks.begin()) line_start = before[-1] + 1;
+    } else {
+        for (int32_t i = 0; i < end; ++i) {
+            if (lex.text[i] == '\n') {
+                ++line;
+                line_start = i + 1;
+            }
         }
     }
     // Columns count from 1, a tab as one character.
     const int col = (end > line_start ? end - line_start : 0) + 1;
+    return {line, col};
+}
+
+std::string script_place_text(ScriptPlace place) {
     char buffer[64];
-    snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", line, col);
+    snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", place.line, place.col);
     return buffer;
+}
+
+std::string script_lex_position(const ScriptLexer& lex, int32_t offset) {
+    return script_place_text(script_lex_place(lex, offset));
 }
 
 std::string script_lex_substring(const ScriptLexer& lex, int32_t from) {
