@@ -312,7 +312,7 @@ void Evaluator::var_statement(bool& exec) {
     match(SCRIPT_TOKEN_VAR);
     while (tok() != ';') {
         Link a;
-        std::string name = lex().token_text;
+        std::string name(lex().token_text);
         match(SCRIPT_TOKEN_ID);
         if (exec) a = Link::borrow(script_value_find_or_add(scope(), name, 0), scope());
         while (tok() == '.') {
@@ -716,7 +716,7 @@ Link Evaluator::name_chain(bool& exec) {
 
 void Evaluator::chain_member(Link& a, Hold& parent, bool& exec) {
     match('.');
-    const std::string name = lex().token_text;
+    const std::string name(lex().token_text);
     match(SCRIPT_TOKEN_ID);
     if (!exec) return;
     ScriptValue* v = a.value();
@@ -765,7 +765,7 @@ Link Evaluator::object_literal(bool& exec) {
     match('{');
     Link obj = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_OBJECT));
     while (tok() != '}') {
-        const std::string key = lex().token_text;
+        const std::string key(lex().token_text);
         if (tok() == SCRIPT_TOKEN_STRING) match(SCRIPT_TOKEN_STRING);
         else match(SCRIPT_TOKEN_ID);
         match(':');
@@ -780,7 +780,7 @@ Link Evaluator::object_literal(bool& exec) {
 
 Link Evaluator::new_object(bool& exec) {
     match(SCRIPT_TOKEN_NEW);
-    const std::string name = lex().token_text;
+    const std::string name(lex().token_text);
     if (!exec) {
         match(SCRIPT_TOKEN_ID);
         if (tok() == '(') {
@@ -822,7 +822,7 @@ Link Evaluator::parse_function() {
     Link f = Link::temp(name, script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
     match('(');
     while (tok() != ')') {
-        const std::string param = lex().token_text;
+        const std::string param(lex().token_text);
         match(SCRIPT_TOKEN_ID);
         script_value_set_member(f.value(), param, nullptr);
         if (tok() != ')') match(',');

@@ -57,38 +57,38 @@ void read_number(ScriptLexer& lex) {
     lex.token = SCRIPT_TOKEN_INT;
     bool hex = false;
     if (lex.cur_char == '0') {
-        lex.token_text += lex.cur_char;
+        lex.reading += lex.cur_char;
         step(lex);
         if (lex.cur_char == 'x') {
             hex = true;
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
     }
     while (is_digit(lex.cur_char) || (hex && is_hex(lex.cur_char))) {
-        lex.token_text += lex.cur_char;
+        lex.reading += lex.cur_char;
         step(lex);
     }
     if (hex) return;
     if (lex.cur_char == '.') {
         lex.token = SCRIPT_TOKEN_FLOAT;
-        lex.token_text += '.';
+        lex.reading += '.';
         step(lex);
         while (is_digit(lex.cur_char)) {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
     }
     if (lex.cur_char == 'e' || lex.cur_char == 'E') {
         lex.token = SCRIPT_TOKEN_FLOAT;
-        lex.token_text += lex.cur_char;
+        lex.reading += lex.cur_char;
         step(lex);
         if (lex.cur_char == '-') {
-            lex.token_text += '-';
+            lex.reading += '-';
             step(lex);
         }
         while (is_digit(lex.cur_char)) {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
     }
@@ -100,9 +100,9 @@ void read_double_quoted(ScriptLexer& lex) {
         if (lex.cur_char == '\\') {
             step(lex);
             if (!lex.cur_char) break;
-            lex.token_text += lex.cur_char == 'n' ? '\n' : static_cast<char>(lex.cur_char);
+            lex.reading += lex.cur_char == 'n' ? '\n' : static_cast<char>(lex.cur_char);
         } else {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
         }
         step(lex);
     }
@@ -116,17 +116,17 @@ void read_single_quoted(ScriptLexer& lex) {
         if (lex.cur_char == '\\') {
             step(lex);
             switch (lex.cur_char) {
-            case 'n': lex.token_text += '\n'; break;
-            case 'a': lex.token_text += '\a'; break;
-            case 'r': lex.token_text += '\r'; break;
-            case 't': lex.token_text += '\t'; break;
+            case 'n': lex.reading += '\n'; break;
+            case 'a': lex.reading += '\a'; break;
+            case 'r': lex.reading += '\r'; break;
+            case 't': lex.reading += '\t'; break;
             case 'x': {
                 std::string digits;
                 step(lex);
                 digits += lex.cur_char;
                 step(lex);
                 digits += lex.cur_char;
-                lex.token_text += static_cast<char>(read_escape_number(digits, 16));
+                lex.reading += static_cast<char>(read_escape_number(digits, 16));
                 break;
             }
             default:
@@ -136,13 +136,13 @@ void read_single_quoted(ScriptLexer& lex) {
                     digits += lex.cur_char;
                     step(lex);
                     digits += lex.cur_char;
-                    lex.token_text += static_cast<char>(read_escape_number(digits, 8));
+                    lex.reading += static_cast<char>(read_escape_number(digits, 8));
                 } else {
-                    lex.token_text += lex.cur_char;  // backslash, quote and the rest as themselves
+                    lex.reading += lex.cur_char;  // backslash, quote and the rest as themselves
                 }
             }
         } else {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
         }
         step(lex);
     }
@@ -257,15 +257,6 @@ ScriptLexerPtr script_lex_sub_lexer(const ScriptLexer& parent, int32_t from) {
 
 namespace {
 
-void load_mark(ScriptLexer& lex, size_t mark) {
-    const ScriptTokenMark& k = lex.tape->marks[mark];
-    lex.mark = mark;
-    lex.token = k.token;
-    lex.token_start = k.start;
-    lex.token_end = k.end;
-    lex.token_text.assign(lex.tape->texts.data() + k.text_at, k.text_size);
-}
-
 // Reads the lexer's whole range from its start, token by token, as a live pass would.
 std::shared_ptr<ScriptTape> record(ScriptLexer& lex, std::shared_ptr<ScriptTape> tape) {
     lex.tape.reset();
@@ -311,27 +302,22 @@ bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
 void script_lex_reset(ScriptLexer& lex) {
     if (lex.tape) {
         lex.prev_token_end = 0;
-        load_mark(lex, 0);
+        script_lex_load_mark(lex, 0);
         return;
     }
     lex.read_pos = lex.text_start;
     lex.token_start = lex.token_end = lex.prev_token_end = 0;
     lex.token = 0;
-    lex.token_text.clear();
+    lex.reading.clear();
     step(lex);
     step(lex);
     script_lex_next(lex);
 }
 
-void script_lex_next(ScriptLexer& lex) {
-    if (lex.tape) {
-        lex.prev_token_end = lex.token_end;
-        if (lex.token != SCRIPT_TOKEN_EOF) load_mark(lex, lex.mark + 1);  // the end of text repeats
-        return;
-    }
+void script_lex_read(ScriptLexer& lex) {
     for (;;) {
         lex.token = 0;
-        lex.token_text.clear();
+        lex.reading.clear();
         while (lex.cur_char == '\t' || lex.cur_char == '\n' || lex.cur_char == '\r' || lex.cur_char == ' ') step(lex);
         if (lex.cur_char == '/' && lex.next_char == '/') {
             while (lex.cur_char && lex.cur_char != '\n') step(lex);
@@ -350,12 +336,12 @@ void script_lex_next(ScriptLexer& lex) {
     const int c = lex.cur_char;
     if (is_letter(c)) {
         while (is_letter(lex.cur_char) || is_digit(lex.cur_char)) {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
         lex.token = SCRIPT_TOKEN_ID;
         for (const Keyword& k : keywords)
-            if (lex.token_text == k.text) lex.token = k.token;
+            if (lex.reading == k.text) lex.token = k.token;
     } else if (is_digit(c)) {
         read_number(lex);
     } else if (c == '"') {
@@ -367,13 +353,12 @@ void script_lex_next(ScriptLexer& lex) {
     }
     lex.prev_token_end = lex.token_end;
     lex.token_end = lex.read_pos - 3;
+    lex.token_text = lex.reading;
 }
 
-void script_lex_match(ScriptLexer& lex, int expected) {
-    if (lex.token != expected)
-        script_throw("Got " + script_token_text(lex.token) + " expected " + script_token_text(expected) + " at " +
-                     script_lex_position(lex, lex.token_start));
-    script_lex_next(lex);
+void script_lex_mismatch(const ScriptLexer& lex, int expected) {
+    script_throw("Got " + script_token_text(lex.token) + " expected " + script_token_text(expected) + " at " +
+                 script_lex_position(lex, lex.token_start));
 }
 
 ScriptPlace script_lex_place(const ScriptLexer& lex, int32_t offset) {

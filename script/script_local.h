@@ -120,7 +120,7 @@ struct ScriptLexer {
     int32_t token_start = 0;
     int32_t token_end = 0;
     int32_t prev_token_end = 0;
-    std::string token_text;
+    std::string_view token_text;  // in `reading` or on the tape
     const char* text = nullptr;
     int32_t text_start = 0;
     int32_t text_end = 0;
@@ -130,6 +130,7 @@ struct ScriptLexer {
     std::unique_ptr<ScriptLines> own_lines;  // when this lexer owns the buffer
     std::shared_ptr<const ScriptTape> tape;  // when set, tokens come from it
     size_t mark = 0;                         // the current token's place on the tape
+    std::string reading;                     // the text of the token being read live
 };
 using ScriptLexerPtr = std::unique_ptr<ScriptLexer>;
 
@@ -142,8 +143,29 @@ void script_lex_replay(ScriptLexer& lex);
 // Makes `lex` (a new lexer) replay a script function's body (its text), read once per function
 // value. False, and `lex` untouched, for a body too long to keep: it is read afresh.
 bool script_lex_body(ScriptLexer& lex, ScriptValue* function);
-void script_lex_next(ScriptLexer& lex);
-void script_lex_match(ScriptLexer& lex, int expected);
+void script_lex_read(ScriptLexer& lex);  // the next token from the text
+[[noreturn]] void script_lex_mismatch(const ScriptLexer& lex, int expected);
+
+inline void script_lex_load_mark(ScriptLexer& lex, size_t mark) {
+    const ScriptTokenMark& k = lex.tape->marks[mark];
+    lex.mark = mark;
+    lex.token = k.token;
+    lex.token_start = k.start;
+    lex.token_end = k.end;
+    lex.token_text = std::string_view(lex.tape->texts.data() + k.text_at, k.text_size);
+}
+
+// Every token step of the evaluator comes here, so the replayed form is inline.
+inline void script_lex_next(ScriptLexer& lex) {
+    if (!lex.tape) return script_lex_read(lex);
+    lex.prev_token_end = lex.token_end;
+    if (lex.token != SCRIPT_TOKEN_EOF) script_lex_load_mark(lex, lex.mark + 1);  // the end of text repeats
+}
+
+inline void script_lex_match(ScriptLexer& lex, int expected) {
+    if (lex.token != expected) script_lex_mismatch(lex, expected);
+    script_lex_next(lex);
+}
 // A line and column (from 1) in a lexer's text, at `offset` or, by default, at the end of the
 // previous token; its text is "(line: L, col: C)".
 struct ScriptPlace {
