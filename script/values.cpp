@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -43,7 +42,12 @@ struct ScriptMemberIndex {
 
 namespace {
 
-size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+// FNV-1a: names are short, and this is cheaper than a general hash on them.
+size_t name_hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
 
 // The slot of `name`, or the free slot where it would go.
 size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
@@ -221,8 +225,8 @@ void free_block(T* p) {
 
 // Bytes of text and names an interpreter's values hold, and the number of values: a run that
 // would go past the limits stops with an error instead of exhausting the host's memory.
-void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
-    if (!heap) return;
+inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
+    if (!heap || old_size == new_size) return;
     if (new_size > old_size) {
         const size_t grow = new_size - old_size;
         if (heap->in_run && heap->text_bytes + grow > SCRIPT_MAX_HEAP_TEXT)
@@ -270,6 +274,10 @@ void print_unref_warning(ScriptValue* v) { script_heap_print(v->heap, "OMFG, we 
 // Frees `start` and every value whose last reference goes with it, without recursion, so a
 // long chain of objects cannot exhaust the stack.
 void destroy_tree(ScriptValue* start) {
+    if (!start->first_member) {  // most values: nothing further to release
+        value_free(start);
+        return;
+    }
     std::vector<ScriptValue*> work;  // values with members of their own, released last in first out
     for (ScriptValue* v = start;; v = work.back(), work.pop_back()) {
         ScriptMember* m = v->first_member;
