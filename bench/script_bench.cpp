@@ -39,9 +39,13 @@ std::string sized_calls(int64_t n) {
            "for (var i = 0; i < " + rows(n) + "; i++) { for (var j = 0; j < 1000; j++) { sum = add(sum, j); } }\n";
 }
 
-std::string sized_arrays(int64_t n) {
+std::string sized_array_build(int64_t n) {
     return "var list = [];\n"
-           "for (var i = 0; i < " + rows(n) + "; i++) { for (var j = 0; j < 1000; j++) { list[i * 1000 + j] = j * 2; } }\n"
+           "for (var i = 0; i < " + rows(n) + "; i++) { for (var j = 0; j < 1000; j++) { list[i * 1000 + j] = j * 2; } }\n";
+}
+
+std::string sized_arrays(int64_t n) {
+    return sized_array_build(n) +
            "var total = 0;\n"
            "for (var i = 0; i < " + rows(n) + "; i++) { for (var j = 0; j < 1000; j++) { total = total + list[i * 1000 + j]; } }\n";
 }
@@ -57,7 +61,7 @@ std::string sized_objects(int64_t n) {
 
 // Runs `text` once per round in one interpreter; after the rounds, `check` must evaluate to
 // `want`, so a fast wrong interpreter shows as an error instead of a figure.
-void run_script(benchmark::State& state, const std::string& text, const char* check = nullptr,
+void run_script(benchmark::State& state, const std::string& text, const std::string& check = {},
                 const std::string& want = {}) {
     ScriptInterpreter* interp = script_create();
     script_register_builtins(interp);
@@ -66,7 +70,7 @@ void run_script(benchmark::State& state, const std::string& text, const char* ch
         if (!script_execute(interp, text)) state.SkipWithError("script failed");
     }
     std::string got;
-    if (check && (!script_evaluate(interp, check, &got) || got != want))
+    if (!check.empty() && (!script_evaluate(interp, check, &got) || got != want))
         state.SkipWithError(("wrong result: " + got).c_str());
     state.SetItemsProcessed(state.iterations());
     script_destroy(interp);
@@ -83,6 +87,14 @@ void BM_ScriptCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+void BM_ScriptArrayBuild(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    run_script(state, sized_array_build(n), "list.length + \",\" + list[" + std::to_string(n - 1) + "]",
+               std::to_string(n) + "," + std::to_string((row - 1) * 2));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Built, then read back element by element.
 void BM_ScriptArray(benchmark::State& state) {
     const int64_t n = state.range(0);
     run_script(state, sized_arrays(n), "list.length + \",\" + total",
@@ -100,6 +112,7 @@ BENCHMARK(BM_ScriptCountingLoopWithCalls);
 BENCHMARK(BM_ScriptArrayBuilding);
 BENCHMARK(BM_ScriptObjectBuilding);
 BENCHMARK(BM_ScriptCalls)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptArrayBuild)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptArray)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptObjects)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
