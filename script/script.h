@@ -101,8 +101,9 @@ struct ScriptMember {
     int32_t pins = 0;
     bool orphaned = false;
     // While in a list: the value whose list it is and, when that value keeps an index, the
-    // next member of the same name and the member's place in the order of addition.
+    // members of the same name around it and the member's place in the order of addition.
     ScriptValue* owner = nullptr;
+    ScriptMember* same_prev = nullptr;
     ScriptMember* same_next = nullptr;
     uint64_t order = 0;
 };

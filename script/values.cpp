@@ -24,11 +24,12 @@ constexpr int32_t index_after = 8;
 
 }  // namespace
 
-// Open addressing with linear probing, one slot per distinct name holding the first member of
-// that name; later members of the same name follow it through same_next in list order.
+// Open addressing with linear probing, one slot per distinct name holding the first and the
+// last member of that name; the members of one name are chained in list order.
 struct ScriptMemberIndex {
     struct Slot {
         ScriptMember* first = nullptr;  // null: free
+        ScriptMember* last = nullptr;
         size_t hash = 0;
     };
     std::vector<Slot> slots;  // a power of two long, at most half used
@@ -94,22 +95,24 @@ void index_reserve(ScriptMemberIndex* ix) {
     if ((ix->used + 1) * 2 > ix->slots.size()) index_grow(ix, ix->slots.size() * 2);
 }
 
-// Puts a member into the index at its place in the order of addition (room reserved).
+// Puts a member into the index at its place in the order of addition (room reserved). An added
+// member goes last at once; only a renamed one may step back past later members of its name.
 void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
     const size_t hash = name_hash(m->name);
     ScriptMemberIndex::Slot& s = ix->slots[index_probe(ix, m->name, hash)];
     if (!s.first) {
-        s = {m, hash};
+        s = {m, m, hash};
         ++ix->used;
-        m->same_next = nullptr;
-    } else if (m->order < s.first->order) {
-        m->same_next = s.first;
-        s.first = m;
+        m->same_prev = m->same_next = nullptr;
     } else {
-        ScriptMember* p = s.first;
-        while (p->same_next && p->same_next->order < m->order) p = p->same_next;
-        m->same_next = p->same_next;
-        p->same_next = m;
+        ScriptMember* before = s.last;
+        while (before && before->order > m->order) before = before->same_prev;
+        m->same_prev = before;
+        m->same_next = before ? before->same_next : s.first;
+        if (before) before->same_next = m;
+        else s.first = m;
+        if (m->same_next) m->same_next->same_prev = m;
+        else s.last = m;
     }
     if (ix->best_known) ix->best = std::max(ix->best, digit_index(m));
 }
@@ -117,15 +120,12 @@ void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
 void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
     const size_t i = index_probe(ix, m->name, name_hash(m->name));
     ScriptMemberIndex::Slot& s = ix->slots[i];
-    if (s.first == m) {
-        if (m->same_next) s.first = m->same_next;
-        else index_erase_slot(ix, i);
-    } else {
-        ScriptMember* p = s.first;
-        while (p->same_next != m) p = p->same_next;
-        p->same_next = m->same_next;
-    }
-    m->same_next = nullptr;
+    if (m->same_prev) m->same_prev->same_next = m->same_next;
+    else s.first = m->same_next;
+    if (m->same_next) m->same_next->same_prev = m->same_prev;
+    else s.last = m->same_prev;
+    if (!s.first) index_erase_slot(ix, i);
+    m->same_prev = m->same_next = nullptr;
     if (ix->best_known && digit_index(m) == ix->best) ix->best_known = false;
 }
 
@@ -285,7 +285,7 @@ void destroy_tree(ScriptValue* start) {
         index_free(v);
         while (m) {
             ScriptMember* next = m->next;
-            m->next = m->prev = m->same_next = nullptr;
+            m->next = m->prev = m->same_next = m->same_prev = nullptr;
             m->owner = nullptr;
             m->in_list = false;
             if (m->pins > 0) {
