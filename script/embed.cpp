@@ -67,7 +67,7 @@ void script_add_native_or_throw(ScriptInterpreter* in, std::string_view signatur
     ScriptLexerPtr lexer = script_lex_create(signature);
     ScriptLexer& lex = *lexer;
     script_lex_match(lex, SCRIPT_TOKEN_FUNCTION);
-    std::string name = lex.token_text;
+    std::string name(lex.token_text);
     ScriptValue* object = in->root;
     script_lex_match(lex, SCRIPT_TOKEN_ID);
     while (lex.token == '.') {
@@ -83,7 +83,7 @@ void script_add_native_or_throw(ScriptInterpreter* in, std::string_view signatur
     try {
         script_lex_match(lex, '(');
         while (lex.token != ')') {
-            const std::string param = lex.token_text;
+            const std::string param(lex.token_text);
             script_lex_match(lex, SCRIPT_TOKEN_ID);
             script_value_set_member(function, param, nullptr);
             if (lex.token != ')') script_lex_match(lex, ',');

@@ -1,6 +1,7 @@
 // The one-pass evaluator: statements, expressions, function calls and scopes, and the runs
 // of the interpreter object. Every parse step takes the execute flag: with it false the same
 // tokens are consumed and nothing happens.
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,25 +12,35 @@ void script_interp_print(ScriptInterpreter* interp, std::string_view text) { scr
 
 namespace {
 
-// A result of an expression step. A temporary owns its standalone member; a link to a
-// variable or property borrows the member, pinning it and holding a reference on the value
-// it belongs to, so neither can go away while the expression still uses it.
+// A result of an expression step. A link to a variable or property borrows the member,
+// pinning it and holding a reference on the value it belongs to, so neither can go away while
+// the expression still uses it. A temporary holds its value: a named one (a name found nowhere,
+// which an assignment turns into a global) in a standalone member, a nameless one, by far the
+// most, directly, as a member without a name would.
 class Link {
 public:
     Link() = default;
     static Link temp(ScriptMember* m) {
         Link l;
         l.member_ = m;
-        l.owned_ = true;
+        l.kind_ = Kind::owned_member;
         return l;
     }
-    static Link temp(std::string_view name, ScriptValue* v) { return temp(script_member_new(name, v)); }
+    static Link temp(std::string_view name, ScriptValue* v) {
+        if (!name.empty()) return temp(script_member_new(name, v));
+        Link l;
+        script_value_ref(v);
+        l.value_ = v;
+        l.kind_ = Kind::owned_value;
+        return l;
+    }
     static Link borrow(ScriptMember* m, ScriptValue* owner) {
         Link l;
         l.member_ = m;
         ++m->pins;
-        l.owner_ = owner;
+        l.value_ = owner;
         if (owner) script_value_ref(owner);
+        l.kind_ = Kind::borrowed;
         return l;
     }
     Link(Link&& other) noexcept { take(other); }
@@ -46,29 +57,43 @@ public:
 
     void release() {
         ScriptMember* m = std::exchange(member_, nullptr);
-        ScriptValue* owner = std::exchange(owner_, nullptr);
-        if (m) {
-            if (owned_) script_member_destroy(m);
-            else if (--m->pins == 0 && m->orphaned) script_member_destroy(m);
+        ScriptValue* v = std::exchange(value_, nullptr);
+        switch (std::exchange(kind_, Kind::none)) {
+        case Kind::none: break;
+        case Kind::owned_member: script_member_destroy(m); break;
+        case Kind::owned_value: script_value_unref(v); break;
+        case Kind::borrowed:
+            if (--m->pins == 0 && m->orphaned) script_member_destroy(m);
+            if (v) script_value_unref(v);  // the owner
+            break;
         }
-        if (owner) script_value_unref(owner);
-        owned_ = false;
     }
-    explicit operator bool() const { return member_ != nullptr; }
-    ScriptMember* operator->() const { return member_; }
-    ScriptMember* get() const { return member_; }
-    bool is_temp() const { return member_ && owned_; }
-    ScriptValue* value() const { return member_ ? member_->value : nullptr; }
+    explicit operator bool() const { return kind_ != Kind::none; }
+    bool is_temp() const { return kind_ == Kind::owned_member || kind_ == Kind::owned_value; }
+    ScriptValue* value() const {
+        if (kind_ == Kind::owned_value) return value_;
+        return member_ ? member_->value : nullptr;
+    }
+    const std::string& name() const { return member_ ? member_->name : no_name; }
+    // The link's value becomes `v` (null: a new undefined value), as script_member_replace does.
+    void replace(ScriptValue* v) {
+        if (kind_ != Kind::owned_value) return script_member_replace(member_, v);
+        if (!v) v = script_value_new(value_->heap);
+        script_value_ref(v);
+        script_value_unref(std::exchange(value_, v));
+    }
 
 private:
+    enum class Kind : uint8_t { none, borrowed, owned_member, owned_value };
+    static inline const std::string no_name;
     void take(Link& other) {
         member_ = std::exchange(other.member_, nullptr);
-        owner_ = std::exchange(other.owner_, nullptr);
-        owned_ = std::exchange(other.owned_, false);
+        value_ = std::exchange(other.value_, nullptr);
+        kind_ = std::exchange(other.kind_, Kind::none);
     }
-    ScriptMember* member_ = nullptr;
-    ScriptValue* owner_ = nullptr;
-    bool owned_ = false;
+    ScriptMember* member_ = nullptr;  // borrowed or owned
+    ScriptValue* value_ = nullptr;    // a borrowed member's owner, or the owned value
+    Kind kind_ = Kind::none;
 };
 
 // A value reference held for the duration of a step.
@@ -147,7 +172,7 @@ struct Evaluator {
 
     // The combine rule: a binary result never changes a variable, it reuses a temporary.
     void combine(Link& a, ScriptValue* result) {
-        if (a.is_temp()) script_member_replace(a.get(), result);
+        if (a.is_temp()) a.replace(result);
         else a = Link::temp("", result);
     }
 
@@ -169,7 +194,7 @@ struct Evaluator {
     }
     // Makes a loop's sub-lexer current, rewound to the start of its part.
     void replay(ScriptLexerPtr& part) {
-        script_lex_reset(*part);
+        script_lex_replay(*part);
         in->lexer = part.get();
     }
 
@@ -200,9 +225,9 @@ struct Evaluator {
     // ---- Functions ----
 
     COLD Link parse_function();
-    Link call_function(bool& exec, ScriptMember* fn, ScriptValue* parent);
+    Link call_function(bool& exec, const Link& fn, ScriptValue* parent);
     [[noreturn]] COLD void not_a_function(const std::string& name);
-    COLD void note_call(const std::string& name);
+    COLD void note_call(std::string name);
     COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
@@ -277,7 +302,7 @@ void Evaluator::if_statement(bool& exec) {
 void Evaluator::function_statement(bool& exec) {
     Link f = parse_function();
     if (exec) {
-        if (!f->name.empty()) script_value_set_member(scope(), f->name, f.value());
+        if (!f.name().empty()) script_value_set_member(scope(), f.name(), f.value());
         else print("Functions defined at statement-level are meant to have a name\n");
     }
 }
@@ -315,7 +340,7 @@ void Evaluator::var_statement(bool& exec) {
     match(SCRIPT_TOKEN_VAR);
     while (tok() != ';') {
         Link a;
-        std::string name = lex().token_text;
+        std::string name(lex().token_text);
         match(SCRIPT_TOKEN_ID);
         if (exec) a = Link::borrow(script_value_find_or_add(scope(), name, 0), scope());
         while (tok() == '.') {
@@ -330,7 +355,7 @@ void Evaluator::var_statement(bool& exec) {
         if (tok() == '=') {
             match('=');
             Link v = base(exec);
-            if (exec) script_member_replace(a.get(), v ? v.value() : nullptr);
+            if (exec) a.replace(v ? v.value() : nullptr);
         }
         if (tok() != ';') match(',');
     }
@@ -474,9 +499,9 @@ void Evaluator::base_rest(Link& a, bool& exec) {
     if (t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) {
         if (!a) a = Link::temp("", script_value_new(heap()));
         if (exec && a.is_temp()) {
-            if (!a->name.empty()) {
+            if (!a.name().empty()) {
                 // A name that was found nowhere becomes a global.
-                ScriptMember* m = script_value_set_member(in->root, a->name, a.value());
+                ScriptMember* m = script_value_set_member(in->root, a.name(), a.value());
                 a = Link::borrow(m, in->root);
             } else {
                 print("Trying to assign to an un-named type\n");
@@ -485,8 +510,8 @@ void Evaluator::base_rest(Link& a, bool& exec) {
         match(t);
         Link r = base(exec);
         if (exec) {
-            if (t == '=') script_member_replace(a.get(), r ? r.value() : nullptr);
-            else script_member_replace(a.get(), op(a, r, t == SCRIPT_TOKEN_PLUSEQUAL ? '+' : '-'));
+            if (t == '=') a.replace(r ? r.value() : nullptr);
+            else a.replace(op(a, r, t == SCRIPT_TOKEN_PLUSEQUAL ? '+' : '-'));
         }
     }
 }
@@ -596,7 +621,7 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
                 Hold one(script_value_new_int(heap(), 1));
                 ScriptValue* updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
                 Link old = Link::temp("", a.value());
-                script_member_replace(a.get(), updated);
+                a.replace(updated);
                 a = std::move(old);
             }
         } else {
@@ -674,7 +699,7 @@ Link Evaluator::factor_rest(bool& exec) {
     case '{': return object_literal(exec);
     case SCRIPT_TOKEN_FUNCTION: {
         Link f = parse_function();
-        if (!f->name.empty()) print("Functions not defined at statement-level are not meant to have a name");
+        if (!f.name().empty()) print("Functions not defined at statement-level are not meant to have a name");
         return f;
     }
     case SCRIPT_TOKEN_NEW: return new_object(exec);
@@ -701,7 +726,7 @@ Link Evaluator::name_chain(bool& exec) {
         const int t = tok();
         if (t == '(') {
             if (exec) {
-                Link r = call_function(exec, a.get(), parent.get());
+                Link r = call_function(exec, a, parent.get());
                 a = std::move(r);
             } else {
                 skip_call(exec);
@@ -719,7 +744,7 @@ Link Evaluator::name_chain(bool& exec) {
 
 void Evaluator::chain_member(Link& a, Hold& parent, bool& exec) {
     match('.');
-    const std::string name = lex().token_text;
+    const std::string name(lex().token_text);
     match(SCRIPT_TOKEN_ID);
     if (!exec) return;
     ScriptValue* v = a.value();
@@ -768,7 +793,7 @@ Link Evaluator::object_literal(bool& exec) {
     match('{');
     Link obj = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_OBJECT));
     while (tok() != '}') {
-        const std::string key = lex().token_text;
+        const std::string key(lex().token_text);
         if (tok() == SCRIPT_TOKEN_STRING) match(SCRIPT_TOKEN_STRING);
         else match(SCRIPT_TOKEN_ID);
         match(':');
@@ -783,7 +808,7 @@ Link Evaluator::object_literal(bool& exec) {
 
 Link Evaluator::new_object(bool& exec) {
     match(SCRIPT_TOKEN_NEW);
-    const std::string name = lex().token_text;
+    const std::string name(lex().token_text);
     if (!exec) {
         match(SCRIPT_TOKEN_ID);
         if (tok() == '(') {
@@ -802,7 +827,7 @@ Link Evaluator::new_object(bool& exec) {
     match(SCRIPT_TOKEN_ID);
     Link obj = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_OBJECT));
     if (cls.value()->type_flags & SCRIPT_TYPE_FUNCTION) {
-        call_function(exec, cls.get(), obj.value());
+        call_function(exec, cls, obj.value());
     } else {
         script_value_add_member(obj.value(), "prototype", cls.value());
         if (tok() == '(') {
@@ -825,7 +850,7 @@ Link Evaluator::parse_function() {
     Link f = Link::temp(name, script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
     match('(');
     while (tok() != ')') {
-        const std::string param = lex().token_text;
+        const std::string param(lex().token_text);
         match(SCRIPT_TOKEN_ID);
         script_value_set_member(f.value(), param, nullptr);
         if (tok() != ')') match(',');
@@ -880,13 +905,22 @@ private:
 
 void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
 
-void Evaluator::note_call(const std::string& name) { in->active_calls.push_back(name + " from " + script_lex_position(lex())); }
+void Evaluator::note_call(std::string name) { in->active_calls.push_back({std::move(name), script_lex_place(lex())}); }
 
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
-    std::vector<std::string> params;
-    for (ScriptMember* p = function->first_member; p; p = p->next) params.push_back(p->name);
-    for (const std::string& param : params) {
+    // The parameter names as they stand now, since an argument may change the function's members;
+    // the first few need no allocation.
+    constexpr size_t few = 4;
+    std::array<std::string, few> first;
+    std::vector<std::string> rest;
+    size_t count = 0;
+    for (ScriptMember* p = function->first_member; p; p = p->next, ++count) {
+        if (count < few) first[count] = p->name;
+        else rest.push_back(p->name);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& param = i < few ? first[i] : rest[i - few];
         Link arg = base(exec);
         if (exec) {
             ScriptValue* v = value_or_new(arg);
@@ -905,9 +939,15 @@ void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) 
         if (function->native_fn) function->native_fn(scope, function->native_user_data);
         return;
     }
-    ScriptLexerPtr body = script_lex_create(function->text);
+    ScriptLexer taped;
+    ScriptLexerPtr read;
+    ScriptLexer* body = &taped;
+    if (!script_lex_body(taped, function)) {
+        read = script_lex_create(function->text);
+        body = read.get();
+    }
     LexerSwap swap(in);
-    in->lexer = body.get();
+    in->lexer = body;
     try {
         block(exec);
     } catch (CScriptException& e) {
@@ -917,12 +957,12 @@ void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) 
     exec = true;
 }
 
-Link Evaluator::call_function(bool& exec, ScriptMember* fn, ScriptValue* parent) {
-    if (!(fn->value->type_flags & SCRIPT_TYPE_FUNCTION)) not_a_function(fn->name);
+Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
+    if (!(fn.value()->type_flags & SCRIPT_TYPE_FUNCTION)) not_a_function(fn.name());
     match('(');
     Nest nest(in);
-    Hold function(fn->value);  // the call may drop every other reference to it
-    const std::string fn_name = fn->name;
+    Hold function(fn.value());  // the call may drop every other reference to it
+    std::string fn_name = fn.name();
     Hold scope(script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
     if (parent) script_value_set_member(scope.get(), "this", parent);
 
@@ -933,7 +973,7 @@ Link Evaluator::call_function(bool& exec, ScriptMember* fn, ScriptValue* parent)
     CallDepth depth(in);
     {
         ScopePush push(in, scope.get());
-        note_call(fn_name);
+        note_call(std::move(fn_name));
         run_body(function.get(), scope.get(), exec);
         if (!in->active_calls.empty()) in->active_calls.pop_back();
     }
@@ -1008,7 +1048,10 @@ private:
 // "Error <text>", one line per call in progress from the newest, then " at " and the position.
 [[noreturn]] void compose_error(ScriptInterpreter* in, const CScriptException& e) {
     std::string text = "Error " + e.text;
-    for (size_t i = in->active_calls.size(); i-- > 0;) text += "\n" + std::to_string(i) + ": " + in->active_calls[i];
+    for (size_t i = in->active_calls.size(); i-- > 0;) {
+        const ScriptInterpreter::Call& call = in->active_calls[i];
+        text += "\n" + std::to_string(i) + ": " + call.name + " from " + script_place_text(call.from);
+    }
     text += " at ";
     text += e.has_loop_position ? e.loop_position : script_lex_position(*in->lexer);
     script_throw(std::move(text));
@@ -1046,7 +1089,7 @@ ScriptMember* script_run_evaluate(ScriptInterpreter* in, std::string_view text) 
             }
         }
         if (!last) return script_member_new("", script_value_new(&in->heap));
-        return script_member_new(last->name, last.value());
+        return script_member_new(last.name(), last.value());
     } catch (const CScriptException& e) {
         compose_error(in, e);
     }

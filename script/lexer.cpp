@@ -1,4 +1,5 @@
 // Script lexer: tokens of a range of a text buffer, positions for error texts.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -56,38 +57,38 @@ void read_number(ScriptLexer& lex) {
     lex.token = SCRIPT_TOKEN_INT;
     bool hex = false;
     if (lex.cur_char == '0') {
-        lex.token_text += lex.cur_char;
+        lex.reading += lex.cur_char;
         step(lex);
         if (lex.cur_char == 'x') {
             hex = true;
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
     }
     while (is_digit(lex.cur_char) || (hex && is_hex(lex.cur_char))) {
-        lex.token_text += lex.cur_char;
+        lex.reading += lex.cur_char;
         step(lex);
     }
     if (hex) return;
     if (lex.cur_char == '.') {
         lex.token = SCRIPT_TOKEN_FLOAT;
-        lex.token_text += '.';
+        lex.reading += '.';
         step(lex);
         while (is_digit(lex.cur_char)) {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
     }
     if (lex.cur_char == 'e' || lex.cur_char == 'E') {
         lex.token = SCRIPT_TOKEN_FLOAT;
-        lex.token_text += lex.cur_char;
+        lex.reading += lex.cur_char;
         step(lex);
         if (lex.cur_char == '-') {
-            lex.token_text += '-';
+            lex.reading += '-';
             step(lex);
         }
         while (is_digit(lex.cur_char)) {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
     }
@@ -99,9 +100,9 @@ void read_double_quoted(ScriptLexer& lex) {
         if (lex.cur_char == '\\') {
             step(lex);
             if (!lex.cur_char) break;
-            lex.token_text += lex.cur_char == 'n' ? '\n' : static_cast<char>(lex.cur_char);
+            lex.reading += lex.cur_char == 'n' ? '\n' : static_cast<char>(lex.cur_char);
         } else {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
         }
         step(lex);
     }
@@ -115,17 +116,17 @@ void read_single_quoted(ScriptLexer& lex) {
         if (lex.cur_char == '\\') {
             step(lex);
             switch (lex.cur_char) {
-            case 'n': lex.token_text += '\n'; break;
-            case 'a': lex.token_text += '\a'; break;
-            case 'r': lex.token_text += '\r'; break;
-            case 't': lex.token_text += '\t'; break;
+            case 'n': lex.reading += '\n'; break;
+            case 'a': lex.reading += '\a'; break;
+            case 'r': lex.reading += '\r'; break;
+            case 't': lex.reading += '\t'; break;
             case 'x': {
                 std::string digits;
                 step(lex);
                 digits += lex.cur_char;
                 step(lex);
                 digits += lex.cur_char;
-                lex.token_text += static_cast<char>(read_escape_number(digits, 16));
+                lex.reading += static_cast<char>(read_escape_number(digits, 16));
                 break;
             }
             default:
@@ -135,13 +136,13 @@ void read_single_quoted(ScriptLexer& lex) {
                     digits += lex.cur_char;
                     step(lex);
                     digits += lex.cur_char;
-                    lex.token_text += static_cast<char>(read_escape_number(digits, 8));
+                    lex.reading += static_cast<char>(read_escape_number(digits, 8));
                 } else {
-                    lex.token_text += lex.cur_char;  // backslash, quote and the rest as themselves
+                    lex.reading += lex.cur_char;  // backslash, quote and the rest as themselves
                 }
             }
         } else {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
         }
         step(lex);
     }
@@ -238,6 +239,8 @@ ScriptLexerPtr script_lex_create(std::string_view text) {
     lex->text = lex->owned.c_str();
     lex->text_start = 0;
     lex->text_end = static_cast<int32_t>(lex->owned.size());
+    lex->own_lines = std::make_unique<ScriptLines>();
+    lex->lines = lex->own_lines.get();
     script_lex_reset(*lex);
     return lex;
 }
@@ -245,27 +248,77 @@ ScriptLexerPtr script_lex_create(std::string_view text) {
 ScriptLexerPtr script_lex_sub_lexer(const ScriptLexer& parent, int32_t from) {
     auto lex = std::make_unique<ScriptLexer>();
     lex->text = parent.text;
+    lex->lines = parent.lines;
     lex->text_start = from;
     lex->text_end = parent.prev_token_end + 1 < parent.text_end ? parent.prev_token_end + 1 : parent.text_end;
     script_lex_reset(*lex);
     return lex;
 }
 
+namespace {
+
+// Reads the lexer's whole range from its start, token by token, as a live pass would.
+std::shared_ptr<ScriptTape> record(ScriptLexer& lex, std::shared_ptr<ScriptTape> tape) {
+    lex.tape.reset();
+    script_lex_reset(lex);
+    for (;;) {
+        tape->marks.push_back({lex.token, lex.token_start, lex.token_end, static_cast<uint32_t>(tape->texts.size()),
+                               static_cast<uint32_t>(lex.token_text.size())});
+        tape->texts += lex.token_text;
+        if (lex.token == SCRIPT_TOKEN_EOF) break;
+        script_lex_next(lex);
+    }
+    return tape;
+}
+
+}  // namespace
+
+void script_lex_replay(ScriptLexer& lex) {
+    if (!lex.tape && lex.text_end - lex.text_start <= SCRIPT_MAX_TAPE_TEXT)
+        lex.tape = record(lex, std::make_shared<ScriptTape>());
+    script_lex_reset(lex);
+}
+
+bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
+    const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
+    if (!function->body && text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
+    if (!function->body) {
+        auto tape = std::make_shared<ScriptTape>();
+        tape->source.assign(text);
+        ScriptLexer reader;
+        reader.text = tape->source.c_str();
+        reader.text_end = static_cast<int32_t>(tape->source.size());
+        function->body = record(reader, std::move(tape));
+    }
+    lex.tape = function->body;
+    lex.text = lex.tape->source.c_str();
+    lex.text_start = 0;
+    lex.text_end = static_cast<int32_t>(lex.tape->source.size());
+    lex.lines = &lex.tape->lines;
+    script_lex_reset(lex);
+    return true;
+}
+
 void script_lex_reset(ScriptLexer& lex) {
+    if (lex.tape) {
+        lex.prev_token_end = 0;
+        script_lex_load_mark(lex, 0);
+        return;
+    }
     lex.read_pos = lex.text_start;
     // An error before a replayed part's first token is placed at the part's start.
     lex.token_start = lex.token_end = lex.prev_token_end = lex.text_start;
     lex.token = 0;
-    lex.token_text.clear();
+    lex.reading.clear();
     step(lex);
     step(lex);
     script_lex_next(lex);
 }
 
-void script_lex_next(ScriptLexer& lex) {
+void script_lex_read(ScriptLexer& lex) {
     for (;;) {
         lex.token = 0;
-        lex.token_text.clear();
+        lex.reading.clear();
         while (lex.cur_char == '\t' || lex.cur_char == '\n' || lex.cur_char == '\r' || lex.cur_char == ' ') step(lex);
         if (lex.cur_char == '/' && lex.next_char == '/') {
             while (lex.cur_char && lex.cur_char != '\n') step(lex);
@@ -284,12 +337,12 @@ void script_lex_next(ScriptLexer& lex) {
     const int c = lex.cur_char;
     if (is_letter(c)) {
         while (is_letter(lex.cur_char) || is_digit(lex.cur_char)) {
-            lex.token_text += lex.cur_char;
+            lex.reading += lex.cur_char;
             step(lex);
         }
         lex.token = SCRIPT_TOKEN_ID;
         for (const Keyword& k : keywords)
-            if (lex.token_text == k.text) lex.token = k.token;
+            if (lex.reading == k.text) lex.token = k.token;
     } else if (is_digit(c)) {
         read_number(lex);
     } else if (c == '"') {
@@ -301,31 +354,46 @@ void script_lex_next(ScriptLexer& lex) {
     }
     lex.prev_token_end = lex.token_end;
     lex.token_end = lex.read_pos - 3;
+    lex.token_text = lex.reading;
 }
 
-void script_lex_match(ScriptLexer& lex, int expected) {
-    if (lex.token != expected)
-        script_throw("Got " + script_token_text(lex.token) + " expected " + script_token_text(expected) + " at " +
-                     script_lex_position(lex, lex.token_start));
-    script_lex_next(lex);
+void script_lex_mismatch(const ScriptLexer& lex, int expected) {
+    script_throw("Got " + script_token_text(lex.token) + " expected " + script_token_text(expected) + " at " +
+                 script_lex_position(lex, lex.token_start));
 }
 
-std::string script_lex_position(const ScriptLexer& lex, int32_t offset) {
+ScriptPlace script_lex_place(const ScriptLexer& lex, int32_t offset) {
     if (offset < 0) offset = lex.prev_token_end;
     const int32_t end = offset < lex.text_end ? offset : lex.text_end;
     int line = 1;
     int32_t line_start = 0;
-    for (int32_t i = 0; i < end; ++i) {
-        if (lex.text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
+    if (ScriptLines* lines = lex.lines) {
+        for (; lines->scanned < end; ++lines->scanned)
+            if (lex.text[lines->scanned] == '\n') lines->breaks.push_back(lines->scanned);
+        const auto before = std::lower_bound(lines->breaks.begin(), lines->breaks.end(), end);
+        line += static_cast<int>(before - lines->breaks.begin());
+        if (before != lines->breaks.begin()) line_start = before[-1] + 1;
+    } else {
+        for (int32_t i = 0; i < end; ++i) {
+            if (lex.text[i] == '\n') {
+                ++line;
+                line_start = i + 1;
+            }
         }
     }
     // Columns count from 1, a tab as one character.
     const int col = (end > line_start ? end - line_start : 0) + 1;
+    return {line, col};
+}
+
+std::string script_place_text(ScriptPlace place) {
     char buffer[64];
-    snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", line, col);
+    snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", place.line, place.col);
     return buffer;
+}
+
+std::string script_lex_position(const ScriptLexer& lex, int32_t offset) {
+    return script_place_text(script_lex_place(lex, offset));
 }
 
 std::string script_lex_substring(const ScriptLexer& lex, int32_t from) {

@@ -14,13 +14,16 @@
 // made before the error.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 struct ScriptValue;
 struct ScriptMember;
+struct ScriptMemberIndex;
 struct ScriptHeap;
 struct ScriptInterpreter;
+struct ScriptTape;
 
 // A native callback: `scope` is the call scope, holding "this" (when the native was called
 // on a value), one member per parameter of its signature and "return" (undefined on entry).
@@ -82,6 +85,11 @@ struct ScriptValue {
     ScriptHeap* heap = nullptr;
     ScriptValue* heap_prev = nullptr;
     ScriptValue* heap_next = nullptr;
+    // Names to members beside the list, made once the list grows long; the list alone keeps
+    // the order. Only the member operations below touch it.
+    ScriptMemberIndex* index = nullptr;
+    // A script function's body as read the first time it ran; dropped whenever `text` changes.
+    std::shared_ptr<const ScriptTape> body;
 };
 
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a
@@ -97,6 +105,12 @@ struct ScriptMember {
     // its list while held is freed when the last handle lets go.
     int32_t pins = 0;
     bool orphaned = false;
+    // While in a list: the value whose list it is and, when that value keeps an index, the
+    // members of the same name around it and the member's place in the order of addition.
+    ScriptValue* owner = nullptr;
+    ScriptMember* same_prev = nullptr;
+    ScriptMember* same_next = nullptr;
+    uint64_t order = 0;
 };
 
 // Making and releasing values. `heap` is the owning interpreter's heap (value->heap of any

@@ -82,6 +82,35 @@ static_assert(SCRIPT_TOKEN_NEW == 294);
 
 std::string script_token_text(int token);
 
+// The line breaks of a text buffer, found as far as positions have been asked for, so that a
+// position costs a search instead of a scan from the start of the text.
+struct ScriptLines {
+    std::vector<int32_t> breaks;  // offsets of the '\n' bytes before `scanned`
+    int32_t scanned = 0;
+};
+
+// One token as the lexer read it.
+struct ScriptTokenMark {
+    int32_t token;
+    int32_t start;      // token_start
+    int32_t end;        // token_end
+    uint32_t text_at;   // token_text, in ScriptTape::texts
+    uint32_t text_size;
+};
+
+// The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
+// every round and a function its body on every call. A function's tape also owns the body text
+// its positions count in.
+struct ScriptTape {
+    std::string source;                  // the text, when the tape owns it
+    std::vector<ScriptTokenMark> marks;  // up to and including the first end of text
+    std::string texts;
+    mutable ScriptLines lines;           // of `source`
+};
+
+// Ranges longer than this are read afresh on each replay instead of being kept as tokens.
+constexpr int32_t SCRIPT_MAX_TAPE_TEXT = 1 << 20;
+
 // Reads tokens from a range of a text buffer. A sub-lexer shares its parent's buffer, which
 // must outlive it; offsets are always offsets into the whole buffer.
 struct ScriptLexer {
@@ -91,20 +120,60 @@ struct ScriptLexer {
     int32_t token_start = 0;
     int32_t token_end = 0;
     int32_t prev_token_end = 0;
-    std::string token_text;
+    std::string_view token_text;  // in `reading` or on the tape
     const char* text = nullptr;
     int32_t text_start = 0;
     int32_t text_end = 0;
     std::string owned;  // the buffer, when this lexer owns it
     int32_t read_pos = 0;
+    ScriptLines* lines = nullptr;            // of the buffer, shared with sub-lexers
+    std::unique_ptr<ScriptLines> own_lines;  // when this lexer owns the buffer
+    std::shared_ptr<const ScriptTape> tape;  // when set, tokens come from it
+    size_t mark = 0;                         // the current token's place on the tape
+    std::string reading;                     // the text of the token being read live
 };
 using ScriptLexerPtr = std::unique_ptr<ScriptLexer>;
 
 ScriptLexerPtr script_lex_create(std::string_view text);
 ScriptLexerPtr script_lex_sub_lexer(const ScriptLexer& lex, int32_t from);
 void script_lex_reset(ScriptLexer& lex);
-void script_lex_next(ScriptLexer& lex);
-void script_lex_match(ScriptLexer& lex, int expected);
+// Back to the start of the range for another pass; the first call reads the range into a tape
+// that later passes replay.
+void script_lex_replay(ScriptLexer& lex);
+// Makes `lex` (a new lexer) replay a script function's body (its text), read once per function
+// value. False, and `lex` untouched, for a body too long to keep: it is read afresh.
+bool script_lex_body(ScriptLexer& lex, ScriptValue* function);
+void script_lex_read(ScriptLexer& lex);  // the next token from the text
+[[noreturn]] void script_lex_mismatch(const ScriptLexer& lex, int expected);
+
+inline void script_lex_load_mark(ScriptLexer& lex, size_t mark) {
+    const ScriptTokenMark& k = lex.tape->marks[mark];
+    lex.mark = mark;
+    lex.token = k.token;
+    lex.token_start = k.start;
+    lex.token_end = k.end;
+    lex.token_text = std::string_view(lex.tape->texts.data() + k.text_at, k.text_size);
+}
+
+// Every token step of the evaluator comes here, so the replayed form is inline.
+inline void script_lex_next(ScriptLexer& lex) {
+    if (!lex.tape) return script_lex_read(lex);
+    lex.prev_token_end = lex.token_end;
+    if (lex.token != SCRIPT_TOKEN_EOF) script_lex_load_mark(lex, lex.mark + 1);  // the end of text repeats
+}
+
+inline void script_lex_match(ScriptLexer& lex, int expected) {
+    if (lex.token != expected) script_lex_mismatch(lex, expected);
+    script_lex_next(lex);
+}
+// A line and column (from 1) in a lexer's text, at `offset` or, by default, at the end of the
+// previous token; its text is "(line: L, col: C)".
+struct ScriptPlace {
+    int line;
+    int col;
+};
+ScriptPlace script_lex_place(const ScriptLexer& lex, int32_t offset = -1);
+std::string script_place_text(ScriptPlace place);
 std::string script_lex_position(const ScriptLexer& lex, int32_t offset = -1);
 std::string script_lex_substring(const ScriptLexer& lex, int32_t from);
 
@@ -113,7 +182,13 @@ struct ScriptInterpreter {
     ScriptValue* root = nullptr;       // global names; one reference held
     ScriptLexer* lexer = nullptr;      // the lexer the evaluator reads now
     std::vector<ScriptValue*> scopes;  // root first, innermost call scope last
-    std::vector<std::string> active_calls;  // "name from (line: L, col: C)" per call in progress
+    // Per call in progress: the function's name and where it was called from, the lines of an
+    // error text ("name from (line: L, col: C)"), written only when there is an error.
+    struct Call {
+        std::string name;
+        ScriptPlace from;
+    };
+    std::vector<Call> active_calls;
     ScriptValue* string_class = nullptr;
     ScriptValue* object_class = nullptr;
     ScriptValue* array_class = nullptr;

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "script/script_local.h"
@@ -13,10 +16,217 @@ namespace {
 const std::string text_null = "null";
 const std::string text_undefined = "undefined";
 
+// ---- The name index ------------------------------------------------------------------------
+
+// A list this long is searched through an index from then on. Shorter lists (call scopes,
+// small objects) are scanned: that is as fast, and they cost no table.
+constexpr int32_t index_after = 8;
+
+}  // namespace
+
+// Open addressing with linear probing, one slot per distinct name holding the first and the
+// last member of that name; the members of one name are chained in list order.
+struct ScriptMemberIndex {
+    struct Slot {
+        ScriptMember* first = nullptr;  // null: free
+        ScriptMember* last = nullptr;
+        size_t hash = 0;
+    };
+    std::vector<Slot> slots;  // a power of two long, at most half used
+    size_t used = 0;
+    uint64_t next_order = 0;
+    // The largest index among the members named by digits (the array length less one), while
+    // known: an addition keeps it, the removal or renaming of the member holding it forgets it.
+    int64_t best = -1;
+    bool best_known = false;
+};
+
+namespace {
+
+// FNV-1a: names are short, and this is cheaper than a general hash on them.
+size_t name_hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// The slot of `name`, or the free slot where it would go.
+size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
+    const size_t mask = ix->slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const ScriptMemberIndex::Slot& s = ix->slots[i];
+        if (!s.first || (s.hash == hash && s.first->name == name)) return i;
+    }
+}
+
+void index_grow(ScriptMemberIndex* ix, size_t size) {
+    std::vector<ScriptMemberIndex::Slot> old = std::move(ix->slots);
+    ix->slots.assign(size, {});
+    for (const ScriptMemberIndex::Slot& s : old) {
+        if (!s.first) continue;
+        size_t i = s.hash & (size - 1);
+        while (ix->slots[i].first) i = (i + 1) & (size - 1);
+        ix->slots[i] = s;
+    }
+}
+
+// Frees slot `i`, moving later slots of the same run back so that every probe still finds them.
+void index_erase_slot(ScriptMemberIndex* ix, size_t i) {
+    const size_t mask = ix->slots.size() - 1;
+    for (size_t j = (i + 1) & mask; ix->slots[j].first; j = (j + 1) & mask) {
+        const size_t home = ix->slots[j].hash & mask;
+        // Slot j may move to i when its home does not lie in the cyclic range (i, j].
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            ix->slots[i] = ix->slots[j];
+            i = j;
+        }
+    }
+    ix->slots[i] = {};
+    --ix->used;
+}
+
+int64_t digit_index(const ScriptMember* m) {
+    return script_text_is_digits(m->name) ? script_member_index(m) : -1;
+}
+
+// Room for one more name, made before a list changes so that a failed allocation leaves the
+// list and its index in step.
+void index_reserve(ScriptMemberIndex* ix) {
+    if ((ix->used + 1) * 2 > ix->slots.size()) index_grow(ix, ix->slots.size() * 2);
+}
+
+// Puts a member into the index at its place in the order of addition (room reserved). An added
+// member goes last at once; only a renamed one may step back past later members of its name.
+void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
+    const size_t hash = name_hash(m->name);
+    ScriptMemberIndex::Slot& s = ix->slots[index_probe(ix, m->name, hash)];
+    if (!s.first) {
+        s = {m, m, hash};
+        ++ix->used;
+        m->same_prev = m->same_next = nullptr;
+    } else {
+        ScriptMember* before = s.last;
+        while (before && before->order > m->order) before = before->same_prev;
+        m->same_prev = before;
+        m->same_next = before ? before->same_next : s.first;
+        if (before) before->same_next = m;
+        else s.first = m;
+        if (m->same_next) m->same_next->same_prev = m;
+        else s.last = m;
+    }
+    if (ix->best_known) ix->best = std::max(ix->best, digit_index(m));
+}
+
+void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
+    const size_t i = index_probe(ix, m->name, name_hash(m->name));
+    ScriptMemberIndex::Slot& s = ix->slots[i];
+    if (m->same_prev) m->same_prev->same_next = m->same_next;
+    else s.first = m->same_next;
+    if (m->same_next) m->same_next->same_prev = m->same_prev;
+    else s.last = m->same_prev;
+    if (!s.first) index_erase_slot(ix, i);
+    m->same_prev = m->same_next = nullptr;
+    if (ix->best_known && digit_index(m) == ix->best) ix->best_known = false;
+}
+
+void index_free(ScriptValue* v) {
+    delete v->index;
+    v->index = nullptr;
+}
+
+// The index of a long list, or null when there is no memory for it: the list serves alone.
+ScriptMemberIndex* index_build(ScriptValue* v, int32_t count) {
+    size_t size = 16;
+    while (size < static_cast<size_t>(count) * 2 + 2) size *= 2;
+    auto* ix = new (std::nothrow) ScriptMemberIndex;
+    if (!ix) return nullptr;
+    try {
+        ix->slots.assign(size, {});
+    } catch (const std::bad_alloc&) {
+        delete ix;
+        return nullptr;
+    }
+    for (ScriptMember* m = v->first_member; m; m = m->next) {
+        m->order = ix->next_order++;
+        index_link(ix, m);
+    }
+    v->index = ix;
+    return ix;
+}
+
+// The largest digit-name index of the list, or -1.
+int64_t scan_best(const ScriptValue* v) {
+    int64_t best = -1;
+    for (ScriptMember* m = v->first_member; m; m = m->next) best = std::max(best, digit_index(m));
+    return best;
+}
+
+// ---- Storage of values and members ----------------------------------------------------------
+
+// A script makes and frees values and members at a high rate, a few for every expression step.
+// Each thread keeps a shelf of freed blocks of each kind for its next ones; a value may be freed
+// on another thread than the one that made it, which only moves a block between shelves.
+struct FreeBlock {
+    FreeBlock* next;
+};
+struct BlockShelf {  // trivially destructible, so usable to the very end of its thread
+    FreeBlock* head;
+    uint32_t count;
+    bool open;    // the closer is registered
+    bool closed;  // the thread is ending: blocks go straight back to the system
+};
+constexpr uint32_t shelf_capacity = 4096;
+thread_local BlockShelf value_shelf, member_shelf;
+
+void drain(BlockShelf& shelf) {
+    while (FreeBlock* b = shelf.head) {
+        shelf.head = b->next;
+        ::operator delete(b);
+    }
+    shelf.count = 0;
+    shelf.closed = true;
+}
+
+struct ShelfCloser {
+    ~ShelfCloser() {
+        drain(value_shelf);
+        drain(member_shelf);
+    }
+};
+thread_local ShelfCloser shelf_closer;
+
+template <typename T>
+T* make_block() {
+    static_assert(sizeof(T) >= sizeof(FreeBlock));
+    BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
+    if (FreeBlock* b = shelf.head) {
+        shelf.head = b->next;
+        --shelf.count;
+        return new (b) T;
+    }
+    return new T;
+}
+
+template <typename T>
+void free_block(T* p) {
+    BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
+    if (shelf.closed || shelf.count >= shelf_capacity) {
+        delete p;
+        return;
+    }
+    if (!shelf.open) {
+        (void)&shelf_closer;  // its first use registers its destructor for this thread
+        shelf.open = true;
+    }
+    p->~T();
+    shelf.head = new (p) FreeBlock{shelf.head};
+    ++shelf.count;
+}
+
 // Bytes of text and names an interpreter's values hold, and the number of values: a run that
 // would go past the limits stops with an error instead of exhausting the host's memory.
-void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
-    if (!heap) return;
+inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
+    if (!heap || old_size == new_size) return;
     if (new_size > old_size) {
         const size_t grow = new_size - old_size;
         if (heap->in_run && heap->text_bytes + grow > SCRIPT_MAX_HEAP_TEXT)
@@ -30,12 +240,13 @@ void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
 void set_text(ScriptValue* v, std::string_view text) {
     account_bytes(v->heap, v->text.size(), text.size());
     v->text.assign(text);
+    v->body.reset();
 }
 
 ScriptValue* value_alloc(ScriptHeap* heap) {
     if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES)
         script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
-    auto* v = new ScriptValue;
+    auto* v = make_block<ScriptValue>();
     v->heap = heap;
     if (heap) {
         ++heap->value_count;
@@ -54,7 +265,8 @@ void value_free(ScriptValue* v) {
         else heap->first = v->heap_next;
         if (v->heap_next) v->heap_next->heap_prev = v->heap_prev;
     }
-    delete v;
+    index_free(v);
+    free_block(v);
 }
 
 void print_unref_warning(ScriptValue* v) { script_heap_print(v->heap, "OMFG, we have unreffed too far!\n"); }
@@ -62,28 +274,36 @@ void print_unref_warning(ScriptValue* v) { script_heap_print(v->heap, "OMFG, we 
 // Frees `start` and every value whose last reference goes with it, without recursion, so a
 // long chain of objects cannot exhaust the stack.
 void destroy_tree(ScriptValue* start) {
-    std::vector<ScriptValue*> work{start};
-    while (!work.empty()) {
-        ScriptValue* v = work.back();
-        work.pop_back();
+    if (!start->first_member) {  // most values: nothing further to release
+        value_free(start);
+        return;
+    }
+    std::vector<ScriptValue*> work;  // values with members of their own, released last in first out
+    for (ScriptValue* v = start;; v = work.back(), work.pop_back()) {
         ScriptMember* m = v->first_member;
         v->first_member = v->last_member = nullptr;
+        index_free(v);
         while (m) {
             ScriptMember* next = m->next;
-            m->next = m->prev = nullptr;
+            m->next = m->prev = m->same_next = m->same_prev = nullptr;
+            m->owner = nullptr;
             m->in_list = false;
             if (m->pins > 0) {
                 m->orphaned = true;  // a running expression still holds it
             } else {
                 ScriptValue* mv = m->value;
                 account_bytes(mv->heap, m->name.size(), 0);
-                delete m;
+                free_block(m);
                 if (mv->ref_count < 1) print_unref_warning(mv);
-                if (--mv->ref_count == 0) work.push_back(mv);
+                if (--mv->ref_count == 0) {
+                    if (mv->first_member) work.push_back(mv);
+                    else value_free(mv);  // freeing a value without members shows nowhere, so it goes now
+                }
             }
             m = next;
         }
         value_free(v);
+        if (work.empty()) return;
     }
 }
 
@@ -92,6 +312,8 @@ void set_type(ScriptValue* v, uint32_t type) {
 }
 
 void unlink_member(ScriptValue* v, ScriptMember* m) {
+    if (v->index) index_unlink(v->index, m);
+    m->owner = nullptr;
     if (m->prev) m->prev->next = m->next;
     else v->first_member = m->next;
     if (m->next) m->next->prev = m->prev;
@@ -119,13 +341,20 @@ void copy_members(ScriptValue* dst, const ScriptValue* src, std::vector<const Sc
     }
 }
 
-ScriptValue* deep_copy_path(const ScriptValue* v, std::vector<const ScriptValue*>& path) {
+// A copy of the value without its members.
+ScriptValue* copy_alone(const ScriptValue* v) {
     ScriptValue* copy = value_alloc(v->heap);
     set_text(copy, v->text);
     copy->int_value = v->int_value;
     copy->double_value = v->double_value;
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
     if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
+    else copy->body = v->body;  // the same text, so the same tokens
+    return copy;
+}
+
+ScriptValue* deep_copy_path(const ScriptValue* v, std::vector<const ScriptValue*>& path) {
+    ScriptValue* copy = copy_alone(v);
     path.push_back(v);
     copy_members(copy, v, path);
     path.pop_back();
@@ -151,12 +380,13 @@ void script_heap_free_all(ScriptHeap* heap) {
         ScriptMember* m = v->first_member;
         while (m) {
             ScriptMember* next = m->next;
-            delete m;
+            free_block(m);
             m = next;
         }
         v->first_member = v->last_member = nullptr;
+        index_free(v);
     }
-    for (ScriptValue* v : values) delete v;
+    for (ScriptValue* v : values) free_block(v);
     heap->first = nullptr;
     heap->value_count = 0;
     heap->text_bytes = 0;
@@ -268,7 +498,7 @@ void script_value_destroy(ScriptValue* v) { destroy_tree(v); }
 
 ScriptMember* script_member_new(std::string_view name, ScriptValue* value) {
     account_bytes(value->heap, 0, name.size());
-    auto* m = new ScriptMember;
+    auto* m = make_block<ScriptMember>();
     m->name = name;
     m->value = value;
     script_value_ref(value);
@@ -278,7 +508,7 @@ ScriptMember* script_member_new(std::string_view name, ScriptValue* value) {
 void script_member_destroy(ScriptMember* m) {
     ScriptValue* v = m->value;
     account_bytes(v->heap, m->name.size(), 0);
-    delete m;
+    free_block(m);
     script_value_unref(v);
 }
 
@@ -308,13 +538,23 @@ int32_t script_member_index(const ScriptMember* m) {
 void script_member_set_index(ScriptMember* m, int32_t n) {
     const std::string name = index_text(n);
     account_bytes(m->value->heap, m->name.size(), name.size());
+    ScriptMemberIndex* ix = m->owner ? m->owner->index : nullptr;
+    if (ix) {
+        index_reserve(ix);
+        index_unlink(ix, m);
+    }
     m->name = name;
+    if (ix) index_link(ix, m);
 }
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
-    for (ScriptMember* m = v->first_member; m; m = m->next)
-        if (m->name == name) return m;
-    return nullptr;
+    if (const ScriptMemberIndex* ix = v->index) return ix->slots[index_probe(ix, name, name_hash(name))].first;
+    int32_t scanned = 0;
+    ScriptMember* m = v->first_member;
+    for (; m && m->name != name; m = m->next) ++scanned;
+    // Indexing changes no member and no link, so a caller walking the list walks on safely.
+    if (scanned >= index_after) index_build(const_cast<ScriptValue*>(v), script_value_member_count(v));
+    return m;
 }
 
 ScriptMember* script_value_find_or_add(ScriptValue* v, std::string_view name, uint32_t type_flags) {
@@ -335,12 +575,18 @@ ScriptMember* script_value_find_or_add_path(ScriptValue* v, std::string_view pat
 ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, ScriptValue* value) {
     if (script_value_is_undefined(v)) v->type_flags = SCRIPT_TYPE_OBJECT;
     if (!value) value = value_alloc(v->heap);
+    if (v->index) index_reserve(v->index);
     ScriptMember* m = script_member_new(name, value);
     m->in_list = true;
+    m->owner = v;
     m->prev = v->last_member;
     if (v->last_member) v->last_member->next = m;
     else v->first_member = m;
     v->last_member = m;
+    if (ScriptMemberIndex* ix = v->index) {
+        m->order = ix->next_order++;
+        index_link(ix, m);
+    }
     return m;
 }
 
@@ -369,6 +615,7 @@ void script_value_remove_member_value(ScriptValue* v, const ScriptValue* value) 
 
 void script_value_clear_members(ScriptValue* v) {
     while (v->first_member) script_value_remove_member(v, v->first_member);
+    index_free(v);  // an emptied value starts again without a table
 }
 
 int32_t script_value_member_count(const ScriptValue* v) {
@@ -381,10 +628,17 @@ int32_t script_value_member_count(const ScriptValue* v) {
 
 int32_t script_value_array_length(const ScriptValue* v) {
     if (!(v->type_flags & SCRIPT_TYPE_ARRAY)) return 0;
-    int64_t best = -1;
-    for (ScriptMember* m = v->first_member; m; m = m->next)
-        if (script_text_is_digits(m->name)) best = std::max<int64_t>(best, script_member_index(m));
-    return static_cast<int32_t>(std::min<int64_t>(best + 1, INT32_MAX));
+    ScriptMemberIndex* ix = v->index;
+    if (!ix) {
+        const int32_t count = script_value_member_count(v);
+        if (count >= index_after) ix = index_build(const_cast<ScriptValue*>(v), count);
+        if (!ix) return static_cast<int32_t>(std::min<int64_t>(scan_best(v) + 1, INT32_MAX));
+    }
+    if (!ix->best_known) {
+        ix->best = scan_best(v);
+        ix->best_known = true;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(ix->best + 1, INT32_MAX));
 }
 
 ScriptValue* script_value_get_index(ScriptValue* v, int32_t i) {
@@ -508,6 +762,7 @@ void script_value_copy_from(ScriptValue* dst, const ScriptValue* src) {
 }
 
 ScriptValue* script_value_deep_copy(const ScriptValue* v) {
+    if (!v->first_member) return copy_alone(v);  // arguments mostly: no path to keep
     std::vector<const ScriptValue*> path;
     return deep_copy_path(v, path);
 }

@@ -18,7 +18,7 @@ std::vector<Token> tokens(std::string_view text) {
     std::vector<Token> out;
     ScriptLexerPtr lex = script_lex_create(text);
     for (int guard = 0; lex->token != SCRIPT_TOKEN_EOF && guard < 100; ++guard) {
-        out.push_back({lex->token, lex->token_text});
+        out.push_back({lex->token, std::string(lex->token_text)});
         script_lex_next(*lex);
     }
     return out;

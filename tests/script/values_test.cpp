@@ -1,7 +1,9 @@
 // Script values, operators and text forms through the value operations themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -212,6 +214,61 @@ TEST(ScriptValues, CopiesShareThePrototypeAndEndOnSelfReference) {
     script_value_add_member(same, "m", nullptr);
     script_value_copy_from(same, same);
     EXPECT_EQ(script_value_member_count(same), 0);
+}
+
+// Long member lists are searched through an index kept beside the list. Checked against a plain
+// walk of the list after every change: lookups give the first member of a name, lengths the
+// largest digit name, whatever mix of additions, removals, renamings and repeated names.
+TEST(ScriptValues, LookupsMatchTheListThroughEveryChange) {
+    const char* const names[] = {"0", "1", "2", "3", "7", "10", "007", "", "x", "length", "prototype", "99999999999"};
+    auto first_in_list = [](ScriptValue* v, const std::string& name) -> ScriptMember* {
+        for (ScriptMember* m = v->first_member; m; m = m->next)
+            if (m->name == name) return m;
+        return nullptr;
+    };
+    auto length_from_list = [](ScriptValue* v) {
+        int64_t best = -1;
+        for (ScriptMember* m = v->first_member; m; m = m->next)
+            if (script_text_is_digits(m->name)) best = std::max<int64_t>(best, script_member_index(m));
+        return static_cast<int32_t>(std::min<int64_t>(best + 1, INT32_MAX));
+    };
+    uint32_t seed = 12345;
+    auto draw = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    Val a = make_array();
+    for (int step = 0; step < 4000; ++step) {
+        const int32_t count = script_value_member_count(a);
+        ScriptMember* some = a->first_member;
+        for (uint32_t k = count ? draw(count) : 0; some && k > 0; --k) some = some->next;
+        switch (draw(6)) {
+        case 0:
+        case 1: script_value_add_member(a, names[draw(std::size(names))], script_value_new_int(nullptr, step)); break;
+        case 2:
+            if (some) script_value_remove_member(a, some);
+            break;
+        case 3:
+            if (some) script_member_set_index(some, static_cast<int32_t>(draw(12)));
+            break;
+        case 4: script_value_set_index(a, static_cast<int32_t>(draw(12)), step % 3 ? make_int(step) : make_undefined()); break;
+        default:
+            if (draw(40) == 0) script_value_clear_members(a);
+            break;
+        }
+        for (const char* name : names)
+            ASSERT_EQ(script_value_find_member(a, name), first_in_list(a, name)) << "step " << step << " name " << name;
+        ASSERT_EQ(script_value_array_length(a), length_from_list(a)) << "step " << step;
+    }
+    // The order of the list is the order of addition, renamings or not.
+    Val o = make_object();
+    for (int i = 0; i < 20; ++i) script_value_add_member(o, std::to_string(i % 7), script_value_new_int(nullptr, i));
+    script_member_set_index(o->first_member->next, 6);  // the second member takes a name the seventh has
+    EXPECT_EQ(script_value_find_member(o, "6")->value->int_value, 1);
+    EXPECT_EQ(script_value_find_member(o, "1")->value->int_value, 8);
+    std::string order;
+    for (ScriptMember* m = o->first_member; m; m = m->next) order += m->name;
+    EXPECT_EQ(order, "06234560123456012345");
 }
 
 TEST(ScriptValues, LongChainsAreFreedWithoutRecursion) {
