@@ -300,13 +300,13 @@ bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
 }
 
 void script_lex_reset(ScriptLexer& lex) {
+    // An error before a replayed part's first token is placed at the part's start.
     if (lex.tape) {
-        lex.prev_token_end = 0;
+        lex.prev_token_end = lex.text_start;
         script_lex_load_mark(lex, 0);
         return;
     }
     lex.read_pos = lex.text_start;
-    // An error before a replayed part's first token is placed at the part's start.
     lex.token_start = lex.token_end = lex.prev_token_end = lex.text_start;
     lex.token = 0;
     lex.reading.clear();
