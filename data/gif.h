@@ -174,7 +174,8 @@ void gif_lzw_decode_pixels(GifStream& in, GifLzwDecoder& decoder, uint8_t* row, 
 GifRecord* gif_open(const char* path);
 // One kind-2 picture of the logical screen per image, each composed over the one before:
 // the first starts black with alpha 0; a graphic control block's transparent index leaves
-// the pixel below, and its disposal 2 (cleared to transparent) and 3 (restored) apply before
+// the pixel below (a later extension of any kind ends it); the disposal 2 (cleared to
+// transparent) or 3 (restored) of the control block since the image before applies before
 // the next image. Rectangles are clipped to the screen; an index past the table leaves the
 // pixel below. Both logged once per call. Ends early (entry `count` null) at an image with
 // no table, a failed allocation ("gif alloc error") or once the frames would pass

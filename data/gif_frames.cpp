@@ -175,6 +175,10 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
     const int64_t frame_bytes = int64_t{side(screen.width)} * side(screen.height) * 4;
     Logged logged;
     const GifExtensionBlock* control = nullptr;
+    // Disposal follows the graphic control block that came since the last image, whatever
+    // other extensions stand between it and its image (some writers put the looping block
+    // there); transparency keeps the rule of the last extension.
+    const GifExtensionBlock* disposal_control = nullptr;
     Rect before;                     // the last image's rectangle
     int32_t before_disposal = DISPOSE_NONE;
     uint32_t* saved = nullptr;       // what the last image covered, for its disposal 3
@@ -183,6 +187,7 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
         const GifBlockEntry* block = record->blocks[i];
         if (!block) continue;
         if (block->extension) control = block->extension;
+        if (control_bytes(block->extension)) disposal_control = block->extension;
         if (!block->image) continue;
         const GifImage& image = *block->image;
         const GifColorTable* table = table_for(image, screen);
@@ -195,7 +200,8 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
         if (!frame) break;
         if (made > 0) start_from(*frame, *frames[made - 1], before, before_disposal, saved);
         const Rect r = clip(image, screen, logged);
-        const int32_t disposal = disposal_of(control);
+        const int32_t disposal = disposal_of(disposal_control);
+        disposal_control = nullptr;
         std::free(saved);
         saved = nullptr;
         if (disposal == DISPOSE_PREVIOUS && r.pixels() > 0) {
