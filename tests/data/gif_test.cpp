@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -41,6 +42,8 @@ TEST(GifRecordTest, ConstructorsGiveEmptyRecordsThatReleaseWhole) {
     GifSubBlock* sub = gif_subblock_new(5);
     EXPECT_EQ(sub->count, 5);
     EXPECT_EQ(Bytes(sub->data, sub->data + 5), Bytes(5, 0));
+    std::free(sub->data);
+    std::free(sub);
     // A tree of every kind, an image of height 0 and an extension with no sub-blocks among them,
     // goes with one release (the sanitizer build checks that nothing stays).
     gif_add_image(*record, gif_image_of(4, 0, {}, {}));
