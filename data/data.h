@@ -1,4 +1,4 @@
-// The data layer: data pack, files, pictures, AVI and the sample player.
+// The data layer: data pack, files, pictures, AVI, the GIF codec and the sample player.
 #pragma once
 
 // Fills engine_hooks.data: pictures by name through the pack and the disk.

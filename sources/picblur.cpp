@@ -21,10 +21,12 @@
 #include "core/textreader.h"
 #include "core/timing.h"
 #include "data/files.h"
+#include "data/gif.h"
 #include "data/picture.h"
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
 #include "platform/crt_rand.h"
+#include "platform/paths.h"
 
 PicblurState picblur_block;
 PicblurEntry picblur_entries[PICBLUR_ENTRY_MAX];
@@ -41,22 +43,12 @@ std::mutex entry_locks[PICBLUR_ENTRY_MAX];
 Picture* cache_records[PICBLUR_ENTRY_MAX];
 int32_t cache_record_count = 0;
 bool full_logged = false;
-bool gif_logged = false;
 // Bank lists name other bank lists: a list that names itself would never end.
 constexpr int BANK_DEPTH_MAX = 8;
 
 int32_t count() { return picblur_entry_count.load(std::memory_order_acquire); }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The GIF codec's stand-in: no GIF opens, so GIF lines add nothing.
-GifRecord* gif_open(const std::string& path) {
-    if (!gif_logged) {
-        gif_logged = true;
-        log_printf("picblur: no GIF reader, %s skipped", path.c_str());
-    }
-    return nullptr;
-}
 
 // A text for a fixed field; false (logged) when it is over the limit.
 bool fits(const std::string& text, size_t limit) {
@@ -102,12 +94,26 @@ void enter_in_cache(PicblurEntry& e, const std::string& name) {
     img_cache_add(record, name.c_str(), "picblur");
 }
 
+// Makes `e` a GIF entry for the file "dat\" + path, read from disk: its record is kept for
+// the run, its frames are made while it is held. False when the GIF cannot be read (the
+// codec says why).
+bool open_gif(PicblurEntry& e, const std::string& path) {
+    GifRecord* gif = fits(path, PICBLUR_NAME_MAX) ? gif_open(path_lower("dat\\" + path).c_str()) : nullptr;
+    if (!gif) return false;
+    e.gif = gif;
+    e.is_gif = 1, e.on_demand = 1;
+    e.picture = Picture{};
+    e.picture.kind = PICTURE_COLOR;
+    e.picture.width = gif->screen->width;
+    e.picture.height = gif->screen->height;
+    copy_text(e.path, path, sizeof e.path);
+    return true;
+}
+
 // Frees what an on-demand hold loaded. Under the entry's lock.
 void free_pixels(PicblurEntry& e) {
     if (e.frames) {
-        for (int32_t i = 0; i < e.frame_count; ++i)
-            if (e.frames[i]) free_picture(*e.frames[i]), delete e.frames[i];
-        delete[] e.frames;
+        gif_frames_free(e.frames, e.frame_count);
         e.frames = nullptr;
         e.frame_count = 0;
     }
@@ -131,7 +137,7 @@ void browse_line(const std::vector<std::string>& fields, char hotkey, int32_t ba
     if (count_dir_files(pattern, false) > 0) {
         const std::string path = folder + "\\" + dir_file_name(pattern, 0, false).value_or("");
         if (contains(path, ".gif")) {
-            gif_open(path);
+            open_gif(e, path);
         } else if (fits(path, PICBLUR_NAME_MAX) && load_disk_picture(path.c_str(), e.picture) == 0) {
             copy_text(e.path, path, sizeof e.path);
             e.on_disk = 1;
@@ -145,14 +151,14 @@ void file_line(const std::string& file, char hotkey, const std::string& prefix, 
     const std::string dir = picblur_dir();
     const std::string path = "pictures\\" + (ini_has("picblur_dir") ? dir + "\\" : std::string()) + prefix + file;
     if (!fits(file, PICBLUR_NAME_MAX) || !fits(path, PICBLUR_NAME_MAX)) return;
-    if (contains(path, ".gif")) {
-        gif_open(path);
-        return;
-    }
     PicblurEntry& e = next_entry();
     e.hotkey = hotkey, e.bank = static_cast<uint8_t>(bank);
     copy_text(e.name, file, sizeof e.name);
     copy_text(e.path, path, sizeof e.path);
+    if (contains(path, ".gif")) {
+        if (open_gif(e, path)) publish();
+        return;
+    }
     if (noload) {
         if (load_picture_header(path.c_str(), e.picture) != 0) return;
         e.on_demand = 1;
@@ -506,16 +512,14 @@ void picblur_load_line(const char* value) {
         if (const size_t at = fields[i].find("name="); at != std::string::npos) title = fields[i].substr(at + 5);
     const std::string& name = fields[1];
     if (!fits(name, PICBLUR_NAME_MAX) || !fits(title, PICBLUR_TITLE_MAX) || !data_name_allowed(name.c_str())) return;
-    if (contains(name, ".gif")) {
-        gif_open("dat\\" + name);
-        return;
-    }
     PicblurEntry& e = next_entry();
-    if (load_picture(name.c_str(), e.picture, -1, -1) != 0) return;
+    const bool gif = contains(name, ".gif");
+    if (gif ? !open_gif(e, name) : load_picture(name.c_str(), e.picture, -1, -1) != 0) return;
     e.hotkey = fields[0][0];
     copy_text(e.name, name, sizeof e.name);
     copy_text(e.path, name, sizeof e.path);
     copy_text(e.title, title, sizeof e.title);
+    if (gif) return publish();
     enter_in_cache(e, name);
     publish();
     picblur_size_work();
@@ -562,7 +566,20 @@ bool picblur_acquire(PicblurState& s) {
     if (s.held && s.held_generation == generation) return true;
     if (s.held) s.held = 0, s.refresh = 1;  // a browse step re-pointed the entry under this hold
     if (s.picture_failed) return false;
-    if (e->users.load() == 0 && !e->acquired) {
+    if (e->users.load() == 0 && !e->acquired && e->is_gif) {
+        int32_t frame_count = 0;
+        Picture** frames = gif_to_frames(&frame_count, e->gif);
+        if (frame_count == 0) {
+            gif_frames_free(frames, 0);
+            log_printf("picblur: load error %s", e->path);
+            s.picture_failed = 1;
+            return false;
+        }
+        free_pixels(*e);
+        e->frames = frames;
+        e->frame_count = frame_count;
+        e->acquired = 1;
+    } else if (e->users.load() == 0 && !e->acquired) {
         Picture loaded;
         const int failed = e->on_disk ? load_disk_picture(e->path, loaded) : load_picture(e->path, loaded, -1, -1);
         if (failed != 0 || !loaded.pixels) {
@@ -603,11 +620,13 @@ void picblur_browse_step(PicblurState& s, bool forward) {
         if (index < 0) index = n - 1;
         e->browse_index = index;
         free_pixels(*e);
+        gif_record_free(e->gif);
+        e->gif = nullptr;
         e->picture = Picture{};
         e->shared = e->on_demand = e->is_gif = 0;
         const std::string path = std::string(e->folder) + "\\" + dir_file_name(pattern, index, false).value_or("");
         if (contains(path, ".gif")) {
-            gif_open(path);
+            open_gif(*e, path);
         } else if (fits(path, PICBLUR_NAME_MAX) && load_disk_picture_header(path.c_str(), e->picture) == 0) {
             copy_text(e->path, path, sizeof e->path);
             e->on_demand = 1, e->on_disk = 1;
@@ -630,6 +649,8 @@ void picblur_reset_for_test() {
     for (int32_t i = 0; i < n; ++i) {
         PicblurEntry& e = picblur_entries[i];
         if (!e.shared || e.acquired) free_pixels(e);
+        gif_record_free(e.gif);
+        e.gif = nullptr;
     }
     for (int32_t i = 0; i < cache_record_count; ++i) {
         free_picture(*cache_records[i]);
@@ -640,7 +661,7 @@ void picblur_reset_for_test() {
     for (Picture& work : picblur_work) free_picture(work), work = Picture{};
     for (int k = 0; k < PICBLUR_SLOTS; ++k) picblur_scale_wid[k].store(0), picblur_scale_hei[k].store(0);
     picblur_work_width.store(32), picblur_work_height.store(32);
-    full_logged = gif_logged = false;
+    full_logged = false;
 }
 
 int picblur_source(int message, ModuleCall* call) {

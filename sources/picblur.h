@@ -16,7 +16,7 @@
 #include "core/registry.h"
 
 struct InputEvent;
-struct GifRecord;  // the GIF codec's record; no codec yet, so no entry ever holds one
+struct GifRecord;  // the GIF codec's record (data/gif.h)
 
 constexpr int PICBLUR_ENTRY_MAX = 1024;
 constexpr int PICBLUR_LINE_MAX = 254;   // characters of a bank list line
@@ -30,7 +30,7 @@ struct PicblurEntry {
     uint8_t bank;        // 0 for the top list, "load" lines and cache pictures
     uint8_t on_demand;   // pixels loaded while held, freed when the last holder leaves
     Picture picture;     // the still picture (a GIF: kind 2 and its screen size only)
-    GifRecord* gif;
+    GifRecord* gif;      // a GIF entry's record, kept for the run (re-pointed by a browse step)
     Picture** frames;    // the GIF's frames while held
     int32_t frame_count;
     char hotkey;

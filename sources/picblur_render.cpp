@@ -195,7 +195,11 @@ void picblur_tick(PicblurState& s, int32_t steps, const InputEvent* input) {
     const int32_t n = picblur_entry_count.load(std::memory_order_acquire);
     const PicblurEntry* e = s.pic >= 0 && s.pic < n ? &picblur_entries[s.pic] : nullptr;
     const int32_t now = time_now.load();
-    const int32_t frames = e && s.is_gif ? e->frame_count : 0;
+    int32_t frames = 0;
+    if (e && s.is_gif) {
+        std::lock_guard<std::mutex> lock(picblur_entry_lock(s.pic));  // a render may be making them
+        frames = e->frame_count;
+    }
     if (frames > 0) {
         s.gif_pos += static_cast<float>(static_cast<double>(int64_t{steps} * s.gif_speed) * 0.0001220703125);
         s.gif_frame = static_cast<int32_t>(trunc64(s.gif_pos) % frames);

@@ -12,8 +12,9 @@
 //                              grey bump of the tube
 //   pack/pictures/list.txt     picblur's banks: hotkeyed pictures (2560 x 1440, 2000 x 1500,
 //                              the shared 1280 x 720 set, a 1280 x 400 band and an 8-bit one),
-//                              a nested bank "more", a "noload" bank "lazy" and a browse line
-//                              (its JPEGs are written by the content generator into dat/)
+//                              a nested bank "more", a "noload" bank "lazy", a browse line
+//                              (its JPEGs are written by the content generator into dat/) and
+//                              two animated GIFs (written by the GIF generator into dat/)
 //   pack/alfapic/list.txt      32-bit pictures with alpha: two at 1280 x 720 (which the sources
 //                              that take screen-size pictures from the image cache use as well)
 //                              and a 320 x 320 round sprite
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
     write_text(pack / "pictures" / "list.txt",
                "# picblur: <hotkey> <file>, bank lines, a browsed folder\n"
                "1 large.tga\n2 tall.tga\n3 screen1.tga\n4 screen2.tga\n5 screen3.tga\n6 band.tga\n7 grey.tga\n"
-               "bank,1,more\nbank,2,lazy,noload\nb <browse> browse\n");
+               "bank,1,more\nbank,2,lazy,noload\nb <browse> browse\ng orbit.gif\nh tide.gif\n");
     save(pack / "pictures" / "large.tga", colour_picture(2560, 1440, 1), 2560, 1440, 2);
     save(pack / "pictures" / "tall.tga", colour_picture(2000, 1500, 0), 2000, 1500, 2);
     // The shared set of exactly screen-size pictures (sources that take only those scan them).

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "data/datapack.h"
 #include "gfx/image_cache.h"
 #include "sources/picblur.h"
+#include "tests/data/datapack_fixture.h"
 #include "tests/sources/picblur_fixture.h"
 #include "tests/sources/picture_fixture.h"
 
@@ -120,7 +122,7 @@ TEST_F(PicblurTest, BankListsFillTheTableByTheirGrammar) {
     EXPECT_EQ(picblur_entries[4].is_browse, 1);
     EXPECT_STREQ(picblur_entries[4].folder, "pictures\\\\nowhere");
     EXPECT_TRUE(log_has("picblur access error: pictures\\ghost\\list.txt"));
-    EXPECT_TRUE(log_has("picblur: no GIF reader"));
+    EXPECT_TRUE(log_has("GIF dat\\pictures\\anim.gif: cannot open"));
     // Work pictures fit the largest still picture and the small one scaled to the width.
     EXPECT_EQ(picblur_work_width.load(), 80);
     EXPECT_EQ(picblur_work_height.load(), 60);
@@ -187,7 +189,7 @@ TEST_F(PicblurTest, LoadLinesAddPicturesAndRefuseUnsafeOrLongNames) {
         {"load,k pictures\\p.tga name=" + std::string(40, 't'), "Picblur: name too long"},
         {"load,k", "Picblur: load line without a file"},
         {"load,k pictures\\nothing.tga", "FILEREAD ERROR"},
-        {"load,k pictures\\anim.gif", "picblur: no GIF reader"},
+        {"load,k pictures\\anim.gif", "GIF dat\\pictures\\anim.gif: cannot open"},
     };
     for (const Case& c : cases) {
         parse(s, c.line);
@@ -779,6 +781,157 @@ TEST_F(PicblurBrowseTest, AStepLapsesTheHoldsOfOtherSlots) {
     call(picblur_source, MSG_CLOSE, 1, &b);
     EXPECT_EQ(picblur_entries[0].users.load(), 0);
     EXPECT_EQ(picblur_entries[0].picture.pixels, nullptr);
+}
+
+// ---- GIF entries ----
+
+// The generated animations in a private "dat/pictures"; the browse folder holds a GIF too.
+class PicblurGifTest : public PicblurTest {
+protected:
+    void SetUp() override {
+        PicblurTest::SetUp();
+        folder = std::make_unique<PicblurDatFolder>(true);
+    }
+    void TearDown() override {
+        folder.reset();
+        PicblurTest::TearDown();
+    }
+    void tick(PicblurState& s, uint8_t steps) { call(picblur_source, MSG_TICK, 0, &s, nullptr, nullptr, steps); }
+    static uint32_t at(const Picture& p, int32_t x, int32_t y) {
+        return reinterpret_cast<const uint32_t*>(p.pixels)[int64_t{y} * p.width + x];
+    }
+    // Whether the cross's line from (0, 0) lights the small screen at column 20, rows 14-16.
+    static bool cross_drawn(const std::vector<uint32_t>& f) {
+        uint32_t lit = 0;
+        for (int32_t y = 14; y <= 16; ++y) lit |= f[y * WIDTH + 20] & 0xFFFFFF;
+        return lit != 0 && (f[40 * WIDTH + 20] & 0xFFFFFF) == 0;
+    }
+    std::unique_ptr<PicblurDatFolder> folder;
+};
+
+TEST_F(PicblurGifTest, EachGeneratedAnimationShowsItsFramesInTurn) {
+    open_pack({{"pictures\\list.txt", text_bytes("g orbit.gif\nh tide.gif\n")}});
+    load();
+    ASSERT_EQ(entries(), 2);
+    const int32_t work_width = picblur_work_width.load();
+    struct Row {
+        const char* path;
+        int32_t width, height;
+    } rows[] = {{"pictures\\orbit.gif", 320, 200}, {"pictures\\tide.gif", 640, 360}};
+    for (int i = 0; i < 2; ++i) {
+        const PicblurEntry& e = picblur_entries[i];
+        EXPECT_EQ(e.is_gif, 1);
+        EXPECT_EQ(e.on_demand, 1);
+        EXPECT_STREQ(e.path, rows[i].path);
+        EXPECT_EQ(e.picture.kind, PICTURE_COLOR);
+        EXPECT_EQ(e.picture.width, rows[i].width);
+        EXPECT_EQ(e.picture.height, rows[i].height);
+        EXPECT_EQ(e.frames, nullptr) << "frames are made when the entry is shown";
+        PicblurState s = fresh();
+        parse(s, "blur,0");
+        picblur_select(s, i);
+        std::vector<std::vector<uint32_t>> shown;
+        for (int n = 0; n < 12; ++n) {
+            EXPECT_EQ(s.gif_frame, n);
+            shown.push_back(render(s));
+            tick(s, 64);  // gif_speed 128 moves 1/64 frame a step
+        }
+        EXPECT_EQ(s.gif_frame, 0) << "the last frame is followed by the first";
+        ASSERT_EQ(e.frame_count, 12);
+        const int64_t n_pixels = int64_t{rows[i].width} * rows[i].height;
+        for (int n = 0; n < 12; n += 3) {
+            const auto* p = reinterpret_cast<const uint32_t*>(e.frames[n]->pixels);
+            EXPECT_NE(std::count(p, p + n_pixels, p[0]), n_pixels) << "frame " << n << " is one colour";
+            EXPECT_NE(0, std::memcmp(p, e.frames[n + 1]->pixels, size_t(n_pixels) * 4)) << n;
+        }
+        for (int n = 1; n < 12 && i == 0; ++n) EXPECT_NE(shown[n], shown[n - 1]) << "render " << n;
+        call(picblur_source, MSG_CLOSE, 0, &s);
+        EXPECT_EQ(e.frames, nullptr);
+    }
+    // The float of tide's frames is all they draw: row 5, which it never crosses, keeps the
+    // first frame in every frame, and the float of frame 1 stays under the later ones.
+    const PicblurEntry& tide = picblur_entries[1];
+    PicblurState s = fresh();
+    picblur_select(s, 1);
+    render(s);
+    for (int n = 1; n < 12; ++n) {
+        for (int32_t x = 0; x < 640; x += 37) EXPECT_EQ(at(*tide.frames[n], x, 5), at(*tide.frames[0], x, 5)) << n;
+        EXPECT_EQ(at(*tide.frames[n], 90, 248), at(*tide.frames[1], 90, 248)) << n;
+    }
+    EXPECT_NE(at(*tide.frames[1], 90, 248), at(*tide.frames[0], 90, 248));
+    call(picblur_source, MSG_CLOSE, 0, &s);
+    EXPECT_EQ(picblur_work_width.load(), work_width) << "a GIF takes no part in sizing";
+}
+
+TEST_F(PicblurGifTest, SpeedZeroHoldsAFrame) {
+    open_pack({{"pictures\\list.txt", text_bytes("g orbit.gif\n")}});
+    load();
+    PicblurState s = fresh();
+    parse(s, "blur,0");
+    render(s);
+    for (int n = 0; n < 5; ++n) tick(s, 64);
+    ASSERT_EQ(s.gif_frame, 5);
+    parse(s, "gif_speed,0");
+    for (int n = 0; n < 8; ++n) render(s);  // the trail settles on the frame
+    const std::vector<uint32_t> held = render(s);
+    for (int n = 0; n < 10; ++n) {
+        tick(s, 255);
+        EXPECT_EQ(render(s), held) << n;
+    }
+    EXPECT_EQ(s.gif_frame, 5);
+}
+
+TEST_F(PicblurGifTest, UnreadableGifsAreSkippedAndFramelessOnesDrawTheCross) {
+    const std::vector<uint8_t> orbit = read_bytes("dat/pictures/orbit.gif");
+    write_bytes("dat/pictures/cut.gif", {orbit.begin(), orbit.begin() + 2});
+    write_bytes("dat/pictures/empty.gif", {'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0, 0, 0, 0x3B});
+    open_pack({{"pictures\\list.txt", text_bytes("a missing.gif\nb cut.gif\nc empty.gif\nd orbit.gif\n")}});
+    load();
+    ASSERT_EQ(entries(), 2);
+    EXPECT_TRUE(log_has("GIF dat\\pictures\\missing.gif: cannot open"));
+    EXPECT_TRUE(log_has("GIF dat\\pictures\\cut.gif: not a GIF file"));
+    EXPECT_STREQ(picblur_entries[0].name, "empty.gif");
+    EXPECT_STREQ(picblur_entries[1].name, "orbit.gif");
+    PicblurState s = fresh();
+    EXPECT_TRUE(cross_drawn(render(s)));
+    EXPECT_EQ(s.picture_failed, 1);
+    EXPECT_TRUE(log_has("picblur: load error pictures\\empty.gif"));
+    picblur_select(s, 1);
+    EXPECT_FALSE(cross_drawn(render(s)));
+    // A "load" line opens its name below "dat" and keeps its title.
+    parse(s, "load,k pictures\\tide.gif name=Tide");
+    ASSERT_EQ(entries(), 3);
+    EXPECT_EQ(picblur_entries[2].is_gif, 1);
+    EXPECT_EQ(picblur_entries[2].picture.width, 640);
+    EXPECT_STREQ(picblur_entries[2].title, "tide");
+    parse(s, "load,k pictures\\cut.gif");
+    EXPECT_EQ(entries(), 3);
+    call(picblur_source, MSG_CLOSE, 0, &s);
+}
+
+TEST_F(PicblurGifTest, BrowsingOpensAGifAmongTheJpegs) {
+    open_pack({{"pictures\\list.txt", text_bytes("b <browse> browse\n")}});
+    load();
+    ASSERT_EQ(entries(), 1);
+    const PicblurEntry& e = picblur_entries[0];
+    EXPECT_EQ(e.is_gif, 1) << "clip.gif.jpg comes first in name order";
+    EXPECT_EQ(e.picture.width, 640);
+    PicblurState s = fresh();
+    EXPECT_EQ(s.is_gif, 1);
+    EXPECT_NE(render(s)[0], 0u);
+    EXPECT_EQ(e.frame_count, 12);
+    input(s, key_event('W', 0, 1));
+    EXPECT_EQ(e.is_gif, 0);
+    EXPECT_EQ(e.gif, nullptr);
+    EXPECT_STREQ(e.path, "pictures\\\\browse\\shot1.jpg");
+    EXPECT_NE(render(s)[0], 0u);
+    input(s, key_event('Q', 0, 1));
+    EXPECT_EQ(e.is_gif, 1);
+    EXPECT_EQ(s.is_gif, 1);
+    render(s);
+    EXPECT_EQ(e.frame_count, 12);
+    call(picblur_source, MSG_CLOSE, 0, &s);
+    EXPECT_EQ(e.frames, nullptr);
 }
 
 // ---- golden frames ----

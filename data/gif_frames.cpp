@@ -1,0 +1,223 @@
+// GIF frames: every image of a record as a full 32-bit picture of the logical screen, drawn
+// over the frame before it with the graphic control block's transparency and disposal.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "data/gif.h"
+#include "data/picture.h"
+
+namespace {
+constexpr int32_t LABEL_GRAPHIC_CONTROL = 249;
+enum : int32_t { DISPOSE_NONE = 0, DISPOSE_BACKGROUND = 2, DISPOSE_PREVIOUS = 3 };
+
+// The part of an image inside the screen: columns x0..x1-1, rows y0..y1-1.
+struct Rect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int64_t pixels() const { return int64_t{x1 - x0} * (y1 - y0); }
+};
+
+// What one conversion has logged already.
+struct Logged {
+    bool clipped = false, index = false;
+};
+
+const GifColorTable* table_for(const GifImage& image, const GifLogicalScreen& screen) {
+    if (image.local_table && image.local_table->count > 0 && image.local_table->entries) return image.local_table;
+    if (screen.global_table && screen.global_table->count > 0 && screen.global_table->entries) return screen.global_table;
+    return nullptr;
+}
+
+// The first sub-block of a graphic control block, or null.
+const uint8_t* control_bytes(const GifExtensionBlock* c) {
+    if (!c || c->label != LABEL_GRAPHIC_CONTROL || c->count < 1 || !c->subblocks[0] || c->subblocks[0]->count != 4)
+        return nullptr;
+    return c->subblocks[0]->data;
+}
+
+int32_t transparent_of(const GifExtensionBlock* c) {
+    const uint8_t* b = control_bytes(c);
+    return b && (b[0] & 1) ? b[3] : -1;
+}
+
+int32_t disposal_of(const GifExtensionBlock* c) {
+    const uint8_t* b = control_bytes(c);
+    return b ? b[0] >> 2 & 7 : DISPOSE_NONE;
+}
+
+int32_t side(int32_t v) { return v > 0 ? v : 0; }
+
+Picture* new_frame(const GifLogicalScreen& screen) {
+    void* record = nullptr;
+    if (!alloc_mem(&record, sizeof(Picture), false)) {
+        log_line("gif alloc error");
+        return nullptr;
+    }
+    Picture* frame = new (record) Picture{};
+    frame->kind = PICTURE_COLOR;
+    frame->width = side(screen.width);
+    frame->height = side(screen.height);
+    if (!alloc_mem(&frame->pixels, size_t(picture_bytes(*frame)), true)) {
+        log_printf("gif alloc error %d %d", screen.width, screen.height);
+        std::free(record);
+        return nullptr;
+    }
+    return frame;
+}
+
+Rect clip(const GifImage& image, const GifLogicalScreen& screen, Logged& logged) {
+    const int64_t left = image.left, top = image.top, sw = side(screen.width), sh = side(screen.height);
+    const int64_t x0 = std::clamp<int64_t>(left, 0, sw), y0 = std::clamp<int64_t>(top, 0, sh);
+    const int64_t x1 = std::clamp<int64_t>(left + side(image.width), x0, sw);
+    const int64_t y1 = std::clamp<int64_t>(top + side(image.height), y0, sh);
+    Rect r{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
+    if (!image.rows) r.x1 = r.x0, r.y1 = r.y0;  // an image without pixels draws nothing
+    const bool outside = left < 0 || top < 0 || left + image.width > sw || top + image.height > sh;
+    if (outside && !logged.clipped) {
+        log_printf("gif: image of %dx%d at %d,%d clipped to the %dx%d screen", image.width, image.height, image.left,
+                   image.top, screen.width, screen.height);
+        logged.clipped = true;
+    }
+    return r;
+}
+
+uint32_t* pixel_row(Picture& frame, int32_t y) { return reinterpret_cast<uint32_t*>(frame.pixels) + int64_t{y} * frame.width; }
+
+// Draws the image's pixels inside `r`: the transparent index and indices past the table
+// leave the pixel below.
+void draw(Picture& frame, const GifImage& image, const Rect& r, const GifColorTable& table, int32_t transparent,
+          Logged& logged) {
+    uint32_t colours[256];
+    bool opaque[256];
+    for (int32_t v = 0; v < 256; ++v) {
+        opaque[v] = v < table.count && v != transparent;
+        const uint8_t* e = table.entries + size_t(std::min(v, table.count - 1)) * 4;
+        colours[v] = 0xFF000000u | uint32_t{e[1]} << 16 | uint32_t{e[2]} << 8 | e[3];
+    }
+    bool past_table = false;
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        const uint8_t* in = image.rows[y - image.top];
+        uint32_t* out = pixel_row(frame, y);
+        for (int32_t x = r.x0; x < r.x1; ++x) {
+            const uint8_t v = in[x - image.left];
+            if (opaque[v])
+                out[x] = colours[v];
+            else if (v >= table.count && v != transparent)
+                past_table = true;
+        }
+    }
+    if (past_table && !logged.index) {
+        log_printf("gif: colour index past the table's %d entries; those pixels keep the frame below", table.count);
+        logged.index = true;
+    }
+}
+
+// Copies the rectangle between a frame and a buffer of its pixels (`to_frame` picks the way).
+void copy_rect(Picture& frame, const Rect& r, uint32_t* buffer, bool to_frame) {
+    const size_t row_bytes = size_t(r.x1 - r.x0) * 4;
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        uint32_t* at = pixel_row(frame, y) + r.x0;
+        uint32_t* saved = buffer + int64_t{y - r.y0} * (r.x1 - r.x0);
+        if (to_frame)
+            std::memcpy(at, saved, row_bytes);
+        else
+            std::memcpy(saved, at, row_bytes);
+    }
+}
+
+// The next frame's start: the frame before, with that image's disposal applied.
+void start_from(Picture& frame, const Picture& previous, const Rect& r, int32_t disposal, uint32_t* saved) {
+    std::memcpy(frame.pixels, previous.pixels, size_t(picture_bytes(frame)));
+    if (disposal == DISPOSE_BACKGROUND)
+        for (int32_t y = r.y0; y < r.y1; ++y) std::fill(pixel_row(frame, y) + r.x0, pixel_row(frame, y) + r.x1, 0u);
+    if (disposal == DISPOSE_PREVIOUS && saved) copy_rect(frame, r, saved, true);
+}
+}  // namespace
+
+GifRecord* gif_open(const char* path) { return gif_load_file(path); }
+
+void gif_frame_free(Picture* frame) {
+    if (!frame) return;
+    free_picture(*frame);
+    std::free(frame);
+}
+
+void gif_frames_free(Picture** frames, int32_t count) {
+    if (!frames) return;
+    for (int32_t i = 0; i < count; ++i) gif_frame_free(frames[i]);
+    std::free(frames);
+}
+
+Picture* gif_image_to_frame(const GifImage& image, const GifExtensionBlock* control, const GifLogicalScreen& screen,
+                            const Picture* previous) {
+    const GifColorTable* table = table_for(image, screen);
+    if (!table) return nullptr;
+    Picture* frame = new_frame(screen);
+    if (!frame) return nullptr;
+    if (previous && previous->pixels && previous->width == frame->width && previous->height == frame->height)
+        std::memcpy(frame->pixels, previous->pixels, size_t(picture_bytes(*frame)));
+    Logged logged;
+    draw(*frame, image, clip(image, screen, logged), *table, transparent_of(control), logged);
+    return frame;
+}
+
+Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
+    if (count) *count = 0;
+    if (!record || !record->screen) return nullptr;
+    const GifLogicalScreen& screen = *record->screen;
+    int32_t images = 0;
+    for (int32_t i = 0; i < record->block_count; ++i) images += record->blocks[i] && record->blocks[i]->image ? 1 : 0;
+    Picture** frames = nullptr;
+    if (!alloc_mem(&frames, sizeof(Picture*) * size_t(std::max(images, 1)), false)) return nullptr;
+    const int64_t frame_bytes = int64_t{side(screen.width)} * side(screen.height) * 4;
+    Logged logged;
+    const GifExtensionBlock* control = nullptr;
+    // Disposal follows the graphic control block that came since the last image, whatever
+    // other extensions stand between it and its image (some writers put the looping block
+    // there); transparency keeps the rule of the last extension.
+    const GifExtensionBlock* disposal_control = nullptr;
+    Rect before;                     // the last image's rectangle
+    int32_t before_disposal = DISPOSE_NONE;
+    uint32_t* saved = nullptr;       // what the last image covered, for its disposal 3
+    int32_t made = 0;
+    for (int32_t i = 0; i < record->block_count; ++i) {
+        const GifBlockEntry* block = record->blocks[i];
+        if (!block) continue;
+        if (block->extension) control = block->extension;
+        if (control_bytes(block->extension)) disposal_control = block->extension;
+        if (!block->image) continue;
+        const GifImage& image = *block->image;
+        const GifColorTable* table = table_for(image, screen);
+        if (!table) break;
+        if (int64_t{made + 1} * frame_bytes > GIF_BYTES_MAX) {
+            log_printf("gif: frames would pass %d MiB; %d of %d made", int(GIF_BYTES_MAX >> 20), made, images);
+            break;
+        }
+        Picture* frame = new_frame(screen);
+        if (!frame) break;
+        if (made > 0) start_from(*frame, *frames[made - 1], before, before_disposal, saved);
+        const Rect r = clip(image, screen, logged);
+        const int32_t disposal = disposal_of(disposal_control);
+        disposal_control = nullptr;
+        std::free(saved);
+        saved = nullptr;
+        if (disposal == DISPOSE_PREVIOUS && r.pixels() > 0) {
+            if (!alloc_mem(&saved, size_t(r.pixels()) * 4, false)) {
+                log_line("gif alloc error");
+                gif_frame_free(frame);
+                break;
+            }
+            copy_rect(*frame, r, saved, false);
+        }
+        draw(*frame, image, r, *table, transparent_of(control), logged);
+        frames[made++] = frame;
+        before = r;
+        before_disposal = disposal;
+    }
+    std::free(saved);
+    if (count) *count = made;
+    return frames;
+}

@@ -1,0 +1,362 @@
+// The GIF reader and its LZW decoder: a file into a record, leniently (the end of the file
+// reads as zeros), with the sizes checked before anything is allocated.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "data/gif.h"
+#include "data/picture_local.h"
+
+namespace {
+constexpr int32_t CODE_MASKS[13] = {0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095};
+constexpr int32_t TABLE_SIZE = 4096;
+// Past the last entry: the table is full and stays as it is until a clear code.
+constexpr int32_t NEXT_CODE_CAP = TABLE_SIZE + 2;
+
+const char* name_of(const GifStream& in) { return in.name ? in.name : "(stream)"; }
+
+void note_end(GifStream& in) {
+    if (in.ended) return;
+    in.ended = 1;
+    log_printf("GIF %s: the file ends early; the rest reads as zeros", log_printable(name_of(in)).c_str());
+}
+
+int32_t read_byte(GifStream& in) {
+    const int c = std::fgetc(in.file);
+    if (c == EOF) {
+        note_end(in);
+        return 0;
+    }
+    return c;
+}
+
+int32_t read_u16(GifStream& in) {
+    uint8_t b[2];
+    if (std::fread(b, 1, 2, in.file) != 2) {
+        note_end(in);
+        return 0;
+    }
+    return b[0] | b[1] << 8;
+}
+
+// `n` bytes into a buffer that is zero beyond what the file gives.
+void read_run(GifStream& in, uint8_t* buffer, size_t n) {
+    const size_t got = std::fread(buffer, 1, n, in.file);
+    if (got < n) {
+        std::memset(buffer + got, 0, n - got);
+        note_end(in);
+    }
+}
+
+bool too_large(int64_t width, int64_t height) { return width > GIF_SIDE_MAX || height > GIF_SIDE_MAX; }
+
+// ---- decoding ----
+
+uint8_t next_data_byte(GifStream& in, GifLzwDecoder& d) {
+    if (d.end_of_data) return 0;
+    if (d.block_position == d.block_length) {
+        const int32_t n = read_byte(in);
+        d.block_length = n;
+        if (n == 0) {
+            d.end_of_data = 1;
+            return 0;
+        }
+        read_run(in, d.block, size_t(n));
+        d.block_position = 1;
+        return d.block[0];
+    }
+    return d.block[d.block_position++];
+}
+
+void clear_table(GifLzwDecoder& d) { std::fill(d.prefix, d.prefix + TABLE_SIZE, GIF_UNDEFINED_CODE); }
+
+// The first pixel of code s's string.
+int32_t first_pixel(const GifLzwDecoder& d, int32_t s) {
+    for (int steps = 0; s > d.clear_code && s < TABLE_SIZE && steps < TABLE_SIZE; ++steps) s = d.prefix[s];
+    return s;
+}
+
+// Pushes code s's string, last pixel first, and returns its first pixel. The chain of a
+// defined entry runs down to a literal; the bounds hold whatever the table holds.
+int32_t trace(GifLzwDecoder& d, int32_t s, int32_t& stack_count) {
+    while (s > d.clear_code && s < TABLE_SIZE && stack_count < TABLE_SIZE - 1) {
+        d.stack[stack_count++] = d.suffix[s];
+        s = d.prefix[s];
+    }
+    d.stack[stack_count++] = static_cast<uint8_t>(s);
+    return s;
+}
+}  // namespace
+
+void gif_decompress_begin(GifStream& in, GifLzwDecoder& d) {
+    d.min_code_size = read_byte(in);
+    d.previous_code = GIF_UNDEFINED_CODE;
+    d.stack_count = d.bit_count = 0;
+    d.bit_buffer = 0;
+    d.end_of_data = d.block_position = d.block_length = 0;
+    d.unusable = d.min_code_size > 11 ? 1 : 0;  // codes would be wider than 12 bits
+    if (d.unusable) return;
+    d.clear_code = 1 << d.min_code_size;
+    d.end_code = d.clear_code + 1;
+    d.next_code = d.clear_code + 2;
+    d.code_width = d.min_code_size + 1;
+    d.code_limit = 1 << d.code_width;
+    clear_table(d);
+}
+
+int32_t gif_get_code(GifStream& in, GifLzwDecoder& d) {
+    while (d.bit_count < d.code_width) {
+        d.bit_buffer |= uint32_t{next_data_byte(in, d)} << d.bit_count;
+        d.bit_count += 8;
+    }
+    const int32_t code = static_cast<int32_t>(d.bit_buffer & uint32_t(CODE_MASKS[d.code_width]));
+    d.bit_buffer >>= d.code_width;
+    d.bit_count -= d.code_width;
+    if (d.next_code + 1 > d.code_limit && d.code_width < 12) {
+        d.code_limit *= 2;
+        d.code_width += 1;
+    }
+    return code;
+}
+
+void gif_lzw_decode_pixels(GifStream& in, GifLzwDecoder& d, uint8_t* row, int32_t count) {
+    if (count <= 0 || d.unusable) return;
+    // Working copies: an error return keeps the values of the last normal return.
+    int32_t previous = d.previous_code, stack_count = d.stack_count, i = 0;
+    while (stack_count > 0) {
+        if (i >= count) {
+            d.previous_code = previous, d.stack_count = stack_count;
+            return;
+        }
+        row[i++] = d.stack[--stack_count];
+    }
+    while (i < count) {
+        const int32_t code = gif_get_code(in, d);
+        if (code == d.clear_code) {
+            clear_table(d);
+            d.code_width = d.min_code_size + 1;
+            d.next_code = d.end_code + 1;
+            d.code_limit = 1 << d.code_width;
+            previous = d.previous_code = GIF_UNDEFINED_CODE;
+            continue;
+        }
+        d.next_code = std::min(d.next_code + 1, NEXT_CODE_CAP);
+        if (code == d.end_code) {
+            if (i != count - 1) return;
+            i = count;  // the row's last pixel keeps its zero
+            break;
+        }
+        const int32_t entry = d.next_code - 2;
+        int32_t first = code;
+        if (code < d.clear_code) {
+            row[i++] = static_cast<uint8_t>(code);
+        } else {
+            if (d.prefix[code] != GIF_UNDEFINED_CODE) {
+                first = trace(d, code, stack_count);
+            } else if (code == entry && previous != GIF_UNDEFINED_CODE) {
+                first = first_pixel(d, previous);
+                d.stack[stack_count++] = static_cast<uint8_t>(first);
+                d.suffix[entry] = static_cast<uint8_t>(first);
+                trace(d, previous, stack_count);
+            } else {
+                return;
+            }
+            while (stack_count > 0 && i < count) row[i++] = d.stack[--stack_count];
+        }
+        // A full table is frozen: later codes decode with the entries it has.
+        if (previous != GIF_UNDEFINED_CODE && entry < TABLE_SIZE) {
+            d.prefix[entry] = previous;
+            d.suffix[entry] = static_cast<uint8_t>(first);
+        }
+        previous = code;
+    }
+    d.previous_code = previous, d.stack_count = stack_count;
+}
+
+bool gif_read_image_data(GifStream& in, GifImage& image) {
+    GifLzwDecoder* d = nullptr;
+    if (!alloc_mem(&d, sizeof(GifLzwDecoder), false)) return false;
+    gif_decompress_begin(in, *d);
+    if (d->unusable) {
+        if (!in.code_size_logged)
+            log_printf("GIF %s: LZW code size %d above 11, image left at index 0", log_printable(name_of(in)).c_str(),
+                       d->min_code_size);
+        in.code_size_logged = 1;
+    } else if (image.width > 0 && image.rows) {
+        if (!image.interlaced) {
+            for (int32_t r = 0; r < image.height; ++r) gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
+        } else {
+            for (const GifInterlacePass& pass : GIF_INTERLACE_PASSES)
+                for (int32_t r = pass.start; r < image.height; r += pass.step)
+                    gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
+        }
+    }
+    if (!d->end_of_data)
+        for (int32_t n = read_byte(in); n != 0; n = read_byte(in)) read_run(in, d->block, size_t(n));
+    std::free(d);
+    return true;
+}
+
+// ---- the file ----
+
+void gif_read_color_table(GifStream& in, GifColorTable& table) {
+    if (table.count <= 0) return;
+    if (!alloc_mem(&table.entries, size_t(table.count) * 4, false)) {
+        table.count = 0;
+        in.failed = 1;
+        return;
+    }
+    uint8_t rgb[768];
+    const size_t n = size_t(std::min(table.count, 256));
+    read_run(in, rgb, n * 3);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* e = table.entries + i * 4;
+        e[0] = 255, e[1] = rgb[i * 3], e[2] = rgb[i * 3 + 1], e[3] = rgb[i * 3 + 2];
+    }
+}
+
+void gif_read_screen(GifStream& in, GifLogicalScreen& screen) {
+    screen.width = read_u16(in);
+    screen.height = read_u16(in);
+    const int32_t packed = read_byte(in);
+    screen.has_global_table = packed >> 7 & 1;
+    screen.color_resolution = (packed >> 4 & 7) + 1;
+    screen.sorted = packed >> 3 & 1;
+    screen.table_depth = (packed & 7) + 1;
+    screen.background_index = read_byte(in);
+    screen.aspect = read_byte(in);
+    if (too_large(screen.width, screen.height) || int64_t{screen.width} * screen.height > GIF_SCREEN_PIXELS_MAX) {
+        log_printf("GIF %s: screen of %dx%d refused (sides up to %d, %d Mpixels)", log_printable(name_of(in)).c_str(),
+                   screen.width, screen.height, GIF_SIDE_MAX, int(GIF_SCREEN_PIXELS_MAX >> 20));
+        in.failed = 1;
+        return;
+    }
+    if (screen.has_global_table) {
+        screen.global_table->count = 1 << screen.table_depth;
+        gif_read_color_table(in, *screen.global_table);
+    }
+}
+
+GifSubBlock* gif_read_subblock(GifStream& in) {
+    const int32_t n = read_byte(in);
+    if (n == 0) return nullptr;
+    GifSubBlock* sub = gif_subblock_new(n);
+    if (!sub) {
+        in.failed = 1;
+        return nullptr;
+    }
+    read_run(in, sub->data, size_t(n));
+    return sub;
+}
+
+void gif_read_extension(GifStream& in, GifExtensionBlock& extension) {
+    extension.label = read_byte(in);
+    while (GifSubBlock* sub = gif_read_subblock(in)) {
+        if (!gif_extension_append(extension, sub)) {
+            std::free(sub->data);
+            std::free(sub);
+            in.failed = 1;
+            return;
+        }
+    }
+}
+
+void gif_read_image(GifStream& in, GifImage& image) {
+    image.left = read_u16(in);
+    image.top = read_u16(in);
+    image.width = read_u16(in);
+    image.height = read_u16(in);
+    const int32_t packed = read_byte(in);
+    image.has_local_table = packed >> 7 & 1;
+    image.interlaced = packed >> 6 & 1;
+    image.sorted = packed >> 5 & 1;
+    image.reserved = packed >> 3 & 3;
+    if (image.has_local_table) {
+        image.table_depth = (packed & 7) + 1;
+        image.local_table->count = 1 << image.table_depth;
+        gif_read_color_table(in, *image.local_table);
+        if (in.failed) return;
+    }
+    if (too_large(image.width, image.height)) {
+        log_printf("GIF %s: image of %dx%d refused (sides up to %d)", log_printable(name_of(in)).c_str(), image.width,
+                   image.height, GIF_SIDE_MAX);
+        in.failed = 1;
+        return;
+    }
+    const int64_t bytes = int64_t{image.width} * image.height;
+    if (in.index_bytes + bytes > GIF_BYTES_MAX) {
+        log_printf("GIF %s: images pass %d MiB; reading stops", log_printable(name_of(in)).c_str(),
+                   int(GIF_BYTES_MAX >> 20));
+        in.stopped = 1;
+        return;
+    }
+    if (!gif_image_alloc_rows(image) || !gif_read_image_data(in, image)) {
+        in.failed = 1;
+        return;
+    }
+    in.index_bytes += bytes;
+}
+
+void gif_read_block(GifStream& in, GifBlockEntry& entry) {
+    entry.kind = read_byte(in);
+    if (entry.kind == GIF_KIND_IMAGE) {
+        entry.image = gif_image_new();
+        if (entry.image) return gif_read_image(in, *entry.image);
+        in.failed = 1;
+    } else if (entry.kind == GIF_KIND_EXTENSION) {
+        entry.extension = gif_extension_new();
+        if (entry.extension) return gif_read_extension(in, *entry.extension);
+        in.failed = 1;
+    }
+}
+
+void gif_read_contents(GifStream& in, GifRecord& record) {
+    for (int k = 0; k < 6; ++k) record.signature[k] = static_cast<char>(read_byte(in));
+    if (std::memcmp(record.signature, "GIF", 3) != 0) return;
+    gif_read_screen(in, *record.screen);
+    while (!in.failed) {
+        GifBlockEntry* entry = gif_block_new();
+        if (!entry) {
+            in.failed = 1;
+            return;
+        }
+        gif_read_block(in, *entry);
+        const bool kept = entry->kind == GIF_KIND_IMAGE || entry->kind == GIF_KIND_EXTENSION;
+        if (in.failed || in.stopped || !kept) {
+            gif_block_free(entry);
+            return;
+        }
+        if (!gif_record_append(record, entry)) {
+            gif_block_free(entry);
+            in.failed = 1;
+        }
+    }
+}
+
+GifRecord* gif_load_file(const char* path) {
+    const char* name = path ? path : "";
+    std::FILE* file = std::fopen(picture_disk_path(name).c_str(), "rb");
+    if (!file) {
+        log_printf("GIF %s: cannot open", log_printable(name).c_str());
+        return nullptr;
+    }
+    GifRecord* record = gif_record_new();
+    if (!record) {
+        std::fclose(file);
+        return nullptr;
+    }
+    GifStream in{file, name, 0, 0, 0, 0, 0};
+    gif_read_contents(in, *record);
+    std::fclose(file);
+    if (std::memcmp(record->signature, "GIF", 3) != 0) {
+        log_printf("GIF %s: not a GIF file", log_printable(name).c_str());
+        in.failed = 1;
+    }
+    if (in.failed) {
+        gif_record_free(record);
+        return nullptr;
+    }
+    return record;
+}

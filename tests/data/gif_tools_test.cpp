@@ -1,0 +1,170 @@
+// The GIF codec against two outside programs: FFmpeg's tools and ImageMagick read our
+// animations as we meant them, and GIFs that they make (interlaced, transparent, with local
+// tables, with disposal 2 and 3) decode to the pixels FFmpeg's decoder gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/gif.h"
+#include "tests/data/datapack_fixture.h"
+#include "tests/data/gif_fixture.h"
+
+namespace {
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// Frames of w x h in blue, green, red, unused order: a moving block over bands.
+std::vector<uint32_t> test_frame(int w, int h, int n) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool block = x >= n * 9 && x < n * 9 + 14 && y >= 5 && y < 20;
+            px[size_t(y) * w + x] = block ? 0xF0F020u : uint32_t((y / 6) * 40) << 16 | uint32_t(x * 5) << 8 | uint32_t(n * 60);
+        }
+    return px;
+}
+
+// Writes an animation of `frames` frames with these delays and loop count; its path.
+std::string our_animation(const TempFolder& folder, const std::vector<int>& delays, int loops) {
+    const int w = 64, h = 48;
+    EXPECT_NE(gif_writer_begin(w, h, loops), nullptr);
+    for (size_t n = 0; n < delays.size(); ++n) {
+        const std::vector<uint32_t> px = test_frame(w, h, int(n));
+        EXPECT_NE(gif_writer_add_frame(reinterpret_cast<const uint8_t*>(px.data()), delays[n]), nullptr);
+    }
+    const std::string path = folder.file("ours" + std::to_string(loops) + ".gif");
+    EXPECT_EQ(gif_writer_save(path.c_str()), 0);
+    gif_writer_end();
+    return path;
+}
+
+TEST(GifToolsTest, FfmpegAndImageMagickReadOurAnimations) {
+    TempFolder folder;
+    const std::vector<int> delays{7, 13, 20, 300};
+    const std::string path = our_animation(folder, delays, 3);
+    bool ok = false;
+    // FFmpeg: size, frame count and the delays as timestamps in hundredths.
+    const std::string stream = gif_run("ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames -of "
+                                       "csv=p=0 '" + path + "'", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(lines_of(stream), (std::vector<std::string>{"64,48,4"}));
+    const std::string frames = gif_run("ffprobe -v error -show_entries frame=pts -of csv=p=0 '" + path + "'", &ok);
+    EXPECT_EQ(lines_of(frames), (std::vector<std::string>{"0", "7", "20", "40"}));
+    // ImageMagick: a line per frame with its delay and the screen's size; the loop count.
+    const std::string identify = gif_run("identify -format '%T %W %H\\n' '" + path + "'", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(lines_of(identify), (std::vector<std::string>{"7 64 48", "13 64 48", "20 64 48", "300 64 48"}));
+    // FFmpeg's player honours a loop count as it does ImageMagick's own file's.
+    const std::string theirs = folder.file("theirs.gif");
+    ASSERT_TRUE((gif_run("convert '" + path + "' -coalesce '" + theirs + "'", &ok), ok));
+    const auto iterations = [](const std::string& file) {
+        std::string line;
+        for (const std::string& l : lines_of(gif_run("identify -verbose '" + file + "'")))
+            if (l.find("Iterations:") != std::string::npos) line = l;
+        return line;
+    };
+    EXPECT_NE(iterations(path), "");
+    EXPECT_EQ(iterations(path), iterations(theirs));
+    // ImageMagick wrote back the loop count it read from ours.
+    GifRecordPtr copy(gif_load_file(theirs.c_str()));
+    ASSERT_NE(copy, nullptr);
+    int32_t loops = -1;
+    for (int32_t i = 0; i < copy->block_count; ++i) {
+        const GifExtensionBlock* e = copy->blocks[i]->extension;
+        if (e && e->label == 255 && e->count == 2 && std::memcmp(e->subblocks[0]->data, "NETSCAPE2.0", 11) == 0)
+            loops = e->subblocks[1]->data[1] | e->subblocks[1]->data[2] << 8;
+    }
+    EXPECT_EQ(loops, 3);
+    const auto played = [](const std::string& file) {
+        return lines_of(gif_run("ffmpeg -v error -ignore_loop 0 -i '" + file + "' -vsync 0 -f framecrc - | grep '^0,'")).size();
+    };
+    EXPECT_EQ(played(path), played(theirs));
+    EXPECT_GT(played(path), delays.size()) << "the animation plays more than once";
+    // Loop count 0 plays without end.
+    const std::string endless = our_animation(folder, {5, 5}, 0);
+    EXPECT_EQ(lines_of(gif_run("ffmpeg -v error -ignore_loop 0 -i '" + endless +
+                               "' -vsync 0 -frames:v 9 -f framecrc - | grep '^0,'")).size(), 9u);
+}
+
+// Writes frame n as a PAM with alpha: opaque bands on frame 0, then a block on a clear field.
+void write_pam(const std::string& path, int w, int h, int n) {
+    std::string out = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                      "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool block = x >= 4 + n * 7 && x < 18 + n * 7 && y >= 3 + n * 4 && y < 15 + n * 4;
+            uint8_t rgba[4] = {uint8_t((x / 5) * 40), uint8_t((y / 4) * 30), uint8_t(90 + n * 50), 255};
+            if (n > 0 && !block) rgba[3] = 0;
+            if (n > 0 && block) rgba[0] = 250, rgba[1] = uint8_t(60 * n), rgba[2] = 20;
+            out.append(reinterpret_cast<const char*>(rgba), 4);
+        }
+    write_bytes(path, std::vector<uint8_t>(out.begin(), out.end()));
+}
+
+TEST(GifToolsTest, GifsOfOtherProgramsDecodeToFfmpegsPixels) {
+    TempFolder folder;
+    const int w = 48, h = 36, count = 4;
+    std::string inputs;
+    for (int n = 0; n < count; ++n) {
+        const std::string pam = folder.file("f" + std::to_string(n) + ".pam");
+        write_pam(pam, w, h, n);
+        inputs += " '" + pam + "'";
+    }
+    const std::string out = folder.file("made.gif");
+    struct Case {
+        const char* what;
+        std::string command;
+    } cases[] = {
+        {"interlaced", "convert -delay 4" + inputs + " -interlace GIF '" + out + "'"},
+        {"transparent, disposal 2", "convert -delay 4 -dispose Background" + inputs + " '" + out + "'"},
+        {"transparent, disposal 3", "convert -delay 4 -dispose Previous" + inputs + " '" + out + "'"},
+        {"transparent, disposal 1", "convert -delay 4 -dispose None" + inputs + " '" + out + "'"},
+        {"local tables", "ffmpeg -v error -y -i '" + folder.file("f%d.pam") +
+                             "' -lavfi 'split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1' '" + out + "'"},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        gif_run(c.command, &ok);
+        ASSERT_TRUE(ok) << c.what;
+        const std::string raw =
+            gif_run("ffmpeg -v error -i '" + out + "' -vsync 0 -f rawvideo -pix_fmt bgra -", &ok);
+        ASSERT_TRUE(ok) << c.what;
+        const size_t frame_bytes = size_t(w) * h * 4;
+        ASSERT_EQ(raw.size(), frame_bytes * count) << c.what;
+        GifRecordPtr record(gif_load_file(out.c_str()));
+        ASSERT_NE(record, nullptr) << c.what;
+        GifFrames frames(record.get());
+        ASSERT_EQ(frames.count, count) << c.what;
+        // Where we leave a pixel transparent (never covered, or cleared by disposal 2 or 3)
+        // FFmpeg shows it transparent or in the screen's background colour.
+        uint32_t background = 0;
+        const GifLogicalScreen& screen = *record->screen;
+        if (screen.global_table->count > screen.background_index) {
+            const uint8_t* e = screen.global_table->entries + screen.background_index * 4;
+            background = 0xFF000000u | uint32_t(e[1]) << 16 | uint32_t(e[2]) << 8 | e[3];
+        }
+        int opaque = 0;
+        for (int n = 0; n < count; ++n) {
+            int differ = 0;
+            for (int i = 0; i < w * h; ++i) {
+                uint32_t theirs;
+                std::memcpy(&theirs, raw.data() + size_t(n) * frame_bytes + size_t(i) * 4, 4);
+                const uint32_t ours = frames.pixel(n, i % w, i / w);
+                const bool clear = (ours >> 24) == 0 && ((theirs >> 24) == 0 || theirs == background);
+                differ += clear || theirs == ours ? 0 : 1;
+                opaque += ours >> 24 == 255 ? 1 : 0;
+            }
+            EXPECT_EQ(differ, 0) << c.what << ", frame " << n;
+        }
+        EXPECT_GT(opaque, w * h) << c.what;
+    }
+}
+}  // namespace
