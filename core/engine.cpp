@@ -213,6 +213,15 @@ int frame_buffer_alloc(uint32_t** frame) {
     return 1;
 }
 
+void frame_buffer_free(uint32_t** frame) {
+    for (size_t i = 0; *frame && i < allocated_frames.size(); ++i) {
+        if (allocated_frames[i].frame != *frame) continue;
+        free_mem(*frame, allocated_frames[i].bytes, true);
+        allocated_frames.erase(allocated_frames.begin() + static_cast<std::ptrdiff_t>(i));
+        *frame = nullptr;
+    }
+}
+
 bool frame_buffers_alloc() {
     bool ok = true;
     for (uint32_t** frame : engine_frames) {

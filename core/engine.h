@@ -45,6 +45,9 @@ size_t frame_buffer_bytes();
 // One zero-filled, counted frame buffer of frame_buffer_bytes(). Returns 0 (logged, *frame
 // null) on failure. The mixer's back frame and the channel buffers use it too.
 int frame_buffer_alloc(uint32_t** frame);
+// Gives back one buffer made by frame_buffer_alloc and sets *frame null; a null or foreign
+// pointer is left alone.
+void frame_buffer_free(uint32_t** frame);
 // Allocates the 27 engine frame buffers. Returns false when any allocation failed (each
 // failure logged; start-up must not go on into null buffers).
 bool frame_buffers_alloc();

@@ -92,12 +92,16 @@ void posteffects_load(ModuleCall* call) {
     pe_gens_all = ini_has("posteffects_gens_all") ? 1 : 0;
 }
 
-// Only VECTORIZE's buffers go: the other tables stay for the life of the process. FEEDBACK's
-// and MERGE's pictures are engine frames, which the engine gives back itself, so they are let
-// go of: an engine started again in the process makes them anew instead of clearing freed ones.
+// Only VECTORIZE's buffers and FEEDBACK's and MERGE's pictures go: the other tables stay for
+// the life of the process. The pictures are engine frames exchanged with the channels, so each
+// is held by exactly one pointer; giving back the ones the module holds leaves nothing for an
+// engine started again in the process to clear after the engine freed it.
 void posteffects_unload() {
     vectorize_free();
-    for (int c = 0; c < PE_CHANNELS; ++c) pe_feedback_frames[c] = pe_merge_frames[c] = nullptr;
+    for (int c = 0; c < PE_CHANNELS; ++c) {
+        frame_buffer_free(&pe_feedback_frames[c]);
+        frame_buffer_free(&pe_merge_frames[c]);
+    }
 }
 
 void posteffects_release_buffers() {
