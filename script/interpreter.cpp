@@ -231,7 +231,7 @@ struct Evaluator {
     COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
-    ScriptMember* find_in_scopes(std::string_view name, ScriptValue** owner);
+    ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
     ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
 };
 
@@ -670,12 +670,14 @@ Link Evaluator::factor(bool& exec) {
 
 Link Evaluator::factor_rest(bool& exec) {
     switch (tok()) {
-    case SCRIPT_TOKEN_INT:
+    case SCRIPT_TOKEN_INT: {
+        Link a = Link::temp("", script_value_new_int(heap(), lex().token_number));
+        match(SCRIPT_TOKEN_INT);
+        return a;
+    }
     case SCRIPT_TOKEN_FLOAT: {
-        const int t = tok();
-        Link a = Link::temp("", script_value_new_from_text(heap(), lex().token_text,
-                                                           t == SCRIPT_TOKEN_INT ? SCRIPT_TYPE_INT : SCRIPT_TYPE_DOUBLE));
-        match(t);
+        Link a = Link::temp("", script_value_new_from_text(heap(), lex().token_text, SCRIPT_TYPE_DOUBLE));
+        match(SCRIPT_TOKEN_FLOAT);
         return a;
     }
     case SCRIPT_TOKEN_STRING: {
@@ -714,7 +716,7 @@ Link Evaluator::name_chain(bool& exec) {
     Link a;
     if (exec) {
         ScriptValue* owner = nullptr;
-        if (ScriptMember* m = find_in_scopes(lex().token_text, &owner)) a = Link::borrow(m, owner);
+        if (ScriptMember* m = find_in_scopes(lex().token_text, lex().token_hash, &owner)) a = Link::borrow(m, owner);
         else a = Link::temp(lex().token_text, script_value_new(heap()));
     } else {
         a = Link::temp("", script_value_new(heap()));
@@ -818,7 +820,7 @@ Link Evaluator::new_object(bool& exec) {
         return Link::temp("", script_value_new(heap()));
     }
     ScriptValue* owner = nullptr;
-    ScriptMember* found = find_in_scopes(name, &owner);
+    ScriptMember* found = find_in_scopes(name, script_name_hash(name), &owner);
     if (!found) {
         print(name + " is not a valid class name");
         return Link::temp("", script_value_new(heap()));
@@ -983,9 +985,9 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     return result;
 }
 
-ScriptMember* Evaluator::find_in_scopes(std::string_view name, ScriptValue** owner) {
+ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner) {
     for (size_t i = in->scopes.size(); i-- > 0;) {
-        if (ScriptMember* m = script_value_find_member(in->scopes[i], name)) {
+        if (ScriptMember* m = script_value_find_member_hashed(in->scopes[i], name, hash)) {
             *owner = in->scopes[i];
             return m;
         }

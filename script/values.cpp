@@ -43,12 +43,7 @@ struct ScriptMemberIndex {
 
 namespace {
 
-// FNV-1a: names are short, and this is cheaper than a general hash on them.
-size_t name_hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 32));
-}
+size_t name_hash(std::string_view name) { return script_name_hash(name); }
 
 // The slot of `name`, or the free slot where it would go.
 size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
@@ -549,6 +544,11 @@ void script_member_set_index(ScriptMember* m, int32_t n) {
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
     if (const ScriptMemberIndex* ix = v->index) return ix->slots[index_probe(ix, name, name_hash(name))].first;
+    return script_value_find_member_hashed(v, name, 0);
+}
+
+ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash) {
+    if (const ScriptMemberIndex* ix = v->index) return ix->slots[index_probe(ix, name, hash)].first;
     int32_t scanned = 0;
     ScriptMember* m = v->first_member;
     for (; m && m->name != name; m = m->next) ++scanned;
