@@ -12,6 +12,14 @@ void script_interp_print(ScriptInterpreter* interp, std::string_view text) { scr
 
 namespace {
 
+// The evaluator takes and lets go of references several times per step; most lettings-go
+// leave the value alive, and need no call.
+inline void ref(ScriptValue* v) { ++v->ref_count; }
+inline void unref(ScriptValue* v) {
+    if (v->ref_count > 1) --v->ref_count;
+    else script_value_unref(v);
+}
+
 // A result of an expression step. A link to a variable or property borrows the member,
 // pinning it and holding a reference on the value it belongs to, so neither can go away while
 // the expression still uses it. A temporary holds its value: a named one (a name found nowhere,
@@ -29,7 +37,7 @@ public:
     static Link temp(std::string_view name, ScriptValue* v) {
         if (!name.empty()) return temp(script_member_new(name, v));
         Link l;
-        script_value_ref(v);
+        ref(v);
         l.value_ = v;
         l.kind_ = Kind::owned_value;
         return l;
@@ -39,7 +47,7 @@ public:
         l.member_ = m;
         ++m->pins;
         l.value_ = owner;
-        if (owner) script_value_ref(owner);
+        if (owner) ref(owner);
         l.kind_ = Kind::borrowed;
         return l;
     }
@@ -61,10 +69,10 @@ public:
         switch (std::exchange(kind_, Kind::none)) {
         case Kind::none: break;
         case Kind::owned_member: script_member_destroy(m); break;
-        case Kind::owned_value: script_value_unref(v); break;
+        case Kind::owned_value: unref(v); break;
         case Kind::borrowed:
             if (--m->pins == 0 && m->orphaned) script_member_destroy(m);
-            if (v) script_value_unref(v);  // the owner
+            if (v) unref(v);  // the owner
             break;
         }
     }
@@ -79,8 +87,8 @@ public:
     void replace(ScriptValue* v) {
         if (kind_ != Kind::owned_value) return script_member_replace(member_, v);
         if (!v) v = script_value_new(value_->heap);
-        script_value_ref(v);
-        script_value_unref(std::exchange(value_, v));
+        ref(v);
+        unref(std::exchange(value_, v));
     }
 
 private:
@@ -101,14 +109,14 @@ class Hold {
 public:
     Hold() = default;
     explicit Hold(ScriptValue* v) : v_(v) {
-        if (v_) script_value_ref(v_);
+        if (v_) ref(v_);
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     ~Hold() { reset(nullptr); }
     void reset(ScriptValue* v) {
-        if (v) script_value_ref(v);
-        if (v_) script_value_unref(v_);
+        if (v) ref(v);
+        if (v_) unref(v_);
         v_ = v;
     }
     ScriptValue* get() const { return v_; }

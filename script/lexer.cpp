@@ -280,9 +280,10 @@ void script_lex_replay(ScriptLexer& lex) {
 }
 
 bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
-    const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
-    if (!function->body && text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
+    // A kept body stands for the text as it is: any change of the text drops it.
     if (!function->body) {
+        const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
+        if (text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
         auto tape = std::make_shared<ScriptTape>();
         tape->source.assign(text);
         ScriptLexer reader;
