@@ -12,6 +12,14 @@ void script_interp_print(ScriptInterpreter* interp, std::string_view text) { scr
 
 namespace {
 
+// The evaluator takes and lets go of references several times per step; most lettings-go
+// leave the value alive, and need no call.
+inline void ref(ScriptValue* v) { ++v->ref_count; }
+inline void unref(ScriptValue* v) {
+    if (v->ref_count > 1) --v->ref_count;
+    else script_value_unref(v);
+}
+
 // A result of an expression step. A link to a variable or property borrows the member,
 // pinning it and holding a reference on the value it belongs to, so neither can go away while
 // the expression still uses it. A temporary holds its value: a named one (a name found nowhere,
@@ -29,7 +37,7 @@ public:
     static Link temp(std::string_view name, ScriptValue* v) {
         if (!name.empty()) return temp(script_member_new(name, v));
         Link l;
-        script_value_ref(v);
+        ref(v);
         l.value_ = v;
         l.kind_ = Kind::owned_value;
         return l;
@@ -39,7 +47,7 @@ public:
         l.member_ = m;
         ++m->pins;
         l.value_ = owner;
-        if (owner) script_value_ref(owner);
+        if (owner) ref(owner);
         l.kind_ = Kind::borrowed;
         return l;
     }
@@ -61,10 +69,10 @@ public:
         switch (std::exchange(kind_, Kind::none)) {
         case Kind::none: break;
         case Kind::owned_member: script_member_destroy(m); break;
-        case Kind::owned_value: script_value_unref(v); break;
+        case Kind::owned_value: unref(v); break;
         case Kind::borrowed:
             if (--m->pins == 0 && m->orphaned) script_member_destroy(m);
-            if (v) script_value_unref(v);  // the owner
+            if (v) unref(v);  // the owner
             break;
         }
     }
@@ -79,8 +87,8 @@ public:
     void replace(ScriptValue* v) {
         if (kind_ != Kind::owned_value) return script_member_replace(member_, v);
         if (!v) v = script_value_new(value_->heap);
-        script_value_ref(v);
-        script_value_unref(std::exchange(value_, v));
+        ref(v);
+        unref(std::exchange(value_, v));
     }
 
 private:
@@ -101,14 +109,14 @@ class Hold {
 public:
     Hold() = default;
     explicit Hold(ScriptValue* v) : v_(v) {
-        if (v_) script_value_ref(v_);
+        if (v_) ref(v_);
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     ~Hold() { reset(nullptr); }
     void reset(ScriptValue* v) {
-        if (v) script_value_ref(v);
-        if (v_) script_value_unref(v_);
+        if (v) ref(v);
+        if (v_) unref(v_);
         v_ = v;
     }
     ScriptValue* get() const { return v_; }
@@ -231,7 +239,7 @@ struct Evaluator {
     COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
-    ScriptMember* find_in_scopes(std::string_view name, ScriptValue** owner);
+    ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
     ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
 };
 
@@ -670,12 +678,14 @@ Link Evaluator::factor(bool& exec) {
 
 Link Evaluator::factor_rest(bool& exec) {
     switch (tok()) {
-    case SCRIPT_TOKEN_INT:
+    case SCRIPT_TOKEN_INT: {
+        Link a = Link::temp("", script_value_new_int(heap(), lex().token_number));
+        match(SCRIPT_TOKEN_INT);
+        return a;
+    }
     case SCRIPT_TOKEN_FLOAT: {
-        const int t = tok();
-        Link a = Link::temp("", script_value_new_from_text(heap(), lex().token_text,
-                                                           t == SCRIPT_TOKEN_INT ? SCRIPT_TYPE_INT : SCRIPT_TYPE_DOUBLE));
-        match(t);
+        Link a = Link::temp("", script_value_new_from_text(heap(), lex().token_text, SCRIPT_TYPE_DOUBLE));
+        match(SCRIPT_TOKEN_FLOAT);
         return a;
     }
     case SCRIPT_TOKEN_STRING: {
@@ -714,7 +724,7 @@ Link Evaluator::name_chain(bool& exec) {
     Link a;
     if (exec) {
         ScriptValue* owner = nullptr;
-        if (ScriptMember* m = find_in_scopes(lex().token_text, &owner)) a = Link::borrow(m, owner);
+        if (ScriptMember* m = find_in_scopes(lex().token_text, lex().token_hash, &owner)) a = Link::borrow(m, owner);
         else a = Link::temp(lex().token_text, script_value_new(heap()));
     } else {
         a = Link::temp("", script_value_new(heap()));
@@ -818,7 +828,7 @@ Link Evaluator::new_object(bool& exec) {
         return Link::temp("", script_value_new(heap()));
     }
     ScriptValue* owner = nullptr;
-    ScriptMember* found = find_in_scopes(name, &owner);
+    ScriptMember* found = find_in_scopes(name, script_name_hash(name), &owner);
     if (!found) {
         print(name + " is not a valid class name");
         return Link::temp("", script_value_new(heap()));
@@ -983,9 +993,9 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     return result;
 }
 
-ScriptMember* Evaluator::find_in_scopes(std::string_view name, ScriptValue** owner) {
+ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner) {
     for (size_t i = in->scopes.size(); i-- > 0;) {
-        if (ScriptMember* m = script_value_find_member(in->scopes[i], name)) {
+        if (ScriptMember* m = script_value_find_member_hashed(in->scopes[i], name, hash)) {
             *owner = in->scopes[i];
             return m;
         }

@@ -263,7 +263,7 @@ std::shared_ptr<ScriptTape> record(ScriptLexer& lex, std::shared_ptr<ScriptTape>
     script_lex_reset(lex);
     for (;;) {
         tape->marks.push_back({lex.token, lex.token_start, lex.token_end, static_cast<uint32_t>(tape->texts.size()),
-                               static_cast<uint32_t>(lex.token_text.size())});
+                               static_cast<uint32_t>(lex.token_text.size()), lex.token_number, lex.token_hash});
         tape->texts += lex.token_text;
         if (lex.token == SCRIPT_TOKEN_EOF) break;
         script_lex_next(lex);
@@ -280,9 +280,10 @@ void script_lex_replay(ScriptLexer& lex) {
 }
 
 bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
-    const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
-    if (!function->body && text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
+    // A kept body stands for the text as it is: any change of the text drops it.
     if (!function->body) {
+        const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
+        if (text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
         auto tape = std::make_shared<ScriptTape>();
         tape->source.assign(text);
         ScriptLexer reader;
@@ -355,6 +356,8 @@ void script_lex_read(ScriptLexer& lex) {
     lex.prev_token_end = lex.token_end;
     lex.token_end = lex.read_pos - 3;
     lex.token_text = lex.reading;
+    lex.token_hash = lex.token == SCRIPT_TOKEN_ID ? script_name_hash(lex.token_text) : 0;
+    lex.token_number = lex.token == SCRIPT_TOKEN_INT ? script_parse_int(lex.token_text) : 0;
 }
 
 void script_lex_mismatch(const ScriptLexer& lex, int expected) {

@@ -89,6 +89,16 @@ struct ScriptLines {
     int32_t scanned = 0;
 };
 
+// The hash member lookups use for a name. FNV-1a: names are short, and this is cheaper than a
+// general hash on them.
+inline size_t script_name_hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+// As script_value_find_member, for a name whose script_name_hash is known.
+ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash);
+
 // One token as the lexer read it.
 struct ScriptTokenMark {
     int32_t token;
@@ -96,6 +106,8 @@ struct ScriptTokenMark {
     int32_t end;        // token_end
     uint32_t text_at;   // token_text, in ScriptTape::texts
     uint32_t text_size;
+    int32_t number;     // token_number
+    size_t hash;        // token_hash
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
@@ -121,6 +133,10 @@ struct ScriptLexer {
     int32_t token_end = 0;
     int32_t prev_token_end = 0;
     std::string_view token_text;  // in `reading` or on the tape
+    // Read once with the token, since a replayed token is evaluated many times: an identifier's
+    // script_name_hash, an integer's value as script_parse_int reads it.
+    size_t token_hash = 0;
+    int32_t token_number = 0;
     const char* text = nullptr;
     int32_t text_start = 0;
     int32_t text_end = 0;
@@ -153,6 +169,8 @@ inline void script_lex_load_mark(ScriptLexer& lex, size_t mark) {
     lex.token_start = k.start;
     lex.token_end = k.end;
     lex.token_text = std::string_view(lex.tape->texts.data() + k.text_at, k.text_size);
+    lex.token_number = k.number;
+    lex.token_hash = k.hash;
 }
 
 // Every token step of the evaluator comes here, so the replayed form is inline.

@@ -43,11 +43,14 @@ struct ScriptMemberIndex {
 
 namespace {
 
-// FNV-1a: names are short, and this is cheaper than a general hash on them.
-size_t name_hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 32));
+size_t name_hash(std::string_view name) { return script_name_hash(name); }
+
+// Names are mostly a few bytes long: compared in place instead of through a library call.
+inline bool same_name(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // The slot of `name`, or the free slot where it would go.
@@ -55,7 +58,7 @@ size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t ha
     const size_t mask = ix->slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const ScriptMemberIndex::Slot& s = ix->slots[i];
-        if (!s.first || (s.hash == hash && s.first->name == name)) return i;
+        if (!s.first || (s.hash == hash && same_name(s.first->name, name))) return i;
     }
 }
 
@@ -238,6 +241,10 @@ inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
 }
 
 void set_text(ScriptValue* v, std::string_view text) {
+    if (text.empty() && v->text.empty()) {  // most values: no text before or after
+        v->body.reset();
+        return;
+    }
     account_bytes(v->heap, v->text.size(), text.size());
     v->text.assign(text);
     v->body.reset();
@@ -549,9 +556,14 @@ void script_member_set_index(ScriptMember* m, int32_t n) {
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
     if (const ScriptMemberIndex* ix = v->index) return ix->slots[index_probe(ix, name, name_hash(name))].first;
+    return script_value_find_member_hashed(v, name, 0);
+}
+
+ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash) {
+    if (const ScriptMemberIndex* ix = v->index) return ix->slots[index_probe(ix, name, hash)].first;
     int32_t scanned = 0;
     ScriptMember* m = v->first_member;
-    for (; m && m->name != name; m = m->next) ++scanned;
+    for (; m && !same_name(m->name, name); m = m->next) ++scanned;
     // Indexing changes no member and no link, so a caller walking the list walks on safely.
     if (scanned >= index_after) index_build(const_cast<ScriptValue*>(v), script_value_member_count(v));
     return m;
