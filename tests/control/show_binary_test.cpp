@@ -391,18 +391,14 @@ TEST_F(ShowRun, TheShapeAndGeometryInterludesShowTheirMarks) {
     size_t green = 0;
     for (uint32_t p : after(cue("pe2_histo_anaglyph.crs"))) green += (p >> 8 & 255) != 0;
     EXPECT_EQ(green, 0u);
-    // PIXEL SORT "gray_asc" sorts each row's bytes as one pool: blue <= green <= red in every
-    // pixel, and red <= the next pixel's blue along the row.
+    // PIXEL SORT "rgb_asc" sorts each row's pixels as words, and every pixel of the mix has the
+    // same fourth byte: along every row the colours only rise.
     const std::vector<uint32_t> sorted = after(cue("pe2_pixel_sort.crs"));
     ASSERT_EQ(sorted.size(), size_t(W) * H);
     size_t falls = 0;
     for (int32_t y = 0; y < H; ++y) {
         const uint32_t* row = sorted.data() + size_t(y) * W;
-        for (int32_t x = 0; x < W; ++x) {
-            const uint32_t b = row[x] & 255, g = row[x] >> 8 & 255, r = row[x] >> 16 & 255;
-            falls += b > g || g > r;
-            if (x + 1 < W) falls += r > (row[x + 1] & 255);
-        }
+        for (int32_t x = 0; x + 1 < W; ++x) falls += (row[x] & 0xFFFFFFu) > (row[x + 1] & 0xFFFFFFu);
     }
     EXPECT_EQ(falls, 0u);
 }
