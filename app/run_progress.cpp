@@ -54,8 +54,13 @@ void run_progress_frame() {
     static RunProgress progress;
     const double wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    int32_t end_ms = 0;
-    for (int32_t i = 0; i < timeline_count; ++i) end_ms = std::max(end_ms, timeline_entries[i].time);
+    // The timeline is made at start-up; its last cue is looked for again only when its count changes.
+    static int32_t entries_seen = 0, end_ms = 0;
+    if (timeline_count != entries_seen) {
+        entries_seen = timeline_count;
+        end_ms = 0;
+        for (int32_t i = 0; i < timeline_count; ++i) end_ms = std::max(end_ms, timeline_entries[i].time);
+    }
     const std::string line = run_progress_step(progress, wall_s, time_now.load(std::memory_order_relaxed), end_ms);
     if (line.empty()) return;
     std::fprintf(stderr, "%s\n", line.c_str());
