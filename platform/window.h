@@ -124,3 +124,16 @@ struct PlatformEvent {
 // Takes the next event without waiting. False when none is left. Events of no interest to
 // the shell are passed over.
 bool window_poll(PlatformEvent& event);
+
+// ---- Scripted input (test runs) ----
+// Queues `event` into the pump as if the window `event.window` had it: key (scancode, down),
+// mouse_move (x, y), mouse_down and mouse_up (button, clicks, x, y) or wheel (120 a notch).
+// Modifier keys and mouse buttons queued here are remembered, so that later events carry
+// them as a user's would (`alt` and `buttons` of the event are not read). Other kinds are
+// refused. False (logged on stderr) when video is not running or the event is refused. Any thread.
+bool window_inject(const PlatformEvent& event);
+// Returns once the pump has taken every event injected before the call; at once on the owner
+// (its next poll takes them) or without one. Elsewhere it waits up to `ms` milliseconds: false
+// when the pump did not get to them in that time. Any thread that holds neither message_lock
+// nor a WindowPumpPause.
+bool window_inject_sync(int ms);
