@@ -25,7 +25,7 @@ std::string_view trim(std::string_view s) {
 
 // The next blank-separated word of `s`, taken off its front.
 std::string_view take_word(std::string_view& s) {
-    s = trim(s);
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     size_t n = 0;
     while (n < s.size() && !is_blank(s[n])) ++n;
     const std::string_view word = s.substr(0, n);

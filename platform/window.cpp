@@ -52,6 +52,7 @@ uint32_t injected_buttons = 0;       // guarded by inject_mutex: SDL button mask
 // The marker event that tells an injecting thread how far the pump has come: registered once
 // by window_system_start; its user code is the marker's serial.
 std::atomic<uint32_t> marker_type{0};
+std::atomic<uint32_t> injected_window{0};  // the window the latest injected event went to
 std::mutex marker_mutex;
 std::condition_variable marker_cv;  // a marker was taken
 uint32_t markers_sent = 0;          // guarded by marker_mutex
@@ -441,7 +442,10 @@ bool window_desktop_size(int32_t& w, int32_t& h) {
 uint32_t window_keyboard_focus() {
     if (!video_running.load()) return 0;
     SDL_Window* focus = SDL_GetKeyboardFocus();
-    return focus ? SDL_GetWindowID(focus) : 0;
+    if (focus) return SDL_GetWindowID(focus);
+    // Without a screen no window ever gets the keyboard and no other program can hold it: the
+    // window that scripted input goes to has it, as a user typing into it would give it.
+    return screenless_driver() ? injected_window.load() : 0;
 }
 
 void window_message_box(const char* text, const char* caption) {
@@ -555,6 +559,7 @@ bool window_inject(const PlatformEvent& event) {
     }
     std::lock_guard<std::mutex> hold(inject_mutex);
     SDL_Event e;
+    if (event.window) injected_window = event.window;
     if (!injected_event(event, e)) {
         std::fprintf(stderr, "window: an event of kind %d can't be injected\n", static_cast<int>(event.kind));
         return false;

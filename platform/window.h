@@ -84,6 +84,7 @@ void window_post_picture(uint32_t window, const uint32_t* pixels, int32_t w, int
 // The size of the first monitor's desktop. False when video is not running.
 bool window_desktop_size(int32_t& w, int32_t& h);
 // The window of ours that has the keyboard focus, 0 when another program has it (owner).
+// Without a screen (offscreen or dummy video) it is the window scripted input last went to.
 uint32_t window_keyboard_focus();
 // Shows a message box with an OK button when a screen is up; the text also goes to stderr.
 void window_message_box(const char* text, const char* caption);

@@ -2,7 +2,6 @@
 // and the keys that "text" types as the engine reads them back.
 #include "app/run_input.h"
 
-#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +16,12 @@
 #include "platform/keymap.h"
 
 namespace {
+int scancode_of(const char* name) {
+    int scancode = 0;
+    EXPECT_TRUE(keymap_scancode_from_name(name, scancode)) << name;
+    return scancode;
+}
+
 TEST(RunInputTest, GoodLinesOfEachKind) {
     struct Case {
         const char* line;
@@ -26,13 +31,13 @@ TEST(RunInputTest, GoodLinesOfEachKind) {
         const char* text;
     };
     const Case cases[] = {
-        {"0 key Return", 0, RunInputKind::key, SDL_SCANCODE_RETURN, 0, 0, ""},
-        {"12 key Escape", 12, RunInputKind::key, SDL_SCANCODE_ESCAPE, 0, 0, ""},
-        {"3 key space", 3, RunInputKind::key, SDL_SCANCODE_SPACE, 0, 0, ""},  // names in any case
-        {"4 down A", 4, RunInputKind::down, SDL_SCANCODE_A, 0, 0, ""},
-        {"5 up F5", 5, RunInputKind::up, SDL_SCANCODE_F5, 0, 0, ""},
-        {"  7\tdown   Left Ctrl  ", 7, RunInputKind::down, SDL_SCANCODE_LCTRL, 0, 0, ""},  // a name with a blank
-        {"8 key PrintScreen", 8, RunInputKind::key, SDL_SCANCODE_PRINTSCREEN, 0, 0, ""},
+        {"0 key Return", 0, RunInputKind::key, scancode_of("Return"), 0, 0, ""},
+        {"12 key Escape", 12, RunInputKind::key, scancode_of("Escape"), 0, 0, ""},
+        {"3 key space", 3, RunInputKind::key, scancode_of("Space"), 0, 0, ""},  // names in any case
+        {"4 down A", 4, RunInputKind::down, scancode_of("A"), 0, 0, ""},
+        {"5 up F5", 5, RunInputKind::up, scancode_of("F5"), 0, 0, ""},
+        {"  7\tdown   Left Ctrl  ", 7, RunInputKind::down, scancode_of("Left Ctrl"), 0, 0, ""},  // a name with a blank
+        {"8 key PrintScreen", 8, RunInputKind::key, scancode_of("PrintScreen"), 0, 0, ""},
         {"9 move 100 -20", 9, RunInputKind::move, 0, 100, -20, ""},
         {"10 click 0 295", 10, RunInputKind::click, 0, 0, 295, ""},
         {"11 wheel -3", 11, RunInputKind::wheel, 0, -3, 0, ""},
@@ -120,10 +125,10 @@ TEST(RunInputTest, ScriptsGiveTheirFirstBadLineOrTheirLinesInFrameOrder) {
     std::vector<RunInputLine> lines;
     int32_t bad_line = 0;
     ASSERT_TRUE(run_input_parse("3 key A\n1 key B\n3 key C\n1 key D", lines, bad_line));
-    EXPECT_EQ(lines[0].scancode, SDL_SCANCODE_B);
-    EXPECT_EQ(lines[1].scancode, SDL_SCANCODE_D);
-    EXPECT_EQ(lines[2].scancode, SDL_SCANCODE_A);
-    EXPECT_EQ(lines[3].scancode, SDL_SCANCODE_C);
+    EXPECT_EQ(lines[0].scancode, scancode_of("B"));
+    EXPECT_EQ(lines[1].scancode, scancode_of("D"));
+    EXPECT_EQ(lines[2].scancode, scancode_of("A"));
+    EXPECT_EQ(lines[3].scancode, scancode_of("C"));
 }
 
 // Every character "text" accepts is read back as that character by the engine's keyboard

@@ -77,6 +77,8 @@ TEST_F(WindowInjectTest, InjectedEventsReadAsTheUsersWithModifiersAndButtonsCarr
     ASSERT_TRUE(window_inject(wheel));
     // The owner's own sync does not wait: its next poll takes them.
     EXPECT_TRUE(window_inject_sync(0));
+    // Offscreen, no window has the keyboard but the one scripted input goes to.
+    EXPECT_EQ(window_keyboard_focus(), window);
 
     struct Want {
         PlatformEventKind kind;
