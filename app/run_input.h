@@ -8,7 +8,9 @@
 // whose events go into the UI thread's pump at that frame, as if the user had given them to
 // the window the frame's caller names. FRAME counts from 0; NAME is an SDL key name ("Return",
 // "Escape", "Space", "A", "F5", "Left Ctrl"), CHARS printable ASCII (after the one blank that
-// follows "text"); X and Y are the window's pixels.
+// follows "text"); X and Y are the window's pixels. The engine takes at most 128 key events a
+// frame (a press and a release each, Shift around capitals): a longer text is cut there, as a
+// flood of real keys would be, so a script spreads it over frames.
 //
 // Threads: run_input_load on the entry before any engine thread starts; run_input_frame on
 // one thread at a time (the core thread's frame loop, or the launch screen's loop).
