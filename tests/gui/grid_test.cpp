@@ -123,8 +123,10 @@ TEST_F(GuiTest, NothingIsWrittenOutsideTheGrid) {
     EXPECT_EQ(ch(0, 1), 0xFF);  // nothing wraps onto the next row
     gui_printf(0, gui_grid_rows, "A");
     gui_printf(0, -1, "A");
-    for (int32_t i = 0; i < gui_grid_cells; ++i)
-        if (i != last) EXPECT_EQ(gui_grid_chars[i], 0xFF) << i;
+    for (int32_t i = 0; i < gui_grid_cells; ++i) {
+        if (i == last) continue;
+        EXPECT_EQ(gui_grid_chars[i], 0xFF) << i;
+    }
     // Left of column 0 those cells are lost, the rest lands where it belongs.
     gui_printf(-2, 2, "#0a#ABC");
     EXPECT_EQ(ch(0, 2), 'C');

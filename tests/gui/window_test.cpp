@@ -149,7 +149,7 @@ TEST_F(RoutingTest, KeysReachOnlyInputCallbackWidgets) {
     gui_window_show(&a);
     gui_window_show(&b);
     gui_mouse_x = gui_mouse_y = 1;
-    for (int32_t kind : {GUI_EVENT_KEY, GUI_EVENT_COMMAND}) {
+    for (int32_t kind : {int32_t(GUI_EVENT_KEY), int32_t(GUI_EVENT_COMMAND)}) {
         seen.clear();
         gui_event_kind = kind;
         gui_input();
@@ -285,7 +285,7 @@ TEST(GuiDispatch, DescriptorSizesByType) {
 TEST_F(RoutingTest, TypesWithoutBehaviourGetNothing) {
     for (int32_t t = 0; t < GUI_WIDGET_TYPE_COUNT; ++t) gui_widget_handler_swap_for_test(t, probe);
     static Probe p = {7, 0, 0};
-    for (int32_t type : {GUI_WIDGET_NONE, 42, -3, 1000}) {
+    for (int32_t type : {int32_t(GUI_WIDGET_NONE), 42, -3, 1000}) {
         GuiWidget w{};
         w.type = type;
         w.descriptor = &p;
