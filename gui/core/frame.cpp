@@ -190,6 +190,18 @@ void gui_print_at(int32_t x, int32_t y, const char* format, ...) {
     gui_print_text(gui_cell_x + x, gui_cell_y + y, text);
 }
 
+void gui_print_label(int32_t x, int32_t y, const char* label) {
+    if (!label) return;
+    char text[GUI_TEXT_MAX];
+    size_t n = 0;
+    for (const char* p = label; *p && n + 1 < sizeof text; ++p) {
+        text[n++] = *p;
+        if (p[0] == '%' && p[1] == '%') ++p;
+    }
+    text[n] = 0;
+    gui_print_text(gui_cell_x + x, gui_cell_y + y, text);
+}
+
 void gui_overlay_touch(const GuiOverlayPicture* picture) {
     for (GuiOverlay* o = gui_overlays; o; o = o->next)
         if (o->picture == picture) o->countdown = 2;

@@ -94,6 +94,27 @@ TEST_F(GuiTest, HitTestAndRelativePrint) {
     EXPECT_EQ(ch(5, 4), '%');
 }
 
+TEST_F(GuiTest, LabelsArePrintedWithoutArguments) {
+    struct Case {
+        const char* label;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"50%%", {'5', '0', '%'}},
+        {"%d%s%n", {'%', 'd', '%', 's', '%', 'n'}},  // never read as conversions
+        {"#0a#%%%", {'%', '%'}},
+        {"%", {'%'}},
+    };
+    for (const Case& c : cases) {
+        gui_grid_clear_rect(0, 0, gui_grid_cols, gui_grid_rows);
+        gui_cell_x = 1, gui_cell_y = 2;
+        gui_print_label(0, 0, c.label);
+        std::vector<int> codes;
+        for (int32_t x = 1; x < gui_grid_cols && ch(x, 2) != GUI_CELL_EMPTY; ++x) codes.push_back(ch(x, 2));
+        EXPECT_EQ(codes, c.codes) << c.label;
+    }
+}
+
 TEST_F(GuiTest, LaunchScreenFrameRendersTheGridThenRefreshes) {
     gui_redraw_count = 2;
     gui_printf(0, 0, "#07#X");
