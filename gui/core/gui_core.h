@@ -11,3 +11,5 @@
 // ("velmora\patterns.tga"), clip rectangle, pointer at (512, 384), serving context on the
 // whole grid, gui_redraw_count 2; `windowed` turns on the dirty reports.
 void gui_core_start(int32_t width, int32_t height, bool windowed);
+// Grid, windows, frame passes and the pattern picture back to the start (tests only).
+void gui_core_reset_for_test();

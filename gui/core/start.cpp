@@ -47,3 +47,12 @@ void gui_core_start(int32_t width, int32_t height, bool windowed) {
     tgt_dirty_on = windowed ? 1 : 0;
     load_patterns();
 }
+
+void gui_core_reset_for_test() {
+    gui_grid_reset_for_test();
+    gui_windows_reset_for_test();
+    gui_frame_reset_for_test();
+    free_picture(tgt_patterns);
+    tgt_patterns = Picture{};
+    patterns_refusal_logged = false;
+}

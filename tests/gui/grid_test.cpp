@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "core/gui_shared.h"
+#include "core/log.h"
 #include "core/timing.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
@@ -246,6 +247,26 @@ TEST_F(GuiTest, OutlinedGlyphPicturesSurroundTheGlyph) {
     int set = 0;
     for (int i = 0; i < 100; ++i) set += dot.pixels[i] != 0;
     EXPECT_EQ(set, 7);
+}
+
+TEST_F(GuiTest, WithoutFontOrPatternsGlyphsStayBlankAndFillsEmptyLoggedOnce) {
+    gui_core_reset_for_test();  // no test font: the file is looked for and not found
+    log_reset_for_test();
+    start(64, 32);
+    start(64, 32);
+    size_t font_lines = 0, pattern_lines = 0;
+    for (const std::string& line : log_recent_text(64)) {
+        font_lines += line.find("GUI font missing") != std::string::npos;
+        pattern_lines += line.find("GUI patterns unusable") != std::string::npos;
+    }
+    EXPECT_EQ(font_lines, 1u);
+    EXPECT_EQ(pattern_lines, 1u);
+    gui_redraw_count = 2;
+    gui_printf(0, 0, "#17#X");
+    render();
+    EXPECT_EQ(px(3, 3), gui_bg_colours[1]);  // the glyph is blank: the background shows
+    tgt_pattern_fill(8, 8, 16, 16, 3);
+    EXPECT_EQ(px(10, 10), 0x123456u);
 }
 
 // The window side of the windowed GUI: after each render only the dirty rectangles are

@@ -17,9 +17,7 @@ void build_font() {
 
 void GuiTest::SetUp() {
     build_font();
-    gui_grid_reset_for_test();
-    gui_windows_reset_for_test();
-    gui_frame_reset_for_test();
+    gui_core_reset_for_test();
     for (int32_t t = 0; t < GUI_WIDGET_TYPE_COUNT; ++t) gui_widget_handler_swap_for_test(t, nullptr);
     gui_cursor = {};
     tgt_dirty_on = 0;
@@ -31,9 +29,7 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
     for (int32_t t = 0; t < GUI_WIDGET_TYPE_COUNT; ++t) gui_widget_handler_swap_for_test(t, nullptr);
-    gui_windows_reset_for_test();
-    gui_frame_reset_for_test();
-    gui_grid_reset_for_test();
+    gui_core_reset_for_test();
     gui_cursor = {};
     tgt_dirty_on = 0;
     gui_redraw_count = 0;
