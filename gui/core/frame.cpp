@@ -219,6 +219,14 @@ void gui_overlays_draw() {
     }
 }
 
+void gui_frame_pointer_reset() {
+    gui_pointer_x = gui_pointer_y = 0;
+    for (int32_t k = 0; k < BUFFERS; ++k) {
+        frame.saved_x[k] = frame.saved_y[k] = -1;
+        frame.saved[k].clear();
+    }
+}
+
 void gui_frame_reset_for_test() {
     frame = FrameState{};
     gui_init_width = gui_init_height = 0;

@@ -57,5 +57,7 @@ extern GuiOverlay* gui_overlays;
 void gui_overlay_touch(const GuiOverlayPicture* picture);
 void gui_overlays_draw();
 
+// Pointer at (0, 0) and no saved pointer backgrounds (a new GUI start).
+void gui_frame_pointer_reset();
 // Frame pass state back to the start (tests only).
 void gui_frame_reset_for_test();
