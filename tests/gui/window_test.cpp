@@ -176,6 +176,40 @@ TEST_F(RoutingTest, KeysReachOnlyInputCallbackWidgets) {
     EXPECT_EQ(ids_of(GUI_MSG_INPUT), (std::vector<int32_t>{1, 2}));
 }
 
+// A stand-in for the sub-window widget: it routes its input into the embedded window.
+GuiWindow* embedded = nullptr;
+void embedding(uint8_t message, void*) {
+    if (message == GUI_MSG_INPUT) gui_window_input(embedded);
+}
+
+TEST_F(RoutingTest, ACaptureInsideAnEmbeddedWindowKeepsTheInnerWidget) {
+    static Probe inner = {5, 0, 1};
+    static uint8_t outer_record[sizeof(GuiSubwindowDesc)] = {};
+    gui_widget_handler_swap_for_test(GUI_WIDGET_SUBWINDOW, embedding);
+    GuiWindow &outer = fresh(), &page = fresh();
+    gui_window_init(&page, "page", 0, 0, 0, 0);
+    gui_window_add_widget(&page, 2, 1, &inner, GUI_WIDGET_INT);
+    page.visible = 1;
+    embedded = &page;
+    gui_window_add_widget(window(outer, 1, 1, 8, 6), 1, 0, outer_record, GUI_WIDGET_SUBWINDOW);
+    gui_window_show(&outer);
+    // The inner widget sits at cell (1 + 1 + 2, 1 + 0 + 1) = (4, 2): pixel (32, 16).
+    pointer(35, 18, true, true);
+    ASSERT_EQ(gui_capture, 1);
+    EXPECT_EQ(gui_capture_widget.descriptor, &inner);
+    EXPECT_EQ(gui_capture_widget.x, 32);
+    EXPECT_EQ(gui_capture_widget.y, 16);
+    EXPECT_EQ(gui_capture_window, &page);
+    seen.clear();
+    pointer(30, 10, true, false);  // straight to the inner widget now
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, 5);
+    EXPECT_EQ(seen[0].mouse_x, -2);
+    EXPECT_EQ(seen[0].mouse_y, -6);
+    pointer(30, 10, false, false);
+    EXPECT_EQ(gui_capture, 0);
+}
+
 TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
     static Probe keys = {1, 0, 0};
     GuiWindow &a = fresh();
