@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hooks.h"
+#include "core/input.h"
 #include "gui/gui.h"
 #include "gui/widgets/widgets.h"
 #include "mixer/mixer.h"
@@ -240,6 +241,30 @@ TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
     key_text_hook = nullptr;
     gui_key_capture = 0;
     EXPECT_FALSE(engine_hooks.gui.gui_text_active());
+    engine_hooks_reset();
+}
+
+TEST_F(RoutingTest, KeyHookRoutesPressesWithTheirScanCodeAndModifiers) {
+    static Probe keys = {1, 0, 0};
+    GuiWindow& a = fresh();
+    gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &keys, GUI_WIDGET_INPUT_FN);
+    gui_window_show(&a);
+    seen.clear();
+    engine_hooks_reset();
+    gui_install_hooks();
+    engine_hooks.gui.gui_key('S', 31, MOD_CTRL | MOD_LCTRL, true);
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT), std::vector<int32_t>{1});
+    EXPECT_EQ(gui_event_kind, GUI_EVENT_KEY);
+    EXPECT_EQ(gui_key_code, 'S');
+    EXPECT_EQ(gui_key_scan, 31);
+    EXPECT_EQ(gui_key_ctrl, 1);
+    EXPECT_EQ(gui_key_alt, 0);
+    EXPECT_EQ(gui_key_shift, 0);
+    engine_hooks.gui.gui_key('S', 31, 0, false);  // a release is not a GUI event
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT).size(), 1u);
+    engine_hooks.gui.gui_app_command(7);
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT).size(), 2u);
+    EXPECT_EQ(gui_event_kind, GUI_EVENT_COMMAND);
     engine_hooks_reset();
 }
 
