@@ -1,5 +1,7 @@
 // Graphic value widgets: the getter fader, getter knob and getter x/y pad reach the engine
 // only through their functions; the fader pair switches members on a label click.
+#include <cstdlib>
+
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "tests/gui/graphic_widgets_fixture.h"
@@ -164,6 +166,65 @@ TEST_F(GraphicValueTest, FaderPairLabelClickSwitchesWithoutChangingValues) {
     gui_fader_pair_msg(GUI_MSG_RELEASE, &pair);
     EXPECT_EQ(first.picture.pixels, nullptr);
     EXPECT_EQ(second.picture.pixels, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the window code: a fader and a knob of one window, served at their cells, with the
+// capture carrying a drag past the fader's top.
+TEST_F(GraphicValueTest, WindowRoutesPointerAndRefreshToThePictureWidgets) {
+    int32_t level = 0, turn = 0;
+    GuiFaderDesc fader{};
+    fader.label = "";
+    fader.width = 1;
+    fader.height = 4;
+    fader.max = 255;
+    fader.value = &level;
+    fader.shown = -1;
+    GuiKnobDesc knob{"", 0, 255, &turn, -1, nullptr, 0, Picture{}};
+    GuiWindow window{};
+    gui_window_init(&window, "faders", 2, 1, 10, 6);
+    gui_window_add_widget(&window, 0, 0, &fader, GUI_WIDGET_FADER);
+    gui_window_add_widget(&window, 3, 0, &knob, GUI_WIDGET_KNOB);
+    gui_window_prepare(&window);
+    gui_window_register(&window);
+    gui_window_show(&window);
+    gui_refresh_windows();
+    EXPECT_EQ(px(16, 8), 0x404040u) << "the empty bar at cell (2, 1)";
+    EXPECT_EQ(px(16, 39), 0x404040u);
+
+    auto pointer = [](int32_t x, int32_t y, int32_t left, int32_t click) {
+        gui_event_kind = GUI_EVENT_POINTER;
+        gui_mouse_x = x, gui_mouse_y = y, gui_mouse_left = left, gui_mouse_click = click, gui_mouse_wheel = 0;
+        gui_input();
+    };
+    pointer(17, 39, 1, 1);  // the bar's bottom row
+    EXPECT_EQ(level, 0);
+    pointer(60, 2, 1, 0);  // dragged far above and right of it
+    EXPECT_EQ(level, 255);
+    pointer(60, 2, 0, 0);
+    EXPECT_EQ(gui_capture, 0);
+    gui_refresh_windows();
+    EXPECT_EQ(px(16, 8), 0xFFFFFFu);
+
+    pointer(40 + 0, 8 + 22, 1, 1);  // the start of the knob's sweep, the knob at cell (5, 1)
+    EXPECT_EQ(turn, 0);
+    pointer(40 + 11, 8 + 0, 1, 1);  // its top
+    EXPECT_NEAR(turn, 128, 1);
+    pointer(40 + 11, 8 + 0, 0, 0);
+    gui_refresh_windows();
+    EXPECT_EQ(px(40 + 1, 8 + 11), 0xFFFFFFu) << "the ring lit from its start";
+    gui_window_release(&window);
+    EXPECT_EQ(fader.picture.pixels, nullptr);
+    EXPECT_EQ(knob.picture.pixels, nullptr);
+    for (GuiWidget* w = window.widgets; w;) {
+        GuiWidget* next = w->next;
+        std::free(w);
+        w = next;
+    }
+    std::free(window.title);
 }
 
 }  // namespace
