@@ -14,4 +14,3 @@ void gui_index_choice_msg(uint8_t, void*) {}
 void gui_menu_bar_msg(uint8_t, void*) {}
 void gui_timeline_msg(uint8_t, void*) {}
 void gui_time_edit_msg(uint8_t, void*) {}
-void gui_state_pair_msg(uint8_t, void*) {}
