@@ -1,7 +1,6 @@
-// Printing and measuring of widget labels relative to the served widget.
+// Measuring of widget labels and texts relative to the served widget.
 #include "gui/widgets/widget_text.h"
 
-#include "gfx/target.h"
 #include "gui/core/frame.h"
 #include "gui/core/grid.h"
 
@@ -13,13 +12,6 @@ void gui_label_text(const char* label, char* out, int32_t size) {
         if (p[0] == '%' && p[1] == '%') ++p;
     }
     out[n] = 0;
-}
-
-void gui_print_label(int32_t x, int32_t y, const char* label) {
-    if (!label) return;
-    char text[GUI_TEXT_MAX];
-    gui_label_text(label, text, GUI_TEXT_MAX);
-    gui_print_text(gui_cell_x + x, gui_cell_y + y, text);
 }
 
 int32_t gui_label_length(const char* label) {

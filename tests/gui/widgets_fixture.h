@@ -20,9 +20,7 @@ protected:
     static constexpr int32_t W = 320, H = 96;  // 40 x 12 cells
 
     void SetUp() override {
-        gui_grid_reset_for_test();
-        gui_windows_reset_for_test();
-        gui_frame_reset_for_test();
+        gui_core_reset_for_test();
         gui_shared_reset_for_test();
         static const std::array<uint8_t, 2048> blank_font{};
         gui_font_use(blank_font.data());
@@ -52,8 +50,7 @@ protected:
             delete window;
         }
         windows.clear();
-        gui_windows_reset_for_test();
-        gui_grid_reset_for_test();
+        gui_core_reset_for_test();
         tgt_pixels = nullptr;
     }
 
