@@ -335,3 +335,45 @@ TEST_F(SubwindowTest, NullWindowIgnoresEveryMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+using BoundPageTest = WidgetsTest;
+
+TEST_F(BoundPageTest, OnePictureDeclarationServesTwoEmbeddedWindowsWithTheirOwnCountdowns) {
+    OwnedPicture p(PICTURE_COLOR, 2, 2, 0x00123456);
+    static GuiPictureDesc page;  // one page declaration, two windows built from it
+    page = GuiPictureDesc{&p.pic, "", nullptr, nullptr, 0};
+    GuiWindow* pages[2];
+    GuiSubwindowDesc subs[2];
+    GuiWindow* outer = window_at(0, 0, 40, 12);
+    for (int i = 0; i < 2; ++i) {
+        pages[i] = new GuiWindow{};
+        windows.push_back(pages[i]);
+        gui_window_init(pages[i], "page", 0, 0, 0, 0);
+        gui_window_add_widget(pages[i], 0, 0, &page, GUI_WIDGET_PICTURE);
+        gui_window_prepare(pages[i]);
+        gui_window_bind(pages[i]);
+        subs[i] = GuiSubwindowDesc{pages[i]};
+        gui_window_add_widget(outer, 1 + 9 * i, 1, &subs[i], GUI_WIDGET_SUBWINDOW);
+    }
+    gui_window_show(outer);
+    auto drawn_in = [&](int refreshes) {
+        std::string seen;
+        for (int i = 0; i < refreshes; ++i) {
+            target.assign(target.size(), 0);
+            gui_refresh_windows();
+            seen += pixel(8, 8) == 0x00123456 ? 'A' : '.';
+            seen += pixel(80, 8) == 0x00123456 ? 'B' : '.';
+            seen += ' ';
+        }
+        return seen;
+    };
+    EXPECT_EQ(drawn_in(3), "AB AB .. ");
+    // Showing one page again draws only that one.
+    gui_widget_disable(outer, &subs[1]);
+    gui_widget_enable(outer, &subs[1]);
+    EXPECT_EQ(drawn_in(3), ".B .B .. ");
+}
+
+}  // namespace
