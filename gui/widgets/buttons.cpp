@@ -22,9 +22,13 @@ constexpr int32_t TOUCHPAD_Y_KEY = 77;
 
 // The touch pad's options are offered while the touch pad is switched on; that is fixed at
 // start-up by the presence of the configuration option, which the MIDI mapper follows.
-bool touchpad_enabled() { return ini_has("midi_touchpad_on") != 0; }
+bool touchpad_enabled() {
+    return ini_has("midi_touchpad_on") != 0;
+}
 
-bool clicked_on_text(int32_t x, int32_t y, int32_t cells) { return gui_mouse_click && gui_mouse_in_text(x, y, cells); }
+bool clicked_on_text(int32_t x, int32_t y, int32_t cells) {
+    return gui_mouse_click && gui_mouse_in_text(x, y, cells);
+}
 
 // ---- button ----
 
@@ -36,7 +40,8 @@ void button_input(GuiButtonDesc& d) {
 
 void button_row_draw(GuiButtonRowDesc& d) {
     const GuiPlacedItem* items = gui_items_of<GuiPlacedItem>(&d);
-    for (int32_t i = 0; i < d.count; ++i) gui_print_at(items[i].x, items[i].y, "%s", items[i].text ? items[i].text : "");
+    for (int32_t i = 0; i < d.count; ++i)
+        gui_print_at(items[i].x, items[i].y, "%s", items[i].text ? items[i].text : "");
 }
 
 // Overlapping items each get the callback, in item order.
@@ -44,19 +49,22 @@ void button_row_input(GuiButtonRowDesc& d) {
     if (!gui_mouse_click) return;
     const GuiPlacedItem* items = gui_items_of<GuiPlacedItem>(&d);
     for (int32_t i = 0; i < d.count; ++i)
-        if (gui_mouse_in_text(items[i].x, items[i].y, gui_text_length(items[i].text)) && d.callback) d.callback(i);
+        if (gui_mouse_in_text(items[i].x, items[i].y, gui_text_length(items[i].text)) && d.callback)
+            d.callback(i);
 }
 
 void button_row_hide(GuiButtonRowDesc& d) {
     const GuiPlacedItem* items = gui_items_of<GuiPlacedItem>(&d);
     for (int32_t i = 0; i < d.count; ++i)
-        gui_grid_fill_rect(gui_cell_x + items[i].x, gui_cell_y + items[i].y, gui_text_length(items[i].text), 1,
-                           GUI_CELL_EMPTY, 0);
+        gui_grid_fill_rect(gui_cell_x + items[i].x, gui_cell_y + items[i].y, gui_text_length(items[i].text),
+                           1, GUI_CELL_EMPTY, 0);
 }
 
 // ---- toggle ----
 
-const char* toggle_text(const GuiToggleDesc& d, uint8_t flag) { return flag ? d.on_text : d.off_text; }
+const char* toggle_text(const GuiToggleDesc& d, uint8_t flag) {
+    return flag ? d.on_text : d.off_text;
+}
 
 void toggle_draw(GuiToggleDesc& d) {
     if (!d.flag) return;
@@ -83,7 +91,9 @@ const GuiTextItem* choice_item(GuiChoiceDesc& d, int32_t index) {
     return &gui_items_of<GuiTextItem>(&d)[index];
 }
 
-int32_t choice_current(const GuiChoiceDesc& d) { return d.getter ? d.getter() : -1; }
+int32_t choice_current(const GuiChoiceDesc& d) {
+    return d.getter ? d.getter() : -1;
+}
 
 void choice_print(GuiChoiceDesc& d) {
     if (const GuiTextItem* item = choice_item(d, d.shown)) gui_print_label(0, 0, item->text);
@@ -125,14 +135,19 @@ void radio_print_selected(const GuiRadioDesc& d, const GuiPlacedItem& item) {
         gui_print_at(item.x, item.y, "#%02x#%s", d.selected_colour, text);
 }
 
-int32_t radio_current(const GuiRadioDesc& d) { return d.getter ? d.getter() : -1; }
+int32_t radio_current(const GuiRadioDesc& d) {
+    return d.getter ? d.getter() : -1;
+}
 
 void radio_draw(GuiRadioDesc& d) {
     const GuiPlacedItem* items = gui_items_of<GuiPlacedItem>(&d);
     d.shown = radio_current(d);
     for (int32_t i = 0; i < d.count; ++i) {
-        if (i == d.shown) radio_print_selected(d, items[i]);
-        else gui_print_at(items[i].x, items[i].y, "#%02x#%s", d.normal_colour, items[i].text ? items[i].text : "");
+        if (i == d.shown)
+            radio_print_selected(d, items[i]);
+        else
+            gui_print_at(items[i].x, items[i].y, "#%02x#%s", d.normal_colour,
+                         items[i].text ? items[i].text : "");
     }
 }
 
@@ -143,8 +158,10 @@ void radio_refresh(GuiRadioDesc& d) {
         const GuiPlacedItem& old = items[d.shown];
         const char* text = old.text ? old.text : "";
         // The trailing blank covers the old selection mark.
-        if (d.no_mark == 0) gui_print_at(old.x, old.y, "#%02x#%s ", d.normal_colour, text);
-        else gui_print_at(old.x, old.y, "#%02x#%s", d.normal_colour, text);
+        if (d.no_mark == 0)
+            gui_print_at(old.x, old.y, "#%02x#%s ", d.normal_colour, text);
+        else
+            gui_print_at(old.x, old.y, "#%02x#%s", d.normal_colour, text);
     }
     d.shown = radio_current(d);
     if (d.shown >= 0 && d.shown < d.count) radio_print_selected(d, items[d.shown]);
@@ -155,7 +172,8 @@ void radio_input(GuiRadioDesc& d) {
     if (!gui_mouse_click) return;
     const GuiPlacedItem* items = gui_items_of<GuiPlacedItem>(&d);
     for (int32_t i = 0; i < d.count; ++i)
-        if (gui_mouse_in_text(items[i].x, items[i].y, gui_text_length(items[i].text)) && d.callback) d.callback(i);
+        if (gui_mouse_in_text(items[i].x, items[i].y, gui_text_length(items[i].text)) && d.callback)
+            d.callback(i);
 }
 
 // ---- spinner ----
@@ -225,10 +243,14 @@ void key_select_draw(GuiKeySelectDesc& d) {
     if (!d.key) return;
     const uint8_t k = *d.key;
     if (k != 0) {
-        if (k == d.option0_key) d.option = 0;
-        else if (k == d.option1_key) d.option = 1;
-        else if (k == TOUCHPAD_X_KEY) d.option = 2;
-        else if (k == TOUCHPAD_Y_KEY) d.option = 3;
+        if (k == d.option0_key)
+            d.option = 0;
+        else if (k == d.option1_key)
+            d.option = 1;
+        else if (k == TOUCHPAD_X_KEY)
+            d.option = 2;
+        else if (k == TOUCHPAD_Y_KEY)
+            d.option = 3;
         d.on = 1;
     } else {
         d.option = 0;
@@ -239,7 +261,8 @@ void key_select_draw(GuiKeySelectDesc& d) {
 
 void key_select_refresh(GuiKeySelectDesc& d) {
     if (!d.key || (*d.key == d.shown_key && d.option == d.shown_option)) return;
-    gui_print_at(0, 0, "#03#%s~166~%s", key_select_option_text(d, d.option), d.on ? "#01#~162~~163~" : "#05#~160~~161~");
+    gui_print_at(0, 0, "#03#%s~166~%s", key_select_option_text(d, d.option),
+                 d.on ? "#01#~162~~163~" : "#05#~160~~161~");
     d.shown_key = *d.key;
     d.shown_option = d.option;
 }
@@ -263,8 +286,10 @@ void key_select_input(GuiKeySelectDesc& d) {
 }  // namespace
 
 void gui_button_msg(uint8_t message, void* descriptor) {
-    if (message == GUI_MSG_DRAW) gui_print_label(0, 0, static_cast<GuiButtonDesc*>(descriptor)->label);
-    else if (message == GUI_MSG_INPUT) button_input(*static_cast<GuiButtonDesc*>(descriptor));
+    if (message == GUI_MSG_DRAW)
+        gui_print_label(0, 0, static_cast<GuiButtonDesc*>(descriptor)->label);
+    else if (message == GUI_MSG_INPUT)
+        button_input(*static_cast<GuiButtonDesc*>(descriptor));
 }
 
 void gui_button_row_msg(uint8_t message, void* descriptor) {

@@ -11,10 +11,14 @@
 namespace {
 
 // Nothing can be drawn before a frame pass has named its target.
-bool target_ready() { return tgt_pixels != nullptr; }
+bool target_ready() {
+    return tgt_pixels != nullptr;
+}
 
 // One counted refresh used; a negative count (a declaration's -1) counts as the last one.
-void count_down(int32_t& countdown) { countdown = countdown > 0 ? countdown - 1 : 0; }
+void count_down(int32_t& countdown) {
+    countdown = countdown > 0 ? countdown - 1 : 0;
+}
 
 // ---- picture ----
 
@@ -50,8 +54,8 @@ void pic_tabs_input(GuiPicTabsDesc& d) {
     const GuiPicTabsItem* items = gui_items_of<GuiPicTabsItem>(&d);
     for (int32_t i = 0; i < d.count; ++i) {
         const GuiPicTabsItem& it = items[i];
-        if (i == d.selected ||
-            !gui_mouse_in_rect(d.x_offset + it.x1, d.y_offset + it.y1, d.x_offset + it.x2, d.y_offset + it.y2))
+        if (i == d.selected || !gui_mouse_in_rect(d.x_offset + it.x1, d.y_offset + it.y1, d.x_offset + it.x2,
+                                                  d.y_offset + it.y2))
             continue;
         d.selected = i;
         if (d.callback) d.callback(i);

@@ -79,7 +79,7 @@ const char* text_fn_call(GuiTextFnDesc& d, uint8_t* force) {
 // printed by that cut.
 bool text_fn_same(const GuiTextFnDesc& d, const char* text) {
     const size_t n = strnlen(text, GUI_TEXT_FN_MAX - 1);
-    return std::strlen(d.text) == n && std::memcmp(d.text, text, n) == 0;
+    return strnlen(d.text, GUI_TEXT_FN_MAX) == n && std::memcmp(d.text, text, n) == 0;
 }
 
 void text_fn_print(GuiTextFnDesc& d, const char* text) {
