@@ -38,16 +38,16 @@ int32_t field_cursor_x(const GuiTextFieldDesc& d) {
     return d.label_length + 1 + std::min(field_text_length(d), std::max(d.width, 0));
 }
 
+void allocate_backup(GuiTextFieldDesc& d) {
+    if (d.backup || d.max_length < 0) return;
+    char* backup = nullptr;
+    if (alloc_mem(&backup, static_cast<size_t>(d.max_length) + 1, false)) d.backup = backup;
+}
+
 void text_field_draw(GuiTextFieldDesc& d) {
     d.label_length = static_cast<uint8_t>(std::min(gui_label_length(d.label), 255));
     gui_print_label(0, 0, d.label);
-    if (!d.backup && d.max_length >= 0) {
-        char* backup = nullptr;
-        if (alloc_mem(&backup, static_cast<size_t>(d.max_length) + 1, false)) {
-            backup[0] = '\0';
-            d.backup = backup;
-        }
-    }
+    allocate_backup(d);
     d.changed = 1;
 }
 
@@ -96,6 +96,8 @@ void text_field_input(GuiTextFieldDesc& d) {
     if (!gui_capture) {
         if (gui_event_kind != GUI_EVENT_POINTER || !gui_mouse_click) return;
         if (!gui_mouse_in_rect(0, 0, (d.label_length + d.width) * 8 + 31, 7)) return;
+        // A copy that was drawn without being loaded has none yet; Escape needs one.
+        allocate_backup(d);
         if (d.backup) {
             const size_t n = std::min(std::strlen(d.text), static_cast<size_t>(std::max(d.max_length, 0)));
             std::memcpy(d.backup, d.text, n);
@@ -289,6 +291,8 @@ void gui_text_field_msg(uint8_t message, void* descriptor) {
         case GUI_MSG_DRAW: text_field_draw(d); break;
         case GUI_MSG_REFRESH: text_field_refresh(d); break;
         case GUI_MSG_INPUT: text_field_input(d); break;
+        // The record may be a copy holding another window's buffer: each window gets its own.
+        case GUI_MSG_PREPARE: d.backup = nullptr; break;
         case GUI_MSG_RELEASE: text_field_release(d); break;
         default: break;
     }

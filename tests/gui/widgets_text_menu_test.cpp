@@ -164,6 +164,29 @@ TEST_F(TextFieldTest, CompletionRunsForTheFieldWhoseEditEnded) {
     EXPECT_EQ(gui_key_capture, 0);
 }
 
+TEST_F(TextFieldTest, EachBoundWindowOfOnePageKeepsItsOwnBackup) {
+    char text[8] = "abc";
+    GuiTextFieldDesc page{"", text, 5, 5, 0, nullptr, "", nullptr, 0, 0, 0};
+    GuiWidget* widgets[2];
+    for (int32_t i = 0; i < 2; ++i) {  // the second window is built after the first was served
+        GuiWindow* window = window_at(0, 4 * i, 20, 2);
+        widgets[i] = gui_window_add_widget(window, 0, 0, &page, GUI_WIDGET_TEXT_FIELD);
+        gui_window_prepare(window);
+        gui_window_bind(window);
+        gui_window_load_copies(window);  // shown as a sub-window shows it
+        gui_window_show(window);
+        gui_window_save_copies(window);
+        gui_refresh_windows();
+    }
+    auto* first = static_cast<GuiTextFieldDesc*>(widgets[0]->copy);
+    auto* second = static_cast<GuiTextFieldDesc*>(widgets[1]->copy);
+    EXPECT_NE(first->backup, nullptr);
+    EXPECT_NE(second->backup, nullptr);
+    EXPECT_NE(first->backup, second->backup);
+    fields.push_back(first);
+    if (second->backup != first->backup) fields.push_back(second);
+}
+
 // ---- menu bar ----
 
 GuiMenuItem file_items[] = {{"open", "o"}, {"-", "s"}, {"recent", "r"}, {nullptr, nullptr}};
