@@ -8,12 +8,14 @@
 
 namespace {
 
+// Frees a field's backup at the end of the scope, as the window's release does.
+struct Released {
+    GuiTextFieldDesc* d;
+    ~Released() { gui_text_field_msg(GUI_MSG_RELEASE, d); }
+};
+
 class TextFieldTest : public WidgetsTest {
 protected:
-    void TearDown() override {
-        for (GuiTextFieldDesc* d : fields) gui_text_field_msg(GUI_MSG_RELEASE, d);
-        WidgetsTest::TearDown();
-    }
     static void type(uint8_t c, uint8_t scan) {
         gui_event_kind = GUI_EVENT_CHAR;
         gui_key_char = c;
@@ -23,7 +25,6 @@ protected:
     }
     // Scan codes of the main block (letters, digits, punctuation).
     static constexpr uint8_t SCAN_A = 30, SCAN_3 = 4;
-    std::vector<GuiTextFieldDesc*> fields;
 };
 
 std::vector<std::string> done_calls;
@@ -49,8 +50,7 @@ TEST_F(TextFieldTest, MarksFillAndColoursFollowTheTextLength) {
     GuiTextFieldDesc d[N];
     for (int32_t i = 0; i < N; ++i) {  // case i on row i
         std::strcpy(texts[i], cases[i].text);
-        d[i] = {"ab", texts[i], 4, 8, cases[i].flags, nullptr, "", nullptr, 0, 0, 0};
-        fields.push_back(&d[i]);
+        d[i] = {"ab", texts[i], 4, 8, cases[i].flags, nullptr, "", nullptr, 0, 0, 0};  // released below
         show_one(1, i, &d[i], GUI_WIDGET_TEXT_FIELD);
     }
     gui_refresh_windows();
@@ -71,7 +71,7 @@ TEST_F(TextFieldTest, MarksFillAndColoursFollowTheTextLength) {
 TEST_F(TextFieldTest, TypingAppendsOnlyAcceptedCharactersUpToTheMaximum) {
     char text[8] = "ab";
     GuiTextFieldDesc d{"", text, 6, 5, 0, done_a, "", nullptr, 0, 0, 0};
-    fields.push_back(&d);
+    Released released{&d};
     show_one(0, 2, &d, GUI_WIDGET_TEXT_FIELD);
     gui_refresh_windows();
 
@@ -125,7 +125,7 @@ TEST_F(TextFieldTest, TypingAppendsOnlyAcceptedCharactersUpToTheMaximum) {
 TEST_F(TextFieldTest, EscapeRestoresTheTextAndStillCompletesBackspaceOnEmptyChangesNothing) {
     char text[8] = "abc";
     GuiTextFieldDesc d{"", text, 6, 6, 0, done_a, "", nullptr, 0, 0, 0};
-    fields.push_back(&d);
+    Released released{&d};
     show_one(0, 0, &d, GUI_WIDGET_TEXT_FIELD);
     gui_refresh_windows();
     click(4, 4);
@@ -146,8 +146,8 @@ TEST_F(TextFieldTest, CompletionRunsForTheFieldWhoseEditEnded) {
     char first[8] = "one", second[8] = "two";
     GuiTextFieldDesc a{"", first, 5, 5, 0, done_a, "", nullptr, 0, 0, 0};
     GuiTextFieldDesc b{"", second, 5, 5, 0, done_b, "", nullptr, 0, 0, 0};
-    fields.push_back(&a);
-    fields.push_back(&b);
+    Released released_a{&a};
+    Released released_b{&b};
     GuiWindow* window = window_at(0, 0, 40, 12);
     gui_window_add_widget(window, 0, 0, &a, GUI_WIDGET_TEXT_FIELD);  // refreshed first
     gui_window_add_widget(window, 0, 2, &b, GUI_WIDGET_TEXT_FIELD);
@@ -183,8 +183,9 @@ TEST_F(TextFieldTest, EachBoundWindowOfOnePageKeepsItsOwnBackup) {
     EXPECT_NE(first->backup, nullptr);
     EXPECT_NE(second->backup, nullptr);
     EXPECT_NE(first->backup, second->backup);
-    fields.push_back(first);
-    if (second->backup != first->backup) fields.push_back(second);
+    if (second->backup == first->backup) second->backup = nullptr;  // a shared one is freed once
+    Released released_first{first};
+    Released released_second{second};
 }
 
 // ---- menu bar ----
