@@ -18,9 +18,9 @@ uint8_t gui_text_edit_done = 0;
 namespace {
 
 // Glyphs of the GUI font the text field frames itself with.
-constexpr const char* FIELD_FILL = "~207~";        // an empty cell of the field
-constexpr const char* MARK_WHOLE = "~208~";        // left end: the whole text shows
-constexpr const char* MARK_CUT = "~203~";          // left end: the text's beginning is hidden
+constexpr const char* FIELD_FILL = "~207~";  // an empty cell of the field
+constexpr const char* MARK_WHOLE = "~208~";  // left end: the whole text shows
+constexpr const char* MARK_CUT = "~203~";    // left end: the text's beginning is hidden
 constexpr uint8_t MENU_SEPARATOR_GLYPH = 0xC4;
 
 constexpr uint8_t CHAR_BACKSPACE = 8;
@@ -177,7 +177,8 @@ void menu_box_size(const GuiMenuHeader* h, int32_t& w, int32_t& k) {
 int32_t menu_top_width(GuiMenuBarDesc* d) {
     GuiMenuHeader** headers = menu_headers(d);
     int32_t m = 0;
-    for (int32_t i = 0, t = menu_top_count(d); i < t; ++i) m = std::max(m, menu_label_length(headers[i]->label));
+    for (int32_t i = 0, t = menu_top_count(d); i < t; ++i)
+        m = std::max(m, menu_label_length(headers[i]->label));
     return m;
 }
 
@@ -186,7 +187,8 @@ bool hangs_under(const GuiMenuHeader* h, const GuiMenuItem& item) {
 }
 
 // Where the sub-menus of item j of a box at (x, y), w wide, stand.
-void submenu_place(const GuiMenuBarDesc* d, int32_t x, int32_t y, int32_t w, int32_t j, int32_t& sx, int32_t& sy) {
+void submenu_place(const GuiMenuBarDesc* d, int32_t x, int32_t y, int32_t w, int32_t j, int32_t& sx,
+                   int32_t& sy) {
     sx = x + w + 2;
     sy = d->vertical ? y : y + j + 1;
 }
@@ -205,7 +207,8 @@ void menu_box(GuiMenuBarDesc* d, GuiMenuHeader* h, int32_t x, int32_t y, int32_t
         for (int32_t j = 0; j < k; ++j) {
             const GuiMenuItem& item = h->items[j];
             if (menu_separator(item)) {
-                gui_grid_fill_rect(gui_cell_x + x, gui_cell_y + y + j + 1, w + 2, 1, MENU_SEPARATOR_GLYPH, 0x10);
+                gui_grid_fill_rect(gui_cell_x + x, gui_cell_y + y + j + 1, w + 2, 1, MENU_SEPARATOR_GLYPH,
+                                   0x10);
                 continue;
             }
             gui_print_at(x + 1, y + j + 1, "%s%s", j == h->selected ? "#f7#^A" : "#10#", item.label);
@@ -263,7 +266,8 @@ bool menu_box_input(GuiMenuBarDesc* d, GuiMenuHeader* h, int32_t x, int32_t y, i
         submenu_place(d, x, y, w, j, sx, sy);
         GuiMenuHeader** headers = menu_headers(d);
         for (int32_t s = 0; headers[s]; ++s)
-            if (hangs_under(headers[s], item) && menu_box_input(d, headers[s], sx, sy, depth - 1)) return true;
+            if (hangs_under(headers[s], item) && menu_box_input(d, headers[s], sx, sy, depth - 1))
+                return true;
     }
     return false;
 }

@@ -1,6 +1,8 @@
 // Time widgets: types 38 (time edit, part by part with the wheel), 37 (zoomable time ruler
 // with the page's item pictures, hovered, clicked and dragged along the time axis) and 26
 // (strip with one handle that the page supplies and moves).
+#include "gui/widgets/time_timeline.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -12,7 +14,6 @@
 #include "gui/core/frame.h"
 #include "gui/core/grid.h"
 #include "gui/core/window.h"
-#include "gui/widgets/time_timeline.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ void time_edit_refresh(GuiTimeEditDesc& d) {
     if (d.short_form)
         gui_print_at(0, 0, "^+#0a#%02d#00#.#0a#%03d#00#%s", d.seconds, d.milliseconds, suffix);
     else
-        gui_print_at(0, 0, "^+#0a#%02d#00#:#0a#%02d#00#:#0a#%02d#00#.#0a#%03d#00#%s", d.hours, d.minutes, d.seconds,
-                     d.milliseconds, suffix);
+        gui_print_at(0, 0, "^+#0a#%02d#00#:#0a#%02d#00#:#0a#%02d#00#.#0a#%03d#00#%s", d.hours, d.minutes,
+                     d.seconds, d.milliseconds, suffix);
     if (d.changed) d.changed();
 }
 
@@ -104,7 +105,8 @@ void time_edit_input(GuiTimeEditDesc& d) {
             d.milliseconds += dir * step;
     }
     normalise_time(d);
-    int32_t v = d.hours * MS_PER_HOUR + d.minutes * MS_PER_MINUTE + d.seconds * MS_PER_SECOND + d.milliseconds;
+    int32_t v =
+        d.hours * MS_PER_HOUR + d.minutes * MS_PER_MINUTE + d.seconds * MS_PER_SECOND + d.milliseconds;
     clamp_time(d, v);
     *d.value = v;
 }
@@ -128,10 +130,10 @@ bool timeline_ready(const GuiTimelineDesc& d) {
 }
 
 struct TimelineView {
-    int32_t ox, oy;  // widget origin, GUI pixels
-    int32_t w;       // pixels
-    int32_t bottom;  // pixel row below the widget
-    int64_t p;       // pixels per minute
+    int32_t ox, oy;       // widget origin, GUI pixels
+    int32_t w;            // pixels
+    int32_t bottom;       // pixel row below the widget
+    int64_t p;            // pixels per minute
     int64_t start, span;  // ms
 };
 

@@ -13,7 +13,9 @@ namespace {
 
 int32_t page_index = 0;
 std::vector<int32_t> page_sets;
-int32_t get_page() { return page_index; }
+int32_t get_page() {
+    return page_index;
+}
 void set_page(int32_t i) {
     page_sets.push_back(i);
     page_index = i;
@@ -22,8 +24,15 @@ void set_page(int32_t i) {
 using PageChoice = GuiItems<GuiGetChoiceDesc, GuiTextItem, 9>;
 PageChoice nine_pages() {
     return {{9, get_page, set_page, -1},
-            {{"PAGE ~1~", ""}, {"PAGE ~2~", ""}, {"PAGE ~3~", ""}, {"PAGE ~4~", ""}, {"PAGE ~5~", ""},
-             {"PAGE ~6~", ""}, {"PAGE ~7~", ""}, {"PAGE ~8~", ""}, {"PAGE ~9~", ""}}};
+            {{"PAGE ~1~", ""},
+             {"PAGE ~2~", ""},
+             {"PAGE ~3~", ""},
+             {"PAGE ~4~", ""},
+             {"PAGE ~5~", ""},
+             {"PAGE ~6~", ""},
+             {"PAGE ~7~", ""},
+             {"PAGE ~8~", ""},
+             {"PAGE ~9~", ""}}};
 }
 
 using ChoiceTest = WidgetsTest;
@@ -38,14 +47,12 @@ TEST_F(ChoiceTest, GetterChooserOfNinePagesWrapsThroughTheSetter) {
         int32_t click, wheel;
         std::vector<int32_t> sets;
     } const cases[] = {
-        {8, 64, 1, 0, {0}},        // right arrow at the last page wraps to the first
-        {8, 77, 1, 0, {0}},
-        {8, 78, 1, 0, {}},         // past the arrow
-        {0, 13, 1, 0, {8}},        // left arrow at the first page wraps to the last
-        {4, 14, 1, 0, {}},         // between the arrow and the text
-        {1, 20, 0, -3, {7}},       // three notches back from index 1
-        {7, 63, 0, 4, {2}},
-        {1, 80, 0, -3, {}},        // wheel beside the text
+        {8, 64, 1, 0, {0}},                       // right arrow at the last page wraps to the first
+        {8, 77, 1, 0, {0}},  {8, 78, 1, 0, {}},   // past the arrow
+        {0, 13, 1, 0, {8}},                       // left arrow at the first page wraps to the last
+        {4, 14, 1, 0, {}},                        // between the arrow and the text
+        {1, 20, 0, -3, {7}},                      // three notches back from index 1
+        {7, 63, 0, 4, {2}},  {1, 80, 0, -3, {}},  // wheel beside the text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.start << " at " << c.x);

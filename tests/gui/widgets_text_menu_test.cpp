@@ -28,8 +28,12 @@ protected:
 };
 
 std::vector<std::string> done_calls;
-void done_a() { done_calls.push_back("a"); }
-void done_b() { done_calls.push_back("b"); }
+void done_a() {
+    done_calls.push_back("a");
+}
+void done_b() {
+    done_calls.push_back("b");
+}
 
 TEST_F(TextFieldTest, MarksFillAndColoursFollowTheTextLength) {
     // Label "ab" (2 cells), 4 text cells: the field takes cells 2..7 of the widget.
@@ -39,11 +43,10 @@ TEST_F(TextFieldTest, MarksFillAndColoursFollowTheTextLength) {
         std::string cells;  // mark, 4 text cells, closing glyph
         uint8_t mark_colour, text_colour;
     } const cases[] = {
-        {"", 0, "\xd0\xcf\xcf\xcf\xcf\xd1", 0x0c, 0x0c},
-        {"xyz", 0, "\xd0xyz\xcf\xd1", 0x0c, 0x00},
-        {"wxyz", 0, "\xd0wxyz\xd1", 0x0c, 0x00},      // exactly the width: whole, unpadded
-        {"vwxyz", 0, "\xcbwxyz\xd1", 0x0c, 0x00},     // one more: its last four, beginning hidden
-        {"vwxyz", 1, "\xcbwxyz\xd1", 0x2c, 0x20},     // flag 1: background colour 2
+        {"", 0, "\xd0\xcf\xcf\xcf\xcf\xd1", 0x0c, 0x0c}, {"xyz", 0, "\xd0xyz\xcf\xd1", 0x0c, 0x00},
+        {"wxyz", 0, "\xd0wxyz\xd1", 0x0c, 0x00},   // exactly the width: whole, unpadded
+        {"vwxyz", 0, "\xcbwxyz\xd1", 0x0c, 0x00},  // one more: its last four, beginning hidden
+        {"vwxyz", 1, "\xcbwxyz\xd1", 0x2c, 0x20},  // flag 1: background colour 2
     };
     constexpr int32_t N = sizeof(cases) / sizeof(cases[0]);
     char texts[N][16];
@@ -90,11 +93,13 @@ TEST_F(TextFieldTest, TypingAppendsOnlyAcceptedCharactersUpToTheMaximum) {
         uint8_t c, scan;
         const char* after;
     } const keys[] = {
-        {'#', 4, "ab"},   {'^', 7, "ab"},   {'%', 6, "ab"},     {'~', 41, "ab"},   // code characters
-        {'7', 71, "ab"},  {'x', 1, "ab"},   {'x', 59, "ab"},    {31, SCAN_A, "ab"},  // key pad, outside
-        {'c', SCAN_A, "abc"}, {'3', SCAN_3, "abc3"}, {' ', 57, "abc3 "},             // accepted
-        {'d', SCAN_A, "abc3 "},                                                     // full at 5
-        {8, 14, "abc3"},  {'D', SCAN_A, "abc3D"},
+        {'#', 4, "ab"},         {'^', 7, "ab"},         {'%', 6, "ab"},
+        {'~', 41, "ab"},  // code characters
+        {'7', 71, "ab"},        {'x', 1, "ab"},         {'x', 59, "ab"},
+        {31, SCAN_A, "ab"},                                                  // key pad, outside
+        {'c', SCAN_A, "abc"},   {'3', SCAN_3, "abc3"},  {' ', 57, "abc3 "},  // accepted
+        {'d', SCAN_A, "abc3 "},                                              // full at 5
+        {8, 14, "abc3"},        {'D', SCAN_A, "abc3D"},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(testing::Message() << "char " << int(k.c) << " scan " << int(k.scan));

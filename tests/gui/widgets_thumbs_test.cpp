@@ -19,11 +19,15 @@ struct Draw {
 std::vector<Draw> grid_draws;
 std::vector<std::tuple<int32_t, int32_t, int32_t>> grid_clicks;
 int32_t empty_cell = 6;
-int32_t grid_exists(int32_t i) { return i != empty_cell; }
+int32_t grid_exists(int32_t i) {
+    return i != empty_cell;
+}
 void grid_draw(int32_t i, int32_t exists, int32_t x, int32_t y, int32_t state) {
     grid_draws.push_back({i, exists, x, y, state});
 }
-void grid_click(int32_t i, int32_t part, int32_t button) { grid_clicks.emplace_back(i, part, button); }
+void grid_click(int32_t i, int32_t part, int32_t button) {
+    grid_clicks.emplace_back(i, part, button);
+}
 // The page tests the pointer itself: relative during input, absolute while drawing.
 int32_t grid_hit(int32_t, int32_t x, int32_t y) {
     const bool inside = gui_mouse_x >= x && gui_mouse_x < x + 20 && gui_mouse_y >= y && gui_mouse_y < y + 10;
@@ -54,7 +58,7 @@ TEST_F(ThumbGridTest, FullDrawThenHoverRedrawsTwoCellsTwice) {
     show_one(1, 1, &d, GUI_WIDGET_THUMB_GRID);
     gui_refresh_windows();
     gui_refresh_windows();
-    ASSERT_EQ(grid_draws.size(), 16u);  // every cell, twice
+    ASSERT_EQ(grid_draws.size(), 16u);         // every cell, twice
     EXPECT_EQ(grid_draws[6], drawn(6, 0, 0));  // the empty cell is drawn too, with exists 0
     EXPECT_EQ(d.hovered, -1);
     grid_draws.clear();
@@ -124,8 +128,12 @@ struct PicButtons {
 
 std::vector<int32_t> selects;
 int32_t selected_by_function = 2;
-int32_t is_selected(int32_t i) { return i == selected_by_function; }
-void select_button(int32_t i) { selects.push_back(i); }
+int32_t is_selected(int32_t i) {
+    return i == selected_by_function;
+}
+void select_button(int32_t i) {
+    selects.push_back(i);
+}
 
 class PicButtonsTest : public WidgetsTest {
 protected:
@@ -184,7 +192,7 @@ TEST_F(PicButtonsTest, StatesFollowTheEngineValueAndTheHover) {
     struct {
         int32_t x, y;
         int32_t after;
-    } const clicks[] = {{5, 5, 0},   {0, 0, 0},      {32, 10, 2},  {32, 11, -1},
+    } const clicks[] = {{5, 5, 0},   {0, 0, 0},   {32, 10, 2}, {32, 11, -1},
                         {38, 5, -1}, {60, 20, 3}, {70, 30, 3}, {71, 20, -1}};
     for (const auto& c : clicks) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

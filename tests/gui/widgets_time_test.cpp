@@ -13,7 +13,9 @@ namespace {
 // ---- time edit ----
 
 int32_t time_changes = 0;
-void time_changed() { ++time_changes; }
+void time_changed() {
+    ++time_changes;
+}
 
 class TimeEditTest : public WidgetsTest {
 protected:
@@ -101,7 +103,9 @@ std::vector<Item> timeline_items;
 Picture item_picture;
 std::vector<std::pair<int32_t, int32_t>> moves;
 std::vector<int32_t> item_clicks;
-int32_t item_count() { return static_cast<int32_t>(timeline_items.size()); }
+int32_t item_count() {
+    return static_cast<int32_t>(timeline_items.size());
+}
 void item_at(int32_t i, GuiTimelineItem* out) {
     out->id = timeline_items[i].id;
     out->time = timeline_items[i].time;
@@ -112,7 +116,9 @@ void item_moved(int32_t id, int32_t time) {
     for (Item& item : timeline_items)
         if (item.id == id) item.time = time;
 }
-void item_clicked(GuiTimelineItem* item) { item_clicks.push_back(item->id); }
+void item_clicked(GuiTimelineItem* item) {
+    item_clicks.push_back(item->id);
+}
 
 class TimelineTest : public WidgetsTest {
 protected:
@@ -148,8 +154,8 @@ protected:
     }
     static constexpr int32_t BOTTOM = 64;
     int32_t length = 600000, zoom = 20, scroll = 0;
-    GuiTimelineDesc d{40, 8, 0, &length, &zoom, &scroll, item_count, item_at, item_moved, nullptr, item_clicked,
-                      "", 0, -1, -1, -1, 0, 0, 0, {}};
+    GuiTimelineDesc d{40,           8,  0, &length, &zoom, &scroll, item_count, item_at, item_moved, nullptr,
+                      item_clicked, "", 0, -1,      -1,    -1,      0,          0,       0,          {}};
 };
 
 TEST_F(TimelineTest, LabelsAtMinutesThirtySecondsTensAndEverySecondByZoom) {
@@ -158,10 +164,10 @@ TEST_F(TimelineTest, LabelsAtMinutesThirtySecondsTensAndEverySecondByZoom) {
         int32_t zoom;
         std::vector<int32_t> starts;
     } const cases[] = {
-        {20, {0, 163}},                     // the minute and its 30 seconds
-        {21, {0, 57, 114, 172, 229}},       // and every ten seconds
-        {200, {0}},                         // one second at 54 pixels: no label yet
-        {210, {0, 57, 114, 172, 229}},      // every second; the fifth at 286 would pass the edge
+        {20, {0, 163}},                 // the minute and its 30 seconds
+        {21, {0, 57, 114, 172, 229}},   // and every ten seconds
+        {200, {0}},                     // one second at 54 pixels: no label yet
+        {210, {0, 57, 114, 172, 229}},  // every second; the fifth at 286 would pass the edge
     };
     show_view();
     for (const auto& c : cases) {
@@ -170,7 +176,7 @@ TEST_F(TimelineTest, LabelsAtMinutesThirtySecondsTensAndEverySecondByZoom) {
         zoom = c.zoom;
         gui_refresh_windows();
         EXPECT_EQ(label_starts(), c.starts);
-        EXPECT_EQ(pixel(0, BOTTOM - 10), 0xffc000u);  // the minute's orange tick
+        EXPECT_EQ(pixel(0, BOTTOM - 10), 0xffc000u);   // the minute's orange tick
         EXPECT_EQ(pixel(100, BOTTOM - 8), 0xffffffu);  // the ruler's base
     }
     // At zoom 210 the tick of second 5 (x 286) is drawn although its label is not.
@@ -241,16 +247,27 @@ TEST_F(TimelineTest, ItemsHoverClickAndDragToTheEdges) {
 int32_t handle_x = 50;
 int32_t grab_ok = 1, jump_ok = 0;
 std::vector<std::pair<int32_t, int32_t>> handle_draws;
-int32_t handle_position(int32_t) { return handle_x; }
-void handle_move(int32_t x, int32_t) { handle_x = x; }
-void handle_draw(int32_t x, int32_t y) { handle_draws.emplace_back(x, y); }
-int32_t handle_grab(int32_t, int32_t) { return grab_ok; }
-int32_t handle_jump() { return jump_ok; }
+int32_t handle_position(int32_t) {
+    return handle_x;
+}
+void handle_move(int32_t x, int32_t) {
+    handle_x = x;
+}
+void handle_draw(int32_t x, int32_t y) {
+    handle_draws.emplace_back(x, y);
+}
+int32_t handle_grab(int32_t, int32_t) {
+    return grab_ok;
+}
+int32_t handle_jump() {
+    return jump_ok;
+}
 
 using DragStripTest = WidgetsTest;
 
 TEST_F(DragStripTest, HandleFollowsTheTotalMovementWithinTheStrip) {
-    GuiDragStripDesc d{0, 160, handle_position, handle_move, handle_draw, handle_grab, handle_jump, "", 0, 0, 0};
+    GuiDragStripDesc d{0, 160, handle_position, handle_move, handle_draw, handle_grab, handle_jump, "", 0,
+                       0, 0};
     show_one(2, 3, &d, GUI_WIDGET_DRAG_STRIP);
     handle_x = 50;
     handle_draws.clear();
@@ -264,14 +281,14 @@ TEST_F(DragStripTest, HandleFollowsTheTotalMovementWithinTheStrip) {
         int32_t after;
         uint8_t captured;
     } const cases[] = {
-        {0, 0, 60, {90}, 50, 0},                // grab refuses: no capture, no move
-        {1, 0, 60, {90}, 80, 1},                // follows the movement: 50 + 30
-        {1, 0, 60, {90, 40}, 30, 1},            // from the grab's position, not the last one
-        {1, 0, 60, {-5}, 0, 1},                 // left of the strip
-        {1, 0, 60, {200}, 159, 1},              // right of it
-        {1, 0, 60, {0}, 50, 1},                 // 50 + (0 - 60) would leave it: no move
-        {0, 1, 120, {}, 120, 0},                // jump moves to the pointer; grab refuses
-        {1, 1, 120, {130}, 130, 1},             // jump, then grabbed at the new place
+        {0, 0, 60, {90}, 50, 0},      // grab refuses: no capture, no move
+        {1, 0, 60, {90}, 80, 1},      // follows the movement: 50 + 30
+        {1, 0, 60, {90, 40}, 30, 1},  // from the grab's position, not the last one
+        {1, 0, 60, {-5}, 0, 1},       // left of the strip
+        {1, 0, 60, {200}, 159, 1},    // right of it
+        {1, 0, 60, {0}, 50, 1},       // 50 + (0 - 60) would leave it: no move
+        {0, 1, 120, {}, 120, 0},      // jump moves to the pointer; grab refuses
+        {1, 1, 120, {130}, 130, 1},   // jump, then grabbed at the new place
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "grab " << c.grab << " jump " << c.jump << " press " << c.press_x);
