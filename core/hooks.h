@@ -122,6 +122,9 @@ struct ControlHooks {
     void (*music_play_stream)(const char* file);  // default: logs that nothing plays it
     // UI thread: a file dropped on the main window. Default: logs it and does nothing else.
     void (*preset_drop)(const char* path);
+    // End of the engine tick while a state snapshot is asked for: the state written from
+    // frame_output to `name` (an update) or, with null, to a new file. Default: nothing.
+    void (*state_snap_run)(const char* name);
     // UI thread, each running pass: the launch pad's page lights, while the launcher asks.
     void (*launchpad_page_leds)();
     void (*launchpad_leds_clear)();  // every pad of the launch pad off
@@ -169,8 +172,11 @@ struct GuiHooks {
     // An application command (16 bits) to the GUI as an input event of kind 3, routed by
     // gui_input. Called only while the GUI is present.
     void (*gui_app_command)(uint16_t command);
-    // Launches a launcher entry's preset (the presets' automatic change). Default: nothing.
+    // Launches a launcher entry's preset (the presets' automatic change, MIDI notes).
+    // Default: nothing.
     void (*presets_launch)(int32_t bank, int32_t entry);
+    // A state snapshot entered the launcher: the presets grid redraws whole. Default: nothing.
+    void (*presets_gui_touch)();
 };
 
 // The show's 3D framework and scenes (show/).
