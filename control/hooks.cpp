@@ -3,6 +3,7 @@
 #include "control/control.h"
 #include "control/hotkeys.h"
 #include "control/launcher/launcher.h"
+#include "control/midi_input.h"
 #include "control/midi_mapper.h"
 #include "control/records.h"
 #include "control/timeline.h"
@@ -45,5 +46,9 @@ void control_install_hooks() {
     control.shutdown_modules = shutdown_modules;
     control.state_snap_run = state_snap_run;
     launcher_install_hooks();
+    MidiHooks& midi = engine_hooks.midi;
+    midi.midi_in_clear = midi_in_clear;
+    midi.midi_in_close_all = midi_in_close_all;
+    midi.midi_in_tick = midi_in_tick;
     midi_mapper_install_hooks();
 }

@@ -20,7 +20,7 @@ constexpr int MIDI_MAX_DEVICES = 16;
 // Input and output devices by device index, names lower-cased when listed (lookups are blind
 // to case). midi_in_count bounds both midi_in_devices and the open inputs.
 struct MidiDeviceRow {
-    char name[32];
+    char name[64];  // cut at 63 bytes
 };
 extern MidiDeviceRow midi_in_devices[MIDI_MAX_DEVICES];
 extern MidiDeviceRow midi_out_devices[MIDI_MAX_DEVICES];
@@ -113,13 +113,19 @@ void midi_in_close_all();
 // Index of the first listed device whose name holds `text`, or -1. Lower-cases `text` in place.
 int32_t midi_in_find_device(char* text);
 int32_t midi_out_find_device(char* text);
-// Sends one short message to output device `device` (nothing when it is not open).
+// Sends one short message to output device `device` (nothing when it is not open). Any thread.
 void midi_out_short(int32_t device, uint32_t message);
+// Core thread, each engine tick before the mapper: a MIDI start or stop of the clock device
+// restarts or stops the timeline here (timeline_reset, timeline_start), and the controller
+// changes queued for the GUI reach it.
+void midi_in_tick();
 
 // Start-up with "interactive": lists the devices, and opens those that "midi_control_device",
 // "midi_launch_device", "midi_sync_device" and "midi_launch_device_out" name ("bpm_sync=ext"
 // sets bpm_sync_external). Without them nothing is listed or opened. Core thread.
 void midi_devices_open();
+// Shutdown: the inputs, the outputs and the MIDI system.
+void midi_devices_close();
 
 // Test seams: the millisecond clock the input reads (null: the system clock), and every
 // table, inbox and flag back to its start value.
