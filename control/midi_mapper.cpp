@@ -128,6 +128,7 @@ void midi_mapper_install_hooks() {
     midi.midi_key_has_value = hook_has_value;
     midi.midi_key_value = midi_key_value;
     midi.midi_key_controller = midi_key_controller;
+    midi.midi_key_name_for_controller = midi_key_name_for_controller;
     midi.midi_control_change = midi_control_change;
 }
 
