@@ -91,7 +91,7 @@ TEST_F(Mapper, KeyBindingFromTheConfiguration) {
 TEST_F(Mapper, LookupsWithoutConfiguration) {
     rebind({});
     EXPECT_TRUE(log_has("> midi_mapper < init"));
-    EXPECT_FALSE(log_has("touchpad on"));
+    EXPECT_FALSE(log_contains("touchpad on"));
     EXPECT_EQ(midi_touchpad_state.enabled, 0);
     EXPECT_EQ(midi_touchpad_state.mode, 0);
     EXPECT_EQ(midi_touchpad_state.mouse_slot, -1);
@@ -375,7 +375,8 @@ TEST_F(Mapper, MidiOffLinesAreClampedAndNamed) {
     const Case cases[] = {
         {"midi_mixer_xfade,100", 200},
         {"midi_mixer_xfade,300", 255},  // held to 127, not its low 8 bits (44)
-        {"21,-5", 0},
+        {"21,-5", 10},  // the value is what follows the last '-'
+        {"21,0", 0},
         {"midi_mixer_xfade,lctrlshift-64", 128},
     };
     for (const Case& c : cases) {

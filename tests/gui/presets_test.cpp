@@ -13,6 +13,7 @@
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/hooks.h"
+#include "core/mixer_state.h"
 #include "core/timing.h"
 #include "gui/gui.h"
 #include "gui/panels/presets.h"
@@ -141,12 +142,13 @@ TEST_F(Presets, InfoLineShowsTheNameAsText) {
 
 TEST_F(Presets, UpdateLastRewritesItsEntryInPlace) {
     start_engine();
+    mixer_reset();
     gui_install_hooks();
     engine_options.gui_present = 0;
     // A new snapshot, taken at the end of a tick, enters the launcher.
     snap_state_request = 1;
     engine_tick();
-    ASSERT_TRUE(log_has("> STATE SAVE <"));
+    ASSERT_TRUE(log_contains("> STATE SAVE <"));
     ASSERT_TRUE(launcher_entry_used(0, 0));
     const std::string name = launcher_entry_name(0, 0);
     const std::string first_text = launcher_banks[0].entries[0].text;
@@ -160,7 +162,7 @@ TEST_F(Presets, UpdateLastRewritesItsEntryInPlace) {
     EXPECT_TRUE(log_has("> STATE UPDATE < " + name));
     EXPECT_EQ(launcher_entry_used(0, 1), 0);  // replaced, not added
     EXPECT_STREQ(launcher_entry_name(0, 0), name.c_str());
-    EXPECT_NE(launcher_banks[0].entries[0].text.find("value,blur,99"), std::string::npos);
+    EXPECT_NE(launcher_banks[0].entries[0].text.find("value,blur,99"), std::string::npos) << launcher_banks[0].entries[0].text;
     EXPECT_EQ(snap_state_name, "");
     EXPECT_EQ(snap_state_request.load(), 0);
 
