@@ -157,6 +157,9 @@ TEST_F(Presets, UpdateLastRewritesItsEntryInPlace) {
 
     presets_launch(0, 0);
     mixer_state.blur = 99;
+    engine_tick();  // the launched preset plays: its state comes back
+    EXPECT_EQ(mixer_state.blur, 0);
+    mixer_state.blur = 99;
     presets_update_last();
     engine_tick();
     EXPECT_TRUE(log_has("> STATE UPDATE < " + name));
