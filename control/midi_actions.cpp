@@ -1,7 +1,5 @@
 // The MIDI key actions: one controller change turned into engine values, requests and clock
 // and timeline steps, tried in a fixed order; every bound key on the changing controller acts.
-#include <cstdio>
-
 #include "control/midi_mapper.h"
 #include "control/timeline.h"
 #include "core/generator.h"
@@ -47,15 +45,21 @@ void fader_actions(const FaderKeys& k, const FaderTargets& t) {
     midi_key_store(k.seq_delay, t.seq_delay);
 }
 
-void generator_actions(const char* prefix, Generator& g) {
-    char key[48];
-    const char* parts[4] = {"rnd", "sin", "frq", "dly"};
-    int32_t* targets[4] = {&g.rand, &g.sin, &g.freq, &g.hold};
-    for (int i = 0; i < 4; ++i) {
-        std::snprintf(key, sizeof key, "%s_gen_%s", prefix, parts[i]);
-        midi_key_store(key, targets[i]);
-    }
+// A generator's four keys: random part, wave part, frequency, hold.
+void generator_actions(const char* const (&keys)[4], Generator& g) {
+    midi_key_store(keys[0], &g.rand);
+    midi_key_store(keys[1], &g.sin);
+    midi_key_store(keys[2], &g.freq);
+    midi_key_store(keys[3], &g.hold);
 }
+constexpr const char* FADER_GEN[4] = {"midi_mixer_fader_gen_rnd", "midi_mixer_fader_gen_sin",
+                                      "midi_mixer_fader_gen_frq", "midi_mixer_fader_gen_dly"};
+constexpr const char* FADER2_GEN[4] = {"midi_mixer_fader2_gen_rnd", "midi_mixer_fader2_gen_sin",
+                                       "midi_mixer_fader2_gen_frq", "midi_mixer_fader2_gen_dly"};
+constexpr const char* FADER3_GEN[4] = {"midi_mixer_fader3_gen_rnd", "midi_mixer_fader3_gen_sin",
+                                       "midi_mixer_fader3_gen_frq", "midi_mixer_fader3_gen_dly"};
+constexpr const char* MOUSE_GEN[4] = {"midi_mixer_mouse_gen_rnd", "midi_mixer_mouse_gen_sin",
+                                      "midi_mixer_mouse_gen_frq", "midi_mixer_mouse_gen_dly"};
 
 void snap_actions() {
     if (midi_key_has_value("midi_snap_screen")) {
@@ -77,6 +81,11 @@ void row_action(const char* key, int32_t* plain, int32_t* random) {
 }  // namespace
 
 void midi_keys_apply() {
+    // Only keys on the changing controller can act; most changes have none.
+    const uint8_t c = input_event.midi_controllers.last_controller;
+    bool bound = false;
+    for (const MidiKey* k = midi_keys; k->name && !bound; ++k) bound = k->enabled && k->controller == c;
+    if (!bound) return;
     MixerState& m = mixer_state;
     midi_key_store_255("midi_mixer_xfade", &m.cross_fade);
     midi_key_store("midi_mixer_blur", &m.blur);
@@ -112,10 +121,10 @@ void midi_keys_apply() {
                   {&m.fader3_map, &m.fader3_key_level, &m.fader3_outline, &m.fader3_outline_r, &m.fader3_outline_g,
                    &m.fader3_outline_b, &m.fader3_rotate, &m.fader3_rotate_add, &m.fader3_rotate_dir,
                    &m.fader3_seq_play, &m.fader3_seq_delay});
-    generator_actions("midi_mixer_fader", m.cross_fade_gen);
-    generator_actions("midi_mixer_fader2", m.cross_fade2_gen);
-    generator_actions("midi_mixer_fader3", m.cross_fade3_gen);
-    generator_actions("midi_mixer_mouse", m.mouse_gen);
+    generator_actions(FADER_GEN, m.cross_fade_gen);
+    generator_actions(FADER2_GEN, m.cross_fade2_gen);
+    generator_actions(FADER3_GEN, m.cross_fade3_gen);
+    generator_actions(MOUSE_GEN, m.mouse_gen);
     midi_key_store_255("midi_mixer_key_down", &m.key_down);
     midi_key_store_255("midi_mixer_key_up", &m.key_up);
     midi_key_store_255("midi_mixer_key_color", &m.key_color);

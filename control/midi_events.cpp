@@ -114,10 +114,12 @@ void touchpad_step(uint8_t v) {
         if (midi_key_has_value("midi_touchpad_x")) return axis_action(t, true, v);
         if (midi_key_has_value("midi_touchpad_y")) return axis_action(t, false, v);
     }
+    static constexpr const char* BUTTONS[12] = {
+        "midi_touchpad_but1", "midi_touchpad_but2", "midi_touchpad_but3",  "midi_touchpad_but4",
+        "midi_touchpad_but5", "midi_touchpad_but6", "midi_touchpad_but7",  "midi_touchpad_but8",
+        "midi_touchpad_but9", "midi_touchpad_but10", "midi_touchpad_but11", "midi_touchpad_but12"};
     for (int n = 1; n <= 12; ++n) {
-        char key[24];
-        std::snprintf(key, sizeof key, "midi_touchpad_but%d", n);
-        if (!midi_key_has_value(key)) continue;
+        if (!midi_key_has_value(BUTTONS[n - 1])) continue;
         if (v > 0) t.pending_button = static_cast<uint8_t>(n);
         return;
     }

@@ -1,5 +1,6 @@
 // The MIDI key table, the lookups by name and by controller, and the store family.
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "control/midi_mapper.h"
 #include "core/input.h"
@@ -53,11 +54,18 @@ MidiKey midi_keys[MIDI_KEY_COUNT + 1] = {
 static_assert(sizeof midi_keys / sizeof midi_keys[0] == MIDI_KEY_COUNT + 1);
 
 namespace {
+// Rows by name, built once: a controller change asks about ninety names, and a scan of the
+// table for each made a full ring of changes cost more than a frame. Equal names keep the
+// first row, as the scan would.
 const MidiKey* find(const char* name) {
+    static const std::unordered_map<std::string_view, const MidiKey*> rows = [] {
+        std::unordered_map<std::string_view, const MidiKey*> m;
+        for (const MidiKey* k = midi_keys; k->name; ++k) m.emplace(k->name, k);
+        return m;
+    }();
     if (!name) return nullptr;
-    for (const MidiKey* k = midi_keys; k->name; ++k)
-        if (std::strcmp(k->name, name) == 0) return k;
-    return nullptr;
+    const auto it = rows.find(name);
+    return it == rows.end() ? nullptr : it->second;
 }
 
 // The key's value while its controller's change is processed, else -1.
