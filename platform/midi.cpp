@@ -75,7 +75,11 @@ struct MidiSystem {
     const MidiBackend* backend = nullptr;  // null: none runs
     std::vector<std::string> inputs, outputs;
     std::array<bool, MIDI_DEVICES_MAX> input_open{};
-    std::array<std::atomic<bool>, MIDI_DEVICES_MAX> output_open{};
+    // Sends come from any thread: they, the closing of outputs and the backend's stop take
+    // this lock, so that no send meets a backend going away.
+    std::mutex output_gate;
+    std::array<bool, MIDI_DEVICES_MAX> output_open{};
+    bool running = false;  // under output_gate: `backend` may be used by a send
 };
 MidiSystem midi;
 
@@ -87,6 +91,10 @@ bool try_backend(const MidiBackend& backend) {
     midi.backend = &backend;
     midi.inputs = std::move(inputs);
     midi.outputs = std::move(outputs);
+    {
+        std::lock_guard<std::mutex> hold(midi.output_gate);
+        midi.running = true;
+    }
     midi_log("> midi < %s: %d inputs, %d outputs", backend.name, static_cast<int>(midi.inputs.size()),
                static_cast<int>(midi.outputs.size()));
     return true;
@@ -165,6 +173,10 @@ void midi_system_stop() {
         midi_input_close(i);
         midi_output_close(i);
     }
+    {
+        std::lock_guard<std::mutex> hold(midi.output_gate);
+        midi.running = false;
+    }
     midi.backend->stop();
     midi.backend = nullptr;
     midi.inputs.clear();
@@ -198,6 +210,7 @@ bool midi_output_open(int32_t device) {
         midi_log("> midi < no output device %d", device);
         return false;
     }
+    std::lock_guard<std::mutex> hold(midi.output_gate);
     if (midi.output_open[device]) return true;
     if (!midi.backend->output_open(device)) return false;
     midi.output_open[device] = true;
@@ -205,14 +218,17 @@ bool midi_output_open(int32_t device) {
 }
 
 bool midi_output_send(int32_t device, uint32_t message) {
-    if (device < 0 || device >= MIDI_DEVICES_MAX || !midi.output_open[device].load()) return false;
     uint8_t bytes[3];
-    if (midi_message_bytes(message, bytes) == 0) return false;
+    if (device < 0 || device >= MIDI_DEVICES_MAX || midi_message_bytes(message, bytes) == 0) return false;
+    std::lock_guard<std::mutex> hold(midi.output_gate);
+    if (!midi.running || !midi.output_open[device]) return false;
     return midi.backend->output_send(device, message);
 }
 
 void midi_output_close(int32_t device) {
-    if (!output_index_ok(device) || !midi.output_open[device]) return;
+    if (!output_index_ok(device)) return;
+    std::lock_guard<std::mutex> hold(midi.output_gate);
+    if (!midi.output_open[device]) return;
     midi.output_open[device] = false;
     midi.backend->output_close(device);
 }

@@ -89,7 +89,12 @@ void list_ports(unsigned long flags, std::vector<std::string>& names, std::array
     jack_free(ports);
 }
 
+// The library prints its own errors on stderr; the layer logs one line of its own instead.
+void quiet(const char*) {}
+
 bool jack_start(std::vector<std::string>& inputs, std::vector<std::string>& outputs) {
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
     jack_status_t status;
     jack.client = jack_client_open("velmora", JackNoStartServer, &status);
     if (!jack.client) {
