@@ -84,7 +84,7 @@ void midi_keys_apply() {
     // Only keys on the changing controller can act; most changes have none.
     const uint8_t c = input_event.midi_controllers.last_controller;
     bool bound = false;
-    for (const MidiKey* k = midi_keys; k->name && !bound; ++k) bound = k->enabled && k->controller == c;
+    for (const MidiKey* k = midi_keys.data(); k->name && !bound; ++k) bound = k->enabled && k->controller == c;
     if (!bound) return;
     MixerState& m = mixer_state;
     midi_key_store_255("midi_mixer_xfade", &m.cross_fade);

@@ -5,53 +5,54 @@
 #include "control/midi_mapper.h"
 #include "core/input.h"
 
-// The rows are bound once by midi_mapper_init; the order is part of the format (a controller
-// finds the first row bound to it, and unbound rows all hold controller 0).
-MidiKey midi_keys[MIDI_KEY_COUNT + 1] = {
-    {"midi_mixer_xfade", 0, 0}, {"midi_mixer_xfade2", 0, 0}, {"midi_mixer_xfade3", 0, 0},
-    {"midi_mixer_contrast", 0, 0}, {"midi_mixer_brightness", 0, 0}, {"midi_mixer_colorize", 0, 0},
-    {"midi_mixer_colorize_color", 0, 0}, {"midi_mixer_blur", 0, 0}, {"midi_mixer_tdistort", 0, 0},
-    {"midi_mixer_master_level", 0, 0}, {"midi_snap_screen", 0, 0}, {"midi_snap_state", 0, 0},
-    {"midi_save_avi", 0, 0}, {"midi_mixer_tdistort_map", 0, 0}, {"midi_monoscope", 0, 0},
-    {"midi_timeline_play", 0, 0}, {"midi_mixer_fader_fmap_3rd", 0, 0}, {"midi_mixer_key_down", 0, 0},
-    {"midi_mixer_key_up", 0, 0}, {"midi_mixer_key_color", 0, 0}, {"midi_mixer_row_size", 0, 0},
-    {"midi_mixer_row_pos", 0, 0}, {"midi_mixer_row_start", 0, 0}, {"midi_mixer_fader_fmap", 0, 0},
-    {"midi_mixer_fader_key_level", 0, 0}, {"midi_mixer_fader_outline", 0, 0},
-    {"midi_mixer_fader_outline_r", 0, 0}, {"midi_mixer_fader_outline_g", 0, 0},
-    {"midi_mixer_fader_outline_b", 0, 0}, {"midi_mixer_fader_rotate", 0, 0},
-    {"midi_mixer_fader_rotate_add", 0, 0}, {"midi_mixer_fader_rotate_dir", 0, 0},
-    {"midi_mixer_fader_seq", 0, 0}, {"midi_mixer_fader_seq_delay", 0, 0}, {"midi_mixer_fader2_fmap", 0, 0},
-    {"midi_mixer_fader2_key_level", 0, 0}, {"midi_mixer_fader2_outline", 0, 0},
-    {"midi_mixer_fader2_outline_r", 0, 0}, {"midi_mixer_fader2_outline_g", 0, 0},
-    {"midi_mixer_fader2_outline_b", 0, 0}, {"midi_mixer_fader2_rotate", 0, 0},
-    {"midi_mixer_fader2_rotate_add", 0, 0}, {"midi_mixer_fader2_rotate_dir", 0, 0},
-    {"midi_mixer_fader2_seq", 0, 0}, {"midi_mixer_fader2_seq_delay", 0, 0}, {"midi_mixer_fader3_fmap", 0, 0},
-    {"midi_mixer_fader3_key_level", 0, 0}, {"midi_mixer_fader3_outline", 0, 0},
-    {"midi_mixer_fader3_outline_r", 0, 0}, {"midi_mixer_fader3_outline_g", 0, 0},
-    {"midi_mixer_fader3_outline_b", 0, 0}, {"midi_mixer_fader3_rotate", 0, 0},
-    {"midi_mixer_fader3_rotate_add", 0, 0}, {"midi_mixer_fader3_rotate_dir", 0, 0},
-    {"midi_mixer_fader3_seq", 0, 0}, {"midi_mixer_fader3_seq_delay", 0, 0},
-    {"midi_mixer_fader_gen_rnd", 0, 0}, {"midi_mixer_fader_gen_sin", 0, 0}, {"midi_mixer_fader_gen_frq", 0, 0},
-    {"midi_mixer_fader_gen_dly", 0, 0}, {"midi_mixer_fader2_gen_rnd", 0, 0}, {"midi_mixer_fader2_gen_sin", 0, 0},
-    {"midi_mixer_fader2_gen_frq", 0, 0}, {"midi_mixer_fader2_gen_dly", 0, 0}, {"midi_mixer_fader3_gen_rnd", 0, 0},
-    {"midi_mixer_fader3_gen_sin", 0, 0}, {"midi_mixer_fader3_gen_frq", 0, 0}, {"midi_mixer_fader3_gen_dly", 0, 0},
-    {"midi_mixer_mouse_gen_rnd", 0, 0}, {"midi_mixer_mouse_gen_sin", 0, 0}, {"midi_mixer_mouse_gen_frq", 0, 0},
-    {"midi_mixer_mouse_gen_dly", 0, 0}, {"midi_posteffects_vid3d", 0, 0}, {"midi_posteffects_vid3dsphere", 0, 0},
-    {"midi_posteffects_luma_pixel", 0, 0}, {"midi_posteffects_luma_blur", 0, 0},
-    {"midi_posteffects_emboss_blur", 0, 0}, {"midi_posteffects_pixelate_int", 0, 0},
-    {"midi_posteffects_logz_sigma", 0, 0}, {"midi_posteffects_outline", 0, 0}, {"midi_presets_autochange", 0, 0},
-    {"midi_presets_autochange_time", 0, 0}, {"midi_presets_autochange_xfade", 0, 0},
-    {"midi_presets_autochange_xfade_time", 0, 0}, {"midi_generators_master_level", 0, 0},
-    {"midi_bpm_tap", 0, 0}, {"midi_bpm_sync", 0, 0}, {"midi_mixer_master_volume", 0, 0},
-    {"midi_touchpad_x", 0, 0}, {"midi_touchpad_y", 0, 0}, {"midi_touchpad_onoff", 0, 0},
-    {"midi_touchpad_but1", 0, 0}, {"midi_touchpad_but2", 0, 0}, {"midi_touchpad_but3", 0, 0},
-    {"midi_touchpad_but4", 0, 0}, {"midi_touchpad_but5", 0, 0}, {"midi_touchpad_but6", 0, 0},
-    {"midi_touchpad_but7", 0, 0}, {"midi_touchpad_but8", 0, 0}, {"midi_touchpad_but9", 0, 0},
-    {"midi_touchpad_but10", 0, 0}, {"midi_touchpad_but11", 0, 0}, {"midi_touchpad_but12", 0, 0},
-    {"midi_relative_source1", 0, 0}, {"midi_relative_source2", 0, 0}, {"midi_relative_source3", 0, 0},
-    {"midi_relative_master", 0, 0}, {nullptr, 0, 0},
+namespace {
+// The keys in their fixed order: the order is part of the format (a controller finds the
+// first row bound to it, and unbound rows all hold controller 0).
+constexpr const char* MIDI_KEY_NAMES[] = {
+    "midi_mixer_xfade", "midi_mixer_xfade2", "midi_mixer_xfade3", "midi_mixer_contrast",
+    "midi_mixer_brightness", "midi_mixer_colorize", "midi_mixer_colorize_color", "midi_mixer_blur",
+    "midi_mixer_tdistort", "midi_mixer_master_level", "midi_snap_screen", "midi_snap_state", "midi_save_avi",
+    "midi_mixer_tdistort_map", "midi_monoscope", "midi_timeline_play", "midi_mixer_fader_fmap_3rd",
+    "midi_mixer_key_down", "midi_mixer_key_up", "midi_mixer_key_color", "midi_mixer_row_size",
+    "midi_mixer_row_pos", "midi_mixer_row_start", "midi_mixer_fader_fmap", "midi_mixer_fader_key_level",
+    "midi_mixer_fader_outline", "midi_mixer_fader_outline_r", "midi_mixer_fader_outline_g",
+    "midi_mixer_fader_outline_b", "midi_mixer_fader_rotate", "midi_mixer_fader_rotate_add",
+    "midi_mixer_fader_rotate_dir", "midi_mixer_fader_seq", "midi_mixer_fader_seq_delay",
+    "midi_mixer_fader2_fmap", "midi_mixer_fader2_key_level", "midi_mixer_fader2_outline",
+    "midi_mixer_fader2_outline_r", "midi_mixer_fader2_outline_g", "midi_mixer_fader2_outline_b",
+    "midi_mixer_fader2_rotate", "midi_mixer_fader2_rotate_add", "midi_mixer_fader2_rotate_dir",
+    "midi_mixer_fader2_seq", "midi_mixer_fader2_seq_delay", "midi_mixer_fader3_fmap",
+    "midi_mixer_fader3_key_level", "midi_mixer_fader3_outline", "midi_mixer_fader3_outline_r",
+    "midi_mixer_fader3_outline_g", "midi_mixer_fader3_outline_b", "midi_mixer_fader3_rotate",
+    "midi_mixer_fader3_rotate_add", "midi_mixer_fader3_rotate_dir", "midi_mixer_fader3_seq",
+    "midi_mixer_fader3_seq_delay", "midi_mixer_fader_gen_rnd", "midi_mixer_fader_gen_sin",
+    "midi_mixer_fader_gen_frq", "midi_mixer_fader_gen_dly", "midi_mixer_fader2_gen_rnd",
+    "midi_mixer_fader2_gen_sin", "midi_mixer_fader2_gen_frq", "midi_mixer_fader2_gen_dly",
+    "midi_mixer_fader3_gen_rnd", "midi_mixer_fader3_gen_sin", "midi_mixer_fader3_gen_frq",
+    "midi_mixer_fader3_gen_dly", "midi_mixer_mouse_gen_rnd", "midi_mixer_mouse_gen_sin",
+    "midi_mixer_mouse_gen_frq", "midi_mixer_mouse_gen_dly", "midi_posteffects_vid3d",
+    "midi_posteffects_vid3dsphere", "midi_posteffects_luma_pixel", "midi_posteffects_luma_blur",
+    "midi_posteffects_emboss_blur", "midi_posteffects_pixelate_int", "midi_posteffects_logz_sigma",
+    "midi_posteffects_outline", "midi_presets_autochange", "midi_presets_autochange_time",
+    "midi_presets_autochange_xfade", "midi_presets_autochange_xfade_time", "midi_generators_master_level",
+    "midi_bpm_tap", "midi_bpm_sync", "midi_mixer_master_volume", "midi_touchpad_x", "midi_touchpad_y",
+    "midi_touchpad_onoff", "midi_touchpad_but1", "midi_touchpad_but2", "midi_touchpad_but3",
+    "midi_touchpad_but4", "midi_touchpad_but5", "midi_touchpad_but6", "midi_touchpad_but7",
+    "midi_touchpad_but8", "midi_touchpad_but9", "midi_touchpad_but10", "midi_touchpad_but11",
+    "midi_touchpad_but12", "midi_relative_source1", "midi_relative_source2", "midi_relative_source3",
+    "midi_relative_master",
 };
-static_assert(sizeof midi_keys / sizeof midi_keys[0] == MIDI_KEY_COUNT + 1);
+static_assert(sizeof MIDI_KEY_NAMES / sizeof MIDI_KEY_NAMES[0] == MIDI_KEY_COUNT);
+
+constexpr std::array<MidiKey, MIDI_KEY_COUNT + 1> unbound_rows() {
+    std::array<MidiKey, MIDI_KEY_COUNT + 1> rows{};
+    for (int i = 0; i < MIDI_KEY_COUNT; ++i) rows[static_cast<size_t>(i)] = MidiKey{MIDI_KEY_NAMES[i], 0, 0};
+    return rows;
+}
+}  // namespace
+
+// Bound once by midi_mapper_init.
+constinit std::array<MidiKey, MIDI_KEY_COUNT + 1> midi_keys = unbound_rows();
 
 namespace {
 // Rows by name, built once: a controller change asks about ninety names, and a scan of the
@@ -60,7 +61,7 @@ namespace {
 const MidiKey* find(const char* name) {
     static const std::unordered_map<std::string_view, const MidiKey*> rows = [] {
         std::unordered_map<std::string_view, const MidiKey*> m;
-        for (const MidiKey* k = midi_keys; k->name; ++k) m.emplace(k->name, k);
+        for (const MidiKey* k = midi_keys.data(); k->name; ++k) m.emplace(k->name, k);
         return m;
     }();
     if (!name) return nullptr;
@@ -99,7 +100,7 @@ int midi_key_enabled(const char* name) {
 
 const char* midi_key_name_for_controller(int32_t controller) {
     if (controller < 0 || controller > 255) return nullptr;
-    for (const MidiKey* k = midi_keys; k->name; ++k)
+    for (const MidiKey* k = midi_keys.data(); k->name; ++k)
         if (k->enabled && k->controller == controller) return k->name + 5;
     return nullptr;
 }

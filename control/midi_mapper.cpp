@@ -24,7 +24,7 @@ const char* const RELATIVE_KEYS[MIDI_RELATIVE_GROUPS] = {"midi_relative_source1"
 
 // A key's value is a controller number or, one step deep, the name of a key holding one.
 void bind_keys() {
-    for (MidiKey* k = midi_keys; k->name; ++k) {
+    for (MidiKey* k = midi_keys.data(); k->name; ++k) {
         if (!ini_has(k->name)) continue;
         const char* value = ini_get_str(k->name);
         const int32_t number = ini_has(value) ? ini_get_int(value) : ini_get_int(k->name);
@@ -78,7 +78,7 @@ bool hook_has_value(const char* name) { return midi_key_has_value(name) != 0; }
 
 void midi_event_line(uint8_t controller, uint8_t value, char* out, int size) {
     const char* name = nullptr;
-    for (const MidiKey* k = midi_keys; k->name && !name; ++k)
+    for (const MidiKey* k = midi_keys.data(); k->name && !name; ++k)
         if (k->controller == controller) name = k->name;
     char number[8];
     if (!name) {
@@ -133,7 +133,7 @@ void midi_mapper_install_hooks() {
 }
 
 void midi_mapper_reset_for_test() {
-    for (MidiKey* k = midi_keys; k->name; ++k) k->controller = k->enabled = 0;
+    for (MidiKey* k = midi_keys.data(); k->name; ++k) k->controller = k->enabled = 0;
     input_event.midi_controllers = MidiControllers{};
     for (auto& group : input_event.midi_relative)
         for (MidiRelative& r : group) r = MidiRelative{};

@@ -8,6 +8,7 @@
 // replayed "midiOFF" lines); the controller state lives in input_event.midi_controllers,
 // which every module receives a copy of.
 #pragma once
+#include <array>
 #include <cstdint>
 
 // ---- the key table ----
@@ -20,7 +21,7 @@ struct MidiKey {
 constexpr int MIDI_KEY_COUNT = 107;
 // The 107 keys in their fixed order (the order decides which key a controller finds first),
 // then the end row.
-extern MidiKey midi_keys[MIDI_KEY_COUNT + 1];
+extern std::array<MidiKey, MIDI_KEY_COUNT + 1> midi_keys;
 
 // Lookups by name: exact, case-sensitive comparison, first row wins.
 int midi_key_has_value(const char* name);       // bound, enabled and its controller changing now

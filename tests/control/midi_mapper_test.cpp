@@ -97,7 +97,7 @@ TEST_F(Mapper, LookupsWithoutConfiguration) {
     EXPECT_EQ(midi_touchpad_state.mouse_slot, -1);
     EXPECT_EQ(midi_touchpad_state.channel.load(), -1);
     for (const MidiRelativeGroup& g : midi_relative_groups) EXPECT_EQ(g.enabled, 0);
-    for (const MidiKey* k = midi_keys; k->name; ++k) {
+    for (const MidiKey* k = midi_keys.data(); k->name; ++k) {
         EXPECT_EQ(midi_key_has_value(k->name), 0) << k->name;
         EXPECT_EQ(midi_key_value(k->name), -1) << k->name;
         EXPECT_EQ(midi_key_controller(k->name), 0) << k->name;

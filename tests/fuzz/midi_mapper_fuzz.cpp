@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         midi_controller_event(c, v & 127);
         if (i % 8 == 0) midi_off(c, v * 7 - 300);
     }
-    for (const MidiKey* k = midi_keys; k->name; ++k)
+    for (const MidiKey* k = midi_keys.data(); k->name; ++k)
         if (midi_key_has_value(k->name)) __builtin_trap();
     const MidiTouchpadState& t = midi_touchpad_state;
     if (t.mode > 13 || t.mouse_slot < -1 || t.mouse_slot > 3 || t.channel.load() < -1 || t.channel.load() > 3)
