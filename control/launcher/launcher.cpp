@@ -10,6 +10,7 @@
 #include "core/dirlist.h"
 #include "core/hooks.h"
 #include "core/log.h"
+#include "core/memory.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "data/files.h"
@@ -124,7 +125,10 @@ int launcher_add_preset(const char* path, uint8_t replace) {
 
     Picture thumb{};
     const std::string thumb_name = path_lower(replace_extension(disk, ".tga"));
-    if (tga_load(thumb_name.c_str(), 0, thumb) != 0) thumb = Picture{};
+    if (tga_load(thumb_name.c_str(), 0, thumb) == 0)
+        mem_counter += picture_bytes(thumb);  // the decoder counts nothing; free_picture takes it off
+    else
+        thumb = Picture{};
     release_thumb(target->thumb);
     if (!replace) {
         target->used = 1;

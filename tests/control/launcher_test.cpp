@@ -11,6 +11,7 @@
 #include "control/launcher/launcher.h"
 #include "control/timeline.h"
 #include "core/hooks.h"
+#include "core/memory.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
 #include "data/tga.h"
@@ -84,6 +85,7 @@ TEST_F(Launcher, AddingReplacingAndThumbnails) {
     };
     const Thumb thumbs[] = {{"state\\p1.crs", "state/p1.tga"}, {"my.states\\p1", "my.tga"}};
     const uint32_t pixels[4] = {0x112233, 0x445566, 0x778899, 0xaabbcc};
+    const int64_t memory_before = mem_counter;
     int n = 0;
     for (const Thumb& t : thumbs) {
         SCOPED_TRACE(t.preset);
@@ -115,6 +117,10 @@ TEST_F(Launcher, AddingReplacingAndThumbnails) {
     for (int32_t b = 0; b < LAUNCHER_BANKS; ++b)
         for (LauncherEntry& e : launcher_banks[b].entries) e.used = 1;
     EXPECT_EQ(launcher_add_preset("state\\other.crs", 0), 1);
+    // The thumbnails' pixels are counted while held and given back with their entries.
+    EXPECT_EQ(mem_counter.load(), memory_before + 2 * 16);
+    launcher_clear();
+    EXPECT_EQ(mem_counter.load(), memory_before);
 }
 
 TEST_F(Launcher, PlacesOutsideTheTableReadAsUnused) {
