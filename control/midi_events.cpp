@@ -2,7 +2,6 @@
 // actions and the input message to the slots and channels.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "control/midi_mapper.h"
 #include "control/records.h"

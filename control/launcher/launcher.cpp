@@ -234,14 +234,10 @@ void presets_launch_note(uint8_t note) {
     if (launcher_find_note(note, &bank, &index) == 0) engine_hooks.gui.presets_launch(bank, index);
 }
 
-namespace {
-int hook_nth_marked(int32_t n, int32_t* bank, int32_t* index) { return launcher_nth_marked(n, bank, index); }
-}  // namespace
-
 void launcher_install_hooks() {
     ControlHooks& control = engine_hooks.control;
     control.launcher_clear = launcher_clear;
     control.launcher_count_marked = launcher_count_marked;
-    control.launcher_nth_marked = hook_nth_marked;
+    control.launcher_nth_marked = launcher_nth_marked;
     control.preset_drop = launcher_preset_drop;
 }
