@@ -27,6 +27,8 @@ struct JackState {
     std::array<std::atomic<MidiReceiveFn>, MIDI_DEVICES_MAX> receivers{};
     std::array<OutputQueue, MIDI_DEVICES_MAX> queues;
     std::atomic<uint64_t> cycles{0};  // process cycles ended
+    // The server went away: the client is only closed then, nothing else is asked of it.
+    std::atomic<bool> server_gone{false};
 };
 JackState jack;
 
@@ -89,6 +91,11 @@ void list_ports(unsigned long flags, std::vector<std::string>& names, std::array
     jack_free(ports);
 }
 
+void server_shutdown(void*) {
+    jack.server_gone = true;
+    midi_log("> midi < jack: the server went away; MIDI stops");
+}
+
 // The library prints its own errors on stderr; the layer logs one line of its own instead.
 void quiet(const char*) {}
 
@@ -101,7 +108,9 @@ bool jack_start(std::vector<std::string>& inputs, std::vector<std::string>& outp
         midi_log("> midi < jack: no server answers (status 0x%x)", static_cast<unsigned>(status));
         return false;
     }
+    jack.server_gone = false;
     jack_set_process_callback(jack.client, process, nullptr);
+    jack_on_shutdown(jack.client, server_shutdown, nullptr);
     if (jack_activate(jack.client) != 0) {
         midi_log("> midi < jack: the client could not be activated");
         jack_client_close(jack.client);
@@ -116,7 +125,7 @@ bool jack_start(std::vector<std::string>& inputs, std::vector<std::string>& outp
 
 void jack_stop() {
     if (!jack.client) return;
-    jack_deactivate(jack.client);
+    if (!jack.server_gone) jack_deactivate(jack.client);
     for (int32_t i = 0; i < MIDI_DEVICES_MAX; ++i) {
         jack.receivers[i] = nullptr;
         jack.inputs[i] = nullptr;
@@ -127,6 +136,7 @@ void jack_stop() {
 }
 
 bool jack_input_open(int32_t device, MidiReceiveFn receive) {
+    if (jack.server_gone) return false;
     const std::string name = "in_" + std::to_string(device);
     jack_port_t* port = jack_port_register(jack.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!port) {
@@ -146,11 +156,13 @@ bool jack_input_open(int32_t device, MidiReceiveFn receive) {
 void jack_input_close(int32_t device) {
     jack_port_t* port = jack.inputs[device].exchange(nullptr);
     jack.receivers[device] = nullptr;
+    if (jack.server_gone) return;
     wait_for_cycles();
     if (port) jack_port_unregister(jack.client, port);
 }
 
 bool jack_output_open(int32_t device) {
+    if (jack.server_gone) return false;
     const std::string name = "out_" + std::to_string(device);
     jack_port_t* port = jack_port_register(jack.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (!port) {
@@ -180,6 +192,7 @@ bool jack_output_send(int32_t device, uint32_t message) {
 
 void jack_output_close(int32_t device) {
     jack_port_t* port = jack.outputs[device].exchange(nullptr);
+    if (jack.server_gone) return;
     wait_for_cycles();
     if (port) jack_port_unregister(jack.client, port);
 }

@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t SEND_EVERY_CYCLES = 8;
 constexpr uint32_t RECEIVED_MAX = 1024;
 
-jack_port_t* out_port = nullptr;
-jack_port_t* in_port = nullptr;
+std::atomic<jack_port_t*> out_port{nullptr};  // registered after activation: the process
+std::atomic<jack_port_t*> in_port{nullptr};   // callback skips a cycle before they exist
 std::vector<uint8_t> changes;  // controller, value pairs; read-only once the client runs
 uint32_t cycle = 0;            // process thread only
 uint32_t received[RECEIVED_MAX];
@@ -27,15 +27,18 @@ std::atomic<uint32_t> received_count{0};
 std::atomic<bool> stop{false};
 
 int process(jack_nframes_t frames, void*) {
-    void* out = jack_port_get_buffer(out_port, frames);
+    jack_port_t* const output = out_port.load();
+    jack_port_t* const input = in_port.load();
+    if (!output || !input) return 0;
+    void* out = jack_port_get_buffer(output, frames);
     jack_midi_clear_buffer(out);
-    if (jack_port_connected(out_port) > 0 && cycle++ % SEND_EVERY_CYCLES == 0) {
+    if (jack_port_connected(output) > 0 && cycle++ % SEND_EVERY_CYCLES == 0) {
         for (size_t i = 0; i + 1 < changes.size(); i += 2) {
             const uint8_t message[3] = {0xB0, changes[i], changes[i + 1]};
             jack_midi_event_write(out, 0, message, 3);
         }
     }
-    void* in = jack_port_get_buffer(in_port, frames);
+    void* in = jack_port_get_buffer(input, frames);
     for (uint32_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, in, i) != 0 || event.size == 0 || event.size > 3) continue;
@@ -64,10 +67,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "jack_peer: no server (0x%x)\n", static_cast<unsigned>(status));
         return 1;
     }
-    out_port = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    in_port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    // Active before its ports show: whoever sees them can connect them at once.
     jack_set_process_callback(client, process, nullptr);
-    if (!out_port || !in_port || jack_activate(client) != 0) {
+    if (jack_activate(client) != 0) {
+        std::fprintf(stderr, "jack_peer: the client could not start\n");
+        jack_client_close(client);
+        return 1;
+    }
+    in_port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    out_port = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (!out_port || !in_port) {
         std::fprintf(stderr, "jack_peer: the client could not start\n");
         jack_client_close(client);
         return 1;

@@ -10,7 +10,7 @@ start)
   mkdir -p "$folder"
   export JACK_DEFAULT_SERVER=$3
   if [ -f "$folder/jackd.pid" ]; then kill "$(cat "$folder/jackd.pid")" 2>/dev/null; sleep 0.5; fi
-  setsid jackd --no-realtime -d dummy -r 48000 -p 256 >"$folder/jackd.log" 2>&1 </dev/null &
+  setsid jackd --no-realtime --timeout 5000 -d dummy -r 48000 -p 1024 >"$folder/jackd.log" 2>&1 </dev/null &
   echo $! >"$folder/jackd.pid"
   for _ in $(seq 100); do
     if jack_lsp >/dev/null 2>&1; then echo "jackd $JACK_DEFAULT_SERVER up"; exit 0; fi

@@ -19,6 +19,7 @@
 #include "control/midi_input.h"
 #include "core/engine.h"
 #include "core/ini.h"
+#include "core/log.h"
 #include "core/timing.h"
 #include "platform/midi.h"
 
@@ -157,6 +158,39 @@ TEST_F(MidiJack, WithoutASequencerAlsaFailsWithOneLineAndJackFollows) {
         EXPECT_TRUE(midi_input_names().empty());
     }
     midi_system_stop();
+}
+
+TEST_F(MidiJack, AServerThatGoesAwayStopsMidiAndTheCloseStillEnds) {
+    const char* before = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string keep = before ? before : "";
+    const std::string folder = testing::TempDir() + "velmora-jack-gone";
+    const std::string name = "velmora-gone-" + std::to_string(getpid());
+    const std::string script = std::string("bash ") + JACK_SERVER_SCRIPT;
+    ASSERT_EQ(std::system((script + " start " + folder + " " + name + " >/dev/null").c_str()), 0);
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    {
+        Peer peer("velmora-peer2", {"1", "1"});
+        ASSERT_TRUE(start_with_peer("velmora-peer2:out"));
+        ini_add_line("midi_control_device=velmora-peer2");
+        ini_add_line("midi_launch_device_out=velmora-peer2");
+        midi_devices_open();
+        ASSERT_EQ(midi_in_open.load(), 1);
+        ASSERT_EQ(std::system((script + " stop " + folder).c_str()), 0);
+        // The shell's start-up leads the layer's lines into the engine log.
+        const std::string gone = "> midi < jack: the server went away; MIDI stops";
+        auto logged = [&] {
+            const std::vector<std::string> lines = log_recent_text(20);
+            return std::find(lines.begin(), lines.end(), gone) != lines.end();
+        };
+        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !logged();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(logged());
+        midi_out_short(midi_out_handle, 0x7F3090);  // nothing to send to, and no harm
+        midi_devices_close();
+        EXPECT_STREQ(midi_backend_name(), "none");
+    }
+    if (before) setenv("JACK_DEFAULT_SERVER", keep.c_str(), 1);
+    else unsetenv("JACK_DEFAULT_SERVER");
 }
 
 TEST_F(MidiJack, NoServerNoMidi) {
