@@ -72,7 +72,9 @@ void controllers_step() {
     }
 }
 
-bool hook_has_value(const char* name) { return midi_key_has_value(name) != 0; }
+bool hook_has_value(const char* name) {
+    return midi_key_has_value(name) != 0;
+}
 }  // namespace
 
 void midi_event_line(uint8_t controller, uint8_t value, char* out, int size) {
@@ -106,7 +108,8 @@ void midi_mapper_init() {
     }
     for (int g = 0; g < MIDI_RELATIVE_GROUPS; ++g) {
         if (!midi_key_enabled(RELATIVE_KEYS[g])) continue;
-        midi_relative_groups[g].first_controller = static_cast<uint8_t>(midi_key_controller(RELATIVE_KEYS[g]));
+        midi_relative_groups[g].first_controller =
+            static_cast<uint8_t>(midi_key_controller(RELATIVE_KEYS[g]));
         midi_relative_groups[g].enabled = 1;
     }
 }
@@ -115,7 +118,8 @@ void midi_mapper_tick() {
     LaunchpadMessage message;
     // The launch pad's pages are not built: its messages have nowhere to go.
     if (launchpad_message_take(&message))
-        log_printf("> midi < launch pad message %d,%d,%d dropped", message.status, message.data1, message.data2);
+        log_printf("> midi < launch pad message %d,%d,%d dropped", message.status, message.data1,
+                   message.data2);
     notes_step();
     controllers_step();
 }

@@ -72,6 +72,10 @@ void presets_update_last() {
     snap_state_request = 1;
 }
 
-void presets_replace_last() { timeline_set_launcher_entry(presets_last.bank, presets_last.index); }
+void presets_replace_last() {
+    timeline_set_launcher_entry(presets_last.bank, presets_last.index);
+}
 
-void presets_gui_touch() { presets_grid_redraw = gui_buffer_count; }
+void presets_gui_touch() {
+    presets_grid_redraw = gui_buffer_count;
+}
