@@ -99,6 +99,13 @@ TEST_F(Presets, LastLaunchAndItsUses) {
     EXPECT_EQ(timeline_entries[0].launcher_bank, 2);
     EXPECT_EQ(timeline_entries[0].launcher_index, 5);
     EXPECT_EQ(timeline_entries[0].file, "state\\deep.crs");
+    presets_update_last();
+    EXPECT_EQ(snap_state_name, "state\\deep.crs");
+    // An emptied launcher (an engine restart) leaves no name behind: a new snapshot.
+    launcher_clear();
+    presets_update_last();
+    EXPECT_EQ(snap_state_name, "");
+    snap_state_request = 0;
 
     // An empty entry: nothing pending, no name.
     launcher_pending = LauncherPending{};
