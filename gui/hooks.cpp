@@ -5,6 +5,7 @@
 #include "core/input.h"
 #include "gui/core/gui_core.h"
 #include "gui/gui.h"
+#include "gui/panels/presets.h"
 #include "mixer/mixer.h"
 
 namespace {
@@ -68,4 +69,6 @@ void gui_install_hooks() {
     h.gui_mouse = mouse;
     h.gui_mouse_held = mouse_held;
     h.gui_app_command = app_command;
+    h.presets_launch = presets_launch;
+    h.presets_gui_touch = presets_gui_touch;
 }
