@@ -31,7 +31,7 @@ void info_line(const char* text) {
     std::fill(pic.pixels, pic.pixels + picture_bytes(pic), uint8_t{0});
     // Printed as text, never as a format: a name may hold '%'.
     if (text) font_print_pic(pic, 255, 0, 1, 0, "%s", text);
-    presets_info_redraw = static_cast<uint8_t>(gui_redraw_count);
+    presets_info_redraw = gui_redraw_count;
 }
 }  // namespace
 
@@ -80,5 +80,5 @@ void presets_replace_last() {
 }
 
 void presets_gui_touch() {
-    presets_grid_redraw = static_cast<uint8_t>(gui_redraw_count);
+    presets_grid_redraw = gui_redraw_count;
 }
