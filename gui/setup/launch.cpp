@@ -12,6 +12,7 @@
 #include "gfx/target.h"
 #include "gui/core/gui_core.h"
 #include "gui/setup/setup.h"
+#include "gui/setup/setup_local.h"
 #include "gui/widgets/widget_types.h"
 
 GuiWindow setup_main_window;
@@ -105,11 +106,7 @@ const char* setup_title_text(int32_t, uint8_t*) {
 
 void setup_reset_for_test() {
     setup_opt_fgpu = setup_opt_fullscreen = setup_opt_hdr = 1;
-    setup_prompt = setup_prompt_answer = setup_midi_reconnect = 0;
-    setup_prompt_time = 0;
-    setup_page = 0;
-    setup_relaunch_failed = 0;
-    setup_shell = SetupShell{};
+    setup_frame_reset();
     setup_clock = nullptr;
     setup_main_window = GuiWindow{};
     free_picture(setup_picture);

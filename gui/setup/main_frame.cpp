@@ -17,6 +17,7 @@
 #include "gui/core/window.h"
 #include "gui/setup/options.h"
 #include "gui/setup/setup.h"
+#include "gui/setup/setup_local.h"
 #include "platform/instance.h"
 #include "platform/process.h"
 
@@ -29,7 +30,7 @@ SetupShell setup_shell;
 uint8_t setup_relaunch_failed = 0;
 
 namespace {
-constexpr uint8_t VK_RETURN = 13, VK_SPACE = 32, VK_M = 77, VK_N = 78, VK_R = 82, VK_S = 83, VK_Y = 89;
+constexpr uint8_t VK_M = 77, VK_N = 78, VK_R = 82, VK_S = 83, VK_Y = 89;
 constexpr uint8_t SCAN_ESCAPE = 1, SCAN_F1 = 59, SCAN_F5 = 63;
 constexpr int32_t PROMPT_LAPSE_MS = 10000;
 constexpr uint32_t ANIMATION_FRAME_MS = 200;
@@ -248,4 +249,14 @@ void setup_midi_names_reset() {
             names.count = 1;
         }
     }
+}
+
+void setup_frame_reset() {
+    setup_prompt = setup_prompt_answer = setup_midi_reconnect = 0;
+    setup_prompt_time = 0;
+    setup_page = 0;
+    setup_relaunch_failed = 0;
+    setup_shell = SetupShell{};
+    reconnect_held_step = 0;
+    reconnect_hold_until = 0;
 }
