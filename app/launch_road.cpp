@@ -1,0 +1,105 @@
+// The launch-screen road: started without display options, the program shows the setup's
+// launch window in a small window and runs its loop on the main thread; the engine is not
+// started. Leaving the screen ends the process (the relaunch replaces it).
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/app.h"
+#include "app/display.h"
+#include "app/display_events.h"
+#include "app/frame_sink.h"
+#include "app/gui_window.h"
+#include "app/run_hooks.h"
+#include "app/ui_thread.h"
+#include "app/window_events.h"
+#include "core/engine.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/slots.h"
+#include "core/timing.h"
+#include "gfx/gui_dirty.h"
+#include "gui/core/gui_core.h"
+#include "gui/setup/setup.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace {
+constexpr int32_t LAUNCH_CLIENT_W = 960, LAUNCH_CLIENT_H = 296;
+constexpr int PASS_MS = 5;
+
+void hide_launch_window() {
+    // The window leaves the screen at once; the process ends right after.
+    const uint32_t window = main_window.load();
+    if (window) window_close(window);
+}
+
+// The events of our window, as the UI thread pumps them.
+void pump_events() {
+    WindowPumpPause pause;
+    std::lock_guard<std::mutex> hold(message_lock);
+    PlatformEvent event;
+    while (!window_events_full() && window_poll(event)) ui_handle_event(event);
+}
+
+void launch_pass() {
+    time_now = static_cast<int32_t>(clock_ms());
+    pump_events();
+    window_owner_serve();
+    window_events_flush();
+    input_keyboard();
+    if (!displays_released.load()) input_mouse();
+    gui_dirty.dirty_count = 0;
+    gui_render(gui_surface.pixels, 0, gui_width * 4);
+    gui_window_present_dirty();
+    if (run_hooks.sink_kind != SinkKind::none) frame_sink_present(gui_surface.pixels, gui_surface.width, gui_surface.height);
+    // Headless there is no focus to have: scripted keys count as ours.
+    app_in_background = run_hooks.headless ? 0 : (window_keyboard_focus() == 0 ? 1 : 0);
+}
+}  // namespace
+
+int launch_screen_road() {
+    // A GUI-only run: the GUI is the one display, shown in a window.
+    engine_options.display_role_primary = DISPLAY_GUI;
+    engine_options.display_role_secondary = DISPLAY_NONE;
+    engine_options.interactive_mode = 1;
+    engine_options.gui_present = 1;
+    engine_options.gui_windowed_mode = 1;
+    windowed_run = 1;
+    tgt_dirty_on = 1;
+
+    const uint32_t window = window_open(APP_TITLE, 0, 0, LAUNCH_CLIENT_W, LAUNCH_CLIENT_H, WINDOW_CENTRED);
+    if (!window) return 0;
+    main_window = window;
+    if (!gui_window_create(window)) {
+        window_close(main_window.exchange(0));
+        return 0;
+    }
+    window_set_title(window, APP_TITLE);
+
+    setup_opt_fgpu = shell_start.fast_gpu;
+    setup_shell.exe_path = shell_start.exe_path;
+    setup_shell.config_file_name = shell_start.config_name;
+    setup_shell.hide_window = hide_launch_window;
+    windows_ready = 1;
+    gui_shown = 1;
+    gui_setup_init();
+    window_place(window, LAUNCH_CLIENT_W, LAUNCH_CLIENT_H, true, true);
+    window_set_title(window, (std::string(APP_TITLE) + shell_start.config_name).c_str());
+    gui_dirty.full_redraw = 1;
+
+    int32_t passes = 0;
+    while (app_state.load() != 2) {
+        launch_pass();
+        if (run_hooks.frames > 0 && ++passes >= run_hooks.frames) app_state = 2;
+        if (run_hooks.step_ms > 0)
+            clock_step();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(PASS_MS));
+    }
+    frame_sink_stop();
+    gui_shown = 0;
+    gui_window_destroy();
+    window_close(main_window.exchange(0));
+    return setup_relaunch_failed ? 1 : 0;
+}
