@@ -190,6 +190,18 @@ void gui_print_at(int32_t x, int32_t y, const char* format, ...) {
     gui_print_text(gui_cell_x + x, gui_cell_y + y, text);
 }
 
+void gui_print_label(int32_t x, int32_t y, const char* label) {
+    if (!label) return;
+    char text[GUI_TEXT_MAX];
+    size_t n = 0;
+    for (const char* p = label; *p && n + 1 < sizeof text; ++p) {
+        text[n++] = *p;
+        if (p[0] == '%' && p[1] == '%') ++p;
+    }
+    text[n] = 0;
+    gui_print_text(gui_cell_x + x, gui_cell_y + y, text);
+}
+
 void gui_overlay_touch(const GuiOverlayPicture* picture) {
     for (GuiOverlay* o = gui_overlays; o; o = o->next)
         if (o->picture == picture) o->countdown = 2;
@@ -204,6 +216,14 @@ void gui_overlays_draw() {
         for (int32_t r = 0; r < h; ++r)
             std::memcpy(row_at(tgt_pixels, tgt_pitch, GUI_CELL * o->y + r) + GUI_CELL * o->x,
                         o->picture->pixels + int64_t{r} * w, size_t(w) * 4);
+    }
+}
+
+void gui_frame_pointer_reset() {
+    gui_pointer_x = gui_pointer_y = 0;
+    for (int32_t k = 0; k < BUFFERS; ++k) {
+        frame.saved_x[k] = frame.saved_y[k] = -1;
+        frame.saved[k].clear();
     }
 }
 

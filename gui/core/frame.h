@@ -37,6 +37,10 @@ void gui_mouse_set_pos(int32_t x, int32_t y);
 int32_t gui_mouse_in_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Prints at cells relative to the served widget; the formatted result is not formatted again.
 void gui_print_at(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Prints a label or item text of a page at cells relative to the served widget. Labels are
+// formats without arguments: "%%" prints "%", and any other "%" prints itself (no argument
+// is ever read). Texts that come from data go through gui_print_at(x, y, "%s", text).
+void gui_print_label(int32_t x, int32_t y, const char* label);
 
 // Timed picture overlays (nothing adds records in this build).
 struct GuiOverlayPicture {
@@ -53,5 +57,7 @@ extern GuiOverlay* gui_overlays;
 void gui_overlay_touch(const GuiOverlayPicture* picture);
 void gui_overlays_draw();
 
+// Pointer at (0, 0) and no saved pointer backgrounds (a new GUI start).
+void gui_frame_pointer_reset();
 // Frame pass state back to the start (tests only).
 void gui_frame_reset_for_test();

@@ -43,7 +43,36 @@ void gui_core_start(int32_t width, int32_t height, bool windowed) {
     gui_cell_x = gui_cell_y = 0;
     gui_area_w = gui_grid_cols;
     gui_area_h = gui_grid_rows;
+    gui_capture = 0;
     gui_redraw_count = 2;
     tgt_dirty_on = windowed ? 1 : 0;
     load_patterns();
+}
+
+void gui_state_reset() {
+    gui_frame_pointer_reset();
+    gui_cell_x = gui_cell_y = 0;
+    gui_area_w = gui_area_h = 0;
+    gui_capture = gui_captured = 0;
+    gui_capture_widget = GuiWidget{};
+    gui_capture_window = nullptr;
+    gui_redraw_count = 0;
+    gui_init_width = gui_init_height = 0;
+    gui_event_kind = GUI_EVENT_POINTER;
+    gui_mouse_x = gui_mouse_y = 0;
+    gui_mouse_left = gui_mouse_right = gui_mouse_middle = 0;
+    gui_mouse_click = gui_mouse_right_click = gui_mouse_wheel = 0;
+    gui_key_code = gui_key_scan = gui_key_char = 0;
+    gui_key_ctrl = gui_key_alt = gui_key_shift = 0;
+    tgt_clip_left = tgt_clip_top = tgt_clip_right = tgt_clip_bottom = 0;
+    tgt_dirty_on = 0;
+}
+
+void gui_core_reset_for_test() {
+    gui_grid_reset_for_test();
+    gui_windows_reset_for_test();
+    gui_frame_reset_for_test();
+    free_picture(tgt_patterns);
+    tgt_patterns = Picture{};
+    patterns_refusal_logged = false;
 }

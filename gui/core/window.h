@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/target.h"  // gui_cell_x, gui_cell_y: the served widget's cell
+
 enum GuiMessage : uint8_t {
     GUI_MSG_DRAW = 0,     // window shown or widget enabled
     GUI_MSG_REFRESH = 1,  // once per GUI frame
@@ -42,7 +44,7 @@ struct GuiWindow {
 };
 
 // ---- serving context (set around each message, restored after) ----
-// gui_cell_x / gui_cell_y live with the render target (gfx/target.h).
+// gui_cell_x, gui_cell_y: the served widget's absolute cell (gfx/target.h, included above).
 extern int32_t gui_area_w;  // cells of the served widget's window
 extern int32_t gui_area_h;
 

@@ -72,10 +72,31 @@ const GuiWidgetHandler gui_widget_handlers[GUI_WIDGET_TYPE_COUNT] = {
     gui_int_pair_msg,     gui_state_pair_msg,
 };
 
+namespace {
+// The rows in use: the table's, unless a test has put a probe in one.
+GuiWidgetHandler active[GUI_WIDGET_TYPE_COUNT] = {};
+bool active_filled = false;
+GuiWidgetHandler* active_rows() {
+    if (!active_filled) {
+        for (int32_t t = 0; t < GUI_WIDGET_TYPE_COUNT; ++t) active[t] = gui_widget_handlers[t];
+        active_filled = true;
+    }
+    return active;
+}
+}  // namespace
+
 void gui_widget_dispatch(uint8_t message, GuiWidget* widget) {
     if (!widget || widget->type < 0 || widget->type >= GUI_WIDGET_TYPE_COUNT) return;
     if (widget->type == GUI_WIDGET_NONE) return;
-    gui_widget_handlers[widget->type](message, widget->descriptor);
+    active_rows()[widget->type](message, widget->descriptor);
+}
+
+GuiWidgetHandler gui_widget_handler_swap_for_test(int32_t type, GuiWidgetHandler handler) {
+    if (type < 0 || type >= GUI_WIDGET_TYPE_COUNT) return nullptr;
+    GuiWidgetHandler* rows = active_rows();
+    const GuiWidgetHandler old = rows[type];
+    rows[type] = handler ? handler : gui_widget_handlers[type];
+    return old;
 }
 
 int32_t gui_widget_data_size(const GuiWidget* widget) {

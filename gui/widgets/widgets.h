@@ -16,3 +16,6 @@ void gui_widget_dispatch(uint8_t message, GuiWidget* widget);
 int32_t gui_widget_data_size(const GuiWidget* widget);
 // The handler table, one row per type code.
 extern const GuiWidgetHandler gui_widget_handlers[GUI_WIDGET_TYPE_COUNT];
+// Serves one type with another handler (null: the table's again); returns the one it
+// replaced (tests only: probes that record what the routing sends).
+GuiWidgetHandler gui_widget_handler_swap_for_test(int32_t type, GuiWidgetHandler handler);
