@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/run_hooks.h"
+#include "app/run_input.h"
 #include "app/ui_thread.h"
 #include "app/window_events.h"
 #include "core/engine.h"
@@ -174,6 +175,11 @@ int app_main(int argc, char** argv) {
     }
     log_open_file("velmora.log");
     run_hooks_read_environment();
+    if (!run_hooks.input.empty() && !run_input_load(run_hooks.input)) {
+        log_close_file();
+        instance_release();
+        return 1;
+    }
 
     // A pack that is there but fails its checks ends the run; no pack at all is allowed.
     if (datapack_open("/proc/self/exe") != 0) {
@@ -183,8 +189,9 @@ int app_main(int argc, char** argv) {
         instance_release();
         return 1;
     }
-    if (ini_load("velmora.ini", shell_start.start_windowed != 0, shell_start.start_second_display != 0) !=
-        0) {
+    const char* added_lines = run_hooks.ini_lines.empty() ? nullptr : run_hooks.ini_lines.c_str();
+    if (ini_load("velmora.ini", shell_start.start_windowed != 0, shell_start.start_second_display != 0,
+                 added_lines) != 0) {
         log_line("ERROR: can't open config file: velmora.ini");
         log_close_file();
         instance_release();

@@ -8,6 +8,7 @@
 #include "app/output.h"
 #include "app/render_workers.h"
 #include "app/run_hooks.h"
+#include "app/run_input.h"
 #include "app/run_progress.h"
 #include "app/window_events.h"
 #include "core/engine.h"
@@ -24,7 +25,7 @@ int32_t fps_frames = 0;
 
 namespace {
 uint32_t frame_mark = 0;               // clock at the end of the previous limiter pass
-int32_t frames_run = 0;                // passes run, for VELMORA_FRAMES
+int32_t frames_run = 0;                // passes run, for VELMORA_FRAMES and VELMORA_INPUT
 WindowEvent taken[WINDOW_EVENTS_MAX];  // the queue's records of this pass
 
 void gl_source_mix_points() {
@@ -45,6 +46,8 @@ uint32_t frame_limiter_wait(uint32_t mark, uint32_t period, uint32_t (*now)()) {
 }
 
 bool frame_pass() {
+    // Scripted input (a test run's hook) reaches the pump before this frame reads its events.
+    run_input_frame(frames_run, main_window.load());
     // 1. The queued window events of every window of ours (the UI thread pumps them).
     int32_t count;
     {
@@ -74,7 +77,8 @@ bool frame_pass() {
         displays_present();
     }
     if (run_hooks.headless) run_progress_frame();
-    if (run_hooks.frames > 0 && ++frames_run >= run_hooks.frames) app_state = 2;
+    ++frames_run;
+    if (run_hooks.frames > 0 && frames_run >= run_hooks.frames) app_state = 2;
 
     if (run_hooks.step_ms > 0) {
         clock_step();  // a fixed step a frame, no waiting

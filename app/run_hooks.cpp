@@ -39,7 +39,7 @@ int32_t read_count(const char* name, const char* text, int32_t fallback) {
 }  // namespace
 
 RunHooks run_hooks_parse(const char* headless, const char* frames, const char* sink, const char* sink_every,
-                         const char* step_ms) {
+                         const char* step_ms, const char* input, const char* ini_lines) {
     RunHooks hooks;
     if (headless && *headless) {
         if (!std::strcmp(headless, "1")) {
@@ -55,11 +55,14 @@ RunHooks run_hooks_parse(const char* headless, const char* frames, const char* s
     }
     hooks.sink_every = read_count("VELMORA_SINK_EVERY", sink_every, 1);
     hooks.step_ms = read_count("VELMORA_STEP_MS", step_ms, 0);
+    if (input) hooks.input = input;
+    if (ini_lines) hooks.ini_lines = ini_lines;
     return hooks;
 }
 
 void run_hooks_read_environment() {
     run_hooks = run_hooks_parse(std::getenv("VELMORA_HEADLESS"), std::getenv("VELMORA_FRAMES"),
                                 std::getenv("VELMORA_SINK"), std::getenv("VELMORA_SINK_EVERY"),
-                                std::getenv("VELMORA_STEP_MS"));
+                                std::getenv("VELMORA_STEP_MS"), std::getenv("VELMORA_INPUT"),
+                                std::getenv("VELMORA_INI_LINES"));
 }

@@ -8,6 +8,10 @@
 //                          a name ending ".avi" gets one AVI file
 //   VELMORA_SINK_EVERY=K   only every K-th presented frame is written (default 1)
 //   VELMORA_STEP_MS=MS     fixed time steps of MS ms a frame, no frame-limiter wait
+//   VELMORA_INPUT=PATH     (tests) scripted input at given frames (app/run_input.h)
+//   VELMORA_INI_LINES="LINE;LINE;..."  (tests) configuration lines after the built-in lines
+//                          and before the display lines: the earliest line of a key wins, so
+//                          they add keys and display roles but change no built-in line
 //
 // Threads: read once by the entry before any engine thread starts, read-only afterwards.
 #pragma once
@@ -23,14 +27,16 @@ struct RunHooks {
     SinkKind sink_kind = SinkKind::none;
     int32_t sink_every = 1;  // 1.. ; write presented frames 0, K, 2K, ...
     int32_t step_ms = 0;     // fixed step in ms, 0 = real time
+    std::string input;       // scripted input file, empty = none
+    std::string ini_lines;   // "LINE;LINE;...", empty = none
 };
 
 extern RunHooks run_hooks;
 
-// Reads the five values from texts (null = unset). A value that is not a plain positive
+// Reads the values from texts (null = unset). A value that is not a plain positive
 // number (or 0/1 for the headless switch) is logged and left at its default, so a typo never
 // changes what a run does silently.
 RunHooks run_hooks_parse(const char* headless, const char* frames, const char* sink, const char* sink_every,
-                         const char* step_ms);
+                         const char* step_ms, const char* input = nullptr, const char* ini_lines = nullptr);
 // run_hooks_parse over the environment, stored in run_hooks.
 void run_hooks_read_environment();

@@ -66,6 +66,9 @@ void pass(bool running) {
         WindowPumpPause pause(std::try_to_lock);
         if (!pause.held()) return;
         std::lock_guard<std::mutex> hold(message_lock);
+        // Looked at before the events too: scripted input gives a screenless run's window the
+        // keyboard between two passes, and its keys are among this pass's events.
+        if (running) app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
         PlatformEvent event;
         while (!window_events_full() && window_poll(event)) ui_handle_event(event);
         if (running) app_in_background = window_keyboard_focus() == 0 ? 1 : 0;

@@ -95,8 +95,15 @@ void ini_add_line(const char* line) {
     ini_count.store(count + 1, std::memory_order_release);
 }
 
-int ini_load(const char* /*config_name*/, bool windowed_start, bool second_display_start) {
+int ini_load(const char* /*config_name*/, bool windowed_start, bool second_display_start,
+             const char* added_lines) {
     for (const char* line : ini_builtin_lines) ini_add_line(line);
+    for (const char* p = added_lines; p && *p;) {
+        const char* end = std::strchr(p, ';');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        ini_add_line(std::string(p, n).c_str());
+        p += end ? n + 1 : n;
+    }
     if (windowed_start) {
         ini_add_line("display_primary=output");
         ini_add_line("gui_windowed");

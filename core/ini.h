@@ -7,9 +7,12 @@
 constexpr int INI_TABLE_ROWS = 260;
 constexpr int INI_TEXT_MAX = 63;  // characters of a key or a value
 
-// Installs the built-in lines (the name is recorded, no file is read) and the display lines
-// chosen by the start-up flags. Returns 0.
-int ini_load(const char* config_name, bool windowed_start, bool second_display_start);
+// Installs the built-in lines (the name is recorded, no file is read), then `added_lines`
+// ("LINE;LINE;...", null for none: a test run's own lines), then the display lines chosen by
+// the start-up flags. The earliest line of a key wins, so added lines add keys and display
+// roles but change no built-in line. Returns 0.
+int ini_load(const char* config_name, bool windowed_start, bool second_display_start,
+             const char* added_lines = nullptr);
 // Appends one line by the line syntax; a comment or empty line is ignored, a line that does
 // not fit (row count or text width) is refused with a log line.
 void ini_add_line(const char* line);

@@ -1,6 +1,7 @@
 // SDL scancode to Windows virtual-key and set-1 scan code.
 #include "platform/keymap.h"
 
+#include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
 namespace {
@@ -120,6 +121,7 @@ constexpr KeyRow key_rows[] = {
     {SDL_SCANCODE_RGUI, {0x5C, 0x5C, 1}},
 };
 static_assert(sizeof key_rows / sizeof key_rows[0] == 106);
+static_assert(KEYMAP_LEFT_SHIFT == SDL_SCANCODE_LSHIFT);
 
 // Built once from the rows: scancodes index it directly.
 struct KeyTable {
@@ -133,10 +135,56 @@ struct KeyTable {
     }
 };
 constexpr KeyTable key_table;
+
+// The US layout's characters other than letters: the key, its plain and its shifted character.
+struct CharRow {
+    SDL_Scancode scancode;
+    char plain, shifted;
+};
+constexpr CharRow char_rows[] = {
+    {SDL_SCANCODE_1, '1', '!'},         {SDL_SCANCODE_2, '2', '@'},         {SDL_SCANCODE_3, '3', '#'},
+    {SDL_SCANCODE_4, '4', '$'},         {SDL_SCANCODE_5, '5', '%'},         {SDL_SCANCODE_6, '6', '^'},
+    {SDL_SCANCODE_7, '7', '&'},         {SDL_SCANCODE_8, '8', '*'},         {SDL_SCANCODE_9, '9', '('},
+    {SDL_SCANCODE_0, '0', ')'},         {SDL_SCANCODE_MINUS, '-', '_'},     {SDL_SCANCODE_EQUALS, '=', '+'},
+    {SDL_SCANCODE_LEFTBRACKET, '[', '{'}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
+    {SDL_SCANCODE_BACKSLASH, '\\', '|'}, {SDL_SCANCODE_SEMICOLON, ';', ':'}, {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
+    {SDL_SCANCODE_GRAVE, '`', '~'},     {SDL_SCANCODE_COMMA, ',', '<'},     {SDL_SCANCODE_PERIOD, '.', '>'},
+    {SDL_SCANCODE_SLASH, '/', '?'},     {SDL_SCANCODE_SPACE, ' ', ' '},
+};
 }  // namespace
 
 bool keymap_from_scancode(int scancode, KeyCode& out) {
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES || !key_table.present[scancode]) return false;
     out = key_table.codes[scancode];
     return true;
+}
+
+bool keymap_scancode_from_name(const char* name, int& scancode) {
+    if (!name || !*name) return false;
+    // A pure table lookup in SDL: it needs no subsystem started.
+    const SDL_Scancode found = SDL_GetScancodeFromName(name);
+    if (found == SDL_SCANCODE_UNKNOWN) return false;
+    scancode = found;
+    return true;
+}
+
+bool keymap_scancode_of_char(char c, int& scancode, bool& shift) {
+    if (c >= 'a' && c <= 'z') {
+        scancode = SDL_SCANCODE_A + (c - 'a');
+        shift = false;
+        return true;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        scancode = SDL_SCANCODE_A + (c - 'A');
+        shift = true;
+        return true;
+    }
+    for (const CharRow& row : char_rows) {
+        if (c == row.plain || c == row.shifted) {
+            scancode = row.scancode;
+            shift = c != row.plain;
+            return true;
+        }
+    }
+    return false;
 }

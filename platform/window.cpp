@@ -45,6 +45,19 @@ std::map<uint32_t, PostedPicture> posted_pictures;  // guarded by post_mutex
 
 uint32_t held_buttons = 0;  // owner: mouse buttons held, as the events told
 
+// ---- Injected events ----
+std::mutex inject_mutex;
+uint16_t injected_mods = KMOD_NONE;  // guarded by inject_mutex: modifier keys injected down
+uint32_t injected_buttons = 0;       // guarded by inject_mutex: SDL button mask injected down
+// The marker event that tells an injecting thread how far the pump has come: registered once
+// by window_system_start; its user code is the marker's serial.
+std::atomic<uint32_t> marker_type{0};
+std::atomic<uint32_t> injected_window{0};  // the window the latest injected event went to
+std::mutex marker_mutex;
+std::condition_variable marker_cv;  // a marker was taken
+uint32_t markers_sent = 0;          // guarded by marker_mutex
+uint32_t markers_taken = 0;         // guarded by marker_mutex
+
 bool unowned() {
     std::lock_guard<std::mutex> hold(request_mutex);
     return !owner_active;
@@ -272,6 +285,10 @@ bool window_system_start(bool& headless) {
     }
     // Keys arrive as key events; text input would only bring an input method along.
     SDL_StopTextInput();
+    if (marker_type.load() == 0) {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type != static_cast<Uint32>(-1)) marker_type = type;
+    }
     held_buttons = buttons_of_state(SDL_GetMouseState(nullptr, nullptr));
     video_running = true;
     std::lock_guard<std::mutex> hold(request_mutex);
@@ -425,7 +442,10 @@ bool window_desktop_size(int32_t& w, int32_t& h) {
 uint32_t window_keyboard_focus() {
     if (!video_running.load()) return 0;
     SDL_Window* focus = SDL_GetKeyboardFocus();
-    return focus ? SDL_GetWindowID(focus) : 0;
+    if (focus) return SDL_GetWindowID(focus);
+    // Without a screen no window ever gets the keyboard and no other program can hold it: the
+    // window that scripted input goes to has it, as a user typing into it would give it.
+    return screenless_driver() ? injected_window.load() : 0;
 }
 
 void window_message_box(const char* text, const char* caption) {
@@ -441,7 +461,128 @@ bool window_poll(PlatformEvent& event) {
     if (!video_running.load()) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (e.type != 0 && e.type == marker_type.load()) {
+            std::lock_guard<std::mutex> hold(marker_mutex);
+            const uint32_t serial = static_cast<uint32_t>(e.user.code);
+            if (static_cast<int32_t>(serial - markers_taken) > 0) markers_taken = serial;
+            marker_cv.notify_all();
+            continue;
+        }
         if (translate(e, event)) return true;
     }
     return false;
+}
+
+// ---- scripted input ----
+
+namespace {
+uint16_t modifier_of(SDL_Scancode scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
+        case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
+        case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
+        case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
+        case SDL_SCANCODE_LALT: return KMOD_LALT;
+        case SDL_SCANCODE_RALT: return KMOD_RALT;
+        case SDL_SCANCODE_LGUI: return KMOD_LGUI;
+        case SDL_SCANCODE_RGUI: return KMOD_RGUI;
+        default: return KMOD_NONE;
+    }
+}
+
+uint8_t sdl_button_of(uint32_t bit) {
+    switch (bit) {
+        case PLATFORM_BUTTON_LEFT: return SDL_BUTTON_LEFT;
+        case PLATFORM_BUTTON_RIGHT: return SDL_BUTTON_RIGHT;
+        case PLATFORM_BUTTON_MIDDLE: return SDL_BUTTON_MIDDLE;
+        default: return 0;
+    }
+}
+
+// The SDL event for `in`, with the injected modifiers and buttons brought up to date; false
+// for an event that cannot be injected. Caller holds inject_mutex.
+bool injected_event(const PlatformEvent& in, SDL_Event& e) {
+    e = SDL_Event{};
+    switch (in.kind) {
+        case PlatformEventKind::key: {
+            if (in.scancode <= SDL_SCANCODE_UNKNOWN || in.scancode >= SDL_NUM_SCANCODES) return false;
+            const auto scancode = static_cast<SDL_Scancode>(in.scancode);
+            const uint16_t mod = modifier_of(scancode);
+            // As SDL reports it, a modifier's own press already carries its bit.
+            injected_mods = in.down ? (injected_mods | mod) : (injected_mods & ~mod);
+            e.type = in.down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = in.window;
+            e.key.state = in.down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = scancode;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+            e.key.keysym.mod = injected_mods;
+            return true;
+        }
+        case PlatformEventKind::mouse_move:
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = in.window;
+            e.motion.x = in.x;
+            e.motion.y = in.y;
+            e.motion.state = injected_buttons;
+            return true;
+        case PlatformEventKind::mouse_down:
+        case PlatformEventKind::mouse_up: {
+            const uint8_t button = sdl_button_of(in.button);
+            if (!button) return false;
+            const bool down = in.kind == PlatformEventKind::mouse_down;
+            injected_buttons = down ? (injected_buttons | SDL_BUTTON(button)) : (injected_buttons & ~SDL_BUTTON(button));
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.windowID = in.window;
+            e.button.button = button;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = static_cast<Uint8>(in.clicks >= 1 && in.clicks <= 255 ? in.clicks : 1);
+            e.button.x = in.x;
+            e.button.y = in.y;
+            return true;
+        }
+        case PlatformEventKind::wheel:
+            if (in.wheel / 120 == 0) return false;
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.windowID = in.window;
+            e.wheel.y = in.wheel / 120;
+            e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+bool window_inject(const PlatformEvent& event) {
+    if (!video_running.load()) {
+        std::fprintf(stderr, "window: no video, an injected event is lost\n");
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(inject_mutex);
+    SDL_Event e;
+    if (event.window) injected_window = event.window;
+    if (!injected_event(event, e)) {
+        std::fprintf(stderr, "window: an event of kind %d can't be injected\n", static_cast<int>(event.kind));
+        return false;
+    }
+    if (SDL_PushEvent(&e) != 1) {
+        std::fprintf(stderr, "window: an injected event is lost: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool window_inject_sync(int ms) {
+    if (!video_running.load() || marker_type.load() == 0) return true;
+    {
+        std::lock_guard<std::mutex> hold(request_mutex);
+        if (!owner_active || owner_id == std::this_thread::get_id()) return true;
+    }
+    std::unique_lock<std::mutex> lock(marker_mutex);
+    const uint32_t serial = ++markers_sent;
+    SDL_Event e{};
+    e.type = marker_type.load();
+    e.user.code = static_cast<Sint32>(serial);
+    if (SDL_PushEvent(&e) != 1) return false;
+    return marker_cv.wait_for(lock, std::chrono::milliseconds(ms),
+                              [&] { return static_cast<int32_t>(markers_taken - serial) >= 0; });
 }

@@ -84,6 +84,7 @@ void window_post_picture(uint32_t window, const uint32_t* pixels, int32_t w, int
 // The size of the first monitor's desktop. False when video is not running.
 bool window_desktop_size(int32_t& w, int32_t& h);
 // The window of ours that has the keyboard focus, 0 when another program has it (owner).
+// Without a screen (offscreen or dummy video) it is the window scripted input last went to.
 uint32_t window_keyboard_focus();
 // Shows a message box with an OK button when a screen is up; the text also goes to stderr.
 void window_message_box(const char* text, const char* caption);
@@ -124,3 +125,16 @@ struct PlatformEvent {
 // Takes the next event without waiting. False when none is left. Events of no interest to
 // the shell are passed over.
 bool window_poll(PlatformEvent& event);
+
+// ---- Scripted input (test runs) ----
+// Queues `event` into the pump as if the window `event.window` had it: key (scancode, down),
+// mouse_move (x, y), mouse_down and mouse_up (button, clicks, x, y) or wheel (120 a notch).
+// Modifier keys and mouse buttons queued here are remembered, so that later events carry
+// them as a user's would (`alt` and `buttons` of the event are not read). Other kinds are
+// refused. False (logged on stderr) when video is not running or the event is refused. Any thread.
+bool window_inject(const PlatformEvent& event);
+// Returns once the pump has taken every event injected before the call; at once on the owner
+// (its next poll takes them) or without one. Elsewhere it waits up to `ms` milliseconds: false
+// when the pump did not get to them in that time. Any thread that holds neither message_lock
+// nor a WindowPumpPause.
+bool window_inject_sync(int ms);

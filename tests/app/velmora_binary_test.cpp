@@ -1,5 +1,6 @@
 // The built program from its run folder: a bounded headless run that leaves its frames as
-// TGA files, a second start while one runs, and the graphics library's start-up tables.
+// TGA files, a second start while one runs, the graphics library's start-up tables, and the
+// test runs' own hooks (added configuration lines, scripted input).
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -378,6 +379,97 @@ TEST(VelmoraBinaryTest, ADamagedAppendedPackWithoutDataFileRunsWithoutItsPackAnd
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line), log.rfind(line));
     remove_tree(folder);
+    remove_tree(lock);
+}
+
+// The test runs' configuration lines reach the live engine: a resolution the built-in lines
+// leave open is taken, a built-in line ("render_mth=4") keeps its value.
+TEST(VelmoraBinaryTest, AddedConfigurationLinesSetTheResolutionButChangeNoBuiltInLine) {
+    const std::string lock = temp_folder("lock"), sink = temp_folder("sink");
+    ASSERT_FALSE(lock.empty());
+    ASSERT_FALSE(sink.empty());
+    const std::string errors = sink + ".stderr";
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "VELMORA_STEP_MS=40",
+                                              "VELMORA_SINK=" + sink, "XDG_RUNTIME_DIR=" + lock,
+                                              "VELMORA_INI_LINES=resolution=800x600;render_mth=0"},
+                                    errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(120)), 0);
+    const std::vector<std::string> frames = files_in(sink);
+    EXPECT_EQ(frames.size(), 3u);
+    for (const std::string& name : frames) {
+        int width = 0, height = 0;
+        EXPECT_TRUE(tga_size(sink + "/" + name, width, height)) << name;
+        EXPECT_EQ(width, 800) << name;
+        EXPECT_EQ(height, 600) << name;
+    }
+    const std::string log = read_text(errors);
+    EXPECT_NE(log.find("> core < using 4 render threats\n"), std::string::npos) << log;
+    unlink(errors.c_str());
+    remove_tree(sink);
+    remove_tree(lock);
+}
+
+// Scripted keys reach the engine at their frames: Left Ctrl held over Print Screen asks for a
+// recording (a log line of its own, so the held Ctrl arrived in order), and Escape at frame 9
+// ends the run after that frame, with the "fastquit" the built-in lines give.
+TEST(VelmoraBinaryTest, ScriptedKeysReachTheEngineAtTheirFrames) {
+    const std::string lock = temp_folder("lock"), sink = temp_folder("sink");
+    ASSERT_FALSE(lock.empty());
+    ASSERT_FALSE(sink.empty());
+    const std::string script = sink + ".input", errors = sink + ".stderr";
+    std::ofstream(script) << "9 key Escape\n"
+                             "3 down Left Ctrl\n"
+                             "4 key PrintScreen\n"
+                             "5 up Left Ctrl\n";
+    const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=60", "VELMORA_STEP_MS=40",
+                                              "VELMORA_SINK=" + sink, "XDG_RUNTIME_DIR=" + lock,
+                                              "VELMORA_INPUT=" + script},
+                                    errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(120)), 0);
+    EXPECT_EQ(files_in(sink).size(), 10u);  // frames 0 to 9
+    const std::string log = read_text(errors);
+    const size_t asked = log.find("AVI recording is not available\n");
+    EXPECT_NE(asked, std::string::npos) << log;
+    EXPECT_EQ(asked, log.rfind("AVI recording is not available\n"));
+    EXPECT_NE(log.find("> core < average fps"), std::string::npos) << log;  // the normal shutdown
+    unlink(script.c_str());
+    unlink(errors.c_str());
+    remove_tree(sink);
+    remove_tree(lock);
+}
+
+// A script that can't be read ends the run with code 1 before the engine starts, and says
+// which line (or that the file itself) could not be read.
+TEST(VelmoraBinaryTest, AnUnreadableInputScriptEndsTheRunWithCodeOne) {
+    const std::string lock = temp_folder("lock"), sink = temp_folder("sink");
+    ASSERT_FALSE(lock.empty());
+    ASSERT_FALSE(sink.empty());
+    const std::string script = sink + ".input", errors = sink + ".stderr";
+    std::ofstream(script) << "0 key A\n\n2 key NoSuchKey\n3 key B\n";
+    struct Case {
+        std::string path, line;
+    };
+    const Case cases[] = {
+        {script, "run hooks: VELMORA_INPUT \"" + script + "\" line 3 can't be read: \"2 key NoSuchKey\"\n"},
+        {sink + "/missing", "run hooks: VELMORA_INPUT file \"" + sink + "/missing\" can't be read\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=5", "VELMORA_SINK=" + sink,
+                                                  "XDG_RUNTIME_DIR=" + lock, "VELMORA_INPUT=" + c.path},
+                                        errors);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_velmora(pid, std::chrono::seconds(60)), 1);
+        const std::string log = read_text(errors);
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("> core <"), std::string::npos) << log;  // no engine started
+        EXPECT_TRUE(files_in(sink).empty());
+    }
+    unlink(script.c_str());
+    unlink(errors.c_str());
+    remove_tree(sink);
     remove_tree(lock);
 }
 }  // namespace

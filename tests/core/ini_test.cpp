@@ -51,6 +51,40 @@ TEST_F(IniTest, DisplayLinesFollowTheStartFlags) {
     }
 }
 
+// A test run's added lines sit between the built-in and the display lines: they add keys and
+// display roles and change no built-in line; none at all changes nothing.
+TEST_F(IniTest, AddedLinesFollowTheBuiltInsAndPrecedeTheDisplayLines) {
+    struct Case {
+        const char* added;
+        bool windowed;
+        int rows;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {nullptr, false, 33, "resolution", ""},
+        {"", false, 33, "resolution", ""},
+        {"resolution=800x600;render_mth=0", false, 35, "resolution", "800x600"},
+        {"resolution=800x600;render_mth=0", false, 35, "render_mth", "4"},  // the built-in line holds
+        {";;resolution=1024x768;", false, 34, "resolution", "1024x768"},  // empty lines are nothing
+        {" bpm = 90 ;#note;interactive", false, 35, "bpm", "123"},
+        {" bpm = 90 ;#note;interactive", false, 35, "interactive", ""},
+        {"display_primary=gui", true, 35, "display_primary", "gui"},  // before the windowed start's "output"
+        {"display_secondary=gui", false, 34, "display_secondary", "gui"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.added ? c.added : "(null)") + " " + c.key);
+        ini_clear_for_test();
+        ASSERT_EQ(ini_load("velmora.ini", c.windowed, false, c.added), 0);
+        EXPECT_EQ(ini_row_count(), c.rows);
+        EXPECT_STREQ(ini_get_str(c.key), c.value);
+        if (c.key == std::string("interactive")) {
+            EXPECT_EQ(ini_has("interactive"), 1);
+        }
+        // The display line is still there behind any added one.
+        EXPECT_EQ(ini_has("display_primary"), 1);
+    }
+}
+
 TEST_F(IniTest, FirstRowWinsAndRemovalPassesOverOneRow) {
     ini_load("velmora.ini", false, false);
     // "fastquit" stands twice: one removal leaves the second copy.

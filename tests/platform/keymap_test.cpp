@@ -80,4 +80,37 @@ TEST(KeymapTest, NoTwoKeysShareAVirtualKeyAndScanCode) {
         }
     }
 }
+
+TEST(KeymapTest, KeysByTheirSdlNamesAndCharactersByTheirUsKeys) {
+    const std::pair<const char*, SDL_Scancode> names[] = {
+        {"Return", SDL_SCANCODE_RETURN}, {"escape", SDL_SCANCODE_ESCAPE},     {"Space", SDL_SCANCODE_SPACE},
+        {"A", SDL_SCANCODE_A},           {"F5", SDL_SCANCODE_F5},             {"Left Ctrl", SDL_SCANCODE_LCTRL},
+        {"Right Alt", SDL_SCANCODE_RALT}, {"PrintScreen", SDL_SCANCODE_PRINTSCREEN},
+    };
+    for (const auto& [name, want] : names) {
+        int scancode = -1;
+        EXPECT_TRUE(keymap_scancode_from_name(name, scancode)) << name;
+        EXPECT_EQ(scancode, want) << name;
+    }
+    for (const char* name : {"", "NoSuchKey", "Left  Ctrl"}) {
+        int scancode = -1;
+        EXPECT_FALSE(keymap_scancode_from_name(name, scancode)) << name;
+        EXPECT_EQ(scancode, -1);
+    }
+    int scancode = 0;
+    bool shift = false;
+    EXPECT_FALSE(keymap_scancode_from_name(nullptr, scancode));
+    EXPECT_EQ(KEYMAP_LEFT_SHIFT, SDL_SCANCODE_LSHIFT);
+
+    const std::tuple<char, SDL_Scancode, bool> chars[] = {
+        {'a', SDL_SCANCODE_A, false}, {'Z', SDL_SCANCODE_Z, true},          {'0', SDL_SCANCODE_0, false},
+        {')', SDL_SCANCODE_0, true},  {' ', SDL_SCANCODE_SPACE, false},     {'"', SDL_SCANCODE_APOSTROPHE, true},
+        {'`', SDL_SCANCODE_GRAVE, false}, {'?', SDL_SCANCODE_SLASH, true}, {'\\', SDL_SCANCODE_BACKSLASH, false},
+    };
+    for (const auto& [c, want, want_shift] : chars) {
+        EXPECT_TRUE(keymap_scancode_of_char(c, scancode, shift)) << c;
+        EXPECT_EQ(scancode, want) << c;
+        EXPECT_EQ(shift, want_shift) << c;
+    }
+}
 }  // namespace
