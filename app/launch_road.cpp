@@ -11,6 +11,7 @@
 #include "app/frame_sink.h"
 #include "app/gui_window.h"
 #include "app/run_hooks.h"
+#include "app/run_input.h"
 #include "app/ui_thread.h"
 #include "app/window_events.h"
 #include "core/engine.h"
@@ -38,12 +39,17 @@ void hide_launch_window() {
 void pump_events() {
     WindowPumpPause pause;
     std::lock_guard<std::mutex> hold(message_lock);
+    // Before the events too: scripted input gives a screenless run's window the keyboard.
+    app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
     PlatformEvent event;
     while (!window_events_full() && window_poll(event)) ui_handle_event(event);
+    app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
 }
 
-void launch_pass() {
+// One pass of the loop; `pass` counts from 0 and is the frame of the run hooks.
+void launch_pass(int32_t pass) {
     time_now = static_cast<int32_t>(clock_ms());
+    run_input_frame(pass, main_window.load());
     pump_events();
     window_owner_serve();
     window_events_flush();
@@ -53,8 +59,6 @@ void launch_pass() {
     gui_render(gui_surface.pixels, 0, gui_width * 4);
     gui_window_present_dirty();
     if (run_hooks.sink_kind != SinkKind::none) frame_sink_present(gui_surface.pixels, gui_surface.width, gui_surface.height);
-    // Headless there is no focus to have: scripted keys count as ours.
-    app_in_background = run_hooks.headless ? 0 : (window_keyboard_focus() == 0 ? 1 : 0);
 }
 }  // namespace
 
@@ -90,8 +94,9 @@ int launch_screen_road() {
 
     int32_t passes = 0;
     while (app_state.load() != 2) {
-        launch_pass();
-        if (run_hooks.frames > 0 && ++passes >= run_hooks.frames) app_state = 2;
+        launch_pass(passes);
+        ++passes;
+        if (run_hooks.frames > 0 && passes >= run_hooks.frames) app_state = 2;
         if (run_hooks.step_ms > 0)
             clock_step();
         else

@@ -5,7 +5,9 @@
 //                                 437 font with the GUI's own glyphs laid over it (digit
 //                                 glyphs 0-10, button caps, toggle marks, frame pieces,
 //                                 separators and fillers)
-//   pack/pellorind.tga            960 x 296 colour picture behind the launch screen
+//   pack/pellorind.tga            960 x 272 colour picture behind the launch screen: it ends
+//                                 above text row 34, since the window's widgets on row 35
+//                                 are printed before the picture is drawn over the grid
 //
 // Deterministic: integer arithmetic only.
 #include <array>
@@ -93,9 +95,8 @@ std::vector<uint8_t> gui_font() {
 }
 
 // The launch screen's picture: a night-blue field with soft diagonal bands, a faint star
-// grain and the show's name in large letters, darker towards the bottom rows where the
-// toggle and the button sit.
-constexpr int PIC_W = 960, PIC_H = 296;
+// grain and the show's name in large letters.
+constexpr int PIC_W = 960, PIC_H = 272;
 
 uint32_t grain(uint32_t x, uint32_t y) {
     uint32_t h = x * 374761393u + y * 668265263u;
@@ -111,7 +112,6 @@ std::vector<uint8_t> launch_picture() {
             const int band = ((x + y * 2) / 24) & 7;
             int b = 60 + band * 4 + (y * 40) / PIC_H, g = 18 + band * 2, r = 10 + (x * 30) / PIC_W;
             if (grain(uint32_t(x), uint32_t(y)) % 997 == 0) r = g = b = 200;
-            if (y >= 272) r /= 2, g /= 2, b /= 2;
             p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r);
         }
     // "PELLORIND" in the 16 x 16 bold font, each pixel drawn 3 x 3, centred on row 120.
