@@ -46,15 +46,40 @@ void pump_events() {
     app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
 }
 
+bool is_mouse(const WindowEvent& e) {
+    return e.message == WindowMessage::mouse_move || e.message == WindowMessage::mouse_down ||
+           e.message == WindowMessage::mouse_up || e.message == WindowMessage::mouse_double ||
+           e.message == WindowMessage::wheel;
+}
+
+// The queued window events in order. The pointer reaches the GUI after each mouse event, not
+// once a pass: a press and its release that arrive in one pass still make a click.
+void route_window_events() {
+    static WindowEvent taken[WINDOW_EVENTS_MAX];
+    int32_t n;
+    {
+        std::lock_guard<std::mutex> hold(message_lock);
+        n = window_events_take(taken);
+    }
+    bool routed = false;
+    for (int32_t i = 0; i < n; ++i) {
+        display_event(taken[i]);
+        if (is_mouse(taken[i]) && !displays_released.load()) {
+            input_mouse();
+            routed = true;
+        }
+    }
+    if (!routed && !displays_released.load()) input_mouse();
+}
+
 // One pass of the loop; `pass` counts from 0 and is the frame of the run hooks.
 void launch_pass(int32_t pass) {
     time_now = static_cast<int32_t>(clock_ms());
     run_input_frame(pass, main_window.load());
     pump_events();
     window_owner_serve();
-    window_events_flush();
     input_keyboard();
-    if (!displays_released.load()) input_mouse();
+    route_window_events();
     gui_dirty.dirty_count = 0;
     gui_render(gui_surface.pixels, 0, gui_width * 4);
     gui_window_present_dirty();
