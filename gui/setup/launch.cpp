@@ -66,13 +66,11 @@ void declare_widgets() {
 
 void gui_setup_init() {
     log_line("> gui setup < init");
-    // The GUI start: grid and font sized to the GUI picture, clip rectangle, pointer at
-    // (512, 384), serving context on the whole grid, redraw count 2, dirty reports on.
+    // Pointer, serving context, capture, event fields and clip back to zero, then the GUI
+    // start: grid and font sized to the GUI picture, clip rectangle, pointer at (512, 384),
+    // serving context on the whole grid, redraw count 2, dirty reports on.
+    gui_state_reset();
     gui_core_start(gui_width, gui_height, true);
-    gui_capture = 0;
-    gui_captured = 0;
-    gui_capture_window = nullptr;
-    gui_key_capture = 0;
 
     declare_widgets();
     gui_window_init(&setup_main_window, "SETUP MAIN", 0, 0, 100, 100);
