@@ -30,9 +30,8 @@ constexpr int32_t LAUNCH_CLIENT_W = 960, LAUNCH_CLIENT_H = 296;
 constexpr int PASS_MS = 5;
 
 void hide_launch_window() {
-    // The window leaves the screen at once; the process ends right after.
-    const uint32_t window = main_window.load();
-    if (window) window_close(window);
+    // The window leaves the screen at once; the process is replaced right after.
+    window_hide(main_window.load());
 }
 
 // The events of our window, as the UI thread pumps them.

@@ -72,6 +72,7 @@ void gui_setup_init() {
     gui_state_reset();
     gui_core_start(gui_width, gui_height, true);
 
+    setup_midi_names_reset();
     declare_widgets();
     gui_window_init(&setup_main_window, "SETUP MAIN", 0, 0, 100, 100);
     gui_window_register(&setup_main_window);
