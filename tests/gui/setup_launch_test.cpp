@@ -222,6 +222,17 @@ TEST_F(SetupLaunch, TheWatchButtonRelaunchesAndAClickOutsideTheWindowReachesNoth
     EXPECT_EQ(relaunches[0].words, (std::vector<std::string>{"fs", "hdr", "fgpu"}));
 }
 
+TEST_F(SetupLaunch, AProgramThatCantBeStartedIsLoggedAndMarksTheRunFailed) {
+    setup_shell.exec = nullptr;  // the real start, of a program that is not there
+    setup_shell.exe_path = (fs::temp_directory_path() / "velmora-no-such-program" / "velmora").string();
+    gui_setup_init();
+    key(VK_RETURN, SCAN_ENTER);
+    EXPECT_EQ(setup_relaunch_failed, 1);
+    EXPECT_EQ(app_state.load(), 2);
+    const std::vector<std::string> last = log_recent_text(1);
+    EXPECT_NE(last[0].find("ERROR: can't start"), std::string::npos) << last[0];
+}
+
 TEST_F(SetupLaunch, PromptKeys) {
     gui_setup_init();
     // Y and M do nothing without a prompt... M starts the reconnect only with none waiting.
