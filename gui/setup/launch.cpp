@@ -6,6 +6,7 @@
 
 #include "core/input.h"
 #include "core/log.h"
+#include "core/memory.h"
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gfx/gui_dirty.h"
@@ -107,6 +108,13 @@ void setup_reset_for_test() {
     setup_opt_fgpu = setup_opt_fullscreen = setup_opt_hdr = 1;
     setup_frame_reset();
     setup_clock = nullptr;
+    // The window is built once in a run; tests build it again, so its nodes are given back.
+    for (GuiWidget* widget = setup_main_window.widgets; widget;) {
+        GuiWidget* next = widget->next;
+        free_mem(widget, sizeof(GuiWidget), true);
+        widget = next;
+    }
+    if (setup_main_window.title) free_mem(setup_main_window.title, std::strlen(setup_main_window.title) + 1, true);
     setup_main_window = GuiWindow{};
     free_picture(setup_picture);
 }

@@ -58,7 +58,7 @@ class SetupLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
         gui_core_reset_for_test();
-        setup_reset_for_test();
+        restart();
         setup_options_reset();
         gui_install_hooks();
         gui_dirty_clear();
@@ -67,9 +67,14 @@ protected:
         time_now = 0;
         gui_width = 960;
         gui_height = 296;
+        clock_value = utc(20, 12, 0);
+    }
+    // A launch screen not built yet, with the recorded relaunch and the test's clock.
+    static void restart() {
+        setup_reset_for_test();
+        gui_core_reset_for_test();
         setup_shell.exec = record_exec;
         setup_shell.exe_path = "/opt/velmora";
-        clock_value = utc(20, 12, 0);
         setup_clock = fixed_clock;
     }
     void TearDown() override {
@@ -116,8 +121,7 @@ TEST_F(SetupLaunch, TheReleaseTitleJoinsTheWindowFrom23To27DecemberInUtc) {
         {utc(22, 23, 30), false}, {utc(27, 23, 30), true},
     };
     for (const Case& c : cases) {
-        gui_core_reset_for_test();
-        setup_main_window = GuiWindow{};
+        restart();
         clock_value = c.when;
         gui_setup_init();
         const std::vector<int32_t> with = {GUI_WIDGET_PICTURE, GUI_WIDGET_INPUT_FN, GUI_WIDGET_TEXT_FN,
@@ -184,8 +188,7 @@ TEST_F(SetupLaunch, EnterSpaceAndAltSpaceRelaunchWithTheLaunchOptions) {
     for (const Case& c : cases) {
         relaunches.clear();
         app_state = 0;
-        gui_core_reset_for_test();
-        setup_main_window = GuiWindow{};
+        restart();
         gui_setup_init();
         key(c.vk, c.scan, c.modifiers);
         ASSERT_EQ(relaunches.size(), 1u) << int(c.vk);
@@ -198,8 +201,7 @@ TEST_F(SetupLaunch, EnterSpaceAndAltSpaceRelaunchWithTheLaunchOptions) {
     // A click on the toggle turns full screen off; the next refresh prints the off mark.
     relaunches.clear();
     app_state = 0;
-    gui_core_reset_for_test();
-    setup_main_window = GuiWindow{};
+    restart();
     gui_setup_init();
     click(8 * 3, 8 * 35 + 3);
     EXPECT_EQ(setup_opt_fullscreen, 0);
