@@ -177,6 +177,7 @@ TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
         return 0;
     };
     prompt.clear();
+    seen.clear();
     ASSERT_TRUE(engine_hooks.gui.gui_text_active());
     engine_hooks.gui.gui_text_char('k', 37);
     EXPECT_EQ(prompt, (std::vector<int>{'k', 37}));
@@ -218,6 +219,7 @@ TEST_F(RoutingTest, HidingClearsOnlyWindowsAlongTheTopLeft) {
         bool cleared;
     };
     const Case cases[] = {{0, 0, true}, {20, 0, true}, {21, 0, false}, {0, 1, false}};
+    start(320, 64);
     for (const Case& c : cases) {
         GuiWindow w{};
         gui_window_init(&w, "hide", c.x, c.y, 2, 2);
