@@ -82,7 +82,8 @@ void launch_pass(int32_t pass) {
     gui_dirty.dirty_count = 0;
     gui_render(gui_surface.pixels, 0, gui_width * 4);
     gui_window_present_dirty();
-    if (run_hooks.sink_kind != SinkKind::none) frame_sink_present(gui_surface.pixels, gui_surface.width, gui_surface.height);
+    if (run_hooks.sink_kind != SinkKind::none)
+        frame_sink_present(gui_surface.pixels, gui_surface.width, gui_surface.height);
 }
 }  // namespace
 

@@ -29,12 +29,14 @@ bool open_assets(const std::string& path) {
         std::string pack_name = name;
         for (char& c : pack_name)
             if (c == '/') c = '\\';
-        inputs.push_back({pack_name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, false});
+        inputs.push_back(
+            {pack_name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, false});
     }
     std::vector<uint8_t> pack;
     std::string error;
     if (!datapack_build(inputs, pack, &error)) return false;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
     return datapack_open_paths(nullptr, path.c_str()) == 0;
 }
 

@@ -78,7 +78,8 @@ Glyph bold(const Glyph& g) {
 
 std::vector<uint8_t> gui_font() {
     const BitmapFont& base = bitmap_fonts[2];
-    if (base.width != 8 || base.height != 8 || base.first != 0 || base.last != 255) fail("font 2 is not 8 x 8 over 0-255");
+    if (base.width != 8 || base.height != 8 || base.first != 0 || base.last != 255)
+        fail("font 2 is not 8 x 8 over 0-255");
     std::vector<uint8_t> out(base.data, base.data + 2048);
     auto glyph_of = [&](int code) {
         Glyph g{};

@@ -1,6 +1,5 @@
 // The launch window "SETUP MAIN": the GUI start of the launch screen and the window's widgets.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -9,8 +8,6 @@
 #include "core/memory.h"
 #include "core/timing.h"
 #include "data/picture.h"
-#include "gfx/gui_dirty.h"
-#include "gfx/target.h"
 #include "gui/core/gui_core.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
@@ -84,7 +81,8 @@ void gui_setup_init() {
     gui_window_add_widget(&setup_main_window, 0, 0, &setup_input_desc, GUI_WIDGET_INPUT_FN);
     for (int32_t i = 0; setup_text_lines[i].text[0] != '\0'; ++i)
         gui_window_add_widget(&setup_main_window, 1, i + 1, &setup_text_lines[i], GUI_WIDGET_TEXT);
-    if (release_days()) gui_window_add_widget(&setup_main_window, 16, 1, &setup_title_desc, GUI_WIDGET_TEXT_FN);
+    if (release_days())
+        gui_window_add_widget(&setup_main_window, 16, 1, &setup_title_desc, GUI_WIDGET_TEXT_FN);
     gui_window_add_widget(&setup_main_window, 1, 35, &setup_toggle_desc, GUI_WIDGET_TOGGLE);
     gui_window_add_widget(&setup_main_window, 57, 35, &setup_watch_desc, GUI_WIDGET_BUTTON);
     gui_window_show(&setup_main_window);
@@ -114,7 +112,8 @@ void setup_reset_for_test() {
         free_mem(widget, sizeof(GuiWidget), true);
         widget = next;
     }
-    if (setup_main_window.title) free_mem(setup_main_window.title, std::strlen(setup_main_window.title) + 1, true);
+    if (setup_main_window.title)
+        free_mem(setup_main_window.title, std::strlen(setup_main_window.title) + 1, true);
     setup_main_window = GuiWindow{};
     free_picture(setup_picture);
 }

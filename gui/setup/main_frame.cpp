@@ -81,7 +81,8 @@ bool save_configuration() {
     const std::string backup = path + ".bak";
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        log_printf("ERROR: can't create config file %s: %s", log_printable(fresh).c_str(), std::strerror(errno));
+        log_printf("ERROR: can't create config file %s: %s", log_printable(fresh).c_str(),
+                   std::strerror(errno));
         return false;
     }
     bool whole = true;
@@ -102,7 +103,8 @@ bool save_configuration() {
     // The old file stays under its own name until the new one replaces it in one step.
     if (::link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) ::rename(path.c_str(), backup.c_str());
     if (::rename(fresh.c_str(), path.c_str()) != 0) {
-        log_printf("ERROR: can't replace config file %s: %s", log_printable(path).c_str(), std::strerror(errno));
+        log_printf("ERROR: can't replace config file %s: %s", log_printable(path).c_str(),
+                   std::strerror(errno));
         ::unlink(fresh.c_str());
         return false;
     }
@@ -121,7 +123,8 @@ void carry_out_prompt() {
             app_state = 2;
             save_configuration();
             instance_release();
-            start_program({setup_shell.config_file_name.empty() ? "velmora.ini" : setup_shell.config_file_name});
+            start_program(
+                {setup_shell.config_file_name.empty() ? "velmora.ini" : setup_shell.config_file_name});
             break;
         case 3: app_state = 2; break;
         default: break;
@@ -134,8 +137,8 @@ const char* reconnect_text() {
     if (setup_midi_reconnect < 10) return "#08#>RECONNECTING MIDI DEVICE(S)<";
     if (midi_in_open == 0) return "#04# !! NO MIDI DEVICE FOUND !!  ";
     const int32_t devices = setup_midi_device_count(0);
-    std::snprintf(setup_status_buf, sizeof setup_status_buf, "     #01#%" PRId32 " MIDI DEVICE%s FOUND     ", devices,
-                  devices == 1 ? "" : "S");
+    std::snprintf(setup_status_buf, sizeof setup_status_buf, "     #01#%" PRId32 " MIDI DEVICE%s FOUND     ",
+                  devices, devices == 1 ? "" : "S");
     return setup_status_buf;
 }
 
@@ -193,8 +196,8 @@ void setup_relaunch() {
     setup_prompt_answer = 0;
     setup_prompt = 3;
     app_state = 2;
-    const std::vector<std::string> words = {setup_opt_fullscreen ? "fs" : "win", setup_opt_hdr ? "hdr" : "fhd",
-                                            setup_opt_fgpu ? "fgpu" : "sgpu"};
+    const std::vector<std::string> words = {setup_opt_fullscreen ? "fs" : "win",
+                                            setup_opt_hdr ? "hdr" : "fhd", setup_opt_fgpu ? "fgpu" : "sgpu"};
     log_printf("> gui setup < relaunch: %s %s %s", words[0].c_str(), words[1].c_str(), words[2].c_str());
     // The new program must not find this one running.
     instance_release();

@@ -1,6 +1,8 @@
 // The rows of the setup's four option tables, in the order in which they are written. Only
 // gui/setup/options.cpp includes it: the tables are built from these rows.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <iterator>
 
 #include "gui/setup/options.h"
@@ -156,20 +158,42 @@ inline constexpr SetupOptionRow setup_rows_sources[] = {
     {0x00, 0, nullptr, 0, nullptr, nullptr},
 };
 
-// The MIDI monitor's place on a page: reserved records without a key.
-#define SETUP_MONITOR_BLOCK                                                                          \
-    {0x08, 0, nullptr, K_RES, "Midi Monitor", nullptr}, {0x82, 0, nullptr, K_RES, nullptr, nullptr}, \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x02, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x02, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x02, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x02, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x02, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x02, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x02, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x02, 0, nullptr, K_RES, nullptr, nullptr}, {0x10, 0, nullptr, K_RES, nullptr, nullptr},    \
-        {0x00, 0, nullptr, 0, nullptr, nullptr}
+// The MIDI monitor's place on a page: reserved records without a key, then the table's end.
+inline constexpr SetupOptionRow setup_monitor_rows[SETUP_MONITOR_ROWS + 1] = {
+    {0x08, 0, nullptr, K_RES, "Midi Monitor", nullptr},
+    {0x82, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x02, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x10, 0, nullptr, K_RES, nullptr, nullptr},
+    {0x00, 0, nullptr, 0, nullptr, nullptr},
+};
 
-inline constexpr SetupOptionRow setup_rows_midi_mixer[] = {
+namespace setup_rows_detail {
+// A MIDI table: its keyed rows followed by the monitor's rows.
+template <size_t N>
+constexpr std::array<SetupOptionRow, N + SETUP_MONITOR_ROWS + 1> with_monitor(
+    const SetupOptionRow (&keyed)[N]) {
+    std::array<SetupOptionRow, N + SETUP_MONITOR_ROWS + 1> rows{};
+    for (size_t i = 0; i < N; ++i) rows[i] = keyed[i];
+    for (size_t i = 0; i <= SETUP_MONITOR_ROWS; ++i) rows[N + i] = setup_monitor_rows[i];
+    return rows;
+}
+}  // namespace setup_rows_detail
+
+inline constexpr SetupOptionRow setup_rows_midi_mixer_keyed[] = {
     {0x08, 0, "midi_mixer_xfade", K_CTRL, "Sources' Crossfades", nullptr},
     {0x00, 0, "midi_mixer_xfade2", K_CTRL, nullptr, nullptr},
     {0x12, 0, "midi_mixer_xfade3", K_CTRL, nullptr, nullptr},
@@ -236,10 +260,10 @@ inline constexpr SetupOptionRow setup_rows_midi_mixer[] = {
     {0x00, 0, "midi_mixer_fader3_rotate_dir", K_BUT, nullptr, nullptr},
     {0x00, 0, "midi_mixer_fader3_seq", K_BUT, nullptr, nullptr},
     {0x14, 0, "midi_mixer_fader3_seq_delay", K_CTRL, nullptr, nullptr},
-    SETUP_MONITOR_BLOCK,
 };
+inline constexpr auto setup_rows_midi_mixer = with_monitor(setup_rows_midi_mixer_keyed);
 
-inline constexpr SetupOptionRow setup_rows_midi_misc[] = {
+inline constexpr SetupOptionRow setup_rows_midi_misc_keyed[] = {
     {0x08, 0, "midi_snap_screen", K_BUT, "Savings & Engine", nullptr},
     {0x00, 0, "midi_snap_state", K_BUT, nullptr, nullptr},
     {0x00, 0, "midi_save_avi", K_BUT, nullptr, nullptr},
@@ -273,9 +297,8 @@ inline constexpr SetupOptionRow setup_rows_midi_misc[] = {
     {0x00, 0, "midi_relative_source2", K_CTRL, nullptr, nullptr},
     {0x00, 0, "midi_relative_source3", K_CTRL, nullptr, nullptr},
     {0x12, 0, "midi_relative_master", K_CTRL, nullptr, nullptr},
-    SETUP_MONITOR_BLOCK,
 };
-#undef SETUP_MONITOR_BLOCK
+inline constexpr auto setup_rows_midi_misc = with_monitor(setup_rows_midi_misc_keyed);
 
 namespace setup_rows_detail {
 constexpr int keyed_rows(const SetupOptionRow* rows) {
@@ -291,5 +314,5 @@ static_assert(std::size(setup_rows_midi_mixer) == SETUP_MIDI_MIXER_COUNT + SETUP
 static_assert(std::size(setup_rows_midi_misc) == SETUP_MIDI_MISC_COUNT + SETUP_MONITOR_ROWS + 1);
 static_assert(keyed_rows(setup_rows_main) == SETUP_MAIN_COUNT);
 static_assert(keyed_rows(setup_rows_sources) == SETUP_SOURCES_COUNT);
-static_assert(keyed_rows(setup_rows_midi_mixer) == SETUP_MIDI_MIXER_COUNT);
-static_assert(keyed_rows(setup_rows_midi_misc) == SETUP_MIDI_MISC_COUNT);
+static_assert(keyed_rows(setup_rows_midi_mixer.data()) == SETUP_MIDI_MIXER_COUNT);
+static_assert(keyed_rows(setup_rows_midi_misc.data()) == SETUP_MIDI_MISC_COUNT);

@@ -40,8 +40,9 @@ int32_t integer_default(const char* default_text) {
     return csv_field_int(default_text, 3, ',');
 }
 
-template <size_t N>
-void reset_table(std::array<SetupOption, N>& table, const SetupOptionRow (&rows)[N]) {
+template <size_t N, typename Rows>
+void reset_table(std::array<SetupOption, N>& table, const Rows& rows) {
+    static_assert(sizeof(Rows) == N * sizeof(SetupOptionRow));
     for (size_t i = 0; i < N; ++i) {
         const SetupOptionRow& row = rows[i];
         SetupOption option;
@@ -88,7 +89,8 @@ std::string kind_suffix(const SetupOption& option) {
         case SETUP_KIND_BUTTON: return "=" + std::to_string(option.value);
         case SETUP_KIND_TEXT: return "=" + option.text;
         case SETUP_KIND_PRIMARY:
-        case SETUP_KIND_SECONDARY: return std::string("=") + fixed_word(option.value, {"<none>", "gui", "output"});
+        case SETUP_KIND_SECONDARY:
+            return std::string("=") + fixed_word(option.value, {"<none>", "gui", "output"});
         case SETUP_KIND_RESOLUTION: return "=" + list_entry(option.value, setup_resolution_list);
         case SETUP_KIND_CORES: return std::string("=") + fixed_word(option.value, {"auto", "1", "2", "4"});
         case SETUP_KIND_OUTPUT_MODE: return "=" + list_entry(option.value, setup_output_mode_list);

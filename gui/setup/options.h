@@ -10,25 +10,25 @@
 
 // How a record's value is edited and written.
 enum SetupOptionKind : uint8_t {
-    SETUP_KIND_FLAG = 0,         // the key alone
-    SETUP_KIND_INTEGER = 1,      // "=%d" of value, bounded by default_text
-    SETUP_KIND_TEXT = 2,         // "=%s" of text
-    SETUP_KIND_RAW = 3,          // the key is the whole line
-    SETUP_KIND_CONTROLLER = 4,   // "=%d" of value (a MIDI controller)
-    SETUP_KIND_BUTTON = 5,       // as a controller
-    SETUP_KIND_PRIMARY = 6,      // "=<none>", "=gui", "=output"
-    SETUP_KIND_SECONDARY = 7,    // as the primary display
-    SETUP_KIND_SOURCE = 8,       // the key alone; a hot-key line follows for value 1-20
-    SETUP_KIND_RESOLUTION = 9,   // an entry of setup_resolution_list
-    SETUP_KIND_CORES = 10,       // "=auto", "=1", "=2", "=4"
-    SETUP_KIND_OUTPUT_MODE = 11, // an entry of setup_output_mode_list
-    SETUP_KIND_GUI_MODE = 12,    // an entry of setup_gui_mode_list
-    SETUP_KIND_WINDOW_TYPE = 13, // an entry of setup_window_type_list
-    SETUP_KIND_TOOL = 14,        // as a flag; marks the tool records
-    SETUP_KIND_BPM_SYNC = 15,    // "=int", "=ext"
-    SETUP_KIND_MIDI_IN = 16,     // the name of a MIDI input
-    SETUP_KIND_MIDI_OUT = 17,    // the name of a MIDI output
-    SETUP_KIND_RESERVED = 255,   // writes nothing: it keeps space on a page
+    SETUP_KIND_FLAG = 0,          // the key alone
+    SETUP_KIND_INTEGER = 1,       // "=%d" of value, bounded by default_text
+    SETUP_KIND_TEXT = 2,          // "=%s" of text
+    SETUP_KIND_RAW = 3,           // the key is the whole line
+    SETUP_KIND_CONTROLLER = 4,    // "=%d" of value (a MIDI controller)
+    SETUP_KIND_BUTTON = 5,        // as a controller
+    SETUP_KIND_PRIMARY = 6,       // "=<none>", "=gui", "=output"
+    SETUP_KIND_SECONDARY = 7,     // as the primary display
+    SETUP_KIND_SOURCE = 8,        // the key alone; a hot-key line follows for value 1-20
+    SETUP_KIND_RESOLUTION = 9,    // an entry of setup_resolution_list
+    SETUP_KIND_CORES = 10,        // "=auto", "=1", "=2", "=4"
+    SETUP_KIND_OUTPUT_MODE = 11,  // an entry of setup_output_mode_list
+    SETUP_KIND_GUI_MODE = 12,     // an entry of setup_gui_mode_list
+    SETUP_KIND_WINDOW_TYPE = 13,  // an entry of setup_window_type_list
+    SETUP_KIND_TOOL = 14,         // as a flag; marks the tool records
+    SETUP_KIND_BPM_SYNC = 15,     // "=int", "=ext"
+    SETUP_KIND_MIDI_IN = 16,      // the name of a MIDI input
+    SETUP_KIND_MIDI_OUT = 17,     // the name of a MIDI output
+    SETUP_KIND_RESERVED = 255,    // writes nothing: it keeps space on a page
 };
 
 // Layout bits: 0x40 an upper-case label; the rest are placement hints for the setup pages.

@@ -44,16 +44,16 @@ void setup_midi_reconnect_tick(int32_t message);
 void setup_midi_names_reset();
 
 // Setup control state.
-extern uint8_t setup_prompt;         // 0 none, 1 save and exit, 2 save and run, 3 forget and exit
-extern uint8_t setup_prompt_answer;  // 0 none, 1 yes, 2 no
-extern int32_t setup_prompt_time;    // time_now (ms) when the prompt started
-extern uint8_t setup_midi_reconnect; // 0 idle, 1-20 running
-extern int32_t setup_page;           // the setup page shown (0-4)
+extern uint8_t setup_prompt;          // 0 none, 1 save and exit, 2 save and run, 3 forget and exit
+extern uint8_t setup_prompt_answer;   // 0 none, 1 yes, 2 no
+extern int32_t setup_prompt_time;     // time_now (ms) when the prompt started
+extern uint8_t setup_midi_reconnect;  // 0 idle, 1-20 running
+extern int32_t setup_page;            // the setup page shown (0-4)
 
 // What the setup needs of the shell, set by the launch road before gui_setup_init.
 struct SetupShell {
-    std::string exe_path;          // the program to start again
-    std::string config_file_name;  // the configuration the screen writes; empty: "velmora.ini"
+    std::string exe_path;             // the program to start again
+    std::string config_file_name;     // the configuration the screen writes; empty: "velmora.ini"
     void (*hide_window)() = nullptr;  // moves the launch window off the screen at once
     // Replaces this process by `path` with `words` as its arguments; returns only on failure.
     // Default: execv. Tests put a recorder here.

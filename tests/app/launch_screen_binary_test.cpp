@@ -31,7 +31,8 @@ struct LaunchRun {
     int exit_code = -1;
 
     explicit LaunchRun(const char* name) {
-        folder = fs::temp_directory_path() / ("velmora-launch-" + std::string(name) + "-" + std::to_string(getpid()));
+        folder = fs::temp_directory_path() /
+                 ("velmora-launch-" + std::string(name) + "-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "sink");
         sink = folder / "sink";
@@ -42,8 +43,10 @@ struct LaunchRun {
 
     void run(const std::string& input, int frames) {
         std::ofstream(script) << input;
-        const std::vector<std::string> env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(frames),
-                                              "VELMORA_STEP_MS=20", "VELMORA_SINK=" + sink.string(),
+        const std::vector<std::string> env = {"VELMORA_HEADLESS=1",
+                                              "VELMORA_FRAMES=" + std::to_string(frames),
+                                              "VELMORA_STEP_MS=20",
+                                              "VELMORA_SINK=" + sink.string(),
                                               "VELMORA_INPUT=" + script.string(),
                                               "XDG_RUNTIME_DIR=" + folder.string()};
         const pid_t pid = fork();

@@ -1,11 +1,11 @@
 // The generated GUI content: the 8 x 8 font has a glyph for every code the GUI texts print,
 // and the launch picture is a colour picture that ends above the window's widget row.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/picture.h"
 #include "data/tga.h"

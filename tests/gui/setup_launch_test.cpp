@@ -1,5 +1,6 @@
 // The launch screen in process: the window's widgets by date, the release title's colours,
 // the keys that relaunch and prompt, the status line and the configuration save.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/gui_shared.h"
 #include "core/hooks.h"
@@ -115,10 +114,14 @@ TEST_F(SetupLaunch, TheReleaseTitleJoinsTheWindowFrom23To27DecemberInUtc) {
         bool title;
     };
     const Case cases[] = {
-        {utc(22, 12, 0), false}, {utc(23, 0, 0), true},  {utc(25, 18, 0), true},
-        {utc(27, 23, 59), true}, {utc(28, 0, 0), false},
+        {utc(22, 12, 0), false},
+        {utc(23, 0, 0), true},
+        {utc(25, 18, 0), true},
+        {utc(27, 23, 59), true},
+        {utc(28, 0, 0), false},
         // 00:30 on the 23rd one hour east of UTC is still the 22nd; on the 28th still the 27th.
-        {utc(22, 23, 30), false}, {utc(27, 23, 30), true},
+        {utc(22, 23, 30), false},
+        {utc(27, 23, 30), true},
     };
     for (const Case& c : cases) {
         restart();
@@ -184,7 +187,8 @@ TEST_F(SetupLaunch, EnterSpaceAndAltSpaceRelaunchWithTheLaunchOptions) {
     struct Case {
         uint8_t vk, scan, modifiers;
     };
-    const Case cases[] = {{VK_RETURN, SCAN_ENTER, 0}, {VK_SPACE, SCAN_SPACE, 0}, {VK_SPACE, SCAN_SPACE, MOD_ALT}};
+    const Case cases[] = {
+        {VK_RETURN, SCAN_ENTER, 0}, {VK_SPACE, SCAN_SPACE, 0}, {VK_SPACE, SCAN_SPACE, MOD_ALT}};
     for (const Case& c : cases) {
         relaunches.clear();
         app_state = 0;
@@ -359,7 +363,8 @@ TEST_F(SetupSave, YesToPromptOneSavesAndKeepsTheOldFileAsBackup) {
     EXPECT_EQ(saved.rfind("###########################\r\n# Velmora config file #\r\n", 0), 0u);
     const std::string last = "\r\n;midi_relative_master=0\r\n";  // the last table's last line
     EXPECT_EQ(saved.substr(saved.size() - last.size()), last);
-    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists(folder / "velmora.ini.new"));
     EXPECT_TRUE(relaunches.empty());
 }

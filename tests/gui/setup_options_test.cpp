@@ -1,12 +1,11 @@
 // The setup's option tables and the configuration writer: the lines a table becomes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gui/setup/options.h"
 #include "gui/setup/setup.h"
@@ -26,7 +25,8 @@ std::string written(const SetupOption* table, bool* whole = nullptr) {
     return out;
 }
 
-SetupOption record(const char* key, uint8_t kind, uint8_t on = 0, int32_t value = 0, const char* title = nullptr) {
+SetupOption record(const char* key, uint8_t kind, uint8_t on = 0, int32_t value = 0,
+                   const char* title = nullptr) {
     SetupOption o;
     o.key = key;
     o.kind = kind;
@@ -55,10 +55,11 @@ TEST_F(SetupOptions, TablesHoldTheirKeyedRecordsAndEndWithoutAKey) {
         size_t size;
         int keyed;
     };
-    const Table tables[] = {{setup_options_main.data(), setup_options_main.size(), SETUP_MAIN_COUNT},
-                            {setup_options_sources.data(), setup_options_sources.size(), SETUP_SOURCES_COUNT},
-                            {setup_options_midi_mixer.data(), setup_options_midi_mixer.size(), SETUP_MIDI_MIXER_COUNT},
-                            {setup_options_midi_misc.data(), setup_options_midi_misc.size(), SETUP_MIDI_MISC_COUNT}};
+    const Table tables[] = {
+        {setup_options_main.data(), setup_options_main.size(), SETUP_MAIN_COUNT},
+        {setup_options_sources.data(), setup_options_sources.size(), SETUP_SOURCES_COUNT},
+        {setup_options_midi_mixer.data(), setup_options_midi_mixer.size(), SETUP_MIDI_MIXER_COUNT},
+        {setup_options_midi_misc.data(), setup_options_midi_misc.size(), SETUP_MIDI_MISC_COUNT}};
     for (const Table& t : tables) {
         int keyed = 0;
         while (t.first[keyed].key) ++keyed;
@@ -72,9 +73,10 @@ TEST_F(SetupOptions, TablesHoldTheirKeyedRecordsAndEndWithoutAKey) {
 
 TEST_F(SetupOptions, MainTableAsTheSetupStartsIt) {
     const std::string text = written(setup_options_main.data());
-    const std::string head = "###########################\r\n# Velmora config file #\r\n###########################\r\n" +
-                             BANNER_LINE + "# Startup & Engine\r\n" + BANNER_LINE +
-                             "resolution=640x480\r\nrender_cores=auto\r\n;master_last\r\n";
+    const std::string head =
+        "###########################\r\n# Velmora config file #\r\n###########################\r\n" +
+        BANNER_LINE + "# Startup & Engine\r\n" + BANNER_LINE +
+        "resolution=640x480\r\nrender_cores=auto\r\n;master_last\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     for (const char* line : {";loader_priority=3\r\n", "fps_max=60\r\n", "state_dir=states\r\n",
                              ";osc_ip=127.0.0.1\r\n", ";osc_port=7777\r\n", "display_primary=<none>\r\n",
@@ -142,7 +144,8 @@ TEST_F(SetupOptions, SourceRecordsWriteTheirHotKeyLine) {
         {1, 21, "source_noise\r\n"},
     };
     for (const Case& c : cases) {
-        const SetupOption table[] = {record("source_noise", SETUP_KIND_SOURCE, c.on, c.hotkey), SetupOption{}};
+        const SetupOption table[] = {record("source_noise", SETUP_KIND_SOURCE, c.on, c.hotkey),
+                                     SetupOption{}};
         EXPECT_EQ(written(table), c.text) << c.hotkey;
     }
 }
@@ -153,8 +156,8 @@ TEST_F(SetupOptions, BannersReservedRecordsAndTheTableEnd) {
     SetupOption empty_title = record("midi_touchpad_x", SETUP_KIND_CONTROLLER, 0, 5, "");
     SetupOption after_end = record("never", SETUP_KIND_FLAG, 1);
     const SetupOption table[] = {reserved, titled_off, empty_title, SetupOption{}, after_end};
-    EXPECT_EQ(written(table), BANNER_LINE + "# Touch Pad\r\n" + BANNER_LINE + ";midi_touchpad_on\r\n" + BANNER_LINE +
-                                  "# \r\n" + BANNER_LINE + ";midi_touchpad_x=5\r\n");
+    EXPECT_EQ(written(table), BANNER_LINE + "# Touch Pad\r\n" + BANNER_LINE + ";midi_touchpad_on\r\n" +
+                                  BANNER_LINE + "# \r\n" + BANNER_LINE + ";midi_touchpad_x=5\r\n");
     const SetupOption empty[] = {SetupOption{}, after_end};
     EXPECT_EQ(written(empty), "");
 }

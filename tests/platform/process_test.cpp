@@ -1,14 +1,13 @@
 // Starting a program in place of this one: its words, and the environment handed on without
 // the variable named to drop.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
-
-#include "platform/process.h"
 
 namespace {
 // Runs process_exec in a child with stdout into a pipe; returns what the started program wrote.
