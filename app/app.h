@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/engine.h"  // windows_ready, which lower layers read too
+
 // Runs the program with its command-line tokens; returns the process exit code.
 int app_main(int argc, char** argv);
 // Points the engine's hooks at the libraries linked into the program: each library's
@@ -52,7 +54,6 @@ int launch_screen_road();
 extern std::atomic<uint8_t> ui_pumping;         // the UI thread pumps; the core thread waits for it
 extern std::atomic<uint8_t> core_running;       // raised before the first frame, lowered at the end
 extern std::atomic<uint8_t> core_finished;      // the core thread is about to return
-extern std::atomic<uint8_t> windows_ready;      // the engine has loaded: events and keys are queued
 extern std::atomic<uint8_t> frame_loop_on;      // set before the first frame, never cleared
 extern std::atomic<uint8_t> app_in_background;  // none of our windows has the keyboard focus
 extern std::atomic<uint8_t> windowed_run;       // the run shows the GUI in a window (gui_windowed_mode)

@@ -18,6 +18,7 @@
 #include "app/sound.h"
 #include "app/splash.h"
 #include "app/window_events.h"
+#include "control/midi_input.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -151,6 +152,7 @@ bool core_startup() {
         return false;
     }
 
+    midi_devices_open();  // only what an interactive configuration names
     log_printf(". memory usage: %d MB", static_cast<int>(mem_counter.load() / 1048576));
     log_line("> VELMORA < inner loop start");
     windows_ready = 1;

@@ -28,7 +28,6 @@ ShellStart shell_start;
 std::atomic<uint8_t> ui_pumping{0};
 std::atomic<uint8_t> core_running{0};
 std::atomic<uint8_t> core_finished{0};
-std::atomic<uint8_t> windows_ready{0};
 std::atomic<uint8_t> frame_loop_on{0};
 std::atomic<uint8_t> app_in_background{0};
 std::atomic<uint8_t> windowed_run{0};

@@ -2,6 +2,7 @@
 #include "control/commands.h"
 #include "control/control.h"
 #include "control/hotkeys.h"
+#include "control/midi_input.h"
 #include "control/records.h"
 #include "control/timeline.h"
 #include "control/triggers.h"
@@ -35,4 +36,8 @@ void control_install_hooks() {
     control.fader_input_by_index = fader_input_by_index;
     control.music_play_stream = music_play_stream;
     control.shutdown_modules = shutdown_modules;
+    MidiHooks& midi = engine_hooks.midi;
+    midi.midi_in_clear = midi_in_clear;
+    midi.midi_in_close_all = midi_in_close_all;
+    midi.midi_in_tick = midi_in_tick;
 }

@@ -243,6 +243,10 @@ void timeline_toggle() {
         bpm_reset_phase();
         return;
     }
+    timeline_reset();
+}
+
+void timeline_reset() {
     if (timeline_state.music_loaded && timeline_state.music_enabled) sample_stop(SAMPLE_SLOT_TIMELINE);
     records_clear();
     scene_fade_clear();

@@ -52,7 +52,11 @@ void timeline_load_script();
 // Reads the list file ("timeline", default "timeline.ctd") into the entries.
 void timeline_load_list();
 void timeline_start();
+// Starts the timeline when it is not running, else stops it (timeline_reset).
 void timeline_toggle();
+// Stops the timeline: its music, every queued record event, the scene fade; the show time
+// back to 0. The transport's stop and the MIDI clock device's start and stop use it.
+void timeline_reset();
 // A seek of the show clock ("goto"): the running timeline's music follows it.
 void timeline_music_follow(int32_t time);
 // Appends an entry; false (logged once per load) when the table is full.

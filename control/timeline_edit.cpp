@@ -105,10 +105,7 @@ int32_t timeline_button(int32_t n) {
     TimelineState& t = timeline_state;
     switch (n) {
     case 0: timeline_start(); break;  // running already: the cues replay, no copies
-    case 1:
-        t.running = 1;  // the stop steps whether or not it runs
-        timeline_toggle();
-        break;
+    case 1: timeline_reset(); break;  // the stop steps whether or not it runs
     case 2: t.loop_start = timeline_cursor; break;
     case 3: t.loop_end = timeline_cursor > t.loop_start ? timeline_cursor : t.loop_start; break;
     default: break;

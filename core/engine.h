@@ -2,6 +2,7 @@
 // flags read from the configuration, the engine value table, the file-name time stamp and
 // engine_init.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -98,6 +99,11 @@ struct EngineOptions {
     float fps_current;              // frames per second of the last frame (engine_tick)
 };
 extern EngineOptions engine_options;
+
+// ---- Flags the shell writes and lower layers read ----
+// The engine has loaded and the frame loop is about to run: the UI thread queues events and
+// keys, and the MIDI clock is taken. Set and cleared by the shell's core thread.
+extern std::atomic<uint8_t> windows_ready;
 
 // ---- Show-wide state reset by engine_init (core thread) ----
 extern int32_t music_kind;         // -1 no music, 0 a stream plays, 1 a tracker module plays

@@ -55,6 +55,7 @@ bool no_gfxlib() { return true; }
 void no_combo(ModuleCall*) {}
 int32_t no_midi_key(const char*) { return -1; }
 void no_control_change(int32_t, int32_t) {}
+const char* no_midi_key_name(int32_t) { return nullptr; }
 void no_record(int32_t, const char*, const char*, int) {}
 int32_t plain_number(const char* text) { return decimal_value(text); }
 int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
@@ -147,6 +148,8 @@ constexpr EngineHooks default_hooks = {
             .midi_in_clear = nothing,
             .midi_mapper_tick = nothing,
             .midi_in_close_all = nothing,
+            .midi_in_tick = nothing,
+            .midi_key_name_for_controller = no_midi_key_name,
             .midi_key_has_value = no_midi_key_value,
             .midi_key_value = midi_key_zero,
             .midi_key_controller = no_midi_key,
@@ -170,6 +173,7 @@ constexpr EngineHooks default_hooks = {
             .gui_mouse = no_gui_mouse,
             .gui_mouse_held = no,
             .gui_app_command = no_app_command,
+            .gui_midi_control = no_control_change,
             .presets_launch = no_presets_launch,
         },
     .show =

@@ -136,6 +136,12 @@ struct MidiHooks {
     void (*midi_in_clear)();       // empties the MIDI input queue
     void (*midi_mapper_tick)();    // MIDI controllers into engine values, touch pad, MSG_INPUT
     void (*midi_in_close_all)();   // stops and closes every open MIDI input
+    // engine_tick, before the mapper: what the MIDI input left for the core thread (the
+    // timeline's start and stop from the clock device, controller changes for the GUI).
+    void (*midi_in_tick)();
+    // The name, without "midi_", of the enabled MIDI key on a controller; null when none
+    // (default). MIDI device thread: it reads the key table that start-up filled.
+    const char* (*midi_key_name_for_controller)(int32_t controller);
     // Whether a named MIDI key is assigned and has received a value, and that value (0..127).
     // Default: no value.
     bool (*midi_key_has_value)(const char* name);
@@ -171,6 +177,9 @@ struct GuiHooks {
     // An application command (16 bits) to the GUI as an input event of kind 3, routed by
     // gui_input. Called only while the GUI is present.
     void (*gui_app_command)(uint16_t command);
+    // A MIDI controller change to the GUI as an input event of kind 5. Called only while the
+    // GUI is present. Default: nothing.
+    void (*gui_midi_control)(int32_t controller, int32_t value);
     // Launches a launcher entry's preset (the presets' automatic change). Default: nothing.
     void (*presets_launch)(int32_t bank, int32_t entry);
 };

@@ -164,6 +164,7 @@ void engine_tick() {
     engine_options.fps_current = 1000.0f / static_cast<float>(step == 0 ? 1 : step);
     time_prev = time_now.load();
 
+    engine_hooks.midi.midi_in_tick();
     engine_hooks.midi.midi_mapper_tick();
     engine_hooks.control.records_log_mixer_changes();
     engine_hooks.control.triggers_fire(0);

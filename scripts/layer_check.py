@@ -4,7 +4,7 @@
 A file in a folder may include its own folder and folders on a lower row; folders on one
 row do not include each other, unless they form one library (gui/core and gui/widgets).
 tests/<folder>/ counts as <folder>. The headers of SDL,
-libsndfile, FFTW, ALSA and FFmpeg belong to the platform layer alone.
+libsndfile, FFTW, ALSA, JACK and FFmpeg belong to the platform layer alone.
 
 Usage: layer_check.py [ROOT]   (ROOT: the source tree, default the one holding this script)
 Prints one line per fault and exits 1 when there is any.
@@ -42,6 +42,7 @@ PLATFORM_ONLY = [
     ("libsndfile", re.compile(r"^sndfile")),
     ("FFTW", re.compile(r"^fftw3")),
     ("ALSA", re.compile(r"^(alsa/|asoundlib\.h)")),
+    ("JACK", re.compile(r"^jack/")),
     ("FFmpeg", re.compile(r"^lib(avformat|avcodec|avutil|avdevice|avfilter|swscale|swresample)/")),
 ]
 PLATFORM_FOLDERS = {"platform"}

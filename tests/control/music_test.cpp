@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "control/control.h"
+#include "control/records.h"
+#include "control/timeline.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -55,6 +57,33 @@ TEST_F(MusicTest, MissingMusicIsLoggedAndTheClockStillStarts) {
     EXPECT_FALSE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
     engine_hooks.control.timeline_start();
     EXPECT_EQ(time_now.load(), 0);
+}
+
+TEST_F(MusicTest, TimelineResetStopsTheMusicOnlyWhenItIsOn) {
+    struct Case {
+        uint8_t music_on;
+        bool playing_after;
+    };
+    for (const Case c : {Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(int(c.music_on));
+        ini_clear_for_test();
+        ini_add_line("timeline_music=Pellorind.mp3");
+        ini_add_line("timeline_time=65000");
+        engine_hooks.control.timeline_init();
+        ASSERT_TRUE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
+        engine_hooks.control.timeline_start();
+        const AudioHandle music = sample_slots.rows[SAMPLE_SLOT_TIMELINE].channel;
+        ASSERT_TRUE(audio_channel_is_playing(music));
+        // Loaded but switched off: the stop leaves slot 7 as it is.
+        timeline_state.music_enabled = c.music_on;
+        engine_hooks.control.records_append(70000, "nop", "", 1);
+        timeline_reset();
+        EXPECT_EQ(audio_channel_is_playing(music), c.playing_after);
+        EXPECT_EQ(time_now.load(), 0);
+        EXPECT_EQ(timeline_state.running, 0);
+        EXPECT_EQ(record_events_end, &record_events_first);  // every queued event deleted
+        sample_release_all();
+    }
 }
 
 TEST_F(MusicTest, MusicStreamPlaysOrLogsItsFailure) {

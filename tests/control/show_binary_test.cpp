@@ -140,6 +140,8 @@ TEST(ShowBinaryTest, TheLogsAreClean) {
                     EXPECT_NE(log.find(line.substr(4)), std::string::npos) << c.entry.file;
                 }
     }
+    // The show names no MIDI device: the MIDI system is not even started (it logs when it is).
+    for (int run : {1, 2}) EXPECT_EQ(read_file(run_file(run, "velmora.log")).find("> midi <"), std::string::npos);
     // The show's programs build: no shader's error banner, one loading block per program.
     const std::string out = read_file(run_file(1, "stdout.txt"));
     EXPECT_EQ(out.find("ERROR"), std::string::npos);
