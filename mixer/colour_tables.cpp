@@ -55,6 +55,8 @@ const uint8_t palette_hue[256][3] = {
 #undef ROW
 };
 
+const uint8_t (&hue_ramp)[256][3] = palette_hue;
+
 uint8_t colour_tables[768];
 uint8_t grey_table[768];
 uint8_t sat_table[512];

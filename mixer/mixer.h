@@ -174,6 +174,11 @@ void frame_key_dark(uint32_t* dst, const uint32_t* src, int32_t t);
 // itself. The caller builds the block first (fader_build_key_ramp).
 void frame_lumashade(int32_t block, uint32_t* dst, const uint32_t* src, int32_t level);
 
+// The hue wheel of the colour stage: 256 saturated colours in hue order, {red, green, blue}
+// (entry 0 red, 41 yellow, 84 green, 130 cyan, 171 blue, 218 magenta). Static data; the GUI's
+// colour picker reads its hues and its nearest-hue search from it.
+extern const uint8_t (&hue_ramp)[256][3];
+
 // ---- fader maps, channel frames, key ramps ----
 constexpr int FADER_MAPS_MAX = 64;
 struct FaderMap {

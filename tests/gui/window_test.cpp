@@ -1,6 +1,7 @@
 // Windows and routing: binding, refresh, capture, keys, hiding, the dispatcher's sizes and
 // the hooks that bring the shell's events in.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct Probe {
     int32_t id;
     int32_t value;  // per-window state
     int32_t grab;   // 1: a left press inside its 8 x 8 cell captures until release
+    uint8_t rest[sizeof(GuiIntDesc)] = {};  // as large as the records of the types it stands for
 };
+static_assert(sizeof(Probe) >= sizeof(GuiIntDesc) && sizeof(Probe) >= sizeof(GuiInputFnDesc));
 struct Seen {
     int32_t id;
     int32_t message;
@@ -54,11 +57,21 @@ protected:
         gui_widget_handler_swap_for_test(GUI_WIDGET_INT, probe);
         gui_widget_handler_swap_for_test(GUI_WIDGET_INPUT_FN, probe);
     }
+    void TearDown() override {
+        for (auto& w : made) gui_window_free_for_test(w.get());
+        GuiTest::TearDown();
+    }
+    // A zeroed window of the test's own, freed at the end.
+    GuiWindow& fresh() {
+        made.push_back(std::make_unique<GuiWindow>());
+        return *made.back();
+    }
     GuiWindow* window(GuiWindow& w, int32_t x, int32_t y, int32_t cw, int32_t ch) {
         gui_window_init(&w, "probe", x, y, cw, ch);
         gui_window_register(&w);
         return &w;
     }
+    std::vector<std::unique_ptr<GuiWindow>> made;
     void pointer(int32_t x, int32_t y, bool left, bool click) {
         gui_event_kind = GUI_EVENT_POINTER;
         gui_mouse_x = x, gui_mouse_y = y;
@@ -74,7 +87,7 @@ void step_hundred() { refresh_step = 100; }
 
 TEST_F(RoutingTest, BoundWindowsKeepSeparateValues) {
     static Probe page = {1, 0, 0};  // one page declaration for both windows
-    GuiWindow a{}, b{};
+    GuiWindow &a = fresh(), &b = fresh();
     for (GuiWindow* w : {window(a, 0, 0, 4, 2), window(b, 4, 0, 4, 2)}) {
         gui_window_add_widget(w, 0, 0, &page, GUI_WIDGET_INT);
         gui_window_prepare(w);
@@ -96,7 +109,7 @@ TEST_F(RoutingTest, BoundWindowsKeepSeparateValues) {
 
 TEST_F(RoutingTest, ADragKeepsTheCaptureWithNegativePointers) {
     static Probe dragged = {1, 0, 1}, other = {2, 0, 0};
-    GuiWindow a{}, b{};
+    GuiWindow &a = fresh(), &b = fresh();
     gui_window_add_widget(window(a, 2, 2, 4, 4), 1, 1, &dragged, GUI_WIDGET_INT);  // top left pixel (24, 24)
     gui_window_add_widget(window(b, 0, 0, 2, 2), 0, 0, &other, GUI_WIDGET_INT);
     gui_window_show(&a);
@@ -127,7 +140,7 @@ TEST_F(RoutingTest, ADragKeepsTheCaptureWithNegativePointers) {
 
 TEST_F(RoutingTest, PointerEventsReachOverlappingWindowsInOrderUntilOneCaptures) {
     static Probe first = {1, 0, 1}, second = {2, 0, 0}, unreachable = {3, 0, 0};
-    GuiWindow a{}, b{}, zero{};
+    GuiWindow &a = fresh(), &b = fresh(), &zero = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &first, GUI_WIDGET_INT);
     gui_window_add_widget(window(b, 0, 0, 4, 4), 0, 0, &second, GUI_WIDGET_INT);
     gui_window_add_widget(window(zero, 0, 0, 0, 0), 0, 0, &unreachable, GUI_WIDGET_INT);
@@ -141,7 +154,7 @@ TEST_F(RoutingTest, PointerEventsReachOverlappingWindowsInOrderUntilOneCaptures)
 
 TEST_F(RoutingTest, KeysReachOnlyInputCallbackWidgets) {
     static Probe value = {1, 0, 0}, keys = {2, 0, 0}, far_keys = {3, 0, 0}, hidden_keys = {4, 0, 0};
-    GuiWindow a{}, b{}, c{};
+    GuiWindow &a = fresh(), &b = fresh(), &c = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &value, GUI_WIDGET_INT);
     gui_window_add_widget(&a, 1, 0, &keys, GUI_WIDGET_INPUT_FN);
     gui_window_add_widget(window(b, 10, 6, 2, 2), 0, 0, &far_keys, GUI_WIDGET_INPUT_FN);
@@ -165,7 +178,7 @@ TEST_F(RoutingTest, KeysReachOnlyInputCallbackWidgets) {
 
 TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
     static Probe keys = {1, 0, 0};
-    GuiWindow a{};
+    GuiWindow &a = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &keys, GUI_WIDGET_INPUT_FN);
     gui_window_show(&a);
     engine_hooks_reset();
@@ -198,7 +211,7 @@ TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
 
 TEST_F(RoutingTest, MouseHookClearsThePressEdgesAfterRouting) {
     static Probe p = {1, 0, 1};
-    GuiWindow a{};
+    GuiWindow &a = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &p, GUI_WIDGET_INT);
     gui_window_show(&a);
     engine_hooks_reset();
@@ -229,12 +242,13 @@ TEST_F(RoutingTest, HidingClearsOnlyWindowsAlongTheTopLeft) {
         EXPECT_EQ(w.visible, 0);
         EXPECT_EQ(ch(c.x, c.y) == GUI_CELL_EMPTY, c.cleared) << c.x << "," << c.y;
         gui_grid_clear_rect(0, 0, gui_grid_cols, gui_grid_rows);
+        gui_window_free_for_test(&w);
     }
 }
 
 TEST_F(RoutingTest, EnableAndDisableSendOnlyRealChanges) {
     static Probe shared = {1, 0, 0};
-    GuiWindow a{}, unregistered{};
+    GuiWindow &a = fresh(), &unregistered = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &shared, GUI_WIDGET_INT);
     GuiWidget* second = gui_window_add_widget(&a, 1, 0, &shared, GUI_WIDGET_INT);
     gui_widget_enable(&a, &shared);  // already enabled: no message
