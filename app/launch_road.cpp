@@ -1,6 +1,7 @@
 // The launch-screen road: started without display options, the program shows the setup's
 // launch window in a small window and runs its loop on the main thread; the engine is not
 // started. Leaving the screen ends the process (the relaunch replaces it).
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "app/run_input.h"
 #include "app/ui_thread.h"
 #include "app/window_events.h"
+#include "control/midi_input.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -21,6 +23,7 @@
 #include "core/timing.h"
 #include "gfx/gui_dirty.h"
 #include "gui/core/gui_core.h"
+#include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -28,6 +31,14 @@
 namespace {
 constexpr int32_t LAUNCH_CLIENT_W = 960, LAUNCH_CLIENT_H = 296;
 constexpr int PASS_MS = 5;
+
+// The first setup page shown: the window grows to show the pages' part of the GUI picture.
+void grow_launch_window(int32_t w, int32_t h) {
+    const uint32_t window = main_window.load();
+    if (!window) return;
+    window_place(window, std::min(w, gui_width), std::min(h, gui_height), true, true);
+    gui_dirty.full_redraw = 1;
+}
 
 void hide_launch_window() {
     // The window leaves the screen at once; the process is replaced right after.
@@ -75,6 +86,8 @@ void route_window_events() {
 void launch_pass(int32_t pass) {
     time_now = static_cast<int32_t>(clock_ms());
     run_input_frame(pass, main_window.load());
+    // Controller changes reach the setup screen through the MIDI monitor's list only.
+    midi_in_clear();
     pump_events();
     window_owner_serve();
     input_keyboard();
@@ -110,6 +123,9 @@ int launch_screen_road() {
     setup_shell.exe_path = shell_start.exe_path;
     setup_shell.config_file_name = shell_start.config_name;
     setup_shell.hide_window = hide_launch_window;
+    setup_shell.grow_window = grow_launch_window;
+    // Every MIDI input opens, for the setup pages' monitor and learn.
+    setup_midi_reopen();
     windows_ready = 1;
     gui_shown = 1;
     gui_setup_init();
@@ -127,6 +143,7 @@ int launch_screen_road() {
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(PASS_MS));
     }
+    setup_midi_stop();
     frame_sink_stop();
     gui_shown = 0;
     gui_window_destroy();

@@ -9,6 +9,7 @@
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gui/core/gui_core.h"
+#include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
 #include "gui/widgets/widget_types.h"
@@ -86,6 +87,18 @@ void gui_setup_init() {
     gui_window_add_widget(&setup_main_window, 1, 35, &setup_toggle_desc, GUI_WIDGET_TOGGLE);
     gui_window_add_widget(&setup_main_window, 57, 35, &setup_watch_desc, GUI_WIDGET_BUTTON);
     gui_window_show(&setup_main_window);
+    setup_pages_build();
+}
+
+void setup_launch_widgets_enable(bool enable) {
+    if (!setup_main_window.visible) return;
+    for (const void* desc : {static_cast<const void*>(&setup_picture_desc), static_cast<const void*>(&setup_toggle_desc),
+                             static_cast<const void*>(&setup_watch_desc)}) {
+        if (enable)
+            gui_widget_enable(&setup_main_window, desc);
+        else
+            gui_widget_disable(&setup_main_window, desc);
+    }
 }
 
 const char* setup_title_text(int32_t, uint8_t*) {
@@ -105,6 +118,7 @@ const char* setup_title_text(int32_t, uint8_t*) {
 void setup_reset_for_test() {
     setup_opt_fgpu = setup_opt_fullscreen = setup_opt_hdr = 1;
     setup_frame_reset();
+    setup_pages_reset_for_test();
     setup_clock = nullptr;
     // The window is built once in a run; tests build it again, so its nodes are given back.
     for (GuiWidget* widget = setup_main_window.widgets; widget;) {

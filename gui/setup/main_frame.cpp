@@ -15,7 +15,10 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "gui/core/window.h"
+#include "control/midi_input.h"
+#include "core/gui_shared.h"
 #include "gui/setup/options.h"
+#include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
 #include "platform/instance.h"
@@ -48,9 +51,6 @@ char setup_status_buf[256];
 uint8_t reconnect_held_step = 0;
 int32_t reconnect_hold_until = 0;
 
-// MIDI input does not exist yet: no device is open and none can be closed.
-int32_t midi_in_open = 0;
-void midi_in_close_all() {}
 
 void start_prompt(uint8_t prompt) {
     setup_prompt_time = time_now.load();
@@ -173,8 +173,11 @@ void setup_main_frame() {
     if (key == VK_RETURN || key == VK_SPACE) setup_relaunch();
     const bool ctrl = gui_key_ctrl != 0, alt = gui_key_alt != 0;
     if (alt && !ctrl) {
-        // The setup pages are not part of this build: the page keys only remember the page.
-        if (gui_key_scan >= SCAN_F1 && gui_key_scan <= SCAN_F5) setup_page = gui_key_scan - SCAN_F1;
+        if (gui_key_scan >= SCAN_F1 && gui_key_scan <= SCAN_F5) {
+            const int32_t page = gui_key_scan - SCAN_F1;
+            setup_show_page(page);
+            setup_tabs_select(page);
+        }
         return;
     }
     if (ctrl && !alt) {
@@ -227,9 +230,23 @@ void setup_midi_reconnect_tick(int32_t) {
     if (setup_midi_reconnect == reconnect_held_step) return;  // this step's work is done
     switch (setup_midi_reconnect) {
         case 5:
-            midi_in_close_all();
+            // The inputs close; devices plugged in during the pause are found when they reopen.
+            setup_midi_close();
+            if (setup_page == 2 || setup_page == 3) setup_monitor_desc.pixel_countdown = gui_redraw_count;
             reconnect_held_step = 5;
             reconnect_hold_until = time_now.load() + 1000;
+            break;
+        case 6:
+            setup_midi_reopen();
+            setup_midi_names_reset();
+            setup_device_choices_update();
+            if (setup_page == 0 && setup_page_windows[0].visible) {
+                gui_window_show(&setup_page_windows[0]);
+                setup_page_redraw = 1;
+                setup_frame_desc.pixel_countdown = 2 * gui_redraw_count;
+            }
+            if (setup_page == 2 || setup_page == 3) setup_monitor_desc.pixel_countdown = gui_redraw_count;
+            reconnect_held_step = 6;
             break;
         case 15:
             reconnect_held_step = 15;

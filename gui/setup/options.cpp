@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "control/midi_input.h"
 #include "core/text.h"
 #include "gui/setup/option_rows.h"
 
@@ -87,7 +88,7 @@ std::string kind_suffix(const SetupOption& option) {
         case SETUP_KIND_INTEGER:
         case SETUP_KIND_CONTROLLER:
         case SETUP_KIND_BUTTON: return "=" + std::to_string(option.value);
-        case SETUP_KIND_TEXT: return "=" + option.text;
+        case SETUP_KIND_TEXT: return std::string("=") + setup_option_text(option);
         case SETUP_KIND_PRIMARY:
         case SETUP_KIND_SECONDARY:
             return std::string("=") + fixed_word(option.value, {"<none>", "gui", "output"});
@@ -122,12 +123,20 @@ void setup_options_reset() {
     reset_table(setup_options_midi_misc, setup_rows_midi_misc);
 }
 
-int32_t setup_midi_device_count(int) {
-    return 0;
+const char* setup_option_text(const SetupOption& option) {
+    return option.edit_text ? option.edit_text : option.text.c_str();
 }
 
-const char* setup_midi_device_name(int, int32_t) {
-    return "";
+// The device tables are written by the thread that starts and closes MIDI, which on the setup
+// screen is the thread that runs the pages.
+int32_t setup_midi_device_count(int direction) {
+    const int32_t n = direction == 0 ? midi_in_count : midi_out_count;
+    return n < 0 ? 0 : (n > MIDI_MAX_DEVICES ? MIDI_MAX_DEVICES : n);
+}
+
+const char* setup_midi_device_name(int direction, int32_t index) {
+    if (index < 0 || index >= setup_midi_device_count(direction)) return "";
+    return direction == 0 ? midi_in_devices[index].name : midi_out_devices[index].name;
 }
 
 bool setup_write_table(int fd, const SetupOption* first) {

@@ -52,6 +52,10 @@ struct SetupOption {
     uint8_t kind = 0;
     const char* title = nullptr;
     const char* default_text = nullptr;
+    void* label_desc = nullptr;  // the label toggle (the pages set it)
+    void* value_desc = nullptr;  // the value widget's descriptor, of widget_type
+    void* learn_desc = nullptr;  // kinds 4 and 5: the learn button
+    char* edit_text = nullptr;   // kind 2: the text field's buffer once the pages are built
     uint8_t widget_type = 0;  // GUI widget type of the value widget (the pages set it)
     int32_t value = 0;        // kinds 1, 4, 5: the number; list kinds: the entry; kind 8: hot key 0-20
     std::string text;         // kind 2: the text that is written
@@ -80,6 +84,10 @@ extern const char* const setup_output_mode_list;
 extern const char* const setup_gui_mode_list;
 // Hot keys 1-20: "f1".."f10", "cf1".."cf10"; entry 0 is unused.
 extern const char* const setup_hotkey_names[21];
+
+// A kind 2 record's current text: the text field's buffer once the pages are built, else
+// the configured text.
+const char* setup_option_text(const SetupOption& option);
 
 // Every table back to its declared rows, with the values as the pages start them: kind 1 its
 // default number, kind 2 its default text, everything else 0.

@@ -55,6 +55,8 @@ struct SetupShell {
     std::string exe_path;             // the program to start again
     std::string config_file_name;     // the configuration the screen writes; empty: "velmora.ini"
     void (*hide_window)() = nullptr;  // moves the launch window off the screen at once
+    // Grows the launch window to show w x h pixels of the GUI picture (the first page shown).
+    void (*grow_window)(int32_t w, int32_t h) = nullptr;
     // Replaces this process by `path` with `words` as its arguments; returns only on failure.
     // Default: execv. Tests put a recorder here.
     void (*exec)(const std::string& path, const std::vector<std::string>& words) = nullptr;
