@@ -203,6 +203,13 @@ void setup_midi_translate(int32_t) {
     }
 }
 
+std::string setup_midi_translation(int32_t i) {
+    static MidiEventList list;
+    midi_event_list_copy(&list);
+    if (i < 0 || i >= list.count) return {};
+    return translation_of(arrival_number(list, i)).text;
+}
+
 void setup_monitor_reset_for_test() {
     translations_clear();
     free_picture(strip);

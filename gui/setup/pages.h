@@ -75,6 +75,8 @@ const char* setup_learn_label(SetupOption& option, uint8_t* redraw);
 // The MIDI monitor canvas's drawing (GUI pixels) and its per-frame translation step.
 void setup_midi_monitor(int32_t x, int32_t y);
 void setup_midi_translate(int32_t message_bit);
+// The translation the setup wrote for record i of the MIDI layer's event list ("" none).
+std::string setup_midi_translation(int32_t i);
 // Entry n of the MIDI input or output list as exactly 25 characters.
 const char* setup_midi_in_item(int32_t n);
 const char* setup_midi_out_item(int32_t n);

@@ -163,6 +163,8 @@ void add_bar(GuiWindow& window) {
 }  // namespace
 
 void setup_pages_build() {
+    // The device choices count the extra names.
+    setup_midi_names_reset();
     setup_options_load_config();
     declare_page_widgets();
     SetupOption* tables[4] = {setup_options_main.data(), setup_options_sources.data(), setup_options_midi_mixer.data(),
