@@ -269,9 +269,17 @@ void setup_option_widgets(SetupOption& option, const SetupPageLayout& layout) {
         label = label.substr(5);
     if (option.layout & SETUP_LAYOUT_UPPER)
         for (char& c : label) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    // The key is shown as it is: the GUI text's code characters stand doubled.
+    const size_t label_cells = label.size();
+    std::string shown;
+    for (char c : label) {
+        shown += c;
+        if (c == '#' || c == '~' || c == '^') shown += c;
+    }
+    label = shown;
     const bool leader = option.kind != SETUP_KIND_FLAG && option.kind != SETUP_KIND_TOOL;
     if (leader) {
-        const int short_by = static_cast<int>(layout.label_width[column]) - static_cast<int>(label.size());
+        const int short_by = static_cast<int>(layout.label_width[column]) - static_cast<int>(label_cells);
         label += "#02#~170~";
         for (int i = 0; i < short_by; ++i) label += "~167~";
         label += "~212~";
