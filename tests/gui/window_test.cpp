@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hooks.h"
+#include "core/input.h"
 #include "gui/gui.h"
 #include "gui/widgets/widgets.h"
 #include "mixer/mixer.h"
@@ -176,6 +177,40 @@ TEST_F(RoutingTest, KeysReachOnlyInputCallbackWidgets) {
     EXPECT_EQ(ids_of(GUI_MSG_INPUT), (std::vector<int32_t>{1, 2}));
 }
 
+// A stand-in for the sub-window widget: it routes its input into the embedded window.
+GuiWindow* embedded = nullptr;
+void embedding(uint8_t message, void*) {
+    if (message == GUI_MSG_INPUT) gui_window_input(embedded);
+}
+
+TEST_F(RoutingTest, ACaptureInsideAnEmbeddedWindowKeepsTheInnerWidget) {
+    static Probe inner = {5, 0, 1};
+    static uint8_t outer_record[sizeof(GuiSubwindowDesc)] = {};
+    gui_widget_handler_swap_for_test(GUI_WIDGET_SUBWINDOW, embedding);
+    GuiWindow &outer = fresh(), &page = fresh();
+    gui_window_init(&page, "page", 0, 0, 0, 0);
+    gui_window_add_widget(&page, 2, 1, &inner, GUI_WIDGET_INT);
+    page.visible = 1;
+    embedded = &page;
+    gui_window_add_widget(window(outer, 1, 1, 8, 6), 1, 0, outer_record, GUI_WIDGET_SUBWINDOW);
+    gui_window_show(&outer);
+    // The inner widget sits at cell (1 + 1 + 2, 1 + 0 + 1) = (4, 2): pixel (32, 16).
+    pointer(35, 18, true, true);
+    ASSERT_EQ(gui_capture, 1);
+    EXPECT_EQ(gui_capture_widget.descriptor, &inner);
+    EXPECT_EQ(gui_capture_widget.x, 32);
+    EXPECT_EQ(gui_capture_widget.y, 16);
+    EXPECT_EQ(gui_capture_window, &page);
+    seen.clear();
+    pointer(30, 10, true, false);  // straight to the inner widget now
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, 5);
+    EXPECT_EQ(seen[0].mouse_x, -2);
+    EXPECT_EQ(seen[0].mouse_y, -6);
+    pointer(30, 10, false, false);
+    EXPECT_EQ(gui_capture, 0);
+}
+
 TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
     static Probe keys = {1, 0, 0};
     GuiWindow &a = fresh();
@@ -206,6 +241,30 @@ TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
     key_text_hook = nullptr;
     gui_key_capture = 0;
     EXPECT_FALSE(engine_hooks.gui.gui_text_active());
+    engine_hooks_reset();
+}
+
+TEST_F(RoutingTest, KeyHookRoutesPressesWithTheirScanCodeAndModifiers) {
+    static Probe keys = {1, 0, 0};
+    GuiWindow& a = fresh();
+    gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &keys, GUI_WIDGET_INPUT_FN);
+    gui_window_show(&a);
+    seen.clear();
+    engine_hooks_reset();
+    gui_install_hooks();
+    engine_hooks.gui.gui_key('S', 31, MOD_CTRL | MOD_LCTRL, true);
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT), std::vector<int32_t>{1});
+    EXPECT_EQ(gui_event_kind, GUI_EVENT_KEY);
+    EXPECT_EQ(gui_key_code, 'S');
+    EXPECT_EQ(gui_key_scan, 31);
+    EXPECT_EQ(gui_key_ctrl, 1);
+    EXPECT_EQ(gui_key_alt, 0);
+    EXPECT_EQ(gui_key_shift, 0);
+    engine_hooks.gui.gui_key('S', 31, 0, false);  // a release is not a GUI event
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT).size(), 1u);
+    engine_hooks.gui.gui_app_command(7);
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT).size(), 2u);
+    EXPECT_EQ(gui_event_kind, GUI_EVENT_COMMAND);
     engine_hooks_reset();
 }
 
