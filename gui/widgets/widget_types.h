@@ -299,9 +299,10 @@ struct GuiTextFieldDesc {
     int32_t flags;
     GuiPlainCallback done;
     const char* help;
-    char* backup;
+    char* backup;  // freed at release
     uint8_t changed;
     uint8_t label_length;
+    uint8_t edit_ended;  // this field's edit ended; its refresh runs `done`
 };
 
 // ---- type 22: thumbnail grid ----
