@@ -36,7 +36,7 @@ struct PageColumns {
     SetupPageLayout layout;
 };
 constexpr PageColumns TWO_COLUMNS = {2, {2, 62, 0}, {{57, 57, 0}, {30, 30, 0}, 0}};
-constexpr PageColumns THREE_COLUMNS = {2, {2, 47, 92}, {{42, 42, 29}, {26, 26, 26}, 0}};
+constexpr PageColumns THREE_COLUMNS = {2, {2, 47, 92}, {{42, 42, 29}, {24, 24, 24}, 0}};
 
 std::vector<std::unique_ptr<Picture>> title_pictures;
 Picture tab_sheet;

@@ -78,8 +78,8 @@ TEST(SetupJackBinaryTest, TheMonitorTranslatesALearnCompletesAndTheSaveKeepsIt) 
     ASSERT_TRUE(peer_listed());
 
     // Alt+F3 shows page 2; a click on the learn button of "midi_mixer_xfade" (row 3, its
-    // glyphs from cell 44); after a few seconds Ctrl+S and Y save.
-    std::ofstream(folder / "input.txt") << "2 down Left Alt\n2 key F3\n3 up Left Alt\n6 click 357 27\n"
+    // glyphs from cell 40); after a few seconds Ctrl+S and Y save.
+    std::ofstream(folder / "input.txt") << "2 down Left Alt\n2 key F3\n3 up Left Alt\n6 click 341 27\n"
                                            "500 down Left Ctrl\n500 key S\n501 up Left Ctrl\n503 key Y\n";
     const std::vector<std::string> env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=1500", "VELMORA_MIDI=jack",
                                           "VELMORA_INPUT=" + (folder / "input.txt").string(),
