@@ -443,3 +443,24 @@ TEST_F(SetupPages, TheClockEstimateCountsTimeStampTicksOverOneSecond) {
     EXPECT_EQ(cpu_clock_estimate(), 1024u);  // 2^30 ticks in the second
     cpu_set_counters(nullptr);
 }
+
+TEST_F(SetupPages, TextsAreCutToTheFieldAndKeepNoBlankTheFileWouldLose) {
+    // Page 0's text fields are 57 - 30 - 11 = 16 cells wide.
+    struct Case {
+        const char* line;
+        const char* key;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"avi_dir=abcdefghijklmnopqrst", "avi_dir", "abcdefghijklmnop"},
+        {"snap_dir=abcdefghijklmno  xyz", "snap_dir", "abcdefghijklmno"},
+        {"state_dir=a b", "state_dir", "a b"},
+    };
+    for (const Case& c : cases) ini_add_line(c.line);
+    setup_pages_build();
+    for (const Case& c : cases) {
+        const SetupOption* o = setup_option_find_in(setup_options_main.data(), c.key);
+        EXPECT_EQ(std::string(setup_option_text(*o)), c.shown) << c.line;
+        EXPECT_EQ(o->text, c.shown);
+    }
+}
