@@ -164,11 +164,27 @@ TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheGoldenFileAndKeepsTheOldOne) {
     EXPECT_EQ(read_file(run.folder / "velmora.ini"), golden);
 }
 
-TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationIsSavedAsOn) {
+TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationShowsOnItsPageAndIsSavedAsOn) {
+    const std::string keys = "2 down Left Alt\n2 key F2\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n";
+    PagesRun base("lines-base");
+    base.run(keys, 40);
     PagesRun run("lines");
-    run.run("2 down Left Alt\n2 key F2\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40,
-            "source_slider;midi_mixer_xfade=7");
+    run.run(keys, 40, "source_slider;midi_mixer_xfade=7");
+    ASSERT_EQ(base.exit_code, 0) << base.log();
     ASSERT_EQ(run.exit_code, 0) << run.log();
+    // Page 1 differs in one row only, the slider's, from its label toggle on.
+    const Frame off = read_frame(base.sink, 4), on = read_frame(run.sink, 4);
+    ASSERT_EQ(off.width, on.width);
+    std::vector<int> rows;
+    int first_column = 120;
+    for (int cy = 0; cy < 79; ++cy)
+        for (int cx = 0; cx < 120; ++cx)
+            if (off.cell(cx, cy) != on.cell(cx, cy)) {
+                if (rows.empty() || rows.back() != cy) rows.push_back(cy);
+                first_column = std::min(first_column, cx);
+            }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(first_column % 60, 2);  // the toggle's glyphs open the row of either column
     const std::string saved = read_file(run.folder / "velmora.ini");
     EXPECT_NE(saved.find("\r\nsource_slider\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\r\nmidi_mixer_xfade=7\r\n"), std::string::npos);
