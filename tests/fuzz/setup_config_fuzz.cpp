@@ -72,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = written();
     load(file, '\n');
     if (rows() != first) __builtin_trap();
+    setup_reset_for_test();  // the pages' windows and pictures go with each input
     return 0;
 }
