@@ -464,3 +464,22 @@ TEST_F(SetupPages, TextsAreCutToTheFieldAndKeepNoBlankTheFileWouldLose) {
         EXPECT_EQ(o->text, c.shown);
     }
 }
+
+TEST_F(SetupPages, TheReconnectClosesTheInputsAndOpensWhatIsListedThen) {
+    midi_inputs({"first"});
+    setup_pages_build();
+    ASSERT_EQ(setup_midi_available(), 1);
+    time_now = 100;
+    setup_midi_reconnect = 5;
+    setup_midi_reconnect_tick(2);
+    EXPECT_EQ(setup_midi_available(), 0);
+    // A device plugged in during the pause is found when the inputs open again.
+    midi_loopback_use({"first", "second"}, {});
+    setup_midi_stop();  // the loopback's new device list is read by a new start
+    setup_midi_reconnect = 6;
+    setup_midi_reconnect_tick(2);
+    EXPECT_EQ(setup_midi_available(), 1);
+    EXPECT_EQ(std::string(setup_midi_in_item(1)).substr(0, 6), "second");
+    const SetupOption* device = setup_option_find_in(setup_options_main.data(), "midi_control_device");
+    EXPECT_EQ(static_cast<const GuiFnChoiceDesc*>(device->value_desc)->count, 2);
+}
