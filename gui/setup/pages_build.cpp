@@ -2,6 +2,7 @@
 // by the records' layout flags, the tab strip, the button row, the status line, the reconnect
 // tick and the MIDI monitor; and the page switch.
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -198,8 +199,12 @@ void setup_show_page(int32_t page) {
     if (page == 4 && setup_page != 4) setup_config_report();
     if (page < 0 || page >= SETUP_PAGES) return;
     // The first page shown covers the launch window: its widgets leave, the window grows.
-    setup_launch_widgets_enable(false);
-    if (setup_shell.grow_window) setup_shell.grow_window(SETUP_GUI_W, SETUP_GUI_H);
+    const bool first = std::none_of(std::begin(setup_page_windows), std::end(setup_page_windows),
+                                    [](const GuiWindow& w) { return w.visible != 0; });
+    if (first) {
+        setup_launch_widgets_enable(false);
+        if (setup_shell.grow_window) setup_shell.grow_window(SETUP_GUI_W, SETUP_GUI_H);
+    }
     setup_page = page;
     for (int i = 0; i < SETUP_PAGES; ++i)
         if (i != page && setup_page_windows[i].visible) gui_window_hide(&setup_page_windows[i]);
