@@ -483,3 +483,59 @@ TEST_F(SetupPages, TheReconnectClosesTheInputsAndOpensWhatIsListedThen) {
     const SetupOption* device = setup_option_find_in(setup_options_main.data(), "midi_control_device");
     EXPECT_EQ(static_cast<const GuiFnChoiceDesc*>(device->value_desc)->count, 2);
 }
+
+TEST_F(SetupPages, LearnButtonTexts) {
+    midi_inputs({"loop in"});
+    SetupOption* o = setup_option_find_in(setup_options_midi_mixer.data(), "midi_mixer_blur");
+    struct Case {
+        uint8_t on, flash;
+        uint32_t flash_time;
+        int32_t now;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 500, "#0F#~147~ #09#^0~213~~214~~215~"},
+        {0, 0, 0, 500, "#0F#~147~   ^+^0#07#~221~"},
+        // A flash: glyph 128 for 50 ms, then 147, colours 01, 04, 09 by 20 ms.
+        {1, 1, 480, 500, "#04#~128~#0F# #09#^0~213~~214~~215~"},
+        {1, 1, 400, 500, "#09#~147~#0F# #09#^0~213~~214~~215~"},
+        {0, 1, 400, 500, "#09#~147~#0F#   ^+^0#07#~221~"},
+    };
+    for (const Case& c : cases) {
+        o->on = c.on;
+        o->flash = c.flash;
+        o->flash_time = c.flash_time;
+        time_now = c.now;
+        EXPECT_STREQ(setup_learn_label(*o, nullptr), c.text) << int(c.on) << " " << c.flash_time;
+    }
+    // A learned controller shows on an option that is off too.
+    o->on = 0;
+    o->flash = 0;
+    o->learn = 1;
+    setup_learn_option = o;
+    setup_learn_state = 2;
+    setup_learn_start = 0;
+    time_now = 100;
+    uint8_t redraw = 0;
+    EXPECT_STREQ(setup_learn_label(*o, &redraw), "#01#~144~#0F# #0d#^0^+~213~~214~~215~");
+    EXPECT_EQ(redraw, 1);
+}
+
+TEST_F(SetupPages, TheButtonRowStartsAPromptOnlyWhenNoneIsActive) {
+    struct Case {
+        uint8_t active;
+        int32_t index;
+        uint8_t prompt;
+    };
+    const Case cases[] = {{0, 0, 1}, {0, 1, 2}, {0, 2, 3}, {0, 3, 0}, {2, 0, 2}};
+    for (const Case& c : cases) {
+        setup_prompt = c.active;
+        setup_prompt_answer = 1;
+        setup_prompt_time = 0;
+        time_now = 777;
+        setup_prompt_button(c.index);
+        EXPECT_EQ(setup_prompt, c.prompt) << c.index;
+        EXPECT_EQ(setup_prompt_time, c.active ? 0 : 777);
+        EXPECT_EQ(setup_prompt_answer, c.active ? 1 : 0);
+    }
+}
