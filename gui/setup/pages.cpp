@@ -316,7 +316,7 @@ void setup_option_widgets(SetupOption& option, const SetupPageLayout& layout) {
             std::memcpy(w.buffer, start.data(), n);
             w.buffer[n] = '\0';
             if (option.on) option.text = w.buffer;  // the cut applies to the configured text
-            w.field = GuiTextFieldDesc{"", w.buffer, width, 127, 0, nullptr, DESC, nullptr, 0, 0};
+            w.field = GuiTextFieldDesc{"", w.buffer, width, 127, 0, nullptr, DESC, nullptr, 0, 0, 0};
             option.edit_text = w.buffer;
             option.widget_type = GUI_WIDGET_TEXT_FIELD;
             option.value_desc = &w.field;
