@@ -310,7 +310,9 @@ void setup_option_widgets(SetupOption& option, const SetupPageLayout& layout) {
         case SETUP_KIND_TEXT: {
             const int32_t width = std::max(1, layout.column_width[column] - layout.label_width[column] - 11);
             const std::string start = option.on ? option.text : (option.default_text ? option.default_text : "");
-            size_t n = std::min<size_t>({start.size(), static_cast<size_t>(width), sizeof w.buffer - 1});
+            // The configured text is cut to the field; the default is not.
+            const size_t room = option.on ? static_cast<size_t>(width) : sizeof w.buffer - 1;
+            size_t n = std::min<size_t>({start.size(), room, sizeof w.buffer - 1});
             // A blank the cut leaves at the end would not survive the configuration file.
             while (n > 0 && n < start.size() && start[n - 1] == ' ') --n;
             std::memcpy(w.buffer, start.data(), n);

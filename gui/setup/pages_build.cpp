@@ -36,7 +36,8 @@ struct PageColumns {
     uint8_t x[3];
     SetupPageLayout layout;
 };
-constexpr PageColumns TWO_COLUMNS = {2, {2, 62, 0}, {{57, 57, 0}, {30, 30, 0}, 0}};
+// Label widths leave room for the widest value, a device choice of 29 cells.
+constexpr PageColumns TWO_COLUMNS = {2, {2, 62, 0}, {{57, 57, 0}, {23, 23, 0}, 0}};
 constexpr PageColumns THREE_COLUMNS = {2, {2, 47, 92}, {{42, 42, 29}, {24, 24, 24}, 0}};
 
 std::vector<std::unique_ptr<Picture>> title_pictures;
@@ -112,9 +113,19 @@ void add_group(int page, const SetupLayoutGroup& g) {
     setup_layout_groups[page][setup_layout_group_count[page]++] = g;
 }
 
+// Rows the page's records take: one each, and two more for each group (title and gap).
+int32_t page_rows(const SetupOption* table) {
+    int32_t rows = 0;
+    for (const SetupOption* o = table; o->key && o->kind != SETUP_KIND_RESERVED; ++o)
+        rows += 1 + ((o->title || (o->layout & 0x08)) ? 2 : 0);
+    return rows;
+}
+
 void build_option_page(int page, SetupOption* table, const PageColumns& cols) {
     GuiWindow& window = setup_page_windows[page];
     SetupPageLayout layout = cols.layout;
+    // Groups move to the next column once a column holds its share of the page's rows.
+    const int32_t share = FIRST_ROW + (page_rows(table) + cols.columns - 1) / cols.columns;
     int32_t y = FIRST_ROW;
     SetupLayoutGroup group{};
     int32_t group_left = 0;  // records of the open group still to place
@@ -123,7 +134,8 @@ void build_option_page(int page, SetupOption* table, const PageColumns& cols) {
         if (o->kind == SETUP_KIND_RESERVED) break;
         if (group_left == 0 && (o->title || (o->layout & 0x08))) {
             const int32_t n = group_length(o);
-            if (y + 1 + n > LAST_ROW && layout.column + 1 < cols.columns) {
+            const bool past_share = y > FIRST_ROW && y + 1 + n > share;
+            if ((past_share || y + 1 + n > LAST_ROW) && layout.column + 1 < cols.columns) {
                 ++layout.column;
                 y = FIRST_ROW;
             }

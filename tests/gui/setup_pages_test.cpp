@@ -445,15 +445,15 @@ TEST_F(SetupPages, TheClockEstimateCountsTimeStampTicksOverOneSecond) {
 }
 
 TEST_F(SetupPages, TextsAreCutToTheFieldAndKeepNoBlankTheFileWouldLose) {
-    // Page 0's text fields are 57 - 30 - 11 = 16 cells wide.
+    // Page 0's text fields are 57 - 23 - 11 = 23 cells wide.
     struct Case {
         const char* line;
         const char* key;
         std::string shown;
     };
     const Case cases[] = {
-        {"avi_dir=abcdefghijklmnopqrst", "avi_dir", "abcdefghijklmnop"},
-        {"snap_dir=abcdefghijklmno  xyz", "snap_dir", "abcdefghijklmno"},
+        {"avi_dir=abcdefghijklmnopqrstuvwxyz", "avi_dir", "abcdefghijklmnopqrstuvw"},
+        {"snap_dir=abcdefghijklmnopqrstu  xyz", "snap_dir", "abcdefghijklmnopqrstu"},
         {"state_dir=a b", "state_dir", "a b"},
     };
     for (const Case& c : cases) ini_add_line(c.line);
@@ -463,6 +463,10 @@ TEST_F(SetupPages, TextsAreCutToTheFieldAndKeepNoBlankTheFileWouldLose) {
         EXPECT_EQ(std::string(setup_option_text(*o)), c.shown) << c.line;
         EXPECT_EQ(o->text, c.shown);
     }
+    // An option that is off shows its whole default.
+    const SetupOption* wallpaper = setup_option_find_in(setup_options_main.data(), "gui_wallpaper");
+    EXPECT_EQ(wallpaper->on, 0);
+    EXPECT_STREQ(setup_option_text(*wallpaper), "velmora\\wallpaper.tga");
 }
 
 TEST_F(SetupPages, TheReconnectClosesTheInputsAndOpensWhatIsListedThen) {
