@@ -45,6 +45,10 @@ void settle_resolution(ShellStart& start);
 // this thread, which becomes the UI thread): main_window, the UI thread with the core
 // thread, and the windows taken down. Returns the run's exit code.
 int run_engine_road();
+// The launch-screen road once the configuration is installed and the window system runs: the
+// setup's launch window in a 960 x 296 window, its loop on this thread until the screen is
+// left. Returns the exit code (1 when a relaunch could not start the program).
+int launch_screen_road();
 
 // ---- Shared between the UI, core and loader threads ----
 extern std::atomic<uint8_t> ui_pumping;         // the UI thread pumps; the core thread waits for it

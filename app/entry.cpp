@@ -71,12 +71,6 @@ int32_t key_or(const char* key, const char* second_key, int32_t fallback) {
     if (ini_has(second_key)) return ini_get_int(second_key);
     return fallback;
 }
-
-// The launch screen lives with the set-up screen, which this build does not have yet.
-int launch_screen_road() {
-    log_line("> launch screen < no set-up screen in this build: start with \"win\", \"fs\" or \"2\"");
-    return 0;
-}
 }  // namespace
 
 void shell_reset() {
@@ -210,34 +204,29 @@ int app_main(int argc, char** argv) {
     }
 
     int code = 0;
-    if (shell_start.launch_screen_mode) {
-        code = launch_screen_road();
+    bool headless = run_hooks.headless;
+    if (headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!window_system_start(headless)) {
+        log_line("FATAL: no video, not even offscreen");
+        code = 1;
     } else {
-        bool headless = run_hooks.headless;
-        if (headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (!window_system_start(headless)) {
-            log_line("FATAL: no video, not even offscreen");
-            code = 1;
-        } else {
-            if (headless && !run_hooks.headless) {
-                // No screen could be opened: the run goes on headless, sound included.
-                run_hooks.headless = true;
-                setenv("SDL_AUDIODRIVER", "dummy", 1);
-            }
-            window_desktop_size(shell_start.desktop_width, shell_start.desktop_height);
-            if (run_hooks.step_ms > 0)
-                clock_use_fixed(FIXED_CLOCK_START, static_cast<uint32_t>(run_hooks.step_ms));
-            code = run_engine_road();
-            if (core_abandoned.load()) {
-                // The stuck thread is still inside the renderer: no teardown of the window
-                // system and no exit handlers that could wait on it; the code as logged.
-                std::fflush(stdout);
-                log_close_file();
-                instance_release();
-                std::_Exit(code);
-            }
-            window_system_stop();
+        if (headless && !run_hooks.headless) {
+            // No screen could be opened: the run goes on headless, sound included.
+            run_hooks.headless = true;
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
         }
+        window_desktop_size(shell_start.desktop_width, shell_start.desktop_height);
+        if (run_hooks.step_ms > 0) clock_use_fixed(FIXED_CLOCK_START, static_cast<uint32_t>(run_hooks.step_ms));
+        code = shell_start.launch_screen_mode ? launch_screen_road() : run_engine_road();
+        if (core_abandoned.load()) {
+            // The stuck thread is still inside the renderer: no teardown of the window
+            // system and no exit handlers that could wait on it; the code as logged.
+            std::fflush(stdout);
+            log_close_file();
+            instance_release();
+            std::_Exit(code);
+        }
+        window_system_stop();
     }
     log_close_file();
     instance_release();

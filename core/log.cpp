@@ -117,7 +117,8 @@ void log_banner() {
 void log_open_file(const char* path) {
     std::lock_guard<std::mutex> hold(log_lock);
     if (log_file) std::fclose(log_file);
-    log_file = std::fopen(path, "w");
+    // Closed on exec: a program started in this one's place opens its own log.
+    log_file = std::fopen(path, "we");
     if (!log_file) {
         // An unwritable run folder shows here first: the folder and the reason.
         const int error = errno;

@@ -261,6 +261,10 @@ void raise_on_owner(void* arg) {
     if (SDL_Window* window = window_of(*static_cast<uint32_t*>(arg))) SDL_RaiseWindow(window);
 }
 
+void hide_on_owner(void* arg) {
+    if (SDL_Window* window = window_of(*static_cast<uint32_t*>(arg))) SDL_HideWindow(window);
+}
+
 void cursor_on_owner(void* arg) {
     if (video_running.load()) SDL_ShowCursor(*static_cast<bool*>(arg) ? SDL_ENABLE : SDL_DISABLE);
 }
@@ -397,6 +401,10 @@ void window_place(uint32_t window, int32_t w, int32_t h, bool centred, bool topm
 
 void window_raise(uint32_t window) {
     window_run_on_owner(raise_on_owner, &window);
+}
+
+void window_hide(uint32_t window) {
+    if (window) window_run_on_owner(hide_on_owner, &window);
 }
 
 void window_cursor_show(bool show) {

@@ -75,6 +75,8 @@ void window_close(uint32_t window);
 // windows when asked, shows it and brings it forward.
 void window_place(uint32_t window, int32_t w, int32_t h, bool centred, bool topmost);
 void window_raise(uint32_t window);
+// Takes the window off the screen at once; it stays open.
+void window_hide(uint32_t window);
 void window_cursor_show(bool show);
 // Posts a title; the owner applies it in its next serve (at once when there is no owner).
 void window_set_title(uint32_t window, const char* title);

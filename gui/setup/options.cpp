@@ -1,0 +1,168 @@
+// The setup's option tables and the configuration writer.
+#include "gui/setup/options.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "control/midi_input.h"
+#include "core/text.h"
+#include "gui/setup/option_rows.h"
+
+const char* const setup_resolution_list = "640x480|800x600|1024x768|1280x720|1920x1080";
+const char* const setup_window_type_list = "small|normal|wide";
+const char* const setup_output_mode_list =
+    "640x480|768x576|800x480|800x600|1024x576|1024x600|1024x768|1152x768|1152x864|1280x720|1280x768|"
+    "1280x800|1280x864|1280x960|1280x1024|1366x768|1440x900|1440x960|1440x1050|1440x1080|1600x900|"
+    "1600x1200|1680x1050|1920x1080|1920x1200|2560x1200|2560x1440|2560x1600|3840x2160";
+// "1920x1080" and "1920x1200" stand twice: stored files name the entries by their place.
+const char* const setup_gui_mode_list =
+    "1024x768|1152x864|1280x768|1280x800|1280x960|1280x1024|1360x768|1366x768|1400x1050|1440x900|"
+    "1600x900|1600x1200|1680x1050|1920x1080|1920x1200|2048x1152|1920x1080|1920x1200|2560x1440|"
+    "2560x1600|3840x2160|1536x864";
+const char* const setup_hotkey_names[21] = {"",    "f1",  "f2",  "f3",  "f4",  "f5",  "f6",
+                                            "f7",  "f8",  "f9",  "f10", "cf1", "cf2", "cf3",
+                                            "cf4", "cf5", "cf6", "cf7", "cf8", "cf9", "cf10"};
+
+std::array<SetupOption, SETUP_MAIN_COUNT + 1> setup_options_main;
+std::array<SetupOption, SETUP_SOURCES_COUNT + 1> setup_options_sources;
+std::array<SetupOption, SETUP_MIDI_MIXER_COUNT + SETUP_MONITOR_ROWS + 1> setup_options_midi_mixer;
+std::array<SetupOption, SETUP_MIDI_MISC_COUNT + SETUP_MONITOR_ROWS + 1> setup_options_midi_misc;
+
+SetupMidiNames setup_midi_in_extra;
+SetupMidiNames setup_midi_out_extra;
+
+namespace {
+// The default number of a kind 1 record: the fourth field of "format,low,high,default".
+int32_t integer_default(const char* default_text) {
+    if (!default_text) return 0;
+    return csv_field_int(default_text, 3, ',');
+}
+
+template <size_t N, typename Rows>
+void reset_table(std::array<SetupOption, N>& table, const Rows& rows) {
+    static_assert(sizeof(Rows) == N * sizeof(SetupOptionRow));
+    for (size_t i = 0; i < N; ++i) {
+        const SetupOptionRow& row = rows[i];
+        SetupOption option;
+        option.layout = row.layout;
+        option.on = row.on;
+        option.key = row.key;
+        option.kind = row.kind;
+        option.title = row.title;
+        option.default_text = row.default_text;
+        if (row.kind == SETUP_KIND_INTEGER) option.value = integer_default(row.default_text);
+        if (row.kind == SETUP_KIND_TEXT && row.default_text) option.text = row.default_text;
+        table[i] = std::move(option);
+    }
+}
+
+// Set at start-up: the tables hold their rows before anything reads them.
+[[maybe_unused]] const bool tables_ready = (setup_options_reset(), true);
+
+const char* fixed_word(int32_t value, std::initializer_list<const char*> words) {
+    if (value < 0 || static_cast<size_t>(value) >= words.size()) return "";
+    return words.begin()[value];
+}
+
+std::string midi_name(int direction, int32_t value) {
+    const int32_t devices = setup_midi_device_count(direction);
+    if (value < 0) return {};
+    if (value < devices) return setup_midi_device_name(direction, value);
+    const SetupMidiNames& extra = direction == 0 ? setup_midi_in_extra : setup_midi_out_extra;
+    const int32_t n = value - devices;
+    if (n < extra.count && n < SETUP_MIDI_EXTRA_MAX) return extra.extra[static_cast<size_t>(n)];
+    return {};
+}
+
+std::string list_entry(int32_t value, const char* list) {
+    if (value < 0 || value > 255) return {};
+    return save_option_line("", static_cast<uint8_t>(value), list);
+}
+
+// What follows the key on the option line.
+std::string kind_suffix(const SetupOption& option) {
+    switch (option.kind) {
+        case SETUP_KIND_INTEGER:
+        case SETUP_KIND_CONTROLLER:
+        case SETUP_KIND_BUTTON: return "=" + std::to_string(option.value);
+        case SETUP_KIND_TEXT: return std::string("=") + setup_option_text(option);
+        case SETUP_KIND_PRIMARY:
+        case SETUP_KIND_SECONDARY:
+            return std::string("=") + fixed_word(option.value, {"<none>", "gui", "output"});
+        case SETUP_KIND_RESOLUTION: return "=" + list_entry(option.value, setup_resolution_list);
+        case SETUP_KIND_CORES: return std::string("=") + fixed_word(option.value, {"auto", "1", "2", "4"});
+        case SETUP_KIND_OUTPUT_MODE: return "=" + list_entry(option.value, setup_output_mode_list);
+        case SETUP_KIND_GUI_MODE: return "=" + list_entry(option.value, setup_gui_mode_list);
+        case SETUP_KIND_WINDOW_TYPE: return "=" + list_entry(option.value, setup_window_type_list);
+        case SETUP_KIND_BPM_SYNC: return std::string("=") + fixed_word(option.value, {"int", "ext"});
+        case SETUP_KIND_MIDI_IN: return "=" + midi_name(0, option.value);
+        case SETUP_KIND_MIDI_OUT: return "=" + midi_name(1, option.value);
+        default: return {};  // flags, raw lines, sources, tools
+    }
+}
+
+bool write_line(int fd, std::string line) {
+    line += "\r\n";
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+void setup_options_reset() {
+    reset_table(setup_options_main, setup_rows_main);
+    reset_table(setup_options_sources, setup_rows_sources);
+    reset_table(setup_options_midi_mixer, setup_rows_midi_mixer);
+    reset_table(setup_options_midi_misc, setup_rows_midi_misc);
+}
+
+const char* setup_option_text(const SetupOption& option) {
+    return option.edit_text ? option.edit_text : option.text.c_str();
+}
+
+// The device tables are written by the thread that starts and closes MIDI, which on the setup
+// screen is the thread that runs the pages.
+int32_t setup_midi_device_count(int direction) {
+    const int32_t n = direction == 0 ? midi_in_count : midi_out_count;
+    return n < 0 ? 0 : (n > MIDI_MAX_DEVICES ? MIDI_MAX_DEVICES : n);
+}
+
+const char* setup_midi_device_name(int direction, int32_t index) {
+    if (index < 0 || index >= setup_midi_device_count(direction)) return "";
+    return direction == 0 ? midi_in_devices[index].name : midi_out_devices[index].name;
+}
+
+bool setup_write_table(int fd, const SetupOption* first) {
+    static const std::string dashes = "# " + std::string(34, '-');
+    bool whole = true;
+    for (const SetupOption* option = first; option->key; ++option) {
+        if (option->kind == SETUP_KIND_RESERVED) continue;
+        if (option->title) {
+            whole &= write_line(fd, dashes);
+            whole &= write_line(fd, std::string("# ") + option->title);
+            whole &= write_line(fd, dashes);
+        }
+        std::string line = option->on ? "" : ";";
+        line += option->key;
+        std::string hotkey;
+        if (option->kind == SETUP_KIND_SOURCE) {
+            if (option->value >= 1 && option->value <= 20) {
+                const std::string_view key = option->key;
+                hotkey = std::string(setup_hotkey_names[option->value]) + "=" +
+                         std::string(key.size() > 7 ? key.substr(7) : std::string_view{});
+            }
+        } else {
+            line += kind_suffix(*option);
+        }
+        whole &= write_line(fd, line);
+        if (!hotkey.empty()) whole &= write_line(fd, hotkey);
+    }
+    return whole;
+}

@@ -1,0 +1,184 @@
+// The built program started without words: the launch screen, headless, driven by scripted
+// input. Its frames show the picture, the toggle and "WATCH"; a click on the toggle changes
+// it; Return starts the program again in show mode; Esc ends it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
+
+// One run of ./velmora from the run folder, without words, its stderr in a file.
+struct LaunchRun {
+    fs::path folder;  // lock folder, sink, script and log
+    fs::path sink, script, errors;
+    int exit_code = -1;
+
+    explicit LaunchRun(const char* name) {
+        folder = fs::temp_directory_path() /
+                 ("velmora-launch-" + std::string(name) + "-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "sink");
+        sink = folder / "sink";
+        script = folder / "input.txt";
+        errors = folder / "stderr.txt";
+    }
+    ~LaunchRun() { fs::remove_all(folder); }
+
+    void run(const std::string& input, int frames) {
+        std::ofstream(script) << input;
+        const std::vector<std::string> env = {"VELMORA_HEADLESS=1",
+                                              "VELMORA_FRAMES=" + std::to_string(frames),
+                                              "VELMORA_STEP_MS=20",
+                                              "VELMORA_SINK=" + sink.string(),
+                                              "VELMORA_INPUT=" + script.string(),
+                                              "XDG_RUNTIME_DIR=" + folder.string()};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(run_folder.c_str()) != 0) _exit(127);
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            char* argv[] = {const_cast<char*>("./velmora"), nullptr};
+            execv("./velmora", argv);
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string log() const {
+        std::ifstream in(errors, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    size_t frame_count() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(sink), fs::directory_iterator{}));
+    }
+};
+
+// A sink frame's pixels (blue, green, red), rows top-down.
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgr;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
+    // The pixels of text cell (cx, cy).
+    std::vector<uint32_t> cell(int cx, int cy) const {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) out.push_back(at(cx * 8 + x, cy * 8 + y));
+        return out;
+    }
+    bool cell_has_colour(int cx, int cy) const {
+        const std::vector<uint32_t> c = cell(cx, cy);
+        return std::any_of(c.begin(), c.end(), [](uint32_t p) { return p != 0; });
+    }
+};
+
+Frame read_frame(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Frame f;
+    if (bytes.size() < 18) return f;
+    const auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    f.width = b(12) | b(13) << 8;
+    f.height = b(14) | b(15) << 8;
+    const int depth = b(16) / 8;
+    const bool top_down = (b(17) & 0x20) != 0;
+    const size_t start = 18 + b(0);
+    if (depth < 3 || bytes.size() < start + size_t(f.width) * f.height * depth) return Frame{};
+    f.bgr.resize(size_t(f.width) * f.height * 3);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const int sy = top_down ? y : f.height - 1 - y;
+            const size_t from = start + (size_t(sy) * f.width + x) * depth;
+            for (int k = 0; k < 3; ++k) f.bgr[(size_t(y) * f.width + x) * 3 + k] = b(from + k);
+        }
+    return f;
+}
+
+fs::path frame_path(const fs::path& sink, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%06d.tga", n);
+    return sink / name;
+}
+}  // namespace
+
+TEST(LaunchScreenBinaryTest, FramesShowThePictureToggleAndWatchAndAClickTurnsTheToggle) {
+    LaunchRun run("click");
+    run.run("3 click 20 283\n", 6);
+    EXPECT_EQ(run.exit_code, 0) << run.log();
+    ASSERT_EQ(run.frame_count(), 6u);
+    const Frame before = read_frame(frame_path(run.sink, 2));
+    const Frame after = read_frame(frame_path(run.sink, 5));
+    ASSERT_EQ(before.width, 1280);
+    ASSERT_EQ(after.width, 1280);
+    // The picture: the name's letters in the middle of the window, over a blue field.
+    EXPECT_NE(before.at(480, 118), 0u);
+    EXPECT_GT(before.at(40, 40) & 0xff, before.at(40, 40) >> 16);
+    // The toggle (row 35 from column 1) and "WATCH" (columns 57-63) are drawn.
+    for (int cx : {1, 2, 12, 13, 57, 58, 63}) EXPECT_TRUE(before.cell_has_colour(cx, 35)) << cx;
+    // The click turns the toggle's mark from on to off; its label stays.
+    EXPECT_NE(before.cell(12, 35), after.cell(12, 35));
+    EXPECT_NE(before.cell(13, 35), after.cell(13, 35));
+    EXPECT_EQ(before.cell(1, 35), after.cell(1, 35));
+    const std::string log = run.log();
+    EXPECT_NE(log.find("> gui setup < init"), std::string::npos) << log;
+    EXPECT_EQ(log.find("relaunch"), std::string::npos) << log;
+}
+
+TEST(LaunchScreenBinaryTest, ReturnStartsTheProgramAgainWithTheChosenWords) {
+    LaunchRun run("return");
+    run.run("1 click 20 283\n3 key Return\n", 4);
+    EXPECT_EQ(run.exit_code, 0) << run.log();
+    const std::string log = run.log();
+    const size_t init = log.find("> gui setup < init");
+    const size_t relaunch = log.find("> gui setup < relaunch: win hdr fgpu");
+    const size_t engine = log.find("> engine < init");
+    ASSERT_NE(init, std::string::npos) << log;
+    ASSERT_NE(relaunch, std::string::npos) << log;
+    ASSERT_NE(engine, std::string::npos) << log;
+    EXPECT_LT(init, relaunch);
+    EXPECT_LT(relaunch, engine);
+    // The started program shows no launch screen again, and its script was not handed on.
+    EXPECT_EQ(log.find("> gui setup < init", init + 1), std::string::npos);
+    EXPECT_NE(log.find("> core < average fps"), std::string::npos) << log;
+}
+
+TEST(LaunchScreenBinaryTest, EscEndsTheScreenWithoutARelaunch) {
+    LaunchRun run("esc");
+    run.run("2 key Escape\n", 50);
+    EXPECT_EQ(run.exit_code, 0) << run.log();
+    EXPECT_EQ(run.frame_count(), 3u);  // passes 0 to 2
+    const std::string log = run.log();
+    EXPECT_EQ(log.find("relaunch"), std::string::npos) << log;
+    EXPECT_EQ(log.find("> engine < init"), std::string::npos) << log;
+}

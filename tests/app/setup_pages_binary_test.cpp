@@ -1,0 +1,192 @@
+// The built program's setup pages on the launch screen, headless, driven by scripted input,
+// in a working folder of the test's own: Alt+F1 shows page 0, Alt+F5 the report rising row by
+// row, Ctrl+S then Y writes "velmora.ini" (the earlier file kept as ".bak"), and a line added
+// through VELMORA_INI_LINES is saved as on.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string program = std::string(VELMORA_BINARY_DIR) + "/run/velmora";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct PagesRun {
+    fs::path folder, sink, script, errors;
+    int exit_code = -1;
+
+    explicit PagesRun(const char* name) {
+        folder = fs::temp_directory_path() / ("velmora-pages-" + std::string(name) + "-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "sink");
+        sink = folder / "sink";
+        script = folder / "input.txt";
+        errors = folder / "stderr.txt";
+    }
+    ~PagesRun() { fs::remove_all(folder); }
+
+    void run(const std::string& input, int frames, const std::string& ini_lines = "") {
+        std::ofstream(script) << input;
+        std::vector<std::string> env = {"VELMORA_HEADLESS=1",
+                                        "VELMORA_FRAMES=" + std::to_string(frames),
+                                        "VELMORA_STEP_MS=20",
+                                        "VELMORA_SINK=" + sink.string(),
+                                        "VELMORA_INPUT=" + script.string(),
+                                        "VELMORA_MIDI=none",
+                                        "XDG_RUNTIME_DIR=" + folder.string()};
+        if (!ini_lines.empty()) env.push_back("VELMORA_INI_LINES=" + ini_lines);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            execv(program.c_str(), argv);
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log() const { return read_file(errors); }
+};
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgr;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
+    std::vector<uint32_t> cell(int cx, int cy) const {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) out.push_back(at(cx * 8 + x, cy * 8 + y));
+        return out;
+    }
+};
+
+Frame read_frame(const fs::path& sink, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%06d.tga", n);
+    const std::string bytes = read_file(sink / name);
+    Frame f;
+    if (bytes.size() < 18) return f;
+    const auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    f.width = b(12) | b(13) << 8;
+    f.height = b(14) | b(15) << 8;
+    const int depth = b(16) / 8;
+    const bool top_down = (b(17) & 0x20) != 0;
+    const size_t start = 18 + b(0);
+    if (depth < 3 || bytes.size() < start + size_t(f.width) * f.height * depth) return Frame{};
+    f.bgr.resize(size_t(f.width) * f.height * 3);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const int sy = top_down ? y : f.height - 1 - y;
+            const size_t from = start + (size_t(sy) * f.width + x) * depth;
+            for (int k = 0; k < 3; ++k) f.bgr[(size_t(y) * f.width + x) * 3 + k] = b(from + k);
+        }
+    return f;
+}
+
+// Rows 0-70 of the report box whose middle cell is filled (the box's colour F7 background).
+int box_rows(const Frame& f) {
+    int n = 0;
+    for (int y = 0; y <= 70; ++y) {
+        const std::vector<uint32_t> c = f.cell(60, y);
+        if (std::all_of(c.begin(), c.end(), [&](uint32_t p) { return p == c[0]; }) && c[0] != 0) ++n;
+    }
+    return n;
+}
+}  // namespace
+
+TEST(SetupPagesBinaryTest, AltF1ShowsPageZeroAndAltF5TheReportRising) {
+    PagesRun run("show");
+    run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n10 down Left Alt\n10 key F5\n11 up Left Alt\n", 170);
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    const Frame launch = read_frame(run.sink, 1);
+    const Frame page0 = read_frame(run.sink, 8);
+    ASSERT_EQ(page0.width, launch.width);
+    ASSERT_GE(page0.height, 640);
+    // The page frame's patterned border and the first option rows cover the launch picture.
+    EXPECT_NE(page0.cell(2, 2), launch.cell(2, 2));
+    bool border = false;
+    for (int y = 300; y < 332; ++y)
+        for (int x = 0; x < 4; ++x) border |= page0.at(x, y) != 0;
+    EXPECT_TRUE(border);
+    EXPECT_NE(page0.cell(0, 40), launch.cell(0, 40));
+    // The report rises: more rows of its box 400 ms later, all 70 once 2800 ms have passed.
+    const int early = box_rows(read_frame(run.sink, 16));
+    const int later = box_rows(read_frame(run.sink, 36));
+    const int done = box_rows(read_frame(run.sink, 165));
+    EXPECT_GT(early, 0);
+    EXPECT_GT(later, early);
+    EXPECT_GT(done, later);
+    EXPECT_GE(done, 68);
+}
+
+TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheGoldenFileAndKeepsTheOldOne) {
+    PagesRun run("save");
+    std::ofstream(run.folder / "velmora.ini", std::ios::binary) << "old file\r\n";
+    run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40);
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    EXPECT_EQ(read_file(run.folder / "velmora.ini.bak"), "old file\r\n");
+    const std::string golden = read_file(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_builtin.ini");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(read_file(run.folder / "velmora.ini"), golden);
+}
+
+TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationShowsOnItsPageAndIsSavedAsOn) {
+    const std::string keys = "2 down Left Alt\n2 key F2\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n";
+    PagesRun base("lines-base");
+    base.run(keys, 40);
+    PagesRun run("lines");
+    run.run(keys, 40, "source_slider;midi_mixer_xfade=7");
+    ASSERT_EQ(base.exit_code, 0) << base.log();
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    // Page 1 differs in one row only, the slider's, from its label toggle on.
+    const Frame off = read_frame(base.sink, 4), on = read_frame(run.sink, 4);
+    ASSERT_EQ(off.width, on.width);
+    std::vector<int> rows;
+    int first_column = 120;
+    for (int cy = 0; cy < 79; ++cy)
+        for (int cx = 0; cx < 120; ++cx)
+            if (off.cell(cx, cy) != on.cell(cx, cy)) {
+                if (rows.empty() || rows.back() != cy) rows.push_back(cy);
+                first_column = std::min(first_column, cx);
+            }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(first_column % 60, 2);  // the toggle's glyphs open the row of either column
+    const std::string saved = read_file(run.folder / "velmora.ini");
+    EXPECT_NE(saved.find("\r\nsource_slider\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nmidi_mixer_xfade=7\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find(";source_slider"), std::string::npos);
+}

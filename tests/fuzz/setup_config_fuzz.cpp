@@ -1,0 +1,77 @@
+// Fuzzes the setup's reading of configuration lines into its option rows: arbitrary lines are
+// stored, loaded into the rows and the pages built; the written file, read back the same way,
+// must give the same rows.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/ini.h"
+#include "gui/setup/options.h"
+#include "gui/setup/pages.h"
+#include "gui/setup/setup.h"
+
+namespace {
+struct Row {
+    int on;
+    int32_t value;
+    std::string text;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> out;
+    for (const SetupOption* t : {setup_options_main.data(), setup_options_sources.data(),
+                                 setup_options_midi_mixer.data(), setup_options_midi_misc.data()})
+        for (const SetupOption* o = t; o->key; ++o)
+            out.push_back({o->on, o->value, o->kind == SETUP_KIND_TEXT ? setup_option_text(*o) : ""});
+    return out;
+}
+
+void load(const std::string& text, char separator) {
+    setup_reset_for_test();
+    setup_options_reset();
+    ini_clear_for_test();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ini_add_line(line.c_str());
+        start = end + 1;
+    }
+    setup_pages_build();
+}
+
+std::string written() {
+    char path[] = "/tmp/velmora-setup-fuzz-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {};
+    for (const SetupOption* t : {setup_options_main.data(), setup_options_sources.data(),
+                                 setup_options_midi_mixer.data(), setup_options_midi_misc.data()})
+        setup_write_table(fd, t);
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    unlink(path);
+    return text;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    load(input, '\n');
+    const std::vector<Row> first = rows();
+    const std::string file = written();
+    load(file, '\n');
+    if (rows() != first) __builtin_trap();
+    setup_reset_for_test();  // the pages' windows and pictures go with each input
+    return 0;
+}
