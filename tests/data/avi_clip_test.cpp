@@ -229,3 +229,27 @@ TEST(AviClip, TheGeneratedOneFrameAndUnknownCodecClipsBehaveAsThePlayerExpects) 
     EXPECT_EQ(clip.width, 320);
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClip, ACodecWithKeyFramesEveryTenGivesTheSameBytesInAnyOrderAsInSequence) {
+    // MPEG-4 with a key frame every 10 frames (made with FFmpeg's own tool): frames between
+    // key frames need the key frame before them decoded first.
+    const std::string path = std::string(VELMORA_SOURCE_DIR) + "/tests/data/clips/gop10.avi";
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+    ASSERT_EQ(clip.length, 30u);
+    const size_t bytes = 40 + size_t{4} * clip.width * clip.height;
+    std::vector<std::vector<uint8_t>> in_sequence;
+    for (uint32_t i = 0; i < clip.length; ++i) {
+        const uint8_t* b = avi_clip_get_frame(&clip, i);
+        ASSERT_NE(b, nullptr) << i;
+        in_sequence.emplace_back(b, b + bytes);
+    }
+    for (uint32_t i = 1; i < clip.length; ++i) EXPECT_NE(in_sequence[i], in_sequence[i - 1]) << i;
+    std::vector<uint32_t> order = {29, 15, 14, 13, 9, 10, 11, 0, 25, 5, 4, 20, 19, 21, 29, 1};
+    for (uint32_t i : order) {
+        const uint8_t* b = avi_clip_get_frame(&clip, i);
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_TRUE(std::equal(b, b + bytes, in_sequence[i].begin())) << "frame " << i;
+    }
+    avi_clip_close(&clip);
+}
