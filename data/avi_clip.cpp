@@ -1,7 +1,9 @@
 // AVI clip reading over the platform's video files.
 #include "data/avi_clip.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "platform/video_file.h"
@@ -23,7 +25,10 @@ void avi_library_exit() {
 int avi_clip_open(const char* path, AviClip* clip) {
     std::memset(clip, 0, sizeof *clip);
     int error = 0;
-    clip->file = video_file_open(path, &error);
+    // Names keep the engine's backslashes until they reach the disk.
+    std::string disk = path ? path : "";
+    std::replace(disk.begin(), disk.end(), '\\', '/');
+    clip->file = video_file_open(disk.c_str(), &error);
     if (!clip->file) {
         log_line("error AVIFileOpen");
         return error;

@@ -32,7 +32,7 @@ struct AviClip {
 void avi_library_init();
 void avi_library_exit();
 
-// Opens the first video stream of the AVI file at `path` into `clip` (cleared first, its
+// Opens the first video stream of the AVI file at `path` ('\\' reads as '/') into `clip` (cleared first, its
 // handles not released: close a clip before opening another file into the record). 0 when
 // open; a nonzero code (logged "error AVIFileOpen", "error AVIFileGetStream" or
 // "error AVIStreamInfo") when the file, its video stream or a usable description cannot be

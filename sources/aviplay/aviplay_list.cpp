@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "control/records.h"
 #include "core/dirlist.h"
 #include "core/engine.h"
 #include "core/ini.h"
@@ -109,6 +108,15 @@ bool place_automatically(AviplayClip& c, const char* key_order) {
     return false;
 }
 
+// hh:mm:ss.mmm in milliseconds, the digits taken from their fixed places (a short text reads
+// zeros past its end).
+int32_t timestamp_ms(const std::string& text) {
+    auto d = [&](size_t k) { return int64_t{k < text.size() ? static_cast<signed char>(text[k]) : '0'} - '0'; };
+    const int64_t ms = (10 * d(0) + d(1)) * 3600000 + (10 * d(3) + d(4)) * 60000 + (10 * d(6) + d(7)) * 1000 +
+                       100 * d(9) + 10 * d(10) + d(11);
+    return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
 bool refuse(const char* why, std::string_view what) {
     log_printf("AVIPLAY: %s: %s", why, log_printable(what.substr(0, 80)).c_str());
     return false;
@@ -135,9 +143,9 @@ bool read_options(AviplayClip& c, std::string_view line) {
         if (word == "noloop") c.loop = 0;
         if (word == "pingpong") c.pingpong = 1;
         if (has("start_frame=")) c.start_frame = decimal_value(value);
-        if (has("start_time=")) c.start_time = records_parse_timestamp(value.c_str());
+        if (has("start_time=")) c.start_time = timestamp_ms(value);
         if (has("end_frame=")) c.end_frame = decimal_value(value);
-        if (has("end_time=")) c.end_time = records_parse_timestamp(value.c_str());
+        if (has("end_time=")) c.end_time = timestamp_ms(value);
         if (has("name=") && !set_text(c.name, value, AVIPLAY_NAME_WIDTH)) return false;
         if (has("group=") && !set_text(c.group, value, AVIPLAY_NAME_WIDTH)) return false;
         if (has("next=") && !set_text(c.next, value, AVIPLAY_NAME_WIDTH)) return false;
