@@ -1,5 +1,6 @@
 // The clip player's costs: frames a second read from 1280 x 720 clips (uncompressed rows and
-// MJPEG; in sequence and at random, where every frame is a seek).
+// MJPEG; in sequence and at random, where every frame is a seek), and the render's remap
+// through the scale map at 1280 x 720 and 1920 x 1080.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,8 +8,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "core/engine.h"
 #include "data/avi_clip.h"
+#include "sources/aviplay/aviplay.h"
 #include "tools-host/aviclipwriter.h"
 
 namespace {
@@ -62,3 +66,30 @@ BENCHMARK(BM_AviRead1280x720RowsInSequence)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_AviRead1280x720RowsAtRandom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AviRead1280x720MjpegInSequence)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AviRead1280x720MjpegAtRandom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The render's remap of a 640 x 480 clip frame onto the screen through its scale map.
+namespace {
+
+void remap(benchmark::State& state, int32_t width, int32_t height) {
+    const int32_t saved_w = screen_width, saved_h = screen_height;
+    screen_width = width;
+    screen_height = height;
+    std::vector<uint32_t> table(size_t(width) * height), dst(table.size()), src(640 * 480);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint32_t>(i * 2654435761u);
+    aviplay_build_scale_map(table.data(), 640, 480);
+    for (auto _ : state) {
+        aviplay_remap(dst.data(), src.data(), 640, 480, table.data(), table.size());
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    screen_width = saved_w;
+    screen_height = saved_h;
+}
+
+void BM_AviplayRemap1280x720(benchmark::State& s) { remap(s, 1280, 720); }
+void BM_AviplayRemap1920x1080(benchmark::State& s) { remap(s, 1920, 1080); }
+
+}  // namespace
+
+BENCHMARK(BM_AviplayRemap1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AviplayRemap1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();

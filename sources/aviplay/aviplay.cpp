@@ -133,6 +133,16 @@ void set_range(AviplayState& s, AviplayClip& c) {
 
 }  // namespace
 
+void aviplay_remap(uint32_t* dst, const uint32_t* src, int32_t src_w, int32_t src_h, const uint32_t* table,
+                   size_t entries) {
+    // The map was made for this clip's size; the bound only keeps a stale one inside.
+    const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{4} * src_w * src_h, UINT32_MAX));
+    for (size_t i = 0; i < entries; ++i) {
+        const uint32_t offset = table[i];
+        dst[i] = offset < limit ? src[offset >> 2] : 0;
+    }
+}
+
 int32_t aviplay_slot_volume(int slot, int32_t cross_fade) {
     if (slot == 0) return 100 - cross_fade * 100 / 255;
     if (slot == 1) return cross_fade * 100 / 255;
@@ -279,13 +289,7 @@ void draw_clip(uint32_t* frame, const uint32_t* source, const uint32_t* pixels, 
         if (count > 0) std::memset(frame + static_cast<size_t>(from) * W, 0, static_cast<size_t>(count) * W * 4);
     };
     if (map) {
-        const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{4} * w * h, UINT32_MAX));
-        const uint32_t* table = map->data();
-        const size_t count = std::min(map->size(), static_cast<size_t>(W) * H);
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t offset = table[i];
-            frame[i] = offset < limit ? source[offset >> 2] : 0;
-        }
+        aviplay_remap(frame, source, w, h, map->data(), std::min(map->size(), static_cast<size_t>(W) * H));
         return;
     }
     if (nostretch) {

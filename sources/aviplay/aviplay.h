@@ -147,6 +147,11 @@ void aviplay_load_lists();
 // Fills screen_width x screen_height offsets into a src_w x src_h bottom-up frame.
 void aviplay_build_scale_map(uint32_t* table, int32_t src_w, int32_t src_h);
 
+// dst[i] = the pixel at byte offset table[i] of a src_w x src_h frame, for `entries` pixels
+// (an offset outside that frame gives black).
+void aviplay_remap(uint32_t* dst, const uint32_t* src, int32_t src_w, int32_t src_h, const uint32_t* table,
+                   size_t entries);
+
 // ---- clips of a slot ----
 void aviplay_open_clip(ModuleCall* call, int32_t index);
 void aviplay_release_clip(AviplayState& state);
