@@ -159,7 +159,7 @@ void gui_take_back() {
     input_event.shift = 0;
     if (!displays_released) return;
     DisplayBackend* backend = display_backend();
-    gui_redraw_frames = gui_buffer_count;
+    gui_rebuild = static_cast<uint8_t>(gui_redraw_count);
     displays_released = 0;
     backend->mouse_capture(main_window, true);
     if (engine_options.gui_windowed_mode) {

@@ -39,7 +39,6 @@ enum : uint8_t {
     KEY_F10 = 0x79,
 };
 constexpr int32_t DOUBLE_PRESS_MS = 200;
-constexpr int32_t GUI_REDRAW_COUNT = 2;
 
 bool fader_row() { return selected_row >= 5 && selected_row <= 7; }
 int32_t fader_of_row() { return selected_row - 4; }  // 1..3 in a fader row
@@ -85,11 +84,11 @@ void right_ctrl_key(uint8_t key) {
         engine_hooks.shell.displays_release();
         engine_hooks.shell.gui_displays_recreate();
         engine_hooks.shell.output_recreate();
-        gui_redraw_frames = GUI_REDRAW_COUNT;
+        gui_rebuild = static_cast<uint8_t>(gui_redraw_count);
         break;
     case '4':
         toggle(gui_alt_view);
-        gui_redraw_frames = gui_alt_view ? GUI_REDRAW_COUNT : 1;
+        gui_rebuild = gui_alt_view ? static_cast<uint8_t>(gui_redraw_count) : 1;
         break;
     case 'A':
         for (int slot = 0; slot < SOURCE_SLOT_COUNT; ++slot) {
@@ -107,7 +106,7 @@ void right_ctrl_key(uint8_t key) {
         break;
     case 'B': toggle(monoscope); break;
     case 'C': toggle(mixer_state.key_level_clear); break;
-    case 'F': gui_redraw_frames = GUI_REDRAW_COUNT; break;
+    case 'F': gui_rebuild = static_cast<uint8_t>(gui_redraw_count); break;
     case 'G': toggle(mixer_state.gray); break;
     case 'I': toggle(info_overlay_on); break;
     case 'L': toggle(stamp_shown); break;

@@ -2,14 +2,14 @@
 // cue's fields, the strip's cursor and loop markers, the start/stop buttons and the music.
 #include "control/timeline.h"
 
+#include "core/gui_shared.h"
 #include "core/timing.h"
 #include "data/sample_player.h"
 
 namespace {
-constexpr int32_t GUI_REDRAW_COUNT = 2;  // frames a redraw request lasts
 int32_t redraw_stamp = 0;
 
-void touch() { redraw_stamp = GUI_REDRAW_COUNT; }
+void touch() { redraw_stamp = gui_redraw_count; }
 
 TimelineEntry* selected_entry() {
     const int32_t i = timeline_state.selected;

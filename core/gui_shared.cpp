@@ -1,12 +1,12 @@
 // GUI state shared across layers.
 #include "core/gui_shared.h"
 
-uint8_t gui_redraw_frames = 0;
-uint8_t gui_buffer_count = 0;
+uint8_t gui_rebuild = 0;
+int32_t gui_redraw_count = 0;
 uint8_t pointer_marker = 0;
 
 void gui_shared_reset_for_test() {
-    gui_redraw_frames = 0;
-    gui_buffer_count = 0;
+    gui_rebuild = 0;
+    gui_redraw_count = 0;
     pointer_marker = 0;
 }

@@ -5,10 +5,12 @@
 #pragma once
 #include <cstdint>
 
-// Frames for which the GUI redraws its whole target; the GUI counts it down.
-extern uint8_t gui_redraw_frames;
-// The number of frames a full redraw takes (2 once the GUI is built).
-extern uint8_t gui_buffer_count;
+// Frames left in which the panel frame clears the picture and the grid and shows the panels
+// again; raised, as a rule to gui_redraw_count, so that every frame buffer is rebuilt.
+extern uint8_t gui_rebuild;
+// The number of frame buffers every GUI change is drawn into, one a frame: 0 until the GUI
+// start sets it (2).
+extern int32_t gui_redraw_count;
 // While set, the information overlay marks the mouse position (the hotkeys toggle it; the
 // colour-key transition sets it while clicks pick colours).
 extern uint8_t pointer_marker;

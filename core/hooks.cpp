@@ -61,7 +61,8 @@ int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
     return clamp_int(decimal_value(text), min, max);
 }
 void no_msdos_key(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void no_gui_key(uint8_t, uint8_t, bool) {}
+void no_gui_key(uint8_t, uint8_t, uint8_t, bool) {}
+void no_text_char(uint8_t, uint8_t) {}
 void no_gui_mouse(int32_t, int32_t, const uint8_t*, const uint8_t*, int32_t) {}
 void no_app_command(uint16_t) {}
 
@@ -165,7 +166,7 @@ constexpr EngineHooks default_hooks = {
             .info_text_clear = nothing,
             .gui_key = no_gui_key,
             .gui_text_active = no,
-            .gui_text_char = nothing_key,
+            .gui_text_char = no_text_char,
             .gui_mouse = no_gui_mouse,
             .gui_mouse_held = no,
             .gui_app_command = no_app_command,

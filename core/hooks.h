@@ -160,9 +160,11 @@ struct ToolsHooks {
 // The engine-drawn GUI and the info overlay (gui/).
 struct GuiHooks {
     void (*info_text_clear)();  // the info overlay's text buffer
-    void (*gui_key)(uint8_t key, uint8_t modifiers, bool down);  // a key for the shown GUI
-    bool (*gui_text_active)();  // a GUI text entry or text callback takes characters
-    void (*gui_text_char)(uint8_t character);
+    // A key for the shown GUI: virtual key, scan code, MOD_* mask, pressed or released.
+    void (*gui_key)(uint8_t key, uint8_t scan, uint8_t modifiers, bool down);
+    bool (*gui_text_active)();  // a GUI text entry, or else the command prompt, takes characters
+    // A typed character with the scan code of its key (so F-keys and typed text differ).
+    void (*gui_text_char)(uint8_t character, uint8_t scan);
     // Pointer, buttons (3), press edges (3) and wheel for the shown GUI.
     void (*gui_mouse)(int32_t x, int32_t y, const uint8_t* buttons, const uint8_t* pressed, int32_t wheel);
     bool (*gui_mouse_held)();   // a GUI widget holds the mouse

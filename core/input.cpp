@@ -236,7 +236,7 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
     const bool keys_to_slots = engine_options.interactive_mode && !control_off;
     if (app_state == 0) {
         if (keys_to_slots) {
-            if (gui_shown) engine_hooks.gui.gui_key(e.key, e.modifiers, down);
+            if (gui_shown) engine_hooks.gui.gui_key(e.key, ev.scan, e.modifiers, down);
             if (down)
                 key_down_dispatch();
             else
@@ -249,9 +249,9 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
     const bool text_entry = engine_hooks.gui.gui_text_active();
     if (down && text_entry && !e.ctrl && keys_to_slots) {
         if (vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE)
-            engine_hooks.gui.gui_text_char(vk);
+            engine_hooks.gui.gui_text_char(vk, ev.scan);
         else if (e.key_char >= 32 && e.key_char <= 127)
-            engine_hooks.gui.gui_text_char(e.key_char);
+            engine_hooks.gui.gui_text_char(e.key_char, ev.scan);
     }
 
     if (down && vk == VK_ESCAPE && !text_entry) {

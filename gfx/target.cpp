@@ -16,8 +16,8 @@ int32_t tgt_clip_left = 0;
 int32_t tgt_clip_top = 0;
 int32_t tgt_clip_right = 0;
 int32_t tgt_clip_bottom = 0;
-int32_t gui_cell_origin_x = 0;
-int32_t gui_cell_origin_y = 0;
+int32_t gui_cell_x = 0;
+int32_t gui_cell_y = 0;
 GuiCursor gui_cursor = {};
 Picture tgt_patterns;
 
@@ -192,7 +192,7 @@ void tgt_pic_any(int32_t cx, int32_t cy, const Picture* pic) {
         log_line("NULLPIC");
         return;
     }
-    const int32_t x = (cx + gui_cell_origin_x) * 8, y = (cy + gui_cell_origin_y) * 8;
+    const int32_t x = (cx + gui_cell_x) * 8, y = (cy + gui_cell_y) * 8;
     if (pic->kind == PICTURE_COLOR) tgt_pic(x, y, pic->width, pic->height, pic, 0, 0);
     else if (pic->kind == PICTURE_GREY) tgt_pic_grey(x, y, pic->width, pic->height, pic, 0, 0);
 }
@@ -205,8 +205,8 @@ void pic_release(Picture& pic) {
 // ---- text cursor ----
 
 void gui_cursor_set_pos(int32_t x, int32_t y) {
-    gui_cursor.x = x + gui_cell_origin_x;
-    gui_cursor.y = y + gui_cell_origin_y;
+    gui_cursor.x = x + gui_cell_x;
+    gui_cursor.y = y + gui_cell_y;
 }
 
 void gui_cursor_show() {

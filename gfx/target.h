@@ -19,8 +19,8 @@ extern int32_t tgt_clip_left;  // clip rectangle of the picture operations, edge
 extern int32_t tgt_clip_top;
 extern int32_t tgt_clip_right;
 extern int32_t tgt_clip_bottom;
-extern int32_t gui_cell_origin_x;  // text-grid cell (8 x 8 pixels) where the current widget starts
-extern int32_t gui_cell_origin_y;
+extern int32_t gui_cell_x;  // text-grid cell (8 x 8 pixels) where the current widget starts
+extern int32_t gui_cell_y;
 
 // Colours are {r, g, b}; the pixel written is r << 16 | g << 8 | b.
 void tgt_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* rgb);

@@ -1,5 +1,7 @@
 // The engine-drawn GUI and the info overlay.
 #pragma once
 
-// Fills engine_hooks.gui (nothing yet: core's defaults hold).
+// Fills engine_hooks.gui: keys, typed characters, the pointer and application commands
+// reach the GUI's input routing (gui/core/window.h); typed characters go to the GUI's text
+// entry while a widget holds the keyboard, else to the command prompt.
 void gui_install_hooks();

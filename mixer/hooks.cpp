@@ -6,8 +6,8 @@
 
 namespace {
 bool prompt_takes_text() { return key_text_hook != nullptr; }
-void prompt_char(uint8_t character) {
-    if (key_text_hook) key_text_hook(character, 0, key_text_hook_slot);
+void prompt_char(uint8_t character, uint8_t scan) {
+    if (key_text_hook) key_text_hook(character, scan, key_text_hook_slot);
 }
 }  // namespace
 
@@ -24,7 +24,7 @@ void mixer_install_hooks() {
     h.mixer_swap_fader_values = mixer_swap_fader_values;
     h.fader_map_count = mixer_fader_map_count;
     h.fader_map_key = mixer_fader_map_key;
-    // The prompt takes typed characters through the GUI's text entry until the GUI shares it.
+    // The prompt takes typed characters; the GUI's hooks put its own text entry first.
     engine_hooks.gui.gui_text_active = prompt_takes_text;
     engine_hooks.gui.gui_text_char = prompt_char;
 }

@@ -2,7 +2,8 @@
 """Fails on an include that runs up the layers of docs/ARCHITECTURE.md.
 
 A file in a folder may include its own folder and folders on a lower row; folders on one
-row do not include each other. tests/<folder>/ counts as <folder>. The headers of SDL,
+row do not include each other, unless they form one library (gui/core and gui/widgets).
+tests/<folder>/ counts as <folder>. The headers of SDL,
 libsndfile, FFTW, ALSA and FFmpeg belong to the platform layer alone.
 
 Usage: layer_check.py [ROOT]   (ROOT: the source tree, default the one holding this script)
@@ -23,13 +24,16 @@ LAYERS = [
     ["posteffects"],
     ["control"],
     ["show"],
+    ["gui/core", "gui/widgets"],
     ["sources"],
     ["tools"],
     ["gui"],
     ["app"],
 ]
 RANK = {folder: row for row, folders in enumerate(LAYERS) for folder in folders}
-# Longest first, so that posteffects/kernels wins over posteffects.
+# Folders that make one library: they include each other freely.
+LIBRARY = {"gui/core": "velmora_gui_core", "gui/widgets": "velmora_gui_core"}
+# Longest first, so that posteffects/kernels wins over posteffects and gui/core over gui.
 FOLDERS = sorted(RANK, key=len, reverse=True)
 
 # Third-party headers and the folders allowed to include them.
@@ -78,7 +82,7 @@ def check_file(root, rel):
                 continue
             if RANK[target] > RANK[own]:
                 faults.append(f"{where}: {own}/ includes \"{name}\" of the higher layer {target}/")
-            elif RANK[target] == RANK[own]:
+            elif RANK[target] == RANK[own] and (LIBRARY.get(own) is None or LIBRARY.get(own) != LIBRARY.get(target)):
                 faults.append(f"{where}: {own}/ includes \"{name}\" of {target}/ on the same row")
     return faults
 

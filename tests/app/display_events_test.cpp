@@ -72,7 +72,7 @@ TEST(DisplayEvents, FocusLossReleasesGuiDisplaysOnlyWhenAllConditionsHold) {
 TEST(DisplayEvents, ActivationAfterReleaseReopensGuiDisplaysAndTakesBack) {
     DisplayTestScope scope(64, 32);
     bring_up_two(scope);
-    gui_buffer_count = 2;
+    gui_redraw_count = 2;
     time_now = 5000;
     display_event(event_of(WindowMessage::kill_focus));
     ASSERT_FALSE(is_open(0));
@@ -93,7 +93,7 @@ TEST(DisplayEvents, ActivationAfterReleaseReopensGuiDisplaysAndTakesBack) {
     display_event(event_of(WindowMessage::kill_focus));
     ASSERT_EQ(displays_released.load(), 1);
     scope.fake.calls.clear();
-    gui_redraw_frames = 0;
+    gui_rebuild = 0;
     time_now = 7100;
     display_event(event_of(WindowMessage::activate, 1));
     EXPECT_TRUE(is_open(0));
@@ -101,7 +101,7 @@ TEST(DisplayEvents, ActivationAfterReleaseReopensGuiDisplaysAndTakesBack) {
     EXPECT_EQ(scope.fake.count("create 1"), 0);
     EXPECT_EQ(scope.fake.count("cursor off"), 1);
     EXPECT_EQ(scope.log_lines("d recreate"), 1);
-    EXPECT_EQ(gui_redraw_frames, 2);
+    EXPECT_EQ(gui_rebuild, 2);
     EXPECT_EQ(displays_released.load(), 0);
     EXPECT_EQ(last_activation_time, 7100);
 }

@@ -260,7 +260,7 @@ TEST(Output, RecreateCommandsReopenByRole) {
     EXPECT_EQ(scope.log_lines("recreate output"), 1);
 
     scope.fake.calls.clear();
-    gui_buffer_count = 2;
+    gui_redraw_count = 2;
     displays_released = 1;
     input_event.ctrl = input_event.ralt = input_event.shift = 1;
     input_event.modifiers = MOD_CTRL | MOD_ALT;
@@ -271,7 +271,7 @@ TEST(Output, RecreateCommandsReopenByRole) {
     EXPECT_EQ(scope.fake.count("capture 3"), 1);
     EXPECT_EQ(scope.log_lines("d recreate"), 1);
     EXPECT_EQ(displays_released.load(), 0);
-    EXPECT_EQ(gui_redraw_frames, 2);
+    EXPECT_EQ(gui_rebuild, 2);
     EXPECT_EQ(input_event.ctrl | input_event.ralt | input_event.shift | input_event.modifiers, 0);
 }
 }  // namespace

@@ -26,6 +26,7 @@ std::vector<int> triggers;
 std::vector<int> fader_inputs;
 std::vector<int> msdos_keys;
 std::vector<int> text_chars;
+std::vector<int> text_scans;
 bool msdos_on;
 bool text_on;
 
@@ -54,6 +55,7 @@ protected:
         fader_inputs.clear();
         msdos_keys.clear();
         text_chars.clear();
+        text_scans.clear();
         msdos_on = text_on = false;
         engine_hooks.control.records_append = [](int32_t time, const char* command, const char* argument, int flag) {
             records.push_back(std::to_string(time) + " " + command + " " + argument + " " + std::to_string(flag));
@@ -64,7 +66,10 @@ protected:
         engine_hooks.sources.msdos_active = [] { return msdos_on; };
         engine_hooks.sources.msdos_key_input = [](uint8_t ch, uint8_t, uint8_t, uint8_t) { msdos_keys.push_back(ch); };
         engine_hooks.gui.gui_text_active = [] { return text_on; };
-        engine_hooks.gui.gui_text_char = [](uint8_t ch) { text_chars.push_back(ch); };
+        engine_hooks.gui.gui_text_char = [](uint8_t ch, uint8_t scan) {
+            text_chars.push_back(ch);
+            text_scans.push_back(scan);
+        };
 
         mock_install(ROW);
         mock_install_posteffects();
@@ -279,6 +284,7 @@ TEST_F(InputTest, TextEntryGetsCharactersWithoutCtrl) {
     keys({press('A', 30), press(VK_BACK, 14), press(VK_RETURN, 28), SHIFT, press('2', 3), release(VK_LSHIFT, 42),
           LCTRL, press('B', 48), release(VK_LCONTROL, 29), release('C', 46)});
     EXPECT_EQ(text_chars, (std::vector<int>{'a', VK_BACK, VK_RETURN, '@'}));
+    EXPECT_EQ(text_scans, (std::vector<int>{30, 14, 28, 3}));  // each with its key's scan code
     text_chars.clear();
     engine_options.interactive_mode = 0;
     keys({press('A', 30)});

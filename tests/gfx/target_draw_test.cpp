@@ -39,7 +39,7 @@ protected:
         tgt_clip_left = tgt_clip_top = 0;
         tgt_clip_right = GW - 1;
         tgt_clip_bottom = GH - 1;
-        gui_cell_origin_x = gui_cell_origin_y = 0;
+        gui_cell_x = gui_cell_y = 0;
         tgt_dirty_on = 1;
         gui_dirty_clear();
     }
@@ -210,8 +210,8 @@ TEST_F(Target, KeyedGreyTintedAndIndexedPictures) {
     EXPECT_EQ(at(1, 0), 0x00010101u);
 
     reset();
-    gui_cell_origin_x = 1;
-    gui_cell_origin_y = 2;
+    gui_cell_x = 1;
+    gui_cell_y = 2;
     tgt_pic_any(1, 0, &grey);
     EXPECT_EQ(reports(), (std::vector<Rect>{{16, 16, 16, 16}}));
     reset();
@@ -242,7 +242,7 @@ void render(int32_t clock) {
 }
 
 TEST_F(Target, CursorBlinksInTheFirstHalfOfEvery500Ms) {
-    gui_cell_origin_x = 2;
+    gui_cell_x = 2;
     gui_cursor_set_pos(1, 3);
     EXPECT_EQ(gui_cursor.x, 3);
     EXPECT_EQ(gui_cursor.y, 3);

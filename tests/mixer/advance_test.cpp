@@ -111,8 +111,16 @@ TEST_F(AdvanceTest, PromptTextEditing) {
     prompt_text[0] = 0;
     key_text_hook = prompt_text_input;
     ASSERT_TRUE(engine_hooks.gui.gui_text_active());
-    engine_hooks.gui.gui_text_char('q');
+    engine_hooks.gui.gui_text_char('q', 16);
     EXPECT_STREQ(prompt_text, "q");
+    // The hook sees the key's scan code beside the character.
+    static int seen_scan = -1;
+    key_text_hook = [](int, int scan, int32_t) {
+        seen_scan = scan;
+        return 0;
+    };
+    engine_hooks.gui.gui_text_char('w', 17);
+    EXPECT_EQ(seen_scan, 17);
     key_text_hook = nullptr;
     EXPECT_FALSE(engine_hooks.gui.gui_text_active());
 }

@@ -1,0 +1,104 @@
+// GUI windows, widget nodes and messages: the page interface with which modules, panels
+// and the launch screen build their windows, the binding that lets one static page
+// declaration serve several windows, the per-frame refresh and the routing of an input event
+// to widgets with capture.
+//
+// Threads: one GUI thread (the main thread on the launch road, the core thread in the
+// engine); other threads queue events for it. The serving context, the capture state and the
+// descriptor records are shared without locks.
+#pragma once
+#include <cstdint>
+
+#include "gfx/target.h"  // gui_cell_x, gui_cell_y: the served widget's cell
+
+enum GuiMessage : uint8_t {
+    GUI_MSG_DRAW = 0,     // window shown or widget enabled
+    GUI_MSG_REFRESH = 1,  // once per GUI frame
+    GUI_MSG_INPUT = 2,    // an input event
+    GUI_MSG_HIDE = 3,     // widget disabled
+    GUI_MSG_PREPARE = 4,  // after the page is built
+    GUI_MSG_RELEASE = 5,  // free widget resources
+};
+
+struct GuiWidget {
+    int32_t type = 0;            // GuiWidgetType 0..41
+    int32_t x = 0, y = 0;        // cells from the window's top left (the capture record: pixels)
+    uint8_t enabled = 0;         // disabled widgets get no draw, refresh or input
+    void* descriptor = nullptr;  // the record the handlers work on
+    void* copy = nullptr;        // the window's private copy, null until bound
+    int32_t size = 0;            // bytes of the copy
+    GuiWidget* next = nullptr;
+};
+
+using GuiWindowCallback = void (*)();
+
+struct GuiWindow {
+    char* title = nullptr;     // private copy
+    int32_t x = 0, y = 0;      // top left cell
+    int32_t w = 0, h = 0;      // cells
+    int32_t visible = 0;
+    int32_t bound = 0;         // messages served with the private copies
+    GuiWindowCallback pre = nullptr;
+    GuiWindowCallback post = nullptr;
+    GuiWidget* widgets = nullptr;
+};
+
+// ---- serving context (set around each message, restored after) ----
+// gui_cell_x, gui_cell_y: the served widget's absolute cell (gfx/target.h, included above).
+extern int32_t gui_area_w;  // cells of the served widget's window
+extern int32_t gui_area_h;
+
+// ---- the current input event ----
+enum GuiEventKind : int32_t {
+    GUI_EVENT_POINTER = 0,
+    GUI_EVENT_KEY = 1,
+    GUI_EVENT_COMMAND = 3,
+    GUI_EVENT_CHAR = 4,
+};
+extern int32_t gui_event_kind;
+extern int32_t gui_mouse_x, gui_mouse_y;  // GUI pixels; while serving, relative to the widget
+extern int32_t gui_mouse_left, gui_mouse_right, gui_mouse_middle;  // held
+extern int32_t gui_mouse_click;        // left press edge of this event
+extern int32_t gui_mouse_right_click;  // right press edge of this event
+extern int32_t gui_mouse_wheel;        // notches, positive forward
+extern uint8_t gui_key_code;   // virtual key of a key event
+extern uint8_t gui_key_scan;   // scan code of a key or character event
+extern uint8_t gui_key_char;   // character of a character event (8, 13, 27, 32..127)
+extern uint8_t gui_key_ctrl, gui_key_alt, gui_key_shift;
+
+// ---- capture ----
+extern uint8_t gui_capture;       // a widget takes every further event alone
+extern uint8_t gui_captured;      // the capturing widget has been recorded
+extern GuiWidget gui_capture_widget;  // copy of it; x, y its absolute top left pixel
+extern GuiWindow* gui_capture_window;
+extern uint8_t gui_key_capture;   // keys are routed like pointer events
+
+// The posteffect channel the panels edit (0..3); input and the panel frame load and store it.
+extern int32_t gui_pe_channel;
+
+// ---- page interface ----
+void gui_window_init(GuiWindow* window, const char* title, int32_t x, int32_t y, int32_t w, int32_t h);
+GuiWidget* gui_window_add_widget(GuiWindow* window, int32_t x, int32_t y, void* descriptor, int32_t type);
+void gui_window_prepare(GuiWindow* window);
+void gui_window_bind(GuiWindow* window);
+void gui_window_register(GuiWindow* window);
+void gui_window_set_callbacks(GuiWindow* window, GuiWindowCallback pre, GuiWindowCallback post);
+void gui_window_show(GuiWindow* window);
+void gui_window_hide(GuiWindow* window);
+void gui_widget_enable(GuiWindow* window, const void* descriptor);
+void gui_widget_disable(GuiWindow* window, const void* descriptor);
+void gui_window_release(GuiWindow* window);
+
+// ---- for the sub-window widget ----
+void gui_window_load_copies(GuiWindow* window);
+void gui_window_save_copies(GuiWindow* window);
+void gui_window_refresh(GuiWindow* window);
+void gui_window_input(GuiWindow* window);
+
+// ---- per frame and input ----
+void gui_refresh_windows();
+// Routes the current input event (the fields above, filled by the caller).
+void gui_input();
+
+// Registered windows, capture, context and event fields back to the start (tests only).
+void gui_windows_reset_for_test();
