@@ -115,8 +115,11 @@ void start_sound(AviplayState& s, const AviplayClip& c) {
 void set_range(AviplayState& s, AviplayClip& c) {
     const int32_t length = c.frame_count;
     s.range_length = length;
-    if (c.start_time != -1) c.start_frame = static_cast<int32_t>(c.start_time * c.fps / 1000.0);
-    if (c.end_time != -1) c.end_frame = static_cast<int32_t>(c.end_time * c.fps / 1000.0);
+    auto frame_at = [&](int32_t ms) {
+        return static_cast<int32_t>(std::clamp(ms * c.fps / 1000.0, -2147483648.0, 2147483647.0));
+    };
+    if (c.start_time != -1) c.start_frame = frame_at(c.start_time);
+    if (c.end_time != -1) c.end_frame = frame_at(c.end_time);
     if ((c.start_frame != -1 && c.end_frame != -1 && c.start_frame > c.end_frame) || c.start_frame >= length) {
         log_line("aviplay: illegal start/end frame/time");
         c.start_frame = c.end_frame = -1;
@@ -360,15 +363,17 @@ void render(ModuleCall* call) {
     }
     AviplayClip& c = aviplay_clips[s.clip];
     const bool fields = c.deinterlace != 0;
-    int32_t p = s.frame;
-    if (s.rand_frame) p -= 16 + crt_rand() % 32;
-    const int32_t lo = fields ? 2 * s.frame_start : s.frame_start;
-    const int32_t hi = fields ? 2 * s.frame_end : s.frame_end;
+    // In 64 bits: the window and position may be any numbers a parameter line gave.
+    auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    int64_t position = s.frame;
+    if (s.rand_frame) position -= 16 + crt_rand() % 32;
+    const int32_t lo = held(int64_t{s.frame_start} * (fields ? 2 : 1));
+    const int32_t hi = held(int64_t{s.frame_end} * (fields ? 2 : 1));
     if (s.mouse_pos && screen_width > 1) {
         const int32_t mouse_x = call->input ? call->input->pointer_x : input_event.pointer_x;
-        p += static_cast<int32_t>(int64_t{screen_width / 2 - mouse_x} * (int64_t{hi} - lo) / (screen_width - 1));
+        position += (int64_t{screen_width / 2} - mouse_x) * (int64_t{hi} - lo) / (screen_width - 1);
     }
-    p = aviplay_wrap_position(p, lo, hi);
+    const int32_t p = aviplay_wrap_position(held(position), lo, hi);
     c.position.store(p, std::memory_order_relaxed);
 
     // The decode is the only work under the lock; the map is held by this render from here.

@@ -19,8 +19,15 @@
 namespace {
 bool started = false;
 
+// The player reads dat/ of the working folder: the scratch folder while an input runs, and
+// the fuzzer's own folder again afterwards (it reads its corpus by relative paths).
+struct InScratch {
+    std::filesystem::path previous = std::filesystem::current_path();
+    InScratch() { std::filesystem::current_path(fuzz_scratch_dir()); }
+    ~InScratch() { std::filesystem::current_path(previous); }
+};
+
 void start() {
-    std::filesystem::current_path(fuzz_scratch_dir());
     std::filesystem::create_directories("dat/aviplay/sub");
     aviclip_write_numbered("dat/aviplay/clip.avi", 8, 6, 2, false);
     aviclip_write_numbered("dat/aviplay/sub/a.avi", 8, 6, 2, false);
@@ -29,6 +36,7 @@ void start() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InScratch scratch;
     if (!started) start();
     aviplay_clear_clips();
     aviplay_bank_free_start = 0;

@@ -20,8 +20,15 @@ namespace {
 bool started = false;
 uint32_t* slot_frame = nullptr;
 
+// The player reads dat/ of the working folder: the scratch folder while an input runs, and
+// the fuzzer's own folder again afterwards (it reads its corpus by relative paths).
+struct InScratch {
+    std::filesystem::path previous = std::filesystem::current_path();
+    InScratch() { std::filesystem::current_path(fuzz_scratch_dir()); }
+    ~InScratch() { std::filesystem::current_path(previous); }
+};
+
 void start() {
-    std::filesystem::current_path(fuzz_scratch_dir());
     std::filesystem::create_directories("dat/aviplay");
     aviclip_write_numbered("dat/aviplay/odd.avi", 24, 10, 12, false);
     aviclip_write_numbered("dat/aviplay/full.avi", 64, 48, 6, false);
@@ -37,6 +44,7 @@ void start() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InScratch scratch;
     if (!started) start();
     ModuleCall load;
     aviplay_source(MSG_LOAD, &load);
