@@ -74,8 +74,9 @@ bool needs_map(const AviplayClip& c, int32_t w, int32_t h) {
     return true;
 }
 
-// The clip's map for its first user. Caller holds aviplay_clip_lock.
-void build_map(AviplayClip& c) {
+}  // namespace
+
+void aviplay_build_clip_map(AviplayClip& c) {
     c.scale_map.reset();
     if (!needs_map(c, c.width, c.height)) return;
     const size_t entries = static_cast<size_t>(screen_width) * static_cast<size_t>(screen_height);
@@ -87,6 +88,8 @@ void build_map(AviplayClip& c) {
         log_printf("ALLOC_MEM ERROR [size:%d]", static_cast<int>(entries * 4));
     }
 }
+
+namespace {
 
 // Copies the clip's stream description into it. Caller holds aviplay_clip_lock.
 void describe_clip(AviplayClip& c, const AviClip& avi) {
@@ -230,7 +233,7 @@ void aviplay_open_clip(ModuleCall* call, int32_t index) {
     c.opened = 1;
     if (c.use_count.load() == 0) {
         std::lock_guard g(aviplay_clip_lock);
-        build_map(c);
+        aviplay_build_clip_map(c);
     }
     s.clip = index;
     s.ref_time = time_now.load();
@@ -610,6 +613,7 @@ int aviplay_source(int message, ModuleCall* call) {
         case MSG_LOAD: aviplay_load_lists(); break;
         case MSG_DEFAULTS: defaults(); break;
         case MSG_TICK: if (s && s->clip != -1) aviplay_tick(call); break;
+        case MSG_INPUT: if (s) aviplay_input(call); break;
         case MSG_RENDER: if (s) render(call); break;
         case MSG_SAVE: if (s) save(*s, *call); break;
         case MSG_PARSE: if (s) parse(call); break;

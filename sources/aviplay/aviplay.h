@@ -59,8 +59,9 @@ struct AviplayClip {
     uint8_t has_sound = 0;
     std::string sound_file;
     uint8_t direct_stream = 0;
-    uint8_t deinterlace = 0;
-    uint8_t field_order = 0;       // 0: even positions show the odd rows; 1 the even rows
+    // Toggled by the input while other slots render the clip.
+    std::atomic<uint8_t> deinterlace{0};
+    std::atomic<uint8_t> field_order{0};  // 0: even positions show the odd rows; 1 the even rows
     uint8_t zoom_all = 0;
     uint8_t nostretch = 0;
     uint8_t timeline = 0;
@@ -157,6 +158,11 @@ void aviplay_open_clip(ModuleCall* call, int32_t index);
 void aviplay_release_clip(AviplayState& state);
 void aviplay_group_switch(ModuleCall* call);
 void aviplay_tick(ModuleCall* call);
+// MSG_INPUT: keys, the mouse in scratch mode, the slot's MIDI controllers and touch pad.
+void aviplay_input(ModuleCall* call);
+// The clip's scale map by the opener's rules (none when a direct path draws it). Caller holds
+// aviplay_clip_lock.
+void aviplay_build_clip_map(AviplayClip& clip);
 // Moves the slot's own sound to the byte that matches its frame (the range's last frame at the
 // sound's end; a one-frame range at its start).
 void aviplay_sound_restart(AviplayState& state);
