@@ -305,6 +305,18 @@ void gui_input() {
     context.restore();
 }
 
+void gui_window_free_for_test(GuiWindow* window) {
+    if (!window) return;
+    for (GuiWidget* widget = window->widgets; widget;) {
+        GuiWidget* next = widget->next;
+        free_mem(widget->copy, static_cast<size_t>(widget->size), true);
+        free_mem(widget, sizeof(GuiWidget), true);
+        widget = next;
+    }
+    if (window->title) free_mem(window->title, std::strlen(window->title) + 1, true);
+    *window = GuiWindow{};
+}
+
 void gui_windows_reset_for_test() {
     registered.clear();
     gui_area_w = gui_area_h = 0;

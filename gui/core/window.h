@@ -100,5 +100,8 @@ void gui_refresh_windows();
 // Routes the current input event (the fields above, filled by the caller).
 void gui_input();
 
+// Frees the window's title, widget nodes and copies and zeroes the record; the program never
+// frees a window (tests only, for windows of their own).
+void gui_window_free_for_test(GuiWindow* window);
 // Registered windows, capture, context and event fields back to the start (tests only).
 void gui_windows_reset_for_test();

@@ -1,7 +1,8 @@
 // Fuzzes GUI text printing: arbitrary texts printed at cells the input picks (in and around
 // the grid), then counted. The grid lies in planes of their exact size, so a write outside
-// the grid is caught by the address sanitizer; a print may never write more cells than the
-// count says, nor any cell outside the row it was asked for.
+// the grid is caught by the address sanitizer; a print may never write a cell outside the
+// row and columns it was asked for, nor more cells than the text has bytes. (The count may
+// differ from the cells printed: it does not know the caret codes.)
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r != y || c < x) __builtin_trap();
             ++written;
         }
-    if (written > gui_text_length(c_text)) __builtin_trap();
+    const int32_t counted = gui_text_length(c_text);
+    if (written > int32_t(std::strlen(c_text)) || counted < 0 || counted > int32_t(std::strlen(c_text))) __builtin_trap();
     std::string upper = text.substr(0, std::strlen(c_text));
     gui_text_upper_digits(upper.data());
     if (upper.size() != std::strlen(c_text)) __builtin_trap();

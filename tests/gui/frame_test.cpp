@@ -44,6 +44,34 @@ TEST_F(GuiTest, PanelFrameClearsFirstAndOnlyTheWindowedGuiDrawsMeanwhile) {
     tgt_dirty_on = 0;
 }
 
+int panels_shown = 0;
+
+TEST_F(GuiTest, PanelFrameRebuildsAndShadesUnderAnOpenPopup) {
+    gui_clear_frames = 0;
+    gui_redraw_count = 2;
+    gui_panels_show_fn = [] { ++panels_shown; };
+    panels_shown = 0;
+    gui_printf(0, 0, "AB");
+    gui_printf(0, 1, "CD");
+    gui_rebuild = 2;
+    std::vector<uint32_t> target(picture.size(), 0x777777u);
+    gui_frame_vj(target.data(), 0, width * 4);
+    EXPECT_EQ(panels_shown, 1);
+    EXPECT_EQ(gui_rebuild, 1);
+    EXPECT_EQ(ch(0, 0), GUI_CELL_EMPTY);  // the grid forgot what the clearing erased
+    EXPECT_EQ(target[size_t(width) * 30 + 30], 0u);
+    gui_rebuild = 0;
+    // An open popup shades the shared popup rectangle's text cells.
+    gui_printf(0, 0, "AB");
+    gui_popup_open[2] = 1;
+    gui_popup_rect[0] = 0, gui_popup_rect[1] = 0, gui_popup_rect[2] = 1, gui_popup_rect[3] = 2;
+    gui_frame_vj(target.data(), 0, width * 4);
+    EXPECT_EQ(attr(0, 0) & (GUI_ATTR_SEE_THROUGH | GUI_ATTR_BLEND), GUI_ATTR_SEE_THROUGH | GUI_ATTR_BLEND);
+    EXPECT_EQ(attr(1, 0) & GUI_ATTR_SEE_THROUGH, 0);
+    EXPECT_EQ(attr(0, 1), 0);  // an empty cell is not shaded
+    gui_rebuild = 0;
+}
+
 TEST_F(GuiTest, PointerAtTheRightEdgeDrawsAndRestoresOnlyWhatFits) {
     start(1024, 768);
     gui_clear_frames = 0;

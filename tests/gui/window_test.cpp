@@ -1,10 +1,12 @@
 // Windows and routing: binding, refresh, capture, keys, hiding, the dispatcher's sizes and
 // the hooks that bring the shell's events in.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/hooks.h"
+#include "core/input.h"
 #include "gui/gui.h"
 #include "gui/widgets/widgets.h"
 #include "mixer/mixer.h"
@@ -17,7 +19,9 @@ struct Probe {
     int32_t id;
     int32_t value;  // per-window state
     int32_t grab;   // 1: a left press inside its 8 x 8 cell captures until release
+    uint8_t rest[sizeof(GuiIntDesc)] = {};  // as large as the records of the types it stands for
 };
+static_assert(sizeof(Probe) >= sizeof(GuiIntDesc) && sizeof(Probe) >= sizeof(GuiInputFnDesc));
 struct Seen {
     int32_t id;
     int32_t message;
@@ -54,11 +58,21 @@ protected:
         gui_widget_handler_swap_for_test(GUI_WIDGET_INT, probe);
         gui_widget_handler_swap_for_test(GUI_WIDGET_INPUT_FN, probe);
     }
+    void TearDown() override {
+        for (auto& w : made) gui_window_free_for_test(w.get());
+        GuiTest::TearDown();
+    }
+    // A zeroed window of the test's own, freed at the end.
+    GuiWindow& fresh() {
+        made.push_back(std::make_unique<GuiWindow>());
+        return *made.back();
+    }
     GuiWindow* window(GuiWindow& w, int32_t x, int32_t y, int32_t cw, int32_t ch) {
         gui_window_init(&w, "probe", x, y, cw, ch);
         gui_window_register(&w);
         return &w;
     }
+    std::vector<std::unique_ptr<GuiWindow>> made;
     void pointer(int32_t x, int32_t y, bool left, bool click) {
         gui_event_kind = GUI_EVENT_POINTER;
         gui_mouse_x = x, gui_mouse_y = y;
@@ -74,7 +88,7 @@ void step_hundred() { refresh_step = 100; }
 
 TEST_F(RoutingTest, BoundWindowsKeepSeparateValues) {
     static Probe page = {1, 0, 0};  // one page declaration for both windows
-    GuiWindow a{}, b{};
+    GuiWindow &a = fresh(), &b = fresh();
     for (GuiWindow* w : {window(a, 0, 0, 4, 2), window(b, 4, 0, 4, 2)}) {
         gui_window_add_widget(w, 0, 0, &page, GUI_WIDGET_INT);
         gui_window_prepare(w);
@@ -96,7 +110,7 @@ TEST_F(RoutingTest, BoundWindowsKeepSeparateValues) {
 
 TEST_F(RoutingTest, ADragKeepsTheCaptureWithNegativePointers) {
     static Probe dragged = {1, 0, 1}, other = {2, 0, 0};
-    GuiWindow a{}, b{};
+    GuiWindow &a = fresh(), &b = fresh();
     gui_window_add_widget(window(a, 2, 2, 4, 4), 1, 1, &dragged, GUI_WIDGET_INT);  // top left pixel (24, 24)
     gui_window_add_widget(window(b, 0, 0, 2, 2), 0, 0, &other, GUI_WIDGET_INT);
     gui_window_show(&a);
@@ -127,7 +141,7 @@ TEST_F(RoutingTest, ADragKeepsTheCaptureWithNegativePointers) {
 
 TEST_F(RoutingTest, PointerEventsReachOverlappingWindowsInOrderUntilOneCaptures) {
     static Probe first = {1, 0, 1}, second = {2, 0, 0}, unreachable = {3, 0, 0};
-    GuiWindow a{}, b{}, zero{};
+    GuiWindow &a = fresh(), &b = fresh(), &zero = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &first, GUI_WIDGET_INT);
     gui_window_add_widget(window(b, 0, 0, 4, 4), 0, 0, &second, GUI_WIDGET_INT);
     gui_window_add_widget(window(zero, 0, 0, 0, 0), 0, 0, &unreachable, GUI_WIDGET_INT);
@@ -141,7 +155,7 @@ TEST_F(RoutingTest, PointerEventsReachOverlappingWindowsInOrderUntilOneCaptures)
 
 TEST_F(RoutingTest, KeysReachOnlyInputCallbackWidgets) {
     static Probe value = {1, 0, 0}, keys = {2, 0, 0}, far_keys = {3, 0, 0}, hidden_keys = {4, 0, 0};
-    GuiWindow a{}, b{}, c{};
+    GuiWindow &a = fresh(), &b = fresh(), &c = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &value, GUI_WIDGET_INT);
     gui_window_add_widget(&a, 1, 0, &keys, GUI_WIDGET_INPUT_FN);
     gui_window_add_widget(window(b, 10, 6, 2, 2), 0, 0, &far_keys, GUI_WIDGET_INPUT_FN);
@@ -163,9 +177,43 @@ TEST_F(RoutingTest, KeysReachOnlyInputCallbackWidgets) {
     EXPECT_EQ(ids_of(GUI_MSG_INPUT), (std::vector<int32_t>{1, 2}));
 }
 
+// A stand-in for the sub-window widget: it routes its input into the embedded window.
+GuiWindow* embedded = nullptr;
+void embedding(uint8_t message, void*) {
+    if (message == GUI_MSG_INPUT) gui_window_input(embedded);
+}
+
+TEST_F(RoutingTest, ACaptureInsideAnEmbeddedWindowKeepsTheInnerWidget) {
+    static Probe inner = {5, 0, 1};
+    static uint8_t outer_record[sizeof(GuiSubwindowDesc)] = {};
+    gui_widget_handler_swap_for_test(GUI_WIDGET_SUBWINDOW, embedding);
+    GuiWindow &outer = fresh(), &page = fresh();
+    gui_window_init(&page, "page", 0, 0, 0, 0);
+    gui_window_add_widget(&page, 2, 1, &inner, GUI_WIDGET_INT);
+    page.visible = 1;
+    embedded = &page;
+    gui_window_add_widget(window(outer, 1, 1, 8, 6), 1, 0, outer_record, GUI_WIDGET_SUBWINDOW);
+    gui_window_show(&outer);
+    // The inner widget sits at cell (1 + 1 + 2, 1 + 0 + 1) = (4, 2): pixel (32, 16).
+    pointer(35, 18, true, true);
+    ASSERT_EQ(gui_capture, 1);
+    EXPECT_EQ(gui_capture_widget.descriptor, &inner);
+    EXPECT_EQ(gui_capture_widget.x, 32);
+    EXPECT_EQ(gui_capture_widget.y, 16);
+    EXPECT_EQ(gui_capture_window, &page);
+    seen.clear();
+    pointer(30, 10, true, false);  // straight to the inner widget now
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, 5);
+    EXPECT_EQ(seen[0].mouse_x, -2);
+    EXPECT_EQ(seen[0].mouse_y, -6);
+    pointer(30, 10, false, false);
+    EXPECT_EQ(gui_capture, 0);
+}
+
 TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
     static Probe keys = {1, 0, 0};
-    GuiWindow a{};
+    GuiWindow &a = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &keys, GUI_WIDGET_INPUT_FN);
     gui_window_show(&a);
     engine_hooks_reset();
@@ -177,6 +225,7 @@ TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
         return 0;
     };
     prompt.clear();
+    seen.clear();
     ASSERT_TRUE(engine_hooks.gui.gui_text_active());
     engine_hooks.gui.gui_text_char('k', 37);
     EXPECT_EQ(prompt, (std::vector<int>{'k', 37}));
@@ -195,9 +244,33 @@ TEST_F(RoutingTest, TypedCharactersGoToTheGuiTextEntryElseToThePrompt) {
     engine_hooks_reset();
 }
 
+TEST_F(RoutingTest, KeyHookRoutesPressesWithTheirScanCodeAndModifiers) {
+    static Probe keys = {1, 0, 0};
+    GuiWindow& a = fresh();
+    gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &keys, GUI_WIDGET_INPUT_FN);
+    gui_window_show(&a);
+    seen.clear();
+    engine_hooks_reset();
+    gui_install_hooks();
+    engine_hooks.gui.gui_key('S', 31, MOD_CTRL | MOD_LCTRL, true);
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT), std::vector<int32_t>{1});
+    EXPECT_EQ(gui_event_kind, GUI_EVENT_KEY);
+    EXPECT_EQ(gui_key_code, 'S');
+    EXPECT_EQ(gui_key_scan, 31);
+    EXPECT_EQ(gui_key_ctrl, 1);
+    EXPECT_EQ(gui_key_alt, 0);
+    EXPECT_EQ(gui_key_shift, 0);
+    engine_hooks.gui.gui_key('S', 31, 0, false);  // a release is not a GUI event
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT).size(), 1u);
+    engine_hooks.gui.gui_app_command(7);
+    EXPECT_EQ(ids_of(GUI_MSG_INPUT).size(), 2u);
+    EXPECT_EQ(gui_event_kind, GUI_EVENT_COMMAND);
+    engine_hooks_reset();
+}
+
 TEST_F(RoutingTest, MouseHookClearsThePressEdgesAfterRouting) {
     static Probe p = {1, 0, 1};
-    GuiWindow a{};
+    GuiWindow &a = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &p, GUI_WIDGET_INT);
     gui_window_show(&a);
     engine_hooks_reset();
@@ -218,6 +291,7 @@ TEST_F(RoutingTest, HidingClearsOnlyWindowsAlongTheTopLeft) {
         bool cleared;
     };
     const Case cases[] = {{0, 0, true}, {20, 0, true}, {21, 0, false}, {0, 1, false}};
+    start(320, 64);
     for (const Case& c : cases) {
         GuiWindow w{};
         gui_window_init(&w, "hide", c.x, c.y, 2, 2);
@@ -227,12 +301,13 @@ TEST_F(RoutingTest, HidingClearsOnlyWindowsAlongTheTopLeft) {
         EXPECT_EQ(w.visible, 0);
         EXPECT_EQ(ch(c.x, c.y) == GUI_CELL_EMPTY, c.cleared) << c.x << "," << c.y;
         gui_grid_clear_rect(0, 0, gui_grid_cols, gui_grid_rows);
+        gui_window_free_for_test(&w);
     }
 }
 
 TEST_F(RoutingTest, EnableAndDisableSendOnlyRealChanges) {
     static Probe shared = {1, 0, 0};
-    GuiWindow a{}, unregistered{};
+    GuiWindow &a = fresh(), &unregistered = fresh();
     gui_window_add_widget(window(a, 0, 0, 4, 4), 0, 0, &shared, GUI_WIDGET_INT);
     GuiWidget* second = gui_window_add_widget(&a, 1, 0, &shared, GUI_WIDGET_INT);
     gui_widget_enable(&a, &shared);  // already enabled: no message
