@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/input.h"
 #include "core/timing.h"
 #include "platform/video_file.h"
 #include "tests/sources/aviplay_fixture.h"
@@ -56,6 +57,39 @@ TEST_F(AviplayThread, SlotsRenderOneClipWhileSlotZeroChangesClips) {
     EXPECT_EQ(wrong.load(), 0);
     for (int n = 0; n < 4; ++n) send(MSG_CLOSE, n, slots[n]);
     for (int32_t i = 0; i < aviplay_clip_count; ++i) EXPECT_EQ(aviplay_clips[i].use_count, 0) << i;
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST_F(AviplayThread, TheDeinterlaceKeyRebuildsTheMapWhileOtherSlotsDrawWithIt) {
+    write_clip("shared.avi", 40, 30, 30);
+    write_list("1 q shared.avi\n");
+    aviplay_load_lists();
+    AviplayState slots[4];
+    for (int n = 0; n < 4; ++n) {
+        slots[n] = fresh_state();
+        send(MSG_PARSE, n, slots[n], "file,shared");
+        render(n, slots[n]);
+    }
+    std::atomic<bool> done{false};
+    std::vector<std::thread> renders;
+    for (int n = 1; n <= 3; ++n) {
+        renders.emplace_back([&, n] {
+            for (int i = 0; !done.load() || i < 30; ++i) {
+                slots[n].frame = i % 30;
+                render(n, slots[n]);
+            }
+        });
+    }
+    InputEvent ctrl_d{};
+    ctrl_d.event_type = INPUT_KEY_DOWN;
+    ctrl_d.key = 'D';
+    ctrl_d.ctrl = ctrl_d.lctrl = 1;
+    for (int round = 0; round < 200; ++round) call(aviplay_source, MSG_INPUT, 0, &slots[0], nullptr, nullptr, 0, &ctrl_d);
+    done = true;
+    for (std::thread& t : renders) t.join();
+    EXPECT_EQ(aviplay_clips[0].deinterlace, 0);
+    EXPECT_NE(aviplay_clips[0].scale_map, nullptr);
+    for (int n = 0; n < 4; ++n) send(MSG_CLOSE, n, slots[n]);
     EXPECT_EQ(video_open_handles(), 0);
 }
 
