@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/picture.h"
@@ -126,6 +127,9 @@ struct AviplayState {
     AudioHandle sound;
     uint32_t vector_record;
 };
+
+// The engine moves state blocks as bytes.
+static_assert(std::is_trivially_copyable_v<AviplayState>);
 
 extern AviplayState aviplay_defaults;
 
