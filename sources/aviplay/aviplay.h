@@ -143,8 +143,8 @@ void aviplay_parse_list_line(std::string_view line, const char* file_override, c
 void aviplay_clear_clips();
 // The list signature over `count` bytes.
 void aviplay_signature_add(uint32_t& signature, const uint8_t* bytes, size_t count);
-// Reads an open list file to its end into the table.
-void aviplay_read_list(int handle);
+// Reads the text of a list file (as the line reader delivers it) into the table.
+void aviplay_read_list(std::string_view text);
 // MSG_LOAD: library, lists, thumbnails, settings.
 void aviplay_load_lists();
 

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/textreader.h"
+#include "data/datapack.h"
 #include "data/files.h"
 #include "data/picture.h"
 #include "data/tga.h"
@@ -272,10 +273,11 @@ void aviplay_signature_add(uint32_t& signature, const uint8_t* bytes, size_t cou
     signature = h;
 }
 
-void aviplay_read_list(int handle) {
+void aviplay_read_list(std::string_view text) {
     bool comment = false;
     std::string line;
-    while (read_handle_line(handle, line, LIST_LINE_SIZE, true)) {
+    int32_t position = 0;
+    while (read_text_line(text, position, line, LIST_LINE_SIZE, true)) {
         if (aviplay_clip_count >= AVIPLAY_MAX_CLIPS) return;
         aviplay_signature_add(aviplay_list_signature, reinterpret_cast<const uint8_t*>(line.data()), line.size());
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -311,12 +313,20 @@ void aviplay_read_list(int handle) {
 
 namespace {
 
-// Opens and reads one list; false when it could not be opened.
+// Reads one list from the pack, else from "dat\" on disk; false when neither has it.
 bool read_list_file(const std::string& path) {
-    const int handle = open_data_file(path.c_str());
-    if (handle < 0) return false;
-    aviplay_read_list(handle);
-    ::close(handle);
+    char* text = nullptr;
+    int32_t size = -1;
+    if (datapack_find(path.c_str()) >= 0) {
+        size = load_file(path.c_str(), &text, false);
+    } else if (data_file_exists(path.c_str())) {
+        std::string disk = "dat/" + path;
+        std::replace(disk.begin(), disk.end(), '\\', '/');
+        size = load_file(disk.c_str(), &text, true);
+    }
+    if (size < 0 || !text) return false;
+    aviplay_read_list(std::string_view(text, static_cast<size_t>(size)));
+    free_file(text, size);
     return true;
 }
 

@@ -2,9 +2,6 @@
 // scratch data folder that holds one small clip, read into the clip table as the load reads it
 // (comments, wildcards, placement lines, options), then each line once more through the
 // parser on its own.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,13 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!started) start();
     aviplay_clear_clips();
     aviplay_bank_free_start = 0;
-    const std::string path = fuzz_write_input("list.txt", data, size);
-    const int handle = ::open(path.c_str(), O_RDONLY);
-    if (handle >= 0) {
-        aviplay_read_list(handle);
-        ::close(handle);
-    }
     std::string_view text(reinterpret_cast<const char*>(data), size);
+    aviplay_read_list(text);
     while (!text.empty() && aviplay_clip_count < AVIPLAY_MAX_CLIPS) {
         const size_t end = text.find('\n');
         aviplay_parse_list_line(text.substr(0, end), "a.avi", aviplay_bank_keys);

@@ -246,3 +246,14 @@ TEST_F(AviplayList, TooManyClipsForTheCacheHeightWriteNoCache) {
     EXPECT_TRUE(log_has("too many for the thumb cache"));
     EXPECT_FALSE(std::filesystem::exists(folder->path() / "dat" / "aviplay" / "list.txt.thumbcache"));
 }
+
+TEST_F(AviplayList, AListInThePackIsReadToItsEndAndNoFurther) {
+    // The entry is followed by others in the pack: reading past it would add their bytes.
+    open_pack({{"aviplay\\list.txt", text_bytes("1 q clip.avi\n2 w ab.avi noloop")},
+               {"aviplay\\other.txt", text_bytes("3 e clip.avi\n")}});
+    write_list("9 z clip.avi\n");  // the pack's list wins over the disk's
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 2);
+    EXPECT_EQ(aviplay_clips[0].bank, 1);
+    EXPECT_EQ(aviplay_clips[1].loop, 0);
+}
