@@ -87,23 +87,23 @@ std::vector<uint8_t> aviclip_mjpeg_chunk(const std::vector<uint8_t>& picture, in
     return video_encode_mjpeg(picture.data(), width, height, width * 4, 3);
 }
 
-bool aviclip_write(const std::string& path, const AviClipSpec& spec, const std::vector<std::vector<uint8_t>>& chunks) {
+bool aviclip_write(const std::string& path, const AviClipFormat& format, const std::vector<std::vector<uint8_t>>& chunks) {
     const uint32_t n = static_cast<uint32_t>(chunks.size());
     std::vector<uint8_t> header(AVI_HEADER_SIZE);
-    avi_header_fill(header.data(), spec.width, spec.height, 1, static_cast<int32_t>(n));
+    avi_header_fill(header.data(), format.width, format.height, 1, static_cast<int32_t>(n));
     uint8_t* h = header.data();
     size_t largest = 0;
     for (const auto& c : chunks) largest = std::max(largest, c.size());
-    const double usec = 1e6 * spec.scale / std::max<uint32_t>(1, spec.rate);
+    const double usec = 1e6 * format.scale / std::max<uint32_t>(1, format.rate);
     put32(h + 32, static_cast<uint32_t>(usec));
     put32(h + 60, static_cast<uint32_t>(largest));
-    put32(h + 128, spec.scale);
-    put32(h + 132, spec.rate);
-    put32(h + 136, spec.start);
-    put32(h + 140, spec.length ? spec.length : n);
+    put32(h + 128, format.scale);
+    put32(h + 132, format.rate);
+    put32(h + 136, format.start);
+    put32(h + 140, format.length ? format.length : n);
     put32(h + 144, static_cast<uint32_t>(largest));
     std::string chunk_tag = "00db";
-    if (spec.audio_only) {
+    if (format.audio_only) {
         put_tag(h + 108, "auds");
         std::memset(h + 112, 0, 4);
         std::memset(h + 172, 0, 40);
@@ -117,9 +117,9 @@ bool aviclip_write(const std::string& path, const AviClipSpec& spec, const std::
         put32(h + 132, 44100);
         chunk_tag = "00wb";
     } else {
-        put_tag(h + 112, spec.handler);
-        if (!spec.compression.empty()) {
-            put_tag(h + 188, spec.compression);
+        put_tag(h + 112, format.handler);
+        if (!format.compression.empty()) {
+            put_tag(h + 188, format.compression);
             put32(h + 192, static_cast<uint32_t>(largest));
             chunk_tag = "00dc";
         }
@@ -143,26 +143,26 @@ bool aviclip_write(const std::string& path, const AviClipSpec& spec, const std::
         if (c.size() & 1) body.push_back(0);
     }
     put32(h + 2040, static_cast<uint32_t>(4 + body.size()));
-    const size_t total = header.size() + body.size() + (spec.index ? index.size() : 0);
+    const size_t total = header.size() + body.size() + (format.index ? index.size() : 0);
     put32(h + 4, static_cast<uint32_t>(total - 8));
-    if (!spec.index) put32(h + 44, 0);
+    if (!format.index) put32(h + 44, 0);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
               std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    if (spec.index) ok = ok && std::fwrite(index.data(), 1, index.size(), f) == index.size();
+    if (format.index) ok = ok && std::fwrite(index.data(), 1, index.size(), f) == index.size();
     return std::fclose(f) == 0 && ok;
 }
 
 bool aviclip_write_numbered(const std::string& path, int32_t width, int32_t height, uint32_t frames, bool mjpeg,
                             uint32_t rate, uint32_t scale, uint32_t start) {
-    AviClipSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.rate = rate;
-    spec.scale = scale;
-    spec.start = start;
-    if (mjpeg) spec.handler = spec.compression = "MJPG";
+    AviClipFormat format;
+    format.width = width;
+    format.height = height;
+    format.rate = rate;
+    format.scale = scale;
+    format.start = start;
+    if (mjpeg) format.handler = format.compression = "MJPG";
     std::vector<std::vector<uint8_t>> chunks;
     for (uint32_t i = 0; i < frames; ++i) {
         const auto picture = aviclip_numbered_picture(width, height, i);
@@ -170,5 +170,5 @@ bool aviclip_write_numbered(const std::string& path, int32_t width, int32_t heig
                                : aviclip_rows_chunk(picture, width, height));
         if (chunks.back().empty()) return false;
     }
-    return aviclip_write(path, spec, chunks);
+    return aviclip_write(path, format, chunks);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct AviClipSpec {
+struct AviClipFormat {
     int32_t width = 320;
     int32_t height = 240;
     uint32_t rate = 25;           // rate / scale frames a second
@@ -21,7 +21,7 @@ struct AviClipSpec {
 };
 
 // Writes the clip; false when the file cannot be written.
-bool aviclip_write(const std::string& path, const AviClipSpec& spec, const std::vector<std::vector<uint8_t>>& chunks);
+bool aviclip_write(const std::string& path, const AviClipFormat& format, const std::vector<std::vector<uint8_t>>& chunks);
 
 // A picture (32-bit, top-down, width x 4 bytes a row) showing `number`: a row of 16 bars
 // across the top quarter (white bits, most significant first) over a pattern that changes

@@ -33,18 +33,18 @@ void check(bool ok, const std::string& what) {
 }
 
 bool write_fields(const std::string& path) {
-    AviClipSpec spec;
+    AviClipFormat format;
     std::vector<std::vector<uint8_t>> chunks;
     for (uint32_t i = 0; i < 30; ++i)
         chunks.push_back(aviclip_rows_chunk(aviclip_fields_picture(320, 240, 2 * i, 2 * i + 1), 320, 240));
-    return aviclip_write(path, spec, chunks);
+    return aviclip_write(path, format, chunks);
 }
 
 bool write_unknown(const std::string& path) {
-    AviClipSpec spec;
-    spec.handler = spec.compression = "VLMX";
+    AviClipFormat format;
+    format.handler = format.compression = "VLMX";
     std::vector<std::vector<uint8_t>> chunks(10, std::vector<uint8_t>(1000, 0x5a));
-    return aviclip_write(path, spec, chunks);
+    return aviclip_write(path, format, chunks);
 }
 
 bool write_sound(const std::string& path) {

@@ -49,27 +49,27 @@ TEST(AviClip, OpenFillsTheDescriptionOrFailsAtItsStepLeavingNothingOpen) {
     TempFolder folder;
     struct Case {
         const char* name;
-        AviClipSpec spec;
+        AviClipFormat format;
         uint32_t frames;       // numbered uncompressed frames (garbage chunks for other codecs)
         int result;            // 0, -1, or 1 for "some nonzero library code"
         const char* log;       // the failure's line, null when none
         double fps;
     };
-    AviClipSpec ntsc;
+    AviClipFormat ntsc;
     ntsc.rate = 30000;
     ntsc.scale = 1001;
-    AviClipSpec audio;
+    AviClipFormat audio;
     audio.audio_only = true;
-    AviClipSpec unknown;
+    AviClipFormat unknown;
     unknown.handler = unknown.compression = "VLMX";
     unknown.width = 64;
     unknown.height = 48;
-    AviClipSpec wide;
+    AviClipFormat wide;
     wide.width = 5000;
     wide.height = 8;
-    AviClipSpec endless;
+    AviClipFormat endless;
     endless.length = VIDEO_MAX_FRAMES + 1;
-    AviClipSpec still;
+    AviClipFormat still;
     still.rate = 0;
     const Case cases[] = {
         {"ntsc.avi", ntsc, 3, 0, nullptr, 30000.0 / 1001.0},
@@ -82,12 +82,12 @@ TEST(AviClip, OpenFillsTheDescriptionOrFailsAtItsStepLeavingNothingOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint8_t>> chunks;
-        if (c.spec.audio_only || !c.spec.compression.empty() || c.frames == 0)
+        if (c.format.audio_only || !c.format.compression.empty() || c.frames == 0)
             chunks.assign(std::max(1u, c.frames), std::vector<uint8_t>(400, 0x5a));
         else
-            chunks = numbered_rows(c.spec.width, c.spec.height, c.frames);
+            chunks = numbered_rows(c.format.width, c.format.height, c.frames);
         const std::string path = folder.file(c.name);
-        ASSERT_TRUE(aviclip_write(path, c.spec, chunks));
+        ASSERT_TRUE(aviclip_write(path, c.format, chunks));
         AviClip clip;
         std::memset(&clip, 0x77, sizeof clip);
         const int result = avi_clip_open(path.c_str(), &clip);
@@ -101,8 +101,8 @@ TEST(AviClip, OpenFillsTheDescriptionOrFailsAtItsStepLeavingNothingOpen) {
         EXPECT_EQ(clip.position, 0);
         if (c.result <= 0) {  // the description was read
             EXPECT_EQ(clip.fps, c.fps);
-            EXPECT_EQ(clip.width, c.spec.width);
-            EXPECT_EQ(clip.height, c.spec.height);
+            EXPECT_EQ(clip.width, c.format.width);
+            EXPECT_EQ(clip.height, c.format.height);
             EXPECT_EQ(clip.length, c.frames);
         }
         if (c.result != 0) {
@@ -137,12 +137,12 @@ TEST(AviClip, FilesThatAreNotAviOrMissingFailAtTheFile) {
 
 TEST(AviClip, StartTenDeliversTheFirstFrameForIndexZeroAndNothingOutsideTheStream) {
     TempFolder folder;
-    AviClipSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.start = 10;
+    AviClipFormat format;
+    format.width = 64;
+    format.height = 48;
+    format.start = 10;
     const std::string path = folder.file("start10.avi");
-    ASSERT_TRUE(aviclip_write(path, spec, numbered_rows(64, 48, 5)));
+    ASSERT_TRUE(aviclip_write(path, format, numbered_rows(64, 48, 5)));
     AviClip clip;
     ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
     EXPECT_EQ(clip.start, 10u);
@@ -173,11 +173,11 @@ TEST(AviClip, ClosingTwiceReleasesOnceAndAClosedRecordDecodesNothing) {
 TEST(AviClip, EveryGeneratedFrameDecodesToItsNumberForwardBackwardAndAtRandom) {
     TempFolder folder;
     const std::string unindexed = folder.file("unindexed.avi");
-    AviClipSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.index = false;
-    ASSERT_TRUE(aviclip_write(unindexed, spec, numbered_rows(160, 120, 20)));
+    AviClipFormat format;
+    format.width = 160;
+    format.height = 120;
+    format.index = false;
+    ASSERT_TRUE(aviclip_write(unindexed, format, numbered_rows(160, 120, 20)));
     struct Case {
         std::string path;
         int32_t width, height;
