@@ -257,3 +257,19 @@ TEST_F(AviplayList, AListInThePackIsReadToItsEndAndNoFurther) {
     EXPECT_EQ(aviplay_clips[0].bank, 1);
     EXPECT_EQ(aviplay_clips[1].loop, 0);
 }
+
+TEST_F(AviplayList, ACacheOfAnotherClipCountIsNotReadEvenWithTheSameSignature) {
+    engine_options.gui_present = 1;
+    write_list("1 q sub\\*.avi\n");
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 1);
+    const uint32_t signature = aviplay_list_signature;
+    write_clip("sub/b.avi", 16, 12, 3);  // the wildcard's folder gains a clip, the text stays
+    log_reset_for_test();
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 2);
+    EXPECT_EQ(aviplay_list_signature, signature);
+    EXPECT_FALSE(log_has("aviplay: thumb cache loading"));
+    EXPECT_TRUE(log_has("aviplay: thumb cache saving"));
+    for (int32_t i = 0; i < 2; ++i) EXPECT_NE(aviplay_clips[i].thumb.pixels, nullptr) << i;
+}

@@ -376,3 +376,29 @@ TEST_F(AviplayPlay, ASoundRestartOfAOneFrameRangeStartsTheSoundAtItsStart) {
     send(MSG_CLOSE, 0, s);
     audio_free();
 }
+
+TEST_F(AviplayPlay, ADeinterlacedClipShowsEachFrameAsTwoFieldsInTheClipsOrder) {
+    AviClipFormat format;
+    format.width = WIDTH;
+    format.height = HEIGHT;
+    std::vector<std::vector<uint8_t>> chunks;
+    for (uint32_t i = 0; i < 10; ++i)
+        chunks.push_back(aviclip_rows_chunk(aviclip_fields_picture(WIDTH, HEIGHT, 2 * i, 2 * i + 1), WIDTH, HEIGHT));
+    ASSERT_TRUE(aviclip_write((folder->path() / "dat" / "aviplay" / "fields.avi").string(), format, chunks));
+    parse_line("2 q fields.avi deinterlace");
+    parse_line("2 w fields.avi deinterlace even_field name=even");
+    const struct {
+        const char* name;
+        int32_t position, shown;
+    } cases[] = {{"fields", 6, 6}, {"fields", 7, 7}, {"fields", 17, 17}, {"fields", 19, 1}, {"even", 6, 7}, {"even", 7, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.position);
+        AviplayState s = playing(c.name);
+        ASSERT_NE(s.clip, -1);
+        EXPECT_EQ(aviplay_clips[s.clip].fps, 50.0);  // fields a second
+        s.frame = c.position;
+        EXPECT_EQ(shown_number(render(0, s)), c.shown);
+        EXPECT_EQ(s.avi.position, c.shown / 2);  // the window ends at field 2 x frame_end
+        send(MSG_CLOSE, 0, s);
+    }
+}
