@@ -162,3 +162,30 @@ void log_reset_for_test() {
     log_dot_index = 0;
     log_failed = false;
 }
+
+void log_repeat_flush(LogRepeat& record) {
+    std::lock_guard g(record.lock);
+    if (record.repeats == 0) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "(last line repeated %u times)", record.repeats);
+    record.repeats = 0;
+    log_line(text);
+}
+
+void log_line_repeated(LogRepeat& record, const char* text) {
+    if (!text) text = "";
+    std::lock_guard g(record.lock);
+    if (record.any && record.last == text) {
+        if (record.repeats < UINT32_MAX) ++record.repeats;
+        return;
+    }
+    if (record.repeats > 0) {
+        char note[64];
+        std::snprintf(note, sizeof note, "(last line repeated %u times)", record.repeats);
+        log_line(note);
+    }
+    record.repeats = 0;
+    record.last = text;
+    record.any = true;
+    log_line(text);
+}

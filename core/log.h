@@ -2,6 +2,8 @@
 // of every line on stderr and in "velmora.log". Any thread.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,19 @@ void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // `text` with every byte outside printable ASCII written as \xNN, for names from outside input
 // that go into a log line.
 std::string log_printable(std::string_view text);
+// A line that could come every frame (a volume, a missing name): the first of a run of equal
+// texts is logged, the repeats are only counted, and when a different text comes (or
+// log_repeat_flush is called) "(last line repeated %u times)" is logged before it. One
+// record per kind of line; any thread (the record has its own lock).
+struct LogRepeat {
+    std::mutex lock;
+    std::string last;        // the text logged last through this record
+    uint32_t repeats = 0;    // equal texts since, not logged
+    bool any = false;        // a text was logged
+};
+void log_line_repeated(LogRepeat& record, const char* text);
+void log_repeat_flush(LogRepeat& record);
+
 // The start banner, seven lines.
 void log_banner();
 

@@ -52,6 +52,7 @@ struct FileChannel {
     bool playing = false;
     bool loop = false;
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
+    int volume = 100;               // 0..100
 };
 
 struct Mixer {
@@ -166,6 +167,7 @@ void stereo_of(const FileChannel& ch, const float* frame, float* left, float* ri
 // Adds `frames` output frames of the channel to `out`. Caller holds mixer.lock.
 void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
     const double step = static_cast<double>(ch.rate) / output_rate;
+    const float gain = static_cast<float>(ch.volume) / 100.0f;
     for (int i = 0; i < frames; ++i) {
         if (ch.position >= static_cast<double>(ch.frames)) {
             if (ch.loop && ch.frames > 0) {
@@ -188,8 +190,8 @@ void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
         stereo_of(ch, a, &al, &ar);
         float bl = al, br = ar;
         if (frac > 0 && i0 + 1 < ch.buffer_start + ch.buffer_frames) stereo_of(ch, a + ch.channels, &bl, &br);
-        out[2 * i] += al + (bl - al) * frac;
-        out[2 * i + 1] += ar + (br - ar) * frac;
+        out[2 * i] += (al + (bl - al) * frac) * gain;
+        out[2 * i + 1] += (ar + (br - ar) * frac) * gain;
         ch.position += step;
     }
 }
@@ -526,6 +528,26 @@ double audio_channel_length_seconds(AudioHandle channel) {
     FileChannel* ch = find_channel(channel);
     if (!ch) return -1;
     return static_cast<double>(ch->frames) / ch->rate;
+}
+
+int64_t audio_channel_length_bytes(AudioHandle channel) {
+    const double seconds = audio_channel_length_seconds(channel);
+    if (seconds < 0) return -1;
+    return static_cast<int64_t>(std::floor(seconds * AUDIO_FREQUENCY + 1e-6)) * 4;
+}
+
+bool audio_channel_set_volume(AudioHandle channel, int volume) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return false;
+    ch->volume = std::clamp(volume, 0, 100);
+    return true;
+}
+
+int audio_channel_get_volume(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    return ch ? ch->volume : -1;
 }
 
 bool audio_channel_set_position(AudioHandle channel, uint64_t byte_position) {

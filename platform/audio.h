@@ -75,6 +75,12 @@ int64_t audio_channel_get_position(AudioHandle channel);  // -1 for a handle not
 bool audio_channel_set_seconds(AudioHandle channel, double seconds);
 double audio_channel_get_seconds(AudioHandle channel);  // -1 for a handle not open
 double audio_channel_length_seconds(AudioHandle channel);  // -1 for a handle not open
+// The length in bytes of AUDIO_BYTES_PER_SECOND (whole 4-byte frames); -1 for a handle not open.
+int64_t audio_channel_length_bytes(AudioHandle channel);
+// Channel volume 0 (silent) .. 100 (as the file sounds); values outside are clamped. A new
+// channel plays at 100.
+bool audio_channel_set_volume(AudioHandle channel, int volume);
+int audio_channel_get_volume(AudioHandle channel);  // -1 for a handle not open
 
 // ---- Recording ----
 // The recording procedure: called on the recording thread with each block of samples

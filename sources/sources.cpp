@@ -6,6 +6,7 @@
 
 #include "core/hooks.h"
 #include "sources/alfapic.h"
+#include "sources/aviplay/aviplay.h"
 #include "sources/genetron.h"
 #include "sources/lumatron.h"
 #include "sources/mk3d.h"
@@ -51,6 +52,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_GENETRON, genetron_source},
     {MODULE_ROW_LUMATRON, lumatron_source},
     {MODULE_ROW_ALFAPIC, alfapic_source},
+    {MODULE_ROW_AVIPLAY, aviplay_source},
 };
 }  // namespace
 

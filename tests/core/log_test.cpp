@@ -135,3 +135,34 @@ TEST(Log, DotListKeepsTheNewestEntriesInLongRuns) {
     EXPECT_EQ(recent.back(), log_recent(1).front());
     log_reset_for_test();
 }
+
+TEST_F(LogTest, RepeatedLinesAreLoggedOnceThenCountedUntilTheTextChanges) {
+    LogRepeat volume;
+    struct Step {
+        const char* text;      // null: flush
+        size_t new_entries;    // log entries the step adds
+        const char* newest;    // the newest text afterwards
+    };
+    const Step steps[] = {
+        {"volume: 0", 1, "volume: 0"},
+        {"volume: 0", 0, "volume: 0"},
+        {"volume: 0", 0, "volume: 0"},
+        {"volume: 40", 2, "volume: 40"},  // the count of the two repeats, then the new text
+        {"volume: 40", 0, "volume: 40"},
+        {nullptr, 1, "(last line repeated 1 times)"},
+        {nullptr, 0, "(last line repeated 1 times)"},
+        {"volume: 40", 0, "(last line repeated 1 times)"},  // still the same run of text
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text ? s.text : "flush");
+        const size_t before = log_count();
+        if (s.text)
+            log_line_repeated(volume, s.text);
+        else
+            log_repeat_flush(volume);
+        EXPECT_EQ(log_count() - before, s.new_entries);
+        EXPECT_EQ(log_recent_text(1).back(), s.newest);
+    }
+    const std::vector<std::string> texts = log_recent_text(3);
+    EXPECT_EQ(texts[0], "(last line repeated 2 times)");
+}

@@ -201,6 +201,51 @@ TEST_F(AudioTest, ChannelsMixAndTheSumIsClamped) {
     audio_stream_free(b);
 }
 
+TEST_F(AudioTest, VolumeScalesTheChannelAndIsClampedTo0Through100) {
+    const std::string path = write_steps("steps_volume.wav", AudioFileKind::wav16, 44100, 0.5, 4);
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    ASSERT_NE(ch, 0u);
+    EXPECT_EQ(audio_channel_get_volume(ch), 100);
+    struct Case {
+        int set;
+        int kept;
+    };
+    const Case cases[] = {{50, 50}, {0, 0}, {100, 100}, {-20, 0}, {250, 100}, {25, 25}};
+    ASSERT_TRUE(audio_channel_play(ch, true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        ASSERT_TRUE(audio_channel_set_volume(ch, c.set));
+        EXPECT_EQ(audio_channel_get_volume(ch), c.kept);
+        audio_channel_set_seconds(ch, 0.0);
+        const std::vector<float> out = render(4);
+        EXPECT_NEAR(out[0], 0.125f * static_cast<float>(c.kept) / 100.0f, 1e-3);
+        EXPECT_NEAR(out[1], -0.125f * static_cast<float>(c.kept) / 100.0f, 1e-3);
+    }
+    audio_stream_free(ch);
+    EXPECT_FALSE(audio_channel_set_volume(ch, 50));
+    EXPECT_EQ(audio_channel_get_volume(ch), -1);
+}
+
+TEST_F(AudioTest, LengthInBytesCountsWholeFramesAt44100WhateverTheFileRate) {
+    struct Case {
+        int rate;
+        double seconds;
+        int64_t bytes;
+    };
+    // 1.5 s at 22050 Hz is 66150 frames at 44100; 0.25 s at 48000 is 11025 frames.
+    const Case cases[] = {{44100, 2.0, 352800}, {22050, 1.5, 264600}, {48000, 0.25, 44100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string path =
+            write_steps("steps_len" + std::to_string(c.rate) + ".wav", AudioFileKind::wav16, c.rate, c.seconds, 1);
+        const AudioHandle ch = audio_stream_create_file(path.c_str());
+        ASSERT_NE(ch, 0u);
+        EXPECT_EQ(audio_channel_length_bytes(ch), c.bytes);
+        audio_stream_free(ch);
+        EXPECT_EQ(audio_channel_length_bytes(ch), -1);
+    }
+}
+
 TEST_F(AudioTest, StaleMissingAndForeignHandlesAreRefusedHarmlessly) {
     const std::string path = write_steps("steps_handles.wav", AudioFileKind::wav16, 44100, 0.5, 2);
     const AudioHandle first = audio_stream_create_file(path.c_str());

@@ -1,0 +1,95 @@
+// The clip player's costs: frames a second read from 1280 x 720 clips (uncompressed rows and
+// MJPEG; in sequence and at random, where every frame is a seek), and the render's remap
+// through the scale map at 1280 x 720 and 1920 x 1080.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "data/avi_clip.h"
+#include "sources/aviplay/aviplay.h"
+#include "tools-host/aviclipwriter.h"
+
+namespace {
+
+constexpr uint32_t CLIP_FRAMES = 60;
+
+// The two clips, written once into a folder of this process.
+const std::string& clip_path(bool mjpeg) {
+    static const std::string dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / ("aviplay_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d.string();
+    }();
+    static const std::string rows = dir + "/rows.avi";
+    static const std::string jpeg = dir + "/mjpeg.avi";
+    static const bool written = aviclip_write_numbered(rows, 1280, 720, CLIP_FRAMES, false) &&
+                                aviclip_write_numbered(jpeg, 1280, 720, CLIP_FRAMES, true);
+    (void)written;
+    return mjpeg ? jpeg : rows;
+}
+
+void read_frames(benchmark::State& state, bool mjpeg, bool random_order) {
+    AviClip clip;
+    if (avi_clip_open(clip_path(mjpeg).c_str(), &clip) != 0) {
+        state.SkipWithError("the clip did not open");
+        return;
+    }
+    std::mt19937 random(7);
+    uint32_t next = 0;
+    for (auto _ : state) {
+        const uint32_t i = random_order ? random() % clip.length : next++ % clip.length;
+        const uint8_t* bitmap = avi_clip_get_frame(&clip, clip.start + i);
+        if (!bitmap) {
+            state.SkipWithError("a frame did not decode");
+            break;
+        }
+        benchmark::DoNotOptimize(bitmap[40]);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    avi_clip_close(&clip);
+}
+
+void BM_AviRead1280x720RowsInSequence(benchmark::State& s) { read_frames(s, false, false); }
+void BM_AviRead1280x720RowsAtRandom(benchmark::State& s) { read_frames(s, false, true); }
+void BM_AviRead1280x720MjpegInSequence(benchmark::State& s) { read_frames(s, true, false); }
+void BM_AviRead1280x720MjpegAtRandom(benchmark::State& s) { read_frames(s, true, true); }
+
+}  // namespace
+
+BENCHMARK(BM_AviRead1280x720RowsInSequence)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AviRead1280x720RowsAtRandom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AviRead1280x720MjpegInSequence)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AviRead1280x720MjpegAtRandom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The render's remap of a 640 x 480 clip frame onto the screen through its scale map.
+namespace {
+
+void remap(benchmark::State& state, int32_t width, int32_t height) {
+    const int32_t saved_w = screen_width, saved_h = screen_height;
+    screen_width = width;
+    screen_height = height;
+    std::vector<uint32_t> table(size_t(width) * height), dst(table.size()), src(640 * 480);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint32_t>(i * 2654435761u);
+    aviplay_build_scale_map(table.data(), 640, 480);
+    for (auto _ : state) {
+        aviplay_remap(dst.data(), src.data(), 640, 480, table.data(), table.size());
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    screen_width = saved_w;
+    screen_height = saved_h;
+}
+
+void BM_AviplayRemap1280x720(benchmark::State& s) { remap(s, 1280, 720); }
+void BM_AviplayRemap1920x1080(benchmark::State& s) { remap(s, 1920, 1080); }
+
+}  // namespace
+
+BENCHMARK(BM_AviplayRemap1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AviplayRemap1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,66 @@
+// Video file reading over FFmpeg: an AVI file on disk, its first video stream, and a frame
+// decoder that delivers packed bottom-up 32-bit bitmaps; plus the MJPEG encoder the content
+// generators use.
+//
+// Outside files are bounded: only the AVI container and plain files are read, and a stream
+// whose frame size or length passes the limits below is refused before anything is decoded.
+//
+// Threads: a file, its stream and its decoder belong to one caller at a time (the caller
+// holds its own lock); different files may be used on different threads at once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct VideoFile;     // an open AVI file
+struct VideoStream;   // its first video stream; lives as long as the file
+struct VideoDecoder;  // delivers the stream's frames as packed 32-bit bitmaps
+
+constexpr int32_t VIDEO_MAX_SIDE = 4096;                // pixels, width and height
+constexpr int64_t VIDEO_MAX_PIXELS = 4096 * 2304;       // width x height
+constexpr uint32_t VIDEO_MAX_FRAMES = 2000000;          // stream length
+constexpr int64_t VIDEO_MAX_FILE_BYTES = 1ll << 34;     // 16 GiB
+constexpr uint32_t VIDEO_BITMAP_HEADER_SIZE = 40;       // the header before the pixels
+
+// Nonzero failure codes of the open steps.
+constexpr int VIDEO_ERROR_OPEN = 1;        // missing, unreadable, too large or not an AVI file
+constexpr int VIDEO_ERROR_NO_STREAM = 2;   // no video stream in the file
+constexpr int VIDEO_ERROR_INFO = 3;        // the stream description is unusable or past the limits
+
+// The stream's description, as its stream header gives it.
+struct VideoStreamInfo {
+    uint32_t rate = 0;      // rate / scale = frames a second
+    uint32_t scale = 0;
+    uint32_t codec = 0;     // the stream's handler code (FOURCC; the compression code when none)
+    uint32_t start = 0;     // first frame number
+    uint32_t length = 0;    // frames
+    int32_t width = 0;      // the frame rectangle (the picture's size when the rectangle is empty)
+    int32_t height = 0;
+};
+
+// Opens `path` as an AVI file. Null on failure with *error set (VIDEO_ERROR_OPEN).
+VideoFile* video_file_open(const char* path, int* error);
+void video_file_release(VideoFile* file);  // null is ignored
+// The file's first video stream, null with *error = VIDEO_ERROR_NO_STREAM.
+VideoStream* video_file_get_stream(VideoFile* file, int* error);
+void video_stream_release(VideoStream* stream);  // null is ignored
+// The stream's description; false (VIDEO_ERROR_INFO) when it is unusable or past the limits.
+bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error);
+// A decoder delivering width x height frames; null when the stream's codec cannot be decoded.
+VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t height);
+void video_decoder_close(VideoDecoder* decoder);  // null is ignored
+// Stream frame number `frame` (start .. start + length - 1): a 40-byte bitmap header whose
+// first field is its size, then width x height pixels of blue, green, red and a fourth byte,
+// bottom row first. Null when the frame cannot be had. The memory belongs to the decoder and
+// stays valid until its next call. Frames come through the file's index (sequential reads
+// decode on, other frames seek to the key frame before them), so any order works.
+const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
+
+// Open handles of all three kinds (tests check that nothing is left behind).
+int video_open_handles();
+
+// Encodes one picture of 32-bit pixels (blue, green, red, fourth byte; rows top-down,
+// `pitch` bytes apart) as a JPEG frame of an MJPEG stream, quality 2 (best) .. 31. Empty
+// on failure.
+std::vector<uint8_t> video_encode_mjpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                                        int quality);
