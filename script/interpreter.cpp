@@ -1,7 +1,9 @@
 // The one-pass evaluator: statements, expressions, function calls and scopes, and the runs
 // of the interpreter object. Every parse step takes the execute flag: with it false the same
 // tokens are consumed and nothing happens.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,12 +134,9 @@ public:
         // The count bounds ordinary scripts; the stack measure holds whatever the frames
         // cost in this build (sanitizers make them several times larger).
         const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        if (interp_->nesting + 1 > SCRIPT_MAX_NESTING ||
-            (interp_->stack_start > here && interp_->stack_start - here > SCRIPT_MAX_STACK_BYTES))
-            script_throw("Script nested too deeply (" + std::to_string(interp_->nesting) + " levels)");
-        if (interp_->step_budget && interp_->steps + 1 > interp_->step_budget)
-            script_throw("Step budget of " + std::to_string(interp_->step_budget) + " exceeded");
-        if (interp_->stop_check && interp_->steps % SCRIPT_STOP_CHECK_STEPS == 0) ask_stop();
+        if (interp_->nesting + 1 > SCRIPT_MAX_NESTING || here < interp_->stack_floor) too_deep();
+        // The budget and the stop check have their turn at one step count, known in advance.
+        if (interp_->steps >= interp_->step_event) step_event();
         ++interp_->steps;
         ++interp_->nesting;
     }
@@ -146,8 +145,24 @@ public:
     Nest& operator=(const Nest&) = delete;
 
 private:
-    [[gnu::noinline]] void ask_stop() {
-        if (const char* why = interp_->stop_check(interp_->stop_user)) script_throw(why);
+    [[noreturn, gnu::noinline]] void too_deep() {
+        script_throw("Script nested too deeply (" + std::to_string(interp_->nesting) + " levels)");
+    }
+    [[gnu::noinline]] void step_event() {
+        ScriptInterpreter* in = interp_;
+        if (in->step_budget && in->steps + 1 > in->step_budget)
+            script_throw("Step budget of " + std::to_string(in->step_budget) + " exceeded");
+        if (in->stop_check && in->steps % SCRIPT_STOP_CHECK_STEPS == 0) {
+            if (const char* why = in->stop_check(in->stop_user)) script_throw(why);
+        }
+        // The next count at which the budget runs out or the stop check is asked.
+        uint64_t next = UINT64_MAX;
+        if (in->step_budget) next = in->step_budget;
+        if (in->stop_check) {
+            const uint64_t ask = (in->steps + 1 + SCRIPT_STOP_CHECK_STEPS - 1) / SCRIPT_STOP_CHECK_STEPS * SCRIPT_STOP_CHECK_STEPS;
+            next = std::min(next, ask);
+        }
+        in->step_event = next;
     }
     ScriptInterpreter* interp_;
 };
@@ -235,7 +250,6 @@ struct Evaluator {
     COLD Link parse_function();
     Link call_function(bool& exec, const Link& fn, ScriptValue* parent);
     [[noreturn]] COLD void not_a_function(const std::string& name);
-    COLD void note_call(std::string name);
     COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
@@ -348,12 +362,12 @@ void Evaluator::var_statement(bool& exec) {
     match(SCRIPT_TOKEN_VAR);
     while (tok() != ';') {
         Link a;
-        std::string name(lex().token_text);
+        std::string name(script_lex_token_text(lex()));
         match(SCRIPT_TOKEN_ID);
         if (exec) a = Link::borrow(script_value_find_or_add(scope(), name, 0), scope());
         while (tok() == '.') {
             match('.');
-            name = lex().token_text;
+            name = script_lex_token_text(lex());
             match(SCRIPT_TOKEN_ID);
             if (exec) {
                 ScriptValue* owner = a.value();
@@ -380,11 +394,11 @@ void Evaluator::loop_limit(const char* kind) {
 void Evaluator::while_loop(bool& exec) {
     match(SCRIPT_TOKEN_WHILE);
     match('(');
-    const int32_t cond_start = lex().token_start;
+    const int32_t cond_start = script_lex_token_start(lex());
     bool loop = holds(exec);
     ScriptLexerPtr cond_lex = script_lex_sub_lexer(lex(), cond_start);
     match(')');
-    const int32_t body_start = lex().token_start;
+    const int32_t body_start = script_lex_token_start(lex());
     bool noexec = false;
     statement(loop ? exec : noexec);
     ScriptLexerPtr body_lex = script_lex_sub_lexer(lex(), body_start);
@@ -415,18 +429,18 @@ void Evaluator::for_loop(bool& exec) {
     match(SCRIPT_TOKEN_FOR);
     match('(');
     statement(exec);
-    const int32_t cond_start = lex().token_start;
+    const int32_t cond_start = script_lex_token_start(lex());
     bool loop = holds(exec);
     ScriptLexerPtr cond_lex = script_lex_sub_lexer(lex(), cond_start);
     match(';');
-    const int32_t iter_start = lex().token_start;
+    const int32_t iter_start = script_lex_token_start(lex());
     {
         bool noexec = false;
         base(noexec);
     }
     ScriptLexerPtr iter_lex = script_lex_sub_lexer(lex(), iter_start);
     match(')');
-    const int32_t body_start = lex().token_start;
+    const int32_t body_start = script_lex_token_start(lex());
     {
         bool noexec = false;
         statement(loop ? exec : noexec);
@@ -468,6 +482,11 @@ void Evaluator::for_loop(bool& exec) {
 }
 
 // ---- Expressions ----
+
+bool is_condition_token(int t) {
+    return t == SCRIPT_TOKEN_EQUAL || t == SCRIPT_TOKEN_NEQUAL || t == SCRIPT_TOKEN_TYPEEQUAL ||
+           t == SCRIPT_TOKEN_NTYPEEQUAL || t == '<' || t == '>' || t == SCRIPT_TOKEN_LEQUAL || t == SCRIPT_TOKEN_GEQUAL;
+}
 
 // Each level keeps its recursive path lean and hands its operators to a helper of its own
 // (not inlined), so that a level of nesting costs little stack in any build.
@@ -524,9 +543,33 @@ void Evaluator::base_rest(Link& a, bool& exec) {
     }
 }
 
+// The levels from logic down to term, one after another: each level only hands its first
+// operand down and then applies its own operators, so their checks run in the same order here
+// without a call per level.
 Link Evaluator::logic(bool& exec) {
-    Link a = condition(exec);
-    const int t = tok();
+    bool negate = false;
+    if (tok() == '-') {
+        match('-');
+        negate = true;
+    }
+    Link a = unary(exec);
+    int t = tok();
+    if (t == '*' || t == '/' || t == '%') {
+        term_rest(a, exec);
+        t = tok();
+    }
+    if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
+        expression_rest(a, exec, negate);
+        t = tok();
+    }
+    if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) {
+        shift_rest(a, exec);
+        t = tok();
+    }
+    if (is_condition_token(t)) {
+        condition_rest(a, exec);
+        t = tok();
+    }
     if (t == '&' || t == '|' || t == '^' || t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) logic_rest(a, exec);
     return a;
 }
@@ -553,11 +596,6 @@ void Evaluator::logic_rest(Link& a, bool& exec) {
             combine(a, op(a, b, code));
         }
     }
-}
-
-bool is_condition_token(int t) {
-    return t == SCRIPT_TOKEN_EQUAL || t == SCRIPT_TOKEN_NEQUAL || t == SCRIPT_TOKEN_TYPEEQUAL ||
-           t == SCRIPT_TOKEN_NTYPEEQUAL || t == '<' || t == '>' || t == SCRIPT_TOKEN_LEQUAL || t == SCRIPT_TOKEN_GEQUAL;
 }
 
 Link Evaluator::condition(bool& exec) {
@@ -679,17 +717,17 @@ Link Evaluator::factor(bool& exec) {
 Link Evaluator::factor_rest(bool& exec) {
     switch (tok()) {
     case SCRIPT_TOKEN_INT: {
-        Link a = Link::temp("", script_value_new_int(heap(), lex().token_number));
+        Link a = Link::temp("", script_value_new_int(heap(), script_lex_token_number(lex())));
         match(SCRIPT_TOKEN_INT);
         return a;
     }
     case SCRIPT_TOKEN_FLOAT: {
-        Link a = Link::temp("", script_value_new_from_text(heap(), lex().token_text, SCRIPT_TYPE_DOUBLE));
+        Link a = Link::temp("", script_value_new_from_text(heap(), script_lex_token_text(lex()), SCRIPT_TYPE_DOUBLE));
         match(SCRIPT_TOKEN_FLOAT);
         return a;
     }
     case SCRIPT_TOKEN_STRING: {
-        Link a = Link::temp("", script_value_new_string(heap(), lex().token_text));
+        Link a = Link::temp("", script_value_new_string(heap(), script_lex_token_text(lex())));
         match(SCRIPT_TOKEN_STRING);
         return a;
     }
@@ -724,8 +762,8 @@ Link Evaluator::name_chain(bool& exec) {
     Link a;
     if (exec) {
         ScriptValue* owner = nullptr;
-        if (ScriptMember* m = find_in_scopes(lex().token_text, lex().token_hash, &owner)) a = Link::borrow(m, owner);
-        else a = Link::temp(lex().token_text, script_value_new(heap()));
+        if (ScriptMember* m = find_in_scopes(script_lex_token_text(lex()), script_lex_token_hash(lex()), &owner)) a = Link::borrow(m, owner);
+        else a = Link::temp(script_lex_token_text(lex()), script_value_new(heap()));
     } else {
         a = Link::temp("", script_value_new(heap()));
     }
@@ -754,7 +792,7 @@ Link Evaluator::name_chain(bool& exec) {
 
 void Evaluator::chain_member(Link& a, Hold& parent, bool& exec) {
     match('.');
-    const std::string name(lex().token_text);
+    const std::string name(script_lex_token_text(lex()));
     match(SCRIPT_TOKEN_ID);
     if (!exec) return;
     ScriptValue* v = a.value();
@@ -803,7 +841,7 @@ Link Evaluator::object_literal(bool& exec) {
     match('{');
     Link obj = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_OBJECT));
     while (tok() != '}') {
-        const std::string key(lex().token_text);
+        const std::string key(script_lex_token_text(lex()));
         if (tok() == SCRIPT_TOKEN_STRING) match(SCRIPT_TOKEN_STRING);
         else match(SCRIPT_TOKEN_ID);
         match(':');
@@ -818,7 +856,7 @@ Link Evaluator::object_literal(bool& exec) {
 
 Link Evaluator::new_object(bool& exec) {
     match(SCRIPT_TOKEN_NEW);
-    const std::string name(lex().token_text);
+    const std::string name(script_lex_token_text(lex()));
     if (!exec) {
         match(SCRIPT_TOKEN_ID);
         if (tok() == '(') {
@@ -854,19 +892,19 @@ Link Evaluator::parse_function() {
     match(SCRIPT_TOKEN_FUNCTION);
     std::string name;
     if (tok() == SCRIPT_TOKEN_ID) {
-        name = lex().token_text;
+        name = script_lex_token_text(lex());
         match(SCRIPT_TOKEN_ID);
     }
     Link f = Link::temp(name, script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
     match('(');
     while (tok() != ')') {
-        const std::string param(lex().token_text);
+        const std::string param(script_lex_token_text(lex()));
         match(SCRIPT_TOKEN_ID);
         script_value_set_member(f.value(), param, nullptr);
         if (tok() != ')') match(',');
     }
     match(')');
-    const int32_t body_start = lex().token_start;
+    const int32_t body_start = script_lex_token_start(lex());
     bool noexec = false;
     block(noexec);
     script_value_assign_text(f.value(), script_lex_substring(lex(), body_start));
@@ -915,7 +953,14 @@ private:
 
 void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
 
-void Evaluator::note_call(std::string name) { in->active_calls.push_back({std::move(name), script_lex_place(lex())}); }
+// The entry at `slot`, when it is still the call `serial`, gets the place it was called from:
+// an error text is the only reader, so the place is worked out only when an error passes.
+void place_call(ScriptInterpreter* in, size_t slot, uint64_t serial, const ScriptLexer& caller, int32_t at) {
+    if (slot < in->active_calls.size() && in->active_calls[slot].serial == serial && !in->active_calls[slot].placed) {
+        in->active_calls[slot].from = script_lex_place(caller, at);
+        in->active_calls[slot].placed = true;
+    }
+}
 
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
@@ -983,8 +1028,18 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     CallDepth depth(in);
     {
         ScopePush push(in, scope.get());
-        note_call(std::move(fn_name));
-        run_body(function.get(), scope.get(), exec);
+        // Called from the end of the call's ')' in the caller's text.
+        const ScriptLexer& caller = lex();
+        const int32_t at = caller.prev_token_end;
+        const size_t slot = in->active_calls.size();
+        const uint64_t serial = ++in->call_serial;
+        in->active_calls.push_back({std::move(fn_name), {}, serial, false});
+        try {
+            run_body(function.get(), scope.get(), exec);
+        } catch (CScriptException&) {
+            place_call(in, slot, serial, caller, at);
+            throw;
+        }
         if (!in->active_calls.empty()) in->active_calls.pop_back();
     }
     ScriptMember* ret = script_value_find_member(scope.get(), "return");
@@ -1035,7 +1090,9 @@ public:
         ++in_->heap.in_run;
         if (in_->run_depth++ == 0) {
             in_->steps = 0;
+            in_->step_event = 0;
             in_->stack_start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+            in_->stack_floor = in_->stack_start > SCRIPT_MAX_STACK_BYTES ? in_->stack_start - SCRIPT_MAX_STACK_BYTES : 0;
         }
         in_->active_calls.clear();
         in_->scopes.assign(1, in_->root);

@@ -260,6 +260,7 @@ namespace {
 // Reads the lexer's whole range from its start, token by token, as a live pass would.
 std::shared_ptr<ScriptTape> record(ScriptLexer& lex, std::shared_ptr<ScriptTape> tape) {
     lex.tape.reset();
+    lex.cur = nullptr;
     script_lex_reset(lex);
     for (;;) {
         tape->marks.push_back({lex.token, lex.token_start, lex.token_end, static_cast<uint32_t>(tape->texts.size()),
@@ -307,6 +308,7 @@ void script_lex_reset(ScriptLexer& lex) {
         script_lex_load_mark(lex, 0);
         return;
     }
+    lex.cur = nullptr;
     lex.read_pos = lex.text_start;
     lex.token_start = lex.token_end = lex.prev_token_end = lex.text_start;
     lex.token = 0;
@@ -362,7 +364,7 @@ void script_lex_read(ScriptLexer& lex) {
 
 void script_lex_mismatch(const ScriptLexer& lex, int expected) {
     script_throw("Got " + script_token_text(lex.token) + " expected " + script_token_text(expected) + " at " +
-                 script_lex_position(lex, lex.token_start));
+                 script_lex_position(lex, script_lex_token_start(lex)));
 }
 
 ScriptPlace script_lex_place(const ScriptLexer& lex, int32_t offset) {
