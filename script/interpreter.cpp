@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -964,18 +965,28 @@ void place_call(ScriptInterpreter* in, size_t slot, uint64_t serial, const Scrip
 
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
-    // The parameter names as they stand now, since an argument may change the function's members;
-    // the first few need no allocation.
-    constexpr size_t few = 4;
-    std::array<std::string, few> first;
-    std::vector<std::string> rest;
-    size_t count = 0;
+    // The parameter names as they stand now, since an argument may change the function's
+    // members; short ones are kept side by side in one buffer, without an allocation.
+    constexpr size_t few = 8, room = 128;
+    char buffer[room];
+    uint16_t ends[few];
+    std::vector<std::string> spilled;
+    size_t count = 0, used = 0;
     for (ScriptMember* p = function->first_member; p; p = p->next, ++count) {
-        if (count < few) first[count] = p->name;
-        else rest.push_back(p->name);
+        if (spilled.empty() && count < few && used + p->name.size() <= room) {
+            memcpy(buffer + used, p->name.data(), p->name.size());
+            used += p->name.size();
+            ends[count] = static_cast<uint16_t>(used);
+            continue;
+        }
+        if (spilled.empty())
+            for (size_t i = 0; i < count; ++i)
+                spilled.emplace_back(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0));
+        spilled.push_back(p->name);
     }
     for (size_t i = 0; i < count; ++i) {
-        const std::string& param = i < few ? first[i] : rest[i - few];
+        const std::string_view param = spilled.empty() ? std::string_view(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0))
+                                                       : std::string_view(spilled[i]);
         Link arg = base(exec);
         if (exec) {
             ScriptValue* v = value_or_new(arg);
@@ -1018,7 +1029,8 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     Nest nest(in);
     Hold function(fn.value());  // the call may drop every other reference to it
     std::string fn_name = fn.name();
-    Hold scope(script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
+    Hold scope(script_value_new(heap()));
+    scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
     if (parent) script_value_set_member(scope.get(), "this", parent);
 
     bind_arguments(function.get(), scope.get(), exec);

@@ -113,7 +113,7 @@ struct ScriptTokenMark {
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
 // every round and a function its body on every call. A function's tape also owns the body text
 // its positions count in.
-struct ScriptTape {
+struct ScriptTape : ScriptTapeShare {
     std::string source;                  // the text, when the tape owns it
     std::vector<ScriptTokenMark> marks;  // up to and including the first end of text
     std::string texts;
@@ -144,7 +144,7 @@ struct ScriptLexer {
     int32_t read_pos = 0;
     ScriptLines* lines = nullptr;            // of the buffer, shared with sub-lexers
     std::unique_ptr<ScriptLines> own_lines;  // when this lexer owns the buffer
-    std::shared_ptr<const ScriptTape> tape;  // when set, tokens come from it
+    ScriptTapeRef tape;  // when set, tokens come from it (script_lex_tape)
     // The current token's mark on the tape while replaying (null while reading the text):
     // then only `token` and `token_end` above are kept, the script_lex_token_* accessors read
     // the rest from the mark.
@@ -166,9 +166,12 @@ bool script_lex_body(ScriptLexer& lex, ScriptValue* function);
 void script_lex_read(ScriptLexer& lex);  // the next token from the text
 [[noreturn]] void script_lex_mismatch(const ScriptLexer& lex, int expected);
 
+inline const ScriptTape* script_lex_tape(const ScriptLexer& lex) { return static_cast<const ScriptTape*>(lex.tape.get()); }
+
 inline void script_lex_load_mark(ScriptLexer& lex, size_t mark) {
-    lex.cur = &lex.tape->marks[mark];
-    lex.tape_texts = lex.tape->texts.data();
+    const ScriptTape* tape = script_lex_tape(lex);
+    lex.cur = &tape->marks[mark];
+    lex.tape_texts = tape->texts.data();
     lex.token = lex.cur->token;
     lex.token_end = lex.cur->end;
 }

@@ -356,7 +356,7 @@ ScriptValue* copy_alone(const ScriptValue* v) {
     copy->double_value = v->double_value;
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
     if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
-    else copy->body = v->body;  // the same text, so the same tokens
+    else if (v->body) copy->body = v->body;  // the same text, so the same tokens
     return copy;
 }
 
