@@ -80,6 +80,11 @@ public:
         }
     }
     explicit operator bool() const { return kind_ != Kind::none; }
+    // A nameless temporary that alone holds a plain int without members.
+    bool lone_int() const {
+        return kind_ == Kind::owned_value && value_->ref_count == 1 && value_->type_flags == SCRIPT_TYPE_INT &&
+               !value_->first_member;
+    }
     bool is_temp() const { return kind_ == Kind::owned_member || kind_ == Kind::owned_value; }
     ScriptValue* value() const {
         if (kind_ == Kind::owned_value) return value_;
@@ -198,6 +203,29 @@ struct Evaluator {
     void combine(Link& a, ScriptValue* result) {
         if (a.is_temp()) a.replace(result);
         else a = Link::temp("", result);
+    }
+
+    // A binary operator on two ints, as op and combine do it, but without the operator's
+    // general path, and with the result written into an operand temporary that nothing else
+    // holds instead of a new value that would replace it. False, and nothing done, for
+    // other operands.
+    bool int_step(Link& a, Link& b, int code) {
+        if (!a || !b) return false;
+        ScriptValue* x = a.value();
+        ScriptValue* y = b.value();
+        if ((x->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || (y->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT)
+            return false;
+        int32_t r;
+        if (!script_int_op(x->int_value, y->int_value, code, &r)) return false;
+        if (a.lone_int() && x->heap == (x->heap ? x->heap : y->heap)) {
+            script_value_reuse_int(x, r);
+        } else if (b.lone_int() && y->heap == (x->heap ? x->heap : y->heap)) {
+            script_value_reuse_int(y, r);
+            combine(a, y);
+        } else {
+            combine(a, script_value_new_int(x->heap ? x->heap : y->heap, r));
+        }
+        return true;
     }
 
     // ---- Statements ----
@@ -610,7 +638,7 @@ void Evaluator::condition_rest(Link& a, bool& exec) {
         const int t = tok();
         match(t);
         Link b = shift(exec);
-        if (exec) combine(a, op(a, b, t));
+        if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
     }
 }
 
@@ -665,15 +693,24 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
         if (t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
             if (exec) {
                 if (!a) a = Link::temp("", script_value_new(heap()));
-                Hold one(script_value_new_int(heap(), 1));
-                ScriptValue* updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
+                ScriptValue* updated;
+                ScriptValue* now = a.value();
+                if ((now->type_flags & SCRIPT_TYPE_MASK) == SCRIPT_TYPE_INT && now->heap == heap()) {
+                    // As below, without the 1 as a value: the limit counts it all the same.
+                    script_heap_check_values(heap(), 1);
+                    const auto n = static_cast<uint32_t>(now->int_value);
+                    updated = script_value_new_int(heap(), static_cast<int32_t>(t == SCRIPT_TOKEN_PLUSPLUS ? n + 1 : n - 1));
+                } else {
+                    Hold one(script_value_new_int(heap(), 1));
+                    updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
+                }
                 Link old = Link::temp("", a.value());
                 a.replace(updated);
                 a = std::move(old);
             }
         } else {
             Link b = term(exec);
-            if (exec) combine(a, op(a, b, t));
+            if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
         }
     }
 }
@@ -689,7 +726,7 @@ void Evaluator::term_rest(Link& a, bool& exec) {
         const int t = tok();
         match(t);
         Link b = unary(exec);
-        if (exec) combine(a, op(a, b, t));
+        if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
     }
 }
 

@@ -82,6 +82,15 @@ static_assert(SCRIPT_TOKEN_NEW == 294);
 
 std::string script_token_text(int token);
 
+// The int case of script_value_math_op: false for an operator it does not support.
+bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
+// `v`, an int value without members that only its caller holds, takes the int `n`, standing
+// for a new value (script_value_new_int) that would replace it: the value limit is checked as
+// that new value's allocation checks it, and the heap's counts end as they would.
+void script_value_reuse_int(ScriptValue* v, int32_t n);
+// Throws as the allocation of a value would if `more` values were made first.
+void script_heap_check_values(ScriptHeap* heap, size_t more);
+
 // The line breaks of a text buffer, found as far as positions have been asked for, so that a
 // position costs a search instead of a scan from the start of the text.
 struct ScriptLines {

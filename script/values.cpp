@@ -250,9 +250,12 @@ void set_text(ScriptValue* v, std::string_view text) {
     v->body.reset();
 }
 
+[[noreturn, gnu::noinline]] void too_many_values() {
+    script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
+}
+
 ScriptValue* value_alloc(ScriptHeap* heap) {
-    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES)
-        script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
+    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
     auto* v = make_block<ScriptValue>();
     v->heap = heap;
     if (heap) {
@@ -490,6 +493,18 @@ ScriptValue* script_value_new_double(ScriptHeap* heap, double x) {
     v->type_flags = SCRIPT_TYPE_DOUBLE;
     v->double_value = x;
     return v;
+}
+
+void script_heap_check_values(ScriptHeap* heap, size_t more) {
+    if (heap && heap->in_run && heap->value_count + more >= SCRIPT_MAX_VALUES) too_many_values();
+}
+
+void script_value_reuse_int(ScriptValue* v, int32_t n) {
+    script_heap_check_values(v->heap, 0);
+    v->type_flags = SCRIPT_TYPE_INT;
+    v->int_value = n;
+    v->double_value = 0.0;
+    set_text(v, "");
 }
 
 void script_value_ref(ScriptValue* v) { ++v->ref_count; }
