@@ -246,8 +246,14 @@ struct Evaluator {
     }
     // Makes a loop's sub-lexer current, rewound to the start of its part.
     void replay(ScriptLexerPtr& part) {
-        script_lex_replay(*part);
-        in->lexer = part.get();
+        ScriptLexer& l = *part;
+        if (l.tape) {  // as script_lex_reset does for a kept part
+            l.prev_token_end = l.text_start;
+            script_lex_load_mark(l, 0);
+        } else {
+            script_lex_replay(l);
+        }
+        in->lexer = &l;
     }
 
     // ---- Expressions, lowest precedence first ----
@@ -261,6 +267,8 @@ struct Evaluator {
     Link unary(bool& exec);
     Link factor(bool& exec);
     COLD Link name_chain(bool& exec);
+    Link lookup_name();
+    void chain(Link& a, bool& exec);
     COLD void base_rest(Link& a, bool& exec);
     COLD void logic_rest(Link& a, bool& exec);
     COLD void condition_rest(Link& a, bool& exec);
@@ -797,16 +805,21 @@ Link Evaluator::factor_rest(bool& exec) {
 }
 
 Link Evaluator::name_chain(bool& exec) {
-    Link a;
-    if (exec) {
-        ScriptValue* owner = nullptr;
-        if (ScriptMember* m = find_in_scopes(script_lex_token_text(lex()), script_lex_token_hash(lex()), &owner)) a = Link::borrow(m, owner);
-        else a = Link::temp(script_lex_token_text(lex()), script_value_new(heap()));
-    } else {
-        a = Link::temp("", script_value_new(heap()));
-    }
+    Link a = exec ? lookup_name() : Link::temp("", script_value_new(heap()));
     match(SCRIPT_TOKEN_ID);
+    const int t = tok();
+    if (t == '(' || t == '.' || t == '[') chain(a, exec);
+    return a;
+}
 
+Link Evaluator::lookup_name() {
+    ScriptValue* owner = nullptr;
+    if (ScriptMember* m = find_in_scopes(script_lex_token_text(lex()), script_lex_token_hash(lex()), &owner))
+        return Link::borrow(m, owner);
+    return Link::temp(script_lex_token_text(lex()), script_value_new(heap()));
+}
+
+void Evaluator::chain(Link& a, bool& exec) {
     Hold parent;
     for (;;) {
         const int t = tok();
@@ -825,7 +838,6 @@ Link Evaluator::name_chain(bool& exec) {
             break;
         }
     }
-    return a;
 }
 
 void Evaluator::chain_member(Link& a, Hold& parent, bool& exec) {
