@@ -259,6 +259,8 @@ struct Evaluator {
     // ---- Expressions, lowest precedence first ----
 
     Link base(bool& exec);
+    template <int top>
+    Link operand(bool& exec);
     Link logic(bool& exec);
     Link condition(bool& exec);
     Link shift(bool& exec);
@@ -580,36 +582,49 @@ void Evaluator::base_rest(Link& a, bool& exec) {
     }
 }
 
-// The levels from logic down to term, one after another: each level only hands its first
-// operand down and then applies its own operators, so their checks run in the same order here
-// without a call per level.
-Link Evaluator::logic(bool& exec) {
+// The operator levels from `top` (0 term, 1 expression, 2 shift, 3 condition, 4 logic) down
+// to term, one after another: each level only hands its first operand down and then applies
+// its own operators, so their checks run in the same order here without a call per level.
+template <int top>
+Link Evaluator::operand(bool& exec) {
     bool negate = false;
-    if (tok() == '-') {
-        match('-');
-        negate = true;
+    if constexpr (top >= 1) {
+        if (tok() == '-') {
+            match('-');
+            negate = true;
+        }
     }
-    Link a = unary(exec);
+    Link a = tok() == SCRIPT_TOKEN_ID ? name_chain(exec) : unary(exec);
     int t = tok();
     if (t == '*' || t == '/' || t == '%') {
         term_rest(a, exec);
         t = tok();
     }
-    if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
-        expression_rest(a, exec, negate);
-        t = tok();
+    if constexpr (top >= 1) {
+        if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
+            expression_rest(a, exec, negate);
+            t = tok();
+        }
     }
-    if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) {
-        shift_rest(a, exec);
-        t = tok();
+    if constexpr (top >= 2) {
+        if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) {
+            shift_rest(a, exec);
+            t = tok();
+        }
     }
-    if (is_condition_token(t)) {
-        condition_rest(a, exec);
-        t = tok();
+    if constexpr (top >= 3) {
+        if (is_condition_token(t)) {
+            condition_rest(a, exec);
+            t = tok();
+        }
     }
-    if (t == '&' || t == '|' || t == '^' || t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) logic_rest(a, exec);
+    if constexpr (top >= 4) {
+        if (t == '&' || t == '|' || t == '^' || t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) logic_rest(a, exec);
+    }
     return a;
 }
+
+Link Evaluator::logic(bool& exec) { return operand<4>(exec); }
 
 void Evaluator::logic_rest(Link& a, bool& exec) {
     for (;;) {
@@ -635,11 +650,7 @@ void Evaluator::logic_rest(Link& a, bool& exec) {
     }
 }
 
-Link Evaluator::condition(bool& exec) {
-    Link a = shift(exec);
-    if (is_condition_token(tok())) condition_rest(a, exec);
-    return a;
-}
+Link Evaluator::condition(bool& exec) { return operand<3>(exec); }
 
 void Evaluator::condition_rest(Link& a, bool& exec) {
     while (is_condition_token(tok())) {
@@ -650,12 +661,7 @@ void Evaluator::condition_rest(Link& a, bool& exec) {
     }
 }
 
-Link Evaluator::shift(bool& exec) {
-    Link a = expression(exec);
-    const int t = tok();
-    if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) shift_rest(a, exec);
-    return a;
-}
+Link Evaluator::shift(bool& exec) { return operand<2>(exec); }
 
 void Evaluator::shift_rest(Link& a, bool& exec) {
     const int t = tok();
@@ -676,18 +682,7 @@ void Evaluator::shift_rest(Link& a, bool& exec) {
     }
 }
 
-Link Evaluator::expression(bool& exec) {
-    bool negate = false;
-    if (tok() == '-') {
-        match('-');
-        negate = true;
-    }
-    Link a = term(exec);
-    const int t = tok();
-    if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS)
-        expression_rest(a, exec, negate);
-    return a;
-}
+Link Evaluator::expression(bool& exec) { return operand<1>(exec); }
 
 void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
     if (negate) {
@@ -723,11 +718,7 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
     }
 }
 
-Link Evaluator::term(bool& exec) {
-    Link a = unary(exec);
-    if (tok() == '*' || tok() == '/' || tok() == '%') term_rest(a, exec);
-    return a;
-}
+Link Evaluator::term(bool& exec) { return operand<0>(exec); }
 
 void Evaluator::term_rest(Link& a, bool& exec) {
     while (tok() == '*' || tok() == '/' || tok() == '%') {
