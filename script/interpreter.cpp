@@ -858,7 +858,9 @@ void Evaluator::chain_index(Link& a, Hold& parent, bool& exec) {
     match(']');
     if (!exec) return;
     ScriptValue* v = a.value();
-    const std::string key = index ? script_value_to_string(index.value()) : "undefined";
+    // The index's text stays put while its link holds it: finding or adding the member copies
+    // the name before anything can change a value's text.
+    const std::string_view key = index ? std::string_view(script_value_to_string(index.value())) : "undefined";
     parent.reset(v);
     a = Link::borrow(script_value_find_or_add(v, key, 0), v);
 }

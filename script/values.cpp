@@ -825,7 +825,9 @@ bool script_value_get_bool(const ScriptValue* v) { return script_value_get_int(v
 
 const std::string& script_value_to_string(ScriptValue* v) {
     if (v->type_flags & SCRIPT_TYPE_INT) {
-        set_text(v, std::to_string(v->int_value));
+        char buffer[16];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v->int_value).ptr;
+        set_text(v, std::string_view(buffer, static_cast<size_t>(end - buffer)));
         return v->text;
     }
     if (v->type_flags & SCRIPT_TYPE_DOUBLE) {
