@@ -290,6 +290,7 @@ struct Evaluator {
     Link call_function(bool& exec, const Link& fn, ScriptValue* parent);
     [[noreturn]] COLD void not_a_function(const std::string& name);
     COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    ScriptValue* lone_name_argument();
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
@@ -1005,6 +1006,21 @@ void place_call(ScriptInterpreter* in, size_t slot, uint64_t serial, const Scrip
     }
 }
 
+// An argument that is only the name of a variable, read from a tape: its value, with the step
+// and the tokens that reading it as an expression takes, but without holding it (nothing runs
+// before the caller uses it). Null, and nothing read, for any other argument.
+ScriptValue* Evaluator::lone_name_argument() {
+    ScriptLexer& l = lex();
+    const ScriptTokenMark* mark = l.cur;
+    if (!mark || mark->token != SCRIPT_TOKEN_ID || (mark[1].token != ',' && mark[1].token != ')')) return nullptr;
+    ScriptValue* owner = nullptr;
+    ScriptMember* m = find_in_scopes(std::string_view(l.tape_texts + mark->text_at, mark->text_size), mark->hash, &owner);
+    if (!m) return nullptr;  // a name found nowhere: read as an expression after all
+    { Nest nest(in); }  // the expression's step, looked at before its name was read
+    script_lex_next(l);
+    return m->value;
+}
+
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
     // The parameter names as they stand now, since an argument may change the function's
@@ -1029,14 +1045,18 @@ void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& 
     for (size_t i = 0; i < count; ++i) {
         const std::string_view param = spilled.empty() ? std::string_view(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0))
                                                        : std::string_view(spilled[i]);
-        Link arg = base(exec);
-        if (exec) {
-            ScriptValue* v = value_or_new(arg);
-            // Values without members arrive as copies; objects, arrays and functions with members are shared.
+        // Values without members arrive as copies; objects, arrays and functions with members are shared.
+        if (ScriptValue* v = exec ? lone_name_argument() : nullptr) {
             if (!v->first_member) v = script_value_deep_copy(v);
             script_value_add_member(scope, param, v);
+        } else {
+            Link arg = base(exec);
+            if (exec) {
+                v = value_or_new(arg);
+                if (!v->first_member) v = script_value_deep_copy(v);
+                script_value_add_member(scope, param, v);
+            }
         }
-        arg.release();
         if (tok() != ')') match(',');
     }
 }
