@@ -264,7 +264,6 @@ struct Evaluator {
     Link logic(bool& exec);
     Link condition(bool& exec);
     Link shift(bool& exec);
-    Link expression(bool& exec);
     Link term(bool& exec);
     Link unary(bool& exec);
     Link factor(bool& exec);
@@ -683,7 +682,6 @@ void Evaluator::shift_rest(Link& a, bool& exec) {
     }
 }
 
-Link Evaluator::expression(bool& exec) { return operand<1>(exec); }
 
 void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
     if (negate) {
