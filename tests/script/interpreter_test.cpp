@@ -318,6 +318,17 @@ TEST(ScriptEvaluator, StepsAreCountedAlikeByBudgetsAndStopChecks) {
     asked = 0;
     EXPECT_TRUE(session.run(script).ok);
     EXPECT_EQ(asked, 0);
+
+    // A budget set by a native while the run goes on holds from the next step.
+    ASSERT_TRUE(script_add_native(
+        session.interp(), "function budget(n)",
+        [](ScriptValue* scope, void* user) {
+            script_set_step_budget(static_cast<ScriptInterpreter*>(user), script_value_get_int(script_arg(scope, "n")));
+        },
+        session.interp()));
+    ScriptRun cut = session.run("x = 0; budget(40); for (i = 0; i < 3000; i++) x = x + 1;");
+    EXPECT_EQ(cut.error.substr(0, 33), "Error Step budget of 40 exceeded ");
+    EXPECT_EQ(session.interp()->steps, 40u);
 }
 
 // The value limit counts every value an expression makes, the int results that reuse a
