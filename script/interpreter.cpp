@@ -66,18 +66,15 @@ public:
     Link& operator=(const Link&) = delete;
     ~Link() { release(); }
 
+    // Most links let go of nothing or of a value they hold: those cases are inline.
     void release() {
-        ScriptMember* m = std::exchange(member_, nullptr);
-        ScriptValue* v = std::exchange(value_, nullptr);
-        switch (std::exchange(kind_, Kind::none)) {
-        case Kind::none: break;
-        case Kind::owned_member: script_member_destroy(m); break;
-        case Kind::owned_value: unref(v); break;
-        case Kind::borrowed:
-            if (--m->pins == 0 && m->orphaned) script_member_destroy(m);
-            if (v) unref(v);  // the owner
-            break;
+        if (kind_ == Kind::none) return;
+        if (kind_ == Kind::owned_value) {
+            kind_ = Kind::none;
+            unref(std::exchange(value_, nullptr));
+            return;
         }
+        release_member();
     }
     explicit operator bool() const { return kind_ != Kind::none; }
     // A nameless temporary that alone holds a plain int without members.
@@ -101,6 +98,16 @@ public:
 
 private:
     enum class Kind : uint8_t { none, borrowed, owned_member, owned_value };
+    [[gnu::noinline]] void release_member() {
+        ScriptMember* m = std::exchange(member_, nullptr);
+        ScriptValue* v = std::exchange(value_, nullptr);
+        if (std::exchange(kind_, Kind::none) == Kind::owned_member) {
+            script_member_destroy(m);
+            return;
+        }
+        if (--m->pins == 0 && m->orphaned) script_member_destroy(m);  // borrowed
+        if (v) unref(v);  // the owner
+    }
     static inline const std::string no_name;
     void take(Link& other) {
         member_ = std::exchange(other.member_, nullptr);
