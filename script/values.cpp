@@ -251,10 +251,9 @@ struct BlockShelf {  // trivially destructible, so usable to the very end of its
     bool open;    // the closer is registered
     bool closed;  // the thread is ending: blocks go straight back to the system
 };
-// Room for the values and members of a large array that a script builds again and again, so
-// that each round finds its blocks here instead of in the system allocator (a thread keeps
-// at most about 30 MB this way, and only after a script held that many at once).
-constexpr uint32_t shelf_capacity = 1u << 17;
+// A larger shelf spares a script that rebuilds a large array the system allocator, but hands
+// its blocks out in the scattered order a freed tree left them in: objects read back slower.
+constexpr uint32_t shelf_capacity = 4096;
 thread_local BlockShelf value_shelf, member_shelf;
 
 void drain(BlockShelf& shelf) {
