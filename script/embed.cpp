@@ -67,14 +67,14 @@ void script_add_native_or_throw(ScriptInterpreter* in, std::string_view signatur
     ScriptLexerPtr lexer = script_lex_create(signature);
     ScriptLexer& lex = *lexer;
     script_lex_match(lex, SCRIPT_TOKEN_FUNCTION);
-    std::string name(lex.token_text);
+    std::string name(script_lex_token_text(lex));
     ScriptValue* object = in->root;
     script_lex_match(lex, SCRIPT_TOKEN_ID);
     while (lex.token == '.') {
         script_lex_match(lex, '.');
         ScriptMember* m = script_value_find_member(object, name);
         object = m ? m->value : script_value_add_member(object, name, script_value_new_from_text(&in->heap, "", SCRIPT_TYPE_OBJECT))->value;
-        name = lex.token_text;
+        name = script_lex_token_text(lex);
         script_lex_match(lex, SCRIPT_TOKEN_ID);
     }
     ScriptValue* function = script_value_new_from_text(&in->heap, "", SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
@@ -83,7 +83,7 @@ void script_add_native_or_throw(ScriptInterpreter* in, std::string_view signatur
     try {
         script_lex_match(lex, '(');
         while (lex.token != ')') {
-            const std::string param(lex.token_text);
+            const std::string param(script_lex_token_text(lex));
             script_lex_match(lex, SCRIPT_TOKEN_ID);
             script_value_set_member(function, param, nullptr);
             if (lex.token != ')') script_lex_match(lex, ',');
@@ -149,9 +149,13 @@ void script_set_output(ScriptInterpreter* in, ScriptOutputFn fn, void* user) {
     in->heap.output_user = user;
 }
 
-void script_set_step_budget(ScriptInterpreter* in, uint64_t steps) { in->step_budget = steps; }
+void script_set_step_budget(ScriptInterpreter* in, uint64_t steps) {
+    in->step_budget = steps;
+    in->step_event = 0;
+}
 
 void script_set_stop_check(ScriptInterpreter* in, ScriptStopFn fn, void* user) {
     in->stop_check = fn;
+    in->step_event = 0;
     in->stop_user = user;
 }

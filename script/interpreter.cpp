@@ -1,7 +1,10 @@
 // The one-pass evaluator: statements, expressions, function calls and scopes, and the runs
 // of the interpreter object. Every parse step takes the execute flag: with it false the same
 // tokens are consumed and nothing happens.
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,20 +66,22 @@ public:
     Link& operator=(const Link&) = delete;
     ~Link() { release(); }
 
+    // Most links let go of nothing or of a value they hold: those cases are inline.
     void release() {
-        ScriptMember* m = std::exchange(member_, nullptr);
-        ScriptValue* v = std::exchange(value_, nullptr);
-        switch (std::exchange(kind_, Kind::none)) {
-        case Kind::none: break;
-        case Kind::owned_member: script_member_destroy(m); break;
-        case Kind::owned_value: unref(v); break;
-        case Kind::borrowed:
-            if (--m->pins == 0 && m->orphaned) script_member_destroy(m);
-            if (v) unref(v);  // the owner
-            break;
+        if (kind_ == Kind::none) return;
+        if (kind_ == Kind::owned_value) {
+            kind_ = Kind::none;
+            unref(std::exchange(value_, nullptr));
+            return;
         }
+        release_member();
     }
     explicit operator bool() const { return kind_ != Kind::none; }
+    // A nameless temporary that alone holds a plain int without members.
+    bool lone_int() const {
+        return kind_ == Kind::owned_value && value_->ref_count == 1 && value_->type_flags == SCRIPT_TYPE_INT &&
+               !value_->first_member;
+    }
     bool is_temp() const { return kind_ == Kind::owned_member || kind_ == Kind::owned_value; }
     ScriptValue* value() const {
         if (kind_ == Kind::owned_value) return value_;
@@ -93,6 +98,16 @@ public:
 
 private:
     enum class Kind : uint8_t { none, borrowed, owned_member, owned_value };
+    [[gnu::noinline]] void release_member() {
+        ScriptMember* m = std::exchange(member_, nullptr);
+        ScriptValue* v = std::exchange(value_, nullptr);
+        if (std::exchange(kind_, Kind::none) == Kind::owned_member) {
+            script_member_destroy(m);
+            return;
+        }
+        if (--m->pins == 0 && m->orphaned) script_member_destroy(m);  // borrowed
+        if (v) unref(v);  // the owner
+    }
     static inline const std::string no_name;
     void take(Link& other) {
         member_ = std::exchange(other.member_, nullptr);
@@ -132,12 +147,9 @@ public:
         // The count bounds ordinary scripts; the stack measure holds whatever the frames
         // cost in this build (sanitizers make them several times larger).
         const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        if (interp_->nesting + 1 > SCRIPT_MAX_NESTING ||
-            (interp_->stack_start > here && interp_->stack_start - here > SCRIPT_MAX_STACK_BYTES))
-            script_throw("Script nested too deeply (" + std::to_string(interp_->nesting) + " levels)");
-        if (interp_->step_budget && interp_->steps + 1 > interp_->step_budget)
-            script_throw("Step budget of " + std::to_string(interp_->step_budget) + " exceeded");
-        if (interp_->stop_check && interp_->steps % SCRIPT_STOP_CHECK_STEPS == 0) ask_stop();
+        if (interp_->nesting + 1 > SCRIPT_MAX_NESTING || here < interp_->stack_floor) too_deep();
+        // The budget and the stop check have their turn at one step count, known in advance.
+        if (interp_->steps >= interp_->step_event) step_event();
         ++interp_->steps;
         ++interp_->nesting;
     }
@@ -146,8 +158,24 @@ public:
     Nest& operator=(const Nest&) = delete;
 
 private:
-    [[gnu::noinline]] void ask_stop() {
-        if (const char* why = interp_->stop_check(interp_->stop_user)) script_throw(why);
+    [[noreturn, gnu::noinline]] void too_deep() {
+        script_throw("Script nested too deeply (" + std::to_string(interp_->nesting) + " levels)");
+    }
+    [[gnu::noinline]] void step_event() {
+        ScriptInterpreter* in = interp_;
+        if (in->step_budget && in->steps + 1 > in->step_budget)
+            script_throw("Step budget of " + std::to_string(in->step_budget) + " exceeded");
+        if (in->stop_check && in->steps % SCRIPT_STOP_CHECK_STEPS == 0) {
+            if (const char* why = in->stop_check(in->stop_user)) script_throw(why);
+        }
+        // The next count at which the budget runs out or the stop check is asked.
+        uint64_t next = UINT64_MAX;
+        if (in->step_budget) next = in->step_budget;
+        if (in->stop_check) {
+            const uint64_t ask = (in->steps + 1 + SCRIPT_STOP_CHECK_STEPS - 1) / SCRIPT_STOP_CHECK_STEPS * SCRIPT_STOP_CHECK_STEPS;
+            next = std::min(next, ask);
+        }
+        in->step_event = next;
     }
     ScriptInterpreter* interp_;
 };
@@ -184,6 +212,29 @@ struct Evaluator {
         else a = Link::temp("", result);
     }
 
+    // A binary operator on two ints, as op and combine do it, but without the operator's
+    // general path, and with the result written into an operand temporary that nothing else
+    // holds instead of a new value that would replace it. False, and nothing done, for
+    // other operands.
+    bool int_step(Link& a, Link& b, int code) {
+        if (!a || !b) return false;
+        ScriptValue* x = a.value();
+        ScriptValue* y = b.value();
+        if ((x->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || (y->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT)
+            return false;
+        int32_t r;
+        if (!script_int_op(x->int_value, y->int_value, code, &r)) return false;
+        if (a.lone_int() && x->heap == (x->heap ? x->heap : y->heap)) {
+            script_value_reuse_int(x, r);
+        } else if (b.lone_int() && y->heap == (x->heap ? x->heap : y->heap)) {
+            script_value_reuse_int(y, r);
+            combine(a, y);
+        } else {
+            combine(a, script_value_new_int(x->heap ? x->heap : y->heap, r));
+        }
+        return true;
+    }
+
     // ---- Statements ----
 
     void statement(bool& exec);
@@ -202,21 +253,30 @@ struct Evaluator {
     }
     // Makes a loop's sub-lexer current, rewound to the start of its part.
     void replay(ScriptLexerPtr& part) {
-        script_lex_replay(*part);
-        in->lexer = part.get();
+        ScriptLexer& l = *part;
+        if (l.tape) {  // as script_lex_reset does for a kept part
+            l.prev_token_end = l.text_start;
+            script_lex_load_mark(l, 0);
+        } else {
+            script_lex_replay(l);
+        }
+        in->lexer = &l;
     }
 
     // ---- Expressions, lowest precedence first ----
 
     Link base(bool& exec);
+    template <int top>
+    Link operand(bool& exec);
     Link logic(bool& exec);
     Link condition(bool& exec);
     Link shift(bool& exec);
-    Link expression(bool& exec);
     Link term(bool& exec);
     Link unary(bool& exec);
     Link factor(bool& exec);
     COLD Link name_chain(bool& exec);
+    Link lookup_name();
+    void chain(Link& a, bool& exec);
     COLD void base_rest(Link& a, bool& exec);
     COLD void logic_rest(Link& a, bool& exec);
     COLD void condition_rest(Link& a, bool& exec);
@@ -235,8 +295,8 @@ struct Evaluator {
     COLD Link parse_function();
     Link call_function(bool& exec, const Link& fn, ScriptValue* parent);
     [[noreturn]] COLD void not_a_function(const std::string& name);
-    COLD void note_call(std::string name);
     COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    ScriptValue* lone_name_argument();
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
@@ -348,12 +408,12 @@ void Evaluator::var_statement(bool& exec) {
     match(SCRIPT_TOKEN_VAR);
     while (tok() != ';') {
         Link a;
-        std::string name(lex().token_text);
+        std::string name(script_lex_token_text(lex()));
         match(SCRIPT_TOKEN_ID);
         if (exec) a = Link::borrow(script_value_find_or_add(scope(), name, 0), scope());
         while (tok() == '.') {
             match('.');
-            name = lex().token_text;
+            name = script_lex_token_text(lex());
             match(SCRIPT_TOKEN_ID);
             if (exec) {
                 ScriptValue* owner = a.value();
@@ -380,11 +440,11 @@ void Evaluator::loop_limit(const char* kind) {
 void Evaluator::while_loop(bool& exec) {
     match(SCRIPT_TOKEN_WHILE);
     match('(');
-    const int32_t cond_start = lex().token_start;
+    const int32_t cond_start = script_lex_token_start(lex());
     bool loop = holds(exec);
     ScriptLexerPtr cond_lex = script_lex_sub_lexer(lex(), cond_start);
     match(')');
-    const int32_t body_start = lex().token_start;
+    const int32_t body_start = script_lex_token_start(lex());
     bool noexec = false;
     statement(loop ? exec : noexec);
     ScriptLexerPtr body_lex = script_lex_sub_lexer(lex(), body_start);
@@ -415,18 +475,18 @@ void Evaluator::for_loop(bool& exec) {
     match(SCRIPT_TOKEN_FOR);
     match('(');
     statement(exec);
-    const int32_t cond_start = lex().token_start;
+    const int32_t cond_start = script_lex_token_start(lex());
     bool loop = holds(exec);
     ScriptLexerPtr cond_lex = script_lex_sub_lexer(lex(), cond_start);
     match(';');
-    const int32_t iter_start = lex().token_start;
+    const int32_t iter_start = script_lex_token_start(lex());
     {
         bool noexec = false;
         base(noexec);
     }
     ScriptLexerPtr iter_lex = script_lex_sub_lexer(lex(), iter_start);
     match(')');
-    const int32_t body_start = lex().token_start;
+    const int32_t body_start = script_lex_token_start(lex());
     {
         bool noexec = false;
         statement(loop ? exec : noexec);
@@ -468,6 +528,11 @@ void Evaluator::for_loop(bool& exec) {
 }
 
 // ---- Expressions ----
+
+bool is_condition_token(int t) {
+    return t == SCRIPT_TOKEN_EQUAL || t == SCRIPT_TOKEN_NEQUAL || t == SCRIPT_TOKEN_TYPEEQUAL ||
+           t == SCRIPT_TOKEN_NTYPEEQUAL || t == '<' || t == '>' || t == SCRIPT_TOKEN_LEQUAL || t == SCRIPT_TOKEN_GEQUAL;
+}
 
 // Each level keeps its recursive path lean and hands its operators to a helper of its own
 // (not inlined), so that a level of nesting costs little stack in any build.
@@ -524,12 +589,49 @@ void Evaluator::base_rest(Link& a, bool& exec) {
     }
 }
 
-Link Evaluator::logic(bool& exec) {
-    Link a = condition(exec);
-    const int t = tok();
-    if (t == '&' || t == '|' || t == '^' || t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) logic_rest(a, exec);
+// The operator levels from `top` (0 term, 1 expression, 2 shift, 3 condition, 4 logic) down
+// to term, one after another: each level only hands its first operand down and then applies
+// its own operators, so their checks run in the same order here without a call per level.
+template <int top>
+Link Evaluator::operand(bool& exec) {
+    bool negate = false;
+    if constexpr (top >= 1) {
+        if (tok() == '-') {
+            match('-');
+            negate = true;
+        }
+    }
+    Link a = tok() == SCRIPT_TOKEN_ID ? name_chain(exec) : unary(exec);
+    int t = tok();
+    if (t == '*' || t == '/' || t == '%') {
+        term_rest(a, exec);
+        t = tok();
+    }
+    if constexpr (top >= 1) {
+        if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
+            expression_rest(a, exec, negate);
+            t = tok();
+        }
+    }
+    if constexpr (top >= 2) {
+        if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) {
+            shift_rest(a, exec);
+            t = tok();
+        }
+    }
+    if constexpr (top >= 3) {
+        if (is_condition_token(t)) {
+            condition_rest(a, exec);
+            t = tok();
+        }
+    }
+    if constexpr (top >= 4) {
+        if (t == '&' || t == '|' || t == '^' || t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) logic_rest(a, exec);
+    }
     return a;
 }
+
+Link Evaluator::logic(bool& exec) { return operand<4>(exec); }
 
 void Evaluator::logic_rest(Link& a, bool& exec) {
     for (;;) {
@@ -555,32 +657,18 @@ void Evaluator::logic_rest(Link& a, bool& exec) {
     }
 }
 
-bool is_condition_token(int t) {
-    return t == SCRIPT_TOKEN_EQUAL || t == SCRIPT_TOKEN_NEQUAL || t == SCRIPT_TOKEN_TYPEEQUAL ||
-           t == SCRIPT_TOKEN_NTYPEEQUAL || t == '<' || t == '>' || t == SCRIPT_TOKEN_LEQUAL || t == SCRIPT_TOKEN_GEQUAL;
-}
-
-Link Evaluator::condition(bool& exec) {
-    Link a = shift(exec);
-    if (is_condition_token(tok())) condition_rest(a, exec);
-    return a;
-}
+Link Evaluator::condition(bool& exec) { return operand<3>(exec); }
 
 void Evaluator::condition_rest(Link& a, bool& exec) {
     while (is_condition_token(tok())) {
         const int t = tok();
         match(t);
         Link b = shift(exec);
-        if (exec) combine(a, op(a, b, t));
+        if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
     }
 }
 
-Link Evaluator::shift(bool& exec) {
-    Link a = expression(exec);
-    const int t = tok();
-    if (t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT || t == SCRIPT_TOKEN_RSHIFTUNSIGNED) shift_rest(a, exec);
-    return a;
-}
+Link Evaluator::shift(bool& exec) { return operand<2>(exec); }
 
 void Evaluator::shift_rest(Link& a, bool& exec) {
     const int t = tok();
@@ -601,18 +689,6 @@ void Evaluator::shift_rest(Link& a, bool& exec) {
     }
 }
 
-Link Evaluator::expression(bool& exec) {
-    bool negate = false;
-    if (tok() == '-') {
-        match('-');
-        negate = true;
-    }
-    Link a = term(exec);
-    const int t = tok();
-    if (negate || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS)
-        expression_rest(a, exec, negate);
-    return a;
-}
 
 void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
     if (negate) {
@@ -626,31 +702,36 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
         if (t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
             if (exec) {
                 if (!a) a = Link::temp("", script_value_new(heap()));
-                Hold one(script_value_new_int(heap(), 1));
-                ScriptValue* updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
+                ScriptValue* updated;
+                ScriptValue* now = a.value();
+                if ((now->type_flags & SCRIPT_TYPE_MASK) == SCRIPT_TYPE_INT && now->heap == heap()) {
+                    // As below, without the 1 as a value: the limit counts it all the same.
+                    script_heap_check_values(heap(), 1);
+                    const auto n = static_cast<uint32_t>(now->int_value);
+                    updated = script_value_new_int(heap(), static_cast<int32_t>(t == SCRIPT_TOKEN_PLUSPLUS ? n + 1 : n - 1));
+                } else {
+                    Hold one(script_value_new_int(heap(), 1));
+                    updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
+                }
                 Link old = Link::temp("", a.value());
                 a.replace(updated);
                 a = std::move(old);
             }
         } else {
             Link b = term(exec);
-            if (exec) combine(a, op(a, b, t));
+            if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
         }
     }
 }
 
-Link Evaluator::term(bool& exec) {
-    Link a = unary(exec);
-    if (tok() == '*' || tok() == '/' || tok() == '%') term_rest(a, exec);
-    return a;
-}
+Link Evaluator::term(bool& exec) { return operand<0>(exec); }
 
 void Evaluator::term_rest(Link& a, bool& exec) {
     while (tok() == '*' || tok() == '/' || tok() == '%') {
         const int t = tok();
         match(t);
         Link b = unary(exec);
-        if (exec) combine(a, op(a, b, t));
+        if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
     }
 }
 
@@ -679,17 +760,17 @@ Link Evaluator::factor(bool& exec) {
 Link Evaluator::factor_rest(bool& exec) {
     switch (tok()) {
     case SCRIPT_TOKEN_INT: {
-        Link a = Link::temp("", script_value_new_int(heap(), lex().token_number));
+        Link a = Link::temp("", script_value_new_int(heap(), script_lex_token_number(lex())));
         match(SCRIPT_TOKEN_INT);
         return a;
     }
     case SCRIPT_TOKEN_FLOAT: {
-        Link a = Link::temp("", script_value_new_from_text(heap(), lex().token_text, SCRIPT_TYPE_DOUBLE));
+        Link a = Link::temp("", script_value_new_from_text(heap(), script_lex_token_text(lex()), SCRIPT_TYPE_DOUBLE));
         match(SCRIPT_TOKEN_FLOAT);
         return a;
     }
     case SCRIPT_TOKEN_STRING: {
-        Link a = Link::temp("", script_value_new_string(heap(), lex().token_text));
+        Link a = Link::temp("", script_value_new_string(heap(), script_lex_token_text(lex())));
         match(SCRIPT_TOKEN_STRING);
         return a;
     }
@@ -721,16 +802,21 @@ Link Evaluator::factor_rest(bool& exec) {
 }
 
 Link Evaluator::name_chain(bool& exec) {
-    Link a;
-    if (exec) {
-        ScriptValue* owner = nullptr;
-        if (ScriptMember* m = find_in_scopes(lex().token_text, lex().token_hash, &owner)) a = Link::borrow(m, owner);
-        else a = Link::temp(lex().token_text, script_value_new(heap()));
-    } else {
-        a = Link::temp("", script_value_new(heap()));
-    }
+    Link a = exec ? lookup_name() : Link::temp("", script_value_new(heap()));
     match(SCRIPT_TOKEN_ID);
+    const int t = tok();
+    if (t == '(' || t == '.' || t == '[') chain(a, exec);
+    return a;
+}
 
+Link Evaluator::lookup_name() {
+    ScriptValue* owner = nullptr;
+    if (ScriptMember* m = find_in_scopes(script_lex_token_text(lex()), script_lex_token_hash(lex()), &owner))
+        return Link::borrow(m, owner);
+    return Link::temp(script_lex_token_text(lex()), script_value_new(heap()));
+}
+
+void Evaluator::chain(Link& a, bool& exec) {
     Hold parent;
     for (;;) {
         const int t = tok();
@@ -749,12 +835,11 @@ Link Evaluator::name_chain(bool& exec) {
             break;
         }
     }
-    return a;
 }
 
 void Evaluator::chain_member(Link& a, Hold& parent, bool& exec) {
     match('.');
-    const std::string name(lex().token_text);
+    const std::string name(script_lex_token_text(lex()));
     match(SCRIPT_TOKEN_ID);
     if (!exec) return;
     ScriptValue* v = a.value();
@@ -779,7 +864,9 @@ void Evaluator::chain_index(Link& a, Hold& parent, bool& exec) {
     match(']');
     if (!exec) return;
     ScriptValue* v = a.value();
-    const std::string key = index ? script_value_to_string(index.value()) : "undefined";
+    // The index's text stays put while its link holds it: finding or adding the member copies
+    // the name before anything can change a value's text.
+    const std::string_view key = index ? std::string_view(script_value_to_string(index.value())) : "undefined";
     parent.reset(v);
     a = Link::borrow(script_value_find_or_add(v, key, 0), v);
 }
@@ -803,7 +890,7 @@ Link Evaluator::object_literal(bool& exec) {
     match('{');
     Link obj = Link::temp("", script_value_new_from_text(heap(), "", SCRIPT_TYPE_OBJECT));
     while (tok() != '}') {
-        const std::string key(lex().token_text);
+        const std::string key(script_lex_token_text(lex()));
         if (tok() == SCRIPT_TOKEN_STRING) match(SCRIPT_TOKEN_STRING);
         else match(SCRIPT_TOKEN_ID);
         match(':');
@@ -818,7 +905,7 @@ Link Evaluator::object_literal(bool& exec) {
 
 Link Evaluator::new_object(bool& exec) {
     match(SCRIPT_TOKEN_NEW);
-    const std::string name(lex().token_text);
+    const std::string name(script_lex_token_text(lex()));
     if (!exec) {
         match(SCRIPT_TOKEN_ID);
         if (tok() == '(') {
@@ -854,19 +941,19 @@ Link Evaluator::parse_function() {
     match(SCRIPT_TOKEN_FUNCTION);
     std::string name;
     if (tok() == SCRIPT_TOKEN_ID) {
-        name = lex().token_text;
+        name = script_lex_token_text(lex());
         match(SCRIPT_TOKEN_ID);
     }
     Link f = Link::temp(name, script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
     match('(');
     while (tok() != ')') {
-        const std::string param(lex().token_text);
+        const std::string param(script_lex_token_text(lex()));
         match(SCRIPT_TOKEN_ID);
         script_value_set_member(f.value(), param, nullptr);
         if (tok() != ')') match(',');
     }
     match(')');
-    const int32_t body_start = lex().token_start;
+    const int32_t body_start = script_lex_token_start(lex());
     bool noexec = false;
     block(noexec);
     script_value_assign_text(f.value(), script_lex_substring(lex(), body_start));
@@ -915,30 +1002,66 @@ private:
 
 void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
 
-void Evaluator::note_call(std::string name) { in->active_calls.push_back({std::move(name), script_lex_place(lex())}); }
+// The entry at `slot`, when it is still the call `serial`, gets the place it was called from:
+// an error text is the only reader, so the place is worked out only when an error passes.
+void place_call(ScriptInterpreter* in, size_t slot, uint64_t serial, const ScriptLexer& caller, int32_t at) {
+    if (slot < in->active_calls.size() && in->active_calls[slot].serial == serial && !in->active_calls[slot].placed) {
+        in->active_calls[slot].from = script_lex_place(caller, at);
+        in->active_calls[slot].placed = true;
+    }
+}
+
+// An argument that is only the name of a variable, read from a tape: its value, with the step
+// and the tokens that reading it as an expression takes, but without holding it (nothing runs
+// before the caller uses it). Null, and nothing read, for any other argument.
+ScriptValue* Evaluator::lone_name_argument() {
+    ScriptLexer& l = lex();
+    const ScriptTokenMark* mark = l.cur;
+    if (!mark || mark->token != SCRIPT_TOKEN_ID || (mark[1].token != ',' && mark[1].token != ')')) return nullptr;
+    ScriptValue* owner = nullptr;
+    ScriptMember* m = find_in_scopes(std::string_view(l.tape_texts + mark->text_at, mark->text_size), mark->hash, &owner);
+    if (!m) return nullptr;  // a name found nowhere: read as an expression after all
+    { Nest nest(in); }  // the expression's step, looked at before its name was read
+    script_lex_next(l);
+    return m->value;
+}
 
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
-    // The parameter names as they stand now, since an argument may change the function's members;
-    // the first few need no allocation.
-    constexpr size_t few = 4;
-    std::array<std::string, few> first;
-    std::vector<std::string> rest;
-    size_t count = 0;
+    // The parameter names as they stand now, since an argument may change the function's
+    // members; short ones are kept side by side in one buffer, without an allocation.
+    constexpr size_t few = 8, room = 128;
+    char buffer[room];
+    uint16_t ends[few];
+    std::vector<std::string> spilled;
+    size_t count = 0, used = 0;
     for (ScriptMember* p = function->first_member; p; p = p->next, ++count) {
-        if (count < few) first[count] = p->name;
-        else rest.push_back(p->name);
+        if (spilled.empty() && count < few && used + p->name.size() <= room) {
+            memcpy(buffer + used, p->name.data(), p->name.size());
+            used += p->name.size();
+            ends[count] = static_cast<uint16_t>(used);
+            continue;
+        }
+        if (spilled.empty())
+            for (size_t i = 0; i < count; ++i)
+                spilled.emplace_back(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0));
+        spilled.push_back(p->name);
     }
     for (size_t i = 0; i < count; ++i) {
-        const std::string& param = i < few ? first[i] : rest[i - few];
-        Link arg = base(exec);
-        if (exec) {
-            ScriptValue* v = value_or_new(arg);
-            // Values without members arrive as copies; objects, arrays and functions with members are shared.
+        const std::string_view param = spilled.empty() ? std::string_view(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0))
+                                                       : std::string_view(spilled[i]);
+        // Values without members arrive as copies; objects, arrays and functions with members are shared.
+        if (ScriptValue* v = exec ? lone_name_argument() : nullptr) {
             if (!v->first_member) v = script_value_deep_copy(v);
             script_value_add_member(scope, param, v);
+        } else {
+            Link arg = base(exec);
+            if (exec) {
+                v = value_or_new(arg);
+                if (!v->first_member) v = script_value_deep_copy(v);
+                script_value_add_member(scope, param, v);
+            }
         }
-        arg.release();
         if (tok() != ')') match(',');
     }
 }
@@ -973,7 +1096,8 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     Nest nest(in);
     Hold function(fn.value());  // the call may drop every other reference to it
     std::string fn_name = fn.name();
-    Hold scope(script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
+    Hold scope(script_value_new(heap()));
+    scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
     if (parent) script_value_set_member(scope.get(), "this", parent);
 
     bind_arguments(function.get(), scope.get(), exec);
@@ -983,8 +1107,18 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     CallDepth depth(in);
     {
         ScopePush push(in, scope.get());
-        note_call(std::move(fn_name));
-        run_body(function.get(), scope.get(), exec);
+        // Called from the end of the call's ')' in the caller's text.
+        const ScriptLexer& caller = lex();
+        const int32_t at = caller.prev_token_end;
+        const size_t slot = in->active_calls.size();
+        const uint64_t serial = ++in->call_serial;
+        in->active_calls.push_back({std::move(fn_name), {}, serial, false});
+        try {
+            run_body(function.get(), scope.get(), exec);
+        } catch (CScriptException&) {
+            place_call(in, slot, serial, caller, at);
+            throw;
+        }
         if (!in->active_calls.empty()) in->active_calls.pop_back();
     }
     ScriptMember* ret = script_value_find_member(scope.get(), "return");
@@ -1035,7 +1169,9 @@ public:
         ++in_->heap.in_run;
         if (in_->run_depth++ == 0) {
             in_->steps = 0;
+            in_->step_event = 0;
             in_->stack_start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+            in_->stack_floor = in_->stack_start > SCRIPT_MAX_STACK_BYTES ? in_->stack_start - SCRIPT_MAX_STACK_BYTES : 0;
         }
         in_->active_calls.clear();
         in_->scopes.assign(1, in_->root);

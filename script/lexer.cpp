@@ -258,8 +258,9 @@ ScriptLexerPtr script_lex_sub_lexer(const ScriptLexer& parent, int32_t from) {
 namespace {
 
 // Reads the lexer's whole range from its start, token by token, as a live pass would.
-std::shared_ptr<ScriptTape> record(ScriptLexer& lex, std::shared_ptr<ScriptTape> tape) {
+ScriptTapeRef record(ScriptLexer& lex, std::unique_ptr<ScriptTape> tape) {
     lex.tape.reset();
+    lex.cur = nullptr;
     script_lex_reset(lex);
     for (;;) {
         tape->marks.push_back({lex.token, lex.token_start, lex.token_end, static_cast<uint32_t>(tape->texts.size()),
@@ -268,14 +269,16 @@ std::shared_ptr<ScriptTape> record(ScriptLexer& lex, std::shared_ptr<ScriptTape>
         if (lex.token == SCRIPT_TOKEN_EOF) break;
         script_lex_next(lex);
     }
-    return tape;
+    return ScriptTapeRef(tape.release());
 }
 
 }  // namespace
 
+void script_tape_free(ScriptTapeShare* tape) { delete static_cast<ScriptTape*>(tape); }
+
 void script_lex_replay(ScriptLexer& lex) {
     if (!lex.tape && lex.text_end - lex.text_start <= SCRIPT_MAX_TAPE_TEXT)
-        lex.tape = record(lex, std::make_shared<ScriptTape>());
+        lex.tape = record(lex, std::make_unique<ScriptTape>());
     script_lex_reset(lex);
 }
 
@@ -284,7 +287,7 @@ bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
     if (!function->body) {
         const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
         if (text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
-        auto tape = std::make_shared<ScriptTape>();
+        auto tape = std::make_unique<ScriptTape>();
         tape->source.assign(text);
         ScriptLexer reader;
         reader.text = tape->source.c_str();
@@ -292,10 +295,11 @@ bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
         function->body = record(reader, std::move(tape));
     }
     lex.tape = function->body;
-    lex.text = lex.tape->source.c_str();
+    const ScriptTape* tape = script_lex_tape(lex);
+    lex.text = tape->source.c_str();
     lex.text_start = 0;
-    lex.text_end = static_cast<int32_t>(lex.tape->source.size());
-    lex.lines = &lex.tape->lines;
+    lex.text_end = static_cast<int32_t>(tape->source.size());
+    lex.lines = &tape->lines;
     script_lex_reset(lex);
     return true;
 }
@@ -307,6 +311,7 @@ void script_lex_reset(ScriptLexer& lex) {
         script_lex_load_mark(lex, 0);
         return;
     }
+    lex.cur = nullptr;
     lex.read_pos = lex.text_start;
     lex.token_start = lex.token_end = lex.prev_token_end = lex.text_start;
     lex.token = 0;
@@ -362,7 +367,7 @@ void script_lex_read(ScriptLexer& lex) {
 
 void script_lex_mismatch(const ScriptLexer& lex, int expected) {
     script_throw("Got " + script_token_text(lex.token) + " expected " + script_token_text(expected) + " at " +
-                 script_lex_position(lex, lex.token_start));
+                 script_lex_position(lex, script_lex_token_start(lex)));
 }
 
 ScriptPlace script_lex_place(const ScriptLexer& lex, int32_t offset) {

@@ -18,31 +18,9 @@ bool numeric_or_undefined(const ScriptValue* v) {
 ScriptValue* truth(ScriptHeap* heap, bool b) { return script_value_new_int(heap, b ? 1 : 0); }
 
 ScriptValue* int_op(ScriptHeap* heap, int32_t x, int32_t y, int op) {
-    // Sums and products wrap around in 32 bits.
-    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-    switch (op) {
-    case '+': return script_value_new_int(heap, static_cast<int32_t>(ux + uy));
-    case '-': return script_value_new_int(heap, static_cast<int32_t>(ux - uy));
-    case '*': return script_value_new_int(heap, static_cast<int32_t>(ux * uy));
-    case '/':
-        // A zero divisor gives 0; INT32_MIN / -1 wraps back to INT32_MIN instead of trapping.
-        if (y == 0) return script_value_new_int(heap, 0);
-        if (y == -1) return script_value_new_int(heap, static_cast<int32_t>(0u - ux));
-        return script_value_new_int(heap, x / y);
-    case '%':
-        if (y == 0 || y == -1) return script_value_new_int(heap, 0);
-        return script_value_new_int(heap, x % y);
-    case '&': return script_value_new_int(heap, x & y);
-    case '|': return script_value_new_int(heap, x | y);
-    case '^': return script_value_new_int(heap, x ^ y);
-    case '<': return truth(heap, x < y);
-    case '>': return truth(heap, x > y);
-    case SCRIPT_TOKEN_LEQUAL: return truth(heap, x <= y);
-    case SCRIPT_TOKEN_GEQUAL: return truth(heap, x >= y);
-    case SCRIPT_TOKEN_EQUAL: return truth(heap, x == y);
-    case SCRIPT_TOKEN_NEQUAL: return truth(heap, x != y);
-    default: unsupported(op, "Int");
-    }
+    int32_t r;
+    if (!script_int_op(x, y, op, &r)) unsupported(op, "Int");
+    return script_value_new_int(heap, r);
 }
 
 ScriptValue* double_op(ScriptHeap* heap, double x, double y, int op) {
@@ -90,6 +68,33 @@ ScriptValue* identity_op(ScriptHeap* heap, ScriptValue* a, ScriptValue* b, int o
 }
 
 }  // namespace
+
+bool script_int_op(int32_t x, int32_t y, int op, int32_t* r) {
+    // Sums and products wrap around in 32 bits.
+    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    switch (op) {
+    case '+': *r = static_cast<int32_t>(ux + uy); return true;
+    case '-': *r = static_cast<int32_t>(ux - uy); return true;
+    case '*': *r = static_cast<int32_t>(ux * uy); return true;
+    case '/':
+        // A zero divisor gives 0; INT32_MIN / -1 wraps back to INT32_MIN instead of trapping.
+        if (y == 0) *r = 0;
+        else if (y == -1) *r = static_cast<int32_t>(0u - ux);
+        else *r = x / y;
+        return true;
+    case '%': *r = (y == 0 || y == -1) ? 0 : x % y; return true;
+    case '&': *r = x & y; return true;
+    case '|': *r = x | y; return true;
+    case '^': *r = x ^ y; return true;
+    case '<': *r = x < y; return true;
+    case '>': *r = x > y; return true;
+    case SCRIPT_TOKEN_LEQUAL: *r = x <= y; return true;
+    case SCRIPT_TOKEN_GEQUAL: *r = x >= y; return true;
+    case SCRIPT_TOKEN_EQUAL: *r = x == y; return true;
+    case SCRIPT_TOKEN_NEQUAL: *r = x != y; return true;
+    default: return false;
+    }
+}
 
 ScriptValue* script_value_math_op(ScriptValue* a, ScriptValue* b, int op) {
     ScriptHeap* heap = a->heap ? a->heap : b->heap;

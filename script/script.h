@@ -69,6 +69,40 @@ enum : uint32_t {
     SCRIPT_NUMERIC_MASK = 0x58,  // null, double, int: null counts as 0 in arithmetic
 };
 
+// The reference count of a script function's read body (the rest of it is the interpreter's
+// own). Counted without atomic operations: a body, like its value, belongs to one thread at a time.
+struct ScriptTapeShare {
+    int32_t refs = 0;
+};
+void script_tape_free(ScriptTapeShare* tape);  // when the last reference goes
+class ScriptTapeRef {
+public:
+    ScriptTapeRef() = default;
+    explicit ScriptTapeRef(ScriptTapeShare* p) : p_(p) {
+        if (p_) ++p_->refs;
+    }
+    ScriptTapeRef(const ScriptTapeRef& o) : ScriptTapeRef(o.p_) {}
+    ScriptTapeRef& operator=(const ScriptTapeRef& o) {
+        if (o.p_) ++o.p_->refs;
+        drop();
+        p_ = o.p_;
+        return *this;
+    }
+    ~ScriptTapeRef() { drop(); }
+    void reset() {
+        drop();
+        p_ = nullptr;
+    }
+    ScriptTapeShare* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    void drop() {
+        if (p_ && --p_->refs == 0) script_tape_free(p_);
+    }
+    ScriptTapeShare* p_ = nullptr;
+};
+
 // One datum. Values are freed when their last reference goes; an interpreter also frees, at
 // script_destroy, the values it made that still refer to each other in a cycle.
 struct ScriptValue {
@@ -89,7 +123,7 @@ struct ScriptValue {
     // the order. Only the member operations below touch it.
     ScriptMemberIndex* index = nullptr;
     // A script function's body as read the first time it ran; dropped whenever `text` changes.
-    std::shared_ptr<const ScriptTape> body;
+    ScriptTapeRef body;
 };
 
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a

@@ -82,6 +82,15 @@ static_assert(SCRIPT_TOKEN_NEW == 294);
 
 std::string script_token_text(int token);
 
+// The int case of script_value_math_op: false for an operator it does not support.
+bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
+// `v`, an int value without members that only its caller holds, takes the int `n`, standing
+// for a new value (script_value_new_int) that would replace it: the value limit is checked as
+// that new value's allocation checks it, and the heap's counts end as they would.
+void script_value_reuse_int(ScriptValue* v, int32_t n);
+// Throws as the allocation of a value would if `more` values were made first.
+void script_heap_check_values(ScriptHeap* heap, size_t more);
+
 // The line breaks of a text buffer, found as far as positions have been asked for, so that a
 // position costs a search instead of a scan from the start of the text.
 struct ScriptLines {
@@ -113,7 +122,7 @@ struct ScriptTokenMark {
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
 // every round and a function its body on every call. A function's tape also owns the body text
 // its positions count in.
-struct ScriptTape {
+struct ScriptTape : ScriptTapeShare {
     std::string source;                  // the text, when the tape owns it
     std::vector<ScriptTokenMark> marks;  // up to and including the first end of text
     std::string texts;
@@ -129,10 +138,10 @@ struct ScriptLexer {
     signed char cur_char = 0;
     signed char next_char = 0;
     int token = 0;
-    int32_t token_start = 0;
+    int32_t token_start = 0;  // read through script_lex_token_start
     int32_t token_end = 0;
     int32_t prev_token_end = 0;
-    std::string_view token_text;  // in `reading` or on the tape
+    std::string_view token_text;  // in `reading`; read through script_lex_token_text
     // Read once with the token, since a replayed token is evaluated many times: an identifier's
     // script_name_hash, an integer's value as script_parse_int reads it.
     size_t token_hash = 0;
@@ -144,8 +153,12 @@ struct ScriptLexer {
     int32_t read_pos = 0;
     ScriptLines* lines = nullptr;            // of the buffer, shared with sub-lexers
     std::unique_ptr<ScriptLines> own_lines;  // when this lexer owns the buffer
-    std::shared_ptr<const ScriptTape> tape;  // when set, tokens come from it
-    size_t mark = 0;                         // the current token's place on the tape
+    ScriptTapeRef tape;  // when set, tokens come from it (script_lex_tape)
+    // The current token's mark on the tape while replaying (null while reading the text):
+    // then only `token` and `token_end` above are kept, the script_lex_token_* accessors read
+    // the rest from the mark.
+    const ScriptTokenMark* cur = nullptr;
+    const char* tape_texts = nullptr;
     std::string reading;                     // the text of the token being read live
 };
 using ScriptLexerPtr = std::unique_ptr<ScriptLexer>;
@@ -162,23 +175,35 @@ bool script_lex_body(ScriptLexer& lex, ScriptValue* function);
 void script_lex_read(ScriptLexer& lex);  // the next token from the text
 [[noreturn]] void script_lex_mismatch(const ScriptLexer& lex, int expected);
 
+inline const ScriptTape* script_lex_tape(const ScriptLexer& lex) { return static_cast<const ScriptTape*>(lex.tape.get()); }
+
 inline void script_lex_load_mark(ScriptLexer& lex, size_t mark) {
-    const ScriptTokenMark& k = lex.tape->marks[mark];
-    lex.mark = mark;
-    lex.token = k.token;
-    lex.token_start = k.start;
-    lex.token_end = k.end;
-    lex.token_text = std::string_view(lex.tape->texts.data() + k.text_at, k.text_size);
-    lex.token_number = k.number;
-    lex.token_hash = k.hash;
+    const ScriptTape* tape = script_lex_tape(lex);
+    lex.cur = &tape->marks[mark];
+    lex.tape_texts = tape->texts.data();
+    lex.token = lex.cur->token;
+    lex.token_end = lex.cur->end;
 }
 
-// Every token step of the evaluator comes here, so the replayed form is inline.
+// Every token step of the evaluator comes here, so the replayed form is inline. A replayed
+// step moves to the next mark and copies only what every step reads; the rest of the token
+// is read from its mark when asked for (the accessors below).
 inline void script_lex_next(ScriptLexer& lex) {
-    if (!lex.tape) return script_lex_read(lex);
+    if (!lex.cur) return script_lex_read(lex);
     lex.prev_token_end = lex.token_end;
-    if (lex.token != SCRIPT_TOKEN_EOF) script_lex_load_mark(lex, lex.mark + 1);  // the end of text repeats
+    if (lex.token != SCRIPT_TOKEN_EOF) {  // the end of text repeats
+        ++lex.cur;
+        lex.token = lex.cur->token;
+        lex.token_end = lex.cur->end;
+    }
 }
+
+inline int32_t script_lex_token_start(const ScriptLexer& lex) { return lex.cur ? lex.cur->start : lex.token_start; }
+inline std::string_view script_lex_token_text(const ScriptLexer& lex) {
+    return lex.cur ? std::string_view(lex.tape_texts + lex.cur->text_at, lex.cur->text_size) : lex.token_text;
+}
+inline int32_t script_lex_token_number(const ScriptLexer& lex) { return lex.cur ? lex.cur->number : lex.token_number; }
+inline size_t script_lex_token_hash(const ScriptLexer& lex) { return lex.cur ? lex.cur->hash : lex.token_hash; }
 
 inline void script_lex_match(ScriptLexer& lex, int expected) {
     if (lex.token != expected) script_lex_mismatch(lex, expected);
@@ -201,12 +226,16 @@ struct ScriptInterpreter {
     ScriptLexer* lexer = nullptr;      // the lexer the evaluator reads now
     std::vector<ScriptValue*> scopes;  // root first, innermost call scope last
     // Per call in progress: the function's name and where it was called from, the lines of an
-    // error text ("name from (line: L, col: C)"), written only when there is an error.
+    // error text ("name from (line: L, col: C)"), written only when there is an error. The place
+    // is filled in as an error leaves the call, since nothing else reads it.
     struct Call {
         std::string name;
         ScriptPlace from;
+        uint64_t serial;  // tells this call's entry from a later one at the same index
+        bool placed;
     };
     std::vector<Call> active_calls;
+    uint64_t call_serial = 0;
     ScriptValue* string_class = nullptr;
     ScriptValue* object_class = nullptr;
     ScriptValue* array_class = nullptr;
@@ -215,8 +244,11 @@ struct ScriptInterpreter {
     int call_depth = 0;  // calls in progress
     int run_depth = 0;   // runs in progress (exec and eval nest)
     uintptr_t stack_start = 0;  // host stack address where the outermost run began
+    uintptr_t stack_floor = 0;  // the lowest address a run may reach
     uint64_t steps = 0;
     uint64_t step_budget = 0;
+    // The step count at which the budget or the stop check next needs a look (0: at once).
+    uint64_t step_event = 0;
     ScriptStopFn stop_check = nullptr;
     void* stop_user = nullptr;
 };

@@ -24,8 +24,11 @@ constexpr int32_t index_after = 8;
 
 }  // namespace
 
-// Open addressing with linear probing, one slot per distinct name holding the first and the
-// last member of that name; the members of one name are chained in list order.
+// One slot per distinct name holding the first and the last member of that name; the members
+// of one name are chained in list order. Names that are array indexes as scripts write them
+// ("0", "1", ... "12") have their slots side by side in index order while they come in that
+// order, as array elements mostly do; every other name is hashed, with open addressing and
+// linear probing.
 struct ScriptMemberIndex {
     struct Slot {
         ScriptMember* first = nullptr;  // null: free
@@ -34,6 +37,10 @@ struct ScriptMemberIndex {
     };
     std::vector<Slot> slots;  // a power of two long, at most half used
     size_t used = 0;
+    // The slots of the index names below its size, by index. A name goes here when it is the
+    // next index and no hashed slot holds it, so no name has slots in both places.
+    std::vector<Slot> dense;
+    size_t hashed_indexes = 0;  // hashed slots whose name is an index name
     uint64_t next_order = 0;
     // The largest index among the members named by digits (the array length less one), while
     // known: an addition keeps it, the removal or renaming of the member holding it forgets it.
@@ -96,38 +103,103 @@ int64_t digit_index(const ScriptMember* m) {
 // list and its index in step.
 void index_reserve(ScriptMemberIndex* ix) {
     if ((ix->used + 1) * 2 > ix->slots.size()) index_grow(ix, ix->slots.size() * 2);
+    if (ix->dense.size() == ix->dense.capacity()) ix->dense.reserve(std::max<size_t>(16, ix->dense.capacity() * 2));
+}
+
+// A name that is an array index as a script writes it: decimal digits without a leading zero
+// (but "0"), nine at most.
+inline bool index_name(std::string_view name, uint32_t* n) {
+    if (name.empty() || name.size() > 9 || (name[0] == '0' && name.size() > 1)) return false;
+    uint32_t value = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    *n = value;
+    return true;
+}
+
+// The slot of `name`: its side-by-side slot, or the hashed slot holding it or the free one
+// where it would go (`*hashed` tells which; `*at` is then its place).
+ScriptMemberIndex::Slot* index_slot(const ScriptMemberIndex* ix, std::string_view name, size_t* hash, bool* hashed,
+                                    size_t* at) {
+    auto* x = const_cast<ScriptMemberIndex*>(ix);
+    uint32_t n;
+    if (index_name(name, &n) && n < x->dense.size()) {
+        *hashed = false;
+        return &x->dense[n];
+    }
+    *hash = name_hash(name);
+    *hashed = true;
+    *at = index_probe(ix, name, *hash);
+    return &x->slots[*at];
+}
+
+ScriptMember* index_lookup(const ScriptMemberIndex* ix, std::string_view name) {
+    size_t hash, at;
+    bool hashed;
+    return index_slot(ix, name, &hash, &hashed, &at)->first;
 }
 
 // Puts a member into the index at its place in the order of addition (room reserved). An added
 // member goes last at once; only a renamed one may step back past later members of its name.
 void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
-    const size_t hash = name_hash(m->name);
-    ScriptMemberIndex::Slot& s = ix->slots[index_probe(ix, m->name, hash)];
-    if (!s.first) {
-        s = {m, m, hash};
-        ++ix->used;
+    ScriptMemberIndex::Slot* s;
+    size_t hash = 0;
+    uint32_t n;
+    const bool is_index = index_name(m->name, &n);
+    if (is_index && n < ix->dense.size()) {
+        s = &ix->dense[n];
+    } else if (is_index && n == ix->dense.size() && ix->hashed_indexes == 0) {
+        ix->dense.emplace_back();  // the next index, and no hashed slot can hold it
+        s = &ix->dense.back();
+    } else {
+        hash = name_hash(m->name);
+        const size_t at = index_probe(ix, m->name, hash);
+        if (is_index && n == ix->dense.size() && !ix->slots[at].first) {
+            ix->dense.emplace_back();
+            s = &ix->dense.back();
+        } else {
+            s = &ix->slots[at];
+            if (!s->first) {
+                ++ix->used;
+                if (is_index) ++ix->hashed_indexes;
+            }
+        }
+    }
+    if (!s->first) {
+        *s = {m, m, hash};
         m->same_prev = m->same_next = nullptr;
     } else {
-        ScriptMember* before = s.last;
+        ScriptMember* before = s->last;
         while (before && before->order > m->order) before = before->same_prev;
         m->same_prev = before;
-        m->same_next = before ? before->same_next : s.first;
+        m->same_next = before ? before->same_next : s->first;
         if (before) before->same_next = m;
-        else s.first = m;
+        else s->first = m;
         if (m->same_next) m->same_next->same_prev = m;
-        else s.last = m;
+        else s->last = m;
     }
     if (ix->best_known) ix->best = std::max(ix->best, digit_index(m));
 }
 
 void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
-    const size_t i = index_probe(ix, m->name, name_hash(m->name));
-    ScriptMemberIndex::Slot& s = ix->slots[i];
+    size_t hash, at = 0;
+    bool hashed;
+    ScriptMemberIndex::Slot& s = *index_slot(ix, m->name, &hash, &hashed, &at);
     if (m->same_prev) m->same_prev->same_next = m->same_next;
     else s.first = m->same_next;
     if (m->same_next) m->same_next->same_prev = m->same_prev;
     else s.last = m->same_prev;
-    if (!s.first) index_erase_slot(ix, i);
+    if (!s.first) {
+        if (hashed) {
+            uint32_t n;
+            if (index_name(m->name, &n)) --ix->hashed_indexes;
+            index_erase_slot(ix, at);
+        } else {
+            s = {};
+        }
+    }
     m->same_prev = m->same_next = nullptr;
     if (ix->best_known && digit_index(m) == ix->best) ix->best_known = false;
 }
@@ -145,6 +217,7 @@ ScriptMemberIndex* index_build(ScriptValue* v, int32_t count) {
     if (!ix) return nullptr;
     try {
         ix->slots.assign(size, {});
+        ix->dense.reserve(static_cast<size_t>(count) + 1);
     } catch (const std::bad_alloc&) {
         delete ix;
         return nullptr;
@@ -178,6 +251,8 @@ struct BlockShelf {  // trivially destructible, so usable to the very end of its
     bool open;    // the closer is registered
     bool closed;  // the thread is ending: blocks go straight back to the system
 };
+// A larger shelf spares a script that rebuilds a large array the system allocator, but hands
+// its blocks out in the scattered order a freed tree left them in: objects read back slower.
 constexpr uint32_t shelf_capacity = 4096;
 thread_local BlockShelf value_shelf, member_shelf;
 
@@ -250,9 +325,12 @@ void set_text(ScriptValue* v, std::string_view text) {
     v->body.reset();
 }
 
+[[noreturn, gnu::noinline]] void too_many_values() {
+    script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
+}
+
 ScriptValue* value_alloc(ScriptHeap* heap) {
-    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES)
-        script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
+    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
     auto* v = make_block<ScriptValue>();
     v->heap = heap;
     if (heap) {
@@ -356,7 +434,7 @@ ScriptValue* copy_alone(const ScriptValue* v) {
     copy->double_value = v->double_value;
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
     if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
-    else copy->body = v->body;  // the same text, so the same tokens
+    else if (v->body) copy->body = v->body;  // the same text, so the same tokens
     return copy;
 }
 
@@ -492,6 +570,18 @@ ScriptValue* script_value_new_double(ScriptHeap* heap, double x) {
     return v;
 }
 
+void script_heap_check_values(ScriptHeap* heap, size_t more) {
+    if (heap && heap->in_run && heap->value_count + more >= SCRIPT_MAX_VALUES) too_many_values();
+}
+
+void script_value_reuse_int(ScriptValue* v, int32_t n) {
+    script_heap_check_values(v->heap, 0);
+    v->type_flags = SCRIPT_TYPE_INT;
+    v->int_value = n;
+    v->double_value = 0.0;
+    set_text(v, "");
+}
+
 void script_value_ref(ScriptValue* v) { ++v->ref_count; }
 
 void script_value_unref(ScriptValue* v) {
@@ -555,12 +645,15 @@ void script_member_set_index(ScriptMember* m, int32_t n) {
 }
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
-    if (const ScriptMemberIndex* ix = v->index) return ix->slots[index_probe(ix, name, name_hash(name))].first;
+    if (const ScriptMemberIndex* ix = v->index) return index_lookup(ix, name);
     return script_value_find_member_hashed(v, name, 0);
 }
 
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash) {
-    if (const ScriptMemberIndex* ix = v->index) return ix->slots[index_probe(ix, name, hash)].first;
+    if (const ScriptMemberIndex* ix = v->index) {
+        if (!name.empty() && name[0] >= '0' && name[0] <= '9') return index_lookup(ix, name);  // maybe an index name
+        return ix->slots[index_probe(ix, name, hash)].first;
+    }
     int32_t scanned = 0;
     ScriptMember* m = v->first_member;
     for (; m && !same_name(m->name, name); m = m->next) ++scanned;
@@ -731,7 +824,9 @@ bool script_value_get_bool(const ScriptValue* v) { return script_value_get_int(v
 
 const std::string& script_value_to_string(ScriptValue* v) {
     if (v->type_flags & SCRIPT_TYPE_INT) {
-        set_text(v, std::to_string(v->int_value));
+        char buffer[16];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v->int_value).ptr;
+        set_text(v, std::string_view(buffer, static_cast<size_t>(end - buffer)));
         return v->text;
     }
     if (v->type_flags & SCRIPT_TYPE_DOUBLE) {

@@ -2,10 +2,11 @@
 // runs and their error texts, limits, native registration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "script/script.h"
+#include "script/script_local.h"
 #include "tests/script/script_fixture.h"
 
 namespace {
@@ -158,6 +159,23 @@ TEST(ScriptEvaluator, ComposedErrorTexts) {
         // A nested run empties the calls in progress: the outer text adds only its position.
         {"exec(\"x = ;\");",
          "Error Error Got ';' expected EOF at (line: 1, col: 5) at (line: 1, col: 3) at (line: 1, col: 13)"},
+        // Calls made from a replayed loop, from bodies, again and again: each names the end of
+        // its own call in the text it was read from.
+        {"function inner(n) {\n  var t = [1, 2];\n  return t.x.y(n);\n}\nfunction mid(n) { return 1 + inner(n); }\n"
+         "var r = 0;\nfor (var i = 0; i < 4; i++) {\n  r = r +\n    mid(i);\n}\n",
+         "Error Expecting 'y' to be a function\n1: inner from (line: 1, col: 21)\n0: mid from (line: 9, col: 10) at "
+         "(line: 9, col: 10)"},
+        {"function f(n) {\n  if (n == 0) return g(1);\n  return f(n - 1);\n}\nfunction g(a, b) { return a; }\nf(2);\n",
+         "Error Got ')' expected EOF at (line: 2, col: 25)\n2: f from (line: 3, col: 17)\n1: f from (line: 3, col: 17)\n"
+         "0: f from (line: 6, col: 4) at (line: 6, col: 4)"},
+        // Calls that returned leave nothing; the failing one is named from the loop's text.
+        {"function bad() { return nope(1); }\nfunction ok(v) { return v; }\nfor (var i = 0; i < 3; i++) { ok(i); }\n"
+         "var k = 0;\nwhile (k < 3) { k++; if (k == 2) ok(bad()); }\n",
+         "Error Expecting 'nope' to be a function\n0: bad from (line: 5, col: 41) at (line: 5, col: 41)"},
+        // A nested run inside calls: its own call stays for the outer text, the outer ones are gone.
+        {"function run() { exec(\"function h() { q(); }\\nh();\"); }\nfunction outer() {\n  run();\n}\nouter();\n",
+         "Error Error Expecting 'q' to be a function\n0: h from (line: 2, col: 3) at (line: 2, col: 3)\n"
+         "0: h from (line: 2, col: 3) at (line: 5, col: 7)"},
     };
     for (const Case& c : cases) {
         ScriptRun r = run_script(c.script);
@@ -258,6 +276,87 @@ TEST(ScriptEvaluator, AnErrorInsideNestedLoopsNamesTheLoopsLine) {
         ASSERT_FALSE(r.ok);
         EXPECT_NE(r.error.find(" exceeded at (line: "), std::string::npos) << r.error;
         EXPECT_EQ(r.error.find("(line: 1,"), std::string::npos) << budget << ": " << r.error;
+    }
+}
+
+// A run's steps are the same whatever looks at them: a budget of b stops it after exactly b
+// steps, the stop check is asked on every 1024th step from the first, and a budget or check
+// set between runs of one interpreter holds from the next run on.
+TEST(ScriptEvaluator, StepsAreCountedAlikeByBudgetsAndStopChecks) {
+    const char* script = "function f(a) { return a + 1; }\nx = 0;\nfor (i = 0; i < 3000; i++) x = f(x);";
+    ScriptSession free_run(false);
+    ASSERT_TRUE(free_run.run(script).ok);
+    const uint64_t steps = free_run.interp()->steps;
+    ASSERT_GT(steps, 4096u);
+    for (const uint64_t budget : {uint64_t{1}, uint64_t{2}, uint64_t{1023}, uint64_t{1024}, uint64_t{1025}, steps - 1, steps,
+                                  steps + 1}) {
+        ScriptSession session(false);
+        script_set_step_budget(session.interp(), budget);
+        ScriptRun r = session.run(script);
+        EXPECT_EQ(r.ok, budget >= steps) << budget;
+        EXPECT_EQ(session.interp()->steps, std::min(budget, steps)) << budget;
+        if (!r.ok) {
+            const std::string want = "Error Step budget of " + std::to_string(budget) + " exceeded";
+            EXPECT_EQ(r.error.substr(0, want.size()), want);
+        }
+    }
+    int asked = 0;
+    auto count = [](void* user) -> const char* {
+        ++*static_cast<int*>(user);
+        return nullptr;
+    };
+    ScriptSession session(false);
+    ASSERT_TRUE(session.run(script).ok);
+    script_set_stop_check(session.interp(), count, &asked);
+    ASSERT_TRUE(session.run(script).ok);
+    EXPECT_EQ(asked, static_cast<int>((steps + 1023) / 1024));
+    script_set_step_budget(session.interp(), 50);
+    EXPECT_FALSE(session.run(script).ok);
+    EXPECT_EQ(session.interp()->steps, 50u);
+    script_set_step_budget(session.interp(), 0);
+    script_set_stop_check(session.interp(), nullptr, nullptr);
+    asked = 0;
+    EXPECT_TRUE(session.run(script).ok);
+    EXPECT_EQ(asked, 0);
+
+    // A budget set by a native while the run goes on holds from the next step.
+    ASSERT_TRUE(script_add_native(
+        session.interp(), "function budget(n)",
+        [](ScriptValue* scope, void* user) {
+            script_set_step_budget(static_cast<ScriptInterpreter*>(user), script_value_get_int(script_arg(scope, "n")));
+        },
+        session.interp()));
+    ScriptRun cut = session.run("x = 0; budget(40); for (i = 0; i < 3000; i++) x = x + 1;");
+    EXPECT_EQ(cut.error.substr(0, 33), "Error Step budget of 40 exceeded ");
+    EXPECT_EQ(session.interp()->steps, 40u);
+}
+
+// The value limit counts every value an expression makes, the int results that reuse a
+// temporary and the 1 of ++ included: one more value held beforehand moves the stop by
+// exactly one element, and the stop comes at the same place.
+TEST(ScriptEvaluator, TheValueLimitStopsAtTheSameElement) {
+    struct Case {
+        const char* body;
+        const char* held;
+        int col;         // where the run stopped on the loop's line
+        int32_t stored;  // elements stored by then
+        int32_t n;
+    };
+    const Case cases[] = {
+        {"a[n] = j * 2 + 1 < 5; n++;", "", 72, 999989, 999988},
+        {"a[n] = j * 2 + 1 < 5; n++;", "0", 72, 999988, 999987},
+        {"a[n] = j * 2 + 1 < 5; n++;", "0, 0", 72, 999987, 999986},
+        {"a[n] = n++;", "", 66, 999990, 999989},
+        {"a[n] = n++;", "0", 66, 999989, 999988},
+    };
+    for (const Case& c : cases) {
+        ScriptSession session(false);
+        ScriptRun r = session.run(std::string("a = []; n = 0; pad = [") + c.held +
+                                  "];\nfor (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { " + c.body + " }\n");
+        EXPECT_EQ(r.error, "Error Script made more than 1000000 values at (line: 2, col: " + std::to_string(c.col) + ")")
+            << c.body << " / " << c.held;
+        EXPECT_EQ(script_value_array_length(script_find_path(session.interp(), "a")), c.stored) << c.body << " / " << c.held;
+        EXPECT_EQ(script_find_path(session.interp(), "n")->int_value, c.n) << c.body << " / " << c.held;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "script/script_local.h"
 
@@ -269,6 +270,65 @@ TEST(ScriptValues, LookupsMatchTheListThroughEveryChange) {
     std::string order;
     for (ScriptMember* m = o->first_member; m; m = m->next) order += m->name;
     EXPECT_EQ(order, "06234560123456012345");
+}
+
+// Array index names reach their members however they came: in order, backwards, with a gap
+// filled later, twice, with leading zeros, and after removals and renamings; each lookup
+// agrees with a walk of the list.
+TEST(ScriptValues, IndexNamesAreFoundInAnyOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> added;
+    };
+    auto upto = [](int from, int to, int by) {
+        std::vector<std::string> names;
+        for (int i = from; by > 0 ? i < to : i > to; i += by) names.push_back(std::to_string(i));
+        return names;
+    };
+    auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"in order", upto(0, 40, 1)},
+        {"backwards", upto(39, -1, -1)},
+        {"a gap filled later", joined(joined(upto(0, 10, 1), upto(20, 30, 1)), upto(10, 20, 1))},
+        {"the next index met early", joined(joined({"12", "x"}, upto(0, 30, 1)), {"12", "30"})},
+        {"twice each", joined(upto(0, 20, 1), upto(0, 20, 1))},
+        {"leading zeros and signs", joined(upto(0, 12, 1), {"007", "00", "-1", "+3", "0012", "012", "1000000000", "999999999"})},
+    };
+    auto first_in_list = [](ScriptValue* v, const std::string& name) -> ScriptMember* {
+        for (ScriptMember* m = v->first_member; m; m = m->next)
+            if (m->name == name) return m;
+        return nullptr;
+    };
+    auto check = [&](ScriptValue* v, const char* what, const char* stage) {
+        std::vector<std::string> probes = upto(0, 45, 1);
+        for (const char* extra : {"007", "00", "-1", "+3", "0012", "012", "1000000000", "999999999", "x", ""})
+            probes.push_back(extra);
+        for (const std::string& name : probes)
+            ASSERT_EQ(script_value_find_member(v, name), first_in_list(v, name)) << what << ", " << stage << ": " << name;
+    };
+    for (const Case& c : cases) {
+        Val a = make_array();
+        for (size_t i = 0; i < c.added.size(); ++i)
+            script_value_add_member(a, c.added[i], script_value_new_int(nullptr, static_cast<int32_t>(i)));
+        check(a, c.what, "added");
+        // Every third member goes, then every fourth of the rest is renamed to the index after it.
+        int k = 0;
+        for (ScriptMember* m = a->first_member; m;) {
+            ScriptMember* next = m->next;
+            if (k++ % 3 == 0) script_value_remove_member(a, m);
+            m = next;
+        }
+        check(a, c.what, "removed");
+        k = 0;
+        for (ScriptMember* m = a->first_member; m; m = m->next)
+            if (k++ % 4 == 0) script_member_set_index(m, script_member_index(m) + 1);
+        check(a, c.what, "renamed");
+        for (int i = 0; i < 45; ++i) script_value_set_index(a, i, i % 5 ? make_int(i) : make_undefined());
+        check(a, c.what, "set by index");
+    }
 }
 
 TEST(ScriptValues, LongChainsAreFreedWithoutRecursion) {
