@@ -45,6 +45,15 @@ void records_schedule_line(int32_t& cursor, std::string_view line);
 void records_schedule_script(int32_t cursor, std::string_view text);
 // A typed line (or ';'-separated lines with `multi`) at *time. 0 when "EOF" was met, else 1.
 int records_parse_line(int32_t* time, std::string& text, bool multi);
+// Rewrites one read line into `out`, given the caller's value.
+using TextLineTransform = void (*)(std::string_view line, std::string& out, void* user);
+// Schedules a text held in memory as a state script is read, from time_now; with a
+// transform every line is rewritten (and trimmed again) first.
+void records_schedule_text(std::string_view text, void* user, TextLineTransform transform);
+// The first line of `text` (128-character trimmed lines, comments included) holding `word`,
+// searched and copied after the transform when one is given. 1 found, 0 not.
+int text_find_line(std::string_view text, std::string_view word, std::string& out, void* user,
+                   TextLineTransform transform);
 
 // ---- the module's music and instrument state ----
 
@@ -90,7 +99,10 @@ void slot_state_restore(int row);
 
 // Writes the engine state as a state script with a 40 x 40 thumbnail of `frame`: to `name`
 // (an update) or, with null, to "<state folder>\velm-<time>.crs". 1 when the file was written.
+// A written state also enters the launcher (replacing its entry for an update).
 int state_snap(const uint32_t* frame, const char* name);
+// The engine tick's answer to a snapshot request: state_snap of frame_output.
+void state_snap_run(const char* name);
 
 // Everything of this file's state back to program start (tests).
 void commands_reset_for_test();

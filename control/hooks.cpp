@@ -2,7 +2,9 @@
 #include "control/commands.h"
 #include "control/control.h"
 #include "control/hotkeys.h"
+#include "control/launcher/launcher.h"
 #include "control/midi_input.h"
+#include "control/midi_mapper.h"
 #include "control/records.h"
 #include "control/timeline.h"
 #include "control/triggers.h"
@@ -10,7 +12,13 @@
 
 namespace {
 // The engine tick's pass hands on to whatever command layer has set the callbacks.
-void tick_records_play(int32_t time) { records_play(time, record_pre_handler, record_executor); }
+// A preset whose time has come is scheduled at time_now and played in the same pass, also
+// when a "preset" line of this pass launched it.
+void tick_records_play(int32_t time) {
+    launcher_pass();
+    records_play(time, record_pre_handler, record_executor);
+    if (launcher_pass()) records_play(time, record_pre_handler, record_executor);
+}
 
 void input_records_append(int32_t time, const char* command, const char* argument, int flag) {
     records_append(time, command, argument, flag ? 1 : 0);
@@ -36,8 +44,11 @@ void control_install_hooks() {
     control.fader_input_by_index = fader_input_by_index;
     control.music_play_stream = music_play_stream;
     control.shutdown_modules = shutdown_modules;
+    control.state_snap_run = state_snap_run;
+    launcher_install_hooks();
     MidiHooks& midi = engine_hooks.midi;
     midi.midi_in_clear = midi_in_clear;
     midi.midi_in_close_all = midi_in_close_all;
     midi.midi_in_tick = midi_in_tick;
+    midi_mapper_install_hooks();
 }

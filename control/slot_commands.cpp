@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/commands_local.h"
+#include "control/launcher/launcher.h"
 #include "control/triggers.h"
 #include "core/engine.h"
 #include "core/hooks.h"
@@ -294,6 +295,7 @@ void command_shader(RecordEvent& event) {
     glshaders_parse_setting(call);
 }
 
-void command_preset(RecordEvent& /*event*/) {
-    // Presets are the launcher's entries; until the launcher holds any, no name matches.
+void command_preset(RecordEvent& event) {
+    const std::string part = csv_first_field(event_args(event));
+    launcher_find_name(part.c_str());
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "control/commands_local.h"
+#include "control/launcher/launcher.h"
+#include "core/hooks.h"
 #include "core/dirlist.h"
 #include "core/engine.h"
 #include "core/input.h"
@@ -146,5 +148,10 @@ int state_snap(const uint32_t* frame, const char* name) {
         log_printf("ERROR (state_snap) >> can't write %s", file.c_str());
         return 0;
     }
+    // The written state becomes a preset: an update replaces its entry in place.
+    launcher_add_preset(file.c_str(), update ? 1 : 0);
+    if (engine_options.gui_present) engine_hooks.gui.presets_gui_touch();
     return 1;
 }
+
+void state_snap_run(const char* name) { state_snap(frame_output, name); }

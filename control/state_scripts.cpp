@@ -96,6 +96,46 @@ void records_schedule_script(int32_t cursor, std::string_view text) {
     }
 }
 
+void records_schedule_text(std::string_view text, void* user, TextLineTransform transform) {
+    if (!transform) {
+        records_schedule_script(time_now, text);
+        return;
+    }
+    int32_t cursor = time_now;
+    int32_t position = 0;
+    std::string line, rewritten;
+    while (read_text_line(text, position, line, COMMAND_LINE_SIZE, true)) {
+        trim_blanks(line);
+        if (is_comment(line)) continue;
+        if (is_end_marker(line)) break;
+        rewritten.clear();
+        transform(line, rewritten, user);
+        trim_blanks(rewritten);
+        if (rewritten.size() >= COMMAND_LINE_SIZE) rewritten.resize(COMMAND_LINE_SIZE - 1);
+        if (!rewritten.empty()) records_schedule_line(cursor, rewritten);
+    }
+}
+
+int text_find_line(std::string_view text, std::string_view word, std::string& out, void* user,
+                   TextLineTransform transform) {
+    int32_t position = 0;
+    std::string line, rewritten;
+    while (read_text_line(text, position, line, COMMAND_LINE_SIZE, true)) {
+        trim_blanks(line);
+        const std::string* searched = &line;
+        if (transform) {
+            rewritten.clear();
+            transform(line, rewritten, user);
+            searched = &rewritten;
+        }
+        if (searched->find(word) != std::string::npos) {
+            out = *searched;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int records_parse_line(int32_t* time, std::string& text, bool multi) {
     trim_blanks(text);
     if (is_comment(text)) return 1;

@@ -89,5 +89,10 @@ bool timeline_button_lit(int32_t n);
 void timeline_set_music(uint8_t on);
 uint8_t timeline_music();
 int32_t timeline_redraw_stamp();  // frames of panel redraw asked for
+// A launcher entry (bank 0..7, index 0..63) as a new enabled cue at the cursor; a full table
+// or a place outside the launcher takes none.
+void timeline_add_entry(int32_t bank, int32_t index);
+// The selected cue takes the launcher entry's place, name and thumbnail.
+void timeline_set_launcher_entry(int32_t bank, int32_t index);
 
 void timeline_reset_for_test();

@@ -2,6 +2,7 @@
 // cue's fields, the strip's cursor and loop markers, the start/stop buttons and the music.
 #include "control/timeline.h"
 
+#include "control/launcher/launcher.h"
 #include "core/timing.h"
 #include "data/sample_player.h"
 
@@ -123,3 +124,34 @@ void timeline_set_music(uint8_t on) {
 }
 
 uint8_t timeline_music() { return timeline_state.music_enabled; }
+
+namespace {
+// The launcher entry's place, name and thumbnail into a timeline entry; false outside the
+// launcher's table.
+bool bind_launcher_entry(TimelineEntry& e, int32_t bank, int32_t index) {
+    const Picture* thumb = launcher_entry_thumb(bank, index);
+    if (!thumb) return false;
+    const char* name = launcher_entry_name(bank, index);
+    e.launcher_bank = bank;
+    e.launcher_index = index;
+    e.thumbnail = const_cast<Picture*>(thumb);  // shown only, never written
+    e.file = name ? name : "";
+    return true;
+}
+}  // namespace
+
+void timeline_add_entry(int32_t bank, int32_t index) {
+    if (timeline_count >= TIMELINE_MAX_ENTRIES) return;
+    TimelineEntry e{};
+    if (!bind_launcher_entry(e, bank, index)) return;
+    e.time = timeline_cursor;
+    e.active = 1;
+    timeline_entries[timeline_count++] = e;
+    touch();
+}
+
+void timeline_set_launcher_entry(int32_t bank, int32_t index) {
+    TimelineEntry* e = selected_entry();
+    if (!e || !bind_launcher_entry(*e, bank, index)) return;
+    touch();
+}

@@ -31,12 +31,17 @@ extern int32_t gen_master;
 extern uint8_t gen_old_on;
 
 // The MIDI touch pad that selector 75 of gen_apply_pair follows; written by the MIDI
-// mapper on the core thread, read by posteffects on the render workers.
+// mapper on the core thread, read by posteffects on the render workers (the atomics) and by
+// the sources' input handlers on the core thread.
 struct MidiTouchpadState {
-    std::atomic<uint8_t> on{0};
-    std::atomic<int32_t> channel{0};
-    std::atomic<int32_t> x{0};  // 0..127
-    std::atomic<int32_t> y{0};  // 0..127
+    std::atomic<uint8_t> on{0};       // active: the on/off controller's last value was not 0
+    std::atomic<int32_t> channel{0};  // channel 0..3 whose parameters follow x and y, -1 none
+    std::atomic<int32_t> x{0};        // 0..127
+    std::atomic<int32_t> y{0};        // 0..127
+    uint8_t enabled = 0;              // "midi_touchpad_on" configured; fixed after start-up
+    uint8_t pending_button = 0;       // button 1..12 pressed, applied at the next change; 0 none
+    uint8_t mode = 0;                 // 0..13: what x and y drive
+    int32_t mouse_slot = -1;          // source slot 0..3 whose mouse the pad stands for, -1 none
 };
 extern MidiTouchpadState midi_touchpad_state;
 

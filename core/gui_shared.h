@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/picture.h"
+
 // Frames for which the GUI redraws its whole target; the GUI counts it down.
 extern uint8_t gui_redraw_frames;
 // The number of frames a full redraw takes (2 once the GUI is built).
@@ -12,6 +14,20 @@ extern uint8_t gui_buffer_count;
 // While set, the information overlay marks the mouse position (the hotkeys toggle it; the
 // colour-key transition sets it while clicks pick colours).
 extern uint8_t pointer_marker;
+
+// The presets panel's launch settings. The MIDI mapper's keys write the scene fade's switch
+// and time (the crossfade of the automatic preset change), the panel launches with them; the
+// automatic change's own fields are the mixer's preset_autochange. Zero until the panel's
+// defaults are set (presets_state_defaults, gui/panels/presets.h).
+struct PresetsState {
+    uint8_t timeline_mode;  // a click on the presets grid also appends a timeline entry
+    uint8_t fade_on;        // a launch also appends the scene-fade event
+    uint8_t fade_type;      // 0..7 into "cross|adds|blow|stripe_shift|block_move|motion|adds_blur|banner"
+    int32_t fade_time;      // ms
+    int32_t fade_param;
+    Picture info_pic;       // 8-bit, 246 x 8: the last launched name
+};
+extern PresetsState presets_state;
 
 // Back to the start values (tests only).
 void gui_shared_reset_for_test();

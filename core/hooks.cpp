@@ -69,6 +69,7 @@ void no_app_command(uint16_t) {}
 void default_shutdown_modules() { modules_unload_all(); }
 void default_music_play_stream(const char* file) { log_printf("> MUSIC < no stream player: %s not played", file); }
 void default_preset_drop(const char* path) { log_printf("> drop < %s: no launcher takes it", path); }
+void no_state_snap(const char*) {}
 
 int no_fader_maps() { return 0; }
 const char* no_fader_map_key(int) { return nullptr; }
@@ -136,6 +137,7 @@ constexpr EngineHooks default_hooks = {
             .fader_input_by_index = nothing_int,
             .music_play_stream = default_music_play_stream,
             .preset_drop = default_preset_drop,
+            .state_snap_run = no_state_snap,
             .launchpad_page_leds = nothing,
             .launchpad_leds_clear = nothing,
             .osc_close = nothing,
@@ -174,6 +176,7 @@ constexpr EngineHooks default_hooks = {
             .gui_app_command = no_app_command,
             .gui_midi_control = no_control_change,
             .presets_launch = no_presets_launch,
+            .presets_gui_touch = nothing,
         },
     .show =
         {

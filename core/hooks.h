@@ -122,6 +122,9 @@ struct ControlHooks {
     void (*music_play_stream)(const char* file);  // default: logs that nothing plays it
     // UI thread: a file dropped on the main window. Default: logs it and does nothing else.
     void (*preset_drop)(const char* path);
+    // End of the engine tick while a state snapshot is asked for: the state written from
+    // frame_output to `name` (an update) or, with null, to a new file. Default: nothing.
+    void (*state_snap_run)(const char* name);
     // UI thread, each running pass: the launch pad's page lights, while the launcher asks.
     void (*launchpad_page_leds)();
     void (*launchpad_leds_clear)();  // every pad of the launch pad off
@@ -178,8 +181,11 @@ struct GuiHooks {
     // A MIDI controller change to the GUI as an input event of kind 5. Called only while the
     // GUI is present. Default: nothing.
     void (*gui_midi_control)(int32_t controller, int32_t value);
-    // Launches a launcher entry's preset (the presets' automatic change). Default: nothing.
+    // Launches a launcher entry's preset (the presets' automatic change, MIDI notes).
+    // Default: nothing.
     void (*presets_launch)(int32_t bank, int32_t entry);
+    // A state snapshot entered the launcher: the presets grid redraws whole. Default: nothing.
+    void (*presets_gui_touch)();
 };
 
 // The show's 3D framework and scenes (show/).

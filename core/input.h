@@ -32,7 +32,8 @@ enum : int32_t {
     INPUT_KEY_UP = 1,
     INPUT_KEY_DOWN = 2,
     INPUT_MOUSE = 3,     // set by the state-script mouse commands
-    INPUT_MIDI_CC = 4,   // a relative MIDI controller moved (MIDI mapper)
+    INPUT_MIDI_CC = 4,   // a MIDI controller changed (MIDI mapper)
+    INPUT_MIDI_NOTE = 5, // a MIDI note arrived (MIDI mapper)
 };
 
 // Windows virtual-key codes the engine uses by name.
@@ -63,6 +64,17 @@ struct MidiRelative {
     uint8_t changed;  // 1 when it moved this frame
 };
 
+// The MIDI controllers as the mapper last saw them. Only while one change is processed is
+// its controller's `seen` entry 1, so a key reads a value only during its own change.
+struct MidiControllers {
+    uint8_t last_controller;  // controller of the change processed now or last
+    uint8_t last_value;
+    uint8_t last_note;        // last MIDI note event
+    uint8_t last_velocity;
+    uint8_t values[256];      // last value per controller (low 8 bits of a replayed value)
+    uint8_t seen[256];        // 1 while that controller's change is processed
+};
+
 struct InputEvent {
     int32_t event_type;       // INPUT_*; -1 again at the end of each frame
     uint8_t key;              // virtual-key code; letters and digits as upper-case characters
@@ -85,7 +97,9 @@ struct InputEvent {
     int32_t view_wheel[MOUSE_VIEW_COUNT];
     uint8_t view_button2[MOUSE_VIEW_COUNT];
     // Filled by the MIDI mapper and the joystick reader.
-    MidiRelative midi_relative[4][8];  // per source slot, eight relative controllers
+    MidiControllers midi_controllers;
+    // Per source slot, eight relative controllers; `changed` is 1 only during the change.
+    MidiRelative midi_relative[4][8];
     uint8_t midi_notes[128];           // notes that arrived this frame
     int32_t joystick_count;
     uint8_t joystick_buttons[32];      // cleared at the end of each frame

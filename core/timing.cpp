@@ -26,6 +26,7 @@ std::atomic<int32_t> saveavi_frame_count{0};
 std::atomic<uint8_t> printscreen_request{0};
 std::atomic<uint8_t> snap_screen_request{0};
 std::atomic<uint8_t> snap_state_request{0};
+std::string snap_state_name;
 std::atomic<uint8_t> hotkey_frame_request{0};
 std::atomic<uint8_t> clipboard_paste_pending{0};
 std::atomic<uint8_t> gui_snap_screen_flag{0};
@@ -194,6 +195,10 @@ void engine_tick() {
         time_now_exact = loop_record.start;
     }
 
+    // Answered once, from the frame just composed.
+    if (snap_state_request) engine_hooks.control.state_snap_run(snap_state_name.empty() ? nullptr : snap_state_name.c_str());
+    snap_state_name.clear();
+
     snap_screen_request = 0;
     snap_state_request = 0;
     hotkey_frame_request = 0;
@@ -293,6 +298,7 @@ void timing_reset_for_test() {
     printscreen_request = 0;
     snap_screen_request = 0;
     snap_state_request = 0;
+    snap_state_name.clear();
     hotkey_frame_request = 0;
     clipboard_paste_pending = 0;
     gui_snap_screen_flag = 0;

@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // ---- Show time and real time (milliseconds) ----
 extern std::atomic<int32_t> time_now;         // show time of the current frame
@@ -26,6 +27,8 @@ extern std::atomic<int32_t> saveavi_frame_count;    // frames written since reco
 extern std::atomic<uint8_t> printscreen_request;    // set by the key hook (UI thread), consumed by engine_tick
 extern std::atomic<uint8_t> snap_screen_request;    // screen snapshot this frame
 extern std::atomic<uint8_t> snap_state_request;     // state snapshot this frame
+// The state file an update snapshot rewrites; empty: a new snapshot (core thread).
+extern std::string snap_state_name;
 extern std::atomic<uint8_t> hotkey_frame_request;   // one-frame hotkey request
 extern std::atomic<uint8_t> clipboard_paste_pending;  // the clipboard tool has a paste for engine_tick
 // Set beside the snapshot requests while the GUI is shown; the GUI reads and clears them.

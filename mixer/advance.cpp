@@ -28,9 +28,9 @@ void autochange(int32_t elapsed) {
     if (!a.on) return;
     a.elapsed += elapsed;
     const int32_t n = engine_hooks.control.launcher_count_marked();
-    // A step time of 0 pauses the change rather than dividing by it.
-    if (n <= 0 || a.step_time <= 0) return;
-    const int64_t d = a.step_time;
+    if (n <= 0) return;
+    // A step time of 0 (a MIDI key at 0) counts as 1 ms rather than dividing by it.
+    const int64_t d = a.step_time > 0 ? a.step_time : 1;
     const int64_t period = a.mode == 2 ? d * (2 * int64_t{n} - 1) : d * n;
     if (a.elapsed >= period) a.elapsed = 0;
     const int32_t step = static_cast<int32_t>(a.elapsed / d);

@@ -21,6 +21,7 @@
 #include "platform/audio_internal.h"
 
 namespace {
+std::atomic<uint32_t> master_volume_percent{100};  // any thread; the mixing thread reads it
 
 constexpr int CHANNEL_TABLE_SIZE = 256;   // rows of the channel table (handle low byte)
 constexpr int64_t DECODE_FRAMES = 4096;   // frames decoded at a time per channel
@@ -408,6 +409,9 @@ bool audio_is_null_device() {
     return output.started.load() && output.null_device;
 }
 
+void audio_set_volume(uint32_t percent) { master_volume_percent.store(std::min<uint32_t>(percent, 100)); }
+uint32_t audio_volume() { return master_volume_percent.load(); }
+
 void audio_render(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + 2 * frames, 0.0f);
@@ -415,7 +419,8 @@ void audio_render(float* out, int frames) {
     for (FileChannel& ch : mixer.channels) {
         if (ch.file && ch.playing) mix_channel(ch, out, frames, mixer.output_rate);
     }
-    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    const float gain = static_cast<float>(master_volume_percent.load()) / 100.0f;
+    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i] * gain, -1.0f, 1.0f);
 }
 
 // ---- file channels ----

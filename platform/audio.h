@@ -48,6 +48,11 @@ void audio_ensure_audible();
 // tests call it under AUDIO_DEVICE_MANUAL.
 void audio_render(float* out, int frames);
 
+// The output volume of everything mixed, 0..100 percent (values outside are held to it);
+// 100 at start.
+void audio_set_volume(uint32_t percent);
+uint32_t audio_volume();
+
 // ---- File channels (the music stream and the sample slots) ----
 // Opens a sound file from disk as a stopped channel at position 0. 0 on failure (file
 // missing, unreadable or not a sound file; table full). Channels may be opened before the

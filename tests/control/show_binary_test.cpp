@@ -120,6 +120,20 @@ TEST(ShowBinaryTest, TwoRunsLeaveTheSameAviByteForByte) {
     EXPECT_GT(offset, size_t(200) * W * H * 3);
 }
 
+// The show names no MIDI device: the mapper starts, nothing is listed or opened (every MIDI
+// line of the platform or the input starts "> midi <"), and no state snapshot is written.
+TEST(ShowBinaryTest, TheMapperStartsButNoMidiOpensAndNoSnapshotIsWritten) {
+    for (int run : {1, 2}) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string log = read_file(run_file(run, "velmora.log"));
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.find("> midi_mapper < init"), std::string::npos);
+        EXPECT_EQ(log.find("> midi <"), std::string::npos);
+        EXPECT_EQ(log.find("> STATE "), std::string::npos);
+        EXPECT_EQ(log.find("touchpad on"), std::string::npos);
+    }
+}
+
 TEST(ShowBinaryTest, TheLogsAreClean) {
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));

@@ -80,12 +80,13 @@ TEST_F(AdvanceTest, AutomaticPresetChangeInItsModes) {
         for (int frame = 0; frame < 24; ++frame) mixer_advance_sources(250);
         EXPECT_EQ(launched, c.entries);
     }
-    // A step time of 0 pauses the change instead of dividing by it.
+    // A step time of 0 counts as 1 ms instead of dividing by it: 250 ms into the pingpong
+    // cycle of 3 (period 5 ms) the step is 0, the first entry.
     launched.clear();
     marked = 3;
     preset_autochange = PresetAutochange{1, 2, 0, 0, -1};
     mixer_advance_sources(250);
-    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(launched, std::vector<int32_t>{0});
 }
 
 TEST_F(AdvanceTest, PromptTextEditing) {

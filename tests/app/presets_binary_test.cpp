@@ -1,0 +1,116 @@
+// The real program takes a state snapshot that a record asks for, enters it into the launcher
+// and plays it again when the record launches it by name: the snapshot's files lie on disk
+// and the record written at shutdown holds the snapshot's lines at the launch's time.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ./velmora in the run folder with `env` added; stderr into `errors`. The exit code, or -1
+// when it ended by a signal or outlived `limit` (then it is killed).
+int run_velmora(const std::vector<std::string>& env, const std::string& errors, std::chrono::seconds limit) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run_folder.c_str()) != 0) _exit(127);
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
+        execv("./velmora", argv);
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The engine's name of a data file as it lies on disk below the run folder's "dat/".
+std::filesystem::path disk_name(std::string name) {
+    for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::filesystem::path(run_folder) / "dat" / name;
+}
+
+TEST(PresetsBinaryTest, ARecordedSnapshotIsLaunchedByNameAndPlayed) {
+    namespace fs = std::filesystem;
+    char lock_pattern[] = "/tmp/velmora-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(lock_pattern), nullptr);
+    const std::string lock = lock_pattern;
+    const std::string record = "presetrun" + std::to_string(getpid()) + ".rec";
+    const std::string errors = lock + ".stderr";
+    // The show's state folder lives in the pack; a snapshot needs it on disk.
+    const fs::path states = fs::path(run_folder) / "dat" / "state.tesbrak";
+    const bool made_folder = fs::create_directories(states);
+    const int code = run_velmora({"VELMORA_HEADLESS=1", "VELMORA_FRAMES=100", "VELMORA_STEP_MS=40",
+                                  "XDG_RUNTIME_DIR=" + lock,
+                                  "VELMORA_INI_LINES=record=" + record + ";replay=records\\snapshot_preset.rec"},
+                                 errors, std::chrono::seconds(180));
+    EXPECT_EQ(code, 0);
+    const std::string log = read_text(errors);
+    const std::string said = "> STATE SAVE < ";
+    const size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string name = log.substr(at + said.size(), log.find('\n', at) - at - said.size());
+
+    // The state and its thumbnail, side by side.
+    const fs::path crs = disk_name(name), tga = fs::path(crs).replace_extension(".tga");
+    ASSERT_TRUE(fs::exists(crs)) << crs;
+    ASSERT_TRUE(fs::exists(tga)) << tga;
+    EXPECT_EQ(fs::file_size(tga), 18u + 40 * 40 * 3);  // 40 x 40, 24 bits
+    const std::string state = read_text(crs.string());
+    ASSERT_EQ(state.rfind("source,down,", 0), 0u) << state;
+
+    // The snapshot's lines came back at 3 s, played in the record written at shutdown.
+    const std::string saved = read_text(disk_name(record).string());
+    std::vector<std::string> at_three;
+    for (size_t start = 0; start < saved.size();) {
+        size_t end = saved.find("\r\n", start);
+        if (end == std::string::npos) end = saved.size();
+        const std::string line = saved.substr(start, end - start);
+        if (line.rfind("00:00:03.", 0) == 0) at_three.push_back(line.substr(13));
+        start = end + 2;
+    }
+    EXPECT_NE(std::find(at_three.begin(), at_three.end(), "preset,velm-"), at_three.end()) << saved;
+    for (const char* line : {"source,down,", "fader,", "blur_seq,7,", "engine,master_last,", "value,cross_fade,"}) {
+        bool found = false;
+        for (const std::string& l : at_three) found = found || l.rfind(line, 0) == 0;
+        EXPECT_TRUE(found) << line << "\n" << saved;
+    }
+
+    fs::remove(crs);
+    fs::remove(tga);
+    if (made_folder) fs::remove_all(states);
+    fs::remove(disk_name(record));
+    fs::remove(errors);
+    fs::remove_all(lock);
+}
+}  // namespace
