@@ -19,6 +19,7 @@
 #include "app/splash.h"
 #include "app/window_events.h"
 #include "control/midi_input.h"
+#include "control/osc/osc.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -153,6 +154,7 @@ bool core_startup() {
     }
 
     midi_devices_open();  // only what an interactive configuration names
+    osc_open();           // only when "osc_port" is set
     log_printf(". memory usage: %d MB", static_cast<int>(mem_counter.load() / 1048576));
     log_line("> VELMORA < inner loop start");
     windows_ready = 1;
