@@ -131,12 +131,10 @@ void osc_handle_message(char* address, char* argument, int32_t arrival) {
         return;
     }
     std::string line(argument);
-    if (osc_seq_time == -1) {
-        int32_t time = arrival;
-        records_parse_line(&time, line, false);
-    } else {
-        records_parse_line(&osc_seq_time, line, false);
-    }
+    int32_t arrival_time = arrival;
+    int32_t& time = osc_seq_time == -1 ? arrival_time : osc_seq_time;
+    // A datagram is no script: the scripts' end word is an ordinary command here.
+    if (records_parse_line(&time, line, false) == 0) records_schedule_line(time, line);
 }
 
 void osc_take_datagram(const char* data, int size, int32_t arrival) {
