@@ -122,7 +122,7 @@ void OSC_Parser::ParsePacket(const char* packet, int32_t size, OscMessage& messa
         return;
     }
     const char* end = packet + size;
-    const void* zero = std::memchr(packet, 0, static_cast<size_t>(size));
+    const void* zero = size > 0 ? std::memchr(packet, 0, static_cast<size_t>(size)) : nullptr;
     message.address.assign(packet, zero ? static_cast<const char*>(zero) : end);
     const char* area = DataAfterAlignedString(packet, end);
     if (area == nullptr) {
