@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <thread>
 
+#include "control/joystick.h"
 #include "control/launcher/launcher.h"
 #include "control/midi_input.h"
 #include "control/records.h"
+#include "core/engine.h"
 #include "core/generator.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -118,6 +120,7 @@ void midi_mapper_tick() {
         log_printf("> midi < launch pad message %d,%d,%d dropped", message.status, message.data1, message.data2);
     notes_step();
     controllers_step();
+    if (engine_options.interactive_mode && joystick_is_open()) joystick_poll();
 }
 
 void midi_mapper_install_hooks() {
