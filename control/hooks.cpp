@@ -3,6 +3,7 @@
 #include "control/control.h"
 #include "control/hotkeys.h"
 #include "control/launcher/launcher.h"
+#include "control/launcher/launchpad.h"
 #include "control/midi_input.h"
 #include "control/midi_mapper.h"
 #include "control/osc/osc.h"
@@ -18,6 +19,7 @@ namespace {
 // when a "preset" line of this pass launched it.
 void tick_records_play(int32_t time) {
     osc_pass();  // what the network brought since the last pass, before it plays
+    launchpad_requests_run();  // the launch pad's presses of the last frame
     launcher_pass();
     records_play(time, record_pre_handler, record_executor);
     if (launcher_pass()) records_play(time, record_pre_handler, record_executor);
@@ -49,6 +51,10 @@ void control_install_hooks() {
     control.shutdown_modules = shutdown_modules;
     control.state_snap_run = state_snap_run;
     control.osc_close = osc_close;
+    control.launchpad_page_leds = [] {
+        if (launchpad_leds_dirty.load() != 0) launchpad_page_leds();
+    };
+    control.launchpad_leds_clear = launchpad_leds_clear;
     launcher_install_hooks();
     MidiHooks& midi = engine_hooks.midi;
     midi.midi_in_clear = midi_in_clear;
