@@ -70,6 +70,9 @@ void launcher_records_pick_random();             // an enabled filled cell into 
 void launchpad_handle_message(int32_t status, int32_t data1, int32_t data2);
 // Record pass: the requests above, carried out and cleared.
 void launchpad_requests_run();
+// Start-up with a launch-pad device: the lights reset, the cells filled from the launcher list
+// file "velmora\\launcher\\list.txt" (and the state folder with "launchpad_load_states").
+void launchpad_init();
 // Everything empty, selections none, page and selectors 0 (start-up and tests).
 void launchpad_reset();
 
