@@ -216,6 +216,13 @@ void load_state_folder() {
 }
 }  // namespace
 
+void launcher_list_apply(std::string_view text) {
+    Cursor cursor;
+    int32_t position = 0;
+    std::string line;
+    while (read_text_line(text, position, line, LINE_SIZE, true) != 0) apply_line(cursor, line);
+}
+
 void launchpad_init() {
     log_line("> midi < launch pad init");
     for (int r = 0; r < 8; ++r)
@@ -235,10 +242,7 @@ void launchpad_init() {
         log_line("launcher list access error");
         return;
     }
-    Cursor cursor;
-    int32_t position = 0;
-    std::string line;
-    while (read_text_line(*list, position, line, LINE_SIZE, true) != 0) apply_line(cursor, line);
+    launcher_list_apply(*list);
     if (ini_has("launchpad_load_states")) load_state_folder();
     int32_t filled = 0;
     for (int p = 4; p <= 6; ++p)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/picture.h"
 
@@ -73,6 +74,9 @@ void launchpad_requests_run();
 // Start-up with a launch-pad device: the lights reset, the cells filled from the launcher list
 // file "velmora\\launcher\\list.txt" (and the state folder with "launchpad_load_states").
 void launchpad_init();
+// The list's text read line by line into the cells, from the sources section at row 1
+// (launchpad_init's reading; the fuzzer's too).
+void launcher_list_apply(std::string_view text);
 // Everything empty, selections none, page and selectors 0 (start-up and tests).
 void launchpad_reset();
 
