@@ -51,9 +51,7 @@ void control_install_hooks() {
     control.shutdown_modules = shutdown_modules;
     control.state_snap_run = state_snap_run;
     control.osc_close = osc_close;
-    control.launchpad_page_leds = [] {
-        if (launchpad_leds_dirty.load() != 0) launchpad_page_leds();
-    };
+    control.launchpad_page_leds = launchpad_page_leds_pass;
     control.launchpad_leds_clear = launchpad_leds_clear;
     launcher_install_hooks();
     MidiHooks& midi = engine_hooks.midi;

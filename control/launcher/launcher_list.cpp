@@ -224,6 +224,7 @@ void launcher_list_apply(std::string_view text) {
 }
 
 void launchpad_init() {
+    std::lock_guard lock(launchpad_lock);
     log_line("> midi < launch pad init");
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
@@ -231,7 +232,7 @@ void launchpad_init() {
     const int32_t records = launchpad_records_count;
     const int32_t samples = launchpad_sample_count;
     const uint8_t page = launchpad_page;
-    launchpad_reset();
+    launchpad_reset_tables();
     launchpad_page = page;
     launchpad_records_count = records;  // the reader keeps the counts it finds
     launchpad_sample_count = samples;

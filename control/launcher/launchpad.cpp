@@ -26,6 +26,7 @@ uint8_t launchpad_selector[LAUNCHPAD_PAGES] = {};
 uint8_t launchpad_sel_col[LAUNCHPAD_PAGES][LAUNCHPAD_SIZE];
 uint8_t launchpad_sel_row[LAUNCHPAD_PAGES][LAUNCHPAD_SIZE];
 std::atomic<uint8_t> launchpad_leds_dirty{0};
+std::mutex launchpad_lock;
 int32_t launchpad_sample_count = 0;
 int32_t launchpad_records_count = 0;
 LaunchpadSourceRequest launchpad_source_request;
@@ -95,6 +96,11 @@ void slot_transform(std::string_view line, std::string& out, void* user) {
 }  // namespace
 
 void launchpad_reset() {
+    std::lock_guard lock(launchpad_lock);
+    launchpad_reset_tables();
+}
+
+void launchpad_reset_tables() {
     for (auto& page : launchpad_cells)
         for (auto& row : page)
             for (LaunchpadCell& cell : row) cell = LaunchpadCell{};
@@ -120,6 +126,7 @@ void launchpad_reset() {
 // ---- cells ----
 
 void launcher_records_add(const char* path) {
+    std::lock_guard lock(launchpad_lock);
     bool relight = true;  // a failed read relights nothing
     for_records_cells([&](int p, int r, int c) {
         LaunchpadCell& cell = launchpad_cells[p][r][c];
@@ -138,6 +145,7 @@ void launcher_records_add(const char* path) {
 }
 
 void launcher_records_reload(const char* path) {
+    std::lock_guard lock(launchpad_lock);
     bool relight = true;
     for_records_cells([&](int p, int r, int c) {
         LaunchpadCell& cell = launchpad_cells[p][r][c];
@@ -171,6 +179,7 @@ void launcher_records_pick_random() {
 // ---- input ----
 
 void launchpad_handle_message(int32_t status, int32_t data1, int32_t data2) {
+    std::lock_guard lock(launchpad_lock);
     const int p = launchpad_page;
     const int s = launchpad_selector[p];
     if (status == 0xB0) {
@@ -375,6 +384,12 @@ void launchpad_page_leds() {
     launchpad_group_buttons();
     launchpad_leds_update();
     launchpad_leds_dirty = 0;
+}
+
+void launchpad_page_leds_pass() {
+    if (launchpad_leds_dirty.load() == 0) return;
+    std::lock_guard lock(launchpad_lock);
+    launchpad_page_leds();
 }
 
 void launchpad_leds_clear() {

@@ -5,9 +5,11 @@
 //
 // Threads: the core thread (the mapper's tick, records add and reload, the record pass),
 // except launchpad_page_leds, which the UI thread runs while launchpad_leds_dirty is set.
-// Both only send MIDI messages and read the tables; each light shows the last message.
+// The UI thread only reads the tables, under launchpad_lock; the core thread changes them
+// under it (launchpad_handle_message, the records operations, launchpad_init, launchpad_reset).
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@ extern uint8_t launchpad_selector[LAUNCHPAD_PAGES];
 extern uint8_t launchpad_sel_col[LAUNCHPAD_PAGES][LAUNCHPAD_SIZE];
 extern uint8_t launchpad_sel_row[LAUNCHPAD_PAGES][LAUNCHPAD_SIZE];
 extern std::atomic<uint8_t> launchpad_leds_dirty;
+extern std::mutex launchpad_lock;
 extern int32_t launchpad_sample_count;
 extern int32_t launchpad_records_count;
 
@@ -77,8 +80,10 @@ void launchpad_init();
 // The list's text read line by line into the cells, from the sources section at row 1
 // (launchpad_init's reading; the fuzzer's too).
 void launcher_list_apply(std::string_view text);
-// Everything empty, selections none, page and selectors 0 (start-up and tests).
+// Everything empty, selections none, page and selectors 0 (start-up and tests);
+// launchpad_reset_tables is the same for a caller that holds launchpad_lock.
 void launchpad_reset();
+void launchpad_reset_tables();
 
 // ---- lights ----
 void launchpad_select_pad(int32_t column, int32_t row);
@@ -86,7 +91,9 @@ void launchpad_leds_off();
 void launchpad_page_buttons();
 void launchpad_group_buttons();
 void launchpad_leds_update();  // the 64 pads of the current page
-void launchpad_page_leds();    // buttons and pads; clears launchpad_leds_dirty
+void launchpad_page_leds();    // buttons and pads; clears launchpad_leds_dirty (caller holds the lock)
+// UI thread, each pass: launchpad_page_leds under the lock when launchpad_leds_dirty is set.
+void launchpad_page_leds_pass();
 void launchpad_leds_clear();   // every light dark, when a launch-pad input is set
 // `source` with every "%source%" replaced by the short row name of source slot `slot`.
 void expand_source_name(std::string& destination, const char* source, int32_t slot);
