@@ -19,10 +19,11 @@ void setup() {
     screen_width = 64;
     screen_height = 32;
     control_install_hooks();
-    for (const char* line : {"midi_mixer_xfade=1", "midi_mixer_xfade2=2", "midi_mixer_blur=3", "midi_mixer_contrast=4",
-                             "midi_mixer_fader_outline_r=5", "midi_mixer_fader2_gen_sin=6", "midi_mixer_key_down=7",
-                             "midi_mixer_row_pos=8", "midi_generators_master_level=9", "midi_touchpad_on",
-                             "midi_touchpad_onoff=10", "midi_touchpad_x=11", "midi_relative_source1=16"})
+    for (const char* line :
+         {"midi_mixer_xfade=1", "midi_mixer_xfade2=2", "midi_mixer_blur=3", "midi_mixer_contrast=4",
+          "midi_mixer_fader_outline_r=5", "midi_mixer_fader2_gen_sin=6", "midi_mixer_key_down=7",
+          "midi_mixer_row_pos=8", "midi_generators_master_level=9", "midi_touchpad_on",
+          "midi_touchpad_onoff=10", "midi_touchpad_x=11", "midi_relative_source1=16"})
         ini_add_line(line);
     midi_mapper_init();
 }

@@ -17,8 +17,8 @@ int32_t master_volume = 0;
 namespace {
 // One fader's ten settings, for the three faders' rows of the table.
 struct FaderKeys {
-    const char *fmap, *key_level, *outline, *outline_r, *outline_g, *outline_b, *rotate, *rotate_add, *rotate_dir,
-        *seq, *seq_delay;
+    const char *fmap, *key_level, *outline, *outline_r, *outline_g, *outline_b, *rotate, *rotate_add,
+        *rotate_dir, *seq, *seq_delay;
 };
 struct FaderTargets {
     int32_t *map, *key_level, *outline, *outline_r, *outline_g, *outline_b, *rotate, *rotate_add, *rotate_dir,
@@ -84,7 +84,8 @@ void midi_keys_apply() {
     // Only keys on the changing controller can act; most changes have none.
     const uint8_t c = input_event.midi_controllers.last_controller;
     bool bound = false;
-    for (const MidiKey* k = midi_keys.data(); k->name && !bound; ++k) bound = k->enabled && k->controller == c;
+    for (const MidiKey* k = midi_keys.data(); k->name && !bound; ++k)
+        bound = k->enabled && k->controller == c;
     if (!bound) return;
     MixerState& m = mixer_state;
     midi_key_store_255("midi_mixer_xfade", &m.cross_fade);
@@ -105,22 +106,22 @@ void midi_keys_apply() {
                    "midi_mixer_fader_rotate", "midi_mixer_fader_rotate_add", "midi_mixer_fader_rotate_dir",
                    "midi_mixer_fader_seq", "midi_mixer_fader_seq_delay"},
                   {&m.fader_map, &m.fader_key_level, &m.fader_outline, &m.fader_outline_r, &m.fader_outline_g,
-                   &m.fader_outline_b, &m.fader_rotate, &m.fader_rotate_add, &m.fader_rotate_dir, &m.fader_seq_play,
-                   &m.fader_seq_delay});
+                   &m.fader_outline_b, &m.fader_rotate, &m.fader_rotate_add, &m.fader_rotate_dir,
+                   &m.fader_seq_play, &m.fader_seq_delay});
     fader_actions({"midi_mixer_fader2_fmap", "midi_mixer_fader2_key_level", "midi_mixer_fader2_outline",
-                   "midi_mixer_fader2_outline_r", "midi_mixer_fader2_outline_g", "midi_mixer_fader2_outline_b",
-                   "midi_mixer_fader2_rotate", "midi_mixer_fader2_rotate_add", "midi_mixer_fader2_rotate_dir",
-                   "midi_mixer_fader2_seq", "midi_mixer_fader2_seq_delay"},
-                  {&m.fader2_map, &m.fader2_key_level, &m.fader2_outline, &m.fader2_outline_r, &m.fader2_outline_g,
-                   &m.fader2_outline_b, &m.fader2_rotate, &m.fader2_rotate_add, &m.fader2_rotate_dir,
-                   &m.fader2_seq_play, &m.fader2_seq_delay});
+                   "midi_mixer_fader2_outline_r", "midi_mixer_fader2_outline_g",
+                   "midi_mixer_fader2_outline_b", "midi_mixer_fader2_rotate", "midi_mixer_fader2_rotate_add",
+                   "midi_mixer_fader2_rotate_dir", "midi_mixer_fader2_seq", "midi_mixer_fader2_seq_delay"},
+                  {&m.fader2_map, &m.fader2_key_level, &m.fader2_outline, &m.fader2_outline_r,
+                   &m.fader2_outline_g, &m.fader2_outline_b, &m.fader2_rotate, &m.fader2_rotate_add,
+                   &m.fader2_rotate_dir, &m.fader2_seq_play, &m.fader2_seq_delay});
     fader_actions({"midi_mixer_fader3_fmap", "midi_mixer_fader3_key_level", "midi_mixer_fader3_outline",
-                   "midi_mixer_fader3_outline_r", "midi_mixer_fader3_outline_g", "midi_mixer_fader3_outline_b",
-                   "midi_mixer_fader3_rotate", "midi_mixer_fader3_rotate_add", "midi_mixer_fader3_rotate_dir",
-                   "midi_mixer_fader3_seq", "midi_mixer_fader3_seq_delay"},
-                  {&m.fader3_map, &m.fader3_key_level, &m.fader3_outline, &m.fader3_outline_r, &m.fader3_outline_g,
-                   &m.fader3_outline_b, &m.fader3_rotate, &m.fader3_rotate_add, &m.fader3_rotate_dir,
-                   &m.fader3_seq_play, &m.fader3_seq_delay});
+                   "midi_mixer_fader3_outline_r", "midi_mixer_fader3_outline_g",
+                   "midi_mixer_fader3_outline_b", "midi_mixer_fader3_rotate", "midi_mixer_fader3_rotate_add",
+                   "midi_mixer_fader3_rotate_dir", "midi_mixer_fader3_seq", "midi_mixer_fader3_seq_delay"},
+                  {&m.fader3_map, &m.fader3_key_level, &m.fader3_outline, &m.fader3_outline_r,
+                   &m.fader3_outline_g, &m.fader3_outline_b, &m.fader3_rotate, &m.fader3_rotate_add,
+                   &m.fader3_rotate_dir, &m.fader3_seq_play, &m.fader3_seq_delay});
     generator_actions(FADER_GEN, m.cross_fade_gen);
     generator_actions(FADER2_GEN, m.cross_fade2_gen);
     generator_actions(FADER3_GEN, m.cross_fade3_gen);

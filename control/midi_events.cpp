@@ -21,7 +21,9 @@ int8_t relative_step(uint8_t v) {
     return static_cast<int8_t>(s);
 }
 
-int32_t doubled(uint8_t v) { return v == 127 ? 255 : 2 * v; }
+int32_t doubled(uint8_t v) {
+    return v == 127 ? 255 : 2 * v;
+}
 
 // The group that takes the controller: the first enabled one whose eight controllers hold it.
 bool take_relative(uint8_t c, uint8_t v) {
@@ -37,28 +39,23 @@ bool take_relative(uint8_t c, uint8_t v) {
 }
 
 void apply_button(MidiTouchpadState& t, uint8_t button) {
-    int32_t param_slot = -1;
-    switch (button) {
-    case 1: case 2: case 3: case 4: t.mode = button; t.mouse_slot = -1; break;
-    case 5: t.mode = t.mode == 5 ? 6 : 5; t.mouse_slot = -1; break;
-    case 6: t.mode = t.mode == 7 ? 8 : 7; t.mouse_slot = -1; break;
-    case 7: t.mode = 9; t.mouse_slot = -1; break;
-    case 8: t.mode = 0; t.mouse_slot = -1; break;
-    case 9: case 10: case 11: case 12: {
+    if (button >= 9 && button <= 12) {
+        // Slot s's button: its mouse first, a second press turns it into its parameters.
         const int32_t s = button - 9;
         t.mode = static_cast<uint8_t>(button + 1);
-        // A second press of one slot's button turns its mouse into its parameters.
-        if (t.mouse_slot == s) {
-            param_slot = s;
-            t.mouse_slot = -1;
-        } else {
-            t.mouse_slot = s;
-        }
-        break;
+        const bool to_parameters = t.mouse_slot == s;
+        t.mouse_slot = to_parameters ? -1 : s;
+        t.channel.store(to_parameters ? s : -1, std::memory_order_relaxed);
+        return;
     }
-    default: return;
-    }
-    t.channel.store(param_slot, std::memory_order_relaxed);
+    if (button < 1 || button > 8) return;
+    // Buttons 5 and 6 alternate between two modes each.
+    const uint8_t modes[9] = {
+        0, 1, 2, 3, 4, static_cast<uint8_t>(t.mode == 5 ? 6 : 5), static_cast<uint8_t>(t.mode == 7 ? 8 : 7),
+        9, 0};
+    t.mode = modes[button];
+    t.mouse_slot = -1;
+    t.channel.store(-1, std::memory_order_relaxed);
 }
 
 // Mode 5: the pad is a 640 x 480 mouse, y upward.
@@ -78,24 +75,29 @@ void emulated_mouse(bool x_axis, uint8_t v) {
 void axis_action(MidiTouchpadState& t, bool x_axis, uint8_t v) {
     MixerState& m = mixer_state;
     switch (t.mode) {
-    case 1: (x_axis ? m.cross_fade2 : m.cross_fade) = doubled(v); break;
-    case 2: (x_axis ? m.brightness : m.contrast) = v; break;
-    case 3:
-        if (x_axis) m.colorize_color = doubled(v);
-        else m.colorize = v;
-        break;
-    case 4: (x_axis ? m.blur : m.time_distort) = v; break;
-    case 5: emulated_mouse(x_axis, v); break;
-    case 6: (x_axis ? m.key_down : m.key_up) = doubled(v); break;
-    case 7: (x_axis ? m.effect_row_pos_add : m.effect_row_start_add) = v; break;
-    case 8:
-        if (!x_axis) m.effect_row_size = v;
-        break;
-    case 9:
-        if (x_axis) m.cross_fade3 = doubled(v);
-        break;
-    case 10: case 11: case 12: case 13: (x_axis ? t.x : t.y).store(v, std::memory_order_relaxed); break;
-    default: break;
+        case 1: (x_axis ? m.cross_fade2 : m.cross_fade) = doubled(v); break;
+        case 2: (x_axis ? m.brightness : m.contrast) = v; break;
+        case 3:
+            if (x_axis)
+                m.colorize_color = doubled(v);
+            else
+                m.colorize = v;
+            break;
+        case 4: (x_axis ? m.blur : m.time_distort) = v; break;
+        case 5: emulated_mouse(x_axis, v); break;
+        case 6: (x_axis ? m.key_down : m.key_up) = doubled(v); break;
+        case 7: (x_axis ? m.effect_row_pos_add : m.effect_row_start_add) = v; break;
+        case 8:
+            if (!x_axis) m.effect_row_size = v;
+            break;
+        case 9:
+            if (x_axis) m.cross_fade3 = doubled(v);
+            break;
+        case 10:
+        case 11:
+        case 12:
+        case 13: (x_axis ? t.x : t.y).store(v, std::memory_order_relaxed); break;
+        default: break;
     }
 }
 
@@ -114,8 +116,8 @@ void touchpad_step(uint8_t v) {
         if (midi_key_has_value("midi_touchpad_y")) return axis_action(t, false, v);
     }
     static constexpr const char* BUTTONS[12] = {
-        "midi_touchpad_but1", "midi_touchpad_but2", "midi_touchpad_but3",  "midi_touchpad_but4",
-        "midi_touchpad_but5", "midi_touchpad_but6", "midi_touchpad_but7",  "midi_touchpad_but8",
+        "midi_touchpad_but1", "midi_touchpad_but2",  "midi_touchpad_but3",  "midi_touchpad_but4",
+        "midi_touchpad_but5", "midi_touchpad_but6",  "midi_touchpad_but7",  "midi_touchpad_but8",
         "midi_touchpad_but9", "midi_touchpad_but10", "midi_touchpad_but11", "midi_touchpad_but12"};
     for (int n = 1; n <= 12; ++n) {
         if (!midi_key_has_value(BUTTONS[n - 1])) continue;
@@ -157,7 +159,8 @@ void midi_controller_event(uint8_t c, uint8_t v) {
 void midi_control_change(int32_t controller, int32_t value) {
     // A replayed line may carry any number; a MIDI value is 0..127, and doubled or scaled
     // values above it would leave the mixer's ranges.
-    midi_controller_event(static_cast<uint8_t>(controller & 255), static_cast<uint8_t>(std::clamp(value, 0, 127)));
+    midi_controller_event(static_cast<uint8_t>(controller & 255),
+                          static_cast<uint8_t>(std::clamp(value, 0, 127)));
 }
 
 int midi_touchpad_mouse_slot_is(int32_t slot) {

@@ -75,7 +75,9 @@ void controllers_step() {
     }
 }
 
-bool hook_has_value(const char* name) { return midi_key_has_value(name) != 0; }
+bool hook_has_value(const char* name) {
+    return midi_key_has_value(name) != 0;
+}
 }  // namespace
 
 void midi_event_line(uint8_t controller, uint8_t value, char* out, int size) {
@@ -110,7 +112,8 @@ void midi_mapper_init() {
     }
     for (int g = 0; g < MIDI_RELATIVE_GROUPS; ++g) {
         if (!midi_key_enabled(RELATIVE_KEYS[g])) continue;
-        midi_relative_groups[g].first_controller = static_cast<uint8_t>(midi_key_controller(RELATIVE_KEYS[g]));
+        midi_relative_groups[g].first_controller =
+            static_cast<uint8_t>(midi_key_controller(RELATIVE_KEYS[g]));
         midi_relative_groups[g].enabled = 1;
     }
 }

@@ -32,13 +32,14 @@ int midi_key_enabled(const char* name);
 const char* midi_key_name_for_controller(int32_t controller);
 
 // The store family: nothing happens unless the key has a value v now.
-void midi_key_store(const char* name, int32_t* target);             // v
-void midi_key_store_byte(const char* name, uint8_t* target);        // v
-void midi_key_store_255(const char* name, int32_t* target);         // 255 for 127, else 2v
+void midi_key_store(const char* name, int32_t* target);       // v
+void midi_key_store_byte(const char* name, uint8_t* target);  // v
+void midi_key_store_255(const char* name, int32_t* target);   // 255 for 127, else 2v
 void midi_key_store_255_byte(const char* name, uint8_t* target);
-void midi_key_toggle(const char* name, int32_t* target);            // target ^ 1
+void midi_key_toggle(const char* name, int32_t* target);  // target ^ 1
 void midi_key_toggle_byte(const char* name, uint8_t* target);
-void midi_key_store_range(const char* name, int32_t* target, int32_t min, int32_t max);  // min + (max-min)v/127
+void midi_key_store_range(const char* name, int32_t* target, int32_t min,
+                          int32_t max);  // min + (max-min)v/127
 void midi_key_store_range_byte(const char* name, uint8_t* target, int32_t min, int32_t max);
 
 // ---- controller events, relative groups, touch pad ----

@@ -1,5 +1,6 @@
 // The GUI's hooks.
 #include "core/hooks.h"
+
 #include "gui/gui.h"
 #include "gui/panels/presets.h"
 

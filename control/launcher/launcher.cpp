@@ -142,11 +142,11 @@ int launcher_add_preset(const char* path, uint8_t replace) {
 
 int launcher_find_note(uint8_t note, int32_t* bank, int32_t* index) {
     return walk([&](const LauncherEntry& e, int32_t b, int32_t i) {
-               if (!e.used || e.note != note) return false;
-               *bank = b;
-               *index = i;
-               return true;
-           })
+        if (!e.used || e.note != note) return false;
+        *bank = b;
+        *index = i;
+        return true;
+    })
                ? 0
                : 1;
 }
@@ -165,7 +165,8 @@ void launcher_entry_launch(int32_t bank, int32_t index, int32_t delay) {
     const LauncherEntry* e = entry_at(bank, index);
     if (!e || !e->used) return;
     launcher_pending.text = e->text;
-    launcher_pending.due = static_cast<int32_t>(static_cast<uint32_t>(time_now.load()) + static_cast<uint32_t>(delay));
+    launcher_pending.due =
+        static_cast<int32_t>(static_cast<uint32_t>(time_now.load()) + static_cast<uint32_t>(delay));
 }
 
 int32_t launcher_count_marked() {
@@ -180,12 +181,12 @@ int32_t launcher_count_marked() {
 int launcher_nth_marked(int32_t n, int32_t* bank, int32_t* index) {
     int32_t passed = 0;
     return walk([&](const LauncherEntry& e, int32_t b, int32_t i) {
-               if (!e.used || !e.marked) return false;
-               if (passed++ < n) return false;
-               *bank = b;
-               *index = i;
-               return true;
-           })
+        if (!e.used || !e.marked) return false;
+        if (passed++ < n) return false;
+        *bank = b;
+        *index = i;
+        return true;
+    })
                ? 0
                : 1;
 }

@@ -17,8 +17,8 @@ constexpr int LAUNCHER_BANK_SIZE = 64;
 constexpr uint8_t LAUNCHER_NO_NOTE = 255;
 
 struct LauncherEntry {
-    uint8_t used;    // 1 once a preset is stored; never emptied again
-    uint8_t marked;  // for the presets' automatic change
+    uint8_t used;      // 1 once a preset is stored; never emptied again
+    uint8_t marked;    // for the presets' automatic change
     std::string name;  // the path the preset was added from, as given
     std::string text;  // the whole state script
     Picture thumb;     // the preset's thumbnail at its own size; no pixels when there is none

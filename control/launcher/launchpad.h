@@ -75,7 +75,7 @@ void launchpad_handle_message(int32_t status, int32_t data1, int32_t data2);
 // Record pass: the requests above, carried out and cleared.
 void launchpad_requests_run();
 // Start-up with a launch-pad device: the lights reset, the cells filled from the launcher list
-// file "velmora\\launcher\\list.txt" (and the state folder with "launchpad_load_states").
+// file "velmora\launcher\list.txt" (and the state folder with "launchpad_load_states").
 void launchpad_init();
 // The list's text read line by line into the cells, from the sources section at row 1
 // (launchpad_init's reading; the fuzzer's too).

@@ -68,10 +68,17 @@ void presets_cell_click(int32_t index, uint8_t button) {
 }
 
 void presets_update_last() {
-    snap_state_name = presets_last.name ? presets_last.name : "";
+    // The name read again from its entry: a launcher emptied since (an engine restart) has
+    // none, and the snapshot is then a new one.
+    const char* name = presets_last.name ? launcher_entry_name(presets_last.bank, presets_last.index) : nullptr;
+    snap_state_name = name ? name : "";
     snap_state_request = 1;
 }
 
-void presets_replace_last() { timeline_set_launcher_entry(presets_last.bank, presets_last.index); }
+void presets_replace_last() {
+    timeline_set_launcher_entry(presets_last.bank, presets_last.index);
+}
 
-void presets_gui_touch() { presets_grid_redraw = gui_buffer_count; }
+void presets_gui_touch() {
+    presets_grid_redraw = gui_buffer_count;
+}

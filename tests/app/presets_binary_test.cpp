@@ -70,10 +70,10 @@ TEST(PresetsBinaryTest, ARecordedSnapshotIsLaunchedByNameAndPlayed) {
     // The show's state folder lives in the pack; a snapshot needs it on disk.
     const fs::path states = fs::path(run_folder) / "dat" / "state.tesbrak";
     const bool made_folder = fs::create_directories(states);
-    const int code = run_velmora({"VELMORA_HEADLESS=1", "VELMORA_FRAMES=100", "VELMORA_STEP_MS=40",
-                                  "XDG_RUNTIME_DIR=" + lock,
-                                  "VELMORA_INI_LINES=record=" + record + ";replay=records\\snapshot_preset.rec"},
-                                 errors, std::chrono::seconds(180));
+    const int code = run_velmora(
+        {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=100", "VELMORA_STEP_MS=40", "XDG_RUNTIME_DIR=" + lock,
+         "VELMORA_INI_LINES=record=" + record + ";replay=records\\snapshot_preset.rec"},
+        errors, std::chrono::seconds(180));
     EXPECT_EQ(code, 0);
     const std::string log = read_text(errors);
     const std::string said = "> STATE SAVE < ";
@@ -100,7 +100,8 @@ TEST(PresetsBinaryTest, ARecordedSnapshotIsLaunchedByNameAndPlayed) {
         start = end + 2;
     }
     EXPECT_NE(std::find(at_three.begin(), at_three.end(), "preset,velm-"), at_three.end()) << saved;
-    for (const char* line : {"source,down,", "fader,", "blur_seq,7,", "engine,master_last,", "value,cross_fade,"}) {
+    for (const char* line :
+         {"source,down,", "fader,", "blur_seq,7,", "engine,master_last,", "value,cross_fade,"}) {
         bool found = false;
         for (const std::string& l : at_three) found = found || l.rfind(line, 0) == 0;
         EXPECT_TRUE(found) << line << "\n" << saved;

@@ -1,6 +1,8 @@
 // The launcher's preset banks: adding and replacing presets from state files, notes, the
 // marked walk, launching by place, note and name, dropped files, and the pending preset that
 // the record pass plays once its time has come.
+#include "control/launcher/launcher.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "control/commands.h"
-#include "control/launcher/launcher.h"
 #include "control/timeline.h"
 #include "core/hooks.h"
 #include "core/memory.h"
@@ -57,8 +58,8 @@ TEST_F(Launcher, NotesFromTheStateText) {
         {"fader,cross\r\n", 255},
         {"value,midi_note,60\r\n", 60},
         {"value,midi_note,300\r\n", 255},
-        {"value,midi_note\r\n", 0},  // an empty third field reads as 0
-        {"# midi_note,x,7\r\nvalue,midi_note,60\r\n", 7},  // a comment counts too
+        {"value,midi_note\r\n", 0},                                 // an empty third field reads as 0
+        {"# midi_note,x,7\r\nvalue,midi_note,60\r\n", 7},           // a comment counts too
         {"state,down,midi_notes,12\r\nvalue,midi_note,60\r\n", 0},  // its third field is no number
     };
     int n = 0;
@@ -138,9 +139,9 @@ TEST_F(Launcher, PlacesOutsideTheTableReadAsUnused) {
 
 TEST_F(Launcher, MarkedWalk) {
     for (int i = 0; i < 70; ++i) add("state\\m" + std::to_string(i) + ".crs", "x\r\n");
-    launcher_entry_set_marked(1, 3, 1);   // entry 67
+    launcher_entry_set_marked(1, 3, 1);  // entry 67
     launcher_entry_set_marked(0, 10, 1);
-    launcher_entry_set_marked(2, 0, 1);   // unused: not counted
+    launcher_entry_set_marked(2, 0, 1);  // unused: not counted
     EXPECT_EQ(launcher_count_marked(), 2);
     int32_t bank = -1, index = -1;
     EXPECT_EQ(launcher_nth_marked(0, &bank, &index), 0);
@@ -193,7 +194,8 @@ TEST_F(Launcher, PendingPresetPlaysOnceWhenDue) {
     EXPECT_TRUE(record_snapshot().empty());
     time_now = 1250;
     EXPECT_TRUE(launcher_pass());
-    EXPECT_EQ(record_snapshot(), (std::vector<Ev>{{1250, "mixer", "blur,7", 0}, {1750, "mixer", "blur,9", 0}}));
+    EXPECT_EQ(record_snapshot(),
+              (std::vector<Ev>{{1250, "mixer", "blur,7", 0}, {1750, "mixer", "blur,9", 0}}));
     EXPECT_FALSE(launcher_pass());
     EXPECT_EQ(record_snapshot().size(), 2u);
 }
@@ -219,7 +221,7 @@ TEST_F(Launcher, DroppedStateScripts) {
     launcher_preset_drop((folder.path() / "b.crs").string().c_str());
     EXPECT_EQ(pending(), "<none>");  // read by the core thread's pass, not by the drop
     time_now = 0;
-    EXPECT_FALSE(launcher_pass());   // due time kept: not yet
+    EXPECT_FALSE(launcher_pass());  // due time kept: not yet
     EXPECT_EQ(pending(), "mixer,blur,6\r\n");
     EXPECT_TRUE(log_contains("PRESET DROP /"));
     EXPECT_TRUE(log_contains("FILEREAD ERROR"));
@@ -249,7 +251,7 @@ TEST_F(Launcher, TimelineEntriesFromTheLauncher) {
     EXPECT_EQ(timeline_entries[0].active, 1);
     EXPECT_EQ(timeline_entries[0].file, "state\\a.crs");
     EXPECT_EQ(timeline_entries[0].thumbnail, launcher_entry_thumb(0, 0));
-    timeline_add_entry(8, 0);   // outside the launcher: nothing
+    timeline_add_entry(8, 0);  // outside the launcher: nothing
     timeline_add_entry(0, 64);
     EXPECT_EQ(timeline_count, 1);
     timeline_count = TIMELINE_MAX_ENTRIES;  // full: nothing more

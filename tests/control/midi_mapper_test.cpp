@@ -1,6 +1,8 @@
 // The MIDI mapper: key bindings from the configuration, values that exist only during their
 // own change, the store family, relative groups, the touch pad, the key actions and the tick
 // that drains the controller ring into "midi" record lines.
+#include "control/midi_mapper.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "control/commands.h"
 #include "control/midi_input.h"
-#include "control/midi_mapper.h"
 #include "core/generator.h"
 #include "core/gui_shared.h"
 #include "core/hooks.h"
@@ -71,9 +72,9 @@ TEST_F(Mapper, KeyBindingFromTheConfiguration) {
     };
     const Case cases[] = {
         {{"midi_mixer_xfade=21"}, 21, 1},
-        {{"midi_mixer_xfade=xf", "xf=21"}, 21, 1},   // one step of naming
+        {{"midi_mixer_xfade=xf", "xf=21"}, 21, 1},         // one step of naming
         {{"midi_mixer_xfade=xf", "xf=yy", "yy=5"}, 0, 1},  // only one step: "yy" reads as 0
-        {{"midi_mixer_xfade=xf"}, 0, 1},             // a name that is no key binds controller 0
+        {{"midi_mixer_xfade=xf"}, 0, 1},                   // a name that is no key binds controller 0
         {{"midi_mixer_xfade"}, 0, 1},
         {{"midi_mixer_xfade="}, 0, 1},
         {{"midi_mixer_xfade=300"}, 44, 1},  // low 8 bits
@@ -156,8 +157,9 @@ TEST_F(Mapper, StoreFamily) {
         uint8_t doubled_byte;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0}, {1, 1, 2, 0, 2}, {64, 64, 128, 4, 128}, {126, 126, 252, 8, 252}, {127, 127, 255, 9, 255},
-        {128, 128, 256, 9, 0},  // a value past a MIDI value: the byte form keeps the low 8 bits
+        {0, 0, 0, 0, 0},         {1, 1, 2, 0, 2},       {64, 64, 128, 4, 128}, {126, 126, 252, 8, 252},
+        {127, 127, 255, 9, 255}, {128, 128, 256, 9, 0},  // a value past a MIDI value: the byte form keeps the
+                                                         // low 8 bits
     };
     MidiControllers& mc = input_event.midi_controllers;
     for (const Case& c : cases) {
@@ -242,8 +244,10 @@ TEST_F(Mapper, TouchPadButtons) {
         int mode, mouse, param;
     };
     const Step steps[] = {
-        {34, 10, 0, -1}, {34, 10, -1, 0}, {34, 10, 0, -1},  // slot 0: mouse, parameters, mouse
-        {35, 11, 1, -1},                                     // buttons 10 and 11 share 35: 10 acts
+        {34, 10, 0, -1},
+        {34, 10, -1, 0},
+        {34, 10, 0, -1},  // slot 0: mouse, parameters, mouse
+        {35, 11, 1, -1},  // buttons 10 and 11 share 35: 10 acts
     };
     for (const Step& s : steps) {
         click(s.controller);
@@ -270,7 +274,8 @@ TEST_F(Mapper, TouchPadModesAndMouse) {
         int32_t* target;
         int32_t expected;
     };
-    const Axis mode1[] = {{41, 127, &mixer_state.cross_fade2, 255}, {42, 126, &mixer_state.cross_fade, 252},
+    const Axis mode1[] = {{41, 127, &mixer_state.cross_fade2, 255},
+                          {42, 126, &mixer_state.cross_fade, 252},
                           {42, 0, &mixer_state.cross_fade, 0}};
     for (const Axis& a : mode1) {
         press(a.controller, a.value);
@@ -283,8 +288,8 @@ TEST_F(Mapper, TouchPadModesAndMouse) {
         std::string line;
     };
     input_event.pointer_x = input_event.pointer_y = 0;
-    const Mouse mouse[] = {{41, 64, "322,0"}, {41, 127, "639,0"}, {42, 0, "639,479"}, {42, 64, "639,238"},
-                           {42, 127, "639,0"}};
+    const Mouse mouse[] = {
+        {41, 64, "322,0"}, {41, 127, "639,0"}, {42, 0, "639,479"}, {42, 64, "639,238"}, {42, 127, "639,0"}};
     for (const Mouse& m : mouse) {
         press(m.controller, m.value);
         EXPECT_EQ(midi_lines("mouse_position").back(), m.line);
@@ -375,7 +380,7 @@ TEST_F(Mapper, MidiOffLinesAreClampedAndNamed) {
     const Case cases[] = {
         {"midi_mixer_xfade,100", 200},
         {"midi_mixer_xfade,300", 255},  // held to 127, not its low 8 bits (44)
-        {"21,-5", 10},  // the value is what follows the last '-'
+        {"21,-5", 10},                  // the value is what follows the last '-'
         {"21,0", 0},
         {"midi_mixer_xfade,lctrlshift-64", 128},
     };
@@ -407,7 +412,8 @@ TEST_F(Mapper, TickDrainsTheRingIntoMidiLines) {
     ring_put(0, 21, 0);
     input_event.lctrl = input_event.ctrl = input_event.shift = 1;
     midi_mapper_tick();
-    EXPECT_EQ(midi_lines("midi"), (std::vector<std::string>{"midi_mixer_xfade,lctrlshift-100", "21,lctrlshift-0"}));
+    EXPECT_EQ(midi_lines("midi"),
+              (std::vector<std::string>{"midi_mixer_xfade,lctrlshift-100", "21,lctrlshift-0"}));
     EXPECT_EQ(mixer_state.cross_fade, 200);
     input_event.lctrl = input_event.ctrl = input_event.shift = 0;
     ring_put(1, 21, 0);

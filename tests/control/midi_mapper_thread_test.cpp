@@ -24,7 +24,9 @@ uint32_t control_change(int controller, int value) {
     return 0xB0u | static_cast<uint32_t>(controller) << 8 | static_cast<uint32_t>(value) << 16;
 }
 
-int32_t unread() { return (midi_cc_write.load() - midi_cc_read.load() + MIDI_CC_RING_SIZE) % MIDI_CC_RING_SIZE; }
+int32_t unread() {
+    return (midi_cc_write.load() - midi_cc_read.load() + MIDI_CC_RING_SIZE) % MIDI_CC_RING_SIZE;
+}
 
 int midi_lines() {
     int n = 0;

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     midi_mapper_reset_for_test();
     midi_mapper_init();
-    const std::string_view changes = zero == std::string_view::npos ? std::string_view{} : all.substr(zero + 1);
+    const std::string_view changes =
+        zero == std::string_view::npos ? std::string_view{} : all.substr(zero + 1);
     for (size_t i = 0; i + 1 < changes.size(); i += 2) {
         const uint8_t c = static_cast<uint8_t>(changes[i]), v = static_cast<uint8_t>(changes[i + 1]);
         midi_controller_event(c, v & 127);

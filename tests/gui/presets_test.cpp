@@ -1,5 +1,7 @@
 // The presets panel's launching: the fade type's delay, the scene-fade event, the last
 // launch and what the panel does with it (timeline binding, update snapshot), grid clicks.
+#include "gui/panels/presets.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "core/mixer_state.h"
 #include "core/timing.h"
 #include "gui/gui.h"
-#include "gui/panels/presets.h"
 #include "mixer/mixer.h"
 #include "tests/control/commands_fixture.h"
 #include "tests/core/module_fixture.h"
@@ -57,14 +58,12 @@ TEST_F(Presets, FadeTypeDelayAndSceneFadeEvent) {
     struct Case {
         uint8_t fade_on, fade_type;
         int32_t fade_time;
-        int32_t due;          // time_now 2000
-        const char* event;    // null: none appended
+        int32_t due;        // time_now 2000
+        const char* event;  // null: none appended
     };
     const Case cases[] = {
-        {0, 5, 1000, 2500, nullptr},   // motion delays even with fading off
-        {0, 5, 15, 2007, nullptr},
-        {0, 0, 1000, 2000, nullptr},
-        {1, 5, 1000, 2500, "1000,motion,10"},
+        {0, 5, 1000, 2500, nullptr},  // motion delays even with fading off
+        {0, 5, 15, 2007, nullptr},          {0, 0, 1000, 2000, nullptr}, {1, 5, 1000, 2500, "1000,motion,10"},
         {1, 7, 300, 2000, "300,banner,10"},
     };
     time_now = 2000;
@@ -87,7 +86,7 @@ TEST_F(Presets, FadeTypeDelayAndSceneFadeEvent) {
 TEST_F(Presets, LastLaunchAndItsUses) {
     preset_at(2, 5, "deep.crs", "mixer,blur,3\r\n");
     preset_at(0, 0, "first.crs", "x\r\n");
-    presets_bank = 0;  // the panel shows bank 0
+    presets_bank = 0;      // the panel shows bank 0
     presets_launch(2, 5);  // a launch pad page of bank 2
     EXPECT_STREQ(presets_last.name, "state\\deep.crs");
     EXPECT_EQ(presets_last.bank, 2);
@@ -100,6 +99,13 @@ TEST_F(Presets, LastLaunchAndItsUses) {
     EXPECT_EQ(timeline_entries[0].launcher_bank, 2);
     EXPECT_EQ(timeline_entries[0].launcher_index, 5);
     EXPECT_EQ(timeline_entries[0].file, "state\\deep.crs");
+    presets_update_last();
+    EXPECT_EQ(snap_state_name, "state\\deep.crs");
+    // An emptied launcher (an engine restart) leaves no name behind: a new snapshot.
+    launcher_clear();
+    presets_update_last();
+    EXPECT_EQ(snap_state_name, "");
+    snap_state_request = 0;
 
     // An empty entry: nothing pending, no name.
     launcher_pending = LauncherPending{};
@@ -165,7 +171,8 @@ TEST_F(Presets, UpdateLastRewritesItsEntryInPlace) {
     EXPECT_TRUE(log_has("> STATE UPDATE < " + name));
     EXPECT_EQ(launcher_entry_used(0, 1), 0);  // replaced, not added
     EXPECT_STREQ(launcher_entry_name(0, 0), name.c_str());
-    EXPECT_NE(launcher_banks[0].entries[0].text.find("value,blur,99"), std::string::npos) << launcher_banks[0].entries[0].text;
+    EXPECT_NE(launcher_banks[0].entries[0].text.find("value,blur,99"), std::string::npos)
+        << launcher_banks[0].entries[0].text;
     EXPECT_EQ(snap_state_name, "");
     EXPECT_EQ(snap_state_request.load(), 0);
 

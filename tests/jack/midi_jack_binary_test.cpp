@@ -57,18 +57,19 @@ int run_velmora(const std::vector<std::string>& env, const std::string& errors) 
 }
 
 // One headless run of 40 frames, the last frame kept; returns its bytes.
-std::string last_frame(const std::string& tag, const std::string& device, const std::string& record, std::string& log) {
+std::string last_frame(const std::string& tag, const std::string& device, const std::string& record,
+                       std::string& log) {
     const fs::path base = fs::temp_directory_path() / (tag + std::to_string(getpid()));
     const fs::path sink = base / "sink", lock = base / "lock";
     fs::create_directories(sink);
     fs::create_directories(lock);
     const std::string errors = (base / "stderr.txt").string();
-    const int code = run_velmora({"VELMORA_HEADLESS=1", "VELMORA_FRAMES=40", "VELMORA_STEP_MS=40",
-                                  "VELMORA_MIDI=jack", "VELMORA_SINK=" + sink.string(), "VELMORA_SINK_EVERY=39",
-                                  "XDG_RUNTIME_DIR=" + lock.string(),
-                                  "VELMORA_INI_LINES=interactive;midi_control_device=" + device +
-                                      ";midi_mixer_xfade=21;record=" + record},
-                                 errors);
+    const int code = run_velmora(
+        {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=40", "VELMORA_STEP_MS=40", "VELMORA_MIDI=jack",
+         "VELMORA_SINK=" + sink.string(), "VELMORA_SINK_EVERY=39", "XDG_RUNTIME_DIR=" + lock.string(),
+         "VELMORA_INI_LINES=interactive;midi_control_device=" + device +
+             ";midi_mixer_xfade=21;record=" + record},
+        errors);
     EXPECT_EQ(code, 0);
     log = read_text(errors);
     std::vector<fs::path> frames;
@@ -90,7 +91,8 @@ TEST(MidiJackBinary, APeersControllerMovesTheFaderAndIsRecorded) {
     pid_t peer = -1;
     ASSERT_EQ(posix_spawn(&peer, JACK_PEER_PATH, nullptr, nullptr, argv.data(), environ), 0);
     // The peer writes its file once its ports are up.
-    for (int i = 0; i < 200 && !fs::exists(received); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && !fs::exists(received); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(fs::exists(received));
 
     const std::string record = peer_name + ".rec";

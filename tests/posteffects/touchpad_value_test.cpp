@@ -22,8 +22,7 @@ TEST(TouchpadValue, SelectorsRangesAndChannels) {
         {1, 2, 77, 0, 127, 1, 100},  // y
         {0, 2, 76, 0, 320, 1, 77},   // inactive: still the pad's, left alone
         {1, 1, 76, 0, 320, 1, 77},   // another channel's parameters
-        {1, 2, 75, 0, 320, 0, 77},
-        {1, 2, 78, 0, 320, 0, 77},
+        {1, 2, 75, 0, 320, 0, 77},  {1, 2, 78, 0, 320, 0, 77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.selector) << " " << c.lo << ".." << c.hi);
