@@ -18,7 +18,9 @@
 #include "app/sound.h"
 #include "app/splash.h"
 #include "app/window_events.h"
+#include "control/joystick.h"
 #include "control/midi_input.h"
+#include "control/osc/osc.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -153,6 +155,8 @@ bool core_startup() {
     }
 
     midi_devices_open();  // only what an interactive configuration names
+    osc_open();           // only when "osc_port" is set
+    joystick_start();     // only in an interactive configuration
     log_printf(". memory usage: %d MB", static_cast<int>(mem_counter.load() / 1048576));
     log_line("> VELMORA < inner loop start");
     windows_ready = 1;

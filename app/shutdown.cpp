@@ -9,6 +9,7 @@
 #include "app/frame_sink.h"
 #include "app/render_workers.h"
 #include "app/sound.h"
+#include "control/joystick.h"
 #include "control/midi_input.h"
 #include "core/engine.h"
 #include "core/hooks.h"
@@ -26,6 +27,7 @@ void core_shutdown() {
     engine_hooks.control.shutdown_modules();
     engine_hooks.midi.midi_in_close_all();
     midi_devices_close();
+    joystick_stop();
     engine_hooks.control.launchpad_leds_clear();
     log_printf("> core < average fps: %f", static_cast<double>(average_fps(fps_sum, fps_frames)));
     if (engine_options.gl_output_on) gl_shutdown();

@@ -3,8 +3,10 @@
 #include "control/control.h"
 #include "control/hotkeys.h"
 #include "control/launcher/launcher.h"
+#include "control/launcher/launchpad.h"
 #include "control/midi_input.h"
 #include "control/midi_mapper.h"
+#include "control/osc/osc.h"
 #include "control/records.h"
 #include "control/timeline.h"
 #include "control/triggers.h"
@@ -12,9 +14,12 @@
 
 namespace {
 // The engine tick's pass hands on to whatever command layer has set the callbacks.
+// Lines that arrived over OSC are scheduled first, at their arrival times.
 // A preset whose time has come is scheduled at time_now and played in the same pass, also
 // when a "preset" line of this pass launched it.
 void tick_records_play(int32_t time) {
+    osc_pass();  // what the network brought since the last pass, before it plays
+    launchpad_requests_run();  // the launch pad's presses of the last frame
     launcher_pass();
     records_play(time, record_pre_handler, record_executor);
     if (launcher_pass()) records_play(time, record_pre_handler, record_executor);
@@ -45,6 +50,9 @@ void control_install_hooks() {
     control.music_play_stream = music_play_stream;
     control.shutdown_modules = shutdown_modules;
     control.state_snap_run = state_snap_run;
+    control.osc_close = osc_close;
+    control.launchpad_page_leds = launchpad_page_leds_pass;
+    control.launchpad_leds_clear = launchpad_leds_clear;
     launcher_install_hooks();
     MidiHooks& midi = engine_hooks.midi;
     midi.midi_in_clear = midi_in_clear;

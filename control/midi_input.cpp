@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "control/launcher/launchpad.h"
 #include "control/timeline.h"
 #include "core/engine.h"
 #include "core/hooks.h"
@@ -380,6 +381,8 @@ void midi_devices_open() {
             log_printf("> midi < output %d open: %s", device, log_printable(midi_out_devices[device].name).c_str());
         }
     }
+    // With its input and output open, the launch pad gets its cells and its first lights.
+    if (launchpad_device.load() != -1) launchpad_init();
 }
 
 void midi_devices_close() {

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "control/joystick.h"
 #include "control/launcher/launcher.h"
+#include "control/launcher/launchpad.h"
 #include "control/midi_input.h"
 #include "control/records.h"
+#include "core/engine.h"
 #include "core/generator.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -97,6 +100,7 @@ void midi_mapper_init() {
     midi_in_clear();
     bind_keys();
     touchpad_start();
+    launchpad_reset();  // no selections, page 0
     for (MidiRelativeGroup& g : midi_relative_groups) g = MidiRelativeGroup{};
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (ini_has("midi_touchpad_on")) {
@@ -116,12 +120,10 @@ void midi_mapper_init() {
 
 void midi_mapper_tick() {
     LaunchpadMessage message;
-    // The launch pad's pages are not built: its messages have nowhere to go.
-    if (launchpad_message_take(&message))
-        log_printf("> midi < launch pad message %d,%d,%d dropped", message.status, message.data1,
-                   message.data2);
+    if (launchpad_message_take(&message)) launchpad_handle_message(message.status, message.data1, message.data2);
     notes_step();
     controllers_step();
+    if (engine_options.interactive_mode && joystick_is_open()) joystick_poll();
 }
 
 void midi_mapper_install_hooks() {

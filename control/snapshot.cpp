@@ -6,6 +6,7 @@
 
 #include "control/commands_local.h"
 #include "control/launcher/launcher.h"
+#include "control/launcher/launchpad.h"
 #include "core/hooks.h"
 #include "core/dirlist.h"
 #include "core/engine.h"
@@ -148,7 +149,14 @@ int state_snap(const uint32_t* frame, const char* name) {
         log_printf("ERROR (state_snap) >> can't write %s", file.c_str());
         return 0;
     }
-    // The written state becomes a preset: an update replaces its entry in place.
+    // The written state becomes a preset: an update replaces its entry in place. Its records
+    // cell comes first, so that cell and launcher entry take their places together.
+    const std::string disk = "dat\\" + file;
+    if (update) {
+        launcher_records_reload(disk.c_str());
+    } else {
+        launcher_records_add(disk.c_str());
+    }
     launcher_add_preset(file.c_str(), update ? 1 : 0);
     if (engine_options.gui_present) engine_hooks.gui.presets_gui_touch();
     return 1;

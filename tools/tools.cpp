@@ -5,10 +5,12 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "tools/launchpad.h"
 
 namespace {
 // One row per built tool, in any order: {its registry row, its handler}.
 constexpr std::initializer_list<ModuleHandler> handlers = {
+    {MODULE_ROW_LAUNCHPAD, launchpad_tool},
 };
 }  // namespace
 

@@ -426,6 +426,9 @@ TEST_F(MidiInput, TheConfigurationOpensTheDevicesItNames) {
     EXPECT_EQ(midi_clock_device.load(), 2);
     EXPECT_EQ(midi_out_handle, 0);
     EXPECT_EQ(midi_in_open.load(), 1);
+    // The launch pad's start-up lights: 64 dark pads, the page and the selector buttons.
+    const std::vector<uint32_t> start_lights = midi_loopback_sent(0);
+    EXPECT_EQ(start_lights.size(), 80u);
 
     // The device index arrives as the instance value.
     time_now = 40;
@@ -441,7 +444,9 @@ TEST_F(MidiInput, TheConfigurationOpensTheDevicesItNames) {
 
     midi_out_short(midi_out_handle, short_message(0x90, 11, 60));
     midi_out_short(midi_out_handle, 0xF0);  // no short message: not sent
-    EXPECT_EQ(midi_loopback_sent(0), (std::vector<uint32_t>{short_message(0x90, 11, 60)}));
+    std::vector<uint32_t> want = start_lights;
+    want.push_back(short_message(0x90, 11, 60));
+    EXPECT_EQ(midi_loopback_sent(0), want);
 
     midi_in_close_all();
     EXPECT_EQ(midi_in_open.load(), 0);

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "control/commands.h"
+#include "control/launcher/launcher.h"
+#include "control/launcher/launchpad.h"
 #include "core/engine.h"
+#include "core/hooks.h"
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/slots.h"
@@ -70,3 +73,32 @@ TEST_F(Snapshot, AFileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::pair<int32_t, int32_t>> pad_launches;
+void spy_launch(int32_t bank, int32_t entry) { pad_launches.emplace_back(bank, entry); }
+}  // namespace
+
+TEST_F(Snapshot, ANewSnapshotFillsARecordsCellAndItsLauncherEntryTogether) {
+    launcher_clear();
+    launchpad_reset();
+    engine_folders.state_dir = "state";
+    ASSERT_EQ(state_snap(frame_output, nullptr), 1);
+    const LauncherEntry& entry = launcher_banks[0].entries[0];
+    ASSERT_TRUE(entry.used);
+    ASSERT_TRUE(launchpad_cells[4][0][0].text);
+    EXPECT_EQ(*launchpad_cells[4][0][0].text, entry.text);
+    EXPECT_EQ(launchpad_cell_names[4][0][0], "dat\\" + entry.name);
+    EXPECT_EQ(launchpad_records_count, 1);
+
+    // A press there launches that entry.
+    const auto saved = engine_hooks.gui.presets_launch;
+    engine_hooks.gui.presets_launch = spy_launch;
+    pad_launches.clear();
+    launchpad_handle_message(0xB0, 108, 127);  // page 4
+    launchpad_handle_message(0x90, 0x00, 127);
+    engine_hooks.gui.presets_launch = saved;
+    EXPECT_EQ(pad_launches, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+    launchpad_reset();
+    launcher_clear();
+}

@@ -1,11 +1,13 @@
 // A JACK MIDI peer for the tests: a client with an output port "out" that, while connected,
 // sends the controller changes given on the command line every few cycles, and an input
-// port "in" whose messages it writes as hex lines ("b0 15 7f") to a file.
+// port "in" whose messages it writes as hex lines ("b0 15 7f") to a file. A controller written
+// "nN" sends note-on N with the value as its velocity instead.
 //
 // jack_peer CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,7 +22,7 @@ constexpr uint32_t RECEIVED_MAX = 1024;
 
 std::atomic<jack_port_t*> out_port{nullptr};  // registered after activation: the process
 std::atomic<jack_port_t*> in_port{nullptr};   // callback skips a cycle before they exist
-std::vector<uint8_t> changes;  // controller, value pairs; read-only once the client runs
+std::vector<std::array<uint8_t, 3>> changes;  // messages; read-only once the client runs
 uint32_t cycle = 0;            // process thread only
 uint32_t received[RECEIVED_MAX];
 std::atomic<uint32_t> received_count{0};
@@ -33,10 +35,7 @@ int process(jack_nframes_t frames, void*) {
     void* out = jack_port_get_buffer(output, frames);
     jack_midi_clear_buffer(out);
     if (jack_port_connected(output) > 0 && cycle++ % SEND_EVERY_CYCLES == 0) {
-        for (size_t i = 0; i + 1 < changes.size(); i += 2) {
-            const uint8_t message[3] = {0xB0, changes[i], changes[i + 1]};
-            jack_midi_event_write(out, 0, message, 3);
-        }
+        for (const std::array<uint8_t, 3>& message : changes) jack_midi_event_write(out, 0, message.data(), 3);
     }
     void* in = jack_port_get_buffer(input, frames);
     for (uint32_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i) {
@@ -59,7 +58,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: jack_peer CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...\n");
         return 2;
     }
-    for (int i = 4; i < argc; ++i) changes.push_back(static_cast<uint8_t>(std::atoi(argv[i]) & 0x7F));
+    for (int i = 4; i + 1 < argc; i += 2) {
+        const bool note = argv[i][0] == 'n';
+        changes.push_back({static_cast<uint8_t>(note ? 0x90 : 0xB0), static_cast<uint8_t>(std::atoi(argv[i] + (note ? 1 : 0)) & 0x7F),
+                           static_cast<uint8_t>(std::atoi(argv[i + 1]) & 0x7F)});
+    }
     std::signal(SIGTERM, [](int) { stop = true; });
     jack_status_t status;
     jack_client_t* client = jack_client_open(argv[1], JackNoStartServer, &status);

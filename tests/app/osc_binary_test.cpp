@@ -1,0 +1,189 @@
+// The real program, headless, with an OSC port: liblo's command-line senders reach it over
+// UDP. A flash sent to the engine's address lights the frames after its arrival, a bundle's
+// lines arrive in order, another address changes no frame, and the show without the key opens
+// no socket.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
+constexpr int STEP_MS = 40;
+constexpr int FRAMES = 200;
+const std::string FLASH = "fx_overlay,500-1000-500,0-100,flash,0";
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProgramRun {
+    std::string folder;  // lock folder, sink below it
+    std::string sink;
+    std::string errors;
+    std::string record;  // the record file's name in "dat/"
+    int code = -1;
+};
+
+// ./velmora with an OSC port; once it logs that it listens and frame 60 is out, `sends` run. The sends happen
+// while the frames go on, so only what they cause after their arrival is compared.
+ProgramRun run_with_osc(int port, const std::vector<std::string>& sends, const std::string& tag) {
+    ProgramRun run;
+    char pattern[] = "/tmp/velmora-osc-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return run;
+    run.folder = pattern;
+    run.sink = run.folder + "/sink";
+    fs::create_directories(run.sink);
+    run.errors = run.folder + "/stderr";
+    run.record = "oscrun_" + tag + std::to_string(getpid()) + ".rec";
+    const std::vector<std::string> env = {
+        "VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES), "VELMORA_STEP_MS=" + std::to_string(STEP_MS),
+        "XDG_RUNTIME_DIR=" + run.folder, "VELMORA_SINK=" + run.sink,
+        "VELMORA_INI_LINES=" + (port > 0 ? "osc_port=" + std::to_string(port) + ";" : std::string()) +
+            "record=" + run.record};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run_folder.c_str()) != 0) _exit(127);
+        const int fd = open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        if (fd < 0 || dup2(fd, 2) < 0 || dup2(null, 1) < 0) _exit(127);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
+        execv("./velmora", argv);
+        _exit(127);
+    }
+    if (pid < 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    bool sent = sends.empty();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return run;
+        }
+        // Sent once the show's opening overlay is over (frame 60 written), and it listens.
+        if (!sent && fs::exists(run.sink + "/frame000060.tga") &&
+            read_text(run.errors).find("> osc < listening") != std::string::npos) {
+            for (const std::string& command : sends) EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            sent = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_TRUE(sent) << "the program never said it listens:\n" << read_text(run.errors);
+    return run;
+}
+
+// The saved record's lines as "time command,args" with time in ms.
+std::vector<std::pair<int, std::string>> record_lines(const ProgramRun& run) {
+    std::vector<std::pair<int, std::string>> out;
+    const std::string text = read_text(run_folder + "/dat/" + run.record);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.size() > 13 && line[2] == ':' && line[12] == ',') {
+            const int ms = std::stoi(line.substr(0, 2)) * 3600000 + std::stoi(line.substr(3, 2)) * 60000 +
+                           std::stoi(line.substr(6, 2)) * 1000 + std::stoi(line.substr(9, 3));
+            out.emplace_back(ms, line.substr(13));
+        }
+        start = end + 2;
+    }
+    return out;
+}
+
+std::optional<int> time_of(const std::vector<std::pair<int, std::string>>& lines, const std::string& text) {
+    for (const auto& [ms, line] : lines)
+        if (line == text) return ms;
+    return std::nullopt;
+}
+
+std::string frame(const ProgramRun& run, int k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.tga", k);
+    return read_text(run.sink + name);
+}
+
+double mean(const std::string& tga) {
+    if (tga.size() <= 18) return -1;
+    double sum = 0;
+    for (size_t i = 18; i < tga.size(); ++i) sum += static_cast<unsigned char>(tga[i]);
+    return sum / static_cast<double>(tga.size() - 18);
+}
+
+void clean(const ProgramRun& run) {
+    fs::remove(run_folder + "/dat/" + run.record);
+    fs::remove_all(run.folder);
+}
+
+int free_port() {
+    std::random_device seed;
+    return 7000 + static_cast<int>(seed() % 2900);
+}
+
+bool sender_present() { return std::system("command -v oscsend >/dev/null && command -v oscsendfile >/dev/null") == 0; }
+}  // namespace
+
+TEST(OscBinaryTest, DatagramsFromLibloReachTheFramesAndTheRecord) {
+    ASSERT_TRUE(sender_present()) << "liblo-tools is missing: run scripts/setup.sh";
+    const int port = free_port();
+    const std::string to = "127.0.0.1 " + std::to_string(port);
+    // Elsewhere: the same flash to another address.
+    const ProgramRun elsewhere = run_with_osc(port, {"oscsend " + to + " /elsewhere s \"" + FLASH + "\""}, "a");
+    ASSERT_EQ(elsewhere.code, 0) << read_text(elsewhere.errors);
+    EXPECT_FALSE(time_of(record_lines(elsewhere), FLASH));
+
+    const std::string bundle_file = fs::path(elsewhere.folder).parent_path() / ("osc_bundle" + std::to_string(getpid()));
+    std::ofstream(bundle_file) << "00000000.00000000 /velmora s \"osc_seq_start\"\n"
+                                  "00000000.00000000 /Velmora s \"+1000,osc_mark_one\"\n"
+                                  "00000000.00000000 /velmora s \"+1000,OSC_MARK_TWO\"\n"
+                                  "00000000.00000000 /velmora s \"osc_seq_end\"\n";
+    const ProgramRun flash = run_with_osc(port,
+                                   {"oscsend " + to + " /velmora s \"" + FLASH + "\"",
+                                    "oscsendfile " + to + " " + bundle_file},
+                                   "b");
+    fs::remove(bundle_file);
+    ASSERT_EQ(flash.code, 0) << read_text(flash.errors);
+    const auto lines = record_lines(flash);
+    const std::optional<int> arrival = time_of(lines, FLASH);
+    ASSERT_TRUE(arrival) << read_text(run_folder + "/dat/" + flash.record);
+    const std::optional<int> one = time_of(lines, "osc_mark_one");
+    const std::optional<int> two = time_of(lines, "osc_mark_two");
+    ASSERT_TRUE(one && two);
+    EXPECT_GE(*one, *arrival + 1000);
+    EXPECT_EQ(*two, *one + 1000);
+
+    const int first = *arrival / STEP_MS;
+    ASSERT_LT(first + 36, FRAMES) << "the flash came too late to be seen";
+    // Before anything arrived the two runs show the same frames: the other address changed nothing.
+    for (int k = 0; k + 1 < first; ++k) ASSERT_EQ(frame(elsewhere, k), frame(flash, k)) << "frame " << k;
+    // Faded in after 500 ms and held for 1000 ms: those frames are clearly lighter.
+    for (int k = first + 14; k < first + 36; ++k)
+        EXPECT_GT(mean(frame(flash, k)), mean(frame(elsewhere, k)) + 20) << "frame " << k;
+    clean(elsewhere);
+    clean(flash);
+}
+
+TEST(OscBinaryTest, TheShowOpensNoSocket) {
+    const ProgramRun show = run_with_osc(0, {}, "c");
+    ASSERT_EQ(show.code, 0);
+    EXPECT_EQ(read_text(show.errors).find("> osc <"), std::string::npos);
+    clean(show);
+}
