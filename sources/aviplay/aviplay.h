@@ -161,6 +161,12 @@ void aviplay_remap(uint32_t* dst, const uint32_t* src, int32_t src_w, int32_t sr
 void aviplay_open_clip(ModuleCall* call, int32_t index);
 void aviplay_release_clip(AviplayState& state);
 void aviplay_group_switch(ModuleCall* call);
+// The operator's thumbnail capture (MSG_INPUT): the frame the slot shows, or the stream's
+// middle frame before it shows one, becomes its clip's `thumb` and thumbnail file; a clip that
+// gives no frame loses its thumbnail with a log line.
+void aviplay_make_thumbnail(ModuleCall* call);
+// The stream frame the capture takes for `s` (its clip held) in a stream of `stream_length`.
+int32_t aviplay_thumbnail_frame(const AviplayState& s, int32_t stream_length);
 void aviplay_tick(ModuleCall* call);
 // MSG_INPUT: keys, the mouse in scratch mode, the slot's MIDI controllers and touch pad.
 void aviplay_input(ModuleCall* call);

@@ -198,6 +198,7 @@ void key_down(ModuleCall* call, const InputEvent& e) {
         s.bank = 50 + key - '0';
         return;
     }
+    if (lalt && lctrl && shift && key == 'T' && holds_clip(s)) aviplay_make_thumbnail(call);
     if (shift && !lalt && !lctrl && digit) s.bank = 40 + key - '0';
 }
 
