@@ -127,10 +127,7 @@ void clip_command(ModuleCall* call, uint8_t key) {
             break;
         case 'V':
             s.vector_record = s.vector_record ? 0 : 1;
-            if (!s.vector_record && aviplay_vec_file != -1) {
-                ::close(aviplay_vec_file);
-                aviplay_vec_file = -1;
-            }
+            if (!s.vector_record) aviplay_vector_close();
             log_printf("vector save: %d", static_cast<int>(s.vector_record));
             break;
         case 'S': collect(c); break;
