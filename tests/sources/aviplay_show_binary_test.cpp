@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -83,19 +84,42 @@ int run_once(const std::string& dir, std::chrono::seconds limit) {
 class AviplayShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2}) codes_[run - 1] = run_once(dir(run), std::chrono::seconds(900));
+        std::vector<fs::path> seen = line_videos();
+        for (int run : {1, 2}) {
+            codes_[run - 1] = run_once(dir(run).string(), std::chrono::seconds(900));
+            for (const fs::path& p : line_videos())
+                if (std::find(seen.begin(), seen.end(), p) == seen.end()) {
+                    recorded_[run - 1].push_back(p.filename().string());
+                    seen.push_back(p);
+                }
+        }
+        // Kept beside each run's frames, out of the run folder that other runs share (the
+        // first run's file stays through the second, which records under the next name).
+        for (int run : {1, 2})
+            for (const std::string& name : recorded_[run - 1]) {
+                const fs::path p = fs::path(run_folder) / "dat" / name;
+                fs::copy_file(p, dir(run) / name, fs::copy_options::overwrite_existing);
+                fs::remove(p);
+            }
     }
-    static std::string dir(int run) { return out_folder + "/run" + std::to_string(run); }
+    static std::vector<fs::path> line_videos() {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(run_folder + "/dat"))
+            if (e.path().extension() == ".vcv") found.push_back(e.path());
+        return found;
+    }
+    static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
     // The first kept frame at or after `ms`, with one program step of margin.
     static int32_t kept_at(int32_t ms) { return (ms + STEP_MS + FRAME_MS - 1) / FRAME_MS; }
     static inline int codes_[2] = {-1, -1};
+    static inline std::vector<std::string> recorded_[2];
 };
 
 TEST_F(AviplayShow, BothRunsLoadTheSourceAndEndCleanly) {
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
-        EXPECT_EQ(codes_[run - 1], 0) << read_text(dir(run) + "/stderr.txt");
-        const std::string log = read_text(dir(run) + "/velmora.log");
+        EXPECT_EQ(codes_[run - 1], 0) << read_text(dir(run).string() + "/stderr.txt");
+        const std::string log = read_text(dir(run).string() + "/velmora.log");
         EXPECT_NE(log.find("SOURCE > aviplay < loading"), std::string::npos);
         EXPECT_EQ(log.find("< skipping"), std::string::npos);
         EXPECT_NE(log.find("> REPLAY < records\\aviplay_show.rec"), std::string::npos);
@@ -105,7 +129,7 @@ TEST_F(AviplayShow, BothRunsLoadTheSourceAndEndCleanly) {
 }
 
 TEST_F(AviplayShow, TwoRunsShowTheSameFramesAndTheClipMoves) {
-    ShowAvi one(dir(1) + "/show.avi"), two(dir(2) + "/show.avi");
+    ShowAvi one(dir(1).string() + "/show.avi"), two(dir(2).string() + "/show.avi");
     ASSERT_TRUE(one.ok() && two.ok());
     const int32_t first = kept_at(start_ms() + 400), last = (start_ms() + WINDOW_MS - STEP_MS) / FRAME_MS;
     ASSERT_LT(last, one.count());
@@ -123,11 +147,25 @@ TEST_F(AviplayShow, TwoRunsShowTheSameFramesAndTheClipMoves) {
     EXPECT_GE(changes, (last - first) * 3 / 4);
 }
 
+TEST_F(AviplayShow, BothRunsRecordTheSameLineVideo) {
+    // The painter look is on while the record key is: each run writes one line video, the
+    // second under another name, with the same bytes.
+    ASSERT_EQ(recorded_[0].size(), 1u);
+    ASSERT_EQ(recorded_[1].size(), 1u);
+    const std::string one = read_text((dir(1) / recorded_[0][0]).string());
+    const std::string two = read_text((dir(2) / recorded_[1][0]).string());
+    EXPECT_GT(one.size(), 40u * (7 + 2 + 30 * 17 * 3)) << "fewer frames than two seconds give";
+    EXPECT_NE(recorded_[0][0], recorded_[1][0]);
+    EXPECT_TRUE(one == two) << recorded_[0][0] << " and " << recorded_[1][0] << " differ";
+    const std::string log = read_text(dir(1).string() + "/velmora.log");
+    EXPECT_NE(log.find("frame 1\n"), std::string::npos);
+}
+
 TEST_F(AviplayShow, TheClipShowsItsFramesInOrderAtItsOwnClock) {
     // From the end of the scene's opening overlay to group play the slot shows clip R alone
     // (1920 x 800, 30 frames at 24 a second, looping): each kept frame 200 ms later shows a
     // number 4 or 5 frames on.
-    ShowAvi one(dir(1) + "/show.avi");
+    ShowAvi one(dir(1).string() + "/show.avi");
     ASSERT_TRUE(one.ok());
     const int32_t first = kept_at(cue_ms(cues(), "scene00_noise.crs") + OVERLAY_MS);
     const int32_t last = (start_ms() + GROUP_PLAY_MS - 2 * STEP_MS) / FRAME_MS;
