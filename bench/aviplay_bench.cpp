@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/timing.h"
 #include "data/avi_clip.h"
 #include "sources/aviplay/aviplay.h"
 #include "tools-host/aviclipwriter.h"
@@ -93,3 +94,58 @@ void BM_AviplayRemap1920x1080(benchmark::State& s) { remap(s, 1920, 1080); }
 
 BENCHMARK(BM_AviplayRemap1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AviplayRemap1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole render of a 1280 x 720 clip with the painter look, with and without the vector
+// recorder writing a line video (into a folder of this process).
+namespace {
+
+void painted_render(benchmark::State& state, bool recording) {
+    const auto previous = std::filesystem::current_path();
+    const auto dir = std::filesystem::path(clip_path(false)).parent_path() / (recording ? "rec" : "plain");
+    std::filesystem::create_directories(dir / "dat" / "aviplay");
+    std::filesystem::copy_file(clip_path(false), dir / "dat" / "aviplay" / "rows.avi",
+                               std::filesystem::copy_options::overwrite_existing);
+    { std::FILE* f = std::fopen((dir / "dat" / "aviplay" / "list.txt").c_str(), "w");
+      if (f) { std::fputs("0 q rows.avi name=rows\n", f); std::fclose(f); } }
+    std::filesystem::current_path(dir);
+    const int32_t saved_w = screen_width, saved_h = screen_height;
+    screen_width = 1280;
+    screen_height = 720;
+    frame_buffers_alloc();
+    uint32_t* frame = nullptr;
+    frame_buffer_alloc(&frame);
+    ModuleCall load;
+    aviplay_source(MSG_LOAD, &load);
+    aviplay_source(MSG_DEFAULTS, &load);
+    AviplayState s = aviplay_defaults;
+    ModuleCall call;
+    call.slot = 1;
+    call.state = &s;
+    call.frame = &frame;
+    call.tick_steps = 40;
+    call.param_line = "file,rows";
+    aviplay_source(MSG_PARSE, &call);
+    s.vector_look = 1;
+    s.vector_record = recording ? 1 : 0;
+    int32_t now = 0;
+    for (auto _ : state) {
+        time_now = now += 40;
+        aviplay_source(MSG_TICK, &call);
+        aviplay_source(MSG_RENDER, &call);
+        benchmark::DoNotOptimize(frame[0]);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    aviplay_source(MSG_CLOSE, &call);
+    aviplay_clear_clips();
+    screen_width = saved_w;
+    screen_height = saved_h;
+    std::filesystem::current_path(previous);
+}
+
+void BM_AviplayPaintedRender1280x720(benchmark::State& s) { painted_render(s, false); }
+void BM_AviplayPaintedRecordedRender1280x720(benchmark::State& s) { painted_render(s, true); }
+
+}  // namespace
+
+BENCHMARK(BM_AviplayPaintedRender1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AviplayPaintedRecordedRender1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -24,11 +24,9 @@
 AviplayState aviplay_defaults;
 std::atomic<int32_t> aviplay_volume_slot0{-1};
 std::atomic<int32_t> aviplay_volume_slot1{-1};
-int aviplay_vec_file = -1;
 
 namespace {
 
-std::atomic<int32_t> vec_frames{0};  // frames of the running vector recording
 LogRepeat silent_volume_log;         // "volume: 0" of slots 2 and 3, every render
 // Field pictures, one per slot: only that slot's render writes its buffer.
 std::vector<uint32_t> field_buffers[AVIPLAY_SLOTS];
@@ -43,12 +41,7 @@ std::string disk_path(const std::string& name) {
     return path;
 }
 
-void close_vector_file() {
-    if (aviplay_vec_file != -1) {
-        ::close(aviplay_vec_file);
-        aviplay_vec_file = -1;
-    }
-}
+void close_vector_file() { aviplay_vector_close(); }
 
 void remember_volume_reset(int slot) { (slot == 0 ? aviplay_volume_slot0 : aviplay_volume_slot1) = -1; }
 
@@ -170,7 +163,6 @@ int32_t aviplay_xfade_level(int32_t elapsed, int32_t length) {
     return static_cast<int32_t>(std::clamp<int64_t>(255 - int64_t{elapsed} * 255 / length, 0, 255));
 }
 
-void aviplay_vector_record(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*, int32_t) {}
 
 void aviplay_release_clip(AviplayState& s) {
     if (holds_clip(s)) {
@@ -418,11 +410,10 @@ void render(ModuleCall* call) {
         pe_gpf_paint(frame, n, frame_scratch3[n], 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0,
                      s.vector_record ? aviplay_vector_record : nullptr);
     }
-    if (s.vector_record && aviplay_vec_file != -1) {
-        static const uint8_t frame_end[7] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-        const int32_t count = vec_frames.fetch_add(1) + 1;
-        if (::write(aviplay_vec_file, frame_end, sizeof frame_end) != sizeof frame_end) close_vector_file();
-        log_printf("frame %d", count);
+    if (s.vector_record && aviplay_vector_open()) {
+        // The grid shows the clip's picture, which the painter took in place of the frame.
+        const bool painted = s.vector_look && own_frames;
+        aviplay_vector_frame_end(painted ? frame_scratch3[n] : frame, screen_width, screen_height);
     }
     if (!own_frames) return;
     const size_t bytes = static_cast<size_t>(screen_width) * screen_height * 4;
@@ -599,8 +590,7 @@ void aviplay_reset_for_test() {
     aviplay_clear_clips();
     for (auto& b : field_buffers) std::vector<uint32_t>().swap(b);
     aviplay_volume_slot0 = aviplay_volume_slot1 = -1;
-    close_vector_file();
-    vec_frames = 0;
+    aviplay_vector_reset_for_test();
     aviplay_bank_free_start = 0;
     aviplay_bank_start = 0;
     aviplay_xfd = 0;

@@ -85,7 +85,7 @@ extern int32_t aviplay_xfd;              // "aviplay_xfd"
 extern int32_t aviplay_xfd_time;         // "aviplay_xfd_time", 0..5000 ms
 extern std::atomic<int32_t> aviplay_volume_slot0;  // last volume set in slot 0, -1: set again
 extern std::atomic<int32_t> aviplay_volume_slot1;  // the same for the other slots
-extern int aviplay_vec_file;             // the vector recording file, -1 none
+extern int aviplay_vec_file;             // the vector recording file, -1 none (aviplay_vector.cpp's lock)
 
 // One slot's state (a byte copy moves it between slots; MSG_OPEN then gives the copy its own
 // stream). Fields in the order the engine's state scripts and panels know them.
@@ -161,6 +161,12 @@ void aviplay_remap(uint32_t* dst, const uint32_t* src, int32_t src_w, int32_t sr
 void aviplay_open_clip(ModuleCall* call, int32_t index);
 void aviplay_release_clip(AviplayState& state);
 void aviplay_group_switch(ModuleCall* call);
+// The operator's thumbnail capture (MSG_INPUT): the frame the slot shows, or the stream's
+// middle frame before it shows one, becomes its clip's `thumb` and thumbnail file; a clip that
+// gives no frame loses its thumbnail with a log line.
+void aviplay_make_thumbnail(ModuleCall* call);
+// The stream frame the capture takes for `s` (its clip held) in a stream of `stream_length`.
+int32_t aviplay_thumbnail_frame(const AviplayState& s, int32_t stream_length);
 void aviplay_tick(ModuleCall* call);
 // MSG_INPUT: keys, the mouse in scratch mode, the slot's MIDI controllers and touch pad.
 void aviplay_input(ModuleCall* call);
@@ -178,6 +184,15 @@ int32_t aviplay_wrap_position(int32_t frame, int32_t lo, int32_t hi);
 // The cross-fade's level `elapsed` ms into a fade of `length` ms; -1 when the fade is over.
 int32_t aviplay_xfade_level(int32_t elapsed, int32_t length);
 // The arc painter's callback while a vector recording runs; a stand-in that records nothing.
+// The line video's colour grid after each frame end: cells across and down.
+constexpr int32_t AVIPLAY_VEC_GRID_W = 30, AVIPLAY_VEC_GRID_H = 17;
+// After each frame a recording slot draws: the frame end (and, in a line video, the colour
+// grid of `picture`, width x height rows top-down) when a file is open; logs "frame %d".
+void aviplay_vector_frame_end(const uint32_t* picture, int32_t width, int32_t height);
+// Closes the recording file (the 'V' key off, a clip change, a stop); any thread.
+void aviplay_vector_close();
+bool aviplay_vector_open();
+void aviplay_vector_reset_for_test();
 void aviplay_vector_record(int32_t mode, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                            const uint8_t* colour, int32_t alpha);
 // Releases every slot's field buffer and the module's clips (tests).

@@ -127,10 +127,7 @@ void clip_command(ModuleCall* call, uint8_t key) {
             break;
         case 'V':
             s.vector_record = s.vector_record ? 0 : 1;
-            if (!s.vector_record && aviplay_vec_file != -1) {
-                ::close(aviplay_vec_file);
-                aviplay_vec_file = -1;
-            }
+            if (!s.vector_record) aviplay_vector_close();
             log_printf("vector save: %d", static_cast<int>(s.vector_record));
             break;
         case 'S': collect(c); break;
@@ -198,6 +195,7 @@ void key_down(ModuleCall* call, const InputEvent& e) {
         s.bank = 50 + key - '0';
         return;
     }
+    if (lalt && lctrl && shift && key == 'T' && holds_clip(s)) aviplay_make_thumbnail(call);
     if (shift && !lalt && !lctrl && digit) s.bank = 40 + key - '0';
 }
 
@@ -220,9 +218,28 @@ void mouse(AviplayState& s, const InputEvent& e) {
     if (s.scratch) s.scratch_step = e.wheel * (e.lctrl ? 4 : 1) * (e.shift ? 25 : 1);
 }
 
+// The first clip in table order that `matches`; a refused clip is left to the opener.
+template <typename Match>
+void open_first(ModuleCall* call, Match matches) {
+    for (int32_t i = 0; i < aviplay_clip_count; ++i)
+        if (matches(aviplay_clips[i])) {
+            open_for_operator(call, i);
+            return;
+        }
+}
+
+void note(ModuleCall* call, const InputEvent& e) {
+    const int32_t number = e.midi_controllers.last_note;
+    open_first(call, [&](const AviplayClip& c) { return c.midi_note == number; });
+}
+
 void controllers(ModuleCall* call, const InputEvent& e) {
     AviplayState& s = state_of(call);
     const int slot = call->slot;
+    if (e.midi_controllers.last_value == 127) {
+        const int32_t number = e.midi_controllers.last_controller;
+        open_first(call, [&](const AviplayClip& c) { return c.midi_controller == number; });
+    }
     if (slot < 0 || slot >= AVIPLAY_SLOTS) return;
     const MidiRelative& speed = e.midi_relative[slot][0];
     if (speed.changed) s.fps_scale = std::clamp(s.fps_scale + speed.step, -128, 128);
@@ -260,6 +277,7 @@ void aviplay_input(ModuleCall* call) {
         case INPUT_KEY_UP: key_up(state_of(call), e); break;
         case INPUT_MOUSE: mouse(state_of(call), e); break;
         case INPUT_MIDI_CC: controllers(call, e); break;
+        case INPUT_MIDI_NOTE: note(call, e); break;
         default: break;
     }
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <string>
 #include <sstream>
 
+#include "core/generator.h"
+#include "core/hooks.h"
 #include "core/input.h"
 #include "core/timing.h"
 #include "tests/sources/aviplay_fixture.h"
@@ -171,4 +175,66 @@ TEST_F(AviplayInput, TheSlotsSpeedControllerMovesFpsScaleWithinItsRange) {
         call(aviplay_source, MSG_INPUT, 1, &s, nullptr, nullptr, 0, &e);
         EXPECT_EQ(s.fps_scale, st.fps_scale);
     }
+}
+
+TEST_F(AviplayInput, MidiNotesAndFullControllersOpenTheFirstMatchingClip) {
+    // Clips 1 and 3 answer controller 20, clips 2 and 4 note 60.
+    aviplay_clips[1].midi_controller = aviplay_clips[3].midi_controller = 20;
+    aviplay_clips[2].midi_note = aviplay_clips[4].midi_note = 60;
+    const struct {
+        int32_t kind;
+        uint8_t number, value;
+        int32_t clip;  // -1: the slot stays empty
+    } cases[] = {
+        {INPUT_MIDI_CC, 20, 127, 1}, {INPUT_MIDI_CC, 20, 126, -1}, {INPUT_MIDI_CC, 21, 127, -1},
+        {INPUT_MIDI_NOTE, 60, 0, 2}, {INPUT_MIDI_NOTE, 61, 100, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << int(c.number) << " " << int(c.value));
+        AviplayState s = fresh_state();
+        send(MSG_OPEN, 0, s);
+        InputEvent e{};
+        e.event_type = c.kind;
+        if (c.kind == INPUT_MIDI_NOTE) {
+            e.midi_controllers.last_note = c.number;
+            e.midi_controllers.last_velocity = c.value;
+        } else {
+            e.midi_controllers.last_controller = c.number;
+            e.midi_controllers.last_value = c.value;
+        }
+        call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+        EXPECT_EQ(s.clip, c.clip);
+        send(MSG_CLOSE, 0, s);
+    }
+}
+
+TEST_F(AviplayInput, TheTouchPadSetsFastMotionAndTheFrameOffset) {
+    static std::map<std::string, int32_t> pad;
+    const MidiHooks saved = engine_hooks.midi;
+    engine_hooks.midi.midi_key_has_value = [](const char* name) { return pad.count(name) != 0; };
+    engine_hooks.midi.midi_key_value = [](const char* name) { return pad.at(name); };
+    midi_touchpad_state.on = 1;
+    midi_touchpad_state.channel = 0;
+    const struct {
+        const char* key;
+        int32_t value, forward, backward, offset;
+    } cases[] = {
+        {"midi_touchpad_x", 0, 0, 180, 0},  {"midi_touchpad_x", 59, 0, 3, 0},   {"midi_touchpad_x", 63, 0, 0, 0},
+        {"midi_touchpad_x", 64, 0, 0, 0},   {"midi_touchpad_x", 68, 3, 0, 0},   {"midi_touchpad_x", 127, 180, 0, 0},
+        {"midi_touchpad_y", 0, 0, 0, -47},  {"midi_touchpad_y", 47, 0, 0, 0},   {"midi_touchpad_y", 48, 0, 0, 1},
+        {"midi_touchpad_y", 79, 0, 0, 0},   {"midi_touchpad_y", 80, 0, 0, 1},   {"midi_touchpad_y", 127, 0, 0, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.value);
+        pad = {{c.key, c.value}};
+        AviplayState s = fresh_state();
+        InputEvent e{};
+        e.event_type = INPUT_MIDI_CC;
+        call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+        EXPECT_EQ(s.rewind_forward, c.forward);
+        EXPECT_EQ(s.rewind_backward, c.backward);
+        EXPECT_EQ(s.frame_offset, c.offset);
+    }
+    midi_touchpad_state.on = 0;
+    engine_hooks.midi = saved;
 }
