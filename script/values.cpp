@@ -274,7 +274,7 @@ struct ShelfCloser {
 thread_local ShelfCloser shelf_closer;
 
 template <typename T>
-T* make_block() {
+[[gnu::always_inline]] inline T* make_block() {
     static_assert(sizeof(T) >= sizeof(FreeBlock));
     BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
     if (FreeBlock* b = shelf.head) {
@@ -286,7 +286,7 @@ T* make_block() {
 }
 
 template <typename T>
-void free_block(T* p) {
+[[gnu::always_inline]] inline void free_block(T* p) {
     BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
     if (shelf.closed || shelf.count >= shelf_capacity) {
         delete p;
@@ -329,7 +329,7 @@ void set_text(ScriptValue* v, std::string_view text) {
     script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
 }
 
-ScriptValue* value_alloc(ScriptHeap* heap) {
+[[gnu::always_inline]] inline ScriptValue* value_alloc(ScriptHeap* heap) {
     if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
     auto* v = make_block<ScriptValue>();
     v->heap = heap;
@@ -342,7 +342,7 @@ ScriptValue* value_alloc(ScriptHeap* heap) {
     return v;
 }
 
-void value_free(ScriptValue* v) {
+[[gnu::always_inline]] inline void value_free(ScriptValue* v) {
     if (ScriptHeap* heap = v->heap) {
         --heap->value_count;
         account_bytes(heap, v->text.size(), 0);
