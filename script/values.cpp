@@ -315,14 +315,18 @@ inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
     }
 }
 
-void set_text(ScriptValue* v, std::string_view text) {
+[[gnu::noinline]] void set_some_text(ScriptValue* v, std::string_view text) {
+    account_bytes(v->heap, v->text.size(), text.size());
+    v->text.assign(text);
+    v->body.reset();
+}
+
+inline void set_text(ScriptValue* v, std::string_view text) {
     if (text.empty() && v->text.empty()) {  // most values: no text before or after
         v->body.reset();
         return;
     }
-    account_bytes(v->heap, v->text.size(), text.size());
-    v->text.assign(text);
-    v->body.reset();
+    set_some_text(v, text);
 }
 
 [[noreturn, gnu::noinline]] void too_many_values() {
