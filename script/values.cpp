@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -52,16 +54,36 @@ namespace {
 
 size_t name_hash(std::string_view name) { return script_name_hash(name); }
 
-// Names are mostly a few bytes long: compared in place instead of through a library call.
-inline bool same_name(const std::string& a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < b.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+template <typename W>
+inline W load_word(const char* p) {
+    W w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Names are mostly a few bytes long: compared in place instead of through a library call, a
+// word at a time; the last word of a name may overlap the one before it.
+inline bool same_name(const std::string& name, std::string_view b) {
+    size_t n = b.size();
+    if (name.size() != n) return false;
+    const char* x = name.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        for (; n > 8; x += 8, y += 8, n -= 8)
+            if (load_word<uint64_t>(x) != load_word<uint64_t>(y)) return false;
+        return load_word<uint64_t>(x + n - 8) == load_word<uint64_t>(y + n - 8);
+    }
+    if (n >= 4)
+        return load_word<uint32_t>(x) == load_word<uint32_t>(y) &&
+               load_word<uint32_t>(x + n - 4) == load_word<uint32_t>(y + n - 4);
+    if (n >= 2)
+        return load_word<uint16_t>(x) == load_word<uint16_t>(y) &&
+               load_word<uint16_t>(x + n - 2) == load_word<uint16_t>(y + n - 2);
+    return n == 0 || *x == *y;
 }
 
 // The slot of `name`, or the free slot where it would go.
-size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
+[[gnu::always_inline]] inline size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
     const size_t mask = ix->slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const ScriptMemberIndex::Slot& s = ix->slots[i];
@@ -274,7 +296,7 @@ struct ShelfCloser {
 thread_local ShelfCloser shelf_closer;
 
 template <typename T>
-T* make_block() {
+[[gnu::always_inline]] inline T* make_block() {
     static_assert(sizeof(T) >= sizeof(FreeBlock));
     BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
     if (FreeBlock* b = shelf.head) {
@@ -286,7 +308,7 @@ T* make_block() {
 }
 
 template <typename T>
-void free_block(T* p) {
+[[gnu::always_inline]] inline void free_block(T* p) {
     BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
     if (shelf.closed || shelf.count >= shelf_capacity) {
         delete p;
@@ -315,21 +337,25 @@ inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
     }
 }
 
-void set_text(ScriptValue* v, std::string_view text) {
+[[gnu::noinline]] void set_some_text(ScriptValue* v, std::string_view text) {
+    account_bytes(v->heap, v->text.size(), text.size());
+    v->text.assign(text);
+    v->body.reset();
+}
+
+inline void set_text(ScriptValue* v, std::string_view text) {
     if (text.empty() && v->text.empty()) {  // most values: no text before or after
         v->body.reset();
         return;
     }
-    account_bytes(v->heap, v->text.size(), text.size());
-    v->text.assign(text);
-    v->body.reset();
+    set_some_text(v, text);
 }
 
 [[noreturn, gnu::noinline]] void too_many_values() {
     script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
 }
 
-ScriptValue* value_alloc(ScriptHeap* heap) {
+[[gnu::always_inline]] inline ScriptValue* value_alloc(ScriptHeap* heap) {
     if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
     auto* v = make_block<ScriptValue>();
     v->heap = heap;
@@ -342,7 +368,7 @@ ScriptValue* value_alloc(ScriptHeap* heap) {
     return v;
 }
 
-void value_free(ScriptValue* v) {
+[[gnu::always_inline]] inline void value_free(ScriptValue* v) {
     if (ScriptHeap* heap = v->heap) {
         --heap->value_count;
         account_bytes(heap, v->text.size(), 0);

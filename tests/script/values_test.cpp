@@ -272,6 +272,30 @@ TEST(ScriptValues, LookupsMatchTheListThroughEveryChange) {
     EXPECT_EQ(order, "06234560123456012345");
 }
 
+// Names are compared a word at a time: a name that differs from another in any one byte, at
+// any length and place (first, last, inside a word or where two words overlap), is another name,
+// whether the list is walked or an index serves, also when the name lies inside a longer text.
+TEST(ScriptValues, NamesDifferingInOneByteAreOtherNames) {
+    for (size_t length = 1; length <= 20; ++length) {
+        const std::string text = "abcdefghijklmnopqrstuvwxyz" + std::string(length, 'q');
+        const std::string_view name = std::string_view(text).substr(3, length);  // not where a string starts
+        for (size_t at = 0; at < length; ++at) {
+            std::string other(name);
+            other[at] ^= 0x20;
+            for (const int fill : {0, 12}) {  // a short list is walked, a long one is indexed
+                Val o = make_object();
+                for (int i = 0; i < fill; ++i) script_value_add_member(o, "f" + std::to_string(i), nullptr);
+                ScriptMember* added = script_value_add_member(o, other, nullptr);
+                script_value_find_member(o, "no such name");  // a long list gets its index here
+                EXPECT_EQ(script_value_find_member(o, name), nullptr) << "length " << length << " at " << at << " fill " << fill;
+                EXPECT_EQ(script_value_find_member(o, other), added) << "length " << length << " at " << at << " fill " << fill;
+                ScriptMember* same = script_value_add_member(o, name, nullptr);
+                EXPECT_EQ(script_value_find_member(o, name), same) << "length " << length << " at " << at << " fill " << fill;
+            }
+        }
+    }
+}
+
 // Array index names reach their members however they came: in order, backwards, with a gap
 // filled later, twice, with leading zeros, and after removals and renamings; each lookup
 // agrees with a walk of the list.
