@@ -11,6 +11,7 @@
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
 #include "gui/panels/preview_scalers.h"
+#include "gui/panels/viewbar.h"
 
 namespace {
 std::vector<uint32_t> picture;  // gui_width x gui_height
@@ -68,5 +69,6 @@ void gui_vj_frame() {
     const uint32_t* source = gui_preview_source(screen_mode);
     if (source && x >= 0 && x + GUI_PREVIEW_WIDTH <= gui_width && GUI_PREVIEW_HEIGHT <= gui_height)
         preview_640_for_screen(source, picture.data() + x, pitch);
+    if (x >= 0 && x + 643 <= gui_width && 483 <= gui_height) viewbar_frame_draw(picture.data(), pitch, x, 0);
     gui_frame_vj(picture.data(), 0, pitch);
 }
