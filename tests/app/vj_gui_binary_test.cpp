@@ -65,14 +65,19 @@ struct Frame {
 };
 
 // A run of 8 frames with these configuration lines; its last sink frame.
-Frame last_frame(const std::string& ini_lines) {
+// With `input`, that scripted input (app/run_input.h).
+Frame last_frame(const std::string& ini_lines, const std::string& input = "") {
     char pattern[] = "/tmp/velmora-vjgui-XXXXXX";
     EXPECT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern, sink = dir + "/sink", errors = dir + "/stderr";
     fs::create_directories(sink);
-    const int code = run_velmora({"VELMORA_HEADLESS=1", "VELMORA_FRAMES=8", "VELMORA_STEP_MS=40", "VELMORA_SINK=" + sink,
-                                  "XDG_RUNTIME_DIR=" + dir, "VELMORA_INI_LINES=" + ini_lines},
-                                 errors);
+    std::vector<std::string> env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=8",  "VELMORA_STEP_MS=40",
+                                    "VELMORA_SINK=" + sink, "XDG_RUNTIME_DIR=" + dir, "VELMORA_INI_LINES=" + ini_lines};
+    if (!input.empty()) {
+        std::ofstream(dir + "/input") << input;
+        env.push_back("VELMORA_INPUT=" + dir + "/input");
+    }
+    const int code = run_velmora(env, errors);
     EXPECT_EQ(code, 0) << read_file(errors);
     Frame f;
     f.bytes = read_file(fs::path(sink) / "frame000007.tga");
@@ -96,6 +101,12 @@ TEST(VjGuiBinaryTest, SinkTakesTheGuiPictureWithThePreviewTheSameInTwoRuns) {
     for (int32_t y = 60; y < 420; y += 12)
         for (int32_t x = 0; x < 640; x += 16) lit += a.at(x, y) != 0 ? 1 : 0;
     EXPECT_GT(lit, 100);
+
+    // The frame right of the preview is white in the output's mode; F3 chooses the first mix
+    // view, whose frame is orange.
+    EXPECT_EQ(a.at(641, 100), 0xFFFFFFu);
+    const Frame f3 = last_frame(gui, "3 key F3\n");
+    EXPECT_EQ(f3.at(641, 100), 0xC08000u);
 
     const Frame plain = last_frame("nosound;display_primary=output");
     EXPECT_EQ(plain.width, 1280);
