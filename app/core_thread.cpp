@@ -28,6 +28,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/registry.h"
+#include "gui/panels/vj_gui.h"
 #include "core/slots.h"
 #include "gfx/glshaders.h"
 #include "platform/window.h"
@@ -144,6 +145,7 @@ bool core_startup() {
     }
     splash_stop();
 
+    gui_vj_start();  // before the displays: the GUI display's mode is the GUI size
     {
         WindowPumpPause pause;
         displays_init();
@@ -181,6 +183,7 @@ void core_run() {
     if (core_startup()) {
         if (app_state != 2) frame_loop();
         core_shutdown();
+        gui_vj_stop();
     }
     // The windowed picture's renderer and the GL window (which outlives the output-shader
     // path) were made on this thread, and their contexts are current here: they are given

@@ -11,6 +11,7 @@
 #include "app/run_input.h"
 #include "app/run_progress.h"
 #include "app/window_events.h"
+#include "gui/panels/vj_gui.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/input.h"
@@ -70,6 +71,7 @@ bool frame_pass() {
     engine_hooks.posteffects.fader_snap_write();
     engine_hooks.mixer.mixer_swap_fader_values();
     engine_tick();
+    gui_vj_frame();  // the VJ GUI's preview and panels, when a GUI display shows them
     fps_sum += engine_options.fps_current;
     ++fps_frames;
     {

@@ -13,6 +13,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "gui/panels/vj_gui.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/blit.h"
 #include "gfx/gui_dirty.h"
@@ -126,6 +127,10 @@ void copy_gui_frame(uint32_t* dst, const uint32_t* src, int32_t pitch) {
 }
 
 void gui_frame_callback(uint32_t* pixels, int32_t pitch) {
+    if (const uint32_t* gui = gui_vj_picture()) {
+        copy_rows(pixels, pitch, gui, gui_width, std::min(gui_width, pitch / 4), gui_height);
+        return;
+    }
     // The display's mode is the GUI size; the frame may be larger.
     if (!frame_output) return;
     const int32_t w = std::min(screen_width, gui_width), h = std::min(screen_height, gui_height);
@@ -139,7 +144,12 @@ void displays_present() {
     output_failed |= present_role(0, shown);
     // Every display shows the same frame_output: the sink takes it once a frame when any
     // display showed it.
-    if (shown && frame_output) frame_sink_present(frame_output, screen_width, screen_height);
+    // With the VJ GUI on the primary display the sink takes the GUI picture instead.
+    const uint32_t* gui = gui_vj_picture();
+    if (shown && gui && engine_options.display_role_primary == DISPLAY_GUI)
+        frame_sink_present(gui, gui_width, gui_height);
+    else if (shown && frame_output)
+        frame_sink_present(frame_output, screen_width, screen_height);
 
     const int32_t now = time_now;
     if (output_failed && time_diff(now, output_recreate_time) > RECREATE_QUIET_MS) {

@@ -17,6 +17,15 @@ extern int32_t gui_redraw_count;
 // colour-key transition sets it while clicks pick colours).
 extern uint8_t pointer_marker;
 
+// The posteffect layer the panels edit, 0..3 (3 the master); its parameters are in the edit
+// block while the panels run. Posteffects and tools read it, the panels write it. Starts at 0.
+extern int32_t pe_gui_channel;
+// The source pages: the page whose widgets are being handled (0 left, 1 right) and the slot
+// each page shows (0..3 the source slots, 4 and 5 the tool slots, -1 none). Module pages
+// reach their slot as source_page_slot[source_page_panel]. Start at 0.
+extern int32_t source_page_panel;
+extern int32_t source_page_slot[2];
+
 // The presets panel's launch settings. The MIDI mapper's keys write the scene fade's switch
 // and time (the crossfade of the automatic preset change), the panel launches with them; the
 // automatic change's own fields are the mixer's preset_autochange. Zero until the panel's

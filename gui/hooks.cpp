@@ -3,9 +3,11 @@
 // road); other threads queue their events for it.
 #include "core/hooks.h"
 #include "core/input.h"
+#include "core/slots.h"
 #include "gui/core/gui_core.h"
 #include "gui/gui.h"
 #include "gui/panels/presets.h"
+#include "gui/panels/viewbar.h"
 #include "mixer/mixer.h"
 
 namespace {
@@ -19,6 +21,8 @@ void key(uint8_t key_code, uint8_t scan, uint8_t modifiers, bool down) {
     gui_key_alt = (modifiers & MOD_ALT) ? 1 : 0;
     gui_key_shift = (modifiers & MOD_SHIFT) ? 1 : 0;
     gui_input();
+    // The view keys stand beside the preview, whatever window the other keys reach.
+    if (gui_shown && !gui_key_capture) viewbar_key(scan);
 }
 
 bool text_active() { return gui_key_capture != 0 || key_text_hook != nullptr; }

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/gui_shared.h"
 #include "core/memory.h"
 #include "core/slots.h"
 #include "gfx/target.h"
@@ -29,7 +30,6 @@ uint8_t gui_captured = 0;
 GuiWidget gui_capture_widget;
 GuiWindow* gui_capture_window = nullptr;
 uint8_t gui_key_capture = 0;
-int32_t gui_pe_channel = 0;
 
 namespace {
 
@@ -293,14 +293,14 @@ void gui_input() {
     const Context context = Context::save();
     const int32_t pointer_x = gui_mouse_x, pointer_y = gui_mouse_y;
     const bool key = gui_event_kind == GUI_EVENT_KEY || gui_event_kind == GUI_EVENT_COMMAND;
-    pe_load_channel(gui_pe_channel);
+    pe_load_channel(pe_gui_channel);
     if (key && !gui_key_capture)
         route_keys();
     else if (gui_capture)
         route_to_capture();
     else
         route_by_hit(pointer_x, pointer_y);
-    pe_store_channel(gui_pe_channel);
+    pe_store_channel(pe_gui_channel);
     gui_mouse_x = pointer_x, gui_mouse_y = pointer_y;
     context.restore();
 }
@@ -330,5 +330,5 @@ void gui_windows_reset_for_test() {
     gui_capture = gui_captured = gui_key_capture = 0;
     gui_capture_widget = GuiWidget{};
     gui_capture_window = nullptr;
-    gui_pe_channel = 0;
+    pe_gui_channel = 0;
 }

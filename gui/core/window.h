@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/gui_shared.h"  // pe_gui_channel
 #include "gfx/target.h"  // gui_cell_x, gui_cell_y: the served widget's cell
 
 enum GuiMessage : uint8_t {
@@ -73,8 +74,8 @@ extern GuiWidget gui_capture_widget;  // copy of it; x, y its absolute top left 
 extern GuiWindow* gui_capture_window;
 extern uint8_t gui_key_capture;   // keys are routed like pointer events
 
-// The posteffect channel the panels edit (0..3); input and the panel frame load and store it.
-extern int32_t gui_pe_channel;
+// The posteffect channel the panels edit is core's pe_gui_channel (core/gui_shared.h); input
+// and the panel frame load and store it.
 
 // ---- page interface ----
 void gui_window_init(GuiWindow* window, const char* title, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -1,0 +1,74 @@
+// The VJ GUI's start and its frame pass.
+#include "gui/panels/vj_gui.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/ini.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/slots.h"
+#include "gui/core/gui_core.h"
+#include "gui/panels/preview_scalers.h"
+#include "gui/panels/viewbar.h"
+
+namespace {
+std::vector<uint32_t> picture;  // gui_width x gui_height
+
+void gui_size_from_config() {
+    int32_t w = GUI_VJ_DEFAULT_WIDTH, h = GUI_VJ_DEFAULT_HEIGHT;
+    if (ini_has_value("gui_mode")) {
+        int32_t cw = 0, ch = 0;
+        const char* text = ini_get_str("gui_mode");
+        if (std::sscanf(text, "%dx%d", &cw, &ch) == 2 && cw >= GUI_VJ_MIN_WIDTH && ch >= GUI_VJ_MIN_HEIGHT &&
+            cw <= 8192 && ch <= 8192) {
+            w = cw;
+            h = ch;
+        } else {
+            log_printf("! gui_mode %s: the panels need at least %dx%d, using %dx%d", text, GUI_VJ_MIN_WIDTH,
+                       GUI_VJ_MIN_HEIGHT, w, h);
+        }
+    }
+    gui_width = w;
+    gui_height = h;
+}
+}  // namespace
+
+bool gui_vj_start() {
+    // Only a configuration that names a GUI display gets the panels: runs that leave the roles
+    // to their defaults keep showing the output on every display, as they always did.
+    const bool named = ini_value_is("display_primary", "gui") || ini_value_is("display_secondary", "gui");
+    if (!engine_options.gui_present || engine_options.gui_windowed_mode || !named) return false;
+    gui_size_from_config();
+    picture.assign(size_t(gui_width) * gui_height, 0);
+    gui_core_start(gui_width, gui_height, false);
+    gui_shown = 1;
+    return true;
+}
+
+void gui_vj_stop() {
+    gui_shown = 0;
+    picture.clear();
+    picture.shrink_to_fit();
+}
+
+const uint32_t* gui_vj_picture() { return picture.empty() ? nullptr : picture.data(); }
+
+const uint32_t* gui_preview_source(uint8_t mode) {
+    if (mode >= 1 && mode <= 4 && channel_buffers[mode - 1]) return channel_buffers[mode - 1];
+    return frame_output;
+}
+
+void gui_vj_frame() {
+    if (!gui_shown || picture.empty()) return;
+    const int32_t pitch = gui_width * 4;
+    // The preview is redrawn every frame, so the pointer (drawn by the panel pass over it)
+    // needs no saved background there.
+    const int32_t x = 160 * gui_preview_column;
+    const uint32_t* source = gui_preview_source(screen_mode);
+    if (source && x >= 0 && x + GUI_PREVIEW_WIDTH <= gui_width && GUI_PREVIEW_HEIGHT <= gui_height)
+        preview_640_for_screen(source, picture.data() + x, pitch);
+    if (x >= 0 && x + 643 <= gui_width && 483 <= gui_height) viewbar_frame_draw(picture.data(), pitch, x, 0);
+    gui_frame_vj(picture.data(), 0, pitch);
+}

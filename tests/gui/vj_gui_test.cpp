@@ -1,0 +1,122 @@
+// The VJ GUI's start (who gets it, its size) and its frame pass (the preview of the chosen
+// picture at the preview column).
+#include "gui/panels/vj_gui.h"
+
+#include <vector>
+
+#include "core/engine.h"
+#include "core/ini.h"
+#include "core/input.h"
+#include "core/slots.h"
+#include "gui/panels/preview_scalers.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+class VjGui : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        saved = engine_options;
+        saved_w = screen_width, saved_h = screen_height;
+        saved_output = frame_output;
+        saved_channel = channel_buffers[1];
+        ini_clear_for_test();
+    }
+    void TearDown() override {
+        gui_vj_stop();
+        ini_clear_for_test();
+        engine_options = saved;
+        screen_width = saved_w, screen_height = saved_h;
+        frame_output = saved_output;
+        channel_buffers[1] = saved_channel;
+        screen_mode = 0;
+        gui_preview_column = 0;
+        GuiTest::TearDown();
+    }
+    void config(std::initializer_list<const char*> lines) {
+        ini_clear_for_test();
+        for (const char* l : lines) ini_add_line(l);
+    }
+    EngineOptions saved;
+    int32_t saved_w = 0, saved_h = 0;
+    uint32_t* saved_output = nullptr;
+    uint32_t* saved_channel = nullptr;
+};
+
+TEST_F(VjGui, StartsOnlyForANamedGuiDisplayAtTheConfiguredSize) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+        uint8_t gui_present, windowed;
+        bool shown;
+        int32_t w, h;
+    } cases[] = {
+        {"default size", {"display_primary=gui"}, 1, 0, true, 1920, 1080},
+        {"secondary", {"display_secondary=gui", "gui_mode=1536x864"}, 1, 0, true, 1536, 864},
+        {"too small for the cells", {"display_primary=gui", "gui_mode=1280x720"}, 1, 0, true, 1920, 1080},
+        {"unreadable", {"display_primary=gui", "gui_mode=wide"}, 1, 0, true, 1920, 1080},
+        {"roles left to defaults", {}, 1, 0, false, 0, 0},
+        {"output only", {"display_primary=output"}, 0, 0, false, 0, 0},
+        {"windowed GUI", {"display_primary=gui", "gui_windowed"}, 1, 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui_vj_stop();
+        ini_clear_for_test();
+        for (const char* l : c.lines) ini_add_line(l);
+        engine_options.gui_present = c.gui_present;
+        engine_options.gui_windowed_mode = c.windowed;
+        EXPECT_EQ(gui_vj_start(), c.shown);
+        EXPECT_EQ(gui_shown.load(), c.shown ? 1 : 0);
+        EXPECT_EQ(gui_vj_picture() != nullptr, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(gui_width, c.w);
+            EXPECT_EQ(gui_height, c.h);
+        }
+    }
+}
+
+TEST_F(VjGui, FrameDrawsThePreviewOfTheChosenPictureAtThePreviewColumn) {
+    screen_width = 1280, screen_height = 720;
+    std::vector<uint32_t> output(1280 * 721), slot1(1280 * 721);
+    for (size_t i = 0; i < output.size(); ++i) {
+        output[i] = uint32_t(i * 2654435761u);
+        slot1[i] = ~output[i];
+    }
+    frame_output = output.data();
+    channel_buffers[1] = slot1.data();
+    config({"display_primary=gui", "gui_mode=1408x768"});
+    engine_options.gui_present = 1;
+    engine_options.gui_windowed_mode = 0;
+    ASSERT_TRUE(gui_vj_start());
+    struct Case {
+        uint8_t mode;
+        int32_t column;
+        const std::vector<uint32_t>* source;
+    } cases[] = {{0, 0, &output}, {2, 1, &slot1}, {7, 1, &output}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        screen_mode = c.mode;
+        gui_preview_column = c.column;
+        gui_clear_frames = 0;
+        gui_vj_frame();
+        std::vector<uint32_t> want(640 * 480);
+        preview_640_from_1280x720_smooth(c.source->data(), want.data(), 640 * 4);
+        const uint32_t* got = gui_vj_picture();
+        const int32_t x = 160 * c.column;
+        // Away from the pointer at the top left.
+        for (int32_t r = 40; r < 480; r += 9)
+            for (int32_t k = 40; k < 640; k += 7)
+                ASSERT_EQ(got[size_t(r) * 1408 + x + k], want[size_t(r) * 640 + k]) << k << "," << r;
+    }
+}
+
+TEST_F(VjGui, NoFrameWithoutTheGui) {
+    gui_vj_stop();
+    gui_vj_frame();
+    EXPECT_EQ(gui_vj_picture(), nullptr);
+    EXPECT_EQ(gui_shown.load(), 0);
+}
+
+}  // namespace
