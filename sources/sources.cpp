@@ -6,6 +6,8 @@
 
 #include "core/hooks.h"
 #include "sources/alfapic.h"
+#include "sources/black.h"
+#include "sources/copper.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/genetron.h"
 #include "sources/lumatron.h"
@@ -53,6 +55,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_LUMATRON, lumatron_source},
     {MODULE_ROW_ALFAPIC, alfapic_source},
     {MODULE_ROW_AVIPLAY, aviplay_source},
+    {MODULE_ROW_COPPER, copper_source},
+    {MODULE_ROW_BLACK, black_source},
 };
 }  // namespace
 
