@@ -29,6 +29,7 @@
 #include "sources/quimbo.h"
 #include "sources/render.h"
 #include "sources/source.h"
+#include "sources/typer.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -57,6 +58,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_AVIPLAY, aviplay_source},
     {MODULE_ROW_COPPER, copper_source},
     {MODULE_ROW_BLACK, black_source},
+    {MODULE_ROW_TYPER, typer_source},
 };
 }  // namespace
 
