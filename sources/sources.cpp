@@ -6,6 +6,7 @@
 
 #include "core/hooks.h"
 #include "sources/alfapic.h"
+#include "sources/banner.h"
 #include "sources/black.h"
 #include "sources/copper.h"
 #include "sources/aviplay/aviplay.h"
@@ -59,6 +60,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_COPPER, copper_source},
     {MODULE_ROW_BLACK, black_source},
     {MODULE_ROW_TYPER, typer_source},
+    {MODULE_ROW_BANNER, banner_source},
 };
 }  // namespace
 
