@@ -27,6 +27,7 @@
 #include "sources/picwave.h"
 #include "sources/rotozoom.h"
 #include "sources/shifter.h"
+#include "sources/slider.h"
 #include "sources/quimbo.h"
 #include "sources/render.h"
 #include "sources/source.h"
@@ -61,6 +62,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_BLACK, black_source},
     {MODULE_ROW_TYPER, typer_source},
     {MODULE_ROW_BANNER, banner_source},
+    {MODULE_ROW_SLIDER, slider_source},
 };
 }  // namespace
 
