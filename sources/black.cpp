@@ -11,9 +11,12 @@
 #include "core/text.h"
 #include "gfx/frame_ops.h"
 #include "gfx/raster.h"
+#include "sources/page_build.h"
+#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 BlackState black_state;
+GuiWindow black_pages[2];
 
 namespace {
 using Row = ParamRow<BlackState>;
@@ -90,6 +93,32 @@ void render(BlackState& s, uint32_t* frame) {
 }
 }  // namespace
 
+namespace {
+GuiCanvasDesc black_frames[2];
+GuiFaderDesc black_faders[2][3];
+
+// Two pages with the same faders, bound to the module's own block.
+void build_pages(ModuleCall& call) {
+    for (int p = 0; p < 2; ++p) {
+        GuiWindow& page = black_pages[p];
+        page_reset(page);
+        gui_window_init(&page, "BLACK", 0, 0, 0, 0);
+        black_frames[p] = panel_frame_descriptor();
+        gui_window_add_widget(&page, 0, 0, &black_frames[p], GUI_WIDGET_CANVAS);
+        int32_t* levels[3] = {&black_state.red_level, &black_state.green_level, &black_state.blue_level};
+        const char* labels[3] = {"  r", "  g", "  b"};
+        for (int k = 0; k < 3; ++k) {
+            black_faders[p][k] = page_fader(labels[k], 4, 0, 255, levels[k]);
+            gui_window_add_widget(&page, 1 + 6 * k, 0, &black_faders[p][k], GUI_WIDGET_FADER);
+        }
+        gui_window_prepare(&page);
+        gui_window_bind(&page);
+    }
+    call.gui_page = &black_pages[0];
+    call.gui_page2 = &black_pages[1];
+}
+}  // namespace
+
 int black_source(int message, ModuleCall* call) {
     auto* state = static_cast<BlackState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
@@ -106,6 +135,7 @@ int black_source(int message, ModuleCall* call) {
         case MSG_PARSE:
             if (state) parse(*state, call->param_line);
             break;
+        case MSG_GUI: build_pages(*call); break;
         default: break;
     }
     call->state_block = &black_state;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 constexpr int BLACK_MIDI_NUMBERS = 128;
 
@@ -15,5 +16,6 @@ struct BlackState {
 };
 
 extern BlackState black_state;
+extern GuiWindow black_pages[2];  // built by MSG_GUI, bound to black_state
 
 int black_source(int message, ModuleCall* call);

@@ -12,10 +12,13 @@
 #include "core/timing.h"
 #include "gfx/raster.h"
 #include "mixer/mixer.h"
+#include "sources/page_build.h"
+#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 CopperState copper_state;
 int32_t copper_trail_primed = 0;
+GuiWindow copper_page;
 
 namespace {
 using Row = ParamRow<CopperState>;
@@ -186,6 +189,74 @@ void copper_draw_bars(uint32_t* frame, const CopperState& s, int32_t x, int32_t 
     }
 }
 
+namespace {
+constexpr const char* TOGGLE_OFF = "~166~#05#~160~~161~";
+constexpr const char* TOGGLE_ON = "~166~#01#~162~~163~";
+GuiCanvasDesc copper_frame;
+GuiFaderDesc copper_faders[34];
+GuiToggleDesc copper_toggles[7];
+std::string toggle_texts[14];
+
+void build_page(ModuleCall& call) {
+    CopperState& s = copper_state;
+    page_reset(copper_page);
+    gui_window_init(&copper_page, "QX-COPPER", 0, 0, 0, 0);
+    copper_frame = panel_frame_descriptor();
+    gui_window_add_widget(&copper_page, 0, 0, &copper_frame, GUI_WIDGET_CANVAS);
+    struct F {
+        int32_t x, y;
+        uint8_t width;
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const F faders[34] = {
+        {1, 0, 4, "cnt", &s.bar_cnt, 1, 32},       {6, 0, 4, "size", &s.bar_size, 1, 128},
+        {11, 0, 4, "stim", &s.time2, 1, 20000},    {16, 0, 4, "samp", &s.amp2, 1, 64},
+        {21, 0, 4, "tpos", &s.time1, 1, 20000},    {26, 0, 4, "tadd", &s.mul1, 1, 2048},
+        {31, 0, 4, "alfa", &s.alfa, 0, 128},       {36, 0, 2, "at", &s.alfa_time, 1, 20000},
+        {39, 0, 2, "aa", &s.alfa_amp, 0, 128},     {43, 0, 3, "lvl", &s.levels, 0, 255},
+        {1, 10, 1, "x", &s.x, 0, 1280},            {2, 10, 1, "y", &s.y, 0, 720},
+        {3, 10, 1, "w", &s.w, 0, screen_width},    {4, 10, 1, "h", &s.h, 0, screen_height},
+        {6, 10, 1, "x", &s.sx, 1, 20000},          {7, 10, 1, "x", &s.ax, 0, 640},
+        {8, 10, 1, "y", &s.sy, 1, 20000},          {9, 10, 1, "y", &s.ay, 0, 480},
+        {10, 10, 1, "w", &s.sw, 1, 20000},         {11, 10, 1, "w", &s.aw, 0, 640},
+        {12, 10, 1, "h", &s.sh, 1, 20000},         {13, 10, 1, "h", &s.ah, 0, 480},
+        {15, 10, 1, "R", &s.col_r, 0, 255},        {16, 10, 1, "t", &s.col_rs, 1, 20000},
+        {17, 10, 1, "a", &s.col_ra, 0, 255},       {18, 10, 1, "m", &s.col_rm, 0, 3000},
+        {20, 10, 1, "G", &s.col_g, 0, 255},        {21, 10, 1, "t", &s.col_gs, 1, 20000},
+        {22, 10, 1, "a", &s.col_ga, 0, 255},       {23, 10, 1, "m", &s.col_gm, 0, 3000},
+        {25, 10, 1, "B", &s.col_b, 0, 255},        {26, 10, 1, "t", &s.col_bs, 1, 20000},
+        {27, 10, 1, "a", &s.col_ba, 0, 255},       {28, 10, 1, "m", &s.col_bm, 0, 3000},
+    };
+    for (int i = 0; i < 34; ++i) {
+        const F& f = faders[i];
+        copper_faders[i] = page_fader(f.label, f.width, f.min, f.max, f.value);
+        gui_window_add_widget(&copper_page, f.x, f.y, &copper_faders[i], GUI_WIDGET_FADER);
+    }
+    static GuiFaderDesc shade_fader;
+    shade_fader = page_fader("ss", 2, 32, 256, &s.shade_size);
+    gui_window_add_widget(&copper_page, 30, 10, &shade_fader, GUI_WIDGET_FADER);
+    struct T {
+        int32_t y;
+        const char* label;
+        uint8_t* flag;
+    };
+    const T toggles[7] = {{10, "keep bg", &s.keep_bg}, {12, "clear bg", &s.clear_bg}, {14, "erase", &s.erase},
+                          {16, "time ds", &s.time_ds}, {18, "hor", &s.dir_h},         {19, "ver", &s.dir_v},
+                          {21, "shade", &s.shade}};
+    for (int i = 0; i < 7; ++i) {
+        toggle_texts[2 * i] = std::string(toggles[i].label) + TOGGLE_OFF;
+        toggle_texts[2 * i + 1] = std::string(toggles[i].label) + TOGGLE_ON;
+        copper_toggles[i] = GuiToggleDesc{toggles[i].flag, -1, toggle_texts[2 * i].c_str(), "^HELP^",
+                                          toggle_texts[2 * i + 1].c_str(), "^HELP^"};
+        gui_window_add_widget(&copper_page, 35, toggles[i].y, &copper_toggles[i], GUI_WIDGET_TOGGLE);
+    }
+    call.gui_page = &copper_page;
+    gui_window_prepare(&copper_page);
+}
+}  // namespace
+
 int copper_source(int message, ModuleCall* call) {
     auto* state = static_cast<CopperState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
@@ -199,6 +270,7 @@ int copper_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
             break;
+        case MSG_GUI: build_page(*call); break;
         default: break;
     }
     call->state_block = &copper_state;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 constexpr int32_t COPPER_BARS_MAX = 32;  // entries of the painter's colour table
 
@@ -16,7 +17,8 @@ struct CopperState {
 };
 
 extern CopperState copper_state;
-extern int32_t copper_trail_primed;  // handed to the mixer's motion trail; stays 1 once used
+extern int32_t copper_trail_primed;
+extern GuiWindow copper_page;  // built by MSG_GUI; its widgets point at copper_state  // handed to the mixer's motion trail; stays 1 once used
 
 // sin(2 pi r / p) with r = phase mod p (sign of the phase); a period below 1 acts as 1.
 double copper_swing(int64_t phase, int32_t period);

@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "sources/black.h"
+#include "sources/page_build.h"
 #include "tests/sources/picture_fixture.h"
 
 namespace {
@@ -151,5 +152,25 @@ TEST_F(BlackTest, ControllerBarsLastOneFrameAndNoteSquaresUntilTheirNoteOff) {
     InputEvent off = note(10, 0);
     input(s, off);
     EXPECT_EQ(render(s), std::vector<uint32_t>(size_t(200) * 320, 0u));
+}
+}  // namespace
+
+namespace {
+TEST_F(BlackTest, TwoBoundPagesOfThreeFaders) {
+    ModuleCall c;
+    black_source(MSG_GUI, &c);
+    ASSERT_EQ(c.gui_page, &black_pages[0]);
+    ASSERT_EQ(c.gui_page2, &black_pages[1]);
+    for (GuiWindow& page : black_pages) {
+        EXPECT_STREQ(page.title, "BLACK");
+        std::vector<std::pair<int32_t, const char*>> faders;
+        for (GuiWidget* w = page.widgets; w; w = w->next)
+            if (w->type == GUI_WIDGET_FADER) faders.emplace_back(w->x, static_cast<const GuiFaderDesc*>(w->descriptor)->label);
+        ASSERT_EQ(faders.size(), 3u);
+        EXPECT_EQ(faders[1].first, 7);
+        EXPECT_STREQ(faders[2].second, "  b");
+        EXPECT_EQ(page.bound, 1);
+    }
+    for (GuiWindow& page : black_pages) page_reset(page);
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "sources/copper.h"
+#include "sources/page_build.h"
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
 
@@ -234,5 +235,39 @@ TEST_F(CopperTest, ShadedLinesFadeOutAtBothEnds) {
         EXPECT_EQ(at(frame, j, 24), grey(144u * uint32_t((j * 128) >> 5) / 127u)) << j;
         EXPECT_EQ(at(frame, 32 + j, 24), grey(144u * uint32_t(((31 - j) * 128) >> 5) / 127u)) << j;
     }
+}
+}  // namespace
+
+namespace {
+// The pages: widget kinds, places, ranges and the bound values, built twice without growing.
+TEST_F(CopperTest, PageHoldsTheFadersAndTogglesOverTheModuleBlock) {
+    for (int build = 0; build < 2; ++build) {
+        ModuleCall c;
+        copper_source(MSG_GUI, &c);
+        ASSERT_EQ(c.gui_page, &copper_page);
+        EXPECT_STREQ(copper_page.title, "QX-COPPER");
+        int faders = 0, toggles = 0, canvases = 0;
+        for (GuiWidget* w = copper_page.widgets; w; w = w->next) {
+            faders += w->type == GUI_WIDGET_FADER;
+            toggles += w->type == GUI_WIDGET_TOGGLE;
+            canvases += w->type == GUI_WIDGET_CANVAS;
+            if (w->type == GUI_WIDGET_FADER) {
+                const auto* f = static_cast<const GuiFaderDesc*>(w->descriptor);
+                if (f->value == &copper_state.w) EXPECT_EQ(f->max, WIDTH);
+                if (f->value == &copper_state.h) EXPECT_EQ(f->max, HEIGHT);
+                if (f->value == &copper_state.bar_cnt) EXPECT_EQ(f->max, 32);
+            }
+            if (w->type == GUI_WIDGET_TOGGLE && w->y == 10) {
+                const auto* t = static_cast<const GuiToggleDesc*>(w->descriptor);
+                EXPECT_EQ(t->flag, &copper_state.keep_bg);
+                EXPECT_STREQ(t->off_text, "keep bg~166~#05#~160~~161~");
+                EXPECT_STREQ(t->on_text, "keep bg~166~#01#~162~~163~");
+            }
+        }
+        EXPECT_EQ(faders, 35);
+        EXPECT_EQ(toggles, 7);
+        EXPECT_EQ(canvases, 1);
+    }
+    page_reset(copper_page);
 }
 }  // namespace
