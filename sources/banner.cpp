@@ -18,11 +18,14 @@
 #include "gfx/blit.h"
 #include "gfx/frame_ops.h"
 #include "gfx/truetype.h"
+#include "sources/page_build.h"
+#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 BannerEntry banner_entries[BANNER_ENTRIES_MAX];
 std::atomic<int32_t> banner_count{0};
 BannerState banner_state;
+GuiWindow banner_pages[2];
 
 namespace {
 constexpr int32_t TIME_MAX = 9999999;
@@ -283,6 +286,47 @@ void banner_reset_for_test() {
     for (std::vector<uint8_t>& p : slot_pixels) std::vector<uint8_t>().swap(p);
 }
 
+namespace {
+GuiCanvasDesc banner_frames[2];
+GuiIntDesc banner_choices[2][2];
+GuiFaderDesc banner_faders[2][8];
+
+// Two pages with the same widgets, bound to the module's own block.
+void build_pages(ModuleCall& call) {
+    BannerState& s = banner_state;
+    const int32_t last = banner_count.load() - 1;
+    for (int p = 0; p < 2; ++p) {
+        GuiWindow& page = banner_pages[p];
+        page_reset(page);
+        gui_window_init(&page, "BANNER", 0, 0, 0, 0);
+        banner_frames[p] = panel_frame_descriptor();
+        gui_window_add_widget(&page, 0, 0, &banner_frames[p], GUI_WIDGET_CANVAS);
+        banner_choices[p][0] = GuiIntDesc{"-banner", -1, last, &s.banner, -1, "^HELP^", -1};
+        banner_choices[p][1] = GuiIntDesc{"-banner2", -1, last, &s.banner2, -1, "^HELP^", -1};
+        gui_window_add_widget(&page, 1, 0, &banner_choices[p][0], GUI_WIDGET_INT);
+        gui_window_add_widget(&page, 1, 1, &banner_choices[p][1], GUI_WIDGET_INT);
+        struct F {
+            int32_t x, y;
+            const char* label;
+            int32_t* value;
+            int32_t min, max;
+        };
+        const F faders[8] = {{13, 0, "x ", &s.pos_x, -100, 1920},         {16, 0, "y ", &s.pos_y, -100, 1080},
+                             {13, 11, "x2", &s.pos2_x, -100, 1920},       {16, 11, "y2", &s.pos2_y, -100, 1080},
+                             {20, 0, "t1", &s.time_show, 0, 30000},       {20, 11, "t2", &s.time2_show, 0, 30000},
+                             {24, 0, "c1", &s.time_cycle, 1000, 60000},   {24, 11, "c2", &s.time2_cycle, 1000, 60000}};
+        for (int k = 0; k < 8; ++k) {
+            banner_faders[p][k] = page_fader(faders[k].label, 2, faders[k].min, faders[k].max, faders[k].value);
+            gui_window_add_widget(&page, faders[k].x, faders[k].y, &banner_faders[p][k], GUI_WIDGET_FADER);
+        }
+        gui_window_prepare(&page);
+        gui_window_bind(&page);
+    }
+    call.gui_page = &banner_pages[0];
+    call.gui_page2 = &banner_pages[1];
+}
+}  // namespace
+
 int banner_source(int message, ModuleCall* call) {
     auto* state = static_cast<BannerState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
@@ -303,6 +347,7 @@ int banner_source(int message, ModuleCall* call) {
         case MSG_PARSE:
             if (state) parse(*state, call->param_line);
             break;
+        case MSG_GUI: build_pages(*call); break;
         default: break;
     }
     call->state_block = &banner_state;

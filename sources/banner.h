@@ -9,6 +9,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 constexpr int BANNER_ENTRIES_MAX = 128;
 constexpr int BANNER_PATH_SIZE = 128;   // "banner\\" + file name, terminator included
@@ -42,6 +43,7 @@ extern BannerEntry banner_entries[BANNER_ENTRIES_MAX];
 // Entries below the count are complete; it grows only after an entry is filled.
 extern std::atomic<int32_t> banner_count;
 extern BannerState banner_state;
+extern GuiWindow banner_pages[2];  // built by MSG_GUI, bound to banner_state
 
 // Empties the table and loads "banner\\list.txt"; false when the list can't be read.
 bool banner_load_list();

@@ -12,8 +12,11 @@
 #include "gfx/blit.h"
 #include "gfx/frame_ops.h"
 #include "gfx/truetype.h"
+#include "sources/page_build.h"
+#include "sources/panel_frame.h"
 
 TyperState typer_state;
+GuiWindow typer_page;
 char typer_line1[TYPER_LINE_SIZE];
 char typer_line2[TYPER_LINE_SIZE];
 
@@ -81,6 +84,49 @@ std::shared_ptr<const Picture> typer_picture() {
     return shown;
 }
 
+namespace {
+GuiCanvasDesc typer_frame;
+GuiTextFieldDesc typer_fields[2];
+GuiXyPadDesc typer_pad;
+GuiGetIntDesc typer_size_desc;
+GuiToggleDesc typer_center;
+
+void build_page(ModuleCall& call) {
+    page_reset(typer_page);
+    gui_window_init(&typer_page, "TYPER", 0, 0, 0, 0);
+    typer_frame = panel_frame_descriptor();
+    gui_window_add_widget(&typer_page, 0, 0, &typer_frame, GUI_WIDGET_CANVAS);
+    char* lines[2] = {typer_line1, typer_line2};
+    for (int k = 0; k < 2; ++k) {
+        typer_fields[k] = GuiTextFieldDesc{};
+        typer_fields[k].label = "";
+        typer_fields[k].text = lines[k];
+        typer_fields[k].width = 43;
+        typer_fields[k].max_length = 43;
+        typer_fields[k].done = typer_render_text;
+        typer_fields[k].help = "^HELP^";
+        gui_window_add_widget(&typer_page, 1, 1 + k, &typer_fields[k], GUI_WIDGET_TEXT_FIELD);
+    }
+    typer_pad = GuiXyPadDesc{};
+    typer_pad.width = 64, typer_pad.height = 48;
+    typer_pad.x_value = &typer_state.x, typer_pad.y_value = &typer_state.y;
+    typer_pad.shown_x = typer_pad.shown_y = -1;
+    typer_pad.help = "^HELP^";
+    gui_window_add_widget(&typer_page, 1, 4, &typer_pad, GUI_WIDGET_XY_PAD);
+    typer_size_desc = GuiGetIntDesc{"~169~size", 8, 128, typer_get_size, typer_set_size, -1, "^HELP^"};
+    gui_window_add_widget(&typer_page, 10, 4, &typer_size_desc, GUI_WIDGET_GET_INT);
+    typer_center = GuiToggleDesc{&typer_state.center, -1, "center~166~~160~~161~", "^HELP^", "center~166~~162~~163~",
+                                 "^HELP^"};
+    gui_window_add_widget(&typer_page, 10, 5, &typer_center, GUI_WIDGET_TOGGLE);
+    gui_window_prepare(&typer_page);
+    // The pad covers the screen as it is now.
+    typer_pad.x_min = 0, typer_pad.x_max = screen_width - 1;
+    typer_pad.y_min = 0, typer_pad.y_max = screen_height - 1;
+    typer_pad.x_reset = screen_width / 2, typer_pad.y_reset = screen_height / 2;
+    call.gui_page = &typer_page;
+}
+}  // namespace
+
 int typer_source(int message, ModuleCall* call) {
     auto* state = static_cast<TyperState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
@@ -93,6 +139,7 @@ int typer_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, *call->frame);
             break;
+        case MSG_GUI: build_page(*call); break;
         default: break;
     }
     call->state_block = &typer_state;

@@ -7,6 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 constexpr int TYPER_LINE_SIZE = 50;  // bytes of each line buffer, terminator included
 
@@ -17,6 +18,7 @@ struct TyperState {
 };
 
 extern TyperState typer_state;
+extern GuiWindow typer_page;  // built by MSG_GUI: the two lines, the x/y pad, size and centring
 extern char typer_line1[TYPER_LINE_SIZE];
 extern char typer_line2[TYPER_LINE_SIZE];
 

@@ -9,6 +9,7 @@
 #include "data/datapack_writer.h"
 #include "gfx/truetype.h"
 #include "sources/banner.h"
+#include "sources/page_build.h"
 #include "tests/gfx/truetype_fixture.h"
 #include "tests/sources/picture_fixture.h"
 
@@ -239,5 +240,29 @@ TEST_F(BannerTest, ShownBannerTypesInCentredOnTheBottomRow) {
     EXPECT_EQ(render(s, 2), whole);
     press(s, 'H');
     EXPECT_EQ(render(s), std::vector<uint32_t>(size_t(WIDTH) * HEIGHT, 0u));
+}
+}  // namespace
+
+namespace {
+TEST_F(BannerTest, PagesChooseAmongTheLoadedTexts) {
+    files("A hello.txt name=first\nB hello.txt name=second\n");
+    ModuleCall c;
+    banner_source(MSG_GUI, &c);
+    ASSERT_EQ(c.gui_page, &banner_pages[0]);
+    ASSERT_EQ(c.gui_page2, &banner_pages[1]);
+    for (GuiWindow& page : banner_pages) {
+        EXPECT_STREQ(page.title, "BANNER");
+        int ints = 0, faders = 0;
+        for (GuiWidget* w = page.widgets; w; w = w->next) {
+            if (w->type == GUI_WIDGET_INT) {
+                ++ints;
+                EXPECT_EQ(static_cast<const GuiIntDesc*>(w->descriptor)->max, 1);
+            }
+            faders += w->type == GUI_WIDGET_FADER;
+        }
+        EXPECT_EQ(ints, 2);
+        EXPECT_EQ(faders, 8);
+    }
+    for (GuiWindow& page : banner_pages) page_reset(page);
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "data/datapack_writer.h"
 #include "gfx/truetype.h"
+#include "sources/page_build.h"
 #include "sources/typer.h"
 #include "tests/gfx/truetype_fixture.h"
 #include "tests/sources/picture_fixture.h"
@@ -107,5 +108,37 @@ TEST_F(TyperTest, DefaultsResetThePositionOnly) {
     EXPECT_EQ(typer_state.size, 50);
     EXPECT_EQ(typer_state.center, 1);
     EXPECT_EQ(c.state_block, &typer_state);
+}
+}  // namespace
+
+namespace {
+TEST_F(TyperTest, PageEditsTheLinesAndRendersWhenAnEditEnds) {
+    ModuleCall c;
+    typer_source(MSG_GUI, &c);
+    ASSERT_EQ(c.gui_page, &typer_page);
+    EXPECT_STREQ(typer_page.title, "TYPER");
+    std::vector<GuiTextFieldDesc*> fields;
+    GuiXyPadDesc* pad = nullptr;
+    GuiGetIntDesc* size = nullptr;
+    for (GuiWidget* w = typer_page.widgets; w; w = w->next) {
+        if (w->type == GUI_WIDGET_TEXT_FIELD) fields.push_back(static_cast<GuiTextFieldDesc*>(w->descriptor));
+        if (w->type == GUI_WIDGET_XY_PAD) pad = static_cast<GuiXyPadDesc*>(w->descriptor);
+        if (w->type == GUI_WIDGET_GET_INT) size = static_cast<GuiGetIntDesc*>(w->descriptor);
+    }
+    ASSERT_EQ(fields.size(), 2u);
+    ASSERT_TRUE(pad && size);
+    EXPECT_EQ(pad->x_max, WIDTH - 1);
+    EXPECT_EQ(pad->y_reset, HEIGHT / 2);
+    // What the field writes into its line, then its end-of-edit callback.
+    std::strcpy(fields[0]->text, "hi");
+    fields[0]->done();
+    ASSERT_NE(typer_picture(), nullptr);
+    TyperState s{};
+    s.center = 1;
+    const std::vector<uint32_t> frame = render(s);
+    EXPECT_NE(frame, std::vector<uint32_t>(size_t(WIDTH) * HEIGHT, 0u));
+    size->setter(20);
+    EXPECT_EQ(size->getter(), 20);
+    page_reset(typer_page);
 }
 }  // namespace
