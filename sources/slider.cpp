@@ -17,6 +17,7 @@
 #include "gfx/pixel_ops.h"
 #include "mixer/mixer.h"
 #include "sources/param_rows.h"
+#include "sources/slider_page.h"
 
 SliderState slider_state;
 
@@ -241,6 +242,7 @@ int slider_source(int message, ModuleCall* call) {
             }
             break;
         case MSG_SWAPPED: slider_swap_successors(call->swap_first, call->swap_second); break;
+        case MSG_GUI: slider_page_build(*call); break;
         default: break;
     }
     call->state_block = &slider_state;

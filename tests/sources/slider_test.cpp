@@ -17,7 +17,9 @@
 #include "data/picture.h"
 #include "data/tga.h"
 #include "gfx/pixel_ops.h"
+#include "sources/page_build.h"
 #include "sources/slider.h"
+#include "sources/slider_page.h"
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
 
@@ -393,5 +395,57 @@ TEST_F(SliderTest, ThumbnailsAreMadeOnceAndWrongSizesReplaced) {
     ModuleCall c;
     slider_source(MSG_LOAD, &c);
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(slider_banks[12].thumb.pixels)[0] & 0xF0F0F0, GREEN & 0xF0F0F0);
+}
+}  // namespace
+
+namespace {
+// The page's grid and callbacks work on the state at the module's address.
+TEST_F(SliderTest, PageGridAndBankSettings) {
+    load("1 photos 1000 500\nq photos 1000 0 rand\nz cut 1000 500\n");
+    ModuleCall c;
+    slider_source(MSG_DEFAULTS, &c);
+    slider_source(MSG_GUI, &c);
+    ASSERT_EQ(c.gui_page, &slider_pages[0]);
+    ASSERT_EQ(c.gui_page2, &slider_pages[1]);
+    EXPECT_STREQ(slider_pages[1].title, "SLIDER");
+    int active = 0;
+    for (int32_t cell = 0; cell < SLIDER_KEY_CELLS; ++cell) active += slider_cell_active(cell);
+    EXPECT_EQ(active, 3);
+    EXPECT_EQ(slider_key_cells[0], 1);
+    EXPECT_EQ(slider_key_cells[10], 26);
+    EXPECT_EQ(slider_key_cells[30], 35);
+    EXPECT_STREQ(slider_bank_label_text(0, nullptr), "~174~none~175~                   ");
+    EXPECT_EQ(slider_get_still(), 0);
+
+    slider_cell_click(10, 0, 0);  // Q
+    EXPECT_EQ(slider_state.bank, 26);
+    slider_page_refresh_position(0);
+    EXPECT_EQ(slider_panels[0].selected_cell, 10);
+    EXPECT_STREQ(slider_bank_label_text(0, nullptr), "PHOTOS                           ");
+    struct Step {
+        void (*set)(int32_t);
+        int32_t steps;
+        int32_t still, fade;
+    } steps[] = {
+        {slider_set_still, 25, 40, 0},     // with the fade at 0 the still stays at 40 ms
+        {slider_set_fade, 10, 40, 400},
+        {slider_set_still, 25, 1000, 400},
+        {slider_set_fade, 0, 1000, 0},
+    };
+    for (const Step& st : steps) {
+        st.set(st.steps);
+        EXPECT_EQ(slider_banks[26].still, st.still);
+        EXPECT_EQ(slider_banks[26].fade, st.fade);
+    }
+    EXPECT_EQ(slider_get_still(), 25);
+    EXPECT_EQ(slider_get_random(), 1);
+    slider_set_random(0);
+    EXPECT_EQ(slider_banks[26].random, 0);
+    slider_set_transition(2);
+    EXPECT_EQ(slider_get_transition(), 2);
+    slider_state.time = 900;
+    slider_cell_click(10, 0, 0);  // the bank shown starts again
+    EXPECT_EQ(slider_state.time, 0);
+    for (GuiWindow& page : slider_pages) page_reset(page);
 }
 }  // namespace
