@@ -1,16 +1,27 @@
 // The plain sources' render at 1280 x 720 and 1920 x 1080, in frames per second: copper bars
 // (both directions, shaded), the slider fading two screen pictures, the solid colour with its
-// MIDI marks.
+// MIDI marks, two banners typing in, the typer's text centred.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/picture_sources_bench.h"
 #include "core/timing.h"
+#include "data/datapack.h"
+#include "data/datapack_writer.h"
+#include "gfx/truetype.h"
+#include "sources/banner.h"
 #include "sources/black.h"
 #include "sources/copper.h"
 #include "sources/slider.h"
+#include "sources/typer.h"
 
 namespace {
 struct Size {
@@ -76,8 +87,75 @@ void BM_SliderFade(benchmark::State& bench) {
     slider_reset_for_test();
     base.teardown();
 }
+// The default font and a banner text in a pack of their own.
+std::string pack_path() {
+    return (std::filesystem::temp_directory_path() / ("velmora_plain_bench_" + std::to_string(getpid()) + ".dat")).string();
+}
+
+void text_pack_close() {
+    freetype_done();
+    datapack_close();
+    std::filesystem::remove(pack_path());
+}
+
+void text_pack() {
+    std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::vector<uint8_t> font_bytes((std::istreambuf_iterator<char>(font)), {});
+    const std::string text = "VELMORA LIVE\nlight and sound, frame by frame";
+    std::vector<DatapackInput> inputs = {{"fonts\\default.ttf", font_bytes, true},
+                                         {"banner\\t.txt", {text.begin(), text.end()}, false}};
+    std::vector<uint8_t> pack;
+    datapack_build(inputs, pack, nullptr);
+    const std::string path = pack_path();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    datapack_open_paths(nullptr, path.c_str());
+    freetype_init();
+}
+
+void BM_Banner(benchmark::State& bench) {
+    const Size s = sizes[bench.range(0)];
+    PictureBench base;
+    base.setup(s.w, s.h);
+    text_pack();
+    banner_reset_for_test();
+    banner_load_text("a t.txt font=default.ttf size=48 name=a");
+    std::vector<uint32_t> frame(size_t(s.w) * s.h);
+    ModuleCall c;
+    banner_source(MSG_DEFAULTS, &c);
+    BannerState state = banner_state;
+    state.banner = state.banner2 = 0;
+    state.show = state.show2 = 1;
+    state.start = state.start2 = 0;
+    state.pos2_x = state.pos2_y = 40;
+    run(bench, banner_source, state, frame.data());
+    banner_reset_for_test();
+    text_pack_close();
+    base.teardown();
+}
+
+void BM_Typer(benchmark::State& bench) {
+    const Size s = sizes[bench.range(0)];
+    PictureBench base;
+    base.setup(s.w, s.h);
+    text_pack();
+    ModuleCall c;
+    typer_source(MSG_LOAD, &c);
+    typer_state.size = 96;
+    std::snprintf(typer_line1, TYPER_LINE_SIZE, "%s", "VELMORA|");
+    std::snprintf(typer_line2, TYPER_LINE_SIZE, "%s", "typed live");
+    typer_render_text();
+    std::vector<uint32_t> frame(size_t(s.w) * s.h);
+    TyperState state{};
+    state.center = 1;
+    run(bench, typer_source, state, frame.data());
+    typer_source(MSG_LOAD, &c);
+    text_pack_close();
+    base.teardown();
+}
 }  // namespace
 
 BENCHMARK(BM_Copper)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Black)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SliderFade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Banner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Typer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
