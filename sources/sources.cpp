@@ -6,6 +6,9 @@
 
 #include "core/hooks.h"
 #include "sources/alfapic.h"
+#include "sources/banner.h"
+#include "sources/black.h"
+#include "sources/copper.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/genetron.h"
 #include "sources/lumatron.h"
@@ -24,9 +27,11 @@
 #include "sources/picwave.h"
 #include "sources/rotozoom.h"
 #include "sources/shifter.h"
+#include "sources/slider.h"
 #include "sources/quimbo.h"
 #include "sources/render.h"
 #include "sources/source.h"
+#include "sources/typer.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -53,6 +58,11 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_LUMATRON, lumatron_source},
     {MODULE_ROW_ALFAPIC, alfapic_source},
     {MODULE_ROW_AVIPLAY, aviplay_source},
+    {MODULE_ROW_COPPER, copper_source},
+    {MODULE_ROW_BLACK, black_source},
+    {MODULE_ROW_TYPER, typer_source},
+    {MODULE_ROW_BANNER, banner_source},
+    {MODULE_ROW_SLIDER, slider_source},
 };
 }  // namespace
 

@@ -15,6 +15,8 @@
 //                              a nested bank "more", a "noload" bank "lazy", a browse line
 //                              (its JPEGs are written by the content generator into dat/) and
 //                              two animated GIFs (written by the GIF generator into dat/)
+//   pack/slider/list.txt       the slider's three banks: the shared 1280 x 720 set again, a
+//                              random bank of pictures of its own, and tall pictures that scroll
 //   pack/alfapic/list.txt      32-bit pictures with alpha: two at 1280 x 720 (which the sources
 //                              that take screen-size pictures from the image cache use as well)
 //                              and a 320 x 320 round sprite
@@ -215,5 +217,20 @@ int main(int argc, char** argv) {
     save_rgba(pack / "alfapic" / "sprite.tga",
               with_alpha(colour_picture(320, 320, 2), 320, 320, [&round](int x, int y) { return round[size_t(y) * 320 + x]; }),
               320, 320);
+    write_text(pack / "slider" / "list.txt",
+               "# slider banks: <key> <folder> <still ms> <fade ms> [rand]\n"
+               "1 screens 3000 1000\n2 mixed 2000 1500 rand\n3 tall 4000 1000\n");
+    write_text(pack / "slider" / "screens" / "list.txt", "screen1.tga\nscreen2.tga\nscreen3.tga\n");
+    for (int k = 1; k <= 3; ++k) {
+        const std::string name = "screen" + std::to_string(k) + ".tga";
+        save(pack / "slider" / "screens" / name, colour_picture(1280, 720, k + 1), 1280, 720, 2);
+    }
+    write_text(pack / "slider" / "mixed" / "list.txt", "rings.tga\nstripes.tga\ngrey.tga\n");
+    save(pack / "slider" / "mixed" / "rings.tga", colour_picture(800, 450, 1), 800, 450, 2);
+    save(pack / "slider" / "mixed" / "stripes.tga", colour_picture(640, 480, 3), 640, 480, 2);
+    save(pack / "slider" / "mixed" / "grey.tga", grey_bars(800, 450), 800, 450, 1);
+    write_text(pack / "slider" / "tall" / "list.txt", "bands.tga\nchecker.tga\n");
+    save(pack / "slider" / "tall" / "bands.tga", colour_picture(1280, 1440, 0), 1280, 1440, 2);
+    save(pack / "slider" / "tall" / "checker.tga", colour_picture(640, 960, 2), 640, 960, 2);
     return failed ? 1 : 0;
 }
