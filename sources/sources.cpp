@@ -7,7 +7,9 @@
 #include "core/hooks.h"
 #include "sources/alfapic.h"
 #include "sources/aviplay/aviplay.h"
+#include "sources/extra3d.h"
 #include "sources/genetron.h"
+#include "sources/gridconnect.h"
 #include "sources/lumatron.h"
 #include "sources/mk3d.h"
 #include "sources/mkschm.h"
@@ -53,6 +55,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_LUMATRON, lumatron_source},
     {MODULE_ROW_ALFAPIC, alfapic_source},
     {MODULE_ROW_AVIPLAY, aviplay_source},
+    {MODULE_ROW_EXTRA3D, extra3d_source},
+    {MODULE_ROW_GRIDCONNECT, gridconnect_source},
 };
 }  // namespace
 
