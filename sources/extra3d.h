@@ -81,6 +81,8 @@ void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extr
 // Burst progress of a face started at t0 at time now.
 float extra3d_burst_progress(int32_t now, int32_t t0, int32_t burst_ms);
 int32_t extra3d_needle_k(int32_t index);
+// Opacity byte of a midpoint curve for a face whose normal has camera-space z `tz`; -1: not drawn.
+int32_t extra3d_midcurve_opacity(float tz);
 // Draws one walk as a curve; returns the number of points collected (tests).
 int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
                            int32_t opacity, float spread, float* step_out = nullptr);

@@ -60,7 +60,7 @@ void midpoint_curve(uint32_t* frame, Point3 a, Point3 b, Point3 c, uint8_t opaci
 }
 
 // Opacity of a midpoint curve from the normal's depth component; negative: not drawn.
-int32_t midcurve_opacity(const Face3D* face) { return static_cast<int32_t>((1.0f - face->normal->tz) * 255.0f); }
+int32_t midcurve_opacity(const Face3D* face) { return extra3d_midcurve_opacity(face->normal->tz); }
 
 void burst_curve(uint32_t* frame, int context, Face3D* face) {
     const Extra3dShading& sh = shading(context);
@@ -85,7 +85,7 @@ void burst_curve(uint32_t* frame, int context, Face3D* face) {
             for (Point3& q : p) q = {q.x + (c.x - q.x) * s, q.y + (c.y - q.y) * s, q.z + (c.z - q.z) * s};
         }
     }
-    midpoint_curve(frame, p[0], p[1], p[2], static_cast<uint8_t>(o & 255));
+    midpoint_curve(frame, p[0], p[1], p[2], static_cast<uint8_t>(o));
 }
 
 // The three walks of a face with the given opacities; count entries each.
@@ -122,6 +122,11 @@ float extra3d_burst_progress(int32_t now, int32_t t0, int32_t burst_ms) {
 }
 
 int32_t extra3d_needle_k(int32_t index) { return ((index >> 6) & 5) + 2; }
+
+int32_t extra3d_midcurve_opacity(float tz) {
+    const int32_t o = static_cast<int32_t>((1.0f - tz) * 255.0f);
+    return o < 0 ? -1 : o & 255;  // the line drawer keeps the low byte
+}
 
 void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extra3dCorner b, Extra3dCorner c,
                              const uint8_t* colour, int32_t depth, int32_t limit) {
@@ -231,7 +236,7 @@ void extra3d_midcurve(uint32_t* frame, int, Face3D* face) {
     const int32_t o = midcurve_opacity(face);
     if (o < 0) return;
     midpoint_curve(frame, camera_point(face->v[0]), camera_point(face->v[1]), camera_point(face->v[2]),
-                   static_cast<uint8_t>(o & 255));
+                   static_cast<uint8_t>(o));
 }
 
 void extra3d_midcurve_burst(uint32_t* frame, int context, Face3D* face) { burst_curve(frame, context, face); }
