@@ -313,7 +313,7 @@ ModelMesh model_lettering() {
         const char* text;
         float cell, baseline;
     };
-    const Line lines[] = {{"VELMORA", 1.5f, -4.5f}, {"VELMORA", 6, 40}, {"MORE", 6, 95}, {"LOVE", 6, 150}, {"REAL", 6, 205}};
+    const Line lines[] = {{"VELMORA", 0.7f, -2.1f}, {"VELMORA", 6, 40}, {"MORE", 6, 95}, {"LOVE", 6, 150}, {"REAL", 6, 205}};
     ModelMesh m;
     m.name = "titles";
     const float half_width = 0.45f;

@@ -316,7 +316,7 @@ TEST(Extra3dGolden, EveryTypeAndGridAt1280x720) {
     Extra3dWorld world(1280, 720);
     const uint64_t golden[8] = {
         0xcfe1f465bc508c29, 0xdd16adedefb34852, 0x5c87a61eb32b76fb, 0x0a68181229ffec9e,
-        0x2e6d7fb92929a1f9, 0x9a1f39b9f3031e71, 0x44a3f96a7e435fab, 0x222d97ae48d98a2e,
+        0x2e6d7fb92929a1f9, 0x9a1f39b9f3031e71, 0x44a3f96a7e435fab, 0xfadd7bb7462454e4,
     };
     for (int type = 0; type < 8; ++type) {
         std::fill(world.frame(1), world.frame(1) + world.count(), 0u);

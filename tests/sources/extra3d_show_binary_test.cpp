@@ -29,6 +29,9 @@ constexpr int32_t FRAME_MS = STEP_MS * SINK_EVERY;  // show time between two kep
 // The record starts each source 4 s after its scene cue (the crossfade into the scene is over)
 // and the checks look up to 11 s after the cue.
 constexpr int32_t START_AFTER_MS = 4000, WINDOW_MS = 11000;
+// Scene 2's figures start behind the eye: for about a second after its "type" line the slot
+// shows no figure yet.
+constexpr int32_t FIGURES_FROM_MS = 5800, FIGURES_EMPTY_MS = 1000;
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -122,7 +125,9 @@ TEST_F(Extra3dShow, TwoRunsShowTheSameChangingFrames) {
             const std::vector<uint32_t> a = one.frame(k), b = two.frame(k);
             ASSERT_FALSE(a.empty());
             ASSERT_TRUE(a == b) << "the runs differ";
-            EXPECT_FALSE(one_colour(a));
+            const int32_t at = k * FRAME_MS - cue;
+            if (cue != extra3d_cue() || at < FIGURES_FROM_MS || at >= FIGURES_FROM_MS + FIGURES_EMPTY_MS + STEP_MS)
+                EXPECT_FALSE(one_colour(a));
             changes += !previous.empty() && a != previous;
             previous = a;
         }
