@@ -26,9 +26,10 @@ const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
 const std::string out_folder = std::string(VELMORA_BINARY_DIR) + "/extra3d-runs";
 constexpr int32_t STEP_MS = 40, SINK_EVERY = 5;
 constexpr int32_t FRAME_MS = STEP_MS * SINK_EVERY;  // show time between two kept frames
-// The record starts each source 4 s after its scene cue (the crossfade into the scene is over)
-// and the checks look up to 11 s after the cue.
-constexpr int32_t START_AFTER_MS = 4000, WINDOW_MS = 11000;
+// The record starts each source 4 s after its scene cue (the crossfade into the scene is over),
+// half a second after the first one, and the checks look up to 11 s after the cue. The first
+// scene's test card covers everything for its first 5 s.
+constexpr int32_t START_AFTER_MS = 4000, FIRST_START_AFTER_MS = 500, OVERLAY_MS = 5000, WINDOW_MS = 11000;
 // Scene 2's figures start behind the eye: for about a second after its "type" line the slot
 // shows no figure yet.
 constexpr int32_t FIGURES_FROM_MS = 5800, FIGURES_EMPTY_MS = 1000;
@@ -42,6 +43,7 @@ const std::vector<ShowCue>& cues() {
     static const std::vector<ShowCue> all = show_cues(run_folder + "/velmora.dat");
     return all;
 }
+int32_t titles_cue() { return cue_ms(cues(), "scene00_noise.crs"); }
 int32_t extra3d_cue() { return cue_ms(cues(), "scene01_picliner.crs"); }
 int32_t grid_cue() { return cue_ms(cues(), "scene02_picblur.crs"); }
 
@@ -98,6 +100,7 @@ bool one_colour(const std::vector<uint32_t>& f) {
 }
 
 TEST_F(Extra3dShow, BothRunsLoadTheSourcesAndEndCleanly) {
+    ASSERT_EQ(titles_cue(), 0);
     ASSERT_GT(extra3d_cue(), 0);
     ASSERT_GT(grid_cue(), extra3d_cue());
     for (int run : {1, 2}) {
@@ -115,8 +118,9 @@ TEST_F(Extra3dShow, BothRunsLoadTheSourcesAndEndCleanly) {
 TEST_F(Extra3dShow, TwoRunsShowTheSameChangingFrames) {
     ShowAvi one(dir(1).string() + "/show.avi"), two(dir(2).string() + "/show.avi");
     ASSERT_TRUE(one.ok() && two.ok());
-    for (const int32_t cue : {extra3d_cue(), grid_cue()}) {
-        const int32_t first = kept_at(cue + START_AFTER_MS + 400), last = (cue + WINDOW_MS - STEP_MS) / FRAME_MS;
+    for (const int32_t cue : {titles_cue(), extra3d_cue(), grid_cue()}) {
+        const int32_t from = cue == titles_cue() ? std::max(FIRST_START_AFTER_MS, OVERLAY_MS) : START_AFTER_MS;
+        const int32_t first = kept_at(cue + from + 400), last = (cue + WINDOW_MS - STEP_MS) / FRAME_MS;
         ASSERT_LT(last, one.count());
         std::vector<uint32_t> previous;
         int32_t changes = 0;
