@@ -10,7 +10,9 @@
 #include "sources/black.h"
 #include "sources/copper.h"
 #include "sources/aviplay/aviplay.h"
+#include "sources/extra3d.h"
 #include "sources/genetron.h"
+#include "sources/gridconnect.h"
 #include "sources/lumatron.h"
 #include "sources/mk3d.h"
 #include "sources/mkschm.h"
@@ -63,6 +65,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_TYPER, typer_source},
     {MODULE_ROW_BANNER, banner_source},
     {MODULE_ROW_SLIDER, slider_source},
+    {MODULE_ROW_EXTRA3D, extra3d_source},
+    {MODULE_ROW_GRIDCONNECT, gridconnect_source},
 };
 }  // namespace
 

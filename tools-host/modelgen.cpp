@@ -8,6 +8,9 @@
 //       vertex for vertex, so a sequence can morph between the three
 //   pack/spectrum/{sphere,geosph,pyramid}.3d: the spectrum source's shapes
 //   pack/velmora/quimbo/quimbo.3d: the logo again, for the about screen
+//   pack/demos/nadrel/{head,human_angle,human_angle2..4,head2,titles}.3ds: the extra 3D
+//       source's model set, one object each
+//   pack/gridconnect/grid.3d: an 11 x 11 grid 200 wide in the x-z plane
 //
 // Deterministic: the shapes come from fixed parameters.
 #include <algorithm>
@@ -106,5 +109,10 @@ int main(int argc, char** argv) {
     };
     for (const auto& model : viewer) ok = write_file(pack / model.path, model3d_file_bytes(model.meshes)) && ok;
     ok = write_file(pack / "3dview/torus.3ds", model3ds_file_bytes({model_torus(100, 35, 48, 24)})) && ok;
+    for (auto [name, mesh] : extra3d_model_set()) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        ok = write_file(pack / name, model3ds_file_bytes({mesh})) && ok;
+    }
+    ok = write_file(pack / "gridconnect/grid.3d", model3d_file_bytes({model_grid(200, 10)})) && ok;
     return ok ? 0 : 1;
 }

@@ -247,3 +247,112 @@ std::vector<ModelMesh> model_head() {
     parts.push_back(ellipsoid("neck", {0, -70, 5}, {32, 40, 32}, 6, 12));
     return parts;
 }
+
+ModelMesh model_merge(const std::vector<ModelMesh>& parts, const std::string& name, float scale) {
+    ModelMesh m;
+    m.name = name;
+    for (const ModelMesh& part : parts) {
+        const uint16_t first = uint16_t(m.vertex_count());
+        for (float p : part.positions) m.positions.push_back(p * scale);
+        m.uvs.insert(m.uvs.end(), part.uvs.begin(), part.uvs.end());
+        for (uint16_t c : part.corners) m.corners.push_back(uint16_t(first + c));
+    }
+    return m;
+}
+
+namespace {
+
+// An ellipsoid along a limb from `top`, hanging at `angle` radians from straight down.
+ModelMesh limb(const std::string& name, Vec3 top, float length, float thickness, float angle) {
+    ModelMesh m = ellipsoid(name, {0, -length / 2, 0}, {thickness, length / 2, thickness}, 5, 8);
+    const float c = std::cos(angle), s = std::sin(angle);
+    for (size_t k = 0; k < m.positions.size(); k += 3) {
+        const float x = m.positions[k], y = m.positions[k + 1];
+        m.positions[k] = top.x + x * c - y * s;
+        m.positions[k + 1] = top.y + x * s + y * c;
+        m.positions[k + 2] += top.z;
+    }
+    return m;
+}
+
+}  // namespace
+
+ModelMesh model_figure(int pose) {
+    const float swing = 0.25f + 0.2f * float(pose);
+    std::vector<ModelMesh> parts;
+    parts.push_back(ellipsoid("head", {0, 8.5f, 0}, {1.3f, 1.6f, 1.4f}, 8, 10));
+    parts.push_back(ellipsoid("body", {0, 3.5f, 0}, {2.4f, 3.5f, 1.4f}, 8, 12));
+    parts.push_back(limb("arm_left", {-2.6f, 6.5f, 0}, 6.5f, 0.6f, -swing));
+    parts.push_back(limb("arm_right", {2.6f, 6.5f, 0}, 6.5f, 0.6f, swing * 0.5f));
+    parts.push_back(limb("leg_left", {-1.1f, 0.3f, 0}, 9, 0.9f, -swing * 0.4f));
+    parts.push_back(limb("leg_right", {1.1f, 0.3f, 0}, 9, 0.9f, swing * 0.6f));
+    return model_merge(parts, "figure", 1.0f);
+}
+
+ModelMesh model_lettering() {
+    // Letters of straight strokes on a 4 x 6 cell; each stroke a quad outline extruded.
+    struct Stroke {
+        float x0, y0, x1, y1;
+    };
+    const auto strokes = [](char letter) -> std::vector<Stroke> {
+        switch (letter) {
+            case 'V': return {{0, 6, 2, 0}, {2, 0, 4, 6}};
+            case 'E': return {{0, 0, 0, 6}, {0, 6, 4, 6}, {0, 3, 3, 3}, {0, 0, 4, 0}};
+            case 'L': return {{0, 0, 0, 6}, {0, 0, 4, 0}};
+            case 'M': return {{0, 0, 0, 6}, {0, 6, 2, 3}, {2, 3, 4, 6}, {4, 6, 4, 0}};
+            case 'O': return {{0, 0, 0, 6}, {0, 6, 4, 6}, {4, 6, 4, 0}, {4, 0, 0, 0}};
+            case 'R': return {{0, 0, 0, 6}, {0, 6, 4, 6}, {4, 6, 4, 3}, {4, 3, 0, 3}, {0, 3, 4, 0}};
+            case 'A': return {{0, 0, 2, 6}, {2, 6, 4, 0}, {1, 3, 3, 3}};
+            default: return {};
+        }
+    };
+    // A small line round the origin first (its faces cover every index modulo 256, so a near
+    // view of the middle always meets some of them), then four large lines above it that fill
+    // a far view.
+    struct Line {
+        const char* text;
+        float cell, baseline;
+    };
+    const Line lines[] = {{"VELMORA", 0.7f, -2.1f}, {"VELMORA", 6, 40}, {"MORE", 6, 95}, {"LOVE", 6, 150}, {"REAL", 6, 205}};
+    ModelMesh m;
+    m.name = "titles";
+    const float half_width = 0.45f;
+    for (const Line& line : lines) {
+        const float cell = line.cell, baseline = line.baseline;
+        const float width = float(std::strlen(line.text)) * 6 * cell;
+        float left = -width / 2 + cell;
+        for (const char* c = line.text; *c; ++c) {
+            for (const Stroke& s : strokes(*c)) {
+                const float x0 = left + s.x0 * cell, y0 = baseline + s.y0 * cell, x1 = left + s.x1 * cell,
+                            y1 = baseline + s.y1 * cell;
+                const float dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+                const float nx = -dy / length * half_width * cell, ny = dx / length * half_width * cell;
+                const float outline[4][2] = {{x0 - nx, y0 - ny}, {x1 - nx, y1 - ny}, {x1 + nx, y1 + ny}, {x0 + nx, y0 + ny}};
+                add_prism(m, outline, cell * 1.5f);
+            }
+            left += 6 * cell;
+        }
+    }
+    return m;
+}
+
+ModelMesh model_grid(float width, int cells) {
+    ModelMesh m;
+    m.name = "grid";
+    const float step = width / float(cells), origin = -width / 2;
+    add_grid(m, cells, cells, [&](int r, int c) { return Vec3{origin + step * float(c), 0, origin + step * float(r)}; });
+    return m;
+}
+
+std::vector<std::pair<std::string, ModelMesh>> extra3d_model_set() {
+    std::vector<std::pair<std::string, ModelMesh>> set;
+    set.emplace_back("demos\\nadrel\\head.3ds", model_merge(model_head(), "head", 0.05f));
+    const char* figures[4] = {"human_angle.3ds", "human_angle2.3ds", "human_angle3.3ds", "human_angle4.3ds"};
+    for (int pose = 0; pose < 4; ++pose)
+        set.emplace_back(std::string("demos\\nadrel\\") + figures[pose], model_figure(pose));
+    ModelMesh head2 = model_merge(model_head(), "head2", 0.06f);
+    for (size_t k = 1; k < head2.positions.size(); k += 3) head2.positions[k] *= 1.15f;  // a longer face
+    set.emplace_back("demos\\nadrel\\head2.3ds", head2);
+    set.emplace_back("demos\\nadrel\\titles.3ds", model_lettering());
+    return set;
+}

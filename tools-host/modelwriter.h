@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ModelMesh {
@@ -41,3 +42,15 @@ ModelMesh model_torus(float ring_radius, float tube_radius, int ring_steps, int 
 ModelMesh model_logo(float height, float depth);
 // Head, nose, two ears and a neck: five objects.
 std::vector<ModelMesh> model_head();
+
+// Several meshes as one object called `name`, each scaled by `scale` about the origin.
+ModelMesh model_merge(const std::vector<ModelMesh>& parts, const std::string& name, float scale);
+// A standing figure of ellipsoids (head, body, arms, legs), about 20 units tall; `pose` 0..3
+// swings the arms and legs differently.
+ModelMesh model_figure(int pose);
+// Extruded block letters "VELMORA" on one baseline, about 240 units wide.
+ModelMesh model_lettering();
+// A flat grid of (cells + 1)^2 vertices in the x-z plane, `width` wide, centred on the origin.
+ModelMesh model_grid(float width, int cells);
+// The extra 3D source's seven models in load order, each one object: pack name and mesh.
+std::vector<std::pair<std::string, ModelMesh>> extra3d_model_set();

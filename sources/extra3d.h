@@ -1,0 +1,108 @@
+// "extra3d": eight fixed scenes of seven 3DS models (two heads, four poses of a figure and
+// a titles model) whose faces are drawn by the source's own callbacks as gradient fills,
+// midpoint curves, bursting outlines, needles and strands along random walks over the mesh.
+//
+// Threads: MSG_LOAD, MSG_DEFAULTS, MSG_TICK and MSG_PARSE on the core thread; MSG_RENDER on
+// the slot's render thread. Slots stay apart: every render context draws its own copy of
+// each model, has its own shading values and its own face-time arrays, so two slots showing
+// the source at once share only the read-only path tables and the camera.
+#pragma once
+#include <cstdint>
+
+#include "core/registry.h"
+#include "gfx/matrix.h"
+#include "gfx/model3d.h"
+
+struct Extra3dState {
+    int32_t type;
+    int32_t phase;
+    int32_t start_time;
+    float figure_depth[4];
+    float sweep_pos[7];
+    float swing;
+    int32_t swing_falling;
+    int32_t render_count;
+};
+static_assert(sizeof(Extra3dState) == 17 * 4);
+
+constexpr int EXTRA3D_MODELS = 7;
+constexpr int EXTRA3D_CONTEXTS = 4;
+constexpr int EXTRA3D_INSTANCES = 7;
+constexpr int EXTRA3D_WALK = 32;           // entries of one walk
+constexpr int EXTRA3D_FACE_PATHS = 96;     // entries per face: three walks
+constexpr int EXTRA3D_CANDIDATES = 8;      // faces a walk may leave a vertex through
+
+extern Extra3dState extra3d_defaults;
+// Model m's copy for render context c; only the first object is drawn.
+extern Model3D extra3d_models[EXTRA3D_CONTEXTS][EXTRA3D_MODELS];
+extern int32_t* extra3d_paths[EXTRA3D_MODELS];  // face_count * 96 entries, or null
+extern int32_t extra3d_max_faces;
+// Per slot: seven arrays of extra3d_max_faces start times (ms; 0 not started), or null.
+extern int32_t* extra3d_face_times[EXTRA3D_CONTEXTS][EXTRA3D_INSTANCES];
+extern Matrix4 extra3d_camera;
+
+// The first object of model m in context c, or null when the model did not load.
+Object3D* extra3d_object(int c, int m);
+// Face count of model m's first object (0 when missing).
+int32_t extra3d_face_count(int m);
+
+// Loads the seven models (one copy per render context), builds the path tables, allocates
+// the face-time arrays and sets the camera. A model without an object leaves its scenes empty.
+void extra3d_load_models();
+// Releases everything extra3d_load_models built (tests load other model sets).
+void extra3d_unload_models();
+// Fills table (face_count * 96 entries) with three 32-entry walks per face.
+// use_index: look up a vertex's faces through a vertex-to-face index instead of scanning.
+void extra3d_build_paths(int32_t* table, const Object3D& object, bool use_index = true);
+
+// ---- shading values handed from the render to the face callbacks, one set per context ----
+struct Extra3dShading {
+    float reveal = 0;
+    float band = 0;
+    Object3D* object = nullptr;
+    const int32_t* paths = nullptr;
+    int32_t* face_times = nullptr;
+    float spread = 0;
+    int32_t window_first = 0;
+    int32_t window_span = 0;
+    int32_t burst_ms = 60;
+    int32_t burst_shrink = 0;
+};
+extern Extra3dShading extra3d_shading[EXTRA3D_CONTEXTS];
+
+// The shade 0..254 of one normal component: 255 - |trunc(c * 255)| scaled by 255/256.
+int32_t extra3d_normal_shade(float component);
+struct Extra3dCorner {
+    float x, y;
+    int32_t level;
+};
+void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extra3dCorner b, Extra3dCorner c,
+                             const uint8_t* colour, int32_t depth, int32_t limit);
+// Burst progress of a face started at t0 at time now.
+float extra3d_burst_progress(int32_t now, int32_t t0, int32_t burst_ms);
+int32_t extra3d_needle_k(int32_t index);
+// Opacity byte of a midpoint curve for a face whose normal has camera-space z `tz`; -1: not drawn.
+int32_t extra3d_midcurve_opacity(float tz);
+// Draws one walk as a curve; returns the number of points collected (tests).
+int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
+                           int32_t opacity, float spread, float* step_out = nullptr);
+
+void extra3d_shade_spikes(uint32_t* frame, int context, Face3D* face);
+void extra3d_shade_reveal(uint32_t* frame, int context, Face3D* face);
+void extra3d_shade_band(uint32_t* frame, int context, Face3D* face);
+void extra3d_fill_normal(uint32_t* frame, int context, Face3D* face);
+void extra3d_fill_black(uint32_t* frame, int context, Face3D* face);
+void extra3d_midcurve(uint32_t* frame, int context, Face3D* face);
+void extra3d_midcurve_burst(uint32_t* frame, int context, Face3D* face);
+void extra3d_midcurve_burst_one_sided(uint32_t* frame, int context, Face3D* face);
+void extra3d_needles(uint32_t* frame, int context, Face3D* face);
+void extra3d_paths_start(uint32_t* frame, int context, Face3D* face);
+void extra3d_paths_window(uint32_t* frame, int context, Face3D* face);
+void extra3d_paths_band(uint32_t* frame, int context, Face3D* face);
+void extra3d_path_blink(uint32_t* frame, int context, Face3D* face);
+void extra3d_paths_spin(uint32_t* frame, int context, Face3D* face);
+
+void extra3d_render(ModuleCall* call);
+void extra3d_parse_line(Extra3dState& state, int slot, const char* line);
+void extra3d_tick(Extra3dState& state, int32_t step);
+int extra3d_source(int message, ModuleCall* call);
