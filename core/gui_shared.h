@@ -31,5 +31,8 @@ struct PresetsState {
 };
 extern PresetsState presets_state;
 
+// The posteffect set (0..3) the posteffects panel edits; the tools' pages name it.
+extern int32_t pe_gui_channel;
+
 // Back to the start values (tests only).
 void gui_shared_reset_for_test();

@@ -5,13 +5,20 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "tools/clipboard.h"
+#include "tools/generators.h"
 
 namespace {
 // One row per built tool, in any order: {its registry row, its handler}.
 constexpr std::initializer_list<ModuleHandler> handlers = {
+    {MODULE_ROW_CLIPBOARD, clipboard_tool},
+    {MODULE_ROW_GENERATORS, generators_tool},
 };
 }  // namespace
 
 std::span<const ModuleHandler> tools_handlers() { return {handlers.begin(), handlers.size()}; }
 
-void tools_install_hooks() { module_handlers_install(tools_handlers()); }
+void tools_install_hooks() {
+    module_handlers_install(tools_handlers());
+    engine_hooks.tools.clipboard_tool_tick = clipboard_tool_tick;
+}
