@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "core/hooks.h"
+#include "sources/mk3d_page.h"
 #include "tools/clipboard.h"
+#include "tools/colors.h"
 #include "tools/generators.h"
 
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_CLIPBOARD, clipboard_tool},
     {MODULE_ROW_GENERATORS, generators_tool},
+    {MODULE_ROW_COLORS, colors_tool},
 };
 }  // namespace
 
@@ -21,4 +24,6 @@ std::span<const ModuleHandler> tools_handlers() { return {handlers.begin(), hand
 void tools_install_hooks() {
     module_handlers_install(tools_handlers());
     engine_hooks.tools.clipboard_tool_tick = clipboard_tool_tick;
+    // The model viewer's "col" button reads the shared colours from here on.
+    mk3d_shared_colour = colors_shared_colour;
 }
