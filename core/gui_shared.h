@@ -34,5 +34,9 @@ extern PresetsState presets_state;
 // The posteffect set (0..3) the posteffects panel edits; the tools' pages name it.
 extern int32_t pe_gui_channel;
 
+// The fader map each of the three mixer fader panels last drew as its thumbnail; -1 makes
+// that panel draw it again (a tool that rewrote a map sets all three).
+extern int32_t mixer_map_thumb_cache[3];
+
 // Back to the start values (tests only).
 void gui_shared_reset_for_test();

@@ -9,6 +9,7 @@
 #include "tools/clipboard.h"
 #include "tools/colors.h"
 #include "tools/generators.h"
+#include "tools/painter.h"
 
 namespace {
 // One row per built tool, in any order: {its registry row, its handler}.
@@ -16,6 +17,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_CLIPBOARD, clipboard_tool},
     {MODULE_ROW_GENERATORS, generators_tool},
     {MODULE_ROW_COLORS, colors_tool},
+    {MODULE_ROW_PAINTER_TOOL, painter_tool},
+    {MODULE_ROW_PAINTER_SOURCE, painter_tool},
 };
 }  // namespace
 
