@@ -9,6 +9,7 @@
 #include "tools/clipboard.h"
 #include "tools/colors.h"
 #include "tools/generators.h"
+#include "tools/gifmaker.h"
 #include "tools/painter.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_CLIPBOARD, clipboard_tool},
     {MODULE_ROW_GENERATORS, generators_tool},
     {MODULE_ROW_COLORS, colors_tool},
+    {MODULE_ROW_GIFMAKER, gifmaker_tool},
     {MODULE_ROW_PAINTER_TOOL, painter_tool},
     {MODULE_ROW_PAINTER_SOURCE, painter_tool},
 };
