@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "data/picture.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 #include "sources/mk3d.h"
@@ -106,6 +107,10 @@ void colors_page_build(int n) {
     if (n < 0 || n > 1) return;
     GuiWindow* w = &colors_pages[n];
     PageDescs& d = page_descs[n];
+    // A page built again gives back the pictures its widgets drew into.
+    for (GuiColourDesc& c : d.colours) free_picture(c.picture);
+    for (LayerDescs& l : d.layers)
+        for (GuiGetFaderDesc& f : l.faders) free_picture(f.picture);
     gui_window_init(w, "MK-COLORS", 0, 0, 0, 0);
     d.frame = panel_frame_descriptor();
     gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);

@@ -6,6 +6,7 @@
 #include "core/generator.h"
 #include "core/gui_shared.h"
 #include "core/mixer_state.h"
+#include "data/picture.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 #include "posteffects/module.h"
@@ -48,6 +49,8 @@ void build_page(int n) {
     gui_window_init(w, "GENERATORS", 0, 0, 0, 0);
     d.frame = panel_frame_descriptor();
     gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
+    // A page built again gives back the picture its fader drew into.
+    free_picture(d.level.picture);
     d.level = GuiFaderDesc{};
     d.level.label = "lvl";
     d.level.width = 3;

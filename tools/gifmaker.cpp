@@ -131,7 +131,7 @@ void save() {
     std::string chosen = wanted;
     const std::string base = wanted.substr(0, wanted.size() - 4);
     for (int n = 1; disk_file_exists(chosen.c_str(), false) && n < 1000; ++n) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%03d", n);
         chosen = base + number + ".gif";
     }

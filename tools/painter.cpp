@@ -240,6 +240,10 @@ void build_page(int n) {
     PageDescs& d = page_descs[n];
     PainterState& st = painter_state;
     const int32_t last_map = std::max(fader_map_count - 1, 0);
+    // A page built again gives back the pictures its widgets drew into.
+    free_picture(d.colour.picture);
+    free_picture(d.size.picture);
+    free_picture(d.level.picture);
     gui_window_init(w, "MK-COLORS", 0, 0, 0, 0);
     d.frame = panel_frame_descriptor();
     gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
