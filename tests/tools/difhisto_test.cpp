@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +98,19 @@ TEST_F(DifhistoTest, SizeChangeOrMissingFirstPictureEndsTheRun) {
     EXPECT_EQ(difhisto_diff_r[0], 255);
     EXPECT_EQ(difhisto_diff_g[0], 0);
     EXPECT_TRUE(fs::exists("difoutput.tga"));
+}
+
+// The starter program runs the routine in its working folder.
+TEST_F(DifhistoTest, StarterWritesTheChart) {
+    write(0, 4, 4, 0, 0, 0);
+    write(1, 4, 4, 40, 40, 40);
+    const std::string starter = std::string(VELMORA_BINARY_DIR) + "/tools-host/velmora_difhisto";
+    ASSERT_EQ(std::system((starter + " > starter.log 2>&1").c_str()), 0);
+    Picture chart;
+    ASSERT_EQ(tga_load("difoutput.tga", 0, chart), 0);
+    EXPECT_EQ(chart.width, DIFHISTO_PICTURES);
+    EXPECT_EQ(chart_at(chart, 1, 300), 0x282828u);
+    free_picture(chart);
 }
 
 }  // namespace
