@@ -8,6 +8,7 @@ int32_t pe_gui_channel = 0;
 int32_t source_page_panel = 0;
 int32_t source_page_slot[2] = {0, 0};
 PresetsState presets_state{};
+int32_t mixer_map_thumb_cache[3] = {-1, -1, -1};
 
 void gui_shared_reset_for_test() {
     gui_rebuild = 0;
@@ -16,4 +17,5 @@ void gui_shared_reset_for_test() {
     pe_gui_channel = 0;
     source_page_panel = 0;
     source_page_slot[0] = source_page_slot[1] = 0;
+    for (int32_t& m : mixer_map_thumb_cache) m = -1;
 }

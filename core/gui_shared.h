@@ -40,5 +40,9 @@ struct PresetsState {
 };
 extern PresetsState presets_state;
 
+// The fader map each of the three mixer fader panels last drew as its thumbnail; -1 makes
+// that panel draw it again (a tool that rewrote a map sets all three).
+extern int32_t mixer_map_thumb_cache[3];
+
 // Back to the start values (tests only).
 void gui_shared_reset_for_test();

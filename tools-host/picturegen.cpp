@@ -5,6 +5,8 @@
 //                              640 x 1500 colour one that the source scales to the width
 //   pack/picliner/list.txt     three colour pictures, one of them exactly 1280 x 720
 //   pack/picblock/round.tga    320 x 320 grey radial mask
+//   pack/velmora/tools/paintblob.tga
+//                              the painter's brush: 512 x 512 grey radial blob
 //   pack/rotozoom/list.txt     two colour pictures to turn and tile
 //   pack/shifter/twirl_x.tga, twirl_y.tga, shift.tga
 //                              1280 x 720 grey maps: a swirl round the centre and bands
@@ -175,6 +177,7 @@ int main(int argc, char** argv) {
     save(pack / "picliner" / "checker.tga", colour_picture(960, 1080, 0), 960, 1080, 2);
 
     save(pack / "picblock" / "round.tga", round_mask(320), 320, 320, 1);
+    save(pack / "velmora" / "tools" / "paintblob.tga", round_mask(512), 512, 512, 1);
 
     write_text(pack / "rotozoom" / "list.txt", "rings.tga\nchecker.tga\n");
     save(pack / "rotozoom" / "rings.tga", colour_picture(256, 256, 1), 256, 256, 2);

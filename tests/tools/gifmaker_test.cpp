@@ -1,0 +1,289 @@
+// The GIF maker: selection, fixed box, capture into the GIF writer, loop counts, delays, saves.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/ini.h"
+#include "core/slots.h"
+#include "core/input.h"
+#include "core/timing.h"
+#include "data/gif.h"
+#include "data/picture.h"
+#include "tests/core/module_fixture.h"
+#include "tools/gifmaker.h"
+
+namespace {
+constexpr int W = 160, H = 120;
+
+class GifMakerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_test_reset(W, H);
+        frame_buffer_alloc(&output);
+        frame_output = output;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) output[y * W + x] = uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
+        ModuleCall load;
+        gifmaker_tool(MSG_LOAD, &load);
+        ASSERT_EQ(load.tool_flag, 1);
+        defaults();
+        frame.assign(size_t(W) * H, 0);
+    }
+    void TearDown() override {
+        gifmaker_reset_for_test();
+        frame_output = nullptr;
+        frame_buffer_free(&output);
+        engine_test_reset();
+    }
+    void defaults() {
+        ModuleCall call;
+        gifmaker_tool(MSG_DEFAULTS, &call);
+        st = gifmaker_state;
+    }
+    void send(int message, InputEvent* in = nullptr) {
+        uint32_t* f = frame.data();
+        ModuleCall call;
+        call.state = &st;
+        call.frame = &f;
+        call.input = in;
+        call.slot = SLOT_TOOL;
+        gifmaker_tool(message, &call);
+    }
+    void drag(int x1, int y1, int x2, int y2) {
+        InputEvent in{};
+        in.event_type = INPUT_MOUSE;
+        in.button0 = 1;
+        in.pointer_x = x1;
+        in.pointer_y = y1;
+        send(MSG_INPUT, &in);
+        in.pointer_x = x2;
+        in.pointer_y = y2;
+        send(MSG_INPUT, &in);
+        in.button0 = 0;
+        send(MSG_INPUT, &in);
+    }
+    // Graphic control delays and the loop count of the GIF being built.
+    static std::vector<int> delays() {
+        std::vector<int> out;
+        const GifRecord* r = gif_writer.gif;
+        for (int i = 0; r && i < r->block_count; ++i) {
+            const GifExtensionBlock* e = r->blocks[i]->extension;
+            if (r->blocks[i]->kind == 33 && e && e->label == 249 && e->count > 0)
+                out.push_back(e->subblocks[0]->data[1] | e->subblocks[0]->data[2] << 8);
+        }
+        return out;
+    }
+    static int loop() {
+        const GifRecord* r = gif_writer.gif;
+        for (int i = 0; r && i < r->block_count; ++i) {
+            const GifExtensionBlock* e = r->blocks[i]->extension;
+            if (r->blocks[i]->kind == 33 && e && e->label == 255 && e->count > 1)
+                return e->subblocks[1]->data[1] | e->subblocks[1]->data[2] << 8;
+        }
+        return -1;
+    }
+
+    uint32_t* output = nullptr;
+    std::vector<uint32_t> frame;
+    GifMakerState st{};
+};
+
+TEST_F(GifMakerTest, DraggedSelectionCapturesTheInclusiveRectangleEitherWay) {
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        defaults();
+        if (reverse)
+            drag(40, 20, 100, 50);
+        else
+            drag(100, 50, 40, 20);
+        st.add_request = 1;
+        send(MSG_RENDER);
+        EXPECT_EQ(st.capture_left, 40);
+        EXPECT_EQ(st.capture_top, 20);
+        EXPECT_EQ(st.capture_width, 61);
+        EXPECT_EQ(st.capture_height, 31);
+        ASSERT_NE(gif_writer.gif, nullptr);
+        EXPECT_EQ(gif_writer.width, 61);
+        EXPECT_EQ(gif_writer.height, 31);
+        // A later change of the selection leaves the GIF's size.
+        drag(0, 0, 10, 10);
+        st.add_request = 1;
+        send(MSG_RENDER);
+        EXPECT_EQ(st.frame_count, 2);
+        EXPECT_EQ(gif_writer.width, 61);
+        st.reset_request = 1;
+        send(MSG_RENDER);
+        EXPECT_EQ(st.frame_count, 0);
+    }
+}
+
+TEST_F(GifMakerTest, AutoSnapAt25FpsAddsFramesAtLeast40MsApartWithDelay4) {
+    st.auto_snap = 1;
+    const int32_t t0 = st.last_frame_time;
+    const struct {
+        int32_t at;
+        int32_t frames;
+    } steps[] = {{10, 0}, {39, 0}, {40, 1}, {60, 1}, {79, 1}, {80, 2}, {200, 3}};
+    for (const auto& s : steps) {
+        time_real = t0 + s.at;
+        send(MSG_RENDER);
+        EXPECT_EQ(st.frame_count, s.frames) << s.at;
+    }
+    EXPECT_EQ(delays(), (std::vector<int>{4, 4, 4}));
+    // Without snap delay the frame delay is used.
+    st.snap_delay = 0;
+    st.frame_delay = 7;
+    st.add_request = 1;
+    send(MSG_RENDER);
+    EXPECT_EQ(delays().back(), 7);
+}
+
+TEST_F(GifMakerTest, LoopCounts) {
+    const struct {
+        uint8_t repeat, endless;
+        int32_t count;
+        int want;
+    } cases[] = {{0, 1, 5, 0}, {1, 1, 5, 65535}, {1, 0, 65536, 0}, {1, 0, 65537, 1}, {1, 0, 3, 3}};
+    for (const auto& c : cases) {
+        st.reset_request = 1;
+        send(MSG_RENDER);
+        st.repeat = c.repeat;
+        st.endless = c.endless;
+        st.repeat_count = c.count;
+        st.add_request = 1;
+        send(MSG_RENDER);
+        EXPECT_EQ(loop(), c.want) << int(c.repeat) << int(c.endless) << " " << c.count;
+    }
+}
+
+// The fixed box keeps its size; one that would cross an edge jumps to the near edge. A size
+// below 1 still gives a capture inside the frame.
+TEST_F(GifMakerTest, FixedBox) {
+    const struct {
+        int32_t fix_w, press_x;
+        int32_t want_start, want_end;
+    } cases[] = {{150, 100, 0, 149}, {50, 100, 100, 149}, {50, 120, 0, 49}, {-20, 30, 30, 30}, {0, 159, 159, 159}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fix_w);
+        defaults();
+        st.fix_dim = 1;
+        st.fix_width = c.fix_w;
+        st.fix_height = 10;
+        drag(c.press_x, 5, c.press_x, 5);
+        send(MSG_TICK);
+        EXPECT_EQ(st.start_x, c.want_start);
+        EXPECT_EQ(st.end_x, c.want_end);
+        st.reset_request = 1;
+        send(MSG_RENDER);
+        st.add_request = 1;
+        send(MSG_RENDER);
+        EXPECT_GE(st.capture_left, 0);
+        EXPECT_LE(st.capture_left + st.capture_width, W);
+        EXPECT_GE(st.capture_width, 1);
+    }
+    // Fix dim off: the box's size follows the selection.
+    defaults();
+    drag(10, 10, 29, 39);
+    send(MSG_TICK);
+    EXPECT_EQ(st.fix_width, 20);
+    EXPECT_EQ(st.fix_height, 30);
+}
+
+TEST_F(GifMakerTest, ConfiguredFixedSizeCentresTheBox) {
+    engine_test_reset(640, 480);
+    frame_output = nullptr;
+    ini_add_line("gifmaker_fixdim");
+    ini_add_line("gifmaker_wid=500");
+    ModuleCall call;
+    gifmaker_tool(MSG_DEFAULTS, &call);
+    EXPECT_EQ(gifmaker_state.fix_dim, 1);
+    EXPECT_EQ(gifmaker_state.fix_width, 500);
+    EXPECT_EQ(gifmaker_state.fix_height, 479);  // 512 held below the screen
+    EXPECT_EQ(gifmaker_state.start_x, 70);
+    // A press at x 300 with the 500-wide box: 0..499.
+    st = gifmaker_state;
+    InputEvent in{};
+    in.event_type = INPUT_MOUSE;
+    in.button0 = 1;
+    in.pointer_x = 300;
+    in.pointer_y = 0;
+    std::vector<uint32_t> big(640 * 480);
+    uint32_t* f = big.data();
+    ModuleCall c2;
+    c2.state = &st;
+    c2.input = &in;
+    c2.frame = &f;
+    gifmaker_tool(MSG_INPUT, &c2);
+    gifmaker_tool(MSG_TICK, &c2);
+    EXPECT_EQ(st.start_x, 0);
+    EXPECT_EQ(st.end_x, 499);
+}
+
+TEST_F(GifMakerTest, SavesReadBackAndTwoInOneSecondLeaveTwoFiles) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gifmaker_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "snap");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    drag(10, 10, 41, 25);
+    for (int i = 0; i < 3; ++i) {
+        st.add_request = 1;
+        send(MSG_RENDER);
+    }
+    st.save_request = 1;
+    send(MSG_RENDER);
+    st.save_request = 1;
+    send(MSG_RENDER);
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "snap")) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 2u);
+    for (const auto& p : files) {
+        GifRecord* r = gif_open(p.string().c_str());
+        ASSERT_NE(r, nullptr) << p;
+        int32_t count = 0;
+        Picture** frames = gif_to_frames(&count, r);
+        ASSERT_EQ(count, 3);
+        ASSERT_EQ(frames[0]->width, 32);
+        ASSERT_EQ(frames[0]->height, 16);
+        // The quantizer's error: each channel within 40 of the output.
+        const auto* px = reinterpret_cast<const uint32_t*>(frames[2]->pixels);
+        for (int y = 0; y < 16; y += 5)
+            for (int x = 0; x < 32; x += 7) {
+                const uint32_t want = output[(10 + y) * W + 10 + x], got = px[y * 32 + x];
+                for (int s : {0, 8, 16})
+                    EXPECT_NEAR(int(got >> s & 255), int(want >> s & 255), 40) << x << "," << y;
+            }
+        gif_frames_free(frames, count);
+        gif_record_free(r);
+    }
+    EXPECT_NE(std::string(gifmaker_save_status()).find("saved"), std::string::npos);
+    // No snap folder: the failure is logged and shown.
+    std::filesystem::remove_all(dir / "snap");
+    st.save_request = 1;
+    send(MSG_RENDER);
+    EXPECT_NE(std::string(gifmaker_save_status()).find("save failed"), std::string::npos);
+    EXPECT_EQ(st.save_request, 0);
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(GifMakerTest, ResetServedBeforeAnAddOfTheSameFrame) {
+    st.add_request = 1;
+    st.reset_request = 1;
+    send(MSG_RENDER);
+    EXPECT_EQ(st.frame_count, 0);
+    EXPECT_EQ(st.add_request, 0);
+    // The overlay shows the output with the amber outline at the selection's corner.
+    drag(20, 20, 60, 60);
+    send(MSG_RENDER);
+    EXPECT_NE(frame[40 * W + 40], 0u);
+    EXPECT_EQ(frame[40 * W + 40], output[40 * W + 40]);
+    EXPECT_NE(frame[20 * W + 40], output[20 * W + 40]);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The clipboard tool: copy at once from the page, paste between two frames.
+#include "tools/clipboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/timing.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
+#include "sources/panel_frame.h"
+
+ClipboardStore clipboard_store{};
+ClipboardState clipboard_state{};
+GuiWindow clipboard_pages[2];
+
+namespace {
+
+size_t state_bytes() { return static_cast<size_t>(std::max<int32_t>(max_state_size, 0)); }
+size_t set_bytes() { return static_cast<size_t>(std::max<int32_t>(posteffect_sets.set_size, 0)); }
+
+// The bytes a module's row keeps in a slot, never more than a state copy holds.
+size_t module_bytes(int32_t row) {
+    if (row < 0 || row >= MODULE_COUNT) return 0;
+    return std::min(static_cast<size_t>(std::max<int32_t>(module_registry[row].block_size, 0)), state_bytes());
+}
+
+void free_store() {
+    ClipboardStore& s = clipboard_store;
+    for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
+        free_mem(s.posteffects[i], set_bytes(), true);
+        free_mem(s.states[i], state_bytes(), true);
+    }
+    free_mem(s.mixer, sizeof(MixerState), true);
+    s = ClipboardStore{};
+}
+
+// The buffers, in the order posteffect set then state per slot, then the mixer. On a failed
+// allocation nothing stays allocated, so a later copy starts over and no copy writes into a
+// buffer that does not exist.
+bool allocate_store() {
+    ClipboardStore& s = clipboard_store;
+    bool ok = true;
+    for (int i = 0; i < SOURCE_SLOT_COUNT && ok; ++i) {
+        ok = alloc_mem(&s.posteffects[i], set_bytes(), true) && alloc_mem(&s.states[i], state_bytes(), true);
+    }
+    if (ok) ok = alloc_mem(&s.mixer, sizeof(MixerState), true);
+    if (!ok) {
+        free_store();
+        log_line("clipboard: no memory for the copy");
+    }
+    return ok;
+}
+
+void clipboard_copy() {
+    ClipboardStore& s = clipboard_store;
+    if (!s.have_copy && !allocate_store()) return;
+    std::memcpy(s.mixer, &mixer_state, sizeof(MixerState));
+    for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
+        const int32_t row = source_slots[i].module.load(std::memory_order_relaxed);
+        s.modules[i] = row;
+        if (row >= 0 && source_slots[i].state) std::memcpy(s.states[i], source_slots[i].state, module_bytes(row));
+    }
+    for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
+        if (posteffect_sets.set[i]) std::memcpy(s.posteffects[i], posteffect_sets.set[i], set_bytes());
+    }
+    s.have_copy = 1;
+}
+
+// Slot i takes stored slot k: the module leaving gets MSG_CLOSE, the one put there MSG_OPEN on
+// a cleared state (never on bytes of another module), then the stored bytes and MSG_PASTE.
+// A state that owns buffers takes fresh ones on MSG_PASTE, so no two slots share them.
+void paste_slot(int i, int k) {
+    slot_close(i);
+    const int32_t row = clipboard_store.modules[k];
+    if (row < 0 || row >= MODULE_COUNT) return;
+    SourceSlot& slot = source_slots[i];
+    if (!slot.state) return;
+    slot.module.store(row, std::memory_order_relaxed);
+    std::memset(slot.state, 0, state_bytes());
+    ModuleCall open{};
+    slot_send(i, MSG_OPEN, &open);
+    std::memcpy(slot.state, clipboard_store.states[k], module_bytes(row));
+    ModuleCall paste{};
+    slot_send(i, MSG_PASTE, &paste);
+}
+
+void paste_set(int i, int k) {
+    if (!posteffect_sets.set[i]) return;
+    std::memcpy(posteffect_sets.set[i], clipboard_store.posteffects[k], set_bytes());
+    ModuleCall paste{};
+    pe_send(i, MSG_PASTE, &paste);
+}
+
+void defaults(ClipboardState& st) {
+    st = ClipboardState{};
+    for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
+        st.src_choice[i] = static_cast<uint8_t>(i);
+        st.pfx_choice[i] = static_cast<uint8_t>(i);
+    }
+}
+
+// ---- page ----
+constexpr const char* OFF_CODES = "~166~#05#~160~~161~";
+constexpr const char* ON_CODES = "~166~#01#~162~~163~";
+
+struct ToggleTexts {
+    char off[32];
+    char on[32];
+};
+
+struct PageDescs {
+    GuiCanvasDesc frame;
+    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2> buttons;
+    GuiToggleDesc mixer;
+    GuiTextDesc title;
+    GuiItems<GuiSpinnerDesc, GuiTextItem, 4> src_choice[SOURCE_SLOT_COUNT];
+    GuiToggleDesc src_toggle[SOURCE_SLOT_COUNT];
+    GuiItems<GuiSpinnerDesc, GuiTextItem, 4> pfx_choice[SOURCE_SLOT_COUNT];
+    GuiToggleDesc pfx_toggle[SOURCE_SLOT_COUNT];
+};
+PageDescs page_descs[2];
+
+const ToggleTexts& toggle_texts(const char* word) {
+    // One entry per word of the page; built once, read by both pages.
+    static ToggleTexts texts[9];
+    static const char* words[9] = {"mixer", "src1", "src2", "src3", "src4", "pfx1", "pfx2", "pfx3", "pfx4"};
+    for (int n = 0; n < 9; ++n) {
+        if (std::strcmp(words[n], word) != 0) continue;
+        if (!texts[n].off[0]) {
+            std::snprintf(texts[n].off, sizeof texts[n].off, "%s%s", word, OFF_CODES);
+            std::snprintf(texts[n].on, sizeof texts[n].on, "%s%s", word, ON_CODES);
+        }
+        return texts[n];
+    }
+    return texts[0];
+}
+
+GuiToggleDesc toggle(uint8_t* flag, const char* word) {
+    const ToggleTexts& t = toggle_texts(word);
+    return GuiToggleDesc{flag, -1, t.off, "^HELP^", t.on, "^HELP^"};
+}
+
+GuiItems<GuiSpinnerDesc, GuiTextItem, 4> choice_of_four(uint8_t* index, const char* prefix) {
+    static const char* labels[2][4] = {{"#00#src1", "#00#src2", "#00#src3", "#00#src4"},
+                                       {"#00#pfx1", "#00#pfx2", "#00#pfx3", "#00#pfx4"}};
+    const int set = std::strcmp(prefix, "pfx") == 0;
+    GuiItems<GuiSpinnerDesc, GuiTextItem, 4> c{};
+    c.head = GuiSpinnerDesc{4, index, -1};
+    for (int n = 0; n < 4; ++n) c.items[n] = GuiTextItem{labels[set][n], ""};
+    return c;
+}
+
+void build_page(int n) {
+    static const char* src_words[4] = {"src1", "src2", "src3", "src4"};
+    static const char* pfx_words[4] = {"pfx1", "pfx2", "pfx3", "pfx4"};
+    GuiWindow* w = &clipboard_pages[n];
+    PageDescs& d = page_descs[n];
+    ClipboardState& st = clipboard_state;
+    gui_window_init(w, "CLIPBOARD", 0, 0, 0, 0);
+    d.frame = panel_frame_descriptor();
+    gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
+    d.buttons.head = GuiButtonRowDesc{2, clipboard_button};
+    d.buttons.items[0] = GuiPlacedItem{0, 0, "#09#~133~copy~134~", ""};
+    d.buttons.items[1] = GuiPlacedItem{10, 0, "#09#~133~paste~134~", ""};
+    gui_window_add_widget(w, 1, 1, &d.buttons, GUI_WIDGET_BUTTON_ROW);
+    d.mixer = toggle(&st.paste_mixer, "mixer");
+    gui_window_add_widget(w, 11, 3, &d.mixer, GUI_WIDGET_TOGGLE);
+    d.title = GuiTextDesc{"paste src"};
+    gui_window_add_widget(w, 1, 3, &d.title, GUI_WIDGET_TEXT);
+    for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
+        d.src_choice[i] = choice_of_four(&st.src_choice[i], "src");
+        gui_window_add_widget(w, 1, 5 + 3 * i, &d.src_choice[i], GUI_WIDGET_SPINNER);
+        d.src_toggle[i] = toggle(&st.paste_src[i], src_words[i]);
+        gui_window_add_widget(w, 13, 5 + 3 * i, &d.src_toggle[i], GUI_WIDGET_TOGGLE);
+        d.pfx_choice[i] = choice_of_four(&st.pfx_choice[i], "pfx");
+        gui_window_add_widget(w, 1, 6 + 3 * i, &d.pfx_choice[i], GUI_WIDGET_SPINNER);
+        d.pfx_toggle[i] = toggle(&st.paste_pfx[i], pfx_words[i]);
+        gui_window_add_widget(w, 13, 6 + 3 * i, &d.pfx_toggle[i], GUI_WIDGET_TOGGLE);
+    }
+    gui_window_prepare(w);
+    gui_window_bind(w);
+}
+
+}  // namespace
+
+int clipboard_tool(int message, ModuleCall* call) {
+    switch (message) {
+        case MSG_LOAD: clipboard_store = ClipboardStore{}; break;
+        case MSG_DEFAULTS: defaults(clipboard_state); break;
+        case MSG_GUI:
+            build_page(0);
+            build_page(1);
+            call->gui_page = &clipboard_pages[0];
+            call->gui_page2 = &clipboard_pages[1];
+            break;
+        default: break;
+    }
+    call->state_block = &clipboard_state;
+    call->state_size = sizeof(ClipboardState);
+    return 0;
+}
+
+void clipboard_button(int32_t item) {
+    if (item == 0) {
+        clipboard_copy();
+    } else if (item == 1 && clipboard_store.have_copy) {
+        clipboard_paste_pending = 1;
+    }
+}
+
+// The settings of the tool slot that shows the clipboard (the page edits that slot's copy);
+// the own block when no tool slot holds it.
+static const ClipboardState& paste_settings() {
+    for (int slot = SLOT_TOOL; slot < SLOT_COUNT; ++slot) {
+        if (source_slots[slot].module.load(std::memory_order_relaxed) == MODULE_ROW_CLIPBOARD &&
+            source_slots[slot].state)
+            return *reinterpret_cast<const ClipboardState*>(source_slots[slot].state);
+    }
+    return clipboard_state;
+}
+
+void clipboard_tool_tick() {
+    ClipboardStore& s = clipboard_store;
+    if (!s.have_copy) return;
+    const ClipboardState st = paste_settings();
+    if (st.paste_mixer) std::memcpy(&mixer_state, s.mixer, sizeof(MixerState));
+    for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
+        // A choice out of range (a hand-edited block) falls back to the slot's own copy.
+        if (st.paste_src[i]) paste_slot(i, st.src_choice[i] < SOURCE_SLOT_COUNT ? st.src_choice[i] : i);
+        if (st.paste_pfx[i]) paste_set(i, st.pfx_choice[i] < SOURCE_SLOT_COUNT ? st.pfx_choice[i] : i);
+    }
+}
+
+void clipboard_store_reset_for_test() { free_store(); }

@@ -1,0 +1,301 @@
+// The GIF maker: selection, fixed size, capture from frame_output, save, overlay and page.
+#include "tools/gifmaker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "control/commands.h"
+#include "core/engine.h"
+#include "core/ini.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "core/timing.h"
+#include "data/files.h"
+#include "data/gif.h"
+#include "gfx/frame_ops.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
+#include "sources/panel_frame.h"
+
+GifMakerState gifmaker_state{};
+GuiWindow gifmaker_pages[2];
+
+namespace {
+
+uint32_t* capture = nullptr;  // the packed rectangle handed to the writer
+char save_status[160] = "";
+
+void defaults(GifMakerState& st) {
+    st = GifMakerState{};
+    st.end_x = screen_width - 1;
+    st.end_y = screen_height - 1;
+    st.snap_fps = 25;
+    st.frame_delay = 25;
+    st.snap_delay = 1;
+    st.repeat = 1;
+    st.endless = 1;
+    st.last_frame_time = time_real.load(std::memory_order_relaxed);
+    st.fix_dim = ini_has("gifmaker_fixdim") ? 1 : 0;
+    st.fix_width = clamp_int(ini_has("gifmaker_wid") ? ini_get_int("gifmaker_wid") : 512, 0, screen_width - 1);
+    st.fix_height = clamp_int(ini_has("gifmaker_hei") ? ini_get_int("gifmaker_hei") : 512, 0, screen_height - 1);
+    if (st.fix_dim) {
+        st.start_x = (screen_width - st.fix_width) >> 1;
+        st.start_y = (screen_height - st.fix_height) >> 1;
+    }
+}
+
+// One axis of the fixed box: it keeps its size and jumps to the near edge rather than crossing
+// the far one. A size below 1 counts as 1, so the corners stay in order.
+void fix_axis(int32_t& start, int32_t& end, int32_t size, int32_t screen) {
+    size = std::clamp(size, 1, std::max(screen, 1));
+    const int32_t candidate = std::min(start + size - 1, screen - 1);
+    if (candidate - start + 1 < size) {
+        start = 0;
+        end = size - 1;
+    } else {
+        end = candidate;
+    }
+}
+
+void tick(GifMakerState& st) {
+    if (st.fix_dim) {
+        fix_axis(st.start_x, st.end_x, st.fix_width, screen_width);
+        fix_axis(st.start_y, st.end_y, st.fix_height, screen_height);
+    } else {
+        st.fix_width = st.end_x - st.start_x + 1;
+        st.fix_height = st.end_y - st.start_y + 1;
+    }
+}
+
+void input(GifMakerState& st, const InputEvent* in) {
+    // The pointer fields come with every mouse pass; key and MIDI events carry none.
+    if (!in || in->event_type == INPUT_KEY_DOWN || in->event_type == INPUT_KEY_UP ||
+        in->event_type == INPUT_MIDI_CC || in->event_type == INPUT_MIDI_NOTE)
+        return;
+    if (in->button0) {
+        if (!st.dragging) {
+            st.start_x = in->pointer_x;
+            st.start_y = in->pointer_y;
+        }
+        st.end_x = in->pointer_x;
+        st.end_y = in->pointer_y;
+        st.dragging = 1;
+    } else {
+        st.dragging = 0;
+    }
+}
+
+int32_t loop_count(const GifMakerState& st) {
+    if (!st.repeat) return 0;
+    return st.endless ? 65535 : st.repeat_count;
+}
+
+// The capture rectangle lies inside the frame whatever the corners hold.
+void latch(GifMakerState& st) {
+    const int32_t x1 = std::clamp(std::min(st.start_x, st.end_x), 0, screen_width - 1);
+    const int32_t x2 = std::clamp(std::max(st.start_x, st.end_x), 0, screen_width - 1);
+    const int32_t y1 = std::clamp(std::min(st.start_y, st.end_y), 0, screen_height - 1);
+    const int32_t y2 = std::clamp(std::max(st.start_y, st.end_y), 0, screen_height - 1);
+    st.capture_left = x1;
+    st.capture_top = y1;
+    st.capture_width = x2 - x1 + 1;
+    st.capture_height = y2 - y1 + 1;
+}
+
+void add_frame(GifMakerState& st) {
+    if (!frame_output || !capture) return;
+    if (st.frame_count == 0) {
+        latch(st);
+        if (!gif_writer_begin(st.capture_width, st.capture_height, loop_count(st))) return;
+    }
+    for (int32_t i = 0; i < st.capture_height; ++i)
+        std::memcpy(capture + size_t(i) * size_t(st.capture_width),
+                    frame_output + size_t(st.capture_top + i) * size_t(screen_width) + size_t(st.capture_left),
+                    size_t(st.capture_width) * 4);
+    const int32_t fps = std::max(st.snap_fps, 1);
+    const int32_t delay = st.snap_delay ? 100 / fps : st.frame_delay;
+    if (!gif_writer_add_frame(reinterpret_cast<const uint8_t*>(capture), delay)) return;
+    st.frame_count += 1;
+    st.last_frame_time = time_real.load(std::memory_order_relaxed);
+}
+
+void save() {
+    const std::string stamp = timestamp_text();
+    const std::string dir = ini_has("snap_dir") && !engine_folders.snap_dir.empty() ? engine_folders.snap_dir : "snap";
+    const std::string wanted = dir + "\\velm-" + stamp + ".gif";
+    // A second save within the same second takes the next numbered name instead of replacing.
+    std::string chosen = wanted;
+    const std::string base = wanted.substr(0, wanted.size() - 4);
+    for (int n = 1; disk_file_exists(chosen.c_str(), false) && n < 1000; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        chosen = base + number + ".gif";
+    }
+    if (gif_writer_save(chosen.c_str()) != 0) {
+        log_printf("gifmaker: saving %s failed", chosen.c_str());
+        std::snprintf(save_status, sizeof save_status, "save failed: %s", chosen.c_str());
+        return;
+    }
+    std::snprintf(save_status, sizeof save_status, "saved %s", chosen.c_str());
+}
+
+void overlay(const GifMakerState& st, uint32_t* frame) {
+    if (frame_output) std::memcpy(frame, frame_output, size_t(screen_width) * size_t(screen_height) * 4);
+    static constexpr uint8_t black[3] = {0, 0, 0};
+    static constexpr uint8_t amber[3] = {255, 192, 0};
+    gfx_rect_alpha(frame, st.start_x - 1, st.start_y - 1, st.end_x + 1, st.end_y + 1, black, 128);
+    gfx_rect_alpha(frame, st.start_x, st.start_y, st.end_x, st.end_y, amber, 200);
+    gfx_rect(frame, st.start_x - 1, st.start_y - 1, st.start_x + 1, st.start_y + 1, amber);
+    gfx_rect(frame, st.end_x - 1, st.end_y - 1, st.end_x + 1, st.end_y + 1, amber);
+}
+
+void render(GifMakerState& st, uint32_t* frame) {
+    if (st.reset_request) {
+        gif_writer_end();
+        st.frame_count = 0;
+        st.reset_request = st.add_request = st.save_request = 0;
+    }
+    const int32_t fps = std::max(st.snap_fps, 1);
+    const bool due = st.add_request ||
+                     (st.auto_snap && time_real.load(std::memory_order_relaxed) - st.last_frame_time >= 1000 / fps);
+    if (due) {
+        add_frame(st);
+        st.add_request = 0;
+    }
+    if (st.save_request) {
+        save();
+        st.save_request = 0;
+    }
+    if (frame) overlay(st, frame);
+}
+
+// ---- page ----
+constexpr const char* HELP = "^HELP^";
+constexpr const char* DESC = "^DESC^";
+
+struct PageDescs {
+    GuiCanvasDesc frame;
+    GuiFmtIntDesc sx, sy, ex, ey, fix_w, fix_h;
+    GuiIntDesc frames, fps, delay, repeat_count;
+    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 4> buttons;
+    GuiToggleDesc auto_snap, fix_dim, snap_delay, repeat, endless;
+    GuiTextFnDesc status;
+};
+PageDescs page_descs[2];
+
+GuiFmtIntDesc number(const char* format, int32_t max, int32_t* value) {
+    return GuiFmtIntDesc{format, 0, max, 0, value, -1, DESC, -1};
+}
+GuiToggleDesc toggle(uint8_t* flag, const char* off, const char* on) { return {flag, -1, off, HELP, on, HELP}; }
+
+void build_page(int n) {
+    GuiWindow* w = &gifmaker_pages[n];
+    PageDescs& d = page_descs[n];
+    GifMakerState& st = gifmaker_state;
+    const int32_t mx = screen_width - 1, my = screen_height - 1;
+    gui_window_init(w, "GIFMAKER", 0, 0, 0, 0);
+    d.frame = panel_frame_descriptor();
+    gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
+    d.sx = number("%04d--sx", mx, &st.start_x);
+    gui_window_add_widget(w, 1, 1, &d.sx, GUI_WIDGET_FMT_INT);
+    d.sy = number("%04d--sy", my, &st.start_y);
+    gui_window_add_widget(w, 1, 2, &d.sy, GUI_WIDGET_FMT_INT);
+    d.ex = number("%04d--ex", mx, &st.end_x);
+    gui_window_add_widget(w, 1, 3, &d.ex, GUI_WIDGET_FMT_INT);
+    d.ey = number("%04d--ey", my, &st.end_y);
+    gui_window_add_widget(w, 1, 4, &d.ey, GUI_WIDGET_FMT_INT);
+    d.frames = GuiIntDesc{"--frames", 0, 999, &st.frame_count, -1, DESC, -1};
+    gui_window_add_widget(w, 20, 1, &d.frames, GUI_WIDGET_INT);
+    d.buttons.head = GuiButtonRowDesc{4, gifmaker_button};
+    d.buttons.items[0] = GuiPlacedItem{0, 0, "create", ""};
+    d.buttons.items[1] = GuiPlacedItem{10, 0, "add frame", ""};
+    d.buttons.items[2] = GuiPlacedItem{0, 2, "save", ""};
+    d.buttons.items[3] = GuiPlacedItem{10, 2, "erase", ""};
+    gui_window_add_widget(w, 20, 3, &d.buttons, GUI_WIDGET_BUTTON_ROW);
+    d.auto_snap = toggle(&st.auto_snap, "auto snap~166~#05#~160~~161~", "auto snap~166~#01#~162~~163~");
+    gui_window_add_widget(w, 20, 7, &d.auto_snap, GUI_WIDGET_TOGGLE);
+    d.fps = GuiIntDesc{"--snap fps", 1, 100, &st.snap_fps, -1, DESC, -1};
+    gui_window_add_widget(w, 20, 8, &d.fps, GUI_WIDGET_INT);
+    d.fix_dim = toggle(&st.fix_dim, "fix dim~166~#05#~160~~161~", "fix dim~166~#01#~162~~163~");
+    gui_window_add_widget(w, 1, 10, &d.fix_dim, GUI_WIDGET_TOGGLE);
+    d.fix_w = number("%04d--fix wid", mx, &st.fix_width);
+    gui_window_add_widget(w, 1, 11, &d.fix_w, GUI_WIDGET_FMT_INT);
+    d.fix_h = number("%04d--fix hei", my, &st.fix_height);
+    gui_window_add_widget(w, 1, 12, &d.fix_h, GUI_WIDGET_FMT_INT);
+    d.delay = GuiIntDesc{"--frame delay", 0, 999, &st.frame_delay, -1, DESC, -1};
+    gui_window_add_widget(w, 1, 7, &d.delay, GUI_WIDGET_INT);
+    d.snap_delay = toggle(&st.snap_delay, "snap delay~166~#05#~160~~161~", "snap delay~166~#01#~162~~163~");
+    gui_window_add_widget(w, 1, 8, &d.snap_delay, GUI_WIDGET_TOGGLE);
+    d.repeat = toggle(&st.repeat, "repeat~166~#05#~160~~161~", "repeat~166~#01#~162~~163~");
+    gui_window_add_widget(w, 20, 10, &d.repeat, GUI_WIDGET_TOGGLE);
+    d.repeat_count = GuiIntDesc{"--repeat", 0, 65536, &st.repeat_count, -1, DESC, -1};
+    gui_window_add_widget(w, 20, 11, &d.repeat_count, GUI_WIDGET_INT);
+    d.endless = toggle(&st.endless, "endless~166~#05#~160~~161~", "endless~166~#01#~162~~163~");
+    gui_window_add_widget(w, 20, 12, &d.endless, GUI_WIDGET_TOGGLE);
+    // The last save's outcome, so that a failed save is seen where it was asked for.
+    d.status = GuiTextFnDesc{};
+    d.status.text_fn = [](int32_t, uint8_t*) { return gifmaker_save_status(); };
+    d.status.help = "";
+    gui_window_add_widget(w, 1, 14, &d.status, GUI_WIDGET_TEXT_FN);
+    gui_window_prepare(w);
+    gui_window_bind(w);
+}
+
+}  // namespace
+
+const char* gifmaker_save_status() { return save_status; }
+
+void gifmaker_button(int32_t item) {
+    GifMakerState& st = gifmaker_state;
+    switch (item) {
+        case 0:
+        case 3: st.reset_request = 1; break;
+        case 1: st.add_request = 1; break;
+        case 2: st.save_request = 1; break;
+        default: break;
+    }
+}
+
+int gifmaker_tool(int message, ModuleCall* call) {
+    auto* st = static_cast<GifMakerState*>(call->state);
+    switch (message) {
+        case MSG_LOAD:
+            call->tool_flag = 1;
+            gif_writer_palette_init();
+            if (!frame_buffer_alloc(&capture)) {
+                log_line("gifmaker: no memory for the capture");
+                call->load_failed = 1;
+            }
+            break;
+        case MSG_DEFAULTS: defaults(gifmaker_state); break;
+        case MSG_TICK:
+            if (st) tick(*st);
+            break;
+        case MSG_INPUT:
+            if (st) input(*st, call->input);
+            break;
+        case MSG_RENDER:
+            if (st) render(*st, call->frame ? *call->frame : nullptr);
+            break;
+        case MSG_GUI:
+            build_page(0);
+            build_page(1);
+            call->gui_page = &gifmaker_pages[0];
+            call->gui_page2 = &gifmaker_pages[1];
+            break;
+        default: break;
+    }
+    call->state_block = &gifmaker_state;
+    call->state_size = sizeof(GifMakerState);
+    return 0;
+}
+
+void gifmaker_reset_for_test() {
+    gif_writer_end();
+    frame_buffer_free(&capture);
+    save_status[0] = 0;
+}
