@@ -38,9 +38,9 @@ protected:
     void TearDown() override {
         panel_focus_reset_for_test();
         slot_frames_reset_for_test();
-        for (GuiWindow& w : layers) gui_window_release(&w);
+        for (GuiWindow& w : layers) gui_window_free_for_test(&w);
         for (auto& row : frames)
-            for (GuiWindow& w : row) gui_window_release(&w);
+            for (GuiWindow& w : row) gui_window_free_for_test(&w);
         pe_gui_channel = 0;
         source_page_panel = 0;
         source_page_slot[0] = source_page_slot[1] = 0;

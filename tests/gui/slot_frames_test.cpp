@@ -36,7 +36,7 @@ protected:
     void TearDown() override {
         slot_frames_reset_for_test();
         for (auto& row : windows)
-            for (GuiWindow& w : row) gui_window_release(&w);
+            for (GuiWindow& w : row) gui_window_free_for_test(&w);
         source_page_panel = 0;
         source_page_slot[0] = source_page_slot[1] = 0;
         GuiTest::TearDown();
