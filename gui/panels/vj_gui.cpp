@@ -11,6 +11,7 @@
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
 #include "gui/panels/preview_scalers.h"
+#include "gui/panels/source_pages.h"
 #include "gui/panels/viewbar.h"
 
 namespace {
@@ -44,6 +45,9 @@ bool gui_vj_start() {
     picture.assign(size_t(gui_width) * gui_height, 0);
     gui_core_start(gui_width, gui_height, false);
     gui_shown = 1;
+    // The modules are loaded by now: the source lists and the module pages are made once.
+    source_lists_build();
+    modules_build_gui_pages();
     return true;
 }
 

@@ -13,7 +13,7 @@ constexpr int32_t GUI_PREVIEW_WIDTH = 640, GUI_PREVIEW_HEIGHT = 480;
 // GUI: the GUI size from "gui_mode" (1920x1080 when absent, unreadable
 // or smaller than the panels need), the GUI core started at that size, the GUI picture made and
 // gui_shown set. Without it nothing changes and gui_shown stays 0. Returns gui_shown.
-bool gui_vj_start();
+bool gui_vj_start();  // also builds the source lists and asks the modules for their GUI pages
 // Back to no GUI: gui_shown 0, the picture freed.
 void gui_vj_stop();
 // One frame: the preview of the picture screen_mode chooses at (160 x gui_preview_column, 0),
