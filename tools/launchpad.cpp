@@ -10,6 +10,7 @@
 #include "core/timing.h"
 #include "mixer/mixer.h"
 #include "platform/crt_rand.h"
+#include "tools/launchpad_page.h"
 
 LaunchpadState launchpad_state{};
 int32_t launchpad_last_launch = 0;
@@ -76,6 +77,7 @@ int launchpad_tool(int message, ModuleCall* call) {
             launchpad_state.band_start[1] = 256;
             launchpad_state.band_start[2] = 512;
             break;
+        case MSG_GUI: call->gui_page = launchpad_tool_page(); break;
         case MSG_TICK:
             if (launchpad_state.randomize != 0) launch_timing();
             if (launchpad_state.fft != 0) spectrum_drive();

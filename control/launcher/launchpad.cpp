@@ -13,6 +13,7 @@
 #include "core/slots.h"
 #include "core/timing.h"
 #include "data/files.h"
+#include "data/picture.h"
 #include "data/sample_player.h"
 #include "platform/crt_rand.h"
 #include "posteffects/combos.h"
@@ -110,7 +111,11 @@ void launchpad_reset_tables() {
             for (std::string& name : row) name.clear();
     for (auto& page : launchpad_cell_thumbs)
         for (auto& row : page)
-            for (Picture& thumb : row) thumb = Picture{};
+            for (Picture& thumb : row) {
+                // A second start (or a test) reads the state folder again: free the old pixels.
+                free_picture(thumb);
+                thumb = Picture{};
+            }
     launchpad_page = 0;
     std::memset(launchpad_selector, 0, sizeof launchpad_selector);
     std::memset(launchpad_sel_col, LAUNCHPAD_NONE, sizeof launchpad_sel_col);
