@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,3 +27,19 @@ int run_velmora_binary(const BinaryRun& run);
 
 // A file's whole bytes; empty when it cannot be read.
 std::string read_file_bytes(const std::filesystem::path& path);
+
+// A 24- or 32-bit TGA the frame sink wrote, as blue, green, red bytes with rows top-down.
+struct SinkFrame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgr;
+    uint32_t at(int x, int y) const;  // 0xRRGGBB
+    // The pixels of 8x8 text cell (cx, cy).
+    std::vector<uint32_t> cell(int cx, int cy) const;
+    bool cell_has_colour(int cx, int cy) const;
+};
+
+// An empty frame when the file is missing, short or not of 24/32 bits.
+SinkFrame read_sink_frame(const std::filesystem::path& path);
+
+// The sink's file of frame `n` ("frameNNNNNN.tga").
+std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n);
