@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,54 +84,10 @@ struct LaunchRun {
     }
 };
 
-// A sink frame's pixels (blue, green, red), rows top-down.
-struct Frame {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bgr;
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-    }
-    // The pixels of text cell (cx, cy).
-    std::vector<uint32_t> cell(int cx, int cy) const {
-        std::vector<uint32_t> out;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) out.push_back(at(cx * 8 + x, cy * 8 + y));
-        return out;
-    }
-    bool cell_has_colour(int cx, int cy) const {
-        const std::vector<uint32_t> c = cell(cx, cy);
-        return std::any_of(c.begin(), c.end(), [](uint32_t p) { return p != 0; });
-    }
-};
+using Frame = SinkFrame;
 
-Frame read_frame(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Frame f;
-    if (bytes.size() < 18) return f;
-    const auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-    f.width = b(12) | b(13) << 8;
-    f.height = b(14) | b(15) << 8;
-    const int depth = b(16) / 8;
-    const bool top_down = (b(17) & 0x20) != 0;
-    const size_t start = 18 + b(0);
-    if (depth < 3 || bytes.size() < start + size_t(f.width) * f.height * depth) return Frame{};
-    f.bgr.resize(size_t(f.width) * f.height * 3);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
-            const int sy = top_down ? y : f.height - 1 - y;
-            const size_t from = start + (size_t(sy) * f.width + x) * depth;
-            for (int k = 0; k < 3; ++k) f.bgr[(size_t(y) * f.width + x) * 3 + k] = b(from + k);
-        }
-    return f;
-}
-
-fs::path frame_path(const fs::path& sink, int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%06d.tga", n);
-    return sink / name;
-}
+Frame read_frame(const fs::path& path) { return read_sink_frame(path); }
+fs::path frame_path(const fs::path& sink, int n) { return sink_frame_path(sink, n); }
 }  // namespace
 
 TEST(LaunchScreenBinaryTest, FramesShowThePictureToggleAndWatchAndAClickTurnsTheToggle) {

@@ -19,40 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
+
 namespace {
-const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// ./velmora in the run folder with `env` added; stderr into `errors`. The exit code, or -1
-// when it ended by a signal or outlived `limit` (then it is killed).
-int run_velmora(const std::vector<std::string>& env, const std::string& errors, std::chrono::seconds limit) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::string run_folder = velmora_run_folder();
 
 // The engine's name of a data file as it lies on disk below the run folder's "dat/".
 std::filesystem::path disk_name(std::string name) {
@@ -70,12 +40,12 @@ TEST(PresetsBinaryTest, ARecordedSnapshotIsLaunchedByNameAndPlayed) {
     // The show's state folder lives in the pack; a snapshot needs it on disk.
     const fs::path states = fs::path(run_folder) / "dat" / "state.tesbrak";
     const bool made_folder = fs::create_directories(states);
-    const int code = run_velmora(
+    const int code = run_velmora_binary({.env =
         {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=100", "VELMORA_STEP_MS=40", "XDG_RUNTIME_DIR=" + lock,
          "VELMORA_INI_LINES=record=" + record + ";replay=records\\snapshot_preset.rec"},
-        errors, std::chrono::seconds(180));
+        .errors = errors, .limit = std::chrono::seconds(180)});
     EXPECT_EQ(code, 0);
-    const std::string log = read_text(errors);
+    const std::string log = read_file_bytes(errors);
     const std::string said = "> STATE SAVE < ";
     const size_t at = log.find(said);
     ASSERT_NE(at, std::string::npos) << log;
@@ -86,11 +56,11 @@ TEST(PresetsBinaryTest, ARecordedSnapshotIsLaunchedByNameAndPlayed) {
     ASSERT_TRUE(fs::exists(crs)) << crs;
     ASSERT_TRUE(fs::exists(tga)) << tga;
     EXPECT_EQ(fs::file_size(tga), 18u + 40 * 40 * 3);  // 40 x 40, 24 bits
-    const std::string state = read_text(crs.string());
+    const std::string state = read_file_bytes(crs.string());
     ASSERT_EQ(state.rfind("source,down,", 0), 0u) << state;
 
     // The snapshot's lines came back at 3 s, played in the record written at shutdown.
-    const std::string saved = read_text(disk_name(record).string());
+    const std::string saved = read_file_bytes(disk_name(record).string());
     std::vector<std::string> at_three;
     for (size_t start = 0; start < saved.size();) {
         size_t end = saved.find("\r\n", start);

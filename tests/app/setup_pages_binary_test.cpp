@@ -19,15 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 const std::string program = std::string(VELMORA_BINARY_DIR) + "/run/velmora";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct PagesRun {
     fs::path folder, sink, script, errors;
@@ -76,46 +73,12 @@ struct PagesRun {
         }
         exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string log() const { return read_file(errors); }
+    std::string log() const { return read_file_bytes(errors); }
 };
 
-struct Frame {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bgr;
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-    }
-    std::vector<uint32_t> cell(int cx, int cy) const {
-        std::vector<uint32_t> out;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) out.push_back(at(cx * 8 + x, cy * 8 + y));
-        return out;
-    }
-};
+using Frame = SinkFrame;
 
-Frame read_frame(const fs::path& sink, int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%06d.tga", n);
-    const std::string bytes = read_file(sink / name);
-    Frame f;
-    if (bytes.size() < 18) return f;
-    const auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-    f.width = b(12) | b(13) << 8;
-    f.height = b(14) | b(15) << 8;
-    const int depth = b(16) / 8;
-    const bool top_down = (b(17) & 0x20) != 0;
-    const size_t start = 18 + b(0);
-    if (depth < 3 || bytes.size() < start + size_t(f.width) * f.height * depth) return Frame{};
-    f.bgr.resize(size_t(f.width) * f.height * 3);
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
-            const int sy = top_down ? y : f.height - 1 - y;
-            const size_t from = start + (size_t(sy) * f.width + x) * depth;
-            for (int k = 0; k < 3; ++k) f.bgr[(size_t(y) * f.width + x) * 3 + k] = b(from + k);
-        }
-    return f;
-}
+Frame read_frame(const fs::path& sink, int n) { return read_sink_frame(sink_frame_path(sink, n)); }
 
 // Rows 0-70 of the report box whose middle cell is filled (the box's colour F7 background).
 int box_rows(const Frame& f) {
@@ -158,10 +121,10 @@ TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheGoldenFileAndKeepsTheOldOne) {
     std::ofstream(run.folder / "velmora.ini", std::ios::binary) << "old file\r\n";
     run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40);
     ASSERT_EQ(run.exit_code, 0) << run.log();
-    EXPECT_EQ(read_file(run.folder / "velmora.ini.bak"), "old file\r\n");
-    const std::string golden = read_file(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_builtin.ini");
+    EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini.bak"), "old file\r\n");
+    const std::string golden = read_file_bytes(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_builtin.ini");
     ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(read_file(run.folder / "velmora.ini"), golden);
+    EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini"), golden);
 }
 
 TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationShowsOnItsPageAndIsSavedAsOn) {
@@ -185,7 +148,7 @@ TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationShowsOnItsPageAndIsSavedA
             }
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(first_column % 60, 2);  // the toggle's glyphs open the row of either column
-    const std::string saved = read_file(run.folder / "velmora.ini");
+    const std::string saved = read_file_bytes(run.folder / "velmora.ini");
     EXPECT_NE(saved.find("\r\nsource_slider\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\r\nmidi_mixer_xfade=7\r\n"), std::string::npos);
     EXPECT_EQ(saved.find(";source_slider"), std::string::npos);

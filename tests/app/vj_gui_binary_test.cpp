@@ -16,41 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
+
 namespace {
 namespace fs = std::filesystem;
-const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// ./velmora 1 (straight to the engine) in the run folder with `env` added; the exit code, or
-// -1 when it ended by a signal or outlived the limit.
-int run_velmora(const std::vector<std::string>& env, const std::string& errors) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("1"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::string run_folder = velmora_run_folder();
 
 struct Frame {
     int32_t width = 0, height = 0;
@@ -77,10 +47,10 @@ Frame last_frame(const std::string& ini_lines, const std::string& input = "") {
         std::ofstream(dir + "/input") << input;
         env.push_back("VELMORA_INPUT=" + dir + "/input");
     }
-    const int code = run_velmora(env, errors);
-    EXPECT_EQ(code, 0) << read_file(errors);
+    const int code = run_velmora_binary({.args = {"1"}, .env = env, .errors = errors, .limit = std::chrono::seconds(120)});
+    EXPECT_EQ(code, 0) << read_file_bytes(errors);
     Frame f;
-    f.bytes = read_file(fs::path(sink) / "frame000007.tga");
+    f.bytes = read_file_bytes(fs::path(sink) / "frame000007.tga");
     if (f.bytes.size() > 18) {
         f.width = uint8_t(f.bytes[12]) | uint8_t(f.bytes[13]) << 8;
         f.height = uint8_t(f.bytes[14]) | uint8_t(f.bytes[15]) << 8;

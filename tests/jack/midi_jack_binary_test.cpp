@@ -19,42 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
+
 extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
-const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// ./velmora in the run folder, headless, `env` added; stderr into `errors`. Exit code or -1.
-int run_velmora(const std::vector<std::string>& env, const std::string& errors) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::string run_folder = velmora_run_folder();
 
 // One headless run of 40 frames, the last frame kept; returns its bytes.
 std::string last_frame(const std::string& tag, const std::string& device, const std::string& record,
@@ -64,18 +35,18 @@ std::string last_frame(const std::string& tag, const std::string& device, const 
     fs::create_directories(sink);
     fs::create_directories(lock);
     const std::string errors = (base / "stderr.txt").string();
-    const int code = run_velmora(
+    const int code = run_velmora_binary({.env =
         {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=40", "VELMORA_STEP_MS=40", "VELMORA_MIDI=jack",
          "VELMORA_SINK=" + sink.string(), "VELMORA_SINK_EVERY=39", "XDG_RUNTIME_DIR=" + lock.string(),
          "VELMORA_INI_LINES=interactive;midi_control_device=" + device +
              ";midi_mixer_xfade=21;record=" + record},
-        errors);
+        .errors = errors});
     EXPECT_EQ(code, 0);
-    log = read_text(errors);
+    log = read_file_bytes(errors);
     std::vector<fs::path> frames;
     for (const auto& e : fs::directory_iterator(sink)) frames.push_back(e.path());
     std::sort(frames.begin(), frames.end());
-    const std::string bytes = frames.empty() ? std::string() : read_text(frames.back());
+    const std::string bytes = frames.empty() ? std::string() : read_file_bytes(frames.back());
     fs::remove_all(base);
     return bytes;
 }
@@ -103,13 +74,13 @@ TEST(MidiJackBinary, APeersControllerMovesTheFaderAndIsRecorded) {
     waitpid(peer, &status, 0);
     EXPECT_NE(log.find("> midi < input 0 open: " + peer_name), std::string::npos) << log;
     const fs::path saved = fs::path(run_folder) / "dat" / record;
-    EXPECT_NE(read_text(saved).find(",midi,midi_mixer_xfade,127\r\n"), std::string::npos) << read_text(saved);
+    EXPECT_NE(read_file_bytes(saved).find(",midi,midi_mixer_xfade,127\r\n"), std::string::npos) << read_file_bytes(saved);
     fs::remove(saved);
 
     std::string quiet_log;
     const std::string still = last_frame("jackquiet", peer_name, record, quiet_log);
     EXPECT_NE(quiet_log.find("no input device holds"), std::string::npos) << quiet_log;
-    EXPECT_EQ(read_text(saved).find(",midi,"), std::string::npos);
+    EXPECT_EQ(read_file_bytes(saved).find(",midi,"), std::string::npos);
     fs::remove(saved);
     ASSERT_FALSE(moved.empty());
     ASSERT_EQ(moved.size(), still.size());

@@ -17,13 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
 #include "tools-host/aviclipwriter.h"
 
 namespace {
 namespace fs = std::filesystem;
-const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
+const std::string run_folder = velmora_run_folder();
 const std::string out_folder = std::string(VELMORA_BINARY_DIR) + "/aviplay-runs";
 constexpr int32_t STEP_MS = 40, SINK_EVERY = 5;
 constexpr int32_t FRAME_MS = STEP_MS * SINK_EVERY;  // show time between two kept frames
@@ -32,11 +33,6 @@ constexpr int32_t START_AFTER_MS = 500, WINDOW_MS = 11000;
 // The first scene's test card covers everything for its first 5 s; the record turns group
 // play on 6.5 s after it starts the player.
 constexpr int32_t OVERLAY_MS = 5000, GROUP_PLAY_MS = 6500;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 const std::vector<ShowCue>& cues() {
     static const std::vector<ShowCue> all = show_cues(run_folder + "/velmora.dat");
@@ -55,30 +51,12 @@ int run_once(const std::string& dir, std::chrono::seconds limit) {
         "VELMORA_SINK=" + dir + "/show.avi", "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY),
         "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir + "/runtime",
         "VELMORA_INI_LINES=source_aviplay;replay=records\\aviplay_show.rec"};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int out = open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || out < 0 || dup2(fd, 2) < 0 || dup2(out, 1) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    fs::copy_file(run_folder + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = run_velmora_binary({.env = env, .errors = dir + "/stderr.txt", .output = dir + "/stdout.txt",
+                                         .limit = limit, .poll = std::chrono::milliseconds(20)});
+    // A run that could not start leaves no log of its own; the checks then find it empty.
+    std::error_code no_log;
+    fs::copy_file(run_folder + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing, no_log);
+    return code;
 }
 
 class AviplayShow : public ::testing::Test {
@@ -118,8 +96,8 @@ protected:
 TEST_F(AviplayShow, BothRunsLoadTheSourceAndEndCleanly) {
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
-        EXPECT_EQ(codes_[run - 1], 0) << read_text(dir(run).string() + "/stderr.txt");
-        const std::string log = read_text(dir(run).string() + "/velmora.log");
+        EXPECT_EQ(codes_[run - 1], 0) << read_file_bytes(dir(run).string() + "/stderr.txt");
+        const std::string log = read_file_bytes(dir(run).string() + "/velmora.log");
         EXPECT_NE(log.find("SOURCE > aviplay < loading"), std::string::npos);
         EXPECT_EQ(log.find("< skipping"), std::string::npos);
         EXPECT_NE(log.find("> REPLAY < records\\aviplay_show.rec"), std::string::npos);
@@ -152,12 +130,12 @@ TEST_F(AviplayShow, BothRunsRecordTheSameLineVideo) {
     // second under another name, with the same bytes.
     ASSERT_EQ(recorded_[0].size(), 1u);
     ASSERT_EQ(recorded_[1].size(), 1u);
-    const std::string one = read_text((dir(1) / recorded_[0][0]).string());
-    const std::string two = read_text((dir(2) / recorded_[1][0]).string());
+    const std::string one = read_file_bytes((dir(1) / recorded_[0][0]).string());
+    const std::string two = read_file_bytes((dir(2) / recorded_[1][0]).string());
     EXPECT_GT(one.size(), 40u * (7 + 2 + 30 * 17 * 3)) << "fewer frames than two seconds give";
     EXPECT_NE(recorded_[0][0], recorded_[1][0]);
     EXPECT_TRUE(one == two) << recorded_[0][0] << " and " << recorded_[1][0] << " differ";
-    const std::string log = read_text(dir(1).string() + "/velmora.log");
+    const std::string log = read_file_bytes(dir(1).string() + "/velmora.log");
     EXPECT_NE(log.find("frame 1\n"), std::string::npos);
 }
 

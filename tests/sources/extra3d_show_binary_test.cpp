@@ -17,12 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
 
 namespace {
 namespace fs = std::filesystem;
-const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
+const std::string run_folder = velmora_run_folder();
 const std::string out_folder = std::string(VELMORA_BINARY_DIR) + "/extra3d-runs";
 constexpr int32_t STEP_MS = 40, SINK_EVERY = 5;
 constexpr int32_t FRAME_MS = STEP_MS * SINK_EVERY;  // show time between two kept frames
@@ -33,11 +34,6 @@ constexpr int32_t START_AFTER_MS = 4000, FIRST_START_AFTER_MS = 500, OVERLAY_MS 
 // Scene 2's figures start behind the eye: for about a second after its "type" line the slot
 // shows no figure yet.
 constexpr int32_t FIGURES_FROM_MS = 5800, FIGURES_EMPTY_MS = 1000;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 const std::vector<ShowCue>& cues() {
     static const std::vector<ShowCue> all = show_cues(run_folder + "/velmora.dat");
@@ -58,30 +54,12 @@ int run_once(const std::string& dir, std::chrono::seconds limit) {
         "VELMORA_SINK=" + dir + "/show.avi", "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY),
         "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir + "/runtime",
         "VELMORA_INI_LINES=source_extra3d;source_gridconnect;replay=records\\extra3d_show.rec"};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int out = open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || out < 0 || dup2(fd, 2) < 0 || dup2(out, 1) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    fs::copy_file(run_folder + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = run_velmora_binary({.env = env, .errors = dir + "/stderr.txt", .output = dir + "/stdout.txt",
+                                         .limit = limit, .poll = std::chrono::milliseconds(20)});
+    // A run that could not start leaves no log of its own; the checks then find it empty.
+    std::error_code no_log;
+    fs::copy_file(run_folder + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing, no_log);
+    return code;
 }
 
 class Extra3dShow : public ::testing::Test {
@@ -105,8 +83,8 @@ TEST_F(Extra3dShow, BothRunsLoadTheSourcesAndEndCleanly) {
     ASSERT_GT(grid_cue(), extra3d_cue());
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
-        EXPECT_EQ(codes_[run - 1], 0) << read_text(dir(run).string() + "/stderr.txt");
-        const std::string log = read_text(dir(run).string() + "/velmora.log");
+        EXPECT_EQ(codes_[run - 1], 0) << read_file_bytes(dir(run).string() + "/stderr.txt");
+        const std::string log = read_file_bytes(dir(run).string() + "/velmora.log");
         EXPECT_NE(log.find("SOURCE > extra3d < loading"), std::string::npos);
         EXPECT_NE(log.find("SOURCE > gridconnect < loading"), std::string::npos);
         EXPECT_EQ(log.find("< skipping"), std::string::npos);

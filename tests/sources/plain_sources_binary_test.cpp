@@ -18,34 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/binary_run.h"
+
 namespace {
 namespace fs = std::filesystem;
-const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
-
-int run_velmora(const std::vector<std::string>& env, const std::string& errors, std::chrono::seconds limit) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::string run_folder = velmora_run_folder();
 
 // The sink's 24-bit TGA as 0xRRGGBB words (row order does not matter here).
 std::vector<uint32_t> frame(const fs::path& folder, int index) {
@@ -68,11 +45,11 @@ TEST(PlainSourcesBinaryTest, RecordedStatesOfThePlainSourcesShowInTheOutput) {
     fs::create_directories(sink);
     const std::string errors = lock + ".stderr";
     // One frame a second is written (200 ms steps, every 5th): frame k shows about k s.
-    const int code = run_velmora({"VELMORA_HEADLESS=1", "VELMORA_FRAMES=80", "VELMORA_STEP_MS=200",
+    const int code = run_velmora_binary({.env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=80", "VELMORA_STEP_MS=200",
                                   "VELMORA_SINK=" + sink.string(), "VELMORA_SINK_EVERY=5", "XDG_RUNTIME_DIR=" + lock,
                                   "VELMORA_INI_LINES=source_copper;source_slider;source_banner;source_typer;"
                                   "source_black;replay=records\\plain_sources.rec"},
-                                 errors, std::chrono::seconds(240));
+                                 .errors = errors, .limit = std::chrono::seconds(240)});
     EXPECT_EQ(code, 0);
     std::ifstream in(errors);
     const std::string log((std::istreambuf_iterator<char>(in)), {});

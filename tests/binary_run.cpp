@@ -1,0 +1,99 @@
+#include "tests/binary_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+std::string velmora_run_folder() { return std::string(VELMORA_BINARY_DIR) + "/run"; }
+
+namespace {
+bool redirect(const std::string& path, int target) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return fd >= 0 && dup2(fd, target) >= 0;
+}
+}  // namespace
+
+int run_velmora_binary(const BinaryRun& run) {
+    // Built before the fork: the child only calls what is safe after it.
+    const std::string folder = velmora_run_folder();
+    std::vector<char*> argv = {const_cast<char*>("./velmora")};
+    for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        if (!redirect(run.errors, 2)) _exit(127);
+        if (!run.output.empty() && !redirect(run.output, 1)) _exit(127);
+        for (const std::string& e : run.env) putenv(const_cast<char*>(e.c_str()));
+        execv("./velmora", argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + run.limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(run.poll);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t SinkFrame::at(int x, int y) const {
+    const uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+
+std::vector<uint32_t> SinkFrame::cell(int cx, int cy) const {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) out.push_back(at(cx * 8 + x, cy * 8 + y));
+    return out;
+}
+
+bool SinkFrame::cell_has_colour(int cx, int cy) const {
+    const std::vector<uint32_t> c = cell(cx, cy);
+    return std::any_of(c.begin(), c.end(), [](uint32_t p) { return p != 0; });
+}
+
+SinkFrame read_sink_frame(const std::filesystem::path& path) {
+    const std::string bytes = read_file_bytes(path);
+    SinkFrame f;
+    if (bytes.size() < 18) return f;
+    const auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    f.width = b(12) | b(13) << 8;
+    f.height = b(14) | b(15) << 8;
+    const int depth = b(16) / 8;
+    const bool top_down = (b(17) & 0x20) != 0;
+    const size_t start = 18 + b(0);
+    if (depth < 3 || bytes.size() < start + size_t(f.width) * f.height * depth) return SinkFrame{};
+    f.bgr.resize(size_t(f.width) * f.height * 3);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const int sy = top_down ? y : f.height - 1 - y;
+            const size_t from = start + (size_t(sy) * f.width + x) * depth;
+            for (int k = 0; k < 3; ++k) f.bgr[(size_t(y) * f.width + x) * 3 + k] = b(from + k);
+        }
+    return f;
+}
+
+std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%06d.tga", n);
+    return sink / name;
+}

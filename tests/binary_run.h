@@ -1,0 +1,45 @@
+// Running the built program from a binary test: ./velmora in the run folder with extra
+// environment, its error output (and optionally its standard output) in files, killed when it
+// outlives a limit.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct BinaryRun {
+    std::vector<std::string> args = {"win"};  // after "./velmora"
+    std::vector<std::string> env{};           // "NAME=value", added to the test's environment
+    std::string errors{};                     // file for stderr
+    std::string output{};                     // file for stdout; empty keeps the test's
+    std::chrono::seconds limit{180};
+    std::chrono::milliseconds poll{10};
+};
+
+// The build's run folder, where ./velmora and its data lie.
+std::string velmora_run_folder();
+
+// Starts the program and waits for it: its exit code, or -1 when it ended by a signal, could
+// not start or outlived the limit (then it is killed).
+int run_velmora_binary(const BinaryRun& run);
+
+// A file's whole bytes; empty when it cannot be read.
+std::string read_file_bytes(const std::filesystem::path& path);
+
+// A 24- or 32-bit TGA the frame sink wrote, as blue, green, red bytes with rows top-down.
+struct SinkFrame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgr;
+    uint32_t at(int x, int y) const;  // 0xRRGGBB
+    // The pixels of 8x8 text cell (cx, cy).
+    std::vector<uint32_t> cell(int cx, int cy) const;
+    bool cell_has_colour(int cx, int cy) const;
+};
+
+// An empty frame when the file is missing, short or not of 24/32 bits.
+SinkFrame read_sink_frame(const std::filesystem::path& path);
+
+// The sink's file of frame `n` ("frameNNNNNN.tga").
+std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n);
