@@ -145,6 +145,7 @@ int launch_screen_road() {
     }
     setup_midi_stop();
     frame_sink_stop();
+    setup_pages_free();
     gui_shown = 0;
     gui_window_destroy();
     window_close(main_window.exchange(0));

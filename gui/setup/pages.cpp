@@ -457,6 +457,10 @@ void setup_device_choices_update() {
     }
 }
 
+void setup_pages_free() {
+    setup_pages_release();
+}
+
 void setup_pages_reset_for_test() {
     setup_pages_release();
     rows.clear();

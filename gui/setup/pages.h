@@ -59,6 +59,8 @@ extern int32_t setup_layout_group_count[SETUP_PAGES];
 // present, its value from the key's value, the hot-key lines), then builds the five page
 // windows, registered and hidden. Called once by the setup's start, after the launch window.
 void setup_pages_build();
+// Releases the page windows and frees their pictures (the end of the launch screen).
+void setup_pages_free();
 // Option rows from the configuration getters (the first part of setup_pages_build).
 void setup_options_load_config();
 // The label, dot leader and value widgets of one record for the given column.

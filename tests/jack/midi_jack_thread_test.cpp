@@ -104,6 +104,11 @@ TEST_F(MidiJack, ControllerChangesFromAPeerReachTheRingAndMessagesGoOut) {
     ASSERT_EQ(midi_in_open.load(), 1);
     ASSERT_GE(midi_out_handle, 0);
 
+    // Other tests' peers may share the server, so the peer's input need not be the first.
+    char peer_out[] = "velmora-peer:out";
+    const int32_t peer_device = midi_in_find_device(peer_out);
+    ASSERT_GE(peer_device, 0);
+
     // The process thread writes while this thread drains and moves the show clock.
     int cc21 = -1, cc22 = -1;
     const auto end = Clock::now() + std::chrono::seconds(10);
@@ -111,7 +116,7 @@ TEST_F(MidiJack, ControllerChangesFromAPeerReachTheRingAndMessagesGoOut) {
         time_now = time_now.load() + 1;
         MidiCcChange c;
         while (midi_cc_take(&c)) {
-            EXPECT_EQ(c.device, 0);
+            EXPECT_EQ(c.device, static_cast<uint8_t>(peer_device));
             if (c.controller == 21) cc21 = c.value;
             if (c.controller == 22) cc22 = c.value;
         }
