@@ -15,26 +15,32 @@
 #include "gui/core/gui_core.h"
 #include "gui/widgets/widgets.h"
 
+// A GUI of w x h pixels drawing into `target`: blank font, a clip over the whole target,
+// two-frame redraws, no dirty reports (GUI tests of any grid size start from this).
+inline void gui_test_screen(int32_t w, int32_t h, std::vector<uint32_t>& target) {
+    gui_core_reset_for_test();
+    gui_shared_reset_for_test();
+    static const std::array<uint8_t, 2048> blank_font{};
+    gui_font_use(blank_font.data());
+    gui_font_init(w, h);
+    gui_redraw_count = 2;
+    target.assign(size_t(w) * h, 0);
+    tgt_pixels = target.data();
+    tgt_pitch = w * 4;
+    tgt_clip_left = tgt_clip_top = 0;
+    tgt_clip_right = w - 1;
+    tgt_clip_bottom = h - 1;
+    gui_width = w;
+    gui_height = h;
+    tgt_dirty_on = 0;
+}
+
 class WidgetsTest : public ::testing::Test {
 protected:
     static constexpr int32_t W = 320, H = 96;  // 40 x 12 cells
 
     void SetUp() override {
-        gui_core_reset_for_test();
-        gui_shared_reset_for_test();
-        static const std::array<uint8_t, 2048> blank_font{};
-        gui_font_use(blank_font.data());
-        gui_font_init(W, H);
-        gui_redraw_count = 2;
-        target.assign(size_t(W) * H, 0);
-        tgt_pixels = target.data();
-        tgt_pitch = W * 4;
-        tgt_clip_left = tgt_clip_top = 0;
-        tgt_clip_right = W - 1;
-        tgt_clip_bottom = H - 1;
-        gui_width = W;
-        gui_height = H;
-        tgt_dirty_on = 0;
+        gui_test_screen(W, H, target);
         input_event.lctrl = 0;
     }
 

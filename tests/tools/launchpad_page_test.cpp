@@ -16,6 +16,7 @@
 #include "gfx/target.h"
 #include "gui/core/gui_core.h"
 #include "gui/widgets/widgets.h"
+#include "tests/gui/widgets_fixture.h"
 #include "tools/launchpad.h"
 
 namespace {
@@ -24,21 +25,7 @@ protected:
     static constexpr int32_t W = 400, H = 160;  // 50 x 20 cells: the whole page
 
     void SetUp() override {
-        gui_core_reset_for_test();
-        gui_shared_reset_for_test();
-        static const std::array<uint8_t, 2048> blank_font{};
-        gui_font_use(blank_font.data());
-        gui_font_init(W, H);
-        gui_redraw_count = 2;
-        target.assign(size_t(W) * H, 0);
-        tgt_pixels = target.data();
-        tgt_pitch = W * 4;
-        tgt_clip_left = tgt_clip_top = 0;
-        tgt_clip_right = W - 1;
-        tgt_clip_bottom = H - 1;
-        gui_width = W;
-        gui_height = H;
-        tgt_dirty_on = 0;
+        gui_test_screen(W, H, target);
         launchpad_reset();
         load();
     }
