@@ -97,3 +97,22 @@ std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n) 
     std::snprintf(name, sizeof name, "frame%06d.tga", n);
     return sink / name;
 }
+
+int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, int32_t sink_every,
+                      const std::string& ini_lines, std::chrono::seconds limit) {
+    namespace fs = std::filesystem;
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/runtime");
+    const std::vector<std::string> env = {
+        "VELMORA_HEADLESS=1", "VELMORA_STEP_MS=" + std::to_string(step_ms), "VELMORA_FRAMES=" + std::to_string(frames),
+        "VELMORA_SINK=" + dir + "/show.avi", "VELMORA_SINK_EVERY=" + std::to_string(sink_every),
+        "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir + "/runtime",
+        "VELMORA_INI_LINES=" + ini_lines};
+    const int code = run_velmora_binary({.env = env, .errors = dir + "/stderr.txt", .output = dir + "/stdout.txt",
+                                         .limit = limit, .poll = std::chrono::milliseconds(20)});
+    // A run that could not start leaves no log of its own; the checks then find it empty.
+    std::error_code no_log;
+    fs::copy_file(velmora_run_folder() + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing,
+                  no_log);
+    return code;
+}

@@ -25,6 +25,12 @@ std::string velmora_run_folder();
 // not start or outlived the limit (then it is killed).
 int run_velmora_binary(const BinaryRun& run);
 
+// One headless run of the show in fixed steps into a fresh folder `dir`: its frames as
+// dir/show.avi (every `sink_every`-th), its output in dir/stderr.txt and dir/stdout.txt, its log
+// copied to dir/velmora.log, `ini_lines` added to the configuration. The exit code as above.
+int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, int32_t sink_every,
+                      const std::string& ini_lines, std::chrono::seconds limit);
+
 // A file's whole bytes; empty when it cannot be read.
 std::string read_file_bytes(const std::filesystem::path& path);
 

@@ -46,20 +46,8 @@ int32_t grid_cue() { return cue_ms(cues(), "scene02_picblur.crs"); }
 // ./velmora in the run folder, headless, with the record as its replay; the exit code (-1 when
 // killed by a signal or after `limit`).
 int run_once(const std::string& dir, std::chrono::seconds limit) {
-    fs::remove_all(dir);
-    fs::create_directories(dir + "/runtime");
-    const int32_t frames = (grid_cue() + WINDOW_MS) / STEP_MS + 10;
-    const std::vector<std::string> env = {
-        "VELMORA_HEADLESS=1", "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_FRAMES=" + std::to_string(frames),
-        "VELMORA_SINK=" + dir + "/show.avi", "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY),
-        "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir + "/runtime",
-        "VELMORA_INI_LINES=source_extra3d;source_gridconnect;replay=records\\extra3d_show.rec"};
-    const int code = run_velmora_binary({.env = env, .errors = dir + "/stderr.txt", .output = dir + "/stdout.txt",
-                                         .limit = limit, .poll = std::chrono::milliseconds(20)});
-    // A run that could not start leaves no log of its own; the checks then find it empty.
-    std::error_code no_log;
-    fs::copy_file(run_folder + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing, no_log);
-    return code;
+    return run_show_scenario(dir, STEP_MS, (grid_cue() + WINDOW_MS) / STEP_MS + 10, SINK_EVERY,
+                             "source_extra3d;source_gridconnect;replay=records\\extra3d_show.rec", limit);
 }
 
 class Extra3dShow : public ::testing::Test {
