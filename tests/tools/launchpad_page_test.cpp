@@ -16,7 +16,7 @@
 #include "gfx/target.h"
 #include "gui/core/gui_core.h"
 #include "gui/widgets/widgets.h"
-#include "tests/gui/widgets_fixture.h"
+#include "tests/gui/core/test_screen.h"
 #include "tools/launchpad.h"
 
 namespace {

@@ -1,0 +1,30 @@
+// One screen setup for GUI tests of any grid size, below every layer that draws a GUI page.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/gui_shared.h"
+#include "gfx/gui_dirty.h"
+#include "gfx/target.h"
+#include "gui/core/gui_core.h"
+
+// A GUI of w x h pixels drawing into `target`: blank font, a clip over the whole target,
+// two-frame redraws, no dirty reports (GUI tests of any grid size start from this).
+inline void gui_test_screen(int32_t w, int32_t h, std::vector<uint32_t>& target) {
+    gui_core_reset_for_test();
+    gui_shared_reset_for_test();
+    static const std::array<uint8_t, 2048> blank_font{};
+    gui_font_use(blank_font.data());
+    gui_font_init(w, h);
+    gui_redraw_count = 2;
+    target.assign(size_t(w) * h, 0);
+    tgt_pixels = target.data();
+    tgt_pitch = w * 4;
+    tgt_clip_left = tgt_clip_top = 0;
+    tgt_clip_right = w - 1;
+    tgt_clip_bottom = h - 1;
+    gui_width = w;
+    gui_height = h;
+    tgt_dirty_on = 0;
+}
