@@ -20,6 +20,7 @@
 #include "sources/page_build.h"
 #include "sources/slider.h"
 #include "sources/slider_page.h"
+#include "tests/data/datapack_fixture.h"
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
 
@@ -49,9 +50,12 @@ protected:
         }
         slider_reset_for_test();
         gui_shown.store(0);
-        std::filesystem::remove_all("dat/slider");
         PictureSourceTest::TearDown();
     }
+    // Thumbnails are written below dat/ of the working folder: one of its own per test, so tests
+    // running side by side never remove each other's files.
+    TempFolder work;
+    WorkingFolder here{work.path()};
     static std::vector<uint8_t> flat(int32_t w, int32_t h, uint32_t colour) {
         return tga_bytes(w, h, 2, [colour](int32_t, int32_t) { return 0xFF000000u | colour; });
     }
