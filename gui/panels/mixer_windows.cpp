@@ -104,6 +104,8 @@ int32_t transition_get(int32_t n) {
 }
 
 void transition_set(int32_t n, int32_t i) {
+    // Only the sixteen buttons choose: -1 marks the rows that have none.
+    if (i < 0 || i > 15) return;
     const GuiTransitionName* row = nullptr;
     for (const GuiTransitionName* r = gui_transition_names; r->name && !row; ++r)
         if (r->button == i) row = r;
