@@ -36,7 +36,8 @@ void strip(const fs::path& path, int32_t width) {
             // A dark edge on both sides sets the strip off the panel.
             const int shade = x == 0 || x == width - 1 ? 2 : 1;
             uint8_t* p = &px[(size_t(r) * width + x) * 4];
-            p[0] = uint8_t(rgb[2] / shade), p[1] = uint8_t(rgb[1] / shade), p[2] = uint8_t(rgb[0] / shade), p[3] = 0;
+            p[0] = uint8_t(rgb[2] / shade), p[1] = uint8_t(rgb[1] / shade), p[2] = uint8_t(rgb[0] / shade),
+            p[3] = 0;
         }
     }
     fs::create_directories(path.parent_path());

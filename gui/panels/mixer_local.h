@@ -23,8 +23,8 @@ inline MixerCycle mixer_gen_cycle(GuiGetter get, GuiSetter set) {
     return mixer_cycle("#03#gen~166~#05#~160~~161~", "#03#gen~166~#01#~162~~163~", get, set);
 }
 
-inline GuiFaderDesc mixer_fader(uint8_t layout, const char* label, uint8_t w, uint8_t h, int32_t min, int32_t max,
-                                int32_t* value, void (*draw)(GuiFaderDesc*) = nullptr) {
+inline GuiFaderDesc mixer_fader(uint8_t layout, const char* label, uint8_t w, uint8_t h, int32_t min,
+                                int32_t max, int32_t* value, void (*draw)(GuiFaderDesc*) = nullptr) {
     GuiFaderDesc d{};
     d.layout = layout;
     d.label = label;

@@ -15,12 +15,18 @@
 
 namespace {
 
-MixerState& M() { return mixer_state; }
+MixerState& M() {
+    return mixer_state;
+}
 
 template <int32_t MixerState::*F>
-int32_t flag_get() { return M().*F != 0; }
+int32_t flag_get() {
+    return M().*F != 0;
+}
 template <int32_t MixerState::*F>
-void flag_set(int32_t i) { M().*F = i != 0; }
+void flag_set(int32_t i) {
+    M().*F = i != 0;
+}
 
 using BlurList = GuiItems<GuiRadioDesc, GuiPlacedItem, 6>;
 using TdList = GuiItems<GuiRadioDesc, GuiPlacedItem, 3>;
@@ -30,7 +36,8 @@ constexpr const char* GEN_OFF = "#03#gen~166~#05#~160~~161~";
 struct MasterWidgets {
     GuiFaderDesc contrast, brightness, colorize, colorize_color, blur, time_distort;
     GuiIntDesc n_contrast, n_brightness, n_colorize, n_colorize_color, n_blur, n_time_distort, n_td_map;
-    MixerCycle contrast_gen, brightness_gen, colorize_gen, gray, colorize_color_gen, blur_seq, blur_gen, td_on, td_gen;
+    MixerCycle contrast_gen, brightness_gen, colorize_gen, gray, colorize_color_gen, blur_seq, blur_gen,
+        td_on, td_gen;
     BlurList blur_types;
     TdList td_types;
     MixerGenBlock gen, mouse;
@@ -75,8 +82,12 @@ void strip_draw(int32_t k, GuiFaderDesc* d, int32_t width) {
 
 }  // namespace
 
-int32_t blur_type_get() { return blur_index(); }
-void blur_type_set(int32_t i) { blur_select(i); }
+int32_t blur_type_get() {
+    return blur_index();
+}
+void blur_type_set(int32_t i) {
+    blur_select(i);
+}
 
 int32_t td_type_get() {
     const int32_t t = M().time_distort_type;
@@ -115,7 +126,9 @@ void mixer_colorize_colour_draw(GuiFaderDesc* d) {
     w.colorize.countdown = gui_redraw_count;
 }
 
-void mixer_key_colour_draw(GuiFaderDesc* d) { strip_draw(1, d, 16); }
+void mixer_key_colour_draw(GuiFaderDesc* d) {
+    strip_draw(1, d, 16);
+}
 
 void mixer_master_tables_init() {
     if (ready) return;
@@ -123,15 +136,18 @@ void mixer_master_tables_init() {
     MixerState& m = M();
     w.contrast = mixer_fader(0, nullptr, 5, 4, 0, 127, &m.contrast);
     w.n_contrast = mixer_int("~169~~167~~167~~167~~167~~170~#08#CONTRAST", 0, 127, &m.contrast);
-    w.contrast_gen = mixer_gen_cycle(flag_get<&MixerState::contrast_gen>, flag_set<&MixerState::contrast_gen>);
+    w.contrast_gen =
+        mixer_gen_cycle(flag_get<&MixerState::contrast_gen>, flag_set<&MixerState::contrast_gen>);
     w.brightness = mixer_fader(0, nullptr, 5, 4, 0, 127, &m.brightness);
     w.n_brightness = mixer_int("~169~~167~~167~~170~#08#BRIGHTNESS", 0, 127, &m.brightness);
-    w.brightness_gen = mixer_gen_cycle(flag_get<&MixerState::brightness_gen>, flag_set<&MixerState::brightness_gen>);
+    w.brightness_gen =
+        mixer_gen_cycle(flag_get<&MixerState::brightness_gen>, flag_set<&MixerState::brightness_gen>);
     w.colorize = mixer_fader(2, nullptr, 5, 4, 0, 127, &m.colorize, mixer_colorize_draw);
     w.n_colorize = mixer_int("~169~~167~~167~~167~~167~~170~#08#COLORIZE", 0, 127, &m.colorize);
-    w.colorize_gen = mixer_gen_cycle(flag_get<&MixerState::colorize_gen>, flag_set<&MixerState::colorize_gen>);
-    w.gray = mixer_cycle("#03#gray~166~#05#~160~~161~", "#03#gray~166~#01#~162~~163~", flag_get<&MixerState::gray>,
-                         flag_set<&MixerState::gray>);
+    w.colorize_gen =
+        mixer_gen_cycle(flag_get<&MixerState::colorize_gen>, flag_set<&MixerState::colorize_gen>);
+    w.gray = mixer_cycle("#03#gray~166~#05#~160~~161~", "#03#gray~166~#01#~162~~163~",
+                         flag_get<&MixerState::gray>, flag_set<&MixerState::gray>);
     w.colorize_color = mixer_fader(2, nullptr, 5, 4, 0, 255, &m.colorize_color, mixer_colorize_colour_draw);
     w.n_colorize_color = mixer_int("~169~~167~~167~~170~#08#CLRZ COLOR", 0, 255, &m.colorize_color);
     w.colorize_color_gen =
@@ -140,8 +156,9 @@ void mixer_master_tables_init() {
     w.n_blur = mixer_int("~169~~167~~167~~167~~167~~167~~167~~167~~167~~170~#08#BLUR", 0, 127, &m.blur);
     w.blur_types.head = GuiRadioDesc{1, 6, -1, blur_type_get, blur_type_set, 1, 0};
     const GuiPlacedItem blur_items[6] = {
-        {0, 0, "mt", "motion blur"},     {4, 0, "ls", "luma satur motion blur"}, {8, 0, "lm", "luma motion blur"},
-        {0, 1, "hr", "horizontal blur"}, {4, 1, "vr", "vertical blur"},          {8, 1, "gs", "gausian blur"},
+        {0, 0, "mt", "motion blur"},      {4, 0, "ls", "luma satur motion blur"},
+        {8, 0, "lm", "luma motion blur"}, {0, 1, "hr", "horizontal blur"},
+        {4, 1, "vr", "vertical blur"},    {8, 1, "gs", "gausian blur"},
     };
     for (int32_t i = 0; i < 6; ++i) w.blur_types.items[i] = blur_items[i];
     w.blur_seq = mixer_cycle("#03#seq~166~#05#~160~~161~", "#03#seq~166~#01#~162~~163~",
@@ -162,7 +179,8 @@ void mixer_master_tables_init() {
     w.td_on = mixer_cycle("#08#~159~~166~#05#~160~~161~", "~159~~166~#01#~162~~163~",
                           flag_get<&MixerState::time_distort_type>, flag_set<&MixerState::time_distort_type>,
                           "time distort is turned off", "TD is ON");
-    w.td_gen = mixer_gen_cycle(flag_get<&MixerState::time_distort_gen>, flag_set<&MixerState::time_distort_gen>);
+    w.td_gen =
+        mixer_gen_cycle(flag_get<&MixerState::time_distort_gen>, flag_set<&MixerState::time_distort_gen>);
     // The engine values of these two generators end their frequency at 127.
     w.gen.init(m.mixer_gen, 4, "#04#GEN~241~", 127);
     w.mouse.init(m.mouse_gen, 3, "#04#MOUSE~241~", 127);
@@ -224,7 +242,9 @@ const MixerLayoutRow* mixer_master_rows() {
     return w.rows.data();
 }
 
-void mixer_master_set_map_bound(int32_t top_map) { w.n_td_map.max = top_map; }
+void mixer_master_set_map_bound(int32_t top_map) {
+    w.n_td_map.max = top_map;
+}
 
 void mixer_master_reset_for_test() {
     ready = false;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "control/records.h"
-#include "core/input.h"
 #include "core/gui_shared.h"
+#include "core/input.h"
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
@@ -24,20 +24,22 @@ Picture mixer_map_thumbs[3];
 Picture mixer_strip_pictures[2];
 
 const GuiTransitionName gui_transition_names[] = {
-    {"cross", "CROSS     ", 0},       {"strobo", "STROBO    ", 14},      {"stripe", "STRIPE    ", -1},
-    {"fatstripe", "FSTRIPE   ", -1},  {"shift1", "SHIFT~1~    ", -1},    {"shift2", "SHIFT~2~    ", -1},
-    {"map", "MAP       ", 8},         {"lumakey", "LUMAKEY   ", 1},      {"lumashade", "LUMASHADE ", 2},
-    {"1hstripe", "~1~HSTRIPE  ", -1}, {"1vstripe", "~1~VSTRIPE  ", -1},  {"mapalfa", "MAPALFA   ", 9},
-    {"mapalfarot", "MAPALFAROT", 10}, {"movebox", "MOVEBOX   ", 11},     {"hstripes", "HSTRIPES  ", -1},
+    {"cross", "CROSS     ", 0},       {"strobo", "STROBO    ", 14},     {"stripe", "STRIPE    ", -1},
+    {"fatstripe", "FSTRIPE   ", -1},  {"shift1", "SHIFT~1~    ", -1},   {"shift2", "SHIFT~2~    ", -1},
+    {"map", "MAP       ", 8},         {"lumakey", "LUMAKEY   ", 1},     {"lumashade", "LUMASHADE ", 2},
+    {"1hstripe", "~1~HSTRIPE  ", -1}, {"1vstripe", "~1~VSTRIPE  ", -1}, {"mapalfa", "MAPALFA   ", 9},
+    {"mapalfarot", "MAPALFAROT", 10}, {"movebox", "MOVEBOX   ", 11},    {"hstripes", "HSTRIPES  ", -1},
     {"vstripes", "VSTRIPES  ", -1},   {"flash", "FLASH     ", 15},      {"lumacut", "LUMACUT   ", 12},
     {"lumacutinv", "LUMACUTINV", 13}, {"add", "ADD       ", 4},         {"addsatur", "ADDSATUR  ", 5},
     {"dif", "DIF       ", 6},         {"offset", "OFFSET    ", 7},      {"colorkey", "COLORKEY  ", -1},
-    {"colorize", "COLORIZE  ", 3},    {"alfa", "ALFA      ", -1},      {nullptr, nullptr, 0},
+    {"colorize", "COLORIZE  ", 3},    {"alfa", "ALFA      ", -1},       {nullptr, nullptr, 0},
 };
 
 namespace {
 
-MixerState& M() { return mixer_state; }
+MixerState& M() {
+    return mixer_state;
+}
 
 // ---- per-fader bindings ----
 
@@ -61,23 +63,68 @@ FaderFields fields(int32_t n) {
     MixerState& m = M();
     switch (n) {
         case 0:
-            return {&m.cross_fade,     &m.fader_map,         &m.fader_mix,         &m.fader_outline,
-                    &m.fader_outline_fade, &m.fader_outline_fade_dir, &m.fader_outline_r, &m.fader_outline_g,
-                    &m.fader_outline_b, &m.fader_rotate,     &m.fader_rotate_gen,  &m.fader_rotate_add,
-                    &m.fader_rotate_dir, &m.fader_seq_play,  &m.fader_key_level,   &m.cross_fade_gen,
-                    m.fader,           m.fader_param,        "fader",              fader1_select};
+            return {&m.cross_fade,
+                    &m.fader_map,
+                    &m.fader_mix,
+                    &m.fader_outline,
+                    &m.fader_outline_fade,
+                    &m.fader_outline_fade_dir,
+                    &m.fader_outline_r,
+                    &m.fader_outline_g,
+                    &m.fader_outline_b,
+                    &m.fader_rotate,
+                    &m.fader_rotate_gen,
+                    &m.fader_rotate_add,
+                    &m.fader_rotate_dir,
+                    &m.fader_seq_play,
+                    &m.fader_key_level,
+                    &m.cross_fade_gen,
+                    m.fader,
+                    m.fader_param,
+                    "fader",
+                    fader1_select};
         case 1:
-            return {&m.cross_fade2,     &m.fader2_map,         &m.fader2_mix,         &m.fader2_outline,
-                    &m.fader2_outline_fade, &m.fader2_outline_fade_dir, &m.fader2_outline_r, &m.fader2_outline_g,
-                    &m.fader2_outline_b, &m.fader2_rotate,     &m.fader2_rotate_gen,  &m.fader2_rotate_add,
-                    &m.fader2_rotate_dir, &m.fader2_seq_play,  &m.fader2_key_level,   &m.cross_fade2_gen,
-                    m.fader2,           m.fader2_param,        "fader2",              fader2_select};
+            return {&m.cross_fade2,
+                    &m.fader2_map,
+                    &m.fader2_mix,
+                    &m.fader2_outline,
+                    &m.fader2_outline_fade,
+                    &m.fader2_outline_fade_dir,
+                    &m.fader2_outline_r,
+                    &m.fader2_outline_g,
+                    &m.fader2_outline_b,
+                    &m.fader2_rotate,
+                    &m.fader2_rotate_gen,
+                    &m.fader2_rotate_add,
+                    &m.fader2_rotate_dir,
+                    &m.fader2_seq_play,
+                    &m.fader2_key_level,
+                    &m.cross_fade2_gen,
+                    m.fader2,
+                    m.fader2_param,
+                    "fader2",
+                    fader2_select};
         default:
-            return {&m.cross_fade3,     &m.fader3_map,         &m.fader3_mix,         &m.fader3_outline,
-                    &m.fader3_outline_fade, &m.fader3_outline_fade_dir, &m.fader3_outline_r, &m.fader3_outline_g,
-                    &m.fader3_outline_b, &m.fader3_rotate,     &m.fader3_rotate_gen,  &m.fader3_rotate_add,
-                    &m.fader3_rotate_dir, &m.fader3_seq_play,  &m.fader3_key_level,   &m.cross_fade3_gen,
-                    m.fader3,           m.fader3_param,        "fader3",              fader3_select};
+            return {&m.cross_fade3,
+                    &m.fader3_map,
+                    &m.fader3_mix,
+                    &m.fader3_outline,
+                    &m.fader3_outline_fade,
+                    &m.fader3_outline_fade_dir,
+                    &m.fader3_outline_r,
+                    &m.fader3_outline_g,
+                    &m.fader3_outline_b,
+                    &m.fader3_rotate,
+                    &m.fader3_rotate_gen,
+                    &m.fader3_rotate_add,
+                    &m.fader3_rotate_dir,
+                    &m.fader3_seq_play,
+                    &m.fader3_key_level,
+                    &m.cross_fade3_gen,
+                    m.fader3,
+                    m.fader3_param,
+                    "fader3",
+                    fader3_select};
     }
 }
 
@@ -94,7 +141,8 @@ const char* transition_label(int32_t n) {
     if (row)
         std::snprintf(transition_labels[n], sizeof transition_labels[n], "~154~#01#%s", row->label);
     else
-        std::snprintf(transition_labels[n], sizeof transition_labels[n], "%s", n == 0 ? "~154~#01#???" : "???");
+        std::snprintf(transition_labels[n], sizeof transition_labels[n], "%s",
+                      n == 0 ? "~154~#01#???" : "???");
     return transition_labels[n];
 }
 
@@ -136,7 +184,8 @@ void map_thumb_refresh(int32_t n, GuiPictureDesc* desc) {
     Picture& thumb = mixer_map_thumbs[n];
     if (map < 0 || map >= fader_map_count || !thumb.pixels) return;
     const Picture& source = fader_maps[map].thumbnail;
-    if (!source.pixels || source.kind != PICTURE_GREY || source.width != thumb.width || source.height != thumb.height)
+    if (!source.pixels || source.kind != PICTURE_GREY || source.width != thumb.width ||
+        source.height != thumb.height)
         return;
     std::memcpy(thumb.pixels, source.pixels, size_t(thumb.width) * size_t(thumb.height));
     desc->countdown = gui_redraw_count;
@@ -145,30 +194,52 @@ void map_thumb_refresh(int32_t n, GuiPictureDesc* desc) {
 // ---- flag accessors ----
 
 template <int32_t MixerState::*F>
-int32_t flag_get() { return M().*F != 0; }
+int32_t flag_get() {
+    return M().*F != 0;
+}
 template <int32_t MixerState::*F>
-void flag_set(int32_t i) { M().*F = i != 0; }
+void flag_set(int32_t i) {
+    M().*F = i != 0;
+}
 template <int32_t MixerState::*F>
-int32_t raw_get() { return M().*F; }
+int32_t raw_get() {
+    return M().*F;
+}
 template <int32_t MixerState::*F>
-void raw_set(int32_t i) { M().*F = i; }
+void raw_set(int32_t i) {
+    M().*F = i;
+}
 template <int32_t MixerState::*F>
-int32_t dir_a_get() { return M().*F < 0; }
+int32_t dir_a_get() {
+    return M().*F < 0;
+}
 template <int32_t MixerState::*F>
-void dir_a_set(int32_t i) { M().*F = i == 0 ? 1 : -1; }
+void dir_a_set(int32_t i) {
+    M().*F = i == 0 ? 1 : -1;
+}
 template <int32_t MixerState::*F>
-int32_t dir_b_get() { return M().*F <= 0; }
+int32_t dir_b_get() {
+    return M().*F <= 0;
+}
 template <int32_t MixerState::*F>
-void dir_b_set(int32_t i) { M().*F = i != 0 ? -1 : 1; }
+void dir_b_set(int32_t i) {
+    M().*F = i != 0 ? -1 : 1;
+}
 template <Generator MixerState::*G>
-int32_t gen_on_get() { return (M().*G).on != 0; }
+int32_t gen_on_get() {
+    return (M().*G).on != 0;
+}
 template <Generator MixerState::*G>
-void gen_on_set(int32_t i) { (M().*G).on = i != 0; }
+void gen_on_set(int32_t i) {
+    (M().*G).on = i != 0;
+}
 
 // The fader windows' accessors, by fader.
 struct FaderAccessors {
-    GuiGetter gen_get, seq_get, ms3_get, rot_gen_get, rot_get, rot_dir_get, outline_get, fade_get, fade_dir_get, mix_get;
-    GuiSetter gen_set, seq_set, ms3_set, rot_gen_set, rot_set, rot_dir_set, outline_set, fade_set, fade_dir_set, mix_set;
+    GuiGetter gen_get, seq_get, ms3_get, rot_gen_get, rot_get, rot_dir_get, outline_get, fade_get,
+        fade_dir_get, mix_get;
+    GuiSetter gen_set, seq_set, ms3_set, rot_gen_set, rot_set, rot_dir_set, outline_set, fade_set,
+        fade_dir_set, mix_set;
     const char* (*label)(int32_t, uint8_t*);
     GuiGetter transition_get;
     GuiSetter transition_set;
@@ -176,25 +247,44 @@ struct FaderAccessors {
     void (*refresh)(GuiPictureDesc*);
 };
 
-template <Generator MixerState::*G, int32_t MixerState::*SEQ, int32_t MixerState::*ROT_GEN, int32_t MixerState::*ROT,
-          int32_t MixerState::*ROT_DIR, int32_t MixerState::*OUT, int32_t MixerState::*FADE,
-          int32_t MixerState::*FADE_DIR, int32_t MixerState::*MIX>
+template <Generator MixerState::*G, int32_t MixerState::*SEQ, int32_t MixerState::*ROT_GEN,
+          int32_t MixerState::*ROT, int32_t MixerState::*ROT_DIR, int32_t MixerState::*OUT,
+          int32_t MixerState::*FADE, int32_t MixerState::*FADE_DIR, int32_t MixerState::*MIX>
 constexpr FaderAccessors accessors(const char* (*label)(int32_t, uint8_t*), GuiGetter tget, GuiSetter tset,
                                    void (*wheel)(GuiPictureDesc*), void (*refresh)(GuiPictureDesc*)) {
-    return {gen_on_get<G>,        flag_get<SEQ>,     flag_get<&MixerState::fader_map_3rd>, raw_get<ROT_GEN>,
-            flag_get<ROT>,        dir_b_get<ROT_DIR>, flag_get<OUT>,      flag_get<FADE>,   dir_a_get<FADE_DIR>,
-            flag_get<MIX>,        gen_on_set<G>,     raw_set<SEQ>,      flag_set<&MixerState::fader_map_3rd>,
-            raw_set<ROT_GEN>,     flag_set<ROT>,     dir_b_set<ROT_DIR>, flag_set<OUT>,     flag_set<FADE>,
-            dir_a_set<FADE_DIR>,  flag_set<MIX>,     label,             tget,              tset,
-            wheel,                refresh};
+    return {gen_on_get<G>,
+            flag_get<SEQ>,
+            flag_get<&MixerState::fader_map_3rd>,
+            raw_get<ROT_GEN>,
+            flag_get<ROT>,
+            dir_b_get<ROT_DIR>,
+            flag_get<OUT>,
+            flag_get<FADE>,
+            dir_a_get<FADE_DIR>,
+            flag_get<MIX>,
+            gen_on_set<G>,
+            raw_set<SEQ>,
+            flag_set<&MixerState::fader_map_3rd>,
+            raw_set<ROT_GEN>,
+            flag_set<ROT>,
+            dir_b_set<ROT_DIR>,
+            flag_set<OUT>,
+            flag_set<FADE>,
+            dir_a_set<FADE_DIR>,
+            flag_set<MIX>,
+            label,
+            tget,
+            tset,
+            wheel,
+            refresh};
 }
 
 using S = MixerState;
 const FaderAccessors fader_accessors[3] = {
-    accessors<&S::cross_fade_gen, &S::fader_seq_play, &S::fader_rotate_gen, &S::fader_rotate, &S::fader_rotate_dir,
-              &S::fader_outline, &S::fader_outline_fade, &S::fader_outline_fade_dir, &S::fader_mix>(
-        fader1_transition_label, fader1_transition_get, fader1_transition_set, fader1_map_wheel,
-        fader1_map_thumb_refresh),
+    accessors<&S::cross_fade_gen, &S::fader_seq_play, &S::fader_rotate_gen, &S::fader_rotate,
+              &S::fader_rotate_dir, &S::fader_outline, &S::fader_outline_fade, &S::fader_outline_fade_dir,
+              &S::fader_mix>(fader1_transition_label, fader1_transition_get, fader1_transition_set,
+                             fader1_map_wheel, fader1_map_thumb_refresh),
     accessors<&S::cross_fade2_gen, &S::fader2_seq_play, &S::fader2_rotate_gen, &S::fader2_rotate,
               &S::fader2_rotate_dir, &S::fader2_outline, &S::fader2_outline_fade, &S::fader2_outline_fade_dir,
               &S::fader2_mix>(fader2_transition_label, fader2_transition_get, fader2_transition_set,
@@ -224,8 +314,10 @@ const char* const value_labels[3] = {
 };
 const char* const value_helps[3] = {
     "[s1s2mix] = (source1) <crossfade1> (source2) // transmission with fader1 between source1 and source2",
-    "{finalmix} = [s1s2mix] <crossfade2> (source3) // transmission with fader2 between [s1s2mix] and source3 ",
-    "{finalmix} = [s1s2mix] <crossfade3> (source3) // transmission with fader3 between [s1s2mix] and source3 ",
+    "{finalmix} = [s1s2mix] <crossfade2> (source3) // transmission with fader2 between [s1s2mix] and "
+    "source3 ",
+    "{finalmix} = [s1s2mix] <crossfade3> (source3) // transmission with fader3 between [s1s2mix] and "
+    "source3 ",
 };
 const char* const column_texts[3] = {
     "~150~~167~~167~~167~~167~~167~~140~fader1",
@@ -296,7 +388,8 @@ void fader_widgets_init(int32_t n) {
     w.outline_colour.blue = f.outline_b;
     w.outline_colour.shown = -1;
     w.outline_colour.help = "^HELP^";
-    w.outline = mixer_cycle("#04#OLN~166~#05#~160~~161~", "#04#OLN~166~#01#~162~~163~", a.outline_get, a.outline_set);
+    w.outline =
+        mixer_cycle("#04#OLN~166~#05#~160~~161~", "#04#OLN~166~#01#~162~~163~", a.outline_get, a.outline_set);
     w.fade = mixer_cycle("#03#fad~166~#05#~160~~161~", "#03#fad~166~#01#~162~~163~", a.fade_get, a.fade_set);
     w.fade_dir = mixer_cycle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", a.fade_dir_get, a.fade_dir_set);
     w.mix = mixer_cycle("#04#MIX~166~#00#~136~~137~", "#04#MIX~166~#00#~138~~139~", a.mix_get, a.mix_set);
@@ -321,8 +414,10 @@ void fader_widgets_init(int32_t n) {
     r.push_back({GUI_WIDGET_CHOICE, 7, 6, &w.seq});
     r.push_back({GUI_WIDGET_RADIO, 1, 11, &w.transitions});
     r.push_back({GUI_WIDGET_INT, 1, 16, &w.map});
-    if (n == 0) r.push_back({GUI_WIDGET_STATE_PAIR, 13, 16, &w.ms3_rot_gen});
-    else r.push_back({GUI_WIDGET_CHOICE, 13, 16, &w.rot_gen});
+    if (n == 0)
+        r.push_back({GUI_WIDGET_STATE_PAIR, 13, 16, &w.ms3_rot_gen});
+    else
+        r.push_back({GUI_WIDGET_CHOICE, 13, 16, &w.rot_gen});
     r.push_back({GUI_WIDGET_INT, 1, 17, &w.rotate_add});
     r.push_back({GUI_WIDGET_CHOICE, 10, 17, &w.rotate});
     r.push_back({GUI_WIDGET_CHOICE, 13, 17, &w.rotate_dir});
@@ -360,7 +455,8 @@ void tables_init() {
 }
 
 void add_rows(GuiWindow& window, const MixerLayoutRow* rows) {
-    for (; rows->type != -1; ++rows) gui_window_add_widget(&window, rows->x, rows->y, rows->descriptor, rows->type);
+    for (; rows->type != -1; ++rows)
+        gui_window_add_widget(&window, rows->x, rows->y, rows->descriptor, rows->type);
 }
 
 // A strip the custom drawings copy whole: loaded at its own size; another size is kept out
@@ -441,21 +537,51 @@ void gen_wave_next(int32_t user) {
 
 // ---- fader windows ----
 
-const char* fader1_transition_label(int32_t, uint8_t*) { return transition_label(0); }
-const char* fader2_transition_label(int32_t, uint8_t*) { return transition_label(1); }
-const char* fader3_transition_label(int32_t, uint8_t*) { return transition_label(2); }
-int32_t fader1_transition_get() { return transition_get(0); }
-int32_t fader2_transition_get() { return transition_get(1); }
-int32_t fader3_transition_get() { return transition_get(2); }
-void fader1_transition_set(int32_t i) { transition_set(0, i); }
-void fader2_transition_set(int32_t i) { transition_set(1, i); }
-void fader3_transition_set(int32_t i) { transition_set(2, i); }
-void fader1_map_wheel(GuiPictureDesc* desc) { map_wheel(0, desc); }
-void fader2_map_wheel(GuiPictureDesc* desc) { map_wheel(1, desc); }
-void fader3_map_wheel(GuiPictureDesc* desc) { map_wheel(2, desc); }
-void fader1_map_thumb_refresh(GuiPictureDesc* desc) { map_thumb_refresh(0, desc); }
-void fader2_map_thumb_refresh(GuiPictureDesc* desc) { map_thumb_refresh(1, desc); }
-void fader3_map_thumb_refresh(GuiPictureDesc* desc) { map_thumb_refresh(2, desc); }
+const char* fader1_transition_label(int32_t, uint8_t*) {
+    return transition_label(0);
+}
+const char* fader2_transition_label(int32_t, uint8_t*) {
+    return transition_label(1);
+}
+const char* fader3_transition_label(int32_t, uint8_t*) {
+    return transition_label(2);
+}
+int32_t fader1_transition_get() {
+    return transition_get(0);
+}
+int32_t fader2_transition_get() {
+    return transition_get(1);
+}
+int32_t fader3_transition_get() {
+    return transition_get(2);
+}
+void fader1_transition_set(int32_t i) {
+    transition_set(0, i);
+}
+void fader2_transition_set(int32_t i) {
+    transition_set(1, i);
+}
+void fader3_transition_set(int32_t i) {
+    transition_set(2, i);
+}
+void fader1_map_wheel(GuiPictureDesc* desc) {
+    map_wheel(0, desc);
+}
+void fader2_map_wheel(GuiPictureDesc* desc) {
+    map_wheel(1, desc);
+}
+void fader3_map_wheel(GuiPictureDesc* desc) {
+    map_wheel(2, desc);
+}
+void fader1_map_thumb_refresh(GuiPictureDesc* desc) {
+    map_thumb_refresh(0, desc);
+}
+void fader2_map_thumb_refresh(GuiPictureDesc* desc) {
+    map_thumb_refresh(1, desc);
+}
+void fader3_map_thumb_refresh(GuiPictureDesc* desc) {
+    map_thumb_refresh(2, desc);
+}
 
 void fader1_invert_map() {
     M().fader_invert = 1;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
+#include "data/picture.h"
+#include "data/tga.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "gui/core/frame.h"
@@ -66,8 +70,8 @@ const EngineValue* engine_value_at(const int32_t* field) {
     const EngineValue* v = engine_value_at(field);
     if (!v) return ::testing::AssertionFailure() << "not an engine value";
     if (min < v->min || max > v->max || min > max)
-        return ::testing::AssertionFailure() << v->name << " " << min << ".." << max << " outside " << v->min << ".."
-                                             << v->max;
+        return ::testing::AssertionFailure()
+               << v->name << " " << min << ".." << max << " outside " << v->min << ".." << v->max;
     return ::testing::AssertionSuccess();
 }
 
@@ -77,7 +81,8 @@ TEST_F(MixerPanel, EveryTableRowBindsAnEngineValueWithinItsRange) {
     for (int32_t window = MIXER_FADER1; window <= MIXER_MASTER; ++window) {
         int32_t bound = 0;
         for (const MixerLayoutRow* row = mixer_layout_table(window); row->type != -1; ++row) {
-            SCOPED_TRACE(::testing::Message() << "window " << window << " row (" << row->x << ", " << row->y << ")");
+            SCOPED_TRACE(::testing::Message()
+                         << "window " << window << " row (" << row->x << ", " << row->y << ")");
             ASSERT_NE(row->descriptor, nullptr);
             switch (row->type) {
                 case GUI_WIDGET_FADER: {
@@ -159,8 +164,9 @@ TEST_F(MixerPanel, FaderWindowsBindTheirOwnFader) {
         int32_t own = 0, foreign = 0;
         for (const MixerLayoutRow* row = rows; row->type != -1; ++row) {
             if (row->type != GUI_WIDGET_FADER && row->type != GUI_WIDGET_INT) continue;
-            const int32_t* v = row->type == GUI_WIDGET_FADER ? static_cast<GuiFaderDesc*>(row->descriptor)->value
-                                                             : static_cast<GuiIntDesc*>(row->descriptor)->value;
+            const int32_t* v = row->type == GUI_WIDGET_FADER
+                                   ? static_cast<GuiFaderDesc*>(row->descriptor)->value
+                                   : static_cast<GuiIntDesc*>(row->descriptor)->value;
             const auto* g = reinterpret_cast<const uint8_t*>(c.gen);
             const auto* p = reinterpret_cast<const uint8_t*>(v);
             if (v == c.value || (p >= g && p < g + sizeof(Generator))) ++own;
@@ -260,16 +266,16 @@ TEST_F(MixerPanel, MapWheelStepsAndWraps) {
         int32_t expected;
     } cases[] = {
         {fader2_map_wheel, &mixer_state.fader2_map, 5, 0, 10, 10, -1, 0, 0, 4},  // down from 0: the last map
-        {fader1_map_wheel, &mixer_state.fader_map, 5, 4, 31, 23, 1, 0, 0, 0},    // up from the last: the first
+        {fader1_map_wheel, &mixer_state.fader_map, 5, 4, 31, 23, 1, 0, 0, 0},  // up from the last: the first
         {fader3_map_wheel, &mixer_state.fader3_map, 5, 1, 0, 0, 12, 0, 0, 3},
         {fader3_map_wheel, &mixer_state.fader3_map, 5, 1, 0, 0, -12, 0, 0, 4},
-        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 32, 10, 1, 0, 0, 2},   // right of the preview
-        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 10, 24, 1, 0, 0, 2},   // below it
-        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 10, 10, 0, 0, 0, 2},   // no wheel
-        {fader1_map_wheel, &mixer_state.fader_map, 5, 2, 10, 10, 1, 1, 100, 2},  // third map mid-fade
-        {fader1_map_wheel, &mixer_state.fader_map, 5, 2, 10, 10, 1, 1, 255, 3},  // third map at the end
-        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 10, 10, 1, 1, 100, 3}, // fader 2 ignores it
-        {fader2_map_wheel, &mixer_state.fader2_map, 0, 0, 10, 10, -1, 0, 0, 0},  // no map loaded
+        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 32, 10, 1, 0, 0, 2},    // right of the preview
+        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 10, 24, 1, 0, 0, 2},    // below it
+        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 10, 10, 0, 0, 0, 2},    // no wheel
+        {fader1_map_wheel, &mixer_state.fader_map, 5, 2, 10, 10, 1, 1, 100, 2},   // third map mid-fade
+        {fader1_map_wheel, &mixer_state.fader_map, 5, 2, 10, 10, 1, 1, 255, 3},   // third map at the end
+        {fader2_map_wheel, &mixer_state.fader2_map, 5, 2, 10, 10, 1, 1, 100, 3},  // fader 2 ignores it
+        {fader2_map_wheel, &mixer_state.fader2_map, 0, 0, 10, 10, -1, 0, 0, 0},   // no map loaded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.start << " " << c.steps << " at " << c.x << "," << c.y);
@@ -331,8 +337,8 @@ TEST_F(MixerPanel, WaveNamesAndClicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.user << " wave " << c.wave);
-        for (Generator* g : {&mixer_state.cross_fade_gen, &mixer_state.cross_fade2_gen, &mixer_state.cross_fade3_gen,
-                             &mixer_state.mouse_gen, &mixer_state.mixer_gen})
+        for (Generator* g : {&mixer_state.cross_fade_gen, &mixer_state.cross_fade2_gen,
+                             &mixer_state.cross_fade3_gen, &mixer_state.mouse_gen, &mixer_state.mixer_gen})
             g->wave = 0;
         c.gen->wave = c.wave;
         uint8_t force = 0;
@@ -397,7 +403,8 @@ TEST_F(MixerPanel, TimeDistortTypesAndSwitch) {
     const MixerLayoutRow* rows = mixer_layout_table(MIXER_MASTER);
     GuiChoiceDesc* td_switch = nullptr;
     for (const MixerLayoutRow* r = rows; r->type != -1; ++r)
-        if (r->type == GUI_WIDGET_CHOICE && r->x == 27 && r->y == 15) td_switch = static_cast<GuiChoiceDesc*>(r->descriptor);
+        if (r->type == GUI_WIDGET_CHOICE && r->x == 27 && r->y == 15)
+            td_switch = static_cast<GuiChoiceDesc*>(r->descriptor);
     ASSERT_NE(td_switch, nullptr);
     td_switch->setter(0);
     EXPECT_EQ(td_type_get(), -1);
@@ -491,10 +498,8 @@ TEST_F(MixerPanel, StripFadersDimTheStripAndLightTheValueRow) {
         int32_t value;
         int32_t lit_row;
     } cases[] = {
-        {mixer_colorize_colour_draw, 5, 0, 31},
-        {mixer_colorize_colour_draw, 5, 255, 0},
-        {mixer_colorize_colour_draw, 5, 128, 15},
-        {mixer_key_colour_draw, 2, 0, 31},
+        {mixer_colorize_colour_draw, 5, 0, 31},   {mixer_colorize_colour_draw, 5, 255, 0},
+        {mixer_colorize_colour_draw, 5, 128, 15}, {mixer_key_colour_draw, 2, 0, 31},
         {mixer_key_colour_draw, 2, 100, 19},
     };
     for (const Case& c : cases) {
@@ -593,6 +598,27 @@ TEST_F(MixerPanel, BuildPlacesTheWindowsOnceAndDrawsTheBackdrop) {
     EXPECT_NE(at(6, 83), 0xffffffu);
     EXPECT_EQ(at(325, 51), 0xffffffu);
     EXPECT_EQ(at(639, 240), 0u);  // below the master area: left black
+}
+
+TEST(MixerPanelContent, StripsHaveTheSizesTheDrawingsCopyAndARowPerStep) {
+    struct Case {
+        const char* name;
+        int32_t width;
+    } cases[] = {{"velmora/gui/wmix_ccol.tga", 40}, {"velmora/gui/wmix_keycl.tga", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/generated/pack/" + c.name, std::ios::binary);
+        const std::vector<uint8_t> tga{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Picture p;
+        ASSERT_EQ(tga_decode(tga.data(), tga.size(), p, TGA_FROM_PACK, c.name), 0);
+        EXPECT_EQ(p.kind, PICTURE_COLOR);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, 32);
+        // The lit row shows which step is chosen: no two neighbouring rows look alike.
+        for (int32_t y = 1; y < p.height && p.kind == PICTURE_COLOR; ++y)
+            EXPECT_NE(pixel(p, c.width / 2, y), pixel(p, c.width / 2, y - 1)) << y;
+        free_picture(p);
+    }
 }
 
 }  // namespace
