@@ -212,6 +212,35 @@ TEST_F(MixerPanel, TransitionButtonsSelectAndRecord) {
     }
 }
 
+TEST_F(MixerPanel, ClicksOnThePanelChooseAndRecord) {
+    mixer_windows_build();
+    gui_refresh_windows();
+    struct Case {
+        int32_t cell_x, cell_y;  // absolute cells of the label clicked
+        const char* word;        // the record event expected
+        const char* args;
+        const char* state;  // the field that must hold `args` afterwards
+    } cases[] = {
+        {16, 76, "fader", "flash", mixer_state.fader},          // fader 1's "fls"
+        {26, 75, "fader2", "dif", mixer_state.fader2},          // fader 2's "dif"
+        {55, 76, "blur", "gausian", mixer_state.blur_name},     // the master's "gs"
+        {47, 76, "blur", "horizontal", mixer_state.blur_name},  // the master's "hr"
+    };
+    time_now = 2500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        records_reset_for_test();
+        gui_event_kind = GUI_EVENT_POINTER;
+        gui_mouse_x = 8 * c.cell_x + 3, gui_mouse_y = 8 * c.cell_y + 3;
+        gui_mouse_left = gui_mouse_click = 1;
+        gui_input();
+        gui_mouse_left = gui_mouse_click = 0;
+        gui_input();
+        EXPECT_STREQ(c.state, c.args);
+        EXPECT_EQ(recorded(c.word), (std::vector<Ev>{{2500, c.word, std::string(c.args), 1}}));
+    }
+}
+
 TEST_F(MixerPanel, RecordedFader3ChoiceReplaysTheSameTransition) {
     time_now = 100;
     fader3_transition_set(13);  // "lci"
