@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/panels/mixer_windows.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
 #include "gui/panels/viewbar.h"
@@ -48,6 +49,7 @@ bool gui_vj_start() {
     // The modules are loaded by now: the source lists and the module pages are made once.
     source_lists_build();
     modules_build_gui_pages();
+    mixer_windows_build();
     return true;
 }
 
