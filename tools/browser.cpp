@@ -52,14 +52,15 @@ bool decode_file(const std::string& full, Picture& out) {
     }
     // The decoder hands back uncounted pixels; free_picture takes them off the counter.
     mem_counter.fetch_add(picture_bytes(out));
-    if (out.kind == PICTURE_GREY) {
-        pic_grey_to_32(out);
-        out.alpha_flag = 0;
-    }
+    if (out.kind == PICTURE_GREY) pic_grey_to_32(out);
     if (out.kind != PICTURE_COLOR || out.width <= 0 || out.height <= 0) {
         free_picture(out);
         return false;
     }
+    // The decoder gives every colour picture a fourth byte; only a file with its own alpha
+    // channel is blended.
+    Picture header;
+    out.alpha_flag = file_picture_header(full.c_str(), 0, header) == 0 ? header.alpha_flag : 0;
     return true;
 }
 
