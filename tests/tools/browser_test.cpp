@@ -89,6 +89,7 @@ protected:
     void SetUp() override {
         engine_test_reset(W, H);
         img_cache_reset_for_test();
+        pe_picture_list_refresh();
         browser_reset_for_test();
         ModuleCall load;
         browser_tool(MSG_LOAD, &load);
