@@ -226,6 +226,7 @@ void browser_input(const InputEvent& event, BrowserState& state) {
     }
     if (event.enter_down) browser_open_selected(state);
     if (event.event_type == INPUT_MOUSE && event.button0) {
+        const std::lock_guard<std::mutex> hold(browser_picture_lock);  // the render reads the view
         state.view_x = event.pointer_x;
         state.view_y = event.pointer_y;
     }
