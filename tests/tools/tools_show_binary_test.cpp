@@ -1,4 +1,4 @@
-// The painter in the real program: the record "records\tools_show.rec" puts it in the "down"
+// The tools in the real program: the record "records\tools_show.rec" puts it in the "down"
 // slot, shows that slot alone and drags the pointer across it past the first scene's test
 // card. Played headless in fixed steps: the program loads the tool, ends cleanly, and the
 // frames show the dabs appear where the pointer pressed and where it was dragged to.
@@ -34,7 +34,7 @@ class ToolsShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         code_ = run_show_scenario(dir(), STEP_MS, (start_ms() + END_MS) / STEP_MS + 10, SINK_EVERY,
-                                  "source_painter;replay=records\\tools_show.rec", std::chrono::seconds(900));
+                                  "source_painter;tool_browser;tool_shaders;replay=records\\tools_show.rec", std::chrono::seconds(900));
     }
     static std::string dir() { return out_folder + "/run"; }
     // The last kept frame before show time `ms` after the cue, and the first one a step after it.
@@ -53,12 +53,15 @@ protected:
     static inline int code_ = -1;
 };
 
-TEST_F(ToolsShow, LoadsThePainterAndEndsCleanly) {
+// The browser loads as a tool; the shaders tool refuses without the GL output.
+TEST_F(ToolsShow, LoadsTheToolsAndEndsCleanly) {
     EXPECT_EQ(code_, 0) << read_file_bytes(dir() + "/stderr.txt");
     const std::string log = read_file_bytes(dir() + "/velmora.log");
     EXPECT_NE(log.find("> REPLAY < records\\tools_show.rec"), std::string::npos);
     EXPECT_NE(log.find("SOURCE > painter < loading"), std::string::npos);
     EXPECT_EQ(log.find("painter: no brush"), std::string::npos);
+    EXPECT_NE(log.find("TOOL > browser < loading"), std::string::npos);
+    EXPECT_NE(log.find("glgpu not initialized!"), std::string::npos);
 }
 
 TEST_F(ToolsShow, TheDragPaintsADabWhereThePointerPressedAndWhereItEnded) {
