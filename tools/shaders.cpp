@@ -120,8 +120,10 @@ void build_page(int n) {
 }
 
 void load() {
-    preview_bytes = size_t(screen_width) * size_t(screen_height) * 4;
-    if (!preview && preview_bytes && alloc_mem(&preview, preview_bytes, true)) std::memset(preview, 0, preview_bytes);
+    if (!preview) {
+        preview_bytes = size_t(screen_width) * size_t(screen_height) * 4;
+        if (preview_bytes && alloc_mem(&preview, preview_bytes, true)) std::memset(preview, 0, preview_bytes);
+    }
     glshader_state.capture_buffer = preview;
 }
 
