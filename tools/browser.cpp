@@ -37,6 +37,12 @@ constexpr uint8_t UNDER_ALPHA[3] = {255, 192, 0};     // red, green, blue behind
 constexpr int32_t LIST_COLUMN_CELLS = 23;
 constexpr int32_t LIST_WIDTH = 45;
 
+// The records "add" gave the image cache: the cache borrows them and the browser never takes
+// them back, so they stay listed here for the program's life.
+// A plain array: it stays readable through the program's end.
+Picture* given_pictures[IMG_CACHE_MAX];
+int32_t given_count = 0;
+
 bool fits(const std::string& path) { return path.size() <= PATH_LIMIT; }
 
 void set_path(char* field, const std::string& value) {
@@ -255,6 +261,11 @@ int browser_add(BrowserState& state) {
     {
         const std::lock_guard<std::mutex> hold(browser_picture_lock);
         if (!state.loaded || !state.picture.pixels) return 0;
+        // Each record "add" gives is a cache entry, so a full list means a full cache.
+        if (given_count >= IMG_CACHE_MAX) {
+            log_printf("browser: image cache full, %s not added", state.file_name);
+            return 0;
+        }
         record = new Picture(state.picture);
         if (!img_cache_add(record, state.file_name, "browser")) {
             delete record;
@@ -262,6 +273,7 @@ int browser_add(BrowserState& state) {
             return 0;
         }
         // The pixels belong to the cache's record from here on.
+        given_pictures[given_count++] = record;
         state.picture = Picture{};
         state.loaded = 0;
     }
@@ -391,6 +403,11 @@ int browser_tool(int message, ModuleCall* call) {
 }
 
 void browser_reset_for_test() {
+    for (int32_t i = 0; i < given_count; ++i) {
+        free_picture(*given_pictures[i]);
+        delete given_pictures[i];
+    }
+    given_count = 0;
     browser_list_free();
     browser_listing.redraw = 0;
     browser_release(browser_state);
