@@ -1,6 +1,8 @@
 // The picture browser: see browser.h.
 #include "tools/browser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -52,6 +54,9 @@ void set_path(char* field, const std::string& value) {
 // Decodes a file into a fresh 32-bit picture; false (logged) when it is no picture.
 bool decode_file(const std::string& full, Picture& out) {
     out = Picture{};
+    // Only plain files: a device or a pipe would never end, or block the core thread on open.
+    struct stat info {};
+    if (::stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     if (file_read_picture(full.c_str(), 0, out) != 0 || !out.pixels) {
         free_picture(out);
         return false;

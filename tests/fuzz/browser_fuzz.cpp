@@ -1,5 +1,5 @@
 // Fuzzes the picture browser's paths and listing names. The input is a list of lines: the
-// first is the state's folder (any bytes, any length: cut into the path field), the next up
+// first names the state's folder (any bytes, any length: cut into the path field), the next up
 // to 16 name files and folders made in a scratch folder, and the last byte drives the cursor
 // moves, opens (folders, "..", the drive, files), marks and drops. Every listed name also
 // goes through the list's shortening.
@@ -27,6 +27,7 @@ bool usable_name(const std::string& name) {
     return !name.empty() && name.size() < 200 && name != "." && name != ".." &&
            name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
+bool in_scratch(const char* path) { return std::string_view(path).rfind(fuzz_scratch_dir() + "/", 0) == 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static BrowserState state;
     browser_load_defaults(state);
-    // The first line as a path of its own, cut to the field; an empty one reads the scratch folder.
-    const std::string folder = lines[0].empty() ? scratch_listing() : lines[0];
+    // The first line names a folder inside the scratch folder (its separators dropped, so it
+    // stays there), cut to the field: long ones test the path limits.
+    std::string inner;
+    for (char c : lines[0])
+        if (c != '/' && c != '\0') inner += c;
+    const std::string folder = scratch_listing() + (inner.empty() ? "" : inner + "/");
     std::snprintf(state.path, sizeof state.path, "%s", folder.c_str());
     browser_list_build(state.path);
     for (const BrowserEntry& e : browser_listing.entries) (void)browser_shown_name(e.name);
@@ -73,15 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: browser_move(static_cast<int8_t>(op)); break;
             case 1: browser_mark_toggle(); break;
             case 2:
-                // Open, then read the folder it led to (kept inside the scratch folder or "/").
+                // Open, then read the folder it led to; nothing is opened outside the scratch folder.
+                if (!in_scratch(state.path)) break;
                 browser_open_selected(state);
-                if (!browser_listing.built && std::string_view(state.path).rfind(fuzz_scratch_dir(), 0) == 0)
-                    browser_list_build(state.path);
+                if (!browser_listing.built && in_scratch(state.path)) browser_list_build(state.path);
                 break;
             case 3: {
+                if (!in_scratch(state.path)) break;  // Enter opens too
                 InputEvent key{};
                 key.event_type = INPUT_KEY_DOWN;
                 key.key = "QAOPR "[op % 6];
+                key.enter_down = op & 1;
                 browser_input(key, state);
                 break;
             }

@@ -254,13 +254,17 @@ TEST_F(BrowserTest, PictureWithAlphaIsShownOverOrangeAndPansWithTheView) {
 TEST_F(BrowserTest, FileThatIsNoPictureKeepsThePreviousOneAndIsLogged) {
     tmp_.file("a.png", ramp_png(4, 4));
     tmp_.file("notes.txt", {'h', 'i'});
+    // A pipe with no writer would block whoever opens it.
+    ASSERT_EQ(mkfifo((tmp_.path() + "pipe").c_str(), 0600), 0);
     enter(slot_a_, tmp_.path());
     open(slot_a_, "a.png");
     const uint8_t* pixels = slot_a_.picture.pixels;
-    open(slot_a_, "notes.txt");
-    EXPECT_TRUE(log_has("browser: no pic file " + tmp_.path() + "notes.txt"));
-    EXPECT_EQ(slot_a_.picture.pixels, pixels);
-    EXPECT_EQ(std::string(slot_a_.file_name), tmp_.path() + "a.png");
+    for (const char* name : {"notes.txt", "pipe"}) {
+        open(slot_a_, name);
+        EXPECT_TRUE(log_has("browser: no pic file " + tmp_.path() + name)) << name;
+        EXPECT_EQ(slot_a_.picture.pixels, pixels) << name;
+        EXPECT_EQ(std::string(slot_a_.file_name), tmp_.path() + "a.png") << name;
+    }
 }
 
 TEST_F(BrowserTest, OverLongPathsAreRefusedWithALogLine) {
