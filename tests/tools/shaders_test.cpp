@@ -51,6 +51,7 @@ protected:
         glshader_state.current = 0;
         glshader_state.glshader_on = 0;
         gl_shutdown();
+        engine_options.gl_output_on = 0;
         engine_test_reset();
     }
     static void add_row(int row, uint8_t key, const std::string& name, const char* text) {
