@@ -13,10 +13,6 @@
 #include "platform/paths.h"
 
 namespace {
-struct DirEntry {
-    std::string name;
-    bool is_folder;
-};
 
 // '*' any run, '?' one character, letters compared without case.
 bool wildcard_match(std::string_view pattern, std::string_view name) {
@@ -124,6 +120,12 @@ int list_dir_files(std::string_view folder, const std::function<void(const std::
                    bool no_prefix) {
     const std::string engine_folder = no_prefix ? std::string(folder) : "dat\\" + std::string(folder);
     return list_level(engine_folder, search_path(folder, no_prefix), callback);
+}
+
+std::vector<DirEntry> dir_entries(std::string_view pattern, bool no_prefix) {
+    const std::string path = search_path(pattern, no_prefix);
+    if (path.size() > DIR_NAME_PATH_MAX) return {};
+    return dir_search(path);
 }
 
 uint32_t get_logical_drives() { return 1u << 2; }

@@ -8,12 +8,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Path limits of the searches (prefix included); a longer pattern finds nothing.
 constexpr size_t DIR_COUNT_PATH_MAX = 255;
 constexpr size_t DIR_NAME_PATH_MAX = 2047;
 constexpr size_t DIR_LIST_PATH_MAX = 511;
 
+struct DirEntry {
+    std::string name;
+    bool is_folder;
+};
+
+// Every entry of the same search in one reading of the folder, in the order
+// dir_file_name numbers them; empty when the folder cannot be searched.
+std::vector<DirEntry> dir_entries(std::string_view pattern, bool no_prefix);
 // Number of entries matching `pattern`, below "dat\" unless no_prefix; 0 when the folder
 // cannot be searched.
 int count_dir_files(std::string_view pattern, bool no_prefix);

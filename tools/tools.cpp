@@ -7,11 +7,13 @@
 #include "core/hooks.h"
 #include "tools/launchpad.h"
 #include "sources/mk3d_page.h"
+#include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/colors.h"
 #include "tools/generators.h"
 #include "tools/gifmaker.h"
 #include "tools/painter.h"
+#include "tools/shaders.h"
 
 namespace {
 // One row per built tool, in any order: {its registry row, its handler}.
@@ -23,6 +25,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_GIFMAKER, gifmaker_tool},
     {MODULE_ROW_PAINTER_TOOL, painter_tool},
     {MODULE_ROW_PAINTER_SOURCE, painter_tool},
+    {MODULE_ROW_BROWSER, browser_tool},
+    {MODULE_ROW_SHADERS, shaders_tool},
 };
 }  // namespace
 

@@ -64,6 +64,15 @@ TEST_F(DirListTest, StarDotStarTakesEveryEntrySorted) {
         EXPECT_FALSE(dir_file_name("top\\*.*", n, true, &is_folder).has_value()) << n;
     }
     EXPECT_EQ(dir_file_name("top\\*.*", 2, true), "a.crs");  // is_folder may be absent
+    // The whole search in one reading gives the same entries in the same order.
+    const std::vector<DirEntry> all = dir_entries("top\\*.*", true);
+    ASSERT_EQ(all.size(), std::size(entries));
+    for (auto& e : entries) {
+        EXPECT_EQ(all[size_t(e.n)].name, e.name);
+        EXPECT_EQ(all[size_t(e.n)].is_folder, e.folder) << e.name;
+    }
+    EXPECT_TRUE(dir_entries("missing\\*.*", true).empty());
+    EXPECT_TRUE(dir_entries(std::string(3000, 'a') + "\\*.*", true).empty());
 }
 
 TEST_F(DirListTest, PatternRules) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,6 +270,68 @@ TEST_F(GifMakerTest, SavesReadBackAndTwoInOneSecondLeaveTwoFiles) {
     EXPECT_NE(std::string(gifmaker_save_status()).find("save failed"), std::string::npos);
     EXPECT_EQ(st.save_request, 0);
     std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+// Output of a shell command, read whole as bytes.
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char block[65536];
+        size_t got;
+        while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) out.append(block, got);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Ten recorded frames saved as a file that other programs read: FFmpeg counts ten frames, and
+// FFmpeg's and ImageMagick's pictures of the last one match the capture within the
+// quantizer's error.
+TEST_F(GifMakerTest, SavedFileReadsAsTenFramesInOtherPrograms) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gifmaker_tools_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "snap");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    constexpr int CW = 48, CH = 20;
+    drag(20, 30, 20 + CW - 1, 30 + CH - 1);
+    for (int i = 0; i < 10; ++i) {
+        st.add_request = 1;
+        send(MSG_RENDER);
+    }
+    st.save_request = 1;
+    send(MSG_RENDER);
+    std::filesystem::current_path(old);
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "snap")) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string gif = "'" + files[0].string() + "'";
+
+    EXPECT_EQ(command_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                             "stream=nb_read_frames,width,height -of csv=p=0 " + gif),
+              std::to_string(CW) + "," + std::to_string(CH) + ",10\n");
+    const struct {
+        const char* reader;
+        std::string command;
+    } readers[] = {
+        {"FFmpeg", "ffmpeg -v error -i " + gif + " -f rawvideo -pix_fmt rgb24 -"},
+        {"ImageMagick", "/usr/bin/convert " + gif + " -coalesce rgb:-"},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        const std::string rgb = command_output(r.command);
+        ASSERT_EQ(rgb.size(), size_t(CW) * CH * 3 * 10);
+        const size_t last = size_t(CW) * CH * 3 * 9;
+        for (int y = 0; y < CH; y += 3)
+            for (int x = 0; x < CW; x += 5) {
+                const uint32_t want = output[(30 + y) * W + 20 + x];
+                const size_t at = last + (size_t(y) * CW + size_t(x)) * 3;
+                EXPECT_NEAR(int(uint8_t(rgb[at])), int(want >> 16 & 255), 40) << x << "," << y;
+                EXPECT_NEAR(int(uint8_t(rgb[at + 1])), int(want >> 8 & 255), 40) << x << "," << y;
+                EXPECT_NEAR(int(uint8_t(rgb[at + 2])), int(want & 255), 40) << x << "," << y;
+            }
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -6,12 +6,14 @@
 
 #include "gui/core/window.h"
 #include "tests/core/module_fixture.h"
+#include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/colors.h"
 #include "tools/generators.h"
 #include "tools/gifmaker.h"
 #include "tools/mapping.h"
 #include "tools/painter.h"
+#include "tools/shaders.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ TEST(ToolPagesTest, BuildWithTitles) {
         {"CLIPBOARD", clipboard_tool, true}, {"GENERATORS", generators_tool, true},
         {"MK-COLORS", colors_tool, true},    {"MK-COLORS", painter_tool, true},
         {"GIFMAKER", gifmaker_tool, true},   {"MAPPING", mapping_tool, false},
+        {"BROWSER", browser_tool, true},     {"SHADERS", shaders_tool, true},
     };
     for (const auto& t : tools) {
         SCOPED_TRACE(t.title);
@@ -38,7 +41,8 @@ TEST(ToolPagesTest, BuildWithTitles) {
         EXPECT_NE(call.state_block, nullptr);
         EXPECT_GT(call.state_size, 0);
     }
-    for (GuiWindow* pages : {clipboard_pages, generators_pages, colors_pages, painter_pages, gifmaker_pages})
+    for (GuiWindow* pages : {clipboard_pages, generators_pages, colors_pages, painter_pages, gifmaker_pages, browser_pages,
+                              shaders_pages})
         for (int n = 0; n < 2; ++n) gui_window_free_for_test(&pages[n]);
     gui_window_free_for_test(&mapping_page);
     gui_windows_reset_for_test();
