@@ -12,6 +12,7 @@
 #include "gui/core/gui_core.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
+#include "gui/panels/source_windows.h"
 #include "gui/panels/viewbar.h"
 
 namespace {
@@ -47,6 +48,8 @@ bool gui_vj_start() {
     gui_shown = 1;
     // The modules are loaded by now: the source lists and the module pages are made once.
     source_lists_build();
+    source_windows_build(0);
+    source_windows_build(1);
     modules_build_gui_pages();
     return true;
 }
