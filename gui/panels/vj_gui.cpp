@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/panels/panel_focus.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
 #include "gui/panels/source_windows.h"
@@ -51,6 +52,7 @@ bool gui_vj_start() {
     source_windows_build(0);
     source_windows_build(1);
     modules_build_gui_pages();
+    focus_window_build();
     return true;
 }
 

@@ -83,7 +83,7 @@ TEST_F(PanelFocus, AltKeyOnTheShownLayerDoesNothing) {
     key(66, true);  // Alt+F8: the master layer
     pe_gui_channel_keys();
     EXPECT_EQ(pe_gui_channel, 3);
-    EXPECT_EQ(pe_layer_list_item, 3);
+    EXPECT_EQ(focus_layer_tabs.head.selected, 3);
     EXPECT_EQ(shown_layer(), 3);
 }
 
@@ -91,7 +91,7 @@ TEST_F(PanelFocus, LockLinksTheLayerAndTheLeftPageOnce) {
     gui_focus_lock = 1;
     pe_gui_select_channel(2);
     EXPECT_EQ(source_page_slot[0], 2);
-    EXPECT_EQ(source_page_list_item[0], 2) << "the left page list marks it";
+    EXPECT_EQ(focus_page_tabs[0].head.selected, 2) << "the left page list marks it";
     EXPECT_TRUE(frames[0][2].visible);
     EXPECT_EQ(gui_bg_colours[7], 0x0000c0u);
 
@@ -104,7 +104,7 @@ TEST_F(PanelFocus, LockLinksTheLayerAndTheLeftPageOnce) {
     // A page chosen from the left list takes the layer with it, and the layer list marks it.
     source_page_select_left(1);
     EXPECT_EQ(pe_gui_channel, 1);
-    EXPECT_EQ(pe_layer_list_item, 1);
+    EXPECT_EQ(focus_layer_tabs.head.selected, 1);
 }
 
 TEST_F(PanelFocus, RightPageFourIsTheRightToolSlot) {
