@@ -49,7 +49,8 @@ bool gui_vj_start() {
     gui_shown = 1;
     // The modules are loaded by now: the source lists and the module pages are made once.
     source_lists_build();
-    // The right page starts on slot 1, where its page list starts.
+    // The layout shows both source pages; the right one starts on slot 1, where its list starts.
+    gui_two_panels = 1;
     source_page_slot[1] = 1;
     source_windows_build(0);
     source_windows_build(1);

@@ -53,6 +53,7 @@ protected:
         source_slots_reset_for_test();
         records_reset_for_test();
         source_pages_reset_for_test();
+        source_windows_reset_for_test();
         source_page_panel = 0;
         source_page_slot[0] = 0;
         source_page_slot[1] = 5;
