@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/panels/mixer_windows.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
@@ -56,6 +57,7 @@ bool gui_vj_start() {
     source_windows_build(1);
     modules_build_gui_pages();
     focus_window_build();
+    mixer_windows_build();
     return true;
 }
 
