@@ -17,6 +17,7 @@
 #include "sources/mk3d.h"
 #include "sources/mkschm.h"
 #include "sources/mtadist.h"
+#include "sources/nadrel/nadrel.h"
 #include "sources/orvek.h"
 #include "sources/spectrum.h"
 #include "sources/noise.h"
@@ -67,6 +68,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_SLIDER, slider_source},
     {MODULE_ROW_EXTRA3D, extra3d_source},
     {MODULE_ROW_GRIDCONNECT, gridconnect_source},
+    {MODULE_ROW_NADREL, nadrel_source},
 };
 }  // namespace
 
