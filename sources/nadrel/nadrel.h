@@ -171,6 +171,13 @@ void nadrel_scene_update(NadrelState& state, NadrelView& view, int32_t step);
 void nadrel_render_frame(NadrelState& state, NadrelView& view, uint32_t* frame, int slot);
 // The crash flash level 0..255 at time now (clears crash_on after 300 ms).
 int32_t nadrel_crash_level(NadrelState& state, int32_t now);
+// First drawn entry of the sorted list: scene 4 builds up from the nearest, 3 entries a ms.
+int32_t nadrel_first_entry(const NadrelState& state, int32_t count, int32_t now);
+// Radius and level of scene 3's centre ring for spectrum value v.
+struct NadrelRing {
+    int32_t radius, level;
+};
+NadrelRing nadrel_centre_ring(float v);
 // Number of depth-list entries built by the last render of the view's slot.
 extern int32_t nadrel_depth_count[NADREL_SLOTS];
 

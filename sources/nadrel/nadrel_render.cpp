@@ -332,12 +332,13 @@ void backdrop(const NadrelState& s, uint32_t* frame, const float* sp, int32_t no
     // A ring far beyond the screen draws nothing but would cost its whole circumference.
     const int32_t limit = 8 * (w + h);
     auto ring = [&](int32_t x, int32_t y, int32_t r, int32_t level) {
-        if (r >= -limit && r <= limit) gfx_ring_alpha(frame, x, y, r, WHITE, level & 255);
+        if (r >= -limit && r <= limit) gfx_ring_alpha(frame, x, y, r, WHITE, level);
     };
     for (int i = 0; i < 200; ++i) {
         const float v = sp[i];
-        ring(nadrel_to_int(cx), nadrel_to_int(cy), nadrel_to_int(v * 10000), nadrel_to_int(v * 2500));
-        const int32_t r = nadrel_to_int(v * 1000), level = nadrel_to_int(v * 1500);
+        const NadrelRing centre = nadrel_centre_ring(v);
+        ring(nadrel_to_int(cx), nadrel_to_int(cy), centre.radius, centre.level);
+        const int32_t r = nadrel_to_int(v * 1000), level = nadrel_to_int(v * 1500) & 255;
         ring(nadrel_to_int(ex), nadrel_to_int(ey), r, level);
         ring(nadrel_to_int(static_cast<float>(w) - ex), nadrel_to_int(ey), r, level);
         ring(nadrel_to_int(ex), nadrel_to_int(static_cast<float>(h) - ey), r, level);
@@ -346,6 +347,13 @@ void backdrop(const NadrelState& s, uint32_t* frame, const float* sp, int32_t no
 }
 
 }  // namespace
+
+NadrelRing nadrel_centre_ring(float v) { return {nadrel_to_int(v * 10000), nadrel_to_int(v * 2500) & 255}; }
+
+int32_t nadrel_first_entry(const NadrelState& s, int32_t count, int32_t now) {
+    if (s.scene != 4) return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(count - 3 * (int64_t{now} - s.start_time), 0, count));
+}
 
 int32_t nadrel_crash_level(NadrelState& s, int32_t now) {
     if (!s.crash_on) return 0;
@@ -441,8 +449,7 @@ void nadrel_render_frame(NadrelState& s, NadrelView& view, uint32_t* frame, int 
     if (column == 3) backdrop(s, frame, sp, now);
     Painter painter{s, view, frame, slot, column, nadrel_crash_level(s, now), now};
 
-    int first = 0;
-    if (column == 4) first = static_cast<int>(std::clamp<int64_t>(count - 3 * (int64_t{now} - s.start_time), 0, count));
+    const int first = nadrel_first_entry(s, count, now);
     if (s.underlay_on)
         for (int e = first; e < count; ++e)
             if (list[e].kind == NADREL_KIND_POINT) painter.underlay(list[e].index);
