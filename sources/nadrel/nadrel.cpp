@@ -145,8 +145,18 @@ void spectrum_points(NadrelView& view) {
     const float* sp = get_spectrum();
     float lo = 0, hi = 0, range = 0;
     spectrum_min_max(&lo, &hi, &range);
-    // In silence every value is equal: the points rest rather than fly off to infinity.
-    if (!(range > 0) || !std::isfinite(range)) return;
+    // In silence every value is equal and the offsets would be infinite: the points rest flat
+    // on their places in the field instead.
+    if (!(range > 0) || !std::isfinite(range)) {
+        for (int i = 0; i < NADREL_POINTS; ++i) {
+            NadrelPointView& p = view.points[i];
+            p.x = nadrel_points[i].model_x[3];
+            p.y = nadrel_points[i].model_y[3];
+            p.z = 0;
+        }
+        nadrel_pin_centres(view, 3);
+        return;
+    }
     const float big = 512 / range;
     const float q = big * (1.0f / 512);
     for (int i = 0; i < NADREL_POINTS; ++i) {

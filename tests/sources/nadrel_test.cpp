@@ -470,7 +470,10 @@ TEST_F(NadrelTest, SceneThreeFollowsTheSpectrumAndRestsInSilence) {
     nadrel_set_spectrum(0.25f);
     nadrel_call(MSG_TICK, 0, *s, nullptr, nullptr, 10);
     EXPECT_NEAR(s->camera_z, -1024 + 1.1f, 0.001);
-    for (const NadrelPointView& p : v.points) ASSERT_TRUE(p.x == 1 && p.y == 2 && p.z == 3);
+    for (int i = 0; i < NADREL_POINTS; ++i) {
+        const NadrelPointView& p = v.points[i];
+        ASSERT_TRUE(p.x == nadrel_points[i].model_x[3] && p.y == nadrel_points[i].model_y[3] && p.z == 0) << i;
+    }
     nadrel_set_spectrum(0, 0.001f);  // range 1.023
     nadrel_call(MSG_TICK, 0, *s, nullptr, nullptr, 10);
     const float range = 1023 * 0.001f;
