@@ -24,9 +24,6 @@ const uint8_t WHITE[3] = {255, 255, 255};
 const uint8_t GREY[3] = {128, 128, 128};
 const uint8_t UNDERLAY[3] = {2, 2, 2};
 
-// Scene 3 makes output shader 1 current.
-void select_output_shader(int row) { glshaders_select(row); }
-
 struct Camera {
     float sx, cx, sy, cy, sz, cz;
     float shift_x, shift_y, shift_z;
@@ -466,5 +463,6 @@ void nadrel_render_frame(NadrelState& s, NadrelView& view, uint32_t* frame, int 
             default: painter.layer(); break;
         }
     }
-    if (column == 3) select_output_shader(1);
+    // Scene 3 makes output shader 1 current; a render worker asks, the core thread selects.
+    if (column == 3) glshaders_select_request(1);
 }
