@@ -591,6 +591,8 @@ TEST_F(NadrelTest, TargetsShrinkAfterAHitAndVanish) {
         {2048, 1, 500, 0, 0, 2},      // gone from 500 ms
         {1024, 0, 0, 0, 0, 0},        // screen radius 500: not drawn
         {-50, 0, 0, 0, 0, 0},         // behind the camera
+        {40000, 0, 0, 20, 30, 0},     // radius 12.8 at level 55
+        {51000, 0, 0, 0, 0, 0},       // level 0: nothing shows
     };
     for (const auto& c : cases) {
         Clock clock(20000);
