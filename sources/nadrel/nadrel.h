@@ -134,9 +134,10 @@ extern NadrelView nadrel_views[NADREL_SLOTS];
 
 // ---- table steps (column c 0..4) ----
 int nadrel_distance_compare(const NadrelPair& a, const NadrelPair& b);
-// The pair list sorted nearest first (equal distances keep index order).
-void nadrel_pairs_from_point(int p, int c);
-void nadrel_pairs_from_position(int c, float x, float y, float z);
+// The pair list of all points with their distances, its first `keep` entries nearest first
+// (equal distances in index order); the rest in no fixed order.
+void nadrel_pairs_from_point(int p, int c, int keep = NADREL_POINTS);
+void nadrel_pairs_from_position(int c, float x, float y, float z, int keep = NADREL_POINTS);
 void nadrel_find_neighbours(int c);
 void nadrel_point_phases(int c);
 struct NadrelVec {

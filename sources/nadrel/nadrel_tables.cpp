@@ -65,9 +65,15 @@ void store_point(int l, int c, NadrelVec v) {
     placed_z[l] = v.z;
 }
 
-void sort_pairs() {
-    std::stable_sort(nadrel_pairs, nadrel_pairs + NADREL_POINTS,
-                     [](const NadrelPair& a, const NadrelPair& b) { return a.distance < b.distance; });
+// Orders the first `keep` entries nearest first. Equal distances go by point index, the order a
+// stable sort of the index-ordered list leaves, so a partial sort gives the same entries.
+void sort_pairs(int keep) {
+    auto nearer = [](const NadrelPair& a, const NadrelPair& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
+    };
+    keep = std::clamp(keep, 0, NADREL_POINTS);
+    if (keep == NADREL_POINTS) std::sort(nadrel_pairs, nadrel_pairs + NADREL_POINTS, nearer);
+    else std::partial_sort(nadrel_pairs, nadrel_pairs + keep, nadrel_pairs + NADREL_POINTS, nearer);
 }
 
 NadrelVec shell_candidate() {
@@ -123,7 +129,7 @@ void pick_polar_facets(int c) {
     for (NadrelPin& pin : nadrel_pins) {
         for (int probe = 0; probe < PROBES; ++probe) {
             const NadrelVec v = nadrel_polar_draw();
-            nadrel_pairs_from_position(c, v.x, v.y, v.z);
+            nadrel_pairs_from_position(c, v.x, v.y, v.z, 400);
             const int i0 = nadrel_pairs[0].index;
             const NadrelVec p0 = model(i0, c);
             int k1 = 399;
@@ -183,26 +189,26 @@ int nadrel_distance_compare(const NadrelPair& a, const NadrelPair& b) {
     return 0;
 }
 
-void nadrel_pairs_from_position(int c, float x, float y, float z) {
+void nadrel_pairs_from_position(int c, float x, float y, float z, int keep) {
     const NadrelVec from{x, y, z};
     for (int i = 0; i < NADREL_POINTS; ++i) {
         nadrel_pairs[i].index = i;
         nadrel_pairs[i].distance = distance(model(i, c), from);
     }
-    sort_pairs();
+    sort_pairs(keep);
 }
 
-void nadrel_pairs_from_point(int p, int c) {
+void nadrel_pairs_from_point(int p, int c, int keep) {
     const NadrelVec v = model(p, c);
-    nadrel_pairs_from_position(c, v.x, v.y, v.z);
+    nadrel_pairs_from_position(c, v.x, v.y, v.z, keep);
 }
 
 void nadrel_find_neighbours(int c) {
     for (int p = 0; p < NADREL_POINTS; ++p) {
-        nadrel_pairs_from_point(p, c);
-        // A point sorts first among its distance-0 twins only by index; skip it wherever it sits.
+        // The point itself, and at worst one twin at distance 0 before it, come first.
+        nadrel_pairs_from_point(p, c, NADREL_NEAR + 2);
         int k = 0;
-        for (int e = 0; e < NADREL_POINTS && k < NADREL_NEAR; ++e) {
+        for (int e = 0; e < NADREL_NEAR + 2 && k < NADREL_NEAR; ++e) {
             if (nadrel_pairs[e].index == p) continue;
             nadrel_points[p].near_index[k++][c] = nadrel_pairs[e].index;
         }
@@ -228,7 +234,7 @@ void nadrel_pick_facets(int c, NadrelVec (*probe)()) {
     for (NadrelPin& pin : nadrel_pins)
         for (int k = 0; k < PROBES; ++k) {
             const NadrelVec v = probe();
-            nadrel_pairs_from_position(c, v.x, v.y, v.z);
+            nadrel_pairs_from_position(c, v.x, v.y, v.z, 3);
             if (nadrel_pairs[0].distance > 50) {
                 for (int j = 0; j < 3; ++j) pin.corner[c][j] = nadrel_pairs[j].index;
                 break;
