@@ -439,8 +439,10 @@ void nadrel_render_frame(NadrelState& s, NadrelView& view, uint32_t* frame, int 
         list[count++] = {1000.0f, 0, NADREL_KIND_LAYER};
         mixer_frame.slot_refs[slot][1] = 1;
     }
-    // Far to near; equal keys keep their list order so frames repeat exactly.
-    std::stable_sort(list, list + count, [](const DepthEntry& a, const DepthEntry& b) { return a.key > b.key; });
+    // Far to near, a depth that is not a number counting as farthest; equal keys keep their list
+    // order so frames repeat exactly.
+    auto depth = [](const DepthEntry& e) { return std::isnan(e.key) ? INFINITY : e.key; };
+    std::stable_sort(list, list + count, [&](const DepthEntry& a, const DepthEntry& b) { return depth(a) > depth(b); });
     nadrel_depth_count[slot] = count;
 
     if (column == 3) backdrop(s, frame, sp, now);

@@ -628,6 +628,18 @@ TEST_F(NadrelTest, NoPointInFrontGivesZeroGreysNotACrash) {
     for (NadrelPointView& p : nadrel_views[0].points) p = {0, 0, -1e5f, 0, 0, 0, 0, 0};
     nadrel_call(MSG_RENDER, 0, *s, world.frame(0));
     EXPECT_EQ(s->depth_far, 0.0f);
+    // A position that is not a number sorts farthest and draws nothing, in every scene's painting.
+    for (const char* line : {"scene,0", "scene,2", "scene,4"}) {
+        nadrel_call(MSG_PARSE, 0, *s, nullptr, line);
+        for (NadrelPointView& p : nadrel_views[0].points) p = {0, 0, 100, 0, 0, 0, 0, 0};
+        nadrel_views[0].points[77].x = NAN;
+        nadrel_call(MSG_RENDER, 0, *s, world.frame(0));
+        EXPECT_EQ(s->depth_list[0].index, 77) << line;
+        EXPECT_EQ(s->depth_list[0].kind, NADREL_KIND_POINT) << line;
+    }
+    for (NadrelPointView& p : nadrel_views[0].points) p = {0, 0, -1e5f, 0, 0, 0, 0, 0};
+    nadrel_call(MSG_PARSE, 0, *s, nullptr, "scene,0");
+    nadrel_call(MSG_RENDER, 0, *s, world.frame(0));
     // Coinciding corners: the normal stays zero, nothing turns NaN.
     for (const NadrelPinView& p : nadrel_views[0].pins) ASSERT_TRUE(p.normal_x == 0 && p.normal_y == 0 && p.normal_z == 0);
 }
