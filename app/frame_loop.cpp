@@ -64,6 +64,9 @@ bool frame_pass() {
     }
     for (auto& flag : mixer_frame.slot_done_flags) flag.store(0, std::memory_order_relaxed);
     time_step();
+    // No worker renders before the hand-over: a shader a render asked for is selected here,
+    // ahead of this frame's output shaders.
+    glshaders_apply_request();
     render_handover();
     if (engine_options.gl_output_on) gl_source_mix_points();
     // FADER SNAP's picture reaches the map between the slot renders and the faders; a slot

@@ -112,6 +112,11 @@ void glshaders_load_list();
 // Reads a row's file again and rebuilds its program; a missing file clears `loaded`.
 void glshaders_reload(int row);
 void glshaders_select(int row);
+// A render worker may not touch the shader state the core thread reads: it asks for a row
+// instead (an atomic store; the last request of a frame wins, -1 = none), and the core thread
+// selects it at the start of its next frame, before any slot renders or output shader runs.
+void glshaders_select_request(int row);
+void glshaders_apply_request();
 // The first loaded row below count with that key letter becomes current; none: no change.
 void glshaders_select_by_key(uint8_t key);
 const char* glshaders_name(int row);

@@ -1,4 +1,5 @@
 // Output shader table: the list file, selection, parameters and the settings lines.
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -120,6 +121,19 @@ void glshaders_select(int row) {
     glshader_state.current = row;
     glshader_state.selected = static_cast<uint8_t>(row);
     glshaders_load_params();
+}
+
+namespace {
+std::atomic<int> select_requested{-1};
+}
+
+void glshaders_select_request(int row) {
+    select_requested.store(row, std::memory_order_relaxed);
+}
+
+void glshaders_apply_request() {
+    const int row = select_requested.exchange(-1, std::memory_order_relaxed);
+    if (row >= 0) glshaders_select(row);
 }
 
 void glshaders_select_by_key(uint8_t key) {

@@ -171,7 +171,7 @@ void extra3d_render(ModuleCall* call) {
                                 static_cast<float>(std::sin(u + 1.5707963265) * 0.0625 + 0.09817477040625));
                 draw(frame, s, *head2, {extra3d_needles, extra3d_midcurve_burst_one_sided, extra3d_paths_start});
             }
-            glshaders_select(3);
+            glshaders_select_request(3);  // a worker may render this: the core thread selects it
             state.render_count += 1;
             break;
         }

@@ -13,10 +13,12 @@
 #include "sources/extra3d.h"
 #include "sources/genetron.h"
 #include "sources/gridconnect.h"
+#include "sources/izocube.h"
 #include "sources/lumatron.h"
 #include "sources/mk3d.h"
 #include "sources/mkschm.h"
 #include "sources/mtadist.h"
+#include "sources/nadrel/nadrel.h"
 #include "sources/orvek.h"
 #include "sources/spectrum.h"
 #include "sources/noise.h"
@@ -34,6 +36,7 @@
 #include "sources/render.h"
 #include "sources/source.h"
 #include "sources/typer.h"
+#include "sources/vodrin/vodrin.h"
 
 namespace {
 // One row per built source, in any order: {its registry row, its handler}.
@@ -67,6 +70,9 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_SLIDER, slider_source},
     {MODULE_ROW_EXTRA3D, extra3d_source},
     {MODULE_ROW_GRIDCONNECT, gridconnect_source},
+    {MODULE_ROW_NADREL, nadrel_source},
+    {MODULE_ROW_VODRIN, vodrin_source},
+    {MODULE_ROW_IZOCUBE, izocube_source},
 };
 }  // namespace
 
