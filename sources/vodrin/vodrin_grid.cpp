@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -155,7 +156,15 @@ int vodrin_save_scene(const VodrinState& s) {
     }
     bool ok = true;
     char line[256];
-    const auto put = [&] { ok = ok && write_all(handle, line, std::strlen(line)); };
+    std::string pending;  // lines go out in large writes
+    const auto flush = [&] {
+        ok = ok && write_all(handle, pending.data(), pending.size());
+        pending.clear();
+    };
+    const auto put = [&] {
+        pending += line;
+        if (pending.size() >= 65536) flush();
+    };
     for (int i = 0; i < 32; ++i) {
         std::snprintf(line, sizeof line, "c,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\r\n", i, s.palettes[0][i][0],
                       s.palettes[0][i][1], s.palettes[0][i][2], s.palettes[1][i][0], s.palettes[1][i][1],
@@ -169,22 +178,25 @@ int vodrin_save_scene(const VodrinState& s) {
         if (v <= -2147483648.0f) return -2147483647 - 1;
         return static_cast<int32_t>(v);
     };
+    // One pass sorts the cells by object; each object then goes out in linear-index order.
+    std::vector<int32_t> cells[VODRIN_OBJECTS + 1];
+    vodrin_grid.each([&](int32_t index, VodrinCell& c) {
+        if (c.object >= 1 && c.object <= VODRIN_OBJECTS) cells[c.object].push_back(index);
+    });
     for (int32_t object = 1; object <= VODRIN_OBJECTS; ++object) {
-        bool first = true;
-        vodrin_grid.each([&](int32_t index, VodrinCell& c) {
-            if (c.object != object) return;
-            if (first) {
-                std::snprintf(line, sizeof line, "; ---------------- obj %d\r\n", object);
-                put();
-                std::snprintf(line, sizeof line, "o,%d\r\n", object);
-                put();
-                first = false;
-            }
+        if (cells[object].empty()) continue;
+        std::snprintf(line, sizeof line, "; ---------------- obj %d\r\n", object);
+        put();
+        std::snprintf(line, sizeof line, "o,%d\r\n", object);
+        put();
+        for (const int32_t index : cells[object]) {
+            const VodrinCell& c = vodrin_grid.at(index);
             std::snprintf(line, sizeof line, "i,%d,%d,%d,%d,%d,%d,%d,%d\r\n", index & 255, (index >> 8) & 255,
                           (index >> 16) & 255, extent(c.size_x), extent(c.size_y), extent(c.size_z), c.colour, c.id);
             put();
-        });
+        }
     }
+    flush();
     close(handle);
     if (ok)
         log_printf("vodrin: scene saved as %s", chosen.c_str());
