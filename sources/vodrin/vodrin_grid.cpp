@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/log.h"
+#include "core/memory.h"
 #include "core/text.h"
 #include "core/textreader.h"
 #include "data/datapack.h"
@@ -27,7 +27,7 @@ constexpr int32_t LINE_SIZE = 1024;  // a scene line holds at most 1023 characte
 }  // namespace
 
 VodrinGrid::VodrinGrid() = default;
-VodrinGrid::~VodrinGrid() = default;
+VodrinGrid::~VodrinGrid() { clear(); }
 
 int32_t VodrinGrid::block_of(int32_t index) {
     const int32_t x = index & 255, y = (index >> 8) & 255, z = (index >> 16) & 255;
@@ -40,14 +40,14 @@ int32_t VodrinGrid::cell_of(int32_t index) {
 }
 
 const VodrinCell& VodrinGrid::at(int32_t index) const {
-    const std::unique_ptr<VodrinCell[]>& block = blocks_[block_of(index)];
+    const VodrinCell* block = blocks_[block_of(index)];
     return block ? block[cell_of(index)] : empty_cell;
 }
 
 VodrinCell* VodrinGrid::write(int32_t index) {
-    std::unique_ptr<VodrinCell[]>& block = blocks_[block_of(index)];
+    VodrinCell*& block = blocks_[block_of(index)];
     if (!block) {
-        block.reset(new (std::nothrow) VodrinCell[BLOCK_CELLS]());
+        alloc_mem(&block, sizeof(VodrinCell) * BLOCK_CELLS, true);
         if (!block) {
             if (!failure_logged_) log_printf("vodrin: no memory for a scene block, the cell stays empty");
             failure_logged_ = true;
@@ -65,7 +65,10 @@ void VodrinGrid::store(int32_t index, const VodrinCell& cell) {
 }
 
 void VodrinGrid::clear() {
-    for (auto& block : blocks_) block.reset();
+    for (VodrinCell*& block : blocks_) {
+        free_mem(block, sizeof(VodrinCell) * BLOCK_CELLS, true);
+        block = nullptr;
+    }
 }
 
 bool VodrinGrid::row_present(int32_t y, int32_t z) const {

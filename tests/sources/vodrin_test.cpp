@@ -8,6 +8,8 @@
 
 #include "core/engine.h"
 #include "core/input.h"
+#include "core/log.h"
+#include "core/memory.h"
 #include "platform/crt_rand.h"
 #include "tests/sources/vodrin_fixture.h"
 
@@ -268,6 +270,29 @@ TEST_F(VodrinTest, LinesKeysControllersAndMouse) {
     m.pointer_x = screen_width / 2;
     call(vodrin_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &m);
     EXPECT_EQ(s.view_x, -2 * screen_width) << "the view moves only while the button is held";
+}
+
+TEST_F(VodrinTest, FailedBlockLeavesItsCellEmpty) {
+    alloc_mem_fail_next(2);
+    EXPECT_EQ(vodrin_grid.write(vodrin_index(1, 2, 3)), nullptr);
+    put(200, 200, 200, 4);  // the second failure of the run logs nothing more
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(1, 2, 3)).object, 0);
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(200, 200, 200)).object, 0);
+    EXPECT_EQ(vodrin_grid.blocks_in_use(), 0);
+    std::string log;
+    for (const std::string& line : log_recent_text(4096)) log += line + "\n";
+    const size_t first = log.find("no memory for a scene block");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("no memory for a scene block", first + 1), std::string::npos);
+    put(1, 2, 3, 4);
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(1, 2, 3)).object, 4) << "memory back: the cell is written";
+    // A load into a grid whose blocks fail reads what it can and keeps going.
+    VodrinState s = fresh();
+    alloc_mem_fail_next(1);
+    const std::string text = "o,2\r\ni,9,9,9,1,1,1,0,0\r\ni,100,100,100,1,1,1,0,0\r\n";
+    vodrin_read_scene_text(s, text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(9, 9, 9)).object, 0);
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(100, 100, 100)).object, 2);
 }
 
 // The blocked grid answers as a plain map of cells for random writes, lookups and walks.
