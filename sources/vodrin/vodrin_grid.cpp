@@ -121,10 +121,12 @@ int32_t vodrin_find_item(int32_t object, int32_t n) {
     return found;
 }
 
-int32_t vodrin_walk(int32_t object, int32_t x, int32_t y, int32_t z, int32_t dir_a, int32_t dir_b, int32_t dir_z,
+int32_t vodrin_walk(int32_t object, int32_t x0, int32_t y0, int32_t z0, int32_t dir_a, int32_t dir_b, int32_t dir_z,
                     int32_t* steps) {
     const int32_t limit = steps ? *steps : 0;
     int64_t taken = 0;
+    // Wide coordinates: any start and step leave the grid without overflowing.
+    int64_t x = x0, y = y0, z = z0;
     for (;;) {
         if (dir_a != 0) {
             y += dir_a;
@@ -139,7 +141,7 @@ int32_t vodrin_walk(int32_t object, int32_t x, int32_t y, int32_t z, int32_t dir
         }
         ++taken;
         if (x < 0 || x > 255 || y < 0 || y > 255 || z < 0 || z > 255) return -1;
-        const int32_t index = vodrin_index(x, y, z);
+        const int32_t index = vodrin_index(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
         if (vodrin_grid.at(index).object == object) {
             if (steps) *steps = static_cast<int32_t>(taken);
             return index;

@@ -208,6 +208,12 @@ TEST_F(VodrinTest, DrawingPlacesRowsLayersAndShades) {
         const int32_t x = 1272 - 139 + 10, y = 440 - 12;
         EXPECT_EQ(f[size_t(y) * 1280 + x], c.centre) << c.shade;  // inside the right face
     }
+    // Sizes no page sets (a scene file's extents reach 2^31) still draw, clipped.
+    for (float size : {2147483647.0f, -2147483647.0f, 1.0e30f}) {
+        vodrin_grid.clear();
+        put(10, 200, 0, 1, size);
+        EXPECT_GT(lit(render(s)), 0u) << size;
+    }
     // The palette entry of a cell outside the 33 entries draws entry 0.
     vodrin_grid.clear();
     put(10, 200, 0, 1, 4, 99);
