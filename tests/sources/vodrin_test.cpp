@@ -164,7 +164,9 @@ TEST_F(VodrinTest, WalkFollowsTheDiagonals) {
         int32_t steps = c.limit;
         const int32_t got = vodrin_walk(2, c.x, c.y, c.z, c.a, c.b, c.dz, &steps);
         EXPECT_EQ(got, c.want_index) << c.x << "," << c.y << "," << c.z;
-        if (c.want_steps >= 0) EXPECT_EQ(steps, c.want_steps);
+        if (c.want_steps >= 0) {
+            EXPECT_EQ(steps, c.want_steps);
+        }
     }
 }
 
@@ -351,7 +353,9 @@ TEST_F(VodrinTest, BlockedGridAgreesWithAPlainModel) {
         }
         int32_t steps = 0;
         EXPECT_EQ(vodrin_walk(2, x, y, z, a, b, dz, &steps), want);
-        if (want >= 0) EXPECT_EQ(steps, taken);
+        if (want >= 0) {
+            EXPECT_EQ(steps, taken);
+        }
     }
     VodrinState s = fresh();
     ASSERT_EQ(vodrin_save_scene(s), 1);
