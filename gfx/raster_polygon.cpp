@@ -33,7 +33,16 @@ void polygon_fill_alpha(uint32_t* dst, const uint8_t* colour, const PolyPoint* p
     }
     int32_t* xs = crossings.data();
 
-    for (int32_t y = 0; y < h; ++y) {
+    // Only rows inside the polygon's height can cross an edge (a row at fy crosses an edge
+    // whose ends lie on both sides of it): small polygons on a big frame skip the other rows.
+    float top = static_cast<float>(h), bottom = -1.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        if (points[i].y < top) top = points[i].y;
+        if (points[i].y > bottom) bottom = points[i].y;
+    }
+    const int32_t first = top <= 0.0f ? 0 : static_cast<int32_t>(top);
+    const int32_t last = bottom >= static_cast<float>(h - 1) ? h - 1 : static_cast<int32_t>(std::ceil(bottom));
+    for (int32_t y = first; y <= last; ++y) {
         uint32_t* row = dst + static_cast<size_t>(y) * static_cast<size_t>(w);
         const float fy = static_cast<float>(y);
         int32_t n = 0;

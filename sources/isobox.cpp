@@ -27,12 +27,18 @@ BoxFaces box_faces(int32_t x, int32_t y, float a, float b, float h) {
              {{X, T}, {X + rx, T + ry}, {X + rx + lx, T + ry + ly}, {X + lx, T + ly}}}};
 }
 
+// A corner as a whole pixel; corners of absurd heights stay far off screen as integers.
+int32_t pixel(float v) {
+    constexpr float LIMIT = 1.0e9f;
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(v > LIMIT ? LIMIT : v < -LIMIT ? -LIMIT : v);
+}
+
 void outline(uint32_t* frame, const PolyPoint (&face)[4], const uint8_t* colour) {
     for (int i = 0; i < 4; ++i) {
         const PolyPoint& p = face[i];
         const PolyPoint& q = face[(i + 1) % 4];
-        draw_line_alpha(frame, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), static_cast<int32_t>(q.x),
-                        static_cast<int32_t>(q.y), colour, 255, 0);
+        draw_line_alpha(frame, pixel(p.x), pixel(p.y), pixel(q.x), pixel(q.y), colour, 255, 0);
     }
 }
 

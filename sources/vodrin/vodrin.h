@@ -6,7 +6,6 @@
 // thread under the exclusive lock.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <shared_mutex>
 
 #include "core/registry.h"
@@ -66,8 +65,8 @@ public:
 
     // The cell at a linear index (taken modulo 2^24); an empty cell where no block is.
     const VodrinCell& at(int32_t index) const;
-    // The cell for writing, its block made when needed; null (logged once a failure run)
-    // when the block cannot be allocated.
+    // The cell for writing, its block made when needed (zero-filled, counted in the memory
+    // counter); null when the block cannot be allocated, logged once for a run of failures.
     VodrinCell* write(int32_t index);
     void store(int32_t index, const VodrinCell& cell);
     // Drops every block: an empty scene.
@@ -96,7 +95,7 @@ public:
 private:
     static int32_t block_of(int32_t index);
     static int32_t cell_of(int32_t index);
-    std::unique_ptr<VodrinCell[]> blocks_[BLOCKS];
+    VodrinCell* blocks_[BLOCKS] = {};
     bool failure_logged_ = false;
 };
 

@@ -174,6 +174,13 @@ void vodrin_move_button(int32_t index) {
             int32_t coords[3];
             coords[other[0]] = p;
             coords[other[1]] = q;
+            // A line without any block holds no cell of the object.
+            bool present = false;
+            for (int32_t b = 0; b < 256 && !present; b += VodrinGrid::BLOCK_SIDE) {
+                coords[axis] = b;
+                present = vodrin_grid.block_present(vodrin_index(coords[0], coords[1], coords[2]));
+            }
+            if (!present) continue;
             for (int32_t k = 0; k <= 255 - s; ++k) {
                 coords[axis] = up ? 255 - s - k : s + k;
                 const int32_t from = vodrin_index(coords[0], coords[1], coords[2]);

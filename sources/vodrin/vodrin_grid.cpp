@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/log.h"
+#include "core/memory.h"
 #include "core/text.h"
 #include "core/textreader.h"
 #include "data/datapack.h"
@@ -26,7 +27,7 @@ constexpr int32_t LINE_SIZE = 1024;  // a scene line holds at most 1023 characte
 }  // namespace
 
 VodrinGrid::VodrinGrid() = default;
-VodrinGrid::~VodrinGrid() = default;
+VodrinGrid::~VodrinGrid() { clear(); }
 
 int32_t VodrinGrid::block_of(int32_t index) {
     const int32_t x = index & 255, y = (index >> 8) & 255, z = (index >> 16) & 255;
@@ -39,14 +40,14 @@ int32_t VodrinGrid::cell_of(int32_t index) {
 }
 
 const VodrinCell& VodrinGrid::at(int32_t index) const {
-    const std::unique_ptr<VodrinCell[]>& block = blocks_[block_of(index)];
+    const VodrinCell* block = blocks_[block_of(index)];
     return block ? block[cell_of(index)] : empty_cell;
 }
 
 VodrinCell* VodrinGrid::write(int32_t index) {
-    std::unique_ptr<VodrinCell[]>& block = blocks_[block_of(index)];
+    VodrinCell*& block = blocks_[block_of(index)];
     if (!block) {
-        block.reset(new (std::nothrow) VodrinCell[BLOCK_CELLS]());
+        alloc_mem(&block, sizeof(VodrinCell) * BLOCK_CELLS, true);
         if (!block) {
             if (!failure_logged_) log_printf("vodrin: no memory for a scene block, the cell stays empty");
             failure_logged_ = true;
@@ -64,7 +65,10 @@ void VodrinGrid::store(int32_t index, const VodrinCell& cell) {
 }
 
 void VodrinGrid::clear() {
-    for (auto& block : blocks_) block.reset();
+    for (VodrinCell*& block : blocks_) {
+        free_mem(block, sizeof(VodrinCell) * BLOCK_CELLS, true);
+        block = nullptr;
+    }
 }
 
 bool VodrinGrid::row_present(int32_t y, int32_t z) const {
@@ -117,10 +121,12 @@ int32_t vodrin_find_item(int32_t object, int32_t n) {
     return found;
 }
 
-int32_t vodrin_walk(int32_t object, int32_t x, int32_t y, int32_t z, int32_t dir_a, int32_t dir_b, int32_t dir_z,
+int32_t vodrin_walk(int32_t object, int32_t x0, int32_t y0, int32_t z0, int32_t dir_a, int32_t dir_b, int32_t dir_z,
                     int32_t* steps) {
     const int32_t limit = steps ? *steps : 0;
     int64_t taken = 0;
+    // Wide coordinates: any start and step leave the grid without overflowing.
+    int64_t x = x0, y = y0, z = z0;
     for (;;) {
         if (dir_a != 0) {
             y += dir_a;
@@ -135,7 +141,7 @@ int32_t vodrin_walk(int32_t object, int32_t x, int32_t y, int32_t z, int32_t dir
         }
         ++taken;
         if (x < 0 || x > 255 || y < 0 || y > 255 || z < 0 || z > 255) return -1;
-        const int32_t index = vodrin_index(x, y, z);
+        const int32_t index = vodrin_index(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
         if (vodrin_grid.at(index).object == object) {
             if (steps) *steps = static_cast<int32_t>(taken);
             return index;
@@ -155,7 +161,15 @@ int vodrin_save_scene(const VodrinState& s) {
     }
     bool ok = true;
     char line[256];
-    const auto put = [&] { ok = ok && write_all(handle, line, std::strlen(line)); };
+    std::string pending;  // lines go out in large writes
+    const auto flush = [&] {
+        ok = ok && write_all(handle, pending.data(), pending.size());
+        pending.clear();
+    };
+    const auto put = [&] {
+        pending += line;
+        if (pending.size() >= 65536) flush();
+    };
     for (int i = 0; i < 32; ++i) {
         std::snprintf(line, sizeof line, "c,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\r\n", i, s.palettes[0][i][0],
                       s.palettes[0][i][1], s.palettes[0][i][2], s.palettes[1][i][0], s.palettes[1][i][1],
@@ -169,22 +183,25 @@ int vodrin_save_scene(const VodrinState& s) {
         if (v <= -2147483648.0f) return -2147483647 - 1;
         return static_cast<int32_t>(v);
     };
+    // One pass sorts the cells by object; each object then goes out in linear-index order.
+    std::vector<int32_t> cells[VODRIN_OBJECTS + 1];
+    vodrin_grid.each([&](int32_t index, VodrinCell& c) {
+        if (c.object >= 1 && c.object <= VODRIN_OBJECTS) cells[c.object].push_back(index);
+    });
     for (int32_t object = 1; object <= VODRIN_OBJECTS; ++object) {
-        bool first = true;
-        vodrin_grid.each([&](int32_t index, VodrinCell& c) {
-            if (c.object != object) return;
-            if (first) {
-                std::snprintf(line, sizeof line, "; ---------------- obj %d\r\n", object);
-                put();
-                std::snprintf(line, sizeof line, "o,%d\r\n", object);
-                put();
-                first = false;
-            }
+        if (cells[object].empty()) continue;
+        std::snprintf(line, sizeof line, "; ---------------- obj %d\r\n", object);
+        put();
+        std::snprintf(line, sizeof line, "o,%d\r\n", object);
+        put();
+        for (const int32_t index : cells[object]) {
+            const VodrinCell& c = vodrin_grid.at(index);
             std::snprintf(line, sizeof line, "i,%d,%d,%d,%d,%d,%d,%d,%d\r\n", index & 255, (index >> 8) & 255,
                           (index >> 16) & 255, extent(c.size_x), extent(c.size_y), extent(c.size_z), c.colour, c.id);
             put();
-        });
+        }
     }
+    flush();
     close(handle);
     if (ok)
         log_printf("vodrin: scene saved as %s", chosen.c_str());

@@ -19,9 +19,11 @@ TEST(Extra3dShaderThreads, WorkersRequestAndTheCoreThreadSelects) {
     glshaders_apply_request();  // nothing left over from another test
     std::atomic<int> running{3};
     std::vector<std::thread> workers;
+    // The states are made before the threads start: the defaults are the module's one block.
+    const Extra3dState fresh = extra3d_fresh();
     for (int slot = 1; slot <= 3; ++slot)
-        workers.emplace_back([&world, &running, slot] {
-            Extra3dState s = extra3d_fresh();
+        workers.emplace_back([&world, &running, fresh, slot] {
+            Extra3dState s = fresh;
             extra3d_call(MSG_PARSE, slot, s, nullptr, "type,3");
             for (int f = 0; f < 3; ++f) {
                 extra3d_call(MSG_TICK, slot, s, nullptr, nullptr, 40);

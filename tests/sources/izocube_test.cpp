@@ -201,10 +201,11 @@ TEST_F(IzocubeTest, PageIsBuiltTheSameEachTime) {
             faders += w->type == GUI_WIDGET_FADER;
         }
         EXPECT_EQ(faders, 26);
-        if (build == 0)
+        if (build == 0) {
             first = cells;
-        else
+        } else {
             EXPECT_EQ(cells, first);
+        }
         page_reset(*c.gui_page);
     }
 }

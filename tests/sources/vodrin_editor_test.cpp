@@ -189,7 +189,9 @@ TEST_F(VodrinEditorTest, PageIsTheSameEachBuildAndKeepsRanges) {
             cells.emplace_back(w->x, w->y);
             if (w->type == GUI_WIDGET_GET_FADER) {
                 const auto* d = static_cast<const GuiGetFaderDesc*>(w->descriptor);
-                if (d->setter == vodrin_brush_size_x_set) EXPECT_EQ(d->min, 1) << "a size never reaches 0";
+                if (d->setter == vodrin_brush_size_x_set) {
+                    EXPECT_EQ(d->min, 1) << "a size never reaches 0";
+                }
             }
             if (w->type == GUI_WIDGET_GET_INT) {
                 const auto* d = static_cast<const GuiGetIntDesc*>(w->descriptor);
@@ -207,10 +209,11 @@ TEST_F(VodrinEditorTest, PageIsTheSameEachBuildAndKeepsRanges) {
             }
         }
         EXPECT_EQ(cells.size(), 25u);
-        if (build == 0)
+        if (build == 0) {
             first = cells;
-        else
+        } else {
             EXPECT_EQ(cells, first);
+        }
         page_reset(*c.gui_page);
     }
 }

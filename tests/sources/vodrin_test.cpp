@@ -8,6 +8,8 @@
 
 #include "core/engine.h"
 #include "core/input.h"
+#include "core/log.h"
+#include "core/memory.h"
 #include "platform/crt_rand.h"
 #include "tests/sources/vodrin_fixture.h"
 
@@ -162,7 +164,9 @@ TEST_F(VodrinTest, WalkFollowsTheDiagonals) {
         int32_t steps = c.limit;
         const int32_t got = vodrin_walk(2, c.x, c.y, c.z, c.a, c.b, c.dz, &steps);
         EXPECT_EQ(got, c.want_index) << c.x << "," << c.y << "," << c.z;
-        if (c.want_steps >= 0) EXPECT_EQ(steps, c.want_steps);
+        if (c.want_steps >= 0) {
+            EXPECT_EQ(steps, c.want_steps);
+        }
     }
 }
 
@@ -205,6 +209,12 @@ TEST_F(VodrinTest, DrawingPlacesRowsLayersAndShades) {
         // Row 200 lies at Y = -360 + 200 * 4 = 440; x = 10 at 1272 - 10 * 13.856.
         const int32_t x = 1272 - 139 + 10, y = 440 - 12;
         EXPECT_EQ(f[size_t(y) * 1280 + x], c.centre) << c.shade;  // inside the right face
+    }
+    // Sizes no page sets (a scene file's extents reach 2^31) still draw, clipped.
+    for (float size : {2147483647.0f, -2147483647.0f, 1.0e30f}) {
+        vodrin_grid.clear();
+        put(10, 200, 0, 1, size);
+        EXPECT_GT(lit(render(s)), 0u) << size;
     }
     // The palette entry of a cell outside the 33 entries draws entry 0.
     vodrin_grid.clear();
@@ -270,6 +280,29 @@ TEST_F(VodrinTest, LinesKeysControllersAndMouse) {
     EXPECT_EQ(s.view_x, -2 * screen_width) << "the view moves only while the button is held";
 }
 
+TEST_F(VodrinTest, FailedBlockLeavesItsCellEmpty) {
+    alloc_mem_fail_next(2);
+    EXPECT_EQ(vodrin_grid.write(vodrin_index(1, 2, 3)), nullptr);
+    put(200, 200, 200, 4);  // the second failure of the run logs nothing more
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(1, 2, 3)).object, 0);
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(200, 200, 200)).object, 0);
+    EXPECT_EQ(vodrin_grid.blocks_in_use(), 0);
+    std::string log;
+    for (const std::string& line : log_recent_text(4096)) log += line + "\n";
+    const size_t first = log.find("no memory for a scene block");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("no memory for a scene block", first + 1), std::string::npos);
+    put(1, 2, 3, 4);
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(1, 2, 3)).object, 4) << "memory back: the cell is written";
+    // A load into a grid whose blocks fail reads what it can and keeps going.
+    VodrinState s = fresh();
+    alloc_mem_fail_next(1);
+    const std::string text = "o,2\r\ni,9,9,9,1,1,1,0,0\r\ni,100,100,100,1,1,1,0,0\r\n";
+    vodrin_read_scene_text(s, text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(9, 9, 9)).object, 0);
+    EXPECT_EQ(vodrin_grid.at(vodrin_index(100, 100, 100)).object, 2);
+}
+
 // The blocked grid answers as a plain map of cells for random writes, lookups and walks.
 TEST_F(VodrinTest, BlockedGridAgreesWithAPlainModel) {
     std::mt19937 random(17);
@@ -320,7 +353,9 @@ TEST_F(VodrinTest, BlockedGridAgreesWithAPlainModel) {
         }
         int32_t steps = 0;
         EXPECT_EQ(vodrin_walk(2, x, y, z, a, b, dz, &steps), want);
-        if (want >= 0) EXPECT_EQ(steps, taken);
+        if (want >= 0) {
+            EXPECT_EQ(steps, taken);
+        }
     }
     VodrinState s = fresh();
     ASSERT_EQ(vodrin_save_scene(s), 1);
