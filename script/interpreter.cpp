@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,6 +302,17 @@ struct Evaluator {
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
     ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
+    // The "return" of the innermost script function call, replaced as its member would be.
+    void set_call_result(ScriptValue* v) {
+        ScriptValue** slot = in->call_result;
+        if (!v) v = script_value_new((*slot)->heap);
+        script_value_ref(v);
+        script_value_unref(std::exchange(*slot, v));
+    }
+    // Whether a lookup through the scopes meets a script function's scope.
+    bool call_scope_in_reach() {
+        return in->call_scope && std::find(in->scopes.begin(), in->scopes.end(), in->call_scope) != in->scopes.end();
+    }
 };
 
 // Keeps the interpreter's current lexer and puts it back when the step ends, however it ends.
@@ -380,7 +392,8 @@ void Evaluator::return_statement(bool& exec) {
     Link r;
     if (tok() != ';') r = base(exec);
     if (exec) {
-        if (ScriptMember* m = script_value_find_member(scope(), "return")) script_member_replace(m, r ? r.value() : nullptr);
+        if (scope() == in->call_scope) set_call_result(r ? r.value() : nullptr);
+        else if (ScriptMember* m = script_value_find_member(scope(), "return")) script_member_replace(m, r ? r.value() : nullptr);
         else print("RETURN statement, but not in a function.\n");
         exec = false;
     }
@@ -409,6 +422,9 @@ void Evaluator::var_statement(bool& exec) {
     while (tok() != ';') {
         Link a;
         std::string name(script_lex_token_text(lex()));
+        // A script function's "return" member stands apart: finding it would change nothing
+        // before the name's token fails to be a name.
+        if (exec && scope() == in->call_scope && name == "return") match(SCRIPT_TOKEN_ID);
         match(SCRIPT_TOKEN_ID);
         if (exec) a = Link::borrow(script_value_find_or_add(scope(), name, 0), scope());
         while (tok() == '.') {
@@ -916,6 +932,7 @@ Link Evaluator::new_object(bool& exec) {
     }
     ScriptValue* owner = nullptr;
     ScriptMember* found = find_in_scopes(name, script_name_hash(name), &owner);
+    if (!found && name == "return" && call_scope_in_reach()) match(SCRIPT_TOKEN_ID);  // as if found
     if (!found) {
         print(name + " is not a valid class name");
         return Link::temp("", script_value_new(heap()));
@@ -998,6 +1015,46 @@ public:
 private:
     ScriptInterpreter* in_;
     size_t size_;
+};
+
+// A script function scope's "return" member while the call runs, and the innermost call's
+// result meanwhile: made, counted, replaced and let go of as that member would be.
+class CallResult {
+public:
+    CallResult(ScriptInterpreter* in, ScriptValue* scope)
+        : in_(in), outer_scope_(in->call_scope), outer_result_(in->call_result) {
+        ScriptValue* v = script_value_new(&in->heap);
+        // The name's bytes: over the limit, the value stays made, as under a failed member.
+        script_heap_count_text(&in->heap, 0, name_size);
+        script_value_ref(v);
+        value_ = v;
+        in->call_scope = scope;
+        in->call_result = &value_;
+    }
+    ~CallResult() {
+        in_->call_scope = outer_scope_;
+        in_->call_result = outer_result_;
+        if (value_) let_go();
+    }
+    CallResult(const CallResult&) = delete;
+    CallResult& operator=(const CallResult&) = delete;
+    // The result, taken as the member is taken out of the scope.
+    Link take() {
+        Link result = Link::temp("", value_);
+        let_go();
+        return result;
+    }
+
+private:
+    static constexpr size_t name_size = 6;  // "return"
+    void let_go() {
+        script_heap_count_text(value_->heap, name_size, 0);
+        script_value_unref(std::exchange(value_, nullptr));
+    }
+    ScriptInterpreter* in_;
+    ScriptValue* outer_scope_;
+    ScriptValue** outer_result_;
+    ScriptValue* value_ = nullptr;
 };
 
 void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
@@ -1102,7 +1159,11 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
 
     bind_arguments(function.get(), scope.get(), exec);
     match(')');
-    script_value_add_member(scope.get(), "return", nullptr);
+    // A native reads and writes its scope's "return" member; a script function's stands apart.
+    const bool native = function.get()->type_flags & SCRIPT_FLAG_NATIVE;
+    std::optional<CallResult> script_result;
+    if (native) script_value_add_member(scope.get(), "return", nullptr);
+    else script_result.emplace(in, scope.get());
 
     CallDepth depth(in);
     {
@@ -1121,6 +1182,7 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
         }
         if (!in->active_calls.empty()) in->active_calls.pop_back();
     }
+    if (script_result) return script_result->take();
     ScriptMember* ret = script_value_find_member(scope.get(), "return");
     Link result = Link::temp("", ret ? ret->value : script_value_new(heap()));
     if (ret) script_value_remove_member(scope.get(), ret);

@@ -90,6 +90,9 @@ bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
 void script_value_reuse_int(ScriptValue* v, int32_t n);
 // Throws as the allocation of a value would if `more` values were made first.
 void script_heap_check_values(ScriptHeap* heap, size_t more);
+// Counts a text or name that changes from `old_size` to `new_size` bytes against the heap's
+// limit, as a member's name is counted when the member is made (`new_size` 0: when it goes).
+void script_heap_count_text(ScriptHeap* heap, size_t old_size, size_t new_size);
 
 // The line breaks of a text buffer, found as far as positions have been asked for, so that a
 // position costs a search instead of a scan from the start of the text.
@@ -225,6 +228,11 @@ struct ScriptInterpreter {
     ScriptValue* root = nullptr;       // global names; one reference held
     ScriptLexer* lexer = nullptr;      // the lexer the evaluator reads now
     std::vector<ScriptValue*> scopes;  // root first, innermost call scope last
+    // The innermost script function call in progress: its scope, and the value its "return"
+    // member would hold. No script text can name "return", so a script function's scope keeps
+    // its result here instead of in a member, counted as that member would be.
+    ScriptValue* call_scope = nullptr;
+    ScriptValue** call_result = nullptr;
     // Per call in progress: the function's name and where it was called from, the lines of an
     // error text ("name from (line: L, col: C)"), written only when there is an error. The place
     // is filled in as an error leaves the call, since nothing else reads it.

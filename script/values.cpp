@@ -600,6 +600,10 @@ void script_heap_check_values(ScriptHeap* heap, size_t more) {
     if (heap && heap->in_run && heap->value_count + more >= SCRIPT_MAX_VALUES) too_many_values();
 }
 
+void script_heap_count_text(ScriptHeap* heap, size_t old_size, size_t new_size) {
+    account_bytes(heap, old_size, new_size);
+}
+
 void script_value_reuse_int(ScriptValue* v, int32_t n) {
     script_heap_check_values(v->heap, 0);
     v->type_flags = SCRIPT_TYPE_INT;
