@@ -301,6 +301,7 @@ struct Evaluator {
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
+    ScriptMember* find_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner);
     ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
     // The "return" of the innermost script function call, replaced as its member would be.
     void set_call_result(ScriptValue* v) {
@@ -827,7 +828,9 @@ Link Evaluator::name_chain(bool& exec) {
 
 Link Evaluator::lookup_name() {
     ScriptValue* owner = nullptr;
-    if (ScriptMember* m = find_in_scopes(script_lex_token_text(lex()), script_lex_token_hash(lex()), &owner))
+    const ScriptLexer& l = lex();
+    if (ScriptMember* m = l.cur ? find_name_in_scopes(l.cur, &owner)
+                                : find_in_scopes(script_lex_token_text(l), script_lex_token_hash(l), &owner))
         return Link::borrow(m, owner);
     return Link::temp(script_lex_token_text(lex()), script_value_new(heap()));
 }
@@ -1076,7 +1079,7 @@ ScriptValue* Evaluator::lone_name_argument() {
     const ScriptTokenMark* mark = l.cur;
     if (!mark || mark->token != SCRIPT_TOKEN_ID || (mark[1].token != ',' && mark[1].token != ')')) return nullptr;
     ScriptValue* owner = nullptr;
-    ScriptMember* m = find_in_scopes(std::string_view(l.tape_texts + mark->text_at, mark->text_size), mark->hash, &owner);
+    ScriptMember* m = find_name_in_scopes(mark, &owner);
     if (!m) return nullptr;  // a name found nowhere: read as an expression after all
     { Nest nest(in); }  // the expression's step, looked at before its name was read
     script_lex_next(l);
@@ -1197,6 +1200,23 @@ ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, Scri
         }
     }
     return nullptr;
+}
+
+// A name read from a tape: found in the innermost scope as last time while that scope's
+// members are as they were then.
+ScriptMember* Evaluator::find_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
+    ScriptValue* inner = in->scopes.back();
+    if (mark->found_scope == inner && mark->found_serial == inner->members_serial) {
+        *owner = inner;
+        return mark->found_member;
+    }
+    ScriptMember* m = find_in_scopes(std::string_view(lex().tape_texts + mark->text_at, mark->text_size), mark->hash, owner);
+    if (m && *owner == inner && inner->members_serial != 0) {
+        mark->found_scope = inner;
+        mark->found_member = m;
+        mark->found_serial = inner->members_serial;
+    }
+    return m;
 }
 
 ScriptMember* Evaluator::find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner) {

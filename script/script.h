@@ -124,6 +124,9 @@ struct ScriptValue {
     ScriptMemberIndex* index = nullptr;
     // A script function's body as read the first time it ran; dropped whenever `text` changes.
     ScriptTapeRef body;
+    // Changes whenever a member is added, removed or renamed (values of an interpreter only):
+    // a name found in the value stays found while it holds.
+    uint64_t members_serial = 0;
 };
 
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a

@@ -27,10 +27,14 @@ struct ScriptHeap {
     size_t value_count = 0;  // values alive
     size_t text_bytes = 0;   // bytes of their texts and member names
     int in_run = 0;          // runs in progress: the limits apply only then
+    // The last members_serial given to one of its values; heaps start far apart, so that no
+    // two values that ever shared an address share a serial.
+    uint64_t members_serial = 0;
     ScriptOutputFn output = nullptr;
     void* output_user = nullptr;
 };
 void script_heap_print(ScriptHeap* heap, std::string_view text);
+void script_heap_start(ScriptHeap* heap);  // before its first value
 void script_heap_free_all(ScriptHeap* heap);
 // Sets a value's text, counting its bytes against the heap's limit.
 void script_value_assign_text(ScriptValue* v, std::string_view text);
@@ -120,6 +124,11 @@ struct ScriptTokenMark {
     uint32_t text_size;
     int32_t number;     // token_number
     size_t hash;        // token_hash
+    // For a name: the innermost scope it was last found in and the member, while that scope's
+    // members_serial is unchanged, so the next lookup of the same scope needs no search.
+    mutable const ScriptValue* found_scope;
+    mutable ScriptMember* found_member;
+    mutable uint64_t found_serial;
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on

@@ -1,5 +1,6 @@
 // Script values and members: reference counting, member lists, arrays, conversions, copies.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -418,6 +419,10 @@ void destroy_tree(ScriptValue* start) {
     }
 }
 
+inline void members_changed(ScriptValue* v) {
+    if (ScriptHeap* heap = v->heap) v->members_serial = ++heap->members_serial;
+}
+
 void set_type(ScriptValue* v, uint32_t type) {
     v->type_flags = (v->type_flags & ~static_cast<uint32_t>(SCRIPT_TYPE_MASK)) | type;
 }
@@ -431,6 +436,7 @@ void unlink_member(ScriptValue* v, ScriptMember* m) {
     else v->last_member = m->prev;
     m->next = m->prev = nullptr;
     m->in_list = false;
+    members_changed(v);
 }
 
 // Destroys a member that has left its list, or leaves it to the handle that still holds it.
@@ -482,6 +488,11 @@ void script_heap_print(ScriptHeap* heap, std::string_view text) {
         return;
     }
     fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void script_heap_start(ScriptHeap* heap) {
+    static std::atomic<uint64_t> next_start{0};
+    heap->members_serial = next_start.fetch_add(uint64_t{1} << 40, std::memory_order_relaxed);
 }
 
 void script_heap_free_all(ScriptHeap* heap) {
@@ -672,6 +683,7 @@ void script_member_set_index(ScriptMember* m, int32_t n) {
     }
     m->name = name;
     if (ix) index_link(ix, m);
+    if (m->owner) members_changed(m->owner);
 }
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
@@ -722,6 +734,7 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
         m->order = ix->next_order++;
         index_link(ix, m);
     }
+    members_changed(v);
     return m;
 }
 
