@@ -301,15 +301,20 @@ struct Evaluator {
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
-    ScriptMember* find_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner);
+    // A name read from a tape: found in the innermost scope as last time while that scope's
+    // members are as they were then.
+    ScriptMember* find_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
+        ScriptValue* inner = in->scopes.back();
+        if (mark->found_scope == inner && mark->found_serial == inner->members_serial) {
+            *owner = inner;
+            return mark->found_member;
+        }
+        return search_name_in_scopes(mark, owner);
+    }
+    COLD ScriptMember* search_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner);
     ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
     // The "return" of the innermost script function call, replaced as its member would be.
-    void set_call_result(ScriptValue* v) {
-        ScriptValue** slot = in->call_result;
-        if (!v) v = script_value_new((*slot)->heap);
-        script_value_ref(v);
-        script_value_unref(std::exchange(*slot, v));
-    }
+    void set_call_result(ScriptValue* v);
     // Whether a lookup through the scopes meets a script function's scope.
     bool call_scope_in_reach() {
         return in->call_scope && std::find(in->scopes.begin(), in->scopes.end(), in->call_scope) != in->scopes.end();
@@ -1020,45 +1025,68 @@ private:
     size_t size_;
 };
 
+}  // namespace
+
 // A script function scope's "return" member while the call runs, and the innermost call's
-// result meanwhile: made, counted, replaced and let go of as that member would be.
-class CallResult {
-public:
-    CallResult(ScriptInterpreter* in, ScriptValue* scope)
+// result meanwhile: made, counted, replaced and let go of as that member would be. Until a
+// return statement replaces it, the member's undefined value is only counted.
+struct ScriptCallResult {
+    ScriptCallResult(ScriptInterpreter* in, ScriptValue* scope)
         : in_(in), outer_scope_(in->call_scope), outer_result_(in->call_result) {
-        ScriptValue* v = script_value_new(&in->heap);
-        // The name's bytes: over the limit, the value stays made, as under a failed member.
-        script_heap_count_text(&in->heap, 0, name_size);
-        script_value_ref(v);
-        value_ = v;
+        ScriptHeap* heap = &in->heap;
+        script_heap_check_values(heap, 0);
+        ++heap->value_count;
+        // The name's bytes: over the limit, the value stays counted, as under a failed member.
+        script_heap_count_text(heap, 0, name_size);
+        counted_ = true;
         in->call_scope = scope;
-        in->call_result = &value_;
+        in->call_result = this;
     }
-    ~CallResult() {
+    ~ScriptCallResult() {
         in_->call_scope = outer_scope_;
         in_->call_result = outer_result_;
-        if (value_) let_go();
+        if (counted_) let_go();
     }
-    CallResult(const CallResult&) = delete;
-    CallResult& operator=(const CallResult&) = delete;
-    // The result, taken as the member is taken out of the scope.
-    Link take() {
-        Link result = Link::temp("", value_);
+    ScriptCallResult(const ScriptCallResult&) = delete;
+    ScriptCallResult& operator=(const ScriptCallResult&) = delete;
+    // As a return statement replaces the member's value (null: with a new undefined value).
+    void set(ScriptValue* v) {
+        if (!v) v = script_value_new(heap());
+        script_value_ref(v);
+        ScriptValue* old = std::exchange(value_, v);
+        if (old) script_value_unref(old);
+        else --in_->heap.value_count;  // the undefined value that was only counted
+    }
+    ScriptValue* take() {
+        if (!value_) {
+            value_ = script_value_new_counted(&in_->heap);
+            script_value_ref(value_);
+        }
+        ScriptValue* v = value_;
+        script_value_ref(v);  // the caller's
         let_go();
-        return result;
+        return v;
     }
 
 private:
     static constexpr size_t name_size = 6;  // "return"
+    ScriptHeap* heap() { return value_ ? value_->heap : &in_->heap; }
     void let_go() {
-        script_heap_count_text(value_->heap, name_size, 0);
-        script_value_unref(std::exchange(value_, nullptr));
+        counted_ = false;
+        script_heap_count_text(heap(), name_size, 0);
+        if (value_) script_value_unref(std::exchange(value_, nullptr));
+        else --in_->heap.value_count;
     }
     ScriptInterpreter* in_;
     ScriptValue* outer_scope_;
-    ScriptValue** outer_result_;
+    ScriptCallResult* outer_result_;
     ScriptValue* value_ = nullptr;
+    bool counted_ = false;
 };
+
+namespace {
+
+void Evaluator::set_call_result(ScriptValue* v) { in->call_result->set(v); }
 
 void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
 
@@ -1164,7 +1192,7 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     match(')');
     // A native reads and writes its scope's "return" member; a script function's stands apart.
     const bool native = function.get()->type_flags & SCRIPT_FLAG_NATIVE;
-    std::optional<CallResult> script_result;
+    std::optional<ScriptCallResult> script_result;
     if (native) script_value_add_member(scope.get(), "return", nullptr);
     else script_result.emplace(in, scope.get());
 
@@ -1185,7 +1213,12 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
         }
         if (!in->active_calls.empty()) in->active_calls.pop_back();
     }
-    if (script_result) return script_result->take();
+    if (script_result) {
+        ScriptValue* v = script_result->take();
+        Link result = Link::temp("", v);
+        unref(v);
+        return result;
+    }
     ScriptMember* ret = script_value_find_member(scope.get(), "return");
     Link result = Link::temp("", ret ? ret->value : script_value_new(heap()));
     if (ret) script_value_remove_member(scope.get(), ret);
@@ -1202,14 +1235,8 @@ ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, Scri
     return nullptr;
 }
 
-// A name read from a tape: found in the innermost scope as last time while that scope's
-// members are as they were then.
-ScriptMember* Evaluator::find_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
+ScriptMember* Evaluator::search_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
     ScriptValue* inner = in->scopes.back();
-    if (mark->found_scope == inner && mark->found_serial == inner->members_serial) {
-        *owner = inner;
-        return mark->found_member;
-    }
     ScriptMember* m = find_in_scopes(std::string_view(lex().tape_texts + mark->text_at, mark->text_size), mark->hash, owner);
     if (m && *owner == inner && inner->members_serial != 0) {
         mark->found_scope = inner;

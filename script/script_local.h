@@ -92,6 +92,8 @@ bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
 // for a new value (script_value_new_int) that would replace it: the value limit is checked as
 // that new value's allocation checks it, and the heap's counts end as they would.
 void script_value_reuse_int(ScriptValue* v, int32_t n);
+// A new undefined value that the heap's value count already holds (counted when it was due).
+ScriptValue* script_value_new_counted(ScriptHeap* heap);
 // Throws as the allocation of a value would if `more` values were made first.
 void script_heap_check_values(ScriptHeap* heap, size_t more);
 // Counts a text or name that changes from `old_size` to `new_size` bytes against the heap's
@@ -232,6 +234,8 @@ std::string script_place_text(ScriptPlace place);
 std::string script_lex_position(const ScriptLexer& lex, int32_t offset = -1);
 std::string script_lex_substring(const ScriptLexer& lex, int32_t from);
 
+struct ScriptCallResult;
+
 struct ScriptInterpreter {
     ScriptHeap heap;
     ScriptValue* root = nullptr;       // global names; one reference held
@@ -241,7 +245,7 @@ struct ScriptInterpreter {
     // member would hold. No script text can name "return", so a script function's scope keeps
     // its result here instead of in a member, counted as that member would be.
     ScriptValue* call_scope = nullptr;
-    ScriptValue** call_result = nullptr;
+    ScriptCallResult* call_result = nullptr;
     // Per call in progress: the function's name and where it was called from, the lines of an
     // error text ("name from (line: L, col: C)"), written only when there is an error. The place
     // is filled in as an error leaves the call, since nothing else reads it.

@@ -356,8 +356,7 @@ inline void set_text(ScriptValue* v, std::string_view text) {
     script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
 }
 
-[[gnu::always_inline]] inline ScriptValue* value_alloc(ScriptHeap* heap) {
-    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
+[[gnu::always_inline]] inline ScriptValue* value_make(ScriptHeap* heap) {
     auto* v = make_block<ScriptValue>();
     v->heap = heap;
     if (heap) {
@@ -367,6 +366,11 @@ inline void set_text(ScriptValue* v, std::string_view text) {
         heap->first = v;
     }
     return v;
+}
+
+[[gnu::always_inline]] inline ScriptValue* value_alloc(ScriptHeap* heap) {
+    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
+    return value_make(heap);
 }
 
 [[gnu::always_inline]] inline void value_free(ScriptValue* v) {
@@ -607,6 +611,11 @@ ScriptValue* script_value_new_double(ScriptHeap* heap, double x) {
     return v;
 }
 
+ScriptValue* script_value_new_counted(ScriptHeap* heap) {
+    --heap->value_count;  // counted again as it is made
+    return value_make(heap);
+}
+
 void script_heap_check_values(ScriptHeap* heap, size_t more) {
     if (heap && heap->in_run && heap->value_count + more >= SCRIPT_MAX_VALUES) too_many_values();
 }
@@ -627,7 +636,9 @@ void script_value_ref(ScriptValue* v) { ++v->ref_count; }
 
 void script_value_unref(ScriptValue* v) {
     if (v->ref_count < 1) print_unref_warning(v);
-    if (--v->ref_count == 0) destroy_tree(v);
+    if (--v->ref_count != 0) return;
+    if (v->first_member) destroy_tree(v);
+    else value_free(v);  // most values: nothing further to release
 }
 
 void script_value_destroy(ScriptValue* v) { destroy_tree(v); }
