@@ -296,7 +296,8 @@ struct Evaluator {
     COLD Link parse_function();
     Link call_function(bool& exec, const Link& fn, ScriptValue* parent);
     [[noreturn]] COLD void not_a_function(const std::string& name);
-    COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    COLD void bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec);
     ScriptValue* lone_name_argument();
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
@@ -1116,6 +1117,21 @@ ScriptValue* Evaluator::lone_name_argument() {
 
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    // Arguments that are only names run nothing, so the parameters are read in place while
+    // they last.
+    ScriptMember* first = function->first_member;
+    for (; first && exec; first = first->next) {
+        ScriptValue* v = lone_name_argument();
+        if (!v) break;
+        if (!v->first_member) v = script_value_deep_copy(v);
+        script_value_add_member(scope, first->name, v);
+        if (tok() != ')') match(',');
+    }
+    if (first) bind_evaluated(first, scope, exec);
+}
+
+// The arguments from the one of parameter `first` on, when one of them may run script.
+void Evaluator::bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec) {
     // The parameter names as they stand now, since an argument may change the function's
     // members; short ones are kept side by side in one buffer, without an allocation.
     constexpr size_t few = 8, room = 128;
@@ -1123,7 +1139,7 @@ void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& 
     uint16_t ends[few];
     std::vector<std::string> spilled;
     size_t count = 0, used = 0;
-    for (ScriptMember* p = function->first_member; p; p = p->next, ++count) {
+    for (ScriptMember* p = first; p; p = p->next, ++count) {
         if (spilled.empty() && count < few && used + p->name.size() <= room) {
             memcpy(buffer + used, p->name.data(), p->name.size());
             used += p->name.size();
