@@ -270,9 +270,9 @@ struct FreeBlock {
 };
 struct BlockShelf {  // trivially destructible, so usable to the very end of its thread
     FreeBlock* head;
-    uint32_t count;
-    bool open;    // the closer is registered
-    bool closed;  // the thread is ending: blocks go straight back to the system
+    uint32_t room;  // blocks it takes before it is full; 0 too before it opens and once closed
+    bool open;      // the closer is registered
+    bool closed;    // the thread is ending: blocks go straight back to the system
 };
 // A larger shelf spares a script that rebuilds a large array the system allocator, but hands
 // its blocks out in the scattered order a freed tree left them in: objects read back slower.
@@ -284,7 +284,7 @@ void drain(BlockShelf& shelf) {
         shelf.head = b->next;
         ::operator delete(b);
     }
-    shelf.count = 0;
+    shelf.room = 0;
     shelf.closed = true;
 }
 
@@ -302,26 +302,32 @@ template <typename T>
     BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
     if (FreeBlock* b = shelf.head) {
         shelf.head = b->next;
-        --shelf.count;
+        ++shelf.room;
         return new (b) T;
     }
     return new T;
 }
 
 template <typename T>
-[[gnu::always_inline]] inline void free_block(T* p) {
-    BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
-    if (shelf.closed || shelf.count >= shelf_capacity) {
+[[gnu::noinline]] void free_block_slow(T* p, BlockShelf& shelf) {
+    if (shelf.open || shelf.closed) {  // full, or the thread is ending
         delete p;
         return;
     }
-    if (!shelf.open) {
-        (void)&shelf_closer;  // its first use registers its destructor for this thread
-        shelf.open = true;
-    }
+    (void)&shelf_closer;  // its first use registers its destructor for this thread
+    shelf.open = true;
+    shelf.room = shelf_capacity - 1;
     p->~T();
     shelf.head = new (p) FreeBlock{shelf.head};
-    ++shelf.count;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void free_block(T* p) {
+    BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
+    if (shelf.room == 0) return free_block_slow(p, shelf);
+    p->~T();
+    shelf.head = new (p) FreeBlock{shelf.head};
+    --shelf.room;
 }
 
 // Bytes of text and names an interpreter's values hold, and the number of values: a run that
