@@ -407,11 +407,11 @@ void destroy_tree(ScriptValue* start) {
         index_free(v);
         while (m) {
             ScriptMember* next = m->next;
-            m->next = m->prev = m->same_next = m->same_prev = nullptr;
-            m->owner = nullptr;
-            m->in_list = false;
-            if (m->pins > 0) {
-                m->orphaned = true;  // a running expression still holds it
+            if (m->pins > 0) {  // a running expression still holds it: it stays, alone
+                m->next = m->prev = m->same_next = m->same_prev = nullptr;
+                m->owner = nullptr;
+                m->in_list = false;
+                m->orphaned = true;
             } else {
                 ScriptValue* mv = m->value;
                 account_bytes(mv->heap, m->name.size(), 0);
