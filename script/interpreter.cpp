@@ -1253,7 +1253,25 @@ ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, Scri
 
 ScriptMember* Evaluator::search_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
     ScriptValue* inner = in->scopes.back();
-    ScriptMember* m = find_in_scopes(std::string_view(lex().tape_texts + mark->text_at, mark->text_size), mark->hash, owner);
+    const std::string_view name(lex().tape_texts + mark->text_at, mark->text_size);
+    ScriptMember* m = nullptr;
+    // A short innermost scope without an index, a call's mostly, is scanned in place; from its
+    // ninth member on the general lookup takes over, which indexes the scope.
+    constexpr int32_t scan_here = 8;
+    int32_t scanned = 0;
+    ScriptMember* p = inner->index ? nullptr : inner->first_member;
+    for (; p && scanned < scan_here && !script_same_name(p->name, name); p = p->next) ++scanned;
+    if (p && scanned < scan_here) {
+        m = p;
+        *owner = inner;
+    } else if (p || inner->index) {
+        m = find_in_scopes(name, mark->hash, owner);
+    } else {  // not in the innermost scope
+        for (size_t i = in->scopes.size() - 1; i-- > 0 && !m;) {
+            m = script_value_find_member_hashed(in->scopes[i], name, mark->hash);
+            if (m) *owner = in->scopes[i];
+        }
+    }
     if (m && *owner == inner && inner->members_serial != 0) {
         mark->found_scope = inner;
         mark->found_member = m;

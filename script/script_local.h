@@ -2,6 +2,7 @@
 // and the evaluator's entry points. Nothing outside script/ includes this.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +115,34 @@ inline size_t script_name_hash(std::string_view name) {
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return static_cast<size_t>(h ^ (h >> 32));
 }
+template <typename W>
+inline W script_load_word(const char* p) {
+    W w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Names are mostly a few bytes long: compared in place instead of through a library call, a
+// word at a time; the last word of a name may overlap the one before it.
+inline bool script_same_name(const std::string& name, std::string_view b) {
+    size_t n = b.size();
+    if (name.size() != n) return false;
+    const char* x = name.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        for (; n > 8; x += 8, y += 8, n -= 8)
+            if (script_load_word<uint64_t>(x) != script_load_word<uint64_t>(y)) return false;
+        return script_load_word<uint64_t>(x + n - 8) == script_load_word<uint64_t>(y + n - 8);
+    }
+    if (n >= 4)
+        return script_load_word<uint32_t>(x) == script_load_word<uint32_t>(y) &&
+               script_load_word<uint32_t>(x + n - 4) == script_load_word<uint32_t>(y + n - 4);
+    if (n >= 2)
+        return script_load_word<uint16_t>(x) == script_load_word<uint16_t>(y) &&
+               script_load_word<uint16_t>(x + n - 2) == script_load_word<uint16_t>(y + n - 2);
+    return n == 0 || *x == *y;
+}
+
 // As script_value_find_member, for a name whose script_name_hash is known.
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash);
 

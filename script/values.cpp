@@ -55,33 +55,7 @@ namespace {
 
 size_t name_hash(std::string_view name) { return script_name_hash(name); }
 
-template <typename W>
-inline W load_word(const char* p) {
-    W w;
-    memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// Names are mostly a few bytes long: compared in place instead of through a library call, a
-// word at a time; the last word of a name may overlap the one before it.
-inline bool same_name(const std::string& name, std::string_view b) {
-    size_t n = b.size();
-    if (name.size() != n) return false;
-    const char* x = name.data();
-    const char* y = b.data();
-    if (n >= 8) {
-        for (; n > 8; x += 8, y += 8, n -= 8)
-            if (load_word<uint64_t>(x) != load_word<uint64_t>(y)) return false;
-        return load_word<uint64_t>(x + n - 8) == load_word<uint64_t>(y + n - 8);
-    }
-    if (n >= 4)
-        return load_word<uint32_t>(x) == load_word<uint32_t>(y) &&
-               load_word<uint32_t>(x + n - 4) == load_word<uint32_t>(y + n - 4);
-    if (n >= 2)
-        return load_word<uint16_t>(x) == load_word<uint16_t>(y) &&
-               load_word<uint16_t>(x + n - 2) == load_word<uint16_t>(y + n - 2);
-    return n == 0 || *x == *y;
-}
+inline bool same_name(const std::string& name, std::string_view b) { return script_same_name(name, b); }
 
 // The slot of `name`, or the free slot where it would go.
 [[gnu::always_inline]] inline size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
