@@ -1035,10 +1035,11 @@ struct ScriptCallResult {
     ScriptCallResult(ScriptInterpreter* in, ScriptValue* scope)
         : in_(in), outer_scope_(in->call_scope), outer_result_(in->call_result) {
         ScriptHeap* heap = &in->heap;
-        script_heap_check_values(heap, 0);
+        if (heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) script_heap_check_values(heap, 0);  // throws
         ++heap->value_count;
         // The name's bytes: over the limit, the value stays counted, as under a failed member.
-        script_heap_count_text(heap, 0, name_size);
+        if (heap->in_run && heap->text_bytes + name_size > SCRIPT_MAX_HEAP_TEXT) script_heap_count_text(heap, 0, name_size);
+        heap->text_bytes += name_size;
         counted_ = true;
         in->call_scope = scope;
         in->call_result = this;
@@ -1053,7 +1054,7 @@ struct ScriptCallResult {
     // As a return statement replaces the member's value (null: with a new undefined value).
     void set(ScriptValue* v) {
         if (!v) v = script_value_new(heap());
-        script_value_ref(v);
+        ref(v);
         ScriptValue* old = std::exchange(value_, v);
         if (old) script_value_unref(old);
         else --in_->heap.value_count;  // the undefined value that was only counted
@@ -1061,10 +1062,10 @@ struct ScriptCallResult {
     ScriptValue* take() {
         if (!value_) {
             value_ = script_value_new_counted(&in_->heap);
-            script_value_ref(value_);
+            ref(value_);
         }
         ScriptValue* v = value_;
-        script_value_ref(v);  // the caller's
+        ref(v);  // the caller's
         let_go();
         return v;
     }
@@ -1074,7 +1075,7 @@ private:
     ScriptHeap* heap() { return value_ ? value_->heap : &in_->heap; }
     void let_go() {
         counted_ = false;
-        script_heap_count_text(heap(), name_size, 0);
+        if (ScriptHeap* h = heap()) h->text_bytes -= std::min(h->text_bytes, name_size);
         if (value_) script_value_unref(std::exchange(value_, nullptr));
         else --in_->heap.value_count;
     }
