@@ -729,7 +729,8 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
                 ScriptValue* now = a.value();
                 if ((now->type_flags & SCRIPT_TYPE_MASK) == SCRIPT_TYPE_INT && now->heap == heap()) {
                     // As below, without the 1 as a value: the limit counts it all the same.
-                    script_heap_check_values(heap(), 1);
+                    ScriptHeap* h = heap();
+                    if (h->in_run && h->value_count + 1 >= SCRIPT_MAX_VALUES) script_heap_check_values(h, 1);  // throws
                     const auto n = static_cast<uint32_t>(now->int_value);
                     updated = script_value_new_int(heap(), static_cast<int32_t>(t == SCRIPT_TOKEN_PLUSPLUS ? n + 1 : n - 1));
                 } else {
