@@ -1222,7 +1222,9 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
         const int32_t at = caller.prev_token_end;
         const size_t slot = in->active_calls.size();
         const uint64_t serial = ++in->call_serial;
-        in->active_calls.emplace_back(std::move(fn_name), ScriptPlace{}, serial, false);
+        ScriptInterpreter::Call& call = in->active_calls.emplace_back();
+        call.name = std::move(fn_name);
+        call.serial = serial;
         try {
             run_body(function.get(), scope.get(), exec);
         } catch (CScriptException&) {
