@@ -429,9 +429,6 @@ void Evaluator::var_statement(bool& exec) {
     while (tok() != ';') {
         Link a;
         std::string name(script_lex_token_text(lex()));
-        // A script function's "return" member stands apart: finding it would change nothing
-        // before the name's token fails to be a name.
-        if (exec && scope() == in->call_scope && name == "return") match(SCRIPT_TOKEN_ID);
         match(SCRIPT_TOKEN_ID);
         if (exec) a = Link::borrow(script_value_find_or_add(scope(), name, 0), scope());
         while (tok() == '.') {
