@@ -37,6 +37,7 @@ bool guarded(Step&& step, std::string* error) {
 ScriptInterpreter* script_create() {
     auto* in = new ScriptInterpreter;
     ScriptHeap* heap = &in->heap;
+    script_heap_start(heap);
     in->root = script_value_new_from_text(heap, "", SCRIPT_TYPE_OBJECT);
     script_value_ref(in->root);
     in->string_class = script_value_new_from_text(heap, "", SCRIPT_TYPE_OBJECT);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,12 +296,30 @@ struct Evaluator {
     COLD Link parse_function();
     Link call_function(bool& exec, const Link& fn, ScriptValue* parent);
     [[noreturn]] COLD void not_a_function(const std::string& name);
-    COLD void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
+    COLD void bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec);
     ScriptValue* lone_name_argument();
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
+    // A name read from a tape: found in the innermost scope as last time while that scope's
+    // members are as they were then.
+    ScriptMember* find_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
+        ScriptValue* inner = in->scopes.back();
+        if (mark->found_scope == inner && mark->found_serial == inner->members_serial) {
+            *owner = inner;
+            return mark->found_member;
+        }
+        return search_name_in_scopes(mark, owner);
+    }
+    COLD ScriptMember* search_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner);
     ScriptMember* find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner);
+    // The "return" of the innermost script function call, replaced as its member would be.
+    void set_call_result(ScriptValue* v);
+    // Whether a lookup through the scopes meets a script function's scope.
+    bool call_scope_in_reach() {
+        return in->call_scope && std::find(in->scopes.begin(), in->scopes.end(), in->call_scope) != in->scopes.end();
+    }
 };
 
 // Keeps the interpreter's current lexer and puts it back when the step ends, however it ends.
@@ -380,7 +399,8 @@ void Evaluator::return_statement(bool& exec) {
     Link r;
     if (tok() != ';') r = base(exec);
     if (exec) {
-        if (ScriptMember* m = script_value_find_member(scope(), "return")) script_member_replace(m, r ? r.value() : nullptr);
+        if (scope() == in->call_scope) set_call_result(r ? r.value() : nullptr);
+        else if (ScriptMember* m = script_value_find_member(scope(), "return")) script_member_replace(m, r ? r.value() : nullptr);
         else print("RETURN statement, but not in a function.\n");
         exec = false;
     }
@@ -706,7 +726,8 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
                 ScriptValue* now = a.value();
                 if ((now->type_flags & SCRIPT_TYPE_MASK) == SCRIPT_TYPE_INT && now->heap == heap()) {
                     // As below, without the 1 as a value: the limit counts it all the same.
-                    script_heap_check_values(heap(), 1);
+                    ScriptHeap* h = heap();
+                    if (h->in_run && h->value_count + 1 >= SCRIPT_MAX_VALUES) script_heap_check_values(h, 1);  // throws
                     const auto n = static_cast<uint32_t>(now->int_value);
                     updated = script_value_new_int(heap(), static_cast<int32_t>(t == SCRIPT_TOKEN_PLUSPLUS ? n + 1 : n - 1));
                 } else {
@@ -811,7 +832,9 @@ Link Evaluator::name_chain(bool& exec) {
 
 Link Evaluator::lookup_name() {
     ScriptValue* owner = nullptr;
-    if (ScriptMember* m = find_in_scopes(script_lex_token_text(lex()), script_lex_token_hash(lex()), &owner))
+    const ScriptLexer& l = lex();
+    if (ScriptMember* m = l.cur ? find_name_in_scopes(l.cur, &owner)
+                                : find_in_scopes(script_lex_token_text(l), script_lex_token_hash(l), &owner))
         return Link::borrow(m, owner);
     return Link::temp(script_lex_token_text(lex()), script_value_new(heap()));
 }
@@ -916,6 +939,7 @@ Link Evaluator::new_object(bool& exec) {
     }
     ScriptValue* owner = nullptr;
     ScriptMember* found = find_in_scopes(name, script_name_hash(name), &owner);
+    if (!found && name == "return" && call_scope_in_reach()) match(SCRIPT_TOKEN_ID);  // as if found
     if (!found) {
         print(name + " is not a valid class name");
         return Link::temp("", script_value_new(heap()));
@@ -1000,6 +1024,70 @@ private:
     size_t size_;
 };
 
+}  // namespace
+
+// A script function scope's "return" member while the call runs, and the innermost call's
+// result meanwhile: made, counted, replaced and let go of as that member would be. Until a
+// return statement replaces it, the member's undefined value is only counted.
+struct ScriptCallResult {
+    ScriptCallResult(ScriptInterpreter* in, ScriptValue* scope)
+        : in_(in), outer_scope_(in->call_scope), outer_result_(in->call_result) {
+        ScriptHeap* heap = &in->heap;
+        if (heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) script_heap_check_values(heap, 0);  // throws
+        ++heap->value_count;
+        // The name's bytes: over the limit, the value stays counted, as under a failed member.
+        if (heap->in_run && heap->text_bytes + name_size > SCRIPT_MAX_HEAP_TEXT) script_heap_count_text(heap, 0, name_size);
+        heap->text_bytes += name_size;
+        counted_ = true;
+        in->call_scope = scope;
+        in->call_result = this;
+    }
+    ~ScriptCallResult() {
+        in_->call_scope = outer_scope_;
+        in_->call_result = outer_result_;
+        if (counted_) let_go();
+    }
+    ScriptCallResult(const ScriptCallResult&) = delete;
+    ScriptCallResult& operator=(const ScriptCallResult&) = delete;
+    // As a return statement replaces the member's value (null: with a new undefined value).
+    void set(ScriptValue* v) {
+        if (!v) v = script_value_new(heap());
+        ref(v);
+        ScriptValue* old = std::exchange(value_, v);
+        if (old) script_value_unref(old);
+        else --in_->heap.value_count;  // the undefined value that was only counted
+    }
+    ScriptValue* take() {
+        if (!value_) {
+            value_ = script_value_new_counted(&in_->heap);
+            ref(value_);
+        }
+        ScriptValue* v = value_;
+        ref(v);  // the caller's
+        let_go();
+        return v;
+    }
+
+private:
+    static constexpr size_t name_size = 6;  // "return"
+    ScriptHeap* heap() { return value_ ? value_->heap : &in_->heap; }
+    void let_go() {
+        counted_ = false;
+        if (ScriptHeap* h = heap()) h->text_bytes -= std::min(h->text_bytes, name_size);
+        if (value_) script_value_unref(std::exchange(value_, nullptr));
+        else --in_->heap.value_count;
+    }
+    ScriptInterpreter* in_;
+    ScriptValue* outer_scope_;
+    ScriptCallResult* outer_result_;
+    ScriptValue* value_ = nullptr;
+    bool counted_ = false;
+};
+
+namespace {
+
+void Evaluator::set_call_result(ScriptValue* v) { in->call_result->set(v); }
+
 void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
 
 // The entry at `slot`, when it is still the call `serial`, gets the place it was called from:
@@ -1019,7 +1107,7 @@ ScriptValue* Evaluator::lone_name_argument() {
     const ScriptTokenMark* mark = l.cur;
     if (!mark || mark->token != SCRIPT_TOKEN_ID || (mark[1].token != ',' && mark[1].token != ')')) return nullptr;
     ScriptValue* owner = nullptr;
-    ScriptMember* m = find_in_scopes(std::string_view(l.tape_texts + mark->text_at, mark->text_size), mark->hash, &owner);
+    ScriptMember* m = find_name_in_scopes(mark, &owner);
     if (!m) return nullptr;  // a name found nowhere: read as an expression after all
     { Nest nest(in); }  // the expression's step, looked at before its name was read
     script_lex_next(l);
@@ -1028,6 +1116,21 @@ ScriptValue* Evaluator::lone_name_argument() {
 
 // One argument per parameter, read by the caller's lexer into the call scope.
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    // Arguments that are only names run nothing, so the parameters are read in place while
+    // they last.
+    ScriptMember* first = function->first_member;
+    for (; first && exec; first = first->next) {
+        ScriptValue* v = lone_name_argument();
+        if (!v) break;
+        if (!v->first_member) v = script_value_deep_copy(v);
+        script_value_add_member(scope, first->name, v);
+        if (tok() != ')') match(',');
+    }
+    if (first) bind_evaluated(first, scope, exec);
+}
+
+// The arguments from the one of parameter `first` on, when one of them may run script.
+void Evaluator::bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec) {
     // The parameter names as they stand now, since an argument may change the function's
     // members; short ones are kept side by side in one buffer, without an allocation.
     constexpr size_t few = 8, room = 128;
@@ -1035,7 +1138,7 @@ void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& 
     uint16_t ends[few];
     std::vector<std::string> spilled;
     size_t count = 0, used = 0;
-    for (ScriptMember* p = function->first_member; p; p = p->next, ++count) {
+    for (ScriptMember* p = first; p; p = p->next, ++count) {
         if (spilled.empty() && count < few && used + p->name.size() <= room) {
             memcpy(buffer + used, p->name.data(), p->name.size());
             used += p->name.size();
@@ -1102,7 +1205,11 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
 
     bind_arguments(function.get(), scope.get(), exec);
     match(')');
-    script_value_add_member(scope.get(), "return", nullptr);
+    // A native reads and writes its scope's "return" member; a script function's stands apart.
+    const bool native = function.get()->type_flags & SCRIPT_FLAG_NATIVE;
+    std::optional<ScriptCallResult> script_result;
+    if (native) script_value_add_member(scope.get(), "return", nullptr);
+    else script_result.emplace(in, scope.get());
 
     CallDepth depth(in);
     {
@@ -1112,7 +1219,9 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
         const int32_t at = caller.prev_token_end;
         const size_t slot = in->active_calls.size();
         const uint64_t serial = ++in->call_serial;
-        in->active_calls.push_back({std::move(fn_name), {}, serial, false});
+        ScriptInterpreter::Call& call = in->active_calls.emplace_back();
+        call.name = std::move(fn_name);
+        call.serial = serial;
         try {
             run_body(function.get(), scope.get(), exec);
         } catch (CScriptException&) {
@@ -1120,6 +1229,12 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
             throw;
         }
         if (!in->active_calls.empty()) in->active_calls.pop_back();
+    }
+    if (script_result) {
+        ScriptValue* v = script_result->take();
+        Link result = Link::temp("", v);
+        unref(v);
+        return result;
     }
     ScriptMember* ret = script_value_find_member(scope.get(), "return");
     Link result = Link::temp("", ret ? ret->value : script_value_new(heap()));
@@ -1135,6 +1250,35 @@ ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, Scri
         }
     }
     return nullptr;
+}
+
+ScriptMember* Evaluator::search_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
+    ScriptValue* inner = in->scopes.back();
+    const std::string_view name(lex().tape_texts + mark->text_at, mark->text_size);
+    ScriptMember* m = nullptr;
+    // A short innermost scope without an index, a call's mostly, is scanned in place; from its
+    // ninth member on the general lookup takes over, which indexes the scope.
+    constexpr int32_t scan_here = 8;
+    int32_t scanned = 0;
+    ScriptMember* p = inner->index ? nullptr : inner->first_member;
+    for (; p && scanned < scan_here && !script_same_name(p->name, name); p = p->next) ++scanned;
+    if (p && scanned < scan_here) {
+        m = p;
+        *owner = inner;
+    } else if (p || inner->index) {
+        m = find_in_scopes(name, mark->hash, owner);
+    } else {  // not in the innermost scope
+        for (size_t i = in->scopes.size() - 1; i-- > 0 && !m;) {
+            m = script_value_find_member_hashed(in->scopes[i], name, mark->hash);
+            if (m) *owner = in->scopes[i];
+        }
+    }
+    if (m && *owner == inner && inner->members_serial != 0) {
+        mark->found_scope = inner;
+        mark->found_member = m;
+        mark->found_serial = inner->members_serial;
+    }
+    return m;
 }
 
 ScriptMember* Evaluator::find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner) {

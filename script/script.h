@@ -109,8 +109,8 @@ struct ScriptValue {
     ScriptMember* first_member = nullptr;  // members in order of addition
     ScriptMember* last_member = nullptr;
     int32_t ref_count = 0;                 // references held; 0 for a value just made
-    std::string text;                      // string content, function body, or a number's last text form
     int32_t int_value = 0;
+    std::string text;                      // string content, function body, or a number's last text form
     double double_value = 0.0;
     uint32_t type_flags = 0;
     ScriptNativeFn native_fn = nullptr;
@@ -124,6 +124,9 @@ struct ScriptValue {
     ScriptMemberIndex* index = nullptr;
     // A script function's body as read the first time it ran; dropped whenever `text` changes.
     ScriptTapeRef body;
+    // Changes whenever a member is added, removed or renamed (values of an interpreter only):
+    // a name found in the value stays found while it holds.
+    uint64_t members_serial = 0;
 };
 
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a

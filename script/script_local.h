@@ -2,6 +2,7 @@
 // and the evaluator's entry points. Nothing outside script/ includes this.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,10 +28,14 @@ struct ScriptHeap {
     size_t value_count = 0;  // values alive
     size_t text_bytes = 0;   // bytes of their texts and member names
     int in_run = 0;          // runs in progress: the limits apply only then
+    // The last members_serial given to one of its values; heaps start far apart, so that no
+    // two values that ever shared an address share a serial.
+    uint64_t members_serial = 0;
     ScriptOutputFn output = nullptr;
     void* output_user = nullptr;
 };
 void script_heap_print(ScriptHeap* heap, std::string_view text);
+void script_heap_start(ScriptHeap* heap);  // before its first value
 void script_heap_free_all(ScriptHeap* heap);
 // Sets a value's text, counting its bytes against the heap's limit.
 void script_value_assign_text(ScriptValue* v, std::string_view text);
@@ -88,8 +93,13 @@ bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
 // for a new value (script_value_new_int) that would replace it: the value limit is checked as
 // that new value's allocation checks it, and the heap's counts end as they would.
 void script_value_reuse_int(ScriptValue* v, int32_t n);
+// A new undefined value that the heap's value count already holds (counted when it was due).
+ScriptValue* script_value_new_counted(ScriptHeap* heap);
 // Throws as the allocation of a value would if `more` values were made first.
 void script_heap_check_values(ScriptHeap* heap, size_t more);
+// Counts a text or name that changes from `old_size` to `new_size` bytes against the heap's
+// limit, as a member's name is counted when the member is made (`new_size` 0: when it goes).
+void script_heap_count_text(ScriptHeap* heap, size_t old_size, size_t new_size);
 
 // The line breaks of a text buffer, found as far as positions have been asked for, so that a
 // position costs a search instead of a scan from the start of the text.
@@ -105,6 +115,34 @@ inline size_t script_name_hash(std::string_view name) {
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return static_cast<size_t>(h ^ (h >> 32));
 }
+template <typename W>
+inline W script_load_word(const char* p) {
+    W w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Names are mostly a few bytes long: compared in place instead of through a library call, a
+// word at a time; the last word of a name may overlap the one before it.
+inline bool script_same_name(const std::string& name, std::string_view b) {
+    size_t n = b.size();
+    if (name.size() != n) return false;
+    const char* x = name.data();
+    const char* y = b.data();
+    if (n >= 8) {
+        for (; n > 8; x += 8, y += 8, n -= 8)
+            if (script_load_word<uint64_t>(x) != script_load_word<uint64_t>(y)) return false;
+        return script_load_word<uint64_t>(x + n - 8) == script_load_word<uint64_t>(y + n - 8);
+    }
+    if (n >= 4)
+        return script_load_word<uint32_t>(x) == script_load_word<uint32_t>(y) &&
+               script_load_word<uint32_t>(x + n - 4) == script_load_word<uint32_t>(y + n - 4);
+    if (n >= 2)
+        return script_load_word<uint16_t>(x) == script_load_word<uint16_t>(y) &&
+               script_load_word<uint16_t>(x + n - 2) == script_load_word<uint16_t>(y + n - 2);
+    return n == 0 || *x == *y;
+}
+
 // As script_value_find_member, for a name whose script_name_hash is known.
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash);
 
@@ -117,6 +155,11 @@ struct ScriptTokenMark {
     uint32_t text_size;
     int32_t number;     // token_number
     size_t hash;        // token_hash
+    // For a name: the innermost scope it was last found in and the member, while that scope's
+    // members_serial is unchanged, so the next lookup of the same scope needs no search.
+    mutable const ScriptValue* found_scope;
+    mutable ScriptMember* found_member;
+    mutable uint64_t found_serial;
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
@@ -220,11 +263,18 @@ std::string script_place_text(ScriptPlace place);
 std::string script_lex_position(const ScriptLexer& lex, int32_t offset = -1);
 std::string script_lex_substring(const ScriptLexer& lex, int32_t from);
 
+struct ScriptCallResult;
+
 struct ScriptInterpreter {
     ScriptHeap heap;
     ScriptValue* root = nullptr;       // global names; one reference held
     ScriptLexer* lexer = nullptr;      // the lexer the evaluator reads now
     std::vector<ScriptValue*> scopes;  // root first, innermost call scope last
+    // The innermost script function call in progress: its scope, and the value its "return"
+    // member would hold. No script text can name "return", so a script function's scope keeps
+    // its result here instead of in a member, counted as that member would be.
+    ScriptValue* call_scope = nullptr;
+    ScriptCallResult* call_result = nullptr;
     // Per call in progress: the function's name and where it was called from, the lines of an
     // error text ("name from (line: L, col: C)"), written only when there is an error. The place
     // is filled in as an error leaves the call, since nothing else reads it.

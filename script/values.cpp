@@ -1,5 +1,6 @@
 // Script values and members: reference counting, member lists, arrays, conversions, copies.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -54,33 +55,7 @@ namespace {
 
 size_t name_hash(std::string_view name) { return script_name_hash(name); }
 
-template <typename W>
-inline W load_word(const char* p) {
-    W w;
-    memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// Names are mostly a few bytes long: compared in place instead of through a library call, a
-// word at a time; the last word of a name may overlap the one before it.
-inline bool same_name(const std::string& name, std::string_view b) {
-    size_t n = b.size();
-    if (name.size() != n) return false;
-    const char* x = name.data();
-    const char* y = b.data();
-    if (n >= 8) {
-        for (; n > 8; x += 8, y += 8, n -= 8)
-            if (load_word<uint64_t>(x) != load_word<uint64_t>(y)) return false;
-        return load_word<uint64_t>(x + n - 8) == load_word<uint64_t>(y + n - 8);
-    }
-    if (n >= 4)
-        return load_word<uint32_t>(x) == load_word<uint32_t>(y) &&
-               load_word<uint32_t>(x + n - 4) == load_word<uint32_t>(y + n - 4);
-    if (n >= 2)
-        return load_word<uint16_t>(x) == load_word<uint16_t>(y) &&
-               load_word<uint16_t>(x + n - 2) == load_word<uint16_t>(y + n - 2);
-    return n == 0 || *x == *y;
-}
+inline bool same_name(const std::string& name, std::string_view b) { return script_same_name(name, b); }
 
 // The slot of `name`, or the free slot where it would go.
 [[gnu::always_inline]] inline size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
@@ -269,9 +244,9 @@ struct FreeBlock {
 };
 struct BlockShelf {  // trivially destructible, so usable to the very end of its thread
     FreeBlock* head;
-    uint32_t count;
-    bool open;    // the closer is registered
-    bool closed;  // the thread is ending: blocks go straight back to the system
+    uint32_t room;  // blocks it takes before it is full; 0 too before it opens and once closed
+    bool open;      // the closer is registered
+    bool closed;    // the thread is ending: blocks go straight back to the system
 };
 // A larger shelf spares a script that rebuilds a large array the system allocator, but hands
 // its blocks out in the scattered order a freed tree left them in: objects read back slower.
@@ -283,7 +258,7 @@ void drain(BlockShelf& shelf) {
         shelf.head = b->next;
         ::operator delete(b);
     }
-    shelf.count = 0;
+    shelf.room = 0;
     shelf.closed = true;
 }
 
@@ -301,26 +276,32 @@ template <typename T>
     BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
     if (FreeBlock* b = shelf.head) {
         shelf.head = b->next;
-        --shelf.count;
+        ++shelf.room;
         return new (b) T;
     }
     return new T;
 }
 
 template <typename T>
-[[gnu::always_inline]] inline void free_block(T* p) {
-    BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
-    if (shelf.closed || shelf.count >= shelf_capacity) {
+[[gnu::noinline]] void free_block_slow(T* p, BlockShelf& shelf) {
+    if (shelf.open || shelf.closed) {  // full, or the thread is ending
         delete p;
         return;
     }
-    if (!shelf.open) {
-        (void)&shelf_closer;  // its first use registers its destructor for this thread
-        shelf.open = true;
-    }
+    (void)&shelf_closer;  // its first use registers its destructor for this thread
+    shelf.open = true;
+    shelf.room = shelf_capacity - 1;
     p->~T();
     shelf.head = new (p) FreeBlock{shelf.head};
-    ++shelf.count;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void free_block(T* p) {
+    BlockShelf& shelf = std::is_same_v<T, ScriptValue> ? value_shelf : member_shelf;
+    if (shelf.room == 0) return free_block_slow(p, shelf);
+    p->~T();
+    shelf.head = new (p) FreeBlock{shelf.head};
+    --shelf.room;
 }
 
 // Bytes of text and names an interpreter's values hold, and the number of values: a run that
@@ -355,8 +336,7 @@ inline void set_text(ScriptValue* v, std::string_view text) {
     script_throw("Script made more than " + std::to_string(SCRIPT_MAX_VALUES) + " values");
 }
 
-[[gnu::always_inline]] inline ScriptValue* value_alloc(ScriptHeap* heap) {
-    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
+[[gnu::always_inline]] inline ScriptValue* value_make(ScriptHeap* heap) {
     auto* v = make_block<ScriptValue>();
     v->heap = heap;
     if (heap) {
@@ -366,6 +346,11 @@ inline void set_text(ScriptValue* v, std::string_view text) {
         heap->first = v;
     }
     return v;
+}
+
+[[gnu::always_inline]] inline ScriptValue* value_alloc(ScriptHeap* heap) {
+    if (heap && heap->in_run && heap->value_count >= SCRIPT_MAX_VALUES) too_many_values();
+    return value_make(heap);
 }
 
 [[gnu::always_inline]] inline void value_free(ScriptValue* v) {
@@ -396,11 +381,11 @@ void destroy_tree(ScriptValue* start) {
         index_free(v);
         while (m) {
             ScriptMember* next = m->next;
-            m->next = m->prev = m->same_next = m->same_prev = nullptr;
-            m->owner = nullptr;
-            m->in_list = false;
-            if (m->pins > 0) {
-                m->orphaned = true;  // a running expression still holds it
+            if (m->pins > 0) {  // a running expression still holds it: it stays, alone
+                m->next = m->prev = m->same_next = m->same_prev = nullptr;
+                m->owner = nullptr;
+                m->in_list = false;
+                m->orphaned = true;
             } else {
                 ScriptValue* mv = m->value;
                 account_bytes(mv->heap, m->name.size(), 0);
@@ -418,6 +403,10 @@ void destroy_tree(ScriptValue* start) {
     }
 }
 
+inline void members_changed(ScriptValue* v) {
+    if (ScriptHeap* heap = v->heap) v->members_serial = ++heap->members_serial;
+}
+
 void set_type(ScriptValue* v, uint32_t type) {
     v->type_flags = (v->type_flags & ~static_cast<uint32_t>(SCRIPT_TYPE_MASK)) | type;
 }
@@ -431,6 +420,7 @@ void unlink_member(ScriptValue* v, ScriptMember* m) {
     else v->last_member = m->prev;
     m->next = m->prev = nullptr;
     m->in_list = false;
+    members_changed(v);
 }
 
 // Destroys a member that has left its list, or leaves it to the handle that still holds it.
@@ -482,6 +472,11 @@ void script_heap_print(ScriptHeap* heap, std::string_view text) {
         return;
     }
     fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void script_heap_start(ScriptHeap* heap) {
+    static std::atomic<uint64_t> next_start{0};
+    heap->members_serial = next_start.fetch_add(uint64_t{1} << 40, std::memory_order_relaxed);
 }
 
 void script_heap_free_all(ScriptHeap* heap) {
@@ -596,8 +591,17 @@ ScriptValue* script_value_new_double(ScriptHeap* heap, double x) {
     return v;
 }
 
+ScriptValue* script_value_new_counted(ScriptHeap* heap) {
+    --heap->value_count;  // counted again as it is made
+    return value_make(heap);
+}
+
 void script_heap_check_values(ScriptHeap* heap, size_t more) {
     if (heap && heap->in_run && heap->value_count + more >= SCRIPT_MAX_VALUES) too_many_values();
+}
+
+void script_heap_count_text(ScriptHeap* heap, size_t old_size, size_t new_size) {
+    account_bytes(heap, old_size, new_size);
 }
 
 void script_value_reuse_int(ScriptValue* v, int32_t n) {
@@ -612,7 +616,9 @@ void script_value_ref(ScriptValue* v) { ++v->ref_count; }
 
 void script_value_unref(ScriptValue* v) {
     if (v->ref_count < 1) print_unref_warning(v);
-    if (--v->ref_count == 0) destroy_tree(v);
+    if (--v->ref_count != 0) return;
+    if (v->first_member) destroy_tree(v);
+    else value_free(v);  // most values: nothing further to release
 }
 
 void script_value_destroy(ScriptValue* v) { destroy_tree(v); }
@@ -668,6 +674,7 @@ void script_member_set_index(ScriptMember* m, int32_t n) {
     }
     m->name = name;
     if (ix) index_link(ix, m);
+    if (m->owner) members_changed(m->owner);
 }
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
@@ -718,6 +725,7 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
         m->order = ix->next_order++;
         index_link(ix, m);
     }
+    members_changed(v);
     return m;
 }
 

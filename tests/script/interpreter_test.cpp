@@ -360,6 +360,98 @@ TEST(ScriptEvaluator, TheValueLimitStopsAtTheSameElement) {
     }
 }
 
+// A call's result counts as a value from the call's start, whether a return statement
+// replaces it, leaves it undefined or never runs: the stop moves by one element per value
+// held beforehand and comes at the same place and call line.
+TEST(ScriptEvaluator, TheValueLimitCountsEveryCallsResult) {
+    struct Case {
+        const char* body;
+        const char* held;
+        const char* error;
+        int32_t stored;
+        int32_t n;
+    };
+    const char* in_f = "Error Script made more than 1000000 values\n0: f from (line: 5, col: 67) at (line: 5, col: 67)";
+    const Case cases[] = {
+        {"a[n] = f(j); n++;", "", in_f, 999865, 999864},
+        {"a[n] = f(j); n++;", "0", in_f, 999864, 999863},
+        {"a[n] = g(j); n++;", "", "Error Script made more than 1000000 values at (line: 5, col: 67)", 999867, 999866},
+        {"a[n] = g(j); n++;", "0", "Error Script made more than 1000000 values at (line: 5, col: 67)", 999866, 999865},
+        {"a[n] = h(j); n++;", "",
+         "Error Script made more than 1000000 values\n0: h from (line: 5, col: 67) at (line: 5, col: 67)", 999866, 999865},
+        {"a[n] = f(f(j)); n++;", "",
+         "Error Script made more than 1000000 values\n0: f from (line: 5, col: 69) at (line: 5, col: 69)", 999864, 999863},
+    };
+    for (const Case& c : cases) {
+        ScriptSession session;  // with the natives' values
+        ScriptRun r = session.run(std::string("a = []; n = 0; pad = [") + c.held +
+                                  "];\nfunction f(x) { return x + 1; }\nfunction g(x) { }\nfunction h(x) { return; }\n"
+                                  "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { " + c.body + " }\n");
+        EXPECT_EQ(r.error, c.error) << c.body << " / " << c.held;
+        EXPECT_EQ(script_value_array_length(script_find_path(session.interp(), "a")), c.stored) << c.body << " / " << c.held;
+        EXPECT_EQ(script_find_path(session.interp(), "n")->int_value, c.n) << c.body << " / " << c.held;
+    }
+}
+
+// A function's result and the name "return": no text reaches the result as a name, inside a
+// function or in a run it starts, and every way out of a call gives the same value.
+TEST(ScriptEvaluator, AFunctionsResultAndTheNameReturn) {
+    struct Case {
+        const char* script;
+        const char* want;  // r afterwards
+        const char* error;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"function f(a) { var x = new return; return a; } r = f(1);", "undefined",
+         "Error Got return expected ID at (line: 1, col: 15)\n0: f from (line: 1, col: 56) at (line: 1, col: 56)", ""},
+        {"function f(a) { var return = 3; return a; } r = f(1);", "undefined",
+         "Error Got return expected ID at (line: 1, col: 7)\n0: f from (line: 1, col: 52) at (line: 1, col: 52)", ""},
+        {"function f(a) { exec(\"var q = new return;\"); return a; } r = f(1);", "undefined",
+         "Error Error Got return expected ',' at (line: 1, col: 13) at (line: 1, col: 11) at (line: 1, col: 65)",
+         "return is not a valid class name"},
+        {"function f(a) { exec(\"return 4;\"); return a + 1; } r = f(1);", "2", "",
+         "RETURN statement, but not in a function.\n"},
+        {"function f(a) { return; } r = f(1);", "undefined", "", ""},
+        {"function f(a) { } r = f(1);", "undefined", "", ""},
+        {"function f(a) { return a; return 9; } r = f(3);", "3", "", ""},
+        {"function f(a) { if (a > 0) { return a; } } r = [f(1), f(0)]; r = r[0] + \",\" + r[1];", "1,undefined", "", ""},
+        {"function f(a) { if (a > 0) { return {v: a}; } return f(a + 1); } r = f(-2).v;", "1", "", ""},
+    };
+    for (const Case& c : cases) {
+        ScriptSession session;
+        ScriptRun run = session.run(c.script);
+        EXPECT_EQ(run.error, c.error) << c.script;
+        EXPECT_EQ(run.output, c.output) << c.script;
+        std::string value;
+        ASSERT_TRUE(script_evaluate(session.interp(), "r", &value)) << c.script;
+        EXPECT_EQ(value, c.want) << c.script;
+    }
+}
+
+// A name read again finds the member it finds now: in each call's own scope when calls follow
+// one another or nest, and in the scope that gained the name since the last reading.
+TEST(ScriptEvaluator, NamesReadAgainFindTheirCurrentMember) {
+    struct Case {
+        const char* script;
+        const char* expression;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"function f(a) { var r = 0; for (var i = 0; i < 3; i++) { r = r + a; } return r; }\n"
+         "x = f(1) * 100 + f(2) * 10 + f(3);",
+         "x", "369"},
+        {"function g(n) { if (n > 0) { return g(n - 1) * 10 + n; } return n; } y = g(5);", "y", "12345"},
+        {"z = 5; function s() { var t = 0; for (var i = 0; i < 4; i++) { t = t + z; if (i == 1) { var z = 100; } }"
+         " return t; }\nv = s() + z;",
+         "v", "215"},
+        {"function m(p, q) { return p * 10 + q; }\n"
+         "u = 0; for (k = 0; k < 3; k++) { u = u * 100 + m(k, u % 10); if (k == 1) { later = 1; } }",
+         "u + \",\" + later", "1020,1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(after(c.script, c.expression), c.want) << c.script;
+}
+
 // The host's stop check ends a run from outside; the globals made before it stay.
 TEST(ScriptEvaluator, AStopCheckEndsARunFromOutside) {
     struct Host {
