@@ -34,6 +34,13 @@ void gl_source_mix_points() {
     if (point >= MIX_POINT_SRC2 && point <= MIX_POINT_SRC4)
         glshaders_apply(point, time_now, channel_buffers[point - MIX_POINT_SRC1], 0);
 }
+// The overlay draws its icons into frame_current: for this call that is the shown frame.
+void info_overlay_pass() {
+    uint32_t* const work = frame_current;
+    frame_current = frame_output;
+    engine_hooks.gui.info_overlay(frame_output);
+    frame_current = work;
+}
 }  // namespace
 
 uint32_t frame_period_ms(int32_t fps_max) {
@@ -71,6 +78,7 @@ bool frame_pass() {
     engine_hooks.posteffects.fader_snap_write();
     engine_hooks.mixer.mixer_swap_fader_values();
     engine_tick();
+    info_overlay_pass();  // before the preview, so the GUI shows what the displays show
     gui_vj_frame();  // the VJ GUI's preview and panels, when a GUI display shows them
     fps_sum += engine_options.fps_current;
     ++fps_frames;
