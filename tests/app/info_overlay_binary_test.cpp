@@ -23,15 +23,15 @@ const char* const TOGGLE_INPUT =
     "50 down Right Ctrl\n50 key I\n50 up Right Ctrl\n"
     "85 down Right Ctrl\n85 key I\n85 up Right Ctrl\n";
 
-struct Run {
+struct OverlayRun {
     int code = -1;
     std::string errors;
     std::vector<SinkFrame> frames;  // kept frame k is presented frame k * SINK_EVERY
 };
 
-Run run(const std::string& ini_lines, const std::string& input) {
+OverlayRun run(const std::string& ini_lines, const std::string& input) {
     char pattern[] = "/tmp/velmora-overlay-XXXXXX";
-    Run r;
+    OverlayRun r;
     if (!mkdtemp(pattern)) return r;
     const std::string dir = pattern, sink = dir + "/sink";
     fs::create_directories(sink);
@@ -77,11 +77,11 @@ protected:
         again_ = run("interactive", TOGGLE_INPUT);
         shown_ = run("interactive;info_show", "");
     }
-    static inline Run plain_, toggled_, again_, shown_;
+    static inline OverlayRun plain_, toggled_, again_, shown_;
 };
 
 TEST_F(InfoOverlayRun, RightCtrlISwitchesTheOverlayIntoTheShownFramesAndOut) {
-    for (const Run* r : {&plain_, &toggled_}) {
+    for (const OverlayRun* r : {&plain_, &toggled_}) {
         ASSERT_EQ(r->code, 0) << r->errors;
         for (const SinkFrame& f : r->frames) ASSERT_GE(f.width, 640) << "a kept frame is missing";
     }
