@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/panels/info_line.h"
 #include "gui/panels/mixer_windows.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
@@ -50,6 +51,7 @@ bool gui_vj_start() {
     source_lists_build();
     modules_build_gui_pages();
     mixer_windows_build();
+    info_line_build();
     return true;
 }
 
