@@ -12,6 +12,7 @@
 #include "gui/core/gui_core.h"
 #include "gui/panels/info_line.h"
 #include "gui/panels/mixer_windows.h"
+#include "gui/panels/upbar.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
 #include "gui/panels/viewbar.h"
@@ -52,6 +53,7 @@ bool gui_vj_start() {
     modules_build_gui_pages();
     mixer_windows_build();
     info_line_build();
+    gui_upbar_build();
     return true;
 }
 
