@@ -186,7 +186,7 @@ const char* upbar_record_frames_text(int32_t, uint8_t*) {
 }
 
 const char* upbar_tap_text(int32_t, uint8_t*) {
-    return tap_previous + 80 >= time_real.load() ? "#01#~250~" : "#0C#~250~";
+    return int64_t{tap_last} + 80 >= time_real.load() ? "#01#~250~" : "#0C#~250~";
 }
 
 const char* upbar_beat_text(int32_t, uint8_t*) {
