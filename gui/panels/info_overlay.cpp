@@ -15,6 +15,7 @@
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/timing.h"
+#include "data/picture.h"
 #include "gfx/blit.h"
 #include "gfx/fonts.h"
 #include "gfx/raster.h"
@@ -160,7 +161,29 @@ void info_overlay_draw(uint32_t* frame) {
     fps_graph(frame);
 }
 
+void info_overlay_load_icons() {
+    static const char* const names[INFO_ICON_COUNT] = {
+        "velmora\\gui\\info_loop.tga",     "velmora\\gui\\info_loop_start.tga", "velmora\\gui\\info_loop_end.tga",
+        "velmora\\gui\\info_row0.tga",     "velmora\\gui\\info_row1.tga",       "velmora\\gui\\info_row2.tga",
+        "velmora\\gui\\info_row4.tga",     "velmora\\gui\\info_row5.tga",       "velmora\\gui\\info_row6.tga",
+        "velmora\\gui\\info_pointer.tga",  "velmora\\gui\\info_meter_on.tga",   "velmora\\gui\\info_meter_off.tga"};
+    for (int32_t i = 0; i < INFO_ICON_COUNT; ++i) {
+        Picture& p = overlay_icons[i];
+        if (p.pixels) continue;
+        // Only grey pictures are drawn with the grey key; anything else stays without a picture.
+        if (load_picture(names[i], p, -1, -1) != 0 || p.kind != PICTURE_GREY) {
+            free_picture(p);
+            p = Picture{};
+        }
+    }
+}
+
 void info_overlay_draw_pointer(uint32_t* frame) {
+    static bool icons_loaded = false;
+    if (!icons_loaded && (mouse_pointer_on || info_overlay_on || engine_options.info_show)) {
+        icons_loaded = true;
+        info_overlay_load_icons();
+    }
     if (mouse_pointer_on) icon(INFO_ICON_POINTER, input_event.pointer_x - 5, input_event.pointer_y - 5);
     if (info_overlay_on || engine_options.info_show) info_overlay_draw(frame);
 }

@@ -44,5 +44,9 @@ void info_overlay_draw_pointer(uint32_t* frame);
 void info_level_meter();
 // Every row of the MIDI key table as "name controller enabled" at (0, 8i).
 void info_midi_map_dump(uint32_t* frame);
+// The icons without a picture loaded from the data pack ("velmora\gui\info_*.tga", 8-bit
+// grey); one that cannot be read stays empty. The pointer variant calls it once, when it first
+// has something to draw.
+void info_overlay_load_icons();
 // The history cleared (engine start).
 void info_overlay_reset();

@@ -170,11 +170,22 @@ const char* upbar_fps_text(int32_t, uint8_t*) {
     return text_buffer;
 }
 
-const char* upbar_clock_text(int32_t, uint8_t*) {
+namespace {
+int32_t local_time_of_day() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::snprintf(text_buffer, sizeof text_buffer, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+}  // namespace
+
+int32_t (*upbar_time_of_day)() = local_time_of_day;
+
+int32_t upbar_show_time_of_day() { return std::max(0, time_real.load()) / 1000 % 86400; }
+
+const char* upbar_clock_text(int32_t, uint8_t*) {
+    const int32_t t = upbar_time_of_day();
+    std::snprintf(text_buffer, sizeof text_buffer, "%02d:%02d:%02d", t / 3600 % 24, t / 60 % 60, t % 60);
     return text_buffer;
 }
 

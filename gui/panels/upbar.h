@@ -26,6 +26,11 @@ extern uint8_t runtime_setup_shown, structure_shown, about_shown;
 // then only its flag changes.
 extern GuiWindow *runtime_setup_window, *structure_window, *about_window;
 
+// Seconds since midnight for the clock text: the local time of day. A run in fixed clock steps
+// points it at upbar_show_time_of_day, so that two runs show the same frames.
+extern int32_t (*upbar_time_of_day)();
+int32_t upbar_show_time_of_day();  // the real clock since start, as a time of day
+
 // Loads the icons, builds the window with its widgets and shows it.
 void gui_upbar_build();
 
