@@ -65,7 +65,13 @@ bool frame_pass() {
     {
         // Display events and hotkeys may reopen displays, which makes windows.
         WindowPumpPause pause;
-        for (int32_t i = 0; i < count; ++i) display_event(taken[i]);
+        for (int32_t i = 0; i < count; ++i) {
+            display_event(taken[i]);
+            // A press and its release within one frame: the pointer pass sees each edge, so a
+            // quick click is not lost.
+            const WindowMessage m = taken[i].message;
+            if (!displays_released && (m == WindowMessage::mouse_down || m == WindowMessage::mouse_up)) input_mouse();
+        }
         input_keyboard();
         if (!displays_released) input_mouse();
     }
