@@ -21,9 +21,6 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 
-float fps_sum = 0.0f;
-int32_t fps_frames = 0;
-
 namespace {
 uint32_t frame_mark = 0;               // clock at the end of the previous limiter pass
 int32_t frames_run = 0;                // passes run, for VELMORA_FRAMES and VELMORA_INPUT

@@ -16,6 +16,7 @@
 #include "data/picture.h"
 #include "gfx/picture.h"
 #include "gui/core/frame.h"
+#include "gui/panels/about.h"
 #include "gui/core/grid.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
@@ -161,12 +162,7 @@ void upbar_fps_cells_refresh(int32_t x, int32_t y, GuiCanvasDesc* desc) {
 }
 
 const char* upbar_fps_text(int32_t, uint8_t*) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%.1f", std::min(double(engine_options.fps_current), 999.0));
-    const size_t len = std::strlen(number);
-    const char* zeros = "0000";
-    const char* lead = len >= 5 ? "" : zeros + (4 - (5 - len));
-    std::snprintf(text_buffer, sizeof text_buffer, "#05#%s#0d#%s#00#~169~~170~#02#FPS", lead, number);
+    gui_fps_text(text_buffer, sizeof text_buffer, "#05#%s#0d#%s#00#~169~~170~#02#FPS", engine_options.fps_current);
     return text_buffer;
 }
 
@@ -432,6 +428,8 @@ void gui_upbar_build() {
         {GUI_WIDGET_TEXT_FN, 31, 3, &tap_dot},        {GUI_WIDGET_TEXT_FN, 33, 3, &beat_dot},
         {GUI_WIDGET_INT, 34, 3, &bpm_value},          {GUI_WIDGET_TOGGLE, 42, 3, &sync_toggle},
     };
+    // The pages built before the bar are the ones its icons open.
+    if (gui_about_window.title) about_window = &gui_about_window;
     gui_window_init(&upbar_window, "UPBAR", gui_preview_column != 0 ? 101 : 81, 0, 47, 5);
     gui_window_register(&upbar_window);
     gui_window_set_callbacks(&upbar_window, copies_load, copies_store);
@@ -446,6 +444,7 @@ void upbar_reset_for_test() {
                        &ico_fps25_on})
         free_picture(*p);
     upbar_snap_anim = upbar_preset_anim = 0;
+    runtime_setup_window = structure_window = about_window = nullptr;
     quit_prompt_start = -1;
     upbar_fade_step = 0;
     last_pulse = 160;

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/panels/about.h"
 #include "gui/panels/info_line.h"
 #include "gui/panels/mixer_windows.h"
 #include "gui/panels/upbar.h"
@@ -53,6 +54,7 @@ bool gui_vj_start() {
     modules_build_gui_pages();
     mixer_windows_build();
     info_line_build();
+    gui_about_build();
     gui_upbar_build();
     return true;
 }
