@@ -17,6 +17,7 @@
 #include "gfx/picture.h"
 #include "gui/core/frame.h"
 #include "gui/panels/about.h"
+#include "gui/panels/runtime_setup.h"
 #include "gui/core/grid.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
@@ -430,6 +431,7 @@ void gui_upbar_build() {
     };
     // The pages built before the bar are the ones its icons open.
     if (gui_about_window.title) about_window = &gui_about_window;
+    if (gui_runtime_setup_window.title) runtime_setup_window = &gui_runtime_setup_window;
     gui_window_init(&upbar_window, "UPBAR", gui_preview_column != 0 ? 101 : 81, 0, 47, 5);
     gui_window_register(&upbar_window);
     gui_window_set_callbacks(&upbar_window, copies_load, copies_store);

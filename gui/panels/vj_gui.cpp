@@ -15,6 +15,7 @@
 #include "gui/panels/mixer_windows.h"
 #include "gui/panels/upbar.h"
 #include "gui/panels/preview_scalers.h"
+#include "gui/panels/runtime_setup.h"
 #include "gui/panels/source_pages.h"
 #include "gui/panels/viewbar.h"
 
@@ -55,6 +56,7 @@ bool gui_vj_start() {
     mixer_windows_build();
     info_line_build();
     gui_about_build();
+    gui_runtime_setup_build();
     gui_upbar_build();
     return true;
 }
