@@ -18,6 +18,7 @@
 #include "gui/core/frame.h"
 #include "gui/panels/about.h"
 #include "gui/panels/runtime_setup.h"
+#include "gui/panels/structure.h"
 #include "gui/core/grid.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
@@ -29,7 +30,6 @@ Picture upbar_record_icon, upbar_snap_icon, upbar_preset_icon, upbar_quit_icon, 
 int32_t upbar_snap_anim = 0, upbar_preset_anim = 0;
 int32_t quit_prompt_start = -1;
 int32_t upbar_fade_step = 0;
-uint8_t runtime_setup_shown = 0, structure_shown = 0, about_shown = 0;
 GuiWindow *runtime_setup_window = nullptr, *structure_window = nullptr, *about_window = nullptr;
 
 namespace {
@@ -432,6 +432,7 @@ void gui_upbar_build() {
     // The pages built before the bar are the ones its icons open.
     if (gui_about_window.title) about_window = &gui_about_window;
     if (gui_runtime_setup_window.title) runtime_setup_window = &gui_runtime_setup_window;
+    if (gui_structure_window.title) structure_window = &gui_structure_window;
     gui_window_init(&upbar_window, "UPBAR", gui_preview_column != 0 ? 101 : 81, 0, 47, 5);
     gui_window_register(&upbar_window);
     gui_window_set_callbacks(&upbar_window, copies_load, copies_store);

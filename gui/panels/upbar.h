@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/picture.h"
+#include "gui/core/frame.h"
 
 struct GuiWindow;
 struct GuiPictureDesc;
@@ -20,8 +21,10 @@ extern Picture upbar_record_icon, upbar_snap_icon, upbar_preset_icon, upbar_quit
 extern int32_t upbar_snap_anim, upbar_preset_anim;  // drop animation step, 0 idle
 extern int32_t quit_prompt_start;                   // show time the quit prompt began, -1 none
 extern int32_t upbar_fade_step;                     // 1..7 while the quit icon fades back, 0 off
-// One of the three pages the icons open, at most one at a time.
-extern uint8_t runtime_setup_shown, structure_shown, about_shown;
+// One of the three pages the icons open, at most one at a time: the GUI frame's popup flags.
+inline uint8_t& runtime_setup_shown = gui_popup_open[0];
+inline uint8_t& structure_shown = gui_popup_open[1];
+inline uint8_t& about_shown = gui_popup_open[2];
 // The windows of those pages ("MENU", "STRUCTURE", "ABOUT"); null while a page is not built, and
 // then only its flag changes.
 extern GuiWindow *runtime_setup_window, *structure_window, *about_window;

@@ -17,6 +17,7 @@
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/runtime_setup.h"
 #include "gui/panels/source_pages.h"
+#include "gui/panels/structure.h"
 #include "gui/panels/viewbar.h"
 
 namespace {
@@ -57,6 +58,7 @@ bool gui_vj_start() {
     info_line_build();
     gui_about_build();
     gui_runtime_setup_build();
+    gui_structure_build();
     gui_upbar_build();
     return true;
 }
