@@ -3,6 +3,8 @@
 //   pack/velmora/gui/ico_*.tga    the top bar's eleven icons, 24-bit colour
 //   pack/velmora/gui/info_*.tga   the overlay's twelve icons, 8-bit grey; 0 is transparent
 //                                 (1 in the two meter steps)
+//   pack/velmora/gui/tml*.tga     the timeline's header strip, markers (cursor, loop start,
+//                                 loop end; black is transparent) and transport buttons
 //
 // Usage: velmora_infogen <generated dir>. Deterministic: integer arithmetic only.
 #include <cstdint>
@@ -201,6 +203,39 @@ void overlay_icons() {
         off.save("info_meter_off.tga");
     }
 }
+void timeline_pictures() {
+    {
+        Colour c(1568, 16, PANEL);
+        c.rect(0, 15, 1568, 1, GREY);
+        c.save("tml.tga");
+    }
+    {
+        Colour c(21, 64, Rgb{0, 0, 0});
+        c.rect(4, 0, 1, 64, WHITE);  // cursor, centre column 4
+        c.rect(0, 0, 9, 2, WHITE);
+        c.rect(9, 0, 1, 64, GREEN);  // loop start
+        c.rect(9, 0, 6, 2, GREEN);
+        c.rect(20, 0, 1, 64, RED);   // loop end
+        c.rect(15, 0, 6, 2, RED);
+        c.save("tml_cur.tga");
+    }
+    {
+        // Play, stop, loop start, loop end; rows: normal, lit, pointed at, pointed at and lit.
+        Colour c(44, 44, PANEL);
+        const Rgb rows[4] = {GREY, GREEN, WHITE, YELLOW};
+        for (int r = 0; r < 4; ++r)
+            for (int b = 0; b < 4; ++b) {
+                const int32_t x = 11 * b, y = 11 * r;
+                if (b == 0)
+                    for (int32_t j = 0; j < 7; ++j) c.rect(x + 3, y + 2 + j, 1 + (j < 4 ? j : 6 - j), 1, rows[r]);
+                else if (b == 1)
+                    c.rect(x + 3, y + 3, 5, 5, rows[r]);
+                else
+                    c.rect(x + (b == 2 ? 3 : 7), y + 2, 1, 7, rows[r]);
+            }
+        c.save("tml_buttons.tga");
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,5 +247,6 @@ int main(int argc, char** argv) {
     fs::create_directories(gui_dir);
     top_bar_icons();
     overlay_icons();
+    timeline_pictures();
     return failed ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 #include "gui/panels/runtime_setup.h"
 #include "gui/panels/source_pages.h"
 #include "gui/panels/structure.h"
+#include "gui/panels/timeline_windows.h"
 #include "gui/panels/viewbar.h"
 
 namespace {
@@ -60,6 +61,7 @@ bool gui_vj_start() {
     gui_runtime_setup_build();
     gui_structure_build();
     gui_upbar_build();
+    gui_timeline_build();
     return true;
 }
 
