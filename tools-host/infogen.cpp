@@ -3,6 +3,8 @@
 //   pack/velmora/gui/ico_*.tga    the top bar's eleven icons, 24-bit colour
 //   pack/velmora/gui/info_*.tga   the overlay's twelve icons, 8-bit grey; 0 is transparent
 //                                 (1 in the two meter steps)
+//   pack/velmora/gui/winfoview_sel.tga  the info view's five tabs, selected (rows 0-6) and
+//                                 not (rows 7-13), with the separator piece at x 32-34
 //   pack/velmora/gui/tml*.tga     the timeline's header strip, markers (cursor, loop start,
 //                                 loop end; black is transparent) and transport buttons
 //
@@ -248,5 +250,17 @@ int main(int argc, char** argv) {
     top_bar_icons();
     overlay_icons();
     timeline_pictures();
+    {
+        Colour c(152, 14, PANEL);
+        const int32_t tabs[5][2] = {{0, 32}, {35, 75}, {79, 109}, {113, 128}, {132, 151}};
+        for (const auto& t : tabs) {
+            c.rect(t[0], 0, t[1] - t[0] + 1, 7, YELLOW);
+            c.rect(t[0] + 1, 1, t[1] - t[0] - 1, 5, PANEL);
+            c.rect(t[0] + 2, 3, t[1] - t[0] - 3, 1, YELLOW);
+            c.rect(t[0] + 2, 10, t[1] - t[0] - 3, 1, GREY);
+        }
+        c.rect(32, 0, 3, 7, GREY);
+        c.save("winfoview_sel.tga");
+    }
     return failed ? 1 : 0;
 }

@@ -56,7 +56,7 @@ void frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
     (void)y;
 }
 void follow(int32_t bit) {
-    if (bit == GUI_MSG_REFRESH) timeline_follow_time();
+    if (bit == 1 << GUI_MSG_REFRESH) timeline_follow_time();
 }
 
 int32_t to_px(int32_t time, int32_t width) {

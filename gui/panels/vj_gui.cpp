@@ -12,6 +12,7 @@
 #include "gui/core/gui_core.h"
 #include "gui/panels/about.h"
 #include "gui/panels/info_line.h"
+#include "gui/panels/infoview.h"
 #include "gui/panels/mixer_windows.h"
 #include "gui/panels/upbar.h"
 #include "gui/panels/preview_scalers.h"
@@ -62,6 +63,7 @@ bool gui_vj_start() {
     gui_structure_build();
     gui_upbar_build();
     gui_timeline_build();
+    infoview_build();
     return true;
 }
 
