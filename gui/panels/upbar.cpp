@@ -159,7 +159,9 @@ GuiPictureDesc picture(Picture* p, void (*input)(GuiPictureDesc*), void (*refres
 
 void upbar_fps_cells_refresh(int32_t x, int32_t y, GuiCanvasDesc* desc) {
     gui_grid_invalidate(x / 8, y / 8, 5, 1);
-    desc->pixel_countdown += gui_redraw_count;
+    // Kept above the one refresh that counts it down, so it runs on every refresh (a counter
+    // that only grew would overflow in a long run).
+    desc->pixel_countdown = gui_redraw_count + 1;
 }
 
 const char* upbar_fps_text(int32_t, uint8_t*) {

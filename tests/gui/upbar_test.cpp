@@ -193,4 +193,14 @@ TEST_F(Upbar, FrameRateTextIsPaddedToFiveCharacters) {
         EXPECT_STREQ(upbar_fps_text(0, nullptr), c.text);
     }
 }
+TEST_F(Upbar, FrameRateCellsStayDueOnEveryRefresh) {
+    GuiCanvasDesc d{};
+    d.pixel_countdown = -1;
+    for (int i = 0; i < 1000; ++i) {
+        upbar_fps_cells_refresh(0, 32, &d);
+        ASSERT_GT(d.pixel_countdown, 1) << i;  // the widget's count down leaves it due
+        ASSERT_LE(d.pixel_countdown, 8) << i;
+        --d.pixel_countdown;
+    }
+}
 }  // namespace
