@@ -64,10 +64,12 @@ TEST_F(TimelineWindows, SelectingShowsThePresetEditorAndDeletingTheOnlyCueHidesI
     // The selected cue's mark copies its time into the edited time; another cue's does not.
     timeline_state.selected_time = 0;
     GuiTimelineItem other{1, 9000, nullptr};
-    timeline_mark_selected(&other, 10, 10);
+    timeline_mark_selected(&other, 30, 30);
     EXPECT_EQ(timeline_state.selected_time, 0);
+    EXPECT_EQ(target_[30 * 1600 + 30], 0u) << "only the selected cue is marked";
     timeline_mark_selected(&item, 10, 10);
     EXPECT_EQ(timeline_state.selected_time, 4000);
+    EXPECT_EQ(target_[10 * 1600 + 10] & 0xFFFFFF, 0xFFFFFFu);
 
     timeline_entry_delete();
     EXPECT_EQ(timeline_entry_count(), 0);
