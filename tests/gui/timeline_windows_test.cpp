@@ -24,6 +24,8 @@ protected:
         gui_timeline_build();
     }
     void TearDown() override {
+        gui_window_release(&timeline_window);
+        gui_window_release(&timeline_preset_window);
         gui_window_free_for_test(&timeline_window);
         gui_window_free_for_test(&timeline_preset_window);
         gui_windows_reset_for_test();
