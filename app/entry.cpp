@@ -14,6 +14,7 @@
 #include "app/run_input.h"
 #include "app/ui_thread.h"
 #include "app/window_events.h"
+#include "gui/panels/upbar.h"
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/input.h"
@@ -174,6 +175,8 @@ int app_main(int argc, char** argv) {
     }
     log_open_file("velmora.log");
     run_hooks_read_environment();
+    // The top bar's clock follows the fixed steps too, so that repeated runs show the same frames.
+    if (run_hooks.step_ms > 0) upbar_time_of_day = upbar_show_time_of_day;
     if (!run_hooks.input.empty() && !run_input_load(run_hooks.input)) {
         log_close_file();
         instance_release();

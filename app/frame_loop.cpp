@@ -21,9 +21,6 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 
-float fps_sum = 0.0f;
-int32_t fps_frames = 0;
-
 namespace {
 uint32_t frame_mark = 0;               // clock at the end of the previous limiter pass
 int32_t frames_run = 0;                // passes run, for VELMORA_FRAMES and VELMORA_INPUT
@@ -33,6 +30,13 @@ void gl_source_mix_points() {
     const uint8_t point = glshader_state.mix_point;
     if (point >= MIX_POINT_SRC2 && point <= MIX_POINT_SRC4)
         glshaders_apply(point, time_now, channel_buffers[point - MIX_POINT_SRC1], 0);
+}
+// The overlay draws its icons into frame_current: for this call that is the shown frame.
+void info_overlay_pass() {
+    uint32_t* const work = frame_current;
+    frame_current = frame_output;
+    engine_hooks.gui.info_overlay(frame_output);
+    frame_current = work;
 }
 }  // namespace
 
@@ -58,7 +62,13 @@ bool frame_pass() {
     {
         // Display events and hotkeys may reopen displays, which makes windows.
         WindowPumpPause pause;
-        for (int32_t i = 0; i < count; ++i) display_event(taken[i]);
+        for (int32_t i = 0; i < count; ++i) {
+            display_event(taken[i]);
+            // A press and its release within one frame: the pointer pass sees each edge, so a
+            // quick click is not lost.
+            const WindowMessage m = taken[i].message;
+            if (!displays_released && (m == WindowMessage::mouse_down || m == WindowMessage::mouse_up)) input_mouse();
+        }
         input_keyboard();
         if (!displays_released) input_mouse();
     }
@@ -74,6 +84,7 @@ bool frame_pass() {
     engine_hooks.posteffects.fader_snap_write();
     engine_hooks.mixer.mixer_swap_fader_values();
     engine_tick();
+    info_overlay_pass();  // before the preview, so the GUI shows what the displays show
     gui_vj_frame();  // the VJ GUI's preview and panels, when a GUI display shows them
     fps_sum += engine_options.fps_current;
     ++fps_frames;

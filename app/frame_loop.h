@@ -2,12 +2,11 @@
 // the present, then the busy-wait limiter that keeps a frame from taking less than
 // 1000 / "fps_max" milliseconds.
 //
-// Threads: core thread. fps_sum and fps_frames are read by shutdown on the same thread.
+// Threads: core thread. It adds to core's fps_sum and fps_frames (core/engine.h).
 #pragma once
 #include <cstdint>
 
-extern float fps_sum;       // frame rates of the frames run, summed
-extern int32_t fps_frames;  // frames run
+#include "core/engine.h"
 
 // Passes until app_state is 2 at the end of one.
 void frame_loop();

@@ -385,6 +385,19 @@ void midi_devices_open() {
     if (launchpad_device.load() != -1) launchpad_init();
 }
 
+void midi_in_reopen() {
+    midi_in_close_all();
+    if (!engine_options.interactive_mode) return;
+    if (!ini_has_value("midi_control_device") && !ini_has_value("midi_launch_device") &&
+        !ini_has_value("midi_sync_device"))
+        return;
+    if (!midi_system_start()) return;
+    fill_rows(midi_input_names(), midi_in_devices, &midi_in_count);
+    open_named_input("midi_control_device");
+    launchpad_device = open_named_input("midi_launch_device");
+    midi_clock_device = open_named_input("midi_sync_device");
+}
+
 void midi_devices_close() {
     midi_in_close_all();
     for (int32_t i = 0; i < MIDI_MAX_DEVICES; ++i) {

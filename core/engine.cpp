@@ -38,6 +38,8 @@ uint32_t* frame_store[FRAME_STORE_COUNT] = {};
 uint32_t* channel_buffers[CHANNEL_BUFFER_COUNT] = {};
 
 EngineOptions engine_options = {};
+float fps_sum = 0.0f;
+int32_t fps_frames = 0;
 std::atomic<uint8_t> windows_ready{0};
 int32_t music_kind = -1;
 int32_t music_last_order = -1;

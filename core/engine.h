@@ -100,6 +100,11 @@ struct EngineOptions {
 };
 extern EngineOptions engine_options;
 
+// Frame rates of the frames run, summed, and their count: the frame loop adds one a pass; the
+// shutdown and the about box show the average (core thread).
+extern float fps_sum;
+extern int32_t fps_frames;
+
 // ---- Flags the shell writes and lower layers read ----
 // The engine has loaded and the frame loop is about to run: the UI thread queues events and
 // keys, and the MIDI clock is taken. Set and cleared by the shell's core thread.

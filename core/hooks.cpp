@@ -169,6 +169,7 @@ constexpr EngineHooks default_hooks = {
     .gui =
         {
             .info_text_clear = nothing,
+            .info_overlay = [](uint32_t*) {},
             .gui_key = no_gui_key,
             .gui_text_active = no,
             .gui_text_char = no_text_char,

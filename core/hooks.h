@@ -169,6 +169,9 @@ struct ToolsHooks {
 // The engine-drawn GUI and the info overlay (gui/).
 struct GuiHooks {
     void (*info_text_clear)();  // the info overlay's text buffer
+    // The information overlay (and the pointer) into a frame about to be shown, when switched
+    // on; frame_current points at the same frame during the call. Default: nothing.
+    void (*info_overlay)(uint32_t* frame);
     // A key for the shown GUI: virtual key, scan code, MOD_* mask, pressed or released.
     void (*gui_key)(uint8_t key, uint8_t scan, uint8_t modifiers, bool down);
     bool (*gui_text_active)();  // a GUI text entry, or else the command prompt, takes characters

@@ -6,6 +6,7 @@
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
 #include "gui/gui.h"
+#include "gui/panels/info_overlay.h"
 #include "gui/panels/presets.h"
 #include "gui/panels/viewbar.h"
 #include "mixer/mixer.h"
@@ -67,6 +68,8 @@ void app_command(uint16_t) {
 
 void gui_install_hooks() {
     GuiHooks& h = engine_hooks.gui;
+    h.info_text_clear = info_overlay_reset;
+    h.info_overlay = info_overlay_draw_pointer;
     h.gui_key = key;
     h.gui_text_active = text_active;
     h.gui_text_char = text_char;

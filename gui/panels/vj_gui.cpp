@@ -10,11 +10,18 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/panels/about.h"
+#include "gui/panels/info_line.h"
+#include "gui/panels/infoview.h"
 #include "gui/panels/mixer_windows.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/preview_scalers.h"
+#include "gui/panels/runtime_setup.h"
 #include "gui/panels/source_pages.h"
 #include "gui/panels/source_windows.h"
+#include "gui/panels/structure.h"
+#include "gui/panels/timeline_windows.h"
+#include "gui/panels/upbar.h"
 #include "gui/panels/viewbar.h"
 
 namespace {
@@ -58,6 +65,13 @@ bool gui_vj_start() {
     modules_build_gui_pages();
     focus_window_build();
     mixer_windows_build();
+    info_line_build();
+    gui_about_build();
+    gui_runtime_setup_build();
+    gui_structure_build();
+    gui_upbar_build();
+    gui_timeline_build();
+    infoview_build();
     return true;
 }
 
