@@ -1,0 +1,136 @@
+#include "sources/picture_pages.h"
+
+#include "gui/core/grid.h"
+#include "sources/page_build.h"
+#include "sources/panel_frame.h"
+
+namespace {
+void white(int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 255; }
+}  // namespace
+
+void (*picture_shared_colour)(int k, uint8_t rgb[3]) = white;
+
+void picture_copy_colour(uint8_t& red, uint8_t& green, uint8_t& blue) {
+    uint8_t rgb[3];
+    picture_shared_colour(1, rgb);
+    red = rgb[0];
+    green = rgb[1];
+    blue = rgb[2];
+}
+
+void picture_step_choice(int32_t& choice, int32_t count, int32_t direction) {
+    if (count <= 0) return;
+    if (direction == 0) {
+        choice = choice - 1 < 0 || choice - 1 >= count ? count - 1 : choice - 1;
+    } else {
+        choice = choice + 1 >= count || choice + 1 < 0 ? 0 : choice + 1;
+    }
+}
+
+void PicturePage::begin(GuiWindow& page, const char* title) {
+    page_reset(page);
+    page_ = &page;
+    faders_.clear();
+    values_.clear();
+    toggles_.clear();
+    pairs_.clear();
+    triples_.clear();
+    buttons_.clear();
+    pictures_.clear();
+    messages_.clear();
+    knobs_.clear();
+    pads_.clear();
+    texts_.clear();
+    gui_window_init(&page, title, 0, 0, 0, 0);
+    frame_ = panel_frame_descriptor();
+    gui_window_add_widget(&page, 0, 0, &frame_, GUI_WIDGET_CANVAS);
+}
+
+void PicturePage::fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
+                        int32_t max) {
+    faders_.push_back(page_fader(label, width, min, max, value));
+    gui_window_add_widget(page_, x, y, &faders_.back(), GUI_WIDGET_FADER);
+}
+
+void PicturePage::value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
+    values_.push_back(GuiIntDesc{label, min, max, value, -1, nullptr, -1});
+    gui_window_add_widget(page_, x, y, &values_.back(), GUI_WIDGET_INT);
+}
+
+void PicturePage::toggle(int32_t x, int32_t y, const char* label, uint8_t* flag) {
+    texts_.push_back(std::string(label) + PAGE_TOGGLE_OFF);
+    const char* off = texts_.back().c_str();
+    texts_.push_back(std::string(label) + PAGE_TOGGLE_ON);
+    const char* on = texts_.back().c_str();
+    toggles_.push_back(GuiToggleDesc{flag, -1, off, nullptr, on, nullptr});
+    gui_window_add_widget(page_, x, y, &toggles_.back(), GUI_WIDGET_TOGGLE);
+}
+
+void PicturePage::pair(int32_t x, int32_t y, const char* first, const char* second, GuiIndexCallback callback) {
+    PageRowPair row{};
+    row.head = GuiButtonRowDesc{2, callback};
+    row.items[0] = GuiPlacedItem{0, 0, first, nullptr};
+    row.items[1] = GuiPlacedItem{gui_text_length(first) + 1, 0, second, nullptr};
+    pairs_.push_back(row);
+    gui_window_add_widget(page_, x, y, &pairs_.back().head, GUI_WIDGET_BUTTON_ROW);
+}
+
+void PicturePage::triple(int32_t x, int32_t y, const char* first, const char* second, const char* third,
+                         GuiIndexCallback callback) {
+    PageRowTriple row{};
+    row.head = GuiButtonRowDesc{3, callback};
+    const int32_t a = gui_text_length(first) + 1;
+    const int32_t b = a + gui_text_length(second) + 1;
+    row.items[0] = GuiPlacedItem{0, 0, first, nullptr};
+    row.items[1] = GuiPlacedItem{a, 0, second, nullptr};
+    row.items[2] = GuiPlacedItem{b, 0, third, nullptr};
+    triples_.push_back(row);
+    gui_window_add_widget(page_, x, y, &triples_.back().head, GUI_WIDGET_BUTTON_ROW);
+}
+
+void PicturePage::button(int32_t x, int32_t y, const char* label, GuiPlainCallback callback) {
+    buttons_.push_back(GuiButtonDesc{label, callback, nullptr});
+    gui_window_add_widget(page_, x, y, &buttons_.back(), GUI_WIDGET_BUTTON);
+}
+
+GuiPictureDesc* PicturePage::picture(int32_t x, int32_t y, Picture* picture) {
+    pictures_.push_back(GuiPictureDesc{picture, nullptr, nullptr, nullptr, 0});
+    gui_window_add_widget(page_, x, y, &pictures_.back(), GUI_WIDGET_PICTURE);
+    return &pictures_.back();
+}
+
+void PicturePage::message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit)) {
+    messages_.push_back(GuiMsgFnDesc{mask, callback});
+    gui_window_add_widget(page_, x, y, &messages_.back(), GUI_WIDGET_MSG_FN);
+}
+
+void PicturePage::knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
+    GuiKnobDesc d{};
+    d.label = label;
+    d.min = min;
+    d.max = max;
+    d.value = value;
+    d.shown = -1;
+    knobs_.push_back(d);
+    gui_window_add_widget(page_, x, y, &knobs_.back(), GUI_WIDGET_KNOB);
+}
+
+void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t min, int32_t max,
+                      int32_t reset, void (*background)(GuiXyPadDesc*)) {
+    GuiXyPadDesc d{};
+    d.width = d.height = 65;
+    d.x_min = d.y_min = min;
+    d.x_max = d.y_max = max;
+    d.x_reset = d.y_reset = reset;
+    d.x_value = x_value;
+    d.y_value = y_value;
+    d.shown_x = d.shown_y = -1;
+    d.background = background;
+    pads_.push_back(d);
+    gui_window_add_widget(page_, x, y, &pads_.back(), GUI_WIDGET_XY_PAD);
+}
+
+void PicturePage::finish(bool bind) {
+    gui_window_prepare(page_);
+    if (bind) gui_window_bind(page_);
+}

@@ -1,0 +1,64 @@
+// Building the GUI pages of the picture sources: one builder per page that owns the page's
+// descriptors (so two pages built from the same rows keep separate records), the toggle texts,
+// the "prev"/"next" stepping over a picture list and the colour the "col" buttons copy.
+// Threads: the GUI thread (MSG_GUI and the widget callbacks).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
+
+// The first colour of the tools' shared colour table; white until the tools install their
+// reader (k counts from 1).
+extern void (*picture_shared_colour)(int k, uint8_t rgb[3]);
+// Copies the first shared colour into three colour bytes.
+void picture_copy_colour(uint8_t& red, uint8_t& green, uint8_t& blue);
+
+// One step over a list of `count` entries: direction 0 back, 1 forward, wrapping at both ends;
+// nothing with an empty list. A choice outside the list (a live channel) steps from 0 forward
+// and from count - 1 back.
+void picture_step_choice(int32_t& choice, int32_t count, int32_t direction);
+
+using PageRowPair = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2>;
+using PageRowTriple = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3>;
+
+class PicturePage {
+public:
+    // Empties `page` (widgets of an earlier build included), titles it and adds the page frame.
+    void begin(GuiWindow& page, const char* title);
+    void fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max);
+    void value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
+    // The label with its off and on marks.
+    void toggle(int32_t x, int32_t y, const char* label, uint8_t* flag);
+    void pair(int32_t x, int32_t y, const char* first, const char* second, GuiIndexCallback callback);
+    void triple(int32_t x, int32_t y, const char* first, const char* second, const char* third,
+                GuiIndexCallback callback);
+    void button(int32_t x, int32_t y, const char* label, GuiPlainCallback callback);
+    GuiPictureDesc* picture(int32_t x, int32_t y, Picture* picture);
+    void message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit));
+    void knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
+    void pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t min, int32_t max, int32_t reset,
+             void (*background)(GuiXyPadDesc*));
+    // Prepares the page and, when asked, gives its widgets private copies.
+    void finish(bool bind);
+
+private:
+    GuiWindow* page_ = nullptr;
+    GuiCanvasDesc frame_{};
+    std::deque<GuiFaderDesc> faders_;
+    std::deque<GuiIntDesc> values_;
+    std::deque<GuiToggleDesc> toggles_;
+    std::deque<PageRowPair> pairs_;
+    std::deque<PageRowTriple> triples_;
+    std::deque<GuiButtonDesc> buttons_;
+    std::deque<GuiPictureDesc> pictures_;
+    std::deque<GuiMsgFnDesc> messages_;
+    std::deque<GuiKnobDesc> knobs_;
+    std::deque<GuiXyPadDesc> pads_;
+    std::deque<std::string> texts_;
+};
+
+constexpr const char* PAGE_TOGGLE_OFF = "~166~#05#~160~~161~";
+constexpr const char* PAGE_TOGGLE_ON = "~166~#01#~162~~163~";
