@@ -18,13 +18,12 @@ void picture_copy_colour(uint8_t& red, uint8_t& green, uint8_t& blue) {
     blue = rgb[2];
 }
 
-void picture_step_choice(int32_t& choice, int32_t count, int32_t direction) {
+void picture_step_choice(int32_t& choice, int32_t count, int32_t direction, int32_t low) {
     if (count <= 0) return;
-    if (direction == 0) {
-        choice = choice - 1 < 0 || choice - 1 >= count ? count - 1 : choice - 1;
-    } else {
-        choice = choice + 1 >= count || choice + 1 < 0 ? 0 : choice + 1;
-    }
+    if (direction == 0)
+        choice = choice - 1 < low ? count - 1 : choice - 1;
+    else
+        choice = choice + 1 >= count ? low : choice + 1;
 }
 
 void PicturePage::begin(GuiWindow& page, const char* title) {

@@ -16,10 +16,9 @@ extern void (*picture_shared_colour)(int k, uint8_t rgb[3]);
 // Copies the first shared colour into three colour bytes.
 void picture_copy_colour(uint8_t& red, uint8_t& green, uint8_t& blue);
 
-// One step over a list of `count` entries: direction 0 back, 1 forward, wrapping at both ends;
-// nothing with an empty list. A choice outside the list (a live channel) steps from 0 forward
-// and from count - 1 back.
-void picture_step_choice(int32_t& choice, int32_t count, int32_t direction);
+// One step over the choices low .. count - 1: direction 0 back (below `low` gives count - 1),
+// 1 forward (count gives `low`); nothing with an empty list, whose remainder would divide by 0.
+void picture_step_choice(int32_t& choice, int32_t count, int32_t direction, int32_t low = 0);
 
 using PageRowPair = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2>;
 using PageRowTriple = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3>;

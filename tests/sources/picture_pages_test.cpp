@@ -5,19 +5,29 @@
 
 #include "core/engine.h"
 #include "sources/noise.h"
+#include "sources/picblock.h"
+#include "sources/picliner.h"
+#include "sources/picmaze.h"
+#include "sources/picplasma.h"
+#include "sources/picslicer.h"
+#include "sources/picwave.h"
 #include "sources/page_build.h"
 #include "tests/sources/page_rows.h"
 #include "tests/sources/picture_fixture.h"
 
 namespace {
-constexpr int32_t F = GUI_WIDGET_FADER, V = GUI_WIDGET_INT, T = GUI_WIDGET_TOGGLE, B = GUI_WIDGET_BUTTON_ROW;
+constexpr int32_t F = GUI_WIDGET_FADER, V = GUI_WIDGET_INT, T = GUI_WIDGET_TOGGLE, B = GUI_WIDGET_BUTTON_ROW,
+                  P = GUI_WIDGET_BUTTON;
 
 class PicturePagesTest : public PictureSourceTest {
 protected:
     void TearDown() override {
         for (GuiWindow* page : built) page_reset(*page);
         built.clear();
-        noise_pictures.reset_for_test();
+        for (PictureList* list : {&noise_pictures, &picliner_pictures, &picblock_pictures, &picmaze_pictures,
+                                  &picwave_pictures, &picplasma_pictures, &picslicer_pictures})
+            list->reset_for_test();
+        picture_shared_colour = saved_colour;
         PictureSourceTest::TearDown();
     }
     // MSG_GUI twice (ranges are read at each build); the pages of the last call.
@@ -33,7 +43,14 @@ protected:
         for (int i = 0; i < n; ++i) list.append(picture(WIDTH, HEIGHT * 2, PICTURE_COLOR, [](int32_t, int32_t) { return 0u; }));
     }
     std::vector<GuiWindow*> built;
+    void (*saved_colour)(int, uint8_t*) = picture_shared_colour;
 };
+
+void pink(int k, uint8_t rgb[3]) {
+    rgb[0] = uint8_t(200 + k);
+    rgb[1] = 20;
+    rgb[2] = 120;
+}
 
 TEST_F(PicturePagesTest, NoisePagesFollowTheScreenAndTheList) {
     TearDown();
@@ -71,5 +88,214 @@ TEST_F(PicturePagesTest, NoisePagesFollowTheScreenAndTheList) {
     EXPECT_EQ(s.attr_hadd, 30);
     page_press(noise_pages[1], ">r<|>r<", 1);
     EXPECT_EQ(s.attr_hadd, 0);
+}
+
+TEST_F(PicturePagesTest, PiclinerPagesStepThePhotoWithWrap) {
+    list_of(picliner_pictures, 3);
+    ModuleCall c = gui(picliner_source);
+    ASSERT_EQ(c.gui_page, &picliner_pages[0]);
+    ASSERT_EQ(c.gui_page2, &picliner_pages[1]);
+    EXPECT_STREQ(picliner_pages[1].title, "BLACK");
+    PiclinerState& s = picliner_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, "cnt", &s.v1, 1, 64},        {F, 4, 0, "spd", &s.v2, 1, 10000},
+        {F, 7, 0, "sin", &s.v3, 1, 20000},     {F, 10, 0, "sam", &s.v4, 0, 640},
+        {F, 13, 0, "sml", &s.v5, 0, 2000},     {F, 16, 0, "x+", &s.v6, 1, 4000},
+        {F, 19, 0, "x+*", &s.v7, 1, 20000},    {F, 22, 0, "tps", &s.v8, 1, 20000},
+        {F, 25, 0, "pos", &s.v9, 0, 512},      {F, 28, 0, "m", &s.v9_m, 0, 2000},
+        {F, 31, 0, "s", &s.v9_s, 1, 20000},    {F, 34, 0, "a", &s.v9_a, 0, 2000},
+        {F, 1, 12, "al", &s.v10, 0, 255},      {F, 4, 12, "at", &s.v11, 1, 20000},
+        {F, 7, 12, "aa", &s.v12, 0, 255},      {F, 10, 12, "mm", &s.v13, 0, 10000},
+        {T, 20, 12, "keep bg", &s.keep_bg, 0, 0}, {T, 20, 14, "hor", &s.hor, 0, 0},
+        {T, 20, 16, "ver", &s.ver, 0, 0},      {T, 20, 18, "dirH", &s.dirh, 0, 0},
+        {T, 20, 20, "dirV", &s.dirv, 0, 0},    {B, 35, 12, "prev|next", nullptr, 0, 0},
+    };
+    expect_twin_pages(picliner_pages[0], picliner_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    // (start, button, result) over three pictures.
+    const int32_t steps[][3] = {{0, 0, 2}, {2, 1, 0}, {1, 1, 2}, {1, 0, 0}};
+    for (const auto& step : steps) {
+        s.photo = step[0];
+        page_press(picliner_pages[0], "prev|next", step[1]);
+        EXPECT_EQ(s.photo, step[2]) << step[0] << " " << step[1];
+    }
+}
+
+TEST_F(PicturePagesTest, PicblockPagesAtTheirCells) {
+    list_of(picblock_pictures, 5);
+    ModuleCall c = gui(picblock_source);
+    ASSERT_EQ(c.gui_page, &picblock_pages[0]);
+    ASSERT_EQ(c.gui_page2, &picblock_pages[1]);
+    EXPECT_STREQ(picblock_pages[0].title, "PICBLOCK");
+    PicblockState& s = picblock_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, "wid", &s.v1, 1, 512},        {F, 6, 0, "hei", &s.v2, 1, 512},
+        {F, 11, 0, "rndw", &s.v3, 1, 512},      {F, 16, 0, "rndh", &s.v4, 1, 512},
+        {F, 21, 0, "w+", &s.v5, 1, 512},        {F, 26, 0, "h+", &s.v6, 1, 512},
+        {F, 31, 0, "w+sn", &s.v7, 0, 1000},     {F, 36, 0, "h+sn", &s.v8, 0, 1000},
+        {F, 41, 0, "spd", &s.v9, 1, 1000},      {F, 41, 10, "alfa", &s.v10, 0, 255},
+        {F, 36, 10, "atim", &s.v11, 1, 2000},   {F, 31, 10, "aamp", &s.v12, 0, 255},
+        {T, 1, 10, "keep bg", &s.keep_bg, 0, 0}, {T, 1, 12, "fade pic", &s.fade_pic, 0, 0},
+        {T, 1, 14, "shad", &s.shad, 0, 0},      {T, 1, 16, "shadir", &s.shad_dir, 0, 0},
+        {T, 1, 18, "clear bg", &s.clear_bg, 0, 0}, {T, 1, 20, "round", &s.round, 0, 0},
+        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 20, 11, "", &s.photo, -4, 4},
+    };
+    expect_twin_pages(picblock_pages[0], picblock_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+}
+
+TEST_F(PicturePagesTest, PicmazePagesSwitchTypeAndCopyTheColour) {
+    list_of(picmaze_pictures, 2);
+    ModuleCall c = gui(picmaze_source);
+    ASSERT_EQ(c.gui_page, &picmaze_pages[0]);
+    EXPECT_STREQ(picmaze_pages[1].title, "PICMAZE");
+    PicmazeState& s = picmaze_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, "sl##", &s.slides, 1, 255},  {F, 5, 0, "wid", &s.v1, 0, 256},
+        {F, 9, 0, "hei", &s.v2, 0, 256},       {F, 13, 0, "siz", &s.v3, 1, 128},
+        {F, 17, 0, "rnd", &s.v4, 1, 256},      {F, 21, 0, "spd", &s.v5, 1, 100},
+        {F, 25, 0, "LIN", &s.v6, 1, 800},      {F, 29, 0, "rnd", &s.len_jitter, 0, 800},
+        {F, 33, 0, "frq", &s.v7, 1, 30000},    {F, 37, 0, "fr*", &s.v8, 0, 1000},
+        {F, 41, 0, "lw+", &s.v9, 1, 128},      {F, 1, 13, "asin", &s.v10, 1, 10000},
+        {F, 5, 13, "salf", &s.v11, 0, 256},    {F, 9, 13, "alfa", &s.v12, 0, 255},
+        {F, 13, 13, "odis", &s.v13, 1, 512},   {F, 17, 13, "wtim", &s.v14, 1, 50000},
+        {F, 21, 13, "htim", &s.v15, 1, 50000}, {F, 25, 13, "oalf", &s.v16, 0, 255},
+        {F, 29, 13, "lvl", &s.levels, 0, 255}, {T, 34, 13, "keep bg", &s.keep_bg, 0, 0},
+        {T, 34, 15, "overlay", &s.overlay, 0, 0}, {T, 34, 17, "mid", &s.mid, 0, 0},
+        {T, 34, 19, "skew", &s.skew, 0, 0},    {B, 1, 10, "prev|next", nullptr, 0, 0},
+        {V, 12, 10, "", &s.pic1, -4, 1},       {B, 1, 11, "prev|next", nullptr, 0, 0},
+        {V, 12, 11, "", &s.pic2, -4, 1},       {B, 22, 10, "fx--|fx++", nullptr, 0, 0},
+        {P, 22, 11, "col", nullptr, 0, 0},
+    };
+    expect_twin_pages(picmaze_pages[0], picmaze_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    for (int32_t button : {1, 1, 0, 0}) {
+        page_press(picmaze_pages[0], "fx--|fx++", button);
+        EXPECT_EQ(s.type, button);
+    }
+    s.col_r = s.col_g = s.col_b = 7;
+    page_press(picmaze_pages[1], "col");
+    EXPECT_EQ(s.col_r + s.col_g + s.col_b, 3 * 255) << "untouched colours are white";
+    picture_shared_colour = pink;
+    page_press(picmaze_pages[1], "col");
+    EXPECT_EQ(s.col_r, 201);
+    EXPECT_EQ(s.col_g, 20);
+    EXPECT_EQ(s.col_b, 120);
+}
+
+TEST_F(PicturePagesTest, PicwavePagesStepEachPictureAlone) {
+    list_of(picwave_pictures, 4);
+    ModuleCall c = gui(picwave_source);
+    ASSERT_EQ(c.gui_page2, &picwave_pages[1]);
+    EXPECT_STREQ(picwave_pages[0].title, "PICWAVE");
+    PicwaveState& s = picwave_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, " v1", &s.v1, 1, 5000},      {F, 6, 0, " v2", &s.v2, 1, 50},
+        {F, 11, 0, " v3", &s.v3, 0, 255},      {F, 16, 0, " v4", &s.v4, 1, 20000},
+        {F, 21, 0, " v5", &s.v5, 64, 2048},    {F, 26, 0, " v6", &s.v6, 1, 20000},
+        {F, 31, 0, " v7", &s.v7, 1, 20000},    {F, 36, 0, " v8", &s.v8, 1, 20000},
+        {F, 41, 0, " v9", &s.v9, 0, 400},      {F, 1, 12, "cros", &s.cross_offset, 0, 255},
+        {F, 6, 12, "shft", &s.v10, -2000, 2000}, {F, 11, 12, "hop", &s.v11, 0, 64},
+        {F, 16, 12, "alfa", &s.v12, 0, 255},   {F, 21, 12, "xmul", &s.v13, 0, 255},
+        {T, 30, 12, "keep bg", &s.keep_bg, 0, 0}, {T, 30, 14, "overlay", &s.overlay, 0, 0},
+        {B, 1, 10, "prev|next", nullptr, 0, 0}, {V, 12, 10, "", &s.pic1, -4, 3},
+        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 31, 10, "", &s.pic2, -4, 3},
+        {P, 40, 10, "col", nullptr, 0, 0},
+    };
+    expect_twin_pages(picwave_pages[0], picwave_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    s.pic1 = 3;
+    s.pic2 = 1;
+    // The first pair steps pic1 only; the second, reached through the page's second row, pic2.
+    int pairs = 0;
+    for (GuiWidget* w = picwave_pages[0].widgets; w; w = w->next)
+        if (w->type == GUI_WIDGET_BUTTON_ROW) static_cast<GuiButtonRowDesc*>(w->descriptor)->callback(pairs++ == 0 ? 1 : 0);
+    EXPECT_EQ(s.pic1, 0);
+    EXPECT_EQ(s.pic2, 0);
+}
+
+TEST_F(PicturePagesTest, PicplasmaPagesWrapThroughTheLiveChannels) {
+    list_of(picplasma_pictures, 2);
+    ModuleCall c = gui(picplasma_source);
+    ASSERT_EQ(c.gui_page, &picplasma_pages[0]);
+    EXPECT_STREQ(picplasma_pages[0].title, "PICPLASMA");
+    PicplasmaState& s = picplasma_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, "shtt", &s.v1, 1, 10000},  {F, 6, 0, "shta", &s.v2, 1, 2048},
+        {F, 11, 0, "add", &s.v3, 0, 64},     {F, 16, 0, "sint", &s.v4, 1, 10000},
+        {F, 21, 0, "snt2", &s.v5, 1, 10000}, {F, 26, 0, "tmam", &s.v6, 0, 64},
+        {F, 31, 0, "tam2", &s.v7, 0, 64},    {F, 36, 0, "smul", &s.v8, 0, 1024},
+        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 20, 11, "", &s.pic, -4, 1},
+    };
+    expect_twin_pages(picplasma_pages[0], picplasma_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    const int32_t steps[][3] = {{1, 1, -4}, {-4, 0, 1}, {-1, 1, 0}, {0, 0, -1}};
+    for (const auto& step : steps) {
+        s.pic = step[0];
+        page_press(picplasma_pages[1], "prev|next", step[1]);
+        EXPECT_EQ(s.pic, step[2]) << step[0] << " " << step[1];
+    }
+}
+
+TEST_F(PicturePagesTest, PicslicerPageIsOneUnboundPageOverTheDefaultBlock) {
+    list_of(picslicer_pictures, 3);
+    ModuleCall c = gui(picslicer_source);
+    ASSERT_EQ(c.gui_page, &picslicer_page);
+    EXPECT_EQ(c.gui_page2, nullptr);
+    EXPECT_STREQ(picslicer_page.title, "BLACK");
+    EXPECT_EQ(picslicer_page.bound, 0);
+    for (GuiWidget* w = picslicer_page.widgets; w; w = w->next) EXPECT_EQ(w->copy, nullptr);
+    PicslicerState& s = picslicer_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, "size", &s.v1, 1, 320},     {F, 6, 0, "sizs", &s.v2, 1, 10000},
+        {F, 11, 0, "siza", &s.v3, 1, 320},    {F, 16, 0, "sizm", &s.v4, 0, 4000},
+        {F, 21, 0, "sin1", &s.v5, 1, 20000},  {F, 26, 0, "mul1", &s.v6, 1, 4000},
+        {F, 31, 0, "sin2", &s.v7, 1, 20000},  {F, 36, 0, "mul2", &s.v8, 1, 4000},
+        {F, 41, 0, "shds", &s.v9, 1, 128},    {B, 1, 10, "<<|>>", nullptr, 0, 0},
+        {T, 6, 10, "sh", &s.shade, 0, 0},     {T, 12, 10, "H", &s.dir_h, 0, 0},
+        {T, 16, 10, "V", &s.dir_v, 0, 0},     {F, 23, 10, "pal", &s.photo_alfa, 0, 255},
+        {F, 34, 10, "sk", &s.skip, 0, 8},     {F, 41, 10, "sa", &s.skip_add, 0, 8},
+        {F, 1, 12, "p x", &s.pos_x, -128, 128}, {F, 6, 12, "p y", &s.pos_y, -128, 128},
+        {F, 11, 12, "l x", &s.level_x, -1024, 1024}, {F, 16, 12, "l y", &s.level_y, -1024, 1024},
+        {F, 21, 12, "p2x", &s.pos2_x, -128, 128}, {F, 26, 12, "p2y", &s.pos2_y, -128, 128},
+        {F, 31, 12, "l2x", &s.level2_x, -1024, 1024}, {F, 36, 12, "l2y", &s.level2_y, -1024, 1024},
+        {F, 41, 12, "alfa", &s.overlay_alfa, 0, 255}, {T, 1, 21, "kb", &s.keep_bg, 0, 0},
+        {T, 7, 21, "3dplane", &s.overlay, 0, 0}, {F, 23, 21, "lvl", &s.levels, 0, 255},
+        {P, 43, 21, "col", nullptr, 0, 0},
+    };
+    EXPECT_EQ(page_rows(picslicer_page), rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    s.photo = 0;
+    page_press(picslicer_page, "<<|>>", 0);
+    EXPECT_EQ(s.photo, 2);
+    picture_shared_colour = pink;
+    page_press(picslicer_page, "col");
+    EXPECT_EQ(s.col_r, 201);
+    EXPECT_EQ(s.col_b, 120);
+}
+
+// With an empty list the choice widgets hold -4 .. -1 and the steps change nothing.
+TEST_F(PicturePagesTest, AnEmptyListLeavesTheChoiceAlone) {
+    struct Case {
+        ModuleProc proc;
+        int32_t* choice;
+        const char* pair;
+    };
+    const Case cases[] = {
+        {picliner_source, &picliner_block.photo, "prev|next"},   {picblock_source, &picblock_block.photo, "prev|next"},
+        {picmaze_source, &picmaze_block.pic1, "prev|next"},      {picwave_source, &picwave_block.pic1, "prev|next"},
+        {picplasma_source, &picplasma_block.pic, "prev|next"},   {picslicer_source, &picslicer_block.photo, "<<|>>"},
+    };
+    for (const Case& k : cases) {
+        ModuleCall c = gui(k.proc);
+        ASSERT_NE(c.gui_page, nullptr);
+        for (const PageRow& r : page_rows(*c.gui_page))
+            if (r.type == V) EXPECT_EQ(r.max, -1);
+        for (int32_t button : {0, 1}) {
+            *k.choice = 0;
+            ASSERT_TRUE(page_press(*c.gui_page, k.pair, button));
+            EXPECT_EQ(*k.choice, 0) << c.gui_page->title;
+        }
+    }
 }
 }  // namespace
