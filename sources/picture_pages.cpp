@@ -1,5 +1,9 @@
 #include "sources/picture_pages.h"
 
+#include "core/engine.h"
+#include "core/gui_shared.h"
+#include "core/slots.h"
+#include "gfx/scale.h"
 #include "gui/core/grid.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
@@ -24,6 +28,17 @@ void picture_step_choice(int32_t& choice, int32_t count, int32_t direction, int3
         choice = choice - 1 < low ? count - 1 : choice - 1;
     else
         choice = choice + 1 >= count ? low : choice + 1;
+}
+
+int32_t page_shown_slot() { return source_page_panel == 1 ? source_page_slot[1] : source_page_slot[0]; }
+
+void page_render_thumb(int32_t slot, Picture& thumb) {
+    if (slot < 0 || slot > 3 || !thumb.pixels || thumb.width != 80 || thumb.height != 60 || !frame_scratch[0]) return;
+    uint32_t* const work = frame_current;
+    frame_current = frame_scratch[0];
+    slot_render_into(slot, &frame_current);
+    gfx_thumb80x60(reinterpret_cast<uint32_t*>(thumb.pixels), frame_current);
+    frame_current = work;
 }
 
 void PicturePage::begin(GuiWindow& page, const char* title) {

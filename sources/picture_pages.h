@@ -20,6 +20,13 @@ void picture_copy_colour(uint8_t& red, uint8_t& green, uint8_t& blue);
 // 1 forward (count gives `low`); nothing with an empty list, whose remainder would divide by 0.
 void picture_step_choice(int32_t& choice, int32_t count, int32_t direction, int32_t low = 0);
 
+// The source slot of the page the GUI is serving (the panel's chosen slot).
+int32_t page_shown_slot();
+// Renders source slot 0-3 into the engine work frame, with the first scratch frame standing in
+// for it meanwhile (the shown output stays untouched), and makes `thumb` (80 x 60, 32-bit) its
+// thumbnail. Other slots, or a thumbnail without pixels, leave it as it was.
+void page_render_thumb(int32_t slot, Picture& thumb);
+
 using PageRowPair = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2>;
 using PageRowTriple = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3>;
 

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/gui_shared.h"
+#include "gui/core/window.h"
 #include "sources/noise.h"
+#include "sources/picblur.h"
 #include "sources/picblock.h"
 #include "sources/picliner.h"
 #include "sources/picmaze.h"
@@ -17,7 +20,7 @@
 
 namespace {
 constexpr int32_t F = GUI_WIDGET_FADER, V = GUI_WIDGET_INT, T = GUI_WIDGET_TOGGLE, B = GUI_WIDGET_BUTTON_ROW,
-                  P = GUI_WIDGET_BUTTON;
+                  P = GUI_WIDGET_BUTTON, K = GUI_WIDGET_KNOB, I = GUI_WIDGET_PICTURE;
 
 class PicturePagesTest : public PictureSourceTest {
 protected:
@@ -28,6 +31,10 @@ protected:
                                   &picwave_pictures, &picplasma_pictures, &picslicer_pictures})
             list->reset_for_test();
         picture_shared_colour = saved_colour;
+        picblur_reset_for_test();
+        source_page_panel = 0;
+        source_page_slot[0] = source_page_slot[1] = 0;
+        gui_mouse_x = gui_mouse_y = gui_mouse_wheel = 0;
         PictureSourceTest::TearDown();
     }
     // MSG_GUI twice (ranges are read at each build); the pages of the last call.
@@ -297,5 +304,88 @@ TEST_F(PicturePagesTest, AnEmptyListLeavesTheChoiceAlone) {
             EXPECT_EQ(*k.choice, 0) << c.gui_page->title;
         }
     }
+}
+
+TEST_F(PicturePagesTest, PicblurPagesPreviewTheShownSlotAndWheelWithinTheBank) {
+    open_pack({{"pictures\\list.txt", text_bytes("1 a.tga\n3 b.tga\nbank,13,more\n")},
+               {"pictures\\a.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 1u; })},
+               {"pictures\\b.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 2u; })},
+               {"pictures\\more\\list.txt", text_bytes("3 d.tga\n")},
+               {"pictures\\more\\d.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 4u; })}});
+    ModuleCall load;
+    load.module_name = "picblur";
+    picblur_source(MSG_LOAD, &load);
+    ASSERT_EQ(picblur_entry_count.load(), 3);
+    PicblurState fresh{};
+    call(picblur_source, MSG_DEFAULTS, 0, &fresh);
+
+    ModuleCall c = gui(picblur_source);
+    ASSERT_EQ(c.gui_page, &picblur_pages[0]);
+    ASSERT_EQ(c.gui_page2, &picblur_pages[1]);
+    EXPECT_STREQ(picblur_pages[0].title, "PICBLUR");
+    for (const Picture& thumb : picblur_thumbs) {
+        EXPECT_EQ(thumb.width, 80);
+        EXPECT_EQ(thumb.height, 60);
+        EXPECT_EQ(thumb.kind, PICTURE_COLOR);
+    }
+    PicblurState& s = picblur_block;
+    const std::vector<PageRow> rows = {
+        {I, 1, 0, "", &picblur_thumbs[0], 0, 0},
+        {B, 1, 9, "prev|next", nullptr, 0, 0},
+        {F, 12, 0, "blur", &s.blur, 0, 127},
+        {F, 15, 0, "rand size", &s.rand_size, 0, 999},
+        {F, 18, 0, "rot size", &s.rot_size, 0, 999},
+        {F, 21, 0, "rot speed", &s.rot_speed, 0, 999},
+        {F, 24, 0, "shift", &s.shift_size, -99, 99},
+        {F, 27, 0, "color cut", &s.color_cut, 0, 7},
+        {F, 30, 0, "cut type", &s.color_cut_type, 0, 2},
+        {T, 34, 0, "fire", &s.fire, 0, 0},
+        {T, 34, 2, "flash", &s.flash, 0, 0},
+        {T, 34, 4, "red", &s.red_on, 0, 0},
+        {T, 34, 6, "green", &s.green_on, 0, 0},
+        {T, 34, 8, "blue", &s.blue_on, 0, 0},
+        {T, 34, 10, "cut rand", &s.color_cut_rand, 0, 0},
+        {K, 1, 12, "SCL", &s.scale, 0, 255},
+        {K, 6, 12, "scM", &s.scale_anim_min, 0, 255},
+        {K, 11, 12, "gif", &s.gif_speed, 0, 255},
+        {K, 16, 12, "scT", &s.scale_anim_time, 2, 10000},
+        {T, 21, 12, "sc anim", &s.scale_anim, 0, 0},
+        {T, 21, 14, "sc zoom", &s.scale_zoom, 0, 0},
+        {K, 31, 12, "rot", &s.rot_speed, 0, 512},
+    };
+    expect_twin_pages(picblur_pages[0], picblur_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+
+    auto* preview = static_cast<GuiPictureDesc*>(picblur_pages[1].widgets->next->descriptor);
+    // The refresh points the preview at the served slot's thumbnail and renders that (empty)
+    // slot into it, leaving the work frame where it was.
+    source_page_panel = 1;
+    source_page_slot[1] = 2;
+    std::fill_n(reinterpret_cast<uint32_t*>(picblur_thumbs[2].pixels), 80 * 60, 0xABCDEFu);
+    uint32_t* const work = frame_current;
+    preview->refresh(preview);
+    EXPECT_EQ(preview->picture, &picblur_thumbs[2]);
+    EXPECT_EQ(frame_current, work);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(picblur_thumbs[2].pixels)[0], 0u);
+    EXPECT_NE(preview->countdown, 0) << "the new preview is drawn";
+
+    // (wheel, x, y, entry after) from entry 0 of bank 0: steps stay in the bank and need the
+    // pointer over the 80 x 60 preview.
+    const int32_t wheel_cases[][4] = {{1, 10, 10, 1}, {1, 79, 59, 1}, {-1, 0, 0, 0}, {1, 80, 10, 0}, {1, 10, 60, 0}};
+    for (const auto& k : wheel_cases) {
+        picblur_select(s, 0);
+        gui_event_kind = GUI_EVENT_POINTER;
+        gui_mouse_wheel = k[0];
+        gui_mouse_x = k[1];
+        gui_mouse_y = k[2];
+        if (k[0] < 0) picblur_select(s, 1);
+        preview->input(preview);
+        EXPECT_EQ(s.pic, k[3]) << k[0] << " at " << k[1] << "," << k[2];
+    }
+    picblur_select(s, 1);
+    page_press(picblur_pages[0], "prev|next", 1);
+    EXPECT_EQ(s.pic, 1) << "entry 2 lies in another bank";
+    page_press(picblur_pages[0], "prev|next", 0);
+    EXPECT_EQ(s.pic, 0);
 }
 }  // namespace
