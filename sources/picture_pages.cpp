@@ -54,6 +54,7 @@ void PicturePage::begin(GuiWindow& page, const char* title) {
     messages_.clear();
     knobs_.clear();
     pads_.clear();
+    colours_.clear();
     texts_.clear();
     gui_window_init(&page, title, 0, 0, 0, 0);
     frame_ = panel_frame_descriptor();
@@ -129,19 +130,44 @@ void PicturePage::knob(int32_t x, int32_t y, const char* label, int32_t* value, 
     gui_window_add_widget(page_, x, y, &knobs_.back(), GUI_WIDGET_KNOB);
 }
 
-void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t min, int32_t max,
-                      int32_t reset, void (*background)(GuiXyPadDesc*)) {
+void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max,
+                      int32_t y_min, int32_t y_max, void (*background)(GuiXyPadDesc*)) {
     GuiXyPadDesc d{};
     d.width = d.height = 65;
-    d.x_min = d.y_min = min;
-    d.x_max = d.y_max = max;
-    d.x_reset = d.y_reset = reset;
+    d.x_min = x_min;
+    d.x_max = x_max;
+    d.y_min = y_min;
+    d.y_max = y_max;
+    d.x_reset = x_min + (x_max - x_min) / 2;
+    d.y_reset = y_min + (y_max - y_min) / 2;
     d.x_value = x_value;
     d.y_value = y_value;
     d.shown_x = d.shown_y = -1;
     d.background = background;
     pads_.push_back(d);
     gui_window_add_widget(page_, x, y, &pads_.back(), GUI_WIDGET_XY_PAD);
+}
+
+void PicturePage::colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue) {
+    GuiColourDesc d{};
+    d.red = red;
+    d.green = green;
+    d.blue = blue;
+    d.shown = -1;
+    colours_.push_back(d);
+    gui_window_add_widget(page_, x, y, &colours_.back(), GUI_WIDGET_COLOUR);
+}
+
+void page_pad_cross(GuiXyPadDesc* pad) {
+    Picture& p = pad->picture;
+    if (!p.pixels || p.width <= 0 || p.height <= 0) return;
+    const int32_t bytes = p.kind == PICTURE_GREY ? 1 : 4;
+    auto put = [&](int32_t x, int32_t y) {
+        uint8_t* px = p.pixels + (int64_t{y} * p.width + x) * bytes;
+        for (int32_t b = 0; b < (bytes == 4 ? 3 : 1); ++b) px[b] = 128;
+    };
+    for (int32_t x = 0; x < p.width; ++x) put(x, p.height / 2);
+    for (int32_t y = 0; y < p.height; ++y) put(p.width / 2, y);
 }
 
 void PicturePage::finish(bool bind) {

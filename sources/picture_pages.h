@@ -27,6 +27,9 @@ int32_t page_shown_slot();
 // thumbnail. Other slots, or a thumbnail without pixels, leave it as it was.
 void page_render_thumb(int32_t slot, Picture& thumb);
 
+// A pad background: a grey (128) cross through the pad's centre.
+void page_pad_cross(GuiXyPadDesc* pad);
+
 using PageRowPair = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2>;
 using PageRowTriple = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3>;
 
@@ -45,8 +48,10 @@ public:
     GuiPictureDesc* picture(int32_t x, int32_t y, Picture* picture);
     void message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit));
     void knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
-    void pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t min, int32_t max, int32_t reset,
-             void (*background)(GuiXyPadDesc*));
+    // A 65 x 65 pad; a right click puts it back at the middle of both ranges.
+    void pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max, int32_t y_min,
+             int32_t y_max, void (*background)(GuiXyPadDesc*) = nullptr);
+    void colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue);
     // Prepares the page and, when asked, gives its widgets private copies.
     void finish(bool bind);
 
@@ -63,6 +68,7 @@ private:
     std::deque<GuiMsgFnDesc> messages_;
     std::deque<GuiKnobDesc> knobs_;
     std::deque<GuiXyPadDesc> pads_;
+    std::deque<GuiColourDesc> colours_;
     std::deque<std::string> texts_;
 };
 
