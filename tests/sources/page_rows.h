@@ -18,12 +18,13 @@ struct PageRow {
     std::string label;  // toggles: the word before the marks; button rows: items joined by '|'
     const void* bound;  // value or flag; null for buttons
     int32_t min, max;
+    const void* bound2 = nullptr;  // x/y pads: the y value (its range in the label); colours: green (red in bound)
     bool operator==(const PageRow&) const = default;
 };
 
 inline void PrintTo(const PageRow& r, std::ostream* os) {
     *os << "{type " << r.type << " at " << r.x << "," << r.y << " \"" << r.label << "\" " << r.bound << " " << r.min
-        << ".." << r.max << "}";
+        << ".." << r.max << " " << r.bound2 << "}";
 }
 
 inline std::string toggle_word(const GuiToggleDesc& t) {
@@ -75,7 +76,14 @@ inline std::vector<PageRow> page_rows(const GuiWindow& page) {
             case GUI_WIDGET_PICTURE: r.bound = static_cast<const GuiPictureDesc*>(w->descriptor)->picture; break;
             case GUI_WIDGET_XY_PAD: {
                 const auto* d = static_cast<const GuiXyPadDesc*>(w->descriptor);
-                r = {w->type, w->x, w->y, "", d->x_value, d->x_min, d->x_max};
+                r = {w->type, w->x, w->y, std::to_string(d->y_min) + ".." + std::to_string(d->y_max), d->x_value,
+                     d->x_min, d->x_max, d->y_value};
+                break;
+            }
+            case GUI_WIDGET_COLOUR: {
+                const auto* d = static_cast<const GuiColourDesc*>(w->descriptor);
+                r.bound = d->red;
+                r.bound2 = d->green;
                 break;
             }
             default: break;
@@ -114,9 +122,12 @@ inline bool page_press(GuiWindow& page, const std::string& label, int32_t index 
 inline void expect_bound_inside(const std::vector<PageRow>& rows, const void* block, size_t size) {
     const auto* lo = static_cast<const uint8_t*>(block);
     for (const PageRow& r : rows) {
-        if (!r.bound || r.type == GUI_WIDGET_PICTURE) continue;
-        const auto* p = static_cast<const uint8_t*>(r.bound);
-        EXPECT_TRUE(p >= lo && p < lo + size) << r.label << " binds outside the state block";
+        if (r.type == GUI_WIDGET_PICTURE) continue;
+        for (const void* b : {r.bound, r.bound2}) {
+            if (!b) continue;
+            const auto* p = static_cast<const uint8_t*>(b);
+            EXPECT_TRUE(p >= lo && p < lo + size) << r.label << " binds outside the state block";
+        }
     }
 }
 

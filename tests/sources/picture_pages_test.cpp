@@ -6,7 +6,14 @@
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "gui/core/window.h"
+#include "core/timing.h"
+#include "sources/genetron.h"
+#include "sources/lumatron.h"
+#include "sources/mkschm.h"
+#include "sources/mtadist.h"
 #include "sources/noise.h"
+#include "sources/rotozoom.h"
+#include "sources/twister.h"
 #include "sources/picblur.h"
 #include "sources/picblock.h"
 #include "sources/picliner.h"
@@ -20,7 +27,8 @@
 
 namespace {
 constexpr int32_t F = GUI_WIDGET_FADER, V = GUI_WIDGET_INT, T = GUI_WIDGET_TOGGLE, B = GUI_WIDGET_BUTTON_ROW,
-                  P = GUI_WIDGET_BUTTON, K = GUI_WIDGET_KNOB, I = GUI_WIDGET_PICTURE;
+                  P = GUI_WIDGET_BUTTON, K = GUI_WIDGET_KNOB, I = GUI_WIDGET_PICTURE,
+                  X = GUI_WIDGET_XY_PAD, C = GUI_WIDGET_COLOUR;
 
 class PicturePagesTest : public PictureSourceTest {
 protected:
@@ -28,7 +36,8 @@ protected:
         for (GuiWindow* page : built) page_reset(*page);
         built.clear();
         for (PictureList* list : {&noise_pictures, &picliner_pictures, &picblock_pictures, &picmaze_pictures,
-                                  &picwave_pictures, &picplasma_pictures, &picslicer_pictures})
+                                  &picwave_pictures, &picplasma_pictures, &picslicer_pictures, &genetron_pictures,
+                                  &lumatron_pictures, &mkschm_pictures, &rotozoom_pictures, &mtadist_pictures})
             list->reset_for_test();
         picture_shared_colour = saved_colour;
         picblur_reset_for_test();
@@ -292,12 +301,14 @@ TEST_F(PicturePagesTest, AnEmptyListLeavesTheChoiceAlone) {
         {picliner_source, &picliner_block.photo, "prev|next"},   {picblock_source, &picblock_block.photo, "prev|next"},
         {picmaze_source, &picmaze_block.pic1, "prev|next"},      {picwave_source, &picwave_block.pic1, "prev|next"},
         {picplasma_source, &picplasma_block.pic, "prev|next"},   {picslicer_source, &picslicer_block.photo, "<<|>>"},
+        {genetron_source, &genetron_block.pic2, "prev|next"},    {lumatron_source, &lumatron_block.pic1, "prev|next"},
+        {mkschm_source, &mkschm_block.scheme, "prev|next"},
     };
     for (const Case& k : cases) {
         ModuleCall c = gui(k.proc);
         ASSERT_NE(c.gui_page, nullptr);
         for (const PageRow& r : page_rows(*c.gui_page))
-            if (r.type == V) EXPECT_EQ(r.max, -1);
+            if (r.type == V && r.min == -4) EXPECT_EQ(r.max, -1) << c.gui_page->title;
         for (int32_t button : {0, 1}) {
             *k.choice = 0;
             ASSERT_TRUE(page_press(*c.gui_page, k.pair, button));
@@ -387,5 +398,153 @@ TEST_F(PicturePagesTest, PicblurPagesPreviewTheShownSlotAndWheelWithinTheBank) {
     EXPECT_EQ(s.pic, 1) << "entry 2 lies in another bank";
     page_press(picblur_pages[0], "prev|next", 0);
     EXPECT_EQ(s.pic, 0);
+}
+
+TEST_F(PicturePagesTest, GenetronPagesAtTheirCells) {
+    list_of(genetron_pictures, 2);
+    ModuleCall c = gui(genetron_source);
+    ASSERT_EQ(c.gui_page, &genetron_pages[0]);
+    EXPECT_STREQ(genetron_pages[0].title, "genetron");
+    GenetronState& s = genetron_block;
+    const std::vector<PageRow> rows = {
+        {V, 1, 0, "-type", &s.type, 0, 2},
+        {V, 1, 2, "-len x", &s.len_x, 1, 64},
+        {V, 1, 3, "-len y", &s.len_y, 1, 32},
+        {X, 1, 5, "-32..32", &s.pos_xspeed, -32, 32, &s.pos_yspeed},
+        {F, 11, 1, "sx", &s.size_x, 1, 512},
+        {F, 14, 1, "sy", &s.size_y, 1, 512},
+        {F, 18, 1, "rl", &s.row_len, 1, 256},
+        {F, 21, 1, "rw", &s.row_wid, 1, 64},
+        {X, 25, 1, "-512..512", &s.cross_x, -512, 512, &s.cross_y},
+        {X, 35, 1, "-512..512", &s.cross2_x, -512, 512, &s.cross2_y},
+        {X, 35, 10, "-512..512", &s.cross3_x, -512, 512, &s.cross3_y},
+        {X, 10, 12, "-256..256", &s.rot_ang1, -256, 256, &s.rot_ang2},
+        {X, 15, 12, "1..512", &s.rot_ang3, -256, 256, &s.rot_zrnd},
+        {X, 10, 17, "250..40000", &s.rot_time1, 250, 40000, &s.rot_time2},
+        {X, 15, 17, "0..256", &s.rot_time3, 250, 40000, &s.rot_zpos},
+        {F, 1, 13, "al", &s.alfa, 0, 255},
+        {F, 4, 13, "sc", &s.scale, 0, 1024},
+        {T, 1, 10, "keep bg", &s.keep_bg, 0, 0},
+        {T, 1, 11, "clear", &s.clear_bg, 0, 0},
+        {B, 20, 12, "prev|next", nullptr, 0, 0},
+        {B, 20, 13, "prev|next", nullptr, 0, 0},
+        {V, 30, 12, "", &s.pic1, -4, 1},
+        {V, 30, 13, "", &s.pic2, -4, 1},
+        {C, 30, 15, "", &s.col_r, 0, 0, &s.col_g},
+    };
+    expect_twin_pages(genetron_pages[0], genetron_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    // Only the three cross pads draw the centre cross.
+    int crosses = 0;
+    for (GuiWidget* w = genetron_pages[0].widgets; w; w = w->next)
+        if (w->type == X) crosses += static_cast<GuiXyPadDesc*>(w->descriptor)->background == page_pad_cross;
+    EXPECT_EQ(crosses, 3);
+}
+
+TEST_F(PicturePagesTest, LumatronPagesCopyTheFirstSharedColour) {
+    list_of(lumatron_pictures, 3);
+    ModuleCall c = gui(lumatron_source);
+    ASSERT_EQ(c.gui_page2, &lumatron_pages[1]);
+    EXPECT_STREQ(lumatron_pages[1].title, "lumatron");
+    LumatronState& s = lumatron_block;
+    const std::vector<PageRow> rows = {
+        {V, 1, 2, "-x", &s.speed1_x, -32, 32}, {V, 1, 3, "-y", &s.speed1_y, -32, 32},
+        {F, 1, 4, "1s", &s.lo1, 0, 255},       {F, 4, 4, "1e", &s.hi1, 0, 255},
+        {V, 6, 2, "-x", &s.speed2_x, -32, 32}, {V, 6, 3, "-y", &s.speed2_y, -32, 32},
+        {F, 6, 4, "2s", &s.lo2, 0, 255},       {F, 10, 4, "2e", &s.hi2, 0, 255},
+        {T, 1, 10, "keep bg", &s.keep_bg, 0, 0}, {T, 1, 11, "overlay", &s.overlay, 0, 0},
+        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 30, 10, "", &s.pic1, -4, 2},
+        {B, 20, 11, "prev|next", nullptr, 0, 0}, {V, 30, 11, "", &s.pic2, -4, 2},
+        {P, 43, 21, "col", nullptr, 0, 0},
+    };
+    expect_twin_pages(lumatron_pages[0], lumatron_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    s.col_r = s.col_g = s.col_b = 0;
+    page_press(lumatron_pages[0], "col");
+    EXPECT_EQ(s.col_r + s.col_g + s.col_b, 3 * 255);
+    picture_shared_colour = pink;
+    page_press(lumatron_pages[1], "col");
+    EXPECT_EQ(s.col_r, 201) << "the first colour, counted from 1";
+    EXPECT_EQ(s.col_g, 20);
+}
+
+TEST_F(PicturePagesTest, MkschmTypeButtonsWrapSetTheTilesAndRestartTheDrift) {
+    list_of(mkschm_pictures, 2);
+    ModuleCall c = gui(mkschm_source);
+    ASSERT_EQ(c.gui_page, &mkschm_pages[0]);
+    EXPECT_STREQ(mkschm_pages[0].title, "BLACK");
+    MkschmState& s = mkschm_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, "spd", &s.v1, 1, 512},      {F, 6, 0, "divs", &s.v2, 1, 4096},
+        {F, 11, 0, "subs", &s.v3, 0, 128},    {F, 16, 0, "amp1", &s.v4, 1, 1024},
+        {F, 21, 0, "amp2", &s.v5, 1, 1024},   {F, 26, 0, "tim1", &s.v6, 1, 10000},
+        {F, 31, 0, "tim2", &s.v7, 1, 10000},  {F, 36, 0, "tim3", &s.v8, 1, 10000},
+        {F, 41, 0, "tim4", &s.v9, 1, 10000},  {T, 1, 10, "keep bg", &s.keep_bg, 0, 0},
+        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 30, 10, "", &s.scheme, -4, 1},
+        {B, 20, 12, "fx--|fx++", nullptr, 0, 0},
+    };
+    expect_twin_pages(mkschm_pages[0], mkschm_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    time_now.store(5000);
+    // (type before, button, type after, whether v1..v3 become the tiles' 256, 4, 3)
+    const int32_t cases[][4] = {{0, 0, 6, 1}, {6, 1, 0, 0}, {5, 1, 6, 1}, {2, 0, 1, 0}};
+    for (const auto& k : cases) {
+        s.type = k[0];
+        s.v1 = s.v2 = s.v3 = 9;
+        s.start_time = 0;
+        page_press(mkschm_pages[0], "fx--|fx++", k[1]);
+        EXPECT_EQ(s.type, k[2]) << k[0];
+        EXPECT_EQ(s.v1 == 256 && s.v2 == 4 && s.v3 == 3, k[3] == 1) << k[0];
+        EXPECT_EQ(s.start_time, 5000);
+    }
+    time_now.store(0);
+}
+
+TEST_F(PicturePagesTest, RotozoomPagesRepeatTheFirstLayerTenRowsDown) {
+    ModuleCall c = gui(rotozoom_source);
+    ASSERT_EQ(c.gui_page, &rotozoom_pages[0]);
+    RotozoomState& s = rotozoom_block;
+    const std::vector<PageRow> rows = {
+        {X, 1, 0, "-1024..1024", &s.x1, -1024, 1024, &s.y1}, {F, 10, 0, "anp", &s.anp1, 0, 100000},
+        {T, 10, 9, "dir1", &s.adir1, 0, 0},                  {F, 14, 0, "rot", &s.ans1, 0, 256},
+        {F, 18, 0, "ant", &s.ant1, 0, 50000},                {F, 22, 0, "ans", &s.ana1, 0, 256},
+        {F, 26, 0, "zms", &s.zms1, 1, 256},                  {F, 30, 0, "zmt", &s.zmt1, 0, 50000},
+        {F, 34, 0, "zms", &s.zma1, 0, 256},
+        {X, 1, 10, "-1024..1024", &s.x2, -1024, 1024, &s.y2}, {F, 10, 10, "anp", &s.anp2, 0, 100000},
+        {T, 10, 19, "dir2", &s.adir2, 0, 0},                  {F, 14, 10, "rot", &s.ans2, 0, 256},
+        {F, 18, 10, "ant", &s.ant2, 0, 50000},                {F, 22, 10, "ans", &s.ana2, 0, 256},
+        {F, 26, 10, "zms", &s.zms2, 1, 256},                  {F, 30, 10, "zmt", &s.zmt2, 0, 50000},
+        {F, 34, 10, "zms", &s.zma2, 0, 256},
+        {F, 38, 0, "al", &s.alfa, 0, 255},  {F, 41, 0, "aT", &s.alfa_t, 0, 50000}, {F, 44, 0, "aA", &s.alfa_a, 0, 255},
+    };
+    expect_twin_pages(rotozoom_pages[0], rotozoom_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+}
+
+TEST_F(PicturePagesTest, MtadistAndTwisterPages) {
+    list_of(mtadist_pictures, 2);
+    ModuleCall c = gui(mtadist_source);
+    ASSERT_EQ(c.gui_page, &mtadist_pages[0]);
+    EXPECT_STREQ(mtadist_pages[0].title, "BLACK");
+    MtadistState& s = mtadist_block;
+    const std::vector<PageRow> rows = {
+        {F, 1, 0, "d1a", &s.div1_add, 0, 64},      {F, 5, 0, "d1m", &s.div1_mul, 0, 4096},
+        {F, 9, 0, "d2a", &s.div2_add, 0, 64},      {F, 13, 0, "d2m", &s.div2_mul, 0, 4096},
+        {F, 17, 0, "t_1", &s.time1, 1, 60000},     {F, 21, 0, "t1m", &s.time1_mul, 0, 64},
+        {F, 25, 0, "t1a", &s.time1_amp, 0, 2048},  {F, 29, 0, "t_2", &s.time2, 1, 60000},
+        {F, 33, 0, "t2a", &s.time2_amp, 0, 2048},  {F, 37, 0, "t2m", &s.time2_fft_mul, 1, 30000},
+        {F, 1, 10, "h_s", &s.hor_shift_speed, 1, 128}, {F, 5, 10, "hfm", &s.hor_fft_mul, 0, 60000},
+        {V, 20, 10, "", &s.pic, -4, 2},
+    };
+    expect_twin_pages(mtadist_pages[0], mtadist_pages[1], rows);
+    expect_bound_inside(rows, &s, sizeof s);
+
+    // Twister has no registry row: its page comes straight from the handler, one unbound page.
+    ModuleCall t = gui(twister_source);
+    ASSERT_EQ(t.gui_page, &twister_page);
+    EXPECT_EQ(t.gui_page2, nullptr);
+    EXPECT_STREQ(twister_page.title, "BLACK");
+    EXPECT_EQ(twister_page.bound, 0);
+    EXPECT_EQ(page_rows(twister_page), (std::vector<PageRow>{{F, 38, 0, "hi", &twister_block.fft_gain, 0, 255}}));
 }
 }  // namespace
