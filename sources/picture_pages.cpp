@@ -55,6 +55,7 @@ void PicturePage::begin(GuiWindow& page, const char* title) {
     knobs_.clear();
     pads_.clear();
     colours_.clear();
+    choices_.clear();
     texts_.clear();
     gui_window_init(&page, title, 0, 0, 0, 0);
     frame_ = panel_frame_descriptor();
@@ -156,6 +157,25 @@ void PicturePage::colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int
     d.shown = -1;
     colours_.push_back(d);
     gui_window_add_widget(page_, x, y, &colours_.back(), GUI_WIDGET_COLOUR);
+}
+
+void PicturePage::choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter setter, const char* const* texts,
+                         int32_t count) {
+    GuiItems<GuiChoiceDesc, GuiTextItem, 4> c{};
+    c.head = GuiChoiceDesc{count < 4 ? count : 4, -1, getter, setter};
+    for (int32_t i = 0; i < c.head.count; ++i) c.items[i] = GuiTextItem{texts[i], nullptr};
+    choices_.push_back(c);
+    gui_window_add_widget(page_, x, y, &choices_.back().head, GUI_WIDGET_CHOICE);
+}
+
+void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview) {
+    const int32_t slot = page_shown_slot();
+    if (!preview || slot < 0 || slot > 3) return;
+    preview->picture = &thumbs[slot];
+    if (fresh && fresh[slot]) return;
+    page_render_thumb(slot, thumbs[slot]);
+    if (fresh) fresh[slot] = 1;
+    preview->countdown = 1;
 }
 
 void page_pad_cross(GuiXyPadDesc* pad) {

@@ -30,6 +30,11 @@ void page_render_thumb(int32_t slot, Picture& thumb);
 // A pad background: a grey (128) cross through the pad's centre.
 void page_pad_cross(GuiXyPadDesc* pad);
 
+// The frame callback of a thumbnail page: points `preview` at the served slot's thumbnail and,
+// unless that thumbnail is marked fresh (a null `fresh` marks none), renders the slot into it
+// and has the preview drawn again.
+void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview);
+
 using PageRowPair = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2>;
 using PageRowTriple = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3>;
 
@@ -51,6 +56,8 @@ public:
     // A 65 x 65 pad; a right click puts it back at the middle of both ranges.
     void pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max, int32_t y_min,
              int32_t y_max, void (*background)(GuiXyPadDesc*) = nullptr);
+    // A choice of up to four entries read and written through a getter and a setter.
+    void choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter setter, const char* const* texts, int32_t count);
     void colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue);
     // Prepares the page and, when asked, gives its widgets private copies.
     void finish(bool bind);
@@ -69,6 +76,7 @@ private:
     std::deque<GuiKnobDesc> knobs_;
     std::deque<GuiXyPadDesc> pads_;
     std::deque<GuiColourDesc> colours_;
+    std::deque<GuiItems<GuiChoiceDesc, GuiTextItem, 4>> choices_;
     std::deque<std::string> texts_;
 };
 
