@@ -63,8 +63,9 @@ void PicturePage::begin(GuiWindow& page, const char* title) {
 }
 
 void PicturePage::fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
-                        int32_t max) {
+                        int32_t max, uint8_t height) {
     faders_.push_back(page_fader(label, width, min, max, value));
+    faders_.back().height = height;
     gui_window_add_widget(page_, x, y, &faders_.back(), GUI_WIDGET_FADER);
 }
 

@@ -42,7 +42,8 @@ class PicturePage {
 public:
     // Empties `page` (widgets of an earlier build included), titles it and adds the page frame.
     void begin(GuiWindow& page, const char* title);
-    void fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max);
+    void fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max,
+               uint8_t height = 8);
     void value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
     // The label with its off and on marks.
     void toggle(int32_t x, int32_t y, const char* label, uint8_t* flag);

@@ -4,10 +4,16 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "data/picture.h"
 #include "core/gui_shared.h"
 #include "gui/core/window.h"
 #include "core/timing.h"
+#include "mixer/mixer.h"
+#include "sources/alfapic.h"
 #include "sources/genetron.h"
+#include "sources/render.h"
+#include "sources/shifter.h"
+#include "sources/source.h"
 #include "sources/lumatron.h"
 #include "sources/mkschm.h"
 #include "sources/mtadist.h"
@@ -28,7 +34,8 @@
 namespace {
 constexpr int32_t F = GUI_WIDGET_FADER, V = GUI_WIDGET_INT, T = GUI_WIDGET_TOGGLE, B = GUI_WIDGET_BUTTON_ROW,
                   P = GUI_WIDGET_BUTTON, K = GUI_WIDGET_KNOB, I = GUI_WIDGET_PICTURE,
-                  X = GUI_WIDGET_XY_PAD, C = GUI_WIDGET_COLOUR;
+                  X = GUI_WIDGET_XY_PAD, C = GUI_WIDGET_COLOUR,
+                  M = GUI_WIDGET_MSG_FN, H = GUI_WIDGET_CHOICE;
 
 class PicturePagesTest : public PictureSourceTest {
 protected:
@@ -41,6 +48,9 @@ protected:
             list->reset_for_test();
         picture_shared_colour = saved_colour;
         picblur_reset_for_test();
+        for (Picture* thumbs : {source_thumbs, render_thumbs})
+            for (int k = 0; k < 4; ++k) free_picture(thumbs[k]), thumbs[k] = Picture{};
+        for (Picture& p : shifter_page_pictures) free_picture(p), p = Picture{};
         source_page_panel = 0;
         source_page_slot[0] = source_page_slot[1] = 0;
         gui_mouse_x = gui_mouse_y = gui_mouse_wheel = 0;
@@ -546,5 +556,179 @@ TEST_F(PicturePagesTest, MtadistAndTwisterPages) {
     EXPECT_STREQ(twister_page.title, "BLACK");
     EXPECT_EQ(twister_page.bound, 0);
     EXPECT_EQ(page_rows(twister_page), (std::vector<PageRow>{{F, 38, 0, "hi", &twister_block.fft_gain, 0, 255}}));
+}
+
+// The choice widget's entries and its getter and setter.
+std::vector<std::string> choice_entries(GuiWindow& page, GuiChoiceDesc** found) {
+    std::vector<std::string> texts;
+    for (GuiWidget* w = page.widgets; w; w = w->next)
+        if (w->type == GUI_WIDGET_CHOICE) {
+            auto* d = static_cast<GuiChoiceDesc*>(w->descriptor);
+            for (int32_t i = 0; i < d->count; ++i) texts.push_back(gui_items_of<GuiTextItem>(d)[i].text);
+            *found = d;
+        }
+    return texts;
+}
+
+GuiMsgFnDesc* frame_callback(GuiWindow& page) {
+    for (GuiWidget* w = page.widgets; w; w = w->next)
+        if (w->type == GUI_WIDGET_MSG_FN) return static_cast<GuiMsgFnDesc*>(w->descriptor);
+    return nullptr;
+}
+
+TEST_F(PicturePagesTest, SourceAndRenderPagesShowTheSlotThumbnailAndTheirChoice) {
+    ModuleCall c = gui(source_source);
+    ASSERT_EQ(c.gui_page, &source_pages[0]);
+    EXPECT_STREQ(source_pages[0].title, "RENDER");
+    const std::vector<PageRow> rows = {
+        {M, 1, 0, "", nullptr, 0, 0},
+        {I, 1, 0, "", &source_thumbs[0], 0, 0},
+        {H, 12, 0, "", nullptr, 0, 0},
+        {V, 12, 2, "pos", &source_block.source, 0, 3},
+    };
+    expect_twin_pages(source_pages[0], source_pages[1], rows);
+    GuiChoiceDesc* choice = nullptr;
+    EXPECT_EQ(choice_entries(source_pages[0], &choice), (std::vector<std::string>{"src1", "src2", "src3", "src4"}));
+    ASSERT_NE(choice, nullptr);
+    choice->setter(2);
+    EXPECT_EQ(source_block.source, 2);
+    EXPECT_EQ(choice->getter(), 2);
+
+    // The source's thumbnail is rendered once per build; the render source's on every refresh.
+    source_page_panel = 1;
+    source_page_slot[1] = 3;
+    GuiMsgFnDesc* frame = frame_callback(source_pages[1]);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->mask, 1 << GUI_MSG_REFRESH);
+    auto* preview = static_cast<GuiPictureDesc*>(source_pages[1].widgets->next->next->descriptor);
+    auto* first = reinterpret_cast<uint32_t*>(source_thumbs[3].pixels);
+    first[0] = 0x777777;
+    uint32_t* const work = frame_current;
+    frame->callback(GUI_MSG_REFRESH);
+    EXPECT_EQ(preview->picture, &source_thumbs[3]);
+    EXPECT_EQ(first[0], 0u) << "an empty slot renders black";
+    EXPECT_EQ(source_thumbs_fresh[3], 1);
+    first[0] = 0x777777;
+    frame->callback(GUI_MSG_REFRESH);
+    EXPECT_EQ(first[0], 0x777777u) << "a fresh thumbnail is not rendered again";
+    EXPECT_EQ(frame_current, work);
+
+    ModuleCall r = gui(render_source);
+    ASSERT_EQ(r.gui_page, &render_pages[0]);
+    EXPECT_STREQ(render_pages[1].title, "RENDER");
+    expect_twin_pages(render_pages[0], render_pages[1],
+                      {{M, 1, 0, "", nullptr, 0, 0},
+                       {I, 1, 0, "", &render_thumbs[0], 0, 0},
+                       {H, 12, 0, "", nullptr, 0, 0},
+                       {V, 12, 2, "~169~~167~~167~~170~len", &render_block.render_pos, 0, 7}});
+    EXPECT_EQ(choice_entries(render_pages[0], &choice), (std::vector<std::string>{"mixer2", "output"}));
+    choice->setter(1);
+    EXPECT_EQ(store_point, 1);
+    choice->setter(0);
+    EXPECT_EQ(choice->getter(), 0);
+    auto* render_first = reinterpret_cast<uint32_t*>(render_thumbs[3].pixels);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        render_first[0] = 0x777777;
+        frame_callback(render_pages[1])->callback(GUI_MSG_REFRESH);
+        EXPECT_EQ(render_first[0], 0u) << refresh;
+    }
+}
+
+TEST_F(PicturePagesTest, ShifterPagesResetTheShiftsAndShowTheSlotFrame) {
+    ModuleCall c = gui(shifter_source);
+    ASSERT_EQ(c.gui_page, &shifter_pages[0]);
+    EXPECT_STREQ(shifter_pages[0].title, "SHIFTER");
+    ShifterState& s = shifter_block;
+    const std::string g = "~169~~167~~167~~170~";
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(shifter_page_pictures[p].width, 80);
+        EXPECT_EQ(page_rows(shifter_pages[p]), (std::vector<PageRow>{
+                      {M, 1, 0, "", nullptr, 0, 0},
+                      {X, 5, 0, "-64..64", &s.shift_x, -64, 64, &s.shift_y},
+                      {B, 13, 5, "~165~~135~rst~134~|~165~~135~r~134~|~165~~135~r~134~", nullptr, 0, 0},
+                      {F, 14, 0, "", &s.smooth, 0, 64},
+                      {F, 1, 0, "", &s.fade_speed, 0, 127},
+                      {I, 1, 9, "", &shifter_page_pictures[p], 0, 0},
+                      {V, 20, 0, g + "shift x", &s.shift_x, -64, 64},
+                      {V, 20, 1, g + "shift y", &s.shift_y, -64, 64},
+                      {V, 20, 3, g + "fade", &s.fade_speed, 0, 238},
+                      {V, 20, 4, g + "smooth", &s.smooth, 0, 64},
+                      {V, 20, 6, g + "clear", &s.clear_count, 0, 32},
+                      {V, 20, 7, g + "satur", &s.fade_satur, 0, 32},
+                      {T, 21, 9, "fire", &s.fire, 0, 0},
+                      {T, 20, 10, "twirl", &s.twirl, 0, 0},
+                      {T, 20, 11, "shift", &s.shift, 0, 0},
+                  }));
+        expect_bound_inside(page_rows(shifter_pages[p]), &s, sizeof s);
+    }
+    const char* reset = "~165~~135~rst~134~|~165~~135~r~134~|~165~~135~r~134~";
+    // (button, shift_x after, shift_y after) from 5, 7.
+    const int32_t cases[][3] = {{0, 0, 0}, {1, 0, 7}, {2, 5, 0}};
+    for (const auto& k : cases) {
+        s.shift_x = 5;
+        s.shift_y = 7;
+        page_press(shifter_pages[0], reset, k[0]);
+        EXPECT_EQ(s.shift_x, k[1]) << k[0];
+        EXPECT_EQ(s.shift_y, k[2]) << k[0];
+    }
+    // The picture of the page served shows the slot's last frame.
+    std::vector<uint32_t> slot_frame(size_t(screen_width) * screen_height, 0x00ABCDEFu);
+    uint32_t* const saved = channel_buffers[1];
+    channel_buffers[1] = slot_frame.data();
+    source_page_panel = 1;
+    source_page_slot[1] = 1;
+    frame_callback(shifter_pages[1])->callback(GUI_MSG_REFRESH);
+    channel_buffers[1] = saved;
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(shifter_page_pictures[1].pixels)[0] & 0xFFFFFFu, 0xABCDEFu);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(shifter_page_pictures[0].pixels)[0], 0u) << "the other page's picture";
+}
+
+TEST_F(PicturePagesTest, AlfapicPagesBindBothLayersAndTheirButtons) {
+    ModuleCall c = gui(alfapic_source);
+    ASSERT_EQ(c.gui_page, &alfapic_pages[0]);
+    EXPECT_STREQ(alfapic_pages[0].title, "BLACK");
+    AlfapicState& s = alfapic_block;
+    const std::vector<PageRow> rows = page_rows(alfapic_pages[0]);
+    EXPECT_EQ(rows, page_rows(alfapic_pages[1]));
+    expect_bound_inside(rows, &s, sizeof s);
+    // Field, label and range of the rows that differ between the layers or are easy to confuse.
+    struct Want {
+        const void* field;
+        const char* label;
+        int32_t min, max;
+    };
+    const Want wants[] = {
+        {&s.yy1, "y", -8192, 8192},     {&s.yy2, "y", -4096, 4096},    {&s.xx1e, "X", -4096, 4096},
+        {&s.yy1e, "Y", -8192, 8192},    {&s.time1_dur, "I", 0, 120000}, {&s.time2_still, "S", 0, 20000},
+        {&s.time2_fade, "E", 0, 20000}, {&s.x1add, "", 0, 512},         {&s.y2addt, "y+", 0, 50000},
+        {&s.roto2_angle, "ra", 0, 1024}, {&s.roto1_scale, "sc", 0, 1024}, {&s.level, "xf", 0, 255},
+        {&s.alfa2, "a", 0, 255},        {&s.x2, "0..1024", 0, 1024},
+    };
+    for (const Want& w : wants) {
+        int found = 0;
+        for (const PageRow& r : rows)
+            if (r.bound == w.field) {
+                ++found;
+                EXPECT_EQ(r.label, w.label);
+                EXPECT_EQ(r.min, w.min) << w.label;
+                EXPECT_EQ(r.max, w.max) << w.label;
+            }
+        EXPECT_EQ(found, 1) << w.label;
+    }
+    int toggles = 0;
+    for (const PageRow& r : rows) toggles += r.type == T;
+    EXPECT_EQ(toggles, 9) << "cb, sm, blend and on, rot, lin per layer";
+
+    s.xx2 = s.yy2 = s.xx2s = s.yy2s = s.xx2e = s.yy2e = 9;
+    s.xx1 = 3;
+    int pairs = 0;
+    for (GuiWidget* w = alfapic_pages[0].widgets; w; w = w->next)
+        if (w->type == B && pairs++ == 1) static_cast<GuiButtonRowDesc*>(w->descriptor)->callback(0);
+    EXPECT_EQ(s.xx2 | s.yy2 | s.xx2s | s.yy2s | s.xx2e | s.yy2e, 0);
+    EXPECT_EQ(s.xx1, 3) << "the other layer keeps its path";
+    time_now.store(777);
+    alfapic_gui_action(0, 1);
+    EXPECT_EQ(s.time1_start, 777);
+    time_now.store(0);
 }
 }  // namespace
