@@ -55,6 +55,11 @@ inline std::vector<PageRow> page_rows(const GuiWindow& page) {
                 r = {w->type, w->x, w->y, d->label ? d->label : "", d->value, d->min, d->max};
                 break;
             }
+            case GUI_WIDGET_GET_INT: {
+                const auto* d = static_cast<const GuiGetIntDesc*>(w->descriptor);
+                r = {w->type, w->x, w->y, d->label, nullptr, d->min, d->max};
+                break;
+            }
             case GUI_WIDGET_KNOB: {
                 const auto* d = static_cast<const GuiKnobDesc*>(w->descriptor);
                 r = {w->type, w->x, w->y, d->label, d->value, d->min, d->max};

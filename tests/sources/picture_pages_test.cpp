@@ -18,6 +18,7 @@
 #include "sources/mkschm.h"
 #include "sources/mtadist.h"
 #include "sources/noise.h"
+#include "sources/orvek.h"
 #include "sources/rotozoom.h"
 #include "sources/twister.h"
 #include "sources/picblur.h"
@@ -729,6 +730,45 @@ TEST_F(PicturePagesTest, AlfapicPagesBindBothLayersAndTheirButtons) {
     time_now.store(777);
     alfapic_gui_action(0, 1);
     EXPECT_EQ(s.time1_start, 777);
+    time_now.store(0);
+}
+
+TEST_F(PicturePagesTest, OrvekPagesEditTheSceneAndRestartTheClock) {
+    ModuleCall c = gui(orvek_source);
+    ASSERT_EQ(c.gui_page, &orvek_page);
+    ASSERT_EQ(c.gui_page2, &orvek_page2);
+    EXPECT_STREQ(orvek_page.title, "ORVEK");
+    OrvekState& s = orvek_block;
+    constexpr int32_t G = GUI_WIDGET_GET_INT;
+    const std::vector<PageRow> rows = {
+        {G, 1, 0, "#02#~169~fx", nullptr, 0, 16},
+        {B, 1, 1, "#09#>r<", nullptr, 0, 0},
+        {F, 1, 3, "sl1", &s.slider1, 0, 1024},   {F, 4, 3, "t", &s.sld1_per, 1, 10000},
+        {F, 5, 3, "a", &s.sld1_amp, 0, 1024},    {F, 7, 3, "sl2", &s.slider2, 0, 1024},
+        {F, 10, 3, "t", &s.sld2_per, 1, 10000},  {F, 11, 3, "a", &s.sld2_amp, 0, 1024},
+        {F, 13, 3, "sl3", &s.slider3, 0, 1024},  {F, 16, 3, "t", &s.sld3_per, 1, 10000},
+        {F, 17, 3, "a", &s.sld3_amp, 0, 1024},   {F, 19, 3, "sl4", &s.slider4, 0, 1024},
+        {F, 23, 3, "t", &s.time_per, 1, 10000},  {F, 24, 3, "a", &s.time_amp, 0, 1024},
+        {F, 25, 3, "t", &s.time2_per, 1, 10000}, {F, 26, 3, "a", &s.time2_amp, 0, 1024},
+        {X, 30, 0, "-2000..2000", &s.speed, -2000, 2000, &s.scratch},
+        {V, 30, 10, "#02#~169~spd mul", &s.speed_mul, 1, 255},
+        {V, 13, 0, "#02#~169~time wrap", &s.time_wrap, 1, 999},
+        {V, 13, 1, "#02#~169~f-ch", &s.fader_ch, 0, 3},
+        {T, 18, 1, "i", &s.fader_ch_inv, 0, 0},
+        {F, 7, 13, "start ", &s.time_shift, 0, 30000},
+        {T, 1, 15, "keep time", &s.keep_time, 0, 0},
+        {T, 20, 15, "pause", &s.pause, 0, 0},
+    };
+    expect_twin_pages(orvek_page, orvek_page2, rows);
+    expect_bound_inside(rows, &s, sizeof s);
+    const auto* fx = static_cast<GuiGetIntDesc*>(orvek_page.widgets->next->descriptor);
+    fx->setter(5);
+    EXPECT_EQ(s.fx, 5);
+    EXPECT_EQ(fx->getter(), 5);
+    time_now.store(4321);
+    s.origin = 0;
+    ASSERT_TRUE(page_press(orvek_page2, "#09#>r<", 0));
+    EXPECT_EQ(s.origin, 4321);
     time_now.store(0);
 }
 }  // namespace
