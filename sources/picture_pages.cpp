@@ -44,43 +44,34 @@ void page_render_thumb(int32_t slot, Picture& thumb) {
 void PicturePage::begin(GuiWindow& page, const char* title) {
     page_reset(page);
     page_ = &page;
-    faders_.clear();
-    values_.clear();
-    toggles_.clear();
-    pairs_.clear();
-    triples_.clear();
-    buttons_.clear();
-    pictures_.clear();
-    messages_.clear();
-    knobs_.clear();
-    pads_.clear();
-    colours_.clear();
-    choices_.clear();
-    texts_.clear();
+    if (r_)
+        *r_ = Records{};
+    else
+        r_ = new Records;
     gui_window_init(&page, title, 0, 0, 0, 0);
-    frame_ = panel_frame_descriptor();
-    gui_window_add_widget(&page, 0, 0, &frame_, GUI_WIDGET_CANVAS);
+    r_->frame = panel_frame_descriptor();
+    gui_window_add_widget(&page, 0, 0, &r_->frame, GUI_WIDGET_CANVAS);
 }
 
 void PicturePage::fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
                         int32_t max, uint8_t height) {
-    faders_.push_back(page_fader(label, width, min, max, value));
-    faders_.back().height = height;
-    gui_window_add_widget(page_, x, y, &faders_.back(), GUI_WIDGET_FADER);
+    r_->faders.push_back(page_fader(label, width, min, max, value));
+    r_->faders.back().height = height;
+    gui_window_add_widget(page_, x, y, &r_->faders.back(), GUI_WIDGET_FADER);
 }
 
 void PicturePage::value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
-    values_.push_back(GuiIntDesc{label, min, max, value, -1, nullptr, -1});
-    gui_window_add_widget(page_, x, y, &values_.back(), GUI_WIDGET_INT);
+    r_->values.push_back(GuiIntDesc{label, min, max, value, -1, nullptr, -1});
+    gui_window_add_widget(page_, x, y, &r_->values.back(), GUI_WIDGET_INT);
 }
 
 void PicturePage::toggle(int32_t x, int32_t y, const char* label, uint8_t* flag) {
-    texts_.push_back(std::string(label) + PAGE_TOGGLE_OFF);
-    const char* off = texts_.back().c_str();
-    texts_.push_back(std::string(label) + PAGE_TOGGLE_ON);
-    const char* on = texts_.back().c_str();
-    toggles_.push_back(GuiToggleDesc{flag, -1, off, nullptr, on, nullptr});
-    gui_window_add_widget(page_, x, y, &toggles_.back(), GUI_WIDGET_TOGGLE);
+    r_->texts.push_back(std::string(label) + PAGE_TOGGLE_OFF);
+    const char* off = r_->texts.back().c_str();
+    r_->texts.push_back(std::string(label) + PAGE_TOGGLE_ON);
+    const char* on = r_->texts.back().c_str();
+    r_->toggles.push_back(GuiToggleDesc{flag, -1, off, nullptr, on, nullptr});
+    gui_window_add_widget(page_, x, y, &r_->toggles.back(), GUI_WIDGET_TOGGLE);
 }
 
 void PicturePage::pair(int32_t x, int32_t y, const char* first, const char* second, GuiIndexCallback callback) {
@@ -88,8 +79,8 @@ void PicturePage::pair(int32_t x, int32_t y, const char* first, const char* seco
     row.head = GuiButtonRowDesc{2, callback};
     row.items[0] = GuiPlacedItem{0, 0, first, nullptr};
     row.items[1] = GuiPlacedItem{gui_text_length(first) + 1, 0, second, nullptr};
-    pairs_.push_back(row);
-    gui_window_add_widget(page_, x, y, &pairs_.back().head, GUI_WIDGET_BUTTON_ROW);
+    r_->pairs.push_back(row);
+    gui_window_add_widget(page_, x, y, &r_->pairs.back().head, GUI_WIDGET_BUTTON_ROW);
 }
 
 void PicturePage::triple(int32_t x, int32_t y, const char* first, const char* second, const char* third,
@@ -101,24 +92,24 @@ void PicturePage::triple(int32_t x, int32_t y, const char* first, const char* se
     row.items[0] = GuiPlacedItem{0, 0, first, nullptr};
     row.items[1] = GuiPlacedItem{a, 0, second, nullptr};
     row.items[2] = GuiPlacedItem{b, 0, third, nullptr};
-    triples_.push_back(row);
-    gui_window_add_widget(page_, x, y, &triples_.back().head, GUI_WIDGET_BUTTON_ROW);
+    r_->triples.push_back(row);
+    gui_window_add_widget(page_, x, y, &r_->triples.back().head, GUI_WIDGET_BUTTON_ROW);
 }
 
 void PicturePage::button(int32_t x, int32_t y, const char* label, GuiPlainCallback callback) {
-    buttons_.push_back(GuiButtonDesc{label, callback, nullptr});
-    gui_window_add_widget(page_, x, y, &buttons_.back(), GUI_WIDGET_BUTTON);
+    r_->buttons.push_back(GuiButtonDesc{label, callback, nullptr});
+    gui_window_add_widget(page_, x, y, &r_->buttons.back(), GUI_WIDGET_BUTTON);
 }
 
 GuiPictureDesc* PicturePage::picture(int32_t x, int32_t y, Picture* picture) {
-    pictures_.push_back(GuiPictureDesc{picture, nullptr, nullptr, nullptr, 0});
-    gui_window_add_widget(page_, x, y, &pictures_.back(), GUI_WIDGET_PICTURE);
-    return &pictures_.back();
+    r_->pictures.push_back(GuiPictureDesc{picture, nullptr, nullptr, nullptr, 0});
+    gui_window_add_widget(page_, x, y, &r_->pictures.back(), GUI_WIDGET_PICTURE);
+    return &r_->pictures.back();
 }
 
 void PicturePage::message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit)) {
-    messages_.push_back(GuiMsgFnDesc{mask, callback});
-    gui_window_add_widget(page_, x, y, &messages_.back(), GUI_WIDGET_MSG_FN);
+    r_->messages.push_back(GuiMsgFnDesc{mask, callback});
+    gui_window_add_widget(page_, x, y, &r_->messages.back(), GUI_WIDGET_MSG_FN);
 }
 
 void PicturePage::knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
@@ -128,8 +119,8 @@ void PicturePage::knob(int32_t x, int32_t y, const char* label, int32_t* value, 
     d.max = max;
     d.value = value;
     d.shown = -1;
-    knobs_.push_back(d);
-    gui_window_add_widget(page_, x, y, &knobs_.back(), GUI_WIDGET_KNOB);
+    r_->knobs.push_back(d);
+    gui_window_add_widget(page_, x, y, &r_->knobs.back(), GUI_WIDGET_KNOB);
 }
 
 void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max,
@@ -146,8 +137,8 @@ void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, 
     d.y_value = y_value;
     d.shown_x = d.shown_y = -1;
     d.background = background;
-    pads_.push_back(d);
-    gui_window_add_widget(page_, x, y, &pads_.back(), GUI_WIDGET_XY_PAD);
+    r_->pads.push_back(d);
+    gui_window_add_widget(page_, x, y, &r_->pads.back(), GUI_WIDGET_XY_PAD);
 }
 
 void PicturePage::colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue) {
@@ -156,8 +147,8 @@ void PicturePage::colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int
     d.green = green;
     d.blue = blue;
     d.shown = -1;
-    colours_.push_back(d);
-    gui_window_add_widget(page_, x, y, &colours_.back(), GUI_WIDGET_COLOUR);
+    r_->colours.push_back(d);
+    gui_window_add_widget(page_, x, y, &r_->colours.back(), GUI_WIDGET_COLOUR);
 }
 
 void PicturePage::choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter setter, const char* const* texts,
@@ -165,8 +156,8 @@ void PicturePage::choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter sette
     GuiItems<GuiChoiceDesc, GuiTextItem, 4> c{};
     c.head = GuiChoiceDesc{count < 4 ? count : 4, -1, getter, setter};
     for (int32_t i = 0; i < c.head.count; ++i) c.items[i] = GuiTextItem{texts[i], nullptr};
-    choices_.push_back(c);
-    gui_window_add_widget(page_, x, y, &choices_.back().head, GUI_WIDGET_CHOICE);
+    r_->choices.push_back(c);
+    gui_window_add_widget(page_, x, y, &r_->choices.back().head, GUI_WIDGET_CHOICE);
 }
 
 void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview) {

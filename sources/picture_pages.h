@@ -64,21 +64,26 @@ public:
     void finish(bool bind);
 
 private:
+    // The page's descriptor records. They live as long as the program, as static records do:
+    // the windows' widgets point at them to the end, past static destruction.
+    struct Records {
+        GuiCanvasDesc frame{};
+        std::deque<GuiFaderDesc> faders;
+        std::deque<GuiIntDesc> values;
+        std::deque<GuiToggleDesc> toggles;
+        std::deque<PageRowPair> pairs;
+        std::deque<PageRowTriple> triples;
+        std::deque<GuiButtonDesc> buttons;
+        std::deque<GuiPictureDesc> pictures;
+        std::deque<GuiMsgFnDesc> messages;
+        std::deque<GuiKnobDesc> knobs;
+        std::deque<GuiXyPadDesc> pads;
+        std::deque<GuiColourDesc> colours;
+        std::deque<GuiItems<GuiChoiceDesc, GuiTextItem, 4>> choices;
+        std::deque<std::string> texts;
+    };
     GuiWindow* page_ = nullptr;
-    GuiCanvasDesc frame_{};
-    std::deque<GuiFaderDesc> faders_;
-    std::deque<GuiIntDesc> values_;
-    std::deque<GuiToggleDesc> toggles_;
-    std::deque<PageRowPair> pairs_;
-    std::deque<PageRowTriple> triples_;
-    std::deque<GuiButtonDesc> buttons_;
-    std::deque<GuiPictureDesc> pictures_;
-    std::deque<GuiMsgFnDesc> messages_;
-    std::deque<GuiKnobDesc> knobs_;
-    std::deque<GuiXyPadDesc> pads_;
-    std::deque<GuiColourDesc> colours_;
-    std::deque<GuiItems<GuiChoiceDesc, GuiTextItem, 4>> choices_;
-    std::deque<std::string> texts_;
+    Records* r_ = nullptr;
 };
 
 constexpr const char* PAGE_TOGGLE_OFF = "~166~#05#~160~~161~";
