@@ -19,9 +19,11 @@
 #include "gfx/raster.h"
 #include "sources/param_rows.h"
 #include "sources/picture_blend.h"
+#include "sources/picture_pages.h"
 
 AlfapicState alfapic_block;
 PictureList alfapic_pictures;
+GuiWindow alfapic_pages[2];
 
 namespace {
 using S = AlfapicState;
@@ -306,10 +308,99 @@ void alfapic_render(AlfapicState& s, int32_t channel, uint32_t** frame) {
     if (blending) picture_blend_layers(channel, frame, &frame_scratch[channel], s.blend, s.level);
 }
 
+void alfapic_pad_cross(GuiXyPadDesc* pad) { page_pad_cross(pad); }
+
+void alfapic_gui_action(int32_t layer, int32_t action) {
+    AlfapicState& s = alfapic_block;
+    if (action == 0) {
+        int32_t* offsets[2][6] = {{&s.xx1, &s.yy1, &s.xx1s, &s.yy1s, &s.xx1e, &s.yy1e},
+                                  {&s.xx2, &s.yy2, &s.xx2s, &s.yy2s, &s.xx2e, &s.yy2e}};
+        for (int32_t* v : offsets[layer == 1]) *v = 0;
+    } else {
+        (layer == 1 ? s.time2_start : s.time1_start) = time_now.load();
+    }
+}
+
+namespace {
+PicturePage alfapic_builders[2];
+
+void layer1_buttons(int32_t index) { alfapic_gui_action(0, index); }
+void layer2_buttons(int32_t index) { alfapic_gui_action(1, index); }
+}  // namespace
+
+// Each layer takes ten rows: its pad, then the path faders above the wobble and rotozoom ones.
+void alfapic_build_page(int page, GuiWindow& window) {
+    AlfapicState& s = alfapic_block;
+    PicturePage& b = alfapic_builders[page & 1];
+    b.begin(window, "BLACK");
+    struct Layer {
+        uint8_t *on, *roto, *lin;
+        int32_t *x, *y, *alfa;
+        int32_t* path[9];
+        int32_t vertical;  // range of the vertical path faders
+        int32_t *xt, *xa, *yt, *ya;
+        int32_t *angle, *spin, *swing_time, *swing_angle, *scale;
+        GuiIndexCallback buttons;
+    };
+    const Layer layers[2] = {
+        {&s.on1, &s.roto1, &s.int1_lin, &s.x1, &s.y1, &s.alfa1,
+         {&s.xx1, &s.yy1, &s.xx1s, &s.yy1s, &s.time1_dur, &s.time1_still, &s.time1_fade, &s.xx1e, &s.yy1e}, 8192,
+         &s.x1addt, &s.x1add, &s.y1addt, &s.y1add, &s.roto1_angle, &s.roto1_angle_add, &s.roto1_time,
+         &s.roto1_time_angle, &s.roto1_scale, layer1_buttons},
+        {&s.on2, &s.roto2, &s.int2_lin, &s.x2, &s.y2, &s.alfa2,
+         {&s.xx2, &s.yy2, &s.xx2s, &s.yy2s, &s.time2_dur, &s.time2_still, &s.time2_fade, &s.xx2e, &s.yy2e}, 4096,
+         &s.x2addt, &s.x2add, &s.y2addt, &s.y2add, &s.roto2_angle, &s.roto2_angle_add, &s.roto2_time,
+         &s.roto2_time_angle, &s.roto2_scale, layer2_buttons},
+    };
+    static constexpr const char* path_labels[9] = {"x", "y", "X", "Y", "I", "S", "E", "X", "Y"};
+    static constexpr const char* on_labels[2] = {"on1", "on2"};
+    for (int k = 0; k < 2; ++k) {
+        const Layer& l = layers[k];
+        const int32_t row = 11 * k;
+        b.pad(1, row, l.x, l.y, 0, 1024, 0, 1024, alfapic_pad_cross);
+        b.fader(10, row, 1, "a", l.alfa, 0, 255, 4);
+        for (int i = 0; i < 9; ++i) {
+            int32_t min = -4096, max = 4096;
+            if (i == 1 || i == 3 || i == 8) min = -l.vertical, max = l.vertical;
+            if (i == 4) min = 0, max = 120000;
+            if (i == 5 || i == 6) min = 0, max = 20000;
+            b.fader(12 + 2 * i, row, 1, path_labels[i], l.path[i], min, max, 4);
+        }
+        b.fader(10, row + 5, 1, "x+", l.xt, 0, 50000, 4);
+        b.fader(12, row + 5, 1, "", l.xa, 0, 512, 4);
+        b.fader(14, row + 5, 1, "y+", l.yt, 0, 50000, 4);
+        b.fader(16, row + 5, 1, "", l.ya, 0, 512, 4);
+        b.fader(18, row + 5, 1, "ra", l.angle, 0, 1024, 4);
+        b.fader(20, row + 5, 1, "a+", l.spin, 0, 50000, 4);
+        b.fader(22, row + 5, 1, "rt", l.swing_time, 0, 50000, 4);
+        b.fader(24, row + 5, 1, "an", l.swing_angle, 0, 1024, 4);
+        b.fader(26, row + 5, 1, "sc", l.scale, 0, 1024, 4);
+        b.toggle(31, row, on_labels[k], l.on);
+        b.toggle(31, row + 2, "rot", l.roto);
+        b.toggle(31, row + 4, "lin", l.lin);
+        b.pair(31, row + 6, ">r<", ">t<", l.buttons);
+    }
+    b.toggle(38, 0, "cb", &s.clear_bg);
+    b.toggle(38, 2, "sm", &s.smooth);
+    b.toggle(38, 4, "blend", &s.blend_mode);
+    b.fader(38, 11, 2, "xf", &s.level, 0, 255);
+    b.finish(true);
+}
+
+namespace {
+void build_pages(ModuleCall& call) {
+    alfapic_build_page(0, alfapic_pages[0]);
+    alfapic_build_page(1, alfapic_pages[1]);
+    call.gui_page = &alfapic_pages[0];
+    call.gui_page2 = &alfapic_pages[1];
+}
+}  // namespace
+
 int alfapic_source(int message, ModuleCall* call) {
     auto* state = static_cast<S*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load(*call); break;
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(alfapic_block); break;
         case MSG_POSTLOAD: postload(*call); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_color, alfapic_pictures); break;

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
 #include "sources/picture_frame.h"
 
 struct AlfapicState {
@@ -38,6 +40,14 @@ struct AlfapicState {
 
 extern AlfapicState alfapic_block;
 extern PictureList alfapic_pictures;
+extern GuiWindow alfapic_pages[2];  // built by MSG_GUI, bound to alfapic_block
+
+// Page `page` (0 or 1) into `window`, bound to the default block.
+void alfapic_build_page(int page, GuiWindow& window);
+// The layer's (0 or 1) page buttons: action 0 puts its six path offsets to 0, 1 restarts its clock.
+void alfapic_gui_action(int32_t layer, int32_t action);
+// Pad background: a grey (128) cross through the centre.
+void alfapic_pad_cross(GuiXyPadDesc* pad);
 
 // A layer's place at time t: whole pixels, and the unwobbled float place smoothing uses.
 struct AlfapicPlace {

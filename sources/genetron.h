@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 constexpr int GENETRON_POINTS = 2048;  // 64 x 32, the largest grid
@@ -38,6 +39,7 @@ struct GenetronState {
 
 extern GenetronState genetron_block;
 extern PictureList genetron_pictures;
+extern GuiWindow genetron_pages[2];  // built by MSG_GUI, bound to genetron_block
 
 // The three drawing types, on frame F (screen size) from the resolved pictures p1 and p2
 // (both screen size, 32-bit) at time t. Drift moves the state's points.

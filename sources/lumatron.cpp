@@ -12,9 +12,11 @@
 #include "gfx/frame_ops.h"
 #include "gfx/pixel_ops.h"
 #include "sources/param_rows.h"
+#include "sources/picture_pages.h"
 
 LumatronState lumatron_block;
 PictureList lumatron_pictures;
+GuiWindow lumatron_pages[2];
 
 namespace {
 using Row = ParamRow<LumatronState>;
@@ -119,9 +121,45 @@ void render(const LumatronState& s, int slot, uint32_t* frame) {
 constexpr PictureSourceCommon<LumatronState> common = {&lumatron_block, input, save, parse};
 }  // namespace
 
+namespace {
+PicturePage lumatron_builders[2];
+
+void pic1_step(int32_t direction) { picture_step_choice(lumatron_block.pic1, lumatron_pictures.size(), direction); }
+void pic2_step(int32_t direction) { picture_step_choice(lumatron_block.pic2, lumatron_pictures.size(), direction); }
+void copy_colour() { picture_copy_colour(lumatron_block.col_r, lumatron_block.col_g, lumatron_block.col_b); }
+
+void build_pages(ModuleCall& call) {
+    LumatronState& s = lumatron_block;
+    const int32_t last = lumatron_pictures.size() - 1;
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = lumatron_builders[p];
+        b.begin(lumatron_pages[p], "lumatron");
+        b.value(1, 2, "-x", &s.speed1_x, -32, 32);
+        b.value(1, 3, "-y", &s.speed1_y, -32, 32);
+        b.fader(1, 4, 2, "1s", &s.lo1, 0, 255);
+        b.fader(4, 4, 2, "1e", &s.hi1, 0, 255);
+        b.value(6, 2, "-x", &s.speed2_x, -32, 32);
+        b.value(6, 3, "-y", &s.speed2_y, -32, 32);
+        b.fader(6, 4, 2, "2s", &s.lo2, 0, 255);
+        b.fader(10, 4, 2, "2e", &s.hi2, 0, 255);
+        b.toggle(1, 10, "keep bg", &s.keep_bg);
+        b.toggle(1, 11, "overlay", &s.overlay);
+        b.pair(20, 10, "prev", "next", pic1_step);
+        b.value(30, 10, "", &s.pic1, -4, last);
+        b.pair(20, 11, "prev", "next", pic2_step);
+        b.value(30, 11, "", &s.pic2, -4, last);
+        b.button(43, 21, "col", copy_colour);
+        b.finish(true);
+    }
+    call.gui_page = &lumatron_pages[0];
+    call.gui_page2 = &lumatron_pages[1];
+}
+}  // namespace
+
 int lumatron_source(int message, ModuleCall* call) {
     auto* state = static_cast<LumatronState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(lumatron_block); break;
         case MSG_POSTLOAD: scan_cache_pictures("lumatron", picture_is_screen_size, lumatron_pictures); break;
         case MSG_TICK:

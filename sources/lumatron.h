@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 struct LumatronState {
@@ -23,6 +24,7 @@ struct LumatronState {
 
 extern LumatronState lumatron_block;
 extern PictureList lumatron_pictures;
+extern GuiWindow lumatron_pages[2];  // built by MSG_GUI, bound to lumatron_block
 
 // The composition of A and B (screen size) into `frame`; `luma` takes A's luminance map (the
 // slot's scratch frame). A keyed pixel is opaque, so each layer copies its keyed colours

@@ -537,9 +537,10 @@ int mk3d_source(int message, ModuleCall* call) {
             break;
         case MSG_POSTLOAD: collect_textures(); break;
         case MSG_GUI:
-            // The pages are built; the GUI core gets them as windows once it exists.
             mk3d_page_build(0);
             mk3d_page_build(1);
+            call->gui_page = &mk3d_pages[0];
+            call->gui_page2 = &mk3d_pages[1];
             break;
         default: break;
     }

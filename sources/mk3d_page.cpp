@@ -3,7 +3,10 @@
 
 #include <iterator>
 
-Mk3dPage mk3d_pages[2];
+#include "sources/page_build.h"
+#include "sources/panel_frame.h"
+
+GuiWindow mk3d_pages[2];
 
 namespace {
 void white(int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 255; }
@@ -112,15 +115,58 @@ const Mk3dWidget mk3d_page_widgets[MK3D_PAGE_WIDGETS] = {
 };
 static_assert(std::size(mk3d_page_widgets) == 86);
 
+namespace {
+// One page's records, so that each page keeps the ranges of its own build.
+struct Mk3dPageRecords {
+    GuiCanvasDesc frame;
+    GuiFaderDesc faders[MK3D_PAGE_WIDGETS];
+    GuiIntDesc values[MK3D_PAGE_WIDGETS];
+    GuiToggleDesc toggles[MK3D_PAGE_WIDGETS];
+    GuiButtonDesc buttons[MK3D_PAGE_WIDGETS];
+};
+Mk3dPageRecords mk3d_records[2];
+}  // namespace
+
 void mk3d_page_build(int page) {
-    Mk3dPage& built = mk3d_pages[page & 1];
-    built.title = "BLACK";
+    GuiWindow& window = mk3d_pages[page & 1];
+    Mk3dPageRecords& r = mk3d_records[page & 1];
+    page_reset(window);
+    gui_window_init(&window, "BLACK", 0, 0, 0, 0);
+    Mk3dState& s = mk3d_state;
     for (int i = 0; i < MK3D_PAGE_WIDGETS; ++i) {
-        Mk3dWidget w = mk3d_page_widgets[i];
-        if (w.type == MK3D_INT_VALUE) {
-            const bool line = w.field == &Mk3dState::model || w.field == &Mk3dState::model2;
-            w.high = (line ? mk3d_model_count : mk3d_texture_count) - 1;
+        const Mk3dWidget& w = mk3d_page_widgets[i];
+        switch (w.type) {
+            case MK3D_FRAME:
+                r.frame = panel_frame_descriptor();
+                gui_window_add_widget(&window, w.x, w.y, &r.frame, GUI_WIDGET_CANVAS);
+                break;
+            case MK3D_FADER: {
+                GuiFaderDesc& d = r.faders[i];
+                d = page_fader(w.label, w.w, w.low, w.high, &(s.*w.field), w.help);
+                d.layout = w.horizontal ? 1 : 0;
+                d.height = w.h;
+                gui_window_add_widget(&window, w.x, w.y, &d, GUI_WIDGET_FADER);
+                break;
+            }
+            case MK3D_INT_VALUE: {
+                // The index widgets reach what the lists hold now; an empty model list gives 0..-1,
+                // which holds the value at 0.
+                const bool line = w.field == &Mk3dState::model || w.field == &Mk3dState::model2;
+                const int32_t high = (line ? mk3d_model_count : mk3d_texture_count) - 1;
+                r.values[i] = GuiIntDesc{w.label, w.low, high, &(s.*w.field), -1, w.help, -1};
+                gui_window_add_widget(&window, w.x, w.y, &r.values[i], GUI_WIDGET_INT);
+                break;
+            }
+            case MK3D_TOGGLE:
+                r.toggles[i] = GuiToggleDesc{&(s.*w.flag), -1, w.label, w.help, w.label_on, w.help};
+                gui_window_add_widget(&window, w.x, w.y, &r.toggles[i], GUI_WIDGET_TOGGLE);
+                break;
+            case MK3D_BUTTON:
+                r.buttons[i] = GuiButtonDesc{w.label, w.callback, w.help};
+                gui_window_add_widget(&window, w.x, w.y, &r.buttons[i], GUI_WIDGET_BUTTON);
+                break;
         }
-        built.widgets[i] = w;
     }
+    gui_window_prepare(&window);
+    gui_window_bind(&window);
 }

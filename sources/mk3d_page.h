@@ -1,8 +1,9 @@
-// "mk-3d": the two control pages of the model viewer as widget descriptors, ready for the
-// GUI core (which draws and binds them once it exists), and the pages' button callbacks.
+// "mk-3d": the two control pages of the model viewer: the widget table, the pages built from
+// it with the GUI core, and the pages' button callbacks.
 #pragma once
 #include <cstdint>
 
+#include "gui/core/window.h"
 #include "sources/mk3d.h"
 
 enum Mk3dWidgetType : uint8_t { MK3D_FADER = 0, MK3D_INT_VALUE = 1, MK3D_BUTTON = 3, MK3D_FRAME = 7, MK3D_TOGGLE = 16 };
@@ -25,14 +26,11 @@ struct Mk3dWidget {
 constexpr int MK3D_PAGE_WIDGETS = 86;
 extern const Mk3dWidget mk3d_page_widgets[MK3D_PAGE_WIDGETS];
 
-// A built page: its title and its widgets with the ranges of the build.
-struct Mk3dPage {
-    const char* title = nullptr;
-    Mk3dWidget widgets[MK3D_PAGE_WIDGETS];
-};
-extern Mk3dPage mk3d_pages[2];
+// The two pages as GUI windows, bound to mk3d_state.
+extern GuiWindow mk3d_pages[2];
 
-// Builds page 0 or 1 from the table with the model and texture counts of now.
+// Builds page 0 or 1 from the table with the model and texture counts of now: the page frame
+// first, then the table's widgets in order.
 void mk3d_page_build(int page);
 
 // Colour k (1..6) of the colours tool's shared pickers; the tool installs it, white until then.

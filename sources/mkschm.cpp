@@ -13,9 +13,11 @@
 #include "gfx/blit.h"
 #include "gfx/frame_ops.h"
 #include "gfx/resample.h"
+#include "sources/picture_pages.h"
 
 MkschmState mkschm_block;
 PictureList mkschm_pictures;
+GuiWindow mkschm_pages[2];
 
 namespace {
 constexpr double TWO_PI = 6.283185306;
@@ -204,9 +206,54 @@ namespace {
 constexpr PictureSourceCommon<MkschmState> common = {&mkschm_block, input, save, parse};
 }  // namespace
 
+namespace {
+PicturePage mkschm_builders[2];
+
+void scheme_step(int32_t direction) { picture_step_choice(mkschm_block.scheme, mkschm_pictures.size(), direction); }
+
+// A new motion type starts from now; type 6 (the tiles) comes with its own speed and grid.
+void type_step(int32_t direction) {
+    MkschmState& s = mkschm_block;
+    s.type = direction == 0 ? (s.type - 1 < 0 ? 6 : s.type - 1) : (s.type + 1) % 7;
+    if (s.type == 6) {
+        s.v1 = 256;
+        s.v2 = 4;
+        s.v3 = 3;
+    }
+    const int32_t now = time_now.load();
+    mkschm_tick(s, now);
+    s.start_time = now;
+}
+
+void build_pages(ModuleCall& call) {
+    MkschmState& s = mkschm_block;
+    struct Row {
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const Row faders[9] = {{"spd", &s.v1, 1, 512},    {"divs", &s.v2, 1, 4096}, {"subs", &s.v3, 0, 128},
+                           {"amp1", &s.v4, 1, 1024},  {"amp2", &s.v5, 1, 1024}, {"tim1", &s.v6, 1, 10000},
+                           {"tim2", &s.v7, 1, 10000}, {"tim3", &s.v8, 1, 10000}, {"tim4", &s.v9, 1, 10000}};
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = mkschm_builders[p];
+        b.begin(mkschm_pages[p], "BLACK");
+        for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 0, 4, faders[i].label, faders[i].value, faders[i].min, faders[i].max);
+        b.toggle(1, 10, "keep bg", &s.keep_bg);
+        b.pair(20, 10, "prev", "next", scheme_step);
+        b.value(30, 10, "", &s.scheme, -4, mkschm_pictures.size() - 1);
+        b.pair(20, 12, "fx--", "fx++", type_step);
+        b.finish(true);
+    }
+    call.gui_page = &mkschm_pages[0];
+    call.gui_page2 = &mkschm_pages[1];
+}
+}  // namespace
+
 int mkschm_source(int message, ModuleCall* call) {
     auto* state = static_cast<MkschmState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(mkschm_block); break;
         case MSG_POSTLOAD: scan_cache_pictures("mkscheme", picture_is_color, mkschm_pictures); break;
         case MSG_TICK:

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 struct MkschmState {
@@ -21,6 +22,7 @@ struct MkschmState {
 
 extern MkschmState mkschm_block;
 extern PictureList mkschm_pictures;
+extern GuiWindow mkschm_pages[2];  // built by MSG_GUI, bound to mkschm_block
 
 // Advances the motion of `state` at time `t`.
 void mkschm_tick(MkschmState& state, int32_t t);

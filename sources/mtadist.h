@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 constexpr int MTADIST_PICTURES_MAX = 128;
@@ -28,6 +29,7 @@ struct MtadistState {
 
 extern MtadistState mtadist_block;
 extern PictureList mtadist_pictures;
+extern GuiWindow mtadist_pages[2];  // built by MSG_GUI, bound to mtadist_block
 
 // The bin divisors for a spectrum sum (each at least 1).
 void mtadist_divisors(const MtadistState& state, float sum, int32_t& d1, int32_t& d2);

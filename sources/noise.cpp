@@ -17,9 +17,11 @@
 #include "gfx/scale.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
+#include "sources/picture_pages.h"
 
 NoiseState noise_block;
 PictureList noise_pictures;
+GuiWindow noise_pages[2];
 
 namespace {
 constexpr PictureListFile list_file = {"noise", "noise_list", "noise", "noise error access %s",
@@ -268,6 +270,50 @@ bool noise_accept(Picture& picture, const char* path) {
 
 namespace {
 constexpr PictureSourceCommon<NoiseState> common = {&noise_block, input, save, parse};
+
+PicturePage noise_builders[2];
+
+void reset_buttons(int32_t index) {
+    if (index == 0) noise_block.attr_addw = 0;
+    if (index == 1) noise_block.attr_hadd = 0;
+}
+
+// The same page twice, bound to the default block; the scroll ranges follow the screen
+// height and the picture range the list, both as they are now.
+void build_pages(ModuleCall& call) {
+    NoiseState& s = noise_block;
+    const int32_t h4 = 4 * screen_height;
+    struct Row {
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const Row faders[] = {
+        {"add ", &s.attr_add, 1, h4},
+        {"addw", &s.attr_addw, -h4, h4},
+        {"hadd", &s.attr_hadd, -1024, 1024},
+        {"hfrq", &s.attr_hadd_freq, 1, 10000},
+        {"hamp", &s.attr_hadd_amp, 0, 1024},
+        {"hrnd", &s.attr_hadd_rand, 0, 16384},
+        {"lrnd", &s.attr_hadd_rand_line, 0, 16384},
+        {"ladd", &s.attr_hadd_line, 0, 255},
+        {"blur", &s.attr_blur, 0, 127},
+        {"brnd", &s.attr_blur_rand, 0, 127},
+    };
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = noise_builders[p];
+        b.begin(noise_pages[p], "NOISE");
+        for (int i = 0; i < 10; ++i) b.fader(1 + 4 * i, 0, 3, faders[i].label, faders[i].value, faders[i].min, faders[i].max);
+        b.toggle(1, 10, "static", &s.attr_static);
+        b.toggle(1, 12, "solid", &s.attr_solid);
+        b.toggle(1, 14, "burn", &s.attr_blur_type);
+        b.value(20, 11, "-PIC", &s.pic, -4, noise_pictures.size() - 1);
+        b.pair(20, 13, ">r<", ">r<", reset_buttons);
+        b.finish(true);
+    }
+    call.gui_page = &noise_pages[0];
+    call.gui_page2 = &noise_pages[1];
+}
 }  // namespace
 
 int noise_source(int message, ModuleCall* call) {
@@ -283,6 +329,7 @@ int noise_source(int message, ModuleCall* call) {
             break;
         case MSG_POSTLOAD: scan_cache_pictures("noise", picture_is_screen_wide, noise_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_screen_wide, noise_pictures); break;
+        case MSG_GUI: build_pages(*call); break;
         default: break;
     }
     return picture_source_common(message, call, common);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 struct NoiseState {
@@ -31,6 +32,7 @@ struct NoiseState {
 
 extern NoiseState noise_block;
 extern PictureList noise_pictures;
+extern GuiWindow noise_pages[2];  // built by MSG_GUI, bound to noise_block
 
 // The list's acceptance rule: kept at screen size or larger, a 32-bit picture that covers the
 // screen once scaled to its width is scaled, anything else dropped.

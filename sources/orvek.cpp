@@ -18,6 +18,8 @@
 #include "gfx/scale.h"
 #include "mixer/mixer.h"
 #include "show/show.h"
+#include "sources/page_build.h"
+#include "sources/panel_frame.h"
 
 OrvekState orvek_block;
 std::atomic<int32_t> orvek_slot_origins[4];
@@ -246,6 +248,93 @@ void showsource_render(ModuleCall* call) {
     render(call);
 }
 
+GuiWindow orvek_page;
+GuiWindow orvek_page2;
+
+namespace {
+constexpr const char* HELP = "^HELP^";
+
+// One page's records: the two pages are built alike, each on records of its own.
+struct OrvekPageRecords {
+    GuiCanvasDesc frame;
+    GuiGetIntDesc fx;
+    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 1> restart;
+    GuiFaderDesc faders[14];
+    GuiXyPadDesc pad;
+    GuiIntDesc values[3];
+    GuiToggleDesc toggles[3];
+    GuiFaderDesc start;
+};
+OrvekPageRecords orvek_records[2];
+
+void build_page(GuiWindow& page, OrvekPageRecords& r) {
+    OrvekState& s = orvek_block;
+    page_reset(page);
+    gui_window_init(&page, "ORVEK", 0, 0, 0, 0);
+    r = OrvekPageRecords{};
+    r.frame = panel_frame_descriptor();
+    gui_window_add_widget(&page, 0, 0, &r.frame, GUI_WIDGET_CANVAS);
+    r.fx = GuiGetIntDesc{"#02#~169~fx", 0, 16, orvek_get_fx, orvek_set_fx, -1, HELP};
+    gui_window_add_widget(&page, 1, 0, &r.fx, GUI_WIDGET_GET_INT);
+    r.restart.head = GuiButtonRowDesc{1, orvek_restart_clock};
+    r.restart.items[0] = GuiPlacedItem{0, 0, "#09#>r<", HELP};
+    gui_window_add_widget(&page, 1, 1, &r.restart.head, GUI_WIDGET_BUTTON_ROW);
+    struct F {
+        int32_t x;
+        uint8_t width;
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const F faders[14] = {
+        {1, 3, "sl1", &s.slider1, 0, 1024},    {4, 1, "t", &s.sld1_per, 1, 10000},  {5, 1, "a", &s.sld1_amp, 0, 1024},
+        {7, 3, "sl2", &s.slider2, 0, 1024},    {10, 1, "t", &s.sld2_per, 1, 10000}, {11, 1, "a", &s.sld2_amp, 0, 1024},
+        {13, 3, "sl3", &s.slider3, 0, 1024},   {16, 1, "t", &s.sld3_per, 1, 10000}, {17, 1, "a", &s.sld3_amp, 0, 1024},
+        {19, 3, "sl4", &s.slider4, 0, 1024},   {23, 1, "t", &s.time_per, 1, 10000}, {24, 1, "a", &s.time_amp, 0, 1024},
+        {25, 1, "t", &s.time2_per, 1, 10000},  {26, 1, "a", &s.time2_amp, 0, 1024},
+    };
+    for (int i = 0; i < 14; ++i) {
+        r.faders[i] = page_fader(faders[i].label, faders[i].width, faders[i].min, faders[i].max, faders[i].value, "");
+        gui_window_add_widget(&page, faders[i].x, 3, &r.faders[i], GUI_WIDGET_FADER);
+    }
+    r.pad.width = r.pad.height = 65;
+    r.pad.x_min = r.pad.y_min = -2000;
+    r.pad.x_max = r.pad.y_max = 2000;
+    r.pad.x_reset = 2000;
+    r.pad.y_reset = 0;
+    r.pad.x_value = &s.speed;
+    r.pad.y_value = &s.scratch;
+    r.pad.shown_x = r.pad.shown_y = -1;
+    r.pad.help = HELP;
+    gui_window_add_widget(&page, 30, 0, &r.pad, GUI_WIDGET_XY_PAD);
+    r.values[0] = GuiIntDesc{"#02#~169~spd mul", 1, 255, &s.speed_mul, -1, HELP, -1};
+    r.values[1] = GuiIntDesc{"#02#~169~time wrap", 1, 999, &s.time_wrap, -1, HELP, -1};
+    r.values[2] = GuiIntDesc{"#02#~169~f-ch", 0, 3, &s.fader_ch, -1, HELP, -1};
+    gui_window_add_widget(&page, 30, 10, &r.values[0], GUI_WIDGET_INT);
+    gui_window_add_widget(&page, 13, 0, &r.values[1], GUI_WIDGET_INT);
+    gui_window_add_widget(&page, 13, 1, &r.values[2], GUI_WIDGET_INT);
+    r.toggles[0] = GuiToggleDesc{&s.fader_ch_inv, -1, "i~166~#05#~160~~161~", HELP, "i~166~#01#~162~~163~", HELP};
+    gui_window_add_widget(&page, 18, 1, &r.toggles[0], GUI_WIDGET_TOGGLE);
+    r.start = page_fader("start ", 32, 0, 30000, &s.time_shift, "");
+    r.start.layout = 1;
+    r.start.height = 1;
+    gui_window_add_widget(&page, 7, 13, &r.start, GUI_WIDGET_FADER);
+    r.toggles[1] = GuiToggleDesc{&s.keep_time, -1, "keep time~166~#05#~160~~161~", HELP, "keep time~166~#01#~162~~163~", HELP};
+    gui_window_add_widget(&page, 1, 15, &r.toggles[1], GUI_WIDGET_TOGGLE);
+    r.toggles[2] = GuiToggleDesc{&s.pause, -1, "pause~166~#05#~160~~161~", HELP, "pause~166~#01#~162~~163~", HELP};
+    gui_window_add_widget(&page, 20, 15, &r.toggles[2], GUI_WIDGET_TOGGLE);
+    gui_window_prepare(&page);
+    gui_window_bind(&page);
+}
+
+void build_pages(ModuleCall& call) {
+    build_page(orvek_page, orvek_records[0]);
+    build_page(orvek_page2, orvek_records[1]);
+    call.gui_page = &orvek_page;
+    call.gui_page2 = &orvek_page2;
+}
+}  // namespace
+
 int orvek_source(int message, ModuleCall* call) {
     switch (static_cast<uint8_t>(message)) {
         case MSG_DEFAULTS:
@@ -264,6 +353,7 @@ int orvek_source(int message, ModuleCall* call) {
         case MSG_PARSE:
             if (call->state) parse(*static_cast<OrvekState*>(call->state), call->param_line, call->slot);
             break;
+        case MSG_GUI: build_pages(*call); break;
         case MSG_CLOSE:
             if ((call->slot & 3) != 0) {
                 std::lock_guard<std::mutex> hold(orvek_held_lock);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 struct OrvekState {
     int32_t fx;                  // scene number 0..255: adds fx x 30000 ms
@@ -54,6 +55,8 @@ OrvekTimes orvek_times(const OrvekState& state, int32_t now);
 void orvek_map_feed(const uint32_t* frame, int32_t pixels, int32_t channel, bool keep, uint8_t* map);
 
 int orvek_source(int message, ModuleCall* call);
+// Built by MSG_GUI, alike, bound to orvek_block.
+extern GuiWindow orvek_page, orvek_page2;
 void showsource_render(ModuleCall* call);
 int32_t orvek_get_fx();
 void orvek_set_fx(int32_t value);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
@@ -20,9 +21,11 @@
 #include "gfx/picture.h"
 #include "gfx/resample.h"
 #include "platform/crt_rand.h"
+#include "sources/picture_pages.h"
 
 PicblockState picblock_block;
 PictureList picblock_pictures;
+GuiWindow picblock_pages[2];
 Picture picblock_work_pictures[4];
 Picture picblock_round_mask;
 
@@ -206,6 +209,42 @@ void picblock_reset_for_test() {
 }
 
 namespace {
+PicturePage picblock_builders[2];
+
+void photo_step(int32_t direction) { picture_step_choice(picblock_block.photo, picblock_pictures.size(), direction); }
+
+void build_pages(ModuleCall& call) {
+    PicblockState& s = picblock_block;
+    struct Row {
+        int32_t x, y;
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const Row faders[12] = {{1, 0, "wid", &s.v1, 1, 512},     {6, 0, "hei", &s.v2, 1, 512},
+                            {11, 0, "rndw", &s.v3, 1, 512},   {16, 0, "rndh", &s.v4, 1, 512},
+                            {21, 0, "w+", &s.v5, 1, 512},     {26, 0, "h+", &s.v6, 1, 512},
+                            {31, 0, "w+sn", &s.v7, 0, 1000},  {36, 0, "h+sn", &s.v8, 0, 1000},
+                            {41, 0, "spd", &s.v9, 1, 1000},   {41, 10, "alfa", &s.v10, 0, 255},
+                            {36, 10, "atim", &s.v11, 1, 2000}, {31, 10, "aamp", &s.v12, 0, 255}};
+    const std::pair<const char*, uint8_t*> toggles[6] = {{"keep bg", &s.keep_bg}, {"fade pic", &s.fade_pic},
+                                                         {"shad", &s.shad},       {"shadir", &s.shad_dir},
+                                                         {"clear bg", &s.clear_bg}, {"round", &s.round}};
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = picblock_builders[p];
+        b.begin(picblock_pages[p], "PICBLOCK");
+        for (const Row& f : faders) b.fader(f.x, f.y, 4, f.label, f.value, f.min, f.max);
+        for (int i = 0; i < 6; ++i) b.toggle(1, 10 + 2 * i, toggles[i].first, toggles[i].second);
+        b.pair(20, 10, "prev", "next", photo_step);
+        b.value(20, 11, "", &s.photo, -4, picblock_pictures.size() - 1);
+        b.finish(true);
+    }
+    call.gui_page = &picblock_pages[0];
+    call.gui_page2 = &picblock_pages[1];
+}
+}  // namespace
+
+namespace {
 constexpr PictureSourceCommon<PicblockState> common = {&picblock_block, input, save, parse};
 }  // namespace
 
@@ -213,6 +252,7 @@ int picblock_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicblockState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load(); break;
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(picblock_block, call->slot); break;
         case MSG_POSTLOAD: scan_cache_pictures("picblock", picture_is_color, picblock_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_color, picblock_pictures); break;

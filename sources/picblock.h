@@ -7,6 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 constexpr int PICBLOCK_WORK_SIDE = 800;  // largest block side
@@ -31,6 +32,7 @@ struct PicblockState {
 
 extern PicblockState picblock_block;
 extern PictureList picblock_pictures;
+extern GuiWindow picblock_pages[2];  // built by MSG_GUI, bound to picblock_block
 extern Picture picblock_work_pictures[4];
 extern Picture picblock_round_mask;
 

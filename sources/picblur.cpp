@@ -25,8 +25,10 @@
 #include "data/picture.h"
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
+#include "gui/core/frame.h"
 #include "platform/crt_rand.h"
 #include "platform/paths.h"
+#include "sources/picture_pages.h"
 
 PicblurState picblur_block;
 PicblurEntry picblur_entries[PICBLUR_ENTRY_MAX];
@@ -34,6 +36,8 @@ std::atomic<int32_t> picblur_entry_count{0};
 Picture picblur_work[PICBLUR_SLOTS];
 std::atomic<int32_t> picblur_work_width{32}, picblur_work_height{32};
 std::atomic<int32_t> picblur_scale_wid[PICBLUR_SLOTS], picblur_scale_hei[PICBLUR_SLOTS];
+Picture picblur_thumbs[4];
+GuiWindow picblur_pages[2];
 const uint8_t picblur_cut_masks[8] = {127, 63, 31, 15, 7, 3, 1, 0};
 
 namespace {
@@ -659,10 +663,68 @@ void picblur_reset_for_test() {
     cache_record_count = 0;
     picblur_entry_count.store(0);
     for (Picture& work : picblur_work) free_picture(work), work = Picture{};
+    for (Picture& thumb : picblur_thumbs) free_picture(thumb), thumb = Picture{};
     for (int k = 0; k < PICBLUR_SLOTS; ++k) picblur_scale_wid[k].store(0), picblur_scale_hei[k].store(0);
     picblur_work_width.store(32), picblur_work_height.store(32);
     full_logged = false;
 }
+
+namespace {
+PicturePage picblur_builders[2];
+
+void bank_buttons(int32_t index) { step_in_bank(picblur_block, index == 1); }
+
+// The preview shows the slot the page is served for, rendered again on every refresh.
+void preview_refresh(GuiPictureDesc* d) {
+    const int32_t slot = page_shown_slot();
+    if (slot < 0 || slot > 3) return;
+    d->picture = &picblur_thumbs[slot];
+    page_render_thumb(slot, picblur_thumbs[slot]);
+    d->countdown = 1;
+}
+
+// The wheel over the preview steps within the bank.
+void preview_input(GuiPictureDesc*) {
+    if (gui_event_kind != GUI_EVENT_POINTER || gui_mouse_wheel == 0 || !gui_mouse_in_rect(0, 0, 79, 59)) return;
+    step_in_bank(picblur_block, gui_mouse_wheel > 0);
+}
+
+void build_pages(ModuleCall& call) {
+    for (Picture& thumb : picblur_thumbs) pic_alloc32(thumb, 80, 60);
+    PicblurState& s = picblur_block;
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = picblur_builders[p];
+        b.begin(picblur_pages[p], "PICBLUR");
+        GuiPictureDesc* preview = b.picture(1, 0, &picblur_thumbs[0]);
+        preview->refresh = preview_refresh;
+        preview->input = preview_input;
+        b.pair(1, 9, "prev", "next", bank_buttons);
+        b.fader(12, 0, 2, "blur", &s.blur, 0, 127);
+        b.fader(15, 0, 2, "rand size", &s.rand_size, 0, 999);
+        b.fader(18, 0, 2, "rot size", &s.rot_size, 0, 999);
+        b.fader(21, 0, 2, "rot speed", &s.rot_speed, 0, 999);
+        b.fader(24, 0, 2, "shift", &s.shift_size, -99, 99);
+        b.fader(27, 0, 2, "color cut", &s.color_cut, 0, 7);
+        b.fader(30, 0, 2, "cut type", &s.color_cut_type, 0, 2);
+        b.toggle(34, 0, "fire", &s.fire);
+        b.toggle(34, 2, "flash", &s.flash);
+        b.toggle(34, 4, "red", &s.red_on);
+        b.toggle(34, 6, "green", &s.green_on);
+        b.toggle(34, 8, "blue", &s.blue_on);
+        b.toggle(34, 10, "cut rand", &s.color_cut_rand);
+        b.knob(1, 12, "SCL", &s.scale, 0, 255);
+        b.knob(6, 12, "scM", &s.scale_anim_min, 0, 255);
+        b.knob(11, 12, "gif", &s.gif_speed, 0, 255);
+        b.knob(16, 12, "scT", &s.scale_anim_time, 2, 10000);
+        b.toggle(21, 12, "sc anim", &s.scale_anim);
+        b.toggle(21, 14, "sc zoom", &s.scale_zoom);
+        b.knob(31, 12, "rot", &s.rot_speed, 0, 512);
+        b.finish(true);
+    }
+    call.gui_page = &picblur_pages[0];
+    call.gui_page2 = &picblur_pages[1];
+}
+}  // namespace
 
 int picblur_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicblurState*>(call->state);
@@ -679,6 +741,7 @@ int picblur_source(int message, ModuleCall* call) {
         case MSG_OPEN: if (state) open(*state); break;
         case MSG_SWAPPED: if (state) swapped(*state, call->swap_first, call->swap_second); break;
         case MSG_PICTURE_ADDED: take_added(*call); break;
+        case MSG_GUI: build_pages(*call); break;
         default: break;
     }
     call->state_block = &picblur_block;

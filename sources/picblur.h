@@ -14,6 +14,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 struct InputEvent;
 struct GifRecord;  // the GIF codec's record (data/gif.h)
@@ -85,6 +86,8 @@ struct PicblurState {
 };
 
 extern PicblurState picblur_block;
+extern Picture picblur_thumbs[4];  // 80 x 60 previews of slots 0-3, made by MSG_GUI
+extern GuiWindow picblur_pages[2];  // built by MSG_GUI, bound to picblur_block
 extern PicblurEntry picblur_entries[PICBLUR_ENTRY_MAX];
 extern std::atomic<int32_t> picblur_entry_count;
 // Work pictures of slots 0-3: each re-allocated only by its own slot's render, to the size

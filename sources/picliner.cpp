@@ -15,9 +15,11 @@
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/image_cache.h"
+#include "sources/picture_pages.h"
 
 PiclinerState picliner_block;
 PictureList picliner_pictures;
+GuiWindow picliner_pages[2];
 
 namespace {
 constexpr PictureListFile list_file = {"picliner", "picliner_list", "picliner", "picliner error access %s",
@@ -184,6 +186,41 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
 }  // namespace
 
 namespace {
+PicturePage picliner_builders[2];
+
+void photo_step(int32_t direction) { picture_step_choice(picliner_block.photo, picliner_pictures.size(), direction); }
+
+void build_pages(ModuleCall& call) {
+    PiclinerState& s = picliner_block;
+    struct Row {
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const Row top[12] = {{"cnt", &s.v1, 1, 64},      {"spd", &s.v2, 1, 10000},  {"sin", &s.v3, 1, 20000},
+                         {"sam", &s.v4, 0, 640},     {"sml", &s.v5, 0, 2000},   {"x+", &s.v6, 1, 4000},
+                         {"x+*", &s.v7, 1, 20000},   {"tps", &s.v8, 1, 20000},  {"pos", &s.v9, 0, 512},
+                         {"m", &s.v9_m, 0, 2000},    {"s", &s.v9_s, 1, 20000},  {"a", &s.v9_a, 0, 2000}};
+    const Row low[4] = {{"al", &s.v10, 0, 255}, {"at", &s.v11, 1, 20000}, {"aa", &s.v12, 0, 255}, {"mm", &s.v13, 0, 10000}};
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = picliner_builders[p];
+        b.begin(picliner_pages[p], "BLACK");
+        for (int i = 0; i < 12; ++i) b.fader(1 + 3 * i, 0, 2, top[i].label, top[i].value, top[i].min, top[i].max);
+        for (int i = 0; i < 4; ++i) b.fader(1 + 3 * i, 12, 2, low[i].label, low[i].value, low[i].min, low[i].max);
+        b.toggle(20, 12, "keep bg", &s.keep_bg);
+        b.toggle(20, 14, "hor", &s.hor);
+        b.toggle(20, 16, "ver", &s.ver);
+        b.toggle(20, 18, "dirH", &s.dirh);
+        b.toggle(20, 20, "dirV", &s.dirv);
+        b.pair(35, 12, "prev", "next", photo_step);
+        b.finish(true);
+    }
+    call.gui_page = &picliner_pages[0];
+    call.gui_page2 = &picliner_pages[1];
+}
+}  // namespace
+
+namespace {
 constexpr PictureSourceCommon<PiclinerState> common = {&picliner_block, input, save, parse};
 }  // namespace
 
@@ -191,6 +228,7 @@ int picliner_source(int message, ModuleCall* call) {
     auto* state = static_cast<PiclinerState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load_picture_list(list_file, nullptr, picliner_pictures); break;
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(picliner_block); break;
         case MSG_RENDER:
             if (state && call->frame) render(*state, call->slot, call->frame);

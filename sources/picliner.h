@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 struct PiclinerState {
@@ -30,5 +31,6 @@ struct PiclinerState {
 
 extern PiclinerState picliner_block;
 extern PictureList picliner_pictures;
+extern GuiWindow picliner_pages[2];  // built by MSG_GUI, bound to picliner_block
 
 int picliner_source(int message, ModuleCall* call);

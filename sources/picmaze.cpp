@@ -17,9 +17,11 @@
 #include "gfx/shapes.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
+#include "sources/picture_pages.h"
 
 PicmazeState picmaze_block;
 PictureList picmaze_pictures;
+GuiWindow picmaze_pages[2];
 
 namespace {
 struct Field {
@@ -265,12 +267,58 @@ uint32_t picmaze_line_texel(int32_t, int32_t x, int32_t y, void* user, int32_t l
 }
 
 namespace {
+PicturePage picmaze_builders[2];
+
+void pic1_step(int32_t direction) { picture_step_choice(picmaze_block.pic1, picmaze_pictures.size(), direction); }
+void pic2_step(int32_t direction) { picture_step_choice(picmaze_block.pic2, picmaze_pictures.size(), direction); }
+void type_step(int32_t direction) { picmaze_block.type = direction == 0 ? 0 : 1; }
+void copy_colour() { picture_copy_colour(picmaze_block.col_r, picmaze_block.col_g, picmaze_block.col_b); }
+
+void build_pages(ModuleCall& call) {
+    PicmazeState& s = picmaze_block;
+    struct Row {
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const Row top[11] = {{"sl##", &s.slides, 1, 255}, {"wid", &s.v1, 0, 256},       {"hei", &s.v2, 0, 256},
+                         {"siz", &s.v3, 1, 128},      {"rnd", &s.v4, 1, 256},       {"spd", &s.v5, 1, 100},
+                         {"LIN", &s.v6, 1, 800},      {"rnd", &s.len_jitter, 0, 800}, {"frq", &s.v7, 1, 30000},
+                         {"fr*", &s.v8, 0, 1000},     {"lw+", &s.v9, 1, 128}};
+    const Row low[8] = {{"asin", &s.v10, 1, 10000}, {"salf", &s.v11, 0, 256},  {"alfa", &s.v12, 0, 255},
+                        {"odis", &s.v13, 1, 512},   {"wtim", &s.v14, 1, 50000}, {"htim", &s.v15, 1, 50000},
+                        {"oalf", &s.v16, 0, 255},   {"lvl", &s.levels, 0, 255}};
+    const int32_t last = picmaze_pictures.size() - 1;
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = picmaze_builders[p];
+        b.begin(picmaze_pages[p], "PICMAZE");
+        for (int i = 0; i < 11; ++i) b.fader(1 + 4 * i, 0, 3, top[i].label, top[i].value, top[i].min, top[i].max);
+        for (int i = 0; i < 8; ++i) b.fader(1 + 4 * i, 13, 3, low[i].label, low[i].value, low[i].min, low[i].max);
+        b.toggle(34, 13, "keep bg", &s.keep_bg);
+        b.toggle(34, 15, "overlay", &s.overlay);
+        b.toggle(34, 17, "mid", &s.mid);
+        b.toggle(34, 19, "skew", &s.skew);
+        b.pair(1, 10, "prev", "next", pic1_step);
+        b.value(12, 10, "", &s.pic1, -4, last);
+        b.pair(1, 11, "prev", "next", pic2_step);
+        b.value(12, 11, "", &s.pic2, -4, last);
+        b.pair(22, 10, "fx--", "fx++", type_step);
+        b.button(22, 11, "col", copy_colour);
+        b.finish(true);
+    }
+    call.gui_page = &picmaze_pages[0];
+    call.gui_page2 = &picmaze_pages[1];
+}
+}  // namespace
+
+namespace {
 constexpr PictureSourceCommon<PicmazeState> common = {&picmaze_block, input, save, parse};
 }  // namespace
 
 int picmaze_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicmazeState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(picmaze_block, call->slot); break;
         case MSG_POSTLOAD: scan_cache_pictures("picmaze", picture_is_color, picmaze_pictures); break;
         case MSG_TICK:

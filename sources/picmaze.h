@@ -7,6 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 constexpr int PICMAZE_WALKERS = 256;
@@ -46,6 +47,7 @@ struct PicmazeState {
 
 extern PicmazeState picmaze_block;
 extern PictureList picmaze_pictures;
+extern GuiWindow picmaze_pages[2];  // built by MSG_GUI, bound to picmaze_block
 
 // One tick of every walker at time `t` on a W x H screen.
 void picmaze_walk(PicmazeState& state, int32_t t);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 struct PicplasmaState {
@@ -20,6 +21,7 @@ struct PicplasmaState {
 
 extern PicplasmaState picplasma_block;
 extern PictureList picplasma_pictures;
+extern GuiWindow picplasma_pages[2];  // built by MSG_GUI, bound to picplasma_block
 
 // One frame of `state` from `picture` into `frame` (screen size) at time `t`.
 void picplasma_draw(const PicplasmaState& state, const Picture& picture, int32_t t, uint32_t* frame);

@@ -16,9 +16,11 @@
 #include "gfx/image_cache.h"
 #include "gfx/pixel_ops.h"
 #include "posteffects/kernels/kernels.h"
+#include "sources/picture_pages.h"
 
 PicslicerState picslicer_block;
 PictureList picslicer_pictures;
+GuiWindow picslicer_page;
 
 namespace {
 struct Field {
@@ -263,12 +265,55 @@ int32_t picslicer_strip_size(const PicslicerState& s, int64_t p, int32_t t) {
 }
 
 namespace {
+PicturePage picslicer_builder;
+
+void photo_step(int32_t direction) { picture_step_choice(picslicer_block.photo, picslicer_pictures.size(), direction); }
+void copy_colour() { picture_copy_colour(picslicer_block.col_r, picslicer_block.col_g, picslicer_block.col_b); }
+
+// One page, prepared but not bound: its widgets edit the default block itself.
+void build_pages(ModuleCall& call) {
+    PicslicerState& s = picslicer_block;
+    struct Row {
+        const char* label;
+        int32_t* value;
+        int32_t min, max;
+    };
+    const Row top[9] = {{"size", &s.v1, 1, 320},   {"sizs", &s.v2, 1, 10000}, {"siza", &s.v3, 1, 320},
+                        {"sizm", &s.v4, 0, 4000},  {"sin1", &s.v5, 1, 20000}, {"mul1", &s.v6, 1, 4000},
+                        {"sin2", &s.v7, 1, 20000}, {"mul2", &s.v8, 1, 4000},  {"shds", &s.v9, 1, 128}};
+    const Row shifts[9] = {{"p x", &s.pos_x, -128, 128},       {"p y", &s.pos_y, -128, 128},
+                           {"l x", &s.level_x, -1024, 1024},   {"l y", &s.level_y, -1024, 1024},
+                           {"p2x", &s.pos2_x, -128, 128},      {"p2y", &s.pos2_y, -128, 128},
+                           {"l2x", &s.level2_x, -1024, 1024},  {"l2y", &s.level2_y, -1024, 1024},
+                           {"alfa", &s.overlay_alfa, 0, 255}};
+    PicturePage& b = picslicer_builder;
+    b.begin(picslicer_page, "BLACK");
+    for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 0, 4, top[i].label, top[i].value, top[i].min, top[i].max);
+    b.pair(1, 10, "<<", ">>", photo_step);
+    b.toggle(6, 10, "sh", &s.shade);
+    b.toggle(12, 10, "H", &s.dir_h);
+    b.toggle(16, 10, "V", &s.dir_v);
+    b.fader(23, 10, 4, "pal", &s.photo_alfa, 0, 255);
+    b.fader(34, 10, 4, "sk", &s.skip, 0, 8);
+    b.fader(41, 10, 4, "sa", &s.skip_add, 0, 8);
+    for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 12, 4, shifts[i].label, shifts[i].value, shifts[i].min, shifts[i].max);
+    b.toggle(1, 21, "kb", &s.keep_bg);
+    b.toggle(7, 21, "3dplane", &s.overlay);
+    b.fader(23, 21, 4, "lvl", &s.levels, 0, 255);
+    b.button(43, 21, "col", copy_colour);
+    b.finish(false);
+    call.gui_page = &picslicer_page;
+}
+}  // namespace
+
+namespace {
 constexpr PictureSourceCommon<PicslicerState> common = {&picslicer_block, input, save, parse};
 }  // namespace
 
 int picslicer_source(int message, ModuleCall* call) {
     auto* state = static_cast<PicslicerState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(picslicer_block); break;
         case MSG_POSTLOAD: scan_cache_pictures("picslicer", picture_is_color, picslicer_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, picture_is_color, picslicer_pictures); break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 struct PicslicerState {
@@ -26,6 +27,7 @@ struct PicslicerState {
 
 extern PicslicerState picslicer_block;
 extern PictureList picslicer_pictures;
+extern GuiWindow picslicer_page;  // built by MSG_GUI, not bound: edits picslicer_block
 
 // The strip size at strip position p and time t (at least 1).
 int32_t picslicer_strip_size(const PicslicerState& state, int64_t p, int32_t t);

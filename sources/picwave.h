@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 constexpr int PICWAVE_ROWS = 2048;  // rows of row_x: taller screens draw their top 2048 rows
@@ -30,5 +31,6 @@ struct PicwaveState {
 
 extern PicwaveState picwave_block;
 extern PictureList picwave_pictures;
+extern GuiWindow picwave_pages[2];  // built by MSG_GUI, bound to picwave_block
 
 int picwave_source(int message, ModuleCall* call);

@@ -11,8 +11,13 @@
 #include "mixer/mixer.h"
 #include "sources/param_rows.h"
 #include "sources/picture_frame.h"
+#include "core/gui_shared.h"
+#include "gfx/picture.h"
+#include "sources/picture_pages.h"
 
 RenderState render_block;
+Picture render_thumbs[4];
+GuiWindow render_pages[2];
 
 namespace {
 // A parsed position is held to the ring, as keys and MIDI hold it.
@@ -63,9 +68,36 @@ void input_unused(RenderState&, const InputEvent&) {}
 constexpr PictureSourceCommon<RenderState> common = {&render_block, input_unused, save, parse};
 }  // namespace
 
+namespace {
+PicturePage render_builders[2];
+GuiPictureDesc* render_previews[2];
+
+// The shown slot rendered again on every refresh.
+void preview_frame(int32_t) { page_thumb_refresh(render_thumbs, nullptr, render_previews[source_page_panel == 1]); }
+int32_t get_store_point() { return store_point; }
+void set_store_point(int32_t value) { store_point = value == 1 ? 1 : 0; }
+
+void build_pages(ModuleCall& call) {
+    static constexpr const char* entries[2] = {"mixer2", "output"};
+    for (Picture& thumb : render_thumbs) pic_alloc32(thumb, 80, 60);
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = render_builders[p];
+        b.begin(render_pages[p], "RENDER");
+        b.message(1, 0, 1 << GUI_MSG_REFRESH, preview_frame);
+        render_previews[p] = b.picture(1, 0, &render_thumbs[0]);
+        b.choice(12, 0, get_store_point, set_store_point, entries, 2);
+        b.value(12, 2, "~169~~167~~167~~170~len", &render_block.render_pos, 0, 7);
+        b.finish(true);
+    }
+    call.gui_page = &render_pages[0];
+    call.gui_page2 = &render_pages[1];
+}
+}  // namespace
+
 int render_source(int message, ModuleCall* call) {
     auto* state = static_cast<RenderState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(); break;
         case MSG_CLOSE:
             if (store_point_users > 0) --store_point_users;

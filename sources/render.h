@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "core/picture.h"
+#include "gui/core/window.h"
 
 struct RenderState {
     int32_t skip_next;   // nonzero: the next render copies nothing (and clears this)
@@ -13,6 +15,8 @@ struct RenderState {
 };
 
 extern RenderState render_block;
+extern Picture render_thumbs[4];   // 80 x 60 thumbnails of slots 0-3, made by MSG_GUI
+extern GuiWindow render_pages[2];  // built by MSG_GUI, bound to render_block
 
 // The most render slots counted in store_point_users.
 constexpr uint8_t RENDER_USERS_MAX = 4;

@@ -16,9 +16,11 @@
 #include "gfx/pixel_ops.h"
 #include "mixer/mixer.h"
 #include "posteffects/kernels/kernels.h"
+#include "sources/picture_pages.h"
 
 RotozoomState rotozoom_block;
 PictureList rotozoom_pictures;
+GuiWindow rotozoom_pages[2];
 
 namespace {
 constexpr double PI = 3.141592653;
@@ -199,11 +201,50 @@ namespace {
 constexpr PictureSourceCommon<RotozoomState> common = {&rotozoom_block, input, save, parse};
 }  // namespace
 
+namespace {
+PicturePage rotozoom_builders[2];
+
+void build_pages(ModuleCall& call) {
+    RotozoomState& s = rotozoom_block;
+    struct Layer {
+        int32_t *x, *y, *anp, *ans, *ant, *ana, *zms, *zmt, *zma;
+        uint8_t* dir;
+        const char* dir_label;
+    };
+    const Layer layers[2] = {{&s.x1, &s.y1, &s.anp1, &s.ans1, &s.ant1, &s.ana1, &s.zms1, &s.zmt1, &s.zma1, &s.adir1, "dir1"},
+                             {&s.x2, &s.y2, &s.anp2, &s.ans2, &s.ant2, &s.ana2, &s.zms2, &s.zmt2, &s.zma2, &s.adir2, "dir2"}};
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = rotozoom_builders[p];
+        b.begin(rotozoom_pages[p], "BLACK");
+        for (int k = 0; k < 2; ++k) {
+            const Layer& l = layers[k];
+            const int32_t y = 10 * k;
+            b.pad(1, y, l.x, l.y, -1024, 1024, -1024, 1024, page_pad_cross);
+            b.fader(10, y, 3, "anp", l.anp, 0, 100000);
+            b.toggle(10, y + 9, l.dir_label, l.dir);
+            b.fader(14, y, 3, "rot", l.ans, 0, 256);
+            b.fader(18, y, 3, "ant", l.ant, 0, 50000);
+            b.fader(22, y, 3, "ans", l.ana, 0, 256);
+            b.fader(26, y, 3, "zms", l.zms, 1, 256);
+            b.fader(30, y, 3, "zmt", l.zmt, 0, 50000);
+            b.fader(34, y, 3, "zms", l.zma, 0, 256);
+        }
+        b.fader(38, 0, 2, "al", &s.alfa, 0, 255);
+        b.fader(41, 0, 2, "aT", &s.alfa_t, 0, 50000);
+        b.fader(44, 0, 1, "aA", &s.alfa_a, 0, 255);
+        b.finish(true);
+    }
+    call.gui_page = &rotozoom_pages[0];
+    call.gui_page2 = &rotozoom_pages[1];
+}
+}  // namespace
+
 int rotozoom_source(int message, ModuleCall* call) {
     auto* state = static_cast<RotozoomState*>(call->state);
     const char* owner = call->module_name ? call->module_name : "rotozoom";
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load_picture_list(list_file, accept, rotozoom_pictures); break;
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(rotozoom_block); break;
         case MSG_POSTLOAD: scan_cache_pictures(owner, color, rotozoom_pictures); break;
         case MSG_PICTURE_ADDED: take_added_picture(*call, color, rotozoom_pictures); break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 struct RotozoomState {
@@ -24,6 +25,7 @@ struct RotozoomState {
 
 extern RotozoomState rotozoom_block;
 extern PictureList rotozoom_pictures;
+extern GuiWindow rotozoom_pages[2];  // built by MSG_GUI, bound to rotozoom_block
 
 // The mix level at time t, 0..255.
 int32_t rotozoom_level(const RotozoomState& state, int32_t t);

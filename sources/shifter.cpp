@@ -17,8 +17,14 @@
 #include "gfx/frame_ops.h"
 #include "gfx/tables.h"
 #include "posteffects/kernels/kernels.h"
+#include "core/gui_shared.h"
+#include "gfx/picture.h"
+#include "gfx/scale.h"
+#include "sources/picture_pages.h"
 
 ShifterState shifter_block;
+Picture shifter_page_pictures[2];
+GuiWindow shifter_pages[2];
 Picture shifter_twirl_x, shifter_twirl_y, shifter_shift_map;
 std::vector<int32_t> shifter_twirl_map;
 bool shifter_dragging = false;
@@ -288,10 +294,61 @@ void shifter_reset_for_test() {
     shifter_dragging = false;
 }
 
+namespace {
+PicturePage shifter_builders[2];
+GuiPictureDesc* shifter_previews[2];
+
+// The page's picture shows the last frame of the slot it is served for; the slot is not
+// rendered for it, since the source feeds on its own frame.
+void preview_frame(int32_t) {
+    const int32_t page = source_page_panel == 1;
+    const int32_t slot = page_shown_slot();
+    GuiPictureDesc* preview = shifter_previews[page];
+    Picture& picture = shifter_page_pictures[page];
+    if (!preview || !picture.pixels || slot < 0 || slot > 3 || !channel_buffers[slot]) return;
+    gfx_thumb80x60(reinterpret_cast<uint32_t*>(picture.pixels), channel_buffers[slot]);
+    preview->picture = &picture;
+    preview->countdown = 1;
+}
+
+void reset_buttons(int32_t index) {
+    if (index != 2) shifter_block.shift_x = 0;
+    if (index != 1) shifter_block.shift_y = 0;
+}
+
+void build_pages(ModuleCall& call) {
+    ShifterState& s = shifter_block;
+    for (int p = 0; p < 2; ++p) {
+        pic_alloc32(shifter_page_pictures[p], 80, 60);
+        PicturePage& b = shifter_builders[p];
+        b.begin(shifter_pages[p], "SHIFTER");
+        b.message(1, 0, 1 << GUI_MSG_REFRESH, preview_frame);
+        b.pad(5, 0, &s.shift_x, &s.shift_y, -64, 64, -64, 64, page_pad_cross);
+        b.triple(13, 5, "~165~~135~rst~134~", "~165~~135~r~134~", "~165~~135~r~134~", reset_buttons);
+        b.fader(14, 0, 2, "", &s.smooth, 0, 64);
+        b.fader(1, 0, 2, "", &s.fade_speed, 0, 127);
+        shifter_previews[p] = b.picture(1, 9, &shifter_page_pictures[p]);
+        b.value(20, 0, "~169~~167~~167~~170~shift x", &s.shift_x, -64, 64);
+        b.value(20, 1, "~169~~167~~167~~170~shift y", &s.shift_y, -64, 64);
+        b.value(20, 3, "~169~~167~~167~~170~fade", &s.fade_speed, 0, 238);
+        b.value(20, 4, "~169~~167~~167~~170~smooth", &s.smooth, 0, 64);
+        b.value(20, 6, "~169~~167~~167~~170~clear", &s.clear_count, 0, 32);
+        b.value(20, 7, "~169~~167~~167~~170~satur", &s.fade_satur, 0, 32);
+        b.toggle(21, 9, "fire", &s.fire);
+        b.toggle(20, 10, "twirl", &s.twirl);
+        b.toggle(20, 11, "shift", &s.shift);
+        b.finish(true);
+    }
+    call.gui_page = &shifter_pages[0];
+    call.gui_page2 = &shifter_pages[1];
+}
+}  // namespace
+
 int shifter_source(int message, ModuleCall* call) {
     auto* state = static_cast<ShifterState*>(call->state);
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load(); break;
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS: defaults(shifter_block); break;
         case MSG_TICK:
             if (state) state->pos_x += state->step_x, state->pos_y += state->step_y;

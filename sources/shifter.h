@@ -7,6 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 struct ShifterState {
     float pos_x, pos_y;        // drifting offset, kept within the screen
@@ -25,6 +26,8 @@ struct ShifterState {
 };
 
 extern ShifterState shifter_block;
+extern Picture shifter_page_pictures[2];  // 80 x 60, one per page, made by MSG_GUI
+extern GuiWindow shifter_pages[2];         // built by MSG_GUI, bound to shifter_block
 // The maps, one byte a screen pixel (empty when missing or unusable), and the twirl's source
 // index per pixel (empty without both twirl maps).
 extern Picture shifter_twirl_x, shifter_twirl_y, shifter_shift_map;

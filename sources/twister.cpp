@@ -14,9 +14,11 @@
 #include "data/picture.h"
 #include "gfx/frame_ops.h"
 #include "gfx/image_cache.h"
+#include "sources/picture_pages.h"
 
 TwisterState twister_block{0, 255, 0};
 PictureList twister_pictures;
+GuiWindow twister_page;
 float twister_pos = 0.0f;
 int32_t twister_pos_int = 0;
 int32_t twister_path_x[TWISTER_PATH], twister_path_y[TWISTER_PATH];
@@ -162,11 +164,24 @@ namespace {
 constexpr PictureSourceCommon<TwisterState> common = {&twister_block, input, save, parse};
 }  // namespace
 
+namespace {
+PicturePage twister_builder;
+
+// One page, prepared and not bound: the fader edits the default block itself.
+void build_pages(ModuleCall& call) {
+    twister_builder.begin(twister_page, "BLACK");
+    twister_builder.fader(38, 0, 4, "hi", &twister_block.fft_gain, 0, 255);
+    twister_builder.finish(false);
+    call.gui_page = &twister_page;
+}
+}  // namespace
+
 int twister_source(int message, ModuleCall* call) {
     auto* state = static_cast<TwisterState*>(call->state);
     const char* owner = call->module_name ? call->module_name : "twister";
     switch (static_cast<uint8_t>(message)) {
         case MSG_LOAD: load(); break;
+        case MSG_GUI: build_pages(*call); break;
         case MSG_DEFAULTS:
             twister_block.fft_gain = 255;
             twister_block.fft = 0;

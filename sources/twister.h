@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "gui/core/window.h"
 #include "sources/picture_frame.h"
 
 constexpr int TWISTER_PICTURES_MAX = 64;
@@ -23,6 +24,7 @@ struct TwisterState {
 
 extern TwisterState twister_block;
 extern PictureList twister_pictures;
+extern GuiWindow twister_page;  // built by MSG_GUI, not bound: edits twister_block
 extern float twister_pos;        // start point on the centre circle, 0..1023
 extern int32_t twister_pos_int;  // twister_pos truncated
 extern int32_t twister_path_x[TWISTER_PATH], twister_path_y[TWISTER_PATH];

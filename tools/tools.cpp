@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "tools/launchpad.h"
 #include "sources/mk3d_page.h"
+#include "sources/picture_pages.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/colors.h"
@@ -37,4 +38,6 @@ void tools_install_hooks() {
     engine_hooks.tools.clipboard_tool_tick = clipboard_tool_tick;
     // The model viewer's "col" button reads the shared colours from here on.
     mk3d_shared_colour = colors_shared_colour;
+    // So do the picture sources' "col" buttons.
+    picture_shared_colour = colors_shared_colour;
 }

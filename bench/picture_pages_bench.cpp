@@ -1,0 +1,62 @@
+// The render source's page on a running headless engine: one frame pass plus one GUI refresh
+// with the page shown, whose thumbnail renders the shown slot again on every refresh.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "core/gui_shared.h"
+#include "core/input.h"
+#include "core/registry.h"
+#include "core/slots.h"
+#include "gfx/target.h"
+#include "gui/core/gui_core.h"
+#include "gui/core/grid.h"
+#include "gui/core/window.h"
+#include "sources/render.h"
+#include "tests/app/headless_engine_fixture.h"
+
+namespace {
+
+void BM_RenderPageFrame(benchmark::State& state) {
+    if (!headless_engine_start(1280, 720, false, 0)) {
+        state.SkipWithError("the engine did not start");
+        headless_engine_stop();
+        return;
+    }
+    slot_assign(1, MODULE_ROW_RENDER);
+    static uint8_t font[2048];
+    gui_font_use(font);
+    gui_font_init(640, 256);
+    std::vector<uint32_t> target(size_t(640) * 256);
+    tgt_pixels = target.data();
+    tgt_pitch = 640 * 4;
+    tgt_clip_left = tgt_clip_top = 0;
+    tgt_clip_right = 639;
+    tgt_clip_bottom = 255;
+    gui_width = 640;
+    gui_height = 256;
+    ModuleCall call;
+    render_source(MSG_GUI, &call);
+    GuiWindow* page = call.gui_page;
+    page->w = 45;
+    page->h = 22;
+    gui_window_register(page);
+    gui_window_show(page);
+    source_page_panel = 0;
+    source_page_slot[0] = 1;
+    for (int warm = 0; warm < 10; ++warm) frame_pass(), gui_refresh_windows();
+    for (auto _ : state) {
+        frame_pass();
+        gui_refresh_windows();
+    }
+    gui_window_hide(page);
+    gui_windows_reset_for_test();
+    tgt_pixels = nullptr;
+    slot_assign(1, -1);
+    headless_engine_stop();
+}
+BENCHMARK(BM_RenderPageFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

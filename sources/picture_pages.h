@@ -1,0 +1,90 @@
+// Building the GUI pages of the picture sources: one builder per page that owns the page's
+// descriptors (so two pages built from the same rows keep separate records), the toggle texts,
+// the "prev"/"next" stepping over a picture list and the colour the "col" buttons copy.
+// Threads: the GUI thread (MSG_GUI and the widget callbacks).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
+
+// The first colour of the tools' shared colour table; white until the tools install their
+// reader (k counts from 1).
+extern void (*picture_shared_colour)(int k, uint8_t rgb[3]);
+// Copies the first shared colour into three colour bytes.
+void picture_copy_colour(uint8_t& red, uint8_t& green, uint8_t& blue);
+
+// One step over the choices low .. count - 1: direction 0 back (below `low` gives count - 1),
+// 1 forward (count gives `low`); nothing with an empty list, whose remainder would divide by 0.
+void picture_step_choice(int32_t& choice, int32_t count, int32_t direction, int32_t low = 0);
+
+// The source slot of the page the GUI is serving (the panel's chosen slot).
+int32_t page_shown_slot();
+// Renders source slot 0-3 into the engine work frame, with the first scratch frame standing in
+// for it meanwhile (the shown output stays untouched), and makes `thumb` (80 x 60, 32-bit) its
+// thumbnail. Other slots, or a thumbnail without pixels, leave it as it was.
+void page_render_thumb(int32_t slot, Picture& thumb);
+
+// A pad background: a grey (128) cross through the pad's centre.
+void page_pad_cross(GuiXyPadDesc* pad);
+
+// The frame callback of a thumbnail page: points `preview` at the served slot's thumbnail and,
+// unless that thumbnail is marked fresh (a null `fresh` marks none), renders the slot into it
+// and has the preview drawn again.
+void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview);
+
+using PageRowPair = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2>;
+using PageRowTriple = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3>;
+
+class PicturePage {
+public:
+    // Empties `page` (widgets of an earlier build included), titles it and adds the page frame.
+    void begin(GuiWindow& page, const char* title);
+    void fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max,
+               uint8_t height = 8);
+    void value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
+    // The label with its off and on marks.
+    void toggle(int32_t x, int32_t y, const char* label, uint8_t* flag);
+    void pair(int32_t x, int32_t y, const char* first, const char* second, GuiIndexCallback callback);
+    void triple(int32_t x, int32_t y, const char* first, const char* second, const char* third,
+                GuiIndexCallback callback);
+    void button(int32_t x, int32_t y, const char* label, GuiPlainCallback callback);
+    GuiPictureDesc* picture(int32_t x, int32_t y, Picture* picture);
+    void message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit));
+    void knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
+    // A 65 x 65 pad; a right click puts it back at the middle of both ranges.
+    void pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max, int32_t y_min,
+             int32_t y_max, void (*background)(GuiXyPadDesc*) = nullptr);
+    // A choice of up to four entries read and written through a getter and a setter.
+    void choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter setter, const char* const* texts, int32_t count);
+    void colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue);
+    // Prepares the page and, when asked, gives its widgets private copies.
+    void finish(bool bind);
+
+private:
+    // The page's descriptor records. They live as long as the program, as static records do:
+    // the windows' widgets point at them to the end, past static destruction.
+    struct Records {
+        GuiCanvasDesc frame{};
+        std::deque<GuiFaderDesc> faders;
+        std::deque<GuiIntDesc> values;
+        std::deque<GuiToggleDesc> toggles;
+        std::deque<PageRowPair> pairs;
+        std::deque<PageRowTriple> triples;
+        std::deque<GuiButtonDesc> buttons;
+        std::deque<GuiPictureDesc> pictures;
+        std::deque<GuiMsgFnDesc> messages;
+        std::deque<GuiKnobDesc> knobs;
+        std::deque<GuiXyPadDesc> pads;
+        std::deque<GuiColourDesc> colours;
+        std::deque<GuiItems<GuiChoiceDesc, GuiTextItem, 4>> choices;
+        std::deque<std::string> texts;
+    };
+    GuiWindow* page_ = nullptr;
+    Records* r_ = nullptr;
+};
+
+constexpr const char* PAGE_TOGGLE_OFF = "~166~#05#~160~~161~";
+constexpr const char* PAGE_TOGGLE_ON = "~166~#01#~162~~163~";
