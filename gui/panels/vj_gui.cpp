@@ -10,8 +10,10 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/panels/panel_focus.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
+#include "gui/panels/source_windows.h"
 #include "gui/panels/viewbar.h"
 
 namespace {
@@ -47,7 +49,10 @@ bool gui_vj_start() {
     gui_shown = 1;
     // The modules are loaded by now: the source lists and the module pages are made once.
     source_lists_build();
+    source_windows_build(0);
+    source_windows_build(1);
     modules_build_gui_pages();
+    focus_window_build();
     return true;
 }
 
