@@ -404,14 +404,16 @@ void render(ModuleCall* call) {
     draw_clip(frame, source, pixels, w, h, map, c.nostretch != 0);
 
     const bool own_frames = n >= 0 && n < AVIPLAY_SLOTS && frame_scratch3[n] && frame_scratch[n];
+    // The panel's render for its preview draws a frame a second time: it records nothing.
+    const bool recording = s.vector_record && !aviplay_panel_rendering();
     if (s.vector_look && own_frames) {
         swap_frame_buffers(call->frame, &frame_scratch3[n]);
         frame = *call->frame;
         gfx_frame_clear(frame);
         pe_gpf_paint(frame, n, frame_scratch3[n], 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0,
-                     s.vector_record ? aviplay_vector_record : nullptr);
+                     recording ? aviplay_vector_record : nullptr);
     }
-    if (s.vector_record && aviplay_vector_open()) {
+    if (recording && aviplay_vector_open()) {
         // The grid shows the clip's picture, which the painter took in place of the frame.
         const bool painted = s.vector_look && own_frames;
         aviplay_vector_frame_end(painted ? frame_scratch3[n] : frame, screen_width, screen_height);

@@ -92,6 +92,9 @@ void aviplay_panel_static_init();
 // Whether a render of `slot` makes the panel's preview: the GUI is shown and a panel that
 // shows this module (the render's view flags) shows that slot.
 bool aviplay_panel_shows_slot(int32_t slot, bool first_panel, bool second_panel);
+// True during the panel's own render of a slot for its preview: that render shows again a
+// frame the frame pass has drawn, so it records no vector video.
+bool aviplay_panel_rendering();
 // The slot's preview from a screen-size frame; marks it fresh.
 void aviplay_panel_preview_store(int32_t slot, const uint32_t* frame);
 // Frees the windows and previews (tests).

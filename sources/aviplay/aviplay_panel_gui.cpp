@@ -69,6 +69,7 @@ struct PanelWidgets {
 PanelWidgets widgets;
 char clip_text_buffer[32];
 std::vector<uint32_t> preview_frame;  // the frame the refresh renders a slot into
+thread_local bool panel_render = false;  // the refresh's own render runs on this thread
 
 int page() { return source_page_panel == 1 ? 1 : 0; }
 AviplayPanelPage& P() { return aviplay_panel_pages[page()]; }
@@ -91,7 +92,9 @@ void view_refresh(int32_t) {
         // Into a frame of our own: the work frames belong to the renders of the frame pass.
         preview_frame.resize(static_cast<size_t>(screen_width) * screen_height);
         uint32_t* frame = preview_frame.data();
+        panel_render = true;
         slot_render_into(slot, &frame);
+        panel_render = false;
         // A render that had no reason to make the preview (the GUI not shown) still shows it.
         if (!aviplay_preview_fresh[slot].load()) aviplay_panel_preview_store(slot, frame);
     }
@@ -400,6 +403,8 @@ void aviplay_panel_static_init() {
     widgets.bank_digits.head.sheet = &first.banks_pic;
     widgets.time.picture = const_cast<Picture*>(&first.time_pic);
 }
+
+bool aviplay_panel_rendering() { return panel_render; }
 
 void aviplay_panel_preview_store(int32_t slot, const uint32_t* frame) {
     if (!slot_renders(slot) || !frame) return;

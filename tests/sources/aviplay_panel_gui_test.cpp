@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -372,4 +373,29 @@ TEST_F(AviplayPanelGui, TheBankDigitAndTransportSpritesShowTheirLitRow) {
             for (int32_t x = 0; x < 11; ++x) differing += at(s.x0 + x, s.y0 + y) != pixel(*s.sheet, s.sx + x, 11 * s.lit + y);
         EXPECT_EQ(differing, 0) << "sprite at " << s.x0 << "," << s.y0;
     }
+}
+
+// The refresh's own render shows a frame the frame pass drew already: a running vector
+// recording gets nothing from it.
+TEST_F(AviplayPanelGui, ThePanelsRenderAddsNothingToAVectorRecording) {
+    open("first");
+    D().frame = 30;
+    D().vector_look = 1;
+    D().vector_record = 1;
+    GuiWindow* w = build();
+    show(w);
+    auto recorded = [&] {
+        uintmax_t bytes = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder->path() / "dat"))
+            if (e.path().extension() == ".vcv" || e.path().extension() == ".vec") bytes += e.file_size();
+        return bytes;
+    };
+    render(0, D());
+    aviplay_vector_close();
+    const uintmax_t after_render = recorded();
+    ASSERT_GT(after_render, 0u) << "the frame pass's render records";
+    D().vector_record = 1;
+    refresh(w, 2);
+    aviplay_vector_close();
+    EXPECT_EQ(recorded(), after_render);
 }
