@@ -429,12 +429,13 @@ void aviplay_build_panel(ModuleCall* call) {
         if (!aviplay_previews[slot].pixels) pic_alloc32(aviplay_previews[slot], 80, 60);
         aviplay_preview_fresh[slot] = 0;
     }
+    // Both windows let go of their widgets before the shared descriptors are filled again.
+    for (GuiWindow& window : aviplay_panel_windows) page_reset(window);
+    for (AviplayPanelPage& p : aviplay_panel_pages) load_pictures(p);
+    fill_descriptors();
     for (int n = 0; n < AVIPLAY_PANEL_PAGES; ++n) {
         AviplayPanelPage& p = aviplay_panel_pages[n];
-        load_pictures(p);
-        if (n == 0) fill_descriptors();
         GuiWindow& window = aviplay_panel_windows[n];
-        page_reset(window);
         gui_window_init(&window, "AVIPLAY", 0, 0, 0, 0);
         add_widgets(window);
         p.shown_bank = -1;
