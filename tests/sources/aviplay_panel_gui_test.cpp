@@ -3,6 +3,8 @@
 // panel's behaviour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,9 +16,12 @@
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/timing.h"
+#include "data/picture.h"
+#include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "gfx/tables.h"
 #include "gfx/target.h"
+#include "gui/core/grid.h"
 #include "gui/core/gui_core.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
@@ -398,4 +403,52 @@ TEST_F(AviplayPanelGui, ThePanelsRenderAddsNothingToAVectorRecording) {
     refresh(w, 2);
     aviplay_vector_close();
     EXPECT_EQ(recorded(), after_render);
+}
+
+// The key grid's cells: a clip's thumbnail with its key letter in the shown slot's colour and
+// its option marks; a broken clip without a thumbnail shows the corrupt picture and no letter;
+// a key without a clip is a black box, a cell no key reaches is left alone.
+TEST_F(AviplayPanelGui, KeyCellsShowThumbnailsLettersMarksAndTheBrokenClip) {
+    std::array<uint8_t, 2048> solid_font;
+    solid_font.fill(0xFF);
+    gui_glyph_pics_build(solid_font.data());
+    source_page_slot[0] = 2;
+    D().bank = 3;
+    AviplayClip& ell = aviplay_clips[clip_index("ell")];
+    ell.has_sound = 1;
+    ell.next = "first";
+    ell.group = "g";
+    AviplayClip& broken = aviplay_clips[clip_index("first")];
+    broken.key = 'Z';
+    broken.bad = 1;
+    free_picture(broken.thumb);
+    AviplayClip& q = aviplay_clips[clip_index("second")];
+    ASSERT_EQ(pic_alloc32(q.thumb, 36, 27), 1);
+    std::fill_n(reinterpret_cast<uint32_t*>(q.thumb.pixels), 36 * 27, 0xFF3C5A78u);
+    GuiWindow* w = build();
+    show(w);
+    std::fill(target.begin(), target.end(), 0x123456u);
+    refresh(w, 2);
+    const uint32_t slot2 = 0x80BEFFu;
+    const int32_t gy = 12 * 8;
+    const struct {
+        const char* what;
+        int32_t x, y;
+        uint32_t colour;
+    } looks[] = {
+        {"Q's letter", 8 + 17, gy + 13, slot2},
+        {"L's letter", 8 + 7 + 8 * 36 + 17, gy + 27 + 13, slot2},
+        {"L's group mark", 8 + 7 + 8 * 36 + 2, gy + 27 + 2, 0x1E961Eu},
+        {"L's sound mark", 8 + 7 + 8 * 36 + 30, gy + 27 + 2, 0x2828C8u},
+        {"L's next mark", 8 + 7 + 8 * 36 + 30, gy + 27 + 18, 0xC87814u},
+        {"the broken clip's picture", 8 + 28, gy + 54, 0xE62828u},
+        {"no letter on the broken clip", 8 + 28 + 15, gy + 54 + 13, 0x280000u},
+        {"Y has no clip", 8 + 5 * 36 + 17, gy + 13, 0u},
+        {"no key reaches cell 19", 8 + 7 + 9 * 36 + 17, gy + 27 + 13, 0x123456u},
+    };
+    for (const auto& l : looks) EXPECT_EQ(at(l.x, l.y), l.colour) << l.what;
+    // Q holds the later of the two clips with key Q; the cell shows its thumbnail around the letter.
+    EXPECT_EQ(aviplay_panel_pages[0].cells[0], clip_index("second"));
+    EXPECT_EQ(at(8 + 30, gy + 24), 0x3C5A78u);
+    free_picture(q.thumb);
 }
