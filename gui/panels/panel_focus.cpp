@@ -1,3 +1,4 @@
+// Panel focus: see panel_focus.h.
 #include "gui/panels/panel_focus.h"
 
 #include <algorithm>
@@ -69,8 +70,8 @@ void switch_layer(int32_t n) {
     store_layer(pe_gui_channel);
     if (layer_valid(n)) pe_gui_channel = n;
     load_layer(pe_gui_channel);
-    if (!layer_valid(pe_gui_channel)) return;
-    gui_set_fg_colour(14, LAYER_TEXT_COLOURS[pe_gui_channel]);
+    // A layer beyond the master has no window: all four are hidden.
+    if (layer_valid(pe_gui_channel)) gui_set_fg_colour(14, LAYER_TEXT_COLOURS[pe_gui_channel]);
     for (int32_t i = 0; i < PE_LAYER_COUNT; ++i) {
         if (!pe_layer_windows[i]) continue;
         if (i == pe_gui_channel)

@@ -205,6 +205,9 @@ TEST_F(LayerPages, PageKeysActOnTheEditedLayerOnly) {
 
 TEST_F(LayerPages, NoLayerBeyondTheMasterHasAWindowOrPage) {
     pe_gui_channel = 4;
+    pe_gui_select_channel(-1);  // keeps the layer
+    EXPECT_EQ(pe_gui_channel, 4);
+    EXPECT_EQ(shown_layer(), -1) << "no layer window";
     key(88, true);
     pe_gui_page_keys();
     for (int32_t l = 0; l < PE_LAYER_COUNT; ++l) EXPECT_EQ(pe_gui_page[l], 0) << l;
