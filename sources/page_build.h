@@ -2,10 +2,12 @@
 // and emptying a page before MSG_GUI builds it again.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
+#include "gui/widgets/widgets.h"
 
 // A vertical fader of `width` x 8 cells over `value`.
 inline GuiFaderDesc page_fader(const char* label, uint8_t width, int32_t min, int32_t max, int32_t* value,
@@ -26,7 +28,16 @@ inline GuiFaderDesc page_fader(const char* label, uint8_t width, int32_t min, in
 // Frees the widgets, their private copies and the title of a page built before, so that a
 // page built again on every MSG_GUI holds only its newest widgets.
 inline void page_reset(GuiWindow& page) {
-    gui_window_release(&page);
+    if (page.bound) {
+        // A bound page's widgets keep their pictures in the page's own copies: release those.
+        for (GuiWidget* w = page.widgets; w; w = w->next) {
+            if (w->copy && w->descriptor) std::memcpy(w->descriptor, w->copy, static_cast<size_t>(w->size));
+            gui_widget_dispatch(GUI_MSG_RELEASE, w);
+            if (w->copy && w->descriptor) std::memcpy(w->copy, w->descriptor, static_cast<size_t>(w->size));
+        }
+    } else {
+        gui_window_release(&page);
+    }
     for (GuiWidget* w = page.widgets; w;) {
         GuiWidget* next = w->next;
         if (w->copy) free_mem(w->copy, static_cast<size_t>(w->size), true);

@@ -222,7 +222,10 @@ int slider_source(int message, ModuleCall* call) {
             if (state && call->input) input(*state, *call->input, call->slot);
             break;
         case MSG_RENDER:
-            if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
+            if (state && call->frame && *call->frame) {
+                render(*state, call->slot, *call->frame);
+                slider_preview_update(call->slot, *call->frame, call->gui_view1, call->gui_view2);
+            }
             break;
         case MSG_SAVE:
             if (state) save(*state, *call);

@@ -5,26 +5,42 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/engine.h"
 #include "core/gui_shared.h"
+#include "core/slots.h"
 #include "core/timing.h"
 #include "data/picture.h"
+#include "gfx/picture.h"
+#include "gfx/scale.h"
 #include "gfx/target.h"
 #include "gui/core/frame.h"
+#include "gui/core/grid.h"
 #include "gui/widgets/widget_types.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 #include "sources/slider.h"
 
 int32_t slider_key_cells[SLIDER_KEY_CELLS];
-SliderPanel slider_panels[2] = {{-1, 0}, {-1, 0}};
+SliderPanel slider_panels[2] = {{-1, 0, {}}, {-1, 0, {}}};
 GuiWindow slider_pages[2];
+Picture slider_previews[4];
+std::atomic<uint8_t> slider_preview_fresh[4];
 
 namespace {
 constexpr int32_t ROW_INDENT[4] = {0, 0, 7, 28};
 constexpr int32_t STEP_MS = 40;
 constexpr const char* KEY_ROWS[4] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+constexpr uint8_t SLOT_COLOURS[4][3] = {{255, 170, 128}, {190, 240, 128}, {128, 190, 255}, {255, 255, 255}};
+constexpr uint8_t WHITE[3] = {255, 255, 255}, BLACK[3] = {0, 0, 0};
 char bank_label[34];
+std::vector<uint32_t> preview_frame;  // the frame the refresh renders a slot into
+
+// The page position being served and the slot it serves.
+int position() { return source_page_panel == 1 ? 1 : 0; }
+int32_t served_slot(int p) { return source_page_slot[p]; }
+bool source_slot(int32_t slot) { return slot >= 0 && slot < 4; }
 
 SliderBank* shown_bank() {
     const int32_t b = slider_state.bank;
@@ -32,7 +48,8 @@ SliderBank* shown_bank() {
 }
 
 struct PageWidgets {
-    GuiCanvasDesc frame, selected;
+    GuiCanvasDesc frame, selected, preview_frame;
+    GuiPictureDesc preview;
     GuiMsgFnDesc refresh;
     GuiTextDesc bank_word;
     GuiTextFnDesc label;
@@ -45,10 +62,29 @@ struct PageWidgets {
 };
 PageWidgets widgets[2];
 
-void refresh(int32_t) {
-    // Both pages serve the state at the module's address; the first position is followed.
-    slider_page_refresh_position(0);
-    slider_page_refresh_position(1);
+void refresh(int32_t) { slider_page_refresh_position(position()); }
+
+void preview_frame_draw(int32_t x, int32_t y, GuiCanvasDesc* desc) {
+    if (!shown_bank()) {
+        tgt_pattern_fill(x, y, 80, 60, 10);
+        return;
+    }
+    desc->pixel_countdown += gui_redraw_count;
+}
+
+void store_preview(int32_t slot, const uint32_t* frame) {
+    if (!source_slot(slot) || !frame) return;
+    Picture& preview = slider_previews[slot];
+    if (!preview.pixels || preview.width != 80 || preview.height != 60) return;
+    gfx_thumb80x60(reinterpret_cast<uint32_t*>(preview.pixels), frame);
+    slider_preview_fresh[slot] = 1;
+}
+
+// The cell's key letter, the font's glyph value 255 in the served slot's colour.
+void key_letter(int32_t cell, int32_t x, int32_t y) {
+    const int32_t slot = std::clamp(served_slot(position()), 0, 3);
+    const Picture& glyph = gui_glyph_pics[static_cast<uint8_t>(SLIDER_CELL_LABELS[cell])];
+    tgt_pic_indexed(x + 13, y + 9, -1, -1, &glyph, 0, 0, 0, 255, SLOT_COLOURS[slot]);
 }
 
 int32_t cell_hit(int32_t cell, int32_t x, int32_t y) {
@@ -57,28 +93,34 @@ int32_t cell_hit(int32_t cell, int32_t x, int32_t y) {
 }
 
 void cell_draw(int32_t cell, int32_t active, int32_t x, int32_t y, int32_t hover) {
-    static constexpr uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
-    if (cell == slider_panels[0].selected_cell) return;
+    if (cell == slider_panels[position()].selected_cell) return;
     const int32_t xi = x + ROW_INDENT[cell / 10];
     if (!active) {
-        if (SLIDER_CELL_LABELS[cell] != '?') tgt_box(xi, y, 36, 27, black);
+        if (SLIDER_CELL_LABELS[cell] != '?') tgt_box(xi, y, 36, 27, BLACK);
         return;
     }
     const int32_t bank = slider_key_cells[cell];
     if (bank != slider_state.bank && slider_banks[bank].thumb.pixels)
         tgt_pic(xi, y, 36, 27, &slider_banks[bank].thumb, 0, 0);
     if (hover) {
-        tgt_rect(xi, y, 36, 27, white);
-        tgt_rect(xi + 1, y + 1, 34, 25, black);
+        tgt_rect(xi, y, 36, 27, WHITE);
+        tgt_rect(xi + 1, y + 1, 34, 25, BLACK);
     }
+    key_letter(cell, xi, y);
 }
 
 void selected_draw(int32_t x, int32_t y, GuiCanvasDesc* desc) {
-    const int32_t c = slider_panels[0].selected_cell;
+    const SliderPanel& panel = slider_panels[position()];
+    const int32_t c = panel.selected_cell;
     if (c >= 0) {
-        const int32_t bank = slider_key_cells[c];
         const int32_t xs = x + (c % 10) * 36 + ROW_INDENT[c / 10], ys = y + (c / 10) * 27;
-        if (bank >= 0 && slider_banks[bank].thumb.pixels) tgt_pic(xs, ys, 36, 27, &slider_banks[bank].thumb, 0, 0);
+        tgt_pic(xs, ys, 36, 27, &panel.thumb, 0, 0);
+        // The grid's hit test: the grid lies at this frame's cell.
+        if (cell_hit(c, (c % 10) * 36, (c / 10) * 27)) {
+            tgt_rect(xs, ys, 36, 27, WHITE);
+            tgt_rect(xs + 1, ys + 1, 34, 25, BLACK);
+        }
+        if ((time_now.load() - panel.blink_start) % 1000 < 500) key_letter(c, xs, ys);
     }
     desc->pixel_countdown += gui_redraw_count;
 }
@@ -157,9 +199,11 @@ void slider_cell_click(int32_t cell, int32_t, int32_t) {
     s.paused = 0;
 }
 
-void slider_page_refresh_position(int position) {
-    SliderPanel& panel = slider_panels[position];
+void slider_page_refresh_position(int p) {
+    SliderPanel& panel = slider_panels[p];
+    PageWidgets& w = widgets[p];
     if (!shown_bank()) {
+        w.preview.countdown = 0;
         panel.selected_cell = -1;
         return;
     }
@@ -168,13 +212,46 @@ void slider_page_refresh_position(int position) {
             if (c != panel.selected_cell) {
                 panel.selected_cell = c;
                 panel.blink_start = time_now.load();
-                widgets[position].grid.countdown = gui_redraw_count;
+                w.grid.hovered = w.grid.previous = -11;
+                w.grid.countdown = gui_redraw_count;
             }
             break;
         }
+    const int32_t s = served_slot(p);
+    if (!source_slot(s)) return;
+    w.preview.picture = &slider_previews[s];
+    w.preview.countdown = gui_redraw_count;
+    if (!slider_preview_fresh[s].load()) {
+        // Into a frame of its own: the work frames belong to the renders of the frame pass.
+        preview_frame.resize(static_cast<size_t>(screen_width) * screen_height);
+        uint32_t* frame = preview_frame.data();
+        slot_render_into(s, &frame);
+        // A render that had no reason to make the preview still shows in it.
+        if (!slider_preview_fresh[s].load()) store_preview(s, frame);
+    }
+    slider_preview_fresh[s] = 0;
+    if (panel.selected_cell != -1) pic_thumb36x27_from80x60(panel.thumb, slider_previews[s]);
+    if (w.preview_frame.pixel_countdown == 0) w.preview_frame.pixel_countdown = gui_redraw_count;
+}
+
+void slider_preview_update(int slot, const uint32_t* frame, bool first_view, bool second_view) {
+    if (!gui_shown.load(std::memory_order_relaxed)) return;
+    if ((first_view && source_page_slot[0] == slot) || (second_view && source_page_slot[1] == slot))
+        store_preview(slot, frame);
+}
+
+void slider_page_release_for_test() {
+    for (Picture& preview : slider_previews) free_picture(preview);
+    for (auto& fresh : slider_preview_fresh) fresh = 0;
+    for (SliderPanel& panel : slider_panels) free_picture(panel.thumb);
+    std::vector<uint32_t>().swap(preview_frame);
 }
 
 void slider_page_build(ModuleCall& call) {
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        pic_alloc32(slider_previews[slot], 80, 60);
+        slider_preview_fresh[slot] = 0;
+    }
     slider_key_cells_fill();
     for (int p = 0; p < 2; ++p) {
         GuiWindow& page = slider_pages[p];
@@ -185,6 +262,10 @@ void slider_page_build(ModuleCall& call) {
         gui_window_add_widget(&page, 0, 0, &w.frame, GUI_WIDGET_CANVAS);
         w.refresh = GuiMsgFnDesc{1u << GUI_MSG_REFRESH, refresh};
         gui_window_add_widget(&page, 0, 0, &w.refresh, GUI_WIDGET_MSG_FN);
+        w.preview_frame = GuiCanvasDesc{0, preview_frame_draw, nullptr, nullptr, 0};
+        gui_window_add_widget(&page, 1, 0, &w.preview_frame, GUI_WIDGET_CANVAS);
+        w.preview = GuiPictureDesc{nullptr, "^HELP^", nullptr, nullptr, 0};
+        gui_window_add_widget(&page, 1, 0, &w.preview, GUI_WIDGET_PICTURE);
         w.bank_word = GuiTextDesc{"bank:"};
         gui_window_add_widget(&page, 12, 0, &w.bank_word, GUI_WIDGET_TEXT);
         w.label = GuiTextFnDesc{};
@@ -226,6 +307,7 @@ void slider_page_build(ModuleCall& call) {
         w.grid.hovered = w.grid.previous = -1;
         gui_window_add_widget(&page, 1, 8, &w.grid, GUI_WIDGET_THUMB_GRID);
         slider_panels[p].selected_cell = -1;
+        pic_alloc32(slider_panels[p].thumb, 36, 27);
         gui_window_prepare(&page);
         gui_window_bind(&page);
     }

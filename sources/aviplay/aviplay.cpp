@@ -20,6 +20,7 @@
 #include "gfx/scale.h"
 #include "platform/crt_rand.h"
 #include "posteffects/kernels/kernels1.h"
+#include "sources/aviplay/aviplay_panel.h"
 
 AviplayState aviplay_defaults;
 std::atomic<int32_t> aviplay_volume_slot0{-1};
@@ -403,29 +404,33 @@ void render(ModuleCall* call) {
     draw_clip(frame, source, pixels, w, h, map, c.nostretch != 0);
 
     const bool own_frames = n >= 0 && n < AVIPLAY_SLOTS && frame_scratch3[n] && frame_scratch[n];
+    // The panel's render for its preview draws a frame a second time: it records nothing.
+    const bool recording = s.vector_record && !aviplay_panel_rendering();
     if (s.vector_look && own_frames) {
         swap_frame_buffers(call->frame, &frame_scratch3[n]);
         frame = *call->frame;
         gfx_frame_clear(frame);
         pe_gpf_paint(frame, n, frame_scratch3[n], 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0,
-                     s.vector_record ? aviplay_vector_record : nullptr);
+                     recording ? aviplay_vector_record : nullptr);
     }
-    if (s.vector_record && aviplay_vector_open()) {
+    if (recording && aviplay_vector_open()) {
         // The grid shows the clip's picture, which the painter took in place of the frame.
         const bool painted = s.vector_look && own_frames;
         aviplay_vector_frame_end(painted ? frame_scratch3[n] : frame, screen_width, screen_height);
     }
-    if (!own_frames) return;
-    const size_t bytes = static_cast<size_t>(screen_width) * screen_height * 4;
-    if (s.xfade && s.xfade_start != -1) {
-        std::memcpy(frame_scratch[n], frame_scratch3[n], bytes);
-        const int32_t level = aviplay_xfade_level(time_now.load() - s.xfade_start, s.xfade_time);
-        if (level >= 0)
-            gfx_frame_blend(frame, frame_scratch[n], level, -1);
-        else
-            s.xfade_start = -1;
+    if (own_frames) {
+        const size_t bytes = static_cast<size_t>(screen_width) * screen_height * 4;
+        if (s.xfade && s.xfade_start != -1) {
+            std::memcpy(frame_scratch[n], frame_scratch3[n], bytes);
+            const int32_t level = aviplay_xfade_level(time_now.load() - s.xfade_start, s.xfade_time);
+            if (level >= 0)
+                gfx_frame_blend(frame, frame_scratch[n], level, -1);
+            else
+                s.xfade_start = -1;
+        }
+        std::memcpy(frame_scratch3[n], frame, bytes);
     }
-    std::memcpy(frame_scratch3[n], frame, bytes);
+    if (aviplay_panel_shows_slot(n, call->gui_view1, call->gui_view2)) aviplay_panel_preview_store(n, frame);
 }
 
 // ---- MSG_CLOSE, MSG_OPEN ----
@@ -610,6 +615,7 @@ int aviplay_source(int message, ModuleCall* call) {
         case MSG_CLOSE: if (s) close_message(*s); break;
         case MSG_OPEN: if (s) open_message(*s); break;
         case MSG_UNLOAD: avi_library_exit(); break;
+        case MSG_GUI: aviplay_build_panel(call); break;
         default: break;
     }
     call->state_block = &aviplay_defaults;

@@ -3,11 +3,13 @@
 // its bank selector. Every function works on the shown slot's state as the source page moves
 // it into `aviplay_defaults` (D) and on D's clip, on the GUI thread.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "core/picture.h"
 #include "core/registry.h"
+#include "gui/core/window.h"
 
 constexpr int AVIPLAY_PANEL_PAGES = 2;
 constexpr int AVIPLAY_PANEL_CELLS = 30;
@@ -74,3 +76,26 @@ void aviplay_panel_bank_digit_click(int32_t digit);
 void aviplay_panel_bank_step(int32_t v);
 // The tens spinner's item text, "#01#30+" for 3.
 std::string aviplay_panel_bank_tens_text(int32_t tens);
+
+// ---- the two "AVIPLAY" windows ----
+// One 80 x 60 preview per slot, filled by the slot's render while the GUI shows its page; the
+// fresh byte tells the panel's refresh that the render did it this frame.
+extern Picture aviplay_previews[4];
+extern std::atomic<uint8_t> aviplay_preview_fresh[4];
+extern GuiWindow aviplay_panel_windows[AVIPLAY_PANEL_PAGES];
+
+// MSG_GUI: both windows with their widgets into the call's two pages. Pictures a former
+// build loaded are kept.
+void aviplay_build_panel(ModuleCall* call);
+// Points the transport and bank sprite rows and the time display at page 0's pictures.
+void aviplay_panel_static_init();
+// Whether a render of `slot` makes the panel's preview: the GUI is shown and a panel that
+// shows this module (the render's view flags) shows that slot.
+bool aviplay_panel_shows_slot(int32_t slot, bool first_panel, bool second_panel);
+// True during the panel's own render of a slot for its preview: that render shows again a
+// frame the frame pass has drawn, so it records no vector video.
+bool aviplay_panel_rendering();
+// The slot's preview from a screen-size frame; marks it fresh.
+void aviplay_panel_preview_store(int32_t slot, const uint32_t* frame);
+// Frees the windows and previews (tests).
+void aviplay_panel_release_for_test();

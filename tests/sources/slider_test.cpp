@@ -1,6 +1,7 @@
 // The slider: list lines, the cycle arithmetic, transitions, keys, the touch pad, random
 // order, thumbnails and the parameter lines, on a 64 x 48 screen with pictures in a pack.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,15 +15,22 @@
 #include "core/hooks.h"
 #include "core/input.h"
 #include "core/slots.h"
+#include "core/timing.h"
 #include "data/picture.h"
 #include "data/tga.h"
 #include "gfx/pixel_ops.h"
+#include "gfx/scale.h"
+#include "gfx/tables.h"
+#include "gui/core/grid.h"
+#include "gui/core/gui_core.h"
+#include "gui/core/window.h"
 #include "sources/page_build.h"
 #include "sources/slider.h"
 #include "sources/slider_page.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
+#include "tests/gui/core/test_screen.h"
 
 namespace {
 constexpr uint32_t RED = 0xFF0000u, GREEN = 0x00FF00u, BLUE = 0x0000FFu;
@@ -453,3 +461,100 @@ TEST_F(SliderTest, PageGridAndBankSettings) {
     for (GuiWindow& page : slider_pages) page_reset(page);
 }
 }  // namespace
+
+// The page's preview, the live picture of the selected cell and the key letters in the served
+// slot's colour.
+TEST_F(SliderTest, PagePreviewSelectedCellAndKeyLetters) {
+    load("1 photos 1000 500\nq photos 1000 0\nz cut 1000 500\n");
+    std::vector<uint32_t> target;
+    gui_test_screen(400, 216, target);
+    std::array<uint8_t, 2048> solid_font;
+    solid_font.fill(0xFF);
+    gui_glyph_pics_build(solid_font.data());
+    std::vector<int32_t> thumb_table(972);
+    thumb36x27_index_build(thumb_table.data());
+    thumb36x27_index = thumb_table.data();
+    ModuleCall c;
+    slider_source(MSG_DEFAULTS, &c);
+    slider_source(MSG_GUI, &c);
+    source_page_panel = 0;
+    source_page_slot[0] = 2, source_page_slot[1] = 1;
+    slider_cell_click(10, 0, 0);  // bank Q
+    tick(slider_state, 0, 2);
+
+    // Only the render of a slot that a shown page serves makes its preview.
+    const struct {
+        uint8_t shown;
+        int slot;
+        uint8_t view1, view2;
+        bool fresh;
+    } renders[] = {{1, 2, 1, 0, true}, {1, 1, 0, 1, true}, {0, 2, 1, 0, false}, {1, 2, 0, 1, false}, {1, 0, 1, 1, false}};
+    for (const auto& r : renders) {
+        gui_shown = r.shown;
+        slider_preview_fresh[r.slot] = 0;
+        std::memset(slider_previews[r.slot].pixels, 0, 80 * 60 * 4);
+        std::vector<uint32_t> frame(size_t(WIDTH) * HEIGHT, 0);
+        uint32_t* f = frame.data();
+        ModuleCall rc;
+        rc.slot = static_cast<uint8_t>(r.slot);
+        rc.state = &slider_state;
+        rc.frame = &f;
+        rc.gui_view1 = r.view1, rc.gui_view2 = r.view2;
+        slider_source(MSG_RENDER, &rc);
+        EXPECT_EQ(slider_preview_fresh[r.slot].load() != 0, r.fresh) << "slot " << r.slot;
+        uint32_t first;
+        std::memcpy(&first, slider_previews[r.slot].pixels, 4);
+        EXPECT_EQ(first & 0xFFFFFF, r.fresh ? RED : 0u) << "slot " << r.slot;
+    }
+
+    // The served slot plays the slider through the registry, as the page's refresh renders it.
+    const ModuleProc saved_proc = module_registry[MODULE_ROW_SLIDER].proc;
+    uint8_t* const saved_state = source_slots[2].state;
+    module_registry[MODULE_ROW_SLIDER].proc = slider_source;
+    source_slots[2].module = MODULE_ROW_SLIDER;
+    source_slots[2].state = reinterpret_cast<uint8_t*>(&slider_state);
+    GuiWindow* w = c.gui_page;
+    auto refresh = [&] {
+        gui_window_load_copies(w);
+        gui_window_refresh(w);
+        gui_window_save_copies(w);
+    };
+    auto at = [&](int32_t x, int32_t y) { return target[size_t(y) * 400 + x] & 0xFFFFFF; };
+    time_now = 1000;
+    gui_window_load_copies(w);
+    gui_window_show(w);
+    gui_window_save_copies(w);
+    refresh();
+    refresh();
+    EXPECT_EQ(slider_panels[0].selected_cell, 10);
+    EXPECT_EQ(slider_preview_fresh[2].load(), 0);
+    const uint32_t slot2 = 0x80BEFFu;
+    const int32_t grid_x = 8, grid_y = 64;
+    const struct {
+        int32_t time;
+        int32_t x, y;
+        uint32_t colour;
+    } looks[] = {
+        {1000, 8 + 40, 30, RED},                      // the preview
+        {1000, grid_x + 5, grid_y + 27 + 5, RED},      // cell Q shows the slot's live picture
+        {1000, grid_x + 17, grid_y + 13, slot2},       // key '1' in the slot's colour
+        {1000, grid_x + 17, grid_y + 27 + 13, slot2},  // the selected cell's letter, lit
+        {1600, grid_x + 17, grid_y + 27 + 13, RED},    // ... and dark in the second half second
+        {2000, grid_x + 17, grid_y + 27 + 13, slot2},
+    };
+    for (const auto& l : looks) {
+        time_now = l.time;
+        refresh();
+        EXPECT_EQ(at(l.x, l.y), l.colour) << l.x << "," << l.y << " at " << l.time;
+    }
+    source_slots[2].module = -1;
+    source_slots[2].state = saved_state;
+    module_registry[MODULE_ROW_SLIDER].proc = saved_proc;
+    time_now = 0;
+    gui_shown = 0;
+    thumb36x27_index = nullptr;
+    for (GuiWindow& page : slider_pages) page_reset(page);
+    slider_page_release_for_test();
+    gui_core_reset_for_test();
+    tgt_pixels = nullptr;
+}
