@@ -64,7 +64,8 @@ TEST(BrowserThreadTest, RenderWorkerNeverSeesAPictureBeingReplaced) {
             frames.fetch_add(1);
         }
     });
-    for (int n = 0; n < 200 || ((red.load() == 0 || blue.load() == 0) && n < 200000); ++n) {
+    // Until the worker has seen both pictures, and always ending on a 'Q' (odd n): a.png selected.
+    for (int n = 0; n < 200 || ((red.load() == 0 || blue.load() == 0) && n < 200000) || n % 2 != 0; ++n) {
         InputEvent key{};
         key.event_type = INPUT_KEY_DOWN;
         key.key = n % 2 ? 'Q' : 'A';  // b.png, then a.png again
