@@ -58,9 +58,18 @@ bool frame_pass() {
     {
         // Display events and hotkeys may reopen displays, which makes windows.
         WindowPumpPause pause;
-        for (int32_t i = 0; i < count; ++i) display_event(taken[i]);
+        // The pointer is read after each mouse event, not once a pass: a press and its
+        // release that arrive in one pass still make a click (keys come first, as they did).
         input_keyboard();
-        if (!displays_released) input_mouse();
+        bool routed = false;
+        for (int32_t i = 0; i < count; ++i) {
+            display_event(taken[i]);
+            if (display_event_is_mouse(taken[i]) && !displays_released) {
+                input_mouse();
+                routed = true;
+            }
+        }
+        if (!routed && !displays_released) input_mouse();
     }
     for (auto& flag : mixer_frame.slot_done_flags) flag.store(0, std::memory_order_relaxed);
     time_step();

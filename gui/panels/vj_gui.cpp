@@ -58,6 +58,7 @@ bool gui_vj_start() {
     modules_build_gui_pages();
     focus_window_build();
     mixer_windows_build();
+    viewbar_window_build(20 * gui_preview_column);
     return true;
 }
 
