@@ -98,3 +98,8 @@ void viewbar_window_build(int32_t x) {
     gui_window_prepare(&viewbar_window);
     gui_window_show(&viewbar_window);
 }
+
+void viewbar_window_reset_for_test() {
+    gui_window_free_for_test(&viewbar_window);
+    viewbar_tabs.head.selected = 0;
+}
