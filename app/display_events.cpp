@@ -82,6 +82,12 @@ void on_mouse(const WindowEvent& event) {
 }
 }  // namespace
 
+bool display_event_is_mouse(const WindowEvent& e) {
+    return e.message == WindowMessage::mouse_move || e.message == WindowMessage::mouse_down ||
+           e.message == WindowMessage::mouse_up || e.message == WindowMessage::mouse_double ||
+           e.message == WindowMessage::wheel;
+}
+
 int display_event(const WindowEvent& event) {
     switch (event.message) {
         case WindowMessage::activate: on_activate(event); break;

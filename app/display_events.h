@@ -18,6 +18,10 @@ extern int32_t last_activation_time;
 // Handles one record. Returns 0 whatever the message.
 int display_event(const WindowEvent& event);
 
+// A pointer record (move, press, release, double click, wheel): each one is followed by a
+// mouse pass, so that a press and its release taken in one pass still make a click.
+bool display_event_is_mouse(const WindowEvent& event);
+
 // Moves every queued record out under message_lock, then hands each to display_event in
 // order with the lock released.
 void window_events_flush();

@@ -62,15 +62,18 @@ bool frame_pass() {
     {
         // Display events and hotkeys may reopen displays, which makes windows.
         WindowPumpPause pause;
+        // The pointer is read after each mouse event, not once a pass: a press and its release
+        // that arrive in one pass still make a click. Keys are read after the pass's events.
+        bool routed = false;
         for (int32_t i = 0; i < count; ++i) {
             display_event(taken[i]);
-            // A press and its release within one frame: the pointer pass sees each edge, so a
-            // quick click is not lost.
-            const WindowMessage m = taken[i].message;
-            if (!displays_released && (m == WindowMessage::mouse_down || m == WindowMessage::mouse_up)) input_mouse();
+            if (display_event_is_mouse(taken[i]) && !displays_released) {
+                input_mouse();
+                routed = true;
+            }
         }
         input_keyboard();
-        if (!displays_released) input_mouse();
+        if (!routed && !displays_released) input_mouse();
     }
     for (auto& flag : mixer_frame.slot_done_flags) flag.store(0, std::memory_order_relaxed);
     time_step();

@@ -56,12 +56,6 @@ void pump_events() {
     app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
 }
 
-bool is_mouse(const WindowEvent& e) {
-    return e.message == WindowMessage::mouse_move || e.message == WindowMessage::mouse_down ||
-           e.message == WindowMessage::mouse_up || e.message == WindowMessage::mouse_double ||
-           e.message == WindowMessage::wheel;
-}
-
 // The queued window events in order. The pointer reaches the GUI after each mouse event, not
 // once a pass: a press and its release that arrive in one pass still make a click.
 void route_window_events() {
@@ -74,7 +68,7 @@ void route_window_events() {
     bool routed = false;
     for (int32_t i = 0; i < n; ++i) {
         display_event(taken[i]);
-        if (is_mouse(taken[i]) && !displays_released.load()) {
+        if (display_event_is_mouse(taken[i]) && !displays_released.load()) {
             input_mouse();
             routed = true;
         }

@@ -3,6 +3,8 @@
 
 #include "core/engine.h"
 #include "core/gui_shared.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
 
 const uint8_t viewbar_tab_modes[VIEWBAR_TABS] = {0, 7, 5, 6, 1, 2, 3, 4, 8};
 
@@ -11,6 +13,22 @@ uint8_t view_mode_changed = 0;
 uint8_t gui_spare_toggle = 0;
 
 namespace {
+GuiWindow viewbar_window;
+// The tab list under the preview. No artwork is shipped for it, so it draws nothing; its
+// rectangles still take the clicks, and the tool view (tab 8, which has no key) is reached
+// only here.
+GuiItems<GuiPicTabsDesc, GuiPicTabsItem, VIEWBAR_TABS> viewbar_tabs = {
+    {VIEWBAR_TABS, 3, 3, nullptr, 9, 0, viewbar_select, -1},
+    {{0, 0, 51, 8, "^HELP^"},
+     {56, 0, 108, 8, "^HELP^"},
+     {113, 0, 159, 8, "^HELP^"},
+     {164, 0, 210, 8, "^HELP^"},
+     {215, 0, 279, 8, "^HELP^"},
+     {284, 0, 348, 8, "^HELP^"},
+     {353, 0, 417, 8, "^HELP^"},
+     {422, 0, 475, 8, "^HELP^"},
+     {480, 0, 518, 8, "^HELP^"}},
+};
 constexpr uint32_t WHITE = 0xFFFFFF, RED = 0xC00000, GREEN = 0x008000, BLUE = 0x0000C0;
 constexpr uint8_t SCAN_F1 = 59, SCAN_F8 = 66, SCAN_F12 = 88;
 
@@ -28,6 +46,7 @@ void line(uint32_t* picture, int32_t pitch, int32_t x0, int32_t y0, int32_t dx, 
 
 void viewbar_select(int32_t tab) {
     if (tab < 0 || tab >= VIEWBAR_TABS) return;
+    viewbar_tab = tab;
     screen_mode = viewbar_tab_modes[tab];
     view_mode_changed = 1;
 }
@@ -37,6 +56,7 @@ int32_t viewbar_key(uint8_t scan) {
         const int32_t tab = scan - SCAN_F1;
         if (tab == viewbar_tab) return 1;
         viewbar_tab = tab;
+        viewbar_tabs.head.selected = tab;
         viewbar_select(tab);
         return 1;
     }
@@ -68,4 +88,18 @@ void viewbar_frame_draw(uint32_t* picture, int32_t pitch, int32_t x, int32_t y) 
         line(picture, pitch, x, y + 482, 1, 0, 643, c, c);
     }
     view_mode_changed = 0;
+}
+
+void viewbar_window_build(int32_t x) {
+    if (viewbar_window.widgets) return;
+    gui_window_init(&viewbar_window, "VIEWBAR", x, 60, 66, 2);
+    gui_window_register(&viewbar_window);
+    gui_window_add_widget(&viewbar_window, 0, 0, &viewbar_tabs, GUI_WIDGET_PIC_TABS);
+    gui_window_prepare(&viewbar_window);
+    gui_window_show(&viewbar_window);
+}
+
+void viewbar_window_reset_for_test() {
+    gui_window_free_for_test(&viewbar_window);
+    viewbar_tabs.head.selected = 0;
 }

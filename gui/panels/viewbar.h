@@ -16,6 +16,10 @@ extern uint8_t gui_spare_toggle;     // flipped by F12
 
 // A clicked tab: screen_mode from the tab table (outside 0..8 leaves it) and view_mode_changed.
 void viewbar_select(int32_t tab);
+// Builds and shows the tab list's window under the preview, whose left cell is `x`; once.
+void viewbar_window_build(int32_t x);
+// Frees the tab list's window so that it can be built again (tests only).
+void viewbar_window_reset_for_test();
 // A key press by scan code: F1..F8 (59..66) choose tabs 0..7 unless already selected; F12 (88)
 // flips gui_spare_toggle and asks a full GUI redraw when that clears it. Returns 1 when the
 // key was one of these.

@@ -72,6 +72,7 @@ bool gui_vj_start() {
     gui_upbar_build();
     gui_timeline_build();
     infoview_build();
+    viewbar_window_build(20 * gui_preview_column);
     return true;
 }
 
@@ -85,6 +86,8 @@ const uint32_t* gui_vj_picture() { return picture.empty() ? nullptr : picture.da
 
 const uint32_t* gui_preview_source(uint8_t mode) {
     if (mode >= 1 && mode <= 4 && channel_buffers[mode - 1]) return channel_buffers[mode - 1];
+    // The tool view: the mixer renders the tool slot into buffer 8 only in this mode.
+    if (mode == 8 && channel_buffers[8]) return channel_buffers[8];
     return frame_output;
 }
 

@@ -22,5 +22,6 @@ void gui_vj_frame();
 // The GUI picture (gui_width x gui_height, rows gui_width pixels apart); null before the start.
 const uint32_t* gui_vj_picture();
 // The engine picture the preview shows for a screen mode: the output (mode 0 and the modes with
-// no single picture) or a source slot's picture (modes 1..4 are slots 0..3).
+// no single picture), a source slot's picture (modes 1..4 are slots 0..3) or the tool slot's
+// (mode 8).
 const uint32_t* gui_preview_source(uint8_t mode);

@@ -40,6 +40,8 @@ TEST(RunInputTest, GoodLinesOfEachKind) {
         {"8 key PrintScreen", 8, RunInputKind::key, scancode_of("PrintScreen"), 0, 0, ""},
         {"9 move 100 -20", 9, RunInputKind::move, 0, 100, -20, ""},
         {"10 click 0 295", 10, RunInputKind::click, 0, 0, 295, ""},
+        {"10 press 640 -1", 10, RunInputKind::press, 0, 640, -1, ""},
+        {"13 release 7 8", 13, RunInputKind::release, 0, 7, 8, ""},
         {"11 wheel -3", 11, RunInputKind::wheel, 0, -3, 0, ""},
         {"11 wheel 1000", 11, RunInputKind::wheel, 0, 1000, 0, ""},
         {"1000000000 text Hello, World!", 1000000000, RunInputKind::text, 0, 0, 0, "Hello, World!"},
@@ -66,7 +68,9 @@ TEST(RunInputTest, RefusedLines) {
         "1000000001 key Return",    // frame past the limit
         "99999999999999999999 key A",
         "1x key Return",
-        "5 press Return",           // unknown kind
+        "5 push Return",            // unknown kind
+        "5 press Return",           // a press is a place, not a key
+        "5 release 3",
         "5 KEY Return",             // kinds are lower case
         "5 key",                    // no name
         "5 key NoSuchKey",

@@ -12,6 +12,7 @@
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/slot_frames.h"
 #include "gui/panels/source_windows.h"
+#include "gui/panels/viewbar.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -24,6 +25,7 @@ protected:
         saved_w = screen_width, saved_h = screen_height;
         saved_output = frame_output;
         saved_channel = channel_buffers[1];
+        saved_tool = channel_buffers[8];
         ini_clear_for_test();
     }
     void TearDown() override {
@@ -32,11 +34,14 @@ protected:
         source_windows_reset_for_test();
         panel_focus_reset_for_test();
         slot_frames_reset_for_test();
+        viewbar_window_reset_for_test();
+        viewbar_tab = 0;
         ini_clear_for_test();
         engine_options = saved;
         screen_width = saved_w, screen_height = saved_h;
         frame_output = saved_output;
         channel_buffers[1] = saved_channel;
+        channel_buffers[8] = saved_tool;
         screen_mode = 0;
         gui_preview_column = 0;
         GuiTest::TearDown();
@@ -49,6 +54,7 @@ protected:
     int32_t saved_w = 0, saved_h = 0;
     uint32_t* saved_output = nullptr;
     uint32_t* saved_channel = nullptr;
+    uint32_t* saved_tool = nullptr;
 };
 
 TEST_F(VjGui, StartsOnlyForANamedGuiDisplayAtTheConfiguredSize) {
@@ -103,13 +109,15 @@ TEST_F(VjGui, StartBuildsBothSourcePagesAndTheFocusRow) {
 
 TEST_F(VjGui, FrameDrawsThePreviewOfTheChosenPictureAtThePreviewColumn) {
     screen_width = 1280, screen_height = 720;
-    std::vector<uint32_t> output(1280 * 721), slot1(1280 * 721);
+    std::vector<uint32_t> output(1280 * 721), slot1(1280 * 721), tool(1280 * 721);
     for (size_t i = 0; i < output.size(); ++i) {
         output[i] = uint32_t(i * 2654435761u);
         slot1[i] = ~output[i];
+        tool[i] = output[i] ^ 0x00FF00FFu;
     }
     frame_output = output.data();
     channel_buffers[1] = slot1.data();
+    channel_buffers[8] = tool.data();
     config({"display_primary=gui", "gui_mode=1408x768"});
     engine_options.gui_present = 1;
     engine_options.gui_windowed_mode = 0;
@@ -118,7 +126,7 @@ TEST_F(VjGui, FrameDrawsThePreviewOfTheChosenPictureAtThePreviewColumn) {
         uint8_t mode;
         int32_t column;
         const std::vector<uint32_t>* source;
-    } cases[] = {{0, 0, &output}, {2, 1, &slot1}, {7, 1, &output}};
+    } cases[] = {{0, 0, &output}, {2, 1, &slot1}, {7, 1, &output}, {8, 0, &tool}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
         screen_mode = c.mode;
@@ -133,6 +141,44 @@ TEST_F(VjGui, FrameDrawsThePreviewOfTheChosenPictureAtThePreviewColumn) {
         for (int32_t r = 40; r < 480; r += 9)
             for (int32_t k = 40; k < 640; k += 7)
                 ASSERT_EQ(got[size_t(r) * 1408 + x + k], want[size_t(r) * 640 + k]) << k << "," << r;
+    }
+}
+
+// The tab list under the preview: a click on a tab chooses its view, the tool view included,
+// which no key reaches; after a key chose another tab, a click on the tab it left still counts.
+TEST_F(VjGui, ViewTabsUnderThePreviewTakeClicks) {
+    config({"display_primary=gui"});
+    engine_options.gui_present = 1;
+    engine_options.gui_windowed_mode = 0;
+    ASSERT_TRUE(gui_vj_start());
+    const auto click = [](int32_t x, int32_t y) {
+        gui_event_kind = GUI_EVENT_POINTER;
+        gui_mouse_x = x;
+        gui_mouse_y = y;
+        gui_mouse_left = gui_mouse_click = 1;
+        gui_input();
+        gui_mouse_left = gui_mouse_click = 0;
+    };
+    struct Step {
+        const char* what;
+        int32_t x, y;  // GUI pixels of a click, or x < 0 for the F-key of scan code y
+        uint8_t mode;
+    } steps[] = {
+        {"tool view tab", 500, 487, 8},
+        {"F1", -1, 59, 0},
+        {"tool view tab again after the key", 500, 487, 8},
+        {"F5", -1, 63, 1},
+        {"four-way tab", 60, 490, 7},
+        {"between two tabs", 57, 487, 7},
+        {"below the tabs", 500, 494, 7},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.x < 0)
+            viewbar_key(uint8_t(s.y));
+        else
+            click(s.x, s.y);
+        EXPECT_EQ(screen_mode, s.mode);
     }
 }
 

@@ -1,0 +1,145 @@
+// The tools in the real program's VJ GUI, driven by scripted pointer input as an operator
+// would: the left page's TOOL tab, a tool from its list, the tool view tab under the preview,
+// then a drag across the preview for the painter, or the GIF maker's "add frame" ten times and
+// "save". Headless, in fixed steps, the GUI picture going to the frame sink.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/binary_run.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// GUI pixels (1920 x 1080) of what the scripts click: the left page's TOOL tab, the first two
+// entries of its list, the tool view tab, and the GIF maker page's "add frame" and "save".
+constexpr int32_t TOOL_TAB_X = 916, TOOL_TAB_Y = 492;
+constexpr int32_t PAINTER_X = 690, GIFMAKER_X = 760, LIST_Y = 507;
+constexpr int32_t TOOL_VIEW_X = 495, TOOL_VIEW_Y = 487;
+constexpr int32_t ADD_FRAME_X = 922, ADD_FRAME_Y = 603, SAVE_X = 822, SAVE_Y = 620;
+
+// The first lines of every script: the tool `x` of the list into slot 4, shown in the preview.
+std::string open_tool(int32_t x) {
+    return "2 click " + std::to_string(TOOL_TAB_X) + " " + std::to_string(TOOL_TAB_Y) + "\n4 click " +
+           std::to_string(x) + " " + std::to_string(LIST_Y) + "\n6 click " + std::to_string(TOOL_VIEW_X) + " " +
+           std::to_string(TOOL_VIEW_Y) + "\n";
+}
+
+struct GuiRun {
+    fs::path dir;
+    int code = -1;
+    std::string errors;
+
+    // `frames` steps of 40 ms with the three tools loaded, `input` as the script, `extra`
+    // configuration lines after them.
+    GuiRun(const std::string& input, int32_t frames, const std::string& extra = "") {
+        char pattern[] = "/tmp/velmora-toolsgui-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir = pattern;
+        fs::create_directories(dir / "sink");
+        std::ofstream(dir / "input") << input;
+        const std::string ini = "interactive;nosound;display_primary=gui;display_secondary=output;"
+                                "tool_painter;tool_gifmaker;tool_browser" + extra;
+        const std::vector<std::string> env = {
+            "VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(frames), "VELMORA_STEP_MS=40",
+            "VELMORA_SINK=" + (dir / "sink").string(), "XDG_RUNTIME_DIR=" + dir.string(),
+            "VELMORA_INI_LINES=" + ini, "VELMORA_INPUT=" + (dir / "input").string()};
+        code = run_velmora_binary(
+            {.args = {"1"}, .env = env, .errors = (dir / "stderr").string(), .limit = std::chrono::seconds(120)});
+        errors = read_file_bytes(dir / "stderr");
+    }
+    ~GuiRun() {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    SinkFrame frame(int n) const { return read_sink_frame(sink_frame_path(dir / "sink", n)); }
+};
+
+// Sum of red, green and blue over the 9 x 9 pixels around (x, y).
+int64_t brightness(const SinkFrame& f, int32_t x, int32_t y) {
+    int64_t sum = 0;
+    for (int32_t dy = -4; dy <= 4; ++dy)
+        for (int32_t dx = -4; dx <= 4; ++dx) {
+            const uint32_t p = f.at(x + dx, y + dy);
+            sum += (p >> 16 & 255) + (p >> 8 & 255) + (p & 255);
+        }
+    return sum;
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(ToolsGuiBinaryTest, DragOverTheToolViewPaintsDabsWhereThePointerWent) {
+    // Pressed at frame 10, dragged through two more places, released at frame 16.
+    const GuiRun run(open_tool(PAINTER_X) + "10 press 320 240\n12 move 400 280\n14 move 480 300\n16 release 480 300\n",
+                     22);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    EXPECT_NE(run.errors.find("TOOL > painter < loading"), std::string::npos);
+    const SinkFrame before = run.frame(9), after = run.frame(21);
+    ASSERT_EQ(before.width, 1920);
+    ASSERT_EQ(after.width, 1920);
+    // The tool view's orange frame right of the preview: the tab took the click.
+    EXPECT_EQ(after.at(641, 100), 0xFFA800u);
+    const struct {
+        const char* what;
+        int32_t x, y;
+        bool painted;
+    } places[] = {
+        {"press", 320, 240, true},
+        {"drag", 400, 280, true},
+        {"release", 480, 300, true},
+        {"far from the drag", 560, 120, false},
+        {"left of the press", 200, 240, false},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        const int64_t b = brightness(before, p.x, p.y), a = brightness(after, p.x, p.y);
+        if (p.painted)
+            EXPECT_GT(a, b + 9 * 9 * 30) << "no dab at " << p.x << ", " << p.y;
+        else
+            EXPECT_EQ(a, b);
+    }
+}
+
+TEST(ToolsGuiBinaryTest, GifMakerRecordsTenFramesAFileReaderCounts) {
+    // Configuration values reach the program lower-cased: a folder name without capitals.
+    const fs::path snaps = "/tmp/velmora-snaps-" + std::to_string(getpid());
+    fs::remove_all(snaps);
+    ASSERT_TRUE(fs::create_directories(snaps));
+    std::string input = open_tool(GIFMAKER_X);
+    // One click every other frame, so that each is a press of its own.
+    for (int32_t i = 0; i < 10; ++i)
+        input += std::to_string(8 + 2 * i) + " click " + std::to_string(ADD_FRAME_X) + " " +
+                 std::to_string(ADD_FRAME_Y) + "\n";
+    input += "30 click " + std::to_string(SAVE_X) + " " + std::to_string(SAVE_Y) + "\n";
+    {
+        const GuiRun run(input, 34, ";snap_dir=" + snaps.string());
+        ASSERT_EQ(run.code, 0) << run.errors;
+        EXPECT_NE(run.errors.find("TOOL > gifmaker < loading"), std::string::npos);
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(snaps)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".gif");
+    // The whole output, as the selection starts, in ten frames.
+    EXPECT_EQ(command_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                             "stream=nb_read_frames,width,height -of csv=p=0 '" + files[0].string() + "'"),
+              "1280,720,10\n");
+    fs::remove_all(snaps);
+}
+
+}  // namespace
