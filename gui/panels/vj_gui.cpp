@@ -10,6 +10,9 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "gui/core/gui_core.h"
+#include "gui/core/frame.h"
+#include "gui/panels/layout.h"
+#include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
 #include "gui/panels/viewbar.h"
@@ -48,6 +51,10 @@ bool gui_vj_start() {
     // The modules are loaded by now: the source lists and the module pages are made once.
     source_lists_build();
     modules_build_gui_pages();
+    presets_window_build();
+    viewbar_build();
+    gui_panels_show_fn = gui_panels_show;
+    gui_rebuild = uint8_t(gui_redraw_count);
     return true;
 }
 
@@ -73,6 +80,5 @@ void gui_vj_frame() {
     const uint32_t* source = gui_preview_source(screen_mode);
     if (source && x >= 0 && x + GUI_PREVIEW_WIDTH <= gui_width && GUI_PREVIEW_HEIGHT <= gui_height)
         preview_640_for_screen(source, picture.data() + x, pitch);
-    if (x >= 0 && x + 643 <= gui_width && 483 <= gui_height) viewbar_frame_draw(picture.data(), pitch, x, 0);
     gui_frame_vj(picture.data(), 0, pitch);
 }
