@@ -123,6 +123,9 @@ int32_t marks_target() {
     return mouse_area == 2 && mouse_capture_view >= 3 && mouse_capture_view <= 6 ? 10 + mouse_capture_view : -1;
 }
 
+// The bar stays at the preview when its column moves.
+void follow_preview() { viewbar_window.x = 20 * gui_preview_column; }
+
 void clip_to_gui() {
     tgt_clip_left = tgt_clip_top = 0;
     tgt_clip_right = gui_width - 1;
@@ -145,6 +148,7 @@ void viewbar_build() {
     gui_window_add_widget(w, 0, 0, &keys_desc, GUI_WIDGET_INPUT_FN);
     gui_window_add_widget(w, 0, 0, &viewbar_preview, GUI_WIDGET_CANVAS);
     gui_window_add_widget(w, 0, 0, &watch_desc, GUI_WIDGET_MSG_FN);
+    gui_window_set_callbacks(w, follow_preview, nullptr);
     gui_window_register(w);
     gui_window_prepare(w);
     gui_window_show(w);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/gui_shared.h"
+#include "core/input.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
 #include "gui/core/gui_core.h"
