@@ -38,7 +38,7 @@ constexpr int32_t STRIP_Y = 488;  // the strip's row below the preview's top
 constexpr int32_t STRIP_W = 643, STRIP_H = 16;
 constexpr int32_t TAB_SHEET_W = 519, TAB_SHEET_H = 18;
 constexpr int32_t MARK_W = 11, MARK_VIEWS = 8;
-constexpr int32_t TABS_CELL_Y = STRIP_Y / 8;  // the tabs lie on the strip
+constexpr int32_t TABS_CELL_Y = (STRIP_Y + STRIP_H) / 8;  // the tabs lie under the strip
 // Tab labels in tab order (the modes of viewbar_tab_modes).
 const char* const TAB_NAMES[VIEWBAR_TABS] = {"OUTPUT", "QUAD", "MIX A", "MIX B", "SOURCE 1",
                                              "SOURCE 2", "SOURCE 3", "SOURCE M", "TOOL"};

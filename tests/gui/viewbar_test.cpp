@@ -76,10 +76,10 @@ TEST_F(Viewbar, KeysAndTabClicksChooseTabsAndModes) {
         {"F2: the four-way view", 60, 0, 0, 1, 7, 1},
         {"F8: slot 3", 66, 0, 0, 7, 4, 1},
         {"F9: no view key", 67, 0, 0, 7, 4, 0},
-        {"click on the last tab", 0, 3 + 490, 488 + 3 + 4, 8, 8, 1},
-        {"click between two tabs", 0, 3 + 53, 488 + 3 + 4, 8, 8, 0},
-        {"click on tab 4", 0, 3 + 215, 488 + 3, 4, 1, 1},
-        {"click below the tabs", 0, 3 + 300, 488 + 3 + 9, 4, 1, 0},
+        {"click on the last tab", 0, 3 + 490, 504 + 3 + 4, 8, 8, 1},
+        {"click between two tabs", 0, 3 + 53, 504 + 3 + 4, 8, 8, 0},
+        {"click on tab 4", 0, 3 + 215, 504 + 3, 4, 1, 1},
+        {"click below the tabs", 0, 3 + 300, 504 + 3 + 9, 4, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
