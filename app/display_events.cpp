@@ -75,6 +75,10 @@ void on_mouse(const WindowEvent& event) {
     mouse_state.left = (event.buttons & MOUSE_BUTTON_LEFT) ? 1 : 0;
     mouse_state.right = (event.buttons & MOUSE_BUTTON_RIGHT) ? 1 : 0;
     mouse_state.middle = (event.buttons & MOUSE_BUTTON_MIDDLE) ? 1 : 0;
+    if (event.message == WindowMessage::mouse_down || event.message == WindowMessage::mouse_double) {
+        if (event.value & MOUSE_BUTTON_LEFT) mouse_state.left_pressed = 1;
+        if (event.value & MOUSE_BUTTON_RIGHT) mouse_state.right_pressed = 1;
+    }
 }
 }  // namespace
 

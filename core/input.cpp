@@ -357,6 +357,7 @@ void input_mouse() {
         std::lock_guard<std::mutex> lock(message_lock);
         m = mouse_state;
         mouse_state.wheel = 0;
+        mouse_state.left_pressed = mouse_state.right_pressed = 0;
     }
     const int32_t gw = std::max(gui_width, 5);
     const int32_t gh = std::max(gui_height, 6);
@@ -373,8 +374,8 @@ void input_mouse() {
         x = std::clamp(m.x < 0 ? m.x + gw : m.x, 0, gw - 4);
         y = std::clamp(m.y < 0 ? m.y + gh : m.y, 0, gh - 5);
         wheel = m.wheel;
-        buttons[0] = m.left ? 1 : 0;
-        buttons[1] = m.right ? 1 : 0;
+        buttons[0] = m.left || m.left_pressed ? 1 : 0;
+        buttons[1] = m.right || m.right_pressed ? 1 : 0;
         buttons[2] = m.middle ? 1 : 0;
     }
 

@@ -141,6 +141,9 @@ bool key_queue_push(const KeyEvent& key);
 // steps with the relative mouse), buttons 0/1 (or 0/128 with the relative mouse).
 struct MouseState {
     int32_t x, y, wheel, left, right, middle;
+    // A press since the last reading: a click whose release came before the frame read the
+    // buttons still counts as one press.
+    uint8_t left_pressed = 0, right_pressed = 0;
 };
 extern MouseState mouse_state;
 extern uint8_t dinput_mouse_on;  // relative mouse reading; nothing switches it on
