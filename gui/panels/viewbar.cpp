@@ -35,10 +35,13 @@ constexpr uint32_t WHITE = 0xFFFFFF, RED = 0xC00000, GREEN = 0x008000, BLUE = 0x
 constexpr uint8_t SCAN_F1 = 59, SCAN_F8 = 66, SCAN_F12 = 88;
 constexpr int32_t PREVIEW_W = 640, PREVIEW_H = 480;
 constexpr int32_t STRIP_Y = 488;  // the strip's row below the preview's top
-constexpr int32_t STRIP_W = 643, STRIP_H = 16;
+constexpr int32_t STRIP_W = 643, STRIP_H = 8;
 constexpr int32_t TAB_SHEET_W = 519, TAB_SHEET_H = 18;
 constexpr int32_t MARK_W = 11, MARK_VIEWS = 8;
-constexpr int32_t TABS_CELL_Y = (STRIP_Y + STRIP_H) / 8;  // the tabs lie under the strip
+// The tabs lie on the strip, whose clear (black) part leaves them showing; the panels below
+// the bar start at row 496.
+constexpr int32_t TABS_CELL_Y = 60;
+constexpr int32_t TABS_RIGHT = 3 + 518 + 3;  // the strip's clear part ends right of the tabs
 // Tab labels in tab order (the modes of viewbar_tab_modes).
 const char* const TAB_NAMES[VIEWBAR_TABS] = {"OUTPUT", "QUAD", "MIX A", "MIX B", "SOURCE 1",
                                              "SOURCE 2", "SOURCE 3", "SOURCE M", "TOOL"};
@@ -91,11 +94,15 @@ void make_tab_picture() {
     }
 }
 
-// A dark band with a lighter line along its top.
+// A dark band under the tabs with a lighter line along its top, full height right of them;
+// black is clear.
 void make_strip() {
     if (!pic_alloc32(viewbar_picture, STRIP_W, STRIP_H)) return;
-    fill(viewbar_picture, 0, 0, STRIP_W, STRIP_H, 0x181820);
-    fill(viewbar_picture, 0, 0, STRIP_W, 1, 0x505068);
+    fill(viewbar_picture, 0, 0, STRIP_W, STRIP_H, 0);
+    fill(viewbar_picture, 0, 4, STRIP_W, STRIP_H - 4, 0x181820);
+    fill(viewbar_picture, TABS_RIGHT, 0, STRIP_W - TABS_RIGHT, STRIP_H, 0x181820);
+    fill(viewbar_picture, 0, 4, TABS_RIGHT, 1, 0x505068);
+    fill(viewbar_picture, TABS_RIGHT, 0, STRIP_W - TABS_RIGHT, 1, 0x505068);
 }
 
 // Per view a small cross with a dark outline in the view's colour; black stays clear.
@@ -142,7 +149,7 @@ void viewbar_build() {
     viewbar_frame = GuiCanvasDesc{0, viewbar_frame_draw, nullptr, nullptr, 0};
     viewbar_preview = GuiCanvasDesc{0, preview_marks_draw, nullptr, preview_mouse, 0};
     GuiWindow* w = &viewbar_window;
-    gui_window_init(w, "VIEWBAR", 20 * gui_preview_column, 0, PREVIEW_W / 8 + 1, TABS_CELL_Y + 2);
+    gui_window_init(w, "VIEWBAR", 20 * gui_preview_column, 0, PREVIEW_W / 8 + 1, (STRIP_Y + STRIP_H) / 8);
     gui_window_add_widget(w, 0, TABS_CELL_Y, &viewbar_tabs, GUI_WIDGET_PIC_TABS);
     gui_window_add_widget(w, 0, 0, &viewbar_frame, GUI_WIDGET_CANVAS);
     gui_window_add_widget(w, 0, 0, &keys_desc, GUI_WIDGET_INPUT_FN);
@@ -184,7 +191,7 @@ uint32_t viewbar_mode_colour(uint8_t mode) {
 }
 
 void viewbar_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
-    if (!view_mode_changed && viewbar_picture.pixels) tgt_pic(0, y + STRIP_Y, -1, -1, &viewbar_picture, 0, 0);
+    if (!view_mode_changed && viewbar_picture.pixels) tgt_pic_key(0, y + STRIP_Y, -1, -1, &viewbar_picture, 0, 0, 0);
     if (screen_mode == 7) {
         line(x + 641, y, 0, 1, 482, GREEN, RED);
         line(x + 642, y, 0, 1, 482, BLUE, WHITE);

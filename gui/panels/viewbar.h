@@ -23,7 +23,7 @@ extern uint8_t gui_spare_toggle;    // flipped by F12
 extern uint8_t source_previews_on;  // the GUI shows the four source thumbnails (this GUI shows none)
 
 // The pictures the bar draws, made by viewbar_build: the tabs (519 x 18), the strip below
-// the preview (643 x 16) and the marks (11 pixels a view, 8 views, 11 high, black clear).
+// the preview (643 x 8, black clear) and the marks (11 pixels a view, 8 views, 11 high, black clear).
 extern Picture viewbar_tab_picture, viewbar_picture, preview_marks_picture;
 
 extern GuiWindow viewbar_window;

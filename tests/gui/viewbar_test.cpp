@@ -76,10 +76,10 @@ TEST_F(Viewbar, KeysAndTabClicksChooseTabsAndModes) {
         {"F2: the four-way view", 60, 0, 0, 1, 7, 1},
         {"F8: slot 3", 66, 0, 0, 7, 4, 1},
         {"F9: no view key", 67, 0, 0, 7, 4, 0},
-        {"click on the last tab", 0, 3 + 490, 504 + 3 + 4, 8, 8, 1},
-        {"click between two tabs", 0, 3 + 53, 504 + 3 + 4, 8, 8, 0},
-        {"click on tab 4", 0, 3 + 215, 504 + 3, 4, 1, 1},
-        {"click below the tabs", 0, 3 + 300, 504 + 3 + 9, 4, 1, 0},
+        {"click on the last tab", 0, 3 + 490, 480 + 3 + 4, 8, 8, 1},
+        {"click between two tabs", 0, 3 + 53, 480 + 3 + 4, 8, 8, 0},
+        {"click on tab 4", 0, 3 + 215, 480 + 3, 4, 1, 1},
+        {"click below the tabs", 0, 3 + 300, 480 + 3 + 9, 4, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,10 +145,11 @@ TEST_F(Viewbar, FrameLinesTakeTheModeColourAndModeSevenIsDotted) {
         EXPECT_EQ(px(X + 640, Y + 480), BACKDROP);  // the preview itself is left alone
         EXPECT_EQ(px(X - 1, Y + 481), BACKDROP);
         // The strip below waits for the frame after a change.
-        EXPECT_EQ(px(5, Y + 490), BACKDROP);
+        EXPECT_EQ(px(5, Y + 493), BACKDROP);
     }
     viewbar_frame_draw(X, Y, &viewbar_frame);
-    EXPECT_NE(px(5, Y + 490), BACKDROP);
+    EXPECT_NE(px(5, Y + 493), BACKDROP);
+    EXPECT_EQ(px(5, Y + 489), BACKDROP);  // clear above the band, where the tabs lie
 }
 
 TEST_F(Viewbar, MarksLandWhereTheViewsPointInsideThePreview) {
