@@ -107,6 +107,7 @@ void describe() {
 }  // namespace
 
 void presets_window_build() {
+    if (presets_window.title) return;  // built once; an engine restart keeps it
     presets_state_defaults();
     load_picture("velmora\\gui\\pst.tga", presets_pic_header, -1, -1);
     load_picture("velmora\\gui\\pst_sel.tga", presets_pic_mark, -1, -1);

@@ -22,7 +22,8 @@ extern Picture presets_pic_header, presets_pic_mark, presets_pic_noicon;
 extern GuiThumbGridDesc presets_grid;
 
 // Resets the panel's state, loads the pictures, makes the info line ("no preset"), builds,
-// registers, prepares and shows the window. Once, after the data pack is open.
+// registers, prepares and shows the window. Once, after the data pack is open; later calls
+// do nothing.
 void presets_window_build();
 
 int32_t presets_bank_get();

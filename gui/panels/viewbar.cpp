@@ -141,6 +141,7 @@ void clip_to_gui() {
 }  // namespace
 
 void viewbar_build() {
+    if (viewbar_window.title) return;  // built once; an engine restart keeps it
     make_tab_picture();
     make_strip();
     make_marks();

@@ -32,7 +32,7 @@ extern GuiCanvasDesc viewbar_frame;     // the frame lines and the strip
 extern GuiCanvasDesc viewbar_preview;   // the marks and the preview's mouse
 
 // Makes the pictures and the window at the preview (cell 20 x gui_preview_column, 0),
-// registers and shows it. Once.
+// registers and shows it. Once; later calls do nothing.
 void viewbar_build();
 
 // A clicked tab: screen_mode from the tab table (outside 0..8 leaves it), view_mode_changed

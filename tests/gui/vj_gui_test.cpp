@@ -8,7 +8,9 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/slots.h"
+#include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
+#include "gui/panels/viewbar.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -25,6 +27,8 @@ protected:
     }
     void TearDown() override {
         gui_vj_stop();
+        presets_window_reset_for_test();
+        viewbar_reset_for_test();
         ini_clear_for_test();
         engine_options = saved;
         screen_width = saved_w, screen_height = saved_h;
