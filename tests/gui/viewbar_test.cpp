@@ -9,8 +9,10 @@
 
 #include "core/engine.h"
 #include "core/gui_shared.h"
+#include "core/hooks.h"
 #include "core/input.h"
 #include "gui/core/frame.h"
+#include "gui/gui.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -234,6 +236,15 @@ TEST_F(Viewbar, APressOnThePreviewHoldsThePointerUntilTheButtonsAreUp) {
         pointer(s.x, s.y, s.left, s.click);
         EXPECT_EQ(gui_capture, s.capture);
     }
+    // The preview's hold keeps the views under it reachable; another widget's hold does not.
+    gui_install_hooks();
+    pointer(300, 200, 1, 1);
+    ASSERT_EQ(gui_capture, 1);
+    EXPECT_FALSE(engine_hooks.gui.gui_mouse_held());
+    GuiCanvasDesc other{};
+    gui_capture_widget.descriptor = &other;
+    EXPECT_TRUE(engine_hooks.gui.gui_mouse_held());
+    gui_capture = 0;
     // With a popup open the preview lets the pointer go.
     gui_popup_open[1] = 1;
     pointer(300, 200, 1, 1);
