@@ -404,6 +404,8 @@ void input_mouse() {
         e.view_button2[view] = buttons[2];
     };
     auto pointer_for_route = [&](int view) {
+        // What reaches a view from here is a mouse event, whatever the frame's keys were.
+        e.event_type = INPUT_MOUSE;
         const int mode_view = input_mode_view();
         pointer_from_view(e, mode_view >= 0 ? mode_view : view);
     };

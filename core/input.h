@@ -31,7 +31,7 @@ enum : int32_t {
     INPUT_NONE = -1,
     INPUT_KEY_UP = 1,
     INPUT_KEY_DOWN = 2,
-    INPUT_MOUSE = 3,     // set by the state-script mouse commands
+    INPUT_MOUSE = 3,     // the mouse routed into a view, and the state-script mouse commands
     INPUT_MIDI_CC = 4,   // a MIDI controller changed (MIDI mapper)
     INPUT_MIDI_NOTE = 5, // a MIDI note arrived (MIDI mapper)
 };

@@ -154,7 +154,7 @@ void gui_frame_vj(uint32_t* pixels, int32_t x_offset, int32_t pitch) {
     pick_buffer(pixels, target);
     const int32_t k = frame.index;
     if (!windowed) restore_pointer(target, pitch, k);
-    pe_load_channel(pe_gui_channel);
+    gui_edit_block_load();
     if (gui_rebuild != 0) {
         clear_picture(pixels, pitch);
         gui_grid_clear_rect(0, 0, gui_width / GUI_CELL, gui_height / GUI_CELL);
@@ -163,7 +163,7 @@ void gui_frame_vj(uint32_t* pixels, int32_t x_offset, int32_t pitch) {
     }
     if (gui_backdrop_fn) gui_backdrop_fn(target, pitch);
     gui_refresh_windows();
-    pe_store_channel(pe_gui_channel);
+    gui_edit_block_store();
     if (gui_popup_open[0] || gui_popup_open[1] || gui_popup_open[2])
         gui_grid_shade_rect(gui_popup_rect[0], gui_popup_rect[1], gui_popup_rect[2], gui_popup_rect[3]);
     gui_grid_render(target, pitch);

@@ -3,6 +3,7 @@
 #include "gui/core/window.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -298,18 +299,30 @@ void gui_refresh_windows() {
     context.restore();
 }
 
+void gui_edit_block_load() {
+    if (pe_gui_channel < 0 || pe_gui_channel >= SOURCE_SLOT_COUNT) return;
+    std::lock_guard<std::mutex> hold(pe_set_locks[pe_gui_channel]);
+    pe_load_channel(pe_gui_channel);
+}
+
+void gui_edit_block_store() {
+    if (pe_gui_channel < 0 || pe_gui_channel >= SOURCE_SLOT_COUNT) return;
+    std::lock_guard<std::mutex> hold(pe_set_locks[pe_gui_channel]);
+    pe_store_channel(pe_gui_channel);
+}
+
 void gui_input() {
     const Context context = Context::save();
     const int32_t pointer_x = gui_mouse_x, pointer_y = gui_mouse_y;
     const bool key = gui_event_kind == GUI_EVENT_KEY || gui_event_kind == GUI_EVENT_COMMAND;
-    pe_load_channel(pe_gui_channel);
+    gui_edit_block_load();
     if (key && !gui_key_capture)
         route_keys();
     else if (gui_capture)
         route_to_capture();
     else
         route_by_hit(pointer_x, pointer_y);
-    pe_store_channel(pe_gui_channel);
+    gui_edit_block_store();
     gui_mouse_x = pointer_x, gui_mouse_y = pointer_y;
     context.restore();
 }

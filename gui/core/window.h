@@ -75,7 +75,10 @@ extern GuiWindow* gui_capture_window;
 extern uint8_t gui_key_capture;   // keys are routed like pointer events
 
 // The posteffect channel the panels edit is core's pe_gui_channel (core/gui_shared.h); input
-// and the panel frame load and store it.
+// and the panel frame load and store it, under that channel's set lock (a render worker may
+// apply the set meanwhile).
+void gui_edit_block_load();
+void gui_edit_block_store();
 
 // ---- page interface ----
 void gui_window_init(GuiWindow* window, const char* title, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -45,6 +45,7 @@ void gui_panels_show() {
     // Each side builds its windows in turn, the left side's first.
     for (int32_t side = 0; side < 2; ++side)
         if (const char* title = panel_source_title(source_page_slot[side])) show(title, side);
-    // The view bar stands at the preview whatever the layout.
+    // The view bar and the focus row stand at the preview whatever the layout.
     show("VIEWBAR");
+    show("FOCUS");
 }

@@ -14,7 +14,7 @@ extern uint8_t timeline_window_shown;
 // Shows the panels of the current layout: the mixer and top bar, the presets and timeline
 // windows while their flags are set, the info view, the one open popup (menu, structure,
 // about), the posteffects window of pe_gui_channel and each source page's window for its
-// slot. Both source pages are rebuilt by their next pass.
+// slot, then the view bar and the focus row. Both source pages are rebuilt by their next pass.
 void gui_panels_show();
 // The source window title of a page slot: "SOURCE 1".."SOURCE 3", "SOURCE M" for 0..3,
 // "TOOL" for 4 and 5, null for none.

@@ -11,6 +11,7 @@
 #include "core/timing.h"
 #include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
+#include "gui/panels/source_windows.h"
 
 int32_t source_list_modules[SOURCE_LIST_MAX + 1] = {-1};
 int32_t tool_list_modules[SOURCE_LIST_MAX + 1] = {-1};
@@ -135,15 +136,28 @@ const char* source_page_title() {
 const char* source_page_text() {
     static const char none_line[] = "~151~#05#~174~none~175~    ";
     const int32_t p = page();
-    const int32_t module = slot_module(page_slot());
+    const int32_t slot = page_slot();
+    const int32_t module = slot_module(slot);
+    // The module rows the pages show steer the modules' own GUI views while they render.
+    gui_panel_module[p].store(row_valid(module) ? module : -1, std::memory_order_relaxed);
+    // A page without a slot changes no window.
+    if (!slot_valid(slot)) return none_line;
     if (!row_valid(module)) {
-        source_page_cache[p] = -1;
-        source_subpage[p] = nullptr;
+        if (source_page_cache[p] != -1) {
+            source_subpage_switch(p, source_windows_built(p) ? &none_windows[p] : nullptr);
+            source_buttons_show(p, false);
+            source_page_cache[p] = -1;
+        }
         return none_line;
     }
-    if (module == source_page_cache[p]) return source_title_cache[p];
+    if (module == source_page_cache[p]) {
+        source_buttons_show(p, true);
+        return source_title_cache[p];
+    }
     const ModuleEntry& entry = module_registry[size_t(module)];
-    source_subpage[p] = p == 0 ? entry.gui_page : entry.gui_page2;
+    GuiWindow* shown = p == 0 ? entry.gui_page : entry.gui_page2;
+    if (!entry.gui_page && source_windows_built(p)) shown = &nogui_windows[p];
+    source_subpage_switch(p, shown);
     char name[11] = {};
     char fill[11] = {};
     const char* short_name = entry.short_name ? entry.short_name : "";
@@ -172,6 +186,16 @@ void source_speed_set(int32_t percent) {
     source_slots[slot].speed = static_cast<uint8_t>(percent);
 }
 
+int32_t source_mark_get() {
+    const int32_t slot = page_slot();
+    return slot_valid(slot) && source_slots[slot].solo.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void source_mark_set(int32_t mark) {
+    const int32_t slot = page_slot();
+    if (slot_valid(slot)) source_slots[slot].solo.store(mark & 1, std::memory_order_relaxed);
+}
+
 void source_pages_reset_for_test() {
     source_list_count = tool_list_count = 0;
     source_list_modules[0] = tool_list_modules[0] = -1;
@@ -181,5 +205,6 @@ void source_pages_reset_for_test() {
         source_subpage[p] = nullptr;
         slot_op_from[p] = slot_op_to[p] = slot_op_with_master[p] = slot_op_with_pe[p] = 0;
         slot_op_request[p] = SlotOpRequest{};
+        gui_panel_module[p].store(-1);
     }
 }

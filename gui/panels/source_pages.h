@@ -16,7 +16,8 @@ extern int32_t tool_list_modules[SOURCE_LIST_MAX + 1];
 extern int32_t source_list_count, tool_list_count;
 
 // Per page: the module whose page is shown (-1 none), its selected-module line, the window the
-// page embeds (null until a module with pages is chosen) and the slot-operation choices.
+// page embeds (its NONE window once the windows are built; a module's page, or its EFFECT NO
+// GUI window when it builds none) and the slot-operation choices.
 extern int32_t source_page_cache[2];
 extern char source_title_cache[2][32];
 extern GuiWindow* source_subpage[2];
@@ -38,6 +39,9 @@ const char* source_page_title();
 const char* source_page_text();
 int32_t source_speed_get();
 void source_speed_set(int32_t percent);
+// The slot's mark byte (the mixer shows a marked slot alone): 0 or 1.
+int32_t source_mark_get();
+void source_mark_set(int32_t mark);
 
 // Lists, caches and choices back to their start (tests only).
 void source_pages_reset_for_test();

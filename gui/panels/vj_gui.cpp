@@ -12,9 +12,11 @@
 #include "gui/core/gui_core.h"
 #include "gui/core/frame.h"
 #include "gui/panels/layout.h"
+#include "gui/panels/panel_focus.h"
 #include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/source_pages.h"
+#include "gui/panels/source_windows.h"
 #include "gui/panels/viewbar.h"
 
 namespace {
@@ -58,7 +60,13 @@ bool gui_vj_start() {
     gui_shown = 1;
     // The modules are loaded by now: the source lists and the module pages are made once.
     source_lists_build();
+    // The layout shows both source pages; the right one starts on slot 1, where its list starts.
+    gui_two_panels = 1;
+    source_page_slot[1] = 1;
+    source_windows_build(0);
+    source_windows_build(1);
     modules_build_gui_pages();
+    focus_window_build();
     presets_window_build();
     viewbar_build();
     gui_panels_show_fn = gui_panels_show;

@@ -21,7 +21,8 @@ protected:
         GuiTest::SetUp();
         // Each side builds its own source and tool windows, the left side first.
         for (const char* t : {"MIXER ALL", "UPBAR", "PRESETS", "TIMELINE", "INFOVIEW", "MENU", "STRUCTURE", "ABOUT",
-                              "POSTEFFECTS 1", "POSTEFFECTS 2", "POSTEFFECTS 3", "MASTER POSTEFFECTS"})
+                              "POSTEFFECTS 1", "POSTEFFECTS 2", "POSTEFFECTS 3", "MASTER POSTEFFECTS", "VIEWBAR",
+                              "FOCUS"})
             add(t, "");
         for (const char* side : {"left", "right"})
             for (const char* t : {"SOURCE 1", "SOURCE 2", "SOURCE 3", "SOURCE M", "TOOL"}) add(t, side);
@@ -59,7 +60,7 @@ TEST_F(Layout, ShowsTheWindowsOfTheFlagsLayerAndPages) {
         uint8_t popup;  // 0 none, 1 menu, 2 structure, 3 about
         int32_t pe;
         int32_t left, right;
-        Names extra;  // shown besides "MIXER ALL", "UPBAR" and "INFOVIEW"
+        Names extra;  // shown besides "MIXER ALL", "UPBAR", "INFOVIEW", "VIEWBAR" and "FOCUS"
     } cases[] = {
         {"start", 1, 1, 0, 0, 0, 1, {"PRESETS", "TIMELINE", "POSTEFFECTS 1", "SOURCE 1 left", "SOURCE 2 right"}},
         {"tool on the left, slot 2 on the right", 1, 1, 0, 3, 4, 2,
@@ -82,7 +83,7 @@ TEST_F(Layout, ShowsTheWindowsOfTheFlagsLayerAndPages) {
         source_page_slot[1] = c.right;
         source_page_cache[0] = 3, source_page_cache[1] = -1;
         gui_panels_show();
-        Names want = {"MIXER ALL", "UPBAR", "INFOVIEW"};
+        Names want = {"MIXER ALL", "UPBAR", "INFOVIEW", "VIEWBAR", "FOCUS"};
         want.insert(want.end(), c.extra.begin(), c.extra.end());
         Names got = shown();
         std::sort(want.begin(), want.end());

@@ -8,8 +8,11 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/slots.h"
+#include "gui/panels/panel_focus.h"
 #include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
+#include "gui/panels/slot_frames.h"
+#include "gui/panels/source_windows.h"
 #include "gui/panels/viewbar.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -27,6 +30,10 @@ protected:
     }
     void TearDown() override {
         gui_vj_stop();
+        // The start builds the source pages and the focus row once: free them for the next test.
+        source_windows_reset_for_test();
+        panel_focus_reset_for_test();
+        slot_frames_reset_for_test();
         presets_window_reset_for_test();
         viewbar_reset_for_test();
         ini_clear_for_test();
@@ -79,6 +86,23 @@ TEST_F(VjGui, StartsOnlyForANamedGuiDisplayAtTheConfiguredSize) {
             EXPECT_EQ(gui_height, c.h);
         }
     }
+}
+
+TEST_F(VjGui, StartBuildsBothSourcePagesAndTheFocusRow) {
+    engine_options.gui_present = 1;
+    engine_options.gui_windowed_mode = 0;
+    config({"display_primary=output"});
+    EXPECT_FALSE(gui_vj_start());
+    EXPECT_FALSE(source_windows_built(0)) << "no panels without a GUI display";
+    config({"display_primary=gui"});
+    ASSERT_TRUE(gui_vj_start());
+    EXPECT_TRUE(source_windows[0][0].visible);
+    EXPECT_EQ(source_page_slot[1], 1);
+    EXPECT_TRUE(source_windows[1][1].visible);
+    EXPECT_FALSE(source_windows[1][0].visible);
+    EXPECT_TRUE(focus_window.visible);
+    EXPECT_EQ(gui_two_panels, 1);
+    EXPECT_EQ(focus_page_tabs[1].head.selected, 1);
 }
 
 TEST_F(VjGui, FrameDrawsThePreviewOfTheChosenPictureAtThePreviewColumn) {

@@ -9,6 +9,7 @@
 
 #include "core/engine.h"
 #include "core/gui_shared.h"
+#include "core/hooks.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/mixer_state.h"
@@ -410,6 +411,34 @@ TEST_F(TransitionsTest, AColourPickOutsideTheFramePicksNothing) {
     fader1_select("cross");
     EXPECT_EQ(colorkey_pick_mode, 0);
     EXPECT_EQ(pointer_marker, 0);
+}
+
+// A click pushed through the mouse input onto the preview of fader 1's view reaches the
+// transition as a mouse event and picks the frame pixel under it.
+TEST_F(TransitionsTest, AClickOnThePreviewPicksTheFramePixelUnderIt) {
+    fader1_select("colorkey");
+    fill(frame_b, [](size_t i) { return uint32_t(i) * 0x040404u; });
+    key_down('X');
+    input_reset();
+    engine_hooks.control.fader_input_by_index = [](int view) {
+        if (view == 1) fader1_input();
+    };
+    screen_mode = 5;  // the preview shows view 1, fader 1's
+    gui_preview_column = 0;
+    // 32 x 24 fills the 640 x 480 preview: GUI (320, 240) is frame pixel (16, 12).
+    mouse_state = MouseState{320, 240, 0, 1, 0, 0};
+    input_mouse();
+    EXPECT_EQ(colorkey_pick_x, 16);
+    EXPECT_EQ(colorkey_pick_y, 12);
+    fill(frame_a, [](size_t) { return 0xAAAAAAu; });
+    render("colorkey", 128);
+    const size_t picked = 12 * 32 + 16;
+    EXPECT_EQ(frame_a[picked], 0xAAAAAAu) << "the picked colour is keyed out";
+    EXPECT_EQ(frame_a[picked + 1], frame_b[picked + 1]);
+    mouse_state = MouseState{};
+    input_reset();
+    screen_mode = 0;
+    engine_hooks_reset();
 }
 
 // ---- luma cut and the keying operations ----

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/gui_shared.h"
-#include "core/input.h"
+#include "core/input.h"  // gui_width, gui_height
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
 #include "gui/core/gui_core.h"
