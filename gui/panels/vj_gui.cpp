@@ -12,6 +12,7 @@
 #include "gui/core/gui_core.h"
 #include "gui/core/frame.h"
 #include "gui/panels/layout.h"
+#include "gui/panels/mixer_windows.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
@@ -67,6 +68,7 @@ bool gui_vj_start() {
     source_windows_build(1);
     modules_build_gui_pages();
     focus_window_build();
+    mixer_windows_build();
     presets_window_build();
     viewbar_build();
     gui_panels_show_fn = gui_panels_show;
