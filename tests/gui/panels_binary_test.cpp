@@ -1,6 +1,7 @@
 // The VJ GUI in the real program, headless on a GUI display: its frames show the preview and
-// the panels, F3 changes the preview's view, two runs give the same frames, and a snapshot
-// that a record asks for appears in the presets grid, where a click launches it.
+// the panels, F3 changes the preview's view, two runs give the same frames, a snapshot that a
+// record asks for appears in the presets grid, where a click launches it, and a fader
+// transition chosen by a click is recorded in a line that replays to the same transition.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -123,6 +124,36 @@ TEST(PanelsBinaryTest, ARecordedSnapshotAppearsInTheGridAndAClickLaunchesIt) {
     fs::remove(tga);
     if (made_folder) fs::remove_all(states);
     fs::remove(disk_name(record));
+}
+
+TEST(PanelsBinaryTest, AClickedFaderTransitionIsRecordedAndReplaysToTheSameTransition) {
+    // Fader 1's "fls" label (cell 16, 76) clicked at frame 30.
+    const std::string record = "panelsfader" + std::to_string(getpid()) + ".rec";
+    const GuiRun a = run_gui("fader-a", "30 click 131 611\n", 50, ";record=" + record);
+    ASSERT_EQ(a.code, 0) << a.log;
+    const std::string saved = read_file_bytes(disk_name(record));
+    fs::remove(disk_name(record));
+    // The pack's record holds that line as it was recorded; played back without a click, it
+    // gives the same transition from the same time.
+    const std::string pack_record =
+        read_file_bytes(fs::path(VELMORA_SOURCE_DIR) / "content/pack/records/panels_fader.rec");
+    const size_t line_at = pack_record.find("00:00:01.160,fader,flash");
+    ASSERT_NE(line_at, std::string::npos);
+    ASSERT_NE(saved.find("\r\n00:00:01.160,fader,flash\r\n"), std::string::npos) << saved;
+    const GuiRun b = run_gui("fader-b", "", 50, ";replay=records\\panels_fader.rec");
+    ASSERT_EQ(b.code, 0) << b.log;
+    // Fader 1's label row (cells 0..19, rows 62..63) before and after the choice.
+    auto label = [](const SinkFrame& f) {
+        std::vector<uint32_t> row;
+        for (int y = 8 * 62; y < 8 * 64; ++y)
+            for (int x = 0; x < 160; ++x) row.push_back(f.at(x, y));
+        return row;
+    };
+    const SinkFrame a_before = a.frame(4), a_after = a.frame(8), b_after = b.frame(8);
+    ASSERT_FALSE(a_before.bgr.empty());
+    ASSERT_FALSE(b_after.bgr.empty());
+    EXPECT_NE(label(a_before), label(a_after));
+    EXPECT_EQ(label(a_after), label(b_after));
 }
 
 }  // namespace
