@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,8 @@ struct GuiRun {
 };
 
 // One headless run with the GUI display primary, the scripted input and extra ini lines.
-GuiRun run_gui(const std::string& name, const std::string& input, int32_t frames, const std::string& lines) {
+GuiRun run_gui(const std::string& name, const std::string& input, int32_t frames, const std::string& lines,
+               const std::string& gui_lines = GUI_LINES) {
     GuiRun r;
     r.dir = fs::path(VELMORA_BINARY_DIR) / "panels-runs" / name;
     fs::remove_all(r.dir);
@@ -48,7 +50,7 @@ GuiRun run_gui(const std::string& name, const std::string& input, int32_t frames
          .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(frames),
                  "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (r.dir / "sink").string(),
                  "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "VELMORA_INPUT=" + (r.dir / "input.txt").string(),
-                 "XDG_RUNTIME_DIR=" + lock.string(), "VELMORA_INI_LINES=" + GUI_LINES + lines},
+                 "XDG_RUNTIME_DIR=" + lock.string(), "VELMORA_INI_LINES=" + gui_lines + lines},
          .errors = (r.dir / "stderr.txt").string(),
          .limit = std::chrono::seconds(300)});
     r.log = read_file_bytes(r.dir / "stderr.txt");
@@ -82,6 +84,21 @@ TEST(PanelsBinaryTest, FramesShowPreviewAndPanelsFollowF3AndRepeat) {
         const SinkFrame fa = a.frame(n), fb = b.frame(n);
         ASSERT_FALSE(fa.bgr.empty());
         EXPECT_TRUE(fa.bgr == fb.bgr);
+    }
+}
+
+TEST(PanelsBinaryTest, WithoutAGuiDisplayTheFramesAreTheOutput) {
+    const GuiRun r = run_gui("no-gui", "", 40, "", "interactive");
+    ASSERT_EQ(r.code, 0) << r.log;
+    int w = 0, h = 0;
+    const size_t at = r.log.find("> engine < init ");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    ASSERT_EQ(std::sscanf(r.log.c_str() + at + 16, "%dx%d", &w, &h), 2);
+    for (int n : {0, 4, 7}) {
+        SCOPED_TRACE(n);
+        const SinkFrame f = r.frame(n);
+        EXPECT_EQ(f.width, w);
+        EXPECT_EQ(f.height, h);
     }
 }
 
