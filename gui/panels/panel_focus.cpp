@@ -1,3 +1,4 @@
+// Panel focus: see panel_focus.h.
 #include "gui/panels/panel_focus.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "tests/gui/gui_fixture.h"
 
 #include "core/gui_shared.h"
+#include "core/input.h"
 #include "core/timing.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
@@ -39,6 +40,9 @@ void GuiTest::start(int32_t w, int32_t h) {
     width = w;
     height = h;
     picture.assign(size_t(w) * size_t(h), 0x123456u);
+    // The drawing bounds are the GUI picture's size, as the GUI start sets them.
+    gui_width = w;
+    gui_height = h;
     gui_core_start(w, h, false);
     tgt_pixels = picture.data();
     tgt_pitch = w * 4;

@@ -182,3 +182,35 @@ TEST_F(SourceWindows, CopyButtonQueuesOnlyBetweenDifferentSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SourceWindows, BackdropsTakeTheColourOfThePagesSlot) {
+    gui_refresh_windows();
+    const int32_t x = 8 * 81, y = 8 * 62;  // page 0: slot 0, red
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        uint32_t colour;
+    } cases[] = {
+        {"outline corner", x, y, 0xc00000},
+        {"outline far corner", x + 375, y + 263, 0xc00000},
+        {"inside is black", x + 30, y + 30, 0},
+        {"dotted rule under the list", x + 2, y + 43, 0xc00000},
+        {"its gap", x + 3, y + 43, 0},
+        {"dotted column", x + 80 + 72, y + 4, 0xc00000},
+        {"its gap", x + 80 + 72, y + 6, 0},
+        {"empty slot: the NONE page's diagonal", x, y + 80 - 3, 0xc00000},
+        {"right page, slot 5: orange outline", 8 * 129, y, 0xffa800},
+        {"and its NONE page", 8 * 129, y + 80 - 3, 0xffa800},
+    };
+    for (const Case& c : cases) EXPECT_EQ(px(c.x, c.y) & 0xffffff, c.colour) << c.what;
+
+    // A module without pages: solid white diagonals instead.
+    click_cell(92, 63);
+    gui_refresh_windows();
+    EXPECT_EQ(px(x + 16, y + 80 + 16) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(px(x + 360, y + 80 + 16) & 0xffffff, 0xffffffu);
+}
+
+}  // namespace
