@@ -22,8 +22,6 @@ void key(uint8_t key_code, uint8_t scan, uint8_t modifiers, bool down) {
     gui_key_alt = (modifiers & MOD_ALT) ? 1 : 0;
     gui_key_shift = (modifiers & MOD_SHIFT) ? 1 : 0;
     gui_input();
-    // The view keys stand beside the preview, whatever window the other keys reach.
-    if (gui_shown && !gui_key_capture) viewbar_key(scan);
 }
 
 bool text_active() { return gui_key_capture != 0 || key_text_hook != nullptr; }
@@ -57,7 +55,8 @@ void mouse(int32_t x, int32_t y, const uint8_t* buttons, const uint8_t* pressed,
     gui_mouse_middle = 0;
 }
 
-bool mouse_held() { return gui_capture != 0; }
+// The preview holds the pointer only to keep its marks; the views under it still take it.
+bool mouse_held() { return gui_capture != 0 && gui_capture_widget.descriptor != &viewbar_preview; }
 
 void app_command(uint16_t) {
     gui_event_kind = GUI_EVENT_COMMAND;

@@ -6,6 +6,9 @@
 //   pack/velmora/splash.tga              384 x 256 colour splash
 //   pack/velmora/splash_mask.tga         384 x 256 grey mask of the splash
 //   pack/velmora/patterns.tga            the GUI's 32 fill patterns, 16 x 16 each, side by side
+//   pack/velmora/gui/pst.tga             376 x 8 title strip of the presets window
+//   pack/velmora/gui/pst_sel.tga         40 x 40 mark of a preset (grey 128 clear)
+//   pack/velmora/gui/pst_noicon.tga      40 x 40 stand-in of a preset without thumbnail
 //   pack/velmora/motionblur/mask.tga     640 x 480 grey mask of the mixer's blur
 //   pack/velmora/fadermaps/list.txt      the fader map list and its 640 x 480 grey maps
 //   pack/velmora/monoscope/picture.tga   640 x 480 test picture of the monoscope
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 // clang-format off
 #include <jpeglib.h>
@@ -458,6 +462,52 @@ Canvas fill_patterns() {
     return c;
 }
 
+// The presets window's title strip: a violet band with "PRESETS" in the 6 x 6 font.
+Canvas presets_header() {
+    constexpr int W = 376, H = 8;
+    Canvas c(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) c.set(x, y, 96 + y * 8, 0, 128 + y * 12);
+    const BitmapFont& f = bitmap_fonts[1];
+    const char* text = "PRESETS";
+    for (int i = 0; text[i]; ++i) {
+        const int g = text[i] - f.first;
+        for (int r = 0; r < f.height; ++r)
+            for (int b = 0; b < f.width; ++b)
+                if (f.data[g * f.height * f.row_bytes + r * f.row_bytes] & (0x80 >> b)) c.set(4 + i * 7 + b, 1 + r, 255, 255, 255);
+    }
+    return c;
+}
+
+// A marked preset: a yellow corner triangle and frame over grey 128, which is left out.
+Canvas presets_mark() {
+    constexpr int N = 40;
+    Canvas c(N, N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const bool frame = x < 2 || y < 2 || x >= N - 2 || y >= N - 2;
+            const bool corner = x + y < 12;
+            if (frame || corner)
+                c.set(x, y, 255, 224, 0);
+            else
+                c.set(x, y, 128, 128, 128);
+        }
+    return c;
+}
+
+// A preset without its own thumbnail: dark grey with a lighter diagonal cross.
+Canvas presets_noicon() {
+    constexpr int N = 40;
+    Canvas c(N, N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const bool cross = x == y || x == N - 1 - y || x == y + 1 || x + 1 == N - 1 - y;
+            const int v = cross ? 150 : 48;
+            c.set(x, y, v, v, v + 16);
+        }
+    return c;
+}
+
 }  // namespace
 
 // The about screen's texture: diagonal bands of warm colours over a fine grid; 256 rows, as
@@ -576,6 +626,9 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> mask = flipped_rows(splash_mask(), SPLASH_W, SPLASH_H, 1);
     save_tga(pack / "splash_mask.tga", mask.data(), SPLASH_W, SPLASH_H, 1);
     write_file(pack / "patterns.tga", tga32(fill_patterns()));
+    for (const auto& [name, picture] : {std::pair{"pst.tga", presets_header()}, std::pair{"pst_sel.tga", presets_mark()},
+                                        std::pair{"pst_noicon.tga", presets_noicon()}})
+        save_tga(pack / "gui" / name, picture.bgra.data(), picture.width, picture.height, 2);
 
     const std::vector<uint8_t> blur = blur_mask();
     save_tga(pack / "motionblur" / "mask.tga", blur.data(), MIX_W, MIX_H, 1);

@@ -26,6 +26,7 @@ int32_t gui_layout = 0;
 uint8_t gui_popup_open[3] = {};
 int32_t gui_popup_rect[4] = {};
 void (*gui_panels_show_fn)() = nullptr;
+void (*gui_backdrop_fn)(uint32_t*, int32_t) = nullptr;
 void (*gui_structure_update_fn)() = nullptr;
 GuiOverlay* gui_overlays = nullptr;
 
@@ -160,6 +161,7 @@ void gui_frame_vj(uint32_t* pixels, int32_t x_offset, int32_t pitch) {
         if (gui_panels_show_fn) gui_panels_show_fn();
         --gui_rebuild;
     }
+    if (gui_backdrop_fn) gui_backdrop_fn(target, pitch);
     gui_refresh_windows();
     gui_edit_block_store();
     if (gui_popup_open[0] || gui_popup_open[1] || gui_popup_open[2])
@@ -238,6 +240,7 @@ void gui_frame_reset_for_test() {
     std::fill(std::begin(gui_popup_open), std::end(gui_popup_open), 0);
     std::fill(std::begin(gui_popup_rect), std::end(gui_popup_rect), 0);
     gui_panels_show_fn = nullptr;
+    gui_backdrop_fn = nullptr;
     gui_structure_update_fn = nullptr;
     gui_overlays = nullptr;
 }

@@ -24,6 +24,9 @@ extern int32_t gui_popup_rect[4];    // cell rectangle the popups share: x, y, w
 // Hooks of the panels (installed by the panel code; null does nothing).
 extern void (*gui_panels_show_fn)();
 extern void (*gui_structure_update_fn)();
+// Draws what lies under the panels (the VJ GUI's preview) into the panel frame's target,
+// after its clears and before the windows refresh.
+extern void (*gui_backdrop_fn)(uint32_t* target, int32_t pitch);
 
 // The launch screen's frame: grid render, then the window refresh. x_offset is unused.
 void gui_render(uint32_t* pixels, int32_t x_offset, int32_t pitch);

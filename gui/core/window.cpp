@@ -234,6 +234,15 @@ void gui_window_release(GuiWindow* window) {
     for (GuiWidget* widget = window->widgets; widget; widget = widget->next) gui_widget_dispatch(GUI_MSG_RELEASE, widget);
 }
 
+GuiWindow* gui_window_find(const char* title, int32_t skip) {
+    if (!title) return nullptr;
+    for (GuiWindow* window : registered) {
+        if (!window->title || std::strcmp(window->title, title) != 0) continue;
+        if (skip-- == 0) return window;
+    }
+    return nullptr;
+}
+
 void gui_window_load_copies(GuiWindow* window) {
     if (!window) return;
     for (GuiWidget* widget = window->widgets; widget; widget = widget->next)

@@ -92,6 +92,9 @@ void gui_window_hide(GuiWindow* window);
 void gui_widget_enable(GuiWindow* window, const void* descriptor);
 void gui_widget_disable(GuiWindow* window, const void* descriptor);
 void gui_window_release(GuiWindow* window);
+// The registered window titled `title` (exact), skipping the first `skip` of that title (pages
+// built once per side share titles, in registration order); null when there is none.
+GuiWindow* gui_window_find(const char* title, int32_t skip = 0);
 
 // ---- for the sub-window widget ----
 void gui_window_load_copies(GuiWindow* window);

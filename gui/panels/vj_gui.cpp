@@ -13,8 +13,11 @@
 #include "gui/panels/about.h"
 #include "gui/panels/info_line.h"
 #include "gui/panels/infoview.h"
+#include "gui/core/frame.h"
+#include "gui/panels/layout.h"
 #include "gui/panels/mixer_windows.h"
 #include "gui/panels/panel_focus.h"
+#include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/runtime_setup.h"
 #include "gui/panels/source_pages.h"
@@ -44,6 +47,14 @@ void gui_size_from_config() {
     gui_width = w;
     gui_height = h;
 }
+// The preview of the picture screen_mode chooses, under the panels. It is redrawn every frame,
+// so the pointer (drawn by the panel pass over it) needs no saved background there.
+void preview_draw(uint32_t* target, int32_t pitch) {
+    const int32_t x = 160 * gui_preview_column;
+    const uint32_t* source = gui_preview_source(screen_mode);
+    if (source && x >= 0 && x + GUI_PREVIEW_WIDTH <= gui_width && GUI_PREVIEW_HEIGHT <= gui_height)
+        preview_640_for_screen(source, target + x, pitch);
+}
 }  // namespace
 
 bool gui_vj_start() {
@@ -72,7 +83,11 @@ bool gui_vj_start() {
     gui_upbar_build();
     gui_timeline_build();
     infoview_build();
-    viewbar_window_build(20 * gui_preview_column);
+    presets_window_build();
+    viewbar_build();
+    gui_panels_show_fn = gui_panels_show;
+    gui_backdrop_fn = preview_draw;
+    gui_rebuild = uint8_t(gui_redraw_count);
     return true;
 }
 
@@ -93,13 +108,5 @@ const uint32_t* gui_preview_source(uint8_t mode) {
 
 void gui_vj_frame() {
     if (!gui_shown || picture.empty()) return;
-    const int32_t pitch = gui_width * 4;
-    // The preview is redrawn every frame, so the pointer (drawn by the panel pass over it)
-    // needs no saved background there.
-    const int32_t x = 160 * gui_preview_column;
-    const uint32_t* source = gui_preview_source(screen_mode);
-    if (source && x >= 0 && x + GUI_PREVIEW_WIDTH <= gui_width && GUI_PREVIEW_HEIGHT <= gui_height)
-        preview_640_for_screen(source, picture.data() + x, pitch);
-    if (x >= 0 && x + 643 <= gui_width && 483 <= gui_height) viewbar_frame_draw(picture.data(), pitch, x, 0);
-    gui_frame_vj(picture.data(), 0, pitch);
+    gui_frame_vj(picture.data(), 0, gui_width * 4);
 }

@@ -197,6 +197,9 @@ TEST(DisplayEvents, MouseWheelAndButtonsReachMouseState) {
         EXPECT_EQ(mouse_state.left, c.want.left);
         EXPECT_EQ(mouse_state.right, c.want.right);
         EXPECT_EQ(mouse_state.middle, c.want.middle);
+        // A press is kept for the next reading, even once released.
+        const bool press = c.message == WindowMessage::mouse_down || c.message == WindowMessage::mouse_double;
+        EXPECT_EQ(mouse_state.left_pressed, press && (c.value & MOUSE_BUTTON_LEFT) ? 1 : 0);
         EXPECT_EQ(last_activation_time, 0);
     }
 }

@@ -396,6 +396,22 @@ TEST_F(InputTest, MousePressesReachTheViewUnderThePointer) {
     }
 }
 
+TEST_F(InputTest, AClickReleasedBeforeTheFrameReadsItStillPresses) {
+    gui_width = 1024;
+    gui_height = 768;
+    gui_preview_column = 1;
+    screen_mode = 1;
+    // Pressed and released between two frames: the frame sees one press, the next the release.
+    mouse_state = MouseState{400, 100, 0, 0, 0, 0};
+    mouse_state.left_pressed = 1;
+    input_mouse();
+    EXPECT_EQ(input_event.view_button0[3], 1);
+    EXPECT_EQ(routes(), (std::vector<std::string>{"s0", "p0"}));
+    EXPECT_EQ(mouse_state.left_pressed, 0);
+    input_mouse();
+    EXPECT_EQ(input_event.view_button0[3], 0);
+}
+
 TEST_F(InputTest, AViewHoldsTheMouseUntilTheButtonsAreReleased) {
     gui_width = 1024;
     gui_height = 768;

@@ -8,7 +8,9 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/slots.h"
+#include "gui/panels/layout.h"
 #include "gui/panels/panel_focus.h"
+#include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/slot_frames.h"
 #include "gui/panels/source_windows.h"
@@ -34,8 +36,8 @@ protected:
         source_windows_reset_for_test();
         panel_focus_reset_for_test();
         slot_frames_reset_for_test();
-        viewbar_window_reset_for_test();
-        viewbar_tab = 0;
+        presets_window_reset_for_test();
+        viewbar_reset_for_test();
         ini_clear_for_test();
         engine_options = saved;
         screen_width = saved_w, screen_height = saved_h;
@@ -105,6 +107,30 @@ TEST_F(VjGui, StartBuildsBothSourcePagesAndTheFocusRow) {
     EXPECT_TRUE(focus_window.visible);
     EXPECT_EQ(gui_two_panels, 1);
     EXPECT_EQ(focus_page_tabs[1].head.selected, 1);
+}
+
+TEST_F(VjGui, AFullRedrawShowsTheBuiltWindowsOfEachSide) {
+    engine_options.gui_present = 1;
+    engine_options.gui_windowed_mode = 0;
+    config({"display_primary=gui"});
+    ASSERT_TRUE(gui_vj_start());
+    EXPECT_TRUE(presets_window.visible);
+    EXPECT_TRUE(viewbar_window.visible);
+    // The left page on the tool slot, the right one on slot 2: each side's own window shows.
+    source_page_slot[0] = 4;
+    source_page_slot[1] = 2;
+    for (int32_t p = 0; p < 2; ++p) {
+        for (GuiWindow& w : source_windows[p]) w.visible = 0;
+        tool_windows[p].visible = 0;
+    }
+    presets_window.visible = viewbar_window.visible = 0;
+    gui_panels_show();
+    EXPECT_TRUE(tool_windows[0].visible);
+    EXPECT_FALSE(tool_windows[1].visible);
+    EXPECT_TRUE(source_windows[1][2].visible);
+    EXPECT_FALSE(source_windows[0][2].visible);
+    EXPECT_TRUE(presets_window.visible);
+    EXPECT_TRUE(viewbar_window.visible);
 }
 
 TEST_F(VjGui, FrameDrawsThePreviewOfTheChosenPictureAtThePreviewColumn) {
