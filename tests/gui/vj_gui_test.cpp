@@ -200,9 +200,11 @@ TEST_F(VjGui, ViewTabsUnderThePreviewTakeClicks) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.x < 0)
-            viewbar_key(uint8_t(s.y));
-        else
+        if (s.x < 0) {
+            gui_event_kind = GUI_EVENT_KEY;
+            gui_key_scan = uint8_t(s.y);
+            gui_input();
+        } else
             click(s.x, s.y);
         EXPECT_EQ(screen_mode, s.mode);
     }
