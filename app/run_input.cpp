@@ -105,6 +105,14 @@ void inject_line(const RunInputLine& line, uint32_t window) {
             inject_mouse(window, PlatformEventKind::mouse_down, line.x, line.y);
             inject_mouse(window, PlatformEventKind::mouse_up, line.x, line.y);
             break;
+        case RunInputKind::press:
+            inject_mouse(window, PlatformEventKind::mouse_move, line.x, line.y);
+            inject_mouse(window, PlatformEventKind::mouse_down, line.x, line.y);
+            break;
+        case RunInputKind::release:
+            inject_mouse(window, PlatformEventKind::mouse_move, line.x, line.y);
+            inject_mouse(window, PlatformEventKind::mouse_up, line.x, line.y);
+            break;
         case RunInputKind::wheel: {
             PlatformEvent e;
             e.kind = PlatformEventKind::wheel;
@@ -136,8 +144,11 @@ bool run_input_parse_line(std::string_view line, RunInputLine& out) {
     if (word == "key" || word == "down" || word == "up") {
         parsed.kind = word == "key" ? RunInputKind::key : word == "down" ? RunInputKind::down : RunInputKind::up;
         if (!key_name(rest, parsed.scancode)) return false;
-    } else if (word == "move" || word == "click") {
-        parsed.kind = word == "move" ? RunInputKind::move : RunInputKind::click;
+    } else if (word == "move" || word == "click" || word == "press" || word == "release") {
+        parsed.kind = word == "move"    ? RunInputKind::move
+                      : word == "click" ? RunInputKind::click
+                      : word == "press" ? RunInputKind::press
+                                        : RunInputKind::release;
         if (!number(take_word(rest), true, RUN_INPUT_COORD_MAX, parsed.x) ||
             !number(take_word(rest), true, RUN_INPUT_COORD_MAX, parsed.y) || !trim(rest).empty())
             return false;

@@ -4,6 +4,8 @@
 //   FRAME down NAME     a key pressed                 FRAME click X Y   the pointer to X, Y, a left click
 //   FRAME up NAME       a key released                FRAME wheel N     N wheel notches (negative: towards the user)
 //   FRAME text CHARS    each character typed as its key on a US keyboard, with Shift where it needs it
+//   FRAME press X Y     the pointer to X, Y, the left button pressed and held (a drag's start)
+//   FRAME release X Y   the pointer to X, Y, the left button let go (a drag's end)
 //
 // whose events go into the UI thread's pump at that frame, as if the user had given them to
 // the window the frame's caller names. FRAME counts from 0; NAME is an SDL key name ("Return",
@@ -20,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
-enum class RunInputKind : uint8_t { key, down, up, move, click, wheel, text };
+enum class RunInputKind : uint8_t { key, down, up, move, click, wheel, text, press, release };
 
 struct RunInputLine {
     int32_t frame = 0;  // 0 .. RUN_INPUT_FRAME_MAX
     RunInputKind kind = RunInputKind::key;
     int32_t scancode = 0;  // key, down, up: SDL scancode of a key the engine knows
-    int32_t x = 0, y = 0;  // move, click: window pixels; wheel: notches in x
+    int32_t x = 0, y = 0;  // move, click, press, release: window pixels; wheel: notches in x
     std::string text;      // text: the characters to type
 };
 
