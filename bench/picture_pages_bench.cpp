@@ -18,6 +18,7 @@
 #include "gui/core/grid.h"
 #include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
+#include "gui/panels/source_pages.h"
 #include "gui/panels/source_windows.h"
 #include "gui/panels/vj_gui.h"
 #include "sources/render.h"
@@ -63,7 +64,6 @@ void BM_RenderPageFrame(benchmark::State& state) {
     slot_assign(1, -1);
     headless_engine_stop();
 }
-BENCHMARK(BM_RenderPageFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The whole VJ GUI frame (preview, view bar, every window's refresh and draw) with the render
 // source in slot 1 and the first panel serving that slot, so its page hangs below the SOURCE
@@ -78,6 +78,9 @@ void BM_VjGuiFrameWithRenderPage(benchmark::State& state) {
     static uint8_t font[2048];
     gui_font_use(font);
     ini_add_line("display_secondary=gui");
+    // The headless start loads only what its lines name; the render source counts as loaded
+    // here, so that the start makes its pages and the panel shows them as for any loaded module.
+    module_registry[MODULE_ROW_RENDER].load_state = LOAD_LOADED;
     engine_options.gui_present = 1;
     engine_options.gui_windowed_mode = 0;
     if (!gui_vj_start()) {
@@ -88,7 +91,7 @@ void BM_VjGuiFrameWithRenderPage(benchmark::State& state) {
         panel_show_slot_frame();
         for (int warm = 0; warm < 10; ++warm) frame_pass(), gui_vj_frame();
         const GuiWindow* page = module_registry[MODULE_ROW_RENDER].gui_page;
-        if (!page || !page->visible) {
+        if (!page || !page->visible || source_subpage[0] != page) {
             state.SkipWithError("the render page is not shown");
         } else {
             for (auto _ : state) {
@@ -98,13 +101,18 @@ void BM_VjGuiFrameWithRenderPage(benchmark::State& state) {
         }
     }
     gui_vj_stop();
+    source_pages_reset_for_test();
     source_windows_reset_for_test();
     slot_frames_reset_for_test();
     gui_windows_reset_for_test();
     tgt_pixels = nullptr;
     slot_assign(1, -1);
+    module_registry[MODULE_ROW_RENDER].load_state = LOAD_OFF;
     headless_engine_stop();
 }
-BENCHMARK(BM_VjGuiFrameWithRenderPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// The VJ GUI's panels are built once a process, as in the program: its frame runs first, and a
+// fixed count runs the function once.
+BENCHMARK(BM_VjGuiFrameWithRenderPage)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(400);
+BENCHMARK(BM_RenderPageFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
