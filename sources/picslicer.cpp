@@ -293,13 +293,15 @@ void build_pages(ModuleCall& call) {
     b.toggle(6, 10, "sh", &s.shade);
     b.toggle(12, 10, "H", &s.dir_h);
     b.toggle(16, 10, "V", &s.dir_v);
-    b.fader(23, 10, 4, "pal", &s.photo_alfa, 0, 255);
-    b.fader(34, 10, 4, "sk", &s.skip, 0, 8);
-    b.fader(41, 10, 4, "sa", &s.skip_add, 0, 8);
+    // The faders between the toggle rows and on the last row are one row tall: eight rows
+    // would cover the shift faders below them or hang out of the page.
+    b.slider(23, 10, 8, "pal", &s.photo_alfa, 0, 255);
+    b.slider(34, 10, 4, "sk", &s.skip, 0, 8);
+    b.slider(41, 10, 4, "sa", &s.skip_add, 0, 8);
     for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 12, 4, shifts[i].label, shifts[i].value, shifts[i].min, shifts[i].max);
     b.toggle(1, 21, "kb", &s.keep_bg);
     b.toggle(7, 21, "3dplane", &s.overlay);
-    b.fader(23, 21, 4, "lvl", &s.levels, 0, 255);
+    b.slider(23, 21, 16, "lvl", &s.levels, 0, 255);
     b.button(43, 21, "col", copy_colour);
     b.finish(false);
     call.gui_page = &picslicer_page;

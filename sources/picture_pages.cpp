@@ -1,10 +1,13 @@
 #include "sources/picture_pages.h"
 
+#include <cstring>
+
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/slots.h"
 #include "gfx/scale.h"
 #include "gui/core/grid.h"
+#include "gui/widgets/fader_graphics.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 
@@ -58,6 +61,16 @@ void PicturePage::fader(int32_t x, int32_t y, uint8_t width, const char* label, 
     r_->faders.push_back(page_fader(label, width, min, max, value));
     r_->faders.back().height = height;
     gui_window_add_widget(page_, x, y, &r_->faders.back(), GUI_WIDGET_FADER);
+}
+
+void PicturePage::slider(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
+                         int32_t max) {
+    r_->faders.push_back(page_fader(label, width, min, max, value));
+    GuiFaderDesc& d = r_->faders.back();
+    d.layout = fader_detail::LAYOUT_HORIZONTAL;
+    d.height = 1;
+    d.label_length = static_cast<int32_t>(std::strlen(label));
+    gui_window_add_widget(page_, x, y, &d, GUI_WIDGET_FADER);
 }
 
 void PicturePage::value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {

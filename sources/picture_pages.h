@@ -44,6 +44,9 @@ public:
     void begin(GuiWindow& page, const char* title);
     void fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max,
                uint8_t height = 8);
+    // A fader one row tall that moves sideways, its label left of (x, y): for rows where a
+    // fader of eight rows would run into the widgets below or out of the page.
+    void slider(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max);
     void value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
     // The label with its off and on marks.
     void toggle(int32_t x, int32_t y, const char* label, uint8_t* flag);

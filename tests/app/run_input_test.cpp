@@ -42,6 +42,8 @@ TEST(RunInputTest, GoodLinesOfEachKind) {
         {"10 click 0 295", 10, RunInputKind::click, 0, 0, 295, ""},
         {"10 press 640 -1", 10, RunInputKind::press, 0, 640, -1, ""},
         {"13 release 7 8", 13, RunInputKind::release, 0, 7, 8, ""},
+        {"12 press 40 7", 12, RunInputKind::press, 0, 40, 7, ""},
+        {"13 release -1 7", 13, RunInputKind::release, 0, -1, 7, ""},
         {"11 wheel -3", 11, RunInputKind::wheel, 0, -3, 0, ""},
         {"11 wheel 1000", 11, RunInputKind::wheel, 0, 1000, 0, ""},
         {"1000000000 text Hello, World!", 1000000000, RunInputKind::text, 0, 0, 0, "Hello, World!"},
@@ -71,6 +73,7 @@ TEST(RunInputTest, RefusedLines) {
         "5 push Return",            // unknown kind
         "5 press Return",           // a press is a place, not a key
         "5 release 3",
+        "5 hold Return",            // unknown kind
         "5 KEY Return",             // kinds are lower case
         "5 key",                    // no name
         "5 key NoSuchKey",
@@ -79,6 +82,7 @@ TEST(RunInputTest, RefusedLines) {
         "5 move 10 20 30",          // three
         "5 click 10 y",
         "5 click 100001 0",         // past the coordinate limit
+        "5 press 10",               // a drag's start without its row
         "5 move +3 4",
         "5 wheel 0",                // no notch
         "5 wheel 1001",
