@@ -26,6 +26,7 @@ constexpr int32_t MARK_HIT = 4;       // pixels either side of a marker that gra
 const uint8_t SELECTED_MARK[3] = {255, 255, 255};
 
 Picture default_thumbnail;  // an entry without a thumbnail of its own
+int32_t marked = -1;        // the cue whose mark the view shows
 
 // TIMELINE
 GuiCanvasDesc frame_desc{};
@@ -55,8 +56,15 @@ void frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
     (void)x;
     (void)y;
 }
+
+// The selection also moves by the preset editor's steps, hotkeys and deletes: the mark follows.
 void follow(int32_t bit) {
-    if (bit == 1 << GUI_MSG_REFRESH) timeline_follow_time();
+    if (bit != 1 << GUI_MSG_REFRESH) return;
+    timeline_follow_time();
+    if (timeline_state.selected != marked) {
+        marked = timeline_state.selected;
+        view_touch();
+    }
 }
 
 int32_t to_px(int32_t time, int32_t width) {
@@ -198,6 +206,7 @@ bool timeline_preset_shown() {
 
 void gui_timeline_build() {
     timeline_state.selected = -1;
+    marked = -1;
     if (load_picture("velmora\\gui\\tml.tga", timeline_pic_header, -1, -1) != 0) timeline_pic_header = Picture{};
     if (load_picture("velmora\\gui\\tml_cur.tga", timeline_pic_marks, -1, -1) != 0) timeline_pic_marks = Picture{};
     if (load_picture("velmora\\gui\\tml_buttons.tga", timeline_pic_buttons, -1, -1) != 0)
