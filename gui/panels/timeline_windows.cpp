@@ -10,6 +10,7 @@
 #include "gfx/target.h"
 #include "gui/core/frame.h"
 #include "gui/core/window.h"
+#include "gui/panels/presets_window.h"
 #include "gui/widgets/time_timeline.h"
 #include "gui/widgets/widget_types.h"
 
@@ -23,7 +24,8 @@ Picture timeline_pic_header, timeline_pic_marks, timeline_pic_buttons;
 namespace {
 constexpr int32_t MARK_WIDTH = 1552;  // the view's 194 cells
 constexpr int32_t MARK_HIT = 4;       // pixels either side of a marker that grab it
-const uint8_t SELECTED_MARK[3] = {255, 255, 255};
+const uint8_t SELECTED_MARK[3] = {255, 255, 255};  // without the presets panel's mark picture
+constexpr uint32_t SELECTED_MARK_KEY = 0x808080;
 
 Picture default_thumbnail;  // an entry without a thumbnail of its own
 int32_t marked = -1;        // the cue whose mark the view shows
@@ -178,12 +180,20 @@ void timeline_entry_info(int32_t index, GuiTimelineItem* out) {
     out->id = index;
     out->time = index >= 0 && index < timeline_count ? timeline_entries[index].time : 0;
     const Picture* thumb = index >= 0 && index < timeline_count ? timeline_entries[index].thumbnail : nullptr;
-    out->picture = thumb && thumb->pixels ? thumb : &default_thumbnail;
+    // Without a thumbnail of its own a cue shows the presets panel's no-icon picture, so it can
+    // be seen and clicked.
+    if (thumb && thumb->pixels)
+        out->picture = thumb;
+    else
+        out->picture = presets_pic_noicon.pixels ? &presets_pic_noicon : &default_thumbnail;
 }
 
 void timeline_mark_selected(GuiTimelineItem* item, int32_t x, int32_t y) {
     if (!item || item->id != timeline_state.selected) return;
-    tgt_rect(x, y, 3, 3, SELECTED_MARK);
+    if (presets_pic_mark.pixels && presets_pic_mark.kind == PICTURE_COLOR)
+        tgt_pic_key(x, y, -1, -1, &presets_pic_mark, 0, 0, SELECTED_MARK_KEY);
+    else
+        tgt_rect(x, y, 3, 3, SELECTED_MARK);
     timeline_state.selected_time = item->time;
 }
 

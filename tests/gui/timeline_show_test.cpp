@@ -11,7 +11,9 @@
 #include "control/timeline.h"
 #include "core/ini.h"
 #include "data/datapack.h"
+#include "data/picture.h"
 #include "gui/core/window.h"
+#include "gui/panels/presets_window.h"
 #include "gui/panels/timeline_windows.h"
 #include "gui/widgets/widget_types.h"
 #include "tests/control/show_cues.h"
@@ -85,13 +87,17 @@ std::vector<ShowCue> TimelineShow::cues;
 
 TEST_F(TimelineShow, EveryCueIsAnEntryAtItsTime) {
     ASSERT_EQ(timeline_entry_count(), int32_t(cues.size()));
+    // The show's cues carry no thumbnails: they show the presets panel's no-icon picture, so
+    // they have an area to see and click.
+    ASSERT_EQ(load_picture("velmora\\gui\\pst_noicon.tga", presets_pic_noicon, -1, -1), 0);
     for (int32_t i = 0; i < int32_t(cues.size()); ++i) {
         GuiTimelineItem item{};
         timeline_entry_info(i, &item);
         EXPECT_EQ(item.id, i);
         EXPECT_EQ(item.time, cues[size_t(i)].entry.time) << cues[size_t(i)].entry.file;
-        EXPECT_NE(item.picture, nullptr);
+        EXPECT_EQ(item.picture, &presets_pic_noicon) << cues[size_t(i)].entry.file;
     }
+    free_picture(presets_pic_noicon);
     EXPECT_EQ(timeline_state.selected, -1);
 }
 
