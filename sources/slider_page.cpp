@@ -129,7 +129,9 @@ GuiGetFaderDesc get_fader(const char* label, int32_t min, GuiGetter get, GuiSett
     GuiGetFaderDesc d{};
     d.label = label;
     d.width = 2;
-    d.height = 8;
+    // Three rows, rows 3 to 5: any taller and the bar covers its wheel on row 6 and the key
+    // grid's first row from row 8, whose cells under it would never take a click.
+    d.height = 3;
     d.min = min;
     d.max = 500;
     d.getter = get;
