@@ -1,5 +1,7 @@
 #include "tests/sources/extra3d_fixture.h"
 
+#include "tests/sources/picture_golden.h"
+
 #include <algorithm>
 
 #include "core/engine.h"
@@ -61,14 +63,8 @@ std::vector<uint32_t> Extra3dWorld::pixels(int slot) const {
     return {frames_[slot].begin(), frames_[slot].begin() + static_cast<std::ptrdiff_t>(count())};
 }
 
-uint64_t Extra3dWorld::checksum(int slot) const { return extra3d_checksum(frames_[slot].data(), count()); }
+uint64_t Extra3dWorld::checksum(int slot) const { return frame_print(frames_[slot].data(), count()); }
 
-uint64_t extra3d_checksum(const uint32_t* pixels, size_t count) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) h = (h ^ ((pixels[i] >> (8 * k)) & 0xFF)) * 1099511628211ull;
-    return h;
-}
 
 int extra3d_call(int message, int slot, Extra3dState& state, uint32_t* frame, const char* line, uint8_t step) {
     ModuleCall call;

@@ -46,4 +46,3 @@ int gridconnect_call(int message, int slot, GridconnectState& state, uint32_t* f
                      const char* line = nullptr);
 GridconnectState gridconnect_fresh();
 std::vector<std::string> gridconnect_save(GridconnectState& state);
-uint64_t extra3d_checksum(const uint32_t* pixels, size_t count);

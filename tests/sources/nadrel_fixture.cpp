@@ -1,5 +1,7 @@
 #include "tests/sources/nadrel_fixture.h"
 
+#include "tests/sources/picture_golden.h"
+
 #include <cstring>
 
 #include "core/engine.h"
@@ -59,14 +61,8 @@ NadrelWorld::~NadrelWorld() {
     screen_height = saved_height_;
 }
 
-uint64_t NadrelWorld::checksum(int slot) const { return nadrel_checksum(frames_[slot].data(), count()); }
+uint64_t NadrelWorld::checksum(int slot) const { return frame_print(frames_[slot].data(), count()); }
 
-uint64_t nadrel_checksum(const uint32_t* pixels, size_t count) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) h = (h ^ ((pixels[i] >> (8 * k)) & 0xFF)) * 1099511628211ull;
-    return h;
-}
 
 int nadrel_call(int message, int slot, NadrelState& state, uint32_t* frame, const char* line, uint8_t step) {
     ModuleCall call;

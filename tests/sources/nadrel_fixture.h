@@ -41,6 +41,5 @@ int nadrel_call(int message, int slot, NadrelState& state, uint32_t* frame = nul
                 uint8_t step = 0);
 // MSG_DEFAULTS, then the module's block copied as a slot's state (heap: the block is large).
 std::unique_ptr<NadrelState> nadrel_fresh();
-uint64_t nadrel_checksum(const uint32_t* pixels, size_t count);
 // Sets every spectrum value to `value` (index i adds i * step).
 void nadrel_set_spectrum(float value, float step = 0);
