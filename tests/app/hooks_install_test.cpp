@@ -14,6 +14,7 @@
 #include "gfx/truetype.h"
 
 TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
+    engine_hooks_reset();  // from the defaults, whatever an earlier test in this process installed
     const std::string pack = std::string(VELMORA_BINARY_DIR) + "/run/velmora.dat";
     ASSERT_EQ(datapack_open_paths(pack.c_str(), pack.c_str()), 0) << "build the run folder first";
     Picture picture;
