@@ -55,9 +55,11 @@ void sound_shutdown() {
     if (!ini_has("nosound")) {
         audio_record_stop(sound_record_channel);
         audio_record_free();
-        audio_free();
         sound_record_channel = 0;
     }
+    // Under "nosound" too: a sample the timeline plays starts a device lazily, and
+    // its callback must stop before the channels' buffers go with the program's end.
+    audio_free();
     if (sound_record_file != -1) {
         close(sound_record_file);
         sound_record_file = -1;

@@ -76,13 +76,14 @@ bool gui_vj_start() {
     modules_build_gui_pages();
     focus_window_build();
     mixer_windows_build();
-    info_line_build();
-    gui_about_build();
-    gui_runtime_setup_build();
-    gui_structure_build();
-    gui_upbar_build();
-    gui_timeline_build();
-    infoview_build();
+    // Built on the first start only: a later start keeps these windows and their pictures.
+    if (!info_line_window.title) info_line_build();
+    if (!gui_about_window.title) gui_about_build();
+    if (!gui_runtime_setup_window.title) gui_runtime_setup_build();
+    if (!gui_structure_window.title) gui_structure_build();
+    if (!upbar_window.title) gui_upbar_build();
+    if (!timeline_window.title) gui_timeline_build();
+    if (!infoview_window.title) infoview_build();
     presets_window_build();
     viewbar_build();
     gui_panels_show_fn = gui_panels_show;

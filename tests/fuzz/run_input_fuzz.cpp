@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (line.kind) {
             case RunInputKind::move:
             case RunInputKind::click:
+            case RunInputKind::press:
+            case RunInputKind::release:
                 if (line.x < -RUN_INPUT_COORD_MAX || line.x > RUN_INPUT_COORD_MAX || line.y < -RUN_INPUT_COORD_MAX ||
                     line.y > RUN_INPUT_COORD_MAX)
                     __builtin_trap();

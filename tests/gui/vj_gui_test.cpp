@@ -8,12 +8,14 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/slots.h"
+#include "gui/panels/info_line.h"
 #include "gui/panels/layout.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/slot_frames.h"
 #include "gui/panels/source_windows.h"
+#include "gui/panels/timeline_windows.h"
 #include "gui/panels/viewbar.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -38,6 +40,8 @@ protected:
         slot_frames_reset_for_test();
         presets_window_reset_for_test();
         viewbar_reset_for_test();
+        timeline_windows_reset_for_test();
+        gui_window_release(&info_line_window);
         ini_clear_for_test();
         engine_options = saved;
         screen_width = saved_w, screen_height = saved_h;
