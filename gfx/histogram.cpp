@@ -9,8 +9,8 @@
 void gfx_frame_histogram(int32_t* hist, const uint32_t* frame) {
     std::memset(hist, 0, HISTOGRAM_BINS * sizeof(int32_t));
     const int32_t W = screen_width, H = screen_height;
-    // Smaller screens would give a step of 0, a grid that never ends.
-    if (W < 160 || H < 120) return;
+    // Smaller screens would give a step of 0, a grid that never ends; no frame yet counts nothing.
+    if (!frame || W < 160 || H < 120) return;
     const int32_t col_step = W / 160, row_step = H / 120;
     for (int32_t y = 2; y < H; y += row_step) {
         const uint8_t* row = reinterpret_cast<const uint8_t*>(frame + int64_t{y} * W);
