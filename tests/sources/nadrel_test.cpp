@@ -2,6 +2,7 @@
 // frame render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -545,6 +546,43 @@ TEST_F(NadrelTest, LayerBlendsFromTheTenthFrame) {
         EXPECT_EQ(s->mix_count, frame + 1);
     }
     time_now = 0;
+}
+
+// Every point's six neighbour slots of the tube column name its partner, so from the second step
+// on each slot leads back to the point before: the walk must still end, running to and fro
+// between the pair, and its tube lies on the segment that joins them.
+TEST_F(NadrelTest, TubeWalkEndsWhenEverySlotLeadsBack) {
+    const Snapshot saved;
+    for (int i = 0; i < NADREL_POINTS; ++i)
+        for (int k = 0; k < NADREL_NEAR; ++k) nadrel_points[i].near_index[k][4] = i ^ 1;
+    auto s = nadrel_fresh();
+    nadrel_call(MSG_PARSE, 0, *s, nullptr, "scene,4");
+    s->pins_on = 0, s->targets_on = 0, s->camera_y = 0, s->camera_z = 0;
+    Clock clock(100000);  // the build-up is over: every entry is drawn
+    NadrelView& v = nadrel_views[0];
+    for (NadrelPointView& p : v.points) p.x = p.y = 0, p.z = -1e6f;
+    // Only the pair 0, 1 lies in front; the tubes of the other pairs stay behind the camera.
+    v.points[0].x = -200, v.points[0].y = -100, v.points[0].z = 1000;
+    v.points[1].x = 300, v.points[1].y = 150, v.points[1].z = 3000;
+    nadrel_call(MSG_RENDER, 0, *s, world.frame(0));
+    saved.restore();
+
+    const float ax = v.points[0].screen_x, ay = v.points[0].screen_y;
+    const float bx = v.points[1].screen_x, by = v.points[1].screen_y;
+    const float dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
+    ASSERT_GT(length, 100.0f);
+    int lit = 0;
+    float farthest = 0;
+    for (int32_t y = 0; y < world.height(); ++y)
+        for (int32_t x = 0; x < world.width(); ++x) {
+            if ((world.frame(0)[size_t(y) * world.width() + x] & 0xFFFFFF) == 0) continue;
+            ++lit;
+            const float t = std::clamp(((float(x) - ax) * dx + (float(y) - ay) * dy) / (length * length), 0.0f, 1.0f);
+            const float ex = float(x) - (ax + t * dx), ey = float(y) - (ay + t * dy);
+            farthest = std::max(farthest, std::sqrt(ex * ex + ey * ey));
+        }
+    EXPECT_GE(lit, int(length / 2)) << "the tubes of the pair are drawn";
+    EXPECT_LE(farthest, 2.0f) << "the walk stays on the pair";
 }
 
 TEST_F(NadrelTest, CentreRingsFollowTheSpectrum) {
