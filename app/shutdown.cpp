@@ -26,9 +26,10 @@ void core_shutdown() {
     sound_shutdown();  // recording stops before its file is closed
     engine_hooks.control.shutdown_modules();
     engine_hooks.midi.midi_in_close_all();
+    // The lights go dark while the launch pad's output is still open.
+    engine_hooks.control.launchpad_leds_clear();
     midi_devices_close();
     joystick_stop();
-    engine_hooks.control.launchpad_leds_clear();
     log_printf("> core < average fps: %f", static_cast<double>(average_fps(fps_sum, fps_frames)));
     if (engine_options.gl_output_on) gl_shutdown();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

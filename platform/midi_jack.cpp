@@ -78,6 +78,20 @@ void wait_for_cycles() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Waits until the process thread has taken every message queued for the device, so a last
+// one sent just before the close (the launch pad's switch-off) still goes out. Bounded like
+// wait_for_cycles when no cycle runs.
+void wait_for_queue(int32_t device) {
+    OutputQueue& queue = jack.queues[device];
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard<std::mutex> hold(queue.lock);
+            if (queue.messages.empty()) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void list_ports(unsigned long flags, std::vector<std::string>& names, std::array<std::string, MIDI_DEVICES_MAX>& full) {
     const char** ports = jack_get_ports(jack.client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
     if (!ports) return;
@@ -191,6 +205,10 @@ bool jack_output_send(int32_t device, uint32_t message) {
 }
 
 void jack_output_close(int32_t device) {
+    if (!jack.server_gone && jack.outputs[device].load()) {
+        wait_for_queue(device);
+        wait_for_cycles();  // those cycles end with the messages delivered and the buffer cleared
+    }
     jack_port_t* port = jack.outputs[device].exchange(nullptr);
     if (jack.server_gone) return;
     wait_for_cycles();

@@ -1,7 +1,7 @@
 // The real program over JACK with a launch pad: a peer of ours is both the pad's input and
 // output. Its press of the top-left pad on page 0 puts the list's source state into the lower
 // slot, so the frames differ from a run without the press, and the peer receives the start-up
-// lights and the pressed pad's light.
+// lights and the pressed pad's light, and at shutdown every light switched off.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,6 +78,17 @@ std::string last_frame(const std::string& tag, const std::string& device, std::s
     return bytes;
 }
 
+// What the pad receives last when the program ends: every pad and side button dark, then the
+// eight top buttons.
+std::vector<std::string> switch_off_lines() {
+    std::vector<std::string> out;
+    char line[16];
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c <= 8; ++c) out.push_back((std::snprintf(line, sizeof line, "90 %02x 00", r * 16 + c), line));
+    for (int k = 0; k < 8; ++k) out.push_back((std::snprintf(line, sizeof line, "b0 %02x 00", 104 + k), line));
+    return out;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -114,4 +126,25 @@ TEST(LaunchpadJackBinary, APadPressLoadsItsSourceStateAndLightsThePad) {
     ASSERT_FALSE(pressed.empty());
     ASSERT_EQ(pressed.size(), still.size());
     EXPECT_NE(pressed, still) << "the pad's source state changed nothing";
+}
+
+TEST(LaunchpadJackBinary, ShutdownSwitchesEveryLightOff) {
+    const std::string name = "velmoradark" + std::to_string(getpid());
+    Peer peer = start_peer(name, {});
+    std::string log;
+    last_frame("padoff", name, log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop_peer(peer);
+    EXPECT_NE(log.find("> midi < launch pad init"), std::string::npos) << log;
+    const std::vector<std::string> lights = lines_of(read_file_bytes(peer.received));
+    fs::remove(peer.received);
+    // The peer keeps at most 1024 messages: below that, its file's end is the run's end.
+    ASSERT_LT(lights.size(), 1024u);
+    const std::vector<std::string> dark = switch_off_lines();
+    ASSERT_EQ(dark.size(), 80u);
+    ASSERT_GE(lights.size(), dark.size());
+    EXPECT_EQ(std::vector<std::string>(lights.end() - 80, lights.end()), dark)
+        << "the last messages are not the switch-off (row 7's last pad is 90 77 00, the last top button b0 6f 00)";
+    EXPECT_NE(std::find(lights.begin(), lights.end(), "90 77 00"), lights.end());
+    EXPECT_EQ(lights.back(), "b0 6f 00");
 }
