@@ -1,4 +1,4 @@
-// The top bar: the frame-rate graph's column and colour, the quit icon with and without
+// The top bar: the frame-rate graph's column and colour (the rate's number takes it too), the quit icon with and without
 // "fastquit" and its prompt, the page icons keeping one page open, the tap and beat dots, the
 // record icon's refusal, and the drop animation.
 #include "gui/panels/upbar.h"
@@ -15,6 +15,7 @@
 #include "core/slots.h"
 #include "core/timing.h"
 #include "gfx/picture.h"
+#include "gui/core/grid.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 #include "tests/gui/core/test_screen.h"
@@ -63,12 +64,16 @@ TEST_F(Upbar, GraphColumnTakesTheRateColour) {
         {30.0f, 0xAAFFAA, 31, false}, {31.0f, 0xD4FFD5, 31, false},   // table colour, no fraction
         {10.0f, 0xFFA400, 11, false}, {10.5f, 0xFFAD00, 11, true},    // the fraction shows
     };
+    const uint32_t kept = gui_fg_colours[13];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fps);
         engine_options.fps_current = c.fps;
+        gui_fg_colours[13] = 0x123456;
         GuiPictureDesc d{};
         upbar_graph_refresh(&d);
         EXPECT_GT(d.countdown, 0);
+        // The frame-rate text prints its number in colour 13 ("#0d#"): white from 32 up.
+        EXPECT_EQ(gui_fg_colours[13], c.colour) << std::hex << gui_fg_colours[13];
         for (int32_t y = 31 - c.bar; y < 31; ++y) EXPECT_EQ(graph_at(79, y), c.colour) << y;
         if (c.bar < 31) {
             const uint32_t above = graph_at(79, 30 - c.bar);
@@ -76,6 +81,7 @@ TEST_F(Upbar, GraphColumnTakesTheRateColour) {
             EXPECT_EQ(graph_at(79, 0), 0x404040u);
         }
     }
+    gui_fg_colours[13] = kept;
     // Older columns move left by one per refresh.
     EXPECT_EQ(graph_at(78, 30), 0xFFA400u);
 }
