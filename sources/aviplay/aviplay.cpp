@@ -404,9 +404,16 @@ void render(ModuleCall* call) {
     draw_clip(frame, source, pixels, w, h, map, c.nostretch != 0);
 
     const bool own_frames = n >= 0 && n < AVIPLAY_SLOTS && frame_scratch3[n] && frame_scratch[n];
-    // The panel's render for its preview draws a frame a second time: it records nothing.
-    const bool recording = s.vector_record && !aviplay_panel_rendering();
-    if (s.vector_look && own_frames) {
+    // The panel's render for its preview draws a frame a second time into a frame of the
+    // panel's: it records nothing, and the slot's work frames keep the frame pass's pictures
+    // (its last frame, which the next cross-fade step blends from).
+    const bool panel = aviplay_panel_rendering();
+    const bool recording = s.vector_record && !panel;
+    if (s.vector_look && own_frames && panel) {
+        const uint32_t* picture = aviplay_panel_paint_source(frame);
+        gfx_frame_clear(frame);
+        pe_gpf_paint(frame, n, picture, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr);
+    } else if (s.vector_look && own_frames) {
         swap_frame_buffers(call->frame, &frame_scratch3[n]);
         frame = *call->frame;
         gfx_frame_clear(frame);
@@ -418,7 +425,7 @@ void render(ModuleCall* call) {
         const bool painted = s.vector_look && own_frames;
         aviplay_vector_frame_end(painted ? frame_scratch3[n] : frame, screen_width, screen_height);
     }
-    if (own_frames) {
+    if (own_frames && !panel) {
         const size_t bytes = static_cast<size_t>(screen_width) * screen_height * 4;
         if (s.xfade && s.xfade_start != -1) {
             std::memcpy(frame_scratch[n], frame_scratch3[n], bytes);

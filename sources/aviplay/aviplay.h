@@ -183,7 +183,6 @@ int32_t aviplay_slot_volume(int slot, int32_t cross_fade);
 int32_t aviplay_wrap_position(int32_t frame, int32_t lo, int32_t hi);
 // The cross-fade's level `elapsed` ms into a fade of `length` ms; -1 when the fade is over.
 int32_t aviplay_xfade_level(int32_t elapsed, int32_t length);
-// The arc painter's callback while a vector recording runs; a stand-in that records nothing.
 // The line video's colour grid after each frame end: cells across and down.
 constexpr int32_t AVIPLAY_VEC_GRID_W = 30, AVIPLAY_VEC_GRID_H = 17;
 // After each frame a recording slot draws: the frame end (and, in a line video, the colour
@@ -193,6 +192,8 @@ void aviplay_vector_frame_end(const uint32_t* picture, int32_t width, int32_t he
 void aviplay_vector_close();
 bool aviplay_vector_open();
 void aviplay_vector_reset_for_test();
+// The arc painter's callback while a vector recording runs: a line (mode 4) or triangle
+// (mode 1) record into the open ".vcv" or ".vec" file in "dat/", opened on the first item.
 void aviplay_vector_record(int32_t mode, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                            const uint8_t* colour, int32_t alpha);
 // Releases every slot's field buffer and the module's clips (tests).

@@ -93,8 +93,12 @@ void aviplay_panel_static_init();
 // shows this module (the render's view flags) shows that slot.
 bool aviplay_panel_shows_slot(int32_t slot, bool first_panel, bool second_panel);
 // True during the panel's own render of a slot for its preview: that render shows again a
-// frame the frame pass has drawn, so it records no vector video.
+// frame the frame pass has drawn, so it records no vector video and leaves the slot's work
+// frames (frame_scratch, frame_scratch3) as the frame pass left them.
 bool aviplay_panel_rendering();
+// The panel's copy of a screen-size picture for that render's painter look to paint from, in
+// place of the work frame the frame pass's render swaps in. Core thread, during the refresh.
+const uint32_t* aviplay_panel_paint_source(const uint32_t* picture);
 // The slot's preview from a screen-size frame; marks it fresh.
 void aviplay_panel_preview_store(int32_t slot, const uint32_t* frame);
 // Frees the windows and previews (tests).

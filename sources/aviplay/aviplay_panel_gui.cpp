@@ -69,6 +69,7 @@ struct PanelWidgets {
 PanelWidgets widgets;
 char clip_text_buffer[32];
 std::vector<uint32_t> preview_frame;  // the frame the refresh renders a slot into
+std::vector<uint32_t> paint_source;   // the clip's picture that render's painter look paints from
 thread_local bool panel_render = false;  // the refresh's own render runs on this thread
 
 int page() { return source_page_panel == 1 ? 1 : 0; }
@@ -406,6 +407,11 @@ void aviplay_panel_static_init() {
 
 bool aviplay_panel_rendering() { return panel_render; }
 
+const uint32_t* aviplay_panel_paint_source(const uint32_t* picture) {
+    paint_source.assign(picture, picture + static_cast<size_t>(screen_width) * screen_height);
+    return paint_source.data();
+}
+
 void aviplay_panel_preview_store(int32_t slot, const uint32_t* frame) {
     if (!slot_renders(slot) || !frame) return;
     Picture& preview = aviplay_previews[slot];
@@ -453,4 +459,5 @@ void aviplay_panel_release_for_test() {
     for (Picture& preview : aviplay_previews) free_picture(preview);
     for (auto& fresh : aviplay_preview_fresh) fresh = 0;
     std::vector<uint32_t>().swap(preview_frame);
+    std::vector<uint32_t>().swap(paint_source);
 }

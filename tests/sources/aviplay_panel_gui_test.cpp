@@ -452,3 +452,39 @@ TEST_F(AviplayPanelGui, KeyCellsShowThumbnailsLettersMarksAndTheBrokenClip) {
     EXPECT_EQ(at(8 + 30, gy + 24), 0x3C5A78u);
     free_picture(q.thumb);
 }
+
+// The panel's own render of a painted, cross-fading slot paints in frames of the panel's: the
+// slot's work frames stay the frame pass's buffers with its pictures (the next fade step blends
+// from them), and the preview keeps its picture refresh after refresh.
+TEST_F(AviplayPanelGui, ThePanelsPaintedRenderLeavesTheSlotsWorkFramesAlone) {
+    open("first");
+    D().frame = 30;
+    D().vector_look = 1;
+    D().xfade = 1;
+    D().xfade_time = 1000;
+    D().xfade_start = 0;
+    time_now = 400;
+    render(0, D());
+    ASSERT_EQ(D().xfade_start, 0) << "the fade runs";
+    const size_t pixels = size_t(screen_width) * screen_height;
+    uint32_t* const kept = frame_scratch3[0];
+    uint32_t* const blended = frame_scratch[0];
+    for (size_t i = 0; i < pixels; ++i) kept[i] = 0x00010203u * uint32_t(i % 61), blended[i] = 0x00404040u ^ uint32_t(i);
+    const std::vector<uint32_t> kept_pixels(kept, kept + pixels), blended_pixels(blended, blended + pixels);
+    GuiWindow* w = build();
+    show(w);
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE("refresh " + std::to_string(pass + 1));
+        std::memset(aviplay_previews[0].pixels, 0, 80 * 60 * 4);
+        refresh(w);
+        EXPECT_EQ(frame_scratch3[0], kept);
+        EXPECT_EQ(frame_scratch[0], blended);
+        EXPECT_TRUE(std::equal(kept_pixels.begin(), kept_pixels.end(), frame_scratch3[0]));
+        EXPECT_TRUE(std::equal(blended_pixels.begin(), blended_pixels.end(), frame_scratch[0]));
+        int32_t lit = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x) lit += pixel(aviplay_previews[0], x, y) != 0;
+        EXPECT_GT(lit, 0) << "the preview shows the painted clip";
+    }
+    EXPECT_EQ(D().xfade_start, 0);
+}
