@@ -237,8 +237,10 @@ int slider_source(int message, ModuleCall* call) {
             if (state) release_both(*state);
             break;
         case MSG_OPEN:
+        case MSG_PASTE:
         case MSG_ROTATE:
-            // The records refer to pixels another slot owns: forget them, the tick reloads.
+            // The records refer to pixels another slot owns (or that the slot's MSG_CLOSE freed
+            // before a paste): forget them, the tick loads pictures of this slot's own.
             if (state) {
                 state->current = state->next = Picture{};
                 state->current_index = state->next_index = -1;

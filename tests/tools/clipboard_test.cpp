@@ -1,8 +1,12 @@
 // The clipboard tool: the copy, the paste request and the paste between frames, over mock
-// modules in the four source slots and a mock posteffects module.
+// modules in the four source slots and a mock posteffects module, and over two real slider
+// slots, whose states own their pictures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,9 @@
 #include "core/mixer_state.h"
 #include "core/slots.h"
 #include "core/timing.h"
+#include "data/datapack.h"
+#include "data/datapack_writer.h"
+#include "sources/slider.h"
 #include "tests/core/module_fixture.h"
 #include "tools/clipboard.h"
 #include "tools/tools.h"
@@ -211,6 +218,143 @@ TEST_F(ClipboardTest, ModuleProtocol) {
     EXPECT_EQ(st.paste_mixer, 0);
     tools_install_hooks();
     EXPECT_EQ(engine_hooks.tools.clipboard_tool_tick, &clipboard_tool_tick);
+}
+
+// Two slider slots, each showing a bank of two flat pictures of its own, loaded from a pack.
+class ClipboardSliderTest : public ::testing::Test {
+protected:
+    static constexpr int32_t W = 64, H = 48;
+    static constexpr uint32_t RED = 0xFF0000u, GREEN = 0x00FF00u, BLUE = 0x0000FFu, GREY = 0x808080u;
+
+    void SetUp() override {
+        clipboard_store_reset_for_test();
+        engine_test_reset(W, H);
+        open_pack({{"slider\\list.txt", "1 one 1000 500\n2 two 1000 500\n"},
+                   {"slider\\one\\list.txt", "a.tga\nb.tga\n"},
+                   {"slider\\two\\list.txt", "c.tga\nd.tga\n"}},
+                  {{"slider\\one\\a.tga", RED}, {"slider\\one\\b.tga", GREEN},
+                   {"slider\\two\\c.tga", BLUE}, {"slider\\two\\d.tga", GREY}});
+        module_registry_set_proc(MODULE_ROW_SLIDER, slider_source);
+        mock_install_posteffects();
+        ini_add_line("source_slider");
+        ASSERT_TRUE(engine_init());
+        ASSERT_TRUE(sources_load());
+        ASSERT_TRUE(posteffects_init());
+        ASSERT_EQ(slider_picture_count, 4);
+        baseline = mem_counter.load();
+        for (int i = 0; i < 2; ++i) {
+            slot_assign(i, MODULE_ROW_SLIDER);
+            parse(i, i == 0 ? "bank,1" : "bank,2");
+        }
+        ModuleCall call;
+        clipboard_tool(MSG_LOAD, &call);
+        clipboard_tool(MSG_DEFAULTS, &call);
+    }
+    void TearDown() override {
+        for (int i = 0; i < 2; ++i) slot_close(i);
+        clipboard_store_reset_for_test();
+        slider_reset_for_test();
+        datapack_close();
+        if (!pack_path.empty()) std::filesystem::remove(pack_path);
+        engine_test_reset();
+    }
+
+    void open_pack(const std::vector<std::pair<std::string, std::string>>& texts,
+                   const std::vector<std::pair<std::string, uint32_t>>& flats) {
+        std::vector<DatapackInput> inputs;
+        for (const auto& [name, body] : texts) inputs.push_back({name, {body.begin(), body.end()}, false});
+        for (const auto& [name, colour] : flats) {
+            // An uncompressed 32-bit TGA of the screen's size in one colour.
+            std::vector<uint8_t> tga(18, 0);
+            tga[2] = 2;
+            tga[12] = W, tga[14] = H;
+            tga[16] = 32, tga[17] = 0x28;
+            for (int32_t n = 0; n < W * H; ++n)
+                for (uint8_t b : {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(0xFF)}) tga.push_back(b);
+            inputs.push_back({name, tga, false});
+        }
+        std::vector<uint8_t> pack;
+        std::string error;
+        ASSERT_TRUE(datapack_build(inputs, pack, &error)) << error;
+        pack_path = (std::filesystem::temp_directory_path() /
+                     ("velmora_clipboard_" + std::to_string(getpid()) + ".dat")).string();
+        std::ofstream(pack_path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+        ASSERT_EQ(datapack_open_paths(nullptr, pack_path.c_str()), 0);
+    }
+    static void parse(int slot, const char* line) {
+        ModuleCall call;
+        call.param_line = line;
+        slot_send(slot, MSG_PARSE, &call);
+    }
+    static SliderState& state_of(int slot) { return *reinterpret_cast<SliderState*>(source_slots[slot].state); }
+    // The slot at `time` after a tick: the colour its render shows everywhere, or 1 when the
+    // frame is not one colour.
+    static uint32_t shown_at(int slot, int32_t time) {
+        parse(slot, ("time," + std::to_string(time)).c_str());
+        ModuleCall tick;
+        slot_send(slot, MSG_TICK, &tick);
+        std::vector<uint32_t> frame(size_t(W) * H, 0x123456u);
+        uint32_t* f = frame.data();
+        ModuleCall render;
+        render.frame = &f;
+        slot_send(slot, MSG_RENDER, &render);
+        const uint32_t first = frame[0] & 0xFFFFFFu;
+        for (uint32_t p : frame)
+            if ((p & 0xFFFFFFu) != first) return 1;
+        return first;
+    }
+    void paste(uint8_t choice0, uint8_t choice1) {
+        ClipboardState& st = clipboard_state;
+        st.src_choice[0] = choice0, st.src_choice[1] = choice1;
+        st.paste_src[0] = st.paste_src[1] = 1;
+        clipboard_button(0);
+        clipboard_button(1);
+        clipboard_tool_tick();
+        clipboard_paste_pending = 0;
+    }
+    std::string pack_path;
+    int64_t baseline = 0;
+};
+
+// Exchanged twice, then pasted back into the same slots: after each paste every slot shows its
+// bank's own pictures, both the one on show and the next, and the two slots never share pixels
+// (a slot keeping the copied records would read pixels another slot, or its own MSG_CLOSE,
+// freed, and free them a second time). Closing both slots and dropping the copy gives every
+// byte back.
+TEST_F(ClipboardSliderTest, PastedSliderSlotsLoadPicturesOfTheirOwn) {
+    struct Step {
+        const char* name;
+        uint8_t choice0, choice1;
+        int32_t bank0, bank1;
+    } steps[] = {
+        {"before any paste", 0, 1, 1, 2},
+        {"exchanged", 1, 0, 2, 1},
+        {"exchanged back", 1, 0, 1, 2},
+        {"each into itself", 0, 1, 1, 2},
+    };
+    const uint32_t first[3] = {0, RED, BLUE}, second[3] = {0, GREEN, GREY};
+    bool pasted = false;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (pasted) paste(s.choice0, s.choice1);
+        pasted = true;
+        ASSERT_EQ(source_slots[0].module.load(), MODULE_ROW_SLIDER);
+        ASSERT_EQ(source_slots[1].module.load(), MODULE_ROW_SLIDER);
+        EXPECT_EQ(state_of(0).bank, s.bank0);
+        EXPECT_EQ(state_of(1).bank, s.bank1);
+        EXPECT_EQ(shown_at(0, 0), first[s.bank0]);
+        EXPECT_EQ(shown_at(1, 0), first[s.bank1]);
+        EXPECT_NE(state_of(0).current.pixels, state_of(1).current.pixels);
+        EXPECT_NE(state_of(0).next.pixels, state_of(1).next.pixels);
+        // The next picture, taken over as the one on show.
+        EXPECT_EQ(shown_at(0, 1600), second[s.bank0]);
+        EXPECT_EQ(shown_at(1, 1600), second[s.bank1]);
+        EXPECT_EQ(shown_at(0, 0), first[s.bank0]);
+        EXPECT_EQ(shown_at(1, 0), first[s.bank1]);
+    }
+    for (int i = 0; i < 2; ++i) slot_close(i);
+    clipboard_store_reset_for_test();
+    EXPECT_EQ(mem_counter.load(), baseline);
 }
 
 }  // namespace
