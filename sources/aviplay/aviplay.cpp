@@ -603,6 +603,7 @@ void aviplay_reset_for_test() {
     for (auto& b : field_buffers) std::vector<uint32_t>().swap(b);
     aviplay_volume_slot0 = aviplay_volume_slot1 = -1;
     aviplay_vector_reset_for_test();
+    aviplay_tick_reset_for_test();
     aviplay_bank_free_start = 0;
     aviplay_bank_start = 0;
     aviplay_xfd = 0;

@@ -198,3 +198,5 @@ void aviplay_vector_record(int32_t mode, int32_t x0, int32_t y0, int32_t x1, int
                            const uint8_t* colour, int32_t alpha);
 // Releases every slot's field buffer and the module's clips (tests).
 void aviplay_reset_for_test();
+// Forgets the texts the missing next and previous names logged last (tests).
+void aviplay_tick_reset_for_test();

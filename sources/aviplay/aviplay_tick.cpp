@@ -5,13 +5,23 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/slots.h"
 #include "core/timing.h"
 #include "sources/aviplay/aviplay.h"
 
 namespace {
 
-LogRepeat missing_next_log;  // a next or previous name that names nothing: every tick
 constexpr int32_t NOT_FOUND = -1;
+enum { TO_NEXT, TO_PREV };
+
+// A next or previous name that names nothing logs on every tick it is reached: one record per
+// slot and direction, so two slots (or one slot's two ends) at missing names keep their
+// repeats folded instead of taking turns as the record's last text.
+LogRepeat missing_name_logs[SLOT_COUNT][2];
+
+LogRepeat& missing_name_log(const ModuleCall* call, int direction) {
+    return missing_name_logs[std::min<int>(call->slot, SLOT_COUNT - 1)][direction];
+}
 
 AviplayState& state_of(ModuleCall* call) { return *static_cast<AviplayState*>(call->state); }
 
@@ -51,7 +61,8 @@ void at_end(ModuleCall* call, int64_t s_pos, int64_t e_pos, int32_t now) {
     if (!c.next.empty()) {
         const int32_t k = find_other(c.next, s.clip);
         if (k == NOT_FOUND) {
-            log_line_repeated(missing_next_log, ("AVIPLAY: next file " + c.next + " not found").c_str());
+            log_line_repeated(missing_name_log(call, TO_NEXT),
+                              ("AVIPLAY: next file " + c.next + " not found").c_str());
             return;
         }
         aviplay_open_clip(call, k);
@@ -78,7 +89,7 @@ void at_start(ModuleCall* call, int64_t s_pos, int64_t e_pos, int32_t now) {
     if (!c.prev.empty()) {
         const int32_t k = find_other(c.prev, s.clip);
         if (k == NOT_FOUND) {
-            log_line_repeated(missing_next_log,
+            log_line_repeated(missing_name_log(call, TO_PREV),
                               ("AVIPLAY: prev file " + c.prev + " not found for " + c.file).c_str());
             return;
         }
@@ -105,6 +116,16 @@ void at_start(ModuleCall* call, int64_t s_pos, int64_t e_pos, int32_t now) {
 }
 
 }  // namespace
+
+void aviplay_tick_reset_for_test() {
+    for (auto& slot : missing_name_logs)
+        for (LogRepeat& record : slot) {
+            std::lock_guard g(record.lock);
+            record.last.clear();
+            record.repeats = 0;
+            record.any = false;
+        }
+}
 
 void aviplay_tick(ModuleCall* call) {
     AviplayState& s = state_of(call);

@@ -3,6 +3,7 @@
 // parameter lines and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,11 +46,11 @@ protected:
     }
     void tick(AviplayState& s, int slot = 0, uint8_t steps = 40) { send(MSG_TICK, slot, s, nullptr, steps); }
     // Puts the position at `frame` through scratch mode, then one tick.
-    void tick_at(AviplayState& s, int32_t frame) {
+    void tick_at(AviplayState& s, int32_t frame, int slot = 0) {
         s.scratch = 1;
         s.scratch_pos = frame;
         s.scratch_step = 0;
-        tick(s);
+        tick(s, slot);
     }
 };
 
@@ -357,6 +358,32 @@ TEST_F(AviplayPlay, NextAndGroupsChooseTheFollowingClip) {
     tick(s, 0, 5);
     EXPECT_EQ(s.group_countdown, 0);
     send(MSG_CLOSE, 0, s);
+}
+
+// Slots waiting at missing names log each name once however their ticks take turns: each slot,
+// and each end of a slot's window, keeps its own count of repeats.
+TEST_F(AviplayPlay, EverySlotAndEndLogsItsMissingNameOnce) {
+    AviplayClip& full = aviplay_clips[clip_index("full")];
+    full.next = "elsewhere";
+    full.prev = "before";
+    AviplayState lost = playing("lost", 0), both = playing("full", 1);
+    ASSERT_EQ(both.clip, clip_index("full"));
+    const size_t before = log_size();
+    for (int i = 0; i < 4; ++i) {
+        tick_at(lost, 100 + i, 0);
+        tick_at(both, 100 + i, 1);
+        tick_at(both, -5 - i, 1);
+    }
+    EXPECT_EQ(lost.clip, clip_index("lost"));
+    EXPECT_EQ(both.clip, clip_index("full"));
+    const std::vector<std::string> all = log_recent_text(4096);
+    const std::vector<std::string> lines(all.begin() + std::min(before, all.size()), all.end());
+    const std::vector<std::string> expected = {"AVIPLAY: next file nowhere not found",
+                                               "AVIPLAY: next file elsewhere not found",
+                                               "AVIPLAY: prev file before not found for " + full.file};
+    EXPECT_EQ(lines, expected);
+    send(MSG_CLOSE, 0, lost);
+    send(MSG_CLOSE, 1, both);
 }
 
 TEST_F(AviplayPlay, ASoundRestartOfAOneFrameRangeStartsTheSoundAtItsStart) {
