@@ -230,6 +230,53 @@ TEST_F(Extra3dCallbacks, FaceWindowsStampAndSelect) {
     sh.face_times = nullptr;
 }
 
+TEST_F(Extra3dCallbacks, PathsWindowDrawsItsFacesAndStampsNone) {
+    CurveObject o(300, 100);
+    o.install(0);
+    std::vector<int32_t> times(size_t(extra3d_max_faces), 0);
+    Extra3dShading& sh = extra3d_shading[0];
+    sh.face_times = times.data();
+    sh.window_first = 10;
+    sh.window_span = 15;
+    times[12] = 777;  // a face stamped by another pass keeps its time
+    Clock clock(4321);
+    for (const auto& [index, drawn] : std::vector<std::pair<int, bool>>{
+             {9, false}, {10, true}, {12, true}, {25, true}, {26, false}, {266, false}, {0, false}}) {
+        clear();
+        extra3d_paths_window(frame, 0, &o.faces[size_t(index)]);
+        EXPECT_EQ(!blank(world.pixels()), drawn) << index;
+    }
+    for (Face3D& f : o.faces) extra3d_paths_window(frame, 0, &f);
+    for (int32_t i = 0; i < 300; ++i) EXPECT_EQ(times[size_t(i)], i == 12 ? 777 : 0) << i;
+    sh.face_times = nullptr;
+}
+
+TEST_F(Extra3dCallbacks, PathCurvesDrawAtHalfTheirOpacity) {
+    // A straight path along the screen's middle row, so whole pixels take the line's opacity.
+    CurveObject o(16, 100);
+    for (int32_t i = 0; i < 32; ++i) o.vertices[size_t(i)].ty = 0;
+    auto brightest = [&] {
+        uint32_t top = 0;
+        for (uint32_t p : world.pixels()) top = std::max({top, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF});
+        return top;
+    };
+    const struct {
+        int32_t opacity;
+        uint32_t line;
+    } cases[] = {{255, 127}, {96, 48}, {384, 192}, {1, 0}};
+    for (const auto& c : cases) {
+        clear();
+        extra3d_path_curve(frame, o.object, o.paths.data(), 32, c.opacity, 0);
+        EXPECT_EQ(brightest(), c.line) << c.opacity;
+    }
+    // The blinking faces hand their one path 96.
+    o.install(0);
+    Clock clock(0);
+    clear();
+    extra3d_path_blink(frame, 0, &o.faces[0]);
+    EXPECT_EQ(brightest(), 48u);
+}
+
 // ---- scenes ----
 
 class Extra3dScenes : public ::testing::Test {
