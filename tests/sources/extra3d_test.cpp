@@ -129,12 +129,22 @@ TEST(Extra3dPaths, LoneTriangleDegenerateFacesAndEmptyObjects) {
     for (size_t n = 1; n < pinched_table.size(); ++n)
         if (n % EXTRA3D_WALK) EXPECT_NE(pinched_table[n], pinched_table[n - 1]);
 
+    // No faces: the table is left as it was and no random number is drawn, by either lookup.
     HandObject empty(4, {});
+    for (bool index : {true, false}) {
+        std::vector<int32_t> table(EXTRA3D_FACE_PATHS, -5);
+        crt_srand(11);
+        extra3d_build_paths(table.data(), empty.object, index);
+        const int after_empty = crt_rand();
+        crt_srand(11);
+        EXPECT_EQ(after_empty, crt_rand()) << index;
+        EXPECT_EQ(table, std::vector<int32_t>(EXTRA3D_FACE_PATHS, -5)) << index;
+    }
     crt_srand(11);
     extra3d_build_paths(nullptr, empty.object, true);
-    const int after_empty = crt_rand();
+    const int after_null = crt_rand();
     crt_srand(11);
-    EXPECT_EQ(after_empty, crt_rand());
+    EXPECT_EQ(after_null, crt_rand());
 }
 
 // ---- the model set, parameter lines and tick ----
