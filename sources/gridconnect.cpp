@@ -20,6 +20,7 @@ GridconnectState gridconnect_state;
 Model3D grid_model[GRID_CONTEXTS];
 GridPoint grid_points[GRID_CONTEXTS][GRID_PLACEMENTS][GRID_MAX_POINTS];
 int32_t grid_point_count[GRID_CONTEXTS][GRID_PLACEMENTS];
+int32_t grid_lines_drawn[GRID_CONTEXTS];
 
 namespace {
 
@@ -120,7 +121,8 @@ float turn(int32_t t, int32_t period) {
 
 uint8_t low(int32_t v) { return static_cast<uint8_t>(v & 255); }
 
-void line(uint32_t* frame, float x0, float y0, float x1, float y1, const uint8_t* pen) {
+void line(uint32_t* frame, float x0, float y0, float x1, float y1, const uint8_t* pen, int32_t& drawn) {
+    ++drawn;
     draw_line_alpha(frame, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
                     static_cast<int32_t>(y1), pen, 64, 0);
 }
@@ -158,6 +160,8 @@ void gridconnect_render(ModuleCall* call) {
 
     const uint8_t background[3] = {low(state.bg_colour[2]), low(state.bg_colour[1]), low(state.bg_colour[0])};
     gfx_frame_fill(frame, background);
+    int32_t& drawn = grid_lines_drawn[s];
+    drawn = 0;
     Model3D& model = grid_model[s];
     if (model.object_count < 1 || !model.objects) return;
     Object3D& o = model.objects[0];
@@ -223,12 +227,12 @@ void gridconnect_render(ModuleCall* call) {
                 const int32_t u = t + 10 * j;
                 const float dx = static_cast<float>(std::sin((u % 3000) * 6.283185306 / 3000) * (a.x - b.x));
                 const float dy = static_cast<float>(std::sin((u % 4000) * 6.283185306 / 4000) * (a.y - b.y));
-                line(frame, a.x - dx, a.y - dy, b.x + dx, b.y + dy, pen);
+                line(frame, a.x - dx, a.y - dy, b.x + dx, b.y + dy, pen, drawn);
             }
     } else {
         constexpr int ring[6][2] = {{0, 2}, {2, 4}, {4, 1}, {1, 3}, {3, 5}, {5, 0}};
         for (int32_t j = 0; j < n; ++j)
-            for (const auto& step : ring) line(frame, p[step[0]][j].x, p[step[0]][j].y, p[step[1]][j].x, p[step[1]][j].y, pen);
+            for (const auto& step : ring) line(frame, p[step[0]][j].x, p[step[0]][j].y, p[step[1]][j].x, p[step[1]][j].y, pen, drawn);
     }
 }
 

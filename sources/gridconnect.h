@@ -30,6 +30,8 @@ extern GridconnectState gridconnect_state;
 extern Model3D grid_model[GRID_CONTEXTS];
 extern GridPoint grid_points[GRID_CONTEXTS][GRID_PLACEMENTS][GRID_MAX_POINTS];
 extern int32_t grid_point_count[GRID_CONTEXTS][GRID_PLACEMENTS];
+// Lines the context's last render drew (written by that slot's render thread; tests read it).
+extern int32_t grid_lines_drawn[GRID_CONTEXTS];
 
 void gridconnect_load();
 void gridconnect_unload();  // tests
