@@ -229,6 +229,33 @@ TEST_F(PainterTest, KeepRestoresThePaintingPerSlot) {
     EXPECT_TRUE(all_black());
 }
 
+// With a render source open the mixer's store ring holds that source's frames: keeping the
+// painting (and painting over it again) reads and writes only the painter's own buffers.
+TEST_F(PainterTest, KeepWithARenderSourceOpenLeavesTheStoreRing) {
+    ASSERT_TRUE(frame_buffers_alloc());
+    store_point_users = 1;
+    std::vector<std::vector<uint32_t>> ring;
+    for (int k = 0; k < FRAME_STORE_COUNT; ++k) {
+        ASSERT_NE(frame_store[k], nullptr) << k;
+        std::fill(frame_store[k], frame_store[k] + size_t(W) * H, 0x00102030u * uint32_t(k + 1));
+        ring.emplace_back(frame_store[k], frame_store[k] + size_t(W) * H);
+    }
+    for (int x : {W / 2, W / 4}) {
+        SCOPED_TRACE(x);
+        mouse(x, H / 2, true);
+        render(0);
+        const std::vector<uint32_t> painted = frame;
+        std::fill(frame.begin(), frame.end(), 0x00ff0000u);
+        render(0);
+        EXPECT_EQ(frame, painted);
+        EXPECT_GT(at(x, H / 2) & 0xffu, 0u);  // the dab, not the red overwrite
+        EXPECT_EQ(at(W - 1, 0), 0u);           // black beyond the brush
+    }
+    for (int k = 0; k < FRAME_STORE_COUNT; ++k)
+        EXPECT_TRUE(std::equal(ring[k].begin(), ring[k].end(), frame_store[k])) << k;
+    store_point_users = 0;
+}
+
 TEST_F(PainterTest, PutOnceOrLive) {
     add_map("velmora\\fadermaps\\test.tga");
     FaderMap& m = fader_maps[0];
