@@ -238,9 +238,9 @@ int slider_source(int message, ModuleCall* call) {
             break;
         case MSG_OPEN:
         case MSG_PASTE:
-        case MSG_ROTATE:
             // The records refer to pixels another slot owns (or that the slot's MSG_CLOSE freed
-            // before a paste): forget them, the tick loads pictures of this slot's own.
+            // before a paste): forget them, the tick loads pictures of this slot's own. A
+            // rotation moves the state copy whole, its pictures with it, so MSG_ROTATE keeps them.
             if (state) {
                 state->current = state->next = Picture{};
                 state->current_index = state->next_index = -1;

@@ -14,6 +14,7 @@
 #include "core/generator.h"
 #include "core/hooks.h"
 #include "core/input.h"
+#include "core/memory.h"
 #include "core/slots.h"
 #include "core/timing.h"
 #include "data/picture.h"
@@ -235,6 +236,77 @@ TEST_F(SliderTest, CycleArithmeticAndTransitions) {
     SliderState& back = *fresh();
     for (const std::string& line : lines) parse(back, line);
     EXPECT_EQ(save_lines(slider_source, &back), lines);
+}
+
+// The luma-keyed fade against its rule, pixel by pixel: the next picture's pixel of channel sum
+// S at level v takes key step e = 2v + S / 3 of a ramp with threshold 0 (weight 0 below step
+// 256, (e - 256) * 255 / 256 up to 511, 255 above), and each byte goes d + floor((s - d) w / 256).
+// Bright pixels of the next picture come in first; at level 0 nothing of it shows.
+TEST_F(SliderTest, LumaKeyedFadeGoldenFrames) {
+    const uint32_t base = 0x204060u;
+    auto next_pixel = [](int32_t x, int32_t y) { return uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t((x + y) * 2); };
+    open_pack({{"slider\\list.txt", text("l keyed 1000 500\n")},
+               {"slider\\keyed\\list.txt", text("a.tga\nb.tga\n")},
+               {"slider\\keyed\\a.tga", flat(WIDTH, HEIGHT, base)},
+               {"slider\\keyed\\b.tga", tga_bytes(WIDTH, HEIGHT, 2, [&](int32_t x, int32_t y) { return 0xFF000000u | next_pixel(x, y); })}});
+    ModuleCall c;
+    slider_source(MSG_LOAD, &c);
+    slider_banks[21].transition = SLIDER_LUM;
+    SliderState& s = *fresh();
+    parse(s, "bank,21");
+    auto expected = [&](int32_t level) {
+        std::vector<uint32_t> out(size_t(WIDTH) * HEIGHT);
+        for (int32_t y = 0; y < HEIGHT; ++y)
+            for (int32_t x = 0; x < WIDTH; ++x) {
+                const uint32_t src = next_pixel(x, y);
+                const int32_t sum = int32_t(src & 255) + int32_t(src >> 8 & 255) + int32_t(src >> 16 & 255);
+                const int32_t e = 2 * level + sum / 3;
+                const int32_t w = e < 256 ? 0 : e < 512 ? (e - 256) * 255 / 256 : 255;
+                uint32_t pixel = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t d = int32_t(base >> (8 * k) & 255), sv = int32_t(src >> (8 * k) & 255);
+                    const int32_t num = (sv - d) * w;
+                    const int32_t v = d + (num >= 0 ? num / 256 : -((-num + 255) / 256));
+                    pixel |= uint32_t(v) << (8 * k);
+                }
+                out[size_t(y) * WIDTH + size_t(x)] = pixel;
+            }
+        return out;
+    };
+    struct Case {
+        int32_t time, level;
+    } cases[] = {{1000, 0}, {1100, 51}, {1250, 127}, {1400, 204}, {1499, 254}};
+    for (const Case& k : cases) {
+        parse(s, "time," + std::to_string(k.time));
+        tick(s);
+        EXPECT_EQ(render(s), expected(k.level)) << k.time;
+    }
+    // By hand at level 127: the next picture's black corner keys nothing (step 254); its
+    // brightest pixel (252, 235, 220; step 254 + 235) takes weight 232.
+    parse(s, "time,1250");
+    tick(s);
+    const std::vector<uint32_t> frame = render(s);
+    EXPECT_EQ(frame[0], base);
+    const uint32_t bright = frame[size_t(HEIGHT - 1) * WIDTH + WIDTH - 1];
+    EXPECT_EQ(bright, uint32_t(0x20 + (220 * 232 >> 8)) << 16 | uint32_t(0x40 + (171 * 232 >> 8)) << 8 |
+                          uint32_t(0x60 + (124 * 232 >> 8)));
+}
+
+// The engine rotates slots by moving their state copies whole, pictures with them: the state
+// keeps showing its own pictures, and closing it gives every byte back.
+TEST_F(SliderTest, RotatedStateKeepsItsPictures) {
+    load(MAIN_LIST);
+    const int64_t before = mem_counter.load();
+    SliderState& s = *fresh();
+    parse(s, "bank,1");
+    tick(s);
+    const uint8_t* shown = s.current.pixels;
+    call(slider_source, MSG_ROTATE, 0, &s);
+    tick(s, 0, 1);
+    EXPECT_EQ(s.current.pixels, shown);
+    EXPECT_EQ(render(s, 1), flat_frame(RED));
+    call(slider_source, MSG_CLOSE, 0, &s);
+    EXPECT_EQ(mem_counter.load(), before);
 }
 
 TEST_F(SliderTest, BanksThatCannotRunShowBlackAndKeepTheirLine) {
