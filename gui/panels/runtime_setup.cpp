@@ -158,6 +158,12 @@ void gui_runtime_setup_build() {
     };
     gui_window_init(&gui_runtime_setup_window, "MENU", gui_preview_column != 0 ? 20 : 0, 0, PAGE_W, PAGE_H);
     gui_window_register(&gui_runtime_setup_window);
+    // The three popups share MENU's cells; the frame shades them over the preview, which it
+    // draws again each frame, while one is open.
+    gui_popup_rect[0] = gui_runtime_setup_window.x;
+    gui_popup_rect[1] = gui_runtime_setup_window.y;
+    gui_popup_rect[2] = PAGE_W;
+    gui_popup_rect[3] = PAGE_H;
     for (const Row& r : rows) gui_window_add_widget(&gui_runtime_setup_window, r.x, r.y, r.desc, r.type);
     shift_x.max = screen_width - 1;
     shift_y.max = screen_height - 1;

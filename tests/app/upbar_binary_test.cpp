@@ -1,6 +1,7 @@
 // The top bar in the real program on a GUI display: one click on its quit icon ends the run
 // through the normal shutdown (the built-in lines carry "fastquit"); a click beside it does not;
-// the structure icon shows the routing diagram.
+// the structure icon shows the routing diagram and closes MENU, so the next setup click opens
+// MENU again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/binary_run.h"
 
@@ -63,21 +65,43 @@ TEST(UpbarBinaryTest, OneClickOnTheQuitIconEndsTheRunThroughTheNormalShutdown) {
     EXPECT_EQ(beside.code, 0) << beside.errors;
     EXPECT_EQ(beside.frames, 10u);
 }
-TEST(UpbarBinaryTest, TheStructureIconShowsTheRoutingDiagram) {
+TEST(UpbarBinaryTest, TheStructureIconShowsTheRoutingDiagramAndClosesMenu) {
     // The diagram's first box (Source 4) has its top edge at pixels 48..99 of row 160.
     auto edge_lit = [](const SinkFrame& f) {
         int32_t lit = 0;
         for (int32_t x = 48; x < 100; ++x) lit += f.at(x, 160) == 0xFFFFFFu;
         return lit;
     };
+    // MENU's shaded area reaches two rows below the diagram page's: cells 5..74 of rows 45 and
+    // 46 (both pages sit at the top left) are MENU's alone.
+    auto menu_only = [](const SinkFrame& f) {
+        std::vector<uint32_t> pixels;
+        for (int32_t cy = 45; cy <= 46; ++cy)
+            for (int32_t cx = 5; cx < 75; ++cx) {
+                const std::vector<uint32_t> c = f.cell(cx, cy);
+                pixels.insert(pixels.end(), c.begin(), c.end());
+            }
+        return pixels;
+    };
     const std::string setup_click = "10 click " + std::to_string(BAR_X + 8 * 34 + 4) + " 4\n";
     const std::string structure_click = "20 click " + std::to_string(BAR_X + 8 * 37 + 4) + " 4\n";
+    const std::string setup_again = "30 click " + std::to_string(BAR_X + 8 * 34 + 4) + " 4\n";
     const GuiRun setup_only = run_with_input(setup_click, 41);
     const GuiRun structure = run_with_input(setup_click + structure_click, 41);
     ASSERT_EQ(setup_only.code, 0) << setup_only.errors;
     ASSERT_EQ(structure.code, 0) << structure.errors;
     ASSERT_EQ(structure.last.width, 1920);
+    ASSERT_EQ(setup_only.last.width, 1920);
     EXPECT_EQ(edge_lit(structure.last), 52);
     EXPECT_LT(edge_lit(setup_only.last), 52);
+    const std::vector<uint32_t> menu = menu_only(setup_only.last);
+    EXPECT_NE(menu_only(structure.last), menu) << "MENU still shows beside the diagram";
+
+    // The diagram page clears MENU's cells either way; the setup icon tells whether MENU was
+    // closed: a third click opens it again, where a MENU left open would only be hidden.
+    const GuiRun reopened = run_with_input(setup_click + structure_click + setup_again, 41);
+    ASSERT_EQ(reopened.code, 0) << reopened.errors;
+    EXPECT_EQ(menu_only(reopened.last), menu) << "the setup click after the diagram did not open MENU";
+    EXPECT_LT(edge_lit(reopened.last), 52);
 }
 }  // namespace
