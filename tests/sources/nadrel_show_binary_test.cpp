@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -86,13 +87,73 @@ TEST_F(NadrelShow, TwoRunsShowTheSameChangingFramesThroughEveryScene) {
             const std::vector<uint32_t> a = one.frame(k), b = two.frame(k);
             ASSERT_FALSE(a.empty());
             ASSERT_TRUE(a == b) << "the runs differ";
-            // Scene 2's field lies on the border of a 1920 x 1080 area: at 1280 x 720 it is off the picture.
-            if (scene != 2) EXPECT_GT(brightness(a), 0);
+            // Scene 2 follows scene 1 in the same slot, and its preset keeps the camera that scene 1
+            // climbed and turned (camera_y near -16000, angle_y near 1.4): its flat field lies far
+            // below the picture at any size, so the cleared frame shows nothing of scene 1 either.
+            if (scene != 2) {
+                EXPECT_GT(brightness(a), 0);
+            } else {
+                EXPECT_EQ(brightness(a), 0);
+            }
             changes += !previous.empty() && a != previous;
             previous = a;
         }
-        if (scene != 2) EXPECT_GE(changes, (last - first) / 2);
+        if (scene != 2) {
+            EXPECT_GE(changes, (last - first) / 2);
+        }
     }
+}
+
+// Pixels of the source's solid lines: near white with a near-white neighbour. The backdrop's
+// dotted lines light single pixels and its ticks are half grey, so they do not count.
+bool solid_line(const std::vector<uint32_t>& f, int32_t w, int32_t h, int32_t x, int32_t y) {
+    auto bright = [&](int32_t u, int32_t v) { return u >= 0 && v >= 0 && u < w && v < h && (f[size_t(v) * w + u] & 255) >= 0xF0; };
+    if (!bright(x, y)) return false;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if ((dx || dy) && bright(x + dx, y + dy)) return true;
+    return false;
+}
+
+// Distance from the picture's centre to the nearest solid line: the edge of the mask's middle
+// disc, where the field has no points.
+double hole_radius(const std::vector<uint32_t>& f, int32_t w, int32_t h) {
+    int64_t best = -1;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (solid_line(f, w, h, x, y)) {
+                const int64_t d = int64_t(x - w / 2) * (x - w / 2) + int64_t(y - h / 2) * (y - h / 2);
+                if (best < 0 || d < best) best = d;
+            }
+    return best < 0 ? -1 : std::sqrt(double(best));
+}
+
+// The show is silent, so scene 3's points rest flat on their field places while its camera comes
+// nearer by 0.11 a ms from 1024: each kept frame differs from the one before, and the field's
+// empty middle widens exactly as the camera distance shrinks (radius times distance stays put).
+TEST_F(NadrelShow, SceneThreeRestsInSilenceWhileItsCameraClimbs) {
+    ShowAvi one(dir(1).string() + "/show.avi");
+    ASSERT_TRUE(one.ok());
+    const int32_t first = kept_at(SCENE3 + 200), last = (SCENE4 - STEP_MS) / FRAME_MS;
+    ASSERT_GE(last - first, 5);
+    auto distance = [](int32_t k) { return 1024 - 0.11 * (k * FRAME_MS - STEP_MS - SCENE3); };
+    std::vector<uint32_t> previous;
+    double product = 0;
+    for (int32_t k = first; k <= last; ++k) {
+        SCOPED_TRACE("kept frame " + std::to_string(k));
+        const std::vector<uint32_t> f = one.frame(k);
+        ASSERT_FALSE(f.empty());
+        if (!previous.empty()) {
+            EXPECT_TRUE(f != previous) << "the camera moves";
+        }
+        const double r = hole_radius(f, one.width(), one.height());
+        ASSERT_GT(r, 40.0) << "the middle of the field is empty";
+        if (k == first) product = r * distance(k);
+        EXPECT_NEAR(r * distance(k) / product, 1.0, 0.03);
+        previous = f;
+    }
+    EXPECT_GT(hole_radius(one.frame(last), one.width(), one.height()),
+              hole_radius(one.frame(first), one.width(), one.height()) * 1.15);
 }
 
 TEST_F(NadrelShow, CrashFlashesAndSceneFourBlendsSlotOne) {
