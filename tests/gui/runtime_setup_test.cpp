@@ -1,6 +1,7 @@
 // The runtime setup page: RESET ALL empties the four slots and resets their posteffect
-// channels, MIXER RESET keeps the slots; the screen-size bounds; the stripes toggle's colours;
-// built hidden.
+// channels, MIXER RESET keeps the slots; MIDI INIT closes the inputs and opens those the
+// configuration names; the screen-size bounds; the stripes toggle's colours; built hidden, with
+// the cells the popups share.
 #include "gui/panels/runtime_setup.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,17 @@
 
 #include "control/commands.h"
 #include "control/hotkeys.h"
+#include "control/midi_input.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "gui/core/frame.h"
 #include "gui/core/window.h"
 #include "mixer/mixer.h"
+#include "platform/midi.h"
 #include "tests/core/module_fixture.h"
 #include "tests/gui/core/test_screen.h"
 
@@ -86,5 +90,80 @@ TEST_F(RuntimeSetup, BoundsFollowTheScreenAndTheStripesTextsChangeColour) {
     EXPECT_EQ((std::vector<int32_t>(bounds, bounds + 6)), (std::vector<int32_t>{1279, 719, 360, 360, 719, 719}));
     EXPECT_EQ(std::string(gui_runtime_setup_stripes_text(false)).substr(0, 4), "#23#");
     EXPECT_EQ(std::string(gui_runtime_setup_stripes_text(true)).substr(0, 4), "#20#");
+    // The frame shades these cells while a popup is open, or the preview drawn each frame
+    // hides the page.
+    EXPECT_EQ((std::vector<int32_t>(gui_popup_rect, gui_popup_rect + 4)),
+              (std::vector<int32_t>{gui_runtime_setup_window.x, gui_runtime_setup_window.y, 80, 60}));
+}
+
+class RuntimeSetupMidi : public RuntimeSetup {
+protected:
+    void SetUp() override {
+        RuntimeSetup::SetUp();
+        midi_in_reset_for_test();
+        engine_options.interactive_mode = 1;
+        // Inputs 0-3, the launch pad's output 0.
+        midi_loopback_use({"USB Keys", "Launch Pad MK2", "Clock Box", "Drum Pads"}, {"Launch Pad MK2 out"});
+        for (const char* line : {"midi_control_device=keys", "midi_launch_device=launch pad", "midi_sync_device=clock",
+                                 "midi_launch_device_out=launch"})
+            ini_add_line(line);
+        midi_devices_open();
+    }
+    void TearDown() override {
+        midi_in_reset_for_test();
+        midi_loopback_off();
+        for (const char* key : {"midi_control_device", "midi_launch_device", "midi_sync_device", "midi_launch_device_out"})
+            ini_remove(key);
+        RuntimeSetup::TearDown();
+    }
+    static constexpr int32_t MIDI_INIT = 2;
+    // Which of the four inputs take a controller change now.
+    static std::vector<bool> inputs_open() {
+        std::vector<bool> open;
+        for (int32_t device = 0; device < 4; ++device) open.push_back(midi_loopback_send(device, 0x7F15B0));
+        midi_in_clear();
+        return open;
+    }
+};
+
+TEST_F(RuntimeSetupMidi, MidiInitReopensTheInputsTheConfigurationNamesNow) {
+    ASSERT_STREQ(midi_backend_name(), "loopback");
+    ASSERT_EQ(inputs_open(), (std::vector<bool>{true, true, true, false}));
+    const size_t lights = midi_loopback_sent(0).size();
+    ASSERT_GT(lights, 0u);
+
+    // The controls now come from the drum pads and nothing sends the clock.
+    ini_remove("midi_control_device");
+    ini_add_line("midi_control_device=drum");
+    ini_remove("midi_sync_device");
+    gui_runtime_setup_button(MIDI_INIT);
+    EXPECT_EQ(inputs_open(), (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(midi_in_open.load(), 1);
+    EXPECT_EQ(launchpad_device.load(), 1);
+    EXPECT_EQ(midi_clock_device.load(), -1);
+    MidiCcChange change;
+    ASSERT_TRUE(midi_loopback_send(3, 0x4016B0));
+    ASSERT_TRUE(midi_cc_take(&change));
+    EXPECT_EQ(change.device, 3);
+    EXPECT_EQ(change.controller, 0x16);
+    // The output is not an input: it stays open and the pad's lights are not sent again.
+    EXPECT_EQ(midi_out_handle, 0);
+    EXPECT_EQ(midi_loopback_sent(0).size(), lights);
+    ASSERT_TRUE(midi_output_send(0, 0x007790));
+    EXPECT_EQ(midi_loopback_sent(0).size(), lights + 1);
+
+    // A second press opens the same inputs again.
+    gui_runtime_setup_button(MIDI_INIT);
+    EXPECT_EQ(inputs_open(), (std::vector<bool>{false, true, false, true}));
+}
+
+TEST_F(RuntimeSetupMidi, MidiInitWithNoInputNamedOnlyClosesTheInputs) {
+    for (const char* key : {"midi_control_device", "midi_launch_device", "midi_sync_device"}) ini_remove(key);
+    gui_runtime_setup_button(MIDI_INIT);
+    EXPECT_EQ(inputs_open(), (std::vector<bool>(4, false)));
+    EXPECT_EQ(midi_in_open.load(), 0);
+    EXPECT_STREQ(midi_backend_name(), "loopback");
+    EXPECT_EQ(midi_out_handle, 0);
+    EXPECT_TRUE(midi_output_send(0, 0x007790)) << "the launch pad's output stays open";
 }
 }  // namespace
