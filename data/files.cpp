@@ -174,6 +174,21 @@ int set_data_file_mode(const char* name, int mode) {
     return chmod(disk_path(name, true).c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : -1;
 }
 
+int create_data_folders(const char* name) {
+    if (!data_name_allowed(name)) return -1;
+    const std::string path = disk_path(name, true);
+    // Each folder on the way, outermost first; the name is confined, so all lie below "dat/".
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (folder.empty() || folder.back() == '/') continue;
+        struct stat info {};
+        if (mkdir(folder.c_str(), 0777) == 0 || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) continue;
+        log_printf("can't make the folder %s", log_printable(folder).c_str());
+        return -1;
+    }
+    return 0;
+}
+
 int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name) {
     if (!data_name_allowed(name)) return -1;
     std::string use = name;

@@ -57,6 +57,11 @@ bool write_all(int handle, const void* data, size_t size);
 // Changes the permission mode of "dat/" + name: 0 on success, -1 on failure.
 int set_data_file_mode(const char* name, int mode);
 
+// Makes the missing folders of "dat/" + name's path ("dat/" itself too, not the last part of
+// the name), so that a file of that name can be written below "dat/": 0 when they all exist
+// afterwards, -1 for a refused name or a folder that cannot be made (logged).
+int create_data_folders(const char* name);
+
 // Creates a file for reading and writing and returns its handle, or -1. With `replace` an
 // existing file of that name is deleted first. Without it, a name that is taken (by a pack
 // entry or a file in "dat/") moves on to the first free "%s%03d.%s" name (base before the

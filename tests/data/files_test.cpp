@@ -150,11 +150,25 @@ TEST_F(DataFiles, NamesThatLeaveTheDataFoldersAreRefused) {
         EXPECT_EQ(data_file_exists(name), 0);
         EXPECT_EQ(disk_file_exists(name, false), 0);
         EXPECT_EQ(create_data_file(name, true, false), -1);
+        EXPECT_EQ(create_data_folders(name), -1);
         EXPECT_EQ(delete_data_file(name, false), -1);
         EXPECT_EQ(set_data_file_mode(name, 0600), -1);
         EXPECT_TRUE(log_contains("refused"));
     }
     EXPECT_EQ(read_bytes(absolute), bytes_of("outside"));
+}
+
+// The folders of a name are made below "dat/", the name's last part is not; folders already
+// there are fine, a file in the way is not.
+TEST_F(DataFiles, FoldersOfANameAreMadeBelowDat) {
+    EXPECT_EQ(create_data_folders("Slider\\Pack\\Bank\\a_t.tga"), 0);
+    EXPECT_TRUE(fs::is_directory(folder.file("dat/slider/pack/bank")));
+    EXPECT_FALSE(fs::exists(folder.file("dat/slider/pack/bank/a_t.tga")));
+    EXPECT_EQ(create_data_folders("slider\\pack\\b.tga"), 0);
+    EXPECT_EQ(create_data_folders("top.tga"), 0);
+    log_reset_for_test();
+    EXPECT_EQ(create_data_folders("empty.txt\\x.tga"), -1);
+    EXPECT_TRUE(log_contains("can't make the folder dat/empty.txt"));
 }
 
 TEST_F(DataFiles, NamesInLogLinesHaveTheirNonPrintableBytesEscaped) {

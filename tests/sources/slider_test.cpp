@@ -454,12 +454,18 @@ TEST_F(SliderTest, RandomBankOfOnePictureDrawsNothing) {
 
 TEST_F(SliderTest, ThumbnailsAreMadeOnceAndWrongSizesReplaced) {
     gui_shown.store(1);
-    // Thumbnails are written beside the pictures' folders on disk.
-    std::filesystem::create_directories("dat/slider/photos");
-    std::filesystem::create_directories("dat/slider/cut");
-    // A 40 x 30 thumbnail of the photos bank is replaced; the cut bank has none yet.
-    const std::vector<uint8_t> wrong = flat(40, 30, BLUE);
-    { std::ofstream("dat/slider/photos/a_t.tga", std::ios::binary).write(reinterpret_cast<const char*>(wrong.data()), std::streamsize(wrong.size())); }
+    auto put = [](const char* path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    auto written_width = [](const char* name) {
+        Picture p;
+        const int32_t width = tga_load(name, 0, p) == 0 ? p.width : -1;
+        free_picture(p);
+        return width;
+    };
+    // The first start, without even "dat/": the banks live in the pack, their thumbnails are
+    // made and kept below "dat/" in folders made for them.
+    ASSERT_FALSE(std::filesystem::exists("dat"));
     load("1 photos 1000 500\nc cut 1000 500\n");
     for (int32_t bank : {1, 12}) {
         const SliderBank& b = slider_banks[bank];
@@ -469,16 +475,17 @@ TEST_F(SliderTest, ThumbnailsAreMadeOnceAndWrongSizesReplaced) {
         EXPECT_EQ(reinterpret_cast<const uint32_t*>(b.thumb.pixels)[0] & 0xF0F0F0, RED & 0xF0F0F0);
     }
     EXPECT_STREQ(slider_banks[1].thumb_name, "slider\\photos\\a_t.tga");
-    Picture written;
-    ASSERT_EQ(tga_load("dat\\slider\\photos\\a_t.tga", 0, written), 0);
-    EXPECT_EQ(written.width, 36);
-    free_picture(written);
-    // A later start reads them back: a thumbnail changed on disk shows it was not made again.
-    const std::vector<uint8_t> mark = flat(36, 27, GREEN);
-    { std::ofstream("dat/slider/cut/a_t.tga", std::ios::binary).write(reinterpret_cast<const char*>(mark.data()), std::streamsize(mark.size())); }
+    EXPECT_EQ(written_width("dat\\slider\\photos\\a_t.tga"), 36);
+    EXPECT_EQ(written_width("dat\\slider\\cut\\a_t.tga"), 36);
+    // A later start reads them back: a thumbnail changed on disk shows it was not made again,
+    // while one of 40 x 30 is made again and replaced.
+    put("dat/slider/cut/a_t.tga", flat(36, 27, GREEN));
+    put("dat/slider/photos/a_t.tga", flat(40, 30, BLUE));
     ModuleCall c;
     slider_source(MSG_LOAD, &c);
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(slider_banks[12].thumb.pixels)[0] & 0xF0F0F0, GREEN & 0xF0F0F0);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(slider_banks[1].thumb.pixels)[0] & 0xF0F0F0, RED & 0xF0F0F0);
+    EXPECT_EQ(written_width("dat\\slider\\photos\\a_t.tga"), 36);
 }
 }  // namespace
 
