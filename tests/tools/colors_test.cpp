@@ -9,6 +9,7 @@
 #include "gui/widgets/widget_types.h"
 #include "sources/mk3d.h"
 #include "sources/mk3d_page.h"
+#include "sources/picture_pages.h"
 #include "tools/colors.h"
 #include "tools/tools.h"
 
@@ -50,6 +51,25 @@ protected:
         return m;
     }
 };
+
+// The picture sources' "col" buttons read the first picker through the reader the tools put in.
+TEST_F(ColorsTest, PictureSourcesReadTheFirstPicker) {
+    picture_shared_colour = [](int, uint8_t rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 7; };
+    tools_install_hooks();
+    colors_pickers[0] = {.blue = 30, .green = 20, .red = 10};
+    colors_pickers[1] = {.blue = 60, .green = 50, .red = 40};
+    uint8_t rgb[3] = {};
+    picture_shared_colour(1, rgb);
+    EXPECT_EQ(rgb[0], 10);
+    EXPECT_EQ(rgb[1], 20);
+    EXPECT_EQ(rgb[2], 30);
+    uint8_t red = 0, green = 0, blue = 0;
+    picture_copy_colour(red, green, blue);
+    EXPECT_EQ(red, 10) << "the button copies the first colour, not another";
+    EXPECT_EQ(green, 20);
+    EXPECT_EQ(blue, 30);
+    colors_pickers[0] = colors_pickers[1] = {255, 255, 255};
+}
 
 // With the page never opened the viewer sees white colours (the sixth picker too) and the
 // start values of the dot layers.
