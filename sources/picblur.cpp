@@ -253,13 +253,17 @@ void defaults(int slot) {
         std::memset(frame_scratch[slot], 0, size_t{4} * screen_width * screen_height);
 }
 
+// A state copied from another slot (MSG_OPEN) or pasted from the clipboard (MSG_PASTE) holds
+// the picture too: it adds its own use. The hold is dropped, for the render to load the picture
+// again, when a browse step re-pointed the entry or when no holder is left (a pasted copy's
+// holders may all have closed since the copy, freeing the pixels).
 void open(PicblurState& s) {
     s.refresh = 1;
     PicblurEntry* e = entry_of(s);
     if (!s.held || !e) return;
     std::lock_guard<std::mutex> lock(picblur_entry_lock(s.pic));
-    if (s.held_generation == e->generation.load())
-        e->users.fetch_add(1);  // the copy holds the picture too
+    if (s.held_generation == e->generation.load() && e->users.load() > 0)
+        e->users.fetch_add(1);
     else
         s.held = 0;
 }
@@ -739,6 +743,7 @@ int picblur_source(int message, ModuleCall* call) {
         case MSG_PARSE: if (state) parse(*state, call->param_line, slot); break;
         case MSG_CLOSE: if (state) picblur_release(*state); break;
         case MSG_OPEN: if (state) open(*state); break;
+        case MSG_PASTE: if (state) open(*state); break;
         case MSG_SWAPPED: if (state) swapped(*state, call->swap_first, call->swap_second); break;
         case MSG_PICTURE_ADDED: take_added(*call); break;
         case MSG_GUI: build_pages(*call); break;

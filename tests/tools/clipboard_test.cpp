@@ -1,6 +1,7 @@
 // The clipboard tool: the copy, the paste request and the paste between frames, over mock
 // modules in the four source slots and a mock posteffects module, and over two real slider
-// slots, whose states own their pictures.
+// slots, whose states own their pictures, and two real picblur slots, whose states count
+// themselves as users of the pictures they hold.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "core/timing.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
+#include "sources/picblur.h"
 #include "sources/slider.h"
 #include "tests/core/module_fixture.h"
 #include "tools/clipboard.h"
@@ -220,10 +222,55 @@ TEST_F(ClipboardTest, ModuleProtocol) {
     EXPECT_EQ(engine_hooks.tools.clipboard_tool_tick, &clipboard_tool_tick);
 }
 
-// Two slider slots, each showing a bank of two flat pictures of its own, loaded from a pack.
-class ClipboardSliderTest : public ::testing::Test {
+// Real sources in the slots on a small screen, their pictures served from a pack of texts and
+// flat pictures of the screen's size.
+class ClipboardPackTest : public ::testing::Test {
 protected:
     static constexpr int32_t W = 64, H = 48;
+
+    void open_pack(const std::vector<std::pair<std::string, std::string>>& texts,
+                   const std::vector<std::pair<std::string, uint32_t>>& flats) {
+        std::vector<DatapackInput> inputs;
+        for (const auto& [name, body] : texts) inputs.push_back({name, {body.begin(), body.end()}, false});
+        for (const auto& [name, colour] : flats) {
+            // An uncompressed 32-bit TGA of the screen's size in one colour.
+            std::vector<uint8_t> tga(18, 0);
+            tga[2] = 2;
+            tga[12] = W, tga[14] = H;
+            tga[16] = 32, tga[17] = 0x28;
+            for (int32_t n = 0; n < W * H; ++n)
+                for (uint8_t b : {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(0xFF)}) tga.push_back(b);
+            inputs.push_back({name, tga, false});
+        }
+        std::vector<uint8_t> pack;
+        std::string error;
+        ASSERT_TRUE(datapack_build(inputs, pack, &error)) << error;
+        pack_path = (std::filesystem::temp_directory_path() /
+                     ("velmora_clipboard_" + std::to_string(getpid()) + ".dat")).string();
+        std::ofstream(pack_path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+        ASSERT_EQ(datapack_open_paths(nullptr, pack_path.c_str()), 0);
+    }
+    static void parse(int slot, const char* line) {
+        ModuleCall call;
+        call.param_line = line;
+        slot_send(slot, MSG_PARSE, &call);
+    }
+    // Slots 0 and 1 copied, then pasted from stored slots `choice0` and `choice1`.
+    static void paste(uint8_t choice0, uint8_t choice1) {
+        ClipboardState& st = clipboard_state;
+        st.src_choice[0] = choice0, st.src_choice[1] = choice1;
+        st.paste_src[0] = st.paste_src[1] = 1;
+        clipboard_button(0);
+        clipboard_button(1);
+        clipboard_tool_tick();
+        clipboard_paste_pending = 0;
+    }
+    std::string pack_path;
+};
+
+// Two slider slots, each showing a bank of two flat pictures of its own, loaded from a pack.
+class ClipboardSliderTest : public ClipboardPackTest {
+protected:
     static constexpr uint32_t RED = 0xFF0000u, GREEN = 0x00FF00u, BLUE = 0x0000FFu, GREY = 0x808080u;
 
     void SetUp() override {
@@ -259,33 +306,6 @@ protected:
         engine_test_reset();
     }
 
-    void open_pack(const std::vector<std::pair<std::string, std::string>>& texts,
-                   const std::vector<std::pair<std::string, uint32_t>>& flats) {
-        std::vector<DatapackInput> inputs;
-        for (const auto& [name, body] : texts) inputs.push_back({name, {body.begin(), body.end()}, false});
-        for (const auto& [name, colour] : flats) {
-            // An uncompressed 32-bit TGA of the screen's size in one colour.
-            std::vector<uint8_t> tga(18, 0);
-            tga[2] = 2;
-            tga[12] = W, tga[14] = H;
-            tga[16] = 32, tga[17] = 0x28;
-            for (int32_t n = 0; n < W * H; ++n)
-                for (uint8_t b : {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(0xFF)}) tga.push_back(b);
-            inputs.push_back({name, tga, false});
-        }
-        std::vector<uint8_t> pack;
-        std::string error;
-        ASSERT_TRUE(datapack_build(inputs, pack, &error)) << error;
-        pack_path = (std::filesystem::temp_directory_path() /
-                     ("velmora_clipboard_" + std::to_string(getpid()) + ".dat")).string();
-        std::ofstream(pack_path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
-        ASSERT_EQ(datapack_open_paths(nullptr, pack_path.c_str()), 0);
-    }
-    static void parse(int slot, const char* line) {
-        ModuleCall call;
-        call.param_line = line;
-        slot_send(slot, MSG_PARSE, &call);
-    }
     static SliderState& state_of(int slot) { return *reinterpret_cast<SliderState*>(source_slots[slot].state); }
     // The slot at `time` after a tick: the colour its render shows everywhere, or 1 when the
     // frame is not one colour.
@@ -303,16 +323,6 @@ protected:
             if ((p & 0xFFFFFFu) != first) return 1;
         return first;
     }
-    void paste(uint8_t choice0, uint8_t choice1) {
-        ClipboardState& st = clipboard_state;
-        st.src_choice[0] = choice0, st.src_choice[1] = choice1;
-        st.paste_src[0] = st.paste_src[1] = 1;
-        clipboard_button(0);
-        clipboard_button(1);
-        clipboard_tool_tick();
-        clipboard_paste_pending = 0;
-    }
-    std::string pack_path;
     int64_t baseline = 0;
 };
 
@@ -354,6 +364,125 @@ TEST_F(ClipboardSliderTest, PastedSliderSlotsLoadPicturesOfTheirOwn) {
     }
     for (int i = 0; i < 2; ++i) slot_close(i);
     clipboard_store_reset_for_test();
+    EXPECT_EQ(mem_counter.load(), baseline);
+}
+
+// Two picblur slots over a "noload" bank of two flat pictures: a picture is loaded while a
+// slot holds it and freed when its last holder leaves.
+class ClipboardPicblurTest : public ClipboardPackTest {
+protected:
+    static constexpr uint32_t RED = 0xFF0000u, BLUE = 0x0000FFu;
+
+    void SetUp() override {
+        clipboard_store_reset_for_test();
+        engine_test_reset(W, H);
+        open_pack({{"pictures\\list.txt", "bank,0,lazy,noload\n"}, {"pictures\\lazy\\list.txt", "a one.tga\nb two.tga\n"}},
+                  {{"pictures\\lazy\\one.tga", RED}, {"pictures\\lazy\\two.tga", BLUE}});
+        module_registry_set_proc(MODULE_ROW_PICBLUR, picblur_source);
+        mock_install_posteffects();
+        ini_add_line("source_picblur");
+        ASSERT_TRUE(engine_init());
+        ASSERT_TRUE(sources_load());
+        ASSERT_TRUE(posteffects_init());
+        ASSERT_EQ(picblur_entry_count.load(), 2);
+        baseline = mem_counter.load();
+        for (int i = 0; i < 2; ++i) {
+            slot_assign(i, MODULE_ROW_PICBLUR);
+            parse(i, "blur,0");  // the trail takes the picture at once
+        }
+        ModuleCall call;
+        clipboard_tool(MSG_LOAD, &call);
+        clipboard_tool(MSG_DEFAULTS, &call);
+    }
+    void TearDown() override {
+        for (int i = 0; i < 2; ++i) slot_close(i);
+        clipboard_store_reset_for_test();
+        picblur_reset_for_test();
+        datapack_close();
+        if (!pack_path.empty()) std::filesystem::remove(pack_path);
+        engine_test_reset();
+    }
+
+    static PicblurState& state_of(int slot) { return *reinterpret_cast<PicblurState*>(source_slots[slot].state); }
+    static int32_t users(int entry) { return picblur_entries[entry].users.load(); }
+    static bool loaded(int entry) { return picblur_entries[entry].picture.pixels != nullptr; }
+    // The slots holding `entry`.
+    static int32_t holders(int entry) {
+        int32_t n = 0;
+        for (int i = 0; i < 2; ++i) n += state_of(i).held && state_of(i).pic == entry;
+        return n;
+    }
+    // The channels the slot's render shows brightly in the middle of the frame; 0 for black.
+    static uint32_t shown(int slot) {
+        std::vector<uint32_t> frame(size_t(W) * H, 0x123456u);
+        uint32_t* f = frame.data();
+        ModuleCall render;
+        render.frame = &f;
+        slot_send(slot, MSG_RENDER, &render);
+        const uint32_t p = frame[size_t(H / 2) * W + W / 2];
+        uint32_t channels = 0;
+        for (uint32_t mask : {0xFF0000u, 0x00FF00u, 0x0000FFu})
+            if ((p & mask) > (0x808080u & mask)) channels |= mask;
+        return channels;
+    }
+    int64_t baseline = 0;
+};
+
+// Pastes of slots that hold pictures: shared, exchanged, each into itself while it is the only
+// holder (its MSG_CLOSE freed the picture before the paste), and one slot into both. After
+// every paste each entry counts each slot holding it once, and a held picture is loaded; after
+// the renders each slot shows its own picture and a picture no slot shows is freed. A paste
+// that took over the hold without adding a use would let the next close free a picture the
+// other slot still shows. Closing both slots and dropping the copy gives every use and byte back.
+TEST_F(ClipboardPicblurTest, PastedPicblurSlotsCountAsUsersOfTheirPictures) {
+    struct Step {
+        const char* name;
+        const char* pick1;  // a parameter line for slot 1 before the copy, or null
+        uint8_t choice0, choice1;
+        int32_t pic0, pic1;
+    } steps[] = {
+        {"both on one picture, exchanged", nullptr, 1, 0, 0, 0},
+        {"both on one picture, each into itself", nullptr, 0, 1, 0, 0},
+        {"one picture each, exchanged", "pic,two.tga", 1, 0, 1, 0},
+        {"one picture each, each into itself", nullptr, 0, 1, 1, 0},
+        {"slot 0 into both", nullptr, 0, 0, 1, 1},
+        {"one picture in both, exchanged", nullptr, 1, 0, 1, 1},
+    };
+    const uint32_t colour[2] = {RED, BLUE};
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(shown(i), RED);
+    ASSERT_EQ(users(0), 2);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.pick1) parse(1, s.pick1);
+        for (int i = 0; i < 2; ++i) shown(i);  // the holds the copy takes
+        paste(s.choice0, s.choice1);
+        ASSERT_EQ(source_slots[0].module.load(), MODULE_ROW_PICBLUR);
+        ASSERT_EQ(source_slots[1].module.load(), MODULE_ROW_PICBLUR);
+        EXPECT_EQ(state_of(0).pic, s.pic0);
+        EXPECT_EQ(state_of(1).pic, s.pic1);
+        for (int e = 0; e < 2; ++e) {
+            SCOPED_TRACE(e);
+            EXPECT_EQ(users(e), holders(e));
+            if (holders(e) > 0) {
+                EXPECT_TRUE(loaded(e));
+            }
+        }
+        EXPECT_EQ(shown(0), colour[s.pic0]);
+        EXPECT_EQ(shown(1), colour[s.pic1]);
+        for (int e = 0; e < 2; ++e) {
+            SCOPED_TRACE(e);
+            const int32_t showing = (s.pic0 == e) + (s.pic1 == e);
+            EXPECT_EQ(users(e), showing);
+            EXPECT_EQ(holders(e), showing);
+            EXPECT_EQ(loaded(e), showing > 0);
+        }
+    }
+    for (int i = 0; i < 2; ++i) slot_close(i);
+    clipboard_store_reset_for_test();
+    for (int e = 0; e < 2; ++e) {
+        EXPECT_EQ(users(e), 0);
+        EXPECT_FALSE(loaded(e));
+    }
     EXPECT_EQ(mem_counter.load(), baseline);
 }
 
