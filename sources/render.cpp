@@ -57,9 +57,15 @@ void render(RenderState& s, uint32_t* frame) {
     s.skip_next = 0;
 }
 
-void defaults() {
-    // Every slot that takes the source counts once; the count stays within the slots there are.
+// Every slot that takes the source counts once: a fresh one on MSG_DEFAULTS, a copied or pasted
+// one on its MSG_OPEN (after the close of what was there); the count stays within the slots
+// there are.
+void count_user() {
     if (store_point_users < RENDER_USERS_MAX) ++store_point_users;
+}
+
+void defaults() {
+    count_user();
     store_point = 0;
     render_block = RenderState{1, 7, 0};
 }
@@ -102,6 +108,7 @@ int render_source(int message, ModuleCall* call) {
         case MSG_CLOSE:
             if (store_point_users > 0) --store_point_users;
             break;
+        case MSG_OPEN: count_user(); break;
         case MSG_INPUT:
             if (state && call->input) input(*state, *call->input, call->slot);
             break;

@@ -1,7 +1,8 @@
 // The clipboard tool: the copy, the paste request and the paste between frames, over mock
 // modules in the four source slots and a mock posteffects module, and over two real slider
 // slots, whose states own their pictures, and two real picblur slots, whose states count
-// themselves as users of the pictures they hold.
+// themselves as users of the pictures they hold, and real render slots, each counted once as
+// a reader of the mixer's stored frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +21,9 @@
 #include "core/timing.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
+#include "mixer/mixer.h"
 #include "sources/picblur.h"
+#include "sources/render.h"
 #include "sources/slider.h"
 #include "tests/core/module_fixture.h"
 #include "tools/clipboard.h"
@@ -484,6 +487,71 @@ TEST_F(ClipboardPicblurTest, PastedPicblurSlotsCountAsUsersOfTheirPictures) {
         EXPECT_FALSE(loaded(e));
     }
     EXPECT_EQ(mem_counter.load(), baseline);
+}
+
+// Render slots in slots 0 and 1, each counted once as a reader of the mixer's stored frames.
+class ClipboardRenderTest : public ClipboardPackTest {
+protected:
+    void SetUp() override {
+        clipboard_store_reset_for_test();
+        engine_test_reset(W, H);
+        store_point_users = store_point = 0;
+        module_registry_set_proc(MODULE_ROW_RENDER, render_source);
+        mock_install_posteffects();
+        ini_add_line("source_render");
+        ASSERT_TRUE(engine_init());
+        ASSERT_TRUE(sources_load());
+        ASSERT_TRUE(posteffects_init());
+        for (int i = 0; i < 2; ++i) slot_assign(i, MODULE_ROW_RENDER);
+        ModuleCall call;
+        clipboard_tool(MSG_LOAD, &call);
+        clipboard_tool(MSG_DEFAULTS, &call);
+    }
+    void TearDown() override {
+        for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) slot_close(i);
+        clipboard_store_reset_for_test();
+        store_point_users = store_point = 0;
+        engine_test_reset();
+    }
+    static int32_t render_slots() {
+        int32_t n = 0;
+        for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) n += source_slots[i].module.load() == MODULE_ROW_RENDER;
+        return n;
+    }
+};
+
+// Pasted and copied render slots: the count of readers is the number of render slots after
+// every paste and copy (a paste closes the slot, taking its count away, so the module arriving
+// counts again), and closing them all leaves none. A count below the slots would stop the
+// mixer storing frames while a render slot still shows them.
+TEST_F(ClipboardRenderTest, PastedAndCopiedRenderSlotsCountOnceEach) {
+    struct Step {
+        const char* name;
+        bool empty1;  // slot 1 emptied before the copy
+        uint8_t choice0, choice1;
+    } steps[] = {
+        {"exchanged", false, 1, 0},
+        {"each into itself", false, 0, 1},
+        {"slot 0 into both", false, 0, 0},
+        {"slot 1 emptied, each into itself", true, 0, 1},
+        {"slot 1 emptied, slot 0 into both", true, 0, 0},
+    };
+    ASSERT_EQ(int(store_point_users), 2);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.empty1) slot_close(1);
+        paste(s.choice0, s.choice1);
+        EXPECT_EQ(render_slots(), s.empty1 && s.choice1 == 1 ? 1 : 2);
+        EXPECT_EQ(int(store_point_users), render_slots());
+        if (render_slots() < 2) slot_assign(1, MODULE_ROW_RENDER);
+        ASSERT_EQ(int(store_point_users), 2);
+    }
+    slot_copy(0, 2, false);
+    slot_copy(1, 0, false);  // onto a render slot: its close and the copy's arrival
+    EXPECT_EQ(render_slots(), 3);
+    EXPECT_EQ(int(store_point_users), 3);
+    for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) slot_close(i);
+    EXPECT_EQ(int(store_point_users), 0);
 }
 
 }  // namespace
