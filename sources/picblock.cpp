@@ -259,6 +259,10 @@ int picblock_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, call->slot, *call->frame);
             break;
+        // A copied or pasted block lies in the other channel's work picture, which that
+        // channel's render rewrites: the next render makes one in this channel's.
+        case MSG_OPEN:
+        case MSG_PASTE: if (state) state->block = Picture{}; break;
         default: break;
     }
     return picture_source_common(message, call, common);

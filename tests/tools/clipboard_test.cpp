@@ -1,8 +1,9 @@
 // The clipboard tool: the copy, the paste request and the paste between frames, over mock
 // modules in the four source slots and a mock posteffects module, and over two real slider
 // slots, whose states own their pictures, and two real picblur slots, whose states count
-// themselves as users of the pictures they hold, and real render slots, each counted once as
-// a reader of the mixer's stored frames.
+// themselves as users of the pictures they hold, real render slots, each counted once as a
+// reader of the mixer's stored frames, and real picblock slots, whose blocks sit in their
+// channels' work pictures.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "mixer/mixer.h"
+#include "sources/picblock.h"
 #include "sources/picblur.h"
 #include "sources/render.h"
 #include "sources/slider.h"
@@ -552,6 +554,87 @@ TEST_F(ClipboardRenderTest, PastedAndCopiedRenderSlotsCountOnceEach) {
     EXPECT_EQ(int(store_point_users), 3);
     for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) slot_close(i);
     EXPECT_EQ(int(store_point_users), 0);
+}
+
+// Picblock slots in slots 0 and 1 over one flat picture, fading one block in over a long
+// period, so that every render of the period draws the block it keeps.
+class ClipboardPicblockTest : public ClipboardPackTest {
+protected:
+    void SetUp() override {
+        clipboard_store_reset_for_test();
+        engine_test_reset(W, H);
+        module_registry_set_proc(MODULE_ROW_PICBLOCK, picblock_source);
+        mock_install_posteffects();
+        ini_add_line("source_picblock");
+        ASSERT_TRUE(engine_init());
+        ASSERT_TRUE(sources_load());
+        ASSERT_TRUE(posteffects_init());
+        pixels.assign(size_t(W) * H * 4, 0xC0);
+        picture = Picture{PICTURE_COLOR, W, H, pixels.data()};
+        ModuleCall added;
+        added.picture = &picture;
+        picblock_source(MSG_PICTURE_ADDED, &added);
+        ASSERT_EQ(picblock_pictures.size(), 1);
+        time_now.store(500);
+        for (int i = 0; i < 2; ++i) {
+            slot_assign(i, MODULE_ROW_PICBLOCK);
+            for (const char* line : {"fade_pic,1", "v9,100000", "keep_bg,0"}) parse(i, line);
+        }
+        ModuleCall call;
+        clipboard_tool(MSG_LOAD, &call);
+        clipboard_tool(MSG_DEFAULTS, &call);
+    }
+    void TearDown() override {
+        for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) slot_close(i);
+        clipboard_store_reset_for_test();
+        picblock_pictures.reset_for_test();
+        picblock_reset_for_test();
+        time_now.store(0);
+        engine_test_reset();
+    }
+    static PicblockState& state_of(int slot) { return *reinterpret_cast<PicblockState*>(source_slots[slot].state); }
+    static void render(int slot) {
+        std::vector<uint32_t> frame(size_t(W) * H, 0);
+        uint32_t* f = frame.data();
+        ModuleCall call;
+        call.frame = &f;
+        slot_send(slot, MSG_RENDER, &call);
+    }
+    // The slot's block, if it keeps one, lies in its own channel's work picture.
+    static bool block_is_own(int slot) {
+        const uint8_t* block = state_of(slot).block.pixels;
+        return !block || block == picblock_work_pictures[slot].pixels;
+    }
+    std::vector<uint8_t> pixels;
+    Picture picture;
+};
+
+// Pasted and copied picblock slots, all within one period: a state arriving with a block made
+// in another channel's work picture would go on drawing from that picture, which the other
+// channel's render rewrites at the same time on its own thread. Each slot keeps or makes its
+// block in its own channel's work picture.
+TEST_F(ClipboardPicblockTest, PastedAndCopiedPicblockSlotsDrawBlocksOfTheirOwnChannel) {
+    struct Step {
+        const char* name;
+        uint8_t choice0, choice1;
+    } steps[] = {{"exchanged", 1, 0}, {"each into itself", 0, 1}, {"slot 0 into both", 0, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        for (int i = 0; i < 2; ++i) render(i);
+        ASSERT_NE(state_of(0).block.pixels, nullptr);
+        ASSERT_TRUE(block_is_own(0) && block_is_own(1));
+        paste(s.choice0, s.choice1);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(block_is_own(i));
+            render(i);
+            EXPECT_EQ(state_of(i).block.pixels, picblock_work_pictures[i].pixels);
+        }
+    }
+    slot_copy(0, 2, false);
+    EXPECT_TRUE(block_is_own(2));
+    render(2);
+    EXPECT_EQ(state_of(2).block.pixels, picblock_work_pictures[2].pixels);
 }
 
 }  // namespace
