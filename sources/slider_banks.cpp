@@ -78,6 +78,23 @@ std::vector<int32_t> bank_rows(int32_t bank) {
         if (slider_pictures[i].bank == bank) rows.push_back(i);
     return rows;
 }
+
+// The data name of a bank list's line: the file of that name in the bank's folder, else, for a
+// name with a folder of its own that the bank's folder does not hold, that name as it stands,
+// so a bank can show the pictures other sources share ("pictures\\screen1.tga") beside its
+// own. Empty (logged) when neither exists or the name does not fit a row.
+std::string bank_picture_path(const char* folder, std::string_view name, size_t size) {
+    const std::string own = std::string("slider\\") + folder + "\\" + std::string(name);
+    const bool own_fits = own.size() < size;
+    if (own_fits && data_file_exists(own.c_str())) return own;
+    if (name.find('\\') != std::string_view::npos && name.size() < size) {
+        const std::string shared(name);
+        if (data_file_exists(shared.c_str())) return shared;
+    }
+    if (own_fits) log_printf("!slider! file %s doesn't exist!", own.c_str());
+    else log_printf("!slider! name too long: %s", own.c_str());
+    return {};
+}
 }  // namespace
 
 int32_t slider_bank_of_key(char key) {
@@ -109,16 +126,9 @@ void slider_load_bank_list(int32_t bank, const char* folder) {
         const std::string_view name = trim_spaces(line);
         if (name.empty()) break;  // an empty line ends the list
         if (name[0] == '#' || name[0] == ';') continue;
-        const std::string path = std::string("slider\\") + folder + "\\" + std::string(name);
         SliderPicture& row = slider_pictures[slider_picture_count];
-        if (path.size() >= sizeof row.path) {
-            log_printf("!slider! name too long: %s", path.c_str());
-            continue;
-        }
-        if (!data_file_exists(path.c_str())) {
-            log_printf("!slider! file %s doesn't exist!", path.c_str());
-            continue;
-        }
+        const std::string path = bank_picture_path(folder, name, sizeof row.path);
+        if (path.empty()) continue;
         row.bank = static_cast<uint8_t>(bank);
         std::memcpy(row.path, path.c_str(), path.size() + 1);
         for (int32_t& s : row.successor) s = slider_picture_count;

@@ -17,8 +17,9 @@
 //                              a nested bank "more", a "noload" bank "lazy", a browse line
 //                              (its JPEGs are written by the content generator into dat/) and
 //                              two animated GIFs (written by the GIF generator into dat/)
-//   pack/slider/list.txt       the slider's three banks: the shared 1280 x 720 set again, a
-//                              random bank of pictures of its own, and tall pictures that scroll
+//   pack/slider/list.txt       the slider's three banks: one whose list names the shared
+//                              1280 x 720 set of pictures/, a random bank of pictures of its
+//                              own, and tall pictures that scroll
 //   pack/alfapic/list.txt      32-bit pictures with alpha: two at 1280 x 720 (which the sources
 //                              that take screen-size pictures from the image cache use as well)
 //                              and a 320 x 320 round sprite
@@ -223,11 +224,9 @@ int main(int argc, char** argv) {
     write_text(pack / "slider" / "list.txt",
                "# slider banks: <key> <folder> <still ms> <fade ms> [rand]\n"
                "1 screens 3000 1000\n2 mixed 2000 1500 rand\n3 tall 4000 1000\n");
-    write_text(pack / "slider" / "screens" / "list.txt", "screen1.tga\nscreen2.tga\nscreen3.tga\n");
-    for (int k = 1; k <= 3; ++k) {
-        const std::string name = "screen" + std::to_string(k) + ".tga";
-        save(pack / "slider" / "screens" / name, colour_picture(1280, 720, k + 1), 1280, 720, 2);
-    }
+    // The first bank shows the shared screen-size set where picblur's list has it.
+    write_text(pack / "slider" / "screens" / "list.txt",
+               "pictures\\screen1.tga\npictures\\screen2.tga\npictures\\screen3.tga\n");
     write_text(pack / "slider" / "mixed" / "list.txt", "rings.tga\nstripes.tga\ngrey.tga\n");
     save(pack / "slider" / "mixed" / "rings.tga", colour_picture(800, 450, 1), 800, 450, 2);
     save(pack / "slider" / "mixed" / "stripes.tga", colour_picture(640, 480, 3), 640, 480, 2);
