@@ -54,6 +54,10 @@ int32_t slider_bank_of_key(char key);
 // The main list and every bank list; thumbnails when the GUI is shown. False without a list.
 bool slider_load_lists();
 void slider_load_bank_list(int32_t bank, const char* folder);
+// While the GUI is shown: every used bank's thumbnail that is not there yet, read back from
+// "dat/" or made and written there. The run loads the modules before it starts the VJ GUI,
+// so the page build asks again. Core thread.
+void slider_bank_thumbs();
 int slider_load_bank_thumb(int32_t bank);
 void slider_make_bank_thumb(int32_t bank);
 // Row shown at `position` of the bank for the slot (its successor in random order); row 0 when

@@ -202,17 +202,21 @@ bool slider_load_lists() {
         slider_load_bank_list(bank, b.folder);
         b.used = b.count > 0 ? 1 : 0;
     }
-    if (!gui_shown.load()) return true;
+    slider_bank_thumbs();
+    return true;
+}
+
+void slider_bank_thumbs() {
+    if (!gui_shown.load()) return;
     for (int32_t bank = 0; bank < SLIDER_BANKS; ++bank) {
         SliderBank& b = slider_banks[bank];
-        if (!b.used) continue;
+        if (!b.used || b.thumb.pixels) continue;
         const std::vector<int32_t> rows = bank_rows(bank);
         if (rows.empty()) continue;
         const std::string name = replace_extension(slider_pictures[rows[0]].path, "_t.tga");
         if (!copy_name(b.thumb_name, sizeof b.thumb_name, name)) continue;
         if (!slider_load_bank_thumb(bank)) slider_make_bank_thumb(bank);
     }
-    return true;
 }
 
 int32_t slider_picture_at(int32_t bank, int32_t position, int32_t slot) {

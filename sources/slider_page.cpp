@@ -250,6 +250,7 @@ void slider_page_release_for_test() {
 }
 
 void slider_page_build(ModuleCall& call) {
+    slider_bank_thumbs();  // the key grid's cells show them
     for (int32_t slot = 0; slot < 4; ++slot) {
         pic_alloc32(slider_previews[slot], 80, 60);
         slider_preview_fresh[slot] = 0;

@@ -1,6 +1,7 @@
 // The slider's bank lists beside pictures other sources share: a line is first a file of the
 // bank's folder, and a name with a folder of its own that the bank's folder lacks is taken as
 // the data name it is; such a bank shows those pictures and keeps its thumbnail beside them.
+// Thumbnails missing because the modules loaded before the GUI was shown come with the page.
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,7 +12,9 @@
 #include "core/slots.h"
 #include "data/picture.h"
 #include "data/tga.h"
+#include "sources/page_build.h"
 #include "sources/slider.h"
+#include "sources/slider_page.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/sources/picture_fixture.h"
 
@@ -119,5 +122,26 @@ TEST_F(SliderSharedTest, ABankStartingWithASharedPictureKeepsItsThumbnail) {
     slider_source(MSG_LOAD, &c);
     ASSERT_NE(b.thumb.pixels, nullptr);
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(b.thumb.pixels)[0] & 0xF0F0F0, BLUE & 0xF0F0F0);
+}
+
+// A run loads its modules before it shows the VJ GUI: the page's build makes the thumbnails
+// the load could not, and a second build keeps them.
+TEST_F(SliderSharedTest, ThumbnailsMissingAtLoadAreMadeWhenThePageIsBuilt) {
+    load();
+    EXPECT_EQ(slider_banks[1].thumb.pixels, nullptr);
+    EXPECT_FALSE(std::filesystem::exists("dat"));
+    gui_shown.store(1);
+    ModuleCall c;
+    slider_source(MSG_GUI, &c);
+    const SliderBank& b = slider_banks[1];
+    ASSERT_NE(b.thumb.pixels, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(b.thumb.pixels)[0] & 0xF0F0F0, GREEN & 0xF0F0F0);
+    EXPECT_TRUE(std::filesystem::exists("dat/pictures/screen_t.tga"));
+    const Picture* kept = &b.thumb;
+    const uint8_t* pixels = b.thumb.pixels;
+    slider_source(MSG_GUI, &c);
+    EXPECT_EQ(kept->pixels, pixels);
+    for (GuiWindow& page : slider_pages) page_reset(page);
+    slider_page_release_for_test();
 }
 }  // namespace
