@@ -3,16 +3,24 @@
 // port "in" whose messages it writes as hex lines ("b0 15 7f") to a file. A controller written
 // "nN" sends note-on N with the value as its velocity instead.
 //
-// jack_peer CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...
+// By default every sending cycle sends all the messages. With "-t REPEATS" they go in turn:
+// the first in REPEATS sending cycles, then the next, and after the last the first again. A
+// receiver that keeps only the newest message of its pass sees each of them; the repeats
+// cover one that connects before it reads, and the rounds one that connects late (another
+// test's program may hold the port first).
+//
+// jack_peer [-t REPEATS] CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,7 +31,9 @@ constexpr uint32_t RECEIVED_MAX = 1024;
 std::atomic<jack_port_t*> out_port{nullptr};  // registered after activation: the process
 std::atomic<jack_port_t*> in_port{nullptr};   // callback skips a cycle before they exist
 std::vector<std::array<uint8_t, 3>> changes;  // messages; read-only once the client runs
-uint32_t cycle = 0;            // process thread only
+uint32_t turn_repeats = 0;  // sending cycles per message in turn, 0 all at once; set before the client runs
+uint32_t cycle = 0;         // process thread only
+uint32_t sends = 0;         // sending cycles so far; process thread only
 uint32_t received[RECEIVED_MAX];
 std::atomic<uint32_t> received_count{0};
 std::atomic<bool> stop{false};
@@ -35,7 +45,12 @@ int process(jack_nframes_t frames, void*) {
     void* out = jack_port_get_buffer(output, frames);
     jack_midi_clear_buffer(out);
     if (jack_port_connected(output) > 0 && cycle++ % SEND_EVERY_CYCLES == 0) {
-        for (const std::array<uint8_t, 3>& message : changes) jack_midi_event_write(out, 0, message.data(), 3);
+        if (turn_repeats == 0) {
+            for (const std::array<uint8_t, 3>& message : changes)
+                jack_midi_event_write(out, 0, message.data(), 3);
+        } else if (!changes.empty()) {
+            jack_midi_event_write(out, 0, changes[sends++ / turn_repeats % changes.size()].data(), 3);
+        }
     }
     void* in = jack_port_get_buffer(input, frames);
     for (uint32_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i) {
@@ -54,13 +69,22 @@ int process(jack_nframes_t frames, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string_view(argv[1]) == "-t") {
+        turn_repeats = static_cast<uint32_t>(std::max(1, std::atoi(argv[2])));
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4 || argc % 2 != 0) {
-        std::fprintf(stderr, "usage: jack_peer CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...\n");
+        std::fprintf(
+            stderr,
+            "usage: jack_peer [-t REPEATS] CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...\n");
         return 2;
     }
     for (int i = 4; i + 1 < argc; i += 2) {
         const bool note = argv[i][0] == 'n';
-        changes.push_back({static_cast<uint8_t>(note ? 0x90 : 0xB0), static_cast<uint8_t>(std::atoi(argv[i] + (note ? 1 : 0)) & 0x7F),
+        changes.push_back({static_cast<uint8_t>(note ? 0x90 : 0xB0),
+                           static_cast<uint8_t>(std::atoi(argv[i] + (note ? 1 : 0)) & 0x7F),
                            static_cast<uint8_t>(std::atoi(argv[i + 1]) & 0x7F)});
     }
     std::signal(SIGTERM, [](int) { stop = true; });
@@ -92,7 +116,8 @@ int main(int argc, char** argv) {
         const uint32_t count = received_count.load(std::memory_order_acquire);
         for (; file && written < count; ++written) {
             const uint32_t m = received[written];
-            for (uint32_t b = 0; b < (m >> 24); ++b) std::fprintf(file, b ? " %02x" : "%02x", (m >> (8 * b)) & 0xFF);
+            for (uint32_t b = 0; b < (m >> 24); ++b)
+                std::fprintf(file, b ? " %02x" : "%02x", (m >> (8 * b)) & 0xFF);
             std::fprintf(file, "\n");
             std::fflush(file);
         }
