@@ -31,11 +31,12 @@ int32_t brightness(uint32_t p) { return int32_t(p >> 16 & 255) + int32_t(p >> 8 
 struct Peer {
     pid_t pid = -1;
     fs::path received;
-    // A peer sending `messages` (controller, value pairs; "nN" for a note) every few cycles.
+    // A peer sending `messages` (controller, value pairs; "nN" for a note) in turn, one every
+    // few cycles, so a controller change comes only every other send however slow the frames.
     Peer(const std::string& name, const std::vector<std::string>& messages) {
         received = fs::temp_directory_path() / (name + ".rx");
         fs::remove(received);
-        std::vector<std::string> args = {JACK_PEER_PATH, name, "90", received.string()};
+        std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", name, "90", received.string()};
         args.insert(args.end(), messages.begin(), messages.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -126,8 +127,10 @@ TEST(BlackMidiJackBinary, APeersControllerAndNoteDrawOverTheSolidColour) {
     ASSERT_GE(first_square, 0) << "no note square";
     EXPECT_LT(first_square, FRAMES - 20);
     EXPECT_GT(bar_frames, 0) << "no controller bar";
-    // A bar lasts the frame after its change, and the peer sends a change a few frames apart.
-    EXPECT_LT(bar_frames, (FRAMES - first_square) / 2);
+    // A bar lasts the frame after its change, and the peer's changes come several frames apart
+    // at the test's pace (a sanitizer build's slower frames see more of them): a bar that stayed
+    // would fill every frame.
+    EXPECT_LT(bar_frames, (FRAMES - first_square) * 3 / 4);
 }
 
 }  // namespace
