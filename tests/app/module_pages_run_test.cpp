@@ -55,21 +55,6 @@ const Dragged sources[] = {
      [](const uint8_t* s) { return reinterpret_cast<const ShifterState*>(s)->fade_speed; }, "fade_speed"},
 };
 
-void gui_drag(int32_t x, int32_t y, int32_t y2) {
-    gui_event_kind = GUI_EVENT_POINTER;
-    gui_mouse_x = x;
-    gui_mouse_y = y;
-    gui_mouse_left = gui_mouse_click = 1;
-    gui_input();
-    gui_mouse_click = 0;
-    gui_mouse_y = (y + y2) / 2;
-    gui_input();
-    gui_mouse_y = y2;
-    gui_input();
-    gui_mouse_left = 0;
-    gui_input();
-}
-
 std::vector<std::string> saved_lines(int32_t slot) {
     std::vector<std::string> lines;
     ModuleCall save;
@@ -160,7 +145,7 @@ TEST_F(ModulePagesRun, AFaderDragOnEachPageChangesItsSlotsPicturesAndSavedLines)
         gui_window_show(page);
         source_page_panel = 0;
         source_page_slot[0] = SHOWN;
-        gui_drag(d.x, d.from_y, d.to_y);
+        gui_test_drag(d.x, d.from_y, d.to_y, true);
         gui_window_hide(page);
 
         const int32_t value = d.field(source_slots[SHOWN].state);

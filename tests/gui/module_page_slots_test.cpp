@@ -47,19 +47,6 @@ protected:
         tgt_pixels = nullptr;
         engine_test_reset();
     }
-    // Press on pixel (x, y), move to (x, y2) with the button held, let go there.
-    void drag(int32_t x, int32_t y, int32_t y2) {
-        gui_event_kind = GUI_EVENT_POINTER;
-        gui_mouse_x = x;
-        gui_mouse_y = y;
-        gui_mouse_left = gui_mouse_click = 1;
-        gui_input();
-        gui_mouse_click = 0;
-        gui_mouse_y = y2;
-        gui_input();
-        gui_mouse_left = 0;
-        gui_input();
-    }
     std::vector<std::vector<uint8_t>> slot_states() const {
         std::vector<std::vector<uint8_t>> states;
         for (int32_t s = 0; s < SLOT_COUNT; ++s) {
@@ -95,7 +82,7 @@ TEST_F(ModulePageSlots, APageOnASlotWithoutItsModuleEditsNoSlot) {
         const std::vector<uint8_t> lumatron_block(lumatron_bytes, lumatron_bytes + lumatron.block_size);
 
         // The "rot" fader of the first layer: cells 14..16, rows 0..7. The drag reaches it.
-        drag(8 * 15 + 3, 8 * 6, 8 * 1);
+        gui_test_drag(8 * 15 + 3, 8 * 6, 8 * 1);
         ASSERT_GT(rotozoom_block.ans1, 128) << "the drag did not reach the fader";
 
         EXPECT_EQ(slot_states(), before) << "no slot's state changes";

@@ -55,19 +55,6 @@ protected:
         tgt_pixels = nullptr;
         engine_test_reset();
     }
-    // Press on pixel (x, y), move to (x, y2) with the button held, let go there.
-    void drag(int32_t x, int32_t y, int32_t y2) {
-        gui_event_kind = GUI_EVENT_POINTER;
-        gui_mouse_x = x;
-        gui_mouse_y = y;
-        gui_mouse_left = gui_mouse_click = 1;
-        gui_input();
-        gui_mouse_click = 0;
-        gui_mouse_y = y2;
-        gui_input();
-        gui_mouse_left = 0;
-        gui_input();
-    }
     static RotozoomState& slot_block(int32_t slot) { return *reinterpret_cast<RotozoomState*>(source_slots[slot].state); }
     static std::vector<uint8_t> slot_bytes(int32_t slot) {
         const uint8_t* state = source_slots[slot].state;
@@ -121,7 +108,7 @@ TEST_F(SourcePageTwins, EachWindowKeepsAndEditsOnlyItsSlot) {
 
         // The "rot" fader of the first layer: cells 14..16, rows 0..7 of its page.
         const int32_t top = 8 * PAGE_ROWS * c.panel;
-        drag(8 * 15 + 3, top + 8 * 4, top + c.to_row);
+        gui_test_drag(8 * 15 + 3, top + 8 * 4, top + c.to_row);
         gui_refresh_windows();
 
         const int32_t after = slot_block(edited).ans1;

@@ -9,6 +9,7 @@
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
 #include "gui/core/gui_core.h"
+#include "gui/core/window.h"
 
 // A GUI of w x h pixels drawing into `target`: blank font, a clip over the whole target,
 // two-frame redraws, no dirty reports (GUI tests of any grid size start from this).
@@ -28,4 +29,23 @@ inline void gui_test_screen(int32_t w, int32_t h, std::vector<uint32_t>& target)
     gui_width = w;
     gui_height = h;
     tgt_dirty_on = 0;
+}
+
+// Press on pixel (x, y), move to (x, y2) with the button held (through the midpoint when
+// `midway`), let go there: one drag through the GUI's input routing.
+inline void gui_test_drag(int32_t x, int32_t y, int32_t y2, bool midway = false) {
+    gui_event_kind = GUI_EVENT_POINTER;
+    gui_mouse_x = x;
+    gui_mouse_y = y;
+    gui_mouse_left = gui_mouse_click = 1;
+    gui_input();
+    gui_mouse_click = 0;
+    if (midway) {
+        gui_mouse_y = (y + y2) / 2;
+        gui_input();
+    }
+    gui_mouse_y = y2;
+    gui_input();
+    gui_mouse_left = 0;
+    gui_input();
 }
