@@ -1,7 +1,8 @@
 // The pin-field source in the real program: the record "records\nadrel_show.rec" puts it in
 // the master slot through fader 3, 4 s after the second scene cue, and walks its five scenes
-// with a crash flash and both scene-2 types. Played headless twice in fixed steps; both runs
-// must load the source with its mask and show the same, changing frames.
+// with a crash flash and both scene-2 types, scenes 2 and 3 on a slot made anew. Played headless
+// twice in fixed steps; both runs must load the source with its mask and show the same, changing
+// frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +23,10 @@ const std::string run_folder = velmora_run_folder();
 const std::string out_folder = std::string(VELMORA_BINARY_DIR) + "/nadrel-runs";
 constexpr int32_t STEP_MS = 40, SINK_EVERY = 5;
 constexpr int32_t FRAME_MS = STEP_MS * SINK_EVERY;  // show time between two kept frames
-// The record's show times (ms): the source, the crash, and the scene lines.
-constexpr int32_t START = 34000, CRASH = 35500, SCENE1 = 36500, SCENE2 = 38500, SCENE3 = 40500, SCENE4 = 42500,
-                  END = 45500;
+// The record's show times (ms): the source, the crash, the scene lines, and the type and fade
+// time lines that start scene 2's expansion.
+constexpr int32_t START = 34000, CRASH = 35500, SCENE1 = 36500, SCENE2 = 38500, FADE = 39900, SCENE3 = 40500,
+                  SCENE4 = 42500, END = 45500;
 
 const std::vector<ShowCue>& cues() {
     static const std::vector<ShowCue> all = show_cues(run_folder + "/velmora.dat");
@@ -50,6 +52,16 @@ int64_t brightness(const std::vector<uint32_t>& f) {
     int64_t sum = 0;
     for (uint32_t p : f) sum += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
     return sum;
+}
+
+int64_t lit(const std::vector<uint32_t>& f) {
+    return std::count_if(f.begin(), f.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+}
+
+// The first row with a lit pixel; the frame's height when there is none.
+int32_t top_lit_row(const std::vector<uint32_t>& f, int32_t w) {
+    const auto at = std::find_if(f.begin(), f.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+    return static_cast<int32_t>((at - f.begin()) / w);
 }
 
 // Pixels whose three channels differ: the source paints in greys only, slot 1's picture does not.
@@ -87,20 +99,50 @@ TEST_F(NadrelShow, TwoRunsShowTheSameChangingFramesThroughEveryScene) {
             const std::vector<uint32_t> a = one.frame(k), b = two.frame(k);
             ASSERT_FALSE(a.empty());
             ASSERT_TRUE(a == b) << "the runs differ";
-            // Scene 2 follows scene 1 in the same slot, and its preset keeps the camera that scene 1
-            // climbed and turned (camera_y near -16000, angle_y near 1.4): its flat field lies far
-            // below the picture at any size, so the cleared frame shows nothing of scene 1 either.
-            if (scene != 2) {
-                EXPECT_GT(brightness(a), 0);
-            } else {
-                EXPECT_EQ(brightness(a), 0);
-            }
+            EXPECT_GT(brightness(a), 0);
             changes += !previous.empty() && a != previous;
             previous = a;
         }
-        if (scene != 2) {
-            EXPECT_GE(changes, (last - first) / 2);
+        EXPECT_GE(changes, (last - first) / 2);
+    }
+}
+
+// Scene 2 on a slot made anew, tilted by scene 0's preset (the flat camera would leave its field,
+// which lies along the border of a 1920 x 1080 area, off the picture): the field's far corners
+// show, lit lines on black. With type 0 the field shrinks in from 1.3 times its size over the
+// first 600 ms of the scene time, holds still, and widens from the fade time on, so its far edge
+// first sinks to its rest and then climbs toward the horizon.
+TEST_F(NadrelShow, SceneTwoShrinksInRestsAndWidens) {
+    ShowAvi one(dir(1).string() + "/show.avi");
+    ASSERT_TRUE(one.ok());
+    const int32_t w = one.width();
+    // Kept frame k shows the show time k * FRAME_MS - STEP_MS.
+    const int32_t first = kept_at(SCENE2 + 200), last = (SCENE3 - STEP_MS) / FRAME_MS;
+    const int32_t shrink_last = (SCENE2 + 500) / FRAME_MS, rest_first = kept_at(SCENE2 + 700);
+    const int32_t rest_last = (FADE - STEP_MS) / FRAME_MS;
+    ASSERT_GE(shrink_last, first);
+    ASSERT_GE(rest_last - rest_first, 2);
+    ASSERT_GE(last - rest_last, 2);
+    const std::vector<uint32_t> rest = one.frame(rest_first);
+    ASSERT_FALSE(rest.empty());
+    const int32_t rest_top = top_lit_row(rest, w);
+    std::vector<uint32_t> previous;
+    for (int32_t k = first; k <= last; ++k) {
+        SCOPED_TRACE("kept frame " + std::to_string(k));
+        const std::vector<uint32_t> f = one.frame(k);
+        ASSERT_FALSE(f.empty());
+        const int64_t n = lit(f);
+        EXPECT_GT(n, int64_t(f.size()) / 1000) << "the field is on the picture";
+        EXPECT_LT(n, int64_t(f.size()) / 2) << "lines, not one colour";
+        const int32_t top = top_lit_row(f, w);
+        if (k <= shrink_last) {
+            EXPECT_LT(top, rest_top) << "still shrinking";
+        } else if (k >= rest_first && k <= rest_last) {
+            EXPECT_TRUE(f == rest) << "the field rests until the fade time";
+        } else if (k > rest_last) {
+            EXPECT_LT(top, top_lit_row(previous, w)) << "widening";
         }
+        previous = f;
     }
 }
 
