@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -131,6 +132,27 @@ void set_range(AviplayState& s, AviplayClip& c) {
     s.frame_end = c.loop_out_frame >= 0 ? c.loop_out_frame - s.range_base : s.range_length - 1;
 }
 
+// Gives up one use of clip `index` (-1: none) and the stream `avi` that use had. The stream
+// goes whoever else still holds the clip, but a preloaded clip whose last user leaves keeps it.
+void drop_use(int32_t index, AviClip& avi) {
+    if (index >= 0 && index < aviplay_clip_count) {
+        AviplayClip& c = aviplay_clips[index];
+        const int32_t left = c.use_count.fetch_sub(1) - 1;
+        if (left <= 0) {
+            if (left < 0) c.use_count = 0;
+            std::lock_guard g(aviplay_clip_lock);
+            c.scale_map.reset();
+            if (c.preload && avi.opened && !c.preload_avi.opened) {
+                c.preload_avi = avi;
+                std::memset(&avi, 0, sizeof avi);
+            } else if (!c.preload) {
+                c.opened = 0;
+            }
+        }
+    }
+    avi_clip_close(&avi);
+}
+
 }  // namespace
 
 void aviplay_remap(uint32_t* dst, const uint32_t* src, int32_t src_w, int32_t src_h, const uint32_t* table,
@@ -166,24 +188,7 @@ int32_t aviplay_xfade_level(int32_t elapsed, int32_t length) {
 
 
 void aviplay_release_clip(AviplayState& s) {
-    if (holds_clip(s)) {
-        AviplayClip& c = aviplay_clips[s.clip];
-        const int32_t left = c.use_count.fetch_sub(1) - 1;
-        if (left <= 0) {
-            if (left < 0) c.use_count = 0;
-            std::lock_guard g(aviplay_clip_lock);
-            c.scale_map.reset();
-            if (c.preload && s.avi.opened && !c.preload_avi.opened) {
-                // A preloaded clip keeps its stream for its next user.
-                c.preload_avi = s.avi;
-                std::memset(&s.avi, 0, sizeof s.avi);
-            } else if (!c.preload) {
-                c.opened = 0;
-            }
-        }
-    }
-    // The slot's own stream goes whoever else still holds the clip.
-    avi_clip_close(&s.avi);
+    drop_use(holds_clip(s) ? s.clip : -1, s.avi);
     s.pixels = nullptr;
     if (s.sound_on) {
         audio_channel_stop(s.sound);
@@ -440,14 +445,47 @@ void render(ModuleCall* call) {
     if (aviplay_panel_shows_slot(n, call->gui_view1, call->gui_view2)) aviplay_panel_preview_store(n, frame);
 }
 
-// ---- MSG_CLOSE, MSG_OPEN ----
+// ---- MSG_CLOSE, MSG_OPEN, MSG_PASTE ----
 
 void close_message(AviplayState& s) {
     aviplay_release_clip(s);
     close_vector_file();
 }
 
+// What the last MSG_OPEN to a slot counted and opened, kept until the slot's next message: the
+// clipboard writes the pasted bytes over the state between its MSG_OPEN and MSG_PASTE, so only
+// this record can still give them back. Core thread only (renders never touch it).
+struct OpenGiven {
+    int32_t clip = -1;  // the clip whose use it counted, -1 none
+    AviClip avi{};      // the stream it opened, closed when not open
+};
+OpenGiven open_given[6];  // ModuleCall::slot's range
+
+void forget_opens() {
+    for (OpenGiven& g : open_given)
+        if (g.clip != -1 || g.avi.opened) g = OpenGiven{};
+}
+
+void give_back_open(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(std::size(open_given))) return;
+    OpenGiven& g = open_given[slot];
+    drop_use(g.clip, g.avi);
+    g = OpenGiven{};
+}
+
+// A state cleared to zero, as the clipboard hands it over before the stored bytes. Its clip
+// field reads as clip 0, yet no slot asked for a clip: a real state always has some field
+// away from zero (the defaults set clip -1, an opened clip a loop window of two frames or more).
+bool cleared(const AviplayState& s) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
+    return std::all_of(bytes, bytes + sizeof s, [](uint8_t b) { return b == 0; });
+}
+
 void open_message(AviplayState& s) {
+    if (cleared(s)) {
+        s.clip = -1;
+        return;
+    }
     // The copy still names the other slot's stream and sound: they stay that slot's.
     std::memset(&s.avi, 0, sizeof s.avi);
     s.pixels = nullptr;
@@ -455,7 +493,9 @@ void open_message(AviplayState& s) {
     s.sound = 0;
     if (!holds_clip(s)) return;
     AviplayClip& c = aviplay_clips[s.clip];
-    c.use_count.fetch_add(1);
+    // The slot it came from may have left the clip (a paste after that slot's close), taking
+    // the scale map with its last use.
+    const bool first_user = c.use_count.fetch_add(1) == 0;
     if (c.bad) {
         c.opened = 0;
         return;
@@ -469,6 +509,7 @@ void open_message(AviplayState& s) {
     {
         std::lock_guard g(aviplay_clip_lock);
         describe_clip(c, s.avi);
+        if (first_user && c.frame_count >= 2) aviplay_build_clip_map(c);
     }
     if (c.frame_count >= 2) {
         c.opened = 1;
@@ -478,6 +519,21 @@ void open_message(AviplayState& s) {
         c.opened = 0;
         c.bad = 1;
     }
+}
+
+void open_and_remember(AviplayState& s, int slot) {
+    open_message(s);
+    if (slot < 0 || slot >= static_cast<int>(std::size(open_given))) return;
+    open_given[slot].clip = holds_clip(s) ? s.clip : -1;
+    open_given[slot].avi = s.avi;
+}
+
+// The pasted bytes name the stream and sound of the slot they were copied from (or of this
+// slot before its MSG_CLOSE): forgotten, not closed, as a slot copy forgets them. What the
+// MSG_OPEN before them opened is given back, and the pasted clip gets a stream of its own.
+void paste_message(AviplayState* s, int slot) {
+    give_back_open(slot);
+    if (s) open_message(*s);
 }
 
 // ---- parameter lines ----
@@ -612,7 +668,10 @@ void aviplay_reset_for_test() {
 
 int aviplay_source(int message, ModuleCall* call) {
     AviplayState* s = call->state ? static_cast<AviplayState*>(call->state) : nullptr;
-    switch (message & 0xff) {
+    const int code = message & 0xff;
+    // Renders run on the workers and never come between a MSG_OPEN and its MSG_PASTE.
+    if (code != MSG_RENDER && code != MSG_OVERLAY && code != MSG_PASTE) forget_opens();
+    switch (code) {
         case MSG_LOAD: aviplay_load_lists(); break;
         case MSG_DEFAULTS: defaults(); break;
         case MSG_TICK: if (s && s->clip != -1) aviplay_tick(call); break;
@@ -621,7 +680,8 @@ int aviplay_source(int message, ModuleCall* call) {
         case MSG_SAVE: if (s) save(*s, *call); break;
         case MSG_PARSE: if (s) parse(call); break;
         case MSG_CLOSE: if (s) close_message(*s); break;
-        case MSG_OPEN: if (s) open_message(*s); break;
+        case MSG_OPEN: if (s) open_and_remember(*s, call->slot); break;
+        case MSG_PASTE: paste_message(s, call->slot); break;
         case MSG_UNLOAD: avi_library_exit(); break;
         case MSG_GUI: aviplay_build_panel(call); break;
         default: break;

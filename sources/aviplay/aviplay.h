@@ -87,8 +87,9 @@ extern std::atomic<int32_t> aviplay_volume_slot0;  // last volume set in slot 0,
 extern std::atomic<int32_t> aviplay_volume_slot1;  // the same for the other slots
 extern int aviplay_vec_file;             // the vector recording file, -1 none (aviplay_vector.cpp's lock)
 
-// One slot's state (a byte copy moves it between slots; MSG_OPEN then gives the copy its own
-// stream). Fields in the order the engine's state scripts and panels know them.
+// One slot's state (a byte copy moves it between slots; MSG_OPEN, or MSG_PASTE for the
+// clipboard's copy, then gives the copy its own stream). Fields in the order the engine's
+// state scripts and panels know them.
 struct AviplayState {
     uint32_t vector_look;      // the render repaints the picture with the arc painter
     int32_t bank;              // 0..99, the bank whose keys the slot answers
