@@ -429,8 +429,11 @@ TEST_F(SliderTest, RandomBankShowsEveryPictureButNeverTheOneOnShowAsSuccessor) {
         const int32_t k = static_cast<int32_t>(slider_wrap(int64_t{s.time} / 1500, 3));
         const int32_t shown = slider_picture_at(26, k, 0);
         // No other position names the picture on show.
-        for (int32_t p = 0; p < 3; ++p)
-            if (p != k && s.phase < 500) EXPECT_NE(slider_picture_at(26, p, 0), shown);
+        for (int32_t p = 0; p < 3; ++p) {
+            if (p != k && s.phase < 500) {
+                EXPECT_NE(slider_picture_at(26, p, 0), shown);
+            }
+        }
     }
     EXPECT_TRUE(seen.count(RED) && seen.count(GREEN) && seen.count(BLUE));
     // Swapping slots swaps their sequences.

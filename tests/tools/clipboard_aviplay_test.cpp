@@ -20,6 +20,7 @@
 #include "platform/video_file.h"
 #include "sources/aviplay/aviplay.h"
 #include "tests/core/module_fixture.h"
+#include "tests/tools/clipboard_fixture.h"
 #include "tools-host/aviclipwriter.h"
 #include "tools/clipboard.h"
 #include "tools/tools.h"
@@ -48,12 +49,7 @@ protected:
         home = std::filesystem::current_path();
         std::filesystem::current_path(folder);
 
-        module_registry_set_proc(MODULE_ROW_AVIPLAY, aviplay_source);
-        mock_install_posteffects();
-        ini_add_line("source_aviplay");
-        ASSERT_TRUE(engine_init());
-        ASSERT_TRUE(sources_load());
-        ASSERT_TRUE(posteffects_init());
+        ASSERT_NO_FATAL_FAILURE(clipboard_test_start(MODULE_ROW_AVIPLAY, aviplay_source, "source_aviplay"));
         ASSERT_EQ(aviplay_clip_count, 3);
         for (int i = 0; i < 2; ++i) {
             slot_assign(i, MODULE_ROW_AVIPLAY);
@@ -61,9 +57,7 @@ protected:
             state_of(i).frame = i == 0 ? 7 : 23;
         }
         ASSERT_EQ(video_open_handles(), 6);  // file, stream and decoder of each slot's stream
-        ModuleCall call;
-        clipboard_tool(MSG_LOAD, &call);
-        clipboard_tool(MSG_DEFAULTS, &call);
+        clipboard_test_tool_defaults();
     }
     void TearDown() override {
         for (int i = 0; i < 2; ++i) slot_close(i);
@@ -76,21 +70,8 @@ protected:
     }
 
     static AviplayState& state_of(int slot) { return *reinterpret_cast<AviplayState*>(source_slots[slot].state); }
-    static void parse(int slot, const char* line) {
-        ModuleCall call;
-        call.param_line = line;
-        slot_send(slot, MSG_PARSE, &call);
-    }
-    // Slots 0 and 1 copied, then pasted from stored slots `choice0` and `choice1`.
-    static void paste(uint8_t choice0, uint8_t choice1) {
-        ClipboardState& st = clipboard_state;
-        st.src_choice[0] = choice0, st.src_choice[1] = choice1;
-        st.paste_src[0] = st.paste_src[1] = 1;
-        clipboard_button(0);
-        clipboard_button(1);
-        clipboard_tool_tick();
-        clipboard_paste_pending = 0;
-    }
+    static void parse(int slot, const char* line) { clipboard_test_parse(slot, line); }
+    static void paste(uint8_t choice0, uint8_t choice1) { clipboard_test_paste(choice0, choice1); }
     // The frame number the slot's render shows, -1 when unreadable (nothing drawn).
     static int32_t shown(int slot) {
         std::vector<uint32_t> frame(size_t(W) * H, 0x123456u);

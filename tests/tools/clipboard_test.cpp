@@ -28,6 +28,7 @@
 #include "sources/render.h"
 #include "sources/slider.h"
 #include "tests/core/module_fixture.h"
+#include "tests/tools/clipboard_fixture.h"
 #include "tools/clipboard.h"
 #include "tools/tools.h"
 
@@ -129,7 +130,9 @@ TEST_F(ClipboardTest, PasteCases) {
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(source_slots[i].module.load(), c.slots[i].row);
-            if (c.slots[i].row >= 0) EXPECT_EQ(state_of(i).value, c.slots[i].value);
+            if (c.slots[i].row >= 0) {
+                EXPECT_EQ(state_of(i).value, c.slots[i].value);
+            }
             EXPECT_EQ(set_of(i).value, c.sets[i]);
         }
         EXPECT_EQ(mixer_state.cross_fade_gen.inv, c.mixer_inv);
@@ -255,21 +258,8 @@ protected:
         std::ofstream(pack_path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
         ASSERT_EQ(datapack_open_paths(nullptr, pack_path.c_str()), 0);
     }
-    static void parse(int slot, const char* line) {
-        ModuleCall call;
-        call.param_line = line;
-        slot_send(slot, MSG_PARSE, &call);
-    }
-    // Slots 0 and 1 copied, then pasted from stored slots `choice0` and `choice1`.
-    static void paste(uint8_t choice0, uint8_t choice1) {
-        ClipboardState& st = clipboard_state;
-        st.src_choice[0] = choice0, st.src_choice[1] = choice1;
-        st.paste_src[0] = st.paste_src[1] = 1;
-        clipboard_button(0);
-        clipboard_button(1);
-        clipboard_tool_tick();
-        clipboard_paste_pending = 0;
-    }
+    static void parse(int slot, const char* line) { clipboard_test_parse(slot, line); }
+    static void paste(uint8_t choice0, uint8_t choice1) { clipboard_test_paste(choice0, choice1); }
     std::string pack_path;
 };
 
@@ -286,21 +276,14 @@ protected:
                    {"slider\\two\\list.txt", "c.tga\nd.tga\n"}},
                   {{"slider\\one\\a.tga", RED}, {"slider\\one\\b.tga", GREEN},
                    {"slider\\two\\c.tga", BLUE}, {"slider\\two\\d.tga", GREY}});
-        module_registry_set_proc(MODULE_ROW_SLIDER, slider_source);
-        mock_install_posteffects();
-        ini_add_line("source_slider");
-        ASSERT_TRUE(engine_init());
-        ASSERT_TRUE(sources_load());
-        ASSERT_TRUE(posteffects_init());
+        ASSERT_NO_FATAL_FAILURE(clipboard_test_start(MODULE_ROW_SLIDER, slider_source, "source_slider"));
         ASSERT_EQ(slider_picture_count, 4);
         baseline = mem_counter.load();
         for (int i = 0; i < 2; ++i) {
             slot_assign(i, MODULE_ROW_SLIDER);
             parse(i, i == 0 ? "bank,1" : "bank,2");
         }
-        ModuleCall call;
-        clipboard_tool(MSG_LOAD, &call);
-        clipboard_tool(MSG_DEFAULTS, &call);
+        clipboard_test_tool_defaults();
     }
     void TearDown() override {
         for (int i = 0; i < 2; ++i) slot_close(i);
@@ -383,21 +366,14 @@ protected:
         engine_test_reset(W, H);
         open_pack({{"pictures\\list.txt", "bank,0,lazy,noload\n"}, {"pictures\\lazy\\list.txt", "a one.tga\nb two.tga\n"}},
                   {{"pictures\\lazy\\one.tga", RED}, {"pictures\\lazy\\two.tga", BLUE}});
-        module_registry_set_proc(MODULE_ROW_PICBLUR, picblur_source);
-        mock_install_posteffects();
-        ini_add_line("source_picblur");
-        ASSERT_TRUE(engine_init());
-        ASSERT_TRUE(sources_load());
-        ASSERT_TRUE(posteffects_init());
+        ASSERT_NO_FATAL_FAILURE(clipboard_test_start(MODULE_ROW_PICBLUR, picblur_source, "source_picblur"));
         ASSERT_EQ(picblur_entry_count.load(), 2);
         baseline = mem_counter.load();
         for (int i = 0; i < 2; ++i) {
             slot_assign(i, MODULE_ROW_PICBLUR);
             parse(i, "blur,0");  // the trail takes the picture at once
         }
-        ModuleCall call;
-        clipboard_tool(MSG_LOAD, &call);
-        clipboard_tool(MSG_DEFAULTS, &call);
+        clipboard_test_tool_defaults();
     }
     void TearDown() override {
         for (int i = 0; i < 2; ++i) slot_close(i);
@@ -498,16 +474,9 @@ protected:
         clipboard_store_reset_for_test();
         engine_test_reset(W, H);
         store_point_users = store_point = 0;
-        module_registry_set_proc(MODULE_ROW_RENDER, render_source);
-        mock_install_posteffects();
-        ini_add_line("source_render");
-        ASSERT_TRUE(engine_init());
-        ASSERT_TRUE(sources_load());
-        ASSERT_TRUE(posteffects_init());
+        ASSERT_NO_FATAL_FAILURE(clipboard_test_start(MODULE_ROW_RENDER, render_source, "source_render"));
         for (int i = 0; i < 2; ++i) slot_assign(i, MODULE_ROW_RENDER);
-        ModuleCall call;
-        clipboard_tool(MSG_LOAD, &call);
-        clipboard_tool(MSG_DEFAULTS, &call);
+        clipboard_test_tool_defaults();
     }
     void TearDown() override {
         for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) slot_close(i);
@@ -563,12 +532,7 @@ protected:
     void SetUp() override {
         clipboard_store_reset_for_test();
         engine_test_reset(W, H);
-        module_registry_set_proc(MODULE_ROW_PICBLOCK, picblock_source);
-        mock_install_posteffects();
-        ini_add_line("source_picblock");
-        ASSERT_TRUE(engine_init());
-        ASSERT_TRUE(sources_load());
-        ASSERT_TRUE(posteffects_init());
+        ASSERT_NO_FATAL_FAILURE(clipboard_test_start(MODULE_ROW_PICBLOCK, picblock_source, "source_picblock"));
         pixels.assign(size_t(W) * H * 4, 0xC0);
         picture = Picture{PICTURE_COLOR, W, H, pixels.data()};
         ModuleCall added;
@@ -580,9 +544,7 @@ protected:
             slot_assign(i, MODULE_ROW_PICBLOCK);
             for (const char* line : {"fade_pic,1", "v9,100000", "keep_bg,0"}) parse(i, line);
         }
-        ModuleCall call;
-        clipboard_tool(MSG_LOAD, &call);
-        clipboard_tool(MSG_DEFAULTS, &call);
+        clipboard_test_tool_defaults();
     }
     void TearDown() override {
         for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) slot_close(i);
