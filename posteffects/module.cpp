@@ -26,11 +26,11 @@ uint32_t* pe_feedback_frames[PE_CHANNELS];
 uint32_t* pe_merge_frames[PE_CHANNELS];
 uint32_t* pe_gapper_frames[PE_CHANNELS][2];
 uint32_t* pe_screenshot_frames[PE_CHANNELS];
+std::atomic<int32_t> pe_pipeline_changed{0};
 
 namespace {
 // The set each channel sorted last, for the posteffects panel; channels above 2 share entry 3.
 std::atomic<PosteffectParams*> pe_sort_layer_params[PE_CHANNELS];
-std::atomic<uint8_t> pe_pipeline_changed{0};
 
 size_t frame_bytes() { return size_t(screen_width) * size_t(screen_height) * 4; }
 

@@ -6,6 +6,7 @@
 // it applies (core's pe_set_locks). Every other message arrives on the core thread while no
 // worker renders. The tables made at load are read-only afterwards.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,9 @@ void pe_invalidate_caches(PosteffectParams& set);
 void pe_sort_pipeline(int channel, PosteffectParams& set);
 // The effect boxes of the panel's default layout, into pe_edit_block's pipeline.
 void pe_gui_layout_names();
+// 1 after the pipeline positions of pe_edit_block changed (a reset with the GUI on a display);
+// the pipeline editor redraws and clears it. Core thread.
+extern std::atomic<int32_t> pe_pipeline_changed;
 
 int posteffects_count_active(int set_number);
 // Up to four labels of active effects of set `set_number`, each followed by "\n".

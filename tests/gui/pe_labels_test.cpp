@@ -1,0 +1,113 @@
+// The effect label pictures: box widths, the off picture's frame round the text, the on
+// picture's dark text, checked against font 0's glyph bits drawn here on their own.
+#include "gui/panels/pe_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "gfx/bitmap_fonts.h"
+#include "gfx/fonts.h"
+#include "posteffects/module.h"
+
+namespace {
+
+// The text's ink in font 0 as a w x 6 mask, glyph by glyph from the font data.
+std::vector<uint8_t> ink_of(const char* text, int32_t& w) {
+    const BitmapFont& f = bitmap_fonts[0];
+    w = 0;
+    for (const char* c = text; *c; ++c) w += bitmap_font_advance(f, uint8_t(*c) - f.first);
+    std::vector<uint8_t> ink(size_t(w) * f.height, 0);
+    int32_t x = 0;
+    for (const char* c = text; *c; ++c) {
+        const int g = uint8_t(*c) - f.first;
+        const int adv = bitmap_font_advance(f, g);
+        for (int y = 0; y < f.height; ++y) {
+            const uint8_t bits = f.data[(g * f.height + y) * f.row_bytes];
+            for (int i = 0; i < adv && i < 8; ++i)
+                if (bits & (0x80 >> i)) ink[size_t(y) * w + x + i] = 1;
+        }
+        x += adv;
+    }
+    return ink;
+}
+
+TEST(PeLabels, EveryEffectGetsBoxWidthFramedOffAndDarkOnPictures) {
+    pe_labels_build();
+    for (int e = 0; e < PE_EFFECTS; ++e) {
+        SCOPED_TRACE(pe_table[e].label);
+        int32_t w = 0, h = 0;
+        font_measure(&w, &h, 0, "%s", pe_table[e].label);
+        int32_t ink_w = 0;
+        const std::vector<uint8_t> ink = ink_of(pe_table[e].label, ink_w);
+        ASSERT_EQ(ink_w, w) << "the measured width is the glyph advances";
+        const PeLabel& l = pe_labels[e];
+        const int32_t W = w + 3;
+        ASSERT_EQ(l.width, W);
+        for (const Picture* p : {&l.off, &l.on}) {
+            ASSERT_EQ(p->kind, PICTURE_GREY);
+            ASSERT_EQ(p->width, W);
+            ASSERT_EQ(p->height, 9);
+            ASSERT_NE(p->pixels, nullptr);
+        }
+        int inked = 0;
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const bool frame = y == 0 || y == 8 || x == 0 || x == W - 1;
+                const int32_t tx = x - 2, ty = y - 2;
+                const bool in_text = tx >= 0 && tx < w && ty >= 0 && ty < bitmap_fonts[0].height;
+                const bool is_ink = in_text && ink[size_t(ty) * w + tx];
+                inked += is_ink;
+                const uint8_t off = l.off.pixels[size_t(y) * W + x], on = l.on.pixels[size_t(y) * W + x];
+                ASSERT_EQ(off, frame ? 200 : is_ink ? 255 : 0) << "off at " << x << "," << y;
+                ASSERT_EQ(on, is_ink ? 0 : 255) << "on at " << x << "," << y;
+            }
+        EXPECT_GT(inked, 0);
+    }
+}
+
+TEST(PeLabels, RebuildingDrawsTheSamePicturesAgain) {
+    pe_labels_build();
+    const int e = PE_EFFECTS - 1;
+    const std::vector<uint8_t> off(pe_labels[e].off.pixels, pe_labels[e].off.pixels + pe_labels[e].width * 9);
+    std::memset(pe_labels[e].on.pixels, 7, size_t(pe_labels[e].width) * 9);
+    pe_labels_build();
+    EXPECT_EQ(0, std::memcmp(off.data(), pe_labels[e].off.pixels, off.size()));
+    EXPECT_EQ(pe_labels[e].on.pixels[0], 255);
+}
+
+// A reset with the GUI on a display lays the boxes out from the label widths and tells the
+// pipeline editor; without one the positions stay cleared and the editor is not told.
+TEST(PeLabels, ResetLaysBoxesOutByLabelWidthAndFlagsThePipelineEditor) {
+    pe_labels_build();
+    const uint8_t gui_before = engine_options.gui_present;
+    engine_options.gui_present = 1;
+    pe_pipeline_changed.store(0);
+    posteffects_defaults(-1);
+    EXPECT_EQ(pe_pipeline_changed.exchange(0), 1);
+    for (int e = 0; e < PE_EFFECTS; ++e) {
+        SCOPED_TRACE(pe_table[e].label);
+        const int32_t W = pe_labels[e].width, x = pe_edit_block.pipeline[e].x;
+        switch ((e + 2) % 5) {
+            case 0: EXPECT_EQ(x, 0); break;
+            case 4: EXPECT_EQ(x + W, 360) << "right-aligned"; break;
+            default: EXPECT_LE(std::abs(2 * x + W - 2 * (30 + 74 * ((e + 2) % 5))), 1) << "centred"; break;
+        }
+    }
+    EXPECT_EQ(pe_edit_block.pipeline[PE_EFFECTS - 1].y, 353);
+
+    engine_options.gui_present = 0;
+    posteffects_defaults(-1);
+    EXPECT_EQ(pe_pipeline_changed.load(), 0);
+    for (int e = 0; e < PE_EFFECTS; ++e) {
+        EXPECT_EQ(pe_edit_block.pipeline[e].x, 0);
+        EXPECT_EQ(pe_edit_block.pipeline[e].y, 0);
+    }
+    engine_options.gui_present = gui_before;
+}
+
+}  // namespace
