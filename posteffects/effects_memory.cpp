@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/gui_shared.h"
 #include "core/mixer_state.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/blit.h"
@@ -202,6 +203,8 @@ void pe_fader_snap_write() {
         if (!m.map.pixels || m.map.width != screen_width || m.map.height != screen_height) continue;
         std::memcpy(m.map.pixels, pe_snap_greys[c], picture_pixels());
         if (engine_options.gui_present && m.thumbnail.pixels) gfx_map_thumb32x24(m.map.pixels, m.thumbnail.pixels);
+        // The fader previews keep the map they last drew until told it changed.
+        for (int32_t& shown : mixer_map_thumb_cache) shown = -1;
     }
 }
 

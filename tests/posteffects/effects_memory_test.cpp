@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/gui_shared.h"
 #include "core/mixer_state.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
@@ -292,6 +293,39 @@ TEST_F(EffectsMemoryTest, FaderSnapWritesTheGreyPictureOncePerRequestOnTheCoreTh
     memory_render(0, f);
     pe_fader_snap_write();
     EXPECT_EQ(fader_maps[1].map.pixels[pixels() - 1], 0);
+}
+
+TEST_F(EffectsMemoryTest, FaderSnapWriteMakesTheFaderPreviewsReloadOnlyWhenAMapWasWritten) {
+    mixer_state.fader_map = 1;
+    set().fader_snap = 0;
+    const auto cache_at = [](int32_t v) {
+        for (int32_t& c : mixer_map_thumb_cache) c = v;
+    };
+    const auto cache_is = [](int32_t v) {
+        for (int32_t c : mixer_map_thumb_cache)
+            if (c != v) return false;
+        return true;
+    };
+    std::vector<uint32_t> f = frame(grey(90));
+    // No request: the previews keep the map they show.
+    cache_at(1);
+    memory_render(0, f);
+    pe_fader_snap_write();
+    EXPECT_TRUE(cache_is(1));
+    // A request whose map number lies past the list writes nothing, so nothing reloads.
+    mixer_state.fader_map = 2;
+    set().fader_snap = 1;
+    memory_render(0, f);
+    pe_fader_snap_write();
+    EXPECT_TRUE(cache_is(1));
+    // The render pass only leaves the picture; the write on the core thread resets all three.
+    mixer_state.fader_map = 1;
+    set().fader_snap = 1;
+    memory_render(0, f);
+    EXPECT_TRUE(cache_is(1)) << "nothing written yet";
+    pe_fader_snap_write();
+    EXPECT_TRUE(cache_is(-1));
+    EXPECT_EQ(fader_maps[1].map.pixels[0], 90);
 }
 
 // ---- GRAP MAP ----
