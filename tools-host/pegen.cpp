@@ -1,5 +1,15 @@
 // Posteffects content: FONT's raw 1-bit fonts cut from the built-in bitmap fonts, OFFSET's
-// X/Y map pairs (swirl, lens, wave), the combo icons and the icon of a combo without one.
+// X/Y map pairs (swirl, lens, wave), the combo icons and the icon of a combo without one, and
+// the posteffects panel's pictures (below pack/velmora/gui/):
+//   wpesel_sub.tga       240 x 64 colour: the five page tabs of each layer L (0-3), chosen in
+//                        rows 16L..16L+7, not chosen 8 rows lower; tabs at x 0-39, 44-83,
+//                        88-127, 132-191, 196-239
+//   wpe_pipe_in.tga      41 x 21 grey, 0 clear: the chain's entry above the editor
+//   wpe_pipe_out.tga     41 x 18 grey, 0 clear: the chain's exit below it
+//   wpe_pipe_order.tga   36 x 400 grey, 0 clear: the run-order arrow down the right side
+//   wpe_combo_sel.tga    64 x 24 colour, grey 128 clear: the frame over a selected combo
+//   wpe_combo_seln.tga   9 x 7 colour: delete-mark arrows, right- and left-pointing at x 0
+//                        and 3, the blank tile at 6
 // Usage: velmora_pegen <generated dir>
 #include <cmath>
 #include <cstdint>
@@ -104,6 +114,132 @@ void write_icon(const fs::path& path, int seed) {
         }
     save(path, px.data(), 64, 24, 2);
 }
+
+// Canvases of 0x00RRGGBB (saved as colour) or grey bytes (saved as grey).
+template <typename T>
+struct Canvas {
+    int w, h;
+    std::vector<T> px;
+    Canvas(int width, int height, T back) : w(width), h(height), px(size_t(width) * height, back) {}
+    void put(int x, int y, T v) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = v;
+    }
+    void rect(int x, int y, int rw, int rh, T v) {
+        for (int j = y; j < y + rh; ++j)
+            for (int i = x; i < x + rw; ++i) put(i, j, v);
+    }
+    // Text in the 6-pixel proportional font 0; returns the width drawn.
+    int text(int x, int y, const char* t, T v) {
+        const BitmapFont& f = bitmap_fonts[0];
+        int at = x;
+        for (; *t; ++t) {
+            if (uint8_t(*t) < f.first || uint8_t(*t) > f.last) continue;
+            const int g = uint8_t(*t) - f.first;
+            const int adv = bitmap_font_advance(f, g);
+            for (int j = 0; j < f.height; ++j) {
+                const uint8_t bits = f.data[(g * f.height + j) * f.row_bytes];
+                for (int i = 0; i < adv && i < 8; ++i)
+                    if (bits & (0x80 >> i)) put(at + i, y + j, v);
+            }
+            at += adv;
+        }
+        return at - x;
+    }
+    void save(const fs::path& path) const { ::save(path, px.data(), w, h, sizeof(T) == 1 ? 1 : 2); }
+};
+using Colour = Canvas<uint32_t>;
+using Grey = Canvas<uint8_t>;
+
+int text_width(const char* t) {
+    const BitmapFont& f = bitmap_fonts[0];
+    int w = 0;
+    for (; *t; ++t)
+        if (uint8_t(*t) >= f.first && uint8_t(*t) <= f.last) w += bitmap_font_advance(f, uint8_t(*t) - f.first);
+    return w;
+}
+
+// The page tabs, tinted per layer like the rest of that layer's panel.
+void write_page_tabs(const fs::path& path) {
+    struct Tab {
+        int x1, x2;
+        const char* name;
+    };
+    const Tab tabs[5] = {{0, 39, "SET 1"}, {44, 83, "SET 2"}, {88, 127, "SET 3"}, {132, 191, "PIPELINE"},
+                         {196, 239, "COMBO"}};
+    const uint32_t layer[4] = {0xC00000u, 0x008000u, 0x0000C0u, 0xC0C0C0u};
+    const uint32_t ink_on[4] = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0x000000u};
+    Colour c(240, 64, 0x000000u);
+    for (int l = 0; l < 4; ++l) {
+        const uint32_t dim = (layer[l] >> 2) & 0x3F3F3Fu;
+        for (const Tab& t : tabs) {
+            const int w = t.x2 - t.x1 + 1, tx = t.x1 + (w - text_width(t.name)) / 2;
+            const int on = 16 * l, off = on + 8;
+            c.rect(t.x1, on, w, 8, layer[l]);
+            c.text(tx, on + 1, t.name, ink_on[l]);
+            c.rect(t.x1, off, w, 8, dim);
+            c.rect(t.x1, off + 7, w, 1, layer[l]);
+            c.text(tx, off + 1, t.name, 0x909090u);
+        }
+    }
+    c.save(path);
+}
+
+// A downward arrow head of half-width `r` with its tip at (cx, tip_y).
+void arrow_down(Grey& g, int cx, int tip_y, int r, uint8_t v) {
+    for (int k = 0; k <= r; ++k) g.rect(cx - k, tip_y - k, 2 * k + 1, 1, v);
+}
+
+void write_pipeline_pictures(const fs::path& gui) {
+    // Entry: a box naming the picture that comes in, a stem down to the chain's top anchor
+    // (column 20 of the picture, one row below its last).
+    Grey in(41, 21, 0);
+    in.rect(0, 0, 41, 11, 200);
+    in.rect(1, 1, 39, 9, 60);
+    in.text((41 - text_width("INPUT")) / 2, 3, "INPUT", 255);
+    in.rect(20, 11, 1, 6, 200);
+    arrow_down(in, 20, 20, 3, 200);
+    in.save(gui / "wpe_pipe_in.tga");
+    // Exit: the chain arrives at the top centre and points into the output box.
+    Grey out(41, 18, 0);
+    out.rect(20, 0, 1, 4, 200);
+    arrow_down(out, 20, 6, 3, 200);
+    out.rect(0, 7, 41, 11, 200);
+    out.rect(1, 8, 39, 9, 60);
+    out.text((41 - text_width("OUTPUT")) / 2, 10, "OUTPUT", 255);
+    out.save(gui / "wpe_pipe_out.tga");
+    // Run order: the word stacked letter by letter above a long arrow down the side.
+    Grey order(36, 400, 0);
+    const char* word = "ORDER";
+    for (int i = 0; word[i]; ++i) {
+        const char letter[2] = {word[i], 0};
+        order.text((36 - text_width(letter)) / 2, 2 + 8 * i, letter, 160);
+    }
+    order.rect(17, 46, 2, 344, 120);
+    arrow_down(order, 17, 399, 8, 120);
+    arrow_down(order, 18, 399, 8, 120);
+    order.save(gui / "wpe_pipe_order.tga");
+}
+
+void write_combo_marks(const fs::path& gui) {
+    // The selection frame: grey 128 is left out when drawn, so only the frame and the corner
+    // mark cover the icon.
+    Colour sel(64, 24, 0x808080u);
+    const uint32_t mark = 0xFFE000u;
+    sel.rect(0, 0, 64, 2, mark);
+    sel.rect(0, 22, 64, 2, mark);
+    sel.rect(0, 0, 2, 24, mark);
+    sel.rect(62, 0, 2, 24, mark);
+    for (int k = 0; k < 8; ++k) sel.rect(2, 2 + k, 8 - k, 1, mark);
+    sel.save(gui / "wpe_combo_sel.tga");
+    // Delete-mark arrows pointing at the name from both sides; the third tile is blank.
+    Colour seln(9, 7, 0x000000u);
+    const uint32_t red = 0xE02828u;
+    for (int k = 0; k < 3; ++k) {
+        seln.rect(k, 3 - (2 - k), 1, 2 * (2 - k) + 1, red);
+        seln.rect(5 - k, 3 - (2 - k), 1, 2 * (2 - k) + 1, red);
+    }
+    seln.save(gui / "wpe_combo_seln.tga");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +261,10 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> none(64 * 24, 0x202020u);
     for (int x = 0; x < 64; ++x) none[11 * 64 + x] = none[12 * 64 + x] = 0x808080u;
     save(root / "pack/velmora/gui/wpe_combo_noicon.tga", none.data(), 64, 24, 2);
+
+    write_page_tabs(root / "pack/velmora/gui/wpesel_sub.tga");
+    write_pipeline_pictures(root / "pack/velmora/gui");
+    write_combo_marks(root / "pack/velmora/gui");
 
     // Icons come from the pack (the combo files themselves from dat/).
     for (int i = 1; i <= 5; ++i) write_icon(root / ("pack/velmora/combos/velm-demo" + std::to_string(i) + ".tga"), i);

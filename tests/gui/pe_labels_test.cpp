@@ -1,17 +1,23 @@
 // The effect label pictures: box widths, the off picture's frame round the text, the on
-// picture's dark text, checked against font 0's glyph bits drawn here on their own.
+// picture's dark text, checked against font 0's glyph bits drawn here on their own; the
+// generated pictures of the posteffects panel.
 #include "gui/panels/pe_labels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/engine.h"
+#include "data/picture.h"
+#include "data/tga.h"
 #include "gfx/bitmap_fonts.h"
 #include "gfx/fonts.h"
+#include "gfx/picture.h"
 #include "posteffects/module.h"
 
 namespace {
@@ -78,6 +84,80 @@ TEST(PeLabels, RebuildingDrawsTheSamePicturesAgain) {
     pe_labels_build();
     EXPECT_EQ(0, std::memcmp(off.data(), pe_labels[e].off.pixels, off.size()));
     EXPECT_EQ(pe_labels[e].on.pixels[0], 255);
+}
+
+Picture generated(const char* name) {
+    std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/generated/pack/velmora/gui/" + name, std::ios::binary);
+    const std::vector<uint8_t> tga{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Picture p;
+    if (tga_decode(tga.data(), tga.size(), p, TGA_FROM_PACK, name) != 0) p = Picture{};
+    return p;
+}
+uint32_t rgb_at(const Picture& p, int32_t x, int32_t y) {
+    uint32_t v;
+    std::memcpy(&v, p.pixels + (size_t(y) * size_t(p.width) + size_t(x)) * 4, 4);
+    return v & 0xffffff;
+}
+
+// Sizes and kinds the panel's drawings take them in: colour sheets for the copies and keyed
+// overlays, grey with 0 left out for the pipeline decoration.
+TEST(PePanelContent, PicturesHaveTheSizesAndKindsTheirDrawingsUse) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        int32_t width, height;
+    } cases[] = {{"wpesel_sub.tga", PICTURE_COLOR, 240, 64},   {"wpe_pipe_in.tga", PICTURE_GREY, 41, 21},
+                 {"wpe_pipe_out.tga", PICTURE_GREY, 41, 18},    {"wpe_pipe_order.tga", PICTURE_GREY, 36, 400},
+                 {"wpe_combo_sel.tga", PICTURE_COLOR, 64, 24},  {"wpe_combo_seln.tga", PICTURE_COLOR, 9, 7},
+                 {"wpe_combo_noicon.tga", PICTURE_COLOR, 64, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture p = generated(c.name);
+        ASSERT_NE(p.pixels, nullptr);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        free_picture(p);
+    }
+}
+
+TEST(PePanelContent, TabsCombosAndPipelineMarksShowWhatTheirDrawingsTakeFromThem) {
+    // Every tab of every layer looks different chosen (rows 16L..) and not (8 rows lower).
+    Picture tabs = generated("wpesel_sub.tga");
+    ASSERT_EQ(tabs.kind, PICTURE_COLOR);
+    const int32_t tab_x[5] = {0, 44, 88, 132, 196};
+    for (int32_t l = 0; l < 4; ++l)
+        for (int32_t x : tab_x) EXPECT_NE(rgb_at(tabs, x + 1, 16 * l), rgb_at(tabs, x + 1, 16 * l + 8)) << l << " " << x;
+    free_picture(tabs);
+    // The selection frame leaves the icon's middle to show through (grey 128 is the key).
+    Picture sel = generated("wpe_combo_sel.tga");
+    ASSERT_EQ(sel.kind, PICTURE_COLOR);
+    EXPECT_EQ(rgb_at(sel, 32, 12), 0x808080u);
+    EXPECT_NE(rgb_at(sel, 0, 0), 0x808080u);
+    EXPECT_NE(rgb_at(sel, 63, 23), 0x808080u);
+    free_picture(sel);
+    // Delete-mark arrows: tiles 0 and 3 mirror each other, tile 6 is blank.
+    Picture marks = generated("wpe_combo_seln.tga");
+    ASSERT_EQ(marks.kind, PICTURE_COLOR);
+    int inked = 0;
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 3; ++x) {
+            inked += rgb_at(marks, x, y) != 0;
+            EXPECT_EQ(rgb_at(marks, x, y), rgb_at(marks, 5 - x, y)) << x << "," << y;
+            EXPECT_EQ(rgb_at(marks, 6 + x, y), 0u) << x << "," << y;
+        }
+    EXPECT_GT(inked, 0);
+    free_picture(marks);
+    // The chain's ends meet the editor's anchors: the entry's stem reaches its last row in
+    // column 20, the exit's starts on its first row there.
+    Picture in = generated("wpe_pipe_in.tga"), out = generated("wpe_pipe_out.tga");
+    ASSERT_EQ(in.kind, PICTURE_GREY);
+    ASSERT_EQ(out.kind, PICTURE_GREY);
+    EXPECT_NE(in.pixels[size_t(in.height - 1) * in.width + 20], 0);
+    EXPECT_NE(out.pixels[20], 0);
+    EXPECT_EQ(in.pixels[size_t(in.height - 1) * in.width], 0) << "clear beside the stem";
+    free_picture(in);
+    free_picture(out);
 }
 
 // A reset with the GUI on a display lays the boxes out from the label widths and tells the
