@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -175,10 +174,15 @@ TEST(PeLabels, ResetLaysBoxesOutByLabelWidthAndFlagsThePipelineEditor) {
         switch ((e + 2) % 5) {
             case 0: EXPECT_EQ(x, 0); break;
             case 4: EXPECT_EQ(x + W, 360) << "right-aligned"; break;
-            default: EXPECT_LE(std::abs(2 * x + W - 2 * (30 + 74 * ((e + 2) % 5))), 1) << "centred"; break;
+            default: EXPECT_EQ(x, 30 + 74 * ((e + 2) % 5) - (W >> 1)) << "centred"; break;
         }
     }
-    EXPECT_EQ(pe_edit_block.pipeline[PE_EFFECTS - 1].y, 353);
+    // Rows spread evenly over 0..353; the last row is 353 although 59 steps would reach 352.
+    const struct {
+        int e, y;
+    } rows[] = {{0, 0}, {1, 5}, {2, 11}, {3, 17}, {57, 341}, {58, 347}, {59, 353}};
+    for (const auto& r : rows) EXPECT_EQ(pe_edit_block.pipeline[r.e].y, r.y) << r.e;
+    for (int e = 1; e < PE_EFFECTS; ++e) EXPECT_GT(pe_edit_block.pipeline[e].y, pe_edit_block.pipeline[e - 1].y) << e;
 
     engine_options.gui_present = 0;
     posteffects_defaults(-1);
