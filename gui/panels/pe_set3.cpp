@@ -12,6 +12,7 @@
 #include "gui/core/window.h"
 #include "gui/panels/mixer_local.h"
 #include "gui/panels/pe_page_common.h"
+#include "gui/panels/pe_pipeline.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
@@ -215,7 +216,7 @@ void init(Widgets& w) {
     auto& t = w.table;
     auto row = [&t](int32_t type, int32_t x, int32_t y, void* d) { t.push_back({type, x, y, d}); };
 
-    w.frame = GuiCanvasDesc{0, pe_set3_frame_draw, nullptr, nullptr, 0};
+    w.frame = GuiCanvasDesc{0, pe_set3_frame_draw, gui_panel_clear_cells, nullptr, 0};
     row(GUI_WIDGET_CANVAS, 0, 0, &w.frame);
 
     w.median_n = mixer_int("~169~~170~#0e#MEDIAN", 0, 127, &e.median_level);

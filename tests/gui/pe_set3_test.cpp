@@ -19,6 +19,7 @@
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
 #include "gui/core/window.h"
+#include "gui/panels/pe_pipeline.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos.h"
 #include "posteffects/lines.h"
@@ -133,6 +134,7 @@ TEST_F(PeSet3, EveryRowBindsAFieldOrCallbackWithinItsRange) {
             case GUI_WIDGET_CANVAS: {
                 auto* d = static_cast<GuiCanvasDesc*>(row->descriptor);
                 EXPECT_EQ(d->pixel_draw, pe_set3_frame_draw);
+                EXPECT_EQ(d->cell_draw, gui_panel_clear_cells);
                 break;
             }
             case GUI_WIDGET_FADER: {
@@ -393,6 +395,42 @@ TEST_F(PeSet3, PickersShowTheThumbnailOfAChangedIndex) {
     img_cache_reset_for_test();
     pic_release(a);
     pic_release(b);
+}
+
+// The page as a window: every widget draws and refreshes, the wheel over the overlay picture
+// reaches its picker and the "a" button fits the block size.
+TEST_F(PeSet3, PageWindowRoutesWheelAndButton) {
+    screen_width = 1280;
+    screen_height = 720;
+    overlay_picture_count = 5;
+    pe_edit_block.block_swap_size = 100;
+    GuiWindow window{};
+    gui_window_init(&window, "POSTEFFECTS SET 3", 0, 0, 46, 54);
+    for (const MixerLayoutRow* row = pe_set3_table(); row->type != -1; ++row)
+        gui_window_add_widget(&window, row->x, row->y, row->descriptor, row->type);
+    gui_window_register(&window);
+    gui_window_prepare(&window);
+    gui_window_show(&window);
+    gui_refresh_windows();
+    gui_refresh_windows();
+
+    gui_event_kind = GUI_EVENT_POINTER;
+    gui_mouse_x = 8 * 33 + 5, gui_mouse_y = 8 * 3 + 5;
+    gui_mouse_wheel = -1;
+    gui_input();
+    gui_mouse_wheel = 0;
+    EXPECT_EQ(pe_edit_block.overlay_pic, 4);
+
+    gui_mouse_x = 8 * 44 + 3, gui_mouse_y = 8 * 42 + 3;
+    gui_mouse_left = gui_mouse_click = 1;
+    gui_input();
+    gui_mouse_left = gui_mouse_click = 0;
+    gui_input();
+    EXPECT_EQ(pe_edit_block.block_swap_size, 80);
+    gui_refresh_windows();
+
+    gui_window_release(&window);
+    gui_window_free_for_test(&window);
 }
 
 }  // namespace
