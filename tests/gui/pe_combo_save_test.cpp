@@ -1,0 +1,329 @@
+// Combo saving: the slot, the grid redraw it asks for, the combo file and its icon, and the
+// file read back by the combos loader.
+#include "gui/panels/pe_combo_save.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/gui_shared.h"
+#include "core/input.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/slots.h"
+#include "data/picture.h"
+#include "posteffects/combos.h"
+#include "posteffects/module.h"
+#include "posteffects/posteffects.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const char* const STAMP = "191226-061500";
+std::string stamp_now() { return STAMP; }
+
+std::vector<int32_t> grid_requests;
+int field_redraws = 0;
+void record_grid(int32_t cell) { grid_requests.push_back(cell); }
+void record_fields() { ++field_redraws; }
+
+// The lines of a set as the module writes them.
+std::vector<std::string> set_lines(PosteffectParams& set) {
+    std::vector<std::string> lines;
+    ModuleCall call;
+    call.state = &set;
+    call.save_context = &lines;
+    call.save_line = [](void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); };
+    posteffects_save(&call);
+    return lines;
+}
+
+bool log_has(const std::string& text) {
+    for (const std::string& line : log_recent_text(64))
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The module started on a screen of its own in an empty working folder, with a frame whose
+// every pixel differs and the fields and hooks of the combo page.
+class ComboSaveTest : public ::testing::Test {
+protected:
+    fs::path previous = fs::current_path();
+    fs::path folder = fs::temp_directory_path() / ("velmora_combo_save_" + std::to_string(::getpid()));
+
+    void SetUp() override { start(640, 480); }
+    void TearDown() override {
+        posteffects_reset_for_test();
+        combo_grid_redraw_fn = nullptr;
+        combo_fields_redraw_fn = nullptr;
+        combo_save_stamp_fn = timestamp_text;
+        pe_gui_channel = 0;
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    void start(int32_t width, int32_t height) {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);  // before the start, which loads the combos of the folder
+        posteffects_reset_for_test();
+        core_reset_for_test();
+        screen_width = width;
+        screen_height = height;
+        ASSERT_TRUE(frame_buffers_alloc());
+        posteffects_install_hooks();
+        ASSERT_TRUE(posteffects_init());
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+            frame_output[i] = 0xff000000u | uint32_t(i * 2654435761u >> 8 & 0xffffff);
+        posteffects_defaults(0);
+        grid_requests.clear();
+        field_redraws = 0;
+        combo_grid_redraw_fn = record_grid;
+        combo_fields_redraw_fn = record_fields;
+        combo_save_stamp_fn = stamp_now;
+        pe_gui_channel = 0;
+        input_event.pointer_x = input_event.pointer_y = 0;
+    }
+
+    // The first `n` slots taken.
+    void fill_slots(int n) {
+        for (int s = 0; s < n; ++s) {
+            ASSERT_TRUE(alloc_mem(&combo_slots[s].params, sizeof(PosteffectParams), true));
+            combo_slots[s].used = 1;
+        }
+    }
+
+    void save(const char* name) {
+        std::snprintf(combo_name_text, sizeof combo_name_text, "%s", name);
+        combo_save();
+    }
+
+    static std::string disk(const std::string& file) { return "dat/velmora/combos/" + file; }
+    static std::vector<std::string> file_lines(const std::string& file) {
+        std::ifstream in(disk(file), std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        std::vector<std::string> lines;
+        size_t at = 0;
+        for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(text.substr(at, end - at));
+        EXPECT_EQ(at, text.size()) << "every line ends in CR LF";
+        return lines;
+    }
+};
+
+TEST_F(ComboSaveTest, FileStartsWithItsFourLinesThenTheSlotsParameters) {
+    fill_slots(3);
+    pe_edit_block.blur_size = 7;
+    save("ab,c9-x~");
+    ComboSlot& c = combo_slots[3];
+    ASSERT_EQ(c.used, 1);
+    EXPECT_STREQ(c.name, "AB C9-X~") << "letters upper-cased, the comma a blank, the rest kept";
+    ASSERT_NE(c.params, nullptr);
+    EXPECT_EQ(c.params->blur_size, 7);
+
+    const std::vector<std::string> lines = file_lines(std::string("velm-") + STAMP + ".cmb");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "$combo_name,AB C9-X~");
+    EXPECT_EQ(lines[1], "$combo_desc,");
+    EXPECT_EQ(lines[2], "$combo_pos,3");
+    EXPECT_EQ(lines[3], std::string("$combo_icon,velm-") + STAMP + ".tga");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), set_lines(pe_edit_block));
+    EXPECT_TRUE(fs::exists(disk(std::string("velm-") + STAMP + ".tga")));
+    EXPECT_TRUE(log_has(std::string("> COMBO SAVE < dat\\velmora\\combos\\velm-") + STAMP + ".cmb"));
+    EXPECT_EQ(combo_name_text[0], '\0');
+    EXPECT_EQ(combo_desc_text[0], '\0');
+    EXPECT_EQ(field_redraws, 1);
+}
+
+TEST_F(ComboSaveTest, GridRedrawsTheNewCellOnItsPageOrSwitchesToThePage) {
+    fill_slots(57);
+    pe_gui_channel = 2;
+    combo_autochange[2].page = 1;
+    save("one");
+    EXPECT_EQ(grid_requests, std::vector<int32_t>{7});
+    EXPECT_EQ(combo_page_get(), 1);
+
+    combo_slots[57].used = 0;
+    combo_autochange[2].page = 0;
+    grid_requests.clear();
+    save("two");
+    EXPECT_EQ(grid_requests, std::vector<int32_t>{COMBO_GRID_FULL});
+    EXPECT_EQ(combo_page_get(), 1);
+    EXPECT_EQ(combo_autochange[0].page, 0) << "only the edited layer's page";
+    combo_slots[57].used = 1;  // both saves went to slot 57; one copy is freed by the reset
+
+    grid_requests.clear();
+    combo_page_set(8);
+    EXPECT_EQ(combo_autochange[2].page, 8);
+    EXPECT_EQ(grid_requests, std::vector<int32_t>{COMBO_GRID_FULL});
+}
+
+TEST_F(ComboSaveTest, IconIsTheBlockAtTheMouseKeptInsideTheFrame) {
+    struct Case {
+        int32_t width, height, mouse_x, mouse_y, x, y;
+    };
+    const Case cases[] = {
+        {640, 480, 10, 20, 10, 20},     {640, 480, 620, 470, 576, 456}, {640, 360, 600, 350, 576, 336},
+        {1280, 720, 1000, 700, 1000, 696}, {1280, 720, 1250, 5, 1216, 5}, {1280, 720, -9, -4, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + " mouse " + std::to_string(k.mouse_x) +
+                     "," + std::to_string(k.mouse_y));
+        start(k.width, k.height);
+        input_event.pointer_x = k.mouse_x;
+        input_event.pointer_y = k.mouse_y;
+        save("icon");
+        ASSERT_EQ(combo_slots[0].used, 1);
+        ASSERT_EQ(combo_slots[1].used, 0) << "the folder starts empty";
+        const Picture& icon = combo_slots[0].icon;
+        ASSERT_EQ(icon.width, 64);
+        ASSERT_EQ(icon.height, 24);
+        ASSERT_NE(icon.pixels, nullptr);
+        Picture written;
+        ASSERT_EQ(load_picture((std::string("velmora\\combos\\velm-") + STAMP + ".tga").c_str(), written, -1, -1), 0);
+        ASSERT_EQ(written.width, 64);
+        ASSERT_EQ(written.height, 24);
+        const uint32_t* got = reinterpret_cast<const uint32_t*>(icon.pixels);
+        const uint32_t* file = reinterpret_cast<const uint32_t*>(written.pixels);
+        int wrong = 0, wrong_file = 0;
+        for (int32_t row = 0; row < 24; ++row)
+            for (int32_t col = 0; col < 64; ++col) {
+                const uint32_t want = frame_output[size_t(k.y + row) * size_t(k.width) + size_t(k.x + col)];
+                wrong += got[row * 64 + col] != want;
+                wrong_file += (file[row * 64 + col] & 0xffffff) != (want & 0xffffff);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(wrong_file, 0);
+        free_picture(written);
+    }
+}
+
+TEST_F(ComboSaveTest, LoaderReadsTheSavedFileBackIntoEqualParameters) {
+    fill_slots(3);
+    pe_edit_block.blur_size = 4;
+    pe_edit_block.pos_x = 33;
+    pe_edit_block.pos_y = 21;
+    input_event.pointer_x = 100;
+    input_event.pointer_y = 50;
+    save("Round");
+    // The loader always sets a stored combo's zoom switch to 100 (on, as the default 1 is).
+    PosteffectParams expected = *combo_slots[3].params;
+    expected.zoom = 100;
+    const std::vector<std::string> saved = set_lines(expected);
+    std::vector<uint32_t> icon(64 * 24);
+    std::memcpy(icon.data(), combo_slots[3].icon.pixels, icon.size() * 4);
+
+    combos_clear();
+    combos_load();
+    const ComboSlot& c = combo_slots[3];
+    ASSERT_EQ(c.used, 1);
+    EXPECT_EQ(combo_count, 1);
+    EXPECT_STREQ(c.name, "ROUND");
+    ASSERT_NE(c.params, nullptr);
+    EXPECT_EQ(set_lines(*c.params), saved);
+    EXPECT_EQ(c.params->blur_size, 4);
+    ASSERT_EQ(c.icon.width, 64);
+    ASSERT_NE(c.icon.pixels, nullptr);
+    const uint32_t* loaded = reinterpret_cast<const uint32_t*>(c.icon.pixels);
+    int wrong = 0;
+    for (size_t i = 0; i < icon.size(); ++i) wrong += (loaded[i] & 0xffffff) != (icon[i] & 0xffffff);
+    EXPECT_EQ(wrong, 0) << "the slot's own icon, not the stand-in";
+}
+
+TEST_F(ComboSaveTest, SavesWithinOneSecondLeaveTwoFilesEachWithItsOwnIcon) {
+    input_event.pointer_x = 0;
+    save("first");
+    input_event.pointer_x = 300;
+    save("second");
+    const std::string plain = std::string("velm-") + STAMP, numbered = plain + "001";
+    const std::vector<std::string> a = file_lines(plain + ".cmb"), b = file_lines(numbered + ".cmb");
+    ASSERT_GE(a.size(), 4u);
+    ASSERT_GE(b.size(), 4u);
+    EXPECT_EQ(a[0], "$combo_name,FIRST");
+    EXPECT_EQ(a[3], "$combo_icon," + plain + ".tga");
+    EXPECT_EQ(b[0], "$combo_name,SECOND");
+    EXPECT_EQ(b[2], "$combo_pos,1");
+    EXPECT_EQ(b[3], "$combo_icon," + numbered + ".tga");
+
+    combos_clear();
+    combos_load();
+    ASSERT_EQ(combo_slots[0].used, 1);
+    ASSERT_EQ(combo_slots[1].used, 1);
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(combo_slots[s].icon.width, 64);
+        const uint32_t* icon = reinterpret_cast<const uint32_t*>(combo_slots[s].icon.pixels);
+        EXPECT_EQ(icon[0] & 0xffffff, frame_output[s == 0 ? 0 : 300] & 0xffffff);
+    }
+}
+
+TEST_F(ComboSaveTest, IconLineNamesTheIconWrittenWhenItsPlainNameIsTaken) {
+    const std::string plain = std::string("velm-") + STAMP;
+    fs::create_directories("dat/velmora/combos");
+    std::ofstream(disk(plain + ".tga")) << "another combo's icon";
+    input_event.pointer_x = 40;
+    save("late");
+    const std::vector<std::string> lines = file_lines(plain + ".cmb");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "$combo_icon," + plain + "001.tga");
+    std::ifstream old(disk(plain + ".tga"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "another combo's icon");
+
+    combos_clear();
+    fs::remove(disk(plain + ".tga"));
+    combos_load();
+    ASSERT_EQ(combo_slots[0].used, 1);
+    ASSERT_EQ(combo_slots[0].icon.width, 64);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(combo_slots[0].icon.pixels)[0] & 0xffffff, frame_output[40] & 0xffffff);
+}
+
+TEST_F(ComboSaveTest, NothingIsSavedWithoutANameAFreeSlotOrTheParameterCopy) {
+    save("");
+    EXPECT_EQ(combo_slots[0].used, 0);
+
+    fill_slots(COMBO_SLOTS);
+    save("full");
+    EXPECT_TRUE(log_has("ERROR (combo_save) >> maximum 450 combos"));
+    EXPECT_STREQ(combo_name_text, "full") << "the field keeps its text";
+    posteffects_reset_for_test();
+
+    alloc_mem_fail_next(1);
+    save("nomem");
+    EXPECT_EQ(combo_slots[0].used, 0);
+    EXPECT_EQ(combo_slots[0].params, nullptr);
+    EXPECT_TRUE(log_has("ERROR (combo_save) >> no memory for combo nomem"));
+    EXPECT_FALSE(fs::exists("dat/velmora/combos")) << "no file either";
+    EXPECT_TRUE(grid_requests.empty());
+}
+
+TEST_F(ComboSaveTest, UncreatableFileKeepsTheSlotAndWritesNothing) {
+    fs::create_directories("dat");
+    std::ofstream("dat/velmora") << "a file where the folder belongs";
+    save("kept");
+    EXPECT_EQ(combo_slots[0].used, 1);
+    EXPECT_STREQ(combo_slots[0].name, "KEPT");
+    EXPECT_TRUE(log_has(std::string("ERROR (combo_save) >> can't create dat\\velmora\\combos\\velm-") + STAMP +
+                        ".cmb file"));
+    EXPECT_EQ(combo_name_text[0], '\0');
+
+    combo_save_stamp_fn = [] { return std::string("x\\..\\..\\..\\out"); };
+    fs::remove("dat/velmora");
+    save("outside");
+    EXPECT_EQ(combo_slots[1].used, 1);
+    EXPECT_FALSE(fs::exists("out.cmb"));
+    EXPECT_FALSE(fs::exists("dat/out.cmb"));
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "out.cmb"));
+}
+}  // namespace
