@@ -15,6 +15,7 @@
 #include "gui/panels/mixer_local.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/pe_page_common.h"
+#include "gui/panels/pe_pipeline.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
 
@@ -200,7 +201,7 @@ void Set1::init() {
     rows.clear();
     auto add = [this](int32_t type, int32_t x, int32_t y, void* d) { rows.push_back({type, x, y, d}); };
 
-    frame = GuiCanvasDesc{0, pe_set_frame_draw, nullptr, nullptr, 0};
+    frame = GuiCanvasDesc{0, pe_set_frame_draw, gui_panel_clear_cells, nullptr, 0};
     add(GUI_WIDGET_CANVAS, 0, 0, &frame);
 
     gray = toggle("#0e#GRAY~166~", &s.gray);
@@ -512,16 +513,23 @@ void pe_set_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
     static constexpr uint8_t black[3] = {0, 0, 0};
     const int32_t layer = pe_gui_channel >= 0 && pe_gui_channel < PE_LAYER_COUNT ? pe_gui_channel : 0;
     const uint8_t* line = LAYER_LINE_COLOURS[layer];
-    const int32_t w = 374, h = 422;
-    tgt_box(x + 1, y + 1, w, h, black);
-    tgt_pattern_border(x + 1, y + 1, w, h, LAYER_PATTERNS[layer]);
-    tgt_line(x + 1, y + h, x + w, y + h, line);
-    tgt_line(x + w, y + 1, x + w, y + h, line);
-    // Full-width separators between the page's sections.
+    const int32_t pattern = LAYER_PATTERNS[layer];
+    // The same edges as the pipeline editor's frame: patterned bands with a notch at the
+    // bottom right closed by the layer's line colour.
+    tgt_box(x + 1, y + 1, 374, 422, black);
+    tgt_pattern_fill(x + 1, y + 1, 374, 4, pattern);
+    tgt_pattern_fill(x + 1, y + 419, 319, 4, pattern);
+    tgt_pattern_fill(x + 1, y + 1, 4, 422, pattern);
+    tgt_pattern_fill(x + 371, y + 1, 4, 410, pattern);
+    tgt_line(x + 320, y + 411, x + 375, y + 411, line);
+    tgt_line(x + 320, y + 411, x + 320, y + 423, line);
+    tgt_line(x + 321, y + 423, x + 375, y + 423, black);
+    tgt_line(x + 375, y + 412, x + 375, y + 423, black);
+    // Dotted separators across the page between its sections, inside the bands.
     static constexpr int32_t SEPARATOR_ROWS[] = {6, 10, 16, 28, 38, 46};
     for (int32_t r : SEPARATOR_ROWS) {
         const int32_t py = y + 8 * r + 3;
-        tgt_line_dotted(x + 5, py, x + w - 5, py, 2, line);
+        tgt_line_dotted(x + 5, py, x + 370, py, 2, line);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "gui/core/window.h"
+#include "tests/gui/core/test_screen.h"
 #include "gui/panels/pe_page_common.h"
 #include "gui/widgets/widget_types.h"
 #include "posteffects/lines.h"
@@ -271,7 +272,13 @@ TEST_F(PeSet1, ChoicesWriteTheFieldsTheirItemsStandFor) {
     int32_t item = -1;
     for (int32_t i = 0; i < 6; ++i)
         if (std::strcmp(blur->items[i].text, " 12") == 0) item = i;
-    blur->head.callback(item);
+    ASSERT_GE(item, 0);
+    // A click on the item's second cell, through the choice list itself.
+    gui_mouse_x = blur->items[item].x * 8 + 8 + 3;
+    gui_mouse_y = blur->items[item].y * 8 + 3;
+    gui_mouse_click = 1;
+    gui_radio_msg(GUI_MSG_INPUT, &blur->head);
+    gui_mouse_click = 0;
     EXPECT_EQ(pe_edit_block.blur_size, 4);
     EXPECT_EQ(blur->head.getter(), item);
 
@@ -416,6 +423,25 @@ TEST_F(PeSet1, SnapFmapOnlyRequestsTheSnap) {
     // The previews reload once the map is written, a frame later, not at the request.
     for (int32_t c : mixer_map_thumb_cache) EXPECT_EQ(c, 5);
     for (int32_t& c : mixer_map_thumb_cache) c = -1;
+}
+
+TEST_F(PeSet1, FrameIsBlackInsideTheLayersBandsWithDottedSeparators) {
+    std::vector<uint32_t> target;
+    gui_test_screen(640, 480, target);
+    pe_gui_channel = 1;
+    auto* frame = at<GuiCanvasDesc>(GUI_WIDGET_CANVAS, 0, 0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->cell_draw, nullptr);
+    frame->pixel_draw(8, 16, frame);
+    auto px = [&](int32_t x, int32_t y) { return target[size_t(y) * 640 + x]; };
+    const uint32_t green = 0x008000;
+    const int32_t sep = 16 + 8 * 6 + 3;
+    EXPECT_EQ(px(8 + 5, sep), green);
+    EXPECT_EQ(px(8 + 6, sep), 0u) << "every second pixel";
+    EXPECT_EQ(px(8 + 100, sep + 1), 0u);
+    EXPECT_EQ(px(8 + 330, 16 + 411), green) << "the notch at the bottom right";
+    EXPECT_EQ(px(8 + 400, sep), 0u) << "nothing right of the page";
+    pe_gui_channel = 0;
 }
 
 TEST_F(PeSet1, PadBackgroundsDrawCircleAndCross) {
