@@ -400,4 +400,60 @@ TEST_F(ComboPage, CellDrawShowsMarksSelectionAndIconHover) {
     EXPECT_EQ(combo_cell_hit(3, x, y), 0) << "beyond the label's width";
 }
 
+// The page as a window built from its table serves it: the grid's clicks reach only used
+// cells, and the page choice and the delete row work through their widgets.
+class ComboWindow : public ComboPage {
+protected:
+    void SetUp() override {
+        ComboPage::SetUp();
+        gui_window_init(&window, "POSTEFFECTS COMBO", 0, 0, 47, 54);
+        for (const MixerLayoutRow* r = combo_page_table(); r->type != -1; ++r)
+            gui_window_add_widget(&window, r->x, r->y, r->descriptor, r->type);
+        gui_window_prepare(&window);
+        gui_window_bind(&window);
+        gui_window_register(&window);
+        gui_window_show(&window);
+    }
+    void TearDown() override {
+        gui_window_release(&window);
+        gui_window_free_for_test(&window);
+        ComboPage::TearDown();
+    }
+    // A press of the left (button 0) or right button at GUI pixel (x, y).
+    static void press(int32_t x, int32_t y, int32_t button) {
+        gui_event_kind = GUI_EVENT_POINTER;
+        gui_mouse_x = x;
+        gui_mouse_y = y;
+        gui_mouse_left = gui_mouse_click = button == 0;
+        gui_mouse_right = gui_mouse_right_click = button == 1;
+        gui_input();
+        gui_mouse_left = gui_mouse_click = gui_mouse_right = gui_mouse_right_click = 0;
+    }
+    // Pixel of cell i's icon (the grid sits one cell into the window).
+    static int32_t icon_x(int32_t i) { return 8 + i % 5 * 72 + 10; }
+    static int32_t icon_y(int32_t i) { return 8 + i / 5 * 36 + 10; }
+    GuiWindow window;
+};
+
+TEST_F(ComboWindow, GridClicksReachUsedCellsOfTheShownPage) {
+    add_combo(157, 33);
+    layer().page = 3;
+    press(icon_x(8), icon_y(8), 1);  // slot 158: unused
+    for (int32_t s = 0; s < COMBO_SLOTS; ++s) ASSERT_EQ(layer().selected[s] + layer().delete_mark[s], 0) << s;
+    press(icon_x(7), icon_y(7), 1);
+    EXPECT_EQ(layer().selected[157], 1);
+    press(icon_x(7) + 22, icon_y(7) + 18, 1);  // on the 20-pixel label, below the icon
+    EXPECT_EQ(layer().delete_mark[157], 1);
+    press(icon_x(7), icon_y(7), 0);
+    EXPECT_EQ(posteffect_set(0).blur_size, 33) << "the input pass stores the applied set back";
+    gui_window_refresh(&window);
+    gui_window_refresh(&window);
+    // "delete" at cell (38, 48) frees the marked combo; the grid then redraws every cell.
+    press(38 * 8 + 20, 48 * 8 + 2, 0);
+    EXPECT_EQ(combo_slots[157].used, 0);
+    EXPECT_EQ(combo_count, 0);
+    press(icon_x(7), icon_y(7), 0);
+    EXPECT_EQ(layer().selected[157], 0);
+}
+
 }  // namespace
