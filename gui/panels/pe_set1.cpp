@@ -360,8 +360,7 @@ void Set1::init() {
     trashhold_knob = knob(0, 255, &s.trashhold_level);
     trashhold = toggle("#0e#~159~~166~", &s.trashhold);
     trashhold_gen = gen_switch(&s.trashhold_level_gen, 1, 2);
-    trashhold_mix =
-        toggle2("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.trashhold_mix);
+    trashhold_mix = toggle2("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.trashhold_mix);
     add(GUI_WIDGET_INT, 1, 27, &n_trashhold);
     add(GUI_WIDGET_KNOB, 1, 24, &trashhold_knob);
     add(GUI_WIDGET_TOGGLE, 4, 24, &trashhold);
@@ -482,7 +481,8 @@ void put(Picture& p, int32_t x, int32_t y, uint8_t v) {
     if (p.pixels && x >= 0 && y >= 0 && x < p.width && y < p.height) p.pixels[size_t(y) * p.width + x] = v;
 }
 
-const uint8_t LAYER_LINE_COLOURS[PE_LAYER_COUNT][3] = {{192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
+const uint8_t LAYER_LINE_COLOURS[PE_LAYER_COUNT][3] = {
+    {192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
 const int32_t LAYER_PATTERNS[PE_LAYER_COUNT] = {3, 4, 5, 9};
 
 }  // namespace
@@ -580,8 +580,10 @@ int32_t pe_screenshot_get() {
     return E().screenshot_held != 0;
 }
 void pe_screenshot_set(int32_t i) {
-    if (i) E().screenshot_request = 1;
-    else E().screenshot_held = 0;
+    if (i)
+        E().screenshot_request = 1;
+    else
+        E().screenshot_held = 0;
 }
 
 void pe_zoom2x_pad_input(GuiPictureDesc*) {

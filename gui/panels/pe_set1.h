@@ -39,7 +39,7 @@ int32_t pe_difference_type_get();
 void pe_difference_type_set(int32_t i);
 int32_t pe_mosaic816_type_get();
 void pe_mosaic816_type_set(int32_t i);
-int32_t pe_screenshot_get();     // 1 while a frame is held
+int32_t pe_screenshot_get();        // 1 while a frame is held
 void pe_screenshot_set(int32_t i);  // on asks for the next frame, off lets the held one go
 
 // Pictures: a held press in the preview moves the zoom centre (not while the mouse drives it);

@@ -14,12 +14,12 @@
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "gui/core/window.h"
-#include "tests/gui/core/test_screen.h"
 #include "gui/panels/pe_page_common.h"
 #include "gui/widgets/widget_types.h"
 #include "posteffects/lines.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
+#include "tests/gui/core/test_screen.h"
 
 namespace {
 
@@ -67,8 +67,10 @@ bool in_block(const void* p, size_t bytes) {
 
 // The parameter lines carry v in the field at `field` (an offset into the set): written into a
 // set whose page switches are all on, saved, and read back into an empty set.
-::testing::AssertionResult lines_carry(const int32_t* field, int32_t v, const std::vector<uint8_t*>& switches) {
-    const size_t offset = reinterpret_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&pe_edit_block);
+::testing::AssertionResult lines_carry(const int32_t* field, int32_t v,
+                                       const std::vector<uint8_t*>& switches) {
+    const size_t offset =
+        reinterpret_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&pe_edit_block);
     PosteffectParams from{}, to{};
     for (uint8_t* s : switches)
         reinterpret_cast<uint8_t*>(&from)[s - reinterpret_cast<uint8_t*>(&pe_edit_block)] = 1;
@@ -101,7 +103,8 @@ TEST_F(PeSet1, EveryRowBindsTheEditedSetWithinWhatItsLinesCarry) {
         ints.push_back({d->value, d->min, d->max});
     };
     for (const MixerLayoutRow& r : table) {
-        SCOPED_TRACE("row at " + std::to_string(r.x) + "," + std::to_string(r.y) + " type " + std::to_string(r.type));
+        SCOPED_TRACE("row at " + std::to_string(r.x) + "," + std::to_string(r.y) + " type " +
+                     std::to_string(r.type));
         ASSERT_NE(r.descriptor, nullptr);
         EXPECT_TRUE(r.x >= 0 && r.x < 47 && r.y >= 0 && r.y < 53);
         switch (r.type) {
@@ -195,7 +198,9 @@ TEST_F(PeSet1, EveryRowBindsTheEditedSetWithinWhatItsLinesCarry) {
                 }
                 break;
             }
-            case GUI_WIDGET_BUTTON: EXPECT_NE(static_cast<GuiButtonDesc*>(r.descriptor)->callback, nullptr); break;
+            case GUI_WIDGET_BUTTON:
+                EXPECT_NE(static_cast<GuiButtonDesc*>(r.descriptor)->callback, nullptr);
+                break;
             case GUI_WIDGET_BUTTON_ROW:
                 EXPECT_NE(static_cast<GuiButtonRowDesc*>(r.descriptor)->callback, nullptr);
                 break;
@@ -205,13 +210,17 @@ TEST_F(PeSet1, EveryRowBindsTheEditedSetWithinWhatItsLinesCarry) {
                 break;
             }
             case GUI_WIDGET_TEXT: EXPECT_NE(static_cast<GuiTextDesc*>(r.descriptor)->text, nullptr); break;
-            case GUI_WIDGET_TEXT_FN: EXPECT_NE(static_cast<GuiTextFnDesc*>(r.descriptor)->text_fn, nullptr); break;
+            case GUI_WIDGET_TEXT_FN:
+                EXPECT_NE(static_cast<GuiTextFnDesc*>(r.descriptor)->text_fn, nullptr);
+                break;
             case GUI_WIDGET_SCOPE: {
                 auto* d = static_cast<GuiScopeDesc*>(r.descriptor);
                 EXPECT_TRUE(in_block(d->traced, 4) && in_block(d->output, 4));
                 break;
             }
-            case GUI_WIDGET_CANVAS: EXPECT_NE(static_cast<GuiCanvasDesc*>(r.descriptor)->pixel_draw, nullptr); break;
+            case GUI_WIDGET_CANVAS:
+                EXPECT_NE(static_cast<GuiCanvasDesc*>(r.descriptor)->pixel_draw, nullptr);
+                break;
             default: ADD_FAILURE() << "unexpected widget type"; break;
         }
     }
@@ -352,8 +361,8 @@ TEST_F(PeSet1, ZoomPreviewRedrawsWhenOnlyYMoves) {
     pe_zoom2x_preview_refresh(&desc);
     EXPECT_EQ(desc.countdown, 2);
     const uint8_t* p = pe_zoom_pic.pixels;
-    EXPECT_EQ(p[0], 255);                 // the mark at the centre
-    EXPECT_EQ(p[15], 128);                // the rectangle's top right corner
+    EXPECT_EQ(p[0], 255);   // the mark at the centre
+    EXPECT_EQ(p[15], 128);  // the rectangle's top right corner
     EXPECT_EQ(p[31 + 23 * 32], 64);
     desc.countdown = 0;
     pe_zoom2x_preview_refresh(&desc);
@@ -362,8 +371,8 @@ TEST_F(PeSet1, ZoomPreviewRedrawsWhenOnlyYMoves) {
     pe_zoom2x_preview_refresh(&desc);
     EXPECT_EQ(desc.countdown, 2);
     EXPECT_EQ(p[0], 64);
-    EXPECT_EQ(p[23 * 32], 255);           // mark at (0, 23)
-    EXPECT_EQ(p[12 * 32], 128);           // rectangle from row 12
+    EXPECT_EQ(p[23 * 32], 255);  // mark at (0, 23)
+    EXPECT_EQ(p[12 * 32], 128);  // rectangle from row 12
 }
 
 TEST_F(PeSet1, FontLabelCentresTheNameBetweenFillers) {
