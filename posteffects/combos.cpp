@@ -98,6 +98,8 @@ void pe_gui_name_label(int slot) {
     int32_t w = 0, h = 0;
     font_measure(&w, &h, 0, "%s", c.name);
     free_picture(c.label);
+    // Freeing keeps the sizes: an empty name must not leave the last name's width behind.
+    c.label.width = c.label.height = 0;
     if (w > 0 && pic_alloc8(c.label, w, 7)) font_print_pic(c.label, 255, 0, 0, 0, "%s", c.name);
 }
 

@@ -56,6 +56,8 @@ extern int32_t overlay_picture_count;
 void combo_autochange_reset(int channel);
 // Reads the combo files of "velmora\combos\" into the slots (start-up, through channel 0's set).
 void combos_load();
+// Renders combo slot `slot`'s name into its label picture (font 0, 7 rows; 0 wide for an empty name).
+void pe_gui_name_label(int slot);
 // The overlay picture list rebuilt from the image cache.
 void pe_picture_list_refresh();
 // One "combo" command line for the call's channel (call->slot) in call->param_line.

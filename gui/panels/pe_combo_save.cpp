@@ -17,9 +17,6 @@
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 
-// The combo's name label, made the way the combos loader makes it (posteffects/combos.cpp).
-void pe_gui_name_label(int slot);
-
 char combo_name_text[COMBO_NAME_TEXT] = {};
 char combo_desc_text[COMBO_DESC_TEXT] = {};
 int combo_save_file = -1;

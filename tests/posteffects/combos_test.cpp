@@ -8,6 +8,7 @@
 
 #include "core/memory.h"
 #include "core/slots.h"
+#include "gfx/fonts.h"
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/pe_fixture.h"
@@ -77,6 +78,23 @@ TEST(Combos, FilesFillTheirSlots) {
     EXPECT_TRUE(pe_log_has("> combo c.cmb: icon ..\\..\\secret.tga is no file name of the combos folder"));
     ASSERT_NE(combo_default, nullptr);
     EXPECT_EQ(pe_test_set(0).gray, 0) << "channel 0 starts from the defaults";
+}
+
+TEST(Combos, ANameLabelIsAsWideAsItsNameAndAnEmptyNameLeavesNone) {
+    ASSERT_TRUE(pe_test_start());
+    ComboSlot& c = combo_slots[5];
+    std::strcpy(c.name, "WIDE NAME");
+    pe_gui_name_label(5);
+    int32_t w = 0, h = 0;
+    font_measure(&w, &h, 0, "%s", c.name);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(c.label.width, w);
+    EXPECT_EQ(c.label.height, 7);
+    EXPECT_NE(c.label.pixels, nullptr);
+    c.name[0] = 0;
+    pe_gui_name_label(5);
+    EXPECT_EQ(c.label.width, 0) << "the label of an empty name is 0 pixels wide";
+    EXPECT_EQ(c.label.pixels, nullptr);
 }
 
 TEST(Combos, CommandsAndPingpongOrder) {
