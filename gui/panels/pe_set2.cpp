@@ -1,0 +1,554 @@
+// The SET 2 page's descriptors, table and callbacks.
+#include "gui/panels/pe_set2.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "core/gui_shared.h"
+#include "gfx/picture.h"
+#include "gfx/target.h"
+#include "gui/core/grid.h"
+#include "gui/core/window.h"
+#include "gui/panels/mixer_local.h"
+#include "gui/panels/pe_page_common.h"
+#include "posteffects/module.h"
+
+Picture pe_set2_pic;
+
+namespace {
+
+PosteffectParams& E() { return pe_edit_block; }
+
+// The two gapper counters: the frame counter and the first-cycle flag the effect keeps.
+constexpr int GAPPER_COUNTER = 0, GAPPER_PRIMED = 1;
+// The gapper's generator byte: the set has no named field for it.
+constexpr int GAPPER_GEN = 2;
+
+constexpr const char* OFF_MARK = "#05#~160~~161~";
+constexpr const char* ON_MARK = "#01#~162~~163~";
+
+template <int N>
+using Spinner = GuiItems<GuiSpinnerDesc, GuiTextItem, N>;
+
+template <int N>
+Spinner<N> spinner(uint8_t* field, const char* const (&texts)[N]) {
+    Spinner<N> s{};
+    s.head = GuiSpinnerDesc{N, field, -1};
+    for (int i = 0; i < N; ++i) s.items[i] = GuiTextItem{texts[i], "^HELP^"};
+    return s;
+}
+
+// "HEAD" followed by the off or the on mark; the labels live as long as the page.
+struct OnOffLabels {
+    char off[64];
+    char on[64];
+};
+// A deque keeps the texts in place while more are added.
+std::deque<OnOffLabels>& on_off_labels() {
+    static std::deque<OnOffLabels> labels;
+    return labels;
+}
+GuiToggleDesc on_off(const char* head, uint8_t* flag) {
+    auto& labels = on_off_labels();
+    labels.push_back({});
+    OnOffLabels& l = labels.back();
+    std::snprintf(l.off, sizeof l.off, "%s%s", head, OFF_MARK);
+    std::snprintf(l.on, sizeof l.on, "%s%s", head, ON_MARK);
+    return GuiToggleDesc{flag, -1, l.off, "^HELP^", l.on, "^HELP^"};
+}
+GuiToggleDesc toggle(const char* off, const char* on, uint8_t* flag) {
+    return GuiToggleDesc{flag, -1, off, "^HELP^", on, "^HELP^"};
+}
+GuiKnobDesc knob(int32_t min, int32_t max, int32_t* value) {
+    return GuiKnobDesc{nullptr, min, max, value, -1, "^HELP^", 0, Picture{}};
+}
+GuiGenSourceDesc gen_switch(uint8_t* field) {
+    return GuiGenSourceDesc{3, 4, field, "^HELP^", 0, 0, -1, -1};
+}
+GuiXyPadDesc pad(int32_t* x, int32_t* y) {
+    GuiXyPadDesc d{};
+    d.width = d.height = 25;
+    d.x_min = d.y_min = -64;
+    d.x_max = d.y_max = 64;
+    d.x_value = x;
+    d.y_value = y;
+    d.shown_x = d.shown_y = -1;
+    d.help = "^HELP^";
+    d.background = pe_pad_cross_small_draw;
+    return d;
+}
+
+// The frame's cell callback: clears the page's 45 x 52 cells inside the frame.
+void clear_page_cells(int32_t cx, int32_t cy, GuiCanvasDesc*) {
+    gui_grid_clear_rect(cx + 1, cy + 1, 45, 52);
+}
+
+const char* const MERGE_FADERS[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
+const char* const V1V2[2] = {"v1", "v2"};
+const char* const V1V3[3] = {"v1", "v2", "v3"};
+const char* const VECTORIZE_TYPES[2] = {"wire~136~~137~", "flat~136~~137~"};
+const char* const COPPER_TYPES[7] = {"lft", "rgt", "top", "btm", "all", "l+r", "t+b"};
+const char* const AXES[3] = {"x-ax", "y-ax", "z-ax"};
+const char* const LUMA_TYPES[4] = {"lite~136~~137~", "dark~136~~137~", "lite~138~~190~", "dark~138~~190~"};
+const char* const GAUSS_TYPES[3] = {"hor", "ver", "gau"};
+const char* const CONTOUR_TYPES[6] = {"cntr~136~~137~", "lite~136~~137~", "shad~136~~137~",
+                                      "cntr~138~~190~", "lite~138~~190~", "shad~138~~190~"};
+const char* const V3D_TYPES[5] = {"line~136~~137~", "line~138~~190~", "wire~136~~137~", "wire~138~~190~",
+                                  "alfa~136~~137~"};
+const char* const STRETCH_TYPES[4] = {"horizn", "vertic", "skwhor", "skwver"};
+const char* const ANAGLYPH_TYPES[2] = {"r-b", "r-g"};
+
+// One knob-number-switch-generator group of the page's left and middle columns.
+struct LevelGroup {
+    GuiKnobDesc knob;
+    GuiIntDesc number;
+    GuiToggleDesc on;
+    GuiGenSourceDesc gen;
+};
+LevelGroup level_group(int32_t min, int32_t max, int32_t number_max, int32_t* value, const char* label,
+                       uint8_t* on, uint8_t* gen) {
+    return LevelGroup{knob(min, max, value), mixer_int(label, min, number_max, value),
+                      on_off("#0e#~159~~166~", on), gen_switch(gen)};
+}
+// Rows of a group at (x, y): knob, number below it, switch right of the knob, generator after.
+void level_rows(LevelGroup& g, int32_t x, int32_t y, std::vector<MixerLayoutRow>& r) {
+    r.push_back({GUI_WIDGET_KNOB, x, y, &g.knob});
+    r.push_back({GUI_WIDGET_INT, x, y + 3, &g.number});
+    r.push_back({GUI_WIDGET_TOGGLE, x + 3, y, &g.on});
+    r.push_back({GUI_WIDGET_GEN_SOURCE, x + 8, y, &g.gen});
+}
+
+struct Page {
+    GuiCanvasDesc frame;
+    // MERGE
+    GuiToggleDesc merge;
+    GuiFaderDesc merge_fader_level;
+    GuiIntDesc merge_level;
+    Spinner<10> merge_fader;
+    GuiToggleDesc merge_dir;
+    GuiGenSourceDesc merge_gen;
+    GuiToggleDesc merge_swap;
+    // GAPPER
+    GuiKnobDesc gapper_knob;
+    GuiIntDesc gapper_number;
+    MixerCycle gapper;
+    GuiGenSourceDesc gapper_gen;
+    GuiToggleDesc gapper_xfd;
+    LevelGroup saturation, hue;
+    // KALEIDO
+    GuiFaderDesc kaleido_fader;
+    GuiIntDesc kaleido_size;
+    GuiToggleDesc kaleido;
+    GuiGenSourceDesc kaleido_gen;
+    Spinner<2> kaleido_type;
+    GuiKnobDesc kaleido_rot_knob;
+    GuiIntDesc kaleido_rot;
+    GuiXyPadDesc kaleido_pad;
+    GuiTextDesc kaleido_pos;
+    GuiIntDesc kaleido_x, kaleido_y;
+    LevelGroup tile;
+    GuiToggleDesc modulo;
+    Spinner<3> modulo_type;
+    LevelGroup vectorize;
+    Spinner<2> vectorize_type;
+    LevelGroup histodistort;
+    // LENS/TWRL
+    GuiItems<GuiGetChoiceDesc, GuiTextItem, 2> lens_twirl;
+    GuiFaderDesc lens_fader;
+    GuiIntDesc lens_number;
+    GuiToggleDesc lens_on;
+    // COPPER
+    GuiFaderDesc copper_fader;
+    GuiIntDesc copper_level;
+    GuiToggleDesc copper;
+    Spinner<7> copper_type;
+    GuiGenSourceDesc copper_gen;
+    GuiToggleDesc copper_shade;
+    // GAMMA
+    GuiToggleDesc gamma;
+    GuiFaderDesc gamma_fader;
+    GuiIntDesc gamma_level;
+    GuiTextFnDesc gamma_label;
+    GuiPictureDesc gamma_curve;
+    LevelGroup pixel_int;
+    // 3D PLANE
+    GuiToggleDesc plane;
+    GuiGetFaderDesc plane_angle_fader;
+    GuiGetIntDesc plane_angle;
+    GuiGenSourceDesc plane_gen;
+    Spinner<3> plane_axis;
+    GuiFaderDesc plane_scale_fader;
+    GuiIntDesc plane_scale;
+    GuiXyPadDesc plane_pad;
+    GuiTextDesc plane_pos;
+    GuiIntDesc plane_x, plane_y;
+    LevelGroup luma_pixel;
+    Spinner<4> luma_pixel_type;
+    LevelGroup luma_blur;
+    Spinner<4> luma_blur_type;
+    LevelGroup emboss_blur;
+    LevelGroup gauss;
+    Spinner<3> gauss_type;
+    LevelGroup contour;
+    Spinner<6> contour_type;
+    LevelGroup vertical3d;
+    Spinner<5> vertical3d_type;
+    LevelGroup sphere;
+    MixerCycle sphere_type;
+    LevelGroup stretch;
+    Spinner<4> stretch_type;
+    LevelGroup anaglyph;
+    Spinner<2> anaglyph_type;
+    std::vector<MixerLayoutRow> rows;
+};
+
+Page* page = nullptr;
+int32_t curve_drawn_level = -1;
+
+void page_init(Page& p) {
+    PosteffectParams& s = E();
+    p.frame = GuiCanvasDesc{0, pe_set2_frame_draw, clear_page_cells, nullptr, 0};
+
+    p.merge = on_off("#0e#MERGE~166~", &s.merge);
+    p.merge_fader_level = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.merge_level);
+    p.merge_level = mixer_int("#02#~169~level", 0, 255, &s.merge_level);
+    p.merge_fader = spinner(&s.merge_fader, MERGE_FADERS);
+    p.merge_dir = toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.merge_level_dir);
+    p.merge_gen = gen_switch(&s.merge_level_gen);
+    p.merge_swap = on_off("#0e#MERGE SWAP~166~", &s.merge_swap);
+
+    p.gapper_knob = knob(2, 64, &s.gapper_frames);
+    p.gapper_number = mixer_int("~169~~170~#0e#GAPPER", 2, 64, &s.gapper_frames);
+    p.gapper = mixer_cycle("#0e#~159~~166~#05#~160~~161~", "#0e#~159~~166~#01#~162~~163~", pe_gapper_get,
+                           pe_gapper_set);
+    p.gapper_gen = gen_switch(&s.gapper_state[GAPPER_GEN]);
+    p.gapper_xfd = on_off("#03#xfd~166~", &s.gapper_xfd);
+    p.saturation = level_group(0, 127, 127, &s.saturation_level, "~169~~170~#0e#SATURE", &s.saturation,
+                               &s.saturation_level_gen);
+    p.hue = level_group(0, 383, 383, &s.hue_level, "~169~~170~#0e#HUE", &s.hue, &s.hue_level_gen);
+
+    p.kaleido_fader = mixer_fader(0, nullptr, 3, 4, 32, 480, &s.kaleido_size);
+    p.kaleido_size = mixer_int("#02#~169~size", 32, 480, &s.kaleido_size);
+    p.kaleido = on_off("#0e#KALEIDO~166~", &s.kaleido);
+    p.kaleido_gen = gen_switch(&s.kaleido_size_gen);
+    p.kaleido_type = spinner(&s.kaleido_type, V1V2);
+    p.kaleido_rot_knob = knob(-64, 64, &s.kaleido_rot);
+    p.kaleido_rot = mixer_int("#02#~169~r", -64, 64, &s.kaleido_rot);
+    p.kaleido_pad = pad(&s.kaleido_pos_x, &s.kaleido_pos_y);
+    p.kaleido_pos = GuiTextDesc{"#02#pos"};
+    p.kaleido_x = mixer_int("#02#~169~x", -64, 64, &s.kaleido_pos_x);
+    p.kaleido_y = mixer_int("#02#~169~y", -64, 64, &s.kaleido_pos_y);
+    p.tile = level_group(0, 255, 255, &s.tile_size, "~169~~170~#0e#TILE", &s.tile, &s.tile_size_gen);
+    p.modulo = on_off("#0e#MODULO~166~", &s.modulo);
+    p.modulo_type = spinner(&s.modulo_type, V1V3);
+    // The knob stops one short of the number's top, as the dial cannot reach its last step.
+    p.vectorize = level_group(200, 999, 1000, &s.vectorize_level, "~169~~170~#0e#VECTORIZE", &s.vectorize,
+                              &s.vectorize_level_gen);
+    p.vectorize_type = spinner(&s.vectorize_type, VECTORIZE_TYPES);
+    p.histodistort = level_group(0, 320, 320, &s.histodistort_level, "~169~~170~#0e#HISTO-DST", &s.histodistort,
+                                 &s.histodistort_level_gen);
+
+    p.lens_twirl.head = GuiGetChoiceDesc{2, pe_lens_twirl_get, pe_lens_twirl_set, -1};
+    p.lens_twirl.items[0] = GuiTextItem{"lens#0a#~182~", "^HELP^"};
+    p.lens_twirl.items[1] = GuiTextItem{"twirl", "^HELP^"};
+    p.lens_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, s.twirl == 1 ? &pe_twirl_level : &pe_lens_level);
+    p.lens_number = mixer_int("#0e#~169~~170~LENS/TWRL", 0, 255, p.lens_fader.value);
+    p.lens_on = on_off("#0e#~159~~166~", &s.lens_twirl);
+
+    p.copper_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.copper_level);
+    p.copper_level = mixer_int("#0e#~169~~170~COPPER", 0, 255, &s.copper_level);
+    p.copper = on_off("#0e#~159~~166~", &s.copper);
+    p.copper_type = spinner(&s.copper_type, COPPER_TYPES);
+    p.copper_gen = gen_switch(&s.copper_level_gen);
+    p.copper_shade = on_off("#03#sh~166~", &s.copper_shade);
+
+    p.gamma = on_off("#0e#GAMMA~166~", &s.gamma);
+    p.gamma_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.gamma_level);
+    p.gamma_level = mixer_int("#02#~169~level", 0, 255, &s.gamma_level);
+    p.gamma_label = GuiTextFnDesc{};
+    p.gamma_label.text_fn = pe_gamma_label;
+    p.gamma_label.help = "^HELP^";
+    p.gamma_curve = GuiPictureDesc{&pe_set2_pic, "^HELP^", nullptr, pe_gamma_curve_refresh, 0};
+    p.pixel_int = level_group(0, 255, 255, &s.pixelate_interpol_size, "~169~~170~#0e#PIXEL INT", &s.pixelate_interpol,
+                              &s.pixelate_interpol_size_gen);
+
+    p.plane = on_off("#0e#~3~D PLANE~166~", &s.plane3d);
+    p.plane_angle_fader = GuiGetFaderDesc{};
+    p.plane_angle_fader.width = 3;
+    p.plane_angle_fader.height = 4;
+    p.plane_angle_fader.min = 0;
+    p.plane_angle_fader.max = 511;
+    p.plane_angle_fader.getter = pe_3dplane_angle_get;
+    p.plane_angle_fader.setter = pe_3dplane_angle_set;
+    p.plane_angle_fader.shown = -1;
+    p.plane_angle_fader.help = "^HELP^";
+    p.plane_angle = GuiGetIntDesc{"#02#~169~rotate", 0, 511, pe_3dplane_angle_get, pe_3dplane_angle_set, -1, "^HELP^"};
+    p.plane_gen = gen_switch(&s.plane3d_angle_gen);
+    p.plane_axis = spinner(&s.plane3d_angle_control, AXES);
+    p.plane_scale_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.plane3d_scale);
+    p.plane_scale = mixer_int("#02#~169~scale", 0, 255, &s.plane3d_scale);
+    p.plane_pad = pad(&s.plane3d_pos_x, &s.plane3d_pos_y);
+    p.plane_pos = GuiTextDesc{"#02#pos"};
+    p.plane_x = mixer_int("#02#~169~x", -64, 64, &s.plane3d_pos_x);
+    p.plane_y = mixer_int("#02#~169~y", -64, 64, &s.plane3d_pos_y);
+
+    p.luma_pixel = level_group(0, 255, 255, &s.luma_pixel_size, "~169~~170~#0e#LUMA PIX", &s.luma_pixel,
+                               &s.luma_pixel_size_gen);
+    p.luma_pixel_type = spinner(&s.luma_pixel_type, LUMA_TYPES);
+    p.luma_blur = level_group(0, 255, 255, &s.luma_blur_size, "~169~~170~#0e#LUMA BLUR", &s.luma_blur,
+                              &s.luma_blur_size_gen);
+    p.luma_blur_type = spinner(&s.luma_blur_type, LUMA_TYPES);
+    p.emboss_blur = level_group(0, 255, 255, &s.emboss_blur_size, "~169~~170~#0e#EMBOSS BL", &s.emboss_blur,
+                                &s.emboss_blur_size_gen);
+    p.gauss = level_group(0, 255, 255, &s.gausian_size, "~169~~170~#0e#GAUSS. BL", &s.gausian, &s.gausian_size_gen);
+    p.gauss_type = spinner(&s.gausian_type, GAUSS_TYPES);
+    p.contour = level_group(16, 255, 255, &s.countour_step, "~169~~170~#0e#CONTOUR", &s.countour,
+                            &s.countour_step_gen);
+    p.contour_type = spinner(&s.countour_type, CONTOUR_TYPES);
+    p.vertical3d = level_group(0, 255, 255, &s.vertical3d_size, "~169~~170~#0e#VERTIC ~3~D", &s.vertical3d,
+                               &s.vertical3d_size_gen);
+    p.vertical3d_type = spinner(&s.vertical3d_type, V3D_TYPES);
+    p.sphere = level_group(0, 255, 255, &s.sphere3d_size, "~169~~170~#0e#RADIAL ~3~D", &s.sphere3d,
+                           &s.sphere3d_size_gen);
+    p.sphere_type = mixer_cycle("#09#~175~lite~134~", "#09#~175~dark~134~", pe_3dsphere_type_get,
+                                pe_3dsphere_type_set);
+    p.stretch = level_group(0, 255, 255, &s.stretch_level, "~169~~170~#0e#STRETCH", &s.stretch, &s.stretch_level_gen);
+    p.stretch_type = spinner(&s.stretch_type, STRETCH_TYPES);
+    // The number reaches further than the knob: the effect takes levels up to 320.
+    p.anaglyph = level_group(0, 255, 320, &s.anaglyph_level, "~169~~170~#0e#ANAGLYPH", &s.anaglyph,
+                             &s.anaglyph_level_gen);
+    p.anaglyph_type = spinner(&s.anaglyph_type, ANAGLYPH_TYPES);
+
+    auto& r = p.rows;
+    r.clear();
+    r.push_back({GUI_WIDGET_CANVAS, 0, 0, &p.frame});
+    r.push_back({GUI_WIDGET_TOGGLE, 33, 1, &p.merge});
+    r.push_back({GUI_WIDGET_FADER, 33, 3, &p.merge_fader_level});
+    r.push_back({GUI_WIDGET_INT, 33, 7, &p.merge_level});
+    r.push_back({GUI_WIDGET_SPINNER, 37, 3, &p.merge_fader});
+    r.push_back({GUI_WIDGET_TOGGLE, 37, 4, &p.merge_dir});
+    r.push_back({GUI_WIDGET_GEN_SOURCE, 37, 5, &p.merge_gen});
+    r.push_back({GUI_WIDGET_TOGGLE, 33, 9, &p.merge_swap});
+    r.push_back({GUI_WIDGET_KNOB, 1, 11, &p.gapper_knob});
+    r.push_back({GUI_WIDGET_INT, 1, 14, &p.gapper_number});
+    r.push_back({GUI_WIDGET_CHOICE, 4, 11, &p.gapper});
+    r.push_back({GUI_WIDGET_GEN_SOURCE, 9, 11, &p.gapper_gen});
+    r.push_back({GUI_WIDGET_TOGGLE, 9, 12, &p.gapper_xfd});
+    level_rows(p.saturation, 1, 6, r);
+    level_rows(p.hue, 1, 1, r);
+    r.push_back({GUI_WIDGET_FADER, 33, 41, &p.kaleido_fader});
+    r.push_back({GUI_WIDGET_INT, 33, 45, &p.kaleido_size});
+    r.push_back({GUI_WIDGET_TOGGLE, 33, 36, &p.kaleido});
+    r.push_back({GUI_WIDGET_GEN_SOURCE, 33, 39, &p.kaleido_gen});
+    r.push_back({GUI_WIDGET_SPINNER, 33, 38, &p.kaleido_type});
+    r.push_back({GUI_WIDGET_KNOB, 41, 38, &p.kaleido_rot_knob});
+    r.push_back({GUI_WIDGET_INT, 41, 41, &p.kaleido_rot});
+    r.push_back({GUI_WIDGET_XY_PAD, 37, 41, &p.kaleido_pad});
+    r.push_back({GUI_WIDGET_TEXT, 41, 44, &p.kaleido_pos});
+    r.push_back({GUI_WIDGET_INT, 41, 42, &p.kaleido_x});
+    r.push_back({GUI_WIDGET_INT, 41, 43, &p.kaleido_y});
+    level_rows(p.tile, 17, 11, r);
+    r.push_back({GUI_WIDGET_TOGGLE, 33, 11, &p.modulo});
+    r.push_back({GUI_WIDGET_SPINNER, 33, 13, &p.modulo_type});
+    level_rows(p.vectorize, 17, 1, r);
+    r.push_back({GUI_WIDGET_SPINNER, 21, 2, &p.vectorize_type});
+    level_rows(p.histodistort, 1, 16, r);
+    r.push_back({GUI_WIDGET_GET_CHOICE, 5, 22, &p.lens_twirl});
+    r.push_back({GUI_WIDGET_FADER, 1, 21, &p.lens_fader});
+    r.push_back({GUI_WIDGET_INT, 1, 25, &p.lens_number});
+    r.push_back({GUI_WIDGET_TOGGLE, 5, 21, &p.lens_on});
+    r.push_back({GUI_WIDGET_FADER, 17, 21, &p.copper_fader});
+    r.push_back({GUI_WIDGET_INT, 17, 25, &p.copper_level});
+    r.push_back({GUI_WIDGET_TOGGLE, 21, 21, &p.copper});
+    r.push_back({GUI_WIDGET_SPINNER, 21, 22, &p.copper_type});
+    r.push_back({GUI_WIDGET_GEN_SOURCE, 21, 23, &p.copper_gen});
+    r.push_back({GUI_WIDGET_TOGGLE, 26, 21, &p.copper_shade});
+    r.push_back({GUI_WIDGET_TOGGLE, 33, 15, &p.gamma});
+    r.push_back({GUI_WIDGET_FADER, 33, 17, &p.gamma_fader});
+    r.push_back({GUI_WIDGET_INT, 33, 21, &p.gamma_level});
+    r.push_back({GUI_WIDGET_TEXT_FN, 37, 19, &p.gamma_label});
+    r.push_back({GUI_WIDGET_PICTURE, 42, 15, &p.gamma_curve});
+    level_rows(p.pixel_int, 17, 27, r);
+    r.push_back({GUI_WIDGET_TOGGLE, 33, 23, &p.plane});
+    r.push_back({GUI_WIDGET_GET_FADER, 33, 25, &p.plane_angle_fader});
+    r.push_back({GUI_WIDGET_GET_INT, 33, 28, &p.plane_angle});
+    r.push_back({GUI_WIDGET_GEN_SOURCE, 38, 25, &p.plane_gen});
+    r.push_back({GUI_WIDGET_SPINNER, 37, 26, &p.plane_axis});
+    r.push_back({GUI_WIDGET_FADER, 33, 30, &p.plane_scale_fader});
+    r.push_back({GUI_WIDGET_INT, 33, 34, &p.plane_scale});
+    r.push_back({GUI_WIDGET_XY_PAD, 37, 30, &p.plane_pad});
+    r.push_back({GUI_WIDGET_TEXT, 41, 30, &p.plane_pos});
+    r.push_back({GUI_WIDGET_INT, 41, 31, &p.plane_x});
+    r.push_back({GUI_WIDGET_INT, 41, 32, &p.plane_y});
+    level_rows(p.luma_pixel, 17, 32, r);
+    r.push_back({GUI_WIDGET_SPINNER, 21, 33, &p.luma_pixel_type});
+    level_rows(p.luma_blur, 1, 27, r);
+    r.push_back({GUI_WIDGET_SPINNER, 5, 28, &p.luma_blur_type});
+    level_rows(p.emboss_blur, 1, 32, r);
+    // GAUSS. BL's type sits between its knob and its number.
+    r.push_back({GUI_WIDGET_KNOB, 1, 37, &p.gauss.knob});
+    r.push_back({GUI_WIDGET_SPINNER, 5, 38, &p.gauss_type});
+    r.push_back({GUI_WIDGET_INT, 1, 40, &p.gauss.number});
+    r.push_back({GUI_WIDGET_TOGGLE, 4, 37, &p.gauss.on});
+    r.push_back({GUI_WIDGET_GEN_SOURCE, 9, 37, &p.gauss.gen});
+    level_rows(p.contour, 17, 37, r);
+    r.push_back({GUI_WIDGET_SPINNER, 21, 38, &p.contour_type});
+    level_rows(p.vertical3d, 1, 42, r);
+    r.push_back({GUI_WIDGET_SPINNER, 5, 43, &p.vertical3d_type});
+    level_rows(p.sphere, 17, 42, r);
+    r.push_back({GUI_WIDGET_CHOICE, 22, 43, &p.sphere_type});
+    level_rows(p.stretch, 17, 6, r);
+    r.push_back({GUI_WIDGET_SPINNER, 21, 7, &p.stretch_type});
+    level_rows(p.anaglyph, 17, 16, r);
+    r.push_back({GUI_WIDGET_SPINNER, 21, 17, &p.anaglyph_type});
+    pe_gen_block_rows(3, 1, 47, r);
+    pe_gen_block_rows(4, 21, 47, r);
+    pe_footer_rows(1, r);
+    r.push_back({-1, 0, 0, nullptr});
+}
+
+void point_lens_widgets(int32_t* level) {
+    if (!page || page->lens_fader.value == level) return;
+    page->lens_fader.value = level;
+    page->lens_number.value = level;
+    // The other strength may hold the same number: show the new one in any case.
+    page->lens_fader.shown = page->lens_number.shown = -1;
+}
+
+}  // namespace
+
+const MixerLayoutRow* pe_set2_table() {
+    if (!page) {
+        page = new Page{};
+        page_init(*page);
+    }
+    return page->rows.data();
+}
+
+// ---- cycles ----
+
+int32_t pe_gapper_get() { return E().gapper; }
+
+void pe_gapper_set(int32_t on) {
+    PosteffectParams& s = E();
+    s.gapper = on != 0 ? 1 : 0;
+    // A restart from a cleared counter waits a full cycle before it shows a stored frame, so
+    // the first frames after switching on are not the pictures of an earlier run.
+    if (on != 0) s.gapper_state[GAPPER_COUNTER] = s.gapper_state[GAPPER_PRIMED] = 0;
+}
+
+int32_t pe_lens_twirl_get() {
+    const int32_t selector = E().twirl;
+    if (selector == 0) point_lens_widgets(&pe_lens_level);
+    if (selector == 1) point_lens_widgets(&pe_twirl_level);
+    return selector;
+}
+
+void pe_lens_twirl_set(int32_t twirl) { E().twirl = static_cast<uint8_t>(twirl); }
+
+int32_t pe_3dsphere_type_get() { return E().sphere3d_type; }
+void pe_3dsphere_type_set(int32_t type) { E().sphere3d_type = static_cast<uint8_t>(type); }
+
+namespace {
+int32_t* plane_angle_field() {
+    PosteffectParams& s = E();
+    switch (s.plane3d_angle_control) {
+        case 0: return &s.plane3d_angle_x;
+        case 1: return &s.plane3d_angle_y;
+        case 2: return &s.plane3d_angle_z;
+        default: return nullptr;
+    }
+}
+}  // namespace
+
+int32_t pe_3dplane_angle_get() {
+    const int32_t* field = plane_angle_field();
+    return field ? *field : 0;
+}
+
+void pe_3dplane_angle_set(int32_t angle) {
+    if (int32_t* field = plane_angle_field()) *field = angle;
+}
+
+// ---- gamma ----
+
+namespace {
+// The factor for a level centred on `centre`: slope 1/128 below it, 2/128 above.
+double gamma_slope(int32_t level, int32_t centre) {
+    const float step = static_cast<float>(level - centre) / 128.0f;
+    float g = 1.0f + step;
+    if (level > 128) g += step;
+    return static_cast<double>(g);
+}
+}  // namespace
+
+double pe_gamma_factor(int32_t level) { return gamma_slope(level, 128); }
+
+const char* pe_gamma_label(int32_t, uint8_t*) {
+    static char text[48];
+    std::snprintf(text, sizeof text, "#02#~231~=#00#%.03f", pe_gamma_factor(E().gamma_level));
+    return text;
+}
+
+void pe_gamma_curve_refresh(GuiPictureDesc* desc) {
+    const int32_t level = E().gamma_level;
+    if (level == curve_drawn_level) return;
+    Picture& pic = pe_set2_pic;
+    if (!pic.pixels && !pic_alloc8(pic, 24, 24)) return;
+    if (pic.kind != PICTURE_GREY || pic.width != 24 || pic.height != 24) return;
+    curve_drawn_level = level;
+    // The curve is drawn one step off the label's centre, as the effect's table is built.
+    const double g = gamma_slope(level, 129);
+    uint8_t* px = pic.pixels;
+    std::memset(px, 64, 24 * 24);
+    for (int32_t i = 0; i < 24; i += 2) px[(23 - i) * 24 + i] = 128;
+    int32_t previous = -1;
+    for (int32_t j = 0; j < 24; ++j) {
+        const double row = 23.0 - 23.0 * std::pow(j / 23.0, 1.0 / g);
+        // A factor at or below zero sends the curve out of the picture: it lies on the bottom.
+        const int32_t r = !(row >= 0.0) ? 23 : static_cast<int32_t>(row);
+        px[r * 24 + j] = 255;
+        if (previous >= 0 && previous - r >= 2)
+            for (int32_t k = r + 1; k < previous; ++k) px[k * 24 + j] = 255;
+        previous = r;
+    }
+    if (desc) desc->countdown = gui_redraw_count;
+}
+
+// ---- pads and frame ----
+
+void pe_pad_cross_small_draw(GuiXyPadDesc* desc) {
+    Picture& pic = desc->picture;
+    if (!pic.pixels || pic.kind != PICTURE_GREY || pic.width < 15 || pic.height < 15) return;
+    for (int32_t i = 10; i <= 14; ++i) {
+        pic.pixels[12 * pic.width + i] = 128;
+        pic.pixels[i * pic.width + 12] = 128;
+    }
+}
+
+void pe_set2_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
+    static const uint8_t black[3] = {0, 0, 0};
+    static const uint8_t layer_colours[4][3] = {{192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
+    tgt_box(x + 1, y + 1, 374, 422, black);
+    if (pe_gui_channel < 0 || pe_gui_channel > 3) return;
+    const uint8_t* c = layer_colours[pe_gui_channel];
+    tgt_rect(x + 1, y + 1, 374, 422, c);
+    // Separators between the sections: cell rows of the left and middle columns, of the right
+    // column, and the full-width line above the generators.
+    static const int32_t left_rows[] = {5, 10, 15, 20, 26, 31, 36, 41};
+    static const int32_t right_rows[] = {10, 14, 22, 35};
+    for (int32_t r : left_rows) tgt_line_dotted(x + 8, y + 8 * r + 3, x + 8 * 32, y + 8 * r + 3, 2, c);
+    for (int32_t r : right_rows) tgt_line_dotted(x + 8 * 33, y + 8 * r + 3, x + 8 * 46, y + 8 * r + 3, 2, c);
+    tgt_line_dotted(x + 8, y + 8 * 46 + 3, x + 8 * 46, y + 8 * 46 + 3, 2, c);
+}
+
+void pe_set2_reset_for_test() {
+    delete page;
+    page = nullptr;
+    on_off_labels().clear();
+    curve_drawn_level = -1;
+    pic_release(pe_set2_pic);
+}
