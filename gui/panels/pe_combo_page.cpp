@@ -14,6 +14,8 @@
 #include "gui/core/frame.h"
 #include "gui/core/grid.h"
 #include "gui/panels/panel_focus.h"
+#include "gui/panels/pe_combo_save.h"
+#include "gui/panels/pe_pipeline.h"
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 
@@ -21,13 +23,11 @@ GuiThumbGridDesc combo_grid{};
 GuiCanvasDesc combo_grid_clear_frame{};
 GuiFaderDesc combo_fade_fader{};
 uint8_t combo_grid_clear = 0;
-char combo_page_name[COMBO_NAME_MAX + 1] = {};
-GuiPlainCallback combo_page_save = nullptr;
 Picture combo_seln_picture, combo_sel_picture;
 
 namespace {
 
-constexpr int32_t GRID_FULL_DRAW = -11;
+constexpr int32_t GRID_FULL_DRAW = COMBO_GRID_FULL;
 constexpr uint8_t FADER_HORIZONTAL = 1;
 constexpr uint8_t FADER_INACTIVE = 0x80;
 constexpr uint32_t SELECTION_KEY = 0x808080;
@@ -51,7 +51,7 @@ GuiItems<GuiChoiceDesc, GuiTextItem, 2> autochange_switch{}, fade_switch{}, manu
 GuiGetIntDesc autochange_time{}, fade_time{};
 GuiItems<GuiGetChoiceDesc, GuiTextItem, 4> mode_choice{};
 GuiItems<GuiButtonRowDesc, GuiPlacedItem, 1> delete_row{};
-GuiItems<GuiGetChoiceDesc, GuiTextItem, COMBO_PAGE_COUNT> page_choice{};
+GuiItems<GuiGetChoiceDesc, GuiTextItem, COMBO_PAGES> page_choice{};
 GuiButtonDesc reset_button{};
 MixerLayoutRow rows[COMBO_PAGE_ROWS + 1];
 bool tables_ready = false;
@@ -120,9 +120,6 @@ void grid_redraw_all() {
 }
 
 void delete_pressed(int32_t) { combo_delete_marked(); }
-void save_pressed() {
-    if (combo_page_save) combo_page_save();
-}
 
 void set_switch(GuiItems<GuiChoiceDesc, GuiTextItem, 2>& d, const char* off, const char* on, GuiGetter get,
                 GuiSetter set) {
@@ -134,18 +131,20 @@ void set_switch(GuiItems<GuiChoiceDesc, GuiTextItem, 2>& d, const char* off, con
 void tables_init() {
     if (tables_ready) return;
     tables_ready = true;
+    combo_grid_redraw_fn = combo_grid_redraw;
+    combo_fields_redraw_fn = combo_fields_redraw;
     watch_desc = {1 << GUI_MSG_DRAW | 1 << GUI_MSG_REFRESH, combo_fade_watch};
-    frame_desc = {0, combo_frame_draw, combo_frame_clear_cells, nullptr, 0};
+    frame_desc = {0, combo_frame_draw, gui_panel_clear_cells, nullptr, 0};
     combo_grid_clear_frame = {0, combo_grid_clear_draw, combo_grid_clear_cells, nullptr, 0};
     combo_grid = {5, 10, 0, 0, combo_cell_used, 72, 36, combo_cell_draw, combo_cell_click, combo_cell_hit,
                   "^HELP^", -1, -1, 0};
     name_field = {};
     name_field.label = "#0b#name";
-    name_field.text = combo_page_name;
-    name_field.width = COMBO_NAME_MAX;
-    name_field.max_length = COMBO_NAME_MAX;
+    name_field.text = combo_name_text;
+    name_field.width = COMBO_NAME_TEXT - 1;
+    name_field.max_length = COMBO_NAME_TEXT - 1;
     name_field.help = "^HELP^";
-    save_button = {"#09#~175~SAVE~134~", save_pressed, "^HELP^"};
+    save_button = {"#09#~175~SAVE~134~", combo_save, "^HELP^"};
     set_switch(autochange_switch, "#0e#autochange~166~#05#~160~~161~", "#0e#autochange~166~#01#~162~~163~",
                combo_autochange_get, combo_autochange_set);
     autochange_time = {"#02#~169~time", 1, 255, combo_autochange_time_get, combo_autochange_time_set, -1, "^HELP^"};
@@ -172,10 +171,10 @@ void tables_init() {
                combo_delux_set);
     delete_row.head = {1, delete_pressed};
     delete_row.items[0] = {0, 0, "#09#~175~delete~134~", "^HELP^"};
-    page_choice.head = {COMBO_PAGE_COUNT, combo_grid_page_get, combo_grid_page_set, -1};
-    static const char* const pages[COMBO_PAGE_COUNT] = {"PAGE ~1~", "PAGE ~2~", "PAGE ~3~", "PAGE ~4~", "PAGE ~5~",
+    page_choice.head = {COMBO_PAGES, combo_page_get, combo_page_set, -1};
+    static const char* const pages[COMBO_PAGES] = {"PAGE ~1~", "PAGE ~2~", "PAGE ~3~", "PAGE ~4~", "PAGE ~5~",
                                                    "PAGE ~6~", "PAGE ~7~", "PAGE ~8~", "PAGE ~9~"};
-    for (int32_t p = 0; p < COMBO_PAGE_COUNT; ++p) page_choice.items[p] = {pages[p], "^HELP^"};
+    for (int32_t p = 0; p < COMBO_PAGES; ++p) page_choice.items[p] = {pages[p], "^HELP^"};
     reset_button = {"#09#~175~RST~134~", pe_gui_reset, "^HELP^"};
 
     const MixerLayoutRow table[COMBO_PAGE_ROWS + 1] = {
@@ -208,17 +207,7 @@ const MixerLayoutRow* combo_page_table() {
     return rows;
 }
 
-int32_t combo_grid_page_get() {
-    const ComboAutochange* a = edited();
-    return a ? a->page : 0;
-}
-
-void combo_grid_page_set(int32_t page) {
-    ComboAutochange* a = edited();
-    if (!a) return;
-    a->page = static_cast<uint8_t>(std::clamp(page, 0, COMBO_PAGE_COUNT - 1));
-    combo_grid_redraw(GRID_FULL_DRAW);
-}
+void combo_fields_redraw() { name_field.changed = 1; }
 
 void combo_grid_redraw(int32_t cell) {
     if (cell == GRID_FULL_DRAW) {
@@ -241,7 +230,7 @@ void combo_grid_redraw(int32_t cell) {
 int32_t combo_cell_slot(int32_t i) {
     const ComboAutochange* a = edited();
     if (!a || i < 0 || i >= COMBO_PAGE) return -1;
-    return COMBO_PAGE * std::min<int32_t>(a->page, COMBO_PAGE_COUNT - 1) + i;
+    return COMBO_PAGE * std::min<int32_t>(a->page, COMBO_PAGES - 1) + i;
 }
 
 int32_t combo_cell_used(int32_t i) {
@@ -349,8 +338,6 @@ void combo_frame_draw(int32_t ox, int32_t oy, GuiCanvasDesc*) {
     grid_redraw_all();
 }
 
-void combo_frame_clear_cells(int32_t cx, int32_t cy, GuiCanvasDesc*) { gui_grid_clear_rect(cx + 1, cy + 1, 45, 52); }
-
 void combo_grid_clear_draw(int32_t x, int32_t y, GuiCanvasDesc* desc) {
     if (!combo_grid_clear) return;
     tgt_box(x, y, 360, 320, BLACK);
@@ -429,7 +416,8 @@ void combo_page_reset_for_test() {
     combo_grid_clear_frame = {};
     combo_fade_fader = {};
     combo_grid_clear = 0;
-    combo_page_save = nullptr;
-    std::memset(combo_page_name, 0, sizeof combo_page_name);
+    name_field = {};
+    combo_grid_redraw_fn = nullptr;
+    combo_fields_redraw_fn = nullptr;
     std::fill(std::begin(hover_zone), std::end(hover_zone), 0);
 }

@@ -2,7 +2,9 @@
 // click on an icon applies the combo to the edited layer and right clicks mark combos for the
 // layer's auto-change selection or for deletion, with the layer's auto-change and crossfade
 // switches below it. The page holds no state of its own: marks, switches, times and the shown
-// page are the edited layer's ComboAutochange record (pe_gui_channel).
+// page (combo_page_get / combo_page_set) are the edited layer's ComboAutochange record
+// (pe_gui_channel). The name field and SAVE are combo saving's (gui/panels/pe_combo_save.h);
+// the table's first use installs the grid and field redraws that saving asks for.
 //
 // Threads: the core thread (the GUI passes). Writes to a layer's set take that layer's
 // pe_set_locks entry, since render workers read the set.
@@ -14,8 +16,6 @@
 #include "gui/widgets/widget_types.h"
 
 constexpr int32_t COMBO_PAGE_ROWS = 17;
-constexpr int32_t COMBO_PAGE_COUNT = 9;
-constexpr int32_t COMBO_NAME_MAX = 13;
 
 // The page's layout table (COMBO_PAGE_ROWS rows and the end row), descriptors set up on first use.
 const MixerLayoutRow* combo_page_table();
@@ -27,17 +27,10 @@ extern GuiCanvasDesc combo_grid_clear_frame;
 extern GuiFaderDesc combo_fade_fader;
 // Set when the shown page changes: the grid area is blanked over the next redraw passes.
 extern uint8_t combo_grid_clear;
-// The name field's text (at most COMBO_NAME_MAX characters).
-extern char combo_page_name[COMBO_NAME_MAX + 1];
-// What the SAVE button runs; null does nothing.
-extern GuiPlainCallback combo_page_save;
 // The mark arrows (three 3-pixel tiles at x 0, 3, 6) and the selection overlay, loaded by name
 // at the first cell draw; a missing picture is logged once and its part is left out.
 extern Picture combo_seln_picture, combo_sel_picture;
 
-// The page (0-8) the edited layer's grid shows; the setter redraws the whole grid area.
-int32_t combo_grid_page_get();
-void combo_grid_page_set(int32_t page);
 // Redraws cell 0-49 of the grid; -11 blanks the grid area and redraws every cell.
 void combo_grid_redraw(int32_t cell);
 // The slot that cell i (0-49) of the shown page addresses; -1 for no cell or no edited layer.
@@ -54,9 +47,9 @@ void combo_cell_click(int32_t i, int32_t zone, int32_t button);
 void combo_delete_marked();
 // Draw and refresh hook: the position fader is live only while a manual crossfade runs.
 void combo_fade_watch(int32_t bit);
-// Page frame callbacks (pixel origin, cell origin).
+// Page frame callbacks (pixel origin, cell origin). The outer frame's cells clear through the
+// panels' shared gui_panel_clear_cells.
 void combo_frame_draw(int32_t x, int32_t y, GuiCanvasDesc* desc);
-void combo_frame_clear_cells(int32_t cx, int32_t cy, GuiCanvasDesc* desc);
 void combo_grid_clear_draw(int32_t x, int32_t y, GuiCanvasDesc* desc);
 void combo_grid_clear_cells(int32_t cx, int32_t cy, GuiCanvasDesc* desc);
 
@@ -76,5 +69,8 @@ void combo_manual_set(int32_t on);  // off: a running crossfade stops at positio
 int32_t combo_delux_get();
 void combo_delux_set(int32_t on);
 
-// Descriptors, pictures and the name text back to the start (tests only).
+// The name field shows its text again.
+void combo_fields_redraw();
+
+// Descriptors, pictures and the redraw hooks back to the start (tests only).
 void combo_page_reset_for_test();

@@ -2,6 +2,9 @@
 // leaves nothing pointing at a freed combo, the manual crossfade switch with its fader, the
 // auto-change restart and the page change that blanks the grid.
 #include "gui/panels/pe_combo_page.h"
+#include "gui/panels/panel_focus.h"
+#include "gui/panels/pe_combo_save.h"
+#include "gui/panels/pe_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +105,20 @@ TEST_F(ComboPage, TableHoldsSeventeenRowsBoundToThePageCallbacks) {
     EXPECT_EQ(grid.click, combo_cell_click);
     EXPECT_EQ(grid.hit, combo_cell_hit);
     EXPECT_EQ(static_cast<GuiMsgFnDesc*>(rows[0].descriptor)->callback, combo_fade_watch);
+    EXPECT_EQ(static_cast<GuiCanvasDesc*>(rows[1].descriptor)->pixel_draw, combo_frame_draw);
+    EXPECT_EQ(static_cast<GuiCanvasDesc*>(rows[1].descriptor)->cell_draw, gui_panel_clear_cells);
     EXPECT_EQ(static_cast<GuiCanvasDesc*>(rows[2].descriptor)->pixel_draw, combo_grid_clear_draw);
     EXPECT_EQ(static_cast<GuiCanvasDesc*>(rows[2].descriptor)->cell_draw, combo_grid_clear_cells);
-    EXPECT_EQ(static_cast<GuiTextFieldDesc*>(rows[4].descriptor)->max_length, COMBO_NAME_MAX);
+    const auto& name = *static_cast<GuiTextFieldDesc*>(rows[4].descriptor);
+    EXPECT_EQ(name.text, combo_name_text);
+    EXPECT_EQ(name.max_length, COMBO_NAME_TEXT - 1);
+    EXPECT_EQ(static_cast<GuiButtonDesc*>(rows[5].descriptor)->callback, combo_save);
+    EXPECT_EQ(static_cast<GuiButtonDesc*>(rows[16].descriptor)->callback, pe_gui_reset);
+    // Saving redraws the grid and the name field through the page.
+    EXPECT_EQ(combo_grid_redraw_fn, combo_grid_redraw);
+    EXPECT_EQ(combo_fields_redraw_fn, combo_fields_redraw);
+    combo_fields_redraw();
+    EXPECT_EQ(name.changed, 1);
     // The number rows keep their values within 1..255 through their setters.
     for (int32_t r : {7, 10}) {
         const auto& d = *static_cast<GuiGetIntDesc*>(rows[r].descriptor);
@@ -137,6 +151,8 @@ TEST_F(ComboPage, TableHoldsSeventeenRowsBoundToThePageCallbacks) {
     EXPECT_EQ(layer().mode, COMBO_RAND);
     const auto& page = *static_cast<GuiGetChoiceDesc*>(rows[15].descriptor);
     EXPECT_EQ(page.count, 9);
+    EXPECT_EQ(page.getter, combo_page_get);
+    EXPECT_EQ(page.setter, combo_page_set);
     page.setter(4);
     EXPECT_EQ(page.getter(), 4);
     EXPECT_EQ(layer().page, 4);
@@ -314,12 +330,12 @@ TEST_F(ComboPage, AutoChangeRestartsFromItsFirstStep) {
 TEST_F(ComboPage, PageChangeBlanksTheGridOverItsRedrawPasses) {
     combo_page_table();
     pe_gui_channel = 1;
-    combo_grid_page_set(3);
+    combo_page_set(3);
     EXPECT_EQ(layer(1).page, 3);
     EXPECT_EQ(layer(0).page, 0);
-    EXPECT_EQ(combo_grid_page_get(), 3);
-    combo_grid_page_set(12);
-    EXPECT_EQ(combo_grid_page_get(), 8);
+    EXPECT_EQ(combo_page_get(), 3);
+    combo_page_set(12);
+    EXPECT_EQ(combo_page_get(), 8);
     EXPECT_EQ(combo_grid_clear, 1);
     EXPECT_EQ(combo_grid.hovered, -11);
     EXPECT_EQ(combo_grid.countdown, gui_redraw_count);
@@ -345,6 +361,20 @@ TEST_F(ComboPage, PageChangeBlanksTheGridOverItsRedrawPasses) {
     EXPECT_EQ(combo_grid.countdown, gui_redraw_count);
     combo_grid_redraw(9);
     EXPECT_EQ(combo_grid.previous, -11) << "two pending cells: the whole grid";
+}
+
+TEST_F(ComboPage, FrameDrawsInTheLayersColourAndRedrawsTheWholeGrid) {
+    pe_gui_channel = 1;
+    combo_grid.hovered = combo_grid.previous = -1;
+    combo_frame_draw(0, 0, nullptr);
+    EXPECT_EQ(rgb(100, 100), 0u) << "black inside";
+    EXPECT_EQ(rgb(0, 0), 0x123456u) << "the box starts one pixel in";
+    EXPECT_EQ(rgb(101, 371), 0x008000u) << "the dotted separator of layer 1";
+    EXPECT_EQ(rgb(102, 371), 0u);
+    EXPECT_EQ(rgb(330, 411), 0x008000u) << "the corner line";
+    EXPECT_EQ(combo_grid.hovered, -11);
+    EXPECT_EQ(combo_grid.previous, -11);
+    EXPECT_EQ(combo_grid.countdown, gui_redraw_count);
 }
 
 TEST_F(ComboPage, CellDrawShowsMarksSelectionAndIconHover) {
@@ -454,6 +484,16 @@ TEST_F(ComboWindow, GridClicksReachUsedCellsOfTheShownPage) {
     EXPECT_EQ(combo_count, 0);
     press(icon_x(7), icon_y(7), 0);
     EXPECT_EQ(layer().selected[157], 0);
+    // The page choice's right arrow (after the 6-cell "PAGE n") shows the next page and blanks
+    // the grid; the bound window keeps what the choice changed.
+    gui_window_refresh(&window);
+    gui_window_refresh(&window);
+    press(36 * 8 + 6 * 8 + 20, 47 * 8 + 2, 0);
+    EXPECT_EQ(layer().page, 4);
+    EXPECT_EQ(combo_grid_clear, 1);
+    gui_window_refresh(&window);
+    gui_window_refresh(&window);
+    EXPECT_EQ(combo_grid_clear, 0) << "cleared on the last redraw pass";
 }
 
 }  // namespace
