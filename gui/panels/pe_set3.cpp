@@ -13,6 +13,7 @@
 #include "gui/panels/mixer_local.h"
 #include "gui/panels/pe_page_common.h"
 #include "gui/panels/pe_pipeline.h"
+#include "gui/panels/pe_set1.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
@@ -77,7 +78,7 @@ GuiXyPadDesc pad(int32_t lo, int32_t hi, int32_t* x, int32_t* y) {
     d.y_value = y;
     d.shown_x = d.shown_y = -1;
     d.help = HELP;
-    d.background = nullptr;
+    d.background = pe_pad_cross_draw;
     return d;
 }
 GuiColourDesc colour(int32_t* r, int32_t* g, int32_t* b) {

@@ -20,6 +20,7 @@
 #include "gfx/picture.h"
 #include "gui/core/window.h"
 #include "gui/panels/pe_pipeline.h"
+#include "gui/panels/pe_set1.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos.h"
 #include "posteffects/lines.h"
@@ -161,6 +162,7 @@ TEST_F(PeSet3, EveryRowBindsAFieldOrCallbackWithinItsRange) {
                 auto* d = static_cast<GuiXyPadDesc*>(row->descriptor);
                 EXPECT_EQ(d->width, 33);
                 EXPECT_EQ(d->height, 33);
+                EXPECT_EQ(d->background, pe_pad_cross_draw);
                 EXPECT_TRUE(int_row(d->x_value, d->x_min, d->x_max));
                 EXPECT_TRUE(int_row(d->y_value, d->y_min, d->y_max));
                 break;
