@@ -391,8 +391,9 @@ TEST_F(ComboPage, CellDrawShowsMarksSelectionAndIconHover) {
     combo_cell_draw(3, 1, 200, 100, 0);
     combo_cell_draw(3, 1, 200, 100, 0);
     int32_t logged = 0;
-    for (const std::string& line : log_recent(50)) logged += line.find("wpe_combo_sel.tga") != std::string::npos;
-    EXPECT_LE(logged, 1);
+    for (const std::string& line : log_recent_text(50))
+        logged += line.find("combo page: velmora\\gui\\wpe_combo_sel.tga") != std::string::npos;
+    EXPECT_EQ(logged, combo_sel_picture.pixels ? 0 : 1);
     // Arrow tiles of three colours, and a selection overlay keyed on grey 128.
     free_picture(combo_seln_picture);
     free_picture(combo_sel_picture);
