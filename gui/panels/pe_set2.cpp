@@ -10,10 +10,10 @@
 #include "core/gui_shared.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
 #include "gui/core/window.h"
 #include "gui/panels/mixer_local.h"
 #include "gui/panels/pe_page_common.h"
+#include "gui/panels/pe_pipeline.h"
 #include "posteffects/module.h"
 
 Picture pe_set2_pic;
@@ -79,11 +79,6 @@ GuiXyPadDesc pad(int32_t* x, int32_t* y) {
     d.help = "^HELP^";
     d.background = pe_pad_cross_small_draw;
     return d;
-}
-
-// The frame's cell callback: clears the page's 45 x 52 cells inside the frame.
-void clear_page_cells(int32_t cx, int32_t cy, GuiCanvasDesc*) {
-    gui_grid_clear_rect(cx + 1, cy + 1, 45, 52);
 }
 
 const char* const MERGE_FADERS[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
@@ -210,7 +205,7 @@ int32_t curve_drawn_level = -1;
 
 void page_init(Page& p) {
     PosteffectParams& s = E();
-    p.frame = GuiCanvasDesc{0, pe_set2_frame_draw, clear_page_cells, nullptr, 0};
+    p.frame = GuiCanvasDesc{0, pe_set2_frame_draw, gui_panel_clear_cells, nullptr, 0};
 
     p.merge = on_off("#0e#MERGE~166~", &s.merge);
     p.merge_fader_level = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.merge_level);
@@ -530,19 +525,29 @@ void pe_pad_cross_small_draw(GuiXyPadDesc* desc) {
 }
 
 void pe_set2_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
-    static const uint8_t black[3] = {0, 0, 0};
-    static const uint8_t layer_colours[4][3] = {{192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
+    static constexpr uint8_t black[3] = {0, 0, 0};
+    static constexpr uint8_t line_colours[4][3] = {{192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
+    static constexpr int32_t patterns[4] = {3, 4, 5, 9};
+    const int32_t layer = pe_gui_channel >= 0 && pe_gui_channel < 4 ? pe_gui_channel : 0;
+    const uint8_t* line = line_colours[layer];
+    // The edges every parameter page shares: patterned bands with a notch at the bottom right
+    // closed by the layer's line colour.
     tgt_box(x + 1, y + 1, 374, 422, black);
-    if (pe_gui_channel < 0 || pe_gui_channel > 3) return;
-    const uint8_t* c = layer_colours[pe_gui_channel];
-    tgt_rect(x + 1, y + 1, 374, 422, c);
-    // Separators between the sections: cell rows of the left and middle columns, of the right
-    // column, and the full-width line above the generators.
-    static const int32_t left_rows[] = {5, 10, 15, 20, 26, 31, 36, 41};
-    static const int32_t right_rows[] = {10, 14, 22, 35};
-    for (int32_t r : left_rows) tgt_line_dotted(x + 8, y + 8 * r + 3, x + 8 * 32, y + 8 * r + 3, 2, c);
-    for (int32_t r : right_rows) tgt_line_dotted(x + 8 * 33, y + 8 * r + 3, x + 8 * 46, y + 8 * r + 3, 2, c);
-    tgt_line_dotted(x + 8, y + 8 * 46 + 3, x + 8 * 46, y + 8 * 46 + 3, 2, c);
+    tgt_pattern_fill(x + 1, y + 1, 374, 4, patterns[layer]);
+    tgt_pattern_fill(x + 1, y + 419, 319, 4, patterns[layer]);
+    tgt_pattern_fill(x + 1, y + 1, 4, 422, patterns[layer]);
+    tgt_pattern_fill(x + 371, y + 1, 4, 410, patterns[layer]);
+    tgt_line(x + 320, y + 411, x + 375, y + 411, line);
+    tgt_line(x + 320, y + 411, x + 320, y + 423, line);
+    tgt_line(x + 321, y + 423, x + 375, y + 423, black);
+    tgt_line(x + 375, y + 412, x + 375, y + 423, black);
+    // Separators between the sections: the left and middle columns share their rows, the
+    // right column has its own, and one line runs above the generators.
+    static constexpr int32_t left_rows[] = {5, 10, 15, 20, 26, 31, 36, 41};
+    static constexpr int32_t right_rows[] = {10, 14, 22, 35};
+    for (int32_t r : left_rows) tgt_line_dotted(x + 5, y + 8 * r + 3, x + 8 * 32, y + 8 * r + 3, 2, line);
+    for (int32_t r : right_rows) tgt_line_dotted(x + 8 * 33, y + 8 * r + 3, x + 370, y + 8 * r + 3, 2, line);
+    tgt_line_dotted(x + 5, y + 8 * 46 + 3, x + 370, y + 8 * 46 + 3, 2, line);
 }
 
 void pe_set2_reset_for_test() {

@@ -20,6 +20,7 @@
 #include "gfx/target.h"
 #include "gui/core/window.h"
 #include "gui/panels/mixer_local.h"
+#include "gui/panels/pe_pipeline.h"
 #include "posteffects/lines.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
@@ -309,7 +310,7 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
             case GUI_WIDGET_CANVAS: {
                 auto* d = static_cast<GuiCanvasDesc*>(r->descriptor);
                 EXPECT_EQ(d->pixel_draw, pe_set2_frame_draw);
-                EXPECT_NE(d->cell_draw, nullptr);
+                EXPECT_EQ(d->cell_draw, gui_panel_clear_cells);
                 break;
             }
             case GUI_WIDGET_BUTTON: EXPECT_NE(static_cast<GuiButtonDesc*>(r->descriptor)->callback, nullptr); break;
@@ -560,13 +561,23 @@ TEST_F(PeSet2, SphereTypeAndPadCross) {
     pic_release(pad.picture);
 }
 
-TEST_F(PeSet2, FrameDrawsTheBoxInTheLayerColour) {
-    pe_gui_channel = 1;
-    std::fill(target.begin(), target.end(), 0xffffffu);
-    pe_set2_frame_draw(0, 0, nullptr);
-    const uint32_t green = target[size_t(1) * 640 + 100];
-    EXPECT_EQ(green & 0xffffff, 0x008000u);
-    EXPECT_EQ(target[size_t(200) * 640 + 200] & 0xffffff, 0u);
+TEST_F(PeSet2, FrameIsABlackBoxWithTheLayersLinesAndSeparators) {
+    for (int32_t layer : {1, 3}) {
+        SCOPED_TRACE(layer);
+        const uint32_t colour = layer == 1 ? 0x008000u : 0xc0c0c0u;
+        pe_gui_channel = layer;
+        std::fill(target.begin(), target.end(), 0xffffffu);
+        pe_set2_frame_draw(0, 0, nullptr);
+        auto at = [&](int32_t x, int32_t y) { return target[size_t(y) * 640 + size_t(x)] & 0xffffffu; };
+        EXPECT_EQ(at(200, 200), 0u) << "inside the box";
+        EXPECT_EQ(at(380, 200), 0xffffffu) << "right of the box";
+        EXPECT_EQ(at(340, 411), colour) << "the notch's line";
+        // A separator above the generators: every second pixel in the layer's colour.
+        int32_t lit = 0;
+        for (int32_t x = 10; x < 360; ++x) lit += at(x, 8 * 46 + 3) == colour;
+        EXPECT_GE(lit, 170);
+        EXPECT_LE(lit, 180);
+    }
 }
 
 }  // namespace
