@@ -20,7 +20,9 @@ Picture pe_set2_pic;
 
 namespace {
 
-PosteffectParams& E() { return pe_edit_block; }
+PosteffectParams& E() {
+    return pe_edit_block;
+}
 
 // The two gapper counters: the frame counter and the first-cycle flag the effect keeps.
 constexpr int GAPPER_COUNTER = 0, GAPPER_PRIMED = 1;
@@ -243,8 +245,8 @@ void page_init(Page& p) {
     p.vectorize = level_group(200, 999, 1000, &s.vectorize_level, "~169~~170~#0e#VECTORIZE", &s.vectorize,
                               &s.vectorize_level_gen);
     p.vectorize_type = spinner(&s.vectorize_type, VECTORIZE_TYPES);
-    p.histodistort = level_group(0, 320, 320, &s.histodistort_level, "~169~~170~#0e#HISTO-DST", &s.histodistort,
-                                 &s.histodistort_level_gen);
+    p.histodistort = level_group(0, 320, 320, &s.histodistort_level, "~169~~170~#0e#HISTO-DST",
+                                 &s.histodistort, &s.histodistort_level_gen);
 
     p.lens_twirl.head = GuiGetChoiceDesc{2, pe_lens_twirl_get, pe_lens_twirl_set, -1};
     p.lens_twirl.items[0] = GuiTextItem{"lens#0a#~182~", "^HELP^"};
@@ -267,8 +269,8 @@ void page_init(Page& p) {
     p.gamma_label.text_fn = pe_gamma_label;
     p.gamma_label.help = "^HELP^";
     p.gamma_curve = GuiPictureDesc{&pe_set2_pic, "^HELP^", nullptr, pe_gamma_curve_refresh, 0};
-    p.pixel_int = level_group(0, 255, 255, &s.pixelate_interpol_size, "~169~~170~#0e#PIXEL INT", &s.pixelate_interpol,
-                              &s.pixelate_interpol_size_gen);
+    p.pixel_int = level_group(0, 255, 255, &s.pixelate_interpol_size, "~169~~170~#0e#PIXEL INT",
+                              &s.pixelate_interpol, &s.pixelate_interpol_size_gen);
 
     p.plane = on_off("#0e#~3~D PLANE~166~", &s.plane3d);
     p.plane_angle_fader = GuiGetFaderDesc{};
@@ -280,7 +282,8 @@ void page_init(Page& p) {
     p.plane_angle_fader.setter = pe_3dplane_angle_set;
     p.plane_angle_fader.shown = -1;
     p.plane_angle_fader.help = "^HELP^";
-    p.plane_angle = GuiGetIntDesc{"#02#~169~rotate", 0, 511, pe_3dplane_angle_get, pe_3dplane_angle_set, -1, "^HELP^"};
+    p.plane_angle =
+        GuiGetIntDesc{"#02#~169~rotate", 0, 511, pe_3dplane_angle_get, pe_3dplane_angle_set, -1, "^HELP^"};
     p.plane_gen = gen_switch(&s.plane3d_angle_gen);
     p.plane_axis = spinner(&s.plane3d_angle_control, AXES);
     p.plane_scale_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.plane3d_scale);
@@ -298,7 +301,8 @@ void page_init(Page& p) {
     p.luma_blur_type = spinner(&s.luma_blur_type, LUMA_TYPES);
     p.emboss_blur = level_group(0, 255, 255, &s.emboss_blur_size, "~169~~170~#0e#EMBOSS BL", &s.emboss_blur,
                                 &s.emboss_blur_size_gen);
-    p.gauss = level_group(0, 255, 255, &s.gausian_size, "~169~~170~#0e#GAUSS. BL", &s.gausian, &s.gausian_size_gen);
+    p.gauss =
+        level_group(0, 255, 255, &s.gausian_size, "~169~~170~#0e#GAUSS. BL", &s.gausian, &s.gausian_size_gen);
     p.gauss_type = spinner(&s.gausian_type, GAUSS_TYPES);
     p.contour = level_group(16, 255, 255, &s.countour_step, "~169~~170~#0e#CONTOUR", &s.countour,
                             &s.countour_step_gen);
@@ -308,9 +312,10 @@ void page_init(Page& p) {
     p.vertical3d_type = spinner(&s.vertical3d_type, V3D_TYPES);
     p.sphere = level_group(0, 255, 255, &s.sphere3d_size, "~169~~170~#0e#RADIAL ~3~D", &s.sphere3d,
                            &s.sphere3d_size_gen);
-    p.sphere_type = mixer_cycle("#09#~175~lite~134~", "#09#~175~dark~134~", pe_3dsphere_type_get,
-                                pe_3dsphere_type_set);
-    p.stretch = level_group(0, 255, 255, &s.stretch_level, "~169~~170~#0e#STRETCH", &s.stretch, &s.stretch_level_gen);
+    p.sphere_type =
+        mixer_cycle("#09#~175~lite~134~", "#09#~175~dark~134~", pe_3dsphere_type_get, pe_3dsphere_type_set);
+    p.stretch =
+        level_group(0, 255, 255, &s.stretch_level, "~169~~170~#0e#STRETCH", &s.stretch, &s.stretch_level_gen);
     p.stretch_type = spinner(&s.stretch_type, STRETCH_TYPES);
     // The number reaches further than the knob: the effect takes levels up to 320.
     p.anaglyph = level_group(0, 255, 320, &s.anaglyph_level, "~169~~170~#0e#ANAGLYPH", &s.anaglyph,
@@ -425,7 +430,9 @@ const MixerLayoutRow* pe_set2_table() {
 
 // ---- cycles ----
 
-int32_t pe_gapper_get() { return E().gapper; }
+int32_t pe_gapper_get() {
+    return E().gapper;
+}
 
 void pe_gapper_set(int32_t on) {
     PosteffectParams& s = E();
@@ -442,10 +449,16 @@ int32_t pe_lens_twirl_get() {
     return selector;
 }
 
-void pe_lens_twirl_set(int32_t twirl) { E().twirl = static_cast<uint8_t>(twirl); }
+void pe_lens_twirl_set(int32_t twirl) {
+    E().twirl = static_cast<uint8_t>(twirl);
+}
 
-int32_t pe_3dsphere_type_get() { return E().sphere3d_type; }
-void pe_3dsphere_type_set(int32_t type) { E().sphere3d_type = static_cast<uint8_t>(type); }
+int32_t pe_3dsphere_type_get() {
+    return E().sphere3d_type;
+}
+void pe_3dsphere_type_set(int32_t type) {
+    E().sphere3d_type = static_cast<uint8_t>(type);
+}
 
 namespace {
 int32_t* plane_angle_field() {
@@ -480,7 +493,9 @@ double gamma_slope(int32_t level, int32_t centre) {
 }
 }  // namespace
 
-double pe_gamma_factor(int32_t level) { return gamma_slope(level, 128); }
+double pe_gamma_factor(int32_t level) {
+    return gamma_slope(level, 128);
+}
 
 const char* pe_gamma_label(int32_t, uint8_t*) {
     static char text[48];

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +30,9 @@ namespace {
 
 using P = PosteffectParams;
 
-const uint8_t* block_bytes() { return reinterpret_cast<const uint8_t*>(&pe_edit_block); }
+const uint8_t* block_bytes() {
+    return reinterpret_cast<const uint8_t*>(&pe_edit_block);
+}
 
 // Byte offset of `p` in the edit block, -1 outside it.
 std::ptrdiff_t offset_in_block(const void* p, size_t size) {
@@ -91,7 +93,8 @@ const KeyedInt* keyed_int_at(const int32_t* value) {
 // Whether a widget over `value` with min..max edits what the set keeps: a keyed field whose
 // line reads both ends back unchanged, the module-wide lens strength within its line's range,
 // or a field of generator 3 or 4 within a generator's range.
-::testing::AssertionResult int_binding(const int32_t* value, int32_t min, int32_t max, std::set<std::string>& keys) {
+::testing::AssertionResult int_binding(const int32_t* value, int32_t min, int32_t max,
+                                       std::set<std::string>& keys) {
     if (min > max) return ::testing::AssertionFailure() << "empty range " << min << ".." << max;
     if (value == &pe_lens_level) {
         const int32_t saved = pe_lens_level;
@@ -106,7 +109,8 @@ const KeyedInt* keyed_int_at(const int32_t* value) {
     const int32_t gen = generator_of(value);
     if (gen >= 0) {
         if (gen != 2 && gen != 3) return ::testing::AssertionFailure() << "generator " << gen + 1;
-        if (min < 0 || max > 128) return ::testing::AssertionFailure() << "generator range " << min << ".." << max;
+        if (min < 0 || max > 128)
+            return ::testing::AssertionFailure() << "generator range " << min << ".." << max;
         return ::testing::AssertionSuccess();
     }
     const KeyedInt* k = keyed_int_at(value);
@@ -251,7 +255,8 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
                 auto* d = static_cast<GuiSpinnerDesc*>(r->descriptor);
                 EXPECT_TRUE(byte_binding(d->index));
                 EXPECT_GE(d->count, 2);
-                for (int32_t i = 0; i < d->count; ++i) EXPECT_NE(gui_items_of<GuiTextItem>(d)[i].text, nullptr);
+                for (int32_t i = 0; i < d->count; ++i)
+                    EXPECT_NE(gui_items_of<GuiTextItem>(d)[i].text, nullptr);
                 bytes.insert(offset_in_block(d->index, 1));
                 break;
             }
@@ -300,7 +305,9 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
                 ++callbacks;
                 break;
             }
-            case GUI_WIDGET_TEXT_FN: EXPECT_NE(static_cast<GuiTextFnDesc*>(r->descriptor)->text_fn, nullptr); break;
+            case GUI_WIDGET_TEXT_FN:
+                EXPECT_NE(static_cast<GuiTextFnDesc*>(r->descriptor)->text_fn, nullptr);
+                break;
             case GUI_WIDGET_PICTURE: {
                 auto* d = static_cast<GuiPictureDesc*>(r->descriptor);
                 EXPECT_EQ(d->picture, &pe_set2_pic);
@@ -313,7 +320,9 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
                 EXPECT_EQ(d->cell_draw, gui_panel_clear_cells);
                 break;
             }
-            case GUI_WIDGET_BUTTON: EXPECT_NE(static_cast<GuiButtonDesc*>(r->descriptor)->callback, nullptr); break;
+            case GUI_WIDGET_BUTTON:
+                EXPECT_NE(static_cast<GuiButtonDesc*>(r->descriptor)->callback, nullptr);
+                break;
             case GUI_WIDGET_TEXT: EXPECT_NE(static_cast<GuiTextDesc*>(r->descriptor)->text, nullptr); break;
             default: ADD_FAILURE() << "unexpected widget type"; break;
         }
@@ -322,21 +331,69 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
     for (const KeyedInt& k : KEYED_INTS) EXPECT_TRUE(keys.count(k.key)) << k.key;
     EXPECT_TRUE(keys.count("lens_level"));
     // Every switch, type and generator byte of the page's effects, and the footer's two.
-    const uint8_t P::*expected_bytes[] = {
-        &P::merge, &P::merge_fader, &P::merge_level_dir, &P::merge_level_gen, &P::merge_swap, &P::gapper_xfd,
-        &P::saturation, &P::saturation_level_gen, &P::hue, &P::hue_level_gen, &P::kaleido, &P::kaleido_size_gen,
-        &P::kaleido_type, &P::tile, &P::tile_size_gen, &P::modulo, &P::modulo_type, &P::vectorize,
-        &P::vectorize_level_gen, &P::vectorize_type, &P::histodistort, &P::histodistort_level_gen, &P::lens_twirl,
-        &P::copper, &P::copper_type, &P::copper_level_gen, &P::copper_shade, &P::gamma, &P::pixelate_interpol,
-        &P::pixelate_interpol_size_gen, &P::plane3d, &P::plane3d_angle_gen, &P::plane3d_angle_control,
-        &P::luma_pixel, &P::luma_pixel_size_gen, &P::luma_pixel_type, &P::luma_blur, &P::luma_blur_size_gen,
-        &P::luma_blur_type, &P::emboss_blur, &P::emboss_blur_size_gen, &P::gausian, &P::gausian_type,
-        &P::gausian_size_gen, &P::countour, &P::countour_step_gen, &P::countour_type, &P::vertical3d,
-        &P::vertical3d_size_gen, &P::vertical3d_type, &P::sphere3d, &P::sphere3d_size_gen, &P::stretch,
-        &P::stretch_level_gen, &P::stretch_type, &P::anaglyph, &P::anaglyph_level_gen, &P::anaglyph_type,
-        &P::plusfx, &P::allfx};
+    const uint8_t P::*expected_bytes[] = {&P::merge,
+                                          &P::merge_fader,
+                                          &P::merge_level_dir,
+                                          &P::merge_level_gen,
+                                          &P::merge_swap,
+                                          &P::gapper_xfd,
+                                          &P::saturation,
+                                          &P::saturation_level_gen,
+                                          &P::hue,
+                                          &P::hue_level_gen,
+                                          &P::kaleido,
+                                          &P::kaleido_size_gen,
+                                          &P::kaleido_type,
+                                          &P::tile,
+                                          &P::tile_size_gen,
+                                          &P::modulo,
+                                          &P::modulo_type,
+                                          &P::vectorize,
+                                          &P::vectorize_level_gen,
+                                          &P::vectorize_type,
+                                          &P::histodistort,
+                                          &P::histodistort_level_gen,
+                                          &P::lens_twirl,
+                                          &P::copper,
+                                          &P::copper_type,
+                                          &P::copper_level_gen,
+                                          &P::copper_shade,
+                                          &P::gamma,
+                                          &P::pixelate_interpol,
+                                          &P::pixelate_interpol_size_gen,
+                                          &P::plane3d,
+                                          &P::plane3d_angle_gen,
+                                          &P::plane3d_angle_control,
+                                          &P::luma_pixel,
+                                          &P::luma_pixel_size_gen,
+                                          &P::luma_pixel_type,
+                                          &P::luma_blur,
+                                          &P::luma_blur_size_gen,
+                                          &P::luma_blur_type,
+                                          &P::emboss_blur,
+                                          &P::emboss_blur_size_gen,
+                                          &P::gausian,
+                                          &P::gausian_type,
+                                          &P::gausian_size_gen,
+                                          &P::countour,
+                                          &P::countour_step_gen,
+                                          &P::countour_type,
+                                          &P::vertical3d,
+                                          &P::vertical3d_size_gen,
+                                          &P::vertical3d_type,
+                                          &P::sphere3d,
+                                          &P::sphere3d_size_gen,
+                                          &P::stretch,
+                                          &P::stretch_level_gen,
+                                          &P::stretch_type,
+                                          &P::anaglyph,
+                                          &P::anaglyph_level_gen,
+                                          &P::anaglyph_type,
+                                          &P::plusfx,
+                                          &P::allfx};
     for (const uint8_t P::*b : expected_bytes)
-        EXPECT_TRUE(bytes.count(offset_in_block(&(pe_edit_block.*b), 1))) << offset_in_block(&(pe_edit_block.*b), 1);
+        EXPECT_TRUE(bytes.count(offset_in_block(&(pe_edit_block.*b), 1)))
+            << offset_in_block(&(pe_edit_block.*b), 1);
     // The gapper's generator byte besides them: one of its state bytes.
     EXPECT_EQ(bytes.size(), std::size(expected_bytes) + 1);
     // Gapper, lens/twirl, radial 3D type and target cycles; the plane angle's fader and number.
@@ -371,11 +428,8 @@ TEST_F(PeSet2, GammaLabelFollowsTheLevel) {
         int32_t level;
         const char* text;
     } cases[] = {
-        {128, "#02#~231~=#00#1.000"},
-        {192, "#02#~231~=#00#2.000"},
-        {0, "#02#~231~=#00#0.000"},
-        {255, "#02#~231~=#00#2.984"},
-        {64, "#02#~231~=#00#0.500"},
+        {128, "#02#~231~=#00#1.000"}, {192, "#02#~231~=#00#2.000"}, {0, "#02#~231~=#00#0.000"},
+        {255, "#02#~231~=#00#2.984"}, {64, "#02#~231~=#00#0.500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -498,8 +552,9 @@ TEST_F(PeSet2, PlaneAngleWidgetsEditTheAxisTheControlChooses) {
         gui_edit_block_load();
         EXPECT_EQ(pe_3dplane_angle_get(), c.edited ? *c.edited : 0);
         pe_3dplane_angle_set(300);
-        EXPECT_EQ(pe_edit_block.plane3d_angle_x + pe_edit_block.plane3d_angle_y + pe_edit_block.plane3d_angle_z,
-                  c.edited ? 812 : 768);
+        EXPECT_EQ(
+            pe_edit_block.plane3d_angle_x + pe_edit_block.plane3d_angle_y + pe_edit_block.plane3d_angle_z,
+            c.edited ? 812 : 768);
     }
     // The rotate number itself: control 2 makes it edit z.
     s.plane3d_angle_z = 256;
