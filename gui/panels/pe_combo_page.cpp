@@ -15,6 +15,7 @@
 #include "gui/core/grid.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/pe_combo_save.h"
+#include "gui/panels/pe_page_common.h"
 #include "gui/panels/pe_pipeline.h"
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
@@ -35,8 +36,6 @@ constexpr int32_t ICON_W = 64, ICON_H = 24;
 
 const uint8_t BLACK[3] = {0, 0, 0};
 const uint8_t WHITE[3] = {255, 255, 255};
-const uint8_t LAYER_COLOURS[4][3] = {{192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
-const int32_t LAYER_PATTERNS[4] = {3, 4, 5, 9};
 
 // The fader's value while no layer is edited: the widget always points at something.
 int32_t no_level = 0;
@@ -124,8 +123,8 @@ void delete_pressed(int32_t) { combo_delete_marked(); }
 void set_switch(GuiItems<GuiChoiceDesc, GuiTextItem, 2>& d, const char* off, const char* on, GuiGetter get,
                 GuiSetter set) {
     d.head = {2, -1, get, set};
-    d.items[0] = {off, "^HELP^"};
-    d.items[1] = {on, "^HELP^"};
+    d.items[0] = {off, PE_HELP};
+    d.items[1] = {on, PE_HELP};
 }
 
 void tables_init() {
@@ -137,24 +136,24 @@ void tables_init() {
     frame_desc = {0, combo_frame_draw, gui_panel_clear_cells, nullptr, 0};
     combo_grid_clear_frame = {0, combo_grid_clear_draw, combo_grid_clear_cells, nullptr, 0};
     combo_grid = {5, 10, 0, 0, combo_cell_used, 72, 36, combo_cell_draw, combo_cell_click, combo_cell_hit,
-                  "^HELP^", -1, -1, 0};
+                  PE_HELP, -1, -1, 0};
     name_field = {};
     name_field.label = "#0b#name";
     name_field.text = combo_name_text;
     name_field.width = COMBO_NAME_TEXT - 1;
     name_field.max_length = COMBO_NAME_TEXT - 1;
-    name_field.help = "^HELP^";
-    save_button = {"#09#~175~SAVE~134~", combo_save, "^HELP^"};
+    name_field.help = PE_HELP;
+    save_button = {"#09#~175~SAVE~134~", combo_save, PE_HELP};
     set_switch(autochange_switch, "#0e#autochange~166~#05#~160~~161~", "#0e#autochange~166~#01#~162~~163~",
                combo_autochange_get, combo_autochange_set);
-    autochange_time = {"#02#~169~time", 1, 255, combo_autochange_time_get, combo_autochange_time_set, -1, "^HELP^"};
+    autochange_time = {"#02#~169~time", 1, 255, combo_autochange_time_get, combo_autochange_time_set, -1, PE_HELP};
     mode_choice.head = {4, combo_autochange_mode_get, combo_autochange_mode_set, -1};
     static const char* const modes[4] = {"#0a#~183~#00#~24~#0a#~182~", "#0a#~183~#00#~25~#0a#~182~", "~24~+~25~",
                                          "rnd"};
-    for (int32_t m = 0; m < 4; ++m) mode_choice.items[m] = {modes[m], "^HELP^"};
+    for (int32_t m = 0; m < 4; ++m) mode_choice.items[m] = {modes[m], PE_HELP};
     set_switch(fade_switch, "#0e#xfade~166~#05#~160~~161~", "#0e#xfade~166~#01#~162~~163~", combo_fade_get,
                combo_fade_set);
-    fade_time = {"#02#~169~time", 1, 255, combo_fade_time_get, combo_fade_time_set, -1, "^HELP^"};
+    fade_time = {"#02#~169~time", 1, 255, combo_fade_time_get, combo_fade_time_set, -1, PE_HELP};
     combo_fade_fader = {};
     combo_fade_fader.layout = FADER_HORIZONTAL | FADER_INACTIVE;
     combo_fade_fader.label = "";
@@ -164,18 +163,18 @@ void tables_init() {
     combo_fade_fader.max = 255;
     combo_fade_fader.value = &no_level;
     combo_fade_fader.shown = -1;
-    combo_fade_fader.help = "^HELP^";
+    combo_fade_fader.help = PE_HELP;
     set_switch(manual_switch, "#03#man~166~#05#~160~~161~", "#03#man~166~#01#~162~~163~", combo_manual_get,
                combo_manual_set);
     set_switch(delux_switch, "#03#delux~166~#05#~160~~161~", "#03#delux~166~#01#~162~~163~", combo_delux_get,
                combo_delux_set);
     delete_row.head = {1, delete_pressed};
-    delete_row.items[0] = {0, 0, "#09#~175~delete~134~", "^HELP^"};
+    delete_row.items[0] = {0, 0, "#09#~175~delete~134~", PE_HELP};
     page_choice.head = {COMBO_PAGES, combo_page_get, combo_page_set, -1};
     static const char* const pages[COMBO_PAGES] = {"PAGE ~1~", "PAGE ~2~", "PAGE ~3~", "PAGE ~4~", "PAGE ~5~",
                                                    "PAGE ~6~", "PAGE ~7~", "PAGE ~8~", "PAGE ~9~"};
-    for (int32_t p = 0; p < COMBO_PAGES; ++p) page_choice.items[p] = {pages[p], "^HELP^"};
-    reset_button = {"#09#~175~RST~134~", pe_gui_reset, "^HELP^"};
+    for (int32_t p = 0; p < COMBO_PAGES; ++p) page_choice.items[p] = {pages[p], PE_HELP};
+    reset_button = {"#09#~175~RST~134~", pe_gui_reset, PE_HELP};
 
     const MixerLayoutRow table[COMBO_PAGE_ROWS + 1] = {
         {GUI_WIDGET_MSG_FN, 0, 0, &watch_desc},
@@ -321,18 +320,9 @@ void combo_fade_watch(int32_t) {
 }
 
 void combo_frame_draw(int32_t ox, int32_t oy, GuiCanvasDesc*) {
-    tgt_box(ox + 1, oy + 1, 374, 422, BLACK);
     const int32_t layer = pe_gui_channel >= 0 && pe_gui_channel < 4 ? pe_gui_channel : 3;
-    const uint8_t* colour = LAYER_COLOURS[layer];
-    const int32_t pattern = LAYER_PATTERNS[layer];
-    tgt_pattern_fill(ox + 1, oy + 1, 374, 4, pattern);
-    tgt_pattern_fill(ox + 1, oy + 419, 319, 4, pattern);
-    tgt_pattern_fill(ox + 1, oy + 1, 4, 422, pattern);
-    tgt_pattern_fill(ox + 371, oy + 1, 4, 410, pattern);
-    tgt_line(ox + 320, oy + 411, ox + 375, oy + 411, colour);
-    tgt_line(ox + 320, oy + 411, ox + 320, oy + 423, colour);
-    tgt_line(ox + 321, oy + 423, ox + 375, oy + 423, BLACK);
-    tgt_line(ox + 375, oy + 412, ox + 375, oy + 423, BLACK);
+    const uint8_t* colour = PE_LAYER_LINE_COLOURS[layer];
+    pe_page_edges_draw(ox, oy, layer);
     tgt_line_dotted(ox + 1, oy + 371, ox + 374, oy + 371, 2, colour);
     // The box covered the grid: every cell draws again.
     grid_redraw_all();

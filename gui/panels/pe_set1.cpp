@@ -2,7 +2,6 @@
 #include "gui/panels/pe_set1.h"
 
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,75 +27,20 @@ PosteffectParams& E() {
     return pe_edit_block;
 }
 
-constexpr const char* ON = "#01#~162~~163~";
-constexpr const char* OFF = "#05#~160~~161~";
-
-// A head's "+ on/off" pair: the head followed by the off or on mark.
-struct OnOff {
-    std::string off, on;
-};
-// A deque: growing it never moves the strings that the descriptors point at.
-std::deque<OnOff>& on_off_texts() {
-    static std::deque<OnOff> texts;
-    return texts;
-}
-// Label texts live as long as the program: the descriptors keep their pointers.
-const OnOff& on_off(const char* head) {
-    auto& texts = on_off_texts();
-    texts.push_back({std::string(head) + OFF, std::string(head) + ON});
-    return texts.back();
-}
-
-GuiToggleDesc toggle(const char* head, uint8_t* flag) {
-    const OnOff& t = on_off(head);
-    return GuiToggleDesc{flag, -1, t.off.c_str(), "^HELP^", t.on.c_str(), "^HELP^"};
-}
-GuiToggleDesc toggle2(const char* off, const char* on, uint8_t* flag) {
-    return GuiToggleDesc{flag, -1, off, "^HELP^", on, "^HELP^"};
-}
 MixerCycle cycle(const char* head, GuiGetter get, GuiSetter set) {
-    const OnOff& t = on_off(head);
+    const PeOnOffText& t = pe_on_off_text(head);
     return mixer_cycle(t.off.c_str(), t.on.c_str(), get, set);
-}
-GuiGenSourceDesc gen_switch(uint8_t* field, int32_t a, int32_t b) {
-    return GuiGenSourceDesc{a, b, field, "^HELP^", 0, 0, -1, -1};
-}
-GuiFmtIntDesc fmt_int(const char* format, int32_t lo, int32_t hi, int32_t* value) {
-    return GuiFmtIntDesc{format, lo, hi, 4, value, -1, "^HELP^", -1};
-}
-GuiKnobDesc knob(int32_t lo, int32_t hi, int32_t* value) {
-    return GuiKnobDesc{nullptr, lo, hi, value, -1, "^HELP^", 0, Picture{}};
-}
-GuiXyPadDesc pad(int32_t w, int32_t h, int32_t x_lo, int32_t x_hi, int32_t y_lo, int32_t y_hi, int32_t* x,
-                 int32_t* y, void (*background)(GuiXyPadDesc*)) {
-    return GuiXyPadDesc{w, h, x_lo, x_hi, y_lo, y_hi, 0, 0, x, y, -1, -1, "^HELP^", background, 0, Picture{}};
-}
-GuiColourDesc colour(int32_t* r, int32_t* g, int32_t* b) {
-    GuiColourDesc d{};
-    d.red = r;
-    d.green = g;
-    d.blue = b;
-    d.shown = -1;
-    d.help = "^HELP^";
-    return d;
 }
 
 template <int N>
 using Radio = GuiItems<GuiRadioDesc, GuiPlacedItem, N>;
-template <int N>
-using Spinner = GuiItems<GuiSpinnerDesc, GuiTextItem, N>;
 
 template <int N>
 void radio(Radio<N>& r, GuiGetter get, GuiSetter set, const char* const (&labels)[N], int32_t per_column,
            int32_t column_step) {
     r.head = GuiRadioDesc{1, N, -1, get, set, 1, 0};
     for (int32_t i = 0; i < N; ++i)
-        r.items[i] = GuiPlacedItem{(i / per_column) * column_step, i % per_column, labels[i], "^HELP^"};
-}
-template <int N>
-void spinner(Spinner<N>& s, uint8_t* value, const char* const (&labels)[N]) {
-    s.head = GuiSpinnerDesc{N, value, -1};
-    for (int32_t i = 0; i < N; ++i) s.items[i] = GuiTextItem{labels[i], "^HELP^"};
+        r.items[i] = GuiPlacedItem{(i / per_column) * column_step, i % per_column, labels[i], PE_HELP};
 }
 
 struct Set1 {
@@ -147,7 +91,7 @@ struct Set1 {
     GuiIntDesc n_mosaic;
     GuiToggleDesc mosaic;
     GuiGenSourceDesc mosaic_gen;
-    Spinner<3> mosaic_type;
+    PeSpinner<3> mosaic_type;
     GuiToggleDesc mosaic816;
     Radio<6> mosaic816_types;
     GuiIntDesc n_trashhold;
@@ -159,7 +103,7 @@ struct Set1 {
     GuiKnobDesc dither_knob;
     GuiToggleDesc dither;
     GuiGenSourceDesc dither_gen;
-    Spinner<5> dither_type;
+    PeSpinner<5> dither_type;
     GuiIntDesc n_posterize;
     GuiKnobDesc posterize_knob;
     GuiToggleDesc posterize;
@@ -179,11 +123,11 @@ struct Set1 {
     GuiToggleDesc feedback;
     GuiFaderDesc feedback_level;
     GuiIntDesc n_feedback_level;
-    Spinner<10> feedback_fader;
+    PeSpinner<10> feedback_fader;
     GuiToggleDesc feedback_dir;
     GuiGenSourceDesc feedback_gen;
     GuiToggleDesc raster;
-    Spinner<8> raster_type;
+    PeSpinner<8> raster_type;
     GuiToggleDesc font, font_mix;
     GuiFnChoiceDesc font_face;
     GuiButtonDesc snap;
@@ -204,10 +148,10 @@ void Set1::init() {
     frame = GuiCanvasDesc{0, pe_set_frame_draw, gui_panel_clear_cells, nullptr, 0};
     add(GUI_WIDGET_CANVAS, 0, 0, &frame);
 
-    gray = toggle("#0e#GRAY~166~", &s.gray);
-    nega = toggle("#0e#NEGA~166~", &s.nega);
+    gray = pe_on_off("#0e#GRAY~166~", &s.gray);
+    nega = pe_on_off("#0e#NEGA~166~", &s.nega);
     strobo = cycle("#0e#STROBO~166~", pe_strobo_get, pe_strobo_set);
-    strobo_xfd = toggle("#03#xf~166~", &s.strobo_xfd);
+    strobo_xfd = pe_on_off("#03#xf~166~", &s.strobo_xfd);
     t_dly = GuiTextDesc{"#02#dly~199~~184~"};
     t_dly_unit = GuiTextDesc{"#02#~198~"};
     strobo_delay = mixer_int(nullptr, 0, 255, &s.strobo_delay);
@@ -219,16 +163,16 @@ void Set1::init() {
     add(GUI_WIDGET_TEXT, 45, 4, &t_dly_unit);
     add(GUI_WIDGET_INT, 43, 5, &strobo_delay);
 
-    red = mixer_fader(0, " #47#r", 3, 4, 0, 255, &s.red_level);
-    green = mixer_fader(0, " #57#g", 3, 4, 0, 255, &s.green_level);
-    blue = mixer_fader(0, " #60#b", 3, 4, 0, 255, &s.blue_level);
+    red = pe_fader(" #47#r", 0, 255, &s.red_level);
+    green = pe_fader(" #57#g", 0, 255, &s.green_level);
+    blue = pe_fader(" #60#b", 0, 255, &s.blue_level);
     t_levels = GuiTextDesc{"#0e#LEVELS"};
     n_red = mixer_int("#02#~169~#47#r#02#ed", 0, 255, &s.red_level);
     n_green = mixer_int("#02#~169~#57#g#02#reen", 0, 255, &s.green_level);
     n_blue = mixer_int("#02#~169~#60#b#02#lue", 0, 255, &s.blue_level);
-    red_gen = gen_switch(&s.red_level_gen, 1, 2);
-    green_gen = gen_switch(&s.green_level_gen, 1, 2);
-    blue_gen = gen_switch(&s.blue_level_gen, 1, 2);
+    red_gen = pe_gen_switch(&s.red_level_gen, 1, 2);
+    green_gen = pe_gen_switch(&s.green_level_gen, 1, 2);
+    blue_gen = pe_gen_switch(&s.blue_level_gen, 1, 2);
     add(GUI_WIDGET_FADER, 1, 1, &red);
     add(GUI_WIDGET_FADER, 5, 1, &green);
     add(GUI_WIDGET_FADER, 9, 1, &blue);
@@ -240,7 +184,7 @@ void Set1::init() {
     add(GUI_WIDGET_INT, 13, 4, &n_blue);
     add(GUI_WIDGET_GEN_SOURCE, 23, 4, &blue_gen);
 
-    blur = toggle("#0e#BLUR~166~", &s.blur);
+    blur = pe_on_off("#0e#BLUR~166~", &s.blur);
     static const char* const blur_labels[6] = {"1", " 10", "2", " 12", "4", "124"};
     radio(blur_sizes, pe_blur_size_get, pe_blur_size_set, blur_labels, 3, 3);
     blur_size = mixer_fader(0, nullptr, 3, 3, 1, 6, &s.blur_size);
@@ -249,15 +193,15 @@ void Set1::init() {
     add(GUI_WIDGET_FADER, 33, 13, &blur_size);
 
     zoom2x = cycle("#0e#ZOOM~2~X~166~", pe_zoom2x_get, pe_zoom2x_set);
-    zoom_preview = GuiPictureDesc{&pe_zoom_pic, "^HELP^", pe_zoom2x_pad_input, pe_zoom2x_preview_refresh, 0};
-    zoom2x_x = fmt_int("%04d#02#~169~x", 0, 319, &s.zoom2x_pos_x);
-    zoom2x_y = fmt_int("%04d#02#~169~y", 0, 239, &s.zoom2x_pos_y);
-    zoom2x_mouse = toggle("#03#mse~166~", &s.zoom2x_mouse);
-    zoom_size = mixer_fader(0, nullptr, 3, 4, 0, 640, &s.zoom_size);
+    zoom_preview = GuiPictureDesc{&pe_zoom_pic, PE_HELP, pe_zoom2x_pad_input, pe_zoom2x_preview_refresh, 0};
+    zoom2x_x = pe_fmt_int("%04d#02#~169~x", 0, 319, &s.zoom2x_pos_x);
+    zoom2x_y = pe_fmt_int("%04d#02#~169~y", 0, 239, &s.zoom2x_pos_y);
+    zoom2x_mouse = pe_on_off("#03#mse~166~", &s.zoom2x_mouse);
+    zoom_size = pe_fader(nullptr, 0, 640, &s.zoom_size);
     n_zoom_size = mixer_int("#0e#~169~~170~ZOOM", 0, 640, &s.zoom_size);
-    zoom = toggle("#0e#~159~~166~", &s.zoom);
-    zoom_aa = toggle("#03#aa~166~", &s.zoom_aa);
-    zoom_gen = gen_switch(&s.zoom_size_gen, 1, 2);
+    zoom = pe_on_off("#0e#~159~~166~", &s.zoom);
+    zoom_aa = pe_on_off("#03#aa~166~", &s.zoom_aa);
+    zoom_gen = pe_gen_switch(&s.zoom_size_gen, 1, 2);
     add(GUI_WIDGET_CHOICE, 1, 11, &zoom2x);
     add(GUI_WIDGET_PICTURE, 1, 13, &zoom_preview);
     add(GUI_WIDGET_FMT_INT, 6, 13, &zoom2x_x);
@@ -270,14 +214,14 @@ void Set1::init() {
     add(GUI_WIDGET_GEN_SOURCE, 21, 13, &zoom_gen);
 
     t_flip = GuiTextDesc{"#0e#FLIP"};
-    flip_hor = toggle("#03#hor~166~", &s.flip_hor);
-    flip_ver = toggle("#03#ver~166~", &s.flip_ver);
+    flip_hor = pe_on_off("#03#hor~166~", &s.flip_hor);
+    flip_ver = pe_on_off("#03#ver~166~", &s.flip_ver);
     t_mirror = GuiTextDesc{"#0e#MIRROR"};
-    mirror_hor = toggle("#03#hor~166~", &s.mirror_hor);
-    mirror_ver = toggle("#03#ver~166~", &s.mirror_ver);
+    mirror_hor = pe_on_off("#03#hor~166~", &s.mirror_hor);
+    mirror_ver = pe_on_off("#03#ver~166~", &s.mirror_ver);
     t_mirror_smooth = GuiTextDesc{"#0e#MIRROR SMOOTH"};
-    mirror_hor_cross = toggle("#03#hor~166~", &s.mirror_hor_cross);
-    mirror_ver_cross = toggle("#03#ver~166~", &s.mirror_ver_cross);
+    mirror_hor_cross = pe_on_off("#03#hor~166~", &s.mirror_hor_cross);
+    mirror_ver_cross = pe_on_off("#03#ver~166~", &s.mirror_ver_cross);
     add(GUI_WIDGET_TEXT, 1, 7, &t_flip);
     add(GUI_WIDGET_TOGGLE, 1, 9, &flip_hor);
     add(GUI_WIDGET_TOGGLE, 8, 9, &flip_ver);
@@ -288,16 +232,16 @@ void Set1::init() {
     add(GUI_WIDGET_TOGGLE, 33, 9, &mirror_hor_cross);
     add(GUI_WIDGET_TOGGLE, 40, 9, &mirror_ver_cross);
 
-    emboss = toggle("#0e#EMBOSS~166~", &s.emboss);
+    emboss = pe_on_off("#0e#EMBOSS~166~", &s.emboss);
     static const char* const emboss_labels[3] = {"embonly", "srclite", "srcshad"};
     radio(emboss_types, pe_emboss_type_get, pe_emboss_type_set, emboss_labels, 3, 0);
-    emboss_level = mixer_fader(0, nullptr, 3, 4, 0, 127, &s.emboss_level);
+    emboss_level = pe_fader(nullptr, 0, 127, &s.emboss_level);
     n_emboss_level = mixer_int("#02#~169~light", 0, 127, &s.emboss_level);
-    emboss_pad = pad(25, 25, -32, 32, -32, 32, &s.emboss_x, &s.emboss_y, pe_pad_circle_draw);
+    emboss_pad = pe_pad(25, 25, -32, 32, -32, 32, &s.emboss_x, &s.emboss_y, pe_pad_circle_draw);
     t_emboss_pos = GuiTextDesc{"#02#pos"};
     emboss_x = mixer_int("#02#~169~x", -32, 32, &s.emboss_x);
     emboss_y = mixer_int("#02#~169~y", -32, 32, &s.emboss_y);
-    difference = toggle("#0e#DIFFERENCE~166~", &s.difference);
+    difference = pe_on_off("#0e#DIFFERENCE~166~", &s.difference);
     static const char* const difference_labels[3] = {"difonly", "srclite", "srcshad"};
     radio(difference_types, pe_difference_type_get, pe_difference_type_set, difference_labels, 3, 0);
     add(GUI_WIDGET_TOGGLE, 33, 17, &emboss);
@@ -313,16 +257,16 @@ void Set1::init() {
 
     t_position = GuiTextDesc{"#0e#POSITION"};
     position_reset.head = GuiButtonRowDesc{5, pe_position_reset};
-    position_reset.items[0] = GuiPlacedItem{0, 0, "#09#~165~~135~rst~134~", "^HELP^"};
-    position_reset.items[1] = GuiPlacedItem{3, 2, "#09#~135~r~134~", "^HELP^"};
-    position_reset.items[2] = GuiPlacedItem{3, 3, "#09#~135~r~134~", "^HELP^"};
-    position_reset.items[3] = GuiPlacedItem{2, 8, "#09#~165~~135~r~134~", "^HELP^"};
-    position_reset.items[4] = GuiPlacedItem{2, 9, "#09#~165~~135~r~134~", "^HELP^"};
-    pos_pad = pad(33, 25, 0, 639, 0, 479, &s.pos_x, &s.pos_y, nullptr);
-    pos_x = fmt_int("%04d#02#~169~x", 0, 639, &s.pos_x);
-    pos_y = fmt_int("%04d#02#~169~y", 0, 479, &s.pos_y);
-    pos_gen = gen_switch(&s.pos_gen, 12, 34);
-    shift_pad = pad(33, 33, -64, 64, -64, 64, &s.shift_x, &s.shift_y, pe_pad_cross_draw);
+    position_reset.items[0] = GuiPlacedItem{0, 0, "#09#~165~~135~rst~134~", PE_HELP};
+    position_reset.items[1] = GuiPlacedItem{3, 2, "#09#~135~r~134~", PE_HELP};
+    position_reset.items[2] = GuiPlacedItem{3, 3, "#09#~135~r~134~", PE_HELP};
+    position_reset.items[3] = GuiPlacedItem{2, 8, "#09#~165~~135~r~134~", PE_HELP};
+    position_reset.items[4] = GuiPlacedItem{2, 9, "#09#~165~~135~r~134~", PE_HELP};
+    pos_pad = pe_pad(33, 25, 0, 639, 0, 479, &s.pos_x, &s.pos_y, nullptr);
+    pos_x = pe_fmt_int("%04d#02#~169~x", 0, 639, &s.pos_x);
+    pos_y = pe_fmt_int("%04d#02#~169~y", 0, 479, &s.pos_y);
+    pos_gen = pe_gen_switch(&s.pos_gen, 12, 34);
+    shift_pad = pe_pad(33, 33, -64, 64, -64, 64, &s.shift_x, &s.shift_y, pe_pad_cross_draw);
     t_shift = GuiTextDesc{"#0e#shift"};
     shift_x = mixer_int("#02#~169~x", -64, 64, &s.shift_x);
     shift_y = mixer_int("#02#~169~y", -64, 64, &s.shift_y);
@@ -339,13 +283,13 @@ void Set1::init() {
     add(GUI_WIDGET_INT, 22, 26, &shift_y);
     add(GUI_WIDGET_INT, 22, 27, &shift_delay);
 
-    mosaic_knob = knob(0, 255, &s.mosaic_size);
+    mosaic_knob = pe_knob(0, 255, &s.mosaic_size);
     n_mosaic = mixer_int("~169~~170~#0e#MOSAIC", 0, 255, &s.mosaic_size);
-    mosaic = toggle("#0e#~159~~166~", &s.mosaic);
-    mosaic_gen = gen_switch(&s.mosaic_size_gen, 1, 2);
+    mosaic = pe_on_off("#0e#~159~~166~", &s.mosaic);
+    mosaic_gen = pe_gen_switch(&s.mosaic_size_gen, 1, 2);
     static const char* const mosaic_labels[3] = {"#00#SQR", "#00#HOR", "#00#VER"};
-    spinner(mosaic_type, &s.mosaic_type, mosaic_labels);
-    mosaic816 = toggle("#0e#MOSAIC ~8~/~1~~6~~166~", &s.mosaic816);
+    mosaic_type = pe_spinner(&s.mosaic_type, mosaic_labels);
+    mosaic816 = pe_on_off("#0e#MOSAIC ~8~/~1~~6~~166~", &s.mosaic816);
     static const char* const m816_labels[6] = {" 8", "8in", "8sm", "16", "16i", "16s"};
     radio(mosaic816_types, pe_mosaic816_type_get, pe_mosaic816_type_set, m816_labels, 3, 4);
     add(GUI_WIDGET_KNOB, 17, 29, &mosaic_knob);
@@ -357,10 +301,10 @@ void Set1::init() {
     add(GUI_WIDGET_RADIO, 17, 36, &mosaic816_types);
 
     n_trashhold = mixer_int("~169~~170~#0e#TRASHHOLD", 0, 255, &s.trashhold_level);
-    trashhold_knob = knob(0, 255, &s.trashhold_level);
-    trashhold = toggle("#0e#~159~~166~", &s.trashhold);
-    trashhold_gen = gen_switch(&s.trashhold_level_gen, 1, 2);
-    trashhold_mix = toggle2("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.trashhold_mix);
+    trashhold_knob = pe_knob(0, 255, &s.trashhold_level);
+    trashhold = pe_on_off("#0e#~159~~166~", &s.trashhold);
+    trashhold_gen = pe_gen_switch(&s.trashhold_level_gen, 1, 2);
+    trashhold_mix = pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.trashhold_mix);
     add(GUI_WIDGET_INT, 1, 27, &n_trashhold);
     add(GUI_WIDGET_KNOB, 1, 24, &trashhold_knob);
     add(GUI_WIDGET_TOGGLE, 4, 24, &trashhold);
@@ -368,13 +312,13 @@ void Set1::init() {
     add(GUI_WIDGET_TOGGLE, 9, 25, &trashhold_mix);
 
     n_dither = mixer_int("~169~~170~#0e#DITHER", 0, 127, &s.dither_level);
-    dither_knob = knob(0, 127, &s.dither_level);
-    dither = toggle("#0e#~159~~166~", &s.dither);
-    dither_gen = gen_switch(&s.dither_level_gen, 1, 2);
+    dither_knob = pe_knob(0, 127, &s.dither_level);
+    dither = pe_on_off("#0e#~159~~166~", &s.dither);
+    dither_gen = pe_gen_switch(&s.dither_level_gen, 1, 2);
     static const char* const dither_labels[5] = {
         "#0a#~183~#00#~4~X~4~V~1~#0a#~182~", "#0a#~183~#00#~4~X~4~V~2~#0a#~182~",
         "#0a#~183~~182~#00#~8~X~8~#0a#~183~~182~", "#0a#~183~#00#~1~~6~X~1~~6~#0a#~182~", "~1~~6~X~1~~6~RN"};
-    spinner(dither_type, &s.dither_type, dither_labels);
+    dither_type = pe_spinner(&s.dither_type, dither_labels);
     add(GUI_WIDGET_INT, 1, 32, &n_dither);
     add(GUI_WIDGET_KNOB, 1, 29, &dither_knob);
     add(GUI_WIDGET_TOGGLE, 4, 29, &dither);
@@ -382,30 +326,30 @@ void Set1::init() {
     add(GUI_WIDGET_SPINNER, 4, 30, &dither_type);
 
     n_posterize = mixer_int("~169~~170~#0e#POSTERIZE", 0, 255, &s.posterize_level);
-    posterize_knob = knob(0, 255, &s.posterize_level);
-    posterize = toggle("#0e#~159~~166~", &s.posterize);
-    posterize_gen = gen_switch(&s.posterize_level_gen, 1, 2);
+    posterize_knob = pe_knob(0, 255, &s.posterize_level);
+    posterize = pe_on_off("#0e#~159~~166~", &s.posterize);
+    posterize_gen = pe_gen_switch(&s.posterize_level_gen, 1, 2);
     add(GUI_WIDGET_INT, 1, 37, &n_posterize);
     add(GUI_WIDGET_KNOB, 1, 34, &posterize_knob);
     add(GUI_WIDGET_TOGGLE, 4, 34, &posterize);
     add(GUI_WIDGET_GEN_SOURCE, 9, 34, &posterize_gen);
 
     t_front = GuiTextDesc{"#0e#FRNT~167~~156~"};
-    high_color = colour(&s.high_color_r, &s.high_color_g, &s.high_color_b);
+    high_color = pe_colour(&s.high_color_r, &s.high_color_g, &s.high_color_b);
     t_back = GuiTextDesc{"#0e#BCGR~167~~156~"};
-    low_color = colour(&s.low_color_r, &s.low_color_g, &s.low_color_b);
+    low_color = pe_colour(&s.low_color_r, &s.low_color_g, &s.low_color_b);
     add(GUI_WIDGET_TEXT, 1, 17, &t_front);
     add(GUI_WIDGET_COLOUR, 2, 18, &high_color);
     add(GUI_WIDGET_TEXT, 9, 17, &t_back);
     add(GUI_WIDGET_COLOUR, 10, 18, &low_color);
 
-    offset = toggle("#0e#OFFSET~166~", &s.offset);
+    offset = pe_on_off("#0e#OFFSET~166~", &s.offset);
     offset_map = mixer_int("#02#~169~~158~", 0, 0, &s.offset_map);
-    offset_aa = toggle("#03#aa~166~", &s.offset_antialias);
-    offset_level = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.offset_level);
+    offset_aa = pe_on_off("#03#aa~166~", &s.offset_antialias);
+    offset_level = pe_fader(nullptr, 0, 255, &s.offset_level);
     n_offset_level = mixer_int("#02#~169~lvl", 0, 255, &s.offset_level);
-    offset_gen = gen_switch(&s.offset_level_gen, 1, 2);
-    offset_preview = GuiPictureDesc{&pe_offset_pic, "^HELP^", pe_offset_map_wheel, pe_offset_map_refresh, 0};
+    offset_gen = pe_gen_switch(&s.offset_level_gen, 1, 2);
+    offset_preview = GuiPictureDesc{&pe_offset_pic, PE_HELP, pe_offset_map_wheel, pe_offset_map_refresh, 0};
     t_map = GuiTextDesc{"#02#map~146~"};
     t_map_arrow = GuiTextDesc{"#02#~157~"};
     add(GUI_WIDGET_TOGGLE, 1, 39, &offset);
@@ -418,14 +362,14 @@ void Set1::init() {
     add(GUI_WIDGET_TEXT, 11, 39, &t_map);
     add(GUI_WIDGET_TEXT, 14, 40, &t_map_arrow);
 
-    feedback = toggle("#0e#FEEDBACK~166~", &s.feedback);
-    feedback_level = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.feedback_level);
+    feedback = pe_on_off("#0e#FEEDBACK~166~", &s.feedback);
+    feedback_level = pe_fader(nullptr, 0, 255, &s.feedback_level);
     n_feedback_level = mixer_int("#02#~169~level", 0, 255, &s.feedback_level);
     static const char* const fader_labels[10] = {"CRS", "LUM", "LSH", "COL", "ADD",
                                                  "ADS", "DIF", "OFF", "LMC", "LCI"};
-    spinner(feedback_fader, &s.feedback_fader, fader_labels);
-    feedback_dir = toggle2("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.feedback_level_dir);
-    feedback_gen = gen_switch(&s.feedback_level_gen, 1, 2);
+    feedback_fader = pe_spinner(&s.feedback_fader, fader_labels);
+    feedback_dir = pe_toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.feedback_level_dir);
+    feedback_gen = pe_gen_switch(&s.feedback_level_gen, 1, 2);
     add(GUI_WIDGET_TOGGLE, 33, 39, &feedback);
     add(GUI_WIDGET_FADER, 33, 41, &feedback_level);
     add(GUI_WIDGET_INT, 33, 45, &n_feedback_level);
@@ -433,18 +377,18 @@ void Set1::init() {
     add(GUI_WIDGET_TOGGLE, 37, 42, &feedback_dir);
     add(GUI_WIDGET_GEN_SOURCE, 37, 43, &feedback_gen);
 
-    raster = toggle("#0e#RASTER~166~", &s.raster);
+    raster = pe_on_off("#0e#RASTER~166~", &s.raster);
     static const char* const raster_labels[8] = {"#00#~2~X~2~V~1~", "#00#~2~X~2~V~2~", "#00#~2~X~2~V~3~",
                                                  "#00#~4~X~4~V~1~", "#00#~4~X~4~V~2~", "#00#~4~X~4~V~3~",
                                                  "#00#~4~X~4~V~4~", "#00#~8~X~8~V~1~"};
-    spinner(raster_type, &s.raster_type, raster_labels);
+    raster_type = pe_spinner(&s.raster_type, raster_labels);
     add(GUI_WIDGET_TOGGLE, 33, 35, &raster);
     add(GUI_WIDGET_SPINNER, 33, 37, &raster_type);
 
-    font = toggle("#0e#FONT~166~", &s.font);
-    font_mix = toggle2("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.font_mix);
+    font = pe_on_off("#0e#FONT~166~", &s.font);
+    font_mix = pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.font_mix);
     font_face = GuiFnChoiceDesc{1, &s.font_face, -1, pe_font_label, nullptr, nullptr};
-    snap = GuiButtonDesc{"#09#~133~SNAP~2~FMAP~134~", pe_snap_fmap, "^HELP^"};
+    snap = GuiButtonDesc{"#09#~133~SNAP~2~FMAP~134~", pe_snap_fmap, PE_HELP};
     screenshot = cycle("#0e#SCREENSHOT~166~", pe_screenshot_get, pe_screenshot_set);
     add(GUI_WIDGET_TOGGLE, 17, 39, &font);
     add(GUI_WIDGET_TOGGLE, 25, 39, &font_mix);
@@ -481,10 +425,6 @@ void put(Picture& p, int32_t x, int32_t y, uint8_t v) {
     if (p.pixels && x >= 0 && y >= 0 && x < p.width && y < p.height) p.pixels[size_t(y) * p.width + x] = v;
 }
 
-const uint8_t LAYER_LINE_COLOURS[PE_LAYER_COUNT][3] = {
-    {192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
-const int32_t LAYER_PATTERNS[PE_LAYER_COUNT] = {3, 4, 5, 9};
-
 }  // namespace
 
 const MixerLayoutRow* pe_set1_table() {
@@ -510,21 +450,10 @@ void pe_set1_set_ranges() {
 }
 
 void pe_set_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
-    static constexpr uint8_t black[3] = {0, 0, 0};
     const int32_t layer = pe_gui_channel >= 0 && pe_gui_channel < PE_LAYER_COUNT ? pe_gui_channel : 0;
-    const uint8_t* line = LAYER_LINE_COLOURS[layer];
-    const int32_t pattern = LAYER_PATTERNS[layer];
-    // The same edges as the pipeline editor's frame: patterned bands with a notch at the
-    // bottom right closed by the layer's line colour.
-    tgt_box(x + 1, y + 1, 374, 422, black);
-    tgt_pattern_fill(x + 1, y + 1, 374, 4, pattern);
-    tgt_pattern_fill(x + 1, y + 419, 319, 4, pattern);
-    tgt_pattern_fill(x + 1, y + 1, 4, 422, pattern);
-    tgt_pattern_fill(x + 371, y + 1, 4, 410, pattern);
-    tgt_line(x + 320, y + 411, x + 375, y + 411, line);
-    tgt_line(x + 320, y + 411, x + 320, y + 423, line);
-    tgt_line(x + 321, y + 423, x + 375, y + 423, black);
-    tgt_line(x + 375, y + 412, x + 375, y + 423, black);
+    const uint8_t* line = PE_LAYER_LINE_COLOURS[layer];
+    // The same edges as the pipeline editor's frame.
+    pe_page_edges_draw(x, y, layer);
     // Dotted separators across the page between its sections, inside the bands.
     static constexpr int32_t SEPARATOR_ROWS[] = {6, 10, 16, 28, 38, 46};
     for (int32_t r : SEPARATOR_ROWS) {

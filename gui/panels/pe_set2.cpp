@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "core/gui_shared.h"
@@ -29,58 +28,11 @@ constexpr int GAPPER_COUNTER = 0, GAPPER_PRIMED = 1;
 // The gapper's generator byte: the set has no named field for it.
 constexpr int GAPPER_GEN = 2;
 
-constexpr const char* OFF_MARK = "#05#~160~~161~";
-constexpr const char* ON_MARK = "#01#~162~~163~";
-
-template <int N>
-using Spinner = GuiItems<GuiSpinnerDesc, GuiTextItem, N>;
-
-template <int N>
-Spinner<N> spinner(uint8_t* field, const char* const (&texts)[N]) {
-    Spinner<N> s{};
-    s.head = GuiSpinnerDesc{N, field, -1};
-    for (int i = 0; i < N; ++i) s.items[i] = GuiTextItem{texts[i], "^HELP^"};
-    return s;
-}
-
-// "HEAD" followed by the off or the on mark; the labels live as long as the page.
-struct OnOffLabels {
-    char off[64];
-    char on[64];
-};
-// A deque keeps the texts in place while more are added.
-std::deque<OnOffLabels>& on_off_labels() {
-    static std::deque<OnOffLabels> labels;
-    return labels;
-}
-GuiToggleDesc on_off(const char* head, uint8_t* flag) {
-    auto& labels = on_off_labels();
-    labels.push_back({});
-    OnOffLabels& l = labels.back();
-    std::snprintf(l.off, sizeof l.off, "%s%s", head, OFF_MARK);
-    std::snprintf(l.on, sizeof l.on, "%s%s", head, ON_MARK);
-    return GuiToggleDesc{flag, -1, l.off, "^HELP^", l.on, "^HELP^"};
-}
-GuiToggleDesc toggle(const char* off, const char* on, uint8_t* flag) {
-    return GuiToggleDesc{flag, -1, off, "^HELP^", on, "^HELP^"};
-}
-GuiKnobDesc knob(int32_t min, int32_t max, int32_t* value) {
-    return GuiKnobDesc{nullptr, min, max, value, -1, "^HELP^", 0, Picture{}};
-}
 GuiGenSourceDesc gen_switch(uint8_t* field) {
-    return GuiGenSourceDesc{3, 4, field, "^HELP^", 0, 0, -1, -1};
+    return pe_gen_switch(field, 3, 4);
 }
 GuiXyPadDesc pad(int32_t* x, int32_t* y) {
-    GuiXyPadDesc d{};
-    d.width = d.height = 25;
-    d.x_min = d.y_min = -64;
-    d.x_max = d.y_max = 64;
-    d.x_value = x;
-    d.y_value = y;
-    d.shown_x = d.shown_y = -1;
-    d.help = "^HELP^";
-    d.background = pe_pad_cross_small_draw;
-    return d;
+    return pe_pad(25, 25, -64, 64, -64, 64, x, y, pe_pad_cross_small_draw);
 }
 
 const char* const MERGE_FADERS[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
@@ -107,8 +59,8 @@ struct LevelGroup {
 };
 LevelGroup level_group(int32_t min, int32_t max, int32_t number_max, int32_t* value, const char* label,
                        uint8_t* on, uint8_t* gen) {
-    return LevelGroup{knob(min, max, value), mixer_int(label, min, number_max, value),
-                      on_off("#0e#~159~~166~", on), gen_switch(gen)};
+    return LevelGroup{pe_knob(min, max, value), mixer_int(label, min, number_max, value),
+                      pe_on_off("#0e#~159~~166~", on), gen_switch(gen)};
 }
 // Rows of a group at (x, y): knob, number below it, switch right of the knob, generator after.
 void level_rows(LevelGroup& g, int32_t x, int32_t y, std::vector<MixerLayoutRow>& r) {
@@ -124,7 +76,7 @@ struct Page {
     GuiToggleDesc merge;
     GuiFaderDesc merge_fader_level;
     GuiIntDesc merge_level;
-    Spinner<10> merge_fader;
+    PeSpinner<10> merge_fader;
     GuiToggleDesc merge_dir;
     GuiGenSourceDesc merge_gen;
     GuiToggleDesc merge_swap;
@@ -140,7 +92,7 @@ struct Page {
     GuiIntDesc kaleido_size;
     GuiToggleDesc kaleido;
     GuiGenSourceDesc kaleido_gen;
-    Spinner<2> kaleido_type;
+    PeSpinner<2> kaleido_type;
     GuiKnobDesc kaleido_rot_knob;
     GuiIntDesc kaleido_rot;
     GuiXyPadDesc kaleido_pad;
@@ -148,9 +100,9 @@ struct Page {
     GuiIntDesc kaleido_x, kaleido_y;
     LevelGroup tile;
     GuiToggleDesc modulo;
-    Spinner<3> modulo_type;
+    PeSpinner<3> modulo_type;
     LevelGroup vectorize;
-    Spinner<2> vectorize_type;
+    PeSpinner<2> vectorize_type;
     LevelGroup histodistort;
     // LENS/TWRL
     GuiItems<GuiGetChoiceDesc, GuiTextItem, 2> lens_twirl;
@@ -161,7 +113,7 @@ struct Page {
     GuiFaderDesc copper_fader;
     GuiIntDesc copper_level;
     GuiToggleDesc copper;
-    Spinner<7> copper_type;
+    PeSpinner<7> copper_type;
     GuiGenSourceDesc copper_gen;
     GuiToggleDesc copper_shade;
     // GAMMA
@@ -176,29 +128,29 @@ struct Page {
     GuiGetFaderDesc plane_angle_fader;
     GuiGetIntDesc plane_angle;
     GuiGenSourceDesc plane_gen;
-    Spinner<3> plane_axis;
+    PeSpinner<3> plane_axis;
     GuiFaderDesc plane_scale_fader;
     GuiIntDesc plane_scale;
     GuiXyPadDesc plane_pad;
     GuiTextDesc plane_pos;
     GuiIntDesc plane_x, plane_y;
     LevelGroup luma_pixel;
-    Spinner<4> luma_pixel_type;
+    PeSpinner<4> luma_pixel_type;
     LevelGroup luma_blur;
-    Spinner<4> luma_blur_type;
+    PeSpinner<4> luma_blur_type;
     LevelGroup emboss_blur;
     LevelGroup gauss;
-    Spinner<3> gauss_type;
+    PeSpinner<3> gauss_type;
     LevelGroup contour;
-    Spinner<6> contour_type;
+    PeSpinner<6> contour_type;
     LevelGroup vertical3d;
-    Spinner<5> vertical3d_type;
+    PeSpinner<5> vertical3d_type;
     LevelGroup sphere;
     MixerCycle sphere_type;
     LevelGroup stretch;
-    Spinner<4> stretch_type;
+    PeSpinner<4> stretch_type;
     LevelGroup anaglyph;
-    Spinner<2> anaglyph_type;
+    PeSpinner<2> anaglyph_type;
     std::vector<MixerLayoutRow> rows;
 };
 
@@ -209,70 +161,70 @@ void page_init(Page& p) {
     PosteffectParams& s = E();
     p.frame = GuiCanvasDesc{0, pe_set2_frame_draw, gui_panel_clear_cells, nullptr, 0};
 
-    p.merge = on_off("#0e#MERGE~166~", &s.merge);
-    p.merge_fader_level = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.merge_level);
+    p.merge = pe_on_off("#0e#MERGE~166~", &s.merge);
+    p.merge_fader_level = pe_fader(nullptr, 0, 255, &s.merge_level);
     p.merge_level = mixer_int("#02#~169~level", 0, 255, &s.merge_level);
-    p.merge_fader = spinner(&s.merge_fader, MERGE_FADERS);
-    p.merge_dir = toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.merge_level_dir);
+    p.merge_fader = pe_spinner(&s.merge_fader, MERGE_FADERS);
+    p.merge_dir = pe_toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.merge_level_dir);
     p.merge_gen = gen_switch(&s.merge_level_gen);
-    p.merge_swap = on_off("#0e#MERGE SWAP~166~", &s.merge_swap);
+    p.merge_swap = pe_on_off("#0e#MERGE SWAP~166~", &s.merge_swap);
 
-    p.gapper_knob = knob(2, 64, &s.gapper_frames);
+    p.gapper_knob = pe_knob(2, 64, &s.gapper_frames);
     p.gapper_number = mixer_int("~169~~170~#0e#GAPPER", 2, 64, &s.gapper_frames);
     p.gapper = mixer_cycle("#0e#~159~~166~#05#~160~~161~", "#0e#~159~~166~#01#~162~~163~", pe_gapper_get,
                            pe_gapper_set);
     p.gapper_gen = gen_switch(&s.gapper_state[GAPPER_GEN]);
-    p.gapper_xfd = on_off("#03#xfd~166~", &s.gapper_xfd);
+    p.gapper_xfd = pe_on_off("#03#xfd~166~", &s.gapper_xfd);
     p.saturation = level_group(0, 127, 127, &s.saturation_level, "~169~~170~#0e#SATURE", &s.saturation,
                                &s.saturation_level_gen);
     p.hue = level_group(0, 383, 383, &s.hue_level, "~169~~170~#0e#HUE", &s.hue, &s.hue_level_gen);
 
-    p.kaleido_fader = mixer_fader(0, nullptr, 3, 4, 32, 480, &s.kaleido_size);
+    p.kaleido_fader = pe_fader(nullptr, 32, 480, &s.kaleido_size);
     p.kaleido_size = mixer_int("#02#~169~size", 32, 480, &s.kaleido_size);
-    p.kaleido = on_off("#0e#KALEIDO~166~", &s.kaleido);
+    p.kaleido = pe_on_off("#0e#KALEIDO~166~", &s.kaleido);
     p.kaleido_gen = gen_switch(&s.kaleido_size_gen);
-    p.kaleido_type = spinner(&s.kaleido_type, V1V2);
-    p.kaleido_rot_knob = knob(-64, 64, &s.kaleido_rot);
+    p.kaleido_type = pe_spinner(&s.kaleido_type, V1V2);
+    p.kaleido_rot_knob = pe_knob(-64, 64, &s.kaleido_rot);
     p.kaleido_rot = mixer_int("#02#~169~r", -64, 64, &s.kaleido_rot);
     p.kaleido_pad = pad(&s.kaleido_pos_x, &s.kaleido_pos_y);
     p.kaleido_pos = GuiTextDesc{"#02#pos"};
     p.kaleido_x = mixer_int("#02#~169~x", -64, 64, &s.kaleido_pos_x);
     p.kaleido_y = mixer_int("#02#~169~y", -64, 64, &s.kaleido_pos_y);
     p.tile = level_group(0, 255, 255, &s.tile_size, "~169~~170~#0e#TILE", &s.tile, &s.tile_size_gen);
-    p.modulo = on_off("#0e#MODULO~166~", &s.modulo);
-    p.modulo_type = spinner(&s.modulo_type, V1V3);
+    p.modulo = pe_on_off("#0e#MODULO~166~", &s.modulo);
+    p.modulo_type = pe_spinner(&s.modulo_type, V1V3);
     // The knob stops one short of the number's top, as the dial cannot reach its last step.
     p.vectorize = level_group(200, 999, 1000, &s.vectorize_level, "~169~~170~#0e#VECTORIZE", &s.vectorize,
                               &s.vectorize_level_gen);
-    p.vectorize_type = spinner(&s.vectorize_type, VECTORIZE_TYPES);
+    p.vectorize_type = pe_spinner(&s.vectorize_type, VECTORIZE_TYPES);
     p.histodistort = level_group(0, 320, 320, &s.histodistort_level, "~169~~170~#0e#HISTO-DST",
                                  &s.histodistort, &s.histodistort_level_gen);
 
     p.lens_twirl.head = GuiGetChoiceDesc{2, pe_lens_twirl_get, pe_lens_twirl_set, -1};
-    p.lens_twirl.items[0] = GuiTextItem{"lens#0a#~182~", "^HELP^"};
-    p.lens_twirl.items[1] = GuiTextItem{"twirl", "^HELP^"};
-    p.lens_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, s.twirl == 1 ? &pe_twirl_level : &pe_lens_level);
+    p.lens_twirl.items[0] = GuiTextItem{"lens#0a#~182~", PE_HELP};
+    p.lens_twirl.items[1] = GuiTextItem{"twirl", PE_HELP};
+    p.lens_fader = pe_fader(nullptr, 0, 255, s.twirl == 1 ? &pe_twirl_level : &pe_lens_level);
     p.lens_number = mixer_int("#0e#~169~~170~LENS/TWRL", 0, 255, p.lens_fader.value);
-    p.lens_on = on_off("#0e#~159~~166~", &s.lens_twirl);
+    p.lens_on = pe_on_off("#0e#~159~~166~", &s.lens_twirl);
 
-    p.copper_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.copper_level);
+    p.copper_fader = pe_fader(nullptr, 0, 255, &s.copper_level);
     p.copper_level = mixer_int("#0e#~169~~170~COPPER", 0, 255, &s.copper_level);
-    p.copper = on_off("#0e#~159~~166~", &s.copper);
-    p.copper_type = spinner(&s.copper_type, COPPER_TYPES);
+    p.copper = pe_on_off("#0e#~159~~166~", &s.copper);
+    p.copper_type = pe_spinner(&s.copper_type, COPPER_TYPES);
     p.copper_gen = gen_switch(&s.copper_level_gen);
-    p.copper_shade = on_off("#03#sh~166~", &s.copper_shade);
+    p.copper_shade = pe_on_off("#03#sh~166~", &s.copper_shade);
 
-    p.gamma = on_off("#0e#GAMMA~166~", &s.gamma);
-    p.gamma_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.gamma_level);
+    p.gamma = pe_on_off("#0e#GAMMA~166~", &s.gamma);
+    p.gamma_fader = pe_fader(nullptr, 0, 255, &s.gamma_level);
     p.gamma_level = mixer_int("#02#~169~level", 0, 255, &s.gamma_level);
     p.gamma_label = GuiTextFnDesc{};
     p.gamma_label.text_fn = pe_gamma_label;
-    p.gamma_label.help = "^HELP^";
-    p.gamma_curve = GuiPictureDesc{&pe_set2_pic, "^HELP^", nullptr, pe_gamma_curve_refresh, 0};
+    p.gamma_label.help = PE_HELP;
+    p.gamma_curve = GuiPictureDesc{&pe_set2_pic, PE_HELP, nullptr, pe_gamma_curve_refresh, 0};
     p.pixel_int = level_group(0, 255, 255, &s.pixelate_interpol_size, "~169~~170~#0e#PIXEL INT",
                               &s.pixelate_interpol, &s.pixelate_interpol_size_gen);
 
-    p.plane = on_off("#0e#~3~D PLANE~166~", &s.plane3d);
+    p.plane = pe_on_off("#0e#~3~D PLANE~166~", &s.plane3d);
     p.plane_angle_fader = GuiGetFaderDesc{};
     p.plane_angle_fader.width = 3;
     p.plane_angle_fader.height = 4;
@@ -281,12 +233,12 @@ void page_init(Page& p) {
     p.plane_angle_fader.getter = pe_3dplane_angle_get;
     p.plane_angle_fader.setter = pe_3dplane_angle_set;
     p.plane_angle_fader.shown = -1;
-    p.plane_angle_fader.help = "^HELP^";
+    p.plane_angle_fader.help = PE_HELP;
     p.plane_angle =
-        GuiGetIntDesc{"#02#~169~rotate", 0, 511, pe_3dplane_angle_get, pe_3dplane_angle_set, -1, "^HELP^"};
+        GuiGetIntDesc{"#02#~169~rotate", 0, 511, pe_3dplane_angle_get, pe_3dplane_angle_set, -1, PE_HELP};
     p.plane_gen = gen_switch(&s.plane3d_angle_gen);
-    p.plane_axis = spinner(&s.plane3d_angle_control, AXES);
-    p.plane_scale_fader = mixer_fader(0, nullptr, 3, 4, 0, 255, &s.plane3d_scale);
+    p.plane_axis = pe_spinner(&s.plane3d_angle_control, AXES);
+    p.plane_scale_fader = pe_fader(nullptr, 0, 255, &s.plane3d_scale);
     p.plane_scale = mixer_int("#02#~169~scale", 0, 255, &s.plane3d_scale);
     p.plane_pad = pad(&s.plane3d_pos_x, &s.plane3d_pos_y);
     p.plane_pos = GuiTextDesc{"#02#pos"};
@@ -295,32 +247,32 @@ void page_init(Page& p) {
 
     p.luma_pixel = level_group(0, 255, 255, &s.luma_pixel_size, "~169~~170~#0e#LUMA PIX", &s.luma_pixel,
                                &s.luma_pixel_size_gen);
-    p.luma_pixel_type = spinner(&s.luma_pixel_type, LUMA_TYPES);
+    p.luma_pixel_type = pe_spinner(&s.luma_pixel_type, LUMA_TYPES);
     p.luma_blur = level_group(0, 255, 255, &s.luma_blur_size, "~169~~170~#0e#LUMA BLUR", &s.luma_blur,
                               &s.luma_blur_size_gen);
-    p.luma_blur_type = spinner(&s.luma_blur_type, LUMA_TYPES);
+    p.luma_blur_type = pe_spinner(&s.luma_blur_type, LUMA_TYPES);
     p.emboss_blur = level_group(0, 255, 255, &s.emboss_blur_size, "~169~~170~#0e#EMBOSS BL", &s.emboss_blur,
                                 &s.emboss_blur_size_gen);
     p.gauss =
         level_group(0, 255, 255, &s.gausian_size, "~169~~170~#0e#GAUSS. BL", &s.gausian, &s.gausian_size_gen);
-    p.gauss_type = spinner(&s.gausian_type, GAUSS_TYPES);
+    p.gauss_type = pe_spinner(&s.gausian_type, GAUSS_TYPES);
     p.contour = level_group(16, 255, 255, &s.countour_step, "~169~~170~#0e#CONTOUR", &s.countour,
                             &s.countour_step_gen);
-    p.contour_type = spinner(&s.countour_type, CONTOUR_TYPES);
+    p.contour_type = pe_spinner(&s.countour_type, CONTOUR_TYPES);
     p.vertical3d = level_group(0, 255, 255, &s.vertical3d_size, "~169~~170~#0e#VERTIC ~3~D", &s.vertical3d,
                                &s.vertical3d_size_gen);
-    p.vertical3d_type = spinner(&s.vertical3d_type, V3D_TYPES);
+    p.vertical3d_type = pe_spinner(&s.vertical3d_type, V3D_TYPES);
     p.sphere = level_group(0, 255, 255, &s.sphere3d_size, "~169~~170~#0e#RADIAL ~3~D", &s.sphere3d,
                            &s.sphere3d_size_gen);
     p.sphere_type =
         mixer_cycle("#09#~175~lite~134~", "#09#~175~dark~134~", pe_3dsphere_type_get, pe_3dsphere_type_set);
     p.stretch =
         level_group(0, 255, 255, &s.stretch_level, "~169~~170~#0e#STRETCH", &s.stretch, &s.stretch_level_gen);
-    p.stretch_type = spinner(&s.stretch_type, STRETCH_TYPES);
+    p.stretch_type = pe_spinner(&s.stretch_type, STRETCH_TYPES);
     // The number reaches further than the knob: the effect takes levels up to 320.
     p.anaglyph = level_group(0, 255, 320, &s.anaglyph_level, "~169~~170~#0e#ANAGLYPH", &s.anaglyph,
                              &s.anaglyph_level_gen);
-    p.anaglyph_type = spinner(&s.anaglyph_type, ANAGLYPH_TYPES);
+    p.anaglyph_type = pe_spinner(&s.anaglyph_type, ANAGLYPH_TYPES);
 
     auto& r = p.rows;
     r.clear();
@@ -540,22 +492,10 @@ void pe_pad_cross_small_draw(GuiXyPadDesc* desc) {
 }
 
 void pe_set2_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
-    static constexpr uint8_t black[3] = {0, 0, 0};
-    static constexpr uint8_t line_colours[4][3] = {{192, 0, 0}, {0, 128, 0}, {0, 0, 192}, {192, 192, 192}};
-    static constexpr int32_t patterns[4] = {3, 4, 5, 9};
     const int32_t layer = pe_gui_channel >= 0 && pe_gui_channel < 4 ? pe_gui_channel : 0;
-    const uint8_t* line = line_colours[layer];
-    // The edges every parameter page shares: patterned bands with a notch at the bottom right
-    // closed by the layer's line colour.
-    tgt_box(x + 1, y + 1, 374, 422, black);
-    tgt_pattern_fill(x + 1, y + 1, 374, 4, patterns[layer]);
-    tgt_pattern_fill(x + 1, y + 419, 319, 4, patterns[layer]);
-    tgt_pattern_fill(x + 1, y + 1, 4, 422, patterns[layer]);
-    tgt_pattern_fill(x + 371, y + 1, 4, 410, patterns[layer]);
-    tgt_line(x + 320, y + 411, x + 375, y + 411, line);
-    tgt_line(x + 320, y + 411, x + 320, y + 423, line);
-    tgt_line(x + 321, y + 423, x + 375, y + 423, black);
-    tgt_line(x + 375, y + 412, x + 375, y + 423, black);
+    const uint8_t* line = PE_LAYER_LINE_COLOURS[layer];
+    // The edges every parameter page shares.
+    pe_page_edges_draw(x, y, layer);
     // Separators between the sections: the left and middle columns share their rows, the
     // right column has its own, and one line runs above the generators.
     static constexpr int32_t left_rows[] = {5, 10, 15, 20, 26, 31, 36, 41};
@@ -568,7 +508,6 @@ void pe_set2_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
 void pe_set2_reset_for_test() {
     delete page;
     page = nullptr;
-    on_off_labels().clear();
     curve_drawn_level = -1;
     pic_release(pe_set2_pic);
 }

@@ -1,7 +1,6 @@
 // The posteffects page SET 3: its layout table and callbacks.
 #include "gui/panels/pe_set3.h"
 
-#include <string>
 #include <vector>
 
 #include "core/engine.h"
@@ -29,72 +28,8 @@ PeSet3Unkeyed& U() {
     return pe_set3_unkeyed;
 }
 
-constexpr const char* HELP = "^HELP^";
-constexpr const char* OFF = "#05#~160~~161~";
-constexpr const char* ON = "#01#~162~~163~";
-
-template <int N>
-using ByteChoice = GuiItems<GuiSpinnerDesc, GuiTextItem, N>;
-
-template <int N>
-ByteChoice<N> byte_choice(uint8_t* index, const char* const (&labels)[N]) {
-    ByteChoice<N> c{};
-    c.head = GuiSpinnerDesc{N, index, -1};
-    for (int i = 0; i < N; ++i) c.items[i] = GuiTextItem{labels[i], HELP};
-    return c;
-}
-
-// A toggle labelled HEAD followed by the off or the on mark.
-struct OnOff {
-    std::string off, on;
-    GuiToggleDesc desc;
-};
-void on_off(OnOff& t, const char* head, uint8_t* flag) {
-    t.off = std::string(head) + OFF;
-    t.on = std::string(head) + ON;
-    t.desc = GuiToggleDesc{flag, -1, t.off.c_str(), HELP, t.on.c_str(), HELP};
-}
-GuiToggleDesc toggle(const char* off, const char* on, uint8_t* flag) {
-    return GuiToggleDesc{flag, -1, off, HELP, on, HELP};
-}
-GuiGenSourceDesc gen_switch(uint8_t* source, int32_t a, int32_t b) {
-    return GuiGenSourceDesc{a, b, source, HELP, 0, 0, -1, -1};
-}
-GuiKnobDesc knob(int32_t min, int32_t max, int32_t* value) {
-    GuiKnobDesc d{};
-    d.min = min;
-    d.max = max;
-    d.value = value;
-    d.shown = -1;
-    d.help = HELP;
-    return d;
-}
 GuiXyPadDesc pad(int32_t lo, int32_t hi, int32_t* x, int32_t* y) {
-    GuiXyPadDesc d{};
-    d.width = d.height = 33;
-    d.x_min = d.y_min = lo;
-    d.x_max = d.y_max = hi;
-    d.x_value = x;
-    d.y_value = y;
-    d.shown_x = d.shown_y = -1;
-    d.help = HELP;
-    d.background = pe_pad_cross_draw;
-    return d;
-}
-GuiColourDesc colour(int32_t* r, int32_t* g, int32_t* b) {
-    GuiColourDesc d{};
-    d.red = r;
-    d.green = g;
-    d.blue = b;
-    d.shown = -1;
-    d.help = HELP;
-    return d;
-}
-GuiFmtIntDesc fmt_int(const char* format, int32_t min, int32_t max, int32_t* value) {
-    return GuiFmtIntDesc{format, min, max, 4, value, -1, HELP, -1};
-}
-GuiFaderDesc fader(const char* label, int32_t min, int32_t max, int32_t* value) {
-    return mixer_fader(0, label, 3, 4, min, max, value);
+    return pe_pad(33, 33, lo, hi, lo, hi, x, y, pe_pad_cross_draw);
 }
 
 const char* const BLENDS10[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
@@ -108,7 +43,7 @@ constexpr const char* DIR_UP = "#03#dir~166~#00#~25~";
 struct SplitRow {
     GuiTextDesc mark;
     GuiXyPadDesc pad;
-    OnOff wrap;
+    GuiToggleDesc wrap;
     GuiIntDesc x, y;
     GuiGenSourceDesc gen;
 };
@@ -118,68 +53,68 @@ struct Widgets {
     // median, pixel sort, crt
     GuiIntDesc median_n;
     GuiKnobDesc median_k;
-    OnOff median;
+    GuiToggleDesc median;
     GuiGenSourceDesc median_gen;
-    ByteChoice<2> median_type;
-    OnOff pixel_sort;
-    ByteChoice<4> pixel_sort_type;
-    OnOff crt;
-    ByteChoice<3> crt_type;
+    PeSpinner<2> median_type;
+    GuiToggleDesc pixel_sort;
+    PeSpinner<4> pixel_sort_type;
+    GuiToggleDesc crt;
+    PeSpinner<3> crt_type;
     // rgb split
     GuiIntDesc split_n;
     GuiKnobDesc split_k;
-    OnOff split;
+    GuiToggleDesc split;
     GuiGenSourceDesc split_gen;
-    ByteChoice<3> split_type;
+    PeSpinner<3> split_type;
     GuiItems<GuiButtonRowDesc, GuiPlacedItem, 6> split_marks;
     SplitRow rows[3];
     // gradient shade
     GuiTextDesc shade_title;
     GuiIntDesc interval;
-    ByteChoice<5> interval_type;
+    PeSpinner<5> interval_type;
     GuiGenSourceDesc interval_gen;
     GuiIntDesc interval_pos;
     GuiGenSourceDesc interval_pos_gen;
     GuiTextDesc end_title, start_title;
     GuiColourDesc high, low;
     // gradient map
-    OnOff grad_map;
+    GuiToggleDesc grad_map;
     GuiFaderDesc grad_f;
     GuiIntDesc grad_n;
-    ByteChoice<10> grad_fader;
+    PeSpinner<10> grad_fader;
     GuiToggleDesc grad_dir;
     GuiGenSourceDesc grad_gen;
     GuiPictureDesc grad_pic;
     GuiIntDesc grad_map_n;
-    OnOff grad_inv;
+    GuiToggleDesc grad_inv;
     // vector gradient
-    OnOff vgrad;
+    GuiToggleDesc vgrad;
     GuiFaderDesc vgrad_f;
     GuiIntDesc vgrad_n;
-    ByteChoice<10> vgrad_fader;
+    PeSpinner<10> vgrad_fader;
     GuiToggleDesc vgrad_dir;
     GuiGenSourceDesc vgrad_gen;
     GuiPictureDesc vgrad_pic;
     GuiIntDesc vgrad_map_n;
-    OnOff vgrad_inv;
-    OnOff sharpen;
+    GuiToggleDesc vgrad_inv;
+    GuiToggleDesc sharpen;
     // corrections and key: four faders, the switch, four numbers each with a generator
     GuiFaderDesc corr_f[4];
-    OnOff corr;
+    GuiToggleDesc corr;
     GuiIntDesc corr_n[4];
     GuiGenSourceDesc corr_gen[4];
     GuiFaderDesc key_f[4];
-    OnOff key;
+    GuiToggleDesc key;
     GuiIntDesc key_n[4];
     GuiGenSourceDesc key_gen[4];
     // overlay
-    OnOff overlay;
+    GuiToggleDesc overlay;
     GuiPictureDesc overlay_pic;
     GuiIntDesc overlay_n, overlay_len;
     GuiGenSourceDesc overlay_len_gen;
     GuiFaderDesc overlay_f;
     GuiIntDesc overlay_level;
-    ByteChoice<11> overlay_fader;
+    PeSpinner<11> overlay_fader;
     GuiToggleDesc overlay_dir;
     GuiGenSourceDesc overlay_gen;
     GuiXyPadDesc overlay_pad;
@@ -187,20 +122,20 @@ struct Widgets {
     GuiFmtIntDesc overlay_x, overlay_y;
     GuiGenSourceDesc overlay_pos_gen;
     // push / pop rgb
-    OnOff push;
+    GuiToggleDesc push;
     GuiTextDesc pop_title;
-    OnOff pop[3];
-    ByteChoice<7> pop_src[3];
+    GuiToggleDesc pop[3];
+    PeSpinner<7> pop_src[3];
     // block swap
-    OnOff block_swap;
+    GuiToggleDesc block_swap;
     GuiIntDesc shuffle_n;
     GuiFaderDesc shuffle_f;
-    ByteChoice<3> shuffle_type;
+    PeSpinner<3> shuffle_type;
     GuiGenSourceDesc shuffle_gen;
     GuiIntDesc seed;
     GuiIntDesc size_n;
     GuiKnobDesc size_k;
-    ByteChoice<3> size_type;
+    PeSpinner<3> size_type;
     GuiGenSourceDesc size_gen;
     GuiButtonDesc fit;
 
@@ -222,42 +157,43 @@ void init(Widgets& w) {
 
     w.median_n = mixer_int("~169~~170~#0e#MEDIAN", 0, 127, &e.median_level);
     row(GUI_WIDGET_INT, 1, 4, &w.median_n);
-    w.median_k = knob(0, 127, &e.median_level);
+    w.median_k = pe_knob(0, 127, &e.median_level);
     row(GUI_WIDGET_KNOB, 1, 1, &w.median_k);
-    on_off(w.median, "#0e#~159~~166~", &e.median);
-    row(GUI_WIDGET_TOGGLE, 4, 1, &w.median.desc);
-    w.median_gen = gen_switch(&e.median_level_gen, 5, 6);
+    w.median = pe_on_off("#0e#~159~~166~", &e.median);
+    row(GUI_WIDGET_TOGGLE, 4, 1, &w.median);
+    w.median_gen = pe_gen_switch(&e.median_level_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 9, 1, &w.median_gen);
     static const char* const median_types[2] = {"#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
-    w.median_type = byte_choice(&e.median_type, median_types);
+    w.median_type = pe_spinner(&e.median_type, median_types);
     row(GUI_WIDGET_SPINNER, 5, 2, &w.median_type);
-    on_off(w.pixel_sort, "#0e#PIXEL SORT~166~", &e.pixel_sort);
-    row(GUI_WIDGET_TOGGLE, 1, 6, &w.pixel_sort.desc);
+    w.pixel_sort = pe_on_off("#0e#PIXEL SORT~166~", &e.pixel_sort);
+    row(GUI_WIDGET_TOGGLE, 1, 6, &w.pixel_sort);
     static const char* const sort_types[4] = {"#00#ASC~1~", "#00#DES~1~", "#00#ASC~2~", "#00#DES~2~"};
-    w.pixel_sort_type = byte_choice(&e.pixel_sort_type, sort_types);
+    w.pixel_sort_type = pe_spinner(&e.pixel_sort_type, sort_types);
     row(GUI_WIDGET_SPINNER, 1, 8, &w.pixel_sort_type);
-    on_off(w.crt, "#0e#CRT RASTER~166~", &e.crt);
-    row(GUI_WIDGET_TOGGLE, 1, 11, &w.crt.desc);
+    w.crt = pe_on_off("#0e#CRT RASTER~166~", &e.crt);
+    row(GUI_WIDGET_TOGGLE, 1, 11, &w.crt);
     static const char* const crt_types[3] = {"#00#V~1~", "#00#V~2~", "#00#V~3~"};
-    w.crt_type = byte_choice(&e.crt_type, crt_types);
+    w.crt_type = pe_spinner(&e.crt_type, crt_types);
     row(GUI_WIDGET_SPINNER, 1, 13, &w.crt_type);
 
     w.split_n = mixer_int("~169~~170~#0e#RGB SPLIT", 0, 127, &e.rgb_split_level);
     row(GUI_WIDGET_INT, 1, 18, &w.split_n);
-    w.split_k = knob(0, 127, &e.rgb_split_level);
+    w.split_k = pe_knob(0, 127, &e.rgb_split_level);
     row(GUI_WIDGET_KNOB, 1, 15, &w.split_k);
-    on_off(w.split, "#0e#~159~~166~", &e.rgb_split);
-    row(GUI_WIDGET_TOGGLE, 4, 15, &w.split.desc);
-    w.split_gen = gen_switch(&e.rgb_split_level_gen, 5, 6);
+    w.split = pe_on_off("#0e#~159~~166~", &e.rgb_split);
+    row(GUI_WIDGET_TOGGLE, 4, 15, &w.split);
+    w.split_gen = pe_gen_switch(&e.rgb_split_level_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 9, 15, &w.split_gen);
     static const char* const split_types[3] = {"#0a#~183~#00#INT#0a#~182~", "#0a#~183~#00#ROT#0a#~182~",
                                                "#0a##00#I+ROT#0a#"};
-    w.split_type = byte_choice(&e.rgb_split_level_type, split_types);
+    w.split_type = pe_spinner(&e.rgb_split_level_type, split_types);
     row(GUI_WIDGET_SPINNER, 5, 16, &w.split_type);
     // Marks beside the colour rows; they carry no action.
     w.split_marks.head = GuiButtonRowDesc{6, nullptr};
     static constexpr int32_t mark_rows[6] = {0, 1, 5, 6, 10, 11};
-    for (int32_t i = 0; i < 6; ++i) w.split_marks.items[i] = GuiPlacedItem{0, mark_rows[i], "#09#~135~r~134~", HELP};
+    for (int32_t i = 0; i < 6; ++i)
+        w.split_marks.items[i] = GuiPlacedItem{0, mark_rows[i], "#09#~135~r~134~", PE_HELP};
     row(GUI_WIDGET_BUTTON_ROW, 12, 21, &w.split_marks);
     struct SplitFields {
         const char* mark;
@@ -277,13 +213,13 @@ void init(Widgets& w) {
         row(GUI_WIDGET_TEXT, 14, y, &s.mark);
         s.pad = pad(-96, 96, f.x, f.y);
         row(GUI_WIDGET_XY_PAD, 1, y, &s.pad);
-        on_off(s.wrap, "#02#wrap~166~", f.wrap);
-        row(GUI_WIDGET_TOGGLE, 6, y, &s.wrap.desc);
+        s.wrap = pe_on_off("#02#wrap~166~", f.wrap);
+        row(GUI_WIDGET_TOGGLE, 6, y, &s.wrap);
         s.x = mixer_int("#02#~169~x", -96, 96, f.x);
         row(GUI_WIDGET_INT, 6, y + 1, &s.x);
         s.y = mixer_int("#02#~169~y", -96, 96, f.y);
         row(GUI_WIDGET_INT, 6, y + 2, &s.y);
-        s.gen = gen_switch(f.gen, 56, 12);
+        s.gen = pe_gen_switch(f.gen, 56, 12);
         row(GUI_WIDGET_GEN_SOURCE, 6, y + 3, &s.gen);
     }
 
@@ -292,62 +228,62 @@ void init(Widgets& w) {
     w.interval = mixer_int("#02#~169~interval", 1, 256, &e.grad_interval);
     row(GUI_WIDGET_INT, 17, 28, &w.interval);
     static const char* const waves[5] = {"saw", "trg", "sin", "sqr", "rnd"};
-    w.interval_type = byte_choice(&e.grad_interval_type, waves);
+    w.interval_type = pe_spinner(&e.grad_interval_type, waves);
     row(GUI_WIDGET_SPINNER, 17, 29, &w.interval_type);
-    w.interval_gen = gen_switch(&e.grad_interval_gen, 5, 6);
+    w.interval_gen = pe_gen_switch(&e.grad_interval_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 25, 29, &w.interval_gen);
     w.interval_pos = mixer_int("#02#~169~pos", 0, 255, &e.grad_interval_pos);
     row(GUI_WIDGET_INT, 17, 30, &w.interval_pos);
-    w.interval_pos_gen = gen_switch(&e.grad_interval_pos_gen, 6, 5);
+    w.interval_pos_gen = pe_gen_switch(&e.grad_interval_pos_gen, 6, 5);
     row(GUI_WIDGET_GEN_SOURCE, 25, 30, &w.interval_pos_gen);
     w.end_title = GuiTextDesc{"#0e#END~167~~156~"};
     row(GUI_WIDGET_TEXT, 40, 26, &w.end_title);
-    w.high = colour(&e.grad_high_r, &e.grad_high_g, &e.grad_high_b);
+    w.high = pe_colour(&e.grad_high_r, &e.grad_high_g, &e.grad_high_b);
     row(GUI_WIDGET_COLOUR, 40, 27, &w.high);
     w.start_title = GuiTextDesc{"#0e#STR~167~~156~"};
     row(GUI_WIDGET_TEXT, 33, 26, &w.start_title);
-    w.low = colour(&e.grad_low_r, &e.grad_low_g, &e.grad_low_b);
+    w.low = pe_colour(&e.grad_low_r, &e.grad_low_g, &e.grad_low_b);
     row(GUI_WIDGET_COLOUR, 33, 27, &w.low);
 
-    on_off(w.grad_map, "#0e#GRAD MAP~166~", &e.grad_map);
-    row(GUI_WIDGET_TOGGLE, 17, 1, &w.grad_map.desc);
-    w.grad_f = fader(nullptr, 0, 255, &e.grad_map_level);
+    w.grad_map = pe_on_off("#0e#GRAD MAP~166~", &e.grad_map);
+    row(GUI_WIDGET_TOGGLE, 17, 1, &w.grad_map);
+    w.grad_f = pe_fader(nullptr, 0, 255, &e.grad_map_level);
     row(GUI_WIDGET_FADER, 17, 7, &w.grad_f);
     w.grad_n = mixer_int("#02#~169~level", 0, 255, &e.grad_map_level);
     row(GUI_WIDGET_INT, 17, 11, &w.grad_n);
-    w.grad_fader = byte_choice(&e.grad_map_fader, BLENDS10);
+    w.grad_fader = pe_spinner(&e.grad_map_fader, BLENDS10);
     row(GUI_WIDGET_SPINNER, 21, 7, &w.grad_fader);
-    w.grad_dir = toggle(DIR_DOWN, DIR_UP, &e.grad_map_level_dir);
+    w.grad_dir = pe_toggle(DIR_DOWN, DIR_UP, &e.grad_map_level_dir);
     row(GUI_WIDGET_TOGGLE, 21, 8, &w.grad_dir);
-    w.grad_gen = gen_switch(&e.grad_map_level_gen, 5, 6);
+    w.grad_gen = pe_gen_switch(&e.grad_map_level_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 21, 9, &w.grad_gen);
-    w.grad_pic = GuiPictureDesc{nullptr, HELP, pe_grad_map_wheel, pe_grad_map_refresh, 0};
+    w.grad_pic = GuiPictureDesc{nullptr, PE_HELP, pe_grad_map_wheel, pe_grad_map_refresh, 0};
     row(GUI_WIDGET_PICTURE, 17, 3, &w.grad_pic);
     w.grad_map_n = mixer_int("#02#~169~map", 0, 0, &e.grad_map_pic);
     row(GUI_WIDGET_INT, 22, 3, &w.grad_map_n);
-    on_off(w.grad_inv, "#02#inv~166~", &e.grad_map_inv);
-    row(GUI_WIDGET_TOGGLE, 22, 4, &w.grad_inv.desc);
+    w.grad_inv = pe_on_off("#02#inv~166~", &e.grad_map_inv);
+    row(GUI_WIDGET_TOGGLE, 22, 4, &w.grad_inv);
 
-    on_off(w.vgrad, "#0e#VECTOR GRAD~166~", &u.vgrad_on);
-    row(GUI_WIDGET_TOGGLE, 17, 13, &w.vgrad.desc);
-    w.vgrad_f = fader(nullptr, 0, 255, &u.vgrad_level);
+    w.vgrad = pe_on_off("#0e#VECTOR GRAD~166~", &u.vgrad_on);
+    row(GUI_WIDGET_TOGGLE, 17, 13, &w.vgrad);
+    w.vgrad_f = pe_fader(nullptr, 0, 255, &u.vgrad_level);
     row(GUI_WIDGET_FADER, 17, 20, &w.vgrad_f);
     w.vgrad_n = mixer_int("#02#~169~level", 0, 255, &u.vgrad_level);
     row(GUI_WIDGET_INT, 17, 24, &w.vgrad_n);
-    w.vgrad_fader = byte_choice(&u.vgrad_fader, BLENDS10);
+    w.vgrad_fader = pe_spinner(&u.vgrad_fader, BLENDS10);
     row(GUI_WIDGET_SPINNER, 21, 20, &w.vgrad_fader);
-    w.vgrad_dir = toggle(DIR_DOWN, DIR_UP, &u.vgrad_dir);
+    w.vgrad_dir = pe_toggle(DIR_DOWN, DIR_UP, &u.vgrad_dir);
     row(GUI_WIDGET_TOGGLE, 21, 21, &w.vgrad_dir);
-    w.vgrad_gen = gen_switch(&u.vgrad_gen, 5, 6);
+    w.vgrad_gen = pe_gen_switch(&u.vgrad_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 21, 22, &w.vgrad_gen);
-    w.vgrad_pic = GuiPictureDesc{nullptr, HELP, pe_vector_grad_map_wheel, pe_vector_grad_map_refresh, 0};
+    w.vgrad_pic = GuiPictureDesc{nullptr, PE_HELP, pe_vector_grad_map_wheel, pe_vector_grad_map_refresh, 0};
     row(GUI_WIDGET_PICTURE, 17, 15, &w.vgrad_pic);
     w.vgrad_map_n = mixer_int("#02#~169~map", 0, 0, &u.vgrad_map);
     row(GUI_WIDGET_INT, 22, 15, &w.vgrad_map_n);
-    on_off(w.vgrad_inv, "#02#inv~166~", &u.vgrad_inv);
-    row(GUI_WIDGET_TOGGLE, 22, 16, &w.vgrad_inv.desc);
-    on_off(w.sharpen, "#0e#SHARPEN~166~", &e.sharpen);
-    row(GUI_WIDGET_TOGGLE, 17, 33, &w.sharpen.desc);
+    w.vgrad_inv = pe_on_off("#02#inv~166~", &u.vgrad_inv);
+    row(GUI_WIDGET_TOGGLE, 22, 16, &w.vgrad_inv);
+    w.sharpen = pe_on_off("#0e#SHARPEN~166~", &e.sharpen);
+    row(GUI_WIDGET_TOGGLE, 17, 33, &w.sharpen);
 
     // CORRECTIONS (rows 35..39) and KEY (rows 41..45) share one shape.
     struct Section {
@@ -359,7 +295,7 @@ void init(Widgets& w) {
         int32_t max[4];
         uint8_t* gens[4];
         GuiFaderDesc* faders;
-        OnOff* toggle;
+        GuiToggleDesc* toggle;
         GuiIntDesc* numbers;
         GuiGenSourceDesc* switches;
     };
@@ -396,86 +332,86 @@ void init(Widgets& w) {
     for (int32_t s = 0; s < 2; ++s) {
         const Section& sec = sections[s];
         for (int32_t i = 0; i < 4; ++i) {
-            sec.faders[i] = fader(fader_labels[s][i], 0, sec.max[i], sec.values[i]);
+            sec.faders[i] = pe_fader(fader_labels[s][i], 0, sec.max[i], sec.values[i]);
             row(GUI_WIDGET_FADER, 1 + 4 * i, sec.top, &sec.faders[i]);
         }
-        on_off(*sec.toggle, sec.title, sec.on);
-        row(GUI_WIDGET_TOGGLE, 17, sec.top, &sec.toggle->desc);
+        *sec.toggle = pe_on_off(sec.title, sec.on);
+        row(GUI_WIDGET_TOGGLE, 17, sec.top, sec.toggle);
         for (int32_t i = 0; i < 4; ++i) {
             sec.numbers[i] = mixer_int(number_labels[s][i], 0, sec.max[i], sec.values[i]);
             row(GUI_WIDGET_INT, 17, sec.top + 1 + i, &sec.numbers[i]);
-            sec.switches[i] = gen_switch(sec.gens[i], 5, 6);
+            sec.switches[i] = pe_gen_switch(sec.gens[i], 5, 6);
             row(GUI_WIDGET_GEN_SOURCE, 25, sec.top + 1 + i, &sec.switches[i]);
         }
     }
 
-    on_off(w.overlay, "#0e#OVERLAY~166~", &e.overlay);
-    row(GUI_WIDGET_TOGGLE, 33, 1, &w.overlay.desc);
-    w.overlay_pic = GuiPictureDesc{nullptr, HELP, pe_overlay_pic_wheel, pe_overlay_pic_refresh, 0};
+    w.overlay = pe_on_off("#0e#OVERLAY~166~", &e.overlay);
+    row(GUI_WIDGET_TOGGLE, 33, 1, &w.overlay);
+    w.overlay_pic = GuiPictureDesc{nullptr, PE_HELP, pe_overlay_pic_wheel, pe_overlay_pic_refresh, 0};
     row(GUI_WIDGET_PICTURE, 33, 3, &w.overlay_pic);
     w.overlay_n = mixer_int("#02#~169~PIC", 0, 0, &e.overlay_pic);
     row(GUI_WIDGET_INT, 38, 3, &w.overlay_n);
     w.overlay_len = mixer_int("#02#~169~len", 0, 999, &e.overlay_pic_len);
     row(GUI_WIDGET_INT, 38, 4, &w.overlay_len);
-    w.overlay_len_gen = gen_switch(&e.overlay_pic_len_gen, 5, 6);
+    w.overlay_len_gen = pe_gen_switch(&e.overlay_pic_len_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 38, 5, &w.overlay_len_gen);
-    w.overlay_f = fader(nullptr, 0, 255, &e.overlay_level);
+    w.overlay_f = pe_fader(nullptr, 0, 255, &e.overlay_level);
     row(GUI_WIDGET_FADER, 33, 7, &w.overlay_f);
     w.overlay_level = mixer_int("#02#~169~level", 0, 255, &e.overlay_level);
     row(GUI_WIDGET_INT, 33, 11, &w.overlay_level);
-    w.overlay_fader = byte_choice(&e.overlay_fader, BLENDS11);
+    w.overlay_fader = pe_spinner(&e.overlay_fader, BLENDS11);
     row(GUI_WIDGET_SPINNER, 37, 7, &w.overlay_fader);
-    w.overlay_dir = toggle(DIR_DOWN, DIR_UP, &e.overlay_level_dir);
+    w.overlay_dir = pe_toggle(DIR_DOWN, DIR_UP, &e.overlay_level_dir);
     row(GUI_WIDGET_TOGGLE, 37, 8, &w.overlay_dir);
-    w.overlay_gen = gen_switch(&e.overlay_level_gen, 5, 6);
+    w.overlay_gen = pe_gen_switch(&e.overlay_level_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 37, 9, &w.overlay_gen);
     w.overlay_pad = pad(-960, 960, &e.overlay_pos_x, &e.overlay_pos_y);
     row(GUI_WIDGET_XY_PAD, 33, 13, &w.overlay_pad);
     w.overlay_pos_title = GuiTextDesc{"#02#pos"};
     row(GUI_WIDGET_TEXT, 38, 13, &w.overlay_pos_title);
-    w.overlay_x = fmt_int("%04d#02#~169~x", -960, 960, &e.overlay_pos_x);
+    w.overlay_x = pe_fmt_int("%04d#02#~169~x", -960, 960, &e.overlay_pos_x);
     row(GUI_WIDGET_FMT_INT, 38, 14, &w.overlay_x);
-    w.overlay_y = fmt_int("%04d#02#~169~y", -960, 960, &e.overlay_pos_y);
+    w.overlay_y = pe_fmt_int("%04d#02#~169~y", -960, 960, &e.overlay_pos_y);
     row(GUI_WIDGET_FMT_INT, 38, 15, &w.overlay_y);
-    w.overlay_pos_gen = gen_switch(&e.overlay_pos_gen, 56, 12);
+    w.overlay_pos_gen = pe_gen_switch(&e.overlay_pos_gen, 56, 12);
     row(GUI_WIDGET_GEN_SOURCE, 38, 16, &w.overlay_pos_gen);
 
-    on_off(w.push, "#0e#PUSH RGB~166~", &u.push_on);
-    row(GUI_WIDGET_TOGGLE, 33, 18, &w.push.desc);
+    w.push = pe_on_off("#0e#PUSH RGB~166~", &u.push_on);
+    row(GUI_WIDGET_TOGGLE, 33, 18, &w.push);
     w.pop_title = GuiTextDesc{"#0e#POP"};
     row(GUI_WIDGET_TEXT, 33, 20, &w.pop_title);
     static const char* const pop_heads[3] = {"#47#r#0e#~166~", "#57#g#0e#~166~", "#60#b#0e#~166~"};
     for (int32_t k = 0; k < 3; ++k) {
-        on_off(w.pop[k], pop_heads[k], &u.pop_on[k]);
-        row(GUI_WIDGET_TOGGLE, 33, 22 + k, &w.pop[k].desc);
-        w.pop_src[k] = byte_choice(&u.pop_src[k], SOURCES);
+        w.pop[k] = pe_on_off(pop_heads[k], &u.pop_on[k]);
+        row(GUI_WIDGET_TOGGLE, 33, 22 + k, &w.pop[k]);
+        w.pop_src[k] = pe_spinner(&u.pop_src[k], SOURCES);
         row(GUI_WIDGET_SPINNER, 38, 22 + k, &w.pop_src[k]);
     }
 
-    on_off(w.block_swap, "#0e#BLOCK SWAP~166~", &e.block_swap);
-    row(GUI_WIDGET_TOGGLE, 33, 33, &w.block_swap.desc);
+    w.block_swap = pe_on_off("#0e#BLOCK SWAP~166~", &e.block_swap);
+    row(GUI_WIDGET_TOGGLE, 33, 33, &w.block_swap);
     // The number reaches further than the fader; each keeps its own range.
     w.shuffle_n = mixer_int("#02#~169~shuffle", 0, 512, &e.block_swap_rand);
     row(GUI_WIDGET_INT, 33, 39, &w.shuffle_n);
-    w.shuffle_f = fader(nullptr, 0, 255, &e.block_swap_rand);
+    w.shuffle_f = pe_fader(nullptr, 0, 255, &e.block_swap_rand);
     row(GUI_WIDGET_FADER, 33, 35, &w.shuffle_f);
     static const char* const shuffle_types[3] = {"#0a##00#ALL#0a#", "#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
-    w.shuffle_type = byte_choice(&e.block_swap_rand_type, shuffle_types);
+    w.shuffle_type = pe_spinner(&e.block_swap_rand_type, shuffle_types);
     row(GUI_WIDGET_SPINNER, 37, 35, &w.shuffle_type);
-    w.shuffle_gen = gen_switch(&e.block_swap_rand_gen, 5, 6);
+    w.shuffle_gen = pe_gen_switch(&e.block_swap_rand_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 37, 36, &w.shuffle_gen);
     w.seed = mixer_int("#02#~169~seed", 0, 256, &e.block_swap_rand_seed);
     row(GUI_WIDGET_INT, 37, 37, &w.seed);
     w.size_n = mixer_int("#02#~169~blck size", 16, 512, &e.block_swap_size);
     row(GUI_WIDGET_INT, 33, 44, &w.size_n);
-    w.size_k = knob(16, 512, &e.block_swap_size);
+    w.size_k = pe_knob(16, 512, &e.block_swap_size);
     row(GUI_WIDGET_KNOB, 33, 41, &w.size_k);
     static const char* const size_types[3] = {"#0a##00#SQR#0a#", "#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
-    w.size_type = byte_choice(&e.block_swap_type, size_types);
+    w.size_type = pe_spinner(&e.block_swap_type, size_types);
     row(GUI_WIDGET_SPINNER, 37, 41, &w.size_type);
-    w.size_gen = gen_switch(&e.block_swap_size_gen, 5, 6);
+    w.size_gen = pe_gen_switch(&e.block_swap_size_gen, 5, 6);
     row(GUI_WIDGET_GEN_SOURCE, 37, 42, &w.size_gen);
-    w.fit = GuiButtonDesc{"#09#a", pe_block_swap_fit, HELP};
+    w.fit = GuiButtonDesc{"#09#a", pe_block_swap_fit, PE_HELP};
     row(GUI_WIDGET_BUTTON, 44, 42, &w.fit);
 
     pe_gen_block_rows(5, 1, 47, t);
