@@ -66,11 +66,13 @@ void pass(bool running) {
         WindowPumpPause pause(std::try_to_lock);
         if (!pause.held()) return;
         std::lock_guard<std::mutex> hold(message_lock);
-        // Looked at before the events too: scripted input gives a screenless run's window the
-        // keyboard between two passes, and its keys are among this pass's events.
-        if (running) app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
+        // Looked at before each event: scripted input gives a screenless run's window the
+        // keyboard from the core thread, also while this pass runs, just ahead of its keys.
         PlatformEvent event;
-        while (!window_events_full() && window_poll(event)) ui_handle_event(event);
+        while (!window_events_full() && window_poll(event)) {
+            if (running) app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
+            ui_handle_event(event);
+        }
         if (running) app_in_background = window_keyboard_focus() == 0 ? 1 : 0;
     }
     window_owner_try_wait(0);
