@@ -443,9 +443,12 @@ protected:
         gui_window_prepare(&window);
         gui_window_bind(&window);
         gui_window_register(&window);
+        gui_window_load_copies(&window);  // shown as a sub-window shows it
         gui_window_show(&window);
+        gui_window_save_copies(&window);
     }
     void TearDown() override {
+        gui_window_load_copies(&window);  // a bound window keeps its widgets' buffers in its copies
         gui_window_release(&window);
         gui_window_free_for_test(&window);
         ComboPage::TearDown();

@@ -69,6 +69,7 @@ protected:
         pe_gui_channel = 0;
         fs::current_path(previous);
         fs::remove_all(folder);
+        core_reset_for_test();  // the engine frames the module took
     }
 
     void start(int32_t width, int32_t height) {
@@ -155,6 +156,9 @@ TEST_F(ComboSaveTest, GridRedrawsTheNewCellOnItsPageOrSwitchesToThePage) {
     EXPECT_EQ(grid_requests, std::vector<int32_t>{7});
     EXPECT_EQ(combo_page_get(), 1);
 
+    // Slot 57 free again for the second save, its first copy given back.
+    free_mem(combo_slots[57].params, sizeof(PosteffectParams), true);
+    combo_slots[57].params = nullptr;
     combo_slots[57].used = 0;
     combo_autochange[2].page = 0;
     grid_requests.clear();
@@ -162,7 +166,6 @@ TEST_F(ComboSaveTest, GridRedrawsTheNewCellOnItsPageOrSwitchesToThePage) {
     EXPECT_EQ(grid_requests, std::vector<int32_t>{COMBO_GRID_FULL});
     EXPECT_EQ(combo_page_get(), 1);
     EXPECT_EQ(combo_autochange[0].page, 0) << "only the edited layer's page";
-    combo_slots[57].used = 1;  // both saves went to slot 57; one copy is freed by the reset
 
     grid_requests.clear();
     combo_page_set(8);
