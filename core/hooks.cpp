@@ -62,6 +62,7 @@ int32_t plain_number_clamped(const char* text, int32_t min, int32_t max) {
     return clamp_int(decimal_value(text), min, max);
 }
 void no_msdos_key(uint8_t, uint8_t, uint8_t, uint8_t) {}
+void no_capture_frame(const uint8_t*, size_t) {}
 void no_gui_key(uint8_t, uint8_t, uint8_t, bool) {}
 void no_text_char(uint8_t, uint8_t) {}
 void no_gui_mouse(int32_t, int32_t, const uint8_t*, const uint8_t*, int32_t) {}
@@ -161,6 +162,7 @@ constexpr EngineHooks default_hooks = {
         {
             .msdos_active = no,
             .msdos_key_input = no_msdos_key,
+            .capture_frame_receiver = no_capture_frame,
         },
     .tools =
         {
@@ -179,6 +181,7 @@ constexpr EngineHooks default_hooks = {
             .gui_midi_control = no_control_change,
             .presets_launch = no_presets_launch,
             .presets_gui_touch = nothing,
+            .pe_ranges_refresh = nothing,
         },
     .show =
         {

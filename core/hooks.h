@@ -8,6 +8,7 @@
 // Threads: the hooks are set before the engine threads start and only read afterwards.
 // Each hook runs on the core thread unless its comment says otherwise.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/registry.h"
@@ -159,6 +160,9 @@ struct MidiHooks {
 struct SourcesHooks {
     bool (*msdos_active)();  // the PC emulator source takes the keyboard
     void (*msdos_key_input)(uint8_t character, uint8_t scan, uint8_t ctrl, uint8_t alt);
+    // The live capture source's receiver, on the capture device's reader thread: one
+    // delivered frame's bytes and their count. Default: the frame is dropped.
+    void (*capture_frame_receiver)(const uint8_t* data, size_t length);
 };
 
 // Tools that reach past the module protocol (tools/).
@@ -191,6 +195,9 @@ struct GuiHooks {
     void (*presets_launch)(int32_t bank, int32_t entry);
     // A state snapshot entered the launcher: the presets grid redraws whole. Default: nothing.
     void (*presets_gui_touch)();
+    // The posteffects picture list changed: the panel's bounds that follow it are set again.
+    // Called only with a GUI display. Default: nothing.
+    void (*pe_ranges_refresh)();
 };
 
 // The show's 3D framework and scenes (show/).

@@ -7,6 +7,7 @@
 #include "gui/core/gui_core.h"
 #include "gui/gui.h"
 #include "gui/panels/info_overlay.h"
+#include "gui/panels/pe_windows.h"
 #include "gui/panels/presets.h"
 #include "gui/panels/viewbar.h"
 #include "mixer/mixer.h"
@@ -77,4 +78,5 @@ void gui_install_hooks() {
     h.gui_app_command = app_command;
     h.presets_launch = presets_launch;
     h.presets_gui_touch = presets_gui_touch;
+    h.pe_ranges_refresh = pe_gui_set_ranges;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/hooks.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/slots.h"
@@ -56,6 +57,7 @@ void pe_picture_list_refresh() {
     const int n = img_cache_count();
     for (int i = 0; i < n && overlay_picture_count < OVERLAY_PICTURES_MAX; ++i)
         overlay_pictures[overlay_picture_count++] = i;
+    if (engine_options.gui_present) engine_hooks.gui.pe_ranges_refresh();
 }
 
 

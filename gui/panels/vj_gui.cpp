@@ -17,6 +17,7 @@
 #include "gui/panels/layout.h"
 #include "gui/panels/mixer_windows.h"
 #include "gui/panels/panel_focus.h"
+#include "gui/panels/pe_windows.h"
 #include "gui/panels/presets_window.h"
 #include "gui/panels/preview_scalers.h"
 #include "gui/panels/runtime_setup.h"
@@ -76,6 +77,7 @@ bool gui_vj_start() {
     modules_build_gui_pages();
     focus_window_build();
     mixer_windows_build();
+    pe_windows_build();
     // Built on the first start only: a later start keeps these windows and their pictures.
     if (!info_line_window.title) info_line_build();
     if (!gui_about_window.title) gui_about_build();
