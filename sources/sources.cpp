@@ -20,6 +20,7 @@
 #include "sources/mtadist.h"
 #include "sources/nadrel/nadrel.h"
 #include "sources/orvek.h"
+#include "sources/particles/particles.h"
 #include "sources/spectrum.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
@@ -73,6 +74,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_NADREL, nadrel_source},
     {MODULE_ROW_VODRIN, vodrin_source},
     {MODULE_ROW_IZOCUBE, izocube_source},
+    {MODULE_ROW_PARTICLES, particles_source},
 };
 }  // namespace
 
