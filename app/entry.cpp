@@ -161,6 +161,7 @@ int app_main(int argc, char** argv) {
     shell_reset();
     app_install_hooks();
     parse_command_line(argc, argv, shell_start);
+    fast_gpu = shell_start.fast_gpu;
     shell_start.exe_path = executable_path();
 
     switch (instance_acquire(instance_lock_path())) {

@@ -41,6 +41,7 @@ EngineOptions engine_options = {};
 float fps_sum = 0.0f;
 int32_t fps_frames = 0;
 std::atomic<uint8_t> windows_ready{0};
+uint8_t fast_gpu = 1;
 int32_t music_kind = -1;
 int32_t music_last_order = -1;
 int32_t music_last_row = -1;

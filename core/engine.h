@@ -109,6 +109,9 @@ extern int32_t fps_frames;
 // The engine has loaded and the frame loop is about to run: the UI thread queues events and
 // keys, and the MIDI clock is taken. Set and cleared by the shell's core thread.
 extern std::atomic<uint8_t> windows_ready;
+// GPU choice of the command line: 1 "fgpu" (the default), 0 "sgpu". Set by the entry before
+// any other thread starts, read-only afterwards.
+extern uint8_t fast_gpu;
 
 // ---- Show-wide state reset by engine_init (core thread) ----
 extern int32_t music_kind;         // -1 no music, 0 a stream plays, 1 a tracker module plays

@@ -22,6 +22,7 @@
 #include "sources/orvek.h"
 #include "sources/particles/particles.h"
 #include "sources/spectrum.h"
+#include "sources/strings.h"
 #include "sources/noise.h"
 #include "sources/picblock.h"
 #include "sources/picblur.h"
@@ -75,6 +76,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_VODRIN, vodrin_source},
     {MODULE_ROW_IZOCUBE, izocube_source},
     {MODULE_ROW_PARTICLES, particles_source},
+    {MODULE_ROW_STRINGS, strings_source},
 };
 }  // namespace
 
