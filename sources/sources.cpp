@@ -8,6 +8,7 @@
 #include "sources/alfapic.h"
 #include "sources/banner.h"
 #include "sources/black.h"
+#include "sources/btcriver.h"
 #include "sources/copper.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/extra3d.h"
@@ -32,6 +33,7 @@
 #include "sources/picslicer.h"
 #include "sources/picwave.h"
 #include "sources/rotozoom.h"
+#include "sources/scratch.h"
 #include "sources/shifter.h"
 #include "sources/slider.h"
 #include "sources/quimbo.h"
@@ -75,6 +77,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_NADREL, nadrel_source},
     {MODULE_ROW_VODRIN, vodrin_source},
     {MODULE_ROW_IZOCUBE, izocube_source},
+    {MODULE_ROW_BTCRIVER, btcriver_source},
+    {MODULE_ROW_SCRATCH, scratch_source},
     {MODULE_ROW_PARTICLES, particles_source},
     {MODULE_ROW_STRINGS, strings_source},
 };
