@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -174,3 +175,73 @@ TEST(PanelsBinaryTest, AClickedFaderTransitionIsRecordedAndReplaysToTheSameTrans
 }
 
 }  // namespace
+
+// The posteffects panel: layer 1's window at cell (81, 5), its page tabs on the top row, the
+// page one row lower. A click switches NEGA on in layer 1, whose slot the preview shows (F5);
+// a drag moves effect 0's box down the pipeline; a combo saved on the combo page keeps both and
+// is on the combo page of the next run.
+TEST(PanelsBinaryTest, PosteffectsPanelEditsTheLayerAndASavedComboIsThereNextRun) {
+    constexpr int PAGE_X = 8 * 81, PAGE_Y = 8 * 6, TAB_X = 8 * 81 + 8 * 16 + 4, TAB_Y = 8 * 5 + 3;
+    const fs::path combos = fs::path(run_folder) / "dat" / "velmora" / "combos";
+    std::vector<fs::path> before;
+    for (const auto& e : fs::directory_iterator(combos)) before.push_back(e.path());
+    const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    // NEGA at cell (33, 3) of SET 1; effect 0's box centred on x 178, y 0 of the editor's area
+    // (8, 31) is dragged down to y 194, clear of its column's neighbours at 179 and 209; the name
+    // field at cell (1, 47) and SAVE at (21, 47) of the combo page.
+    const std::string box = at(PAGE_X + 8 + 178, PAGE_Y + 31 + 4);
+    const std::string input = "5 key F5\n20 click " + at(PAGE_X + 8 * 33 + 2, PAGE_Y + 8 * 3 + 3) + "\n" +
+                              "40 click " + at(TAB_X + 150, TAB_Y) + "\n50 press " + box + "\n52 move " +
+                              at(PAGE_X + 8 + 178, PAGE_Y + 31 + 4 + 97) + "\n54 move " +
+                              at(PAGE_X + 8 + 178, PAGE_Y + 31 + 4 + 194) + "\n56 release " +
+                              at(PAGE_X + 8 + 178, PAGE_Y + 31 + 4 + 194) + "\n65 click " + at(TAB_X + 210, TAB_Y) +
+                              "\n75 click " + at(PAGE_X + 8 * 2, PAGE_Y + 8 * 47 + 3) + "\n77 text PANELRUN\n" +
+                              "79 key Return\n85 click " + at(PAGE_X + 8 * 22, PAGE_Y + 8 * 47 + 3) + "\n";
+    const GuiRun a = run_gui("pe-edit", input, 100, "");
+    const GuiRun b = run_gui("pe-next", "5 key F5\n65 click " + at(TAB_X + 210, TAB_Y) + "\n", 80, "");
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(combos))
+        if (std::find(before.begin(), before.end(), e.path()) == before.end()) made.push_back(e.path());
+    ASSERT_EQ(a.code, 0) << a.log;
+    ASSERT_EQ(b.code, 0) << b.log;
+
+    // The preview shows slot 0: the same in both runs before the click, negated after it.
+    const auto preview_differs = [&](int n) {
+        const SinkFrame fa = a.frame(n), fb = b.frame(n);
+        int differ = 0;
+        for (int y = 20; y < 460; y += 8)
+            for (int x = 20; x < 620; x += 8) differ += fa.at(x, y) != fb.at(x, y);
+        return differ;
+    };
+    EXPECT_EQ(preview_differs(3), 0);
+    EXPECT_GT(preview_differs(6), 500);
+
+    // The combo file holds NEGA and effect 0's new place, which runs it later in the chain.
+    std::string cmb;
+    for (const fs::path& p : made)
+        if (p.extension() == ".cmb") cmb = read_file_bytes(p);
+    ASSERT_NE(cmb.find("$combo_name,PANELRUN"), std::string::npos) << cmb;
+    const size_t nega = cmb.find("\nnega");
+    ASSERT_NE(nega, std::string::npos) << cmb;
+    EXPECT_TRUE(cmb[nega + 5] == '\r' || cmb[nega + 5] == '\n') << cmb;
+    const size_t pipe = cmb.find("\npipeline,");
+    ASSERT_NE(pipe, std::string::npos) << cmb;
+    const std::string first = cmb.substr(pipe + 1, cmb.find('\r', pipe) - pipe - 1);
+    const int y = std::atoi(first.substr(first.rfind(',') + 1).c_str());
+    EXPECT_GE(y, 180) << first;
+    EXPECT_LE(y, 208) << first;
+
+    // On the next run's combo page the new combo's icon fills a cell that was empty before the
+    // save: the seventh (cell 6, after the six demo combos) at the grid's (1, 1).
+    const int cell_x = PAGE_X + 8 + 72 + 10, cell_y = PAGE_Y + 8 + 36 + 10;
+    const SinkFrame empty = a.frame(14), shown = b.frame(14);
+    int lit_before = 0, lit_after = 0;
+    for (int y = 2; y < 22; ++y)
+        for (int x = 2; x < 62; ++x) {
+            lit_before += empty.at(cell_x + x, cell_y + y) != 0;
+            lit_after += shown.at(cell_x + x, cell_y + y) != 0;
+        }
+    EXPECT_EQ(lit_before, 0);
+    EXPECT_GT(lit_after, 200);
+    for (const fs::path& p : made) fs::remove(p);
+}
