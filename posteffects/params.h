@@ -13,6 +13,25 @@ struct PipelinePair {
     int32_t y;  // the run order: smaller runs earlier, 0..360
 };
 
+// Settings of the vector gradient, corrections, key and push/pop RGB sections that the
+// panel's third page edits per layer; they have no parameter lines, so no save carries them.
+struct PeSet3Fields {
+    uint8_t vgrad_on;
+    int32_t vgrad_level;
+    uint8_t vgrad_fader, vgrad_dir, vgrad_gen;
+    int32_t vgrad_map;
+    uint8_t vgrad_inv;
+    uint8_t corr_on;
+    int32_t corr_con, corr_brt, corr_crz, corr_col;
+    uint8_t corr_con_gen, corr_brt_gen, corr_crz_gen, corr_col_gen;
+    uint8_t key_on;
+    int32_t key_low, key_hi, key_col, key_fad;
+    uint8_t key_low_gen, key_hi_gen, key_col_gen, key_fad_gen;
+    uint8_t push_on;
+    uint8_t pop_on[3];   // r, g, b
+    uint8_t pop_src[3];  // 0..6: R, G, B, RG, GB, RB, RGB
+};
+
 struct PosteffectParams {
     uint8_t allfx;
     uint8_t plusfx, plusfx_pos;
@@ -180,4 +199,5 @@ struct PosteffectParams {
     Generator gens[PE_GENERATORS];
     int32_t order[PE_EFFECTS];
     PipelinePair pipeline[PE_EFFECTS];
+    PeSet3Fields set3;
 };

@@ -17,15 +17,13 @@
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 
-PeSet3Unkeyed pe_set3_unkeyed;
-
 namespace {
 
 PosteffectParams& E() {
     return pe_edit_block;
 }
-PeSet3Unkeyed& U() {
-    return pe_set3_unkeyed;
+PeSet3Fields& U() {
+    return pe_edit_block.set3;
 }
 
 GuiXyPadDesc pad(int32_t lo, int32_t hi, int32_t* x, int32_t* y) {
@@ -148,7 +146,7 @@ int32_t grad_shown = -1, vgrad_shown = -1, overlay_shown = -1;
 
 void init(Widgets& w) {
     PosteffectParams& e = E();
-    PeSet3Unkeyed& u = U();
+    PeSet3Fields& u = U();
     auto& t = w.table;
     auto row = [&t](int32_t type, int32_t x, int32_t y, void* d) { t.push_back({type, x, y, d}); };
 
@@ -523,5 +521,4 @@ void pe_set3_reset_for_test() {
     delete widgets;
     widgets = nullptr;
     grad_shown = vgrad_shown = overlay_shown = -1;
-    pe_set3_unkeyed = PeSet3Unkeyed{};
 }

@@ -11,26 +11,6 @@
 #include "gui/panels/mixer_windows.h"
 #include "gui/widgets/widget_types.h"
 
-// The page's fields that the set has no room for yet (they have no parameter line either).
-// One record for the page, so they do not follow a change of the edited layer.
-struct PeSet3Unkeyed {
-    uint8_t vgrad_on;
-    int32_t vgrad_level;
-    uint8_t vgrad_fader, vgrad_dir, vgrad_gen;
-    int32_t vgrad_map;
-    uint8_t vgrad_inv;
-    uint8_t corr_on;
-    int32_t corr_con, corr_brt, corr_crz, corr_col;
-    uint8_t corr_con_gen, corr_brt_gen, corr_crz_gen, corr_col_gen;
-    uint8_t key_on;
-    int32_t key_low, key_hi, key_col, key_fad;
-    uint8_t key_low_gen, key_hi_gen, key_col_gen, key_fad_gen;
-    uint8_t push_on;
-    uint8_t pop_on[3];   // r, g, b
-    uint8_t pop_src[3];  // 0..6: R, G, B, RG, GB, RB, RGB
-};
-extern PeSet3Unkeyed pe_set3_unkeyed;
-
 constexpr int32_t PE_SET3_ROWS = 149;
 
 // The page's layout table (PE_SET3_ROWS rows, then a row of type -1), its descriptors set up

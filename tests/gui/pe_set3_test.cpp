@@ -67,8 +67,12 @@ bool inside(const void* p, const T& record, size_t width) {
 bool in_set(const void* p, size_t width) {
     return inside(p, pe_edit_block, width);
 }
+// The section settings without parameter lines, kept per layer in the set.
+bool unkeyed(const void* p, size_t width) {
+    return inside(p, pe_edit_block.set3, width);
+}
 bool bound(const void* p, size_t width) {
-    return p && (in_set(p, width) || inside(p, pe_set3_unkeyed, width));
+    return p && in_set(p, width);
 }
 
 // Whether some parameter line of the set writes both ends of min..max into the int field
@@ -105,10 +109,10 @@ bool bound(const void* p, size_t width) {
 }
 
 // An int-bound row: fields of the set must round-trip their whole range through its lines;
-// the page's own record has no lines.
+// the section settings have no lines.
 ::testing::AssertionResult int_row(const int32_t* field, int32_t min, int32_t max) {
-    if (!bound(field, 4)) return ::testing::AssertionFailure() << "not a field of the set or the page";
-    if (!in_set(field, 4)) {
+    if (!bound(field, 4)) return ::testing::AssertionFailure() << "not a field of the set";
+    if (unkeyed(field, 4)) {
         if (min <= max) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "range " << min << ".." << max;
     }
@@ -320,7 +324,7 @@ TEST_F(PeSet3, PickersWrapOverTheirListsAndIgnoreEmptyOnes) {
         int32_t start, x, y, steps, expected;
     };
     int32_t& grad = pe_edit_block.grad_map_pic;
-    int32_t& vgrad = pe_set3_unkeyed.vgrad_map;
+    int32_t& vgrad = pe_edit_block.set3.vgrad_map;
     int32_t& overlay = pe_edit_block.overlay_pic;
     const Case cases[] = {
         {pe_overlay_pic_wheel, &overlay, 0, 5, 0, 10, 10, -1, 4},  // down from the first: the last
@@ -372,7 +376,7 @@ TEST_F(PeSet3, PickersShowTheThumbnailOfAChangedIndex) {
     EXPECT_EQ(grad.picture, &fader_maps[2].thumbnail);
     EXPECT_EQ(grad.countdown, gui_redraw_count);
 
-    pe_set3_unkeyed.vgrad_map = 1;
+    pe_edit_block.set3.vgrad_map = 1;
     pe_vector_grad_map_refresh(&vgrad);
     EXPECT_EQ(vgrad.picture, &fader_maps[1].thumbnail);
 
