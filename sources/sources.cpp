@@ -40,6 +40,7 @@
 #include "sources/render.h"
 #include "sources/source.h"
 #include "sources/typer.h"
+#include "sources/logoshow/ulmologo.h"
 #include "sources/vectvid.h"
 #include "sources/geoplay.h"
 #include "sources/vodrin/vodrin.h"
@@ -79,6 +80,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_NADREL, nadrel_source},
     {MODULE_ROW_VODRIN, vodrin_source},
     {MODULE_ROW_IZOCUBE, izocube_source},
+    {MODULE_ROW_ULMOLOGO, ulmologo_source},
     {MODULE_ROW_VECTVID, vectvid_source},
     {MODULE_ROW_GEOPLAY, geoplay_source},
     {MODULE_ROW_BTCRIVER, btcriver_source},
