@@ -81,8 +81,8 @@ struct Page {
     GuiGenSourceDesc merge_gen;
     GuiToggleDesc merge_swap;
     // GAPPER
-    GuiKnobDesc gapper_knob;
-    GuiIntDesc gapper_number;
+    GuiGetKnobDesc gapper_knob;
+    GuiGetIntDesc gapper_number;
     MixerCycle gapper;
     GuiGenSourceDesc gapper_gen;
     GuiToggleDesc gapper_xfd;
@@ -169,8 +169,9 @@ void page_init(Page& p) {
     p.merge_gen = gen_switch(&s.merge_level_gen);
     p.merge_swap = pe_on_off("#0e#MERGE SWAP~166~", &s.merge_swap);
 
-    p.gapper_knob = pe_knob(2, 64, &s.gapper_frames);
-    p.gapper_number = mixer_int("~169~~170~#0e#GAPPER", 2, 64, &s.gapper_frames);
+    p.gapper_knob = GuiGetKnobDesc{nullptr, 2, 64, pe_gapper_frames_get, pe_gapper_frames_set, -1, PE_HELP, 0, Picture{}};
+    p.gapper_number =
+        GuiGetIntDesc{"~169~~170~#0e#GAPPER", 2, 64, pe_gapper_frames_get, pe_gapper_frames_set, -1, PE_HELP};
     p.gapper = mixer_cycle("#0e#~159~~166~#05#~160~~161~", "#0e#~159~~166~#01#~162~~163~", pe_gapper_get,
                            pe_gapper_set);
     p.gapper_gen = gen_switch(&s.gapper_state[GAPPER_GEN]);
@@ -284,8 +285,8 @@ void page_init(Page& p) {
     r.push_back({GUI_WIDGET_TOGGLE, 37, 4, &p.merge_dir});
     r.push_back({GUI_WIDGET_GEN_SOURCE, 37, 5, &p.merge_gen});
     r.push_back({GUI_WIDGET_TOGGLE, 33, 9, &p.merge_swap});
-    r.push_back({GUI_WIDGET_KNOB, 1, 11, &p.gapper_knob});
-    r.push_back({GUI_WIDGET_INT, 1, 14, &p.gapper_number});
+    r.push_back({GUI_WIDGET_GET_KNOB, 1, 11, &p.gapper_knob});
+    r.push_back({GUI_WIDGET_GET_INT, 1, 14, &p.gapper_number});
     r.push_back({GUI_WIDGET_CHOICE, 4, 11, &p.gapper});
     r.push_back({GUI_WIDGET_GEN_SOURCE, 9, 11, &p.gapper_gen});
     r.push_back({GUI_WIDGET_TOGGLE, 9, 12, &p.gapper_xfd});
@@ -384,6 +385,16 @@ const MixerLayoutRow* pe_set2_table() {
 
 int32_t pe_gapper_get() {
     return E().gapper;
+}
+
+int32_t pe_gapper_frames_get() {
+    return E().gapper_frames;
+}
+
+// The running gapper takes its period from the requested one each frame: a new period goes
+// into both, or the next frame would put the old one back.
+void pe_gapper_frames_set(int32_t n) {
+    E().gapper_frames = E().gapper_countdown = n;
 }
 
 void pe_gapper_set(int32_t on) {

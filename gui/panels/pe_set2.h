@@ -25,6 +25,9 @@ extern Picture pe_set2_pic;
 // The GAPPER switch; turning it on restarts its frame counter and its first-cycle wait.
 int32_t pe_gapper_get();
 void pe_gapper_set(int32_t on);
+// The gapper's period, 2..64 frames, as the knob and the number set it.
+int32_t pe_gapper_frames_get();
+void pe_gapper_frames_set(int32_t n);
 // The LENS/TWRL selector (0 lens, 1 twirl); reading it points the section's level fader and
 // number at the selected module-wide strength.
 int32_t pe_lens_twirl_get();

@@ -188,6 +188,18 @@ protected:
     GuiWindow window{};
 };
 
+// The gapper period's widgets: 2..64, and a new period reaches the requested one too, which a
+// running gapper adopts each frame (else the next frame would put the old period back).
+::testing::AssertionResult gapper_period_row(int32_t min, int32_t max, GuiSetter setter) {
+    if (min != 2 || max != 64) return ::testing::AssertionFailure() << "range " << min << ".." << max;
+    setter(40);
+    if (pe_edit_block.gapper_frames != 40 || pe_edit_block.gapper_countdown != 40)
+        return ::testing::AssertionFailure() << "period " << pe_edit_block.gapper_frames << " requested "
+                                             << pe_edit_block.gapper_countdown;
+    setter(8);
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
     const MixerLayoutRow* rows = pe_set2_table();
     int32_t count = 0;
@@ -292,8 +304,20 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
             case GUI_WIDGET_GET_INT: {
                 auto* d = static_cast<GuiGetIntDesc*>(r->descriptor);
                 ASSERT_TRUE(d->getter && d->setter);
-                EXPECT_EQ(d->min, 0);
-                EXPECT_EQ(d->max, 511);
+                if (d->getter == pe_gapper_frames_get) {
+                    EXPECT_TRUE(gapper_period_row(d->min, d->max, d->setter));
+                    keys.insert("gapper_frames");
+                } else {
+                    EXPECT_EQ(d->min, 0);
+                    EXPECT_EQ(d->max, 511);
+                }
+                ++callbacks;
+                break;
+            }
+            case GUI_WIDGET_GET_KNOB: {
+                auto* d = static_cast<GuiGetKnobDesc*>(r->descriptor);
+                ASSERT_EQ(d->getter, pe_gapper_frames_get);
+                EXPECT_TRUE(gapper_period_row(d->min, d->max, d->setter));
                 ++callbacks;
                 break;
             }
@@ -396,8 +420,9 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
             << offset_in_block(&(pe_edit_block.*b), 1);
     // The gapper's generator byte besides them: one of its state bytes.
     EXPECT_EQ(bytes.size(), std::size(expected_bytes) + 1);
-    // Gapper, lens/twirl, radial 3D type and target cycles; the plane angle's fader and number.
-    EXPECT_EQ(callbacks, 6);
+    // Gapper, lens/twirl, radial 3D type and target cycles; the plane angle's fader and number;
+    // the gapper period's knob and number.
+    EXPECT_EQ(callbacks, 8);
 }
 
 TEST_F(PeSet2, KnobAndNumberOfOneFieldKeepTheirOwnRanges) {
