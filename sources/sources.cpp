@@ -9,6 +9,7 @@
 #include "sources/banner.h"
 #include "sources/black.h"
 #include "sources/btcriver.h"
+#include "sources/capture.h"
 #include "sources/copper.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/extra3d.h"
@@ -71,6 +72,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_ALFAPIC, alfapic_source},
     {MODULE_ROW_AVIPLAY, aviplay_source},
     {MODULE_ROW_COPPER, copper_source},
+    {MODULE_ROW_CAPTURE, capture_source},
     {MODULE_ROW_BLACK, black_source},
     {MODULE_ROW_TYPER, typer_source},
     {MODULE_ROW_BANNER, banner_source},
@@ -92,4 +94,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
 
 std::span<const ModuleHandler> sources_handlers() { return {handlers.begin(), handlers.size()}; }
 
-void sources_install_hooks() { module_handlers_install(sources_handlers()); }
+void sources_install_hooks() {
+    module_handlers_install(sources_handlers());
+    engine_hooks.sources.capture_frame_receiver = capture_frame_receiver;
+}
