@@ -26,6 +26,7 @@
 #include "sources/spectrum.h"
 #include "sources/strings.h"
 #include "sources/noise.h"
+#include "sources/oltrena.h"
 #include "sources/picblock.h"
 #include "sources/picblur.h"
 #include "sources/picliner.h"
@@ -33,6 +34,7 @@
 #include "sources/picplasma.h"
 #include "sources/picslicer.h"
 #include "sources/picwave.h"
+#include "sources/poemviz.h"
 #include "sources/rotozoom.h"
 #include "sources/scratch.h"
 #include "sources/shifter.h"
@@ -88,6 +90,8 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_BTCRIVER, btcriver_source},
     {MODULE_ROW_SCRATCH, scratch_source},
     {MODULE_ROW_PARTICLES, particles_source},
+    {MODULE_ROW_POEMVIZ, poemviz_source},
+    {MODULE_ROW_OLTRENA, oltrena_source},
     {MODULE_ROW_STRINGS, strings_source},
 };
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tools/launchpad.h"
 #include "sources/mk3d_page.h"
 #include "sources/picture_pages.h"
+#include "sources/poemviz.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/colors.h"
@@ -40,4 +41,5 @@ void tools_install_hooks() {
     mk3d_shared_colour = colors_shared_colour;
     // So do the picture sources' "col" buttons.
     picture_shared_colour = colors_shared_colour;
+    poemviz_shared_colour = colors_shared_colour;
 }
