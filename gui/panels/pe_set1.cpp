@@ -460,6 +460,11 @@ void pe_set_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
         const int32_t py = y + 8 * r + 3;
         tgt_line_dotted(x + 5, py, x + 370, py, 2, line);
     }
+    // Shorter ones inside each of the three columns, between dither and posterize, the two
+    // mosaics, difference and raster.
+    static constexpr int32_t COLUMN_ENDS[3][2] = {{5, 8 * 15 + 4}, {8 * 16 + 4, 8 * 31 + 4}, {8 * 32 + 4, 370}};
+    const int32_t column_row = y + 8 * 33 + 3;
+    for (const auto& ends : COLUMN_ENDS) tgt_line_dotted(x + ends[0], column_row, x + ends[1], column_row, 2, line);
 }
 
 int32_t pe_strobo_get() {

@@ -450,6 +450,13 @@ TEST_F(PeSet1, FrameIsBlackInsideTheLayersBandsWithDottedSeparators) {
     EXPECT_EQ(px(8 + 100, sep + 1), 0u);
     EXPECT_EQ(px(8 + 330, 16 + 411), green) << "the notch at the bottom right";
     EXPECT_EQ(px(8 + 400, sep), 0u) << "nothing right of the page";
+    // Row 33's separators stop short of each column's edge: the gaps between them stay black.
+    const int32_t inner = 16 + 8 * 33 + 3;
+    EXPECT_EQ(px(8 + 5, inner), green);
+    EXPECT_EQ(px(8 + 8 * 15 + 8, inner), 0u) << "gap between the left and middle columns";
+    EXPECT_EQ(px(8 + 8 * 16 + 4, inner), green);
+    EXPECT_EQ(px(8 + 8 * 31 + 8, inner), 0u) << "gap between the middle and right columns";
+    EXPECT_EQ(px(8 + 8 * 32 + 4, inner), green);
     pe_gui_channel = 0;
 }
 
