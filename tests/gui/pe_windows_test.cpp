@@ -25,6 +25,7 @@
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/posteffects/pe_fixture.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ TEST_F(PeWindows, AClickInAPageEditsTheEditedLayersSet) {
     click(8 * (WINDOW_X + hit->x) + 2, 8 * (WINDOW_Y + 1 + hit->y) + 3);
     EXPECT_NE(byte(1), before1) << "the edited layer's set took the switch";
     EXPECT_EQ(byte(0), before0);
+    EXPECT_NE(pe_test_save(1), pe_test_save(0)) << "the layer's saved lines carry the switch";
 
     // The position pad follows the screen the build saw.
     for (const MixerLayoutRow* r = pe_set1_table(); r->type != -1; ++r)
