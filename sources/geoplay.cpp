@@ -212,17 +212,7 @@ void geoplay_unload() {
     std::memset(geoplay_resume, 0, sizeof geoplay_resume);
 }
 
-bool geoplay_load_list() {
-    geoplay_unload();
-    const std::string list = ini_has("geoplay_list") ? std::string("geoplay\\") + ini_get_str("geoplay_list")
-                                                      : std::string("geoplay\\list.txt");
-    char* text = nullptr;
-    const int32_t size = load_file(list.c_str(), &text, false);
-    if (size == -1) {
-        log_printf("geoplay error access %s", list.c_str());
-        return true;
-    }
-    const std::string_view view(text, static_cast<size_t>(size));
+bool geoplay_read_playlist(std::string_view view) {
     int32_t position = 0;
     std::string line;
     while (video_count() < GEOPLAY_MAX_VIDEOS && read_text_line(view, position, line, 511, true)) {
@@ -241,12 +231,26 @@ bool geoplay_load_list() {
         }
         geoplay_videos.push_back(std::move(video));
     }
-    free_file(text, size);
     if (video_count() == 0) {
         log_line("geoplay no vids loaded");
         return false;
     }
     return true;
+}
+
+bool geoplay_load_list() {
+    geoplay_unload();
+    const std::string list = ini_has("geoplay_list") ? std::string("geoplay\\") + ini_get_str("geoplay_list")
+                                                      : std::string("geoplay\\list.txt");
+    char* text = nullptr;
+    const int32_t size = load_file(list.c_str(), &text, false);
+    if (size == -1) {
+        log_printf("geoplay error access %s", list.c_str());
+        return true;
+    }
+    const bool listed = geoplay_read_playlist(std::string_view(text, static_cast<size_t>(size)));
+    free_file(text, size);
+    return listed;
 }
 
 void geoplay_tick(GeoplayState& s, int slot, int32_t steps) {

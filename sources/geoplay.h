@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/registry.h"
@@ -61,6 +62,9 @@ extern int32_t geoplay_resume[GEOPLAY_MAX_VIDEOS][GEOPLAY_SLOTS];
 void geoplay_index_frames(GeoplayVideo& video);
 // MSG_LOAD: the playlist and its videos. Returns false when it lists no video.
 bool geoplay_load_list();
+// The playlist's lines: each listed video loaded from "geoplay\\<line>" and indexed, at most
+// GEOPLAY_MAX_VIDEOS. Returns false (logged) when no video is listed.
+bool geoplay_read_playlist(std::string_view text);
 void geoplay_unload();
 
 void geoplay_tick(GeoplayState& state, int slot, int32_t steps);
