@@ -24,101 +24,15 @@
 #include "platform/crt_rand.h"
 #include "sources/logoshow/ulmologo.h"
 #include "tests/gfx/gfx_fixture.h"
+#include "tests/sources/ulmologo_fixture.h"
 #include "tools-host/modelwriter.h"
 
 namespace {
-constexpr int32_t W = 160, H = 100;
-
-bool in_disc(int32_t x, int32_t y) {
-    const int32_t dx = x - W / 2, dy = y - H / 2;
-    return dx * dx + dy * dy < 36 * 36;
-}
-
-// 24-bit TGAs load as 32-bit pictures with alpha 255.
-std::vector<uint8_t> picture_tga(int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t)) {
-    std::vector<uint32_t> p(size_t(w) * h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) p[size_t(y) * w + x] = pixel(x, y);
-    std::vector<uint8_t> out;
-    tga_encode(out, p.data(), w, h, 2);
-    return out;
-}
-uint32_t mask_pixel(int32_t x, int32_t y) { return in_disc(x, y) ? 0x000000u : 0xFFFFFFu; }
-uint32_t colour_pixel(int32_t x, int32_t y) { return uint32_t(x * 255 / W) << 16 | uint32_t(y * 255 / H) << 8 | 0x40u; }
-uint32_t white_pixel(int32_t, int32_t) { return 0xFFFFFFu; }
-
-std::vector<uint8_t> grey_tga(int32_t w, int32_t h) {
-    std::vector<uint8_t> p(size_t(w) * h, 0), out;
-    tga_encode(out, p.data(), w, h, 1);
-    return out;
-}
-
-// A strip of `faces` triangles sharing edges.
-ModelMesh strip(int faces) {
-    ModelMesh m;
-    m.name = "strip";
-    for (int i = 0; i < faces + 2; ++i) m.add_vertex(float(i), float(i % 2), 0, 0, 0);
-    for (int i = 0; i < faces; ++i) m.add_face(uint16_t(i), uint16_t(i + 1), uint16_t(i + 2));
-    return m;
-}
-
-enum class Leave { none, mask, colour_small, mask_grey, main_model };
-std::vector<DatapackInput> logo_pack(Leave leave = Leave::none, int main_faces = 10) {
-    std::vector<DatapackInput> e;
-    e.push_back({"ulmologo\\ulmologo_sm.tga", picture_tga(W, H, colour_pixel), false});
-    e.push_back({"ulmologo\\ulmologo_sm_updateex.tga",
-                 leave == Leave::colour_small ? picture_tga(W - 1, H, colour_pixel) : picture_tga(W, H, colour_pixel),
-                 false});
-    e.push_back({"ulmologo\\colors.tga", picture_tga(99, 1, colour_pixel), false});
-    e.push_back({"ulmologo\\android.tga", picture_tga(8, 8, white_pixel), false});
-    if (leave == Leave::mask_grey)
-        e.push_back({"ulmologo\\ulmologo_bw_sm.tga", grey_tga(W, H), false});
-    else if (leave != Leave::mask)
-        e.push_back({"ulmologo\\ulmologo_bw_sm.tga", picture_tga(W, H, mask_pixel), false});
-    if (leave != Leave::main_model) e.push_back({"ulmologo\\ulmologo2.3ds", model3ds_file_bytes({strip(main_faces)}), true});
-    e.push_back({"ulmologo\\ulmoneuron2.3ds", model3ds_file_bytes({model_cube(1)}), true});
-    e.push_back({"ulmologo\\ulmo_claim.3ds", model3ds_file_bytes({model_cube(2)}), true});
-    return e;
-}
-
-class LogoWorld {
-public:
-    explicit LogoWorld(const std::vector<DatapackInput>& entries = logo_pack())
-        : saved_w_(screen_width), saved_h_(screen_height) {
-        screen_width = W, screen_height = H;
-        for (auto& f : frames_) f.assign(size_t(W) * (H + 1), 0);
-        factorial_table_init();
-        pack_ = std::make_unique<PackFolder>(entries);
-        ulmologo_load();
-    }
-    ~LogoWorld() {
-        ulmologo_release();
-        screen_width = saved_w_, screen_height = saved_h_;
-    }
-    // The slot's state after a reset at show time `at`.
-    UlmologoState reset(int32_t at) {
-        time_now = at;
-        ModuleCall call;
-        ulmologo_source(MSG_DEFAULTS, &call);
-        return *static_cast<UlmologoState*>(call.state_block);
-    }
-    std::vector<uint32_t> render(UlmologoState& state, int32_t at, int slot = 0) {
-        time_now = at;
-        ModuleCall call;
-        call.slot = uint8_t(slot);
-        call.state = &state;
-        uint32_t* f = frames_[slot].data();
-        call.frame = &f;
-        ulmologo_source(MSG_RENDER, &call);
-        return {frames_[slot].begin(), frames_[slot].begin() + size_t(W) * H};
-    }
-
-private:
-    TestBlendTable blend_;
-    std::unique_ptr<PackFolder> pack_;
-    int32_t saved_w_, saved_h_;
-    std::vector<uint32_t> frames_[LOGO_SLOTS];
-};
+constexpr int32_t W = LOGO_TEST_W, H = LOGO_TEST_H;
+using Leave = LogoLeave;
+std::vector<DatapackInput> logo_pack(Leave leave = Leave::none, int faces = 10) { return logo_test_pack(leave, faces); }
+bool in_disc(int32_t x, int32_t y) { return logo_test_in_disc(x, y); }
+uint32_t colour_pixel(int32_t x, int32_t y) { return logo_test_colour(x, y); }
 
 int count_log(const std::string& text, size_t depth = 200) {
     int n = 0;
