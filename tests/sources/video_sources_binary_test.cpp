@@ -25,7 +25,7 @@ const std::string out_folder = std::string(VELMORA_BINARY_DIR) + "/video-sources
 constexpr int32_t STEP_MS = 40, SINK_EVERY = 10;
 constexpr int32_t FRAME_MS = STEP_MS * SINK_EVERY;  // show time between two kept frames
 // The sources the record uses, as configuration lines.
-constexpr const char* SOURCES = "source_capture;source_strings";
+constexpr const char* SOURCES = "source_capture;source_strings;source_vectvid;source_geoplay";
 // 320 x 240 YUY2 frames at 25 a second: the capture's own format, shown through the scale table.
 constexpr const char* CAPTURE_GRAPH = "testsrc2=size=320x240:rate=25,format=yuyv422";
 
@@ -38,6 +38,8 @@ struct CueWindow {
 };
 constexpr CueWindow windows[] = {
     {"capture", 500, 8000, true},
+    {"vectvid", 8000, 16000, false},
+    {"geoplay", 16000, 24000, false},
     {"strings", 24000, 32000, false},
 };
 constexpr int32_t RUN_END_MS = [] {
