@@ -119,14 +119,14 @@ bool build_tables() {
 
 // The screen-size picture of the image cache: made and entered once, kept for the program.
 bool make_cache_picture() {
-    if (capture_picture.pixels && capture_picture.width == screen_width && capture_picture.height == screen_height)
-        return true;
-    if (capture_picture.pixels) {
+    const bool fits = capture_picture.pixels && capture_picture.width == screen_width &&
+                      capture_picture.height == screen_height;
+    if (capture_picture.pixels && !fits) {
         // The screen changed size (tests): a new buffer in the same cache entry.
         free_mem(capture_picture.pixels, size_t(picture_bytes(capture_picture)), true);
         capture_picture.pixels = nullptr;
     }
-    if (!pic_alloc32(capture_picture, screen_width, screen_height) || !capture_picture.pixels) return false;
+    if (!fits && (!pic_alloc32(capture_picture, screen_width, screen_height) || !capture_picture.pixels)) return false;
     if (img_cache_find(PICTURE_NAME) != &capture_picture) img_cache_add(&capture_picture, PICTURE_NAME, "capture");
     return true;
 }
