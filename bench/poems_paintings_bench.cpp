@@ -1,0 +1,120 @@
+// The poem visualiser with the shipped list's largest poem (lines and rings on, the cloud
+// turning) and the layered paintings, rendered at 1280 x 720 and 1920 x 1080, in frames per
+// second. The content is the generated pack's own: poems, fonts and the six layers.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/picture_sources_bench.h"
+#include "core/timing.h"
+#include "data/datapack.h"
+#include "data/datapack_writer.h"
+#include "gfx/truetype.h"
+#include "sources/oltrena.h"
+#include "sources/poemviz.h"
+
+namespace {
+namespace fs = std::filesystem;
+struct Size {
+    int32_t w, h;
+};
+constexpr Size sizes[] = {{1280, 720}, {1920, 1080}};
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string pack_path() {
+    return (fs::temp_directory_path() / ("velmora_poem_bench_" + std::to_string(getpid()) + ".dat")).string();
+}
+
+// The generated poems, fonts and layers and the hand-written list, in a pack of their own.
+void content_pack() {
+    const fs::path generated = fs::path(VELMORA_BINARY_DIR) / "generated" / "pack";
+    std::vector<DatapackInput> inputs = {
+        {"poemviz\\list.txt", read_bytes(fs::path(VELMORA_SOURCE_DIR) / "content/pack/poemviz/list.txt"), false},
+        {"fonts\\default.ttf", read_bytes(generated / "fonts/default.ttf"), true},
+        {"fonts\\dejavuserif.ttf", read_bytes(generated / "fonts/dejavuserif.ttf"), true}};
+    for (const char* poem : {"night.txt", "river.txt", "hi.txt", "verses.txt"})
+        inputs.push_back({std::string("poemviz\\") + poem, read_bytes(generated / "poemviz" / poem), false});
+    for (const auto& e : fs::directory_iterator(generated / "oltrena"))
+        inputs.push_back({"oltrena\\" + e.path().filename().string(), read_bytes(e.path()), false});
+    std::vector<uint8_t> pack;
+    datapack_build(inputs, pack, nullptr);
+    std::ofstream(pack_path(), std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    datapack_open_paths(nullptr, pack_path().c_str());
+    freetype_init();
+}
+
+void content_close() {
+    poemviz_reset();
+    oltrena_unload();
+    freetype_done();
+    datapack_close();
+    fs::remove(pack_path());
+}
+
+template <typename State>
+void run(benchmark::State& bench, int (*proc)(int, ModuleCall*), State& state, uint32_t* frame) {
+    ModuleCall call;
+    call.state = &state;
+    call.frame = &frame;
+    call.slot = 1;
+    call.tick_steps = 20;
+    int32_t now = 0;
+    for (auto _ : bench) {
+        time_now.store(now += 20);
+        proc(MSG_TICK, &call);
+        proc(MSG_RENDER, &call);
+        benchmark::DoNotOptimize(frame[0]);
+    }
+    bench.counters["fps"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PoemvizLargestPoem(benchmark::State& bench) {
+    const Size s = sizes[bench.range(0)];
+    PictureBench base;
+    base.setup(s.w, s.h);
+    content_pack();
+    ModuleCall c;
+    poemviz_source(MSG_LOAD, &c);
+    poemviz_source(MSG_DEFAULTS, &c);
+    PoemvizState state = poemviz_state;
+    // The poem with the most words.
+    state.poem = 0;
+    for (int32_t i = 0; i < poem_count.load(); ++i)
+        if (poem_table[i].words.size() > poem_table[state.poem].words.size()) state.poem = i;
+    state.pos_z = 6000, state.rot_yadd = 12000, state.line = 1, state.circ = 1, state.col_grad = 1;
+    std::vector<uint32_t> frame(size_t(s.w) * s.h);
+    run(bench, poemviz_source, state, frame.data());
+    bench.counters["words"] = static_cast<double>(poem_table[state.poem].words.size());
+    content_close();
+    base.teardown();
+}
+
+void BM_Paintings(benchmark::State& bench) {
+    const Size s = sizes[bench.range(0)];
+    PictureBench base;
+    base.setup(s.w, s.h);
+    content_pack();
+    ModuleCall c;
+    oltrena_source(MSG_LOAD, &c);
+    oltrena_source(MSG_DEFAULTS, &c);
+    OltrenaState state = oltrena_state;
+    std::vector<uint32_t> frame(size_t(s.w) * s.h);
+    run(bench, oltrena_source, state, frame.data());
+    content_close();
+    base.teardown();
+}
+}  // namespace
+
+BENCHMARK(BM_PoemvizLargestPoem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paintings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
