@@ -4,6 +4,7 @@
 // failures, the cache picture and the panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "core/timing.h"
 #include "data/capture.h"
 #include "gfx/image_cache.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
 #include "sources/capture.h"
 #include "tests/sources/picture_fixture.h"
 
@@ -448,12 +451,49 @@ TEST_F(CaptureTest, TheCachePictureHoldsTheFirstFinishedFrameOfEachEngineFrame) 
 }
 
 TEST_F(CaptureTest, ThePanelRendersIntoItsOwnFrameAndShowsTheSlotsThumbnail) {
-    ASSERT_TRUE(setup(64, 48, 64, 48, 32, CAPFMT_RGB, {"capture_buffer_size=1"}));
+    ASSERT_TRUE(setup(160, 120, 160, 120, 32, CAPFMT_RGB, {"capture_buffer_size=1", "capture_16:9"}));
     ModuleCall gui;
     capture_source(MSG_GUI, &gui);
     ASSERT_EQ(gui.gui_page, &capture_panel);
-    ASSERT_NE(capture_thumbs[0].pixels, nullptr);
-    EXPECT_EQ(capture_thumbs[0].width, 80);
-    EXPECT_EQ(capture_thumbs[0].height, 60);
+    for (const Picture& t : capture_thumbs) {
+        ASSERT_NE(t.pixels, nullptr);
+        EXPECT_EQ(t.width, 80);
+        EXPECT_EQ(t.height, 60);
+    }
+    // Slot 2 shows the source through the registry, as the refresh renders it from there.
+    CaptureState s = fresh();
+    feed(solid32(0x00336699u));
+    const ModuleProc saved_proc = module_registry[MODULE_ROW_CAPTURE].proc;
+    module_registry[MODULE_ROW_CAPTURE].proc = capture_source;
+    source_slots[2].module = MODULE_ROW_CAPTURE;
+    uint8_t* const saved_state = source_slots[2].state;
+    source_slots[2].state = reinterpret_cast<uint8_t*>(&s);
+    source_page_panel = 0;
+    source_page_slot[0] = 2;
+    // The work frames keep their buffers and contents: the letterbox of the panel's render
+    // never trades its frame for them.
+    uint32_t* const work = frame_current;
+    uint32_t* const scratch = frame_scratch[2];
+    std::fill(scratch, scratch + size_t(screen_width) * screen_height, 0x00ABCDEFu);
+    GuiMsgFnDesc* refresh = nullptr;
+    GuiPictureDesc* picture = nullptr;
+    for (GuiWidget* w = capture_panel.widgets; w; w = w->next) {
+        if (w->type == GUI_WIDGET_MSG_FN) refresh = static_cast<GuiMsgFnDesc*>(w->descriptor);
+        if (w->type == GUI_WIDGET_PICTURE) picture = static_cast<GuiPictureDesc*>(w->descriptor);
+    }
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_NE(picture, nullptr);
+    refresh->callback(GUI_MSG_REFRESH);
+    EXPECT_EQ(picture->picture, &capture_thumbs[2]);
+    const auto* thumb = reinterpret_cast<const uint32_t*>(capture_thumbs[2].pixels);
+    EXPECT_EQ(thumb[30 * 80 + 40] & 0xFFFFFF, 0x336699u) << "the thumbnail of the slot's own render";
+    EXPECT_EQ(thumb[0] & 0xFFFFFF, 0u) << "with its letterbox band";
+    EXPECT_EQ(capture_thumb_fresh[2].load(), 0);
+    EXPECT_EQ(frame_current, work);
+    EXPECT_EQ(frame_scratch[2], scratch);
+    EXPECT_EQ(scratch[100], 0x00ABCDEFu);
+    source_slots[2].module = -1;
+    source_slots[2].state = saved_state;
+    module_registry[MODULE_ROW_CAPTURE].proc = saved_proc;
 }
 }  // namespace
