@@ -10,6 +10,7 @@
 #include "core/timing.h"
 #include "data/datapack_writer.h"
 #include "sources/oltrena.h"
+#include "sources/page_build.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/sources/picture_fixture.h"
 
@@ -125,5 +126,28 @@ TEST_F(OltrenaTest, LayersDrawAtTheirPlacesAndMissingSkyClears) {
     call(oltrena_source, MSG_RENDER, 0, &s, frame.data());
     EXPECT_EQ(frame[5 * WIDTH + 3] & 0xFFFFFF, 0u) << "no sky: cleared, not the old picture";
     EXPECT_EQ(frame[20 * WIDTH + 3] & 0xFFFFFF, 0x00FF00u);
+}
+}  // namespace
+
+namespace {
+TEST_F(OltrenaTest, PanelIsTheFrameAndTheViewPad) {
+    ModuleCall c;
+    oltrena_source(MSG_GUI, &c);
+    ASSERT_EQ(c.gui_page, &oltrena_panel);
+    EXPECT_STREQ(oltrena_panel.title, "BLACK");
+    EXPECT_FALSE(oltrena_panel.bound);
+    ASSERT_NE(oltrena_panel.widgets, nullptr);
+    EXPECT_EQ(oltrena_panel.widgets->type, GUI_WIDGET_CANVAS);
+    const GuiWidget* pad = oltrena_panel.widgets->next;
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->type, GUI_WIDGET_XY_PAD);
+    EXPECT_EQ(pad->x, 1);
+    const auto* d = static_cast<const GuiXyPadDesc*>(pad->descriptor);
+    EXPECT_EQ(d->width, 65);
+    EXPECT_EQ(d->x_max, 640);
+    EXPECT_EQ(d->y_max, 360);
+    EXPECT_EQ(d->x_value, &oltrena_state.view_offset_x);
+    EXPECT_EQ(d->y_value, &oltrena_state.view_offset_y);
+    page_reset(oltrena_panel);
 }
 }  // namespace

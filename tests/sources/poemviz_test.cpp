@@ -14,6 +14,7 @@
 #include "data/datapack_writer.h"
 #include "gfx/truetype.h"
 #include "platform/crt_rand.h"
+#include "sources/page_build.h"
 #include "sources/poemviz.h"
 #include "tests/gfx/truetype_fixture.h"
 #include "tests/sources/picture_fixture.h"
@@ -428,5 +429,63 @@ TEST_F(PoemvizTest, GoldenFramesPerLayout) {
     }
     EXPECT_NE(seen[0], seen[1]);
     EXPECT_NE(seen[1], seen[2]);
+}
+}  // namespace
+
+namespace {
+void shared_test_colour(int k, uint8_t rgb[3]) { rgb[0] = uint8_t(k), rgb[1] = uint8_t(10 * k), rgb[2] = uint8_t(20 * k); }
+
+TEST_F(PoemvizTest, PagesAndTheirButtons) {
+    files("a hi.txt name=one font=default.ttf size=20\nb poem.txt name=two\n");
+    ModuleCall defaults;
+    poemviz_source(MSG_DEFAULTS, &defaults);
+    poemviz_state.poem = 1;
+    EXPECT_STREQ(poemviz_title_text(), "~181~two                 ");
+    poemviz_state.poem = -1;
+    EXPECT_STREQ(poemviz_title_text(), "~181~no text             ");
+    ModuleCall c;
+    poemviz_source(MSG_GUI, &c);
+    ASSERT_EQ(c.gui_page, &poemviz_pages[0]);
+    ASSERT_EQ(c.gui_page2, &poemviz_pages[1]);
+    GuiButtonDesc* col = nullptr;
+    GuiButtonRowDesc* layouts = nullptr;
+    for (GuiWindow& page : poemviz_pages) {
+        EXPECT_STREQ(page.title, "POEMVIZ");
+        EXPECT_TRUE(page.bound);
+        ASSERT_NE(page.widgets, nullptr);
+        EXPECT_EQ(page.widgets->type, GUI_WIDGET_CANVAS);
+        int faders = 0, toggles = 0, buttons = 0;
+        for (GuiWidget* w = page.widgets; w; w = w->next) {
+            faders += w->type == GUI_WIDGET_FADER;
+            toggles += w->type == GUI_WIDGET_TOGGLE;
+            buttons += w->type == GUI_WIDGET_BUTTON;
+            if (w->type == GUI_WIDGET_INT) {
+                EXPECT_EQ(static_cast<GuiIntDesc*>(w->descriptor)->max, 1);
+                EXPECT_EQ(w->x, 22);
+                EXPECT_EQ(w->y, 9);
+            }
+            if (w->type == GUI_WIDGET_TOGGLE && w->x == 1 && w->y == 21)
+                EXPECT_STREQ(static_cast<GuiToggleDesc*>(w->descriptor)->on_text, "line~166~#05#~160~~161~");
+            if (w->type == GUI_WIDGET_BUTTON && w->x == 43) col = static_cast<GuiButtonDesc*>(w->descriptor);
+            if (w->type == GUI_WIDGET_BUTTON_ROW) layouts = static_cast<GuiButtonRowDesc*>(w->descriptor);
+        }
+        EXPECT_EQ(faders, 51);
+        EXPECT_EQ(toggles, 10);
+        EXPECT_EQ(buttons, 5);
+    }
+    ASSERT_NE(col, nullptr);
+    ASSERT_NE(layouts, nullptr);
+    // "col" takes the first four shared colours through the hook; white until the tools set it.
+    col->callback();
+    EXPECT_EQ(poemviz_state.col4[0], 255);
+    auto* before = poemviz_shared_colour;
+    poemviz_shared_colour = shared_test_colour;
+    col->callback();
+    poemviz_shared_colour = before;
+    EXPECT_EQ(std::vector<uint8_t>(poemviz_state.col1, poemviz_state.col1 + 3), (std::vector<uint8_t>{1, 10, 20}));
+    EXPECT_EQ(std::vector<uint8_t>(poemviz_state.col4, poemviz_state.col4 + 3), (std::vector<uint8_t>{4, 40, 80}));
+    layouts->callback(3);
+    EXPECT_EQ(poemviz_state.layout, 3);
+    for (GuiWindow& page : poemviz_pages) page_reset(page);
 }
 }  // namespace
