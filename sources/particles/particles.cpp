@@ -93,6 +93,7 @@ int32_t scene_time(int32_t start_time) {
 
 void particles_load(int32_t w, int32_t h) {
     const int32_t cw = 2 * w, ch = 2 * h;
+    particles_missing_logged = false;
     load_one(particles_colours, PARTICLES_COLOURS_NAME, cw, ch, false);
     load_one(particles_hit_picture, PARTICLES_TARGET_NAME, cw, ch, true);
     load_one(particles_reveal_picture, PARTICLES_TARGET_NAME, cw, ch, true);

@@ -11,6 +11,7 @@
 // tick one set twice nor draw into one canvas; the engine never ticks or resets a slot while
 // that slot renders.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -85,6 +86,9 @@ extern Picture particles_reveal_mask;
 extern Picture particles_logo;
 extern ParticlesState particles_state;
 extern ParticlesSet particles_sets[PARTICLES_SLOTS];
+// Set by the first render that finds a picture or the canvas missing (one log line after each
+// load); render threads of several slots may find it at once.
+extern std::atomic<bool> particles_missing_logged;
 
 // ---- records, pools and emitters ----
 // x, y, vx, vy in screen units; draws from the calling thread's crt_rand.

@@ -5,6 +5,7 @@
 // threads read at the same time; the canvas passes get small fillers here that take the
 // canvas's own size instead, with the same blend rules (the blend table's rows).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -148,9 +149,9 @@ void draw_particle(ParticlesSet& set, const ParticlesCanvas& canvas, int i, int3
     }
 }
 
-bool missing_logged = false;
-
 }  // namespace
+
+std::atomic<bool> particles_missing_logged{false};
 
 void particles_polygon_fill(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy, int32_t count,
                             int32_t level) {
@@ -300,8 +301,7 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
     if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
         !set.reveal.pixels) {
         std::fill_n(frame, size_t(w) * h, 0u);
-        if (!missing_logged) {
-            missing_logged = true;
+        if (!particles_missing_logged.exchange(true)) {
             log_line("particles: a picture or the canvas is missing, the scene shows black");
         }
         return;

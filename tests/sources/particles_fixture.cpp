@@ -40,6 +40,7 @@ void particles_reset_all() {
         *p = Picture{};
     }
     for (ParticlesSet& s : particles_sets) s = ParticlesSet{};
+    particles_missing_logged = false;
 }
 
 ParticlesWorld::ParticlesWorld(int32_t width, int32_t height, bool pictures)
