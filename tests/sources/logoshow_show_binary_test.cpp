@@ -64,7 +64,8 @@ double ring_coloured_share(const std::vector<uint32_t>& f, int32_t w, int32_t h)
 }
 }  // namespace
 
-TEST_F(LogoShow, BothRunsPackTheGeneratedLogo) {
+// One test, so that the two runs are made once.
+TEST_F(LogoShow, BothRunsPackTheLogoAndShowItFlyInSettleAndReplay) {
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
         EXPECT_EQ(codes_[run - 1], 0) << read_file_bytes(dir(run).string() + "/stderr.txt");
@@ -76,9 +77,6 @@ TEST_F(LogoShow, BothRunsPackTheGeneratedLogo) {
         EXPECT_EQ(log.find("num: 0\n"), std::string::npos);
         EXPECT_NE(log.find("> REPLAY < records\\logoshow_show.rec"), std::string::npos);
     }
-}
-
-TEST_F(LogoShow, TheCloudFliesInSettlesAndReplays) {
     ShowAvi one(dir(1).string() + "/show.avi"), two(dir(2).string() + "/show.avi");
     ASSERT_TRUE(one.ok() && two.ok());
     const int32_t w = one.width(), h = one.height();
