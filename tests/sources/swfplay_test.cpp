@@ -2,6 +2,8 @@
 // movie addresses, a load without a player, and with the fake player its keys, tick and render.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,22 @@ TEST_F(SwfplayTest, ListFileRowsAndAddresses) {
     EXPECT_EQ(swfplay_movie_address("c:\\x.swf", start), "");
     EXPECT_EQ(swfplay_movie_address("a\\..\\..\\x.swf", start), "");
     EXPECT_EQ(swfplay_movie_address("dots..swf", start), "file:///show/dat/swfplay/dots..swf");
+}
+
+// The list the pack ships: every row read, quoted and folder names kept, colours parsed.
+TEST_F(SwfplayTest, TheShippedList) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/content/pack/swfplay/list.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    list(text);
+    swfplay_read_list();
+    ASSERT_EQ(swfplay_movie_count, 5);
+    EXPECT_EQ(swfplay_movies[1].file, "file:///show/dat/swfplay/night sky.swf");
+    EXPECT_EQ(swfplay_movies[1].bgcolor, 0x1A2B3Cu);
+    EXPECT_EQ(swfplay_movies[2].file, "file:///show/dat/swfplay/loops/tunnel.swf");
+    EXPECT_EQ(swfplay_movies[3].bank, 2);
+    EXPECT_EQ(swfplay_movies[3].key, 'A');
+    EXPECT_EQ(swfplay_movies[4].bgcolor, 0xFFFFFFu);
 }
 
 TEST_F(SwfplayTest, WithoutAPlayerTheLoadFails) {
