@@ -106,7 +106,10 @@ bool open_input(CaptureDevice* d, const char* kind, const char* url, const char*
         d->format.compression = d->layout->compression;
     } else {
         // Compressed, or raw in a layout no capture format names: reported by its tag.
-        d->format.bits = par->bits_per_coded_sample > 0 ? par->bits_per_coded_sample : 24;
+        const AVPixFmtDescriptor* desc =
+            par->codec_id == AV_CODEC_ID_RAWVIDEO ? av_pix_fmt_desc_get(AVPixelFormat(par->format)) : nullptr;
+        const int raw_bits = desc ? av_get_bits_per_pixel(desc) : 0;
+        d->format.bits = raw_bits > 0 ? raw_bits : par->bits_per_coded_sample > 0 ? par->bits_per_coded_sample : 24;
         d->format.compression = par->codec_tag ? par->codec_tag : 0xFFFFFFFFu;
     }
     return true;

@@ -140,6 +140,19 @@ TEST_F(CaptureThreadTest, TheTestGraphInEachFormatFillsTheRingOnTheReaderThread)
     EXPECT_GT(close_rows, H / 2) << "YUY2 is not the upside-down picture of RGB";
 }
 
+TEST_F(CaptureThreadTest, ADeviceWithoutAnUncompressedCaptureLayoutIsRefused) {
+    // Grey frames are no layout a capture format names: reported by their code, refused by
+    // the source, and the device is closed again.
+    graph("gray");
+    ModuleCall load;
+    EXPECT_FALSE(capture_setup(&load));
+    EXPECT_EQ(load.load_failed, 1);
+    EXPECT_TRUE(log_has("capture unknown format ffffffff (8 bits)"));
+    EXPECT_TRUE(log_has("capture error: please use uncompressed 16,24,32 bit RGB, UYVY, YUY2 or I420 modes."));
+    EXPECT_EQ(capture_device_open_count(), 0);
+    EXPECT_EQ(capture_feed.feed_ready.load(), 0);
+}
+
 TEST_F(CaptureThreadTest, OpenAndCloseCyclesLeaveNothingBehind) {
     graph("yuyv422", 64, 48, 200);
     const int64_t before = mem_counter.load();
