@@ -122,6 +122,26 @@ TEST(UlmologoPacking, AFullTableEndsWithOutOfData) {
     for (const std::string& l : log_recent_text(40)) EXPECT_NE(l.rfind("num: ", 0), 0u) << l;
 }
 
+TEST(UlmologoPacking, NoInsidePixelOrNoRowPlacesNothing) {
+    LogoWorld world;
+    struct Case {
+        int32_t w, h;
+        uint32_t inside;  // every mask pixel
+    } cases[] = {{W, H, 0xFFFFFFFFu}, {W, H, 0xFE000000u}, {W, H, 0x00000000u}, {W, 10, LOGO_MASK_INSIDE}};
+    for (const Case& c : cases) {
+        screen_width = c.w, screen_height = c.h;
+        std::vector<uint32_t> mask(size_t(c.w) * c.h, c.inside), colours(mask.size(), 0);
+        std::vector<LogoCircle> table(16);
+        int32_t count = -1;
+        log_reset_for_test();
+        logo_pack_circles(mask.data(), colours.data(), table.data(), &count, 16);
+        EXPECT_EQ(count, 0) << std::hex << c.inside << std::dec << " at height " << c.h;
+        EXPECT_EQ(count_log("--------------------"), 12);
+        EXPECT_EQ(log_recent_text(1).back(), "num: 0");
+    }
+    screen_width = W, screen_height = H;
+}
+
 TEST(UlmologoPacking, FaultyPicturesSkipThePackingWithALogLine) {
     for (Leave leave : {Leave::mask, Leave::mask_grey, Leave::colour_small}) {
         SCOPED_TRACE(int(leave));
@@ -384,6 +404,10 @@ TEST(UlmologoDraw, RibbonTurnsIntoTheLogoAfter1200ms) {
     logo_pic_palette.width = 98;
     logo_draw_ribbon(none.data(), 3, 2, c.object, c.index.data(), 20, 1.0f, 0.5f, 6.0f);
     logo_pic_palette = palette;
+    const Picture logo = logo_pic_main;
+    logo_pic_main.height = H - 1;  // the blend reads the logo at every pixel of the frame
+    logo_draw_ribbon(none.data(), 3, 2, c.object, c.index.data(), 20, 1.0f, 0.5f, 6.0f);
+    logo_pic_main = logo;
     none.resize(size_t(W) * H);
     EXPECT_EQ(changed(none, 0), 0u);
 }
