@@ -16,6 +16,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster.h"
 #include "gui/core/window.h"
+#include "sources/page_build.h"
 #include "sources/panel_frame.h"
 
 GeoplayState geoplay_block;
@@ -315,14 +316,12 @@ void geoplay_render(const GeoplayState& s, int context, uint32_t* frame) {
 }
 
 const char* geoplay_video_name() {
+    // Compared by text, not by entry: a playlist loaded again may put another name at the
+    // same place.
     static char shown[NAME_SHOWN + 1] = "";
-    static const GeoplayVideo* held = nullptr;
     const GeoplayVideo* v = video_at(geoplay_block.video);
-    if (v != held) {
-        held = v;
-        const std::string name = v ? v->name.substr(0, NAME_SHOWN) : std::string();
-        std::memcpy(shown, name.c_str(), name.size() + 1);
-    }
+    const std::string name = v ? v->name.substr(0, NAME_SHOWN) : std::string();
+    if (name != shown) std::memcpy(shown, name.c_str(), name.size() + 1);
     return shown;
 }
 
@@ -332,6 +331,7 @@ const char* name_fn(int32_t, uint8_t*) { return geoplay_video_name(); }
 
 void build_panel(ModuleCall& call) {
     GeoplayState& s = geoplay_block;
+    page_reset(geoplay_panel);  // a page built again keeps only its newest widgets
     gui_window_init(&geoplay_panel, "GEOPLAY", 0, 0, 0, 0);
     gui_window_add_widget(&geoplay_panel, 0, 0, &panel_frame, GUI_WIDGET_CANVAS);
     fill_toggle = GuiToggleDesc{&s.fill, -1, "fill~166~#05#~160~~161~", "^HELP^", "fill~166~#01#~162~~163~", "^HELP^"};

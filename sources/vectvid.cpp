@@ -16,6 +16,7 @@
 #include "gfx/raster.h"
 #include "gfx/render3d.h"
 #include "gui/core/window.h"
+#include "sources/page_build.h"
 #include "sources/panel_frame.h"
 
 VectvidState vectvid_block;
@@ -263,6 +264,7 @@ int vectvid_source(int message, ModuleCall* call) {
             if (state) parse(*state, call->param_line);
             break;
         case MSG_GUI:
+            page_reset(vectvid_panel);  // a page built again keeps only its newest widgets
             gui_window_init(&vectvid_panel, "VETVID", 0, 0, 0, 0);
             gui_window_add_widget(&vectvid_panel, 0, 0, &vectvid_panel_frame, GUI_WIDGET_CANVAS);
             call->gui_page = &vectvid_panel;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/engine.h"
@@ -15,6 +16,7 @@
 #include "gfx/raster.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/geoplay.h"
+#include "sources/page_build.h"
 #include "tests/sources/aviplay_fixture.h"
 #include "tests/sources/picture_fixture.h"
 
@@ -410,4 +412,44 @@ TEST_F(GeoplayRecorded, ALineVideoRecordedByTheClipPlayerPlays) {
         const auto yellow = std::count_if(frame.begin(), frame.end(), [](uint32_t p) { return (p & 0xff) == 0 && (p & 0xffff00) != 0; });
         EXPECT_GT(yellow, 30) << f;
     }
+}
+
+TEST_F(Geoplay, PanelEditsTheSourcesOwnBlock) {
+    load_videos(2, 3);
+    ModuleCall c;
+    geoplay_source(MSG_GUI, &c);
+    geoplay_source(MSG_GUI, &c);  // built again: still one set of widgets
+    ASSERT_NE(c.gui_page, nullptr);
+    EXPECT_STREQ(c.gui_page->title, "GEOPLAY");
+    struct Seen {
+        int32_t x, y, type;
+    };
+    std::vector<Seen> seen;
+    const GuiToggleDesc* toggles[2] = {};
+    const GuiIntDesc* ints[2] = {};
+    const GuiTextFnDesc* name = nullptr;
+    for (GuiWidget* w = c.gui_page->widgets; w; w = w->next) {
+        seen.push_back({w->x, w->y, w->type});
+        if (w->type == GUI_WIDGET_TOGGLE) toggles[toggles[0] ? 1 : 0] = static_cast<const GuiToggleDesc*>(w->descriptor);
+        if (w->type == GUI_WIDGET_INT) ints[ints[0] ? 1 : 0] = static_cast<const GuiIntDesc*>(w->descriptor);
+        if (w->type == GUI_WIDGET_TEXT_FN) name = static_cast<const GuiTextFnDesc*>(w->descriptor);
+    }
+    const std::vector<std::tuple<int32_t, int32_t, int32_t>> want = {
+        {0, 0, GUI_WIDGET_CANVAS}, {1, 3, GUI_WIDGET_TOGGLE}, {10, 3, GUI_WIDGET_INT},
+        {20, 3, GUI_WIDGET_INT},   {1, 1, GUI_WIDGET_TEXT_FN}, {1, 5, GUI_WIDGET_TOGGLE}};
+    ASSERT_EQ(seen.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k)
+        EXPECT_EQ(std::make_tuple(seen[k].x, seen[k].y, seen[k].type), want[k]) << k;
+    ASSERT_TRUE(toggles[0] && toggles[1] && ints[0] && ints[1] && name);
+    EXPECT_EQ(toggles[0]->flag, &geoplay_block.fill);
+    EXPECT_STREQ(toggles[0]->off_text, "fill~166~#05#~160~~161~");
+    EXPECT_EQ(toggles[1]->flag, &geoplay_block.restart);
+    EXPECT_STREQ(toggles[1]->on_text, "restart~166~#01#~162~~163~");
+    EXPECT_EQ(ints[0]->value, &geoplay_block.fill_freq);
+    EXPECT_EQ(std::make_pair(ints[0]->min, ints[0]->max), std::make_pair(1, 99));
+    EXPECT_EQ(ints[1]->value, &geoplay_block.fill_alfa);
+    EXPECT_EQ(std::make_pair(ints[1]->min, ints[1]->max), std::make_pair(1, 255));
+    geoplay_block.video = 1;
+    EXPECT_STREQ(name->text_fn(0, nullptr), "v1.vcv");
+    page_reset(*c.gui_page);
 }

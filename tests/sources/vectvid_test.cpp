@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/engine.h"
@@ -13,6 +16,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster.h"
 #include "gfx/render3d.h"
+#include "sources/page_build.h"
 #include "sources/vectvid.h"
 #include "tests/sources/picture_fixture.h"
 #include "tools-host/modelwriter.h"
@@ -288,4 +292,37 @@ TEST_F(Vectvid, EachRenderContextMovesItsOwnModel) {
     render(b, 1);  // another slot at another time in between
     EXPECT_EQ(render(a, 0), alone);
     EXPECT_NE(vectvid_models[0].objects[0].matrix.m[14], vectvid_models[1].objects[0].matrix.m[14]);
+}
+
+TEST_F(Vectvid, PanelIsThePageFrameAlone) {
+    ModuleCall c;
+    vectvid_source(MSG_GUI, &c);
+    vectvid_source(MSG_GUI, &c);
+    ASSERT_NE(c.gui_page, nullptr);
+    EXPECT_STREQ(c.gui_page->title, "VETVID");
+    ASSERT_NE(c.gui_page->widgets, nullptr);
+    EXPECT_EQ(c.gui_page->widgets->type, GUI_WIDGET_CANVAS);
+    EXPECT_EQ(c.gui_page->widgets->next, nullptr);
+    page_reset(*c.gui_page);
+}
+
+// The generated lotus at the camera's distance: faces in view from the start to long after
+// the slide's end, so that the triangles have somewhere to go.
+TEST_F(Vectvid, TheGeneratedLotusStaysInView) {
+    reset(640, 480);
+    std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/generated/pack/demos/nadrel/lotus.3d", std::ios::binary);
+    const Bytes lotus{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(lotus.empty());
+    const Bytes video = cat({triangle(20, 30, 200, 40, 90, 220, 77), marker()});
+    open_pack({{"demos\\nadrel\\aviplay.vec", video}, {"demos\\nadrel\\lotus.3d", lotus}});
+    vectvid_load();
+    VectvidState s = fresh();
+    for (int32_t t : {0, 7500, 22125, 60000}) {
+        time_now = s.start + t;
+        render(s);
+        const Object3D& obj = vectvid_models[0].objects[0];
+        int32_t in_view = 0;
+        for (int32_t i = 0; i < obj.face_count; ++i) in_view += obj.faces[i].state != 0;
+        EXPECT_GT(in_view, obj.face_count / 2) << t;
+    }
 }
