@@ -223,7 +223,7 @@ void poemviz_render(PoemvizState& s, int slot, uint32_t* frame) {
     poemviz_pose(s, t);
     if (poem->words.empty()) return;
     poemviz_project(s, *poem, slot, t);
-    float span = s.global_z ? static_cast<float>(s.hor_e - s.hor_s + 1) : s.depth_max + 1.0f - s.depth_min;
+    float span = s.global_z ? static_cast<float>(int64_t{s.hor_e} - s.hor_s + 1) : s.depth_max + 1.0f - s.depth_min;
     if (!(span > 0.0f)) span = 1.0f;
     const float half = span / 2.0f;
     const float wx = s.box_x_max + 1.0f - s.box_x_min, wy = s.box_y_max + 1.0f - s.box_y_min;

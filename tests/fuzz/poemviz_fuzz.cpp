@@ -5,6 +5,7 @@
 // a render.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +53,12 @@ void start() {
     frame_buffers_alloc();
     frame_buffer_alloc(&slot_frame);
     freetype_init();
+    // The word pictures and layers are the engine's counted blocks, freed by MSG_UNLOAD in the
+    // program: here before the tables' destructors run at exit.
+    std::atexit([] {
+        poemviz_reset();
+        oltrena_unload();
+    });
     started = true;
 }
 
