@@ -89,7 +89,9 @@ TEST_F(VideoSources, BothRunsLoadTheSourcesAndEndCleanly) {
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
         EXPECT_EQ(codes_[run - 1], 0) << read_file_bytes(dir(run).string() + "/stderr.txt");
-        const std::string log = read_file_bytes(dir(run).string() + "/velmora.log");
+        // Every log line also goes to the run's own stderr; the run folder's velmora.log is
+        // shared with any other run of the program at the same time.
+        const std::string log = read_file_bytes(dir(run).string() + "/stderr.txt");
         for (const CueWindow& w : windows)
             EXPECT_NE(log.find("SOURCE > " + std::string(w.source) + " < loading"), std::string::npos) << w.source;
         EXPECT_EQ(log.find("< skipping"), std::string::npos);
