@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -98,9 +99,34 @@ std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n) 
     return sink / name;
 }
 
+namespace {
+// What a scenario run depends on: the program with its pack and the run's settings. CTest runs
+// each test of a suite in a process of its own, so every test's suite set-up asks for the same
+// runs; a run whose key matches the one kept beside its output is not played again.
+std::string scenario_key(int32_t step_ms, int32_t frames, int32_t sink_every, const std::string& ini_lines) {
+    namespace fs = std::filesystem;
+    std::string key = std::to_string(step_ms) + " " + std::to_string(frames) + " " + std::to_string(sink_every) + " " +
+                      ini_lines;
+    for (const char* name : {"/velmora", "/velmora.dat"}) {
+        const fs::path file = velmora_run_folder() + name;
+        std::error_code failed;
+        const auto size = fs::file_size(file, failed);
+        const auto time = fs::last_write_time(file, failed);
+        if (failed) return {};
+        key += " " + std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+    }
+    return key;
+}
+}  // namespace
+
 int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, int32_t sink_every,
                       const std::string& ini_lines, std::chrono::seconds limit) {
     namespace fs = std::filesystem;
+    const std::string key = scenario_key(step_ms, frames, sink_every, ini_lines);
+    const std::string kept = read_file_bytes(dir + "/scenario.key");
+    const size_t newline = kept.find('\n');
+    if (!key.empty() && newline != std::string::npos && kept.substr(newline + 1) == key)
+        return std::atoi(kept.substr(0, newline).c_str());
     fs::remove_all(dir);
     fs::create_directories(dir + "/runtime");
     const std::vector<std::string> env = {
@@ -114,5 +140,6 @@ int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, i
     std::error_code no_log;
     fs::copy_file(velmora_run_folder() + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing,
                   no_log);
+    if (!key.empty()) std::ofstream(dir + "/scenario.key", std::ios::binary) << code << "\n" << key;
     return code;
 }

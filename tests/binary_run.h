@@ -28,6 +28,8 @@ int run_velmora_binary(const BinaryRun& run);
 // One headless run of the show in fixed steps into a fresh folder `dir`: its frames as
 // dir/show.avi (every `sink_every`-th), its output in dir/stderr.txt and dir/stdout.txt, its log
 // copied to dir/velmora.log, `ini_lines` added to the configuration. The exit code as above.
+// A folder that already holds the run of the same program and settings is kept as it is (its
+// exit code was kept with it), so the tests of one suite, each in its own process, share it.
 int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, int32_t sink_every,
                       const std::string& ini_lines, std::chrono::seconds limit);
 
