@@ -322,6 +322,19 @@ TEST(UlmologoWalk, StepsAlongSharedFacesAndEndsOnADegenerateFace) {
             EXPECT_TRUE(shares) << "walk " << walk << " step " << s << ": " << a << " to " << b;
         }
     }
+    // A fan of 10 faces about vertex 0: only the eight lowest-numbered faces are candidates, so
+    // a step from vertex 0 never reaches the rim vertices that only faces 8 and 9 hold.
+    std::vector<Vertex3D> fan_v(12);
+    for (int i = 0; i < 12; ++i) fan_v[size_t(i)].index = i;
+    std::vector<Face3D> fan_f(10);
+    for (int i = 0; i < 10; ++i) fan_f[size_t(i)].v[0] = &fan_v[0], fan_f[size_t(i)].v[1] = &fan_v[size_t(i + 1)],
+                                 fan_f[size_t(i)].v[2] = &fan_v[size_t(i + 2)];
+    Object3D fan{};
+    fan.vertex_count = 12, fan.face_count = 10, fan.vertices = fan_v.data(), fan.faces = fan_f.data();
+    std::vector<int32_t> fan_walks(size_t(mesh_walk_entries(10, 1, 3, 200)));
+    mesh_random_walks(fan_walks.data(), fan, 1, 3, 200);
+    for (size_t i = 1; i < fan_walks.size(); ++i)
+        if (fan_walks[i - 1] == 0 && i % 200 != 0) EXPECT_LE(fan_walks[i], 9) << "step " << i;
     // Length 1 writes only the starts.
     std::vector<int32_t> starts(4);
     Object3D two = o;
