@@ -453,3 +453,45 @@ TEST_F(Geoplay, PanelEditsTheSourcesOwnBlock) {
     EXPECT_STREQ(name->text_fn(0, nullptr), "v1.vcv");
     page_reset(*c.gui_page);
 }
+
+TEST_F(GeoplayRecorded, ALineVideoThePainterRecordedWhilePlayingAClipPlays) {
+    aviplay_vector_reset_for_test();
+    write_clip("a.avi", 40, 30, 30);
+    write_list("1 q a.avi\n");
+    aviplay_load_lists();
+    AviplayState clip = fresh_state();
+    send(MSG_PARSE, 0, clip, "file,a");
+    clip.vector_look = 1;
+    clip.vector_record = 1;
+    for (int f = 0; f < 4; ++f) {
+        clip.frame = f * 5;
+        render(0, clip);
+    }
+    send(MSG_CLOSE, 0, clip);
+    ASSERT_FALSE(aviplay_vector_open());
+    std::ifstream in(folder->path() / "dat" / "dorvan.vcv", std::ios::binary);
+    const Bytes recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(recorded.empty());
+
+    open_pack({{"geoplay\\dorvan.vcv", recorded}, {"geoplay\\list.txt", text("dorvan.vcv\n")}});
+    ModuleCall load;
+    geoplay_source(MSG_LOAD, &load);
+    ASSERT_EQ(load.load_failed, 0);
+    // A frame end follows each painted frame once the file is open.
+    const int32_t frames = geoplay_videos[0].frame_count;
+    ASSERT_GE(frames, 3);
+    ModuleCall d;
+    geoplay_source(MSG_DEFAULTS, &d);
+    GeoplayState s = geoplay_block;
+    std::vector<uint32_t> frame(size_t(WIDTH) * HEIGHT);
+    for (uint8_t disp : {0, 1}) {
+        s.disp_type = disp;
+        for (int f = 0; f < frames; ++f) {
+            s.frame = f;
+            call(geoplay_source, MSG_RENDER, 0, &s, frame.data());
+            const auto lit = std::count_if(frame.begin(), frame.end(), [](uint32_t p) { return (p & 0xffffffu) != 0; });
+            // The grid shows the clip's picture over the frame; the polylines its painted strokes.
+            EXPECT_GT(lit, disp == 0 ? std::ptrdiff_t(frame.size() / 4) : 40) << "display " << int(disp) << " frame " << f;
+        }
+    }
+}
