@@ -341,6 +341,24 @@ TEST_F(BtcriverTest, TwoSlotsKeepTheirOwnFades) {
     EXPECT_LT(brightness(a), brightness(b)) << "the older fade is fainter";
 }
 
+TEST_F(BtcriverTest, RowsBeyondTheSixtyFourFadingSlotsShowInTheirDueFrameOnly) {
+    reset(200, 150);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 70; ++i) lines.push_back(row_line(i, "", 20 * 1000000));
+    lines.push_back(row_line(500, "", 0));
+    rows(lines);
+    for (int i = 0; i < 70; ++i) btcriver_rows[i].x = i < 64 ? 30 : 150, btcriver_rows[i].y = 75;
+    BtcriverState s = fresh(0);
+    const std::vector<uint32_t> due = render(s, 0, 70000);
+    EXPECT_EQ(s.cursor, 70);
+    for (int k = 0; k < BTCRIVER_FADE_SLOTS; ++k) EXPECT_EQ(s.fade_slots[k], k);
+    EXPECT_NE(due[75 * 200 + 150 + 20], 0u) << "the late rows' rings in their due frame";
+    const std::vector<uint32_t> later = render(s, 0, 70100);
+    EXPECT_NE(later[75 * 200 + 30 + 1 + 20], 0u) << "the first 64 fade";
+    for (int32_t y = 0; y < 150; ++y)
+        for (int32_t x = 120; x < 200; ++x) ASSERT_EQ(later[size_t(y) * 200 + x], 0u) << x << "," << y;
+}
+
 TEST_F(BtcriverTest, ThePassRestartsAfterTheLastRow) {
     rows({row_line(100, "", 0), row_line(101, "", 0)});
     BtcriverState s = fresh(0);
