@@ -43,6 +43,10 @@
 #include "sources/render.h"
 #include "sources/source.h"
 #include "sources/typer.h"
+#include "sources/curves.h"
+#include "sources/k77intro.h"
+#include "sources/plasma.h"
+#include "sources/trombel.h"
 #include "sources/logoshow/ulmologo.h"
 #include "sources/vectvid.h"
 #include "sources/geoplay.h"
@@ -93,6 +97,10 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_POEMVIZ, poemviz_source},
     {MODULE_ROW_OLTRENA, oltrena_source},
     {MODULE_ROW_STRINGS, strings_source},
+    {MODULE_ROW_PLASMA, plasma_source},
+    {MODULE_ROW_CURVES, curves_source},
+    {MODULE_ROW_TROMBEL, trombel_source},
+    {MODULE_ROW_K77INTRO, k77intro_source},
 };
 }  // namespace
 
