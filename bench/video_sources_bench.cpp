@@ -1,11 +1,27 @@
 // The video sources' costs: the capture conversions of one YUY2 and one I420 frame into 32-bit
 // pixels at 640 x 480 and 1280 x 720 (once per delivered frame, on the device's thread).
+// The triangle video and line-video renders at 1280x720 on the generated videos (frames per
+// second): triangles where the file puts them and sliding onto the model; the colour grid, the
+// polylines with the default fill and with every polyline filled.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "data/capture.h"
+#include "core/engine.h"
+#include "core/timing.h"
+#include "data/datapack.h"
+#include "data/datapack_writer.h"
+#include "sources/geoplay.h"
+#include "sources/vectvid.h"
 
 namespace {
 std::vector<uint8_t> pattern(size_t bytes) {
@@ -42,3 +58,82 @@ void capture_i420(benchmark::State& state) {
 
 BENCHMARK(capture_yuy2)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
 BENCHMARK(capture_i420)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+std::vector<uint8_t> generated(const std::string& name) {
+    std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/generated/pack/" + name, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) std::abort();
+    return bytes;
+}
+
+void open_pack() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    char folder[] = "/tmp/velmora-bench-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    const std::string pack_path = std::string(folder) + "/velmora.dat";
+    std::vector<DatapackInput> entries;
+    for (const char* name : {"demos/nadrel/aviplay.vec", "demos/nadrel/aviplay3.vec", "demos/nadrel/lotus.3d",
+                             "geoplay/spiral.vcv", "geoplay/waves.vcv", "geoplay/lissajous.vcv"}) {
+        std::string pack_name = name;
+        for (char& c : pack_name)
+            if (c == '/') c = '\\';
+        entries.push_back({pack_name, generated(name), false});
+    }
+    const std::string list = "spiral.vcv\nwaves.vcv\nlissajous.vcv\n";
+    entries.push_back({"geoplay\\list.txt", std::vector<uint8_t>(list.begin(), list.end()), false});
+    std::vector<uint8_t> pack;
+    if (!datapack_build(entries, pack, nullptr)) std::abort();
+    std::ofstream(pack_path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    if (datapack_open_paths(nullptr, pack_path.c_str()) != 0) std::abort();
+    screen_width = 1280, screen_height = 720;
+    ModuleCall call;
+    vectvid_source(MSG_LOAD, &call);
+    geoplay_source(MSG_LOAD, &call);
+    std::filesystem::remove_all(folder);
+}
+
+void report(benchmark::State& state) {
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// range(0): the video; range(1): ms since the video started.
+void BM_VectvidRender(benchmark::State& state) {
+    open_pack();
+    std::vector<uint32_t> frame(size_t(1280) * 720);
+    VectvidState s{};
+    s.video = int32_t(state.range(0));
+    s.start = 0;
+    time_now.store(int32_t(state.range(1)));
+    for (auto _ : state) {
+        vectvid_render(s, 0, frame.data());
+        s.frame = (s.frame + 1) % vectvid_videos[s.video].frame_count;
+        benchmark::DoNotOptimize(frame.data());
+    }
+    report(state);
+}
+BENCHMARK(BM_VectvidRender)->Args({0, 2000})->Args({0, 14250})->Args({1, 2000})->Args({1, 14250});
+
+// range(0): the video; range(1): display type; range(2): fill_freq.
+void BM_GeoplayRender(benchmark::State& state) {
+    open_pack();
+    std::vector<uint32_t> frame(size_t(1280) * 720);
+    ModuleCall defaults;
+    geoplay_source(MSG_DEFAULTS, &defaults);
+    GeoplayState s = geoplay_block;
+    s.video = int32_t(state.range(0));
+    s.disp_type = uint8_t(state.range(1));
+    s.fill_freq = int32_t(state.range(2));
+    for (auto _ : state) {
+        geoplay_render(s, 0, frame.data());
+        s.frame = (s.frame + 1) % geoplay_videos[size_t(s.video)].frame_count;
+        benchmark::DoNotOptimize(frame.data());
+    }
+    report(state);
+}
+BENCHMARK(BM_GeoplayRender)->Args({0, 0, 32})->Args({0, 1, 32})->Args({2, 1, 32})->Args({2, 1, 1});
+
+}  // namespace
