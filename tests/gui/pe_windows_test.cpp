@@ -24,52 +24,25 @@
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/gui/pe_windows_fixture.h"
 #include "tests/posteffects/pe_fixture.h"
 
 namespace {
 
-constexpr int32_t W = 1040, H = 480;  // the layer windows reach cell 128, row 59
-constexpr int32_t WINDOW_X = 81, WINDOW_Y = 5;
-
-class PeWindows : public GuiTest {
+class PeWindows : public PeWindowsTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        start(W, H);
-        saved_w = screen_width, saved_h = screen_height;
-        screen_width = 640, screen_height = 480;
-        posteffects_install_hooks();
-        ASSERT_TRUE(posteffects_init());
-        gui_preview_column = 0;
-        pe_gui_channel = 0;
-        gui_redraw_count = 2;
-    }
-    void TearDown() override {
-        pe_windows_reset_for_test();
-        pe_gui_channel = 0;
-        gui_mouse_x = gui_mouse_y = 0;
-        engine_hooks_reset();
-        screen_width = saved_w, screen_height = saved_h;
-        GuiTest::TearDown();
+        start_panel(640, 480, false, 0);
     }
     static int32_t widget_count(const GuiWindow* w) {
         int32_t n = 0;
         for (const GuiWidget* g = w->widgets; g; g = g->next) ++n;
         return n;
     }
-    static void click(int32_t x, int32_t y) {
-        gui_event_kind = GUI_EVENT_POINTER;
-        gui_mouse_x = x, gui_mouse_y = y;
-        gui_mouse_left = gui_mouse_click = 1;
-        gui_input();
-        gui_mouse_left = gui_mouse_click = 0;
-        gui_input();
-    }
     // Pixel (x, y) of the page tab strip of the shown layer window.
-    static int32_t tab_x(int32_t x) { return 8 * (WINDOW_X + 16) + 4 + x; }
-    static int32_t tab_y() { return 8 * WINDOW_Y + 3; }
-    int32_t saved_w = 0, saved_h = 0;
+    static int32_t tab_x(int32_t x) { return TAB_X + x; }
+    static int32_t tab_y() { return TAB_Y; }
 };
 
 TEST_F(PeWindows, TheEditedLayersWindowAloneShowsAndEveryLayerStartsOnSetOne) {
@@ -163,7 +136,7 @@ TEST_F(PeWindows, AClickInAPageEditsTheEditedLayersSet) {
                           reinterpret_cast<const uint8_t*>(&pe_edit_block);
     const auto byte = [&](int channel) { return reinterpret_cast<const uint8_t*>(&posteffect_set(channel))[offset]; };
     const uint8_t before1 = byte(1), before0 = byte(0);
-    click(8 * (WINDOW_X + hit->x) + 2, 8 * (WINDOW_Y + 1 + hit->y) + 3);
+    click(PAGE_X + 8 * hit->x + 2, PAGE_Y + 8 * hit->y + 3);
     EXPECT_NE(byte(1), before1) << "the edited layer's set took the switch";
     EXPECT_EQ(byte(0), before0);
     EXPECT_NE(pe_test_save(1), pe_test_save(0)) << "the layer's saved lines carry the switch";

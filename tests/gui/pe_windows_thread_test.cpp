@@ -18,37 +18,16 @@
 #include "gui/panels/pe_set1.h"
 #include "gui/panels/pe_windows.h"
 #include "posteffects/module.h"
-#include "tests/gui/gui_fixture.h"
+#include "tests/gui/pe_windows_fixture.h"
 #include "tests/posteffects/pe_fixture.h"
 
 namespace {
 
-constexpr int32_t PAGE_X = 8 * 81, PAGE_Y = 8 * 6, TAB_X = 8 * 81 + 8 * 16 + 4, TAB_Y = 8 * 5 + 3;
-
-class PeWindowsThread : public GuiTest {
+class PeWindowsThread : public PeWindowsTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pe_test_start(64, 48, true));
         GuiTest::SetUp();
-        start(1040, 480);
-        gui_preview_column = 0;
-        pe_gui_channel = 1;
-        gui_redraw_count = 2;
-    }
-    void TearDown() override {
-        pe_windows_reset_for_test();
-        pe_gui_channel = 0;
-        engine_options.gui_present = 0;
-        engine_hooks_reset();
-        GuiTest::TearDown();
-    }
-    static void click(int32_t x, int32_t y) {
-        gui_event_kind = GUI_EVENT_POINTER;
-        gui_mouse_x = x, gui_mouse_y = y;
-        gui_mouse_left = gui_mouse_click = 1;
-        gui_input();
-        gui_mouse_left = gui_mouse_click = 0;
-        gui_input();
+        start_panel(64, 48, true, 1);
     }
 };
 

@@ -31,6 +31,17 @@ inline void gui_test_screen(int32_t w, int32_t h, std::vector<uint32_t>& target)
     tgt_dirty_on = 0;
 }
 
+// A left click on pixel (x, y) through the GUI's input routing: the press, then the release.
+inline void gui_test_click(int32_t x, int32_t y) {
+    gui_event_kind = GUI_EVENT_POINTER;
+    gui_mouse_x = x;
+    gui_mouse_y = y;
+    gui_mouse_left = gui_mouse_click = 1;
+    gui_input();
+    gui_mouse_left = gui_mouse_click = 0;
+    gui_input();
+}
+
 // Press on pixel (x, y), move to (x, y2) with the button held (through the midpoint when
 // `midway`), let go there: one drag through the GUI's input routing.
 inline void gui_test_drag(int32_t x, int32_t y, int32_t y2, bool midway = false) {
