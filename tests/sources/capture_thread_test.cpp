@@ -155,7 +155,7 @@ TEST_F(CaptureThreadTest, ADeviceWithoutAnUncompressedCaptureLayoutIsRefused) {
 
 TEST_F(CaptureThreadTest, OpenAndCloseCyclesLeaveNothingBehind) {
     graph("yuyv422", 64, 48, 200);
-    const int64_t before = mem_counter.load();
+    int64_t after_first = 0;
     for (int cycle = 0; cycle < 4; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         ModuleCall load;
@@ -169,10 +169,14 @@ TEST_F(CaptureThreadTest, OpenAndCloseCyclesLeaveNothingBehind) {
         const int seen = frames_seen.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(frames_seen.load(), seen) << "a closed device still delivers";
+        capture_release_for_test();
+        // The cache picture and its cache entry are made once for the program; every later
+        // cycle gives back all it takes.
+        if (cycle == 0)
+            after_first = mem_counter.load();
+        else
+            EXPECT_EQ(mem_counter.load(), after_first);
     }
-    capture_release_for_test();
-    // The cache picture stays for the program; everything else is given back.
-    EXPECT_LE(mem_counter.load(), before + int64_t(screen_width) * screen_height * 4);
 }
 
 TEST_F(CaptureThreadTest, ThreeSlotsRenderWhileTheReaderFillsTheRing) {
