@@ -158,7 +158,8 @@ bool poemviz_load_list() {
     const std::string_view all(text, static_cast<size_t>(size));
     int32_t position = 0;
     std::string line;
-    while (poem_count.load() < POEM_TABLE_SIZE && read_text_line(all, position, line, 1024, true)) {
+    // Lines of at most 1022 characters; the rest of a longer one is read as the next line.
+    while (poem_count.load() < POEM_TABLE_SIZE && read_text_line(all, position, line, 1023, true)) {
         if (!line.empty() && (line[0] == ';' || line[0] == '#')) continue;
         poemviz_add_poem(line);
     }
