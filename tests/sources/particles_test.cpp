@@ -15,7 +15,10 @@
 #include "data/picture.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/sources/particles_fixture.h"
+#include "tests/sources/page_rows.h"
+#include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
+#include "sources/page_build.h"
 
 namespace {
 
@@ -542,5 +545,31 @@ void golden(const GoldenCase& g) {
 
 TEST(ParticlesGolden, ReducedFramesAt1280x720) { golden({1280, 720, {3880419363133505313ull, 7047963002030010791ull, 5549138597378752775ull, 7862743552386718558ull}}); }
 TEST(ParticlesGolden, ReducedFramesAt1920x1080) { golden({1920, 1080, {5154523827082782727ull, 5713414754848843179ull, 7390981482780481657ull, 8377665331174214771ull}}); }
+
+class ParticlesPages : public PictureSourceTest {};
+
+TEST_F(ParticlesPages, TwoBoundPagesOfThreeFadersOnTheBlackPage) {
+    ModuleCall c;
+    particles_source(MSG_GUI, &c);
+    ASSERT_NE(c.gui_page, nullptr);
+    ASSERT_NE(c.gui_page2, nullptr);
+    EXPECT_NE(c.gui_page, c.gui_page2);
+    const std::vector<PageRow> expected = {
+        {GUI_WIDGET_FADER, 1, 0, "  r", &particles_state.red, 0, 255},
+        {GUI_WIDGET_FADER, 7, 0, "  g", &particles_state.green, 0, 255},
+        {GUI_WIDGET_FADER, 13, 0, "  b", &particles_state.blue, 0, 255},
+    };
+    for (GuiWindow* page : {c.gui_page, c.gui_page2}) {
+        EXPECT_STREQ(page->title, "PARTICLES");
+        EXPECT_EQ(page->bound, 1);
+        EXPECT_EQ(page_rows(*page), expected);
+    }
+    EXPECT_EQ(c.state_size, 16);
+    // Built again, each page holds only its newest widgets.
+    particles_source(MSG_GUI, &c);
+    EXPECT_EQ(page_rows(*c.gui_page).size(), 3u);
+    page_reset(*c.gui_page);
+    page_reset(*c.gui_page2);
+}
 
 }  // namespace
