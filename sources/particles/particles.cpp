@@ -2,6 +2,7 @@
 #include "sources/particles/particles.h"
 
 #include <cmath>
+#include <utility>
 #include <cstring>
 #include <string>
 
@@ -141,8 +142,17 @@ void particles_emit(ParticlesSet& set, int index, float x, float y, float vx, fl
 }
 
 void particles_setup(ParticlesSet& set, ParticlesState& state, int32_t w, int32_t h) {
-    set.particle_pool.assign(PARTICLES_COUNT, Particle{});
-    set.dissolve_pool.assign(PARTICLES_COUNT, Particle{});
+    state.start_time = time_now.load();
+    try {
+        set.particle_pool.assign(PARTICLES_COUNT, Particle{});
+        set.dissolve_pool.assign(PARTICLES_COUNT, Particle{});
+    } catch (...) {
+        // The render shows black for a slot without particles.
+        set.particle_pool.clear();
+        set.dissolve_pool.clear();
+        log_line("particles: no memory for the particles");
+        return;
+    }
     if (w < 1) w = 1;
     if (h < 1) h = 1;
     crt_srand(PARTICLES_SEED);
@@ -154,7 +164,6 @@ void particles_setup(ParticlesSet& set, ParticlesState& state, int32_t w, int32_
                        1500 + i / 5);
     for (int i = 0; i < PARTICLES_PER_EMITTER; ++i)
         particles_emit(set, 2 * PARTICLES_PER_EMITTER + i, W + 100, H - 200, -0.4f, -1.2f, 2250 + i / 5);
-    state.start_time = time_now.load();
     for (int j = 0; j < PARTICLES_DISSOLVE; ++j) {
         Particle& d = set.dissolve_pool[size_t(j)];
         const int r1 = crt_rand(), r2 = crt_rand(), r3 = crt_rand();
@@ -226,6 +235,18 @@ int particles_source(int message, ModuleCall* call) {
             break;
         }
         case MSG_GUI: build_pages(*call); break;
+        // The scene is per slot: it follows its state when two slots swap, and a slot that
+        // receives a copied state without a scene of its own starts one at that state's time.
+        case MSG_SWAPPED:
+            if (call->swap_first < PARTICLES_SLOTS && call->swap_second < PARTICLES_SLOTS)
+                std::swap(particles_sets[call->swap_first], particles_sets[call->swap_second]);
+            break;
+        case MSG_OPEN:
+            if (set.particle_pool.empty()) {
+                ParticlesState unused{};
+                particles_setup(set, unused, screen_width, screen_height);
+            }
+            break;
         default: break;
     }
     call->state_block = &particles_state;

@@ -105,6 +105,30 @@ TEST(ParticlesSetup, EachSlotHasItsOwnSet) {
     (void)b;
 }
 
+TEST(ParticlesSetup, SwappedSlotsTakeTheirScenesAlongAndACopiedStateGetsOne) {
+    ParticlesWorld world(320, 180);
+    ParticlesState a = fresh(1);
+    particles_tick_to(1, a, 1500);
+    const std::vector<Particle> moved = particles_sets[1].particle_pool;
+    ModuleCall swap;
+    swap.slot = 1;
+    swap.swap_first = 1;
+    swap.swap_second = 3;
+    particles_source(MSG_SWAPPED, &swap);
+    EXPECT_TRUE(particles_sets[1].particle_pool.empty());
+    EXPECT_TRUE(same_particles(moved, particles_sets[3].particle_pool, PARTICLES_COUNT));
+    // Slot 2 takes a copy of the state: it gets particles of its own, slot 3's stay.
+    ParticlesState copied = a;
+    particles_call(MSG_OPEN, 2, copied);
+    EXPECT_EQ(particles_sets[2].particle_pool.size(), size_t(PARTICLES_COUNT));
+    EXPECT_EQ(copied.start_time, a.start_time);
+    particles_call(MSG_OPEN, 3, copied);
+    EXPECT_TRUE(same_particles(moved, particles_sets[3].particle_pool, PARTICLES_COUNT));
+    time_now = 2000;
+    particles_call(MSG_RENDER, 2, copied, world.frame(2));
+    EXPECT_EQ(world.frame(2)[0] & 0xFFFFFFu, 0xFFFFFFu);  // a scene, not the black of no particles
+}
+
 TEST(ParticlesMotion, StepsLeaveUnbornRestingAndZeroCountsAlone) {
     ParticlesWorld world(320, 180);
     ParticlesState s = fresh();
