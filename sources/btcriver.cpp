@@ -15,9 +15,8 @@
 #include "core/timing.h"
 #include "data/files.h"
 #include "data/picture.h"
-#include "sources/page_build.h"
-#include "sources/panel_frame.h"
-#include "sources/param_rows.h"
+#include "sources/black.h"
+#include "sources/picture_pages.h"
 
 BtcriverState btcriver_state;
 RiverRow* btcriver_rows = nullptr;
@@ -140,67 +139,25 @@ void btcriver_defaults() {
 }
 
 namespace {
-using Row = ParamRow<BtcriverState>;
-// The first three are saved; the short keys are read only.
-constexpr Row param_rows[] = {
-    {"red_level", &BtcriverState::red_level, nullptr, ParamRead::clamped, 0, 255},
-    {"green_level", &BtcriverState::green_level, nullptr, ParamRead::clamped, 0, 255},
-    {"blue_level", &BtcriverState::blue_level, nullptr, ParamRead::clamped, 0, 255},
-    {"red", &BtcriverState::red_level, nullptr, ParamRead::clamped, 0, 255},
-    {"green", &BtcriverState::green_level, nullptr, ParamRead::clamped, 0, 255},
-    {"blue", &BtcriverState::blue_level, nullptr, ParamRead::clamped, 0, 255},
-};
-static_assert(std::size(param_rows) == 6);
-constexpr int SAVED_ROWS = 3;
-
-void save(const BtcriverState& s, const ModuleCall& call) {
-    for (int i = 0; i < SAVED_ROWS; ++i) param_save_line(call, param_row_line(s, param_rows[i]));
-}
-
-void parse(BtcriverState& s, const char* text) {
-    const std::string line = text ? text : "";
-    const std::string key = csv_first_field(line), value = csv_second_field(line);
-    for (const Row& row : param_rows)
-        if (param_row_parse(s, row, key, value)) return;
-}
-
 // Letter keys and relative controllers set the template's levels, never the slot's copy.
 void input(const InputEvent& e, int channel) {
     BtcriverState& s = btcriver_state;
-    int32_t* levels[3] = {&s.red_level, &s.green_level, &s.blue_level};
+    int32_t* const levels[3] = {&s.red_level, &s.green_level, &s.blue_level};
     if (e.event_type == INPUT_KEY_DOWN) {
-        if (e.ctrl || !e.key) return;
-        static constexpr const char* letter_rows[3] = {"QWERT", "ASDFG", "ZXCVB"};
-        static constexpr int32_t steps[5] = {0, 64, 128, 192, 255};
-        for (int r = 0; r < 3; ++r)
-            if (const char* at = std::strchr(letter_rows[r], e.key)) *levels[r] = steps[at - letter_rows[r]];
+        if (!e.ctrl) black_levels_key(levels, e.key);
         return;
     }
-    if (e.event_type == INPUT_MIDI_CC && channel >= 0 && channel < 4) {
-        const int32_t scale = e.lctrl ? 16 : 8;
-        for (int c = 0; c < 3; ++c)
-            if (e.midi_relative[channel][c].changed)
-                *levels[c] = clamp32(int64_t{*levels[c]} + int64_t{e.midi_relative[channel][c].step} * scale);
-    }
+    if (e.event_type == INPUT_MIDI_CC) black_levels_turn(levels, e, channel);
 }
 
-GuiCanvasDesc btcriver_panel_frame;
-GuiFaderDesc btcriver_fader_red, btcriver_fader_green, btcriver_fader_blue;
+PicturePage btcriver_builder;
 
 // One page over the template's levels; no private copies, so the faders edit the template.
 void build_panel(ModuleCall& call) {
-    page_reset(btcriver_panel);
-    gui_window_init(&btcriver_panel, "BLACK", 0, 0, 0, 0);
-    btcriver_panel_frame = panel_frame_descriptor();
-    btcriver_fader_red = page_fader("  r", 5, 0, 255, &btcriver_state.red_level);
-    btcriver_fader_green = page_fader("  g", 5, 0, 255, &btcriver_state.green_level);
-    btcriver_fader_blue = page_fader("  b", 5, 0, 255, &btcriver_state.blue_level);
-    gui_window_add_widget(&btcriver_panel, 0, 0, &btcriver_panel_frame, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(&btcriver_panel, 1, 0, &btcriver_fader_red, GUI_WIDGET_FADER);
-    gui_window_add_widget(&btcriver_panel, 7, 0, &btcriver_fader_green, GUI_WIDGET_FADER);
-    gui_window_add_widget(&btcriver_panel, 13, 0, &btcriver_fader_blue, GUI_WIDGET_FADER);
+    int32_t* const levels[3] = {&btcriver_state.red_level, &btcriver_state.green_level, &btcriver_state.blue_level};
+    black_page_begin(btcriver_builder, btcriver_panel, levels, 5);
+    btcriver_builder.finish(false);
     call.gui_page = &btcriver_panel;
-    gui_window_prepare(&btcriver_panel);
 }
 }  // namespace
 
@@ -217,10 +174,10 @@ int btcriver_source(int message, ModuleCall* call) {
             if (state && call->frame && *call->frame) btcriver_render(*call);
             break;
         case MSG_SAVE:
-            if (state) save(*state, *call);
+            if (state) black_levels_save(*state, *call);
             break;
         case MSG_PARSE:
-            if (state) parse(*state, call->param_line);
+            if (state) black_levels_parse(*state, call->param_line);
             break;
         case MSG_GUI: build_panel(*call); break;
         default: break;
