@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "control/commands.h"
 #include "core/memory.h"
+#include "core/slots.h"
 #include "core/timing.h"
 #include "sources/page_build.h"
 #include "sources/plasma.h"
@@ -242,5 +244,65 @@ TEST_F(PlasmaTest, UnboundPageOfTheTable) {
     EXPECT_EQ(plasma_state.gen1, 1);
     plasma_state.gen1 = 0;
     page_reset(plasma_window);
+}
+
+// As the engine serves the page of slot 2: the slot's copy restored into the module's block,
+// the widgets' edits, the copy backed up again; the slot's next render shows them.
+TEST_F(PlasmaTest, PageEditsLandInTheSlotCopyAndGenRebuildsAtTheNextFrame) {
+    reset(320, 240);
+    ASSERT_TRUE(load());
+    ModuleCall c;
+    plasma_source(MSG_DEFAULTS, &c);
+    std::vector<uint64_t> copy((sizeof(PlasmaState) + 7) / 8);
+    std::memcpy(copy.data(), &plasma_state, sizeof(PlasmaState));
+    auto& slot_state = *reinterpret_cast<PlasmaState*>(copy.data());
+    ModuleEntry& row = module_registry[MODULE_ROW_PLASMA];
+    const ModuleEntry kept_row = row;
+    const int32_t kept_module = source_slots[2].module, kept_max = max_state_size;
+    uint8_t* const kept_state = source_slots[2].state;
+    row.default_block = &plasma_state, row.block_size = int32_t(sizeof(PlasmaState));
+    max_state_size = std::max<int32_t>(max_state_size, int32_t(sizeof(PlasmaState)));
+    source_slots[2].module = MODULE_ROW_PLASMA;
+    source_slots[2].state = reinterpret_cast<uint8_t*>(copy.data());
+    plasma_source(MSG_GUI, &c);
+    plasma_state = PlasmaState{};  // another slot's page edits were in the block meanwhile
+
+    std::vector<uint32_t> before(size_t(320) * 240), after(before.size()), later(before.size());
+    time_now.store(1000);
+    call(plasma_source, MSG_RENDER, 2, copy.data(), before.data());
+    const PlasmaTableRef old = plasma_table1;
+    slot_state_restore(2);
+    GuiFaderDesc* tx = nullptr;
+    GuiFloatDesc* p1x = nullptr;
+    for (GuiWidget* w = plasma_window.widgets; w; w = w->next) {
+        if (w->type == GUI_WIDGET_FADER && !tx) tx = static_cast<GuiFaderDesc*>(w->descriptor);
+        if (w->type == GUI_WIDGET_FLOAT && static_cast<GuiFloatDesc*>(w->descriptor)->value == &plasma_state.plasma1.p1x)
+            p1x = static_cast<GuiFloatDesc*>(w->descriptor);
+    }
+    ASSERT_TRUE(tx && p1x);
+    EXPECT_EQ(*tx->value, 3000) << "the page shows the slot's copy";
+    *tx->value = 800;
+    *p1x->value = 0.2f;
+    ASSERT_TRUE(page_press(plasma_window, "#09#~133~gen1~134~|#09#~133~gen2~134~", 0));
+    slot_state_backup(2);
+    EXPECT_EQ(slot_state.plasma1_tx, 800);
+    EXPECT_EQ(slot_state.plasma1.p1x, 0.2f);
+    EXPECT_EQ(slot_state.gen1, 1);
+    EXPECT_EQ(plasma_table1, old) << "nothing is rebuilt before the slot renders";
+    call(plasma_source, MSG_RENDER, 2, copy.data(), after.data());
+    EXPECT_NE(plasma_table1, old);
+    EXPECT_EQ(slot_state.gen1, 0);
+    EXPECT_NE(after, before);
+    // The new waves, not only the new period: at the same offsets the old table gave `before`.
+    slot_state.plasma1_tx = 3000;
+    call(plasma_source, MSG_RENDER, 2, copy.data(), later.data());
+    EXPECT_NE(later, before);
+
+    page_reset(plasma_window);
+    row = kept_row;
+    source_slots[2].module = kept_module;
+    source_slots[2].state = kept_state;
+    max_state_size = kept_max;
+    plasma_state = PlasmaState{};
 }
 }  // namespace
