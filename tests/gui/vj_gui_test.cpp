@@ -167,9 +167,10 @@ TEST_F(VjGui, FrameDrawsThePreviewOfTheChosenPictureAtThePreviewColumn) {
         preview_640_from_1280x720_smooth(c.source->data(), want.data(), 640 * 4);
         const uint32_t* got = gui_vj_picture();
         const int32_t x = 160 * c.column;
-        // Away from the pointer at the top left.
+        // Away from the pointer at the top left, and left of the posteffects panel (cell 81 on),
+        // which the start placed beside the preview at column 0.
         for (int32_t r = 40; r < 480; r += 9)
-            for (int32_t k = 40; k < 640; k += 7)
+            for (int32_t k = 40; k < 640 && x + k < 8 * 81; k += 7)
                 ASSERT_EQ(got[size_t(r) * 1408 + x + k], want[size_t(r) * 640 + k]) << k << "," << r;
     }
 }
