@@ -11,15 +11,13 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
-#include "sources/panel_frame.h"
+#include "sources/picture_pages.h"
 
 ScratchState scratch_state;
 GuiWindow scratch_panel;
 
 namespace {
 constexpr uint8_t WHITE[3] = {255, 255, 255};
-GuiCanvasDesc scratch_panel_frame;
 
 // r mod n; a fresh number is drawn even for an empty screen, so the sequence stays in step.
 int32_t rmod(int32_t n) {
@@ -62,13 +60,13 @@ void draw_line(const ScratchLine& l, uint32_t* frame) {
     }
 }
 
+PicturePage scratch_panel_builder;
+
+// The page frame alone.
 void build_panel(ModuleCall& call) {
-    page_reset(scratch_panel);
-    gui_window_init(&scratch_panel, "BLACK", 0, 0, 0, 0);
-    scratch_panel_frame = panel_frame_descriptor();
-    gui_window_add_widget(&scratch_panel, 0, 0, &scratch_panel_frame, GUI_WIDGET_CANVAS);
+    scratch_panel_builder.begin(scratch_panel, "BLACK");
+    scratch_panel_builder.finish(false);
     call.gui_page = &scratch_panel;
-    gui_window_prepare(&scratch_panel);
 }
 }  // namespace
 

@@ -17,12 +17,10 @@
 #include "gfx/raster.h"
 #include "gfx/shapes.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
-#include "sources/panel_frame.h"
+#include "sources/picture_pages.h"
 
 StringsState strings_defaults;
 GuiWindow strings_panel;
-GuiCanvasDesc strings_panel_frame;
 
 namespace {
 
@@ -225,13 +223,13 @@ void draw_single(uint32_t* frame, const StringsState& s, int context) {
     });
 }
 
+PicturePage strings_panel_builder;
+
+// The page frame alone.
 void build_panel(ModuleCall& call) {
-    page_reset(strings_panel);
-    gui_window_init(&strings_panel, "BLACK", 0, 0, 0, 0);
-    strings_panel_frame = panel_frame_descriptor();
-    gui_window_add_widget(&strings_panel, 0, 0, &strings_panel_frame, GUI_WIDGET_CANVAS);
+    strings_panel_builder.begin(strings_panel, "BLACK");
+    strings_panel_builder.finish(false);
     call.gui_page = &strings_panel;
-    gui_window_prepare(&strings_panel);
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ struct StringsState {
 
 extern StringsState strings_defaults;
 extern GuiWindow strings_panel;
-extern GuiCanvasDesc strings_panel_frame;
 
 // Fills `curve` from a history row: control point i as the table of the layout (1 single
 // string, 0 five strings), displacement amplitude 100 x amplitude; a and b offset x and y.

@@ -11,8 +11,7 @@
 #include "core/timing.h"
 #include "gfx/curves.h"
 #include "gfx/shapes.h"
-#include "sources/page_build.h"
-#include "sources/panel_frame.h"
+#include "sources/picture_pages.h"
 
 UlmologoState ulmologo_state;
 float logo_elapsed_ms[LOGO_SLOTS];
@@ -20,15 +19,14 @@ LogoSlotWork ulmologo_slot_work[LOGO_SLOTS];
 GuiWindow ulmologo_panel;
 
 namespace {
-GuiCanvasDesc ulmologo_panel_frame;
 
+PicturePage ulmologo_panel_builder;
+
+// The page frame alone.
 void build_panel(ModuleCall& call) {
-    page_reset(ulmologo_panel);
-    gui_window_init(&ulmologo_panel, "EXTRA3D", 0, 0, 0, 0);
-    ulmologo_panel_frame = panel_frame_descriptor();
-    gui_window_add_widget(&ulmologo_panel, 0, 0, &ulmologo_panel_frame, GUI_WIDGET_CANVAS);
+    ulmologo_panel_builder.begin(ulmologo_panel, "EXTRA3D");
+    ulmologo_panel_builder.finish(false);
     call.gui_page = &ulmologo_panel;
-    gui_window_prepare(&ulmologo_panel);
 }
 
 // The slot's copy of the points, taken again after every load. Only the load fields are read

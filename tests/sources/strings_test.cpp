@@ -233,8 +233,10 @@ TEST_F(StringsTest, PanelIsOnePageFrame) {
     ASSERT_EQ(call.gui_page, &strings_panel);
     EXPECT_EQ(call.state_block, &strings_defaults);
     EXPECT_EQ(call.state_size, int32_t(sizeof(StringsState)));
-    EXPECT_EQ(strings_panel_frame.pixel_draw, panel_frame_descriptor().pixel_draw);
-    EXPECT_EQ(strings_panel_frame.cell_draw, panel_frame_descriptor().cell_draw);
+    ASSERT_NE(strings_panel.widgets, nullptr);
+    const auto* frame = static_cast<const GuiCanvasDesc*>(strings_panel.widgets->descriptor);
+    EXPECT_EQ(frame->pixel_draw, panel_frame_descriptor().pixel_draw);
+    EXPECT_EQ(frame->cell_draw, panel_frame_descriptor().cell_draw);
     strings_source(MSG_GUI, &call);  // built again, not added to
     int widgets = 0;
     for (GuiWidget* w = strings_panel.widgets; w; w = w->next) ++widgets;
