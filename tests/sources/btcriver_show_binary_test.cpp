@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,12 +36,10 @@ const std::vector<ShowCue>& cues() {
 class BtcriverShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2})
-            codes_[run - 1] = run_show_scenario(dir(run).string(), STEP_MS, END / STEP_MS, SINK_EVERY,
-                                                "source_btcriver;source_scratch;replay=records\\btcriver_show.rec",
-                                                std::chrono::seconds(600));
+        run_show_twice(out_folder, STEP_MS, END / STEP_MS, SINK_EVERY,
+                       "source_btcriver;source_scratch;replay=records\\btcriver_show.rec", codes_);
     }
-    static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
+    static fs::path dir(int run) { return show_run_dir(out_folder, run); }
     // The first kept frame at or after `ms` and the last one before it, with one program step
     // of margin.
     static int32_t kept_at(int32_t ms) { return (ms + STEP_MS + FRAME_MS - 1) / FRAME_MS; }
@@ -82,17 +80,10 @@ TEST_F(BtcriverShow, BothRunsLoadTheSources) {
     EXPECT_GT(stripe, LOGO);
     EXPECT_LT(stripe, FADER_BACK);
     EXPECT_GT(flash, END);
-    for (int run : {1, 2}) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        // The run's own copy of the log (the run folder's file is shared with other runs).
-        const std::string log = read_file_bytes(dir(run) / "stderr.txt");
-        EXPECT_EQ(codes_[run - 1], 0) << log;
-        EXPECT_NE(log.find("SOURCE > btcriver < loading"), std::string::npos);
-        EXPECT_NE(log.find("SOURCE > scratch < loading"), std::string::npos);
-        EXPECT_EQ(log.find("< skipping"), std::string::npos);
-        EXPECT_EQ(log.find("btcriver\\logo.tga"), std::string::npos) << "the logo was not found";
-        EXPECT_NE(log.find("> REPLAY < records\\btcriver_show.rec"), std::string::npos);
-    }
+    expect_runs_loaded(out_folder, codes_, {"btcriver", "scratch"}, "records\\btcriver_show.rec");
+    for (int run : {1, 2})
+        EXPECT_EQ(show_run_log(out_folder, run).find("btcriver\\logo.tga"), std::string::npos)
+            << "the logo was not found in run " << run;
 }
 
 TEST_F(BtcriverShow, TwoRunsShowTheSameFramesThatChangeAcrossTheCues) {
@@ -100,17 +91,7 @@ TEST_F(BtcriverShow, TwoRunsShowTheSameFramesThatChangeAcrossTheCues) {
     ASSERT_TRUE(one.ok() && two.ok());
     const int32_t first = kept_at(START + 2 * STEP_MS), last = kept_before(END);
     ASSERT_LT(last, one.count());
-    std::vector<uint32_t> previous;
-    int32_t changes = 0;
-    for (int32_t k = first; k <= last; ++k) {
-        SCOPED_TRACE("kept frame " + std::to_string(k));
-        const std::vector<uint32_t> a = one.frame(k), b = two.frame(k);
-        ASSERT_FALSE(a.empty());
-        ASSERT_TRUE(a == b) << "the runs differ";
-        changes += !previous.empty() && a != previous;
-        previous = a;
-    }
-    EXPECT_GE(changes, (last - first) * 3 / 4);
+    EXPECT_GE(walk_same_frames(one, two, kept_range(first, last)), (last - first) * 3 / 4);
 }
 
 TEST_F(BtcriverShow, TheRiverShowsWhiteDiscsAndRingsAndTheLogoFlashesOnce) {

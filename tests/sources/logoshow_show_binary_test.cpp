@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -32,17 +32,13 @@ const std::vector<ShowCue>& cues() {
 }
 int32_t cue0() { return cue_ms(cues(), "scene00_noise.crs"); }
 
-int run_once(const std::string& dir) {
-    return run_show_scenario(dir, STEP_MS, (cue0() + END) / STEP_MS + 2, SINK_EVERY,
-                             "source_ulmologo;replay=records\\logoshow_show.rec", std::chrono::seconds(600));
-}
-
 class LogoShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2}) codes_[run - 1] = run_once(dir(run).string());
+        run_show_twice(out_folder, STEP_MS, (cue0() + END) / STEP_MS + 2, SINK_EVERY,
+                       "source_ulmologo;replay=records\\logoshow_show.rec", codes_);
     }
-    static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
+    static fs::path dir(int run) { return show_run_dir(out_folder, run); }
     // The first kept frame at or after record time `ms`, with one program step of margin.
     static int32_t kept_at(int32_t ms) { return (cue0() + ms + STEP_MS + FRAME_MS - 1) / FRAME_MS; }
     static inline int codes_[2] = {-1, -1};
@@ -66,16 +62,13 @@ double ring_coloured_share(const std::vector<uint32_t>& f, int32_t w, int32_t h)
 
 // One test, so that the two runs are made once.
 TEST_F(LogoShow, BothRunsPackTheLogoAndShowItFlyInSettleAndReplay) {
+    expect_runs_loaded(out_folder, codes_, {"ulmologo"}, "records\\logoshow_show.rec");
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
-        EXPECT_EQ(codes_[run - 1], 0) << read_file_bytes(dir(run).string() + "/stderr.txt");
-        const std::string log = read_file_bytes(dir(run).string() + "/velmora.log");
-        EXPECT_NE(log.find("SOURCE > ulmologo < loading"), std::string::npos);
-        EXPECT_EQ(log.find("< skipping"), std::string::npos);
+        const std::string log = show_run_log(out_folder, run);
         EXPECT_EQ(log.find("ulmologo: "), std::string::npos) << "a generated picture or model was refused";
         EXPECT_NE(log.find("num: "), std::string::npos);
         EXPECT_EQ(log.find("num: 0\n"), std::string::npos);
-        EXPECT_NE(log.find("> REPLAY < records\\logoshow_show.rec"), std::string::npos);
     }
     ShowAvi one(dir(1).string() + "/show.avi"), two(dir(2).string() + "/show.avi");
     ASSERT_TRUE(one.ok() && two.ok());
@@ -84,11 +77,9 @@ TEST_F(LogoShow, BothRunsPackTheLogoAndShowItFlyInSettleAndReplay) {
     const int32_t first = kept_at(START1), last = (cue0() + END - STEP_MS) / FRAME_MS;
     ASSERT_LT(last, one.count());
     std::vector<std::vector<uint32_t>> frames;
-    for (int32_t k = first; k <= last; ++k) {
-        frames.push_back(one.frame(k));
-        ASSERT_FALSE(frames.back().empty());
-        ASSERT_TRUE(frames.back() == two.frame(k)) << "the runs differ at kept frame " << k;
-    }
+    walk_same_frames(one, two, kept_range(first, last),
+                     [&](const std::vector<uint32_t>& f, int32_t) { frames.push_back(f); });
+    ASSERT_EQ(frames.size(), size_t(last - first + 1));
     auto at = [&](int32_t ms) -> const std::vector<uint32_t>& { return frames[size_t(kept_at(ms) - first)]; };
     // The first frames of a start: the cloud still behind the viewer, nearly all white.
     EXPECT_GT(white_share(frames.front()), 0.97);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,6 +15,7 @@
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -38,34 +38,23 @@ int32_t brightness(uint32_t p) { return ((p >> 16) & 255) + ((p >> 8) & 255) + (
 class PoemShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2})
-            codes_[run - 1] = run_show_scenario(dir(run).string(), STEP_MS, (cue0_ms() + END_MS) / STEP_MS, SINK_EVERY,
-                                                "source_poemviz;source_oltrena;replay=records\\poem_show.rec",
-                                                std::chrono::seconds(600));
+        run_show_twice(out_folder, STEP_MS, (cue0_ms() + END_MS) / STEP_MS, SINK_EVERY,
+                       "source_poemviz;source_oltrena;replay=records\\poem_show.rec", codes_);
     }
-    static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
+    static fs::path dir(int run) { return show_run_dir(out_folder, run); }
     // Kept frames from record time `from_ms` to `to_ms`, one program step of margin each side.
     static std::vector<int32_t> kept(int32_t from_ms, int32_t to_ms) {
-        std::vector<int32_t> out;
-        for (int32_t k = (cue0_ms() + from_ms + STEP_MS + FRAME_MS - 1) / FRAME_MS;
-             k <= (cue0_ms() + to_ms - STEP_MS) / FRAME_MS; ++k)
-            out.push_back(k);
-        return out;
+        return kept_range((cue0_ms() + from_ms + STEP_MS + FRAME_MS - 1) / FRAME_MS,
+                          (cue0_ms() + to_ms - STEP_MS) / FRAME_MS);
     }
     static inline int codes_[2] = {-1, -1};
 };
 
 TEST_F(PoemShow, BothRunsLoadTheSourcesAndEndCleanly) {
+    expect_runs_loaded(out_folder, codes_, {"poemviz", "oltrena"}, "records\\poem_show.rec");
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
-        EXPECT_EQ(codes_[run - 1], 0) << read_file_bytes(dir(run).string() + "/stderr.txt");
-        // Every log line also goes to stderr, which is the run's own (the run folder's log file
-        // is shared with other runs of the program).
-        const std::string log = read_file_bytes(dir(run).string() + "/stderr.txt");
-        EXPECT_NE(log.find("SOURCE > poemviz < loading"), std::string::npos);
-        EXPECT_NE(log.find("SOURCE > oltrena < loading"), std::string::npos);
-        EXPECT_EQ(log.find("< skipping"), std::string::npos);
-        EXPECT_NE(log.find("> REPLAY < records\\poem_show.rec"), std::string::npos);
+        const std::string log = show_run_log(out_folder, run);
         // The list names one poem whose file the pack lacks: it keeps its place, unloaded.
         EXPECT_NE(log.find("Poemviz: error load poemviz\\lost.txt"), std::string::npos);
         EXPECT_EQ(log.find("freetype: can't load"), std::string::npos) << "a font the list names is missing";
@@ -77,13 +66,9 @@ TEST_F(PoemShow, WordsOverBlackMoveAndChangeLayout) {
     ShowAvi one(dir(1).string() + "/show.avi"), two(dir(2).string() + "/show.avi");
     ASSERT_TRUE(one.ok() && two.ok());
     const size_t pixels = size_t(one.width()) * one.height();
-    std::vector<uint32_t> previous;
-    int32_t changes = 0, frames = 0;
-    for (int32_t k : kept(OVERLAY_MS + 300, PAINTINGS_MS)) {
-        SCOPED_TRACE("kept frame " + std::to_string(k));
-        const std::vector<uint32_t> a = one.frame(k), b = two.frame(k);
-        ASSERT_FALSE(a.empty());
-        ASSERT_TRUE(a == b) << "the runs differ";
+    int32_t frames = 0;
+    const std::vector<int32_t> words = kept(OVERLAY_MS + 300, PAINTINGS_MS);
+    const int32_t changes = walk_same_frames(one, two, words, [&](const std::vector<uint32_t>& a, int32_t) {
         const size_t dark = std::count_if(a.begin(), a.end(), [](uint32_t p) { return brightness(p) < 24; });
         const size_t bright = std::count_if(a.begin(), a.end(), [](uint32_t p) { return brightness(p) > 300; });
         EXPECT_GT(dark, pixels * 3 / 4) << "the words stand over black";
@@ -93,10 +78,8 @@ TEST_F(PoemShow, WordsOverBlackMoveAndChangeLayout) {
             return brightness(p) > 150 && int32_t((p >> 16) & 255) > int32_t(p & 255) + 60;
         });
         EXPECT_LT(reddish, 50u);
-        changes += !previous.empty() && a != previous;
-        previous = a;
         ++frames;
-    }
+    });
     EXPECT_GE(frames, 10);
     EXPECT_EQ(changes, frames - 1) << "the cloud turns every kept frame";
     // The scatter reaches further across the frame than the walk: its lit columns spread wider.
@@ -116,13 +99,9 @@ TEST_F(PoemShow, PaintingsScrollAsANightLandscape) {
     ShowAvi one(dir(1).string() + "/show.avi"), two(dir(2).string() + "/show.avi");
     ASSERT_TRUE(one.ok() && two.ok());
     const int32_t w = one.width(), h = one.height();
-    std::vector<uint32_t> previous;
-    int32_t changes = 0, frames = 0;
-    for (int32_t k : kept(PAINTINGS_MS + 300, END_MS)) {
-        SCOPED_TRACE("kept frame " + std::to_string(k));
-        const std::vector<uint32_t> a = one.frame(k), b = two.frame(k);
-        ASSERT_FALSE(a.empty());
-        ASSERT_TRUE(a == b) << "the runs differ";
+    int32_t frames = 0;
+    const std::vector<int32_t> paintings = kept(PAINTINGS_MS + 300, END_MS);
+    const int32_t changes = walk_same_frames(one, two, paintings, [&](const std::vector<uint32_t>& a, int32_t) {
         // The sky: dark blue at the top, nowhere black; the moon's bright disc in the upper right.
         const uint32_t top = a[size_t(h / 20) * w + w / 4];
         EXPECT_GT(top & 255, (top >> 16) & 255);
@@ -139,10 +118,8 @@ TEST_F(PoemShow, PaintingsScrollAsANightLandscape) {
                 windows += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 150 && (p & 255) < 140;
             }
         EXPECT_GT(windows, 100);
-        changes += !previous.empty() && a != previous;
-        previous = a;
         ++frames;
-    }
+    });
     EXPECT_GE(frames, 5);
     EXPECT_EQ(changes, frames - 1) << "the layers scroll";
 }
