@@ -19,6 +19,7 @@
 #include "sources/lumatron.h"
 #include "sources/mk3d.h"
 #include "sources/mkschm.h"
+#include "sources/msdos/msdos.h"
 #include "sources/mtadist.h"
 #include "sources/nadrel/nadrel.h"
 #include "sources/orvek.h"
@@ -101,6 +102,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_CURVES, curves_source},
     {MODULE_ROW_TROMBEL, trombel_source},
     {MODULE_ROW_K77INTRO, k77intro_source},
+    {MODULE_ROW_MSDOS, msdos_source},
 };
 }  // namespace
 
@@ -109,4 +111,6 @@ std::span<const ModuleHandler> sources_handlers() { return {handlers.begin(), ha
 void sources_install_hooks() {
     module_handlers_install(sources_handlers());
     engine_hooks.sources.capture_frame_receiver = capture_frame_receiver;
+    engine_hooks.sources.msdos_active = msdos_capturing;
+    engine_hooks.sources.msdos_key_input = [](uint8_t c, uint8_t s, uint8_t ctrl, uint8_t alt) { msdos_key_input(c, s, ctrl, alt); };
 }
