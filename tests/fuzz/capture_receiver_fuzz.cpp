@@ -14,6 +14,7 @@
 #include "core/timing.h"
 #include "data/capture.h"
 #include "sources/capture.h"
+#include "tests/fuzz/fuzz_source.h"
 
 namespace {
 constexpr int32_t W = 48, H = 32;
@@ -52,16 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> whole(capture_frame_bytes() + 1, uint8_t(cut));
     capture_frame_receiver(whole.data(), whole.size());
     const std::string text(reinterpret_cast<const char*>(body) + std::min(cut + 1, rest), rest - std::min(cut + 1, rest));
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        ModuleCall call;
-        call.param_line = line.c_str();
-        call.state = &state;
-        capture_source(MSG_PARSE, &call);
-        start = end + 1;
-    }
+    fuzz_parse_lines(capture_source, &state, text);
     state.pan_crop = options >> 5 & 1;
     state.step_back = options >> 6 & 1;
     state.random_frame = options >> 7 & 1;

@@ -2,9 +2,6 @@
 // block that is read as a playlist (naming videos of a small pack) and then sent line by line
 // into MSG_PARSE; the rest is a ".vcv" file, added to the playlist, indexed, ticked and drawn
 // in both displays.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +9,8 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "data/datapack.h"
-#include "data/datapack_writer.h"
 #include "sources/geoplay.h"
+#include "tests/fuzz/fuzz_source.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;
@@ -27,14 +23,8 @@ std::vector<uint8_t> small_video() {
 }
 
 bool setup() {
-    const int fd = memfd_create("velmora-fuzz-geoplay", 0);
-    const std::vector<DatapackInput> entries = {{"geoplay\\a.vcv", small_video(), false},
-                                                {"geoplay\\b.vcv", small_video(), false}};
-    std::vector<uint8_t> pack;
-    if (fd < 0 || !datapack_build(entries, pack, nullptr)) return false;
-    if (pwrite(fd, pack.data(), pack.size(), 0) != static_cast<ssize_t>(pack.size())) return false;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (datapack_open_paths(path.c_str(), nullptr) != 0) return false;
+    if (!fuzz_open_pack({{"geoplay\\a.vcv", small_video(), false}, {"geoplay\\b.vcv", small_video(), false}}))
+        return false;
     screen_width = W, screen_height = H;
     return true;
 }
@@ -61,17 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     geoplay_source(MSG_DEFAULTS, &defaults);
     GeoplayState state = geoplay_block;
     state.video = static_cast<int32_t>(geoplay_videos.size()) - 1;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        ModuleCall call;
-        call.slot = static_cast<uint8_t>(size % 6);
-        call.param_line = line.c_str();
-        call.state = &state;
-        geoplay_source(MSG_PARSE, &call);
-        start = end + 1;
-    }
+    fuzz_parse_lines(geoplay_source, &state, text, static_cast<uint8_t>(size % 6));
     for (int round = 0; round < 3; ++round) {
         ModuleCall tick;
         tick.slot = static_cast<uint8_t>(round);
@@ -80,12 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         geoplay_source(MSG_TICK, &tick);
         for (uint8_t disp : {0, 1}) {
             state.disp_type = disp;
-            ModuleCall render;
-            render.slot = static_cast<uint8_t>(round);
-            uint32_t* target = frame.data();
-            render.frame = &target;
-            render.state = &state;
-            geoplay_source(MSG_RENDER, &render);
+            fuzz_render(geoplay_source, &state, frame.data(), static_cast<uint8_t>(round));
         }
     }
     return 0;

@@ -21,6 +21,7 @@
 #include "sources/oltrena.h"
 #include "sources/poemviz.h"
 #include "tests/fuzz/fuzz_scratch.h"
+#include "tests/fuzz/fuzz_source.h"
 
 namespace {
 bool started = false;
@@ -75,10 +76,7 @@ void lines(int (*proc)(int, ModuleCall*), State& state, std::string_view text) {
     key.event_type = INPUT_KEY_DOWN;
     call.input = &key;
     int32_t now = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string line(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    fuzz_each_line(text, [&](const std::string& line) {
         call.param_line = line.c_str();
         proc(MSG_PARSE, &call);
         key.key = static_cast<uint8_t>(line.empty() ? '1' : line[0]);
@@ -86,11 +84,8 @@ void lines(int (*proc)(int, ModuleCall*), State& state, std::string_view text) {
         time_now.store(now += 333);
         proc(MSG_TICK, &call);
         proc(MSG_RENDER, &call);
-    }
-    std::vector<std::string> saved;
-    call.save_context = &saved;
-    call.save_line = [](void* context, const char* l) { static_cast<std::vector<std::string>*>(context)->push_back(l); };
-    proc(MSG_SAVE, &call);
+    });
+    fuzz_saved_lines(proc, &state);
 }
 }  // namespace
 

@@ -11,19 +11,17 @@
 #include "core/timing.h"
 #include "sources/btcriver.h"
 #include "sources/scratch.h"
+#include "tests/fuzz/fuzz_source.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;
 
-void send(int (*proc)(int, ModuleCall*), int message, void* state, uint32_t* frame, const char* line = nullptr) {
+void tick(int (*proc)(int, ModuleCall*), void* state) {
     ModuleCall call;
     call.slot = 2;
     call.state = state;
-    uint32_t* target = frame;
-    call.frame = &target;
-    call.param_line = line;
     call.tick_steps = 40;
-    proc(message, &call);
+    proc(MSG_TICK, &call);
 }
 }  // namespace
 
@@ -37,27 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BtcriverState river = btcriver_state;
     ScratchState scratch = scratch_state;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        send(btcriver_source, MSG_PARSE, &river, nullptr, line.c_str());
-        send(scratch_source, MSG_PARSE, &scratch, nullptr, line.c_str());
-        start = end + 1;
-    }
-    std::vector<std::string> lines;
-    ModuleCall save;
-    save.state = &river;
-    save.save_context = &lines;
-    save.save_line = [](void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); };
-    btcriver_source(MSG_SAVE, &save);
+    fuzz_each_line(text, [&](const std::string& line) {
+        fuzz_parse(btcriver_source, &river, line, 2);
+        fuzz_parse(scratch_source, &scratch, line, 2);
+    });
     BtcriverState back = btcriver_state;
-    for (const std::string& line : lines) send(btcriver_source, MSG_PARSE, &back, nullptr, line.c_str());
+    for (const std::string& line : fuzz_saved_lines(btcriver_source, &river))
+        fuzz_parse(btcriver_source, &back, line, 2);
     if (back.red_level != river.red_level || back.green_level != river.green_level || back.blue_level != river.blue_level)
         __builtin_trap();
     time_now.store(static_cast<int32_t>(1000 + size));
-    send(btcriver_source, MSG_RENDER, &river, frame.data());
-    send(scratch_source, MSG_TICK, &scratch, nullptr);
-    send(scratch_source, MSG_RENDER, &scratch, frame.data());
+    fuzz_render(btcriver_source, &river, frame.data(), 2);
+    tick(scratch_source, &scratch);
+    fuzz_render(scratch_source, &scratch, frame.data(), 2);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "sources/strings.h"
+#include "tests/fuzz/fuzz_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr int32_t W = 48, H = 32;
@@ -21,24 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModuleCall defaults;
     strings_source(MSG_DEFAULTS, &defaults);
     StringsState state = strings_defaults;
-    size_t start = 0;
     int lines = 0;
-    while (start <= text.size() && lines < 64) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        ModuleCall call;
-        call.state = &state;
-        call.param_line = line.c_str();
-        strings_source(MSG_PARSE, &call);
-        if (++lines % 8 == 1) {
-            uint32_t* target = frame.data();
-            ModuleCall render;
-            render.slot = static_cast<uint8_t>(lines & 3);
-            render.state = &state;
-            render.frame = &target;
-            strings_source(MSG_RENDER, &render);
-        }
-        start = end + 1;
-    }
+    fuzz_each_line(text, [&](const std::string& line) {
+        if (lines >= 64) return;
+        fuzz_parse(strings_source, &state, line);
+        if (++lines % 8 == 1)
+            fuzz_render(strings_source, &state, frame.data(), static_cast<uint8_t>(lines & 3));
+    });
     return 0;
 }

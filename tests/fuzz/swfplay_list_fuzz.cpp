@@ -1,9 +1,6 @@
 // Fuzzes the Flash movie source's list: the input is the movie list of a small pack, read
 // into the movie table and turned into addresses, then each row's key pressed with the fake
 // player loaded and the tick run.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,30 +8,15 @@
 
 #include "core/engine.h"
 #include "core/input.h"
-#include "data/datapack.h"
-#include "data/datapack_writer.h"
 #include "data/flash_host.h"
 #include "sources/swfplay.h"
 #include "tests/data/flash_fake_player.h"
-
-namespace {
-bool open_list(const uint8_t* data, size_t size) {
-    static int fd = memfd_create("velmora-fuzz-swfplay", 0);
-    const std::vector<DatapackInput> entries = {{"swfplay\\list.txt", std::vector<uint8_t>(data, data + size), false}};
-    std::vector<uint8_t> pack;
-    if (fd < 0 || !datapack_build(entries, pack, nullptr)) return false;
-    if (ftruncate(fd, 0) != 0) return false;
-    if (pwrite(fd, pack.data(), pack.size(), 0) != static_cast<ssize_t>(pack.size())) return false;
-    datapack_close();
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    return datapack_open_paths(path.c_str(), nullptr) == 0;
-}
-}  // namespace
+#include "tests/fuzz/fuzz_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     screen_width = 32, screen_height = 24;
     working_dir = "/show";
-    if (!open_list(data, size)) return 0;
+    if (!fuzz_open_pack({{"swfplay\\list.txt", std::vector<uint8_t>(data, data + size), false}})) return 0;
     fake_flash_install();
     ModuleCall load;
     swfplay_source(MSG_LOAD, &load);

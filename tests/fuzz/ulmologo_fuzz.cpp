@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "sources/logoshow/ulmologo.h"
+#include "tests/fuzz/fuzz_source.h"
 
 namespace {
 constexpr int32_t W = 64, H = 40;
@@ -33,26 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ulmologo_source(MSG_DEFAULTS, &defaults);
     UlmologoState state = ulmologo_state;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        ModuleCall call;
-        call.slot = 1;
-        call.param_line = line.c_str();
-        call.state = &state;
-        ulmologo_source(MSG_PARSE, &call);
-        start = end + 1;
-    }
+    fuzz_parse_lines(ulmologo_source, &state, text, 1);
     int32_t at = 0;
     std::memcpy(&at, data, std::min(size, sizeof at));
     time_now.store(at);
-    ModuleCall render;
-    render.slot = static_cast<uint8_t>(size % 8);  // slots beyond the last are refused
-    uint32_t* target = frame.data();
-    render.frame = &target;
-    render.state = &state;
-    ulmologo_source(MSG_RENDER, &render);
+    // Slots beyond the last are refused.
+    fuzz_render(ulmologo_source, &state, frame.data(), static_cast<uint8_t>(size % 8));
 
     std::vector<uint32_t> mask(size_t(W) * H, 0xFFFFFFFFu), colours(size_t(W) * H, 0x00808080u);
     std::memcpy(mask.data(), data, std::min(size, mask.size() * 4));

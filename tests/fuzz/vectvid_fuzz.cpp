@@ -2,9 +2,6 @@
 // parameter lines (each into MSG_PARSE), the rest is a ".vec" file that is indexed, ticked
 // and rendered in two render contexts at times before, during and after the slide, over a
 // small model from a pack.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,23 +10,16 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "data/datapack.h"
-#include "data/datapack_writer.h"
 #include "sources/vectvid.h"
+#include "tests/fuzz/fuzz_source.h"
 #include "tools-host/modelwriter.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;
 
 bool setup() {
-    const int fd = memfd_create("velmora-fuzz-vectvid", 0);
-    const std::vector<DatapackInput> entries = {
-        {"demos\\nadrel\\lotus.3d", model3d_file_bytes({model_sphere(4.0f, 6, 8)}), false}};
-    std::vector<uint8_t> pack;
-    if (fd < 0 || !datapack_build(entries, pack, nullptr)) return false;
-    if (pwrite(fd, pack.data(), pack.size(), 0) != static_cast<ssize_t>(pack.size())) return false;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (datapack_open_paths(path.c_str(), nullptr) != 0) return false;
+    if (!fuzz_open_pack({{"demos\\nadrel\\lotus.3d", model3d_file_bytes({model_sphere(4.0f, 6, 8)}), false}}))
+        return false;
     screen_width = W, screen_height = H;
     vectvid_load();  // the videos are missing: both start without frames
     return true;
@@ -50,30 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModuleCall defaults;
     vectvid_source(MSG_DEFAULTS, &defaults);
     VectvidState state = vectvid_block;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        ModuleCall call;
-        call.param_line = line.c_str();
-        call.state = &state;
-        vectvid_source(MSG_PARSE, &call);
-        start = end + 1;
-    }
+    fuzz_parse_lines(vectvid_source, &state, text);
     for (int32_t t : {0, 6000, 14250, 40000}) {
-        time_now.store(state.start + t);
+        // The engine clock wraps; a start read from a line may lie near its end.
+        time_now.store(static_cast<int32_t>(static_cast<uint32_t>(state.start) + static_cast<uint32_t>(t)));
         ModuleCall tick;
         tick.state = &state;
         tick.tick_steps = static_cast<uint8_t>(size + t);
         vectvid_source(MSG_TICK, &tick);
-        for (uint8_t slot : {0, 1}) {
-            ModuleCall render;
-            render.slot = slot;
-            uint32_t* target = frame.data();
-            render.frame = &target;
-            render.state = &state;
-            vectvid_source(MSG_RENDER, &render);
-        }
+        for (uint8_t slot : {0, 1}) fuzz_render(vectvid_source, &state, frame.data(), slot);
     }
     return 0;
 }
