@@ -228,7 +228,11 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
     e.key_char = key_character(vk, ev.scan, e.shift != 0);
 
     if (down && !is_shift(vk) && engine_hooks.sources.msdos_active()) {
-        engine_hooks.sources.msdos_key_input(e.key_char, ev.scan, e.ctrl, e.alt);
+        // Ctrl and the keys without a character (scan codes from 0x36 but Space and the keypad's
+        // minus and plus) go over as their scan code, every other key as its character.
+        const uint8_t scan = static_cast<uint8_t>(ev.scan);
+        const bool by_scan = scan == 0x1D || (scan >= 0x36 && scan != 0x39 && scan != 0x4A && scan != 0x4E);
+        engine_hooks.sources.msdos_key_input(by_scan ? 0 : e.key_char, by_scan ? scan : 0, e.ctrl, e.alt);
         drop_rest = true;
         return;
     }

@@ -325,6 +325,7 @@ inline void build_monitor(Asm& a, const char* banner) {
     a.b({0x50, 0x53, 0x06});                                         // push ax, bx, es
     a.b({0xA0}), a.w(0x4A5), a.b({0x08, 0xC0, 0x75}), a.rel8("key_end");  // a scan code alone: nothing
     a.b({0xA0}), a.w(0x4A6);
+    a.b({0x3C, 0x80, 0x73}), a.rel8("key_end");   // Ctrl alone and the upper codes: nothing
     a.b({0x3C, 0x14, 0x74}), a.rel8("key_time");  // Ctrl+T
     a.b({0x3C, 0x0D, 0x75}), a.rel8("key_put");
     a.b({0xE8}), a.rel16("putc");
