@@ -377,6 +377,21 @@ protected:
         geoplay_unload();
         AviplayTest::TearDown();
     }
+    // The recording the clip player wrote, as the only video of the line-video source's list;
+    // the number of frames it holds (0 on a failure, which is reported).
+    int32_t load_recording() {
+        std::ifstream in(folder->path() / "dat" / "dorvan.vcv", std::ios::binary);
+        const Bytes recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (recorded.empty()) {
+            ADD_FAILURE() << "nothing was recorded";
+            return 0;
+        }
+        open_pack({{"geoplay\\dorvan.vcv", recorded}, {"geoplay\\list.txt", text("dorvan.vcv\n")}});
+        ModuleCall load;
+        geoplay_source(MSG_LOAD, &load);
+        EXPECT_EQ(load.load_failed, 0);
+        return geoplay_videos.empty() ? 0 : geoplay_videos[0].frame_count;
+    }
 };
 
 TEST_F(GeoplayRecorded, ALineVideoRecordedByTheClipPlayerPlays) {
@@ -389,15 +404,7 @@ TEST_F(GeoplayRecorded, ALineVideoRecordedByTheClipPlayerPlays) {
         aviplay_vector_frame_end(picture.data(), WIDTH, HEIGHT);
     }
     aviplay_vector_close();
-    std::ifstream in(folder->path() / "dat" / "dorvan.vcv", std::ios::binary);
-    const Bytes recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_FALSE(recorded.empty());
-
-    open_pack({{"geoplay\\dorvan.vcv", recorded}, {"geoplay\\list.txt", text("dorvan.vcv\n")}});
-    ModuleCall load;
-    geoplay_source(MSG_LOAD, &load);
-    ASSERT_EQ(load.load_failed, 0);
-    ASSERT_EQ(geoplay_videos[0].frame_count, 3);
+    ASSERT_EQ(load_recording(), 3);
     ModuleCall d;
     geoplay_source(MSG_DEFAULTS, &d);
     GeoplayState s = geoplay_block;
@@ -469,16 +476,8 @@ TEST_F(GeoplayRecorded, ALineVideoThePainterRecordedWhilePlayingAClipPlays) {
     }
     send(MSG_CLOSE, 0, clip);
     ASSERT_FALSE(aviplay_vector_open());
-    std::ifstream in(folder->path() / "dat" / "dorvan.vcv", std::ios::binary);
-    const Bytes recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_FALSE(recorded.empty());
-
-    open_pack({{"geoplay\\dorvan.vcv", recorded}, {"geoplay\\list.txt", text("dorvan.vcv\n")}});
-    ModuleCall load;
-    geoplay_source(MSG_LOAD, &load);
-    ASSERT_EQ(load.load_failed, 0);
     // A frame end follows each painted frame once the file is open.
-    const int32_t frames = geoplay_videos[0].frame_count;
+    const int32_t frames = load_recording();
     ASSERT_GE(frames, 3);
     ModuleCall d;
     geoplay_source(MSG_DEFAULTS, &d);
