@@ -46,6 +46,7 @@
 #include "sources/typer.h"
 #include "sources/curves.h"
 #include "sources/k77intro.h"
+#include "sources/k77/k77.h"
 #include "sources/plasma.h"
 #include "sources/trombel.h"
 #include "sources/logoshow/ulmologo.h"
@@ -102,6 +103,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_CURVES, curves_source},
     {MODULE_ROW_TROMBEL, trombel_source},
     {MODULE_ROW_K77INTRO, k77intro_source},
+    {MODULE_ROW_K77, k77_source},
     {MODULE_ROW_MSDOS, msdos_source},
 };
 }  // namespace
