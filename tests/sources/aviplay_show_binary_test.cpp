@@ -95,6 +95,11 @@ protected:
                 fs::copy_file(p, dir(run) / name, fs::copy_options::overwrite_existing);
                 fs::remove(p);
             }
+        // A run kept from an earlier test of this suite has its recording beside its frames.
+        for (int run : {1, 2})
+            if (recorded_[run - 1].empty())
+                for (const auto& e : fs::directory_iterator(dir(run)))
+                    if (e.path().extension() == ".vcv") recorded_[run - 1].push_back(e.path().filename().string());
     }
     static std::vector<fs::path> line_videos() {
         std::vector<fs::path> found;
