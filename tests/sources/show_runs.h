@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,10 +20,11 @@ inline std::filesystem::path show_run_dir(const std::string& folder, int run) {
 
 // Both runs of the scenario; their exit codes into `codes`.
 inline void run_show_twice(const std::string& folder, int32_t step_ms, int32_t frames, int32_t sink_every,
-                           const std::string& ini_lines, int codes[2]) {
+                           const std::string& ini_lines, int codes[2],
+                           std::chrono::seconds limit = std::chrono::seconds(600)) {
     for (int run : {1, 2})
         codes[run - 1] = run_show_scenario(show_run_dir(folder, run).string(), step_ms, frames, sink_every,
-                                           ini_lines, std::chrono::seconds(600));
+                                           ini_lines, limit);
 }
 
 // A run's own log: every log line also goes to stderr, while the run folder's log file is
@@ -34,17 +35,24 @@ inline std::string show_run_log(const std::string& folder, int run) {
 
 // Both runs ended with 0, loaded every source named, skipped none and replayed `record`.
 inline void expect_runs_loaded(const std::string& folder, const int codes[2],
-                               std::initializer_list<const char*> sources, const std::string& record) {
+                               const std::vector<std::string>& sources, const std::string& record) {
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string log = show_run_log(folder, run);
         EXPECT_EQ(codes[run - 1], 0) << log;
-        for (const char* source : sources)
-            EXPECT_NE(log.find(std::string("SOURCE > ") + source + " < loading"), std::string::npos)
-                << source;
+        for (const std::string& source : sources)
+            EXPECT_NE(log.find("SOURCE > " + source + " < loading"), std::string::npos) << source;
         EXPECT_EQ(log.find("< skipping"), std::string::npos);
         EXPECT_NE(log.find("> REPLAY < " + record), std::string::npos);
     }
+}
+
+// How many colours a frame shows, from every 97th pixel and up to 64: a frame nearly one
+// colour shows few.
+inline size_t sampled_colours(const std::vector<uint32_t>& f) {
+    std::set<uint32_t> seen;
+    for (size_t i = 0; i < f.size() && seen.size() < 64; i += 97) seen.insert(f[i]);
+    return seen.size();
 }
 
 // Kept frames `first` to `last`.

@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -60,14 +59,11 @@ class VideoSources : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("VELMORA_CAPTURE", CAPTURE_GRAPH, 1);
-        for (int run : {1, 2})
-            codes_[run - 1] = run_show_scenario(dir(run).string(), STEP_MS, (cue0_ms() + RUN_END_MS) / STEP_MS + 10,
-                                                SINK_EVERY,
-                                                std::string(SOURCES) + ";replay=records\\video_sources.rec",
-                                                std::chrono::seconds(900));
+        run_show_twice(out_folder, STEP_MS, (cue0_ms() + RUN_END_MS) / STEP_MS + 10, SINK_EVERY,
+                       std::string(SOURCES) + ";replay=records\\video_sources.rec", codes_, std::chrono::seconds(900));
         unsetenv("VELMORA_CAPTURE");
     }
-    static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
+    static fs::path dir(int run) { return show_run_dir(out_folder, run); }
     // Kept frames that show record time `ms` or later (one step of margin), and the last one
     // before it.
     static int32_t first_kept(int32_t ms) { return (cue0_ms() + ms + STEP_MS + FRAME_MS - 1) / FRAME_MS; }
@@ -77,27 +73,15 @@ protected:
             if (w.live && k >= last_kept(w.from_ms) && k <= first_kept(w.to_ms)) return true;
         return false;
     }
-    static size_t colours(const std::vector<uint32_t>& f) {
-        std::set<uint32_t> seen;
-        for (size_t i = 0; i < f.size() && seen.size() < 64; i += 97) seen.insert(f[i]);
-        return seen.size();
-    }
     static inline int codes_[2] = {-1, -1};
 };
 
 TEST_F(VideoSources, BothRunsLoadTheSourcesAndEndCleanly) {
-    for (int run : {1, 2}) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        EXPECT_EQ(codes_[run - 1], 0) << read_file_bytes(dir(run).string() + "/stderr.txt");
-        // Every log line also goes to the run's own stderr; the run folder's velmora.log is
-        // shared with any other run of the program at the same time.
-        const std::string log = read_file_bytes(dir(run).string() + "/stderr.txt");
-        for (const CueWindow& w : windows)
-            EXPECT_NE(log.find("SOURCE > " + std::string(w.source) + " < loading"), std::string::npos) << w.source;
-        EXPECT_EQ(log.find("< skipping"), std::string::npos);
-        EXPECT_NE(log.find("> REPLAY < records\\video_sources.rec"), std::string::npos);
-        EXPECT_NE(log.find("capture format YUY2 (16 bits)"), std::string::npos);
-    }
+    std::vector<std::string> sources;
+    for (const CueWindow& w : windows) sources.push_back(w.source);
+    expect_runs_loaded(out_folder, codes_, sources, "records\\video_sources.rec");
+    for (int run : {1, 2})
+        EXPECT_NE(show_run_log(out_folder, run).find("capture format YUY2 (16 bits)"), std::string::npos) << run;
 }
 
 TEST_F(VideoSources, EachCueWindowChangesThePicture) {
@@ -140,7 +124,7 @@ TEST_F(VideoSources, LiveWindowsKeepChangingAndAreNeverOneColour) {
         for (int32_t k = first_kept(w.from_ms); k <= last_kept(w.to_ms); ++k, ++count) {
             const std::vector<uint32_t> f = one.frame(k);
             ASSERT_FALSE(f.empty()) << "kept frame " << k;
-            EXPECT_GT(colours(f), 8u) << "kept frame " << k << " is nearly one colour";
+            EXPECT_GT(sampled_colours(f), 8u) << "kept frame " << k << " is nearly one colour";
             changes += !previous.empty() && f != previous;
             previous = f;
         }
