@@ -12,6 +12,7 @@
 #include "gfx/curves.h"
 #include "gfx/tables.h"
 #include "sources/logoshow/ulmologo.h"
+#include "tests/gfx/blend_stand_in.h"
 
 namespace {
 
@@ -43,15 +44,9 @@ Emblem emblem(int32_t w, int32_t h) {
     return e;
 }
 
-std::vector<uint8_t> blend_rows;
 void blend_table_once() {
-    if (!blend_rows.empty()) return;
-    blend_rows.resize(BLEND_TABLE_BYTES);
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 256; ++x) blend_rows[size_t(k) * 256 + x] = uint8_t(std::min(255, x * k / 127));
-    for (int j = 0; j < 128; ++j)
-        std::copy_n(blend_rows.begin() + (127 - j) * 256, 256, blend_rows.begin() + (256 + j) * 256);
-    blend_table = blend_rows.data();
+    static std::vector<uint8_t> table = blend_table_stand_in();
+    blend_table = table.data();
 }
 
 void BM_LogoPacking(benchmark::State& st) {

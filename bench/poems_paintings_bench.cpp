@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
+#include "bench/bench_pack.h"
 #include "bench/picture_sources_bench.h"
 #include "core/timing.h"
 #include "data/datapack.h"
-#include "data/datapack_writer.h"
 #include "gfx/truetype.h"
 #include "sources/oltrena.h"
 #include "sources/poemviz.h"
@@ -38,19 +38,16 @@ std::string pack_path() {
 
 // The generated poems, fonts and layers and the hand-written list, in a pack of their own.
 void content_pack() {
-    const fs::path generated = fs::path(VELMORA_BINARY_DIR) / "generated" / "pack";
     std::vector<DatapackInput> inputs = {
         {"poemviz\\list.txt", read_bytes(fs::path(VELMORA_SOURCE_DIR) / "content/pack/poemviz/list.txt"), false},
-        {"fonts\\default.ttf", read_bytes(generated / "fonts/default.ttf"), true},
-        {"fonts\\dejavuserif.ttf", read_bytes(generated / "fonts/dejavuserif.ttf"), true}};
+        {"fonts\\default.ttf", bench_generated("fonts/default.ttf"), true},
+        {"fonts\\dejavuserif.ttf", bench_generated("fonts/dejavuserif.ttf"), true}};
     for (const char* poem : {"night.txt", "river.txt", "hi.txt", "verses.txt"})
-        inputs.push_back({std::string("poemviz\\") + poem, read_bytes(generated / "poemviz" / poem), false});
-    for (const auto& e : fs::directory_iterator(generated / "oltrena"))
+        inputs.push_back({std::string("poemviz\\") + poem, bench_generated(std::string("poemviz/") + poem), false});
+    const fs::path layers = fs::path(VELMORA_BINARY_DIR) / "generated" / "pack" / "oltrena";
+    for (const auto& e : fs::directory_iterator(layers))
         inputs.push_back({"oltrena\\" + e.path().filename().string(), read_bytes(e.path()), false});
-    std::vector<uint8_t> pack;
-    datapack_build(inputs, pack, nullptr);
-    std::ofstream(pack_path(), std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
-    datapack_open_paths(nullptr, pack_path().c_str());
+    bench_pack_open(inputs, pack_path());
     freetype_init();
 }
 

@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pack.h"
 #include "data/capture.h"
 #include "core/engine.h"
 #include "core/timing.h"
-#include "data/datapack.h"
-#include "data/datapack_writer.h"
 #include "sources/geoplay.h"
 #include "sources/vectvid.h"
 
@@ -61,13 +60,6 @@ BENCHMARK(capture_i420)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kM
 
 namespace {
 
-std::vector<uint8_t> generated(const std::string& name) {
-    std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/generated/pack/" + name, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) std::abort();
-    return bytes;
-}
-
 void open_pack() {
     static bool done = false;
     if (done) return;
@@ -81,14 +73,11 @@ void open_pack() {
         std::string pack_name = name;
         for (char& c : pack_name)
             if (c == '/') c = '\\';
-        entries.push_back({pack_name, generated(name), false});
+        entries.push_back({pack_name, bench_generated(name), false});
     }
     const std::string list = "spiral.vcv\nwaves.vcv\nlissajous.vcv\n";
     entries.push_back({"geoplay\\list.txt", std::vector<uint8_t>(list.begin(), list.end()), false});
-    std::vector<uint8_t> pack;
-    if (!datapack_build(entries, pack, nullptr)) std::abort();
-    std::ofstream(pack_path, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
-    if (datapack_open_paths(nullptr, pack_path.c_str()) != 0) std::abort();
+    bench_pack_open(entries, pack_path);
     screen_width = 1280, screen_height = 720;
     ModuleCall call;
     vectvid_source(MSG_LOAD, &call);
