@@ -59,11 +59,24 @@ void content_close() {
     fs::remove(pack_path());
 }
 
-template <typename State>
-void run(benchmark::State& bench, int (*proc)(int, ModuleCall*), State& state, uint32_t* frame) {
+// At the bench's size over the content pack: `proc` loaded, its template block (`block`, after
+// MSG_DEFAULTS) copied and set up by `adjust`, then ticked and rendered in slot 1 every 20 ms.
+template <typename State, typename Adjust>
+void run(benchmark::State& bench, int (*proc)(int, ModuleCall*), const State& block, Adjust&& adjust) {
+    const Size s = sizes[bench.range(0)];
+    PictureBench base;
+    base.setup(s.w, s.h);
+    content_pack();
+    ModuleCall c;
+    proc(MSG_LOAD, &c);
+    proc(MSG_DEFAULTS, &c);
+    State state = block;
+    adjust(state);
+    std::vector<uint32_t> frame(size_t(s.w) * s.h);
+    uint32_t* target = frame.data();
     ModuleCall call;
     call.state = &state;
-    call.frame = &frame;
+    call.frame = &target;
     call.slot = 1;
     call.tick_steps = 20;
     int32_t now = 0;
@@ -71,45 +84,26 @@ void run(benchmark::State& bench, int (*proc)(int, ModuleCall*), State& state, u
         time_now.store(now += 20);
         proc(MSG_TICK, &call);
         proc(MSG_RENDER, &call);
-        benchmark::DoNotOptimize(frame[0]);
+        benchmark::DoNotOptimize(target[0]);
     }
     bench.counters["fps"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+    content_close();
+    base.teardown();
 }
 
 void BM_PoemvizLargestPoem(benchmark::State& bench) {
-    const Size s = sizes[bench.range(0)];
-    PictureBench base;
-    base.setup(s.w, s.h);
-    content_pack();
-    ModuleCall c;
-    poemviz_source(MSG_LOAD, &c);
-    poemviz_source(MSG_DEFAULTS, &c);
-    PoemvizState state = poemviz_state;
-    // The poem with the most words.
-    state.poem = 0;
-    for (int32_t i = 0; i < poem_count.load(); ++i)
-        if (poem_table[i].words.size() > poem_table[state.poem].words.size()) state.poem = i;
-    state.pos_z = 6000, state.rot_yadd = 12000, state.line = 1, state.circ = 1, state.col_grad = 1;
-    std::vector<uint32_t> frame(size_t(s.w) * s.h);
-    run(bench, poemviz_source, state, frame.data());
-    bench.counters["words"] = static_cast<double>(poem_table[state.poem].words.size());
-    content_close();
-    base.teardown();
+    run(bench, poemviz_source, poemviz_state, [&](PoemvizState& state) {
+        // The poem with the most words.
+        state.poem = 0;
+        for (int32_t i = 0; i < poem_count.load(); ++i)
+            if (poem_table[i].words.size() > poem_table[state.poem].words.size()) state.poem = i;
+        state.pos_z = 6000, state.rot_yadd = 12000, state.line = 1, state.circ = 1, state.col_grad = 1;
+        bench.counters["words"] = static_cast<double>(poem_table[state.poem].words.size());
+    });
 }
 
 void BM_Paintings(benchmark::State& bench) {
-    const Size s = sizes[bench.range(0)];
-    PictureBench base;
-    base.setup(s.w, s.h);
-    content_pack();
-    ModuleCall c;
-    oltrena_source(MSG_LOAD, &c);
-    oltrena_source(MSG_DEFAULTS, &c);
-    OltrenaState state = oltrena_state;
-    std::vector<uint32_t> frame(size_t(s.w) * s.h);
-    run(bench, oltrena_source, state, frame.data());
-    content_close();
-    base.teardown();
+    run(bench, oltrena_source, oltrena_state, [](OltrenaState&) {});
 }
 }  // namespace
 
