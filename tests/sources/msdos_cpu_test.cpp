@@ -196,6 +196,12 @@ TEST_F(MsdosCpuTest, RoutinesBehaveAsTheirCasesSay) {
              EXPECT_EQ(flag_byte(FL_SF), 1);
              EXPECT_EQ(msdos_cpu.ip, 2);
          }},
+        {"sar by 1 clears OF", {0xD0, 0xF8}, 1, [] { msdos_reg8(0) = 0x81, set_flag(FL_OF, 1); },
+         [] {
+             EXPECT_EQ(msdos_reg8(0), 0xC0);
+             EXPECT_EQ(flag_byte(FL_OF), 0);
+             EXPECT_EQ(flag_byte(FL_CF), 1);
+         }},
         {"dec bx register form", {0x4B}, 1, [] { msdos_set_reg(R_BX, 0x8000); },
          [] {
              EXPECT_EQ(msdos_reg(R_BX), 0x7FFF);
