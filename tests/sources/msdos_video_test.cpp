@@ -10,6 +10,8 @@
 
 #include "core/engine.h"
 #include "core/hooks.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
 #include "sources/msdos/msdos.h"
 #include "tests/sources/msdos_fixture.h"
 
@@ -226,5 +228,55 @@ TEST_F(MsdosResetTest, OurBiosPrintsItsBannerInTheFirstFrameAndEchoesKeys) {
     msdos_source(MSG_CLOSE, &call);
     EXPECT_FALSE(msdos_capturing());
     screen_width = w0, screen_height = h0;
+}
+}  // namespace
+
+namespace {
+TEST_F(MsdosResetTest, ThePageHasOneResetButtonThatStartsTheBiosAgain) {
+    const std::vector<uint8_t> image = msdos_bios::build_image();
+    std::ofstream("bios", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
+    ModuleCall call{};
+    msdos_source(MSG_LOAD, &call);
+    msdos_source(MSG_GUI, &call);
+    ASSERT_NE(call.gui_page, nullptr);
+    EXPECT_STREQ(call.gui_page->title, "MS-DOS");
+    int buttons = 0;
+    GuiButtonDesc* reset = nullptr;
+    for (GuiWidget* w = call.gui_page->widgets; w; w = w->next)
+        if (w->type == GUI_WIDGET_BUTTON) ++buttons, reset = static_cast<GuiButtonDesc*>(w->descriptor);
+    ASSERT_EQ(buttons, 1);
+    EXPECT_STREQ(reset->label, "reset");
+    // Mid-run, the button's press starts F000:0100 again over a blank screen.
+    {
+        std::lock_guard<std::mutex> hold(msdos_lock);
+        msdos_cpu_run();
+    }
+    ASSERT_EQ(screen_char(0, 0), 'V');
+    reset->callback();
+    EXPECT_EQ(msdos_cpu.ip, 0x100);
+    EXPECT_EQ(screen_char(0, 0), 0);
+    {
+        std::lock_guard<std::mutex> hold(msdos_lock);
+        msdos_cpu_run();
+    }
+    EXPECT_EQ(screen_char(0, 0), 'V') << "the banner again";
+}
+
+// The source's first frame at 1280 x 720 from our BIOS: the memory image under the text
+// screen, pinned by its checksum (FNV-1a over the pixels).
+TEST_F(MsdosResetTest, TheFirstFrameAt1280x720MatchesItsGolden) {
+    const std::vector<uint8_t> image = msdos_bios::build_image();
+    std::ofstream("bios", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
+    std::ofstream("hd.img", std::ios::binary) << std::string(32768, '\0');
+    const int32_t w0 = screen_width, h0 = screen_height;
+    screen_width = 1280, screen_height = 720;
+    msdos_clear_machine();
+    std::vector<uint32_t> frame(size_t(1280) * 720, 0xFFFFFFFF);
+    msdos_reset();
+    msdos_render(frame.data());
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t p : frame) hash = (hash ^ p) * 1099511628211ull;
+    screen_width = w0, screen_height = h0;
+    EXPECT_EQ(hash, 0x50ae0593bdca3009ull) << std::hex << hash;
 }
 }  // namespace
