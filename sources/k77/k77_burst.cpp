@@ -20,7 +20,7 @@ void k77_burst_ray(const K77State& s, uint32_t* frame, float angle, float curl, 
     float end = length;
     // A huge size would run the 0.2-pixel walk past where float steps still move: the ray ends
     // at the frame's diagonal beyond the ring, which no pixel of the frame lies past.
-    const float bound = inner + static_cast<float>(std::hypot(double{screen_width}, double{h}));
+    const float bound = inner + static_cast<float>(std::hypot(static_cast<double>(screen_width), static_cast<double>(h)));
     if (!(end <= bound)) end = std::isnan(end) ? inner : bound;
     float r = inner, a = angle;
     while (end > r) {
