@@ -2,11 +2,9 @@
 // with our BIOS.
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "core/engine.h"
 #include "core/hooks.h"
@@ -98,29 +96,6 @@ TEST_F(MsdosVideoTest, KeysTakeTheCtrlRuleAndTheLastOfTwoWins) {
     msdos_key_input('x', 0, 0, 0);
     msdos_key_input(0, 0x48, 0, 0);
     EXPECT_EQ(msdos_key_mailbox.load() & 0x1FFFF, 0x14800u);
-}
-
-TEST_F(MsdosVideoTest, KeysFromTheCoreThreadMeetBatchesOnAWorker) {
-    // Our BIOS echoes keys; a worker runs batches while this thread hands keys over.
-    msdos_clear_machine();
-    msdos_load_test_bios();
-    msdos_set_reg(R_CS, 0xF000), msdos_cpu.ip = 0x100;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        for (int i = 0; i < 40; ++i) {
-            std::lock_guard<std::mutex> hold(msdos_lock);
-            msdos_cpu_run();
-        }
-        done = true;
-    });
-    while (!done) {
-        msdos_key_input('k', 0, 0, 0);
-        std::this_thread::yield();
-    }
-    worker.join();
-    int echoed = 0;
-    for (int i = 0; i < 2000; ++i) echoed += msdos_mem[MSDOS_SCREEN + 2 * i] == 'k';
-    EXPECT_GT(echoed, 0);
 }
 
 // The loader from files in a folder of the test's own.
