@@ -84,6 +84,24 @@ TEST_F(K77Test, GeneratedEventFileFollowsTheLayersRules) {
     }
     EXPECT_EQ(seen.size(), 11u);
     EXPECT_LT(k77_events[0].time, 1) << "the layers that stay on switch on at once";
+    // One frame 3 s in: every due record played, the last one of each channel holding its
+    // words (param and size, which no layer writes back).
+    time_now.store(k77_state.start_time + 3000);
+    render();
+    int32_t due = 0;
+    while (due < K77_EVENT_COUNT && k77_events[due].time <= 3000) ++due;
+    EXPECT_EQ(k77_event_cursor, due);
+    EXPECT_GT(due, 20);
+    for (const int32_t c : {1, 2, 3, 5, 6, 7, 8, 9, 10, 12, 13}) {
+        int32_t last = -1;
+        for (int32_t i = 0; i < due; ++i)
+            if (k77_events[i].channel == c) last = i;
+        ASSERT_GE(last, 0) << "channel " << c << " plays in the first three seconds";
+        EXPECT_EQ(k77_channels[c].param, k77_events[last].param) << c;
+        EXPECT_EQ(k77_channels[c].size, k77_events[last].size) << c;
+        EXPECT_EQ(k77_channels[c].hit, 0) << c;
+    }
+    EXPECT_FALSE(black());
 }
 
 // The player: due records in file order (the last for a channel wins), a channel outside the
