@@ -36,10 +36,11 @@ TEST_F(PeWindowsThread, PageEditsWhileAWorkerAppliesTheLayer) {
     ASSERT_TRUE(pe_layer_windows[1]->visible);
     std::atomic<bool> stop{false};
     std::atomic<int32_t> renders{0};
+    // The worker's road: the slot (no source in it here) and then its layer's posteffects, on
+    // the slot's own buffer, which effects may exchange with the channel's scratch frames.
     std::thread worker([&] {
-        std::vector<uint32_t> frame = pe_ramp_frame();
         while (!stop.load(std::memory_order_acquire)) {
-            pe_test_render(1, frame);
+            slot_render(1, &channel_buffers[1]);
             renders.fetch_add(1, std::memory_order_relaxed);
         }
     });
