@@ -87,6 +87,8 @@ extern int32_t k77_burst_fade, k77_burst_count;
 extern float k77_burst_radius;
 extern float k77_rings_size, k77_rings_growth, k77_rings_divisor, k77_rings_angle;
 extern int32_t k77_rings_reverse;
+// What the last drawing of the ring fractal drew: rings and pen lines.
+extern int32_t k77_rings_drawn, k77_rings_lines;
 extern K77Branch k77_branches[K77_BRANCH_CAPACITY];
 extern int32_t k77_branch_clock;
 extern int32_t k77_star_next, k77_star_wait;

@@ -12,6 +12,7 @@ float k77_rings_growth = 0.0f;
 float k77_rings_divisor = 0.0f;
 int32_t k77_rings_reverse = 0;
 float k77_rings_angle = 0.0f;
+int32_t k77_rings_drawn = 0, k77_rings_lines = 0;
 
 namespace {
 constexpr uint8_t ring_green[3] = {128, 255, 0};
@@ -31,6 +32,7 @@ void spokes(K77State& s, uint32_t* frame, int32_t x, int32_t y, int32_t radius, 
         s.pen_y = k77_to_int(y + std::cos(theta) * d);
         k77_ring_fractal(s, frame, s.pen_x, s.pen_y, child, colour, angle, divisor, branches, depth);
         draw_line_alpha(frame, s.pen_prev_x, s.pen_prev_y, s.pen_x, s.pen_y, pen_white, 255, 0);
+        ++k77_rings_lines;
         s.pen_prev_x = s.pen_x;
         s.pen_prev_y = s.pen_y;
         a = static_cast<float>(double{a} + step);
@@ -42,6 +44,7 @@ void k77_ring_fractal(K77State& s, uint32_t* frame, int32_t x, int32_t y, int32_
                       float angle, float divisor, int32_t branches, int32_t depth) {
     if (depth <= 0 || branches <= 0) return;
     gfx_ring_aa(frame, x, y, radius, colour, 255);
+    ++k77_rings_drawn;
     spokes(s, frame, x, y, radius, colour, angle, divisor, branches, depth - 1);
 }
 
@@ -63,6 +66,7 @@ int32_t k77_layer8_rings(K77State& s, uint32_t* frame, int32_t hit, int32_t step
     const int32_t R = k77_to_int(static_cast<float>(screen_height) * k77_rings_size / 480.0f);
     s.pen_prev_x = s.centre_x;
     s.pen_prev_y = s.centre_y;
+    k77_rings_drawn = 1, k77_rings_lines = 0;
     gfx_ring_aa(frame, s.centre_x, s.centre_y, R, ring_green, 255);
     spokes(s, frame, s.centre_x, s.centre_y, R, ring_green, k77_rings_angle, k77_rings_divisor, 3, 5);
     return k77_rings_size < 400.0f ? 1 : 0;

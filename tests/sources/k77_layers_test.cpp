@@ -194,6 +194,10 @@ TEST_F(K77Test, RingsReachFourHundredAfterSeventyEightSteps) {
     }
     EXPECT_EQ(steps + 1, 78);
     EXPECT_GE(k77_rings_size, 400.0f);
+    // Every drawing: the outer ring and five levels of three children each, with a pen line
+    // to every child of the last level too.
+    EXPECT_EQ(k77_rings_drawn, 364);
+    EXPECT_EQ(k77_rings_lines, 1092);
     EXPECT_NEAR(k77_rings_angle, 3 * 0.005 - 78 * 0.005, 1e-5) << "three steps up before the hit, then down";
     EXPECT_NEAR(k77_rings_divisor, 2.05f, 1e-4);
     // The pen ends at the last spoke's innermost point.
