@@ -143,3 +143,23 @@ int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, i
     if (!key.empty()) std::ofstream(dir + "/scenario.key", std::ios::binary) << code << "\n" << key;
     return code;
 }
+
+GuiScenario run_gui_scenario(const std::string& input, int32_t frames, int32_t sink_every, const std::string& ini_lines) {
+    namespace fs = std::filesystem;
+    GuiScenario r;
+    char pattern[] = "/tmp/velmora-gui-scenario-XXXXXX";
+    if (!mkdtemp(pattern)) return r;
+    const std::string dir = pattern, sink = dir + "/sink";
+    fs::create_directories(sink);
+    std::ofstream(dir + "/input") << input;
+    const std::vector<std::string> env = {
+        "VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(frames), "VELMORA_STEP_MS=40",
+        "VELMORA_SINK=" + sink, "VELMORA_SINK_EVERY=" + std::to_string(sink_every), "XDG_RUNTIME_DIR=" + dir,
+        "VELMORA_INPUT=" + dir + "/input",
+        "VELMORA_INI_LINES=interactive;nosound;display_primary=gui;display_secondary=output;" + ini_lines};
+    r.code = run_velmora_binary({.args = {"1"}, .env = env, .errors = dir + "/stderr", .limit = std::chrono::seconds(240)});
+    r.errors = read_file_bytes(dir + "/stderr");
+    for (int n = 0; fs::exists(sink_frame_path(sink, n)); ++n) r.frames.push_back(read_sink_frame(sink_frame_path(sink, n)));
+    fs::remove_all(dir);
+    return r;
+}

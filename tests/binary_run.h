@@ -51,3 +51,13 @@ SinkFrame read_sink_frame(const std::filesystem::path& path);
 
 // The sink's file of frame `n` ("frameNNNNNN.tga").
 std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n);
+
+// One headless run of the VJ GUI in 40 ms steps (the GUI display primary, the output secondary,
+// "interactive" and "nosound", then `ini_lines`), with `input` as its scripted input: its exit
+// code, its error output and its kept frames (every `sink_every`-th), in a folder it removes.
+struct GuiScenario {
+    int code = -1;
+    std::string errors;
+    std::vector<SinkFrame> frames;
+};
+GuiScenario run_gui_scenario(const std::string& input, int32_t frames, int32_t sink_every, const std::string& ini_lines);

@@ -3,20 +3,14 @@
 // Both pages show; in one of two runs the wheel raises a wave of the first table and "gen1" is
 // clicked: the plasma stays as in the other run until the click and differs from the next frame.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/binary_run.h"
 
 namespace {
-namespace fs = std::filesystem;
-
 constexpr int32_t FRAMES = 100, SINK_EVERY = 5;
 // The two module pages below the source lists, at cells (81, 72) and (129, 72); on the plasma's
 // page the first table's "s1x" at page cell (18, 1) (its whole part left) and "gen1" at (18, 10).
@@ -25,30 +19,8 @@ constexpr int32_t WAVE_X = LEFT_X + 8 * 18 + 3, WAVE_Y = PAGE_Y + 8 + 3;
 constexpr int32_t GEN_X = LEFT_X + 8 * 18 + 12, GEN_Y = PAGE_Y + 8 * 10 + 3;
 constexpr int32_t WHEEL_AT = 60, GEN_AT = 70;
 
-struct GuiRun {
-    int code = -1;
-    std::string errors;
-    std::vector<SinkFrame> frames;
-};
-
-GuiRun run(const std::string& input) {
-    char pattern[] = "/tmp/velmora-oldschoolgui-XXXXXX";
-    GuiRun r;
-    if (!mkdtemp(pattern)) return r;
-    const std::string dir = pattern, sink = dir + "/sink";
-    fs::create_directories(sink);
-    std::ofstream(dir + "/input") << input;
-    const std::vector<std::string> env = {
-        "VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES), "VELMORA_STEP_MS=40",
-        "VELMORA_SINK=" + sink, "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "XDG_RUNTIME_DIR=" + dir,
-        "VELMORA_INPUT=" + dir + "/input",
-        "VELMORA_INI_LINES=interactive;nosound;display_primary=gui;display_secondary=output;source_plasma;"
-        "source_trombel;replay=records\\oldschool_gui.rec"};
-    r.code = run_velmora_binary({.args = {"1"}, .env = env, .errors = dir + "/stderr", .limit = std::chrono::seconds(240)});
-    r.errors = read_file_bytes(dir + "/stderr");
-    for (int n = 0; fs::exists(sink_frame_path(sink, n)); ++n) r.frames.push_back(read_sink_frame(sink_frame_path(sink, n)));
-    fs::remove_all(dir);
-    return r;
+GuiScenario run(const std::string& input) {
+    return run_gui_scenario(input, FRAMES, SINK_EVERY, "source_plasma;source_trombel;replay=records\\oldschool_gui.rec");
 }
 
 int64_t differing(const SinkFrame& a, const SinkFrame& b, int32_t x0, int32_t y0, int32_t w, int32_t h) {
@@ -75,8 +47,8 @@ TEST(OldschoolGui, BothPagesShowAndGenRebuildsThePlasmaFromTheNextFrame) {
         if (edit) s += std::to_string(GEN_AT) + " click " + at(GEN_X, GEN_Y);
         return s;
     };
-    const GuiRun edited = run(input(true));
-    const GuiRun plain = run(input(false));
+    const GuiScenario edited = run(input(true));
+    const GuiScenario plain = run(input(false));
     ASSERT_EQ(edited.code, 0) << edited.errors;
     ASSERT_EQ(plain.code, 0) << plain.errors;
     ASSERT_EQ(edited.frames.size(), size_t(FRAMES / SINK_EVERY));
