@@ -8,13 +8,13 @@
 
 #include "core/engine.h"
 #include "sources/msdos/msdos.h"
-#include "sources/msdos/msdos_bios.h"
 #include "sources/msdos/msdos_machine.h"
+#include "tests/sources/msdos_built_bios.h"
 
 namespace {
 void boot() {
     msdos_clear_machine();
-    const std::vector<uint8_t> image = msdos_bios::build_image();
+    const std::vector<uint8_t>& image = msdos_built_bios();
     std::memcpy(msdos_mem + MSDOS_BIOS, image.data(), image.size());
     msdos_stopped = !msdos_tables_valid();
     msdos_set_reg(R_CS, 0xF000), msdos_cpu.ip = 0x100;

@@ -1,10 +1,8 @@
 // The emulated PC's BIOS image: the interpreter's 52 byte tables built from one table of
-// opcode rows, and a small resident monitor (banner, key echo, the time on Ctrl+T) assembled
-// here byte by byte. Header-only: the BIOS generator and the interpreter's tests share it.
+// opcode rows, followed by the resident monitor (content/bios/monitor.asm, assembled at build
+// time). Header-only: the BIOS generator and the interpreter's tests share it.
 #pragma once
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace msdos_bios {
@@ -184,45 +182,6 @@ inline void decimal_adjust(bool subtract, int al, int af, int cf, uint8_t& out_a
     out_al = static_cast<uint8_t>(a), out_cf = static_cast<uint8_t>(c), out_af = static_cast<uint8_t>(f);
 }
 
-// A tiny assembler: bytes, labels and 16-bit or 8-bit relative fixups.
-struct Asm {
-    std::vector<uint8_t> out;
-    struct Fix {
-        size_t at;
-        std::string label;
-        int kind;  // 1 rel8, 2 rel16, 3 absolute offset in F000
-    };
-    std::vector<std::pair<std::string, size_t>> labels;
-    std::vector<Fix> fixes;
-    void b(std::initializer_list<int> bytes) {
-        for (int v : bytes) out.push_back(static_cast<uint8_t>(v));
-    }
-    void w(int v) { b({v & 0xFF, (v >> 8) & 0xFF}); }
-    void label(const std::string& name) { labels.emplace_back(name, out.size()); }
-    void rel8(const std::string& name) { fixes.push_back({out.size(), name, 1}), b({0}); }
-    void rel16(const std::string& name) { fixes.push_back({out.size(), name, 2}), w(0); }
-    void abs16(const std::string& name) { fixes.push_back({out.size(), name, 3}), w(0); }
-    size_t at(const std::string& name) const {
-        for (const auto& l : labels)
-            if (l.first == name) return l.second;
-        return 0;
-    }
-    void link() {
-        for (const Fix& f : fixes) {
-            const size_t target = at(f.label);
-            if (f.kind == 1) out[f.at] = static_cast<uint8_t>(int(target) - int(f.at + 1));
-            if (f.kind == 2) {
-                const int d = int(target) - int(f.at + 2);
-                out[f.at] = uint8_t(d & 0xFF), out[f.at + 1] = uint8_t((d >> 8) & 0xFF);
-            }
-            if (f.kind == 3) {
-                const int a = int(target) + 0x100;
-                out[f.at] = uint8_t(a & 0xFF), out[f.at + 1] = uint8_t((a >> 8) & 0xFF);
-            }
-        }
-    }
-};
-
 inline void put_u32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
@@ -290,90 +249,23 @@ inline size_t build_tables(std::vector<uint8_t>& img, size_t from) {
     return next;
 }
 
-// The monitor's code: vectors, screen, banner, then idling with interrupts on. Interrupt 7
-// echoes the delivered key (Enter as CR LF, Ctrl+T as the time); 8 and 0x10 return at once.
-inline void build_monitor(Asm& a, const char* banner) {
-    a.label("start");
-    a.b({0xFA, 0x31, 0xC0, 0x8E, 0xD8, 0x8E, 0xC0, 0x8E, 0xD0});  // cli; xor ax,ax; ds=es=ss=0
-    a.b({0xBC}), a.w(0x7C00);                                     // mov sp, 7C00
-    a.b({0xFC, 0x31, 0xFF, 0xB9}), a.w(256);                      // cld; xor di,di; mov cx,256
-    a.label("vectors");
-    a.b({0xB8}), a.abs16("iret");  // mov ax, iret
-    a.b({0xAB, 0xB8}), a.w(0xF000);
-    a.b({0xAB, 0xE2}), a.rel8("vectors");            // stosw; loop
-    a.b({0xC7, 0x06}), a.w(7 * 4), a.abs16("key");   // mov word [1C], key
-    a.b({0xB8}), a.w(0xB800), a.b({0x8E, 0xC0});     // es = B800
-    a.b({0x31, 0xFF, 0xB8}), a.w(0x1F20);            // xor di,di; mov ax, 1F20
-    a.b({0xB9}), a.w(2000), a.b({0xF3, 0xAB});       // mov cx, 2000; rep stosw
-    a.b({0xB8}), a.w(0x0003), a.b({0xCD, 0x10});     // mode 3
-    a.b({0xB4, 0x02, 0x31, 0xD2, 0xCD, 0x10});       // cursor 0, 0
-    a.b({0xBE}), a.abs16("banner");                  // mov si, banner
-    a.b({0xE8}), a.rel16("print");
-    a.b({0xFB});  // sti
-    a.label("idle");
-    a.b({0xEB}), a.rel8("idle");
-    // print: CS:SI, zero-terminated
-    a.label("print");
-    a.b({0x2E, 0xAC, 0x08, 0xC0, 0x74}), a.rel8("print_end");  // cs lodsb; or al,al; jz
-    a.b({0xE8}), a.rel16("putc");
-    a.b({0xEB}), a.rel8("print");
-    a.label("print_end");
-    a.b({0xC3});
-    a.label("putc");
-    a.b({0xB4, 0x0E, 0xCD, 0x10, 0xC3});  // mov ah,0E; int 10; ret
-    a.label("key");
-    a.b({0x50, 0x53, 0x06});                                         // push ax, bx, es
-    a.b({0xA0}), a.w(0x4A5), a.b({0x08, 0xC0, 0x75}), a.rel8("key_end");  // a scan code alone: nothing
-    a.b({0xA0}), a.w(0x4A6);
-    a.b({0x3C, 0x80, 0x73}), a.rel8("key_end");   // Ctrl alone and the upper codes: nothing
-    a.b({0x3C, 0x14, 0x74}), a.rel8("key_time");  // Ctrl+T
-    a.b({0x3C, 0x0D, 0x75}), a.rel8("key_put");
-    a.b({0xE8}), a.rel16("putc");
-    a.b({0xB0, 0x0A});
-    a.label("key_put");
-    a.b({0xE8}), a.rel16("putc");
-    a.label("key_end");
-    a.b({0x07, 0x5B, 0x58});  // pop es, bx, ax
-    a.label("iret");
-    a.b({0xCF});
-    a.label("key_time");
-    a.b({0x31, 0xC0, 0x8E, 0xC0, 0xBB}), a.w(0x500);  // es = 0; bx = 500
-    a.b({0x0F, 0x01});                                // the time into ES:BX
-    a.b({0xB0, 0x0D}), a.b({0xE8}), a.rel16("putc");
-    a.b({0xB0, 0x0A}), a.b({0xE8}), a.rel16("putc");
-    a.b({0xA0}), a.w(0x508), a.b({0xE8}), a.rel16("put2");
-    a.b({0xB0, ':'}), a.b({0xE8}), a.rel16("putc");
-    a.b({0xA0}), a.w(0x504), a.b({0xE8}), a.rel16("put2");
-    a.b({0xB0, ':'}), a.b({0xE8}), a.rel16("putc");
-    a.b({0xA0}), a.w(0x500), a.b({0xE8}), a.rel16("put2");
-    a.b({0xB0, 0x0D}), a.b({0xE8}), a.rel16("putc");
-    a.b({0xB0, 0x0A}), a.b({0xE8}), a.rel16("putc");
-    a.b({0xEB}), a.rel8("key_end");
-    a.label("put2");  // AL < 100 as two digits
-    a.b({0xD4, 0x0A, 0x05, 0x30, 0x30, 0x50, 0x88, 0xE0});  // aam; add ax,3030; push ax; mov al,ah
-    a.b({0xE8}), a.rel16("putc");
-    a.b({0x58, 0xE8}), a.rel16("putc");  // pop ax
-    a.b({0xC3});
-    a.label("banner");
-    for (const char* p = banner; *p; ++p) a.b({static_cast<uint8_t>(*p)});
-    a.b({0});
-}
-
-constexpr const char* BANNER = "Velmora PC monitor 1.0\r\nKeys echo here; Ctrl+T shows the time.\r\n> ";
-
-// The whole image: a jump over the header to the tables' end, then the monitor.
-inline std::vector<uint8_t> build_image() {
+// The whole image: a jump over the header to the tables' end, the tables, then `monitor` (code
+// assembled to run at F000:(0x100 + monitor_offset())).
+inline std::vector<uint8_t> compose_image(const std::vector<uint8_t>& monitor) {
     std::vector<uint8_t> img(HEADER_OFFSET + 4 * SLOTS, 0);
     const size_t code = build_tables(img, img.size());
-    Asm a;
-    a.out.assign(img.begin(), img.end());
-    a.out.resize(code, 0);
-    a.out[0] = 0xE9;  // jmp near start
+    img.resize(code, 0);
+    img[0] = 0xE9;  // jmp near: the monitor's first instruction
     const int d = int(code) - 3;
-    a.out[1] = uint8_t(d & 0xFF), a.out[2] = uint8_t((d >> 8) & 0xFF);
-    build_monitor(a, BANNER);
-    a.link();
-    return a.out;
+    img[1] = uint8_t(d & 0xFF), img[2] = uint8_t((d >> 8) & 0xFF);
+    img.insert(img.end(), monitor.begin(), monitor.end());
+    return img;
+}
+
+// The monitor's file offset: the tables' end.
+inline size_t monitor_offset() {
+    std::vector<uint8_t> img(HEADER_OFFSET + 4 * SLOTS, 0);
+    return build_tables(img, img.size());
 }
 
 }  // namespace msdos_bios

@@ -12,7 +12,7 @@
 
 namespace {
 const std::vector<uint8_t>& image() {
-    static const std::vector<uint8_t> bytes = msdos_bios::build_image();
+    static const std::vector<uint8_t> bytes = msdos_bios::compose_image({});  // the tables alone
     return bytes;
 }
 }  // namespace

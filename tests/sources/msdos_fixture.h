@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "sources/msdos/msdos_bios.h"
 #include "sources/msdos/msdos_machine.h"
+#include "tests/sources/msdos_built_bios.h"
 
 constexpr uint32_t TEST_CODE = 0x10000;  // 1000:0000
 constexpr uint16_t TEST_SS = 0x2000, TEST_SP = 0x1000, TEST_DS = 0x3000, TEST_ES = 0x4000;
 
 inline void msdos_load_test_bios() {
-    const std::vector<uint8_t> image = msdos_bios::build_image();
+    const std::vector<uint8_t>& image = msdos_built_bios();
     std::memcpy(msdos_mem + MSDOS_BIOS, image.data(), image.size());
     msdos_stopped = !msdos_tables_valid();
 }

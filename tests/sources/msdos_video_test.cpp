@@ -151,7 +151,7 @@ TEST_F(MsdosResetTest, AShortBiosFillsItsBytesAndStopsTheMachineAMissingOneToo) 
 }
 
 TEST_F(MsdosResetTest, AResetInMidRunKeepsTheRegistersButCsIpDlAxCx) {
-    const std::vector<uint8_t> image = msdos_bios::build_image();
+    const std::vector<uint8_t>& image = msdos_built_bios();
     std::ofstream("bios", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
     for (int r = 0; r < 12; ++r) msdos_set_reg(r, uint16_t(0x1111 * (r + 1)));
     set_flag(FL_DF, 1);
@@ -170,7 +170,7 @@ TEST_F(MsdosResetTest, AResetInMidRunKeepsTheRegistersButCsIpDlAxCx) {
 }
 
 TEST_F(MsdosResetTest, OurBiosPrintsItsBannerInTheFirstFrameAndEchoesKeys) {
-    const std::vector<uint8_t> image = msdos_bios::build_image();
+    const std::vector<uint8_t>& image = msdos_built_bios();
     std::ofstream("bios", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
     const int32_t w0 = screen_width, h0 = screen_height;
     screen_width = 1280, screen_height = 720;
@@ -208,7 +208,7 @@ TEST_F(MsdosResetTest, OurBiosPrintsItsBannerInTheFirstFrameAndEchoesKeys) {
 
 namespace {
 TEST_F(MsdosResetTest, ThePageHasOneResetButtonThatStartsTheBiosAgain) {
-    const std::vector<uint8_t> image = msdos_bios::build_image();
+    const std::vector<uint8_t>& image = msdos_built_bios();
     std::ofstream("bios", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
     ModuleCall call{};
     msdos_source(MSG_LOAD, &call);
@@ -240,7 +240,7 @@ TEST_F(MsdosResetTest, ThePageHasOneResetButtonThatStartsTheBiosAgain) {
 // The source's first frame at 1280 x 720 from our BIOS: the memory image under the text
 // screen, pinned by its checksum (FNV-1a over the pixels).
 TEST_F(MsdosResetTest, TheFirstFrameAt1280x720MatchesItsGolden) {
-    const std::vector<uint8_t> image = msdos_bios::build_image();
+    const std::vector<uint8_t>& image = msdos_built_bios();
     std::ofstream("bios", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
     std::ofstream("hd.img", std::ios::binary) << std::string(32768, '\0');
     const int32_t w0 = screen_width, h0 = screen_height;
