@@ -122,6 +122,9 @@ struct PolyPoint {
 // byte 0), else blended at level (alpha & 255) / 2 (fourth byte 255). Thread-safe: its
 // crossing store belongs to the calling thread.
 void polygon_fill_alpha(uint32_t* dst, const uint8_t* colour, const PolyPoint* points, int32_t count, int32_t alpha);
+// The same into a picture of w x h pixels rather than the screen.
+void polygon_fill_alpha_in(uint32_t* dst, int32_t w, int32_t h, const uint8_t* colour, const PolyPoint* points,
+                           int32_t count, int32_t alpha);
 
 // ---- textured filler ----
 

@@ -9,8 +9,12 @@
 #include "gfx/tables.h"
 
 void polygon_fill_alpha(uint32_t* dst, const uint8_t* colour, const PolyPoint* points, int32_t count, int32_t alpha) {
-    const int32_t w = screen_width, h = screen_height;
-    if (count <= 0 || h <= 0 || w <= 0) return;
+    polygon_fill_alpha_in(dst, screen_width, screen_height, colour, points, count, alpha);
+}
+
+void polygon_fill_alpha_in(uint32_t* dst, int32_t w, int32_t h, const uint8_t* colour, const PolyPoint* points,
+                           int32_t count, int32_t alpha) {
+    if (count <= 0 || h <= 0 || w <= 0 || !dst) return;
     const bool opaque = (alpha & 255) == 255;
     if (!opaque && !blend_table) return;
     const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
+#include "gfx/raster.h"
 #include "gfx/rowfill.h"
 #include "gfx/tables.h"
 #include "sources/particles/particles.h"
@@ -155,56 +156,10 @@ std::atomic<bool> particles_missing_logged{false};
 
 void particles_polygon_fill(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy, int32_t count,
                             int32_t level) {
-    const int32_t w = canvas.width, h = canvas.height;
-    if (count <= 0 || w <= 0 || h <= 0 || !canvas.pixels) return;
-    const bool opaque = (level & 255) == 255;
-    if (!opaque && !blend_table) return;
-    const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
-    const int32_t k = (level & 255) >> 1;
-    const uint8_t* keep = opaque ? nullptr : blend_row(127 - k);
-    const uint8_t sb = opaque ? 0 : blend_row(k)[colour[2]];
-    const uint8_t sg = opaque ? 0 : blend_row(k)[colour[1]];
-    const uint8_t sr = opaque ? 0 : blend_row(k)[colour[0]];
-    float top = static_cast<float>(h), bottom = -1.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        top = std::min(top, xy[2 * i + 1]);
-        bottom = std::max(bottom, xy[2 * i + 1]);
-    }
-    if (!(top <= bottom)) return;  // NaN corners draw nothing
-    const int32_t first = top <= 0.0f ? 0 : static_cast<int32_t>(top);
-    const int32_t last = bottom >= static_cast<float>(h - 1) ? h - 1 : static_cast<int32_t>(std::ceil(bottom));
-    int32_t xs[64];
-    for (int32_t y = first; y <= last; ++y) {
-        uint32_t* row = canvas.pixels + int64_t{y} * w;
-        const float fy = static_cast<float>(y);
-        int32_t n = 0;
-        for (int32_t i = 0, j = count - 1; i < count && n < 64; j = i++) {
-            const float ay = xy[2 * i + 1], by = xy[2 * j + 1];
-            if (!((ay < fy && fy <= by) || (by < fy && fy <= ay))) continue;
-            const float ax = xy[2 * i], bx = xy[2 * j];
-            const float x = ax + (fy - ay) / (by - ay) * (bx - ax);
-            xs[n++] = !(x > -(1 << 30)) ? -(1 << 30) : x >= (1 << 30) ? (1 << 30) : static_cast<int32_t>(x);
-        }
-        if (n < 2) continue;
-        std::sort(xs, xs + n);
-        for (int32_t q = 0; q + 1 < n; q += 2) {
-            int32_t l = xs[q], r = xs[q + 1];
-            if (l >= w) break;
-            if (r <= 0) continue;
-            l = std::max(l, 0);
-            r = std::min(r, w - 1);
-            if (opaque) {
-                std::fill(row + l, row + r + 1, word);
-            } else {
-                for (int32_t x = l; x <= r; ++x) {
-                    const uint32_t d = row[x];
-                    row[x] = 0xFF000000u | uint32_t{static_cast<uint8_t>(keep[(d >> 16) & 255] + sr)} << 16 |
-                             uint32_t{static_cast<uint8_t>(keep[(d >> 8) & 255] + sg)} << 8 |
-                             static_cast<uint8_t>(keep[d & 255] + sb);
-                }
-            }
-        }
-    }
+    PolyPoint points[64];
+    count = std::min(count, 64);
+    for (int32_t i = 0; i < count; ++i) points[i] = PolyPoint{xy[2 * i], xy[2 * i + 1]};
+    polygon_fill_alpha_in(canvas.pixels, canvas.width, canvas.height, colour, points, count, level);
 }
 
 void particle_quad_corners(int shape, float x, float y, float size, float angle1, float angle2, float angle3,
