@@ -12,6 +12,7 @@
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 const std::string run_folder = velmora_run_folder();
@@ -88,16 +89,7 @@ TEST_F(ParticlesShow, TwoRunsShowTheSameChangingFrames) {
     ASSERT_TRUE(one.ok() && two.ok());
     const int32_t first = kept_at(start_ms() + 400), last = kept_before(flash_ms());
     ASSERT_LT(last, one.count());
-    std::vector<uint32_t> previous;
-    int32_t changes = 0;
-    for (int32_t k = first; k <= last; ++k) {
-        SCOPED_TRACE("kept frame " + std::to_string(k));
-        const std::vector<uint32_t> a = one.frame(k), b = two.frame(k);
-        ASSERT_FALSE(a.empty());
-        ASSERT_TRUE(a == b) << "the runs differ";
-        changes += !previous.empty() && a != previous;
-        previous = a;
-    }
+    const int32_t changes = walk_same_frames(one, two, kept_range(first, last));
     EXPECT_GE(changes, (last - first) * 3 / 4);
 }
 
