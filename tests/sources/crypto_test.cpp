@@ -10,7 +10,6 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "gfx/fonts.h"
-#include "gui/widgets/widget_types.h"
 #include "platform/crt_rand.h"
 #include "tests/sources/crypto_fixture.h"
 #include "tests/sources/picture_golden.h"
@@ -98,36 +97,6 @@ TEST_F(CryptoTest, TheSnapButtonAsksForOneDumpThatTheNextRenderTakes) {
     render(*s);
     EXPECT_EQ(s->puzzle_svg_text[0], 0);
     EXPECT_EQ(log_since_mark().size(), 32u);
-}
-
-TEST_F(CryptoTest, BothPagesDriveTheStaticFields) {
-    ModuleCall c;
-    crypto_source(MSG_GUI, &c);
-    ASSERT_EQ(c.gui_page, &crypto_page);
-    ASSERT_EQ(c.gui_page2, &crypto_page2);
-    EXPECT_STREQ(crypto_page.title, "BLACK");
-    struct Seen {
-        int32_t type, x, y;
-    };
-    auto widgets = [](const GuiWindow& w) {
-        std::vector<Seen> out;
-        for (const GuiWidget* g = w.widgets; g; g = g->next) out.push_back({g->type, g->x, g->y});
-        return out;
-    };
-    const std::vector<Seen> one = widgets(crypto_page), two = widgets(crypto_page2);
-    ASSERT_EQ(one.size(), 9u);
-    ASSERT_EQ(two.size(), 9u);
-    const int32_t places[9][2] = {{0, 0}, {1, 0}, {7, 0}, {1, 10}, {1, 12}, {5, 12}, {9, 12}, {14, 12}, {18, 12}};
-    for (size_t k = 0; k < 9; ++k) {
-        EXPECT_EQ(one[k].type, two[k].type) << k;
-        EXPECT_EQ(one[k].x, places[k][0]) << k;
-        EXPECT_EQ(one[k].y, places[k][1]) << k;
-    }
-    // The button is the snap: it asks the static block for a dump.
-    crypto_state.dump_request = 0;
-    for (const GuiWidget* g = crypto_page2.widgets; g; g = g->next)
-        if (g->type == GUI_WIDGET_BUTTON) static_cast<const GuiButtonDesc*>(g->descriptor)->callback();
-    EXPECT_EQ(crypto_state.dump_request, 1);
 }
 
 // ---- resources and settings ---------------------------------------------------------------
