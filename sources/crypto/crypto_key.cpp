@@ -1,10 +1,12 @@
 // The run-time key: its build from the settings' seed, the puzzle key's factor pairs and the
 // grid of stroke figures that shows it.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "gfx/bitmap_fonts.h"
 #include "gfx/blit.h"
 #include "gfx/fonts.h"
 #include "gfx/raster.h"
@@ -113,6 +115,24 @@ void thick_line(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+// Text in font 1 as font_print draws it, but in red of its own: the shared font colour is one
+// word for every render thread, so setting it around the print would let another slot's grid
+// print in white meanwhile.
+void dump_text(uint32_t* frame, int32_t x, int32_t y, const char* text) {
+    const BitmapFont& f = bitmap_fonts[1];
+    int32_t cx = x, cy = y;
+    for (const char* c = text; *c; ++c) {
+        const int code = uint8_t(*c);
+        if (code == '\n') {
+            cx = x, cy += f.height;
+            continue;
+        }
+        const bool inside = code >= f.first && code <= f.last;
+        if (inside) font_glyph(frame, uint16_t(cx), uint16_t(cy), 1, uint8_t(code - f.first), 0xff0000);
+        cx += inside ? bitmap_font_advance(f, code - f.first) : f.width;
+    }
+}
+
 const Picture* glyph_for(int digit) {
     return digit == 0 ? &glyph_o_picture : digit == 1 ? &glyph_i_picture : &glyph_x_picture;
 }
@@ -151,11 +171,10 @@ void crypto_draw_key_grid(uint32_t* frame, CryptoState& s) {
             if (pic.pixels) gfx_blit(frame, cx - hw, cy - hh, -1, -1, pic, 0, 0);
             cx += sx * hw, cy += sy * hh;
         }
-        char length_bits[8], mark_bits[8];
-        font_colour = 0xff0000;
-        font_print(frame, cx - 32, cy - 32, 1, "%d - (%d):\n\n%x - %s\n%x - %s", i, s.key_split_mode[i], g.length,
-                   bits_to_text(length_bits, g.length, 4), g.mark, bits_to_text(mark_bits, g.mark, 4));
-        font_colour = 0xffffff;
+        char length_bits[8], mark_bits[8], text[96];
+        std::snprintf(text, sizeof text, "%d - (%d):\n\n%x - %s\n%x - %s", i, s.key_split_mode[i], g.length,
+                      bits_to_text(length_bits, g.length, 4), g.mark, bits_to_text(mark_bits, g.mark, 4));
+        dump_text(frame, cx - 32, cy - 32, text);
     }
 }
 

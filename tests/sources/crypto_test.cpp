@@ -369,6 +369,7 @@ TEST_F(CryptoGridTest, TheDumpShowsOnlyTheLowFourBitsOfTheNumbers) {
             ASSERT_EQ(at(g, x, y) == 0xFF0000u, want) << x << "," << y;
         }
     EXPECT_GT(red, 50);
+    // The shared text colour is left alone: other slots' prints may be under way.
     EXPECT_EQ(font_colour.load(), 0xFFFFFFu);
 }
 
