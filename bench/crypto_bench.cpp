@@ -22,8 +22,8 @@ std::string shipped_settings() {
 
 // Glyph and logo pictures of the generated sizes, in memory.
 struct Pictures {
-    std::vector<uint8_t> glyph = std::vector<uint8_t>(16 * 16 * 4, 0x40), logo = std::vector<uint8_t>(360 * 360 * 4, 0xE0),
-                         bits = std::vector<uint8_t>(256);
+    std::vector<uint8_t> glyph = std::vector<uint8_t>(16 * 16 * 4, 0x40),
+                         logo = std::vector<uint8_t>(360 * 360 * 4, 0xE0), bits = std::vector<uint8_t>(256);
     Pictures() {
         for (size_t i = 0; i < bits.size(); ++i) bits[i] = uint8_t(i * 7 % 5 < 2 ? 9 : 0);
         for (Picture* p : {&glyph_o_picture, &glyph_i_picture, &glyph_x_picture})

@@ -111,9 +111,10 @@ std::vector<uint8_t> glyph(int digit) {
         for (int x = 0; x < 16; ++x) {
             bool ink = false;
             const int64_t d = d2(x, y, 16, 16);
-            if (digit == 0) ink = d >= 16 && d < 36;                                  // a ring
-            if (digit == 1) ink = x >= 7 && x <= 8 && y >= 2 && y <= 13;              // a bar
-            if (digit == 2) ink = (x == y || x + 1 == y || x == 15 - y || x == 16 - y) && y >= 2 && y <= 13;  // a cross
+            if (digit == 0) ink = d >= 16 && d < 36;                      // a ring
+            if (digit == 1) ink = x >= 7 && x <= 8 && y >= 2 && y <= 13;  // a bar
+            if (digit == 2)
+                ink = (x == y || x + 1 == y || x == 15 - y || x == 16 - y) && y >= 2 && y <= 13;  // a cross
             if (ink) px[(y * 16 + x) * 4 + 0] = px[(y * 16 + x) * 4 + 1] = px[(y * 16 + x) * 4 + 2] = 0;
         }
     return px;

@@ -20,41 +20,41 @@
 constexpr size_t CRYPTO_SVG_SIZE = 262144;  // bytes of each SVG text, terminator included
 constexpr int32_t CRYPTO_KEY_BYTES = 32;
 constexpr int32_t CRYPTO_ADJUSTMENTS = 10;
-constexpr int32_t CRYPTO_STRIDE_MAX = 65535;   // more would make every render crawl
+constexpr int32_t CRYPTO_STRIDE_MAX = 65535;  // more would make every render crawl
 constexpr int32_t CRYPTO_DICT_MAX = 370099;
-constexpr int32_t CRYPTO_LINE_SIZE = 511;      // word lines: at most 510 characters
+constexpr int32_t CRYPTO_LINE_SIZE = 511;  // word lines: at most 510 characters
 constexpr int32_t WALK_NODES = 28;
 constexpr int32_t WALK_LINKS = 8;
 constexpr int32_t WALK_POSITIONS = 256;
-constexpr int32_t WALK_COMPARED = 85;          // positions the solver compares
+constexpr int32_t WALK_COMPARED = 85;  // positions the solver compares
 
 // One key byte as a stroke figure.
 struct KeyGlyph {
-    int32_t x, y;          // start point, pixels
-    uint8_t length;        // 1..16, grid units of the whole figure
-    uint8_t mark;          // 0..15
-    uint8_t mode;          // split mode 0..2
-    uint8_t dir1, dir2;    // direction codes: 0 down, 1 left, 2 up, 3 right
-    int32_t legs;          // 1 or 2
-    int32_t leg1, leg2;    // grid units; leg2 only with two legs
+    int32_t x, y;        // start point, pixels
+    uint8_t length;      // 1..16, grid units of the whole figure
+    uint8_t mark;        // 0..15
+    uint8_t mode;        // split mode 0..2
+    uint8_t dir1, dir2;  // direction codes: 0 down, 1 left, 2 up, 3 right
+    int32_t legs;        // 1 or 2
+    int32_t leg1, leg2;  // grid units; leg2 only with two legs
 };
 
 // One part of a puzzle key byte as two factors in sixty-fourths.
 struct FactorPair {
-    uint8_t part;          // 0..255
-    int32_t factor_a;      // 0..1380
-    int32_t factor_b;      // 0..1572
+    uint8_t part;            // 0..255
+    int32_t factor_a;        // 0..1380
+    int32_t factor_b;        // 0..1572
     int32_t span_a, span_b;  // left for the factor plate
 };
 
 struct WalkNode {
-    int32_t x, y;                  // pixels
-    int32_t link[WALK_LINKS];      // target nodes 0..27
-    int32_t link_on[WALK_LINKS];   // nonzero: enabled
-    int32_t link_cur;              // 0..link_count - 1
-    int32_t link_count;            // 0 (empty graph) .. 8
+    int32_t x, y;                 // pixels
+    int32_t link[WALK_LINKS];     // target nodes 0..27
+    int32_t link_on[WALK_LINKS];  // nonzero: enabled
+    int32_t link_cur;             // 0..link_count - 1
+    int32_t link_count;           // 0 (empty graph) .. 8
     int32_t spare[8];
-    uint8_t label;                 // 0 or 1
+    uint8_t label;  // 0 or 1
 };
 
 struct CryptoState {
@@ -65,42 +65,42 @@ struct CryptoState {
     char puzzle_svg_text[CRYPTO_SVG_SIZE];       // header while a dump is asked, else empty
     char svg_text[CRYPTO_SVG_SIZE];              // walk drawing: header, then the steps
     int32_t dodeka_rot_x, dodeka_rot_y, dodeka_rot_z;  // page faders, 0..1023
-    int32_t reveal_step;                         // 0..255, added to the key seed by the render
+    int32_t reveal_step;                               // 0..255, added to the key seed by the render
     uint8_t key_bytes[CRYPTO_KEY_BYTES];
     uint8_t key_split_mode[CRYPTO_KEY_BYTES];
     KeyGlyph key_glyphs[CRYPTO_KEY_BYTES];
     FactorPair factor_pairs[2 * CRYPTO_KEY_BYTES];
     WalkNode walk_nodes[WALK_NODES];
     int32_t walk_node_count;
-    uint8_t walk_bits[WALK_POSITIONS];           // 0 or 1
+    uint8_t walk_bits[WALK_POSITIONS];  // 0 or 1
     uint8_t walk_steps[WALK_POSITIONS];
-    int32_t walk_final[WALK_POSITIONS];          // end node, -1 not walked
-    int32_t walk_pos;                            // 0..256
+    int32_t walk_final[WALK_POSITIONS];  // end node, -1 not walked
+    int32_t walk_pos;                    // 0..256
     int32_t walk_steps_left;
-    int32_t walk_node;                           // 0..27
+    int32_t walk_node;  // 0..27
     uint8_t solve_labels[WALK_POSITIONS];
-    int32_t pointer_x, pointer_y;                // last mouse position, pixels
+    int32_t pointer_x, pointer_y;  // last mouse position, pixels
 };
 
 // The source's settings, from "crypto\settings.txt". Zero everywhere is a valid set.
 enum : uint8_t { CRYPTO_ADJUST_XOR = 0, CRYPTO_ADJUST_ADD = 1 };
 struct CryptoAdjust {
-    int32_t index;     // key byte 0..31
-    uint8_t op;        // CRYPTO_ADJUST_*
+    int32_t index;  // key byte 0..31
+    uint8_t op;     // CRYPTO_ADJUST_*
     uint8_t operand;
 };
 struct CryptoSettings {
-    int32_t key_seed;                                // base seed of the run-time key
-    int32_t draw_stride;                             // 0..CRYPTO_STRIDE_MAX
+    int32_t key_seed;     // base seed of the run-time key
+    int32_t draw_stride;  // 0..CRYPTO_STRIDE_MAX
     CryptoAdjust adjust[CRYPTO_ADJUSTMENTS];
-    int32_t split_mode[CRYPTO_KEY_BYTES];            // 0..2
+    int32_t split_mode[CRYPTO_KEY_BYTES];  // 0..2
     int32_t offset[CRYPTO_KEY_BYTES];
-    int32_t start[CRYPTO_KEY_BYTES][2];              // pixels
-    int32_t direction[CRYPTO_KEY_BYTES][2];          // 0..3
+    int32_t start[CRYPTO_KEY_BYTES][2];      // pixels
+    int32_t direction[CRYPTO_KEY_BYTES][2];  // 0..3
     int32_t turn_length[CRYPTO_KEY_BYTES];
     uint8_t puzzle_key[CRYPTO_KEY_BYTES];
     uint32_t walk_seed;
-    char svg_comment[96];                            // the header's comment line
+    char svg_comment[96];  // the header's comment line
 };
 
 extern CryptoState crypto_state;
@@ -135,8 +135,8 @@ void svg_append(char* document, const char* element);
 void svg_line(char* document, float x1, float y1, float x2, float y2, const char* stroke);
 void svg_circle(char* document, float cx, float cy, float r, const char* stroke, const char* fill);
 void svg_text(char* document, float x, float y, const char* text, const char* fill);
-void svg_polygon(char* document, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                 const char* stroke, const char* fill);
+void svg_polygon(char* document, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                 float y4, const char* stroke, const char* fill);
 // The document head for a width x height drawing, written into `document` (replacing it).
 void svg_header(char* document, int32_t width, int32_t height);
 

@@ -16,8 +16,9 @@
 void crypto_key_build(CryptoState& s, int32_t seed) {
     const CryptoSettings& cfg = crypto_settings;
     // The stride is checked at load; a stale or hand-set one must not stall the render.
-    const uint32_t stride = uint32_t(cfg.draw_stride < 0 ? 0 : cfg.draw_stride > CRYPTO_STRIDE_MAX ? CRYPTO_STRIDE_MAX
-                                                                                                    : cfg.draw_stride);
+    const uint32_t stride = uint32_t(cfg.draw_stride < 0                   ? 0
+                                     : cfg.draw_stride > CRYPTO_STRIDE_MAX ? CRYPTO_STRIDE_MAX
+                                                                           : cfg.draw_stride);
     for (uint32_t i = 0; i < CRYPTO_KEY_BYTES; ++i) {
         crt_srand(uint32_t(seed) + stride * i);
         for (uint32_t k = 0; k < stride * i; ++k) crt_rand();
@@ -58,7 +59,9 @@ void crypto_key_build(CryptoState& s, int32_t seed) {
 }
 
 namespace {
-float round_away(float v) { return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f); }
+float round_away(float v) {
+    return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
+}
 }  // namespace
 
 FactorPair crypto_factor_pair(uint8_t p, int32_t m) {
@@ -91,8 +94,10 @@ void crypto_key_split(CryptoState& s) {
         s.factor_pairs[j].factor_b = pair.factor_b;
     }
     for (int j = 0; j < 2 * CRYPTO_KEY_BYTES; ++j) {
-        const float q = (float(s.factor_pairs[j].factor_a) * 0.015625f) * (float(s.factor_pairs[j].factor_b) * 0.015625f);
-        if ((int32_t(round_away(q)) & 0xFF) != parts[j]) log_printf("%d diff - %f %d", j, double(q), parts[j]);
+        const float q =
+            (float(s.factor_pairs[j].factor_a) * 0.015625f) * (float(s.factor_pairs[j].factor_b) * 0.015625f);
+        if ((int32_t(round_away(q)) & 0xFF) != parts[j])
+            log_printf("%d diff - %f %d", j, double(q), parts[j]);
     }
     for (int i = 0; i < CRYPTO_KEY_BYTES; ++i)
         if (int32_t(parts[2 * i]) + int32_t(parts[2 * i + 1]) != key[i]) log_printf("pos %d diff", i);
@@ -141,8 +146,8 @@ const Picture* glyph_for(int digit) {
 void crypto_draw_key_grid(uint32_t* frame, CryptoState& s) {
     std::memset(frame, 255, size_t(screen_width) * size_t(screen_height) * 4);
     if (logo_picture.pixels)
-        gfx_blit(frame, (screen_width - logo_picture.width) / 2, (screen_height - logo_picture.height) / 2, -1, -1,
-                 logo_picture, 0, 0);
+        gfx_blit(frame, (screen_width - logo_picture.width) / 2, (screen_height - logo_picture.height) / 2,
+                 -1, -1, logo_picture, 0, 0);
     for (int i = 0; i < CRYPTO_KEY_BYTES; ++i) {
         const KeyGlyph& g = s.key_glyphs[i];
         int32_t x = g.x, y = g.y, sx = 0, sy = 0;
@@ -178,7 +183,9 @@ void crypto_draw_key_grid(uint32_t* frame, CryptoState& s) {
     }
 }
 
-void crypto_draw_key_grid(uint32_t* frame, int32_t, CryptoState& s) { crypto_draw_key_grid(frame, s); }
+void crypto_draw_key_grid(uint32_t* frame, int32_t, CryptoState& s) {
+    crypto_draw_key_grid(frame, s);
+}
 
 void crypto_render(CryptoState& s, uint32_t* frame) {
     s.puzzle_svg_text[0] = 0;

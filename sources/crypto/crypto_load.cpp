@@ -14,13 +14,15 @@
 #include "data/picture.h"
 #include "sources/crypto/crypto.h"
 
-Picture dot_picture, minus_picture, signs_picture, ltcpriv_picture, pinkcoin_picture, black_picture, pinklogo_picture,
-    pinklogo_shine_picture, metallogo_picture, terminal_font_picture, logo_picture, glyph_x_picture, glyph_i_picture,
-    glyph_o_picture;
+Picture dot_picture, minus_picture, signs_picture, ltcpriv_picture, pinkcoin_picture, black_picture,
+    pinklogo_picture, pinklogo_shine_picture, metallogo_picture, terminal_font_picture, logo_picture,
+    glyph_x_picture, glyph_i_picture, glyph_o_picture;
 char* dict_words[CRYPTO_DICT_MAX];
 int32_t dict_word_count = 0;
 const char* const short_words[8] = {"i", "a", "an", "we", "it", "he", "to", "be"};
-char* (*crypto_word_alloc)(size_t bytes) = [](size_t bytes) -> char* { return new (std::nothrow) char[bytes]; };
+char* (*crypto_word_alloc)(size_t bytes) = [](size_t bytes) -> char* {
+    return new (std::nothrow) char[bytes];
+};
 
 namespace {
 struct PictureFile {
@@ -59,7 +61,8 @@ std::vector<std::string_view> fields(std::string_view line) {
     size_t start = 0;
     for (;;) {
         const size_t comma = line.find(',', start);
-        std::string_view f = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::string_view f =
+            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
         while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
         out.push_back(f);
@@ -97,19 +100,27 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
     const std::string_view key = f[0];
     int64_t a = 0, b = 0, c = 0, d = 0;
     auto want = [&](size_t n) { return f.size() == n; };
-    if (key == "key_seed" && want(2) && number(f[1], I32_MIN, I32_MAX, a)) return s.key_seed = int32_t(a), true;
-    if (key == "draw_stride" && want(2) && number(f[1], 0, CRYPTO_STRIDE_MAX, a)) return s.draw_stride = int32_t(a), true;
-    if (key == "walk_seed" && want(2) && number(f[1], 0, UINT32_MAX, a)) return s.walk_seed = uint32_t(a), true;
+    if (key == "key_seed" && want(2) && number(f[1], I32_MIN, I32_MAX, a))
+        return s.key_seed = int32_t(a), true;
+    if (key == "draw_stride" && want(2) && number(f[1], 0, CRYPTO_STRIDE_MAX, a))
+        return s.draw_stride = int32_t(a), true;
+    if (key == "walk_seed" && want(2) && number(f[1], 0, UINT32_MAX, a))
+        return s.walk_seed = uint32_t(a), true;
     if (key == "adjust" && want(5) && number(f[1], 0, CRYPTO_ADJUSTMENTS - 1, a) &&
-        number(f[2], 0, CRYPTO_KEY_BYTES - 1, b) && (f[3] == "xor" || f[3] == "add") && number(f[4], 0, 255, c)) {
+        number(f[2], 0, CRYPTO_KEY_BYTES - 1, b) && (f[3] == "xor" || f[3] == "add") &&
+        number(f[4], 0, 255, c)) {
         s.adjust[a] = {int32_t(b), f[3] == "xor" ? CRYPTO_ADJUST_XOR : CRYPTO_ADJUST_ADD, uint8_t(c)};
         return true;
     }
     const bool indexed = f.size() >= 2 && number(f[1], 0, CRYPTO_KEY_BYTES - 1, a);
-    if (key == "split_mode" && indexed && want(3) && number(f[2], 0, 2, b)) return s.split_mode[a] = int32_t(b), true;
-    if (key == "offset" && indexed && want(3) && number(f[2], I32_MIN, I32_MAX, b)) return s.offset[a] = int32_t(b), true;
-    if (key == "turn" && indexed && want(3) && number(f[2], I32_MIN, I32_MAX, b)) return s.turn_length[a] = int32_t(b), true;
-    if (key == "start" && indexed && want(4) && number(f[2], -65536, 65536, b) && number(f[3], -65536, 65536, c)) {
+    if (key == "split_mode" && indexed && want(3) && number(f[2], 0, 2, b))
+        return s.split_mode[a] = int32_t(b), true;
+    if (key == "offset" && indexed && want(3) && number(f[2], I32_MIN, I32_MAX, b))
+        return s.offset[a] = int32_t(b), true;
+    if (key == "turn" && indexed && want(3) && number(f[2], I32_MIN, I32_MAX, b))
+        return s.turn_length[a] = int32_t(b), true;
+    if (key == "start" && indexed && want(4) && number(f[2], -65536, 65536, b) &&
+        number(f[3], -65536, 65536, c)) {
         s.start[a][0] = int32_t(b), s.start[a][1] = int32_t(c);
         return true;
     }
@@ -153,7 +164,8 @@ void crypto_settings_parse(std::string_view text, CryptoSettings& out) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         if (line.empty() || line.front() == '#') continue;
-        if (!settings_line(line, out)) log_printf("crypto\\settings.txt line %d does not read, setting left 0", number_of_line);
+        if (!settings_line(line, out))
+            log_printf("crypto\\settings.txt line %d does not read, setting left 0", number_of_line);
     }
 }
 

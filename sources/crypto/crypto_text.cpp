@@ -29,7 +29,8 @@ void svg_circle(char* document, float cx, float cy, float r, const char* stroke,
     std::snprintf(element, sizeof element,
                   "<circle cx=\"%.3f\" cy=\"%.3f\" r=\"%.3f\" "
                   "style=\"stroke:%s;stroke-width:1;stroke-linecap:butt;fill:%s;opacity:1\"/>\n",
-                  double(cx), double(cy), double(r), stroke ? stroke : "transparent", fill ? fill : "transparent");
+                  double(cx), double(cy), double(r), stroke ? stroke : "transparent",
+                  fill ? fill : "transparent");
     svg_append(document, element);
 }
 
@@ -40,19 +41,20 @@ void svg_text(char* document, float x, float y, const char* text, const char* fi
     svg_append(document, element);
 }
 
-void svg_polygon(char* document, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                 const char* stroke, const char* fill) {
+void svg_polygon(char* document, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                 float y4, const char* stroke, const char* fill) {
     char element[1024];
     std::snprintf(element, sizeof element,
                   "<polygon points=\"%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\" "
                   "style=\"stroke:%s;stroke-width:1;stroke-linecap:round;fill:%s;opacity:1\" />\n",
-                  double(x1), double(y1), double(x2), double(y2), double(x3), double(y3), double(x4), double(y4),
-                  stroke ? stroke : "transparent", fill ? fill : "transparent");
+                  double(x1), double(y1), double(x2), double(y2), double(x3), double(y3), double(x4),
+                  double(y4), stroke ? stroke : "transparent", fill ? fill : "transparent");
     svg_append(document, element);
 }
 
 void svg_header(char* document, int32_t width, int32_t height) {
-    const char* comment = crypto_settings.svg_comment[0] ? crypto_settings.svg_comment : "velmora crypto source";
+    const char* comment =
+        crypto_settings.svg_comment[0] ? crypto_settings.svg_comment : "velmora crypto source";
     std::snprintf(document, CRYPTO_SVG_SIZE,
                   "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
                   "<svg width=\"%d\" height=\"%d\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">\n"

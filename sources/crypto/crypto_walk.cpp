@@ -11,16 +11,35 @@
 #include "sources/crypto/crypto.h"
 
 const WalkNodeRow walk_node_table[WALK_NODES + 1] = {
-    {1084, 252, {2, 27, 25, 1, 3, -1}},   {1053, 276, {25, 3, 2, 0, 27, -1}}, {874, 252, {0, 1, 3, 4, 5, -1}},
-    {893, 276, {1, 4, 5, 2, -1}},         {829, 519, {3, 7, 6, 2, -1}},       {809, 501, {2, 3, 7, 6, -1}},
-    {765, 518, {5, 4, 8, 9, -1}},         {785, 536, {4, 10, 8, 9, 5, -1}},   {763, 619, {7, 11, 9, 6, -1}},
-    {727, 658, {6, 7, 8, 11, 10, -1}},    {772, 641, {9, 7, 11, 12, 13, -1}}, {807, 602, {8, 12, 13, 10, 9, -1}},
-    {771, 739, {11, 15, 14, 13, 10, -1}}, {739, 764, {10, 11, 12, 15, 14, -1}}, {1187, 764, {13, 12, 15, 17, 16, -1}},
-    {1168, 739, {12, 17, 16, 14, 13, -1}}, {1227, 610, {19, 14, 15, 17, 18, -1}}, {1196, 634, {18, 19, 16, 14, 15, -1}},
-    {958, 634, {22, 20, 19, 16, 17, -1}}, {990, 610, {20, 16, 17, 18, 22, -1}}, {1005, 554, {19, 18, 23, 21, -1}},
-    {1048, 538, {20, 22, 27, 24, 26, -1}}, {985, 536, {18, 23, 21, 19, -1}},   {1028, 520, {22, 24, 26, 20, -1}},
-    {1049, 438, {23, 25, 26, 21, -1}},    {1006, 454, {24, 1, 0, 27, 26, -1}}, {1085, 398, {21, 23, 24, 25, 27, -1}},
-    {1041, 415, {26, 21, 25, 1, 0, -1}},  {-1, 0, {-1}},
+    {1084, 252, {2, 27, 25, 1, 3, -1}},
+    {1053, 276, {25, 3, 2, 0, 27, -1}},
+    {874, 252, {0, 1, 3, 4, 5, -1}},
+    {893, 276, {1, 4, 5, 2, -1}},
+    {829, 519, {3, 7, 6, 2, -1}},
+    {809, 501, {2, 3, 7, 6, -1}},
+    {765, 518, {5, 4, 8, 9, -1}},
+    {785, 536, {4, 10, 8, 9, 5, -1}},
+    {763, 619, {7, 11, 9, 6, -1}},
+    {727, 658, {6, 7, 8, 11, 10, -1}},
+    {772, 641, {9, 7, 11, 12, 13, -1}},
+    {807, 602, {8, 12, 13, 10, 9, -1}},
+    {771, 739, {11, 15, 14, 13, 10, -1}},
+    {739, 764, {10, 11, 12, 15, 14, -1}},
+    {1187, 764, {13, 12, 15, 17, 16, -1}},
+    {1168, 739, {12, 17, 16, 14, 13, -1}},
+    {1227, 610, {19, 14, 15, 17, 18, -1}},
+    {1196, 634, {18, 19, 16, 14, 15, -1}},
+    {958, 634, {22, 20, 19, 16, 17, -1}},
+    {990, 610, {20, 16, 17, 18, 22, -1}},
+    {1005, 554, {19, 18, 23, 21, -1}},
+    {1048, 538, {20, 22, 27, 24, 26, -1}},
+    {985, 536, {18, 23, 21, 19, -1}},
+    {1028, 520, {22, 24, 26, 20, -1}},
+    {1049, 438, {23, 25, 26, 21, -1}},
+    {1006, 454, {24, 1, 0, 27, 26, -1}},
+    {1085, 398, {21, 23, 24, 25, 27, -1}},
+    {1041, 415, {26, 21, 25, 1, 0, -1}},
+    {-1, 0, {-1}},
 };
 
 namespace {
@@ -39,7 +58,9 @@ bool any_link(const CryptoState& s) {
     return false;
 }
 
-bool valid_node(int32_t n) { return n >= 0 && n < WALK_NODES; }
+bool valid_node(int32_t n) {
+    return n >= 0 && n < WALK_NODES;
+}
 }  // namespace
 
 void walk_begin_position(CryptoState& s, int32_t p) {
@@ -89,13 +110,15 @@ void walk_step(CryptoState& s) {
     const float dx = float(r * std::sin(a)), dy = float(r * std::cos(a));
     if (s.walk_steps_left < 3) {
         const WalkNode &from = s.walk_nodes[n], &to = s.walk_nodes[m];
-        svg_line(s.svg_text, float(from.x) + dx, float(from.y) + dy, float(to.x) + dx, float(to.y) + dy, "black");
+        svg_line(s.svg_text, float(from.x) + dx, float(from.y) + dy, float(to.x) + dx, float(to.y) + dy,
+                 "black");
     } else {
         char comment[32];
         std::snprintf(comment, sizeof comment, "<!-- %s -->\n", "?");
         svg_append(s.svg_text, comment);
     }
-    if (--s.walk_steps_left == 0 && s.walk_pos >= 0 && s.walk_pos < WALK_POSITIONS) s.walk_final[s.walk_pos] = s.walk_node;
+    if (--s.walk_steps_left == 0 && s.walk_pos >= 0 && s.walk_pos < WALK_POSITIONS)
+        s.walk_final[s.walk_pos] = s.walk_node;
 }
 
 void walk_advance_all(CryptoState& s) {
@@ -181,8 +204,10 @@ void walk_graph_build(CryptoState& s) {
     }
     // A key picture shorter than the 256 bits counts its missing bytes as 0.
     const int64_t bytes = ltcpriv_picture.pixels ? picture_bytes(ltcpriv_picture) : 0;
-    if (bytes < WALK_POSITIONS) log_printf("crypto: key picture holds %lld of 256 bytes, the rest read as 0", (long long)bytes);
-    for (int32_t i = 0; i < WALK_POSITIONS; ++i) s.walk_bits[i] = i < bytes && ltcpriv_picture.pixels[i] ? 1 : 0;
+    if (bytes < WALK_POSITIONS)
+        log_printf("crypto: key picture holds %lld of 256 bytes, the rest read as 0", (long long)bytes);
+    for (int32_t i = 0; i < WALK_POSITIONS; ++i)
+        s.walk_bits[i] = i < bytes && ltcpriv_picture.pixels[i] ? 1 : 0;
     for (int32_t i = 0; i < WALK_POSITIONS; ++i) s.walk_steps[i] = 4, s.walk_final[i] = -1;
     walk_begin_position(s, 0);
 }
@@ -213,11 +238,13 @@ void crypto_input(ModuleCall& call) {
     }
     if (e.event_type == INPUT_MIDI_CC) {
         if (call.slot >= 4) return;
-        int32_t* const levels[3] = {&crypto_state.red_level, &crypto_state.green_level, &crypto_state.blue_level};
+        int32_t* const levels[3] = {&crypto_state.red_level, &crypto_state.green_level,
+                                    &crypto_state.blue_level};
         const int32_t scale = e.lctrl ? 16 : 8;
         for (int c = 0; c < 3; ++c)
             if (e.midi_relative[call.slot][c].changed)
-                *levels[c] = std::clamp(*levels[c] + int32_t(e.midi_relative[call.slot][c].step) * scale, 0, 255);
+                *levels[c] =
+                    std::clamp(*levels[c] + int32_t(e.midi_relative[call.slot][c].step) * scale, 0, 255);
         return;
     }
     if (e.event_type == INPUT_MOUSE) s.pointer_x = e.pointer_x, s.pointer_y = e.pointer_y;

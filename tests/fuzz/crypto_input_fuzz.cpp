@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             InputEvent e{};
             e.ctrl = e.lctrl = b >> 7;
             switch (b & 7) {
-                case 0: case 1: case 2: e.event_type = INPUT_KEY_DOWN, e.key = ' '; break;
+                case 0:
+                case 1:
+                case 2: e.event_type = INPUT_KEY_DOWN, e.key = ' '; break;
                 case 3: e.event_type = INPUT_KEY_DOWN, e.key = 'S'; break;
                 case 4: e.event_type = INPUT_KEY_DOWN, e.key = 'D'; break;
                 case 5:
@@ -54,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             crypto_source(MSG_INPUT, &call);
         }
     });
-    for (const int32_t level : {block->red_level, block->green_level, block->blue_level, crypto_state.red_level,
-                                crypto_state.green_level, crypto_state.blue_level})
+    for (const int32_t level : {block->red_level, block->green_level, block->blue_level,
+                                crypto_state.red_level, crypto_state.green_level, crypto_state.blue_level})
         if (level < 0 || level > 255) __builtin_trap();
-    if (block->walk_pos < 0 || block->walk_pos > WALK_POSITIONS || block->walk_node < 0 || block->walk_node >= WALK_NODES)
+    if (block->walk_pos < 0 || block->walk_pos > WALK_POSITIONS || block->walk_node < 0 ||
+        block->walk_node >= WALK_NODES)
         __builtin_trap();
     ModuleCall render;
     uint32_t* target = frame.data();

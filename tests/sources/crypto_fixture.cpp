@@ -8,10 +8,10 @@
 #include "core/log.h"
 
 namespace {
-Picture* const all_pictures[] = {&dot_picture,      &minus_picture,     &signs_picture,          &ltcpriv_picture,
-                                 &pinkcoin_picture, &black_picture,     &pinklogo_picture,       &pinklogo_shine_picture,
-                                 &metallogo_picture, &terminal_font_picture, &logo_picture,      &glyph_x_picture,
-                                 &glyph_i_picture,  &glyph_o_picture};
+Picture* const all_pictures[] = {
+    &dot_picture,   &minus_picture,    &signs_picture,          &ltcpriv_picture,   &pinkcoin_picture,
+    &black_picture, &pinklogo_picture, &pinklogo_shine_picture, &metallogo_picture, &terminal_font_picture,
+    &logo_picture,  &glyph_x_picture,  &glyph_i_picture,        &glyph_o_picture};
 }  // namespace
 
 void CryptoTest::SetUp() {
@@ -29,7 +29,9 @@ void CryptoTest::TearDown() {
     PictureSourceTest::TearDown();
 }
 
-std::unique_ptr<CryptoState> CryptoTest::block() { return std::make_unique<CryptoState>(); }
+std::unique_ptr<CryptoState> CryptoTest::block() {
+    return std::make_unique<CryptoState>();
+}
 
 std::unique_ptr<CryptoState> CryptoTest::fresh() {
     auto s = block();
@@ -58,7 +60,9 @@ std::vector<uint32_t> CryptoTest::render(CryptoState& s) {
     return frame;
 }
 
-void CryptoTest::mark_log() { log_mark = log_recent_text(100000).size(); }
+void CryptoTest::mark_log() {
+    log_mark = log_recent_text(100000).size();
+}
 
 std::vector<std::string> CryptoTest::log_since_mark() const {
     const std::vector<std::string> all = log_recent_text(100000);

@@ -25,13 +25,14 @@ int count_containing(const std::vector<std::string>& lines, const std::string& t
 
 TEST_F(CryptoTest, SaveWritesThreeLevelLinesAndParseClampsLikeTheKeysSay) {
     auto s = fresh();
-    EXPECT_EQ(save_lines(crypto_source, s.get()), (std::vector<std::string>{"red_level,0", "green_level,0", "blue_level,0"}));
+    EXPECT_EQ(save_lines(crypto_source, s.get()),
+              (std::vector<std::string>{"red_level,0", "green_level,0", "blue_level,0"}));
     struct Case {
         const char* line;
         int32_t red, green, blue;
     } cases[] = {
-        {"red,300", 255, 0, 0},   {"green_level,-4", 0, 0, 0}, {"blue,abc", 0, 0, 0},
-        {"RED,5", 5, 0, 0},       {"red_levels,9", 0, 0, 0},   {"blue_level,77", 0, 0, 77},
+        {"red,300", 255, 0, 0},     {"green_level,-4", 0, 0, 0}, {"blue,abc", 0, 0, 0},
+        {"RED,5", 5, 0, 0},         {"red_levels,9", 0, 0, 0},   {"blue_level,77", 0, 0, 77},
         {"  green , 12", 0, 12, 0}, {"nothing", 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -43,7 +44,8 @@ TEST_F(CryptoTest, SaveWritesThreeLevelLinesAndParseClampsLikeTheKeysSay) {
         EXPECT_EQ(b->blue_level, c.blue) << c.line;
     }
     s->red_level = 1, s->green_level = 2, s->blue_level = 3;
-    EXPECT_EQ(save_lines(crypto_source, s.get()), (std::vector<std::string>{"red_level,1", "green_level,2", "blue_level,3"}));
+    EXPECT_EQ(save_lines(crypto_source, s.get()),
+              (std::vector<std::string>{"red_level,1", "green_level,2", "blue_level,3"}));
 }
 
 TEST_F(CryptoTest, EveryMessageRepliesWithTheStaticBlockAndOthersChangeNothing) {
@@ -133,8 +135,10 @@ TEST_F(CryptoTest, AWordThatCannotBeAllocatedEndsTheList) {
 }
 
 TEST_F(CryptoTest, AMissingListIsLoggedAndThePicturesStillLoad) {
-    const std::vector<uint8_t> glyph = tga_bytes(16, 16, PICTURE_COLOR, [](int32_t x, int32_t) { return uint32_t(x); });
-    open_pack({{"crypto\\xx_o_.tga", glyph}, {"crypto\\ltcpriv.tga", tga_bytes(16, 16, PICTURE_GREY, [](int32_t, int32_t) { return 1u; })},
+    const std::vector<uint8_t> glyph =
+        tga_bytes(16, 16, PICTURE_COLOR, [](int32_t x, int32_t) { return uint32_t(x); });
+    open_pack({{"crypto\\xx_o_.tga", glyph},
+               {"crypto\\ltcpriv.tga", tga_bytes(16, 16, PICTURE_GREY, [](int32_t, int32_t) { return 1u; })},
                {"crypto\\settings.txt", text_bytes("walk_seed,5\nkey_seed,-3\n")}});
     mark_log();
     call(crypto_source, MSG_LOAD, 0, nullptr);
@@ -154,17 +158,17 @@ TEST_F(CryptoTest, BadSettingsLinesAreLoggedWithTheirNumberAndLeaveZero) {
     mark_log();
     crypto_settings_parse(
         "# comment\n"
-        "draw_stride,70000\n"      // 2: over 65,535
-        "split_mode,32,1\n"        // 3: index past 31
-        "adjust,0,4,rol,3\n"       // 4: unknown operation
+        "draw_stride,70000\n"  // 2: over 65,535
+        "split_mode,32,1\n"    // 3: index past 31
+        "adjust,0,4,rol,3\n"   // 4: unknown operation
         "offset,3,12\n"
         "start,31,100,-20\r\n"
-        "direction,2,4,0\n"        // 7: no such direction
-        "turn,1,3x\n"              // 8: not a number
-        "puzzle_key,00ff\n"        // 9: too short
+        "direction,2,4,0\n"  // 7: no such direction
+        "turn,1,3x\n"        // 8: not a number
+        "puzzle_key,00ff\n"  // 9: too short
         "\n"
         "walk_seed,7\n"
-        "Key_Seed,9\n",            // 12: keys are case-sensitive
+        "Key_Seed,9\n",  // 12: keys are case-sensitive
         s);
     const std::vector<std::string> lines = log_since_mark();
     for (int n : {2, 3, 4, 7, 8, 9, 12})
@@ -237,7 +241,8 @@ TEST_F(CryptoTest, ADumpingBuildLogsExactly32LinesInOrder) {
     crypto_key_build(*s, 5);
     const std::vector<std::string> lines = log_since_mark();
     ASSERT_EQ(lines.size(), 32u);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(lines[size_t(i)].rfind(std::to_string(i) + ": (", 0), 0u) << lines[size_t(i)];
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(lines[size_t(i)].rfind(std::to_string(i) + ": (", 0), 0u) << lines[size_t(i)];
     EXPECT_EQ(s->dump_request, 0);
     crypto_key_build(*s, 5);
     EXPECT_EQ(log_since_mark().size(), 32u);
@@ -248,7 +253,8 @@ TEST_F(CryptoTest, SplitModesAndLegs) {
         int32_t mode;
         uint8_t d;
         uint8_t length, mark;
-    } cases[] = {{0, 0, 1, 0}, {0, 255, 16, 15}, {1, 0x12, 3, 1}, {2, 0xC3, 16, 0}, {2, 0x3C, 1, 15}, {1, 0xF0, 1, 15}};
+    } cases[] = {{0, 0, 1, 0},     {0, 255, 16, 15}, {1, 0x12, 3, 1},
+                 {2, 0xC3, 16, 0}, {2, 0x3C, 1, 15}, {1, 0xF0, 1, 15}};
     for (const Case& c : cases) {
         crypto_settings = CryptoSettings{};
         auto s = block();
@@ -266,7 +272,11 @@ TEST_F(CryptoTest, SplitModesAndLegs) {
     struct Legs {
         int32_t d1, d2, turn;
         int32_t legs, leg1, leg2;
-    } legs[] = {{3, 3, 2, 1, 10, 0}, {3, 0, 2, 2, 2, 8}, {3, 0, 10, 1, 10, 0}, {3, 0, 12, 1, 10, 0}, {1, 2, -1, 2, -1, 11}};
+    } legs[] = {{3, 3, 2, 1, 10, 0},
+                {3, 0, 2, 2, 2, 8},
+                {3, 0, 10, 1, 10, 0},
+                {3, 0, 12, 1, 10, 0},
+                {1, 2, -1, 2, -1, 11}};
     for (const Legs& l : legs) {
         crypto_settings = CryptoSettings{};
         auto s = block();
@@ -300,7 +310,9 @@ protected:
         for (uint32_t& p : f) p &= 0xFFFFFF;
         return f;
     }
-    uint32_t at(const std::vector<uint32_t>& f, int x, int y) const { return f[size_t(y) * screen_width + x]; }
+    uint32_t at(const std::vector<uint32_t>& f, int x, int y) const {
+        return f[size_t(y) * screen_width + x];
+    }
     std::unique_ptr<CryptoState> s;
 };
 
@@ -320,7 +332,10 @@ TEST_F(CryptoGridTest, MarkGlyphsFollowInBase3LeastDigitFirst) {
     struct Case {
         uint8_t mark;
         std::vector<uint32_t> greys;  // glyph colours along the leg after its end
-    } cases[] = {{0, {}}, {15, {0x0A0A0A, 0x1E1E1E, 0x141414}}, {9, {0x0A0A0A, 0x0A0A0A, 0x141414}}, {5, {0x1E1E1E, 0x141414}}};
+    } cases[] = {{0, {}},
+                 {15, {0x0A0A0A, 0x1E1E1E, 0x141414}},
+                 {9, {0x0A0A0A, 0x0A0A0A, 0x141414}},
+                 {5, {0x1E1E1E, 0x141414}}};
     for (const Case& c : cases) {
         // Right from (100, 200), 2 units: the end at 164, glyphs start 8 pixels on, 16 each.
         s->key_glyphs[0] = KeyGlyph{100, 200, 2, c.mark, 9, 3, 3, 1, 2, 0};
@@ -385,7 +400,9 @@ TEST_F(CryptoGridTest, TheLogoSitsInTheMiddle) {
 TEST_F(CryptoTest, GoldenFramesWithTheShippedSettings) {
     reset(1280, 720);
     fixture_glyphs();
-    logo_picture = *picture(360, 360, PICTURE_COLOR, [](int32_t x, int32_t y) { return (x / 30 + y / 30) % 2 ? 0xF0F0F0u : 0xE0E0E0u; });
+    logo_picture = *picture(360, 360, PICTURE_COLOR, [](int32_t x, int32_t y) {
+        return (x / 30 + y / 30) % 2 ? 0xF0F0F0u : 0xE0E0E0u;
+    });
     crypto_settings_parse(shipped_settings(), crypto_settings);
     auto s = fresh();
     const std::vector<uint32_t> step0 = render(*s);
@@ -419,7 +436,8 @@ TEST(CryptoSplit, WorkedPairs) {
     struct Case {
         uint8_t p;
         int32_t m, a, b;
-    } cases[] = {{4, 0, 83, 197}, {100, 255, 640, 640}, {255, 0, 664, -1}, {255, 511, 1380, -1}, {0, 300, 0, 0}};
+    } cases[] = {
+        {4, 0, 83, 197}, {100, 255, 640, 640}, {255, 0, 664, -1}, {255, 511, 1380, -1}, {0, 300, 0, 0}};
     for (const Case& c : cases) {
         const FactorPair f = crypto_factor_pair(c.p, c.m);
         EXPECT_EQ(f.part, c.p);
@@ -439,7 +457,9 @@ TEST_F(CryptoTest, KeySplitPartsAddUpAndTheChecksStaySilent) {
     EXPECT_TRUE(log_since_mark().empty());
     EXPECT_EQ(std::memcmp(a->factor_pairs, b->factor_pairs, sizeof a->factor_pairs), 0);
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(a->factor_pairs[2 * i].part + a->factor_pairs[2 * i + 1].part, crypto_settings.puzzle_key[i]) << i;
+        EXPECT_EQ(a->factor_pairs[2 * i].part + a->factor_pairs[2 * i + 1].part,
+                  crypto_settings.puzzle_key[i])
+            << i;
     for (int j : {0, 1, 2}) EXPECT_EQ(a->factor_pairs[j].factor_a, 0) << j;
     EXPECT_EQ(a->factor_pairs[3].part, 1);
     EXPECT_GE(a->factor_pairs[4].part, 63);

@@ -30,9 +30,10 @@ TEST(CryptoSvg, ElementTemplatesAreByteExact) {
               "style=\"stroke:black;stroke-width:1;stroke-linecap:round;opacity:1\"/>\n");
     Document c;
     svg_circle(c.text.get(), -12.5f, 3.25f, 5, nullptr, nullptr);
-    EXPECT_EQ(c.str(),
-              "<circle cx=\"-12.500\" cy=\"3.250\" r=\"5.000\" "
-              "style=\"stroke:transparent;stroke-width:1;stroke-linecap:butt;fill:transparent;opacity:1\"/>\n");
+    EXPECT_EQ(
+        c.str(),
+        "<circle cx=\"-12.500\" cy=\"3.250\" r=\"5.000\" "
+        "style=\"stroke:transparent;stroke-width:1;stroke-linecap:butt;fill:transparent;opacity:1\"/>\n");
     Document p;
     svg_polygon(p.text.get(), 1, 2, 3, 4, 5, 6, 7, -0.25f, "black", nullptr);
     EXPECT_EQ(p.str(),
@@ -42,8 +43,9 @@ TEST(CryptoSvg, ElementTemplatesAreByteExact) {
     Document t;
     svg_text(t.text.get(), 10, 20, "ab | 1", "red");
     svg_text(t.text.get(), 0.5f, 1, "c", "grey");
-    EXPECT_EQ(t.str(), "<text x=\"10.000\" y=\"20.000\" fill=\"red\">ab | 1</text>"
-                       "<text x=\"0.500\" y=\"1.000\" fill=\"grey\">c</text>");
+    EXPECT_EQ(t.str(),
+              "<text x=\"10.000\" y=\"20.000\" fill=\"red\">ab | 1</text>"
+              "<text x=\"0.500\" y=\"1.000\" fill=\"grey\">c</text>");
 }
 
 TEST(CryptoSvg, HeaderOpensTheDocumentAtTheGivenSize) {
@@ -85,8 +87,15 @@ TEST(CryptoText, BitsToText) {
         int32_t n;
         const char* text;
     } cases[] = {
-        {5, 3, "101"}, {5, 8, "00000101"}, {5, 0, ""}, {5, -4, ""}, {0xFF, 12, "000011111111"},
-        {16, 4, "0000"}, {0x0F, 4, "1111"}, {0x80, 1, "0"}, {1, 31, "0000000000000000000000000000001"},
+        {5, 3, "101"},
+        {5, 8, "00000101"},
+        {5, 0, ""},
+        {5, -4, ""},
+        {0xFF, 12, "000011111111"},
+        {16, 4, "0000"},
+        {0x0F, 4, "1111"},
+        {0x80, 1, "0"},
+        {1, 31, "0000000000000000000000000000001"},
     };
     for (const Case& c : cases) {
         char out[40];

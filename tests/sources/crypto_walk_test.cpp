@@ -17,7 +17,9 @@ protected:
     void SetUp() override {
         CryptoTest::SetUp();
         // The key picture: 256 grey bytes from a fixed sequence, about half nonzero.
-        ltcpriv_picture = *picture(16, 16, PICTURE_GREY, [](int32_t x, int32_t y) { return uint32_t((x * 7 + y * 13) % 5 < 2 ? 9 : 0); });
+        ltcpriv_picture = *picture(16, 16, PICTURE_GREY, [](int32_t x, int32_t y) {
+            return uint32_t((x * 7 + y * 13) % 5 < 2 ? 9 : 0);
+        });
         crypto_settings.walk_seed = 1234;
         s = fresh();
         walk_graph_build(*s);
@@ -60,7 +62,9 @@ TEST_F(CryptoWalkTest, TheBuilderCopiesTheMapAndBeginsPositionZero) {
     auto again = fresh();
     walk_graph_build(*again);
     for (int32_t n = 0; n < 28; ++n) {
-        EXPECT_EQ(std::memcmp(again->walk_nodes[n].link_on, s->walk_nodes[n].link_on, sizeof s->walk_nodes[n].link_on), 0);
+        EXPECT_EQ(std::memcmp(again->walk_nodes[n].link_on, s->walk_nodes[n].link_on,
+                              sizeof s->walk_nodes[n].link_on),
+                  0);
         EXPECT_EQ(again->walk_nodes[n].label, s->walk_nodes[n].label);
     }
     // An all-zero key picture gives all-zero bits.
@@ -170,7 +174,8 @@ TEST_F(CryptoWalkTest, ASolveFromTheLastPositionEndsAndLeavesThePointersAsTheyWe
     mark_log();
     const int r = walk_solve(*s, 255, 0, 0);
     if (r == 0)
-        for (int32_t n = 0; n < 28; ++n) EXPECT_EQ(s->walk_nodes[n].link_cur, before->walk_nodes[n].link_cur) << n;
+        for (int32_t n = 0; n < 28; ++n)
+            EXPECT_EQ(s->walk_nodes[n].link_cur, before->walk_nodes[n].link_cur) << n;
     else
         EXPECT_EQ(log_since_mark().front(), "DONE:  <---------- WIN");
     EXPECT_EQ(s->walk_pos, 255);
