@@ -153,6 +153,23 @@ TEST_F(CryptoTest, AMissingListIsLoggedAndThePicturesStillLoad) {
     EXPECT_EQ(glyph_o_picture.pixels, nullptr);
 }
 
+TEST_F(CryptoTest, AMissingSettingsFileLeavesEverySettingZeroAndTheSourceStillDraws) {
+    open_pack({{"crypto\\dict3.txt", text_bytes("Alpha\nbeta\r\nok\n")}});
+    crypto_settings.key_seed = 5;
+    call(crypto_source, MSG_LOAD, 0, nullptr);
+    EXPECT_TRUE(log_has("no crypto\\settings.txt"));
+    EXPECT_FALSE(log_has("error loading dict"));
+    EXPECT_EQ(words(), (std::vector<std::string>{"alpha", "beta"}));
+    const CryptoSettings zero{};
+    EXPECT_EQ(std::memcmp(&crypto_settings, &zero, sizeof zero), 0);
+    auto s = fresh();
+    const std::vector<uint32_t> f = render(*s);
+    EXPECT_EQ(f[size_t(screen_height / 2) * screen_width + screen_width / 2], 0xFFFFFFu)
+        << "a white page, no logo";
+    call(crypto_source, MSG_UNLOAD, 0, nullptr);
+    EXPECT_EQ(dict_word_count, 0);
+}
+
 TEST_F(CryptoTest, BadSettingsLinesAreLoggedWithTheirNumberAndLeaveZero) {
     CryptoSettings s;
     mark_log();
