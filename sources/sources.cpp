@@ -11,6 +11,7 @@
 #include "sources/btcriver.h"
 #include "sources/capture.h"
 #include "sources/copper.h"
+#include "sources/crypto/crypto.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/extra3d.h"
 #include "sources/genetron.h"
@@ -105,6 +106,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_K77INTRO, k77intro_source},
     {MODULE_ROW_K77, k77_source},
     {MODULE_ROW_MSDOS, msdos_source},
+    {MODULE_ROW_CRYPTO, crypto_source},
 };
 }  // namespace
 

@@ -1,0 +1,72 @@
+// "crypto": the procedure, its defaults, parameter lines and pages; see crypto.h.
+#include "sources/crypto/crypto.h"
+
+#include <cstring>
+
+#include "core/engine.h"
+#include "sources/black.h"
+#include "sources/picture_pages.h"
+
+CryptoState crypto_state;
+CryptoSettings crypto_settings;
+GuiWindow crypto_page, crypto_page2;
+
+void crypto_set_defaults() {
+    std::memset(&crypto_state, 0, sizeof crypto_state);
+    crypto_state.ang = 107;
+    crypto_state.pos = 23;
+    svg_header(crypto_state.svg_text, screen_width, screen_height);
+    crypto_key_build(crypto_state, crypto_settings.key_seed);
+    crypto_key_split(crypto_state);
+}
+
+void crypto_snap_button(int32_t index) {
+    if (index == 0) crypto_state.dump_request = 1;
+}
+
+namespace {
+PicturePage crypto_builders[2];
+
+void build_pages(ModuleCall& call) {
+    GuiWindow* pages[2] = {&crypto_page, &crypto_page2};
+    for (int p = 0; p < 2; ++p) {
+        PicturePage& b = crypto_builders[p];
+        b.begin(*pages[p], "BLACK");
+        b.fader(1, 0, 5, "ang", &crypto_state.ang, 0, 320);
+        b.fader(7, 0, 5, "pos", &crypto_state.pos, 0, 27);
+        b.button(1, 10, "~175~snap~134~", [] { crypto_snap_button(0); });
+        b.fader(1, 12, 3, "r x", &crypto_state.dodeka_rot_x, 0, 1023);
+        b.fader(5, 12, 3, "r y", &crypto_state.dodeka_rot_y, 0, 1023);
+        b.fader(9, 12, 3, "r z", &crypto_state.dodeka_rot_z, 0, 1023);
+        b.fader(14, 12, 3, "num", &crypto_state.reveal_step, 0, 255);
+        b.value(18, 12, "", &crypto_state.reveal_step, 0, 255);
+        b.finish(true);
+    }
+    call.gui_page = &crypto_page;
+    call.gui_page2 = &crypto_page2;
+}
+}  // namespace
+
+int crypto_source(int message, ModuleCall* call) {
+    auto* state = static_cast<CryptoState*>(call->state);
+    switch (static_cast<uint8_t>(message)) {
+        case MSG_LOAD: crypto_load_resources(); break;
+        case MSG_DEFAULTS: crypto_set_defaults(); break;
+        case MSG_INPUT: crypto_input(*call); break;
+        case MSG_RENDER:
+            if (state && call->frame && *call->frame) crypto_render(*state, *call->frame);
+            break;
+        case MSG_SAVE:
+            if (state) black_levels_save(*state, *call);
+            break;
+        case MSG_PARSE:
+            if (state) black_levels_parse(*state, call->param_line);
+            break;
+        case MSG_UNLOAD: crypto_free_resources(); break;
+        case MSG_GUI: build_pages(*call); break;
+        default: break;
+    }
+    call->state_block = &crypto_state;
+    call->state_size = static_cast<int32_t>(sizeof(CryptoState));
+    return 0;
+}
