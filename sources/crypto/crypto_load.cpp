@@ -176,6 +176,8 @@ void crypto_words_load(std::string_view text) {
     std::string line;
     while (read_text_line(text, position, line, CRYPTO_LINE_SIZE, true)) {
         if (dict_word_count >= CRYPTO_DICT_MAX) break;
+        // The list holds C strings: a NUL inside a line ends its word there.
+        line.resize(std::strlen(line.c_str()));
         const size_t n = line.size();
         if (n <= 2) {
             bool kept = false;

@@ -120,6 +120,10 @@ TEST_F(CryptoTest, TheWordFilterKeepsShortWordsLowerCasedAndLongLinesInPieces) {
     crypto_words_load("alpha\nbeta\nwe\n\nz\n");
     EXPECT_EQ(words(), crlf);
     EXPECT_EQ(crlf, (std::vector<std::string>{"alpha", "beta", "we"}));
+    // A NUL inside a line ends its word: no empty or cut-short entry is kept as a longer one.
+    using namespace std::string_literals;
+    crypto_words_load("abacus\n\0\0\0tail\nzebra\0\x05stripes\nwe\0x\n"s);
+    EXPECT_EQ(words(), (std::vector<std::string>{"abacus", "zebra", "we"}));
 }
 
 TEST_F(CryptoTest, AWordThatCannotBeAllocatedEndsTheList) {
