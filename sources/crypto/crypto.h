@@ -101,6 +101,11 @@ struct CryptoSettings {
     uint8_t puzzle_key[CRYPTO_KEY_BYTES];
     uint32_t walk_seed;
     char svg_comment[96];  // the header's comment line
+    uint32_t path_turn_seed;           // the path grid's turn table
+    uint32_t path_length_seed_start;   // first seed of its run-length search
+    int32_t path_code_table[4];        // 2-bit code of each cell value 0..3, one-to-one
+    char token_info_text[192];         // path plate text; "\n" in the file is a line feed
+    char plate_address_text[48];       // factor plate's coin address
 };
 
 extern CryptoState crypto_state;

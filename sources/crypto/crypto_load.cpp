@@ -146,6 +146,30 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
         s.svg_comment[text.size()] = 0;
         return true;
     }
+    if ((key == "path_turn_seed" || key == "path_length_seed_start") && want(2) && number(f[1], 0, UINT32_MAX, a))
+        return (key == "path_turn_seed" ? s.path_turn_seed : s.path_length_seed_start) = uint32_t(a), true;
+    if (key == "path_code_table" && want(5)) {
+        int32_t codes[4], seen = 0;
+        for (int v = 0; v < 4; ++v) {
+            if (!number(f[v + 1], 0, 3, a) || (seen >> a & 1)) return false;  // must stay one-to-one
+            codes[v] = int32_t(a), seen |= 1 << a;
+        }
+        std::memcpy(s.path_code_table, codes, sizeof codes);
+        return true;
+    }
+    if ((key == "token_info_text" || key == "plate_address_text") && f.size() >= 2) {
+        const std::string_view text = line.substr(line.find(',') + 1);
+        char* out = key == "token_info_text" ? s.token_info_text : s.plate_address_text;
+        const size_t room = key == "token_info_text" ? sizeof s.token_info_text : sizeof s.plate_address_text;
+        std::string value;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') value += '\n', ++i;
+            else value += text[i];
+        }
+        if (value.size() >= room) return false;
+        std::memcpy(out, value.c_str(), value.size() + 1);
+        return true;
+    }
     (void)d;
     return false;
 }
