@@ -80,6 +80,8 @@ struct CryptoState {
     int32_t walk_node;  // 0..27
     uint8_t solve_labels[WALK_POSITIONS];
     int32_t pointer_x, pointer_y;  // last mouse position, pixels
+    int32_t key_ring_frame;        // key ring call counter, 0..2 x key length - 1
+    uint8_t wave_flags[44 * 28];   // wave plate steps, row-major; nonzero goes down; nothing writes them
 };
 
 // The source's settings, from "crypto\settings.txt". Zero everywhere is a valid set.
@@ -106,6 +108,11 @@ struct CryptoSettings {
     int32_t path_code_table[4];        // 2-bit code of each cell value 0..3, one-to-one
     char token_info_text[192];         // path plate text; "\n" in the file is a line feed
     char plate_address_text[48];       // factor plate's coin address
+    uint32_t dodeka_mark_seed;         // the dodecahedron's 60 edge marks
+    int32_t dodeka_digit_start[2];     // first two digits of its key walk, 0..INT32_MAX
+    char wif_key_text[64];             // key hexagons: Base58 characters
+    char bar_word[8];                  // wave plate bit bars: up to 7 characters
+    char wave_address_text[48];        // wave plate's coin address
 };
 
 extern CryptoState crypto_state;

@@ -170,6 +170,20 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
         std::memcpy(out, value.c_str(), value.size() + 1);
         return true;
     }
+    if (key == "dodeka_mark_seed" && want(2) && number(f[1], 0, UINT32_MAX, a))
+        return s.dodeka_mark_seed = uint32_t(a), true;
+    if (key == "dodeka_digit_start" && want(3) && number(f[1], 0, I32_MAX, a) && number(f[2], 0, I32_MAX, b))
+        return s.dodeka_digit_start[0] = int32_t(a), s.dodeka_digit_start[1] = int32_t(b), true;
+    if ((key == "wif_key_text" || key == "bar_word" || key == "wave_address_text") && want(2)) {
+        char* out = key == "wif_key_text" ? s.wif_key_text : key == "bar_word" ? s.bar_word : s.wave_address_text;
+        const size_t room = key == "wif_key_text" ? sizeof s.wif_key_text
+                            : key == "bar_word"   ? sizeof s.bar_word
+                                                  : sizeof s.wave_address_text;
+        if (f[1].size() >= room) return false;
+        std::memcpy(out, f[1].data(), f[1].size());
+        out[f[1].size()] = 0;
+        return true;
+    }
     (void)d;
     return false;
 }
