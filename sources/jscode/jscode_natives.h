@@ -41,6 +41,7 @@ using JscodeSourcePictureFn = void (*)(int32_t slot, Picture* out);
 
 // A line the slot's scripts logged, counted while it repeats.
 struct JscodeLogLine {
+    bool used = false;
     std::string text;
     uint32_t repeats = 0;     // equal lines since it was logged, not logged
     uint64_t last_frame = 0;  // frame count of the frame that last logged it
@@ -87,8 +88,8 @@ void jscode_natives_frame(JscodeDrawContext* ctx, uint32_t* target, int32_t widt
 // escaped, cut to JSCODE_LOG_TEXT_MAX): a line the slot logs again (every frame, or many
 // times in one) is logged once and then counted; when it stops coming, the count is logged.
 void jscode_log_text(JscodeDrawContext* ctx, std::string_view text);
-// The same as a ScriptOutputFn for script_set_output (user: the context); a printed text's
-// final line feed is dropped.
+// The same as a ScriptOutputFn for script_set_output (user: the context), one log line
+// "js: <line>" per printed line.
 void jscode_script_output(void* user, std::string_view text);
 // Logs the counts of every line still being counted and forgets them.
 void jscode_log_flush(JscodeDrawContext* ctx);
