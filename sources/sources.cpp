@@ -17,6 +17,7 @@
 #include "sources/genetron.h"
 #include "sources/gridconnect.h"
 #include "sources/izocube.h"
+#include "sources/jscode/jscode.h"
 #include "sources/lumatron.h"
 #include "sources/mk3d.h"
 #include "sources/mkschm.h"
@@ -107,6 +108,7 @@ constexpr std::initializer_list<ModuleHandler> handlers = {
     {MODULE_ROW_K77, k77_source},
     {MODULE_ROW_MSDOS, msdos_source},
     {MODULE_ROW_CRYPTO, crypto_source},
+    {MODULE_ROW_JSCODE, jscode_source},
 };
 }  // namespace
 
