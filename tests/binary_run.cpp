@@ -136,10 +136,10 @@ int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, i
         "VELMORA_INI_LINES=" + ini_lines};
     const int code = run_velmora_binary({.env = env, .errors = dir + "/stderr.txt", .output = dir + "/stdout.txt",
                                          .limit = limit, .poll = std::chrono::milliseconds(20)});
-    // A run that could not start leaves no log of its own; the checks then find it empty.
+    // The run's own log lines are its error output: the run folder's log file is shared by runs
+    // playing side by side. A run that could not start leaves none; the checks then find it empty.
     std::error_code no_log;
-    fs::copy_file(velmora_run_folder() + "/velmora.log", dir + "/velmora.log", fs::copy_options::overwrite_existing,
-                  no_log);
+    fs::copy_file(dir + "/stderr.txt", dir + "/velmora.log", fs::copy_options::overwrite_existing, no_log);
     if (!key.empty()) std::ofstream(dir + "/scenario.key", std::ios::binary) << code << "\n" << key;
     return code;
 }

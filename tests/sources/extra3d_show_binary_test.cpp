@@ -22,6 +22,7 @@
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -55,7 +56,7 @@ int run_once(const std::string& dir, std::chrono::seconds limit) {
 class Extra3dShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2}) codes_[run - 1] = run_once(dir(run).string(), std::chrono::seconds(900));
+        play_both_runs([](int run) { return run_once(dir(run).string(), std::chrono::seconds(900)); }, codes_);
     }
     static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
     // The first kept frame at or after `ms`, with one program step of margin.

@@ -12,6 +12,7 @@
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -39,11 +40,13 @@ bool near(uint32_t p, uint32_t c) {
 class K77Show : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2}) {
-            const fs::path dir = out_folder + "/run" + std::to_string(run);
-            codes_[run - 1] = run_show_scenario(dir.string(), STEP_MS, (cue0_ms() + RUN_AFTER_MS) / STEP_MS, SINK_EVERY,
-                                                "source_k77;replay=records\\k77_show.rec", std::chrono::seconds(300));
-        }
+        play_both_runs(
+            [](int run) {
+                return run_show_scenario(out_folder + "/run" + std::to_string(run), STEP_MS,
+                                         (cue0_ms() + RUN_AFTER_MS) / STEP_MS, SINK_EVERY,
+                                         "source_k77;replay=records\\k77_show.rec", std::chrono::seconds(300));
+            },
+            codes_);
     }
     static std::string avi(int run) { return out_folder + "/run" + std::to_string(run) + "/show.avi"; }
     static inline int codes_[2] = {-1, -1};

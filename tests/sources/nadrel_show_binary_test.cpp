@@ -16,6 +16,7 @@
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
 #include "tests/control/show_cues.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ int run_once(const std::string& dir, std::chrono::seconds limit) {
 class NadrelShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2}) codes_[run - 1] = run_once(dir(run).string(), std::chrono::seconds(900));
+        play_both_runs([](int run) { return run_once(dir(run).string(), std::chrono::seconds(900)); }, codes_);
     }
     static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
     static int32_t kept_at(int32_t ms) { return (ms + STEP_MS + FRAME_MS - 1) / FRAME_MS; }

@@ -47,11 +47,14 @@ bool black(uint32_t p) { return (p & 0xFFFFFF) == 0; }
 class OldschoolShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2})
-            codes_[run - 1] = run_show_scenario(
-                dir(run), STEP_MS, at(END_MS) / STEP_MS, SINK_EVERY,
-                "source_k77intro;source_curves;source_trombel;source_plasma;replay=records\\oldschool_show.rec",
-                std::chrono::seconds(600));
+        play_both_runs(
+            [](int run) {
+                return run_show_scenario(
+                    dir(run), STEP_MS, at(END_MS) / STEP_MS, SINK_EVERY,
+                    "source_k77intro;source_curves;source_trombel;source_plasma;replay=records\\oldschool_show.rec",
+                    std::chrono::seconds(600));
+            },
+            codes_);
     }
     static inline int codes_[2] = {-1, -1};
 };

@@ -61,10 +61,13 @@ Areas areas(const std::vector<uint32_t>& f, int32_t w) {
 class ParticlesShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2})
-            codes_[run - 1] = run_show_scenario(dir(run), STEP_MS, flash_ms() / STEP_MS + 10, SINK_EVERY,
-                                                "source_particles;replay=records\\particles_show.rec",
-                                                std::chrono::seconds(600));
+        play_both_runs(
+            [](int run) {
+                return run_show_scenario(dir(run), STEP_MS, flash_ms() / STEP_MS + 10, SINK_EVERY,
+                                         "source_particles;replay=records\\particles_show.rec",
+                                         std::chrono::seconds(600));
+            },
+            codes_);
     }
     static inline int codes_[2] = {-1, -1};
 };

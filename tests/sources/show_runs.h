@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/binary_run.h"
@@ -18,13 +19,25 @@ inline std::filesystem::path show_run_dir(const std::string& folder, int run) {
     return std::filesystem::path(folder) / ("run" + std::to_string(run));
 }
 
+// `play`(1) and `play`(2) side by side, each a program of its own in its own folder; their exit
+// codes into `codes`.
+template <typename Play>
+void play_both_runs(Play play, int codes[2]) {
+    std::thread second([&] { codes[1] = play(2); });
+    codes[0] = play(1);
+    second.join();
+}
+
 // Both runs of the scenario; their exit codes into `codes`.
 inline void run_show_twice(const std::string& folder, int32_t step_ms, int32_t frames, int32_t sink_every,
                            const std::string& ini_lines, int codes[2],
                            std::chrono::seconds limit = std::chrono::seconds(600)) {
-    for (int run : {1, 2})
-        codes[run - 1] = run_show_scenario(show_run_dir(folder, run).string(), step_ms, frames, sink_every,
-                                           ini_lines, limit);
+    play_both_runs(
+        [&](int run) {
+            return run_show_scenario(show_run_dir(folder, run).string(), step_ms, frames, sink_every, ini_lines,
+                                     limit);
+        },
+        codes);
 }
 
 // A run's own log: every log line also goes to stderr, while the run folder's log file is

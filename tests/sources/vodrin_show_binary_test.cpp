@@ -13,6 +13,7 @@
 
 #include "tests/binary_run.h"
 #include "tests/control/show_avi.h"
+#include "tests/sources/show_runs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ int run_once(const std::string& dir) {
 class VodrinShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (int run : {1, 2}) codes_[run - 1] = run_once(dir(run).string());
+        play_both_runs([](int run) { return run_once(dir(run).string()); }, codes_);
     }
     static fs::path dir(int run) { return out_folder + "/run" + std::to_string(run); }
     // The kept frame shown at `ms`, one step of margin after a change.
