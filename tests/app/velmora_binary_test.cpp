@@ -340,21 +340,28 @@ TEST(VelmoraBinaryTest, AStartWithoutRoomForTheFrameBuffersEndsWithCodeOne) {
     GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than the limit leaves";
 #endif
     constexpr rlim_t LIMIT = rlim_t{768} << 20;  // the renderer's threads fit, the frame buffers do not
-    const std::string lock = temp_folder("lock");
-    const std::string errors = lock + ".stderr";
-    for (int run = 0; run < 10; ++run) {
-        const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + lock},
-                                        errors, run_folder, LIMIT);
-        ASSERT_GT(pid, 0);
+    // Ten runs at once, each with its own runtime folder and error output.
+    constexpr int RUNS = 10;
+    std::string locks[RUNS], errors[RUNS];
+    pid_t pids[RUNS];
+    for (int run = 0; run < RUNS; ++run) {
+        locks[run] = temp_folder("lock");
+        errors[run] = locks[run] + ".stderr";
+        pids[run] = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "XDG_RUNTIME_DIR=" + locks[run]},
+                                  errors[run], run_folder, LIMIT);
+    }
+    for (int run = 0; run < RUNS; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_GT(pids[run], 0);
         // A hang guard only: an ended run takes a few seconds at most.
-        ASSERT_EQ(wait_velmora(pid, std::chrono::seconds(60)), 1) << "run " << run << "\n" << read_text(errors);
+        EXPECT_EQ(wait_velmora(pids[run], std::chrono::seconds(60)), 1) << read_text(errors[run]);
         // Which allocation fails first varies from run to run (the renderer's threads take
         // their memory as they start); most often the frame buffers.
-        const std::string log = read_text(errors);
+        const std::string log = read_text(errors[run]);
         EXPECT_NE(log.find("FATAL: "), std::string::npos) << log;
+        unlink(errors[run].c_str());
+        remove_tree(locks[run]);
     }
-    unlink(errors.c_str());
-    remove_tree(lock);
 }
 
 TEST(VelmoraBinaryTest, ADamagedAppendedPackWithoutDataFileRunsWithoutItsPackAndSaysSo) {
