@@ -62,7 +62,7 @@ void toggle_editor(JscodeState& s, int c) {
         s.editor_slot = n;
     } else {
         jscode_write_back_locked(c, n);
-        jscode_editor_release_keys(c);
+        jscode_editor_release_keys(-1);
     }
 }
 
