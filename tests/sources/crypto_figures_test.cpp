@@ -242,7 +242,7 @@ TEST_F(CryptoFiguresTest, WordTreeWordEndsAtItsFirstLetterOutsideAToZ) {
 
 // --- Morse groups ---
 
-class CryptoMorseTest : public CryptoFiguresTest {
+class CryptoMorseGroupTest : public CryptoFiguresTest {
 protected:
     void SetUp() override {
         CryptoFiguresTest::SetUp();
@@ -252,7 +252,7 @@ protected:
     }
 };
 
-TEST_F(CryptoMorseTest, GroupsMeasureAsTheyDrawWithTheLeadInOnGroupZero) {
+TEST_F(CryptoMorseGroupTest, GroupsMeasureAsTheyDrawWithTheLeadInOnGroupZero) {
     const char* text = "SOS SOS ";
     EXPECT_EQ(morse_group_draw(frame.data(), 0, 100, text, 1, 1), 404);
     EXPECT_EQ(morse_group_draw(frame.data(), 0, 100, text, 0, 1), 436);
@@ -263,7 +263,7 @@ TEST_F(CryptoMorseTest, GroupsMeasureAsTheyDrawWithTheLeadInOnGroupZero) {
     EXPECT_NE(frame[size_t(101) * 1280 + 96 + 2] & 0xFFFFFF, 0u);
 }
 
-TEST_F(CryptoMorseTest, CharactersWithoutARowLogErrorAndAddOneDash) {
+TEST_F(CryptoMorseGroupTest, CharactersWithoutARowLogErrorAndAddOneDash) {
     mark_log();
     // 'E' is one dot; 's' has no row: one dash width and an ERROR line.
     EXPECT_EQ(morse_group_draw(frame.data(), 0, 100, "XXXXEsEE", 1, 1), 96 + 3 * (8 + 20) + 20 + 64);
