@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -70,6 +71,29 @@ const uint32_t* fill_pixels(const JscodeDrawContext* c, const uint32_t* target) 
     if (!source_picture(c, c->pen.fill_src, &pic)) return nullptr;
     const uint32_t* p = reinterpret_cast<const uint32_t*>(pic.pixels);
     return p == target ? nullptr : p;
+}
+
+// The pixels of the box x1..x2, y1..y2 inside the frame, at least 1 (a call is never free).
+int64_t box_area(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    x1 = std::max<int64_t>(x1, 0), y1 = std::max<int64_t>(y1, 0);
+    x2 = std::min<int64_t>(x2, screen_width - 1), y2 = std::min<int64_t>(y2, screen_height - 1);
+    if (x2 < x1 || y2 < y1) return 1;
+    return (x2 - x1 + 1) * (y2 - y1 + 1);
+}
+
+void charge(JscodeDrawContext* c, int64_t pixels) {
+    c->drawn += std::max<int64_t>(pixels, 1);
+    if (c->drawn > JSCODE_DRAW_FRAMES * screen_width * screen_height)
+        script_native_error("drawing budget of the frame used up");
+}
+
+// A line's steps: its longer side, cut to what can lie in the frame (1 for a line beside it).
+int64_t line_steps(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= screen_width ||
+        std::min(y0, y1) >= screen_height)
+        return 1;
+    const int64_t d = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
+    return std::min<int64_t>(d, int64_t{screen_width} + screen_height);
 }
 
 uint8_t alpha_of(const JscodeDrawContext* c) { return static_cast<uint8_t>(std::clamp(c->alpha, 0, 255)); }
@@ -173,6 +197,7 @@ void n_line(ScriptValue* scope, void* user) {
     const int32_t xe = arg_int(scope, "xe"), ye = arg_int(scope, "ye");
     uint32_t* t = target_of(c);
     if (!t) return;
+    charge(c, line_steps(xs, ys, xe, ye));
     draw_line_alpha(t, clamp_coord(xs), clamp_coord(ys), clamp_coord(xe), clamp_coord(ye), c->pen.color,
                     alpha_of(c), 0);
 }
@@ -183,6 +208,7 @@ void n_line_to(ScriptValue* scope, void* user) {
     uint32_t* t = target_of(c);
     if (!t) return;
     const int32_t ex = sat32(int64_t{c->pen.x} + x), ey = sat32(int64_t{c->pen.y} + y);
+    charge(c, line_steps(c->pen.x, c->pen.y, ex, ey));
     draw_line_alpha(t, clamp_coord(c->pen.x), clamp_coord(c->pen.y), clamp_coord(ex), clamp_coord(ey), c->pen.color,
                     alpha_of(c), 0);
     c->pen.x = ex;
@@ -200,6 +226,9 @@ void draw_circle(JscodeDrawContext* c, int32_t cx, int32_t cy, int32_t r, int32_
     uint32_t* t = target_of(c);
     if (!t || r < 0 || r > RADIUS_LIMIT || !circle_near_frame(cx, cy, r)) return;
     const int32_t x = clamp_coord(cx), y = clamp_coord(cy);
+    // The routines step once per pixel of radius; a disc covers its box, rows drawn twice.
+    const int64_t box = box_area(int64_t{cx} - r, int64_t{cy} - r, int64_t{cx} + r, int64_t{cy} + r);
+    charge(c, fill_set(fill) ? 2 * box + r : std::min<int64_t>(8 * int64_t{r}, box) + r);
     if (!fill_set(fill)) {
         gfx_ring_alpha(t, x, y, r, c->pen.color, alpha_of(c));
     } else if (c->pen.fill_src >= 0) {
@@ -226,6 +255,7 @@ void n_circle_to(ScriptValue* scope, void* user) {
 void draw_rect(JscodeDrawContext* c, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     uint32_t* t = target_of(c);
     if (!t) return;
+    charge(c, 2 * (line_steps(x1, y1, x2, y1) + line_steps(x1, y1, x1, y2)));
     gfx_rect_alpha(t, clamp_coord(x1), clamp_coord(y1), clamp_coord(x2), clamp_coord(y2), c->pen.color, alpha_of(c));
 }
 
@@ -234,6 +264,7 @@ void draw_square(JscodeDrawContext* c, int64_t x1, int64_t y1, int64_t x2, int64
     uint32_t* t = target_of(c);
     if (!t || x2 < x1 || y2 < y1) return;
     if (x2 < 0 || y2 < 0 || x1 >= screen_width || y1 >= screen_height) return;
+    charge(c, box_area(x1, y1, x2, y2));
     const int32_t a = clamp_coord(x1), b = clamp_coord(y1), e = clamp_coord(x2), f = clamp_coord(y2);
     if (c->pen.fill_src >= 0) {
         if (const uint32_t* src = fill_pixels(c, t)) gfx_copy_rect(t, a, b, e, f, src);
@@ -274,12 +305,15 @@ void draw_triangle(JscodeDrawContext* c, const int32_t (&px)[3], const int32_t (
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i) x[i] = clamp_coord(px[i]), y[i] = clamp_coord(py[i]);
     if (!fill_set(fill)) {
+        for (int i = 0; i < 3; ++i) charge(c, line_steps(x[i], y[i], x[(i + 1) % 3], y[(i + 1) % 3]));
         for (int i = 0; i < 3; ++i) {
             const int j = (i + 1) % 3;
             draw_line_alpha(t, x[i], y[i], x[j], y[j], c->pen.color, alpha_of(c), 0);
         }
         return;
     }
+    charge(c, box_area(*std::min_element(x, x + 3), *std::min_element(y, y + 3), *std::max_element(x, x + 3),
+                       *std::max_element(y, y + 3)));
     Vertex3D v[3] = {};
     for (int i = 0; i < 3; ++i) v[i].sx = x[i], v[i].sy = y[i];
     Face3D face = {};
@@ -343,6 +377,7 @@ void n_blob(ScriptValue* scope, void* user) {
     const Picture& sprite = dot_sprites[remainder_in(col, DOT_COLOURS)][remainder_in(size, DOT_SIZES)];
     if (!sprite.pixels || sprite.kind != PICTURE_COLOR) return;
     const int64_t left = int64_t{x} - (sprite.width >> 1), top = int64_t{y} - (sprite.height >> 1);
+    charge(c, box_area(left, top, left + sprite.width - 1, top + sprite.height - 1));
     gfx_blit_alpha(t, clamp_coord(left), clamp_coord(top), -1, -1, sprite, 0, 0, 1, 0, alpha_of(c));
 }
 
@@ -353,6 +388,7 @@ void print_text(JscodeDrawContext* c, int32_t x, int32_t y, ScriptValue* text) {
     uint32_t* t = target_of(c);
     if (!t) return;
     if (x >= screen_width || y >= screen_height || x < -TEXT_MARGIN || y < -TEXT_MARGIN) return;
+    charge(c, int64_t{36} * int64_t(std::min<size_t>(s.size(), 255)));
     font_print(t, x, y, 1, "%s", s.c_str());
 }
 
@@ -423,6 +459,8 @@ void n_blit_src(ScriptValue* scope, void* user) {
     if (!source_picture(c, c->pen.fill_src, &pic) || reinterpret_cast<uint32_t*>(pic.pixels) == t) return;
     // Sizes other than -1 (the whole picture) must be positive; the blit's own clipping does the rest.
     if ((w < 0 && w != -1) || (h < 0 && h != -1)) return;
+    const int64_t bw = w == -1 ? pic.width : w, bh = h == -1 ? pic.height : h;
+    charge(c, box_area(x, y, int64_t{x} + bw - 1, int64_t{y} + bh - 1));
     gfx_blit_alpha(t, clamp_coord(x), clamp_coord(y), w, h, pic, source_start(sx, w, pic.width),
                    source_start(sy, h, pic.height), 1, 0, alpha_of(c));
 }
@@ -478,6 +516,7 @@ void jscode_natives_frame(JscodeDrawContext* ctx, uint32_t* target, int32_t widt
     ctx->width = width;
     ctx->height = height;
     ctx->pitch = width * 4;
+    ctx->drawn = 0;
     std::copy(col1, col1 + 3, ctx->pen.color);
     std::copy(col1, col1 + 3, ctx->pen.col1);
     std::copy(col2, col2 + 3, ctx->pen.col2);

@@ -3,6 +3,10 @@
 // data. Scripts name the live pictures of source slots 0..3 by the numbers 10..13; those
 // pictures are read only through the mixer's channel pictures (mixer_channel_picture).
 //
+// Each drawing native charges the pixels it may cover (its shape's box cut to the frame) to a
+// budget of JSCODE_DRAW_FRAMES frames per frame; the call that passes it fails the run with
+// "drawing budget of the frame used up".
+//
 // Drawing goes through the 2D library and the rasterizer, which work on screen-size frames:
 // a context draws only while its target is set and its width, height and pitch are those of
 // the screen (otherwise the drawing natives act as without a target), so nothing is written
@@ -23,6 +27,10 @@ constexpr int JSCODE_NATIVE_COUNT = 26;
 constexpr int JSCODE_SOURCE_FIRST = 10;  // src1..src4 = 10..13 name source slots 0..3
 constexpr int JSCODE_LOG_LINES = 8;      // distinct lines a slot's log keeps counting
 constexpr size_t JSCODE_LOG_TEXT_MAX = 200;  // bytes of a script's text that reach the log
+// Pixels the drawing natives of one frame may cover, in whole frames: the step budget counts
+// calls, not their area, so a loop of frame-size fills would otherwise hold the render thread.
+// Past it a drawing native fails the run like any script error.
+constexpr int64_t JSCODE_DRAW_FRAMES = 32;
 
 struct JscodePen {
     int32_t x = 0;  // frame pixels, 0 at the left
@@ -56,6 +64,7 @@ struct JscodeDrawContext {
     JscodePen pen;
     int32_t alpha = 255;           // 0 invisible .. 255 opaque
     JscodeSourcePictureFn source_picture = nullptr;
+    int64_t drawn = 0;  // pixels charged to the drawing budget since the frame began
     // The log's repeat counting: frames begun and the lines seen lately.
     uint64_t frame = 0;
     JscodeLogLine log_lines[JSCODE_LOG_LINES];

@@ -516,3 +516,21 @@ TEST(JscodeNatives, LogLinesRepeatedEveryFrameAreLoggedOnceThenCounted) {
     EXPECT_EQ(log_count_of("js: " + marker + " p1"), 1);
     EXPECT_EQ(log_count_of("js: " + marker + " p2"), 1);
 }
+
+TEST(JscodeNatives, AFrameOfFillsPastTheDrawingBudgetFailsTheRunAndTheNextFrameDrawsAgain) {
+    Canvas c(64, 48);
+    TestBlendTable blend;
+    const std::string fills = "for (var i = 0; i < 1000; i++) { square(0, 0, 63, 47); }";
+    EXPECT_FALSE(c.run(fills));
+    EXPECT_NE(c.error.find("drawing budget of the frame used up"), std::string::npos) << c.error;
+    EXPECT_EQ(c.eval("i"), std::to_string(JSCODE_DRAW_FRAMES)) << "the call past the budget stops the run";
+    // Drawing off the frame costs a pixel a call, so a long loop of it is left to the step budget.
+    jscode_natives_frame(&c.ctx, c.frame.data(), 64, 48, COL1, COL2, false);
+    EXPECT_TRUE(c.run("for (var i = 0; i < 5000; i++) { square(-100, -100, 10, 10); line(-9, -9, -1, -50); }")) << c.error;
+    // The budget is per frame.
+    jscode_natives_frame(&c.ctx, c.frame.data(), 64, 48, COL1, COL2, false);
+    c.clear();
+    // Ten frames of squares and ten discs over the frame (a disc's rows count twice): 30 of 32.
+    EXPECT_TRUE(c.run("for (var i = 0; i < 10; i++) { square(0, 0, 63, 47); circle(32, 24, 100, 1); }")) << c.error;
+    EXPECT_NE(c.at(0, 0), 0u);
+}
