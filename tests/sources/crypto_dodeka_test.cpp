@@ -150,6 +150,38 @@ TEST_F(DodekaTest, TheShippedSeedLogsItsMarksAndASecondRunWritesTheSameFiles) {
     for (size_t k = 0; k < std::size(mesh_files); ++k) EXPECT_EQ(file(mesh_files[k]), first[k]) << mesh_files[k];
 }
 
+TEST_F(DodekaTest, ShippedFilesStayByteForByte) {
+    dodeka_export();
+    struct Case {
+        const char* name;
+        size_t size;
+        uint64_t print;
+    } cases[] = {
+        {"dodeka.obj", 6311, 16482188575981776260u},
+        {"dodekaoutline.obj", 1202, 4306031549922775033u},
+        {"dodekaline.obj", 7197, 11981400283626226032u},
+        {"dodeka-message.obj", 785, 6855283284144157601u},
+        {"dodeka-ceiling.obj", 1244, 9040681876644263726u},
+    };
+    for (const Case& c : cases) {
+        const std::string text = file(c.name);
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char b : text) h = (h ^ b) * 1099511628211ull;
+        EXPECT_EQ(text.size(), c.size) << c.name;
+        EXPECT_EQ(h, c.print) << c.name;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(DodekaTest, ZeroSettingsStillBuildEveryFile) {
+    crypto_settings = CryptoSettings{};
+    mark_log();
+    dodeka_export();
+    for (const std::string& l : log_since_mark()) EXPECT_EQ(l.find("big big problem"), std::string::npos) << l;
+    for (const char* f : mesh_files) EXPECT_FALSE(file(f).empty()) << f;
+    EXPECT_EQ(count_prefix(file("dodekaline.obj"), "l "), 255);
+}
+
 // ---- key walk -------------------------------------------------------------------------------
 
 TEST_F(DodekaTest, ThePathFollowsTheDigitsAloneAndStartsAtFaceZero) {

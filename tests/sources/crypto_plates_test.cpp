@@ -170,6 +170,19 @@ TEST_F(CryptoPlatesTest, KeySheetGoldenFrame) {
     EXPECT_EQ(frame_print(frame), 16749732838710878946u);
 }
 
+TEST_F(CryptoPlatesTest, ZeroSettingsDrawEmptyPlates) {
+    crypto_settings = CryptoSettings{};
+    EXPECT_EQ(ring(), blank());
+    EXPECT_EQ(state->key_ring_frame, 0);
+    std::vector<uint32_t> sheet = blank(0x123456);
+    crypto_draw_key_sheet(sheet.data());
+    EXPECT_EQ(sheet, blank());
+    std::vector<uint32_t> wave = blank();
+    crypto_draw_wave_plate(wave.data(), *state);
+    EXPECT_NE(wave, blank()) << "the zigzag rows still come";
+    EXPECT_EQ(at(wave, 440, 130), 0u) << "no word, no bars";
+}
+
 // ---- wave plate -----------------------------------------------------------------------
 
 TEST_F(CryptoPlatesTest, ZeroFlagsClimbEveryRowAndSetFlagsMirrorIt) {
