@@ -145,10 +145,13 @@ TEST_F(CryptoFiguresTest, MarksSelectRowsAndCrossWheels) {
 }
 
 TEST_F(CryptoFiguresTest, LongTextIsCutAtSixtyThreeWheelsAndShortMarksReadAsBlanks) {
-    const std::string text(200, 'A');
-    wheel_chain_draw(*s, *f, frame.data(), 640, 360, 12, 27, text.c_str(), 0, 0, 0, 0, "", 0);
-    EXPECT_LE(f->chain_point_count, CHAIN_POINTS);
-    EXPECT_GE(f->chain_point_count, 1);
+    // '@' is tooth 0: turned a quarter, every wheel goes right, 2r - 9 = 15 pixels on, and
+    // never meets its grandparent (30 > 2r + 5); only the cut ends the chain.
+    const std::string text(200, '@');
+    wheel_chain_draw(*s, *f, frame.data(), 100, 360, 12, 27, text.c_str(), 0, 0, 1.5707964f, 0, "", 0);
+    EXPECT_EQ(f->chain_point_count, CHAIN_POINTS);
+    EXPECT_NEAR(f->chain_points[CHAIN_POINTS - 1].x, 100 + 15 * (CHAIN_POINTS - 1), 2);
+    EXPECT_NEAR(f->chain_points[CHAIN_POINTS - 1].y, 360, 2);
 }
 
 TEST_F(CryptoFiguresTest, NoFreePlaceDrawsTheFrameCrossAndEndsTheChain) {
