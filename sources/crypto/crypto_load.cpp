@@ -184,6 +184,7 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
         out[f[1].size()] = 0;
         return true;
     }
+    if (key.substr(0, 5) == "scan_") return true;  // the key scan page reads these itself
     (void)d;
     return false;
 }
