@@ -30,7 +30,7 @@ constexpr size_t JSCODE_LOG_TEXT_MAX = 200;  // bytes of a script's text that re
 // Pixels the drawing natives of one frame may cover, in whole frames: the step budget counts
 // calls, not their area, so a loop of frame-size fills would otherwise hold the render thread.
 // Past it a drawing native fails the run like any script error.
-constexpr int64_t JSCODE_DRAW_FRAMES = 32;
+constexpr int64_t JSCODE_DRAW_FRAMES = 64;
 
 struct JscodePen {
     int32_t x = 0;  // frame pixels, 0 at the left

@@ -530,7 +530,7 @@ TEST(JscodeNatives, AFrameOfFillsPastTheDrawingBudgetFailsTheRunAndTheNextFrameD
     // The budget is per frame.
     jscode_natives_frame(&c.ctx, c.frame.data(), 64, 48, COL1, COL2, false);
     c.clear();
-    // Ten frames of squares and ten discs over the frame (a disc's rows count twice): 30 of 32.
+    // Ten frames of squares and ten discs over the frame (a disc's rows count twice): 30 of 64.
     EXPECT_TRUE(c.run("for (var i = 0; i < 10; i++) { square(0, 0, 63, 47); circle(32, 24, 100, 1); }")) << c.error;
     EXPECT_NE(c.at(0, 0), 0u);
 }
