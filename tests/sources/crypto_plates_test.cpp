@@ -194,7 +194,10 @@ TEST_F(CryptoPlatesTest, ZeroFlagsClimbEveryRowAndSetFlagsMirrorIt) {
     crypto_draw_wave_plate(frame.data(), *state);
     for (int32_t r : {20, 33}) {
         const int32_t first = 124 + 20 * r, last = 20 * r - 128;
-        EXPECT_NE(at(frame, 568, first - 4), 0u) << r;  // the second point, one step of 4 higher
+        // The first point is every line's skipped start; the row leaves it rising by 4 in 28.
+        EXPECT_NE(at(frame, 541, first), 0u) << r;
+        EXPECT_EQ(at(frame, 541, first + 2), 0u) << r;
+        EXPECT_NE(at(frame, 568, first - 4), 0u) << r;
         EXPECT_NE(at(frame, 1296, last), 0u) << r;
         EXPECT_NE(at(frame, 1296, last + 1), 0u) << r << " two pixels thick";
     }
