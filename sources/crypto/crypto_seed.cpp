@@ -53,6 +53,9 @@ void lay_out(CryptoFigures& f, int32_t first_copied) {
 
 void seed_sets_build(CryptoFigures& f) {
     f.seed_dict_size = dict_size();
+    // The words do not depend on the seed: looked up once, not on every try.
+    int32_t numbers[SEED_HIDDEN];
+    for (int32_t i = 0; i < SEED_HIDDEN; ++i) numbers[i] = seed_word_index(figure_settings.seed_words[i]);
     uint32_t seed = figure_settings.seed_search_start;
     int32_t tries = 0;
     for (;; ++seed) {
@@ -66,7 +69,7 @@ void seed_sets_build(CryptoFigures& f) {
         int32_t total = 0;
         for (int32_t i = 0; i < SEED_HIDDEN; ++i) {
             SeedSet& set = f.seed_sets[i];
-            set.word = seed_word_index(figure_settings.seed_words[i]);
+            set.word = numbers[i];
             set.size = crt_rand() % 7 + 3;
             set.slot_pos = (i + crt_rand() + 2) % set.size;
             total += set.size;
