@@ -117,5 +117,5 @@ extern const char* const seed_word_table[SEED_WORD_COUNT + 1];
 int32_t seed_word_index(const char* word);
 // Word sets hiding figure_settings.seed_words: sizes drawn until they add up to 150, or
 // taken from the settings' size table. A search that finds no seed leaves no layout.
-void seed_sets_build(CryptoFigures& f);
+void seed_sets_build(CryptoFigures& f, int32_t tries = SEED_SEARCH_TRIES);
 void seed_sets_build_sized(CryptoFigures& f);

@@ -51,7 +51,7 @@ void lay_out(CryptoFigures& f, int32_t first_copied) {
 }
 }  // namespace
 
-void seed_sets_build(CryptoFigures& f) {
+void seed_sets_build(CryptoFigures& f, int32_t tries_max) {
     f.seed_dict_size = dict_size();
     // The words do not depend on the seed: looked up once, not on every try.
     int32_t numbers[SEED_HIDDEN];
@@ -59,9 +59,9 @@ void seed_sets_build(CryptoFigures& f) {
     uint32_t seed = figure_settings.seed_search_start;
     int32_t tries = 0;
     for (;; ++seed) {
-        if (tries++ == SEED_SEARCH_TRIES) {
+        if (tries++ >= tries_max) {
             log_printf("crypto: no seed from %u gives %d word slots in %d tries, no word sets",
-                       figure_settings.seed_search_start, SEARCH_SLOTS, SEED_SEARCH_TRIES);
+                       figure_settings.seed_search_start, SEARCH_SLOTS, tries_max);
             f.seed_slot_count = 0;
             return;
         }

@@ -581,6 +581,22 @@ TEST_F(CryptoSeedSetsTest, SizedSetsTakeTheTableAndDrawTheZeros) {
     EXPECT_NE(lines[1].find("seed size: " + std::to_string(total)), std::string::npos);
 }
 
+TEST_F(CryptoSeedSetsTest, ASearchThatFindsNoSeedLeavesNoLayoutWithALogLine) {
+    // Most seeds miss 150; a search allowed one try from such a seed gives up.
+    for (uint32_t start = 0; start < 64; ++start) {
+        figure_settings.seed_search_start = start;
+        auto c = std::make_unique<CryptoFigures>();
+        mark_log();
+        seed_sets_build(*c, 1);
+        if (c->seed_slot_count != 0) continue;
+        const std::vector<std::string> lines = log_since_mark();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("no word sets"), std::string::npos);
+        return;
+    }
+    FAIL() << "each of 64 seeds gave 150 slots at its first try";
+}
+
 TEST_F(CryptoSeedSetsTest, MissingWordsTakeTheTableSize) {
     figure_settings.seed_words[3][0] = '\0';
     auto a = std::make_unique<CryptoFigures>();
