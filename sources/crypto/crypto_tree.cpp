@@ -12,7 +12,7 @@ constexpr uint8_t COLOURS[3][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 0}};
 constexpr const char* SVG_COLOURS[3] = {"black", "yellow", "green"};
 constexpr char MARKS[3] = {' ', '1', '2'};
 constexpr const char* SVG_MARKS[3] = {" ", "|", "||"};
-constexpr float TURNS[3] = {-0.13089969754219055f, 0.0f, 0.13089969754219055f};
+constexpr double TURNS[3] = {-0.13089969754219055, 0.0, 0.13089969754219055};
 constexpr double VOWEL_TURN = 0.392699081625;
 constexpr float BRANCH_TURN = 0.5235987755f;
 
@@ -33,7 +33,7 @@ void word_tree_draw(CryptoState& s, uint32_t* frame, float x, float y, float len
         if (c < 'a' || c > 'z') return;
         const int32_t code = c - 'a';
         const int32_t g = code / 9, h = code % 9 / 3, t = code % 3;
-        const float off = float(double(TURNS[t]) + (vowel(c) ? VOWEL_TURN : 0.0));
+        const float off = float(TURNS[t] + (vowel(c) ? VOWEL_TURN : 0.0));
         const float a = angle + off;
         const float ex = sx + std::sin(a) * length, ey = sy + std::cos(a) * length;
         draw_line_alpha(frame, int32_t(sx), int32_t(sy), int32_t(ex), int32_t(ey), COLOURS[h], 255, 0);
