@@ -29,8 +29,10 @@ constexpr int JSCODE_SPECTRUM_BINS = 1024;
 constexpr int JSCODE_FFT_W = 128, JSCODE_FFT_H = 64;
 constexpr size_t JSCODE_ERROR_BYTES = 256;
 // Statements and calls one run (the prelude or the script) may take before it fails like any
-// script error; sized by bench/jscode_bench.cpp so that four slots keep 50 frames a second.
-constexpr uint64_t JSCODE_STEP_BUDGET = 200000;
+// script error. bench/jscode_bench.cpp measures about 25 million steps a second, so a run
+// that spends it all holds its thread some 4 ms, a fifth of a 50 fps frame; the pack's
+// scripts take a few hundred.
+constexpr uint64_t JSCODE_STEP_BUDGET = 100000;
 
 struct JscodeState {
     int32_t slot;         // script slot 0..25 this source slot runs and edits

@@ -338,10 +338,10 @@ TEST_F(JscodeTest, AnEndlessLoopNestEndsWithTheBudgetsErrorAndTheNextFrameRuns) 
     load({});
     auto s = fresh();
     std::snprintf(run_text[0], JSCODE_RUN_BYTES,
-                  "for (i = 0; i < 100000; i++) { for (j = 0; j < 100000; j++) { for (k = 0; k < 100000; k++) { "
+                  "for (i = 0; i < 8000; i++) { for (j = 0; j < 8000; j++) { for (k = 0; k < 8000; k++) { "
                   "x = 1; } } }");
     render(*s);
-    EXPECT_NE(std::string(s->error_text), "");
+    EXPECT_NE(std::string(s->error_text).find("Step budget"), std::string::npos) << s->error_text;
     std::snprintf(run_text[0], JSCODE_RUN_BYTES, "done = 1;");
     render(*s);
     EXPECT_EQ(std::string(s->error_text), "");
