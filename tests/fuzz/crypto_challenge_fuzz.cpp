@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -38,8 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.width = 1400 + int32_t((data[1] << 8 | data[2]) % 1700);
     p.height = 990 + data[3] % 20;
     std::vector<uint8_t> pixels(size_t(picture_bytes(p)));
-    if (size > 5)
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = data[5 + i % (size - 5)];
+    // The rest of the input, repeated over the pixels.
+    if (size > 5) {
+        const size_t n = std::min(size - 5, pixels.size());
+        std::memcpy(pixels.data(), data + 5, n);
+        for (size_t done = n; done < pixels.size(); done *= 2)
+            std::memcpy(pixels.data() + done, pixels.data(), std::min(done, pixels.size() - done));
+    }
     p.pixels = pixels.data();
     crypto_challenge_write(p);
     return 0;
