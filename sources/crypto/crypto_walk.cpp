@@ -100,7 +100,10 @@ void walk_link_prev(WalkNode& node) {
 
 void walk_step(CryptoState& s) {
     const int32_t n = s.walk_node;
-    if (!valid_node(n) || !has_link(s.walk_nodes[n])) return;
+    if (!valid_node(n) || !has_link(s.walk_nodes[n])) {
+        log_printf("walk: node %d has no switched-on link, the walk stops", n);
+        return;
+    }
     walk_link_next(s.walk_nodes[n]);
     const int32_t m = s.walk_nodes[n].link[s.walk_nodes[n].link_cur];
     if (!valid_node(m)) return;

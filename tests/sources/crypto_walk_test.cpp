@@ -200,6 +200,16 @@ TEST_F(CryptoWalkTest, AnEmptyGraphNeitherDividesNorSpins) {
     EXPECT_EQ(e->walk_steps_left, 0);
     key(crypto_source, 0, e.get(), ' ');
     EXPECT_EQ(e->walk_pos, 2);
+    // Steps left on a node without a switched-on link: the walk stops there, saying so.
+    e->walk_steps_left = 2;
+    const std::string svg = e->svg_text;
+    mark_log();
+    key(crypto_source, 0, e.get(), ' ');
+    const std::vector<std::string> stopped = log_since_mark();
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_NE(stopped[0].find("has no switched-on link"), std::string::npos);
+    EXPECT_EQ(e->walk_steps_left, 2);
+    EXPECT_EQ(e->svg_text, svg);
 }
 
 TEST_F(CryptoWalkTest, MidiMovesTheStaticLevelsClampedAndTheMouseThePointer) {
