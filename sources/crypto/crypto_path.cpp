@@ -129,8 +129,8 @@ const uint8_t plate_background[3] = {241, 242, 237};
 const uint8_t plate_palette[5][3] = {{163, 53, 40}, {63, 80, 165}, {232, 210, 47}, {214, 214, 206}, {250, 250, 250}};
 const uint8_t plate_black[3] = {0, 0, 0};
 
-int32_t line_index(int32_t k) {
-    return k < 0 ? 0 : k > PATH_LINES - 1 ? PATH_LINES - 1 : k;
+int32_t line_index(int64_t k) {
+    return k < 0 ? 0 : k > PATH_LINES - 1 ? PATH_LINES - 1 : int32_t(k);
 }
 
 void three_lines(uint32_t* frame, float x0, float y0, float x1, float y1, bool apart_in_x) {
@@ -168,10 +168,11 @@ void crypto_draw_path_plate(uint32_t* frame, const CryptoState& s, const CryptoP
     for (int32_t k = 0; k < PATH_RUNS && k < s.reveal_step; ++k) {
         const PathRun& run = p.path_runs[k];
         const float xa = px(run.x), ya = py(run.y);
-        const int32_t ce = run.x + run.length * run.cross_x;
-        int32_t re = run.y + run.length * run.cross_y;
-        const bool wrap = re > PATH_LINES - 1;
-        if (wrap) re -= PATH_CELLS;
+        const int32_t ce = line_index(int64_t{run.x} + int64_t{run.length} * run.cross_x);
+        int64_t end_row = int64_t{run.y} + int64_t{run.length} * run.cross_y;
+        const bool wrap = end_row > PATH_LINES - 1;
+        if (wrap) end_row -= PATH_CELLS;
+        const int32_t re = line_index(end_row);
         float xb = px(ce), yb = py(re);
         if (run.cross_x == 0) {
             float ys = ya;

@@ -294,6 +294,8 @@ TEST_F(CryptoPathPlateTest, RunsAcrossAndEmptyCellsAndRunsPastTheArrays) {
     plain.path_runs[0] = {4, 20, 6, 1, 0};    // right from column line 4
     plain.path_runs[1] = {25, 3, 9, 0, -1};   // up past the top: held at line 0
     plain.path_runs[2] = {40, -7, 50, 1, 0};  // nonsense indices stay on the plate
+    plain.path_runs[3] = {0, 0, INT32_MAX, 0, 1};
+    plain.path_runs[4] = {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, 0};
     plain.path_cells[2][2] = {-1, 0};         // empty: never painted
     plain.path_cells[3][3] = {1, 5};
     state->reveal_step = 5;
