@@ -483,4 +483,30 @@ TEST_F(JscodePageTest, LoadLabelMxGraphAndPick) {
     EXPECT_EQ(p[0 * 128 + 50], 128);
     EXPECT_EQ(p[63 * 128 + 75], 0);
 }
+
+TEST_F(JscodePageTest, PickerSetsTheRangeInsideThePictureAndReplayRestarts) {
+    load({});
+    jscode_block = *fresh();
+    struct Case {
+        int32_t x, y, left, right, start, end;
+    };
+    const Case cases[] = {{20, 10, 1, 0, 20, 127}, {130, 10, 1, 0, 0, 127}, {90, 63, 0, 1, 0, 90},
+                          {40, 5, 1, 1, 40, 40},   {50, 64, 1, 1, 0, 127}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        jscode_block.fft_start = 0;
+        jscode_block.fft_end = 127;
+        gui_mouse_x = c.x, gui_mouse_y = c.y, gui_mouse_left = c.left, gui_mouse_right = c.right;
+        jscode_fft_pick(nullptr);
+        EXPECT_EQ(jscode_block.fft_start, c.start);
+        EXPECT_EQ(jscode_block.fft_end, c.end);
+    }
+    gui_mouse_left = gui_mouse_right = 0;
+    jscode_block.replay_index = 5;
+    time_now = 777;
+    jscode_replay_set(1);
+    EXPECT_EQ(jscode_replay_get(), 1);
+    EXPECT_EQ(jscode_block.replay_index, 0);
+    EXPECT_EQ(jscode_block.replay_origin, 777);
+}
 }  // namespace
