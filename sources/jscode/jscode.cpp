@@ -58,7 +58,7 @@ void toggle_editor(JscodeState& s, int c) {
     const int n = clamp_int(s.slot, 0, JSCODE_SCRIPT_COUNT - 1);
     if (s.editor_on) {
         jscode_editor_take_keys(c);
-        jscode_editor_set_text(c, script_texts[n]);
+        jscode_grid_load_locked(c, n);
         s.editor_slot = n;
     } else {
         jscode_write_back_locked(c, n);

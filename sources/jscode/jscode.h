@@ -111,5 +111,10 @@ void jscode_fft_graph(int32_t bit);
 void jscode_fft_pick(GuiPictureDesc* desc);
 int32_t jscode_replay_get();
 void jscode_replay_set(int32_t value);
-// The editor grid of source slot c into script text n, under the texts' lock held by the caller.
+// Script text n into source slot c's editor grid; what the grid then holds is remembered, so
+// that a write-back of a grid nobody edited leaves the text exactly as it was (a line longer
+// than the grid's 80 columns, carriage returns, rows past 25). Under the texts' lock.
+void jscode_grid_load_locked(int c, int n);
+// The editor grid of source slot c into script text n when it was edited since its load.
+// Under the texts' lock held by the caller.
 void jscode_write_back_locked(int c, int n);

@@ -32,10 +32,25 @@ void jscode_load_text(int n, char* out) {
     free_file(file, size);
 }
 
+namespace {
+// Per source slot: the grid's text as it stood after its last load.
+char loaded_grid[JSCODE_SLOTS][JSCODE_EDITOR_TEXT_MAX];
+}  // namespace
+
+void jscode_grid_load_locked(int c, int n) {
+    if (c < 0 || c >= JSCODE_SLOTS || n < 0 || n >= JSCODE_SCRIPT_COUNT) return;
+    jscode_editor_set_text(c, script_texts[n]);
+    jscode_editor_get_text(c, loaded_grid[c], sizeof loaded_grid[c]);
+}
+
 void jscode_write_back_locked(int c, int n) {
     if (c < 0 || c >= JSCODE_SLOTS || n < 0 || n >= JSCODE_SCRIPT_COUNT) return;
     static_assert(JSCODE_TEXT_BYTES >= JSCODE_EDITOR_TEXT_MAX, "a grid's text fits a script text");
-    jscode_editor_get_text(c, script_texts[n], JSCODE_TEXT_BYTES);
+    char grid[JSCODE_EDITOR_TEXT_MAX];
+    jscode_editor_get_text(c, grid, sizeof grid);
+    if (std::strcmp(grid, loaded_grid[c]) == 0) return;  // not edited: the text stays as it came
+    std::memcpy(script_texts[n], grid, sizeof grid);
+    std::memset(script_texts[n] + sizeof grid, 0, JSCODE_TEXT_BYTES - sizeof grid);
 }
 
 void jscode_scripts_save(int n) {
@@ -85,7 +100,7 @@ void jscode_page_buttons(int32_t index) {
             jscode_load_text(n, text);
             std::lock_guard<std::mutex> hold(jscode_texts_lock);
             std::memcpy(script_texts[n], text, JSCODE_TEXT_BYTES);
-            jscode_editor_set_text(c, script_texts[n]);
+            jscode_grid_load_locked(c, n);
             break;
         }
         case 3:

@@ -218,7 +218,7 @@ void jscode_frame_prelude(ModuleCall& call) {
         const int n = clamp_int(s.slot, 0, JSCODE_SCRIPT_COUNT - 1);
         std::lock_guard<std::mutex> hold(jscode_texts_lock);
         if (s.editor_slot >= 0 && s.editor_slot < JSCODE_SCRIPT_COUNT) jscode_write_back_locked(c, s.editor_slot);
-        jscode_editor_set_text(c, script_texts[n]);
+        jscode_grid_load_locked(c, n);
         s.editor_slot = s.slot;
     }
 

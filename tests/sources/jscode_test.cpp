@@ -371,6 +371,29 @@ TEST_F(JscodeTest, ScriptSwitchWritesTheGridBackAndLoadsTheNewText) {
     EXPECT_EQ(std::string(script_texts[3]), full);
 }
 
+TEST_F(JscodeTest, AnUneditedGridLeavesItsTextAsItCame) {
+    // A line wider than the grid, a carriage return and more than 25 rows: the grid cannot hold
+    // the text as it is, so only an edit may replace it.
+    std::string text = "x = 1; // " + std::string(100, 'w') + "\r\n";
+    for (int r = 0; r < 30; ++r) text += "y = " + std::to_string(r) + ";\n";
+    load({{1, text}});
+    auto s = fresh();
+    parse(*s, "slot,1");
+    render(*s);
+    s->slot = 2;
+    render(*s);
+    EXPECT_EQ(std::string(script_texts[1]), text);
+    ctrl(*s, 'N');  // back to 1, then the editor opens and closes without an edit
+    render(*s);
+    ctrl(*s, 'C');
+    ctrl(*s, 'C');
+    EXPECT_EQ(std::string(script_texts[1]), text);
+    ctrl(*s, 'C');
+    jscode_editor_key(0, 'z');
+    ctrl(*s, 'C');
+    EXPECT_EQ(std::string(script_texts[1]).substr(0, 2), "zx") << "an edit is written back";
+}
+
 TEST_F(JscodeTest, CtrlCOpensTheEditorOnTheScriptAndCtrlRRunsTheGrid) {
     load({{0, "// zero"}});
     auto s = fresh();
