@@ -72,10 +72,10 @@ void sequence_append(ColourSequence& dst, const ColourSequence& src, int32_t rev
 }
 
 int32_t sequence_set_colours(ColourSequence& seq, uint8_t reverse, const uint8_t* bits, int32_t* pos, int32_t skip) {
-    const int32_t n = seq.count - skip;
-    int32_t f = reverse ? seq.count - 1 - skip : skip;
+    const int64_t n = int64_t(seq.count) - skip;
+    int64_t f = reverse ? int64_t(seq.count) - 1 - skip : skip;
     int32_t p = *pos;
-    for (int32_t visited = 0; visited < n && p < 255; ++visited) {
+    for (int64_t visited = 0; visited < n && p < 255; ++visited) {
         if (f >= 0 && f < seq.count && p >= 0) {
             seq.items[f].text[0] = bits[p] ? 'Y' : 'R';
             seq.items[f].text[1] = bits[p + 1] ? 'B' : 'G';
@@ -84,7 +84,7 @@ int32_t sequence_set_colours(ColourSequence& seq, uint8_t reverse, const uint8_t
         f += reverse ? -1 : 1;
     }
     *pos = p;
-    return f;
+    return int32_t(f);
 }
 
 void sequence_count_pairs(const ColourSequence& seq) {

@@ -14,17 +14,21 @@ void sequence_decode_bits(uint8_t* out, uint8_t* byte_index, uint8_t* slot_index
     const int32_t slots = (options & DEC_SIX_BITS) ? 3 : 4;
     if (count <= 0 || count > SEQUENCE_ITEMS) return;
     if (shift < 0) shift += count;
-    const int32_t n = count - skip;
-    int32_t f = (options & DEC_REVERSE) ? count - 1 - skip : skip;
+    // Visits before the first item or past the last decode nothing: start at the first one
+    // in range, so that a far skip costs nothing.
+    const bool reverse = options & DEC_REVERSE;
+    int64_t first = reverse ? int64_t(count) - 1 - skip : skip, n = int64_t(count) - skip;
+    if (!reverse && first < 0) n += first, first = 0;
+    if (reverse && first >= count) n -= first - (count - 1), first = count - 1;
+    int32_t f = int32_t(first);
     // The byte cursor stays 8 bits within a call too, so out never needs more than 256 bytes.
     uint8_t b = *byte_index;
     int32_t s = *slot_index;
     if (s >= slots) s = 0, ++b;
-    for (int32_t k = 0; k < n; ++k, f += (options & DEC_REVERSE) ? -1 : 1) {
-        if (f < 0 || f >= count) continue;
+    for (int64_t k = 0; k < n && f >= 0 && f < count; ++k, f += reverse ? -1 : 1) {
         const char* item = seq.items[f].text;
         const bool is_long = item[2] == 'l', is_false = item[4] == 'f' || item[4] == 'F';
-        int32_t shifted = int32_t((int64_t(f) + shift) % count);
+        int32_t shifted = int32_t((int64_t(f) + shift) % count);  // shift may still be below -count
         if (shifted < 0) shifted += count;
         int32_t low = seq.items[shifted].text[0] == 'Y';
         if (options & DEC_INVERT_LOW) low ^= 1;

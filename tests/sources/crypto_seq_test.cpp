@@ -181,6 +181,21 @@ TEST(CryptoDecoder, ShiftReadsTheFirstColourOfAnotherItem) {
     EXPECT_EQ(b, 7);
     EXPECT_EQ(s, 2);
     EXPECT_EQ(out[7], 0);
+    // A skip far below 0 decodes the items in range at once, in both directions.
+    for (uint32_t options : {0u, uint32_t(DEC_REVERSE)}) {
+        uint8_t far[DECODE_BYTES] = {}, near[DECODE_BYTES] = {};
+        uint8_t fb = 0, fs = 0, nb = 0, ns = 0;
+        sequence_decode_bits(far, &fb, &fs, worked, options, INT32_MIN + 3, 0);
+        sequence_decode_bits(near, &nb, &ns, worked, options, 0, 0);
+        EXPECT_EQ(far[0], near[0]) << options;
+        EXPECT_EQ(fb, 1);
+        EXPECT_EQ(fs, 0);
+    }
+    ColourSequence colours = make_sequence({"RGs t", "RGs t"});
+    const uint8_t ones[256] = {1, 1, 1, 1};
+    int32_t pos = 0;
+    sequence_set_colours(colours, 1, ones, &pos, INT32_MIN + 3);
+    EXPECT_EQ(pos, 256) << "a far skip visits nothing in range but the positions still run out";
 }
 
 TEST(CryptoDecoder, SixBitsAndContinuingCursor) {
