@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +172,26 @@ TEST_F(CryptoKeyScanTest, ShippedSettingsHaveTheStatedForms) {
     EXPECT_EQ(lines.size(), 4u);
     EXPECT_STREQ(bad.scan_key_hex, "");
     EXPECT_STREQ(bad.scan_key_base58, "");
+}
+
+TEST_F(CryptoKeyScanTest, TheSourcesOwnSettingsAreThoseWithoutTheKeyScanLines) {
+    const std::string shipped = shipped_settings();
+    std::string without;
+    size_t start = 0;
+    while (start < shipped.size()) {
+        size_t end = shipped.find('\n', start);
+        if (end == std::string::npos) end = shipped.size();
+        const std::string line = shipped.substr(start, end - start);
+        if (line.rfind("scan_", 0) != 0) without += line + "\n";
+        start = end + 1;
+    }
+    ASSERT_LT(without.size(), shipped.size());
+    auto with_lines = std::make_unique<CryptoSettings>(), without_lines = std::make_unique<CryptoSettings>();
+    const auto lines = logged([&] { crypto_settings_parse(shipped, *with_lines); });
+    EXPECT_EQ(lines, std::vector<std::string>{}) << "the source's reader leaves the scan lines alone";
+    crypto_settings_parse(without, *without_lines);
+    EXPECT_EQ(std::memcmp(with_lines.get(), without_lines.get(), sizeof(CryptoSettings)), 0)
+        << "so the source renders as it did before they were added";
 }
 
 TEST_F(CryptoKeyScanTest, FarScanLeavesEveryBandAndBarInPlace) {
