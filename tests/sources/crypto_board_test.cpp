@@ -51,7 +51,9 @@ TEST_F(CryptoBoardTest, ItemColumnsAsTheGeometryGivesThem) {
     for (int32_t x = 0; x <= 14; ++x) {
         for (int32_t y = 16; y < 24; ++y) ASSERT_EQ(at(x, y), YELLOW) << x << "," << y;  // covers the bar's last row
         for (int32_t y = 24; y <= 32; ++y)
-            if (!(y == 32 && x >= 4 && x <= 10)) ASSERT_EQ(at(x, y), GREEN) << x << "," << y;
+            if (!(y == 32 && x >= 4 && x <= 10)) {
+                ASSERT_EQ(at(x, y), GREEN) << x << "," << y;
+            }
     }
     for (int32_t y = 32; y <= 40; ++y)
         for (int32_t x = 4; x <= 10; ++x) ASSERT_EQ(at(x, y), ORANGE);
@@ -211,8 +213,12 @@ TEST_F(CryptoKeyScanTest, ScanOnABandsTopRowMovesItByItsCharacter) {
         draw(c);
         EXPECT_EQ(moved(420, c), (key[j] - 48) * 2) << j;
         const int32_t far = (j + 4) * 720 / 44;
-        if (j + 4 < 44) EXPECT_EQ(moved(420, far), 0) << "64 or more rows away";
-        if (j >= 4) EXPECT_EQ(moved(420, (j - 4) * 720 / 44), 0);
+        if (j + 4 < 44) {
+            EXPECT_EQ(moved(420, far), 0) << "64 or more rows away";
+        }
+        if (j >= 4) {
+            EXPECT_EQ(moved(420, (j - 4) * 720 / 44), 0);
+        }
     }
     // Hex bar j at its top row: pushed in by its digit's code times two.
     const char* hex = key_scan_settings.scan_key_hex;
