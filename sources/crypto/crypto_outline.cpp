@@ -1,6 +1,7 @@
 // Figure outlines and value bars of the crypto puzzle pictures.
 #include "sources/crypto/crypto_outline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,14 @@ void polyline(uint32_t* frame, const FigurePoint* points, int32_t dx, int32_t dy
     }
 }
 
+// A float coordinate as the line drawer takes it, truncated toward zero; far or undefined
+// values are held where the drawer clips them rather than overflowing the conversion.
+int32_t to_pixel(float v) {
+    if (!(v > -1e9f)) return v != v ? 0 : -1000000000;
+    if (!(v < 1e9f)) return 1000000000;
+    return int32_t(v);
+}
+
 // Reciprocal square root: a fast estimate and one Newton step, the same on every machine.
 float fast_rsqrt(float q) {
     uint32_t bits;
@@ -51,16 +60,24 @@ float fast_rsqrt(float q) {
 // Bars of `count` columns from `first` along A..B; k is the bar length per unit of value.
 void value_bars(uint32_t* frame, CryptoState* svg, const BitGrid& grid, float ax, float ay, float length, float ux,
                 float uy, int32_t first, int32_t count, float k) {
-    if (count <= 0 || !(length > 0.0f)) return;
+    if (count <= 0 || !(length > 0.0f) || !std::isfinite(length) || !std::isfinite(ax) || !std::isfinite(ay)) return;
     const float nx = float(double(ux) * QUARTER_COS + double(uy) * QUARTER_SIN);
     const float ny = float(double(uy) * QUARTER_COS - double(ux) * QUARTER_SIN);
     const float cell = length / float(count);
     float px = ax, py = ay;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t column = first + i;
-        const int32_t v = column >= 0 && column < BEAD_COLUMNS ? grid.columns[column].value : 0;
+    // Cells of columns outside the 25 stay empty: start at the first real one, stop after the last.
+    int32_t i = 0;
+    if (first < 0) {
+        if (int64_t(count) + first <= 0) return;
+        i = -first;
+        px += float(i) * cell * ux, py += float(i) * cell * uy;
+    }
+    for (; i < count && int64_t(first) + i < BEAD_COLUMNS; ++i) {
+        const int32_t v = grid.columns[first + i].value;
         if (v != 0) {
-            const float b = float(v) * k * length / float(count), g = (cell - b) / 2.0f;
+            // A bar longer than any screen is held there, so its corners stay in range.
+            const float b = std::clamp(float(v) * k * length / float(count), -16384.0f, 16384.0f);
+            const float g = (cell - b) / 2.0f;
             const float sx = px + g * ux, sy = py + g * uy;
             const PolyPoint c[4] = {{sx - 5.0f * nx, sy - 5.0f * ny},
                                     {sx + 5.0f * nx, sy + 5.0f * ny},
@@ -121,7 +138,7 @@ void trifig_draw_outline(uint32_t* frame, CryptoState& state, float cx, float cy
     float sx = 0, sy = 0, lx = 0, ly = 0;
     bool any = false;
     auto line = [&](float x1, float y1, float x2, float y2) {
-        draw_line_alpha(frame, int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2), WHITE, 255, 0);
+        draw_line_alpha(frame, to_pixel(x1), to_pixel(y1), to_pixel(x2), to_pixel(y2), WHITE, 255, 0);
         if (state.dump_request) svg_line(state.puzzle_svg_text, x1, y1, x2, y2, "white");
     };
     for (int32_t k = 0; trifig_outline[k].x != -1.0f; ++k) {

@@ -60,8 +60,15 @@ const ColourSequence builtin_sequences[8] = {
 
 ColourSequence puzzle_sequence{};
 
+namespace {
+// The items a sequence really holds, whatever its count says.
+int32_t items_of(const ColourSequence& seq) {
+    return seq.count < 0 ? 0 : seq.count > SEQUENCE_ITEMS ? SEQUENCE_ITEMS : seq.count;
+}
+}  // namespace
+
 void sequence_append(ColourSequence& dst, const ColourSequence& src, int32_t reverse) {
-    const int32_t n = src.count, d = dst.count;
+    const int32_t n = items_of(src), d = dst.count;
     if (n <= 0) return;
     if (d < 0 || d > SEQUENCE_ITEMS - n) {
         log_printf("sequence append of %d items to %d refused: room for %d", n, d, SEQUENCE_ITEMS);
@@ -76,7 +83,7 @@ int32_t sequence_set_colours(ColourSequence& seq, uint8_t reverse, const uint8_t
     int64_t f = reverse ? int64_t(seq.count) - 1 - skip : skip;
     int32_t p = *pos;
     for (int64_t visited = 0; visited < n && p < 255; ++visited) {
-        if (f >= 0 && f < seq.count && p >= 0) {
+        if (f >= 0 && f < items_of(seq) && p >= 0) {
             seq.items[f].text[0] = bits[p] ? 'Y' : 'R';
             seq.items[f].text[1] = bits[p + 1] ? 'B' : 'G';
         }
@@ -89,7 +96,7 @@ int32_t sequence_set_colours(ColourSequence& seq, uint8_t reverse, const uint8_t
 
 void sequence_count_pairs(const ColourSequence& seq) {
     int32_t counters[4] = {};
-    for (int32_t i = 0; i < seq.count; ++i) {
+    for (int32_t i = 0; i < items_of(seq); ++i) {
         const char* t = seq.items[i].text;
         ++counters[(t[1] == 'G' ? 2 : 0) + (t[0] == 'Y' ? 1 : 0)];
     }
@@ -100,7 +107,7 @@ void sequence_read_morse(const ColourSequence& seq, int32_t start, char* out) {
     char text[128];
     int32_t n = 0;
     bool dropped = false;
-    for (int32_t i = start < 0 ? 0 : start; i < seq.count; i += 2) {
+    for (int32_t i = start < 0 ? 0 : start; i < items_of(seq); i += 2) {
         if (n == 127) {
             dropped = true;
             break;
@@ -116,8 +123,8 @@ void sequence_read_morse(const ColourSequence& seq, int32_t start, char* out) {
 void sequence_find_template(const ColourSequence& seq) {
     static const char templ[] = "sllsls";
     int32_t found = 0;
-    for (int32_t start = 0; start < seq.count; start += 6) {
-        bool match = start + 6 <= seq.count;
+    for (int32_t start = 0; start < items_of(seq); start += 6) {
+        bool match = start + 6 <= items_of(seq);
         for (int32_t k = 0; match && k < 6; ++k) match = seq.items[start + k].text[2] == templ[k];
         if (!match) continue;
         ++found;
@@ -129,7 +136,7 @@ void sequence_find_template(const ColourSequence& seq) {
 void sequence_stats(const ColourSequence& seq) {
     int32_t y = 0, r = 0, g = 0, b = 0;
     int32_t pair[4] = {}, longs[4] = {}, shorts[4] = {};  // YG, YB, RG, RB
-    for (int32_t i = 0; i < seq.count; ++i) {
+    for (int32_t i = 0; i < items_of(seq); ++i) {
         const char* t = seq.items[i].text;
         y += t[0] == 'Y', r += t[0] == 'R', g += t[1] == 'G', b += t[1] == 'B';
         int32_t k = -1;

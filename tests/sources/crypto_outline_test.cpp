@@ -119,6 +119,28 @@ TEST_F(CryptoOutlineTest, ZeroColumnKeepsItsCellAndZeroCountDrawsNoBar) {
     EXPECT_TRUE(lit_near(450, 472));
 }
 
+TEST_F(CryptoOutlineTest, ColumnsOutsideTheTwentyFiveAndWildInputs) {
+    state->dump_request = 1;
+    for (int32_t i = 0; i < BEAD_COLUMNS; ++i) grid->columns[i].value = 8;
+    // Columns -5..1: only 0 and 1 have bars, in cells 5 and 6 of 7.
+    trifig_draw_value_bars(frame.data(), *state, *grid, 0, -5, 7, 640, 360, 4.5f);
+    EXPECT_EQ(polygons().size(), 2u);
+    state->puzzle_svg_text[0] = 0;
+    trifig_draw_value_bars(frame.data(), *state, *grid, 0, 24, 2000000000, 640, 360, 4.5f);
+    trifig_draw_value_bars(frame.data(), *state, *grid, 0, INT32_MIN, INT32_MAX, 640, 360, 4.5f);
+    EXPECT_EQ(polygons().size(), 1u) << "column 24 only, and quickly";
+    state->puzzle_svg_text[0] = 0;
+    grid->columns[0].value = INT32_MAX;
+    trifig_draw_value_bars(frame.data(), *state, *grid, 2, 0, 1, 640, 360, 4.5f);
+    mfig_draw_value_bars(frame.data(), *grid, 0, 0, 1, 0, 0, 256);
+    trifig_draw_value_bars(frame.data(), *state, *grid, 7, 0, 1, 640, 360, 4.5f);  // no such segment
+    EXPECT_EQ(polygons().size(), 1u);
+    trifig_draw_outline(frame.data(), *state, 640, 360, std::nanf(""));
+    trifig_draw_outline(frame.data(), *state, 3e9f, -3e9f, 1e30f);
+    trifig_draw_value_bars(frame.data(), *state, *grid, 0, 0, 3, 640, 360, std::nanf(""));
+    mfig_draw_outlines(frame.data(), INT32_MAX, INT32_MIN, INT32_MAX);
+}
+
 TEST_F(CryptoOutlineTest, TriangleOutlineWritesEightLinesOnlyWithSvgOn) {
     trifig_draw_outline(frame.data(), *state, 640, 360, 4.5f);
     EXPECT_EQ(svg(), "");
