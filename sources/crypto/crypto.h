@@ -11,7 +11,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "core/picture.h"
 #include "core/registry.h"
@@ -135,6 +137,13 @@ void crypto_snap_button(int32_t index);
 // Settings text: one "key,values" line each ('#' lines and blank lines skipped). A line that
 // does not read or is out of range is logged with its number and leaves its setting zero.
 void crypto_settings_parse(std::string_view text, CryptoSettings& out);
+// The readers the crypto settings files share. crypto_text_lines hands each line of a pack
+// text to `each` with its number from 1, a trailing '\r' cut. crypto_fields splits a line at
+// commas, blanks and tabs cut at both ends of each field, case kept. crypto_number reads a
+// whole field as a decimal or "0x" hexadecimal integer within low..high.
+void crypto_text_lines(std::string_view text, const std::function<void(std::string_view line, int32_t number)>& each);
+std::vector<std::string_view> crypto_fields(std::string_view line);
+bool crypto_number(std::string_view f, int64_t low, int64_t high, int64_t& out);
 // MSG_LOAD's work: the pictures, the words and the settings from the pack.
 void crypto_load_resources();
 void crypto_words_load(std::string_view text);  // the word filter over a list's text

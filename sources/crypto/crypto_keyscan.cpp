@@ -54,20 +54,12 @@ int32_t design_row(int32_t row) {
 
 void key_scan_settings_parse(std::string_view text, KeyScanSettings& out) {
     out = KeyScanSettings{};
-    int32_t number_of_line = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number_of_line;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.substr(0, 5) != "scan_") continue;
+    crypto_text_lines(text, [&out](std::string_view line, int32_t number_of_line) {
+        if (line.substr(0, 5) != "scan_") return;
         const size_t comma = line.find(',');
         if (comma == std::string_view::npos) {
             log_printf("crypto\\settings.txt line %d: a key scan setting without a value", number_of_line);
-            continue;
+            return;
         }
         const std::string_view key = line.substr(0, comma);
         std::string_view value = line.substr(comma + 1);
@@ -88,11 +80,11 @@ void key_scan_settings_parse(std::string_view text, KeyScanSettings& out) {
             field = out.scan_contract, room = sizeof out.scan_contract;
         if (!field || !ok || value.size() >= room) {
             log_printf("crypto\\settings.txt line %d: key scan setting does not read, left empty", number_of_line);
-            continue;
+            return;
         }
         std::memcpy(field, value.data(), value.size());
         field[value.size()] = 0;
-    }
+    });
 }
 
 void key_scan_settings_load() {

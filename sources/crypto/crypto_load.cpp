@@ -55,36 +55,6 @@ void load_pictures(const PictureFile* files, size_t count) {
     }
 }
 
-// Fields of a settings line, split at commas, blanks at both ends removed, case kept.
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = line.find(',', start);
-        std::string_view f =
-            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
-        while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
-        out.push_back(f);
-        if (comma == std::string_view::npos) return out;
-        start = comma + 1;
-    }
-}
-
-// A whole field as an integer in low..high: decimal, or hexadecimal after "0x".
-bool number(std::string_view f, int64_t low, int64_t high, int64_t& out) {
-    bool negative = false;
-    if (!f.empty() && (f.front() == '-' || f.front() == '+')) negative = f.front() == '-', f.remove_prefix(1);
-    int base = 10;
-    if (f.size() > 2 && f[0] == '0' && (f[1] == 'x' || f[1] == 'X')) base = 16, f.remove_prefix(2);
-    if (f.empty()) return false;
-    uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v, base);
-    if (ec != std::errc() || end != f.data() + f.size() || v > (uint64_t{1} << 33)) return false;
-    out = negative ? -int64_t(v) : int64_t(v);
-    return out >= low && out <= high;
-}
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -96,35 +66,35 @@ constexpr int64_t I32_MIN = INT32_MIN, I32_MAX = INT32_MAX;
 
 // One line into `s`; false when it does not read (nothing is then written).
 bool settings_line(std::string_view line, CryptoSettings& s) {
-    const std::vector<std::string_view> f = fields(line);
+    const std::vector<std::string_view> f = crypto_fields(line);
     const std::string_view key = f[0];
     int64_t a = 0, b = 0, c = 0, d = 0;
     auto want = [&](size_t n) { return f.size() == n; };
-    if (key == "key_seed" && want(2) && number(f[1], I32_MIN, I32_MAX, a))
+    if (key == "key_seed" && want(2) && crypto_number(f[1], I32_MIN, I32_MAX, a))
         return s.key_seed = int32_t(a), true;
-    if (key == "draw_stride" && want(2) && number(f[1], 0, CRYPTO_STRIDE_MAX, a))
+    if (key == "draw_stride" && want(2) && crypto_number(f[1], 0, CRYPTO_STRIDE_MAX, a))
         return s.draw_stride = int32_t(a), true;
-    if (key == "walk_seed" && want(2) && number(f[1], 0, UINT32_MAX, a))
+    if (key == "walk_seed" && want(2) && crypto_number(f[1], 0, UINT32_MAX, a))
         return s.walk_seed = uint32_t(a), true;
-    if (key == "adjust" && want(5) && number(f[1], 0, CRYPTO_ADJUSTMENTS - 1, a) &&
-        number(f[2], 0, CRYPTO_KEY_BYTES - 1, b) && (f[3] == "xor" || f[3] == "add") &&
-        number(f[4], 0, 255, c)) {
+    if (key == "adjust" && want(5) && crypto_number(f[1], 0, CRYPTO_ADJUSTMENTS - 1, a) &&
+        crypto_number(f[2], 0, CRYPTO_KEY_BYTES - 1, b) && (f[3] == "xor" || f[3] == "add") &&
+        crypto_number(f[4], 0, 255, c)) {
         s.adjust[a] = {int32_t(b), f[3] == "xor" ? CRYPTO_ADJUST_XOR : CRYPTO_ADJUST_ADD, uint8_t(c)};
         return true;
     }
-    const bool indexed = f.size() >= 2 && number(f[1], 0, CRYPTO_KEY_BYTES - 1, a);
-    if (key == "split_mode" && indexed && want(3) && number(f[2], 0, 2, b))
+    const bool indexed = f.size() >= 2 && crypto_number(f[1], 0, CRYPTO_KEY_BYTES - 1, a);
+    if (key == "split_mode" && indexed && want(3) && crypto_number(f[2], 0, 2, b))
         return s.split_mode[a] = int32_t(b), true;
-    if (key == "offset" && indexed && want(3) && number(f[2], I32_MIN, I32_MAX, b))
+    if (key == "offset" && indexed && want(3) && crypto_number(f[2], I32_MIN, I32_MAX, b))
         return s.offset[a] = int32_t(b), true;
-    if (key == "turn" && indexed && want(3) && number(f[2], I32_MIN, I32_MAX, b))
+    if (key == "turn" && indexed && want(3) && crypto_number(f[2], I32_MIN, I32_MAX, b))
         return s.turn_length[a] = int32_t(b), true;
-    if (key == "start" && indexed && want(4) && number(f[2], -65536, 65536, b) &&
-        number(f[3], -65536, 65536, c)) {
+    if (key == "start" && indexed && want(4) && crypto_number(f[2], -65536, 65536, b) &&
+        crypto_number(f[3], -65536, 65536, c)) {
         s.start[a][0] = int32_t(b), s.start[a][1] = int32_t(c);
         return true;
     }
-    if (key == "direction" && indexed && want(4) && number(f[2], 0, 3, b) && number(f[3], 0, 3, c)) {
+    if (key == "direction" && indexed && want(4) && crypto_number(f[2], 0, 3, b) && crypto_number(f[3], 0, 3, c)) {
         s.direction[a][0] = int32_t(b), s.direction[a][1] = int32_t(c);
         return true;
     }
@@ -146,12 +116,12 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
         s.svg_comment[text.size()] = 0;
         return true;
     }
-    if ((key == "path_turn_seed" || key == "path_length_seed_start") && want(2) && number(f[1], 0, UINT32_MAX, a))
+    if ((key == "path_turn_seed" || key == "path_length_seed_start") && want(2) && crypto_number(f[1], 0, UINT32_MAX, a))
         return (key == "path_turn_seed" ? s.path_turn_seed : s.path_length_seed_start) = uint32_t(a), true;
     if (key == "path_code_table" && want(5)) {
         int32_t codes[4], seen = 0;
         for (int v = 0; v < 4; ++v) {
-            if (!number(f[v + 1], 0, 3, a) || (seen >> a & 1)) return false;  // must stay one-to-one
+            if (!crypto_number(f[v + 1], 0, 3, a) || (seen >> a & 1)) return false;  // must stay one-to-one
             codes[v] = int32_t(a), seen |= 1 << a;
         }
         std::memcpy(s.path_code_table, codes, sizeof codes);
@@ -170,9 +140,9 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
         std::memcpy(out, value.c_str(), value.size() + 1);
         return true;
     }
-    if (key == "dodeka_mark_seed" && want(2) && number(f[1], 0, UINT32_MAX, a))
+    if (key == "dodeka_mark_seed" && want(2) && crypto_number(f[1], 0, UINT32_MAX, a))
         return s.dodeka_mark_seed = uint32_t(a), true;
-    if (key == "dodeka_digit_start" && want(3) && number(f[1], 0, I32_MAX, a) && number(f[2], 0, I32_MAX, b))
+    if (key == "dodeka_digit_start" && want(3) && crypto_number(f[1], 0, I32_MAX, a) && crypto_number(f[2], 0, I32_MAX, b))
         return s.dodeka_digit_start[0] = int32_t(a), s.dodeka_digit_start[1] = int32_t(b), true;
     if ((key == "wif_key_text" || key == "bar_word" || key == "wave_address_text") && want(2)) {
         char* out = key == "wif_key_text" ? s.wif_key_text : key == "bar_word" ? s.bar_word : s.wave_address_text;
@@ -190,22 +160,56 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
 }
 }  // namespace
 
-void crypto_settings_parse(std::string_view text, CryptoSettings& out) {
-    out = CryptoSettings{};
-    int32_t number_of_line = 0;
+void crypto_text_lines(std::string_view text, const std::function<void(std::string_view line, int32_t number)>& each) {
+    int32_t number = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        ++number_of_line;
+        ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') continue;
-        if (!settings_line(line, out))
-            log_printf("crypto\\settings.txt line %d does not read, setting left 0", number_of_line);
+        each(line, number);
     }
+}
+
+std::vector<std::string_view> crypto_fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = line.find(',', start);
+        std::string_view f =
+            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
+        while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
+        out.push_back(f);
+        if (comma == std::string_view::npos) return out;
+        start = comma + 1;
+    }
+}
+
+bool crypto_number(std::string_view f, int64_t low, int64_t high, int64_t& out) {
+    bool negative = false;
+    if (!f.empty() && (f.front() == '-' || f.front() == '+')) negative = f.front() == '-', f.remove_prefix(1);
+    int base = 10;
+    if (f.size() > 2 && f[0] == '0' && (f[1] == 'x' || f[1] == 'X')) base = 16, f.remove_prefix(2);
+    if (f.empty()) return false;
+    uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v, base);
+    if (ec != std::errc() || end != f.data() + f.size() || v > (uint64_t{1} << 33)) return false;
+    out = negative ? -int64_t(v) : int64_t(v);
+    return out >= low && out <= high;
+}
+
+void crypto_settings_parse(std::string_view text, CryptoSettings& out) {
+    out = CryptoSettings{};
+    crypto_text_lines(text, [&out](std::string_view line, int32_t number) {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') return;
+        if (!settings_line(line, out))
+            log_printf("crypto\\settings.txt line %d does not read, setting left 0", number);
+    });
 }
 
 void crypto_words_load(std::string_view text) {

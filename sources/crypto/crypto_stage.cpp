@@ -1,6 +1,5 @@
 // The crypto source's shooter stage setup and the settings of the stage and the route layout;
 // see crypto_shooter.h.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "data/files.h"
 #include "data/picture.h"
 #include "platform/crt_rand.h"
+#include "sources/crypto/crypto.h"
 #include "sources/crypto/crypto_shooter.h"
 
 StageState crypto_stage;
@@ -55,49 +55,21 @@ std::vector<StageFile> stage_files() {
     return files;
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = line.find(',', start);
-        std::string_view f = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
-        while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
-        out.push_back(f);
-        if (comma == std::string_view::npos) return out;
-        start = comma + 1;
-    }
-}
-
-// A whole field as a decimal or "0x" hexadecimal integer within low..high.
-bool number(std::string_view f, int64_t low, int64_t high, int64_t& out) {
-    bool negative = false;
-    if (!f.empty() && (f.front() == '-' || f.front() == '+')) negative = f.front() == '-', f.remove_prefix(1);
-    int base = 10;
-    if (f.size() > 2 && f[0] == '0' && (f[1] == 'x' || f[1] == 'X')) base = 16, f.remove_prefix(2);
-    if (f.empty()) return false;
-    uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v, base);
-    if (ec != std::errc() || end != f.data() + f.size() || v > (uint64_t{1} << 33)) return false;
-    out = negative ? -int64_t(v) : int64_t(v);
-    return out >= low && out <= high;
-}
-
 bool settings_line(std::string_view line, StageSettings& s) {
-    const std::vector<std::string_view> f = fields(line);
+    const std::vector<std::string_view> f = crypto_fields(line);
     int64_t v = 0;
     if (f[0] == "stage_fire_patterns" && f.size() == 1 + STAGE_ENEMIES) {
         uint8_t patterns[STAGE_ENEMIES];
         for (int i = 0; i < STAGE_ENEMIES; ++i) {
-            if (!number(f[1 + i], 0, 255, v)) return false;
+            if (!crypto_number(f[1 + i], 0, 255, v)) return false;
             patterns[i] = uint8_t(v);
         }
         std::memcpy(s.stage_fire_patterns, patterns, sizeof patterns);
         return true;
     }
-    if (f[0] == "scene_start" && f.size() == 2 && number(f[1], INT32_MIN, INT32_MAX, v))
+    if (f[0] == "scene_start" && f.size() == 2 && crypto_number(f[1], INT32_MIN, INT32_MAX, v))
         return s.scene_start = int32_t(v), true;
-    if (f[0] == "morse_seed" && f.size() == 2 && number(f[1], 0, UINT32_MAX, v))
+    if (f[0] == "morse_seed" && f.size() == 2 && crypto_number(f[1], 0, UINT32_MAX, v))
         return s.morse_seed = uint32_t(v), true;
     return false;
 }
@@ -105,20 +77,12 @@ bool settings_line(std::string_view line, StageSettings& s) {
 
 void stage_settings_parse(std::string_view text, StageSettings& out) {
     out = StageSettings{};
-    int32_t line_number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++line_number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    crypto_text_lines(text, [&out](std::string_view line, int32_t number) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') continue;
+        if (line.empty() || line.front() == '#') return;
         if (!settings_line(line, out))
-            log_printf("crypto\\stage.txt line %d does not read, setting left 0", line_number);
-    }
+            log_printf("crypto\\stage.txt line %d does not read, setting left 0", number);
+    });
 }
 
 void stage_settings_load() {
