@@ -27,24 +27,13 @@
 #include <vector>
 
 #include "gfx/bitmap_fonts.h"
+#include "tools-host/png_writer.h"
 
 namespace {
 
 void fail(const char* what) {
     std::fprintf(stderr, "cryptostagegen: %s\n", what);
     std::exit(1);
-}
-
-void put_be32(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-}
-
-void png_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put_be32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
 }
 
 struct Rgba {
@@ -63,32 +52,13 @@ struct Rgba {
 };
 
 std::vector<uint8_t> png(const Rgba& p) {
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uint8_t> header;
-    put_be32(header, uint32_t(p.w));
-    put_be32(header, uint32_t(p.h));
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    png_chunk(out, "IHDR", header);
-    std::vector<uint8_t> raw;
-    const size_t stride = size_t(p.w) * 4;
-    for (int y = 0; y < p.h; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), &p.px[y * stride], &p.px[y * stride] + stride);
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(size);
-    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 6) != Z_OK) fail("zlib failed");
-    packed.resize(size);
-    png_chunk(out, "IDAT", packed);
-    png_chunk(out, "IEND", {});
+    std::vector<uint8_t> out;
+    if (!pngw::png_encode(p.px.data(), p.w, p.h, 4, 6, out)) fail("zlib failed");
     return out;
 }
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) fail("cannot write a file");
+    if (!pngw::write_file(path, bytes)) fail("cannot write a file");
 }
 
 struct Lcg {

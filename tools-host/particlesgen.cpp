@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/tga.h"
+#include "tools-host/png_writer.h"
 
 namespace {
 
@@ -31,47 +32,15 @@ void fail(const char* what) {
     std::exit(1);
 }
 
-void put_be32(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-}
-
-void png_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put_be32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
-}
-
 // PNG of 8-bit samples, one (grey) or four (RGBA) a pixel, rows unfiltered.
 std::vector<uint8_t> png(const std::vector<uint8_t>& samples, int w, int h, int channels) {
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uint8_t> header;
-    put_be32(header, uint32_t(w));
-    put_be32(header, uint32_t(h));
-    header.insert(header.end(), {8, uint8_t(channels == 4 ? 6 : 0), 0, 0, 0});
-    png_chunk(out, "IHDR", header);
-    std::vector<uint8_t> raw;
-    const size_t stride = size_t(w) * channels;
-    raw.reserve((stride + 1) * h);
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), &samples[y * stride], &samples[y * stride] + stride);
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(size);
-    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 6) != Z_OK) fail("zlib failed");
-    packed.resize(size);
-    png_chunk(out, "IDAT", packed);
-    png_chunk(out, "IEND", {});
+    std::vector<uint8_t> out;
+    if (!pngw::png_encode(samples.data(), w, h, channels, 6, out)) fail("zlib failed");
     return out;
 }
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) fail("cannot write a file");
+    if (!pngw::write_file(path, bytes)) fail("cannot write a file");
 }
 
 struct Rgb {
