@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ inline std::vector<uint8_t> bench_generated(const std::string& name) {
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (bytes.empty()) std::abort();
     return bytes;
+}
+
+// The shipped content's file `name` ("crypto/settings.txt") as text; empty when it is missing.
+inline std::string bench_shipped_text(const std::string& name) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/content/pack/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Builds `entries` into the pack file `path` and opens it as the data pack.

@@ -2,24 +2,16 @@
 // settings, and a full solve of the walk puzzle after 85 walked positions.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_pack.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "sources/crypto/crypto.h"
 
 namespace {
-std::string shipped_settings() {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/content/pack/crypto/settings.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Glyph and logo pictures of the generated sizes, in memory.
 struct Pictures {
     std::vector<uint8_t> glyph = std::vector<uint8_t>(16 * 16 * 4, 0x40),
@@ -30,7 +22,7 @@ struct Pictures {
             *p = Picture{PICTURE_COLOR, 16, 16, glyph.data()};
         logo_picture = Picture{PICTURE_COLOR, 360, 360, logo.data()};
         ltcpriv_picture = Picture{PICTURE_GREY, 16, 16, bits.data()};
-        crypto_settings_parse(shipped_settings(), crypto_settings);
+        crypto_settings_parse(bench_shipped_text("crypto/settings.txt"), crypto_settings);
     }
 };
 

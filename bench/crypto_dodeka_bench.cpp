@@ -5,23 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_pack.h"
 #include "core/engine.h"
 #include "sources/crypto/crypto_dodeka.h"
 
 namespace {
-std::string shipped_settings() {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/content/pack/crypto/settings.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The working folder is a scratch one while the export runs.
 struct Scratch {
     std::filesystem::path before = std::filesystem::current_path(), folder;
@@ -29,7 +21,7 @@ struct Scratch {
         char name[] = "/tmp/velmora-dodeka-XXXXXX";
         folder = mkdtemp(name);
         std::filesystem::current_path(folder);
-        crypto_settings_parse(shipped_settings(), crypto_settings);
+        crypto_settings_parse(bench_shipped_text("crypto/settings.txt"), crypto_settings);
     }
     ~Scratch() {
         std::filesystem::current_path(before);
