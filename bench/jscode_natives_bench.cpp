@@ -6,45 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
-#include "gfx/raster.h"
-#include "gfx/tables.h"
 #include "script/script.h"
 #include "sources/jscode/jscode_natives.h"
+#include "tests/sources/jscode_ground.h"
 
 namespace {
 
 constexpr int32_t W = 1280, H = 720;
 const uint8_t COL1[3] = {250, 120, 8}, COL2[3] = {8, 120, 250};
 
-std::vector<uint32_t> sources[JSCODE_SLOTS];
-std::vector<uint8_t> blend(BLEND_TABLE_BYTES);
 std::vector<uint32_t> sprite;
-
-void source_picture(int32_t k, Picture* out) {
-    out->kind = PICTURE_COLOR;
-    out->width = screen_width;
-    out->height = screen_height;
-    out->pixels = reinterpret_cast<uint8_t*>(sources[k].data());
-}
 
 void set_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    screen_width = W;
-    screen_height = H;
-    raster_row_table_init();
-    for (int k = 0; k < 384; ++k)
-        for (int x = 0; x < 256; ++x) {
-            const int row = k < 128 ? k : (k >= 256 ? 127 - (k - 256) : 127);
-            blend[size_t(k) * 256 + x] = uint8_t(x * row / 127);
-        }
-    blend_table = blend.data();
-    for (int k = 0; k < JSCODE_SLOTS; ++k) {
-        sources[k].resize(size_t(W) * H);
-        for (size_t i = 0; i < sources[k].size(); ++i) sources[k][i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    }
+    jscode_ground::set_up_screen(W, H);
     // The sprite blob(…, 5, 10) draws: side 8 + 3 * 10.
     const int side = 38;
     sprite.assign(size_t(side) * side, 0x80FFFFFFu);
@@ -58,13 +35,9 @@ void run_calls(benchmark::State& state, const std::string& call) {
     set_up();
     std::vector<uint32_t> frame(size_t(W) * H, 0);
     JscodeDrawContext ctx;
-    ctx.slot = 1;
-    ctx.source_picture = source_picture;
-    jscode_pen_defaults(&ctx);
+    jscode_ground::set_up_context(ctx, 1);
     ScriptInterpreter* interp = script_create();
-    script_register_builtins(interp);
-    jscode_register_natives(interp, &ctx);
-    script_register_math(interp);
+    jscode_ground::register_natives(interp, &ctx);
     const std::string script = "for (var i = 0; i < 1000; i++) { " + call + " }";
     for (auto _ : state) {
         jscode_natives_frame(&ctx, frame.data(), W, H, COL1, COL2, false);

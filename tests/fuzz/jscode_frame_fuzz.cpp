@@ -9,40 +9,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/engine.h"
-#include "gfx/raster.h"
-#include "gfx/tables.h"
 #include "sources/jscode/jscode.h"
+#include "tests/sources/jscode_ground.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;
 constexpr uint32_t GUARD = 0x5A5A5A5Au;
-std::vector<uint32_t> sources[JSCODE_SLOTS];
-std::vector<uint8_t> blend(BLEND_TABLE_BYTES);
-
-void source_picture(int32_t k, Picture* out) {
-    out->kind = PICTURE_COLOR;
-    out->width = screen_width;
-    out->height = screen_height;
-    out->pixels = reinterpret_cast<uint8_t*>(sources[k].data());
-}
 
 bool set_up() {
-    screen_width = W;
-    screen_height = H;
-    raster_row_table_init();
-    for (int k = 0; k < 384; ++k)
-        for (int x = 0; x < 256; ++x) {
-            const int row = k < 128 ? k : (k >= 256 ? 127 - (k - 256) : 127);
-            blend[size_t(k) * 256 + x] = uint8_t(x * row / 127);
-        }
-    blend_table = blend.data();
-    for (int k = 0; k < JSCODE_SLOTS; ++k) {
-        sources[k].resize(size_t(W) * H);
-        for (size_t i = 0; i < sources[k].size(); ++i) sources[k][i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    }
-    jscode_compile();
-    for (JscodeDrawContext& ctx : jscode_contexts) ctx.source_picture = source_picture;
+    jscode_ground::set_up_slots(W, H);
     return true;
 }
 }  // namespace
