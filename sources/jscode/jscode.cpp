@@ -333,17 +333,6 @@ void build_page(int index) {
     gui_window_prepare(&page);
     gui_window_bind(&page);
 }
-
-JscodeOverlayView overlay_view(const JscodeState& s) {
-    JscodeOverlayView v{};
-    v.editor_on = s.editor_on;
-    v.tfx = s.tfx;
-    std::memcpy(v.editor_colour, s.editor_colour, sizeof v.editor_colour);
-    v.editor_x = s.editor_x;
-    v.editor_y = s.editor_y;
-    v.error_text = s.error_text;
-    return v;
-}
 }  // namespace
 
 int jscode_source(int message, ModuleCall* call) {
@@ -378,7 +367,7 @@ int jscode_source(int message, ModuleCall* call) {
             break;
         case MSG_OVERLAY:
             if (state && call->frame && *call->frame && valid_slot(c))
-                jscode_overlay(overlay_view(*state), *call->frame, c);
+                jscode_overlay(jscode_overlay_view(*state), *call->frame, c);
             break;
         default: break;
     }

@@ -96,6 +96,9 @@ void jscode_input(ModuleCall& call);
 
 // The whole render of source slot c into `frame` (screen size).
 void jscode_frame_prelude(ModuleCall& call);
+// What the editor overlay shows of a block: its editor switch, colour, place and last error.
+struct JscodeOverlayView;
+JscodeOverlayView jscode_overlay_view(const JscodeState& s);
 // The prelude text for `s` with the slot's smoothed spectrum (exposed for tests).
 std::string jscode_prelude_text(const JscodeState& s, const float* smooth, int32_t now_ms);
 // Item i (0..127) of the script's spectrum reads this bin.

@@ -273,28 +273,21 @@ void draw_square(JscodeDrawContext* c, int64_t x1, int64_t y1, int64_t x2, int64
     }
 }
 
-void n_rect(ScriptValue* scope, void* user) {
+using DrawBox = void (*)(JscodeDrawContext*, int64_t, int64_t, int64_t, int64_t);
+
+// rect and square take a corner and a size; rectTo and squareTo a size centred on the pen.
+template <DrawBox draw>
+void n_box(ScriptValue* scope, void* user) {
     const int64_t x = arg_int(scope, "x"), y = arg_int(scope, "y");
     const int64_t w = arg_int(scope, "w"), h = arg_int(scope, "h");
-    draw_rect(ctx_of(user), x, y, x + w, y + h);
+    draw(ctx_of(user), x, y, x + w, y + h);
 }
 
-void n_rect_to(ScriptValue* scope, void* user) {
+template <DrawBox draw>
+void n_box_to(ScriptValue* scope, void* user) {
     JscodeDrawContext* c = ctx_of(user);
     const int64_t hw = arg_int(scope, "w") >> 1, hh = arg_int(scope, "h") >> 1;
-    draw_rect(c, c->pen.x - hw, c->pen.y - hh, c->pen.x + hw, c->pen.y + hh);
-}
-
-void n_square(ScriptValue* scope, void* user) {
-    const int64_t x = arg_int(scope, "x"), y = arg_int(scope, "y");
-    const int64_t w = arg_int(scope, "w"), h = arg_int(scope, "h");
-    draw_square(ctx_of(user), x, y, x + w, y + h);
-}
-
-void n_square_to(ScriptValue* scope, void* user) {
-    JscodeDrawContext* c = ctx_of(user);
-    const int64_t hw = arg_int(scope, "w") >> 1, hh = arg_int(scope, "h") >> 1;
-    draw_square(c, c->pen.x - hw, c->pen.y - hh, c->pen.x + hw, c->pen.y + hh);
+    draw(c, c->pen.x - hw, c->pen.y - hh, c->pen.x + hw, c->pen.y + hh);
 }
 
 // ---- triangles ----
@@ -475,10 +468,10 @@ const JscodeNativeRow jscode_native_table[JSCODE_NATIVE_COUNT] = {
     {"function lineTo(x, y)", n_line_to},
     {"function circle(x, y, r, fill)", n_circle},
     {"function circleTo(r, fill)", n_circle_to},
-    {"function rect(x, y, w, h)", n_rect},
-    {"function rectTo(w, h)", n_rect_to},
-    {"function square(x, y, w, h)", n_square},
-    {"function squareTo(w, h)", n_square_to},
+    {"function rect(x, y, w, h)", n_box<draw_rect>},
+    {"function rectTo(w, h)", n_box_to<draw_rect>},
+    {"function square(x, y, w, h)", n_box<draw_square>},
+    {"function squareTo(w, h)", n_box_to<draw_square>},
     {"function blob(x, y, col, size)", n_blob},
     {"function alfa(alfa)", n_alfa},
     {"function rot(rot)", n_rot},

@@ -175,7 +175,9 @@ void rgb_of(const int32_t (&bgr)[3], uint8_t (&rgb)[3]) {
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(clamp_int(bgr[2 - k], 0, 255));
 }
 
-JscodeOverlayView view_of(const JscodeState& s) {
+}  // namespace
+
+JscodeOverlayView jscode_overlay_view(const JscodeState& s) {
     JscodeOverlayView v{};
     v.editor_on = s.editor_on;
     v.tfx = s.tfx;
@@ -185,7 +187,6 @@ JscodeOverlayView view_of(const JscodeState& s) {
     v.error_text = s.error_text;
     return v;
 }
-}  // namespace
 
 void jscode_frame_prelude(ModuleCall& call) {
     auto* sp = static_cast<JscodeState*>(call.state);
@@ -231,5 +232,5 @@ void jscode_frame_prelude(ModuleCall& call) {
             std::snprintf(s.error_text, JSCODE_ERROR_BYTES, "%s", error.c_str());
         }
     }
-    if (s.tfx) jscode_overlay_draw(view_of(s), frame, c);
+    if (s.tfx) jscode_overlay_draw(jscode_overlay_view(s), frame, c);
 }
