@@ -62,7 +62,9 @@ TEST_F(JscodeTest, ParameterLinesClampAndSideEffectsAsATable) {
         EXPECT_EQ((*s).*c.field, c.want);
         const bool slot_line = std::string(c.line).rfind("slot", 0) == 0 || std::string(c.line).rfind("SLOT", 0) == 0;
         EXPECT_EQ(s->init, slot_line ? 1 : 0);
-        if (slot_line) EXPECT_STREQ(run_text[0], script_texts[s->slot]);
+        if (slot_line) {
+            EXPECT_STREQ(run_text[0], script_texts[s->slot]);
+        }
         EXPECT_EQ(s->mouse_in, std::string(c.line).rfind("mouse_x", 0) == 0 ? 1 : 0);
     }
     auto s = fresh();
