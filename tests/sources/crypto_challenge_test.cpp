@@ -2,7 +2,6 @@
 // the view that inverts dark pixels, triples rows and pans by the pointer.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "data/picture.h"
 #include "sources/crypto/crypto_plates.h"
 #include "tests/sources/crypto_fixture.h"
+#include "tests/sources/png_pixels.h"
 
 namespace fs = std::filesystem;
 
@@ -25,38 +25,9 @@ std::vector<uint8_t> read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void be32(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-}
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    be32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    be32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
-}
 // An RGBA PNG (or grey with `grey`) whose pixel (x, y) is `value`(x, y) as 0xAARRGGBB.
 std::vector<uint8_t> png(int w, int h, const std::function<uint32_t(int, int)>& value, bool grey = false) {
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, header, raw;
-    be32(header, uint32_t(w));
-    be32(header, uint32_t(h));
-    header.insert(header.end(), {8, uint8_t(grey ? 0 : 6), 0, 0, 0});
-    chunk(out, "IHDR", header);
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t v = value(x, y);
-            if (grey) raw.push_back(uint8_t(v));
-            else raw.insert(raw.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24)});
-        }
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(size);
-    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 1);
-    packed.resize(size);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", {});
-    return out;
+    return png_of_pixels(w, h, grey ? 1 : 4, value);
 }
 
 const std::vector<std::string> raw_files = {"challenge_310.raw", "challenge_qr.raw", "310-alfa.raw", "310-red.raw"};

@@ -2,7 +2,6 @@
 // the landing test, the reveal ramp, the layers and resting in the render, the handler's
 // messages, pictures of another size and missing ones, and golden reduced frames.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "tests/sources/page_rows.h"
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
+#include "tests/sources/png_pixels.h"
 #include "sources/page_build.h"
 
 namespace {
@@ -469,37 +469,8 @@ TEST(ParticlesSource, MissingPicturesOrPoolGiveABlackFrameAndOneLine) {
 }
 
 // PNG of 8-bit samples (one or four a pixel), rows unfiltered.
-void be32(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-}
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    be32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    be32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
-}
 std::vector<uint8_t> png(int w, int h, int channels, uint32_t (*value)(int, int)) {
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, header, raw;
-    be32(header, uint32_t(w));
-    be32(header, uint32_t(h));
-    header.insert(header.end(), {8, uint8_t(channels == 4 ? 6 : 0), 0, 0, 0});
-    chunk(out, "IHDR", header);
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t v = value(x, y);  // 0xAARRGGBB or a grey byte
-            if (channels == 1) raw.push_back(uint8_t(v));
-            else raw.insert(raw.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24)});
-        }
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(size);
-    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 6);
-    packed.resize(size);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", {});
-    return out;
+    return png_of_pixels(w, h, channels, value);
 }
 
 // Pictures made for another screen size are scaled to this canvas at load; a missing one
