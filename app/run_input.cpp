@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/log.h"
+#include "core/text_lines.h"
 #include "platform/keymap.h"
 #include "platform/window.h"
 
@@ -172,21 +173,17 @@ bool run_input_parse_line(std::string_view line, RunInputLine& out) {
 
 bool run_input_parse(std::string_view text, std::vector<RunInputLine>& lines, int32_t& bad_line) {
     std::vector<RunInputLine> parsed;
-    int32_t number_of_line = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++number_of_line;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (trim(line).empty()) continue;
+    const bool read = text_lines_each(text, [&](std::string_view line, int32_t number_of_line) {
+        if (trim(line).empty()) return true;
         RunInputLine one;
         if (!run_input_parse_line(line, one)) {
             bad_line = number_of_line;
             return false;
         }
         parsed.push_back(std::move(one));
-    }
+        return true;
+    });
+    if (!read) return false;
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const RunInputLine& a, const RunInputLine& b) { return a.frame < b.frame; });
     lines = std::move(parsed);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/text_lines.h"
 #include "core/textreader.h"
 #include "data/files.h"
 #include "data/picture.h"
@@ -161,17 +162,10 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
 }  // namespace
 
 void crypto_text_lines(std::string_view text, const std::function<void(std::string_view line, int32_t number)>& each) {
-    int32_t number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    text_lines_each(text, [&each](std::string_view line, int32_t number) {
         each(line, number);
-    }
+        return true;
+    });
 }
 
 std::vector<std::string_view> crypto_fields(std::string_view line) {

@@ -99,19 +99,6 @@ void seed_sets_build_sized(CryptoFigures& f) {
 }
 
 namespace {
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        const size_t comma = line.find(',');
-        std::string_view f = line.substr(0, comma);
-        while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
-        while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
-        out.push_back(f);
-        if (comma == std::string_view::npos) return out;
-        line.remove_prefix(comma + 1);
-    }
-}
-
 bool number(std::string_view f, uint32_t high, uint32_t& out) {
     const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), out);
     return !f.empty() && ec == std::errc() && end == f.data() + f.size() && out <= high;
@@ -125,7 +112,7 @@ bool letters(std::string_view f, char low, char high, size_t min, size_t max) {
 }
 
 bool figure_line(std::string_view line, FigureSettings& s) {
-    const std::vector<std::string_view> f = fields(line);
+    const std::vector<std::string_view> f = crypto_fields(line);
     uint32_t a = 0, b = 0;
     if (f[0] == "seed_search_start" && f.size() == 2 && number(f[1], UINT32_MAX, a))
         return s.seed_search_start = a, true;
@@ -148,18 +135,12 @@ bool figure_line(std::string_view line, FigureSettings& s) {
 
 void figure_settings_parse(std::string_view text, FigureSettings& out) {
     out = FigureSettings{};
-    int32_t number_of_line = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++number_of_line;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    crypto_text_lines(text, [&out](std::string_view line, int32_t number) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') continue;
+        if (line.empty() || line.front() == '#') return;
         if (!figure_line(line, out))
-            log_printf("crypto\\figures.txt line %d does not read, setting left 0", number_of_line);
-    }
+            log_printf("crypto\\figures.txt line %d does not read, setting left 0", number);
+    });
 }
 
 void figure_settings_load() {
