@@ -3,19 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "core/engine.h"
 #include "sources/crypto/crypto_figures.h"
+#include "tests/fuzz/crypto_figures_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    constexpr int32_t W = 320, H = 240;
-    screen_width = W, screen_height = H;
-    static std::vector<uint32_t> frame(size_t(W) * H);
-    static const std::unique_ptr<CryptoState> state = std::make_unique<CryptoState>();
-    static const std::unique_ptr<CryptoFigures> figures = std::make_unique<CryptoFigures>();
+    auto& [frame, state, figures] = figures_fuzz_screen();
     figure_settings_parse(std::string_view(reinterpret_cast<const char*>(data), size), figure_settings);
     seed_sets_build(*figures);
     if (figures->seed_slot_count != 0 && figures->seed_slot_count != 150) __builtin_trap();

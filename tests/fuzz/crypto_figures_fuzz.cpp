@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "sources/crypto/crypto_figures.h"
+#include "tests/fuzz/crypto_figures_fuzz.h"
 #include "sources/crypto/crypto_shooter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    constexpr int32_t W = 320, H = 240;
-    screen_width = W, screen_height = H;
-    static std::vector<uint32_t> frame(size_t(W) * H);
-    static const std::unique_ptr<CryptoState> state = std::make_unique<CryptoState>();
-    static const std::unique_ptr<CryptoFigures> figures = std::make_unique<CryptoFigures>();
+    auto& [frame, state, figures] = figures_fuzz_screen();
     if (size < 2) return 0;
     const uint8_t pick = data[0], arg = data[1];
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
