@@ -25,31 +25,20 @@ void byte_halving_draw(uint32_t* frame, int32_t x, int32_t y, int32_t w, int32_t
         const uint8_t level = uint8_t(255 - 8 * i);
         const uint8_t grey[3] = {level, level, level};
         const bool bit = (value & mask) != 0;
+        // Odd orientations halve across (x, w), even ones down (y, h); the rest is the same.
+        int32_t& pos = (o & 1) ? x : y;
+        int32_t& side = (o & 1) ? w : h;
+        side >>= 1;
         int32_t bx, by;
-        if (o & 1) {
-            w >>= 1;
-            if (!bit) {
-                x += w;
-                gfx_rect(frame, x, y, x + w - 1, y + h - 1, OUTLINE);
-                bx = x, by = y;
-                x -= w;
-            } else {
-                gfx_box(frame, x, y, x + w - 1, y + h - 1, grey);
-                bx = x, by = y;
-                x += w;
-            }
+        if (!bit) {
+            pos += side;
+            gfx_rect(frame, x, y, x + w - 1, y + h - 1, OUTLINE);
+            bx = x, by = y;
+            pos -= side;
         } else {
-            h >>= 1;
-            if (!bit) {
-                y += h;
-                gfx_rect(frame, x, y, x + w - 1, y + h - 1, OUTLINE);
-                bx = x, by = y;
-                y -= h;
-            } else {
-                gfx_box(frame, x, y, x + w - 1, y + h - 1, grey);
-                bx = x, by = y;
-                y += h;
-            }
+            gfx_box(frame, x, y, x + w - 1, y + h - 1, grey);
+            bx = x, by = y;
+            pos += side;
         }
         font_colour.store(bit ? 0x000000u : 0xFFFFFFu);
         font_print(frame, bx + w / 2 - 2, by + h / 2 - 2, 1, "%s", bit ? "1" : "0");
