@@ -141,7 +141,12 @@ void crypto_settings_parse(std::string_view text, CryptoSettings& out);
 // text to `each` with its number from 1, a trailing '\r' cut. crypto_fields splits a line at
 // commas, blanks and tabs cut at both ends of each field, case kept. crypto_number reads a
 // whole field as a decimal or "0x" hexadecimal integer within low..high.
-void crypto_text_lines(std::string_view text, const std::function<void(std::string_view line, int32_t number)>& each);
+void crypto_text_lines(std::string_view text,
+                       const std::function<void(std::string_view line, int32_t number)>& each);
+// A settings file's text: blank and '#' lines skipped, each other line (leading blanks cut)
+// given to `line`; a line it refuses is logged with `file` and its number.
+void crypto_settings_lines(std::string_view text, const char* file,
+                           const std::function<bool(std::string_view line)>& line);
 std::vector<std::string_view> crypto_fields(std::string_view line);
 bool crypto_number(std::string_view f, int64_t low, int64_t high, int64_t& out);
 // MSG_LOAD's work: the pictures, the words and the settings from the pack.

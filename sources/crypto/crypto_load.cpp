@@ -95,7 +95,8 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
         s.start[a][0] = int32_t(b), s.start[a][1] = int32_t(c);
         return true;
     }
-    if (key == "direction" && indexed && want(4) && crypto_number(f[2], 0, 3, b) && crypto_number(f[3], 0, 3, c)) {
+    if (key == "direction" && indexed && want(4) && crypto_number(f[2], 0, 3, b) &&
+        crypto_number(f[3], 0, 3, c)) {
         s.direction[a][0] = int32_t(b), s.direction[a][1] = int32_t(c);
         return true;
     }
@@ -117,7 +118,8 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
         s.svg_comment[text.size()] = 0;
         return true;
     }
-    if ((key == "path_turn_seed" || key == "path_length_seed_start") && want(2) && crypto_number(f[1], 0, UINT32_MAX, a))
+    if ((key == "path_turn_seed" || key == "path_length_seed_start") && want(2) &&
+        crypto_number(f[1], 0, UINT32_MAX, a))
         return (key == "path_turn_seed" ? s.path_turn_seed : s.path_length_seed_start) = uint32_t(a), true;
     if (key == "path_code_table" && want(5)) {
         int32_t codes[4], seen = 0;
@@ -143,7 +145,8 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
     }
     if (key == "dodeka_mark_seed" && want(2) && crypto_number(f[1], 0, UINT32_MAX, a))
         return s.dodeka_mark_seed = uint32_t(a), true;
-    if (key == "dodeka_digit_start" && want(3) && crypto_number(f[1], 0, I32_MAX, a) && crypto_number(f[2], 0, I32_MAX, b))
+    if (key == "dodeka_digit_start" && want(3) && crypto_number(f[1], 0, I32_MAX, a) &&
+        crypto_number(f[2], 0, I32_MAX, b))
         return s.dodeka_digit_start[0] = int32_t(a), s.dodeka_digit_start[1] = int32_t(b), true;
     if ((key == "wif_key_text" || key == "bar_word" || key == "wave_address_text") && want(2)) {
         char* out = key == "wif_key_text" ? s.wif_key_text : key == "bar_word" ? s.bar_word : s.wave_address_text;
@@ -161,7 +164,8 @@ bool settings_line(std::string_view line, CryptoSettings& s) {
 }
 }  // namespace
 
-void crypto_text_lines(std::string_view text, const std::function<void(std::string_view line, int32_t number)>& each) {
+void crypto_text_lines(std::string_view text,
+                       const std::function<void(std::string_view line, int32_t number)>& each) {
     text_lines_each(text, [&each](std::string_view line, int32_t number) {
         each(line, number);
         return true;
@@ -196,14 +200,19 @@ bool crypto_number(std::string_view f, int64_t low, int64_t high, int64_t& out) 
     return out >= low && out <= high;
 }
 
+void crypto_settings_lines(std::string_view text, const char* file,
+                           const std::function<bool(std::string_view line)>& line) {
+    crypto_text_lines(text, [&](std::string_view l, int32_t number) {
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+        if (l.empty() || l.front() == '#') return;
+        if (!line(l)) log_printf("%s line %d does not read, setting left 0", file, number);
+    });
+}
+
 void crypto_settings_parse(std::string_view text, CryptoSettings& out) {
     out = CryptoSettings{};
-    crypto_text_lines(text, [&out](std::string_view line, int32_t number) {
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') return;
-        if (!settings_line(line, out))
-            log_printf("crypto\\settings.txt line %d does not read, setting left 0", number);
-    });
+    crypto_settings_lines(text, "crypto\\settings.txt",
+                          [&out](std::string_view line) { return settings_line(line, out); });
 }
 
 void crypto_words_load(std::string_view text) {

@@ -135,12 +135,8 @@ bool figure_line(std::string_view line, FigureSettings& s) {
 
 void figure_settings_parse(std::string_view text, FigureSettings& out) {
     out = FigureSettings{};
-    crypto_text_lines(text, [&out](std::string_view line, int32_t number) {
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') return;
-        if (!figure_line(line, out))
-            log_printf("crypto\\figures.txt line %d does not read, setting left 0", number);
-    });
+    crypto_settings_lines(text, "crypto\\figures.txt",
+                          [&out](std::string_view line) { return figure_line(line, out); });
 }
 
 void figure_settings_load() {

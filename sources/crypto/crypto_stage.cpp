@@ -77,12 +77,8 @@ bool settings_line(std::string_view line, StageSettings& s) {
 
 void stage_settings_parse(std::string_view text, StageSettings& out) {
     out = StageSettings{};
-    crypto_text_lines(text, [&out](std::string_view line, int32_t number) {
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') return;
-        if (!settings_line(line, out))
-            log_printf("crypto\\stage.txt line %d does not read, setting left 0", number);
-    });
+    crypto_settings_lines(text, "crypto\\stage.txt",
+                          [&out](std::string_view line) { return settings_line(line, out); });
 }
 
 void stage_settings_load() {

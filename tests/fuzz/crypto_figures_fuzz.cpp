@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sources/crypto/crypto_figures.h"
-#include "tests/fuzz/crypto_figures_fuzz.h"
 #include "sources/crypto/crypto_shooter.h"
+#include "tests/fuzz/crypto_figures_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto& [frame, state, figures] = figures_fuzz_screen();
