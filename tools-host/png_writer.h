@@ -24,7 +24,8 @@ inline void png_chunk(std::vector<uint8_t>& out, const char* type, const std::ve
 }
 
 // The PNG of w x h pixels of `channels` samples each, deflated at `level`; false when zlib fails.
-inline bool png_encode(const uint8_t* samples, int w, int h, int channels, int level, std::vector<uint8_t>& out) {
+inline bool png_encode(const uint8_t* samples, int w, int h, int channels, int level,
+                       std::vector<uint8_t>& out) {
     out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> header;
     put_be32(header, uint32_t(w));
