@@ -147,6 +147,10 @@ void crypto_text_lines(std::string_view text,
 // given to `line`; a line it refuses is logged with `file` and its number.
 void crypto_settings_lines(std::string_view text, const char* file,
                            const std::function<bool(std::string_view line)>& line);
+// Parses the pack file `file` with `parse`; a missing file is logged with `missing` and parsed
+// as an empty text, which leaves every setting 0.
+void crypto_pack_text(const char* file, const char* missing,
+                      const std::function<void(std::string_view text)>& parse);
 std::vector<std::string_view> crypto_fields(std::string_view line);
 bool crypto_number(std::string_view f, int64_t low, int64_t high, int64_t& out);
 // MSG_LOAD's work: the pictures, the words and the settings from the pack.

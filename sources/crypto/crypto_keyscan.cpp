@@ -88,15 +88,8 @@ void key_scan_settings_parse(std::string_view text, KeyScanSettings& out) {
 }
 
 void key_scan_settings_load() {
-    char* text = nullptr;
-    const int32_t size = load_file("crypto\\settings.txt", &text, false);
-    if (size < 0) {
-        log_line("key scan: no crypto\\settings.txt, every text empty");
-        key_scan_settings = KeyScanSettings{};
-    } else {
-        key_scan_settings_parse(std::string_view(text, size_t(size)), key_scan_settings);
-    }
-    free_file(text, size);
+    crypto_pack_text("crypto\\settings.txt", "key scan: no crypto\\settings.txt, every text empty",
+                     [](std::string_view text) { key_scan_settings_parse(text, key_scan_settings); });
 }
 
 void key_scan_draw(uint32_t* frame, int32_t scan) {

@@ -209,6 +209,15 @@ void crypto_settings_lines(std::string_view text, const char* file,
     });
 }
 
+void crypto_pack_text(const char* file, const char* missing,
+                      const std::function<void(std::string_view text)>& parse) {
+    char* text = nullptr;
+    const int32_t size = load_file(file, &text, false);
+    if (size < 0) log_line(missing);
+    parse(size < 0 ? std::string_view{} : std::string_view(text, size_t(size)));
+    free_file(text, size);
+}
+
 void crypto_settings_parse(std::string_view text, CryptoSettings& out) {
     out = CryptoSettings{};
     crypto_settings_lines(text, "crypto\\settings.txt",
@@ -249,15 +258,8 @@ void crypto_load_resources() {
     free_file(text, size);
     load_pictures(last_pictures, std::size(last_pictures));
 
-    char* settings = nullptr;
-    const int32_t settings_size = load_file("crypto\\settings.txt", &settings, false);
-    if (settings_size < 0) {
-        log_line("crypto: no crypto\\settings.txt, every setting 0");
-        crypto_settings = CryptoSettings{};
-    } else {
-        crypto_settings_parse(std::string_view(settings, size_t(settings_size)), crypto_settings);
-    }
-    free_file(settings, settings_size);
+    crypto_pack_text("crypto\\settings.txt", "crypto: no crypto\\settings.txt, every setting 0",
+                     [](std::string_view text) { crypto_settings_parse(text, crypto_settings); });
 }
 
 void crypto_free_resources() {

@@ -140,13 +140,6 @@ void figure_settings_parse(std::string_view text, FigureSettings& out) {
 }
 
 void figure_settings_load() {
-    char* text = nullptr;
-    const int32_t size = load_file("crypto\\figures.txt", &text, false);
-    if (size < 0) {
-        log_line("crypto: no crypto\\figures.txt, every figure setting 0");
-        figure_settings = FigureSettings{};
-    } else {
-        figure_settings_parse(std::string_view(text, size_t(size)), figure_settings);
-    }
-    free_file(text, size);
+    crypto_pack_text("crypto\\figures.txt", "crypto: no crypto\\figures.txt, every figure setting 0",
+                     [](std::string_view text) { figure_settings_parse(text, figure_settings); });
 }

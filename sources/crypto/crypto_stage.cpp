@@ -82,15 +82,8 @@ void stage_settings_parse(std::string_view text, StageSettings& out) {
 }
 
 void stage_settings_load() {
-    char* text = nullptr;
-    const int32_t size = load_file("crypto\\stage.txt", &text, false);
-    if (size < 0) {
-        log_line("crypto: no crypto\\stage.txt, every stage setting 0");
-        stage_settings = StageSettings{};
-    } else {
-        stage_settings_parse(std::string_view(text, size_t(size)), stage_settings);
-    }
-    free_file(text, size);
+    crypto_pack_text("crypto\\stage.txt", "crypto: no crypto\\stage.txt, every stage setting 0",
+                     [](std::string_view text) { stage_settings_parse(text, stage_settings); });
 }
 
 void crypto_stage_setup(StageState& s) {
