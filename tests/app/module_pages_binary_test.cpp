@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,11 @@ int64_t differing(const SinkFrame& a, const SinkFrame& b, int32_t x0, int32_t y0
 }
 
 TEST(ModulePagesBinaryTest, EachSourcesPageShowsBelowItsSourcePageAndADragOnItsFaderChangesItsFrames) {
-    const PagesRun reference = run_script(script(sources.size()));
+    // Every run is a program of its own in its own folder: they all play at once.
+    std::vector<std::future<PagesRun>> runs;
+    for (size_t k = 0; k <= sources.size(); ++k)
+        runs.push_back(std::async(std::launch::async, [k] { return run_script(script(k)); }));
+    const PagesRun reference = runs[sources.size()].get();
     ASSERT_EQ(reference.code, 0) << reference.errors;
     ASSERT_EQ(reference.frames.size(), size_t(FRAMES / SINK_EVERY));
     for (const char* name : {"picslicer", "lumatron", "rotozoom", "shifter"})
@@ -121,7 +126,7 @@ TEST(ModulePagesBinaryTest, EachSourcesPageShowsBelowItsSourcePageAndADragOnItsF
         const SinkFrame& picked = reference.frames[size_t(b / SINK_EVERY + 1)];
         EXPECT_GT(differing(before_pick, picked, PAGE_X, PAGE_Y, 8 * 46, 8 * 22), 1000) << "no page below the list";
 
-        const PagesRun dragged = run_script(script(k));
+        const PagesRun dragged = runs[k].get();
         ASSERT_EQ(dragged.code, 0) << dragged.errors;
         ASSERT_EQ(dragged.frames.size(), reference.frames.size());
         const size_t before = size_t(b / SINK_EVERY + 1), after = size_t(b / SINK_EVERY + 4);
