@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,15 @@ int32_t clock_changes(const SinkFrame& a, const SinkFrame& b) { return differenc
 class InfoOverlayRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        plain_ = run("interactive", "");
-        toggled_ = run("interactive", TOGGLE_INPUT);
-        again_ = run("interactive", TOGGLE_INPUT);
-        shown_ = run("interactive;info_show", "");
+        // Four programs of their own, each in its own folder: they play at once.
+        auto plain = std::async(std::launch::async, [] { return run("interactive", ""); });
+        auto toggled = std::async(std::launch::async, [] { return run("interactive", TOGGLE_INPUT); });
+        auto again = std::async(std::launch::async, [] { return run("interactive", TOGGLE_INPUT); });
+        auto shown = std::async(std::launch::async, [] { return run("interactive;info_show", ""); });
+        plain_ = plain.get();
+        toggled_ = toggled.get();
+        again_ = again.get();
+        shown_ = shown.get();
     }
     static inline OverlayRun plain_, toggled_, again_, shown_;
 };
