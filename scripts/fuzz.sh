@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for a few seconds (FUZZ_SECONDS, default 20).
-# Targets run side by side, FUZZ_JOBS at a time (default: half the processors); each keeps
-# its log in build/fuzz/<target>.log and any finding as build/fuzz/<target>-crash-*.
+# Targets run side by side, FUZZ_JOBS at a time (default: three of every four processors);
+# each keeps its log in build/fuzz/<target>.log and any finding as build/fuzz/<target>-crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh fuzz
 seconds=${FUZZ_SECONDS:-20}
-jobs=${FUZZ_JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
+jobs=${FUZZ_JOBS:-$(( $(nproc) * 3 / 4 > 0 ? $(nproc) * 3 / 4 : 1 ))}
 
 run_target() {
   local target=$1 seconds=$2
