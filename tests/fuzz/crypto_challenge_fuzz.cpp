@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,13 +18,27 @@
 #include "sources/crypto/crypto_plates.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
+namespace {
+// The export reads and writes under "dat/" of the working folder: each input runs in the
+// scratch folder, and the fuzzer gets its own folder back for its corpus paths.
+struct InScratch {
+    std::filesystem::path home = std::filesystem::current_path();
+    bool entered = false;
+    InScratch() {
+        std::error_code failed;
+        std::filesystem::create_directories(fuzz_scratch_dir() + "/dat/crypto", failed);
+        entered = chdir(fuzz_scratch_dir().c_str()) == 0;
+    }
+    ~InScratch() {
+        if (entered && chdir(home.c_str()) != 0) std::abort();
+    }
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr int32_t W = 160, H = 96;
-    static const bool in_scratch = [] {
-        std::filesystem::create_directories(fuzz_scratch_dir() + "/dat/crypto");
-        return chdir(fuzz_scratch_dir().c_str()) == 0;
-    }();
-    if (!in_scratch || size < 5) return 0;
+    const InScratch scratch;
+    if (!scratch.entered || size < 5) return 0;
     screen_width = W, screen_height = H;
     static std::vector<uint32_t> frame(size_t(W) * H);
     static const std::unique_ptr<CryptoState> state = std::make_unique<CryptoState>();
