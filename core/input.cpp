@@ -205,7 +205,9 @@ void key_outside_slots() {
     input_event.event_type = INPUT_NONE;
 }
 
-void handle_key(KeyEvent ev, bool& drop_rest) {
+// `emulator_took`: a press of this frame already went to the PC emulator, so the rest of the
+// frame's keys go only there (their modifiers still count for the presses that follow).
+void handle_key(KeyEvent ev, bool& emulator_took) {
     InputEvent& e = input_event;
     bool extended = (ev.flags & 1) != 0;
     uint8_t vk = ev.vk;
@@ -233,9 +235,10 @@ void handle_key(KeyEvent ev, bool& drop_rest) {
         const uint8_t scan = static_cast<uint8_t>(ev.scan);
         const bool by_scan = scan == 0x1D || (scan >= 0x36 && scan != 0x39 && scan != 0x4A && scan != 0x4E);
         engine_hooks.sources.msdos_key_input(by_scan ? 0 : e.key_char, by_scan ? scan : 0, e.ctrl, e.alt);
-        drop_rest = true;
+        emulator_took = true;
         return;
     }
+    if (emulator_took) return;
 
     const bool keys_to_slots = engine_options.interactive_mode && !control_off;
     if (app_state == 0) {
@@ -351,8 +354,17 @@ void input_keyboard() {
         std::copy(key_queue, key_queue + count, taken);
         key_queue_count = 0;
     }
-    bool drop_rest = false;
-    for (int i = 0; i < count && !drop_rest; ++i) handle_key(taken[i], drop_rest);
+    // While the PC emulator takes the keyboard every press of the frame goes to it, in order
+    // (it queues them); the record keeps the first such press, as the frame's key.
+    InputEvent& e = input_event;
+    bool emulator_took = false;
+    for (int i = 0; i < count; ++i) {
+        handle_key(taken[i], emulator_took);
+        if (!emulator_took) continue;
+        const InputEvent first = e;
+        for (++i; i < count; ++i) handle_key(taken[i], emulator_took);
+        e.key = first.key, e.scan = first.scan, e.key_char = first.key_char, e.event_type = first.event_type;
+    }
 }
 
 void input_mouse() {

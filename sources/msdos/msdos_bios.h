@@ -49,7 +49,7 @@ enum : uint8_t {
     FN_ALU, FN_MOV_SREG_LEA, FN_MOV_MOFFS, FN_SHIFT, FN_LOOP, FN_CALL_JMP, FN_TEST, FN_XCHG_AX, FN_STRING, FN_STRING_CMP,
     FN_RET, FN_MOV_RM_IMM, FN_IN, FN_OUT, FN_REP, FN_XCHG, FN_PUSH_SEG, FN_POP_SEG, FN_SEG, FN_DAA, FN_AAA, FN_CBW, FN_CWD,
     FN_CALL_FAR, FN_PUSHF, FN_POPF, FN_SAHF, FN_LAHF, FN_LES, FN_INT3, FN_INT, FN_INTO, FN_AAM, FN_AAD, FN_SALC, FN_XLAT,
-    FN_CMC, FN_FLAG, FN_TEST_ACC, FN_ESCAPE, FN_NONE = 49,
+    FN_CMC, FN_FLAG, FN_TEST_ACC, FN_ESCAPE, FN_NONE = 49, FN_HLT = 50,
 };
 
 constexpr uint8_t ID_TEST = 26;  // TEST r/m, reg: group 0xF6/0xF7 hands its TEST over to this id
@@ -119,7 +119,8 @@ inline const std::vector<OpRow>& op_rows() {
         {58, FN_INCDEC_REG, 1, 0, 0, 0, 0, 0, 0, "dec reg", range(0x48, 0x4F)},
         {59, FN_PUSH_REG, 0, 0, 0, 0, 1, 0, 0, "push reg", range(0x50, 0x57)},
         {60, FN_POP_REG, 0, 0, 0, 0, 1, 0, 0, "pop reg", range(0x58, 0x5F)},
-        {61, FN_JCC, 0, 0, 0, 0, 2, 0, 0, "jcc", range(0x70, 0x7F)},
+        // 0x60-0x6F: the 8086 decodes them as 0x70-0x7F (later processors gave them other work)
+        {61, FN_JCC, 0, 0, 0, 0, 2, 0, 0, "jcc", range(0x60, 0x7F)},
         {62, FN_AAM, 0, 1, 0, 0, 2, 0, 0, "aam", {0xD4}},
         {63, FN_AAD, 0, 1, 0, 0, 2, 0, 0, "aad", {0xD5}},
         {64, FN_SALC, 0, 0, 0, 0, 1, 0, 0, "salc", {0xD6}},
@@ -133,6 +134,7 @@ inline const std::vector<OpRow>& op_rows() {
         {72, FN_OUT, 1, 0, 0, 0, 1, 0, 0, "out dx", {0xEE, 0xEF}},
         {73, FN_REP, 0, 0, 0, 0, 1, 0, 0, "rep", {0xF2, 0xF3}},
         {74, FN_CMC, 0, 0, 0, 0, 1, 0, 0, "cmc", {0xF5}},
+        {104, FN_HLT, 0, 0, 0, 0, 1, 0, 0, "hlt", {0xF4}},
         {75, FN_GRP_F7, ID_TEST, 0, 0, 0, 2, 0, 1, "group f6/f7", {0xF6, 0xF7}},
         {76, FN_NONE, 0, 0, 0, 0, 0, 0, 0, "interrupt entry", {}},
         {77, FN_FLAG, 80, 0, 0, 0, 1, 0, 0, "clc", {0xF8}},

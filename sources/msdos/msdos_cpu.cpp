@@ -2,6 +2,7 @@
 // one opcode from another comes from the BIOS image's tables, read in place on every use; a
 // table entry outside the machine's memory reads as 0, since the emulated program may rewrite
 // the header after the reset checked it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,10 @@ struct Current {
     int32_t data0, data1, data2;
     uint8_t id, function, extra;
     uint32_t ea, rm_addr, reg_addr, op_to, op_from;
+    // The memory operand's segment base and offset, while `ea` is one.
+    uint32_t ea_base;
+    uint16_t ea_offset;
+    bool ea_memory;
     uint32_t alu_src, alu_dst, alu_res;
 } c;
 
@@ -32,10 +37,22 @@ inline uint32_t byte_reg(uint32_t r) { return MSDOS_REGS + (((r << 1) | (r >> 2)
 inline uint32_t mask() { return c.w ? 0xFFFFu : 0xFFu; }
 inline uint32_t top_bit() { return c.w ? 0x8000u : 0x80u; }
 inline uint32_t width() { return c.w ? 16u : 8u; }
-inline uint32_t read(uint32_t at) { return c.w ? msdos_word(at) : msdos_mem[at]; }
+// The byte `k` past operand address `at`: in a memory operand the offset wraps within its
+// segment, as the 8086's does (a word at offset FFFFh ends at offset 0000h).
+inline uint32_t past(uint32_t at, uint32_t k) {
+    if (!c.ea_memory || at != c.ea) return at + k;
+    return c.ea_base + ((c.ea_offset + k) & 0xFFFF);
+}
+inline uint16_t operand_word(uint32_t at, uint32_t k) {
+    return static_cast<uint16_t>(msdos_mem[past(at, k)] | msdos_mem[past(at, k + 1)] << 8);
+}
+inline void set_operand_word(uint32_t at, uint16_t v) {
+    msdos_mem[at] = static_cast<uint8_t>(v), msdos_mem[past(at, 1)] = static_cast<uint8_t>(v >> 8);
+}
+inline uint32_t read(uint32_t at) { return c.w ? operand_word(at, 0) : msdos_mem[at]; }
 inline void write(uint32_t at, uint32_t v) {
     if (c.w)
-        msdos_set_word(at, static_cast<uint16_t>(v));
+        set_operand_word(at, static_cast<uint16_t>(v));
     else
         msdos_mem[at] = static_cast<uint8_t>(v);
 }
@@ -47,19 +64,27 @@ inline void store(uint32_t at, uint32_t v) {
     c.alu_res = v & mask();
 }
 inline uint32_t linear(int seg_index, uint32_t offset) { return 16u * msdos_reg(seg_index) + (offset & 0xFFFF); }
+// Words by segment and offset, the high byte at the next offset of the same segment.
+inline uint16_t segment_word(int seg_index, uint16_t offset) {
+    return static_cast<uint16_t>(msdos_mem[linear(seg_index, offset)] | msdos_mem[linear(seg_index, offset + 1u)] << 8);
+}
+inline void set_segment_word(int seg_index, uint16_t offset, uint16_t v) {
+    msdos_mem[linear(seg_index, offset)] = static_cast<uint8_t>(v);
+    msdos_mem[linear(seg_index, offset + 1u)] = static_cast<uint8_t>(v >> 8);
+}
 
 void push(uint16_t v) {
     c.w = 1;
     msdos_set_reg(R_SP, static_cast<uint16_t>(msdos_reg(R_SP) - 2));
-    msdos_set_word(linear(R_SS, msdos_reg(R_SP)), v);
+    set_segment_word(R_SS, msdos_reg(R_SP), v);
 }
 void push_reg(int index) {  // the value after the decrement, as PUSH SP stores it
     c.w = 1;
     msdos_set_reg(R_SP, static_cast<uint16_t>(msdos_reg(R_SP) - 2));
-    msdos_set_word(linear(R_SS, msdos_reg(R_SP)), msdos_reg(index));
+    set_segment_word(R_SS, msdos_reg(R_SP), msdos_reg(index));
 }
 uint16_t pop() {
-    const uint16_t v = msdos_word(linear(R_SS, msdos_reg(R_SP)));
+    const uint16_t v = segment_word(R_SS, msdos_reg(R_SP));
     msdos_set_reg(R_SP, static_cast<uint16_t>(msdos_reg(R_SP) + 2));
     return v;
 }
@@ -73,8 +98,10 @@ void derive_operands() {
         const uint32_t offset = (msdos_reg(table(m + 1, c.rm)) + uint32_t(table(m + 2, c.rm)) * uint32_t(c.data1) +
                                  msdos_reg(table(m + 0, c.rm))) & 0xFFFF;
         c.ea = c.rm_addr = linear(seg, offset);
+        c.ea_base = 16u * msdos_reg(seg), c.ea_offset = static_cast<uint16_t>(offset), c.ea_memory = true;
     } else {
         c.rm_addr = c.w ? MSDOS_REGS + 2 * c.rm : byte_reg(c.rm);
+        c.ea_memory = false;
     }
     c.reg_addr = c.w ? MSDOS_REGS + 2 * c.reg : byte_reg(c.reg);
     c.op_to = c.d ? c.reg_addr : c.rm_addr;
@@ -129,20 +156,20 @@ void group_ff() {
         return;
     }
     if (c.reg == 6) {
-        push(msdos_word(at));
+        push(operand_word(at, 0));
         return;
     }
     const uint16_t back = static_cast<uint16_t>(msdos_cpu.ip + 2 + displacement_length());
     if (c.reg == 3) push(msdos_reg(R_CS));
     if (c.reg == 2 || c.reg == 3 || c.reg == 7) push(back);
-    if (c.reg == 3 || c.reg == 7) msdos_set_reg(R_CS, msdos_word(at + 2));
+    if (c.reg == 3 || c.reg == 7) msdos_set_reg(R_CS, operand_word(at, 2));
     if (c.reg == 5) {
         if (c.w)
-            msdos_set_reg(R_CS, msdos_word(at + 2));
+            msdos_set_reg(R_CS, operand_word(at, 2));
         else
-            msdos_mem[MSDOS_REGS + 2 * R_CS] = msdos_mem[at + 2];
+            msdos_mem[MSDOS_REGS + 2 * R_CS] = msdos_mem[past(at, 2)];
     }
-    msdos_cpu.ip = c.w ? msdos_word(at) : msdos_mem[at];
+    msdos_cpu.ip = c.w ? operand_word(at, 0) : msdos_mem[at];
     c.id = 67;
 }
 
@@ -283,14 +310,23 @@ void string_op(bool compare) {
     if (msdos_cpu.rep_prefix_left && msdos_reg(R_CX) == 0) return;
     const uint16_t delta = static_cast<uint16_t>(msdos_reg8(FL_DF) ? -(c.w + 1) : (c.w + 1));
     const int si_seg = msdos_cpu.seg_prefix_left ? int(msdos_cpu.seg_prefix_reg) : int(R_DS);
-    const uint32_t si_at = linear(si_seg, msdos_reg(R_SI)), di_at = linear(R_ES, msdos_reg(R_DI));
+    const uint16_t si = msdos_reg(R_SI), di = msdos_reg(R_DI);
+    // Byte k of each operand: AL and AH, or the next offsets of the string's segment.
+    auto si_byte = [&](uint32_t k) { return linear(si_seg, si + k); };
+    auto di_byte = [&](uint32_t k) { return linear(R_ES, di + k); };
+    auto acc_byte = [](uint32_t k) { return MSDOS_REGS + k; };
     bool step_si, step_di = true;
     if (!compare) {
-        const uint32_t from = (c.extra & 1) ? MSDOS_REGS : si_at, to = c.extra > 1 ? MSDOS_REGS : di_at;
-        std::memmove(msdos_mem + to, msdos_mem + from, c.w + 1u);
+        const bool from_acc = c.extra & 1, to_acc = c.extra > 1;
+        const uint8_t low = msdos_mem[from_acc ? acc_byte(0) : si_byte(0)];
+        const uint8_t high = msdos_mem[from_acc ? acc_byte(1) : si_byte(1)];
+        msdos_mem[to_acc ? acc_byte(0) : di_byte(0)] = low;
+        if (c.w) msdos_mem[to_acc ? acc_byte(1) : di_byte(1)] = high;
         step_si = !(c.extra & 1), step_di = !(c.extra & 2);
     } else {
-        const uint32_t first = read(c.extra ? MSDOS_REGS : si_at), second = read(di_at);
+        const uint32_t first = c.extra ? (c.w ? msdos_reg(R_AX) : msdos_reg8(0))
+                                       : (c.w ? segment_word(si_seg, si) : msdos_mem[si_byte(0)]);
+        const uint32_t second = c.w ? segment_word(R_ES, di) : msdos_mem[di_byte(0)];
         c.alu_dst = first, c.alu_src = second, c.alu_res = first - second;
         c.id = 92;
         flag(FL_ZF) = c.alu_res == 0;
@@ -393,7 +429,7 @@ void routine() {
         case 5: group_ff(); break;
         case 6: group_f7(); break;
         case 7:
-            c.rm_addr = MSDOS_REGS;
+            c.rm_addr = MSDOS_REGS, c.ea_memory = false;
             c.data2 = c.data0, c.mod = 3, c.reg = c.extra;
             ip = static_cast<uint16_t>(ip - 1);
             [[fallthrough]];
@@ -417,7 +453,7 @@ void routine() {
                 derive_operands();
                 msdos_set_reg(c.reg, static_cast<uint16_t>(c.ea));
             } else {
-                msdos_set_word(c.rm_addr, pop());
+                set_operand_word(c.rm_addr, pop());
             }
             break;
         case 11:
@@ -525,8 +561,8 @@ void routine() {
         case 37:
             c.w = 1, c.d = 1;
             derive_operands();
-            msdos_set_reg(c.reg, msdos_word(c.rm_addr));
-            msdos_set_word(MSDOS_REGS + c.extra, msdos_word(c.rm_addr + 2));
+            msdos_set_reg(c.reg, operand_word(c.rm_addr, 0));
+            msdos_set_word(MSDOS_REGS + c.extra, operand_word(c.rm_addr, 2));
             break;
         case 38: ip = static_cast<uint16_t>(ip + 1), msdos_interrupt(3); break;
         case 39: ip = static_cast<uint16_t>(ip + 2), msdos_interrupt(static_cast<uint8_t>(c.data0)); break;
@@ -560,24 +596,52 @@ void routine() {
         case 46: msdos_reg8(c.extra / 2) = c.extra & 1; break;
         case 47: c.alu_res = read(MSDOS_REGS) & uint32_t(c.data0) & mask(); break;
         case 48: escape(); break;
+        case 50: msdos_cpu.halted = 1; break;
         default: break;
     }
 }
 
-// Delivers the mailbox's key, if any, as interrupt 7.
+// Delivers the keyboard buffer's first key, if any, as interrupt 7.
 void deliver_key() {
-    const uint32_t box = msdos_key_mailbox.exchange(0, std::memory_order_acq_rel);
-    if (!(box & 0x10000)) return;
-    const uint8_t ch = box & 0xFF, scan = (box >> 8) & 0xFF;
-    if (box & 0x20000) msdos_mem[0x417] = 0x08, msdos_mem[0x418] = 0x02;  // Alt held
+    uint32_t key;
+    if (!msdos_key_take(key)) return;
+    const uint8_t ch = key & 0xFF, scan = (key >> 8) & 0xFF;
+    if (key & 0x20000) msdos_mem[0x417] = 0x08, msdos_mem[0x418] = 0x02;  // Alt held
     msdos_mem[0x4A6] = ch ? ch : scan;
     msdos_mem[0x4A5] = ch == 0;
     log_printf("%d : %d", ch, scan);
     msdos_interrupt(7);
 }
 
+constexpr uint32_t TICK_STEPS = 4095;
+
+// The timer tick, where one falls: interrupt 8, then a waiting key as interrupt 7.
+void tick() {
+    if (!msdos_cpu.seg_prefix_left && !msdos_cpu.rep_prefix_left && msdos_cpu.step_counter % TICK_STEPS == 0 &&
+        flag(FL_IF) == 1 && flag(FL_TF) == 0) {
+        msdos_interrupt(8);
+        deliver_key();
+    }
+}
+
+// A halted processor lets the steps up to the next tick pass at once (the timer port counts
+// them); a tick it takes wakes it. With interrupts off it sleeps to the batch's end, and on
+// through later batches, until a reset.
+bool halted_wait() {
+    const uint32_t now = msdos_cpu.step_counter;
+    const uint32_t next = std::min<uint32_t>((now / TICK_STEPS + 1) * TICK_STEPS, 0x10000);
+    msdos_ports[0x20] = 0;
+    msdos_ports[0x40] = static_cast<uint8_t>(msdos_ports[0x40] - (next - now));
+    msdos_cpu.seg_prefix_left = msdos_cpu.rep_prefix_left = 0;  // no prefix outlasts a step
+    msdos_cpu.step_counter = static_cast<uint16_t>(next);
+    if (msdos_cpu.step_counter == 0) return false;
+    tick();
+    return true;
+}
+
 // One instruction cycle; false when the batch ends.
 bool cycle() {
+    if (msdos_cpu.halted) return halted_wait();
     const uint32_t fetch = 16u * msdos_reg(R_CS) + msdos_cpu.ip;
     msdos_cpu.last_fetch = fetch;
     if (fetch == 0) return false;
@@ -618,11 +682,7 @@ bool cycle() {
     if (++msdos_cpu.step_counter == 0) return false;
     if (msdos_cpu.trap_latch) msdos_interrupt(1);
     msdos_cpu.trap_latch = flag(FL_TF);
-    if (!msdos_cpu.seg_prefix_left && !msdos_cpu.rep_prefix_left && msdos_cpu.step_counter % 4095 == 0 &&
-        flag(FL_IF) == 1 && flag(FL_TF) == 0) {
-        msdos_interrupt(8);
-        deliver_key();
-    }
+    tick();
     return true;
 }
 }  // namespace
@@ -642,6 +702,7 @@ void msdos_set_flags(uint16_t v) {
 
 void msdos_interrupt(uint8_t n) {
     if (n == 0x10) msdos_video_hook();
+    msdos_cpu.halted = 0;  // its return is the instruction after HLT
     push(msdos_make_flags());
     push(msdos_reg(R_CS));
     push(msdos_cpu.ip);

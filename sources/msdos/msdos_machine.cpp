@@ -14,7 +14,7 @@ uint8_t msdos_state;
 std::atomic<uint8_t> msdos_capture{0};
 std::mutex msdos_lock;
 bool msdos_stopped = true;
-MsdosCpu msdos_cpu{0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu};
+MsdosCpu msdos_cpu{0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0};
 
 namespace {
 // Handles of the last load: hard disk, floppy, BIOS. Read-only; a reset closes the old ones.
@@ -45,9 +45,9 @@ void msdos_clear_machine() {
     std::lock_guard<std::mutex> hold(msdos_lock);
     std::memset(msdos_mem, 0, sizeof msdos_mem);
     std::memset(msdos_ports, 0, sizeof msdos_ports);
-    msdos_cpu = MsdosCpu{0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu};
+    msdos_cpu = MsdosCpu{0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0};
     msdos_cursor_col = msdos_cursor_row = 0;
-    msdos_key_mailbox.store(0);
+    msdos_key_clear();
     msdos_stopped = true;
 }
 
@@ -69,6 +69,7 @@ void msdos_reset() {
     msdos_set_reg(R_AX, static_cast<uint16_t>(sectors));
     msdos_set_reg(R_CX, static_cast<uint16_t>(sectors >> 16));
     msdos_cpu.ip = 0x0100;
+    msdos_cpu.halted = 0;  // a halted processor starts again from the reset
     size_t loaded = 0;
     if (image_handles[2] >= 0) {
         lseek(image_handles[2], 0, SEEK_SET);

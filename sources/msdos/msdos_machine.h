@@ -32,13 +32,22 @@ struct MsdosCpu {
     uint16_t step_counter;
     uint8_t seg_prefix_left, rep_prefix_left, seg_prefix_reg, rep_while_equal, trap_latch;
     uint32_t last_fetch;  // not 0 at start
+    uint8_t halted;       // after HLT until an interrupt is taken
 };
 extern MsdosCpu msdos_cpu;
 
 // The native text cursor of the video hook.
 extern uint8_t msdos_cursor_col, msdos_cursor_row;
-// The key mailbox: bit 17 Alt held, bit 16 pending, bits 8..15 scan code, bits 0..7 character.
-extern std::atomic<uint32_t> msdos_key_mailbox;
+// The keyboard buffer: keys the shell hands over on the core thread wait here in order until the
+// interpreter, on whichever thread renders, takes one with each timer tick it delivers. A key is
+// a word: bit 17 Alt held, bits 8..15 scan code, bits 0..7 character.
+constexpr uint32_t MSDOS_KEY_BUFFER = 16;
+// False when the buffer is full: the key is dropped and counted.
+bool msdos_key_push(uint32_t key);
+bool msdos_key_take(uint32_t& key);
+uint32_t msdos_keys_waiting();
+uint32_t msdos_keys_dropped();
+void msdos_key_clear();
 
 inline uint16_t msdos_reg(int index) {
     uint16_t v;
@@ -63,5 +72,5 @@ void msdos_draw_screen(uint32_t* frame);
 // Checks the table header against the memory: false (and one log line) when a table with the
 // indexes the interpreter can use on it would reach outside.
 bool msdos_tables_valid();
-// The machine back to program start (tests): memory, ports, interpreter, cursor, mailbox.
+// The machine back to program start (tests): memory, ports, interpreter, cursor, keyboard buffer.
 void msdos_clear_machine();

@@ -1,4 +1,7 @@
-// The emulated PC's text screen, its native teletype and the one-key hand-over.
+// The emulated PC's text screen, its native teletype and the key hand-over into its keyboard
+// buffer.
+#include <mutex>
+
 #include "core/log.h"
 #include "gfx/fonts.h"
 #include "gfx/frame_ops.h"
@@ -6,9 +9,17 @@
 #include "sources/msdos/msdos_machine.h"
 
 uint8_t msdos_cursor_col, msdos_cursor_row;
-std::atomic<uint32_t> msdos_key_mailbox{0};
 
 namespace {
+// The keyboard buffer, a ring under its own lock: the shell fills it on the core thread while
+// a render worker may be taking from it.
+struct KeyBuffer {
+    std::mutex lock;
+    uint32_t keys[MSDOS_KEY_BUFFER] = {};
+    uint32_t first = 0, count = 0, dropped = 0;
+    bool full_logged = false;
+} key_buffer;
+
 constexpr uint8_t msdos_text_cols = 80, msdos_text_rows = 25;
 constexpr uint32_t msdos_fg_palette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                            0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -72,9 +83,50 @@ uint8_t msdos_key_input(uint8_t character, uint8_t scan, uint8_t ctrl, uint8_t a
         character = static_cast<uint8_t>(character >= 0x61 ? character - 0x60 : character - 0x40);
         scan = 0;
     }
-    // One word, exchanged whole: a second key before delivery replaces the first.
-    msdos_key_mailbox.store(0x10000u | (alt ? 0x20000u : 0u) | uint32_t(scan) << 8 | character, std::memory_order_release);
+    msdos_key_push((alt ? 0x20000u : 0u) | uint32_t(scan) << 8 | character);
     return character;
+}
+
+bool msdos_key_push(uint32_t key) {
+    KeyBuffer& b = key_buffer;
+    std::lock_guard<std::mutex> hold(b.lock);
+    if (b.count == MSDOS_KEY_BUFFER) {
+        ++b.dropped;
+        // Once each time the buffer fills: a program that stops reading keys would flood the log.
+        if (!b.full_logged)
+            log_printf("ms-dos: keyboard buffer full (%u keys), key dropped (%u dropped so far)", MSDOS_KEY_BUFFER,
+                       b.dropped);
+        b.full_logged = true;
+        return false;
+    }
+    b.keys[(b.first + b.count++) % MSDOS_KEY_BUFFER] = key;
+    return true;
+}
+
+bool msdos_key_take(uint32_t& key) {
+    KeyBuffer& b = key_buffer;
+    std::lock_guard<std::mutex> hold(b.lock);
+    if (b.count == 0) return false;
+    key = b.keys[b.first];
+    b.first = (b.first + 1) % MSDOS_KEY_BUFFER, --b.count;
+    b.full_logged = false;
+    return true;
+}
+
+uint32_t msdos_keys_waiting() {
+    std::lock_guard<std::mutex> hold(key_buffer.lock);
+    return key_buffer.count;
+}
+
+uint32_t msdos_keys_dropped() {
+    std::lock_guard<std::mutex> hold(key_buffer.lock);
+    return key_buffer.dropped;
+}
+
+void msdos_key_clear() {
+    std::lock_guard<std::mutex> hold(key_buffer.lock);
+    key_buffer.first = key_buffer.count = key_buffer.dropped = 0;
+    key_buffer.full_logged = false;
 }
 
 bool msdos_capturing() { return msdos_capture.load(std::memory_order_relaxed) != 0; }

@@ -70,4 +70,19 @@ TEST_F(InputMsdosTest, KeysGoOverAsCharacterOrScanCodeAndNeverReachTheSlots) {
         key(c.vk, c.scan, c.flags, false);
     }
 }
+
+// Typed faster than a key a frame: every press of the frame goes over, in order, with the
+// modifiers as they stood at it; the frame's record keeps its first press as before.
+TEST_F(InputMsdosTest, EveryPressOfAFrameGoesOverInOrder) {
+    const KeyEvent frame[] = {{1, 0x20, 0, 'D'}, {0, 0x20, 0, 'D'},     {1, 0x2A, 0, VK_LSHIFT}, {1, 0x17, 0, 'I'},
+                              {0, 0x17, 0, 'I'}, {0, 0x2A, 0, VK_LSHIFT}, {1, 0x13, 0, 'R'},     {0, 0x13, 0, 'R'}};
+    for (const KeyEvent& k : frame) ASSERT_TRUE(key_queue_push(k));
+    input_keyboard();
+    const std::vector<std::pair<int, int>> typed = {{'d', 0}, {'I', 0}, {'r', 0}};
+    EXPECT_EQ(handed, typed);
+    for (const MockEvent& e : mock_events()) EXPECT_NE(e.message, MSG_INPUT) << "a key reached slot " << e.slot;
+    EXPECT_EQ(input_event.key, 'D');
+    EXPECT_EQ(input_event.event_type, INPUT_KEY_DOWN);
+    EXPECT_EQ(input_event.shift, 0) << "the Shift release counted";
+}
 }  // namespace

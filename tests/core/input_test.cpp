@@ -264,15 +264,15 @@ TEST_F(InputTest, EscapeAsksToQuitAndTheAnswerDecides) {
     }
 }
 
-TEST_F(InputTest, PcEmulatorTakesThePressAndDropsTheRestOfTheFrame) {
+TEST_F(InputTest, PcEmulatorTakesEveryPressOfTheFrameAndNothingElseDoes) {
     msdos_on = true;
     selected_row = 0;
     keys({SHIFT, press('A', 30), press('B', 48)});
-    EXPECT_EQ(msdos_keys, std::vector<int>{'A'});  // Shift is not handed over, but is held
+    EXPECT_EQ(msdos_keys, (std::vector<int>{'A', 'B'}));  // Shift is not handed over, but is held
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(routes(), std::vector<std::string>{});
     keys({press('C', 46)});  // the next frame goes on
-    EXPECT_EQ(msdos_keys, (std::vector<int>{'A', 'C'}));
+    EXPECT_EQ(msdos_keys, (std::vector<int>{'A', 'B', 'C'}));
     msdos_on = false;
     keys({press('D', 32)});
     EXPECT_EQ(records, std::vector<std::string>{"4321 key_down down,shift-D 1"});

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t code = size - HEAD < 0x10000 ? size - HEAD : 0x10000;
     std::memcpy(msdos_mem + 0x10000, data + HEAD, code);
     msdos_set_reg(R_CS, 0x1000), msdos_cpu.ip = 0;
-    msdos_key_mailbox.store(0x10000u | data[0]);
+    msdos_key_push(data[0]), msdos_key_push(data[1]);
     msdos_cpu.step_counter = static_cast<uint16_t>(0x10000 - STEPS);
     msdos_cpu_run();
     return 0;

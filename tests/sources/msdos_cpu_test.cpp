@@ -60,13 +60,14 @@ TEST_F(MsdosCpuTest, ByteArithmeticSetsTheFlagsOfThe8086) {
                 }
 }
 
+// 0x60-0x6F too: the 8086 decodes them as 0x70-0x7F.
 TEST_F(MsdosCpuTest, ConditionalJumpsFollowTheirFlags) {
     struct Flags {
         uint8_t cf, zf, sf, of, pf;
     };
     const Flags sets[] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0},
                           {0, 0, 0, 1, 0}, {0, 0, 1, 1, 1}, {1, 1, 0, 1, 0}};
-    for (int opcode = 0x70; opcode <= 0x7F; ++opcode)
+    for (int opcode = 0x60; opcode <= 0x7F; ++opcode)
         for (const Flags& f : sets) {
             SCOPED_TRACE("opcode " + std::to_string(opcode));
             SetUp();
@@ -282,6 +283,126 @@ TEST_F(MsdosCpuTest, RoutinesBehaveAsTheirCasesSay) {
     }
 }
 
+// The 8086 wraps every offset within its segment: a word at offset FFFFh has its high byte at
+// offset 0000h of the same segment, never in the next one (linear + 10000h here, whose marker
+// byte must stay).
+TEST_F(MsdosCpuTest, WordsAtOffsetFFFFWrapWithinTheirSegment) {
+    constexpr uint16_t DS = 0x3000, ES = 0x5000, SS = 0x7000;  // 64 KB apart
+    const uint32_t ds = DS * 16u, es = ES * 16u, ss = SS * 16u;
+    auto top = [](uint32_t base, uint8_t low, uint8_t high) { msdos_mem[base + 0xFFFF] = low, msdos_mem[base] = high; };
+    auto word_at_top = [](uint32_t base) { return uint16_t(msdos_mem[base + 0xFFFF] | msdos_mem[base] << 8); };
+    const Case cases[] = {
+        {"mov ax, [ffff]", {0xA1, 0xFF, 0xFF}, 1, [&] { top(ds, 0xAA, 0xBB); },
+         [] { EXPECT_EQ(msdos_reg(R_AX), 0xBBAA); }},
+        {"mov [ffff], ax", {0xA3, 0xFF, 0xFF}, 1, [] { msdos_set_reg(R_AX, 0x1234); },
+         [&] { EXPECT_EQ(word_at_top(ds), 0x1234); }},
+        {"mov word [bx], imm with bx ffff", {0xC7, 0x07, 0x78, 0x56}, 1, [] { msdos_set_reg(R_BX, 0xFFFF); },
+         [&] { EXPECT_EQ(word_at_top(ds), 0x5678); }},
+        {"add [bp+di], cx in the stack segment", {0x01, 0x0B}, 1,
+         [&] { msdos_set_reg(R_BP, 0xFFF0), msdos_set_reg(R_DI, 0x000F), msdos_set_reg(R_CX, 0x0101), top(ss, 0xFF, 0x01); },
+         [&] {
+             EXPECT_EQ(word_at_top(ss), 0x0300);
+             EXPECT_EQ(flag_byte(FL_CF), 0);
+         }},
+        {"inc word [ffff]", {0xFF, 0x06, 0xFF, 0xFF}, 1, [&] { top(ds, 0xFF, 0x00); },
+         [&] { EXPECT_EQ(word_at_top(ds), 0x0100); }},
+        {"xchg [ffff], ax", {0x87, 0x06, 0xFF, 0xFF}, 1, [&] { top(ds, 0x22, 0x11), msdos_set_reg(R_AX, 0x4433); },
+         [&] {
+             EXPECT_EQ(msdos_reg(R_AX), 0x1122);
+             EXPECT_EQ(word_at_top(ds), 0x4433);
+         }},
+        {"pop word [ffff]", {0x8F, 0x06, 0xFF, 0xFF}, 1, [&] { msdos_set_word(ss + TEST_SP, 0x9988); },
+         [&] { EXPECT_EQ(word_at_top(ds), 0x9988); }},
+        {"push ax with sp 1", {0x50}, 1, [] { msdos_set_reg(R_SP, 1), msdos_set_reg(R_AX, 0xCAFE); },
+         [&] {
+             EXPECT_EQ(msdos_reg(R_SP), 0xFFFF);
+             EXPECT_EQ(word_at_top(ss), 0xCAFE);
+         }},
+        {"pop bx with sp ffff", {0x5B}, 1, [&] { msdos_set_reg(R_SP, 0xFFFF), top(ss, 0x34, 0x12); },
+         [] {
+             EXPECT_EQ(msdos_reg(R_BX), 0x1234);
+             EXPECT_EQ(msdos_reg(R_SP), 1);
+         }},
+        {"lodsw with si ffff", {0xAD}, 1, [&] { msdos_set_reg(R_SI, 0xFFFF), top(ds, 0x0D, 0x0C); },
+         [] {
+             EXPECT_EQ(msdos_reg(R_AX), 0x0C0D);
+             EXPECT_EQ(msdos_reg(R_SI), 1);
+         }},
+        {"movsw from ds:ffff to es:ffff", {0xA5}, 1,
+         [&] { msdos_set_reg(R_SI, 0xFFFF), msdos_set_reg(R_DI, 0xFFFF), top(ds, 0x21, 0x43); },
+         [&] { EXPECT_EQ(word_at_top(es), 0x4321); }},
+        {"cmpsw of ds:ffff and es:ffff", {0xA7}, 1,
+         [&] {
+             msdos_set_reg(R_SI, 0xFFFF), msdos_set_reg(R_DI, 0xFFFF), top(ds, 0x01, 0x80), top(es, 0x01, 0x80);
+         },
+         [] { EXPECT_EQ(flag_byte(FL_ZF), 1) << "the same word in both segments"; }},
+        {"jmp [ffff]", {0xFF, 0x26, 0xFF, 0xFF}, 1, [&] { top(ds, 0x40, 0x00); },
+         [] { EXPECT_EQ(msdos_cpu.ip, 0x0040); }},
+        {"call far [fffe] takes its segment from offset 0000", {0xFF, 0x1E, 0xFE, 0xFF}, 1,
+         [&] { msdos_set_word(ds + 0xFFFE, 0x0010), msdos_set_word(ds, 0x1000); },
+         [] {
+             EXPECT_EQ(msdos_reg(R_CS), 0x1000);
+             EXPECT_EQ(msdos_cpu.ip, 0x0010);
+         }},
+        {"les bx, [fffe] takes es from offset 0000", {0xC4, 0x1E, 0xFE, 0xFF}, 1,
+         [&] { msdos_set_word(ds + 0xFFFE, 0x0102), msdos_set_word(ds, 0x6000); },
+         [] {
+             EXPECT_EQ(msdos_reg(R_BX), 0x0102);
+             EXPECT_EQ(msdos_reg(R_ES), 0x6000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        msdos_set_reg(R_DS, DS), msdos_set_reg(R_ES, ES), msdos_set_reg(R_SS, SS);
+        const uint32_t bases[3] = {ds, es, ss};
+        for (uint8_t k = 0; k < 3; ++k) msdos_mem[bases[k] + 0x10000] = uint8_t(0xE0 + k);
+        program(c.code);
+        c.setup();
+        msdos_run_steps(c.steps);
+        c.check();
+        for (uint8_t k = 0; k < 3; ++k) EXPECT_EQ(msdos_mem[bases[k] + 0x10000], 0xE0 + k) << "the next segment";
+    }
+}
+
+// HLT: the 8086 stops until an interrupt it takes (the timer tick, with interrupts on), which
+// returns to the instruction after the HLT; with interrupts off it stays stopped.
+TEST_F(MsdosCpuTest, HltSleepsUntilATickWakesIt) {
+    const uint8_t handler[] = {0xFF, 0x06, 0x00, 0x05, 0xCF};  // inc word [0500]; iret (DS = 0)
+    auto prepare = [&](uint8_t interrupts) {
+        SetUp();
+        std::memcpy(msdos_mem + 0x700, handler, sizeof handler);
+        msdos_set_word(8 * 4, 0x700), msdos_set_word(8 * 4 + 2, 0);
+        msdos_set_reg(R_DS, 0);
+        program({uint8_t(interrupts ? 0xFB : 0xFA), 0xF4, 0x43});  // sti (or cli); hlt; inc bx
+    };
+    {
+        SCOPED_TRACE("interrupts on");
+        prepare(1);
+        msdos_run_steps(10);  // past the batch's last tick: the HLT sleeps to its end
+        EXPECT_EQ(msdos_cpu.step_counter, 0);
+        EXPECT_EQ(msdos_reg(R_BX), 0) << "nothing after the HLT ran";
+        EXPECT_EQ(msdos_cpu.ip, 2);
+        {
+            std::lock_guard<std::mutex> hold(msdos_lock);
+            msdos_cpu.step_counter = 4090;  // five steps to the first tick of the next batch
+            msdos_cpu_run();
+        }
+        EXPECT_EQ(msdos_reg(R_BX), 1) << "the tick's return goes on after the HLT";
+        EXPECT_EQ(msdos_word(0x500), 16) << "the tick that woke it and the 15 after";
+        EXPECT_EQ(msdos_cpu.ip, 3);
+    }
+    {
+        SCOPED_TRACE("interrupts off");
+        prepare(0);
+        msdos_run_steps(65536);
+        msdos_run_steps(65536);
+        EXPECT_EQ(msdos_reg(R_BX), 0);
+        EXPECT_EQ(msdos_word(0x500), 0);
+        EXPECT_EQ(msdos_cpu.ip, 2);
+    }
+}
+
 TEST_F(MsdosCpuTest, AFarJumpToZeroEndsTheBatchAndTheNextRestartsTheBios) {
     program({0xBB, 0x34, 0x12, 0xEA, 0x00, 0x00, 0x00, 0x00});  // mov bx, 1234; jmp 0000:0000
     msdos_run_steps(100);
@@ -338,25 +459,35 @@ TEST_F(MsdosCpuTest, PopfWithTheTrapFlagRaisesInterrupt1AfterTheNextInstruction)
     EXPECT_EQ(stacked(2) & 0x100, 0x100) << "the stacked flags keep TF";
 }
 
-TEST_F(MsdosCpuTest, KeysArriveWithATickAsInterrupt7AndOnlyTheLastOfTwo) {
-    const uint32_t key = park_interrupt(7);
-    const uint8_t tick[] = {0xCF};
-    std::memcpy(msdos_mem + 0x700, tick, 1);
+TEST_F(MsdosCpuTest, KeysWaitInTheBufferAndArriveOneATickInOrder) {
+    // Interrupt 7 appends the delivered key (0000:04A6) to 0000:0520 and counts it in 0000:0510.
+    const uint8_t key_handler[] = {0x50, 0x53, 0x8B, 0x1E, 0x10, 0x05,  // push ax; push bx; mov bx, [0510]
+                                   0xA0, 0xA6, 0x04,                    // mov al, [04A6]
+                                   0x88, 0x87, 0x20, 0x05,              // mov [bx+0520], al
+                                   0xFF, 0x06, 0x10, 0x05,              // inc word [0510]
+                                   0x5B, 0x58, 0xCF};                   // pop bx; pop ax; iret
+    std::memcpy(msdos_mem + 0x600, key_handler, sizeof key_handler);
+    msdos_set_word(7 * 4, 0x600), msdos_set_word(7 * 4 + 2, 0);
+    msdos_mem[0x700] = 0xCF;  // the tick's iret
     msdos_set_word(8 * 4, 0x700), msdos_set_word(8 * 4 + 2, 0);
+    msdos_set_reg(R_DS, 0);
     program({});
-    // Interrupts off for a batch: the key waits.
-    msdos_key_mailbox.store(0x10000u | 'a');
+    for (char ch : std::string("dir")) EXPECT_TRUE(msdos_key_push(uint8_t(ch)));
+    // Interrupts off for a batch: the keys wait.
     msdos_run_steps(65536);
-    EXPECT_NE(msdos_cpu.ip, key);
-    EXPECT_NE(msdos_key_mailbox.load(), 0u);
-    // A second key replaces it; the first tick delivers it and the handler keeps interrupts off.
+    EXPECT_EQ(msdos_word(0x510), 0);
+    EXPECT_EQ(msdos_keys_waiting(), 3u);
+    // One tick, one key; then a batch takes the rest, in order.
     set_flag(FL_IF, 1);
-    msdos_key_mailbox.store(0x10000u | 'b');
+    msdos_run_steps(4095 + 10);
+    EXPECT_EQ(msdos_word(0x510), 1);
+    EXPECT_EQ(msdos_mem[0x520], 'd');
+    EXPECT_EQ(msdos_keys_waiting(), 2u);
     msdos_run_steps(65536);
-    EXPECT_EQ(msdos_cpu.ip, key);
-    EXPECT_EQ(msdos_mem[0x4A6], 'b');
+    EXPECT_EQ(msdos_word(0x510), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(msdos_mem + 0x520), 3), "dir");
     EXPECT_EQ(msdos_mem[0x4A5], 0);
-    EXPECT_EQ(msdos_key_mailbox.load(), 0u);
+    EXPECT_EQ(msdos_keys_waiting(), 0u);
 }
 
 TEST_F(MsdosCpuTest, FlagsWordsFollowTheBitTable) {

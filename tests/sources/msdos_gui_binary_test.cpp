@@ -1,7 +1,8 @@
 // The emulated PC in the real program's VJ GUI: a record puts it in slot 0, whose page the left
 // source page shows and whose picture the preview shows after F5. A typed key appears after the
 // banner's prompt; a click on the page's "reset" boots the machine again, so the screen shows the
-// banner with an empty prompt, as it did before the key.
+// banner with an empty prompt, as it did before the key. A word typed within one frame echoes
+// whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,6 +42,38 @@ TEST(MsdosGui, ResetOnThePageShowsTheBannerAgain) {
     EXPECT_GT(lit, 500) << "the banner's white text";
     EXPECT_GT(differing(booted, typed), 10) << "the key after the prompt";
     EXPECT_EQ(differing(booted, again), 0) << "after the reset the banner and an empty prompt";
+}
+
+// Typed faster than a key a frame: "dIr" in one frame (a Shift press and release among its
+// keys) reaches the machine whole and in order, and echoes as the same keys typed a frame
+// apart do.
+TEST(MsdosGui, AWordTypedInOneFrameEchoesWhole) {
+    constexpr int32_t RUN_FRAMES = 70;
+    auto run = [](const std::string& typing) {
+        return run_gui_scenario("10 key F5\n" + typing, RUN_FRAMES, SINK_EVERY, "source_ms-dos;replay=records\\msdos_gui.rec");
+    };
+    const GuiScenario one = run(std::to_string(TYPE_AT) + " text dIr\n");
+    const GuiScenario apart = run(std::to_string(TYPE_AT) + " text d\n" + std::to_string(TYPE_AT + 1) + " text I\n" +
+                                  std::to_string(TYPE_AT + 2) + " text r\n");
+    for (const GuiScenario* r : {&one, &apart}) {
+        ASSERT_EQ(r->code, 0) << r->errors;
+        ASSERT_EQ(r->frames.size(), size_t(RUN_FRAMES / SINK_EVERY));
+        const size_t d = r->errors.find("\n100 : 0"), i = r->errors.find("\n73 : 0"), k = r->errors.find("\n114 : 0");
+        ASSERT_NE(d, std::string::npos) << r->errors;
+        ASSERT_NE(i, std::string::npos) << r->errors;
+        ASSERT_NE(k, std::string::npos) << r->errors;
+        EXPECT_LT(d, i);
+        EXPECT_LT(i, k);
+    }
+    // Kept frame 13 is program frame 65: all three keys echoed after the prompt "> ".
+    const SinkFrame &typed = one.frames[13], &reference = apart.frames[13], &booted = one.frames[8];
+    EXPECT_EQ(differing(typed, reference), 0) << "the same text as typed a frame apart";
+    for (int col = 2; col < 5; ++col) {
+        int64_t changed = 0;  // 8 x 14 cells of the third row
+        for (int32_t y = TEXT_Y + 28; y < TEXT_Y + 42; ++y)
+            for (int32_t x = 8 * col; x < 8 * col + 8; ++x) changed += typed.at(x, y) != booted.at(x, y);
+        EXPECT_GT(changed, 3) << "column " << col;
+    }
 }
 
 }  // namespace

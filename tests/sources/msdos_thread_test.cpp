@@ -36,4 +36,28 @@ TEST_F(MsdosThreadTest, KeysFromTheCoreThreadMeetBatchesOnWorkers) {
     for (int i = 0; i < 2000; ++i) echoed += msdos_mem[MSDOS_SCREEN + 2 * i] == 'k';
     EXPECT_GT(echoed, 0);
 }
+
+// The keyboard buffer between the core thread and a render worker: nothing lost, nothing
+// reordered, whatever the interleaving (the writer here waits while the buffer is full, so
+// none is dropped).
+TEST_F(MsdosThreadTest, TheKeyboardBufferPassesEveryKeyInOrderBetweenThreads) {
+    constexpr uint32_t KEYS = 20000;
+    std::vector<uint32_t> got;
+    got.reserve(KEYS);
+    std::thread reader([&] {
+        uint32_t key;
+        while (got.size() < KEYS)
+            if (msdos_key_take(key))
+                got.push_back(key);
+            else
+                std::this_thread::yield();
+    });
+    for (uint32_t k = 0; k < KEYS; ++k) {
+        while (msdos_keys_waiting() == MSDOS_KEY_BUFFER) std::this_thread::yield();
+        ASSERT_TRUE(msdos_key_push(k & 0x2FFFF));
+    }
+    reader.join();
+    EXPECT_EQ(msdos_keys_dropped(), 0u);
+    for (uint32_t k = 0; k < KEYS; ++k) ASSERT_EQ(got[k], k & 0x2FFFF) << k;
+}
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "core/hooks.h"
+#include "core/log.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 #include "sources/msdos/msdos.h"
@@ -88,14 +89,48 @@ TEST_F(MsdosVideoTest, CellsDrawInTheCgaColoursWithTheCursorBar) {
     screen_width = w0, screen_height = h0;
 }
 
-TEST_F(MsdosVideoTest, KeysTakeTheCtrlRuleAndTheLastOfTwoWins) {
+TEST_F(MsdosVideoTest, KeysTakeTheCtrlRuleAndWaitInOrder) {
     EXPECT_EQ(msdos_key_input('a', 0, 1, 0), 1);
     EXPECT_EQ(msdos_key_input('[', 0, 1, 0), 0x1B);
     EXPECT_EQ(msdos_key_input(0, 0x1D, 1, 0), 0xC0) << "the Ctrl key's own press";
-    EXPECT_EQ(msdos_key_mailbox.load() & 0x1FFFF, 0x100C0u) << "its scan code is dropped";
-    msdos_key_input('x', 0, 0, 0);
+    msdos_key_input('x', 0, 0, 1);
     msdos_key_input(0, 0x48, 0, 0);
-    EXPECT_EQ(msdos_key_mailbox.load() & 0x1FFFF, 0x14800u);
+    const uint32_t expected[] = {0x01, 0x1B, 0xC0 /* its scan code dropped */, 0x20000u | 'x', 0x4800};
+    for (uint32_t want : expected) {
+        uint32_t key = 0;
+        ASSERT_TRUE(msdos_key_take(key));
+        EXPECT_EQ(key, want);
+    }
+    uint32_t none;
+    EXPECT_FALSE(msdos_key_take(none));
+}
+
+// A full buffer drops the key, counts it and says so once until a key is taken again.
+TEST_F(MsdosVideoTest, AFullKeyboardBufferDropsAndCountsWithOneLine) {
+    auto full_lines = [] {
+        int n = 0;
+        for (const std::string& line : log_recent_text(64)) n += line.find("ms-dos: keyboard buffer full") != std::string::npos;
+        return n;
+    };
+    const int lines0 = full_lines();
+    for (uint32_t k = 0; k < MSDOS_KEY_BUFFER; ++k) EXPECT_TRUE(msdos_key_push('a' + k));
+    for (int k = 0; k < 3; ++k) EXPECT_FALSE(msdos_key_push('z'));
+    EXPECT_EQ(msdos_keys_waiting(), MSDOS_KEY_BUFFER);
+    EXPECT_EQ(msdos_keys_dropped(), 3u);
+    EXPECT_EQ(full_lines(), lines0 + 1);
+    uint32_t key = 0;
+    ASSERT_TRUE(msdos_key_take(key));
+    EXPECT_EQ(key, uint32_t('a')) << "the oldest key first";
+    EXPECT_TRUE(msdos_key_push('y'));
+    EXPECT_FALSE(msdos_key_push('z'));
+    EXPECT_EQ(msdos_keys_dropped(), 4u);
+    EXPECT_EQ(full_lines(), lines0 + 2);
+    for (uint32_t k = 1; k < MSDOS_KEY_BUFFER; ++k) {
+        ASSERT_TRUE(msdos_key_take(key));
+        EXPECT_EQ(key, 'a' + k);
+    }
+    ASSERT_TRUE(msdos_key_take(key));
+    EXPECT_EQ(key, uint32_t('y'));
 }
 
 // The loader from files in a folder of the test's own.
