@@ -3,7 +3,10 @@
 // Left out where later processors differ from the 8086: PUSH SP, shift counts above 1, flags
 // the 8086 leaves undefined (AF after logic and shifts, OF after a decimal adjust), the flags
 // word's top four bits; and SAR, whose OF the second emulator keeps where the 8086 clears it
-// (the routine cases check that rule).
+// (the routine cases check that rule). Nor word accesses at offset FFFFh, 60h-6Fh or HLT: there
+// the second emulator is not an 8086 (it takes the high byte from the next segment, runs 60h-6Fh
+// as the later processors' PUSHA to OUTSW and FS:/GS: prefixes, and ends its run at HLT), so
+// msdos_cpu_test checks them against the 8086's documented results.
 #include <cstdint>
 #include <random>
 #include <string>

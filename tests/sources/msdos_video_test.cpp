@@ -12,6 +12,7 @@
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 #include "sources/msdos/msdos.h"
+#include "sources/msdos/msdos_bios.h"
 #include "tests/sources/msdos_fixture.h"
 
 namespace {
@@ -270,6 +271,60 @@ TEST_F(MsdosResetTest, ThePageHasOneResetButtonThatStartsTheBiosAgain) {
         msdos_cpu_run();
     }
     EXPECT_EQ(screen_char(0, 0), 'V') << "the banner again";
+}
+
+// A test program as the BIOS image, through the loader and the source's frames: a word stored
+// at B800:FFFF puts its high byte ('W') in the first cell, 64h after a CMP that sets ZF jumps
+// over the store of 'X' as JZ does on the 8086, and a HLT loop prints one dot for each tick
+// that wakes it: 16 a frame.
+TEST_F(MsdosResetTest, ATestProgramShowsTheWrapTheJumpAndOneDotATick) {
+    const std::vector<uint8_t> program = {
+        0xFA, 0x31, 0xC0, 0x8E, 0xD8, 0x8E, 0xD0, 0xBC, 0x00, 0x7C,  // cli; ax = ds = ss = 0; sp = 7C00
+        0xC6, 0x06, 0x00, 0x06, 0xCF,                                // 0000:0600 = iret
+        0xC7, 0x06, 0x20, 0x00, 0x00, 0x06, 0xA3, 0x22, 0x00,        // interrupt 8 to it
+        0xC7, 0x06, 0x40, 0x00, 0x00, 0x06, 0xA3, 0x42, 0x00,        // interrupt 10h to it
+        0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0x31, 0xFF,                    // es = B800; di = 0
+        0xB9, 0xD0, 0x07, 0xB8, 0x20, 0x07, 0xFC, 0xF3, 0xAB,        // rep stosw 2000 blanks, grey on black
+        0x26, 0xC7, 0x06, 0xFF, 0xFF, 0x00, 0x57,                    // mov word [es:ffff], 5700h
+        0x26, 0xC6, 0x06, 0x02, 0x00, 'J',                           // mov byte [es:0002], 'J'
+        0x39, 0xC0, 0x64, 0x06,                                      // cmp ax, ax; 64h 06h
+        0x26, 0xC6, 0x06, 0x02, 0x00, 'X',                           // mov byte [es:0002], 'X'
+        0xB4, 0x02, 0xBA, 0x00, 0x01, 0xCD, 0x10,                    // cursor to row 1
+        0xFB, 0xF4, 0xB8, 0x2E, 0x0E, 0xCD, 0x10, 0xEB, 0xF8,        // sti; idle: hlt; print '.'; jmp idle
+    };
+    const std::vector<uint8_t> image = msdos_bios::compose_image(program);
+    std::ofstream("bios", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
+    const int32_t w0 = screen_width, h0 = screen_height;
+    screen_width = 1280, screen_height = 720;
+    std::vector<uint32_t> frame(size_t(1280) * 720);
+    ModuleCall call{};
+    uint32_t* fp = frame.data();
+    call.frame = &fp;
+    msdos_source(MSG_LOAD, &call);
+    ASSERT_FALSE(msdos_stopped);
+    auto inked = [&](int row, int col) {
+        int n = 0;
+        for (int y = 28 * row; y < 28 * row + 28; ++y)
+            for (int x = 16 * col; x < 16 * col + 16; ++x) n += (frame[size_t(y) * 1280 + x] & 0xFFFFFF) == 0xAAAAAA;
+        return n;
+    };
+    auto dots = [] {
+        int n = 0;
+        while (n < 80 && screen_char(1, n) == '.') ++n;
+        return n;
+    };
+    for (int frames = 1; frames <= 2; ++frames) {
+        SCOPED_TRACE(frames);
+        msdos_source(MSG_RENDER, &call);
+        EXPECT_EQ(screen_char(0, 0), 'W');
+        EXPECT_EQ(screen_char(0, 1), 'J');
+        EXPECT_EQ(dots(), 16 * frames);
+        EXPECT_EQ(screen_char(1, 16 * frames), ' ');
+        EXPECT_GT(inked(0, 0), 20) << "the W drawn";
+        EXPECT_GT(inked(1, 16 * frames - 1), 0) << "the last dot drawn";
+        EXPECT_EQ(inked(1, 16 * frames), 0);
+    }
+    screen_width = w0, screen_height = h0;
 }
 
 // The source's first frame at 1280 x 720 from our BIOS: the memory image under the text
