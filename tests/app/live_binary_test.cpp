@@ -233,4 +233,48 @@ TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFol
     if (!had_folder) fs::remove_all(snaps);
     fs::remove_all(dir);
 }
+
+// Every switch between the posteffects pages leaves the page as a full redraw draws it.
+TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) {
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-pages";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sink");
+    fs::create_directories(dir / "xdg");
+    // The tabs' middles: SET 1, SET 2, SET 3, PIPELINE, COMBO.
+    constexpr int32_t tab_x[5] = {20, 64, 108, 162, 218};
+    const int32_t order[] = {2, 1, 4, 3, 0, 1, 2, 3, 4, 0, 3, 1, 4, 2, 0};
+    constexpr int32_t PERIOD = 20;
+    std::string input = at(5, "key Left");
+    for (size_t k = 0; k < std::size(order); ++k) {
+        const int32_t f = 10 + PERIOD * int32_t(k);
+        input += at(f, "click " + xy(8 * 81 + 8 * 16 + 4 + tab_x[order[k]], TAB_Y));
+        input += at(f + 6, "down Right Ctrl") + at(f + 7, "key F") + at(f + 8, "up Right Ctrl");
+    }
+    std::ofstream(dir / "input.txt") << input;
+    std::string lines;
+    for (const std::string& l : LIVE_LINES) lines += l + ";";
+    const int32_t frames = 10 + PERIOD * int32_t(std::size(order)) + 5;
+    const int code = run_velmora_binary(
+        {.args = {"1"},
+         .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(frames),
+                 "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
+                 "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "VELMORA_INPUT=" + (dir / "input.txt").string(),
+                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string(), "VELMORA_INI_LINES=" + lines},
+         .errors = (dir / "stderr.txt").string(),
+         .limit = std::chrono::seconds(300)});
+    EXPECT_EQ(code, 0) << read_file_bytes(dir / "stderr.txt");
+    const auto frame = [&](int32_t program_frame) {
+        return read_sink_frame(sink_frame_path(dir / "sink", program_frame / SINK_EVERY));
+    };
+    int32_t previous = 0;
+    for (size_t k = 0; k < std::size(order); ++k) {
+        const int32_t f = 10 + PERIOD * int32_t(k);
+        const SinkFrame switched = frame(f + 5), redrawn = frame(f + 15);
+        ASSERT_EQ(switched.width, 1920) << k;
+        EXPECT_EQ(cells_differing(switched, redrawn, PE_X, PE_Y, PE_W, PE_H), 0)
+            << "page " << previous << " to page " << order[k];
+        previous = order[k];
+    }
+    fs::remove_all(dir);
+}
 }  // namespace
