@@ -45,7 +45,9 @@ constexpr int32_t PRESET_X = 8 * 129 + 6 + 20, PRESET_Y = 8 * 7 + 20;
 
 // Frames of the script.
 constexpr int32_t PICK = 20, DRAG = 40, SET3 = 60, AFTER_SET3 = 70, REDRAW = 75, AFTER_REDRAW = 85, SAVE = 90,
-                  RECALL = 110, SHOT = 120, ESC1 = 130, NO = 140, ESC2 = 160, YES = 170;
+                  RECALL = 110, SHOT = 120, ESC1 = 130, NO = 140, POWER = 150, ESC2 = 165, YES = 175;
+// The top bar's power icon: bar cell 44; below it the question's Y and N fields.
+constexpr int32_t POWER_X = 8 * 81 + 8 * 44;
 
 std::string at(int32_t frame, const std::string& what) { return std::to_string(frame) + " " + what + "\n"; }
 std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
@@ -63,7 +65,13 @@ std::string script() {
     s += at(REDRAW, "down Right Ctrl") + at(REDRAW + 1, "key F") + at(REDRAW + 2, "up Right Ctrl");
     s += at(SAVE, "down Right Ctrl") + at(SAVE + 1, "key S") + at(SAVE + 2, "up Right Ctrl");
     s += at(RECALL, "click " + xy(PRESET_X, PRESET_Y));
-    s += at(ESC1, "key Escape") + at(NO, "key N") + at(ESC2, "key Escape") + at(YES, "key Y");
+    // The close field (the power icon) asks the same question; its N field goes on too.
+    // A Y after an N quits nothing; the close field (the power icon) asks the same question and
+    // its N field goes on as well.
+    s += at(ESC1, "key Escape") + at(NO, "key N") + at(NO + 5, "key Y");
+    s += at(POWER, "click " + xy(POWER_X + 6, 6)) + at(POWER + 5, "click " + xy(POWER_X + 19, 27)) +
+         at(POWER + 8, "key Y");
+    s += at(ESC2, "key Escape") + at(YES, "key Y");
     return s;
 }
 
@@ -158,7 +166,8 @@ TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
         recalled = recalled || (l.find(",source,") != std::string::npos && l.find("rotozoom") != std::string::npos);
     EXPECT_TRUE(recalled) << saved;
 
-    // Esc ends the set: at once with "fastquit", else only after the question's Y (an N goes on).
+    // Esc ends the set: at once with "fastquit", else only after the question's Y (an N, by
+    // key or by the close field's N, goes on).
     if (FASTQUIT_IN_FORCE) {
         EXPECT_LE(kept, ESC1 / SINK_EVERY + 2);
     } else {
@@ -199,21 +208,29 @@ TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFol
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-snap";
     fs::remove_all(dir);
     fs::create_directories(dir / "xdg");
+    fs::create_directories(dir / "sink");
     const int32_t camera_x = 8 * 81 + 8 * 25 + 6, camera_y = 6;
-    std::ofstream(dir / "input.txt") << at(10, "click " + xy(camera_x, camera_y)) + at(20, "key PrintScreen");
+    // Then the close field ends the run, at once with "fastquit", else through its Y field.
+    std::ofstream(dir / "input.txt") << at(10, "click " + xy(camera_x, camera_y)) + at(20, "key PrintScreen") +
+                                            at(25, "click " + xy(POWER_X + 6, 6)) + at(30, "click " + xy(POWER_X + 3, 27));
     const fs::path snaps = fs::path(run_folder) / "snap";
     const bool had_folder = fs::exists(snaps);
     std::string lines;
     for (const std::string& l : LIVE_LINES) lines += l + ";";
     const int code = run_velmora_binary(
         {.args = {"1"},
-         .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=30", "VELMORA_STEP_MS=" + std::to_string(STEP_MS),
+         .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES_MAX),
+                 "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
+                 "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY),
                  "VELMORA_INPUT=" + (dir / "input.txt").string(), "XDG_RUNTIME_DIR=" + (dir / "xdg").string(),
                  "VELMORA_INI_LINES=" + lines},
          .errors = (dir / "stderr.txt").string(),
          .limit = std::chrono::seconds(300)});
     const std::string log = read_file_bytes(dir / "stderr.txt");
     EXPECT_EQ(code, 0) << log;
+    int32_t kept = 0;
+    while (fs::exists(sink_frame_path(dir / "sink", kept))) ++kept;
+    EXPECT_EQ(kept, FASTQUIT_IN_FORCE ? 6 : 7) << "frames 0 to 25 keep six, to 30 seven";
     std::vector<std::string> names;
     const std::string said = "> SNAPSHOT < ";
     for (size_t p = log.find(said); p != std::string::npos; p = log.find(said, p + 1))
