@@ -137,6 +137,9 @@ int state_snap(const uint32_t* frame, const char* name) {
         const std::string stamp = timestamp_text();
         file = folder + "\\velm-" + stamp + ".crs";
         thumb = folder + "\\velm-" + stamp + ".tga";
+        // A state folder that the configuration names but nobody made yet is made here, so the
+        // first save of a fresh run folder lands.
+        (void)create_data_folders(file.c_str());
     }
     const int fd = create_data_file(file.c_str(), true, true);
     if (fd < 0) {

@@ -84,6 +84,13 @@ void spy_launch(int32_t bank, int32_t entry) { pad_launches.emplace_back(bank, e
 TEST_F(Snapshot, ANewSnapshotFillsARecordsCellAndItsLauncherEntryTogether) {
     launcher_clear();
     launchpad_reset();
+    // A state folder that does not exist yet is made by the first save.
+    engine_folders.state_dir = "fresh_states";
+    ASSERT_FALSE(std::filesystem::exists(folder.path() / "dat" / "fresh_states"));
+    ASSERT_EQ(state_snap(frame_output, nullptr), 1);
+    EXPECT_FALSE(std::filesystem::is_empty(folder.path() / "dat" / "fresh_states"));
+    launcher_clear();
+    launchpad_reset();
     engine_folders.state_dir = "state";
     ASSERT_EQ(state_snap(frame_output, nullptr), 1);
     const LauncherEntry& entry = launcher_banks[0].entries[0];
