@@ -103,6 +103,12 @@ void slot_state_restore(int row);
 int state_snap(const uint32_t* frame, const char* name);
 // The engine tick's answer to a snapshot request: state_snap of frame_output.
 void state_snap_run(const char* name);
+// A screen snapshot: the frame written as a colour TGA "velm-TIMESTAMP.tga" into the snapshot
+// folder of the working folder (made when missing), its name logged. The name, or empty when
+// nothing was written.
+std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height);
+// The engine tick's answer to a screen snapshot request: screen_snap of frame_output.
+void screen_snap_run();
 
 // Everything of this file's state back to program start (tests).
 void commands_reset_for_test();

@@ -50,6 +50,7 @@ void control_install_hooks() {
     control.music_play_stream = music_play_stream;
     control.shutdown_modules = shutdown_modules;
     control.state_snap_run = state_snap_run;
+    control.screen_snap_run = screen_snap_run;
     control.osc_close = osc_close;
     control.launchpad_page_leds = launchpad_page_leds_pass;
     control.launchpad_leds_clear = launchpad_leds_clear;

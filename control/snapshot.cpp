@@ -1,5 +1,8 @@
 // State snapshots: the engine state written as a state script, with a 40 x 40 thumbnail.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "data/tga.h"
 #include "gfx/glshaders.h"
 #include "gfx/resample.h"
+#include "platform/paths.h"
 
 namespace {
 constexpr int32_t THUMB_SIZE = 40;
@@ -133,6 +137,9 @@ int state_snap(const uint32_t* frame, const char* name) {
         const std::string stamp = timestamp_text();
         file = folder + "\\velm-" + stamp + ".crs";
         thumb = folder + "\\velm-" + stamp + ".tga";
+        // A state folder that the configuration names but nobody made yet is made here, so the
+        // first save of a fresh run folder lands.
+        (void)create_data_folders(file.c_str());
     }
     const int fd = create_data_file(file.c_str(), true, true);
     if (fd < 0) {
@@ -163,3 +170,26 @@ int state_snap(const uint32_t* frame, const char* name) {
 }
 
 void state_snap_run(const char* name) { state_snap(frame_output, name); }
+
+std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
+    if (!frame || width <= 0 || height <= 0) return {};
+    const std::string folder = engine_folders.snap_dir.empty() ? "snap" : engine_folders.snap_dir;
+    std::string base = folder;
+    if (base.back() != '\\' && base.back() != '/') base += '\\';
+    base += "velm-" + timestamp_text();
+    // A second snapshot within the same second takes the next numbered name instead of replacing.
+    std::string name = base + ".tga";
+    for (int n = 1; disk_file_exists(name.c_str(), false) && n < 1000; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        name = base + number + ".tga";
+    }
+    // The folder is made on the first snapshot, so that a fresh run folder takes one too.
+    const std::string disk_folder = path_to_disk(folder);
+    if (!disk_folder.empty()) (void)::mkdir(disk_folder.c_str(), 0777);
+    if (tga_save(name.c_str(), frame, width, height, 2, 0) != 0) return {};
+    log_printf("> SNAPSHOT < %s", name.c_str());
+    return name;
+}
+
+void screen_snap_run() { screen_snap(frame_output, screen_width, screen_height); }

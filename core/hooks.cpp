@@ -72,6 +72,7 @@ void default_shutdown_modules() { modules_unload_all(); }
 void default_music_play_stream(const char* file) { log_printf("> MUSIC < no stream player: %s not played", file); }
 void default_preset_drop(const char* path) { log_printf("> drop < %s: no launcher takes it", path); }
 void no_state_snap(const char*) {}
+void no_screen_snap() {}
 
 int no_fader_maps() { return 0; }
 const char* no_fader_map_key(int) { return nullptr; }
@@ -140,6 +141,7 @@ constexpr EngineHooks default_hooks = {
             .music_play_stream = default_music_play_stream,
             .preset_drop = default_preset_drop,
             .state_snap_run = no_state_snap,
+            .screen_snap_run = no_screen_snap,
             .launchpad_page_leds = nothing,
             .launchpad_leds_clear = nothing,
             .osc_close = nothing,

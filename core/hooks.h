@@ -126,6 +126,9 @@ struct ControlHooks {
     // End of the engine tick while a state snapshot is asked for: the state written from
     // frame_output to `name` (an update) or, with null, to a new file. Default: nothing.
     void (*state_snap_run)(const char* name);
+    // End of the engine tick while a screen snapshot is asked for: frame_output written as a
+    // TGA into the snapshot folder. Default: nothing.
+    void (*screen_snap_run)();
     // UI thread, each running pass: the launch pad's page lights, while the launcher asks.
     void (*launchpad_page_leds)();
     void (*launchpad_leds_clear)();  // every pad of the launch pad off

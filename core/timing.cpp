@@ -198,6 +198,7 @@ void engine_tick() {
     // Answered once, from the frame just composed.
     if (snap_state_request) engine_hooks.control.state_snap_run(snap_state_name.empty() ? nullptr : snap_state_name.c_str());
     snap_state_name.clear();
+    if (snap_screen_request) engine_hooks.control.screen_snap_run();
 
     snap_screen_request = 0;
     snap_state_request = 0;

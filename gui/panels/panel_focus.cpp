@@ -21,6 +21,7 @@ GuiWindow* pe_page_windows[PE_PAGE_COUNT] = {};
 int32_t pe_gui_page[PE_LAYER_COUNT] = {};
 GuiWindow* pe_layer_page[PE_LAYER_COUNT] = {};
 GuiSubwindowDesc pe_layer_subwindow[PE_LAYER_COUNT] = {};
+GuiCanvasDesc* pe_layer_frame[PE_LAYER_COUNT] = {};
 GuiItems<GuiPicTabsDesc, GuiPicTabsItem, PE_PAGE_COUNT> pe_page_tabs[PE_LAYER_COUNT];
 uint8_t gui_focus_lock = 0;
 uint8_t gui_two_panels = 0;
@@ -99,6 +100,12 @@ void select_page(int32_t layer, int32_t i) {
     if (!layer_valid(layer) || i < 0 || i >= PE_PAGE_COUNT) return;
     pe_gui_page[layer] = i;
     gui_widget_disable(pe_layer_windows[layer], &pe_layer_subwindow[layer]);
+    // A page leaves its cells and pixels behind when it goes; the frame drawn afresh wipes
+    // them, so the next page never shows through to the one before.
+    if (pe_layer_frame[layer] && pe_layer_windows[layer]->visible) {
+        gui_widget_disable(pe_layer_windows[layer], pe_layer_frame[layer]);
+        gui_widget_enable(pe_layer_windows[layer], pe_layer_frame[layer]);
+    }
     pe_layer_page[layer] = pe_page_windows[i];
     pe_layer_subwindow[layer].window = pe_page_windows[i];
     gui_widget_enable(pe_layer_windows[layer], &pe_layer_subwindow[layer]);

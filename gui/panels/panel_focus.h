@@ -23,6 +23,7 @@ extern GuiWindow* pe_layer_page[PE_LAYER_COUNT];
 // Per layer window: the sub-window row that embeds its page and its page tab strip (the
 // strip's picture is the layer windows' own).
 extern GuiSubwindowDesc pe_layer_subwindow[PE_LAYER_COUNT];
+extern GuiCanvasDesc* pe_layer_frame[PE_LAYER_COUNT];  // the frame under each layer's page
 extern GuiItems<GuiPicTabsDesc, GuiPicTabsItem, PE_PAGE_COUNT> pe_page_tabs[PE_LAYER_COUNT];
 
 extern uint8_t gui_focus_lock;  // the layer and the left source page move together

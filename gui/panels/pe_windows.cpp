@@ -98,6 +98,7 @@ void pe_windows_build() {
         page_keys[l] = GuiInputFnDesc{pe_gui_page_keys, 0};
         tabs_setup(l);
         layer_frames[l] = GuiCanvasDesc{0, pe_gui_frame_draw, gui_panel_clear_page, nullptr, 0};
+        pe_layer_frame[l] = &layer_frames[l];
         pe_gui_page[l] = 0;
         pe_layer_page[l] = &page_windows[0];
         pe_layer_subwindow[l] = GuiSubwindowDesc{&page_windows[0]};

@@ -12,6 +12,7 @@
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "gui/widgets/widget_types.h"
+#include "platform/paths.h"
 #include "core/timing.h"
 
 std::string setup_report_text;
@@ -25,19 +26,31 @@ constexpr size_t MESSAGE_CUT = 109;
 constexpr int32_t RISE_MS = 2800, ROW_MS = 40;
 constexpr int32_t REPORT_LINES_MAX = 70, REPORT_ROW_END = 71;
 
+// Where a checked name lives: a folder of the working folder (snapshots and GIFs are written
+// there), a folder below the data folder (state saves), or a file the engine reads.
+enum class Where { disk_folder, data_folder, data_file };
+
 struct ReportCheck {
     const char* key;
-    bool folder;
+    Where where;
     const char* message;
 };
 constexpr ReportCheck checks[] = {
-    {"avi_dir", true, "INVALID OUTPUT DIRECTORY for saving AVI video files: %s"},
-    {"snap_dir", true, "INVALID OUTPUT DIRECTORY for saving TGA image snapshots: %s"},
-    {"state_dir", true, "INVALID OUTPUT DIRECTORY for saving CRS files (velmora's presents): %s"},
-    {"replay", false, "MISSING REPLAY FILE for CTL timeline script recordings: dat\\%s"},
-    {"output_shader", false, "MISSING IMAGE FILE for output shader: dat\\%s"},
-    {"gui_wallpaper", false, "MISSING IMAGE FILE for gui wallpaper (higher than 1024x768 mode): dat\\%s"},
+    {"avi_dir", Where::disk_folder, "INVALID OUTPUT DIRECTORY for saving AVI video files: %s"},
+    {"snap_dir", Where::disk_folder, "INVALID OUTPUT DIRECTORY for saving TGA image snapshots: %s"},
+    {"state_dir", Where::data_folder, "INVALID OUTPUT DIRECTORY for saving CRS files (velmora's presents): %s"},
+    {"replay", Where::data_file, "MISSING REPLAY FILE for CTL timeline script recordings: dat\\%s"},
+    {"output_shader", Where::data_file, "MISSING IMAGE FILE for output shader: dat\\%s"},
+    {"gui_wallpaper", Where::data_file, "MISSING IMAGE FILE for gui wallpaper (higher than 1024x768 mode): dat\\%s"},
 };
+
+bool check_found(Where where, const std::string& value) {
+    if (where == Where::data_file) return data_file_exists(value.c_str()) != 0;
+    // The configuration keeps names in lower case while the folder on disk may not be: the
+    // name as shown or in lower case, as the engine opens names below the data folder.
+    const bool dat = where == Where::data_folder;
+    return disk_file_exists(value.c_str(), dat) != 0 || disk_file_exists(path_lower(value).c_str(), dat) != 0;
+}
 
 void upper_ascii(std::string& text) {
     for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -73,8 +86,7 @@ void setup_config_report() {
         if (!option) option = setup_option_find_in(setup_options_sources.data(), check.key);
         if (!option || !option->on) continue;
         const std::string value = setup_option_text(*option);
-        const bool found = check.folder ? disk_file_exists(value.c_str(), false) != 0 : data_file_exists(value.c_str()) != 0;
-        if (found) continue;
+        if (check_found(check.where, value)) continue;
         const std::string message = format_one(check.message, value.c_str());
         setup_report_text += "* " + message.substr(0, MESSAGE_CUT) + "\n";
         ++setup_report_errors;

@@ -2,6 +2,7 @@
 // rebuilds the same state, so a second snapshot is the same text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/slots.h"
+#include "data/tga.h"
 #include "gfx/glshaders.h"
 #include "mixer/mixer.h"
 #include "tests/control/commands_fixture.h"
@@ -82,6 +84,13 @@ void spy_launch(int32_t bank, int32_t entry) { pad_launches.emplace_back(bank, e
 TEST_F(Snapshot, ANewSnapshotFillsARecordsCellAndItsLauncherEntryTogether) {
     launcher_clear();
     launchpad_reset();
+    // A state folder that does not exist yet is made by the first save.
+    engine_folders.state_dir = "fresh_states";
+    ASSERT_FALSE(std::filesystem::exists(folder.path() / "dat" / "fresh_states"));
+    ASSERT_EQ(state_snap(frame_output, nullptr), 1);
+    EXPECT_FALSE(std::filesystem::is_empty(folder.path() / "dat" / "fresh_states"));
+    launcher_clear();
+    launchpad_reset();
     engine_folders.state_dir = "state";
     ASSERT_EQ(state_snap(frame_output, nullptr), 1);
     const LauncherEntry& entry = launcher_banks[0].entries[0];
@@ -102,3 +111,32 @@ TEST_F(Snapshot, ANewSnapshotFillsARecordsCellAndItsLauncherEntryTogether) {
     launchpad_reset();
     launcher_clear();
 }
+
+namespace {
+TEST_F(Snapshot, AScreenSnapshotIsTheFrameAsATgaInTheSnapshotFolderUnderItsLoggedName) {
+    const int32_t w = 6, h = 4;
+    std::vector<uint32_t> frame(size_t(w) * h);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = 0x00102030u + uint32_t(i) * 0x010101u;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(tga_encode(expected, frame.data(), w, h, 2));
+
+    // The folder is made on the first snapshot; a second within the same second gets a
+    // numbered name of its own.
+    engine_folders.snap_dir = "shots";
+    const std::string first = screen_snap(frame.data(), w, h);
+    const std::string second = screen_snap(frame.data(), w, h);
+    ASSERT_EQ(first.rfind("shots\\velm-", 0), 0u) << first;
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second}) {
+        std::string disk = name;
+        std::replace(disk.begin(), disk.end(), '\\', '/');
+        EXPECT_EQ(read_bytes(folder.file(disk)), expected) << name;
+        EXPECT_TRUE(log_contains("> SNAPSHOT < " + name)) << name;
+    }
+
+    // A folder that cannot be made writes nothing and names no file.
+    engine_folders.snap_dir = "no/such/folder";
+    EXPECT_EQ(screen_snap(frame.data(), w, h), "");
+    EXPECT_TRUE(log_contains("error saving no/such/folder\\velm-"));
+}
+}  // namespace

@@ -173,6 +173,10 @@ TEST_F(SetupPages, TheReportListsFailedChecksOfOptionsThatAreOn) {
     fs::current_path(dir);
     fs::create_directory("snap");
     std::ofstream("avi_file");  // a file passes the folder check too
+    // State saves go below the data folder: a state folder there passes, in whatever case the
+    // page shows its name; one in the working folder only does not.
+    fs::create_directories("dat/state.tesbrak");
+    fs::create_directory("work_states");
     const std::string header = "*** CONFIG #F1#VELMORA.INI#F7# ERROR REPORT ***\n \n";
     struct Case {
         const char* key;
@@ -189,6 +193,11 @@ TEST_F(SetupPages, TheReportListsFailedChecksOfOptionsThatAreOn) {
         {"state_dir", long_value,
          header + "* " + ("INVALID OUTPUT DIRECTORY for saving CRS files (velmora's presents): " + long_value).substr(0, 109) +
              "\n\n#FD#[! ^O1^O ERROR FOUND !]\n",
+         1},
+        {"state_dir", "state.tesbrak\\", header + "\n#F3#NO ERRORS FOUND\n", 0},
+        {"state_dir", "STATE.TESBRAK", header + "\n#F3#NO ERRORS FOUND\n", 0},
+        {"state_dir", "work_states",
+         header + "* INVALID OUTPUT DIRECTORY for saving CRS files (velmora's presents): work_states\n\n#FD#[! ^O1^O ERROR FOUND !]\n",
          1},
         {"replay", "nothing.ctl", header + "* MISSING REPLAY FILE for CTL timeline script recordings: dat\\nothing.ctl\n\n#FD#[! ^O1^O ERROR FOUND !]\n", 1},
     };

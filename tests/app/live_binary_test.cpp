@@ -1,0 +1,297 @@
+// A live set in the real program on a GUI display, end to end: the panels come up, a source is
+// picked for slot 0 and one of its faders dragged, the posteffects page SET 1 gives way to
+// SET 3 with nothing of SET 1 left (the page equals its fresh redraw), a state is saved and
+// recalled from the presets grid, and Esc ends the set (with the question where the
+// configuration asks for it). One frame of the run is kept as a PNG for the README.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/binary_run.h"
+
+namespace {
+namespace fs = std::filesystem;
+const std::string run_folder = velmora_run_folder();
+
+// The live configuration, in one place: interactive, the GUI display, an OSC port and two
+// sources beyond the show's.
+const int OSC_PORT = 5000 + int(getpid() % 4000);
+const std::vector<std::string> LIVE_LINES = {
+    "interactive", "nosound", "display_primary=gui", "display_secondary=output",
+    "osc_ip=127.0.0.1", "osc_port=" + std::to_string(OSC_PORT), "source_rotozoom", "source_shifter",
+};
+// These lines reach the program after the built-in ones, whose "fastquit" then stays in force:
+// Esc ends the set at once. A configuration of its own without "fastquit" asks first.
+constexpr bool FASTQUIT_IN_FORCE = true;
+
+constexpr int32_t STEP_MS = 40, SINK_EVERY = 5, FRAMES_MAX = 400;
+constexpr int32_t cell(int32_t c) { return 8 * c + 4; }
+
+// The first SOURCE window's list: rotozoom at cell (83, 63); its page hangs at cell (81, 72).
+constexpr int32_t PICK_X = cell(83), PICK_Y = cell(63);
+constexpr int32_t FADER_X = 8 * 81 + 8 * 26 + 12, FADER_FROM = 8 * 72 + 60, FADER_TO = 8 * 72 + 2;
+// Layer 1's posteffects window: cells (81, 5), 47 x 54; its page tabs on its top row.
+constexpr int32_t PE_X = 81, PE_Y = 5, PE_W = 47, PE_H = 54, SET3_TAB_X = 8 * 81 + 8 * 16 + 4 + 88 + 20, TAB_Y = 8 * 5 + 3;
+// The presets grid's first cell.
+constexpr int32_t PRESET_X = 8 * 129 + 6 + 20, PRESET_Y = 8 * 7 + 20;
+
+// Frames of the script.
+constexpr int32_t PICK = 20, DRAG = 40, SET3 = 60, AFTER_SET3 = 70, REDRAW = 75, AFTER_REDRAW = 85, SAVE = 90,
+                  RECALL = 110, SHOT = 120, ESC1 = 130, NO = 140, POWER = 150, ESC2 = 165, YES = 175;
+// The top bar's power icon: bar cell 44; below it the question's Y and N fields.
+constexpr int32_t POWER_X = 8 * 81 + 8 * 44;
+
+std::string at(int32_t frame, const std::string& what) { return std::to_string(frame) + " " + what + "\n"; }
+std::string xy(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
+
+std::string script() {
+    std::string s;
+    s += at(PICK, "click " + xy(PICK_X, PICK_Y));
+    s += at(DRAG, "press " + xy(FADER_X, FADER_FROM));
+    s += at(DRAG + 2, "move " + xy(FADER_X, (FADER_FROM + FADER_TO) / 2));
+    s += at(DRAG + 4, "move " + xy(FADER_X, FADER_TO));
+    s += at(DRAG + 6, "release " + xy(FADER_X, FADER_TO));
+    s += at(SET3, "click " + xy(SET3_TAB_X, TAB_Y));
+    // The hot keys answer in a fader row: Left takes fader 1's.
+    s += at(REDRAW - 3, "key Left");
+    s += at(REDRAW, "down Right Ctrl") + at(REDRAW + 1, "key F") + at(REDRAW + 2, "up Right Ctrl");
+    s += at(SAVE, "down Right Ctrl") + at(SAVE + 1, "key S") + at(SAVE + 2, "up Right Ctrl");
+    s += at(RECALL, "click " + xy(PRESET_X, PRESET_Y));
+    // The close field (the power icon) asks the same question; its N field goes on too.
+    // A Y after an N quits nothing; the close field (the power icon) asks the same question and
+    // its N field goes on as well.
+    s += at(ESC1, "key Escape") + at(NO, "key N") + at(NO + 5, "key Y");
+    s += at(POWER, "click " + xy(POWER_X + 6, 6)) + at(POWER + 5, "click " + xy(POWER_X + 19, 27)) +
+         at(POWER + 8, "key Y");
+    s += at(ESC2, "key Escape") + at(YES, "key Y");
+    return s;
+}
+
+fs::path disk_name(std::string name) {
+    for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return fs::path(run_folder) / "dat" / name;
+}
+
+// The record's lines at or after `from` (its "HH:MM:SS.mmm," stamps compare as text).
+std::vector<std::string> record_lines_from(const std::string& saved, const std::string& from) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < saved.size();) {
+        size_t end = saved.find("\r\n", start);
+        if (end == std::string::npos) end = saved.size();
+        const std::string line = saved.substr(start, end - start);
+        if (line >= from) lines.push_back(line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+int64_t cells_differing(const SinkFrame& a, const SinkFrame& b, int32_t cx, int32_t cy, int32_t w, int32_t h) {
+    int64_t n = 0;
+    for (int32_t y = 8 * cy; y < 8 * (cy + h); ++y)
+        for (int32_t x = 8 * cx; x < 8 * (cx + w); ++x) n += a.at(x, y) != b.at(x, y) ? 1 : 0;
+    return n;
+}
+
+int64_t lit(const SinkFrame& f, int32_t cx, int32_t cy, int32_t w, int32_t h) {
+    int64_t n = 0;
+    for (int32_t y = 8 * cy; y < 8 * (cy + h); y += 2)
+        for (int32_t x = 8 * cx; x < 8 * (cx + w); x += 2) n += f.at(x, y) != 0 ? 1 : 0;
+    return n;
+}
+
+TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sink");
+    fs::create_directories(dir / "xdg");
+    std::ofstream(dir / "input.txt") << script();
+    // The show's state folder lives in the pack; a saved state needs it on disk.
+    const fs::path states = fs::path(run_folder) / "dat" / "state.tesbrak";
+    const bool made_folder = fs::create_directories(states);
+    const std::string record = "liverun" + std::to_string(getpid()) + ".rec";
+    std::string lines;
+    for (const std::string& l : LIVE_LINES) lines += l + ";";
+    lines += "record=" + record;
+
+    const int code = run_velmora_binary(
+        {.args = {"1"},
+         .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES_MAX),
+                 "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
+                 "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "VELMORA_INPUT=" + (dir / "input.txt").string(),
+                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string(), "VELMORA_INI_LINES=" + lines},
+         .errors = (dir / "stderr.txt").string(),
+         .limit = std::chrono::seconds(300)});
+    const std::string log = read_file_bytes(dir / "stderr.txt");
+    EXPECT_EQ(code, 0) << log;
+    const auto frame = [&](int32_t program_frame) {
+        return read_sink_frame(sink_frame_path(dir / "sink", program_frame / SINK_EVERY));
+    };
+    int32_t kept = 0;
+    while (fs::exists(sink_frame_path(dir / "sink", kept))) ++kept;
+
+    // The panels come up: the top bar, the posteffects window, the presets and SOURCE windows.
+    const SinkFrame first = frame(10);
+    ASSERT_EQ(first.width, 1920) << log;
+    EXPECT_GT(lit(first, 81, 0, 80, 3), 200);
+    EXPECT_GT(lit(first, PE_X, PE_Y, PE_W, PE_H), 500);
+    EXPECT_GT(lit(first, 129, 5, 40, 50), 500);
+    EXPECT_GT(lit(first, 81, 62, 47, 8), 200);
+    EXPECT_NE(log.find("> osc < listening on 127.0.0.1:" + std::to_string(OSC_PORT)), std::string::npos) << log;
+
+    // The drag moved the picked source's fader: its column in the page changed.
+    EXPECT_GT(cells_differing(frame(DRAG - 5), frame(DRAG + 15), 81 + 26, 72, 3, 8), 0);
+
+    // SET 3 over SET 1: the page is what a full redraw of it gives.
+    EXPECT_GT(cells_differing(frame(SET3 - 5), frame(AFTER_SET3), PE_X, PE_Y + 1, PE_W, PE_H - 1), 0);
+    EXPECT_EQ(cells_differing(frame(AFTER_SET3), frame(AFTER_REDRAW), PE_X, PE_Y, PE_W, PE_H), 0);
+
+    // The saved state holds the picked source; the click on its grid cell played it again.
+    const std::string said = "> STATE SAVE < ";
+    const size_t save_at = log.find(said);
+    ASSERT_NE(save_at, std::string::npos) << log;
+    const std::string name = log.substr(save_at + said.size(), log.find('\n', save_at) - save_at - said.size());
+    const fs::path crs = disk_name(name), tga = fs::path(crs).replace_extension(".tga");
+    EXPECT_NE(read_file_bytes(crs).find("rotozoom"), std::string::npos) << name;
+    const std::string saved = read_file_bytes(disk_name(record));
+    bool recalled = false;
+    for (const std::string& l : record_lines_from(saved, "00:00:04.400"))
+        recalled = recalled || (l.find(",source,") != std::string::npos && l.find("rotozoom") != std::string::npos);
+    EXPECT_TRUE(recalled) << saved;
+
+    // Esc ends the set: at once with "fastquit", else only after the question's Y (an N, by
+    // key or by the close field's N, goes on).
+    if (FASTQUIT_IN_FORCE) {
+        EXPECT_LE(kept, ESC1 / SINK_EVERY + 2);
+    } else {
+        EXPECT_GT(kept, ESC2 / SINK_EVERY);
+        EXPECT_LE(kept, YES / SINK_EVERY + 2);
+    }
+    EXPECT_NE(log.find("> core < average fps"), std::string::npos) << log;
+
+    // The README's picture of the VJ GUI, from this run.
+    const fs::path shots = fs::path(VELMORA_BINARY_DIR) / "screenshots";
+    fs::create_directories(shots);
+    // Through a plain PPM of the pixels as the test reads them, so the rows keep their order
+    // whatever a converter makes of the TGA's origin bits.
+    const SinkFrame shot = frame(SHOT);
+    const std::string ppm = (dir / "shot.ppm").string(), png = (shots / "vj_gui.png").string();
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+        for (int32_t y = 0; y < shot.height; ++y)
+            for (int32_t x = 0; x < shot.width; ++x) {
+                const uint32_t c = shot.at(x, y);
+                out.put(char(c >> 16)).put(char(c >> 8)).put(char(c));
+            }
+    }
+    const std::string command = "convert '" + ppm + "' -resize 1400x '" + png + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(fs::exists(png));
+
+    fs::remove(crs);
+    fs::remove(tga);
+    if (made_folder) fs::remove_all(states);
+    fs::remove(disk_name(record));
+}
+
+// The camera icon of the top bar and Print Screen each write the output picture as a TGA into
+// the snapshot folder, under the name the log gives.
+TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFolder) {
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-snap";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "xdg");
+    fs::create_directories(dir / "sink");
+    const int32_t camera_x = 8 * 81 + 8 * 25 + 6, camera_y = 6;
+    // Then the close field ends the run, at once with "fastquit", else through its Y field.
+    std::ofstream(dir / "input.txt") << at(10, "click " + xy(camera_x, camera_y)) + at(20, "key PrintScreen") +
+                                            at(25, "click " + xy(POWER_X + 6, 6)) + at(30, "click " + xy(POWER_X + 3, 27));
+    const fs::path snaps = fs::path(run_folder) / "snap";
+    const bool had_folder = fs::exists(snaps);
+    std::string lines;
+    for (const std::string& l : LIVE_LINES) lines += l + ";";
+    const int code = run_velmora_binary(
+        {.args = {"1"},
+         .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES_MAX),
+                 "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
+                 "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY),
+                 "VELMORA_INPUT=" + (dir / "input.txt").string(), "XDG_RUNTIME_DIR=" + (dir / "xdg").string(),
+                 "VELMORA_INI_LINES=" + lines},
+         .errors = (dir / "stderr.txt").string(),
+         .limit = std::chrono::seconds(300)});
+    const std::string log = read_file_bytes(dir / "stderr.txt");
+    EXPECT_EQ(code, 0) << log;
+    int32_t kept = 0;
+    while (fs::exists(sink_frame_path(dir / "sink", kept))) ++kept;
+    EXPECT_EQ(kept, FASTQUIT_IN_FORCE ? 6 : 7) << "frames 0 to 25 keep six, to 30 seven";
+    std::vector<std::string> names;
+    const std::string said = "> SNAPSHOT < ";
+    for (size_t p = log.find(said); p != std::string::npos; p = log.find(said, p + 1))
+        names.push_back(log.substr(p + said.size(), log.find('\n', p) - p - said.size()));
+    ASSERT_EQ(names.size(), 2u) << log;
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.rfind("snap\\velm-", 0), 0u) << name;
+        std::string disk = name;
+        std::replace(disk.begin(), disk.end(), '\\', '/');
+        const SinkFrame shot = read_sink_frame(fs::path(run_folder) / disk);
+        EXPECT_EQ(shot.width, 1280) << name;
+        EXPECT_EQ(shot.height, 720) << name;
+        EXPECT_EQ(fs::file_size(fs::path(run_folder) / disk), 18u + 1280u * 720u * 3u);
+        fs::remove(fs::path(run_folder) / disk);
+    }
+    EXPECT_NE(names[0], names[1]);
+    if (!had_folder) fs::remove_all(snaps);
+    fs::remove_all(dir);
+}
+
+// Every switch between the posteffects pages leaves the page as a full redraw draws it.
+TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) {
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-pages";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sink");
+    fs::create_directories(dir / "xdg");
+    // The tabs' middles: SET 1, SET 2, SET 3, PIPELINE, COMBO.
+    constexpr int32_t tab_x[5] = {20, 64, 108, 162, 218};
+    const int32_t order[] = {2, 1, 4, 3, 0, 1, 2, 3, 4, 0, 3, 1, 4, 2, 0};
+    constexpr int32_t PERIOD = 20;
+    std::string input = at(5, "key Left");
+    for (size_t k = 0; k < std::size(order); ++k) {
+        const int32_t f = 10 + PERIOD * int32_t(k);
+        input += at(f, "click " + xy(8 * 81 + 8 * 16 + 4 + tab_x[order[k]], TAB_Y));
+        input += at(f + 6, "down Right Ctrl") + at(f + 7, "key F") + at(f + 8, "up Right Ctrl");
+    }
+    std::ofstream(dir / "input.txt") << input;
+    std::string lines;
+    for (const std::string& l : LIVE_LINES) lines += l + ";";
+    const int32_t frames = 10 + PERIOD * int32_t(std::size(order)) + 5;
+    const int code = run_velmora_binary(
+        {.args = {"1"},
+         .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(frames),
+                 "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
+                 "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "VELMORA_INPUT=" + (dir / "input.txt").string(),
+                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string(), "VELMORA_INI_LINES=" + lines},
+         .errors = (dir / "stderr.txt").string(),
+         .limit = std::chrono::seconds(300)});
+    EXPECT_EQ(code, 0) << read_file_bytes(dir / "stderr.txt");
+    const auto frame = [&](int32_t program_frame) {
+        return read_sink_frame(sink_frame_path(dir / "sink", program_frame / SINK_EVERY));
+    };
+    int32_t previous = 0;
+    for (size_t k = 0; k < std::size(order); ++k) {
+        const int32_t f = 10 + PERIOD * int32_t(k);
+        const SinkFrame switched = frame(f + 5), redrawn = frame(f + 15);
+        ASSERT_EQ(switched.width, 1920) << k;
+        EXPECT_EQ(cells_differing(switched, redrawn, PE_X, PE_Y, PE_W, PE_H), 0)
+            << "page " << previous << " to page " << order[k];
+        previous = order[k];
+    }
+    fs::remove_all(dir);
+}
+}  // namespace
