@@ -116,15 +116,31 @@ TEST(SetupPagesBinaryTest, AltF1ShowsPageZeroAndAltF5TheReportRising) {
     EXPECT_GE(done, 68);
 }
 
-TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheGoldenFileAndKeepsTheOldOne) {
+// Without a file the pages start from the first-run lines, and saving them writes those lines.
+TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheFirstRunLinesAsTheGoldenFile) {
     PagesRun run("save");
-    std::ofstream(run.folder / "velmora.ini", std::ios::binary) << "old file\r\n";
     run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40);
     ASSERT_EQ(run.exit_code, 0) << run.log();
-    EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini.bak"), "old file\r\n");
-    const std::string golden = read_file_bytes(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_builtin.ini");
+    const std::string golden = read_file_bytes(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_first_run.ini");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini"), golden);
+    EXPECT_FALSE(fs::exists(run.folder / "velmora.ini.new"));
+}
+
+// With a file the pages show its values; the save keeps the old file as ".bak", and a row
+// the file does not set (fastquit) is written behind ";".
+TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheFilesValuesAndKeepsTheOldOne) {
+    PagesRun run("save-file");
+    const std::string old = "interactive\r\nbpm=140\r\nsource_slider\r\n";
+    std::ofstream(run.folder / "velmora.ini", std::ios::binary) << old;
+    run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40);
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini.bak"), old);
+    const std::string saved = read_file_bytes(run.folder / "velmora.ini");
+    for (const char* line : {"\r\ninteractive\r\n", "\r\nbpm=140\r\n", "\r\nsource_slider\r\n", "\r\n;fastquit\r\n",
+                             "\r\n;source_render\r\n", "\r\n;resolution=640x480\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+    EXPECT_EQ(saved.find("\r\nfastquit\r\n"), std::string::npos);
 }
 
 TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationShowsOnItsPageAndIsSavedAsOn) {
