@@ -222,3 +222,30 @@ TEST(SetupPagesBinaryTest, BrokenConfigurationFilesGiveALogLineAndARunningProgra
         EXPECT_EQ(log.find("> engine < init") != std::string::npos, !c.setup_screen) << log;
     }
 }
+
+// The build's live.ini starts the live engine in one step: the GUI on the primary display,
+// OSC on 127.0.0.1, every device-free source and tool named, no timeline script, no "fastquit".
+TEST(SetupPagesBinaryTest, TheBuildsLiveIniStartsTheLiveEngine) {
+    const fs::path live = fs::path(program).parent_path() / "live.ini";
+    const std::string text = read_file_bytes(live);
+    ASSERT_FALSE(text.empty()) << live;
+    for (const char* line : {"\r\ninteractive\r\n", "\r\ndisplay_primary=gui\r\n", "\r\nosc_ip=127.0.0.1\r\n",
+                             "\r\nsource_noise\r\n", "\r\nsource_copper\r\n", "\r\ntool_painter\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (const char* key : {"fastquit", "timeline_js", "source_capture", "tool_launchpad"})
+        EXPECT_EQ(text.find(std::string("\n") + key), std::string::npos) << key;
+    PagesRun run("live");
+    // A port of this run's own: other programs on the machine may hold the file's.
+    std::string copy = text;
+    const size_t port = copy.find("\r\nosc_port=");
+    ASSERT_NE(port, std::string::npos);
+    copy.replace(port, copy.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(2000 + getpid() % 7000));
+    std::ofstream(run.folder / "live.ini", std::ios::binary) << copy;
+    run.run("", 20, "", "live.ini");
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    const std::string log = run.log();
+    EXPECT_NE(log.find("INI: tool_painter"), std::string::npos) << log;
+    EXPECT_NE(log.find("> primary < gui"), std::string::npos) << log;
+    EXPECT_NE(log.find("> osc < listening on 127.0.0.1:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("> gui setup < init"), std::string::npos) << log;
+}
