@@ -249,3 +249,17 @@ TEST(SetupPagesBinaryTest, TheBuildsLiveIniStartsTheLiveEngine) {
     EXPECT_NE(log.find("> osc < listening on 127.0.0.1:"), std::string::npos) << log;
     EXPECT_EQ(log.find("> gui setup < init"), std::string::npos) << log;
 }
+
+// The first-run lines as the setup saves them name what the pack holds: the replay of
+// "welcome.crs" and the painter, copper and render sources.
+TEST(SetupPagesBinaryTest, TheFirstRunLinesStartTheirWelcomeSet) {
+    PagesRun run("first-run");
+    fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_first_run.ini", run.folder / "first.ini");
+    run.run("", 30, "", "first.ini");
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    const std::string log = run.log();
+    EXPECT_NE(log.find("> REPLAY < welcome.crs"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not found: welcome.crs"), std::string::npos) << log;
+    for (const char* name : {"painter", "copper", "render"})
+        EXPECT_NE(log.find(std::string("INI: source_") + name), std::string::npos) << name;
+}
