@@ -26,7 +26,8 @@ struct ShellStart {
     int32_t start_windowed = 0;        // 1: the command line asks for a windowed run
     int32_t start_second_display = 0;  // 1: the output goes to the second display
     uint8_t fast_gpu = 1;              // GPU choice: "fgpu" 1, "sgpu" 0
-    std::string config_name;           // configuration file the set-up screen would write; empty
+    std::string config_name;           // configuration file named on the command line or by the
+                                       // setup's question; empty: "velmora.ini"
     int32_t resolution_index = 0;      // 0 640x480, 1 800x600, 2 1280x720, 3 1024x768,
                                        // 4 1920x1080, 5 4096x2160, 6 any other size
 };
@@ -35,7 +36,10 @@ extern ShellStart shell_start;
 // The tokens after the program name: "0"/"win" windowed, "1"/"fs" full screen on the first
 // display, "2" the second display, "fgpu"/"sgpu" the GPU choice, "fhd"/"hdr" accepted without
 // effect. Tokens are compared trimmed and lower-cased; an empty token ends the list; any
-// other token is ignored. Only the display tokens clear launch_screen_mode.
+// other token is ignored. A token ending in ".ini" (any case) names the configuration file:
+// it sets config_name (as written, the last such token wins) and, like a display token,
+// clears launch_screen_mode. Only these tokens clear it.
+bool is_config_token(const std::string& lowered_token);
 void parse_command_line(int argc, const char* const* argv, ShellStart& start);
 // The working resolution from the configuration lines: screen_width, screen_height and
 // start.resolution_index.

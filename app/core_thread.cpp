@@ -166,7 +166,8 @@ bool core_startup() {
     window_set_title(main_window, APP_TITLE);
 
     render_workers_start(o.render_thread_count, run_hooks.step_ms > 0);
-    engine_hooks.control.timeline_start();
+    // A live configuration names no script: the performer starts the timeline by hand.
+    if (ini_has("timeline_js")) engine_hooks.control.timeline_start();
 
     frame_loop_on = 1;
     core_running = 1;

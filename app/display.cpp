@@ -285,6 +285,8 @@ int32_t displays_init() {
         if (display_list.count < 2) {
             log_line("DISPLAY_SECONDARY: no dual-head graphics card");
             engine_options.display_role_secondary = DISPLAY_NONE;
+            // The GUI is then the only display: it shows the output in its preview.
+            if (engine_options.display_role_primary == DISPLAY_GUI) engine_options.gui_single_display = 1;
             break;
         }
         const Bringup result = bring_up(1, 0);

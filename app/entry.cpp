@@ -99,12 +99,25 @@ void heap_check() {
     log_line("OK - end of heap\n");
 }
 
+bool is_config_token(const std::string& lowered_token) {
+    constexpr std::string_view suffix = ".ini";
+    return lowered_token.size() > suffix.size() &&
+           lowered_token.compare(lowered_token.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 void parse_command_line(int argc, const char* const* argv, ShellStart& start) {
     start.launch_screen_mode = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string token = trimmed(argv[i] ? argv[i] : "");
         if (token.empty()) break;
-        if (token == "0" || token == "win") {
+        if (is_config_token(token)) {
+            // The name as written: the file system tells capitals apart.
+            std::string name = argv[i];
+            const size_t first = name.find_first_not_of(' ');
+            name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+            start.config_name = name;
+            start.launch_screen_mode = 0;
+        } else if (token == "0" || token == "win") {
             start.start_windowed = 1;
             start.launch_screen_mode = 0;
         } else if (token == "1" || token == "fs") {
@@ -193,14 +206,27 @@ int app_main(int argc, char** argv) {
         return 1;
     }
     const char* added_lines = run_hooks.ini_lines.empty() ? nullptr : run_hooks.ini_lines.c_str();
-    if (ini_load("velmora.ini", shell_start.start_windowed != 0, shell_start.start_second_display != 0,
-                 added_lines) != 0) {
-        log_line("ERROR: can't open config file: velmora.ini");
-        log_close_file();
-        instance_release();
-        return 1;
+    // A file named on the command line must be there; "velmora.ini" may be missing: the
+    // launch screen then starts from the first-run lines, a display start from the show's.
+    const bool named = !shell_start.config_name.empty();
+    const std::string config = named ? shell_start.config_name : std::string("velmora.ini");
+    const IniMissing missing =
+        named ? IniMissing::refuse : (shell_start.launch_screen_mode ? IniMissing::first_run : IniMissing::show);
+    bool config_in_force = true;
+    if (ini_load(config.c_str(), shell_start.start_windowed != 0, shell_start.start_second_display != 0,
+                 added_lines, missing) != 0) {
+        // No Yes/No box here: the setup screen that creates the file is the answer, and
+        // leaving it with Esc is the "No".
+        log_printf("ERROR: can't open config file: %s", log_printable(config).c_str());
+        log_line("Do you want to run Velmora Setup and create a new one with this filename? "
+                 "The setup screen starts with the first-run lines.");
+        shell_start.config_name = config;
+        ini_setup_defaults();
+        shell_start.launch_screen_mode = 1;
+        config_in_force = false;
     }
-    ini_add_line("%config=velmora.ini");
+    if (config_in_force) ini_add_line(("%config=" + config).c_str());
+    if (ini_from_file()) ini_dump();
     settle_resolution(shell_start);
     if (ini_has("gui_windowed")) {
         engine_options.gui_windowed_mode = 1;

@@ -30,6 +30,7 @@
 
 namespace {
 constexpr int32_t LAUNCH_CLIENT_W = 960, LAUNCH_CLIENT_H = 296;
+constexpr int32_t LAUNCH_GUI_W = 1280, LAUNCH_GUI_H = 720;
 constexpr int PASS_MS = 5;
 
 // The first setup page shown: the window grows to show the pages' part of the GUI picture.
@@ -104,6 +105,10 @@ int launch_screen_road() {
     windowed_run = 1;
     tgt_dirty_on = 1;
 
+    // The GUI picture is the setup pages' size, whatever resolution the configuration names
+    // for the engine (the first-run lines name 800x600, too small for the pages).
+    screen_width = LAUNCH_GUI_W;
+    screen_height = LAUNCH_GUI_H;
     const uint32_t window = window_open(APP_TITLE, 0, 0, LAUNCH_CLIENT_W, LAUNCH_CLIENT_H, WINDOW_CENTRED);
     if (!window) return 0;
     main_window = window;

@@ -1,9 +1,15 @@
 // The configuration table and its getters.
 #include "core/ini.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -95,9 +101,141 @@ void ini_add_line(const char* line) {
     ini_count.store(count + 1, std::memory_order_release);
 }
 
-int ini_load(const char* /*config_name*/, bool windowed_start, bool second_display_start,
-             const char* added_lines) {
-    for (const char* line : ini_builtin_lines) ini_add_line(line);
+namespace {
+std::atomic<int> ini_file_read{0};
+
+// A value that names a place outside the data folders: absolute, a drive, or a ".." step.
+bool leaves_data_folders(std::string_view value) {
+    if (value.empty()) return false;
+    if (value[0] == '/' || value[0] == '\\') return true;
+    if (value.size() >= 2 && value[1] == ':' &&
+        ((value[0] >= 'a' && value[0] <= 'z') || (value[0] >= 'A' && value[0] <= 'Z')))
+        return true;
+    size_t from = 0;
+    while (from <= value.size()) {
+        size_t to = value.find_first_of("/\\", from);
+        if (to == std::string_view::npos) to = value.size();
+        if (value.substr(from, to - from) == "..") return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+// Bytes no text editor writes into a configuration: the file is someone else's.
+bool is_binary_byte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f; }
+
+enum class FileRead { ok, missing, refused };
+
+FileRead read_config_file(const char* name, std::string& text) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileRead::missing;
+        log_printf("ini: can't open %s: %s", log_printable(name).c_str(), std::strerror(errno));
+        return FileRead::refused;
+    }
+    struct stat st {};
+    FileRead result = FileRead::ok;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        log_printf("ini: %s is not a plain file: not read", log_printable(name).c_str());
+        result = FileRead::refused;
+    } else if (st.st_size > INI_FILE_MAX_BYTES) {
+        log_printf("ini: %s holds %lld bytes, more than %ld: not read", log_printable(name).c_str(),
+                   static_cast<long long>(st.st_size), INI_FILE_MAX_BYTES);
+        result = FileRead::refused;
+    } else {
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                log_printf("ini: can't read %s: %s", log_printable(name).c_str(), std::strerror(errno));
+                result = FileRead::refused;
+                break;
+            }
+            if (n == 0) break;
+            text.append(buf, static_cast<size_t>(n));
+            // The file may grow while it is read.
+            if (text.size() > static_cast<size_t>(INI_FILE_MAX_BYTES)) {
+                log_printf("ini: %s holds more than %ld bytes: not read", log_printable(name).c_str(),
+                           INI_FILE_MAX_BYTES);
+                result = FileRead::refused;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (result != FileRead::ok) return result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (is_binary_byte(static_cast<unsigned char>(text[i]))) {
+            log_printf("ini: %s holds a binary byte (0x%02x at offset %zu): not read",
+                       log_printable(name).c_str(), static_cast<unsigned char>(text[i]), i);
+            return FileRead::refused;
+        }
+    }
+    return FileRead::ok;
+}
+
+// The file's lines in order; a line that does not read is logged with its number and skipped.
+void install_file_lines(const char* name, const std::string& text) {
+    const std::string shown = log_printable(name);
+    int32_t number = 0;
+    bool full_logged = false;
+    for (size_t from = 0; from < text.size();) {
+        size_t to = text.find('\n', from);
+        if (to == std::string::npos) to = text.size();
+        std::string line = text.substr(from, to - from);
+        from = to + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        const size_t eq = line.find('=');
+        std::string key = line.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        trim_blanks(key);
+        trim_blanks(value);
+        if (key.empty()) {
+            if (eq != std::string::npos || !value.empty())
+                log_printf("ini: %s line %d has no key: skipped", shown.c_str(), number);
+            continue;
+        }
+        if (key.size() > INI_TEXT_MAX || value.size() > INI_TEXT_MAX) {
+            log_printf("ini: %s line %d is longer than %d characters a key or value: skipped", shown.c_str(),
+                       number, INI_TEXT_MAX);
+            continue;
+        }
+        if (leaves_data_folders(value)) {
+            log_printf("ini: %s line %d names a path outside the data folders: skipped", shown.c_str(), number);
+            continue;
+        }
+        if (ini_count.load(std::memory_order_relaxed) >= INI_TABLE_ROWS) {
+            if (!full_logged)
+                log_printf("ini: %s line %d: the table's %d rows are full, the rest of the file is skipped",
+                           shown.c_str(), number, INI_TABLE_ROWS);
+            full_logged = true;
+            break;
+        }
+        ini_add_line(line.c_str());
+    }
+}
+}  // namespace
+
+int ini_load(const char* config_name, bool windowed_start, bool second_display_start, const char* added_lines,
+             IniMissing missing) {
+    ini_file_read = 0;
+    std::string text;
+    const FileRead read = config_name && config_name[0] ? read_config_file(config_name, text) : FileRead::missing;
+    if (read == FileRead::refused) return 1;
+    if (read == FileRead::missing) {
+        if (missing == IniMissing::refuse) return 1;
+        // The show's lines are its own configuration; a file's lines are never mixed with them.
+        if (missing == IniMissing::show)
+            for (const char* line : ini_builtin_lines) ini_add_line(line);
+        else
+            ini_setup_defaults();
+    } else {
+        install_file_lines(config_name, text);
+        ini_file_read = 1;
+    }
     for (const char* p = added_lines; p && *p;) {
         const char* end = std::strchr(p, ';');
         const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
@@ -114,6 +252,8 @@ int ini_load(const char* /*config_name*/, bool windowed_start, bool second_displ
     }
     return 0;
 }
+
+int ini_from_file() { return ini_file_read.load(); }
 
 void ini_setup_defaults() {
     for (const char* line : ini_first_run_lines) ini_add_line(line);

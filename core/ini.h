@@ -7,12 +7,28 @@
 constexpr int INI_TABLE_ROWS = 260;
 constexpr int INI_TEXT_MAX = 63;  // characters of a key or a value
 
-// Installs the built-in lines (the name is recorded, no file is read), then `added_lines`
+// What ini_load installs when the configuration file does not exist.
+enum class IniMissing : uint8_t {
+    show,       // the built-in lines: the show's configuration
+    first_run,  // the first-run line set of ini_setup_defaults (the setup screen's start)
+    refuse,     // nothing: a file that was asked for by name must be there
+};
+// A configuration file larger than this is refused unread.
+constexpr long INI_FILE_MAX_BYTES = 1 << 20;
+
+// Installs the configuration: the lines of the file `config_name` in the working folder, in
+// file order, when it exists; else the lines `missing` names. Then `added_lines`
 // ("LINE;LINE;...", null for none: a test run's own lines), then the display lines chosen by
 // the start-up flags. The earliest line of a key wins, so added lines add keys and display
-// roles but change no built-in line. Returns 0.
+// roles but change no earlier line. A file line that does not read (too long, no key, a
+// path outside the data folders) is logged with its number and skipped; a file that is too
+// large or holds binary bytes is refused whole. Returns 0 when the configuration is
+// installed, 1 (nothing installed) when the file cannot be opened or is refused, or is
+// missing under IniMissing::refuse.
 int ini_load(const char* config_name, bool windowed_start, bool second_display_start,
-             const char* added_lines = nullptr);
+             const char* added_lines = nullptr, IniMissing missing = IniMissing::show);
+// 1 after an ini_load that read its lines from a file, 0 after built-in or first-run lines.
+int ini_from_file();
 // Appends one line by the line syntax; a comment or empty line is ignored, a line that does
 // not fit (row count or text width) is refused with a log line.
 void ini_add_line(const char* line);

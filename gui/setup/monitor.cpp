@@ -169,7 +169,15 @@ void setup_midi_monitor(int32_t x, int32_t y) {
                 if (k > count - LEARN_RUN && list.events[k].time <= setup_learn_start) run = false;
             }
             if (run) {
+                // The learned row is written as an active line, with the device that sent it.
                 setup_learn_option->value = controller;
+                setup_learn_option->on = 1;
+                for (SetupOption* o = setup_options_main.data(); o->key; ++o) {
+                    if (std::strcmp(o->key, "midi_control_device") != 0) continue;
+                    o->value = list.events[count - 1].device;
+                    o->on = 1;
+                    break;
+                }
                 setup_learn_state = 2;
             }
         }

@@ -55,6 +55,8 @@ void reset_table(std::array<SetupOption, N>& table, const Rows& rows) {
         option.default_text = row.default_text;
         if (row.kind == SETUP_KIND_INTEGER) option.value = integer_default(row.default_text);
         if (row.kind == SETUP_KIND_TEXT && row.default_text) option.text = row.default_text;
+        // Without a "gui_mode" line the panels run at 1920x1080: the page shows that size.
+        if (row.kind == SETUP_KIND_GUI_MODE) option.value = SETUP_GUI_MODE_ENGINE_DEFAULT;
         table[i] = std::move(option);
     }
 }

@@ -82,6 +82,8 @@ extern const char* const setup_resolution_list;
 extern const char* const setup_window_type_list;
 extern const char* const setup_output_mode_list;
 extern const char* const setup_gui_mode_list;
+// The entry of setup_gui_mode_list the panels use when no "gui_mode" line is set (1920x1080).
+constexpr int32_t SETUP_GUI_MODE_ENGINE_DEFAULT = 13;
 // Hot keys 1-20: "f1".."f10", "cf1".."cf10"; entry 0 is unused.
 extern const char* const setup_hotkey_names[21];
 

@@ -241,6 +241,21 @@ void setup_options_load_config() {
             }
         }
     }
+    // A size given as "res_x" and "res_y" is the resolution in force: the page shows its entry.
+    if (!ini_has("resolution")) {
+        const std::string pair = std::to_string(ini_has("resolution_x") ? ini_get_int("resolution_x") : ini_get_int("res_x")) +
+                                 "x" +
+                                 std::to_string(ini_has("resolution_y") ? ini_get_int("resolution_y") : ini_get_int("res_y"));
+        const std::vector<std::string> words = kind_words(SETUP_KIND_RESOLUTION);
+        for (SetupOption* o = setup_options_main.data(); o->key; ++o) {
+            if (o->kind != SETUP_KIND_RESOLUTION) continue;
+            for (size_t n = 0; n < words.size(); ++n)
+                if (words[n] == pair) {
+                    o->value = static_cast<int32_t>(n);
+                    o->on = 1;
+                }
+        }
+    }
     // Hot-key lines: "f3=noise" gives the first "source_noise" record hot key 3.
     for (int32_t n = 1; n <= 20; ++n) {
         if (!ini_has(setup_hotkey_names[n])) continue;

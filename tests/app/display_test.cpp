@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "app/output.h"
 #include "app/run_hooks.h"
@@ -314,6 +315,25 @@ TEST(Display, InitAppliesRolesWithFallbackPasses) {
         if (c.windowed) {
             EXPECT_EQ(scope.fake.count("create -1") + scope.fake.count("create 0"), 0);
         }
+    }
+}
+
+// GUI and output asked for: two monitors place both roles; one monitor leaves the GUI alone
+// on it, in its single-display form (the output in its preview).
+TEST(Display, AGuiWithoutItsSecondMonitorTakesTheSingleDisplayForm) {
+    for (const std::vector<int>& monitors : {std::vector<int>{0, 1}, std::vector<int>{0}}) {
+        DisplayTestScope scope(1280, 720);
+        scope.fake.reported = monitors;
+        engine_options.display_role_primary = DISPLAY_GUI;
+        engine_options.display_role_secondary = DISPLAY_OUTPUT;
+        engine_options.gui_single_display = 0;
+        ASSERT_EQ(displays_init(), 0);
+        const bool two = monitors.size() == 2;
+        EXPECT_EQ(engine_options.display_role_secondary, two ? DISPLAY_OUTPUT : DISPLAY_NONE);
+        EXPECT_EQ(engine_options.gui_single_display, two ? 0 : 1);
+        EXPECT_EQ(scope.log_lines("> primary < gui: 1280 720"), 1);
+        EXPECT_EQ(scope.log_lines("> secondary < output: 1280 720"), 1);
+        engine_options.gui_single_display = 0;
     }
 }
 

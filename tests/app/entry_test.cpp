@@ -21,6 +21,33 @@ struct TokenCase {
     bool gui_windowed;
 };
 
+// A token ending in ".ini" names the configuration as written and starts the engine; the
+// last one wins; display tokens still apply beside it.
+TEST(EntryTest, AConfigurationTokenNamesTheFileAndStartsTheEngine) {
+    struct Case {
+        std::vector<const char*> tokens;
+        const char* config_name;
+        uint8_t launch_screen_mode;
+        int32_t start_windowed;
+    } cases[] = {
+        {{"velmora.ini"}, "velmora.ini", 0, 0},
+        {{" Live.INI "}, "Live.INI", 0, 0},
+        {{"fgpu", "sets/a.ini"}, "sets/a.ini", 0, 0},
+        {{"a.ini", "win", "b.ini"}, "b.ini", 0, 1},
+        {{".ini"}, "", 1, 0},  // no name before the ending
+        {{"fgpu", "", "a.ini"}, "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"velmora"};
+        argv.insert(argv.end(), c.tokens.begin(), c.tokens.end());
+        ShellStart start;
+        parse_command_line(static_cast<int>(argv.size()), argv.data(), start);
+        EXPECT_EQ(start.config_name, c.config_name);
+        EXPECT_EQ(start.launch_screen_mode, c.launch_screen_mode) << c.config_name;
+        EXPECT_EQ(start.start_windowed, c.start_windowed) << c.config_name;
+    }
+}
+
 TEST(EntryTest, TokensChooseTheRoadAndTheDisplays) {
     const TokenCase cases[] = {
         {{}, 1, 0, 0, 1, "output", nullptr, false},  // no tokens: the launch screen
@@ -35,7 +62,7 @@ TEST(EntryTest, TokensChooseTheRoadAndTheDisplays) {
         {{"2", "fs"}, 0, 0, 0, 1, "output", nullptr, false},       // the later token wins
         {{"WIN", " Sgpu "}, 0, 1, 0, 0, "output", nullptr, true},  // trimmed, any case
         {{"win", "", "2"}, 0, 1, 0, 1, "output", nullptr, true},   // an empty token ends the list
-        {{"velmora.ini", "window", "1x"}, 1, 0, 0, 1, "output", nullptr, false},  // others ignored
+        {{"window", "1x", "velmora.ini.txt"}, 1, 0, 0, 1, "output", nullptr, false},  // others ignored
         {{"win fs"}, 1, 0, 0, 1, "output", nullptr, false},  // one token with a blank inside
     };
     for (const TokenCase& c : cases) {

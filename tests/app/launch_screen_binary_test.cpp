@@ -133,9 +133,11 @@ TEST(LaunchScreenBinaryTest, ReturnStartsTheProgramAgainWithTheChosenWords) {
 
 TEST(LaunchScreenBinaryTest, EscEndsTheScreenWithoutARelaunch) {
     LaunchRun run("esc");
-    run.run("2 key Escape\n", 50);
+    // Without "fastquit" (the first-run lines) Esc asks first; Y ends the screen.
+    run.run("2 key Escape\n4 key Y\n", 50);
     EXPECT_EQ(run.exit_code, 0) << run.log();
-    EXPECT_EQ(run.frame_count(), 3u);  // passes 0 to 2
+    EXPECT_GE(run.frame_count(), 5u);
+    EXPECT_LE(run.frame_count(), 8u);
     const std::string log = run.log();
     EXPECT_EQ(log.find("relaunch"), std::string::npos) << log;
     EXPECT_EQ(log.find("> engine < init"), std::string::npos) << log;

@@ -40,7 +40,7 @@ struct PagesRun {
     }
     ~PagesRun() { fs::remove_all(folder); }
 
-    void run(const std::string& input, int frames, const std::string& ini_lines = "") {
+    void run(const std::string& input, int frames, const std::string& ini_lines = "", const char* token = nullptr) {
         std::ofstream(script) << input;
         std::vector<std::string> env = {"VELMORA_HEADLESS=1",
                                         "VELMORA_FRAMES=" + std::to_string(frames),
@@ -56,7 +56,7 @@ struct PagesRun {
             const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
             for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(token), nullptr};
             execv(program.c_str(), argv);
             _exit(127);
         }
@@ -116,15 +116,31 @@ TEST(SetupPagesBinaryTest, AltF1ShowsPageZeroAndAltF5TheReportRising) {
     EXPECT_GE(done, 68);
 }
 
-TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheGoldenFileAndKeepsTheOldOne) {
+// Without a file the pages start from the first-run lines, and saving them writes those lines.
+TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheFirstRunLinesAsTheGoldenFile) {
     PagesRun run("save");
-    std::ofstream(run.folder / "velmora.ini", std::ios::binary) << "old file\r\n";
     run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40);
     ASSERT_EQ(run.exit_code, 0) << run.log();
-    EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini.bak"), "old file\r\n");
-    const std::string golden = read_file_bytes(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_builtin.ini");
+    const std::string golden = read_file_bytes(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_first_run.ini");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini"), golden);
+    EXPECT_FALSE(fs::exists(run.folder / "velmora.ini.new"));
+}
+
+// With a file the pages show its values; the save keeps the old file as ".bak", and a row
+// the file does not set (fastquit) is written behind ";".
+TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheFilesValuesAndKeepsTheOldOne) {
+    PagesRun run("save-file");
+    const std::string old = "interactive\r\nbpm=140\r\nsource_slider\r\n";
+    std::ofstream(run.folder / "velmora.ini", std::ios::binary) << old;
+    run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40);
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini.bak"), old);
+    const std::string saved = read_file_bytes(run.folder / "velmora.ini");
+    for (const char* line : {"\r\ninteractive\r\n", "\r\nbpm=140\r\n", "\r\nsource_slider\r\n", "\r\n;fastquit\r\n",
+                             "\r\n;source_render\r\n", "\r\n;resolution=640x480\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+    EXPECT_EQ(saved.find("\r\nfastquit\r\n"), std::string::npos);
 }
 
 TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationShowsOnItsPageAndIsSavedAsOn) {
@@ -152,4 +168,98 @@ TEST(SetupPagesBinaryTest, ALineOfTheTestsConfigurationShowsOnItsPageAndIsSavedA
     EXPECT_NE(saved.find("\r\nsource_slider\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\r\nmidi_mixer_xfade=7\r\n"), std::string::npos);
     EXPECT_EQ(saved.find(";source_slider"), std::string::npos);
+}
+
+// The road to the live engine without any hook in the configuration: the pages toggle
+// "interactive" and pick the GUI for the primary display, save & run writes the file and the
+// relaunched program runs the engine with those lines in force.
+TEST(SetupPagesBinaryTest, SaveAndRunStartsTheEngineWithTheSavedLines) {
+    PagesRun run("walk");
+    std::ofstream(run.folder / "velmora.ini", std::ios::binary) << "log\r\ndisplay_primary=output\r\nsource_noise\r\n";
+    run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 click 17 91\n7 click 722 28\n"
+            "9 down Left Ctrl\n9 key R\n10 up Left Ctrl\n12 key Y\n",
+            40);
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    const std::string saved = read_file_bytes(run.folder / "velmora.ini");
+    EXPECT_NE(saved.find("\r\ninteractive\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\ndisplay_primary=gui\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nsource_noise\r\n"), std::string::npos) << saved;
+    const std::string log = run.log();
+    const size_t init = log.find("> gui setup < init");
+    const size_t relaunch = log.find("> gui setup < relaunch", init);
+    ASSERT_NE(init, std::string::npos) << log;
+    const size_t second = log.find("INI: interactive", init);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_NE(log.find("INI: display_primary gui", second), std::string::npos) << log;
+    EXPECT_NE(log.find("> engine < init", second), std::string::npos) << log;
+    EXPECT_EQ(log.find("> gui setup < init", init + 1), std::string::npos) << log;
+    EXPECT_EQ(relaunch, std::string::npos);  // save & run starts the file, not the WATCH tokens
+}
+
+// Broken configuration files named on the command line: a log line naming the fault, and a
+// running program (the file's good lines in force) or the setup screen, never a crash.
+TEST(SetupPagesBinaryTest, BrokenConfigurationFilesGiveALogLineAndARunningProgram) {
+    struct Case {
+        const char* name;
+        std::string text;  // empty: no file at all
+        const char* log_part;
+        bool setup_screen;
+    } cases[] = {
+        {"binary", std::string("log\r\n\0\x01\x7f\xfe", 9), "holds a binary byte", true},
+        {"huge", "log\r\n" + std::string(10 << 20, 'x') + "\r\n", "more than", true},
+        {"missing", "", "ERROR: can't open config file: broken.ini", true},
+        {"outside", "log\r\nstate_dir=../../etc\r\nsource_noise\r\n", "line 2 names a path outside", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PagesRun run(c.name);
+        if (!c.text.empty()) std::ofstream(run.folder / "broken.ini", std::ios::binary) << c.text;
+        run.run("", 6, "", "broken.ini");
+        ASSERT_EQ(run.exit_code, 0) << run.log();
+        const std::string log = run.log();
+        EXPECT_NE(log.find(c.log_part), std::string::npos) << log;
+        EXPECT_EQ(log.find("> gui setup < init") != std::string::npos, c.setup_screen) << log;
+        EXPECT_EQ(log.find("> engine < init") != std::string::npos, !c.setup_screen) << log;
+    }
+}
+
+// The build's live.ini starts the live engine in one step: the GUI on the primary display,
+// OSC on 127.0.0.1, every device-free source and tool named, no timeline script, no "fastquit".
+TEST(SetupPagesBinaryTest, TheBuildsLiveIniStartsTheLiveEngine) {
+    const fs::path live = fs::path(program).parent_path() / "live.ini";
+    const std::string text = read_file_bytes(live);
+    ASSERT_FALSE(text.empty()) << live;
+    for (const char* line : {"\r\ninteractive\r\n", "\r\ndisplay_primary=gui\r\n", "\r\nosc_ip=127.0.0.1\r\n",
+                             "\r\nsource_noise\r\n", "\r\nsource_copper\r\n", "\r\ntool_painter\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (const char* key : {"fastquit", "timeline_js", "source_capture", "tool_launchpad"})
+        EXPECT_EQ(text.find(std::string("\n") + key), std::string::npos) << key;
+    PagesRun run("live");
+    // A port of this run's own: other programs on the machine may hold the file's.
+    std::string copy = text;
+    const size_t port = copy.find("\r\nosc_port=");
+    ASSERT_NE(port, std::string::npos);
+    copy.replace(port, copy.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(2000 + getpid() % 7000));
+    std::ofstream(run.folder / "live.ini", std::ios::binary) << copy;
+    run.run("", 20, "", "live.ini");
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    const std::string log = run.log();
+    EXPECT_NE(log.find("INI: tool_painter"), std::string::npos) << log;
+    EXPECT_NE(log.find("> primary < gui"), std::string::npos) << log;
+    EXPECT_NE(log.find("> osc < listening on 127.0.0.1:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("> gui setup < init"), std::string::npos) << log;
+}
+
+// The first-run lines as the setup saves them name what the pack holds: the replay of
+// "welcome.crs" and the painter, copper and render sources.
+TEST(SetupPagesBinaryTest, TheFirstRunLinesStartTheirWelcomeSet) {
+    PagesRun run("first-run");
+    fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "tests/gui/data/setup_first_run.ini", run.folder / "first.ini");
+    run.run("", 30, "", "first.ini");
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    const std::string log = run.log();
+    EXPECT_NE(log.find("> REPLAY < welcome.crs"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not found: welcome.crs"), std::string::npos) << log;
+    for (const char* name : {"painter", "copper", "render"})
+        EXPECT_NE(log.find(std::string("INI: source_") + name), std::string::npos) << name;
 }

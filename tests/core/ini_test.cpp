@@ -1,6 +1,7 @@
 // Configuration table: line syntax, first-key-wins look-ups and the getters' answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/ini.h"
@@ -195,3 +196,97 @@ TEST_F(IniTest, FirstRunLinesAndDump) {
 }
 
 }  // namespace
+
+// ---- the configuration file ----
+namespace {
+std::string write_config(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+bool logged(const char* part, size_t last = 16) {
+    for (const std::string& t : log_recent_text(last))
+        if (t.find(part) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+// A file's lines are the whole configuration, in file order, then the test and display lines;
+// nothing of the show's built-in lines is mixed in.
+TEST_F(IniTest, AFileIsTheConfigurationWithoutTheBuiltInLines) {
+    const std::string path = write_config("ini_file.ini", "interactive\r\n; a comment\r\nRES_X = 800\r\n"
+                                                          "res_y=600\nsource_noise\ndisplay_primary=gui");
+    ASSERT_EQ(ini_load(path.c_str(), false, false, "extra_flag;res_x=1"), 0);
+    EXPECT_EQ(ini_from_file(), 1);
+    EXPECT_EQ(ini_row_count(), 8);
+    EXPECT_EQ(ini_get_int("res_x"), 800);  // the file's line comes first and wins
+    EXPECT_EQ(ini_has("interactive"), 1);
+    EXPECT_EQ(ini_has("extra_flag"), 1);
+    EXPECT_STREQ(ini_get_str("display_primary"), "gui");
+    EXPECT_EQ(ini_has("fastquit"), 0);
+    EXPECT_EQ(ini_has("timeline_js"), 0);
+    EXPECT_EQ(ini_has("source_render"), 0);
+}
+
+// Without a file: the show's lines, the first-run lines, or a refusal, as the caller asks.
+TEST_F(IniTest, AMissingFileGivesTheLinesTheCallerNames) {
+    const std::string path = ::testing::TempDir() + "ini_no_such_file.ini";
+    ASSERT_EQ(ini_load(path.c_str(), false, false), 0);
+    EXPECT_EQ(ini_from_file(), 0);
+    EXPECT_EQ(ini_row_count(), 33);
+    EXPECT_STREQ(ini_get_str("timeline_js"), "timeline_demo.js");
+    ini_clear_for_test();
+    ASSERT_EQ(ini_load(path.c_str(), false, false, nullptr, IniMissing::first_run), 0);
+    EXPECT_STREQ(ini_get_str("replay"), "welcome.crs");
+    EXPECT_STREQ(ini_get_str("display_primary"), "gui");
+    EXPECT_EQ(ini_has("fastquit"), 0);
+    ini_clear_for_test();
+    EXPECT_EQ(ini_load(path.c_str(), false, false, nullptr, IniMissing::refuse), 1);
+    EXPECT_EQ(ini_row_count(), 0);
+}
+
+// Broken files: a refused file installs nothing and says why; a line that does not read is
+// skipped with its number and the rest of the file still counts.
+TEST_F(IniTest, BrokenFilesAndLinesAreRefusedWithALogLine) {
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += "k" + std::to_string(i) + "\n";  // 789 kB
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        int rows;  // rows of the table after the load (display line included)
+        const char* log_part;
+    } cases[] = {
+        {"binary", std::string("log\nres_x=1\0\x01\x02\xff", 13), 1, 0, "binary byte"},
+        {"ten_mb_line", "log\n" + std::string(10 << 20, 'a') + "\n", 1, 0, "more than"},
+        {"many_lines", many, 0, INI_TABLE_ROWS, "rows are full"},
+        {"long_line", "log\n" + std::string(64, 'k') + "=1\nbpm=99\n", 0, 3, "line 2 is longer"},
+        {"no_key", "log\n = 5\nbpm=99\n", 0, 3, "line 2 has no key"},
+        {"absolute_path", "log\nstate_dir=/etc/\nbpm=99\n", 0, 3, "line 2 names a path outside"},
+        {"parent_path", "log\nbpm=99\nreplay=..\\..\\x.crs\n", 0, 3, "line 3 names a path outside"},
+        {"drive_path", "log\nbpm=99\ntimeline_js=C:\\x.js\n", 0, 3, "line 3 names a path outside"},
+        {"inside_path", "log\nstate_dir=state.tesbrak\\\nreplay=sets/..x.crs\n", 0, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini_clear_for_test();
+        log_reset_for_test();
+        const std::string path = write_config(std::string("ini_broken_") + c.name + ".ini", c.text);
+        EXPECT_EQ(ini_load(path.c_str(), false, false), c.result);
+        EXPECT_EQ(ini_row_count(), c.rows);
+        if (c.log_part) {
+            EXPECT_TRUE(logged(c.log_part)) << c.log_part;
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(ini_has("log"), c.text.rfind("log", 0) == 0 ? 1 : 0);
+        }
+        std::remove(path.c_str());
+    }
+    // A folder where the file should be is refused, not read.
+    ini_clear_for_test();
+    EXPECT_EQ(ini_load(::testing::TempDir().c_str(), false, false), 1);
+}

@@ -67,6 +67,64 @@ bool peer_listed() {
 }
 }  // namespace
 
+// Runs the program in `folder` with `env` and no arguments until it ends; its stderr goes to
+// stderr.txt there. The exit status, or -1 when it had to be killed.
+int run_program(const fs::path& folder, const std::vector<std::string>& env, int seconds) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const int fd = open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execv(program.c_str(), argv);
+        _exit(127);
+    }
+    if (pid <= 0) return -1;
+    int status = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(seconds); waitpid(pid, &status, WNOHANG) == 0;) {
+        if (Clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Learn on the setup page, save & run: the relaunched program reads the saved file, opens the
+// device the learn heard and moves the learned fader from the peer's changes (the "record"
+// line of the file writes them down), with no test lines at all.
+TEST(SetupJackBinaryTest, ALearnedControllerMovesItsFaderAfterSaveAndRun) {
+    const fs::path folder = fs::temp_directory_path() / ("velmora-setup-jack-run-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "dat");
+    const std::string record = "setup-learn-" + std::to_string(getpid()) + ".rec";
+    Peer peer({"7", "1", "7", "2", "7", "3", "7", "4", "7", "5", "7", "6", "7", "7"}, (folder / "received").string());
+    ASSERT_GT(peer.pid, 0);
+    ASSERT_TRUE(peer_listed());
+    std::ofstream(folder / "velmora.ini", std::ios::binary) << "log\r\ninteractive\r\nrecord=" << record << "\r\n";
+    std::ofstream(folder / "input.txt") << "2 down Left Alt\n2 key F3\n3 up Left Alt\n6 click 341 27\n"
+                                           "400 down Left Ctrl\n400 key R\n401 up Left Ctrl\n403 key Y\n";
+    const int code = run_program(folder,
+                                 {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=600", "VELMORA_MIDI=jack",
+                                  "VELMORA_INPUT=" + (folder / "input.txt").string(), "XDG_RUNTIME_DIR=" + folder.string()},
+                                 150);
+    const std::string log = read_file(folder / "stderr.txt");
+    ASSERT_EQ(code, 0) << log;
+    const std::string saved = read_file(folder / "velmora.ini");
+    EXPECT_NE(saved.find("\r\nmidi_mixer_xfade=7\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nmidi_control_device=" + peer_name + ":out\r\n"), std::string::npos) << saved;
+    const size_t engine = log.find("> engine < init");
+    ASSERT_NE(engine, std::string::npos) << log;
+    EXPECT_NE(log.find("> midi < input", engine), std::string::npos) << log;
+    // The records land in the data folder of the working folder.
+    const std::string lines = read_file(folder / "dat" / record);
+    EXPECT_NE(lines.find(",midi,midi_mixer_xfade,"), std::string::npos) << lines << log;
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
 TEST(SetupJackBinaryTest, TheMonitorTranslatesALearnCompletesAndTheSaveKeepsIt) {
     const fs::path folder = fs::temp_directory_path() / ("velmora-setup-jack-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -119,9 +177,10 @@ TEST(SetupJackBinaryTest, TheMonitorTranslatesALearnCompletesAndTheSaveKeepsIt) 
     const std::string device0 = log.substr(name_at, log.find('\n', name_at) - name_at);
 
     const std::string saved = read_file(folder / "velmora.ini");
-    EXPECT_NE(saved.find("\r\n;midi_control_device=" + device0 + "\r\n"), std::string::npos) << saved;
-    // The learned controller, behind ";" as the option is off; the assigned one kept.
-    EXPECT_NE(saved.find("\r\n;midi_mixer_xfade=7\r\n"), std::string::npos) << saved;
+    // The learned row is written active, with the device that sent it; the assigned one kept.
+    EXPECT_NE(saved.find("\r\nmidi_control_device=" + peer_name + ":out\r\n"), std::string::npos)
+        << device0 << "\n" << saved;
+    EXPECT_NE(saved.find("\r\nmidi_mixer_xfade=7\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\r\nmidi_mixer_blur=21\r\n"), std::string::npos);
     // The monitor's translation column shows names (grey text), not only its empty black
     // boxes, before the save.
