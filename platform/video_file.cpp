@@ -576,7 +576,7 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
         take_ahead(d, k);
         // Behind what the decoder stands at: back to a key frame. Ahead of it past a key
         // frame that the reading has not reached: on from that key frame.
-        bool seek = d->have > k || (d->have < 0 && d->ahead_at > k) || (d->drained && !answered(d, k) && k < d->have);
+        bool seek = d->have > k || (d->have < 0 && d->ahead_at > k);
         if (!seek && !answered(d, k) && !d->drained) {
             const int key = av_index_search_timestamp(st, k + d->base, AVSEEK_FLAG_BACKWARD);
             seek = key >= 0 && avformat_index_get_entry(st, key)->timestamp > d->last_dts + 1;
