@@ -59,6 +59,8 @@ protected:
         fs::remove(clips / clip_name);
         fs::remove(clips / list_name);
     }
+    // The run's frames take half a gigabyte: gone with the suite.
+    static void TearDownTestSuite() { fs::remove_all(dir()); }
     static std::string dir() { return std::string(VELMORA_BINARY_DIR) + "/aviplay-bframes-run"; }
     // The nearest reference picture to kept frame `f` (w x h, rows from the top) by the mean
     // colour of each block, and how much nearer it lies than the next nearest (a ratio).
