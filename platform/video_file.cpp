@@ -24,6 +24,7 @@ constexpr size_t HEADER_SCAN_BYTES = 1 << 20;  // the header list is read from t
 constexpr int MAX_PACKETS_PER_FRAME = 1 << 16;  // packets one request may read before it gives up
 
 std::atomic<int> open_handles{0};
+std::atomic<int64_t> seeks{0};
 thread_local std::string last_failure;
 
 bool fail(int* error, int code, std::string why) {
@@ -448,6 +449,7 @@ bool answered(const VideoDecoder* d, int64_t target) {
 bool seek_to(VideoDecoder* d, int64_t ts) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
+    ++seeks;
     if (av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
         return false;
@@ -612,6 +614,8 @@ const char* video_decoder_damage(const VideoDecoder* d, uint32_t* frames) {
 }
 
 int video_open_handles() { return open_handles.load(); }
+
+int64_t video_seek_count() { return seeks.load(); }
 
 std::vector<uint8_t> video_encode_mjpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                                         int quality) {

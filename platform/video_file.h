@@ -74,6 +74,8 @@ const char* video_decoder_damage(const VideoDecoder* decoder, uint32_t* frames);
 
 // Open handles of all three kinds (tests check that nothing is left behind).
 int video_open_handles();
+// Seeks the decoders have made since the start (tests check that reading on does not seek).
+int64_t video_seek_count();
 
 // Encodes one picture of 32-bit pixels (blue, green, red, fourth byte; rows top-down,
 // `pitch` bytes apart) as a JPEG frame of an MJPEG stream, quality 2 (best) .. 31. Empty

@@ -149,7 +149,9 @@ TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
         ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
         const std::vector<uint8_t> ref = reference(folder, path);
         ASSERT_FALSE(ref.empty());
+        const int64_t seeks = video_seek_count();
         expect_frames(path, ref, in_order(static_cast<uint32_t>(c.frames)));
+        EXPECT_EQ(video_seek_count(), seeks) << "reading on from the start seeks";
         expect_frames(path, ref, out_of_order(static_cast<uint32_t>(c.frames)));
     }
 }
@@ -161,7 +163,9 @@ TEST(AviClipFfmpeg, ALongClipReadsToItsLastFrame) {
     const std::vector<uint8_t> ref = reference(folder, path);
     std::vector<uint32_t> order = in_order(10000);
     order.insert(order.end(), {9999, 0, 5000, 9998, 1, 7777});
+    const int64_t seeks = video_seek_count();
     expect_frames(path, ref, order);
+    EXPECT_LE(video_seek_count() - seeks, 6) << "reading on seeks";
 }
 
 TEST(AviClipFfmpeg, AVariableRateClipShowsEachPictureForItsDuration) {
