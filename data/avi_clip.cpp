@@ -14,6 +14,15 @@ namespace {
 // the tests' sake.
 int library_users = 0;
 
+// The step's line with what the platform found wrong, when it says.
+void log_failure(const char* step) {
+    const char* why = video_last_failure();
+    if (*why)
+        log_printf("%s: %s", step, why);
+    else
+        log_line(step);
+}
+
 }  // namespace
 
 void avi_library_init() { ++library_users; }
@@ -30,19 +39,19 @@ int avi_clip_open(const char* path, AviClip* clip) {
     std::replace(disk.begin(), disk.end(), '\\', '/');
     clip->file = video_file_open(disk.c_str(), &error);
     if (!clip->file) {
-        log_line("error AVIFileOpen");
+        log_failure("error AVIFileOpen");
         return error;
     }
     clip->stream = video_file_get_stream(clip->file, &error);
     if (!clip->stream) {
-        log_line("error AVIFileGetStream");
+        log_failure("error AVIFileGetStream");
         video_file_release(clip->file);
         clip->file = nullptr;
         return error;
     }
     VideoStreamInfo info;
     if (!video_stream_info(clip->stream, &info, &error)) {
-        log_line("error AVIStreamInfo");
+        log_failure("error AVIStreamInfo");
         video_stream_release(clip->stream);
         video_file_release(clip->file);
         clip->stream = nullptr;
@@ -57,7 +66,7 @@ int avi_clip_open(const char* path, AviClip* clip) {
     clip->height = info.height;
     clip->decoder = video_decoder_open(clip->stream, clip->width, clip->height);
     if (!clip->decoder) {
-        log_line("error AVIStreamGetFrameOpen");
+        log_failure("error AVIStreamGetFrameOpen");
         video_stream_release(clip->stream);
         video_file_release(clip->file);
         clip->stream = nullptr;
@@ -81,5 +90,13 @@ void avi_clip_close(AviClip* clip) {
 
 const uint8_t* avi_clip_get_frame(AviClip* clip, uint32_t frame) {
     if (!clip || !clip->opened) return nullptr;
-    return video_decoder_frame(clip->decoder, frame);
+    const uint8_t* bitmap = video_decoder_frame(clip->decoder, frame);
+    uint32_t good = 0;
+    if (const char* what = video_decoder_damage(clip->decoder, &good); what && good < clip->length) {
+        // Told once: the length it shortens keeps the player from asking past it again.
+        log_printf("AVI %s DAMAGED (%s): it plays its first %u frames",
+                   log_printable(video_file_path(clip->file)).c_str(), what, good);
+        clip->length = good;
+    }
+    return bitmap;
 }

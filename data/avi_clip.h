@@ -34,8 +34,8 @@ void avi_library_exit();
 
 // Opens the first video stream of the AVI file at `path` ('\\' reads as '/') into `clip` (cleared first, its
 // handles not released: close a clip before opening another file into the record). 0 when
-// open; a nonzero code (logged "error AVIFileOpen", "error AVIFileGetStream" or
-// "error AVIStreamInfo") when the file, its video stream or a usable description cannot be
+// open; a nonzero code, VIDEO_ERROR_* of platform/video_file.h (logged "error AVIFileOpen",
+// "error AVIFileGetStream" or "error AVIStreamInfo", each followed by what is wrong) when the file, its video stream or a usable description cannot be
 // had; -1 (logged "error AVIStreamGetFrameOpen") when no decoder exists, with the description
 // already filled. A failed open leaves no handle behind and `opened` 0.
 int avi_clip_open(const char* path, AviClip* clip);
@@ -47,5 +47,8 @@ void avi_clip_close(AviClip* clip);
 // The frame decoder: stream frame number `frame` (start .. start + length - 1) as a bitmap
 // header whose first 32-bit field is its size, then width x height pixels of 4 bytes (blue,
 // green, red, a fourth byte), bottom row first. Null when the frame cannot be decoded or the
-// record is not open. The memory belongs to the decoder, valid until its next request.
+// record is not open. The memory belongs to the decoder, valid until its next request. A
+// damaged file (one that ends early, a chunk cut short, a frame that does not decode) logs
+// one line naming the file and what is wrong, and its `length` becomes the number of frames
+// that read well before the damage.
 const uint8_t* avi_clip_get_frame(AviClip* clip, uint32_t frame);

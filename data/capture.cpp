@@ -43,6 +43,10 @@ inline void put_pixel(uint8_t* out, int32_t y, int32_t u, int32_t v) {
 }
 
 void frame_arrived(const uint8_t* data, size_t length, void*) { capture_frame_callback(data, length); }
+
+// The reader thread stops once, so this is said once a start; the slot goes on showing what
+// it shows without new frames.
+void stream_ended(const char* why, void*) { log_printf("capture stopped: %s; no more frames come", why); }
 }  // namespace
 
 const int32_t* const capture_luma = luma.data();
@@ -110,7 +114,7 @@ int capture_open(int32_t* width, int32_t* height, int32_t* bits, int32_t* format
         log_printf("capture format %s (%d bits)", name, f.bits);
     else
         log_printf("capture unknown format %x (%d bits)", f.compression, f.bits);
-    if (!capture_device_start(device, frame_arrived, nullptr)) return 0;
+    if (!capture_device_start(device, frame_arrived, nullptr, stream_ended)) return 0;
     return 1;
 }
 

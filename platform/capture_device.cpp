@@ -65,6 +65,7 @@ struct CaptureDevice {
     std::mutex wait_lock;
     std::condition_variable wake;
     CaptureFrameFn callback = nullptr;
+    CaptureEndFn ended = nullptr;
     void* context = nullptr;
     std::vector<uint8_t> flipped;  // an RGB frame turned bottom-up
 };
@@ -157,7 +158,16 @@ void read_loop(CaptureDevice* d) {
             if (!wait_for(d, std::chrono::steady_clock::now() + std::chrono::milliseconds(5))) break;
             continue;
         }
-        if (got < 0) break;  // the end of a graph, or a device that went away
+        if (got < 0) {  // the end of a graph, or a device that went away
+            if (d->ended && !d->stop.load()) {
+                char text[AV_ERROR_MAX_STRING_SIZE] = {};
+                av_strerror(got, text, sizeof text);
+                const std::string why = got == AVERROR_EOF ? std::string("the input ended")
+                                                           : std::string("the input failed: ") + text;
+                d->ended(why.c_str(), d->context);
+            }
+            break;
+        }
         if (packet->stream_index == d->stream) {
             if (d->paced && packet->pts != AV_NOPTS_VALUE) {
                 if (first_pts == AV_NOPTS_VALUE) first_pts = packet->pts;
@@ -210,9 +220,10 @@ CaptureDevice* capture_device_open(int32_t index, CaptureDeviceFormat* format) {
     return d;
 }
 
-bool capture_device_start(CaptureDevice* device, CaptureFrameFn callback, void* context) {
+bool capture_device_start(CaptureDevice* device, CaptureFrameFn callback, void* context, CaptureEndFn ended) {
     if (!device || !callback || device->reader.joinable()) return false;
     device->callback = callback;
+    device->ended = ended;
     device->context = context;
     device->stop = false;
     try {

@@ -39,8 +39,13 @@ const char* capture_device_test_graph();
 // Opens device `index` (/dev/video<index>), or the test graph when VELMORA_CAPTURE is set,
 // and reads its format. Null on failure (no such device, nothing readable).
 CaptureDevice* capture_device_open(int32_t index, CaptureDeviceFormat* format);
+// Runs once on the reader thread when the input ends by itself (a graph that runs out, a
+// device that goes away or fails), with what happened; never after a close asked it to stop.
+using CaptureEndFn = void (*)(const char* why, void* context);
+
 // Starts the reader thread; false when it could not start.
-bool capture_device_start(CaptureDevice* device, CaptureFrameFn callback, void* context);
+bool capture_device_start(CaptureDevice* device, CaptureFrameFn callback, void* context,
+                          CaptureEndFn ended = nullptr);
 // Stops and joins the reader thread, then closes the device. Null is ignored.
 void capture_device_close(CaptureDevice* device);
 

@@ -24,6 +24,41 @@ constexpr size_t HEADER_SCAN_BYTES = 1 << 20;  // the header list is read from t
 constexpr int MAX_PACKETS_PER_FRAME = 1 << 16;  // packets one request may read before it gives up
 
 std::atomic<int> open_handles{0};
+std::atomic<int64_t> seeks{0};
+thread_local std::string last_failure;
+
+bool fail(int* error, int code, std::string why) {
+    *error = code;
+    last_failure = std::move(why);
+    return false;
+}
+
+// What the first bytes of a file that is not an AVI file say it is.
+std::string kind_of(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return "unreadable";
+    uint8_t head[12] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got == 0) return "an empty file";
+    if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
+        return "a GIF picture, not an AVI file";
+    if (got >= 8 && (std::memcmp(head + 4, "ftyp", 4) == 0 || std::memcmp(head + 4, "moov", 4) == 0 ||
+                     std::memcmp(head + 4, "mdat", 4) == 0 || std::memcmp(head + 4, "wide", 4) == 0))
+        return "a QuickTime or MP4 file, not an AVI file";
+    if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0)
+        return "an AVI file whose headers do not read";
+    return "not an AVI file";
+}
+
+std::string fourcc_text(uint32_t code) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>(code >> (8 * i) & 0xff);
+        text += c >= 32 && c < 127 ? c : '?';
+    }
+    return text;
+}
 
 // The fields of one stream header ("strh") that the description needs.
 struct StreamHeader {
@@ -106,6 +141,7 @@ bool size_within_limits(int64_t width, int64_t height) {
 }  // namespace
 
 struct VideoFile {
+    std::string path;
     AVFormatContext* format = nullptr;
     std::vector<StreamHeader> headers;
 };
@@ -120,23 +156,49 @@ struct VideoDecoder {
     VideoStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
+    AVFrame* frame = nullptr;      // the last decoded frame at or before the last target
+    AVFrame* ahead = nullptr;      // a decoded frame past the last target, kept for the next one
+    AVFrame* scratch = nullptr;
     SwsContext* scaler = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    int64_t base = 0;             // timestamp of the stream's first frame
     std::vector<uint8_t> bitmap;  // header + pixels, handed out until the next request
-    bool have_last = false;       // `last` is in the bitmap
-    int64_t last = 0;             // timestamp of the frame in the bitmap
-    bool at_end = false;          // the demuxer or decoder ran out: the next request seeks
+    // Display numbers (0 = the stream's first frame): of `frame` (-1: none), of `ahead` (-1:
+    // none), of the frame in the bitmap (-1: none) and of the next frame that comes without
+    // a time of its own.
+    int64_t have = -1;
+    int64_t ahead_at = -1;
+    int64_t shown = -1;
+    int64_t next_display = 0;
+    int64_t last_dts = -1;        // of the last packet sent since the last seek
+    bool positioned = false;      // the decoder goes on from the last seek
+    bool drained = false;         // the demuxer ran out and the decoder gave all it held
+    int64_t read_end = -1;        // when drained: the display number past the last frame read
+    uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
+    std::string damage;           // what is wrong there
 };
 
 VideoFile* video_file_open(const char* path, int* error) {
     *error = VIDEO_ERROR_OPEN;
+    last_failure = "no file name";
     if (!path || !*path) return nullptr;
     quiet_library_once();
     struct stat st {};
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > VIDEO_MAX_FILE_BYTES) return nullptr;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fail(error, VIDEO_ERROR_OPEN, "no such file");
+        return nullptr;
+    }
+    if (st.st_size > VIDEO_MAX_FILE_BYTES) {
+        fail(error, VIDEO_ERROR_OPEN, "a file over 16 GiB");
+        return nullptr;
+    }
+    if (st.st_size == 0) {
+        fail(error, VIDEO_ERROR_NOT_AVI, "an empty file");
+        return nullptr;
+    }
     auto* file = new VideoFile;
+    file->path = path;
     file->headers = scan_stream_headers(path);
     const AVInputFormat* avi = av_find_input_format("avi");
     AVDictionary* options = nullptr;
@@ -148,12 +210,18 @@ VideoFile* video_file_open(const char* path, int* error) {
     av_dict_free(&options);
     if (result < 0) {
         delete file;
+        fail(error, VIDEO_ERROR_NOT_AVI, kind_of(path));
         return nullptr;
     }
     ++open_handles;
     *error = 0;
+    last_failure.clear();
     return file;
 }
+
+const char* video_file_path(const VideoFile* file) { return file ? file->path.c_str() : ""; }
+
+const char* video_last_failure() { return last_failure.c_str(); }
 
 void video_file_release(VideoFile* file) {
     if (!file) return;
@@ -164,6 +232,7 @@ void video_file_release(VideoFile* file) {
 
 VideoStream* video_file_get_stream(VideoFile* file, int* error) {
     *error = VIDEO_ERROR_NO_STREAM;
+    last_failure = "no video stream in the file";
     if (!file || !file->format) return nullptr;
     for (unsigned i = 0; i < file->format->nb_streams; ++i) {
         if (file->format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
@@ -182,6 +251,7 @@ VideoStream* video_file_get_stream(VideoFile* file, int* error) {
             file->format->streams[j]->discard = j == i ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         ++open_handles;
         *error = 0;
+        last_failure.clear();
         return stream;
     }
     return nullptr;
@@ -195,6 +265,7 @@ void video_stream_release(VideoStream* stream) {
 
 bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error) {
     *error = VIDEO_ERROR_INFO;
+    last_failure = "no stream";
     *info = VideoStreamInfo{};
     if (!stream) return false;
     const AVStream* st = stream->file->format->streams[stream->index];
@@ -217,19 +288,37 @@ bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error) {
         info->width = st->codecpar->width;
         info->height = std::abs(st->codecpar->height);
     }
-    if (info->rate == 0 || info->scale == 0 || info->length > VIDEO_MAX_FRAMES ||
-        !size_within_limits(info->width, info->height))
-        return false;
+    if (info->rate == 0 || info->scale == 0)
+        return fail(error, VIDEO_ERROR_INFO, "a frame rate of " + std::to_string(info->rate) + "/" +
+                                                 std::to_string(info->scale));
+    if (info->length > VIDEO_MAX_FRAMES)
+        return fail(error, VIDEO_ERROR_SIZE, "a length of " + std::to_string(info->length) +
+                                                 " frames over the limit of " + std::to_string(VIDEO_MAX_FRAMES));
+    if (info->width <= 0 || info->height <= 0)
+        return fail(error, VIDEO_ERROR_INFO, "no frame size");
+    if (!size_within_limits(info->width, info->height))
+        return fail(error, VIDEO_ERROR_SIZE, "a frame size of " + std::to_string(info->width) + "x" +
+                                                 std::to_string(info->height) + " over the limit of " +
+                                                 std::to_string(VIDEO_MAX_SIDE) + " a side and " +
+                                                 std::to_string(VIDEO_MAX_PIXELS) + " pixels");
     *error = 0;
+    last_failure.clear();
     return true;
 }
 
 VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t height) {
+    last_failure = "a frame size past the limits";
     if (!stream || !size_within_limits(width, height)) return nullptr;
     const AVCodecParameters* par = stream->file->format->streams[stream->index]->codecpar;
     // The coded size is bounded too: it decides what the decoder allocates.
-    if (!size_within_limits(par->width, std::abs(par->height))) return nullptr;
+    if (!size_within_limits(par->width, std::abs(par->height))) {
+        last_failure = "a coded frame size of " + std::to_string(par->width) + "x" +
+                       std::to_string(std::abs(par->height)) + " past the limits";
+        return nullptr;
+    }
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const uint32_t tag = stream->header.video && stream->header.handler ? stream->header.handler : par->codec_tag;
+    last_failure = "no decoder for the codec '" + fourcc_text(par->codec_tag ? par->codec_tag : tag) + "'";
     if (!codec) return nullptr;
     auto* d = new VideoDecoder;
     d->stream = stream;
@@ -238,19 +327,33 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     d->codec = avcodec_alloc_context3(codec);
     d->packet = av_packet_alloc();
     d->frame = av_frame_alloc();
-    bool ok = d->codec && d->packet && d->frame && avcodec_parameters_to_context(d->codec, par) >= 0;
+    d->ahead = av_frame_alloc();
+    d->scratch = av_frame_alloc();
+    bool ok = d->codec && d->packet && d->frame && d->ahead && d->scratch && avcodec_parameters_to_context(d->codec, par) >= 0;
     if (ok) {
         d->codec->thread_count = 1;
         d->codec->max_pixels = VIDEO_MAX_PIXELS;
+        // Damaged data is an error, not a picture made up around it.
+        d->codec->err_recognition |= AV_EF_EXPLODE;
         ok = avcodec_open2(d->codec, codec, nullptr) >= 0;
+    }
+    if (ok) {
+        // Display numbers count from the stream's first frame; a new decoder stands before it.
+        AVStream* st = stream->file->format->streams[stream->index];
+        if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
+        d->last_dts = d->base - 1;
+        d->positioned = true;
     }
     if (!ok) {
         avcodec_free_context(&d->codec);
         av_packet_free(&d->packet);
         av_frame_free(&d->frame);
+        av_frame_free(&d->ahead);
+        av_frame_free(&d->scratch);
         delete d;
         return nullptr;
     }
+    last_failure.clear();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     d->bitmap.assign(VIDEO_BITMAP_HEADER_SIZE + 4 * pixels, 0);
     uint8_t* b = d->bitmap.data();
@@ -271,22 +374,118 @@ void video_decoder_close(VideoDecoder* d) {
     avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);
     av_frame_free(&d->frame);
+    av_frame_free(&d->ahead);
+    av_frame_free(&d->scratch);
     delete d;
     --open_handles;
 }
 
 namespace {
 
-// The timestamp of the stream's k-th frame: from the file's index when it lists the frame,
-// else counted on from the index's first entry (or from 0 without an index).
-int64_t timestamp_of(AVStream* st, int64_t k) {
-    const int entries = avformat_index_get_entries_count(st);
-    if (k < entries) return avformat_index_get_entry(st, static_cast<int>(k))->timestamp;
-    if (entries > 0) {
-        const AVIndexEntry* last = avformat_index_get_entry(st, entries - 1);
-        return last->timestamp + (k - (entries - 1));
+// Frames from display number `at` on cannot be had; the first damage found stands.
+void note_damage(VideoDecoder* d, int64_t at, std::string what) {
+    if (!d->damage.empty()) return;
+    d->damaged_at = static_cast<uint32_t>(std::clamp<int64_t>(at, 0, UINT32_MAX));
+    d->damage = std::move(what);
+}
+
+// The display number of a frame the decoder handed out. A decoder that reorders (B-frames)
+// stamps a frame with the time of the packet that pushed it out, which comes `has_b_frames`
+// packets after the frame's own place; the frames it still holds at the end come unstamped,
+// each the one after the last.
+int64_t display_of(VideoDecoder* d, const AVFrame* f) {
+    const int64_t ts = f->best_effort_timestamp;
+    int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
+    at = std::max(at, d->next_display);
+    d->next_display = at + 1;
+    return at;
+}
+
+// Takes what the decoder hands out: frames at or before `target` replace `frame`, the first
+// one past it waits in `ahead`. 1 when the target or a frame past it came (or the decoder is
+// drained), 0 when the decoder wants the next packet, -1 on an error.
+int pull(VideoDecoder* d, int64_t target) {
+    for (;;) {
+        const int r = avcodec_receive_frame(d->codec, d->scratch);
+        if (r == AVERROR(EAGAIN)) return 0;
+        if (r == AVERROR_EOF) {
+            d->drained = true;
+            d->read_end = std::max({d->read_end, d->next_display, d->last_dts + 1 - d->base});
+            return 1;
+        }
+        if (r < 0) return -1;
+        const int64_t at = display_of(d, d->scratch);
+        if (at > target) {
+            av_frame_unref(d->ahead);
+            av_frame_move_ref(d->ahead, d->scratch);
+            d->ahead_at = at;
+            return 1;
+        }
+        av_frame_unref(d->frame);
+        av_frame_move_ref(d->frame, d->scratch);
+        d->have = at;
+        if (at == target) return 1;
     }
-    return k;
+}
+
+// The frame kept in `ahead` becomes the current one when the target has reached it.
+void take_ahead(VideoDecoder* d, int64_t target) {
+    if (d->ahead_at < 0 || d->ahead_at > target) return;
+    av_frame_unref(d->frame);
+    av_frame_move_ref(d->frame, d->ahead);
+    d->have = d->ahead_at;
+    d->ahead_at = -1;
+}
+
+// The frame on screen at display number `target` is in hand: the last one at or before it,
+// when the next one is known to come later.
+bool answered(const VideoDecoder* d, int64_t target) {
+    if (d->have < 0 || d->have > target) return false;
+    return d->have == target || d->ahead_at > target || (d->drained && target < d->read_end);
+}
+
+// The decoder goes on from the key frame at or before timestamp `ts`; false when the file
+// cannot seek there.
+bool seek_to(VideoDecoder* d, int64_t ts) {
+    VideoStream* vs = d->stream;
+    AVFormatContext* fmt = vs->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+        return false;
+    AVStream* st = fmt->streams[vs->index];
+    const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    const int64_t key_ts = key >= 0 ? avformat_index_get_entry(st, key)->timestamp : d->base;
+    avcodec_flush_buffers(d->codec);
+    av_frame_unref(d->frame);
+    av_frame_unref(d->ahead);
+    d->have = d->ahead_at = -1;
+    d->next_display = std::max<int64_t>(0, key_ts - d->base);
+    d->last_dts = key_ts - 1;
+    d->drained = false;
+    d->positioned = true;
+    return true;
+}
+
+// The key frame before the one at or before timestamp `ts` (the same one when none is).
+int64_t key_before(AVStream* st, int64_t ts) {
+    const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    if (key < 0) return ts;
+    const int64_t key_ts = avformat_index_get_entry(st, key)->timestamp;
+    const int earlier = av_index_search_timestamp(st, key_ts - 1, AVSEEK_FLAG_BACKWARD);
+    return earlier >= 0 ? avformat_index_get_entry(st, earlier)->timestamp : key_ts;
+}
+
+// The packet is the chunk that the file's index lists for its time (true where the index
+// does not list the time).
+bool where_the_index_says(AVStream* st, const AVPacket* packet) {
+    if (packet->dts == AV_NOPTS_VALUE || packet->pos < 0) return true;
+    const int i = av_index_search_timestamp(st, packet->dts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    if (i < 0) return true;
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    if (e->timestamp != packet->dts) return true;
+    // The index gives the chunk's header; a packet that went through a parser starts at its data.
+    return packet->pos == e->pos || packet->pos == e->pos + 8;
 }
 
 // The decoded frame into the bitmap, bottom row first.
@@ -304,28 +503,60 @@ bool convert(VideoDecoder* d) {
     return sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) == d->height;
 }
 
-// Frames the decoder still holds come out after a flush packet; returns 1 when `target`
-// (or a later frame) was converted, 0 when none came, -1 on an error.
-int receive(VideoDecoder* d, int64_t target) {
-    for (;;) {
-        const int r = avcodec_receive_frame(d->codec, d->frame);
-        if (r == AVERROR(EAGAIN)) return 0;
+// Decodes on until the frame on screen at `target` is in hand, the file ends or a damage
+// stops it.
+void decode_on(VideoDecoder* d, int64_t target) {
+    VideoStream* vs = d->stream;
+    AVFormatContext* fmt = vs->file->format;
+    for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
+        if (!d->damage.empty() && target >= d->damaged_at) return;
+        take_ahead(d, target);
+        if (answered(d, target) || d->ahead_at > target || d->drained) return;
+        const int got = pull(d, target);
+        if (got != 0) {
+            if (got < 0) {
+                note_damage(d, d->next_display, "the decoder failed at frame " + std::to_string(d->next_display));
+                d->drained = true;
+                d->read_end = std::min(d->read_end < 0 ? d->next_display : d->read_end, d->next_display);
+            }
+            continue;
+        }
+        const int r = av_read_frame(fmt, d->packet);
+        if (r >= 0 && d->packet->stream_index != vs->index) {
+            av_packet_unref(d->packet);
+            continue;
+        }
+        if (r >= 0 && (d->packet->flags & AV_PKT_FLAG_CORRUPT)) {
+            // A chunk cut short (a file that ends inside it): the clip ends before it.
+            const int64_t at = d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->base : d->next_display;
+            av_packet_unref(d->packet);
+            note_damage(d, at, "the data of frame " + std::to_string(at) + " is cut short");
+            d->last_dts = at - 1 + d->base;
+            avcodec_send_packet(d->codec, nullptr);
+            continue;
+        }
+        if (r >= 0 && !where_the_index_says(vs->file->format->streams[vs->index], d->packet)) {
+            // A damaged chunk list: the reader skipped to the next chunk it could find, which
+            // holds a later frame than the one it counts.
+            const int64_t at = d->packet->dts - d->base;
+            av_packet_unref(d->packet);
+            note_damage(d, at, "the chunk of frame " + std::to_string(at) + " is not where the file's index puts it");
+            d->last_dts = at - 1 + d->base;
+            avcodec_send_packet(d->codec, nullptr);
+            continue;
+        }
         if (r < 0) {
-            d->at_end = true;
-            return r == AVERROR_EOF ? 0 : -1;
+            // The end of the file: what the decoder still holds comes out now.
+            avcodec_send_packet(d->codec, nullptr);
+            continue;
         }
-        int64_t ts = d->frame->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE) ts = d->frame->pkt_dts;
-        // A frame past the target stands in for one the file does not hold (a dropped frame).
-        if (ts != AV_NOPTS_VALUE && ts >= target) {
-            const bool ok = convert(d);
-            av_frame_unref(d->frame);
-            if (!ok) return -1;
-            d->have_last = true;
-            d->last = ts;
-            return 1;
+        if (d->packet->dts != AV_NOPTS_VALUE) d->last_dts = d->packet->dts;
+        const int sent = avcodec_send_packet(d->codec, d->packet);
+        av_packet_unref(d->packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+            const int64_t at = d->last_dts - d->base;
+            note_damage(d, at, "frame " + std::to_string(at) + " does not decode");
         }
-        av_frame_unref(d->frame);
     }
 }
 
@@ -335,55 +566,56 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     if (!d) return nullptr;
     VideoStream* vs = d->stream;
     const StreamHeader& h = vs->header;
-    AVFormatContext* fmt = vs->file->format;
-    AVStream* st = fmt->streams[vs->index];
+    AVStream* st = vs->file->format->streams[vs->index];
     const uint32_t start = h.video ? h.start : 0;
     if (frame < start) return nullptr;
     const int64_t k = int64_t{frame} - start;
     if (h.video && k >= h.length) return nullptr;
-    const int64_t target = timestamp_of(st, k);
-    if (d->have_last && d->last == target) return d->bitmap.data();
+    if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
+    if (d->shown == k) return d->bitmap.data();
 
-    // Decode on from where the decoder stands when the target lies ahead and no key frame
-    // comes between; else seek to the key frame before the target.
-    bool seek = d->at_end || !d->have_last || target < d->last;
-    if (!seek) {
-        const int key = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
-        if (key >= 0 && avformat_index_get_entry(st, key)->timestamp > d->last) seek = true;
-    }
-    if (seek) {
-        if (av_seek_frame(fmt, vs->index, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(fmt, vs->index, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
-            return nullptr;
-        avcodec_flush_buffers(d->codec);
-        d->at_end = false;
-        d->have_last = false;
-    }
-    for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
-        const int r = av_read_frame(fmt, d->packet);
-        if (r < 0) {
-            // The end of the file: what the decoder still holds comes out now.
-            avcodec_send_packet(d->codec, nullptr);
-            const int got = receive(d, target);
-            d->at_end = true;
-            return got == 1 ? d->bitmap.data() : nullptr;
+    if (d->positioned) {
+        take_ahead(d, k);
+        // Behind what the decoder stands at: back to a key frame. Ahead of it past a key
+        // frame that the reading has not reached: on from that key frame.
+        bool seek = d->have > k || (d->have < 0 && d->ahead_at > k);
+        if (!seek && !answered(d, k) && !d->drained) {
+            const int key = av_index_search_timestamp(st, k + d->base, AVSEEK_FLAG_BACKWARD);
+            seek = key >= 0 && avformat_index_get_entry(st, key)->timestamp > d->last_dts + 1;
         }
-        if (d->packet->stream_index != vs->index) {
-            av_packet_unref(d->packet);
-            continue;
-        }
-        const int sent = avcodec_send_packet(d->codec, d->packet);
-        av_packet_unref(d->packet);
-        if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a broken packet: try the next one
-        const int got = receive(d, target);
-        if (got == 1) return d->bitmap.data();
-        if (got < 0) return nullptr;
+        if (seek) d->positioned = false;
     }
-    d->at_end = true;
-    return nullptr;
+    int64_t seek_ts = k + d->base;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!d->positioned && !seek_to(d, seek_ts)) return nullptr;
+        decode_on(d, k);
+        // An open group of pictures: the frames before its key frame need the group before.
+        if (d->have >= 0 || d->ahead_at <= k || attempt == 7) break;
+        const int64_t earlier = key_before(st, seek_ts);
+        if (earlier >= seek_ts) break;
+        seek_ts = earlier;
+        d->positioned = false;
+    }
+    if (d->drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)
+        note_damage(d, d->read_end,
+                    "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(h.length));
+    if ((!d->damage.empty() && k >= d->damaged_at) || !answered(d, k)) return nullptr;
+    if (d->shown != d->have) {
+        if (!convert(d)) return nullptr;
+        d->shown = d->have;
+    }
+    return d->bitmap.data();
+}
+
+const char* video_decoder_damage(const VideoDecoder* d, uint32_t* frames) {
+    if (!d || d->damage.empty()) return nullptr;
+    if (frames) *frames = d->damaged_at;
+    return d->damage.c_str();
 }
 
 int video_open_handles() { return open_handles.load(); }
+
+int64_t video_seek_count() { return seeks.load(); }
 
 std::vector<uint8_t> video_encode_mjpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                                         int quality) {

@@ -23,9 +23,11 @@ constexpr int64_t VIDEO_MAX_FILE_BYTES = 1ll << 34;     // 16 GiB
 constexpr uint32_t VIDEO_BITMAP_HEADER_SIZE = 40;       // the header before the pixels
 
 // Nonzero failure codes of the open steps.
-constexpr int VIDEO_ERROR_OPEN = 1;        // missing, unreadable, too large or not an AVI file
+constexpr int VIDEO_ERROR_OPEN = 1;        // missing, unreadable or too large
 constexpr int VIDEO_ERROR_NO_STREAM = 2;   // no video stream in the file
-constexpr int VIDEO_ERROR_INFO = 3;        // the stream description is unusable or past the limits
+constexpr int VIDEO_ERROR_INFO = 3;        // the stream description is unusable
+constexpr int VIDEO_ERROR_NOT_AVI = 4;     // empty, or not an AVI file (whatever its name)
+constexpr int VIDEO_ERROR_SIZE = 5;        // a frame size or length past the limits
 
 // The stream's description, as its stream header gives it.
 struct VideoStreamInfo {
@@ -38,13 +40,20 @@ struct VideoStreamInfo {
     int32_t height = 0;
 };
 
-// Opens `path` as an AVI file. Null on failure with *error set (VIDEO_ERROR_OPEN).
+// Opens `path` as an AVI file. Null on failure with *error set (VIDEO_ERROR_OPEN or
+// VIDEO_ERROR_NOT_AVI).
 VideoFile* video_file_open(const char* path, int* error);
+// The path the file was opened with.
+const char* video_file_path(const VideoFile* file);
+// Why the last open step on this thread failed, in words ("not an AVI file", "frame size
+// 100000x100000 over the limit of ...", "no decoder for codec ..."); empty after a success.
+const char* video_last_failure();
 void video_file_release(VideoFile* file);  // null is ignored
 // The file's first video stream, null with *error = VIDEO_ERROR_NO_STREAM.
 VideoStream* video_file_get_stream(VideoFile* file, int* error);
 void video_stream_release(VideoStream* stream);  // null is ignored
-// The stream's description; false (VIDEO_ERROR_INFO) when it is unusable or past the limits.
+// The stream's description; false (VIDEO_ERROR_INFO, or VIDEO_ERROR_SIZE past the limits) when
+// it is unusable.
 bool video_stream_info(VideoStream* stream, VideoStreamInfo* info, int* error);
 // A decoder delivering width x height frames; null when the stream's codec cannot be decoded.
 VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t height);
@@ -52,12 +61,21 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // Stream frame number `frame` (start .. start + length - 1): a 40-byte bitmap header whose
 // first field is its size, then width x height pixels of blue, green, red and a fourth byte,
 // bottom row first. Null when the frame cannot be had. The memory belongs to the decoder and
-// stays valid until its next call. Frames come through the file's index (sequential reads
-// decode on, other frames seek to the key frame before them), so any order works.
+// stays valid until its next call. A frame is the picture on screen at its time (the stream's
+// frame duration times its number): with B-frames the one displayed there, whatever order the
+// file stores them in; in a variable-rate file, where empty chunks hold the last picture, the
+// last picture before it. Sequential reads decode on; other frames seek to the key frame
+// before them (one group further back where the group is open), so any order works.
 const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
+// Null while the file reads well; else what is wrong (a file that ends before the length its
+// header gives, a chunk cut short, a frame that does not decode), with *frames the number of
+// frames (from the stream's first) that read well before it. Frames from there on are null.
+const char* video_decoder_damage(const VideoDecoder* decoder, uint32_t* frames);
 
 // Open handles of all three kinds (tests check that nothing is left behind).
 int video_open_handles();
+// Seeks the decoders have made since the start (tests check that reading on does not seek).
+int64_t video_seek_count();
 
 // Encodes one picture of 32-bit pixels (blue, green, red, fourth byte; rows top-down,
 // `pitch` bytes apart) as a JPEG frame of an MJPEG stream, quality 2 (best) .. 31. Empty

@@ -20,6 +20,7 @@
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
 #include "platform/crt_rand.h"
+#include "platform/video_file.h"
 #include "posteffects/kernels/kernels1.h"
 #include "sources/aviplay/aviplay_panel.h"
 
@@ -187,6 +188,20 @@ int32_t aviplay_xfade_level(int32_t elapsed, int32_t length) {
 }
 
 
+// The player's line for a clip that does not open, naming the cause; the reader's own line
+// before it gives the details.
+namespace {
+void log_refusal(const AviplayClip& c, int code) {
+    const char* cause = "UNKNOWN CODEC";
+    if (code == VIDEO_ERROR_NOT_AVI) cause = "IS NOT A VIDEO FILE";
+    if (code == VIDEO_ERROR_SIZE) cause = "IS OVER THE SIZE LIMIT";
+    if (code == VIDEO_ERROR_OPEN) cause = "CANNOT BE READ";
+    if (code == VIDEO_ERROR_NO_STREAM) cause = "HAS NO VIDEO STREAM";
+    if (code == VIDEO_ERROR_INFO) cause = "HAS AN UNUSABLE STREAM HEADER";
+    log_printf("AVI %s %s", log_printable(c.file).c_str(), cause);
+}
+}  // namespace
+
 void aviplay_release_clip(AviplayState& s) {
     drop_use(holds_clip(s) ? s.clip : -1, s.avi);
     s.pixels = nullptr;
@@ -210,8 +225,8 @@ void aviplay_open_clip(ModuleCall* call, int32_t index) {
     if (c.preload && c.preload_avi.opened) {
         s.avi = c.preload_avi;
         std::memset(&c.preload_avi, 0, sizeof c.preload_avi);
-    } else if (avi_clip_open(c.file.c_str(), &s.avi) != 0) {
-        log_printf("AVI %s UNKNOWN CODEC", log_printable(c.file).c_str());
+    } else if (const int refused = avi_clip_open(c.file.c_str(), &s.avi); refused != 0) {
+        log_refusal(c, refused);
         c.opened = 0;
         c.bad = 1;
         return;
@@ -500,8 +515,8 @@ void open_message(AviplayState& s) {
         c.opened = 0;
         return;
     }
-    if (avi_clip_open(c.file.c_str(), &s.avi) != 0) {
-        log_printf("AVI %s UNKNOWN CODEC", log_printable(c.file).c_str());
+    if (const int refused = avi_clip_open(c.file.c_str(), &s.avi); refused != 0) {
+        log_refusal(c, refused);
         c.opened = 0;
         c.bad = 1;
         return;

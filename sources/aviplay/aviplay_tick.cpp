@@ -115,6 +115,22 @@ void at_start(ModuleCall* call, int64_t s_pos, int64_t e_pos, int32_t now) {
     }
 }
 
+// A damaged clip's reader shortens its stream to the frames that read well (the render asked
+// past them and got none): the range and the window end there, so the clip loops or stops at
+// that end as its settings say instead of standing on its last good frame.
+void clip_to_readable(AviplayState& s) {
+    int64_t readable;
+    {
+        std::lock_guard g(aviplay_clip_lock);
+        if (!s.avi.opened) return;
+        readable = int64_t{s.avi.length} - s.range_base;
+    }
+    if (readable >= s.range_length) return;
+    s.range_length = static_cast<int32_t>(std::max<int64_t>(readable, 1));
+    s.frame_end = std::min(s.frame_end, s.range_length - 1);
+    s.frame_start = std::min(s.frame_start, s.frame_end);
+}
+
 }  // namespace
 
 void aviplay_tick_reset_for_test() {
@@ -148,6 +164,7 @@ void aviplay_tick(ModuleCall* call) {
     }
     const AviplayClip& c = aviplay_clips[s.clip];
     const int32_t k = c.deinterlace ? 2 : 1;
+    clip_to_readable(s);
     const int64_t s_pos = int64_t{s.frame_start} * k, e_pos = int64_t{s.frame_end} * k;
     if (s.rewind_forward != 0)
         s.ref_time = wrap_add(s.ref_time, s.direction == 0 ? -int64_t{s.rewind_forward} : s.rewind_forward);

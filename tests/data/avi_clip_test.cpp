@@ -91,11 +91,14 @@ TEST(AviClip, OpenFillsTheDescriptionOrFailsAtItsStepLeavingNothingOpen) {
         AviClip clip;
         std::memset(&clip, 0x77, sizeof clip);
         const int result = avi_clip_open(path.c_str(), &clip);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_GT(result, 0);
-        else
+        } else {
             EXPECT_EQ(result, c.result);
-        if (c.log) EXPECT_TRUE(log_contains(c.log, 4));
+        }
+        if (c.log) {
+            EXPECT_TRUE(log_contains(c.log, 4));
+        }
         EXPECT_EQ(clip.opened, c.result == 0 ? 1 : 0);
         EXPECT_EQ(clip.text[0], 0);
         EXPECT_EQ(clip.position, 0);

@@ -16,6 +16,7 @@
 #include "core/hooks.h"
 #include "core/ini.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "core/memory.h"
 #include "data/capture.h"
 #include "platform/capture_device.h"
@@ -222,3 +223,25 @@ TEST_F(CaptureThreadTest, ThreeSlotsRenderWhileTheReaderFillsTheRing) {
     EXPECT_EQ(capture_device_open_count(), 0);
 }
 }  // namespace
+
+TEST_F(CaptureThreadTest, AGraphThatEndsLogsOnceAndTheSlotGoesOn) {
+    setenv("VELMORA_CAPTURE", "testsrc2=size=160x120:rate=100:duration=0.1,format=yuyv422", 1);
+    ModuleCall load;
+    ASSERT_TRUE(capture_setup(&load));
+    CaptureState s = fresh();
+    int said = 0;
+    for (int i = 0; i < 600 && said == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const std::string& line : log_recent_text(8)) said += line == "capture stopped: the input ended; no more frames come";
+    }
+    EXPECT_EQ(said, 1);
+    // The slot still renders what it shows, and nothing more is said of the end.
+    std::vector<uint32_t> frame(size_t(screen_width) * (screen_height + 1));
+    call(capture_source, MSG_RENDER, 0, &s, frame.data());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    capture_shutdown();
+    said = 0;
+    for (const std::string& line : log_recent_text(32)) said += line.find("capture stopped") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(capture_device_open_count(), 0);
+}

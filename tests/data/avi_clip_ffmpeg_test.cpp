@@ -1,0 +1,311 @@
+// AVI clips that FFmpeg's encoders write, read through the clip reader and compared frame by
+// frame with FFmpeg's own decode of the same file: B-frames (H.264, MPEG-4 ASP), a
+// variable-rate file, the plain codecs, odd sizes and lengths, in order, backwards and at
+// random; damaged files played as far as they read with one line; refusals by their cause.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "data/avi_clip.h"
+#include "platform/video_file.h"
+#include "tests/data/datapack_fixture.h"
+
+namespace {
+
+// `ffmpeg` with the arguments; true when it exits 0.
+bool ffmpeg(const std::string& args) {
+    return std::system(("ffmpeg -nostdin -v error -y " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A test picture that changes every frame, `frames` long, `size` as WxH, at 25 a second.
+std::string source(const char* size, int frames) {
+    return "-f lavfi -i testsrc2=size=" + std::string(size) + ":rate=25 -frames:v " + std::to_string(frames);
+}
+
+// FFmpeg's decode of `path`: top-down 32-bit BGRA frames, one after the other (`extra`
+// before the output, e.g. a constant rate).
+std::vector<uint8_t> reference(const TempFolder& folder, const std::string& path, const std::string& extra = "") {
+    const std::string raw = folder.file("reference.raw");
+    std::remove(raw.c_str());
+    if (!ffmpeg("-i " + quoted(path) + " " + extra + " -sws_flags bilinear -f rawvideo -pix_fmt bgra " + quoted(raw)))
+        return {};
+    return read_bytes(raw);
+}
+
+// How far frame `k` of the reader (bottom-up) lies from picture `r` of the reference (top-down):
+// the mean difference of the colour bytes.
+double distance(const uint8_t* bitmap, const std::vector<uint8_t>& ref, size_t r, int32_t w, int32_t h) {
+    uint32_t header;
+    std::memcpy(&header, bitmap, 4);
+    const uint8_t* pixels = bitmap + header;
+    const size_t frame_bytes = size_t(w) * h * 4;
+    const uint8_t* want = ref.data() + r * frame_bytes;
+    uint64_t sum = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* got = pixels + size_t(h - 1 - y) * w * 4;
+        const uint8_t* row = want + size_t(y) * w * 4;
+        for (int32_t x = 0; x < w * 4; ++x)
+            if (x % 4 != 3) sum += static_cast<uint64_t>(std::abs(got[x] - row[x]));
+    }
+    return static_cast<double>(sum) / (double(w) * h * 3);
+}
+
+// The reader's frames `order` of the clip at `path` against the reference: each must be the
+// reference's picture of the same number and no other (the picture nearest it).
+void expect_frames(const std::string& path, const std::vector<uint8_t>& ref, const std::vector<uint32_t>& order) {
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+    const size_t frame_bytes = size_t(clip.width) * clip.height * 4;
+    ASSERT_GT(frame_bytes, 0u);
+    const size_t pictures = ref.size() / frame_bytes;
+    EXPECT_EQ(pictures, clip.length) << "FFmpeg decodes another number of frames";
+    if (pictures < clip.length) {
+        avi_clip_close(&clip);
+        return;
+    }
+    int wrong = 0;
+    for (uint32_t k : order) {
+        const uint8_t* bitmap = avi_clip_get_frame(&clip, clip.start + k);
+        if (!bitmap) {
+            ADD_FAILURE() << "no frame " << k;
+            if (++wrong > 5) break;
+            continue;
+        }
+        const double own = distance(bitmap, ref, k, clip.width, clip.height);
+        // Within the one picture's conversion; the neighbours, which differ, lie further.
+        double nearest_other = 1e9;
+        size_t nearest = k;
+        for (size_t r = (k >= 3 ? k - 3 : 0); r < std::min<size_t>(pictures, k + 4); ++r) {
+            if (r == k) continue;
+            const double d = distance(bitmap, ref, r, clip.width, clip.height);
+            if (d < nearest_other) nearest_other = d, nearest = r;
+        }
+        const bool same_as_neighbour = distance(bitmap, ref, nearest, clip.width, clip.height) == own &&
+                                       std::memcmp(ref.data() + nearest * frame_bytes, ref.data() + k * frame_bytes,
+                                                   frame_bytes) == 0;
+        if (own > 1.0 || (own >= nearest_other && !same_as_neighbour)) {
+            ADD_FAILURE() << "frame " << k << " is off by " << own << "; picture " << nearest << " lies at "
+                          << nearest_other;
+            if (++wrong > 5) break;
+        }
+    }
+    avi_clip_close(&clip);
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+std::vector<uint32_t> in_order(uint32_t n) {
+    std::vector<uint32_t> order(n);
+    for (uint32_t k = 0; k < n; ++k) order[k] = k;
+    return order;
+}
+
+// Backwards, then a seeded shuffle of every frame.
+std::vector<uint32_t> out_of_order(uint32_t n) {
+    std::vector<uint32_t> order = in_order(n);
+    std::reverse(order.begin(), order.end());
+    std::vector<uint32_t> shuffled = in_order(n);
+    std::mt19937 random(71);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    order.insert(order.end(), shuffled.begin(), shuffled.end());
+    return order;
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* size;
+        int frames;
+        const char* codec;
+    };
+    const Case cases[] = {
+        {"h264.avi", "64x48", 60, "-c:v libx264"},
+        {"h264_odd.avi", "64x48", 37, "-c:v libx264 -g 12"},
+        {"mpeg4_bframes.avi", "64x48", 60, "-c:v mpeg4 -vtag XVID -bf 2 -g 10"},
+        {"mpeg4_bframes_default_gop.avi", "64x48", 40, "-c:v mpeg4 -vtag XVID -bf 2"},
+        {"xvid.avi", "64x48", 40, "-c:v mpeg4 -vtag XVID -g 10"},
+        {"mjpeg.avi", "64x48", 30, "-c:v mjpeg"},
+        {"bgr24.avi", "64x48", 20, "-c:v rawvideo -pix_fmt bgr24"},
+        {"yuv420p.avi", "64x48", 20, "-c:v rawvideo -pix_fmt yuv420p"},
+        {"huffyuv.avi", "64x48", 20, "-c:v huffyuv"},
+        {"odd.avi", "321x241", 12, "-c:v mjpeg"},
+        {"one.avi", "64x48", 1, "-c:v mjpeg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
+        const std::vector<uint8_t> ref = reference(folder, path);
+        ASSERT_FALSE(ref.empty());
+        const int64_t seeks = video_seek_count();
+        expect_frames(path, ref, in_order(static_cast<uint32_t>(c.frames)));
+        EXPECT_EQ(video_seek_count(), seeks) << "reading on from the start seeks";
+        expect_frames(path, ref, out_of_order(static_cast<uint32_t>(c.frames)));
+    }
+}
+
+TEST(AviClipFfmpeg, ALongClipReadsToItsLastFrame) {
+    TempFolder folder;
+    const std::string path = folder.file("long.avi");
+    ASSERT_TRUE(ffmpeg(source("16x16", 10000) + " -c:v mjpeg " + quoted(path)));
+    const std::vector<uint8_t> ref = reference(folder, path);
+    std::vector<uint32_t> order = in_order(10000);
+    order.insert(order.end(), {9999, 0, 5000, 9998, 1, 7777});
+    const int64_t seeks = video_seek_count();
+    expect_frames(path, ref, order);
+    EXPECT_LE(video_seek_count() - seeks, 6) << "reading on seeks";
+}
+
+TEST(AviClipFfmpeg, AVariableRateClipShowsEachPictureForItsDuration) {
+    // FFmpeg's "-fps_mode vfr" keeps only some of the source's frames and writes empty chunks
+    // for the others: frame k of the clip is the last picture whose chunk time (as ffprobe
+    // gives it) is k / 25 s or earlier.
+    TempFolder folder;
+    const std::string path = folder.file("vfr.avi");
+    ASSERT_TRUE(ffmpeg(source("64x48", 60) + " -vf \"select='lt(n\\,5)+not(mod(n\\,7))',settb=1/25\" -fps_mode vfr" +
+                       " -c:v mjpeg " + quoted(path)));
+    const std::vector<uint8_t> pictures = reference(folder, path, "-fps_mode passthrough");
+    const std::string times = folder.file("times.txt");
+    ASSERT_EQ(std::system(("ffprobe -v error -select_streams v -show_entries packet=dts -of csv=p=0 " + quoted(path) +
+                           " > " + quoted(times))
+                              .c_str()),
+              0);
+    std::vector<int64_t> dts;
+    std::ifstream in(times);
+    for (int64_t t; in >> t;) dts.push_back(t);
+    const size_t frame_bytes = 64 * 48 * 4;
+    ASSERT_EQ(dts.size(), 60u);
+    ASSERT_EQ(pictures.size(), 60 * frame_bytes);
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+    const uint32_t length = clip.length;
+    avi_clip_close(&clip);
+    ASSERT_EQ(length, dts.back() + 1);
+    std::vector<uint8_t> held;
+    size_t j = 0;
+    for (uint32_t k = 0; k < length; ++k) {
+        while (j + 1 < dts.size() && dts[j + 1] <= k) ++j;
+        held.insert(held.end(), pictures.begin() + j * frame_bytes, pictures.begin() + (j + 1) * frame_bytes);
+    }
+    expect_frames(path, held, in_order(length));
+    expect_frames(path, held, out_of_order(length));
+}
+
+TEST(AviClipFfmpeg, ADamagedClipPlaysAsFarAsItReadsWithOneLine) {
+    TempFolder folder;
+    const std::string whole = folder.file("whole.avi");
+    ASSERT_TRUE(ffmpeg(source("64x48", 40) + " -c:v mjpeg " + quoted(whole)));
+    const std::vector<uint8_t> bytes = read_bytes(whole);
+    const std::vector<uint8_t> ref = reference(folder, whole);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    std::vector<uint8_t> corrupt = bytes;
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) corrupt[i] = static_cast<uint8_t>(i * 37);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        const char* what;
+    };
+    const Case cases[] = {{"cut.avi", cut, "is cut short"}, {"corrupt.avi", corrupt, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        write_bytes(path, c.bytes);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        EXPECT_EQ(clip.length, 40u);
+        log_line((std::string("test: reading ") + c.name).c_str());
+        uint32_t good = 0;
+        for (uint32_t k = 0; k < 40; ++k) {
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            if (!bitmap) break;
+            EXPECT_LE(distance(bitmap, ref, k, clip.width, clip.height), 1.0) << "frame " << k;
+            good = k + 1;
+        }
+        EXPECT_GT(good, 10u);
+        EXPECT_LT(good, 30u);
+        EXPECT_EQ(clip.length, good) << "the clip ends where it stops reading";
+        // Asked again past the end, before it or from the start: no second line.
+        EXPECT_EQ(avi_clip_get_frame(&clip, good + 2), nullptr);
+        EXPECT_NE(avi_clip_get_frame(&clip, 0), nullptr);
+        EXPECT_EQ(avi_clip_get_frame(&clip, good), nullptr);
+        std::vector<std::string> lines = log_recent_text(16);
+        const auto mark = std::find(lines.begin(), lines.end(), std::string("test: reading ") + c.name);
+        ASSERT_NE(mark, lines.end());
+        lines.erase(lines.begin(), mark);
+        int damaged = 0;
+        for (const std::string& line : lines)
+            if (line.find("DAMAGED") != std::string::npos) {
+                ++damaged;
+                EXPECT_NE(line.find(c.name), std::string::npos) << line;
+                EXPECT_NE(line.find(c.what), std::string::npos) << line;
+                EXPECT_NE(line.find("first " + std::to_string(good) + " frames"), std::string::npos) << line;
+            }
+        EXPECT_EQ(damaged, 1);
+        avi_clip_close(&clip);
+        EXPECT_EQ(video_open_handles(), 0);
+    }
+}
+
+TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
+    TempFolder folder;
+    const std::string mjpeg = folder.file("small.avi");
+    ASSERT_TRUE(ffmpeg(source("64x48", 4) + " -c:v mjpeg " + quoted(mjpeg)));
+    ASSERT_TRUE(ffmpeg(source("64x48", 4) + " " + quoted(folder.file("picture.gif"))));
+    ASSERT_TRUE(ffmpeg(source("64x48", 4) + " -c:v mjpeg " + quoted(folder.file("movie.mov"))));
+    // The same clip with a header claiming 100000 x 100000: the main header's and the stream
+    // format's sizes, and the stream header's frame rectangle.
+    std::vector<uint8_t> huge = read_bytes(mjpeg);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(huge.data() + at, &v, 4); };
+    auto find = [&](const char* tag) {
+        return static_cast<size_t>(std::search(huge.begin(), huge.end(), tag, tag + 4) - huge.begin());
+    };
+    put32(find("avih") + 8 + 32, 100000);
+    put32(find("avih") + 8 + 36, 100000);
+    put32(find("strf") + 8 + 4, 100000);
+    put32(find("strf") + 8 + 8, 100000);
+    const size_t strh = find("strh") + 8;
+    const uint16_t side = 0;
+    std::memcpy(huge.data() + strh + 52, &side, 2);  // an empty rectangle: the picture's size stands
+    std::memcpy(huge.data() + strh + 54, &side, 2);
+    write_bytes(folder.file("huge.avi"), huge);
+    write_bytes(folder.file("empty.avi"), {});
+    std::rename(folder.file("picture.gif").c_str(), folder.file("gif.avi").c_str());
+    std::rename(folder.file("movie.mov").c_str(), folder.file("mov.avi").c_str());
+    // A codec FFmpeg does not know: the small clip's stream re-tagged.
+    std::vector<uint8_t> unknown = read_bytes(mjpeg);
+    for (const char* tag : {"MJPG", "mjpg"})
+        for (size_t at = 0; at + 4 <= unknown.size(); ++at)
+            if (std::memcmp(unknown.data() + at, tag, 4) == 0) std::memcpy(unknown.data() + at, "QQZX", 4);
+    write_bytes(folder.file("qqzx.avi"), unknown);
+    const struct {
+        const char* name;
+        int code;
+        const char* why;
+    } cases[] = {
+        {"empty.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: an empty file"},
+        {"gif.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: a GIF picture, not an AVI file"},
+        {"mov.avi", VIDEO_ERROR_NOT_AVI, "error AVIFileOpen: a QuickTime or MP4 file, not an AVI file"},
+        {"huge.avi", VIDEO_ERROR_SIZE, "error AVIStreamInfo: a frame size of 100000x100000 over the limit"},
+        {"qqzx.avi", -1, "error AVIStreamGetFrameOpen: no decoder for the codec 'QQZX'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AviClip clip;
+        EXPECT_EQ(avi_clip_open(folder.file(c.name).c_str(), &clip), c.code);
+        EXPECT_TRUE(log_contains(c.why, 2)) << log_recent_text(1).back();
+        EXPECT_EQ(clip.opened, 0);
+        EXPECT_EQ(video_open_handles(), 0);
+    }
+}
