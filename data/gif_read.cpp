@@ -64,6 +64,7 @@ uint8_t next_data_byte(GifStream& in, GifLzwDecoder& d) {
             return 0;
         }
         read_run(in, d.block, size_t(n));
+        d.data_bytes += n;
         d.block_position = 1;
         return d.block[0];
     }
@@ -96,6 +97,7 @@ void gif_decompress_begin(GifStream& in, GifLzwDecoder& d) {
     d.stack_count = d.bit_count = 0;
     d.bit_buffer = 0;
     d.end_of_data = d.block_position = d.block_length = 0;
+    d.data_bytes = 0;
     d.unusable = d.min_code_size > 11 ? 1 : 0;  // codes would be wider than 12 bits
     if (d.unusable) return;
     d.clear_code = 1 << d.min_code_size;
@@ -185,16 +187,25 @@ bool gif_read_image_data(GifStream& in, GifImage& image) {
                        d->min_code_size);
         in.code_size_logged = 1;
     } else if (image.width > 0 && image.rows) {
+        // Once the data has ended and no bit or pixel waits, every further code is the literal
+        // 0 that the zeroed rows already hold: the claimed size costs no time.
+        const auto spent = [d] { return d->end_of_data && d->bit_buffer == 0 && d->stack_count == 0; };
         if (!image.interlaced) {
-            for (int32_t r = 0; r < image.height; ++r) gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
+            for (int32_t r = 0; r < image.height && !spent(); ++r)
+                gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
         } else {
             for (const GifInterlacePass& pass : GIF_INTERLACE_PASSES)
-                for (int32_t r = pass.start; r < image.height; r += pass.step)
+                for (int32_t r = pass.start; r < image.height && !spent(); r += pass.step)
                     gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
         }
     }
     if (!d->end_of_data)
-        for (int32_t n = read_byte(in); n != 0; n = read_byte(in)) read_run(in, d->block, size_t(n));
+        for (int32_t n = read_byte(in); n != 0; n = read_byte(in)) {
+            read_run(in, d->block, size_t(n));
+            d->data_bytes += n;
+        }
+    image.code_size = d->min_code_size;
+    image.data_bytes = d->data_bytes;
     std::free(d);
     return true;
 }
@@ -335,13 +346,10 @@ void gif_read_contents(GifStream& in, GifRecord& record) {
     }
 }
 
-GifRecord* gif_load_file(const char* path) {
-    const char* name = path ? path : "";
-    std::FILE* file = std::fopen(picture_disk_path(name).c_str(), "rb");
-    if (!file) {
-        log_printf("GIF %s: cannot open", log_printable(name).c_str());
-        return nullptr;
-    }
+namespace {
+// Reads an open file into a new record and closes it; null (logged) when it is no GIF or the
+// load fails.
+GifRecord* load_stream(std::FILE* file, const char* name) {
     GifRecord* record = gif_record_new();
     if (!record) {
         std::fclose(file);
@@ -359,4 +367,26 @@ GifRecord* gif_load_file(const char* path) {
         return nullptr;
     }
     return record;
+}
+}  // namespace
+
+GifRecord* gif_load_file(const char* path) {
+    const char* name = path ? path : "";
+    std::FILE* file = std::fopen(picture_disk_path(name).c_str(), "rb");
+    if (!file) {
+        log_printf("GIF %s: cannot open", log_printable(name).c_str());
+        return nullptr;
+    }
+    return load_stream(file, name);
+}
+
+GifRecord* gif_load_memory(const uint8_t* data, size_t size, const char* name) {
+    if (!name) name = "";
+    // fmemopen refuses an empty buffer; nothing of it would be a GIF anyway.
+    std::FILE* file = data && size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : nullptr;
+    if (!file) {
+        log_printf("GIF %s: not a GIF file", log_printable(name).c_str());
+        return nullptr;
+    }
+    return load_stream(file, name);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/memory.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/data/gif_fixture.h"
@@ -395,7 +396,7 @@ TEST(GifRoundTripTest, RandomImagesReadBackWithTheirIndicesAndColours) {
 
 TEST(GifFramesTest, ImagesComposeOverTheFrameBefore) {
     const std::vector<uint32_t> palette{0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-    // Transparency from a control block serves every later image until another extension.
+    // A control block's transparency serves the next image only.
     {
         GifRecordPtr r = gif_screen_record(2, 1, palette);
         gif_add_control(*r, 0, 0);
@@ -405,20 +406,27 @@ TEST(GifFramesTest, ImagesComposeOverTheFrameBefore) {
         ASSERT_EQ(f.count, 2);
         EXPECT_EQ(f.pixel(0, 0, 0), 0xFFFF0000u);
         EXPECT_EQ(f.pixel(0, 1, 0), 0u) << "the first frame starts black with alpha 0";
-        EXPECT_EQ(f.pixel(1, 0, 0), 0xFFFF0000u);
+        EXPECT_EQ(f.pixel(1, 0, 0), 0xFF000000u) << "the second image has no control block";
         EXPECT_EQ(f.pixel(1, 1, 0), 0xFF00FF00u);
     }
-    // A comment after the control block, a 5-byte block, or a clear flag: no transparency.
-    for (int variant = 0; variant < 3; ++variant) {
+    // A comment between the control block and its image: the image keeps its transparency.
+    {
+        GifRecordPtr r = gif_screen_record(1, 1, palette);
+        gif_add_control(*r, 0, 0);
+        GifBlockEntry* comment = gif_block_new();
+        comment->kind = GIF_KIND_EXTENSION;
+        comment->extension = gif_extension_new();
+        comment->extension->label = 0xFE;
+        ASSERT_TRUE(gif_record_append(*r, comment));
+        gif_add_image(*r, gif_image_of(1, 1, {0}, {}));
+        GifFrames f(r.get());
+        ASSERT_EQ(f.count, 1);
+        EXPECT_EQ(f.pixel(0, 0, 0), 0u);
+    }
+    // A 5-byte block, or a clear flag: no transparency.
+    for (int variant = 1; variant < 3; ++variant) {
         GifRecordPtr r = gif_screen_record(1, 1, palette);
         gif_add_control(*r, 0, variant == 2 ? -1 : 0);
-        if (variant == 0) {
-            GifBlockEntry* comment = gif_block_new();
-            comment->kind = GIF_KIND_EXTENSION;
-            comment->extension = gif_extension_new();
-            comment->extension->label = 0xFE;
-            ASSERT_TRUE(gif_record_append(*r, comment));
-        }
         if (variant == 1) {
             GifSubBlock* five = gif_subblock_new(5);
             five->data[0] = 1;
@@ -766,6 +774,90 @@ TEST(GifHostileTest, UnusableCodeSizesRectanglesIndicesAndSizesAreLogged) {
     ASSERT_NE(budget, nullptr);
     EXPECT_EQ(budget->block_count, 3);
     EXPECT_TRUE(log_contains("images pass 512 MiB; reading stops"));
+}
+
+// Files that cannot be shown are refused by gif_open with one line naming the file and the
+// reason; a later broken image ends the animation before it. A zero loop count plays forever
+// and a control block reaches its image across the loop block and a comment.
+TEST(GifHostileTest, RefusalsNameTheFileAndTheReason) {
+    const Bytes table{0, 0, 0, 255, 255, 255};
+    const Bytes screen = text("GIF89a") + screen_bytes(4, 4, 0x80) + table;
+    const Bytes worked{0x02, 0x02, 0x8C, 0x53, 0x00};  // four pixels of index 1
+    const Bytes good = image_descriptor(0, 0, 4, 1, 0) + worked;
+    Bytes huge = text("GIF89a") + screen_bytes(48, 36, 0x80) + table + image_descriptor(0, 0, 12288, 9216, 0) + Bytes{0};
+    for (int n = 0; n < 4; ++n) huge = huge + Bytes{255} + Bytes(255, uint8_t(0x5A + n));
+    huge = huge + Bytes{0, 0x3B};
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* logged;
+    } cases[] = {
+        {"no image", screen + Bytes{0x3B}, "refused: it holds no image"},
+        {"no image data", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{2, 0, 0x3B}, "refused: its first image has no image data"},
+        {"zero width", screen + image_descriptor(0, 0, 0, 4, 0) + worked + Bytes{0x3B}, "refused: its first image of 0x4 has no pixels"},
+        {"zero height", screen + image_descriptor(0, 0, 4, 0, 0) + worked + Bytes{0x3B}, "refused: its first image of 4x0 has no pixels"},
+        {"no palette", text("GIF89a") + screen_bytes(4, 4, 0) + good + Bytes{0x3B},
+         "refused: its first image has no colour table, neither its own nor the screen's"},
+        {"code size 1", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{1, 2, 0x8C, 0x53, 0, 0x3B},
+         "refused: its first image has the LZW code size 1 (2 to 8 are valid)"},
+        {"code size 12", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{12, 2, 0x8C, 0x53, 0, 0x3B},
+         "refused: its first image has the LZW code size 12 (2 to 8 are valid)"},
+        {"a large image of code size 0", huge, "refused: its first image has the LZW code size 0 (2 to 8 are valid)"},
+        {"zero-width screen", text("GIF89a") + screen_bytes(0, 32, 0x80) + table + good + Bytes{0x3B},
+         "refused: its screen of 0x32 has no pixels"},
+        {"not a GIF", text("PNG89a"), "not a GIF file"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.file("broken.gif");
+        write_bytes(path, c.file);
+        const size_t lines = log_count();
+        EXPECT_EQ(gif_open(path.c_str()), nullptr);
+        EXPECT_TRUE(log_contains("GIF " + path, 1));
+        EXPECT_TRUE(log_contains(c.logged, 1)) << c.logged;
+        // One line for the refusal (and the reader's own for a code size above 11).
+        EXPECT_LE(log_count() - lines, std::string(c.what) == "code size 12" ? 2u : 1u);
+    }
+    // A later broken image: the frames before it play.
+    {
+        const std::string path = folder.file("second.gif");
+        write_bytes(path, screen + good + image_descriptor(0, 0, 0, 4, 0) + worked + good + Bytes{0x3B});
+        GifRecordPtr r(gif_open(path.c_str()));
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(log_contains("GIF " + path + ": image 2 of 0x4 has no pixels; the 1 before it are kept", 1));
+        GifFrames f(r.get());
+        EXPECT_EQ(f.count, 1);
+    }
+    // A control block (transparent index 1, disposal 2), the loop block with a zero count (play
+    // forever) and a comment, then the image: transparent, and disposed before the next.
+    {
+        const Bytes control{0x21, 0xF9, 4, 2 << 2 | 1, 4, 0, 1, 0};
+        const Bytes loop = Bytes{0x21, 0xFF, 11} + text("NETSCAPE2.0") + Bytes{3, 1, 0, 0, 0};
+        const Bytes comment = Bytes{0x21, 0xFE, 5} + text("hello") + Bytes{0};
+        const std::string path = folder.file("ordered.gif");
+        write_bytes(path, screen + control + loop + comment + good + good + Bytes{0x3B});
+        GifRecordPtr r(gif_open(path.c_str()));
+        ASSERT_NE(r, nullptr);
+        GifFrames f(r.get());
+        ASSERT_EQ(f.count, 2);
+        EXPECT_EQ(f.pixel(0, 0, 0), 0u) << "index 1 is transparent";
+        EXPECT_EQ(f.pixel(1, 0, 0), 0xFFFFFFFFu) << "the next image has no control block";
+    }
+    // The large image with a valid code size: clipped to the screen, the rest at index 0.
+    {
+        const std::string path = folder.file("large.gif");
+        write_bytes(path, text("GIF89a") + screen_bytes(48, 36, 0x80) + table + image_descriptor(0, 0, 12288, 9216, 0) +
+                              worked + Bytes{0x3B});
+        GifRecordPtr r(gif_open(path.c_str()));
+        ASSERT_NE(r, nullptr);
+        GifFrames f(r.get());
+        ASSERT_EQ(f.count, 1);
+        EXPECT_EQ(f.frames[0]->width, 48);
+        EXPECT_EQ(f.pixel(0, 3, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(f.pixel(0, 47, 35), 0xFF000000u);
+        EXPECT_TRUE(log_contains("clipped to the 48x36 screen"));
+    }
 }
 
 TEST(GifHostileTest, FramesStopBeforeTheirBytesPassTheBudget) {
