@@ -169,8 +169,18 @@ struct GifLzwDecoder {
 
 // Reads the image's whole data section into its allocated, zeroed rows (display order, the
 // interlaced order undone) and leaves the stream after the section's terminator. False only
-// when the decoder cannot be allocated.
+// when the decoder cannot be allocated. The section is gathered whole and decoded by
+// gif_lzw_decode_image; gif_read_image_data_rows is the row-at-a-time form of the same
+// result on every valid stream, kept as its plain twin.
 bool gif_read_image_data(GifStream& in, GifImage& image);
+bool gif_read_image_data_rows(GifStream& in, GifImage& image);
+// Decodes the LZW codes of `data` (the sub-blocks' bytes joined; followed by at least
+// GIF_DATA_PADDING readable bytes) into `count` indices of the zeroed `out`, as one stream of
+// rows. Each code's string is copied whole from where the table entry's string was written
+// before. Stops at the end code, an undefined code, or once the data is spent (what is left
+// stays 0). `min_code_size` 0..11. False when the tables cannot be allocated.
+constexpr size_t GIF_DATA_PADDING = 16;
+bool gif_lzw_decode_image(const uint8_t* data, size_t size, int32_t min_code_size, uint8_t* out, int64_t count);
 void gif_decompress_begin(GifStream& in, GifLzwDecoder& decoder);
 int32_t gif_get_code(GifStream& in, GifLzwDecoder& decoder);
 // Up to `count` indices into `row`. A full table goes on with the table frozen.

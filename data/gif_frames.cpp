@@ -88,6 +88,22 @@ Rect clip(const GifImage& image, const GifLogicalScreen& screen, Logged& logged)
 
 uint32_t* pixel_row(Picture& frame, int32_t y) { return reinterpret_cast<uint32_t*>(frame.pixels) + int64_t{y} * frame.width; }
 
+int32_t row_max(const uint8_t* in, int32_t n) {
+    uint8_t top = 0;
+    for (int32_t x = 0; x < n; ++x) top = std::max(top, in[x]);
+    return top;
+}
+
+// Whether the image's opaque pixels cover the whole frame: nothing of the frame below shows.
+bool covers_frame(const GifImage& image, const Rect& r, const Picture& frame, const GifColorTable& table,
+                  int32_t transparent) {
+    if (transparent >= 0 || r.x0 != 0 || r.y0 != 0 || r.x1 != frame.width || r.y1 != frame.height) return false;
+    if (table.count >= 256) return true;
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        if (row_max(image.rows[y - image.top] + r.x0 - image.left, r.x1 - r.x0) >= table.count) return false;
+    return true;
+}
+
 // Draws the image's pixels inside `r`: the transparent index and indices past the table
 // leave the pixel below.
 void draw(Picture& frame, const GifImage& image, const Rect& r, const GifColorTable& table, int32_t transparent,
@@ -103,6 +119,13 @@ void draw(Picture& frame, const GifImage& image, const Rect& r, const GifColorTa
     for (int32_t y = r.y0; y < r.y1; ++y) {
         const uint8_t* in = image.rows[y - image.top];
         uint32_t* out = pixel_row(frame, y);
+        // A row without a transparent index or one past the table is drawn without a test.
+        if (transparent < 0 && (table.count >= 256 || row_max(in + r.x0 - image.left, r.x1 - r.x0) < table.count)) {
+            const uint8_t* from = in + (r.x0 - image.left);
+            uint32_t* to = out + r.x0;
+            for (int32_t x = 0; x < r.x1 - r.x0; ++x) to[x] = colours[from[x]];
+            continue;
+        }
         for (int32_t x = r.x0; x < r.x1; ++x) {
             const uint8_t v = in[x - image.left];
             if (opaque[v])
@@ -297,11 +320,14 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
         }
         Picture* frame = new_frame(screen);
         if (!frame) break;
-        if (made > 0) start_from(*frame, *frames[made - 1], before, before_disposal, saved);
         const Rect r = clip(image, screen, logged);
         const int32_t disposal = disposal_of(control);
         const int32_t transparent = transparent_of(control);
         control = nullptr;
+        // An opaque image over the whole frame needs nothing of the frame before, unless its
+        // disposal keeps that to restore.
+        const bool covered = disposal != DISPOSE_PREVIOUS && covers_frame(image, r, *frame, *table, transparent);
+        if (made > 0 && !covered) start_from(*frame, *frames[made - 1], before, before_disposal, saved);
         std::free(saved);
         saved = nullptr;
         if (disposal == DISPOSE_PREVIOUS && r.pixels() > 0) {

@@ -139,6 +139,65 @@ TEST(GifDecoderTest, AStreamWithoutClearCodesDecodesWholeWithTheTableFrozen) {
     EXPECT_EQ(gif_decode_section(section, width, height), pixels);
 }
 
+// The whole-section decoder against its row-at-a-time twin: random images of every depth and
+// odd sizes, plain and interlaced, with the table cleared when full or frozen, whole and cut
+// short anywhere, give the same indices and leave the stream at the same place.
+TEST(GifDecoderTest, TheWholeSectionDecoderMatchesItsRowTwin) {
+    std::mt19937 random(71);
+    const auto decode = [](Bytes section, int32_t w, int32_t h, bool interlaced, bool whole) {
+        section.push_back(0);
+        std::FILE* file = fmemopen(section.data(), section.size() - 1, "rb");
+        GifStream in{file, "twin", 0, 0, 0, 0, 0};
+        GifImage* image = gif_image_new();
+        image->width = w, image->height = h, image->interlaced = interlaced ? 1 : 0;
+        EXPECT_TRUE(gif_image_alloc_rows(*image));
+        EXPECT_TRUE(whole ? gif_read_image_data(in, *image) : gif_read_image_data_rows(in, *image));
+        Bytes out = gif_indices(*image);
+        out.push_back(uint8_t(std::ftell(file)));
+        out.push_back(uint8_t(image->data_bytes));
+        std::fclose(file);
+        gif_image_free(image);
+        return out;
+    };
+    for (int n = 0; n < 120; ++n) {
+        const int32_t depth = 2 + n % 7, w = 1 + int32_t(random() % 300), h = 1 + int32_t(random() % 90);
+        const bool interlaced = n % 3 == 0, frozen = n % 4 == 1;
+        const uint32_t spread = 1 + random() % (1u << depth);
+        Bytes pixels(size_t(w) * h);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(n % 5 == 0 ? (i / 7 + i / size_t(w)) % spread : random() % spread);
+        GifImage* image = gif_image_of(w, h, pixels, {});
+        image->table_depth = depth;
+        char* buffer = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&buffer, &size);
+        if (frozen) {
+            auto e = std::make_unique<GifLzwEncoder>();
+            gif_compress_begin(out, *e, depth);
+            e->clear_when_full = 0;
+            for (int32_t r = 0; r < h; ++r) gif_compress_row(out, *e, image->rows[r], w);
+            gif_put_code(out, *e, e->current_code);
+            gif_put_code(out, *e, e->end_code);
+            gif_put_code(out, *e, GIF_FLUSH_CODE);
+        } else {
+            ASSERT_TRUE(gif_write_image_data(out, *image));
+        }
+        std::fclose(out);
+        const Bytes section(buffer, buffer + size);
+        std::free(buffer);
+        gif_image_free(image);
+        SCOPED_TRACE(testing::Message() << "image " << n << ": " << w << "x" << h << " depth " << depth);
+        if (!interlaced) {
+            const Bytes whole = decode(section, w, h, false, true);
+            EXPECT_EQ(Bytes(whole.begin(), whole.end() - 2), pixels);
+        }
+        for (const size_t cut : {section.size(), section.size() / 2, size_t(2 + random() % section.size())})
+            EXPECT_EQ(decode(Bytes(section.begin(), section.begin() + std::min(cut, section.size())), w, h, interlaced, true),
+                      decode(Bytes(section.begin(), section.begin() + std::min(cut, section.size())), w, h, interlaced, false))
+                << "cut at " << cut;
+    }
+}
+
 TEST(GifDecoderTest, DataThatStopsEarlyLeavesIndexZeroAndTheSectionIsStillConsumed) {
     // Clear, 1, 2, 3 and the terminator: the first row of a 3 x 3 image only.
     EXPECT_EQ(gif_decode_section({0x02, 0x02, 0x8C, 0x06, 0x00}, 3, 3), (Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0}));
