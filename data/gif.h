@@ -7,6 +7,7 @@
 // used by one thread at a time. The reader, the frames, the writer and the quantizer keep no
 // state between calls (any thread); the animated writer is one global record (one thread).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -56,6 +57,8 @@ struct GifImage {
     int32_t reserved;                  // the descriptor's two reserved bits, written back
     int32_t table_depth;               // local table bits 1..8; 0 when read without one
     GifColorTable* local_table;        // always present, empty without a local table
+    int32_t code_size;                 // the data section's LZW code size as read; -1 until read
+    int64_t data_bytes;                // LZW bytes of the data section as read
     uint8_t** rows;  // height pointers into one zeroed block of width x height indices (rows[0])
 };
 
@@ -103,6 +106,10 @@ void gif_extension_free(GifExtensionBlock* extension);
 void gif_color_table_free(GifColorTable* table);
 
 // ---- the reader ----
+
+// The reader over bytes in memory (a pack entry); `name` names them in log lines. As
+// gif_load_file otherwise.
+GifRecord* gif_load_memory(const uint8_t* data, size_t size, const char* name);
 
 // An open file being read into a record. Reads past the end give zeros (logged once); a
 // refused size or a failed allocation sets `failed` and the load fails.
@@ -152,6 +159,7 @@ struct GifLzwDecoder {
     uint32_t bit_buffer;    // oldest bits lowest
     int32_t end_of_data;    // the terminator (or the file's end) was met: bytes read as 0
     int32_t block_position, block_length;
+    int64_t data_bytes;     // sub-block bytes read so far
     int32_t unusable;       // a code size above 11: no code is decoded, rows stay index 0
     uint8_t block[256];
     uint8_t stack[4096];
@@ -161,8 +169,18 @@ struct GifLzwDecoder {
 
 // Reads the image's whole data section into its allocated, zeroed rows (display order, the
 // interlaced order undone) and leaves the stream after the section's terminator. False only
-// when the decoder cannot be allocated.
+// when the decoder cannot be allocated. The section is gathered whole and decoded by
+// gif_lzw_decode_image; gif_read_image_data_rows is the row-at-a-time form of the same
+// result on every valid stream, kept as its plain twin.
 bool gif_read_image_data(GifStream& in, GifImage& image);
+bool gif_read_image_data_rows(GifStream& in, GifImage& image);
+// Decodes the LZW codes of `data` (the sub-blocks' bytes joined; followed by at least
+// GIF_DATA_PADDING readable bytes) into `count` indices of the zeroed `out`, as one stream of
+// rows. Each code's string is copied whole from where the table entry's string was written
+// before. Stops at the end code, an undefined code, or once the data is spent (what is left
+// stays 0). `min_code_size` 0..11. False when the tables cannot be allocated.
+constexpr size_t GIF_DATA_PADDING = 16;
+bool gif_lzw_decode_image(const uint8_t* data, size_t size, int32_t min_code_size, uint8_t* out, int64_t count);
 void gif_decompress_begin(GifStream& in, GifLzwDecoder& decoder);
 int32_t gif_get_code(GifStream& in, GifLzwDecoder& decoder);
 // Up to `count` indices into `row`. A full table goes on with the table frozen.
@@ -170,15 +188,26 @@ void gif_lzw_decode_pixels(GifStream& in, GifLzwDecoder& decoder, uint8_t* row, 
 
 // ---- frames ----
 
-// gif_load_file under the name the picture sources call.
+// gif_load_file under the name the picture sources call, with what the frames need checked:
+// a file is refused (null, one line naming it and the reason) when its screen has no pixels,
+// it has no image, or its first image has no pixels, no colour table, an LZW code size
+// outside 2..8 or no image data; a later image with one of these ends the record before it
+// (logged), so the images before it still play.
 GifRecord* gif_open(const char* path);
+GifRecord* gif_open_memory(const uint8_t* data, size_t size, const char* name);
+// gif_open's checks of a record read from the file `name`: false (logged) when it is refused.
+bool gif_check(GifRecord& record, const char* name);
+// The first frame of the GIF in `data` as a picture, for the picture loaders: refused past
+// PICTURE_MAX_PIXELS from its header, then as gif_open refuses. The pixels are not counted in
+// mem_counter (the loaders count them). 0 or -1; `name` names the file in log lines.
+int gif_picture_decode(const uint8_t* data, size_t size, Picture& picture, const char* name);
 // One kind-2 picture of the logical screen per image, each composed over the one before:
 // the first starts black with alpha 0; a graphic control block's transparent index leaves
-// the pixel below (a later extension of any kind ends it); the disposal 2 (cleared to
-// transparent) or 3 (restored) of the control block since the image before applies before
-// the next image. Rectangles are clipped to the screen; an index past the table leaves the
-// pixel below. Both logged once per call. Ends early (entry `count` null) at an image with
-// no table, a failed allocation ("gif alloc error") or once the frames would pass
+// the pixel below; the disposal 2 (cleared to transparent) or 3 (restored) applies before the
+// next image. A control block serves the next image only, whatever other extensions stand
+// between them; an image without one is opaque and not disposed. Rectangles are clipped to the screen; an index past the table leaves the
+// pixel below. Both logged once per call. A screen without pixels gives no frame. Ends early
+// (entry `count` null) at an image with no table or no pixels, a failed allocation ("gif alloc error") or once the frames would pass
 // GIF_BYTES_MAX (logged). Null with count 0 for a null record or when the array cannot be
 // allocated. Pixels are counted in mem_counter; release with gif_frames_free.
 Picture** gif_to_frames(int32_t* count, const GifRecord* record);

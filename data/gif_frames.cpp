@@ -1,9 +1,11 @@
 // GIF frames: every image of a record as a full 32-bit picture of the logical screen, drawn
 // over the frame before it with the graphic control block's transparency and disposal.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/log.h"
 #include "core/memory.h"
@@ -86,6 +88,22 @@ Rect clip(const GifImage& image, const GifLogicalScreen& screen, Logged& logged)
 
 uint32_t* pixel_row(Picture& frame, int32_t y) { return reinterpret_cast<uint32_t*>(frame.pixels) + int64_t{y} * frame.width; }
 
+int32_t row_max(const uint8_t* in, int32_t n) {
+    uint8_t top = 0;
+    for (int32_t x = 0; x < n; ++x) top = std::max(top, in[x]);
+    return top;
+}
+
+// Whether the image's opaque pixels cover the whole frame: nothing of the frame below shows.
+bool covers_frame(const GifImage& image, const Rect& r, const Picture& frame, const GifColorTable& table,
+                  int32_t transparent) {
+    if (transparent >= 0 || r.x0 != 0 || r.y0 != 0 || r.x1 != frame.width || r.y1 != frame.height) return false;
+    if (table.count >= 256) return true;
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        if (row_max(image.rows[y - image.top] + r.x0 - image.left, r.x1 - r.x0) >= table.count) return false;
+    return true;
+}
+
 // Draws the image's pixels inside `r`: the transparent index and indices past the table
 // leave the pixel below.
 void draw(Picture& frame, const GifImage& image, const Rect& r, const GifColorTable& table, int32_t transparent,
@@ -101,6 +119,13 @@ void draw(Picture& frame, const GifImage& image, const Rect& r, const GifColorTa
     for (int32_t y = r.y0; y < r.y1; ++y) {
         const uint8_t* in = image.rows[y - image.top];
         uint32_t* out = pixel_row(frame, y);
+        // A row without a transparent index or one past the table is drawn without a test.
+        if (transparent < 0 && (table.count >= 256 || row_max(in + r.x0 - image.left, r.x1 - r.x0) < table.count)) {
+            const uint8_t* from = in + (r.x0 - image.left);
+            uint32_t* to = out + r.x0;
+            for (int32_t x = 0; x < r.x1 - r.x0; ++x) to[x] = colours[from[x]];
+            continue;
+        }
         for (int32_t x = r.x0; x < r.x1; ++x) {
             const uint8_t v = in[x - image.left];
             if (opaque[v])
@@ -137,7 +162,102 @@ void start_from(Picture& frame, const Picture& previous, const Rect& r, int32_t 
 }
 }  // namespace
 
-GifRecord* gif_open(const char* path) { return gif_load_file(path); }
+namespace {
+// Why an image read from a file cannot be shown, or empty.
+std::string image_refusal(const GifImage& image, const GifLogicalScreen& screen) {
+    char text[120];
+    if (image.width <= 0 || image.height <= 0)
+        std::snprintf(text, sizeof text, "of %dx%d has no pixels", image.width, image.height);
+    else if (!table_for(image, screen))
+        std::snprintf(text, sizeof text, "has no colour table, neither its own nor the screen's");
+    else if (image.code_size >= 0 && (image.code_size < 2 || image.code_size > 8))
+        std::snprintf(text, sizeof text, "has the LZW code size %d (2 to 8 are valid)", image.code_size);
+    else if (image.code_size >= 0 && image.data_bytes == 0)
+        std::snprintf(text, sizeof text, "has no image data");
+    else
+        return {};
+    return text;
+}
+
+GifRecord* checked(GifRecord* record, const char* name) {
+    if (record && !gif_check(*record, name)) {
+        gif_record_free(record);
+        return nullptr;
+    }
+    return record;
+}
+}  // namespace
+
+bool gif_check(GifRecord& record, const char* name) {
+    const std::string file = log_printable(name ? name : "");
+    const GifLogicalScreen& screen = *record.screen;
+    if (screen.width <= 0 || screen.height <= 0) {
+        log_printf("GIF %s refused: its screen of %dx%d has no pixels", file.c_str(), screen.width, screen.height);
+        return false;
+    }
+    int32_t images = 0;
+    for (int32_t i = 0; i < record.block_count; ++i) {
+        const GifImage* image = record.blocks[i] ? record.blocks[i]->image : nullptr;
+        if (!image) continue;
+        ++images;
+        const std::string reason = image_refusal(*image, screen);
+        if (reason.empty()) continue;
+        if (images == 1) {
+            log_printf("GIF %s refused: its first image %s", file.c_str(), reason.c_str());
+            return false;
+        }
+        log_printf("GIF %s: image %d %s; the %d before it are kept", file.c_str(), images, reason.c_str(), images - 1);
+        for (int32_t k = i; k < record.block_count; ++k) gif_block_free(record.blocks[k]);
+        record.block_count = i;
+        return true;
+    }
+    if (images == 0) {
+        log_printf("GIF %s refused: it holds no image", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+GifRecord* gif_open(const char* path) { return checked(gif_load_file(path), path); }
+
+GifRecord* gif_open_memory(const uint8_t* data, size_t size, const char* name) {
+    return checked(gif_load_memory(data, size, name), name);
+}
+
+int gif_picture_decode(const uint8_t* data, size_t size, Picture& picture, const char* name) {
+    if (!name) name = "";
+    // The screen's size first: a few bytes must not make the reader allocate a huge frame.
+    if (data && size >= 10 && std::memcmp(data, "GIF", 3) == 0 &&
+        !picture_size_usable(data[6] | data[7] << 8, data[8] | data[9] << 8, name))
+        return -1;
+    GifRecord* record = gif_open_memory(data, size, name);
+    if (!record) return -1;
+    // One picture: the first image's frame.
+    for (int32_t i = 0; i < record->block_count; ++i)
+        if (record->blocks[i]->image) {
+            for (int32_t k = i + 1; k < record->block_count; ++k) gif_block_free(record->blocks[k]);
+            record->block_count = i + 1;
+        }
+    int32_t count = 0;
+    Picture** frames = gif_to_frames(&count, record);
+    gif_record_free(record);
+    if (count < 1) {
+        gif_frames_free(frames, count);
+        log_printf("Picture %s: no frame made", log_printable(name).c_str());
+        return -1;
+    }
+    Picture& first = *frames[0];
+    const int64_t bytes = picture_bytes(first);
+    picture.kind = first.kind;
+    picture.width = first.width;
+    picture.height = first.height;
+    picture.pixels = first.pixels;
+    picture.alpha_flag = 2;
+    first.pixels = nullptr;
+    mem_counter.fetch_sub(bytes);
+    gif_frames_free(frames, count);
+    return 0;
+}
 
 void gif_frame_free(Picture* frame) {
     if (!frame) return;
@@ -174,11 +294,14 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
     if (!alloc_mem(&frames, sizeof(Picture*) * size_t(std::max(images, 1)), false)) return nullptr;
     const int64_t frame_bytes = int64_t{side(screen.width)} * side(screen.height) * 4;
     Logged logged;
+    if (frame_bytes == 0) {
+        log_printf("gif: a screen of %dx%d has no pixels; no frame made", screen.width, screen.height);
+        *frames = nullptr;
+        return frames;
+    }
+    // The graphic control block since the last image: it belongs to the next image whatever
+    // other extensions stand between them (writers put the looping block and comments there).
     const GifExtensionBlock* control = nullptr;
-    // Disposal follows the graphic control block that came since the last image, whatever
-    // other extensions stand between it and its image (some writers put the looping block
-    // there); transparency keeps the rule of the last extension.
-    const GifExtensionBlock* disposal_control = nullptr;
     Rect before;                     // the last image's rectangle
     int32_t before_disposal = DISPOSE_NONE;
     uint32_t* saved = nullptr;       // what the last image covered, for its disposal 3
@@ -186,22 +309,25 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
     for (int32_t i = 0; i < record->block_count; ++i) {
         const GifBlockEntry* block = record->blocks[i];
         if (!block) continue;
-        if (block->extension) control = block->extension;
-        if (control_bytes(block->extension)) disposal_control = block->extension;
+        if (control_bytes(block->extension)) control = block->extension;
         if (!block->image) continue;
         const GifImage& image = *block->image;
         const GifColorTable* table = table_for(image, screen);
-        if (!table) break;
+        if (!table || image.width <= 0 || image.height <= 0) break;
         if (int64_t{made + 1} * frame_bytes > GIF_BYTES_MAX) {
             log_printf("gif: frames would pass %d MiB; %d of %d made", int(GIF_BYTES_MAX >> 20), made, images);
             break;
         }
         Picture* frame = new_frame(screen);
         if (!frame) break;
-        if (made > 0) start_from(*frame, *frames[made - 1], before, before_disposal, saved);
         const Rect r = clip(image, screen, logged);
-        const int32_t disposal = disposal_of(disposal_control);
-        disposal_control = nullptr;
+        const int32_t disposal = disposal_of(control);
+        const int32_t transparent = transparent_of(control);
+        control = nullptr;
+        // An opaque image over the whole frame needs nothing of the frame before, unless its
+        // disposal keeps that to restore.
+        const bool covered = disposal != DISPOSE_PREVIOUS && covers_frame(image, r, *frame, *table, transparent);
+        if (made > 0 && !covered) start_from(*frame, *frames[made - 1], before, before_disposal, saved);
         std::free(saved);
         saved = nullptr;
         if (disposal == DISPOSE_PREVIOUS && r.pixels() > 0) {
@@ -212,7 +338,7 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
             }
             copy_rect(*frame, r, saved, false);
         }
-        draw(*frame, image, r, *table, transparent_of(control), logged);
+        draw(*frame, image, r, *table, transparent, logged);
         frames[made++] = frame;
         before = r;
         before_disposal = disposal;

@@ -1,6 +1,7 @@
 // The GIF reader and its LZW decoder: a file into a record, leniently (the end of the file
 // reads as zeros), with the sizes checked before anything is allocated.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,6 +65,7 @@ uint8_t next_data_byte(GifStream& in, GifLzwDecoder& d) {
             return 0;
         }
         read_run(in, d.block, size_t(n));
+        d.data_bytes += n;
         d.block_position = 1;
         return d.block[0];
     }
@@ -96,6 +98,7 @@ void gif_decompress_begin(GifStream& in, GifLzwDecoder& d) {
     d.stack_count = d.bit_count = 0;
     d.bit_buffer = 0;
     d.end_of_data = d.block_position = d.block_length = 0;
+    d.data_bytes = 0;
     d.unusable = d.min_code_size > 11 ? 1 : 0;  // codes would be wider than 12 bits
     if (d.unusable) return;
     d.clear_code = 1 << d.min_code_size;
@@ -175,7 +178,148 @@ void gif_lzw_decode_pixels(GifStream& in, GifLzwDecoder& d, uint8_t* row, int32_
     d.previous_code = previous, d.stack_count = stack_count;
 }
 
+namespace {
+// The code reader takes eight bytes at a time, lowest first.
+static_assert(std::endian::native == std::endian::little);
+
+// Where each table entry's string was written, and its length.
+struct StringTable {
+    uint32_t start[TABLE_SIZE];
+    uint16_t length[TABLE_SIZE];
+};
+
+// Copies a string of `n` bytes from `from` (wholly before `to`) in words; `room` bytes past
+// `to` may be written. Bytes past n are overwritten later.
+inline void copy_string(uint8_t* to, const uint8_t* from, size_t n, size_t room) {
+    if (n + 8 <= room) {
+        for (size_t k = 0; k < n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, from + k, 8);
+            std::memcpy(to + k, &word, 8);
+        }
+    } else {
+        for (size_t k = 0; k < n; ++k) to[k] = from[k];
+    }
+}
+}  // namespace
+
+bool gif_lzw_decode_image(const uint8_t* data, size_t size, int32_t min_code_size, uint8_t* out, int64_t count) {
+    if (count <= 0 || min_code_size < 0 || min_code_size > 11) return true;
+    StringTable* table = nullptr;
+    if (!alloc_mem(&table, sizeof(StringTable), false)) return false;
+    const int32_t clear = 1 << min_code_size, end = clear + 1;
+    int32_t width = min_code_size + 1, limit = 1 << width, next = clear + 2;
+    int32_t previous = GIF_UNDEFINED_CODE;
+    size_t previous_at = 0, previous_length = 0;
+    const size_t total = size_t(count), data_bits = size * 8;
+    size_t at = 0, byte = 0;
+    uint64_t bits = 0;
+    int32_t held = 0;
+    while (at < total) {
+        if (held < width) {
+            // Spent: every later code is the literal 0 that `out` already holds.
+            if (byte * 8 - size_t(held) >= data_bits) break;
+            uint64_t word = 0;
+            if (byte < size) std::memcpy(&word, data + byte, 8);
+            bits |= word << held;
+            byte += size_t(63 - held) >> 3;
+            held |= 56;
+        }
+        const int32_t code = int32_t(bits & uint64_t(limit - 1));
+        bits >>= width;
+        held -= width;
+        if (next + 1 > limit && width < 12) limit <<= 1, ++width;
+        if (code == clear) {
+            width = min_code_size + 1;
+            limit = 1 << width;
+            next = clear + 2;
+            previous = GIF_UNDEFINED_CODE;
+            continue;
+        }
+        next = std::min(next + 1, NEXT_CODE_CAP);
+        if (code == end) break;
+        const int32_t entry = next - 2;
+        const size_t room = total - at;
+        size_t length = 1;
+        if (code < clear) {
+            out[at] = static_cast<uint8_t>(code);
+        } else if (code < entry && code > end) {
+            length = table->length[code];
+            copy_string(out + at, out + table->start[code], std::min(length, room), room);
+        } else if (code == entry && previous != GIF_UNDEFINED_CODE) {
+            // The previous string and its own first pixel.
+            length = previous_length + 1;
+            const uint8_t first = out[previous_at];
+            copy_string(out + at, out + previous_at, std::min(previous_length, room), room);
+            if (previous_length < room) out[at + previous_length] = first;
+        } else {
+            break;
+        }
+        if (previous != GIF_UNDEFINED_CODE && entry < TABLE_SIZE) {
+            table->start[entry] = uint32_t(previous_at);
+            table->length[entry] = uint16_t(previous_length + 1);
+        }
+        previous = code;
+        previous_at = at;
+        previous_length = length;
+        at += std::min(length, room);
+    }
+    // The word copies may have run up to seven bytes past the last string: what the data does
+    // not reach stays 0.
+    if (at < total) std::memset(out + at, 0, std::min<size_t>(8, total - at));
+    std::free(table);
+    return true;
+}
+
 bool gif_read_image_data(GifStream& in, GifImage& image) {
+    image.code_size = read_byte(in);
+    image.data_bytes = 0;
+    // The sub-blocks joined, with the padding the decoder reads past them.
+    uint8_t* data = nullptr;
+    size_t size = 0, capacity = 0;
+    for (int32_t n = read_byte(in); n != 0; n = read_byte(in)) {
+        if (size + size_t(n) + GIF_DATA_PADDING > capacity) {
+            const size_t grown = std::max<size_t>(capacity * 2, 4096);
+            auto* bigger = static_cast<uint8_t*>(std::realloc(data, grown));
+            if (!bigger) {
+                std::free(data);
+                log_printf("GIF %s: no memory for the image data", log_printable(name_of(in)).c_str());
+                return false;
+            }
+            data = bigger, capacity = grown;
+        }
+        read_run(in, data + size, size_t(n));
+        size += size_t(n);
+    }
+    image.data_bytes = int64_t(size);
+    bool ok = true;
+    if (image.code_size > 11) {
+        if (!in.code_size_logged)
+            log_printf("GIF %s: LZW code size %d above 11, image left at index 0", log_printable(name_of(in)).c_str(),
+                       image.code_size);
+        in.code_size_logged = 1;
+    } else if (image.width > 0 && image.height > 0 && image.rows && data) {
+        std::memset(data + size, 0, GIF_DATA_PADDING);
+        const int64_t count = int64_t{image.width} * image.height;
+        if (!image.interlaced) {
+            ok = gif_lzw_decode_image(data, size, image.code_size, image.rows[0], count);
+        } else {
+            // Decoded in the file's row order, then each row to its display place.
+            uint8_t* stream = nullptr;
+            ok = alloc_mem(&stream, size_t(count), false) &&
+                 gif_lzw_decode_image(data, size, image.code_size, stream, count);
+            int32_t k = 0;
+            for (const GifInterlacePass& pass : GIF_INTERLACE_PASSES)
+                for (int32_t r = pass.start; ok && r < image.height; r += pass.step, ++k)
+                    std::memcpy(image.rows[r], stream + int64_t{k} * image.width, size_t(image.width));
+            std::free(stream);
+        }
+    }
+    std::free(data);
+    return ok;
+}
+
+bool gif_read_image_data_rows(GifStream& in, GifImage& image) {
     GifLzwDecoder* d = nullptr;
     if (!alloc_mem(&d, sizeof(GifLzwDecoder), false)) return false;
     gif_decompress_begin(in, *d);
@@ -185,16 +329,25 @@ bool gif_read_image_data(GifStream& in, GifImage& image) {
                        d->min_code_size);
         in.code_size_logged = 1;
     } else if (image.width > 0 && image.rows) {
+        // Once the data has ended and no bit or pixel waits, every further code is the literal
+        // 0 that the zeroed rows already hold: the claimed size costs no time.
+        const auto spent = [d] { return d->end_of_data && d->bit_buffer == 0 && d->stack_count == 0; };
         if (!image.interlaced) {
-            for (int32_t r = 0; r < image.height; ++r) gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
+            for (int32_t r = 0; r < image.height && !spent(); ++r)
+                gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
         } else {
             for (const GifInterlacePass& pass : GIF_INTERLACE_PASSES)
-                for (int32_t r = pass.start; r < image.height; r += pass.step)
+                for (int32_t r = pass.start; r < image.height && !spent(); r += pass.step)
                     gif_lzw_decode_pixels(in, *d, image.rows[r], image.width);
         }
     }
     if (!d->end_of_data)
-        for (int32_t n = read_byte(in); n != 0; n = read_byte(in)) read_run(in, d->block, size_t(n));
+        for (int32_t n = read_byte(in); n != 0; n = read_byte(in)) {
+            read_run(in, d->block, size_t(n));
+            d->data_bytes += n;
+        }
+    image.code_size = d->min_code_size;
+    image.data_bytes = d->data_bytes;
     std::free(d);
     return true;
 }
@@ -335,13 +488,10 @@ void gif_read_contents(GifStream& in, GifRecord& record) {
     }
 }
 
-GifRecord* gif_load_file(const char* path) {
-    const char* name = path ? path : "";
-    std::FILE* file = std::fopen(picture_disk_path(name).c_str(), "rb");
-    if (!file) {
-        log_printf("GIF %s: cannot open", log_printable(name).c_str());
-        return nullptr;
-    }
+namespace {
+// Reads an open file into a new record and closes it; null (logged) when it is no GIF or the
+// load fails.
+GifRecord* load_stream(std::FILE* file, const char* name) {
     GifRecord* record = gif_record_new();
     if (!record) {
         std::fclose(file);
@@ -359,4 +509,26 @@ GifRecord* gif_load_file(const char* path) {
         return nullptr;
     }
     return record;
+}
+}  // namespace
+
+GifRecord* gif_load_file(const char* path) {
+    const char* name = path ? path : "";
+    std::FILE* file = std::fopen(picture_disk_path(name).c_str(), "rb");
+    if (!file) {
+        log_printf("GIF %s: cannot open", log_printable(name).c_str());
+        return nullptr;
+    }
+    return load_stream(file, name);
+}
+
+GifRecord* gif_load_memory(const uint8_t* data, size_t size, const char* name) {
+    if (!name) name = "";
+    // fmemopen refuses an empty buffer; nothing of it would be a GIF anyway.
+    std::FILE* file = data && size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : nullptr;
+    if (!file) {
+        log_printf("GIF %s: not a GIF file", log_printable(name).c_str());
+        return nullptr;
+    }
+    return load_stream(file, name);
 }

@@ -60,6 +60,7 @@ GifRecord* gif_record_new() {
 GifImage* gif_image_new() {
     auto* image = zeroed<GifImage>();
     if (!image) return nullptr;
+    image->code_size = -1;
     image->local_table = gif_color_table_new(0);
     if (!image->local_table) {
         std::free(image);

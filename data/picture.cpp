@@ -2,21 +2,24 @@
 #include "data/picture.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/hooks.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
+#include "data/gif.h"
 #include "data/picture_local.h"
 #include "data/tga.h"
 #include "platform/paths.h"
 
 namespace {
 
-enum class Decoder { none, tga, jpeg, general };
+enum class Decoder { none, tga, jpeg, gif, general };
 
 // The decoder is chosen by the last three characters of the lower-case name, so "jpeg"
 // counts as "peg"; shorter names have no extension.
@@ -25,7 +28,8 @@ Decoder decoder_for(std::string_view lower) {
     const std::string_view ext = lower.substr(lower.size() - 3);
     if (ext == "tga") return Decoder::tga;
     if (ext == "jpg" || ext == "peg") return Decoder::jpeg;
-    if (ext == "png" || ext == "gif" || ext == "psd" || ext == "pic" || ext == "hdr" || ext == "bmp")
+    if (ext == "gif") return Decoder::gif;
+    if (ext == "png" || ext == "psd" || ext == "pic" || ext == "hdr" || ext == "bmp")
         return Decoder::general;
     return Decoder::none;
 }
@@ -71,6 +75,28 @@ PictureSource locate_disk(const char* name) {
     return source;
 }
 
+// A GIF through the engine's own codec, from the pack or the disk: its first frame.
+bool read_gif(const PictureSource& source, Picture& picture) {
+    if (source.in_pack) {
+        int32_t size = 0;
+        uint8_t* block = datapack_read_block(source.path.c_str(), source.offset, source.stored_size, &size);
+        if (!block) return false;
+        const int result = gif_picture_decode(block, size_t(size), picture, source.lower.c_str());
+        free_mem(block, size_t(size), false);
+        return result == 0;
+    }
+    std::FILE* file = std::fopen(source.path.c_str(), "rb");
+    if (!file) return false;
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        if (data.size() + got > size_t{INT32_MAX}) break;
+        data.insert(data.end(), chunk, chunk + got);
+    }
+    std::fclose(file);
+    return gif_picture_decode(data.data(), data.size(), picture, source.path.c_str()) == 0;
+}
+
 // Decodes the whole picture; true on success.
 bool decode(const PictureSource& source, Decoder decoder, Picture& picture) {
     if (!source.usable) return false;
@@ -82,6 +108,8 @@ bool decode(const PictureSource& source, Decoder decoder, Picture& picture) {
         case Decoder::jpeg:
             return source.in_pack ? jpeg_load(path, source.offset, picture, source.lower.c_str()) == 1
                                   : jpeg_load(path, 0, picture) == 1;
+        case Decoder::gif:
+            return read_gif(source, picture);
         case Decoder::general:
             return source.in_pack ? datapack_read_picture(path, source.offset, source.stored_size, picture, source.lower.c_str()) == 0
                                   : file_read_picture(path, 0, picture) == 0;

@@ -49,7 +49,8 @@ void free_picture(Picture& picture);
 int jpeg_load(const char* path, int32_t offset, Picture& picture, const char* name = nullptr);
 int jpeg_load_memory(const uint8_t* data, size_t size, Picture& picture);
 
-// The general decoder (PNG, GIF, PSD, PIC, HDR, BMP): three and two channels become four.
+// The general decoder (PNG, PSD, PIC, HDR, BMP; a ".gif" name goes to the GIF codec): three
+// and two channels become four.
 // 0 or -1. `name` only names the picture in log lines.
 int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const char* name);
 int file_read_picture(const char* path, int32_t offset, Picture& picture);

@@ -1,6 +1,8 @@
 // The GIF maker: selection, fixed size, capture from frame_output, save, overlay and page.
 #include "tools/gifmaker.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,16 +11,17 @@
 
 #include "control/commands.h"
 #include "core/engine.h"
+#include "core/dirlist.h"
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "data/files.h"
 #include "data/gif.h"
 #include "gfx/frame_ops.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
+#include "platform/paths.h"
 #include "sources/panel_frame.h"
 
 GifMakerState gifmaker_state{};
@@ -123,14 +126,44 @@ void add_frame(GifMakerState& st) {
     st.last_frame_time = time_real.load(std::memory_order_relaxed);
 }
 
+bool exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The configured folder as it is on disk. The configuration hands its values over in lower
+// case, so a component that does not exist as written is looked up among its folder's
+// entries without regard to case, as the engine's folder search matches every name.
+std::string folder_on_disk(std::string configured) {
+    std::replace(configured.begin(), configured.end(), '\\', '/');
+    std::string out = configured.starts_with('/') ? "/" : "";
+    for (size_t start = out.size(); start <= configured.size();) {
+        const size_t end = std::min(configured.find('/', start), configured.size());
+        const std::string part = configured.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        const std::string parent = out.empty() ? "." : out;
+        const std::string joined = out.empty() || out.back() == '/' ? out + part : out + "/" + part;
+        out = joined;
+        if (part == "." || part == ".." || exists(joined)) continue;
+        for (const DirEntry& entry : dir_entries(parent + "/" + part, true))
+            if (entry.is_folder && path_lower(entry.name) == path_lower(part)) {
+                out = joined.substr(0, joined.size() - part.size()) + entry.name;
+                break;
+            }
+    }
+    return out;
+}
+
 void save() {
     const std::string stamp = timestamp_text();
     const std::string dir = ini_has("snap_dir") && !engine_folders.snap_dir.empty() ? engine_folders.snap_dir : "snap";
-    const std::string wanted = dir + "\\velm-" + stamp + ".gif";
+    // The user's own folder, which may lie anywhere: the data folders' name rule is not asked.
+    const std::string wanted = folder_on_disk(dir) + "/velm-" + stamp + ".gif";
     // A second save within the same second takes the next numbered name instead of replacing.
     std::string chosen = wanted;
     const std::string base = wanted.substr(0, wanted.size() - 4);
-    for (int n = 1; disk_file_exists(chosen.c_str(), false) && n < 1000; ++n) {
+    for (int n = 1; exists(chosen) && n < 1000; ++n) {
         char number[16];
         std::snprintf(number, sizeof number, "%03d", n);
         chosen = base + number + ".gif";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/memory.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/data/gif_fixture.h"
@@ -136,6 +137,65 @@ TEST(GifDecoderTest, AStreamWithoutClearCodesDecodesWholeWithTheTableFrozen) {
     gif_image_free(image);
     EXPECT_EQ(e->next_code, 4095) << "the table filled";
     EXPECT_EQ(gif_decode_section(section, width, height), pixels);
+}
+
+// The whole-section decoder against its row-at-a-time twin: random images of every depth and
+// odd sizes, plain and interlaced, with the table cleared when full or frozen, whole and cut
+// short anywhere, give the same indices and leave the stream at the same place.
+TEST(GifDecoderTest, TheWholeSectionDecoderMatchesItsRowTwin) {
+    std::mt19937 random(71);
+    const auto decode = [](Bytes section, int32_t w, int32_t h, bool interlaced, bool whole) {
+        section.push_back(0);
+        std::FILE* file = fmemopen(section.data(), section.size() - 1, "rb");
+        GifStream in{file, "twin", 0, 0, 0, 0, 0};
+        GifImage* image = gif_image_new();
+        image->width = w, image->height = h, image->interlaced = interlaced ? 1 : 0;
+        EXPECT_TRUE(gif_image_alloc_rows(*image));
+        EXPECT_TRUE(whole ? gif_read_image_data(in, *image) : gif_read_image_data_rows(in, *image));
+        Bytes out = gif_indices(*image);
+        out.push_back(uint8_t(std::ftell(file)));
+        out.push_back(uint8_t(image->data_bytes));
+        std::fclose(file);
+        gif_image_free(image);
+        return out;
+    };
+    for (int n = 0; n < 120; ++n) {
+        const int32_t depth = 2 + n % 7, w = 1 + int32_t(random() % 300), h = 1 + int32_t(random() % 90);
+        const bool interlaced = n % 3 == 0, frozen = n % 4 == 1;
+        const uint32_t spread = 1 + random() % (1u << depth);
+        Bytes pixels(size_t(w) * h);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(n % 5 == 0 ? (i / 7 + i / size_t(w)) % spread : random() % spread);
+        GifImage* image = gif_image_of(w, h, pixels, {});
+        image->table_depth = depth;
+        char* buffer = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&buffer, &size);
+        if (frozen) {
+            auto e = std::make_unique<GifLzwEncoder>();
+            gif_compress_begin(out, *e, depth);
+            e->clear_when_full = 0;
+            for (int32_t r = 0; r < h; ++r) gif_compress_row(out, *e, image->rows[r], w);
+            gif_put_code(out, *e, e->current_code);
+            gif_put_code(out, *e, e->end_code);
+            gif_put_code(out, *e, GIF_FLUSH_CODE);
+        } else {
+            ASSERT_TRUE(gif_write_image_data(out, *image));
+        }
+        std::fclose(out);
+        const Bytes section(buffer, buffer + size);
+        std::free(buffer);
+        gif_image_free(image);
+        SCOPED_TRACE(testing::Message() << "image " << n << ": " << w << "x" << h << " depth " << depth);
+        if (!interlaced) {
+            const Bytes whole = decode(section, w, h, false, true);
+            EXPECT_EQ(Bytes(whole.begin(), whole.end() - 2), pixels);
+        }
+        for (const size_t cut : {section.size(), section.size() / 2, size_t(2 + random() % section.size())})
+            EXPECT_EQ(decode(Bytes(section.begin(), section.begin() + std::min(cut, section.size())), w, h, interlaced, true),
+                      decode(Bytes(section.begin(), section.begin() + std::min(cut, section.size())), w, h, interlaced, false))
+                << "cut at " << cut;
+    }
 }
 
 TEST(GifDecoderTest, DataThatStopsEarlyLeavesIndexZeroAndTheSectionIsStillConsumed) {
@@ -395,7 +455,7 @@ TEST(GifRoundTripTest, RandomImagesReadBackWithTheirIndicesAndColours) {
 
 TEST(GifFramesTest, ImagesComposeOverTheFrameBefore) {
     const std::vector<uint32_t> palette{0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-    // Transparency from a control block serves every later image until another extension.
+    // A control block's transparency serves the next image only.
     {
         GifRecordPtr r = gif_screen_record(2, 1, palette);
         gif_add_control(*r, 0, 0);
@@ -405,20 +465,27 @@ TEST(GifFramesTest, ImagesComposeOverTheFrameBefore) {
         ASSERT_EQ(f.count, 2);
         EXPECT_EQ(f.pixel(0, 0, 0), 0xFFFF0000u);
         EXPECT_EQ(f.pixel(0, 1, 0), 0u) << "the first frame starts black with alpha 0";
-        EXPECT_EQ(f.pixel(1, 0, 0), 0xFFFF0000u);
+        EXPECT_EQ(f.pixel(1, 0, 0), 0xFF000000u) << "the second image has no control block";
         EXPECT_EQ(f.pixel(1, 1, 0), 0xFF00FF00u);
     }
-    // A comment after the control block, a 5-byte block, or a clear flag: no transparency.
-    for (int variant = 0; variant < 3; ++variant) {
+    // A comment between the control block and its image: the image keeps its transparency.
+    {
+        GifRecordPtr r = gif_screen_record(1, 1, palette);
+        gif_add_control(*r, 0, 0);
+        GifBlockEntry* comment = gif_block_new();
+        comment->kind = GIF_KIND_EXTENSION;
+        comment->extension = gif_extension_new();
+        comment->extension->label = 0xFE;
+        ASSERT_TRUE(gif_record_append(*r, comment));
+        gif_add_image(*r, gif_image_of(1, 1, {0}, {}));
+        GifFrames f(r.get());
+        ASSERT_EQ(f.count, 1);
+        EXPECT_EQ(f.pixel(0, 0, 0), 0u);
+    }
+    // A 5-byte block, or a clear flag: no transparency.
+    for (int variant = 1; variant < 3; ++variant) {
         GifRecordPtr r = gif_screen_record(1, 1, palette);
         gif_add_control(*r, 0, variant == 2 ? -1 : 0);
-        if (variant == 0) {
-            GifBlockEntry* comment = gif_block_new();
-            comment->kind = GIF_KIND_EXTENSION;
-            comment->extension = gif_extension_new();
-            comment->extension->label = 0xFE;
-            ASSERT_TRUE(gif_record_append(*r, comment));
-        }
         if (variant == 1) {
             GifSubBlock* five = gif_subblock_new(5);
             five->data[0] = 1;
@@ -766,6 +833,90 @@ TEST(GifHostileTest, UnusableCodeSizesRectanglesIndicesAndSizesAreLogged) {
     ASSERT_NE(budget, nullptr);
     EXPECT_EQ(budget->block_count, 3);
     EXPECT_TRUE(log_contains("images pass 512 MiB; reading stops"));
+}
+
+// Files that cannot be shown are refused by gif_open with one line naming the file and the
+// reason; a later broken image ends the animation before it. A zero loop count plays forever
+// and a control block reaches its image across the loop block and a comment.
+TEST(GifHostileTest, RefusalsNameTheFileAndTheReason) {
+    const Bytes table{0, 0, 0, 255, 255, 255};
+    const Bytes screen = text("GIF89a") + screen_bytes(4, 4, 0x80) + table;
+    const Bytes worked{0x02, 0x02, 0x8C, 0x53, 0x00};  // four pixels of index 1
+    const Bytes good = image_descriptor(0, 0, 4, 1, 0) + worked;
+    Bytes huge = text("GIF89a") + screen_bytes(48, 36, 0x80) + table + image_descriptor(0, 0, 12288, 9216, 0) + Bytes{0};
+    for (int n = 0; n < 4; ++n) huge = huge + Bytes{255} + Bytes(255, uint8_t(0x5A + n));
+    huge = huge + Bytes{0, 0x3B};
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* logged;
+    } cases[] = {
+        {"no image", screen + Bytes{0x3B}, "refused: it holds no image"},
+        {"no image data", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{2, 0, 0x3B}, "refused: its first image has no image data"},
+        {"zero width", screen + image_descriptor(0, 0, 0, 4, 0) + worked + Bytes{0x3B}, "refused: its first image of 0x4 has no pixels"},
+        {"zero height", screen + image_descriptor(0, 0, 4, 0, 0) + worked + Bytes{0x3B}, "refused: its first image of 4x0 has no pixels"},
+        {"no palette", text("GIF89a") + screen_bytes(4, 4, 0) + good + Bytes{0x3B},
+         "refused: its first image has no colour table, neither its own nor the screen's"},
+        {"code size 1", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{1, 2, 0x8C, 0x53, 0, 0x3B},
+         "refused: its first image has the LZW code size 1 (2 to 8 are valid)"},
+        {"code size 12", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{12, 2, 0x8C, 0x53, 0, 0x3B},
+         "refused: its first image has the LZW code size 12 (2 to 8 are valid)"},
+        {"a large image of code size 0", huge, "refused: its first image has the LZW code size 0 (2 to 8 are valid)"},
+        {"zero-width screen", text("GIF89a") + screen_bytes(0, 32, 0x80) + table + good + Bytes{0x3B},
+         "refused: its screen of 0x32 has no pixels"},
+        {"not a GIF", text("PNG89a"), "not a GIF file"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.file("broken.gif");
+        write_bytes(path, c.file);
+        const size_t lines = log_count();
+        EXPECT_EQ(gif_open(path.c_str()), nullptr);
+        EXPECT_TRUE(log_contains("GIF " + path, 1));
+        EXPECT_TRUE(log_contains(c.logged, 1)) << c.logged;
+        // One line for the refusal (and the reader's own for a code size above 11).
+        EXPECT_LE(log_count() - lines, std::string(c.what) == "code size 12" ? 2u : 1u);
+    }
+    // A later broken image: the frames before it play.
+    {
+        const std::string path = folder.file("second.gif");
+        write_bytes(path, screen + good + image_descriptor(0, 0, 0, 4, 0) + worked + good + Bytes{0x3B});
+        GifRecordPtr r(gif_open(path.c_str()));
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(log_contains("GIF " + path + ": image 2 of 0x4 has no pixels; the 1 before it are kept", 1));
+        GifFrames f(r.get());
+        EXPECT_EQ(f.count, 1);
+    }
+    // A control block (transparent index 1, disposal 2), the loop block with a zero count (play
+    // forever) and a comment, then the image: transparent, and disposed before the next.
+    {
+        const Bytes control{0x21, 0xF9, 4, 2 << 2 | 1, 4, 0, 1, 0};
+        const Bytes loop = Bytes{0x21, 0xFF, 11} + text("NETSCAPE2.0") + Bytes{3, 1, 0, 0, 0};
+        const Bytes comment = Bytes{0x21, 0xFE, 5} + text("hello") + Bytes{0};
+        const std::string path = folder.file("ordered.gif");
+        write_bytes(path, screen + control + loop + comment + good + good + Bytes{0x3B});
+        GifRecordPtr r(gif_open(path.c_str()));
+        ASSERT_NE(r, nullptr);
+        GifFrames f(r.get());
+        ASSERT_EQ(f.count, 2);
+        EXPECT_EQ(f.pixel(0, 0, 0), 0u) << "index 1 is transparent";
+        EXPECT_EQ(f.pixel(1, 0, 0), 0xFFFFFFFFu) << "the next image has no control block";
+    }
+    // The large image with a valid code size: clipped to the screen, the rest at index 0.
+    {
+        const std::string path = folder.file("large.gif");
+        write_bytes(path, text("GIF89a") + screen_bytes(48, 36, 0x80) + table + image_descriptor(0, 0, 12288, 9216, 0) +
+                              worked + Bytes{0x3B});
+        GifRecordPtr r(gif_open(path.c_str()));
+        ASSERT_NE(r, nullptr);
+        GifFrames f(r.get());
+        ASSERT_EQ(f.count, 1);
+        EXPECT_EQ(f.frames[0]->width, 48);
+        EXPECT_EQ(f.pixel(0, 3, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(f.pixel(0, 47, 35), 0xFF000000u);
+        EXPECT_TRUE(log_contains("clipped to the 48x36 screen"));
+    }
 }
 
 TEST(GifHostileTest, FramesStopBeforeTheirBytesPassTheBudget) {

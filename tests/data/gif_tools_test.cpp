@@ -1,9 +1,11 @@
-// The GIF codec against two outside programs: FFmpeg's tools and ImageMagick read our
-// animations as we meant them, and GIFs that they make (interlaced, transparent, with local
-// tables, with disposal 2 and 3) decode to the pixels FFmpeg's decoder gives.
+// The GIF codec against outside programs: FFmpeg's tools and ImageMagick read our animations
+// as we meant them, and GIFs that they and Pillow make (interlaced, transparent, with local
+// tables, loop blocks, comments, every disposal, odd sizes) decode to the pixels FFmpeg's and
+// Pillow's decoders give.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +167,151 @@ TEST(GifToolsTest, GifsOfOtherProgramsDecodeToFfmpegsPixels) {
             EXPECT_EQ(differ, 0) << c.what << ", frame " << n;
         }
         EXPECT_GT(opaque, w * h) << c.what;
+    }
+}
+
+// Pillow, Debian's (the one its python3-pil package serves): writes the animations of its own
+// writer ("make FOLDER") and decodes a file's frames as RGBA into a file ("frames GIF OUT",
+// printing "width height count" and a digit a frame: 1 when Pillow's frame can be clear; after
+// an opaque first frame it makes the rest RGB, painting their clear pixels in some colour).
+constexpr const char* PILLOW_SCRIPT = R"(import sys
+from PIL import Image
+
+def pattern(w, h, n, colours):
+    im = Image.new('P', (w, h), 0)
+    im.putdata([((x // 3 + y // 2 + n) % (colours - 1)) + 1 if (x + y + n) % 5 else 0
+                for y in range(h) for x in range(w)])
+    return im
+
+if sys.argv[1] == 'make':
+    folder = sys.argv[2]
+    for disposal in (0, 1, 2, 3):
+        frames = []
+        for n in range(4):
+            im = pattern(37, 23, n, 16)
+            im.putpalette([(i * 53 + n * 40) % 256 for i in range(48)] + [0] * 720)
+            frames.append(im)
+        frames[0].save('%s/pillow-dispose%d.gif' % (folder, disposal), save_all=True, append_images=frames[1:],
+                       loop=0, duration=40, disposal=disposal, transparency=0, comment=b'written by Pillow')
+    odd = [pattern(1, 1, n, 4) for n in range(3)]
+    odd[0].putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+    odd[0].save(folder + '/pillow-1x1.gif', save_all=True, append_images=odd[1:], loop=3, duration=10)
+    pattern(130, 3, 0, 200).save(folder + '/pillow-130x3.gif', interlace=True, transparency=7)
+else:
+    im = Image.open(sys.argv[2])
+    n, alpha = 0, ''
+    with open(sys.argv[3], 'wb') as out:
+        try:
+            while True:
+                im.seek(n)
+                alpha += '1' if im.mode in ('P', 'RGBA', 'LA', 'PA') else '0'
+                out.write(im.convert('RGBA').tobytes())
+                n += 1
+        except EOFError:
+            pass
+    print(im.size[0], im.size[1], n, alpha)
+)";
+
+std::string pillow_python() {
+    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
+// Frame n of w x h as a PAM: bands and a moving block, with clear pixels on every frame (more
+// after the first).
+void write_pam_sized(const std::string& path, int w, int h, int n) {
+    std::string out = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                      "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool block = x >= n * 5 && x < n * 5 + 9 && y >= n * 2 && y < n * 2 + 8;
+            uint8_t rgba[4] = {uint8_t(x * 23), uint8_t(y * 37), uint8_t(70 + n * 60), 255};
+            if (!block && ((x + 2 * y) % 7 == 0 || (n > 0 && (x + y) % 3))) rgba[3] = 0;
+            if (block) rgba[0] = 240, rgba[1] = uint8_t(50 * n), rgba[2] = 30;
+            out.append(reinterpret_cast<const char*>(rgba), 4);
+        }
+    write_bytes(path, std::vector<uint8_t>(out.begin(), out.end()));
+}
+
+// The suites: files that ImageMagick and Pillow write, each frame compared with Pillow's decode.
+// Where we leave a pixel clear (never covered, or disposed), Pillow shows it clear, in the
+// screen's background colour, or in any colour in a frame of its own that cannot be clear.
+TEST(GifSuiteTest, ImageMagickAndPillowFilesDecodeAsPillowDoes) {
+    TempFolder folder;
+    const std::string script = folder.file("pillow_gif.py");
+    write_bytes(script, std::vector<uint8_t>(PILLOW_SCRIPT, PILLOW_SCRIPT + std::strlen(PILLOW_SCRIPT)));
+    bool ok = false;
+    gif_run(pillow_python() + " '" + script + "' make '" + folder.path().string() + "'", &ok);
+    ASSERT_TRUE(ok) << "Pillow (python3-pil) writes its animations";
+    const auto frames_of = [&](int w, int h, int count, const std::string& stem) {
+        std::string list;
+        for (int n = 0; n < count; ++n) {
+            const std::string pam = folder.file(stem + std::to_string(n) + ".pam");
+            write_pam_sized(pam, w, h, n);
+            list += " '" + pam + "'";
+        }
+        return list;
+    };
+    const std::string big = frames_of(40, 30, 4, "b"), one = frames_of(1, 1, 3, "o"), tall = frames_of(3, 67, 3, "t");
+    const auto im = [&](const std::string& name, const std::string& options, const std::string& inputs) {
+        const std::string out = folder.file(name);
+        gif_run("convert " + options + inputs + " '" + out + "'", &ok);
+        EXPECT_TRUE(ok) << name;
+        return name;
+    };
+    const std::vector<std::string> files = {
+        im("im-dispose0.gif", "-delay 4 -loop 0 -dispose Undefined", big),
+        im("im-dispose1.gif", "-delay 4 -loop 0 -dispose None -comment 'made by ImageMagick'", big),
+        im("im-dispose2.gif", "-delay 4 -loop 0 -dispose Background", big),
+        im("im-dispose3.gif", "-delay 4 -loop 0 -dispose Previous", big),
+        im("im-interlaced.gif", "-delay 4 -loop 2 -interlace GIF", big),
+        im("im-optimized.gif", "-delay 4 -loop 0 -layers Optimize", big),
+        im("im-1x1.gif", "-delay 4 -loop 0 -dispose Background", one),
+        im("im-3x67.gif", "-delay 4 -loop 0 -dispose Previous -interlace GIF", tall),
+        "pillow-dispose0.gif", "pillow-dispose1.gif", "pillow-dispose2.gif", "pillow-dispose3.gif",
+        "pillow-1x1.gif", "pillow-130x3.gif",
+    };
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.file(name), raw = folder.file(name + ".rgba");
+        std::istringstream sizes(gif_run(pillow_python() + " '" + script + "' frames '" + path + "' '" + raw + "'", &ok));
+        ASSERT_TRUE(ok);
+        int w = 0, h = 0, count = 0;
+        std::string can_be_clear;
+        sizes >> w >> h >> count >> can_be_clear;
+        ASSERT_EQ(can_be_clear.size(), size_t(count));
+        const std::vector<uint8_t> theirs = read_bytes(raw);
+        ASSERT_GT(count, 0);
+        ASSERT_EQ(theirs.size(), size_t(w) * h * 4 * count);
+        GifRecordPtr record(gif_open(path.c_str()));
+        ASSERT_NE(record, nullptr);
+        GifFrames frames(record.get());
+        ASSERT_EQ(frames.count, count);
+        ASSERT_EQ(frames.frames[0]->width, w);
+        ASSERT_EQ(frames.frames[0]->height, h);
+        const GifLogicalScreen& screen = *record->screen;
+        const uint8_t* bg = screen.global_table->count > screen.background_index
+                                ? screen.global_table->entries + screen.background_index * 4
+                                : nullptr;
+        int clear = 0;
+        for (int n = 0; n < count; ++n) {
+            int differ = 0;
+            for (int i = 0; i < w * h; ++i) {
+                const uint8_t* p = theirs.data() + (size_t(n) * w * h + size_t(i)) * 4;  // red, green, blue, alpha
+                const uint32_t ours = frames.pixel(n, i % w, i / w);
+                const uint32_t pillow = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                const bool background = bg && p[3] == 255 && p[0] == bg[1] && p[1] == bg[2] && p[2] == bg[3];
+                const bool both_clear = (ours >> 24) == 0 && (p[3] == 0 || background || can_be_clear[n] == '0');
+                clear += (ours >> 24) == 0 ? 1 : 0;
+                differ += both_clear || ours == pillow ? 0 : 1;
+                if (!both_clear && ours != pillow && differ == 1)
+                    ADD_FAILURE() << "frame " << n << " pixel " << i % w << "," << i / w << ": ours " << std::hex << ours
+                                  << ", Pillow's " << pillow;
+            }
+            EXPECT_EQ(differ, 0) << "frame " << n;
+        }
+        if (name != "pillow-1x1.gif") {
+            EXPECT_GT(clear, 0) << "the file's transparency is kept";
+        }
     }
 }
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 // clang-format off
@@ -18,6 +19,7 @@
 #include "data/datapack.h"
 #include "data/files.h"
 #include "data/tga.h"
+#include "platform/paths.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/data/gif_fixture.h"
 #include "tests/data/png_fixture.h"
@@ -682,4 +684,71 @@ TEST(PictureCap, TheCapIsThePixelCountNotEitherSide) {
         EXPECT_EQ(p.width, c.read ? int32_t(c.width) : 0);
         EXPECT_EQ(log_contains("too large to read", log_count() - lines), !c.read);
     }
+}
+
+// A ".gif" is read by the engine's GIF codec on every road (disk and pack, picture and header):
+// its first frame, with the transparency of a control block that stands before the loop
+// block, as ImageMagick writes it; a file the codec refuses fails with its reason.
+TEST(PictureGif, GifsLoadThroughTheCodecOnEveryRoad) {
+    GifRecordPtr record = gif_screen_record(4, 1, {0x102030, 0x405060, 0x708090, 0xA0B0C0});
+    gif_add_control(*record, 2, 2);
+    GifBlockEntry* loop = gif_block_new();
+    loop->kind = GIF_KIND_EXTENSION;
+    loop->extension = gif_extension_new();
+    loop->extension->label = 255;
+    GifSubBlock* id = gif_subblock_new(11);
+    std::memcpy(id->data, "NETSCAPE2.0", 11);
+    GifSubBlock* count = gif_subblock_new(3);
+    count->data[0] = 1;
+    ASSERT_TRUE(gif_extension_append(*loop->extension, id));
+    ASSERT_TRUE(gif_extension_append(*loop->extension, count));
+    ASSERT_TRUE(gif_record_append(*record, loop));
+    gif_add_image(*record, gif_image_of(4, 1, {0, 1, 2, 3}, {}));
+    gif_add_image(*record, gif_image_of(4, 1, {3, 3, 3, 3}, {}));
+    const std::vector<uint8_t> anim = gif_stream_bytes(*record);
+    // Code size 1: refused by the codec.
+    std::vector<uint8_t> broken = anim;
+    for (size_t i = 0; i + 10 < broken.size(); ++i)
+        if (broken[i] == 0x2C) {
+            broken[i + 10] = 1;
+            break;
+        }
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    write_bytes(folder.file("dat/velmora/anim.gif"), anim);
+    write_bytes(folder.file("dat/velmora/broken.gif"), broken);
+    write_bytes(folder.file("pack.dat"), build_pack({{"velmora\\pack\\anim.gif", anim, false},
+                                                     {"velmora\\pack\\broken.gif", broken, false}}));
+    const std::vector<uint32_t> want{0xFF102030u, 0xFF405060u, 0u, 0xFFA0B0C0u};
+    for (const bool pack : {false, true}) {
+        if (pack) {
+            ASSERT_EQ(datapack_open_paths(folder.file("pack.dat").c_str(), nullptr), 0);
+        }
+        const std::string dir = pack ? "velmora\\pack\\" : "velmora\\";
+        SCOPED_TRACE(dir);
+        const int64_t before = mem_counter.load();
+        Picture p;
+        ASSERT_EQ(load_picture((dir + "anim.gif").c_str(), p, -1, -1), 0);
+        EXPECT_EQ(p.kind, PICTURE_COLOR);
+        ASSERT_EQ(p.width, 4);
+        ASSERT_EQ(p.height, 1);
+        EXPECT_EQ(p.alpha_flag, 2);
+        std::vector<uint32_t> got(4);
+        std::memcpy(got.data(), p.pixels, 16);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(mem_counter.load(), before + 16);
+        free_picture(p);
+        EXPECT_EQ(mem_counter.load(), before);
+        Picture header;
+        ASSERT_EQ(load_picture_header((dir + "anim.gif").c_str(), header), 0);
+        EXPECT_EQ(header.width, 4);
+        EXPECT_EQ(header.pixels, nullptr);
+        Picture refused;
+        EXPECT_EQ(load_picture((dir + "broken.gif").c_str(), refused, -1, -1), 1);
+        const std::string logged = pack ? dir + "broken.gif" : "dat/velmora/broken.gif";
+        EXPECT_TRUE(log_contains("GIF " + path_lower(logged) + " refused: its first image has the LZW code size 1", 2));
+        EXPECT_TRUE(log_contains("FILEREAD ERROR: " + dir + "broken.gif", 1));
+        EXPECT_EQ(mem_counter.load(), before);
+    }
+    datapack_close();
 }

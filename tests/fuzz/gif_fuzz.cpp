@@ -1,13 +1,22 @@
 // Fuzzes the GIF reader and the frame conversion with arbitrary bytes: the file is read with
-// the codec's size limits and every frame made from it is read to its last byte.
+// the codec's size limits and every frame made from it is read to its last byte; the picture
+// loaders' first frame is read from memory.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "data/gif.h"
 #include "data/picture.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The picture loaders' road: the first frame from memory.
+    Picture first;
+    if (gif_picture_decode(data, size, first, "input.gif") == 0) {
+        volatile uint8_t last = first.pixels[picture_bytes(first) - 1];
+        (void)last;
+        std::free(first.pixels);
+    }
     const std::string path = fuzz_write_input("input.gif", data, size);
     GifRecord* record = gif_open(path.c_str());
     if (!record) return 0;

@@ -881,31 +881,62 @@ TEST_F(PicblurGifTest, SpeedZeroHoldsAFrame) {
     EXPECT_EQ(s.gif_frame, 5);
 }
 
-TEST_F(PicblurGifTest, UnreadableGifsAreSkippedAndFramelessOnesDrawTheCross) {
+TEST_F(PicblurGifTest, UnreadableAndFramelessGifsAreSkippedWithTheirReason) {
     const std::vector<uint8_t> orbit = read_bytes("dat/pictures/orbit.gif");
     write_bytes("dat/pictures/cut.gif", {orbit.begin(), orbit.begin() + 2});
     write_bytes("dat/pictures/empty.gif", {'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0, 0, 0, 0x3B});
     open_pack({{"pictures\\list.txt", text_bytes("a missing.gif\nb cut.gif\nc empty.gif\nd orbit.gif\n")}});
     load();
-    ASSERT_EQ(entries(), 2);
+    ASSERT_EQ(entries(), 1);
     EXPECT_TRUE(log_has("GIF dat\\pictures\\missing.gif: cannot open"));
     EXPECT_TRUE(log_has("GIF dat\\pictures\\cut.gif: not a GIF file"));
-    EXPECT_STREQ(picblur_entries[0].name, "empty.gif");
-    EXPECT_STREQ(picblur_entries[1].name, "orbit.gif");
+    EXPECT_TRUE(log_has("GIF dat\\pictures\\empty.gif refused: it holds no image"));
+    EXPECT_STREQ(picblur_entries[0].name, "orbit.gif");
     PicblurState s = fresh();
-    EXPECT_TRUE(cross_drawn(render(s)));
-    EXPECT_EQ(s.picture_failed, 1);
-    EXPECT_TRUE(log_has("picblur: load error pictures\\empty.gif"));
-    picblur_select(s, 1);
     EXPECT_FALSE(cross_drawn(render(s)));
     // A "load" line opens its name below "dat" and keeps its title.
     parse(s, "load,k pictures\\tide.gif name=Tide");
-    ASSERT_EQ(entries(), 3);
-    EXPECT_EQ(picblur_entries[2].is_gif, 1);
-    EXPECT_EQ(picblur_entries[2].picture.width, 640);
-    EXPECT_STREQ(picblur_entries[2].title, "tide");
+    ASSERT_EQ(entries(), 2);
+    EXPECT_EQ(picblur_entries[1].is_gif, 1);
+    EXPECT_EQ(picblur_entries[1].picture.width, 640);
+    EXPECT_STREQ(picblur_entries[1].title, "tide");
     parse(s, "load,k pictures\\cut.gif");
-    EXPECT_EQ(entries(), 3);
+    EXPECT_EQ(entries(), 2);
+    call(picblur_source, MSG_CLOSE, 0, &s);
+}
+
+// An animation as ImageMagick writes it (the control block, then the loop block, before the
+// first image) played from a picture list: every frame keeps the file's transparency.
+TEST_F(PicblurGifTest, AnImageMagickAnimationKeepsItsTransparency) {
+    constexpr int W = 24, H = 16;
+    std::string inputs;
+    for (int n = 0; n < 3; ++n) {
+        std::string pam = "P7\nWIDTH " + std::to_string(W) + "\nHEIGHT " + std::to_string(H) +
+                          "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool clear = x < 6 || (x + n) % 4 == 0;
+                const char rgba[4] = {char(200), char(x * 10), char(n * 80), char(clear ? 0 : 255)};
+                pam.append(rgba, 4);
+            }
+        const std::string name = "dat/frame" + std::to_string(n) + ".pam";
+        write_bytes(name, std::vector<uint8_t>(pam.begin(), pam.end()));
+        inputs += " " + name;
+    }
+    ASSERT_EQ(std::system(("convert -delay 4 -loop 0 -dispose Background" + inputs + " dat/pictures/magick.gif").c_str()), 0);
+    open_pack({{"pictures\\list.txt", text_bytes("m magick.gif\n")}});
+    load();
+    ASSERT_EQ(entries(), 1);
+    const PicblurEntry& e = picblur_entries[0];
+    ASSERT_EQ(e.is_gif, 1);
+    PicblurState s = fresh();
+    render(s);
+    ASSERT_EQ(e.frame_count, 3);
+    for (int n = 0; n < 3; ++n)
+        for (int x = 0; x < W; ++x) {
+            const bool clear = x < 6 || (x + n) % 4 == 0;
+            EXPECT_EQ(at(*e.frames[n], x, 7) >> 24, clear ? 0u : 255u) << "frame " << n << ", column " << x;
+        }
     call(picblur_source, MSG_CLOSE, 0, &s);
 }
 

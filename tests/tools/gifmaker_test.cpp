@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "control/commands.h"
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/slots.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "core/timing.h"
 #include "data/gif.h"
 #include "data/picture.h"
@@ -269,6 +271,48 @@ TEST_F(GifMakerTest, SavesReadBackAndTwoInOneSecondLeaveTwoFiles) {
     send(MSG_RENDER);
     EXPECT_NE(std::string(gifmaker_save_status()).find("save failed"), std::string::npos);
     EXPECT_EQ(st.save_request, 0);
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+// The configuration hands the snap folder over in lower case: a folder with capitals, relative
+// or absolute, is found on disk, and a successful save logs no refusal.
+TEST_F(GifMakerTest, ASnapFolderWithCapitalsIsFoundAndItsSaveLogsNoRefusal) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("GifMaker_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "Shots" / "Loops");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return text;
+    };
+    for (const std::string& configured : {std::string("shots\\loops"), lower((dir / "Shots" / "Loops").string())}) {
+        SCOPED_TRACE(configured);
+        ini_clear_for_test();
+        ini_add_line(("snap_dir=" + configured).c_str());
+        engine_folders.snap_dir = ini_get_str("snap_dir");
+        ASSERT_EQ(engine_folders.snap_dir, configured);
+        const size_t lines = log_count();
+        st.reset_request = 1;
+        send(MSG_RENDER);
+        st.add_request = 1;
+        send(MSG_RENDER);
+        st.save_request = 1;
+        send(MSG_RENDER);
+        EXPECT_NE(std::string(gifmaker_save_status()).find("saved"), std::string::npos) << gifmaker_save_status();
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "Shots" / "Loops")) files.push_back(e.path());
+        ASSERT_EQ(files.size(), 1u);
+        GifRecord* r = gif_open(files[0].string().c_str());
+        EXPECT_NE(r, nullptr);
+        gif_record_free(r);
+        std::filesystem::remove(files[0]);
+        for (const std::string& line : log_recent_text(log_count() - lines))
+            EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+    }
+    ini_clear_for_test();
+    engine_folders.snap_dir.clear();
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }

@@ -116,8 +116,8 @@ TEST(ToolsGuiBinaryTest, DragOverTheToolViewPaintsDabsWhereThePointerWent) {
 }
 
 TEST(ToolsGuiBinaryTest, GifMakerRecordsTenFramesAFileReaderCounts) {
-    // Configuration values reach the program lower-cased: a folder name without capitals.
-    const fs::path snaps = "/tmp/velmora-snaps-" + std::to_string(getpid());
+    // Configuration values reach the program lower-cased; the folder with capitals is found.
+    const fs::path snaps = "/tmp/Velmora-Snaps-" + std::to_string(getpid());
     fs::remove_all(snaps);
     ASSERT_TRUE(fs::create_directories(snaps));
     std::string input = open_tool(GIFMAKER_X);
@@ -130,6 +130,7 @@ TEST(ToolsGuiBinaryTest, GifMakerRecordsTenFramesAFileReaderCounts) {
         const GuiRun run(input, 34, ";snap_dir=" + snaps.string());
         ASSERT_EQ(run.code, 0) << run.errors;
         EXPECT_NE(run.errors.find("TOOL > gifmaker < loading"), std::string::npos);
+        EXPECT_EQ(run.errors.find("refused"), std::string::npos) << run.errors;
     }
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(snaps)) files.push_back(entry.path());
