@@ -1,8 +1,9 @@
 // A live set in the real program on a GUI display, end to end: the panels come up, a source is
 // picked for slot 0 and one of its faders dragged, the posteffects page SET 1 gives way to
 // SET 3 with nothing of SET 1 left (the page equals its fresh redraw), a state is saved and
-// recalled from the presets grid, and Esc ends the set (with the question where the
-// configuration asks for it). One frame of the run is kept as a PNG for the README.
+// recalled from the presets grid, and Esc ends the set after the question's Y. The program
+// reads its configuration from a file, as a performer starts it. One frame of the run is kept
+// as a PNG for the README.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,16 +22,44 @@ namespace {
 namespace fs = std::filesystem;
 const std::string run_folder = velmora_run_folder();
 
-// The live configuration, in one place: interactive, the GUI display, an OSC port and two
-// sources beyond the show's.
+// The live configuration, in one place: a file in the form the setup pages write (sections
+// under "#" lines, options left off commented out with ";"), interactive, the GUI display, an
+// OSC port and two sources beyond the show's. It names no timeline and leaves "fastquit" off,
+// so Esc and the close field ask before the set ends.
 const int OSC_PORT = 5000 + int(getpid() % 4000);
-const std::vector<std::string> LIVE_LINES = {
-    "interactive", "nosound", "display_primary=gui", "display_secondary=output",
-    "osc_ip=127.0.0.1", "osc_port=" + std::to_string(OSC_PORT), "source_rotozoom", "source_shifter",
+const std::vector<std::string> SHOW_SOURCES = {
+    "mk-3d", "noise", "render", "picplasma", "picwave", "picmaze", "picblock", "picblur",
+    "picliner", "mtadist", "mk-schm", "genetron", "alfapic", "source", "orvek",
 };
-// These lines reach the program after the built-in ones, whose "fastquit" then stays in force:
-// Esc ends the set at once. A configuration of its own without "fastquit" asks first.
-constexpr bool FASTQUIT_IN_FORCE = true;
+
+std::string live_configuration() {
+    std::string text = "###########################\n# Velmora config file #\n###########################\n";
+    text += "# ----------------------------------\n# Startup & Engine\n# ----------------------------------\n";
+    text += "resolution=1280x720\nrender_cores=4\nmaster_with_fx\ninteractive\n;fastquit\nlog\nfps_max=120\n";
+    text += "glgpu\nnosound\nno_shutdown_logo\n";
+    text += "# ----------------------------------\n# Video, Image and Preset Saving\n# ----------------------------------\n";
+    text += "state_dir=state.tesbrak\\\n";
+    text += "# ----------------------------------\n# Display Settings\n# ----------------------------------\n";
+    text += "display_primary=gui\ndisplay_secondary=output\n";
+    text += "# ----------------------------------\n# OSC\n# ----------------------------------\n";
+    text += "osc_ip=127.0.0.1\nosc_port=" + std::to_string(OSC_PORT) + "\n";
+    text += "# ----------------------------------\n# Sources\n# ----------------------------------\n";
+    for (const std::string& name : SHOW_SOURCES) text += "source_" + name + "\n";
+    text += "source_rotozoom\nsource_shifter\n";
+    return text;
+}
+
+// Writes the configuration (with `extra` lines) into the run folder under a name of this
+// process and removes it again when the run is over.
+struct LiveConfiguration {
+    std::string name;
+    explicit LiveConfiguration(const std::string& tag, const std::string& extra = "")
+        : name("live_test_" + tag + std::to_string(getpid()) + ".ini") {
+        std::ofstream(std::filesystem::path(velmora_run_folder()) / name, std::ios::binary)
+            << live_configuration() << extra;
+    }
+    ~LiveConfiguration() { std::filesystem::remove(std::filesystem::path(velmora_run_folder()) / name); }
+};
 
 constexpr int32_t STEP_MS = 40, SINK_EVERY = 5, FRAMES_MAX = 400;
 constexpr int32_t cell(int32_t c) { return 8 * c + 4; }
@@ -117,20 +146,22 @@ TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
     const fs::path states = fs::path(run_folder) / "dat" / "state.tesbrak";
     const bool made_folder = fs::create_directories(states);
     const std::string record = "liverun" + std::to_string(getpid()) + ".rec";
-    std::string lines;
-    for (const std::string& l : LIVE_LINES) lines += l + ";";
-    lines += "record=" + record;
+    const LiveConfiguration configuration("set", "record=" + record + "\n");
 
     const int code = run_velmora_binary(
-        {.args = {"1"},
+        {.args = {configuration.name},
          .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES_MAX),
                  "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
                  "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "VELMORA_INPUT=" + (dir / "input.txt").string(),
-                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string(), "VELMORA_INI_LINES=" + lines},
+                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
          .errors = (dir / "stderr.txt").string(),
          .limit = std::chrono::seconds(300)});
     const std::string log = read_file_bytes(dir / "stderr.txt");
     EXPECT_EQ(code, 0) << log;
+    // The file is the configuration in force, and it names no timeline: no cue fires.
+    EXPECT_NE(log.find("INI: source_rotozoom"), std::string::npos) << log;
+    EXPECT_EQ(log.find("INI: fastquit"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cue "), std::string::npos) << log;
     const auto frame = [&](int32_t program_frame) {
         return read_sink_frame(sink_frame_path(dir / "sink", program_frame / SINK_EVERY));
     };
@@ -166,14 +197,10 @@ TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
         recalled = recalled || (l.find(",source,") != std::string::npos && l.find("rotozoom") != std::string::npos);
     EXPECT_TRUE(recalled) << saved;
 
-    // Esc ends the set: at once with "fastquit", else only after the question's Y (an N, by
-    // key or by the close field's N, goes on).
-    if (FASTQUIT_IN_FORCE) {
-        EXPECT_LE(kept, ESC1 / SINK_EVERY + 2);
-    } else {
-        EXPECT_GT(kept, ESC2 / SINK_EVERY);
-        EXPECT_LE(kept, YES / SINK_EVERY + 2);
-    }
+    // Esc ends the set only after the question's Y: an N, by key or by the close field's N,
+    // goes on.
+    EXPECT_GT(kept, ESC2 / SINK_EVERY);
+    EXPECT_LE(kept, YES / SINK_EVERY + 2);
     EXPECT_NE(log.find("> core < average fps"), std::string::npos) << log;
 
     // The README's picture of the VJ GUI, from this run.
@@ -210,27 +237,25 @@ TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFol
     fs::create_directories(dir / "xdg");
     fs::create_directories(dir / "sink");
     const int32_t camera_x = 8 * 81 + 8 * 25 + 6, camera_y = 6;
-    // Then the close field ends the run, at once with "fastquit", else through its Y field.
+    // Then the close field ends the run through its Y field.
     std::ofstream(dir / "input.txt") << at(10, "click " + xy(camera_x, camera_y)) + at(20, "key PrintScreen") +
                                             at(25, "click " + xy(POWER_X + 6, 6)) + at(30, "click " + xy(POWER_X + 3, 27));
     const fs::path snaps = fs::path(run_folder) / "snap";
     const bool had_folder = fs::exists(snaps);
-    std::string lines;
-    for (const std::string& l : LIVE_LINES) lines += l + ";";
+    const LiveConfiguration configuration("snap");
     const int code = run_velmora_binary(
-        {.args = {"1"},
+        {.args = {configuration.name},
          .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES_MAX),
                  "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
                  "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY),
-                 "VELMORA_INPUT=" + (dir / "input.txt").string(), "XDG_RUNTIME_DIR=" + (dir / "xdg").string(),
-                 "VELMORA_INI_LINES=" + lines},
+                 "VELMORA_INPUT=" + (dir / "input.txt").string(), "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
          .errors = (dir / "stderr.txt").string(),
          .limit = std::chrono::seconds(300)});
     const std::string log = read_file_bytes(dir / "stderr.txt");
     EXPECT_EQ(code, 0) << log;
     int32_t kept = 0;
     while (fs::exists(sink_frame_path(dir / "sink", kept))) ++kept;
-    EXPECT_EQ(kept, FASTQUIT_IN_FORCE ? 6 : 7) << "frames 0 to 25 keep six, to 30 seven";
+    EXPECT_EQ(kept, 7) << "frames 0 to 30 keep seven";
     std::vector<std::string> names;
     const std::string said = "> SNAPSHOT < ";
     for (size_t p = log.find(said); p != std::string::npos; p = log.find(said, p + 1))
@@ -268,15 +293,14 @@ TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) 
         input += at(f + 6, "down Right Ctrl") + at(f + 7, "key F") + at(f + 8, "up Right Ctrl");
     }
     std::ofstream(dir / "input.txt") << input;
-    std::string lines;
-    for (const std::string& l : LIVE_LINES) lines += l + ";";
+    const LiveConfiguration configuration("pages");
     const int32_t frames = 10 + PERIOD * int32_t(std::size(order)) + 5;
     const int code = run_velmora_binary(
-        {.args = {"1"},
+        {.args = {configuration.name},
          .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(frames),
                  "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
                  "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "VELMORA_INPUT=" + (dir / "input.txt").string(),
-                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string(), "VELMORA_INI_LINES=" + lines},
+                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
          .errors = (dir / "stderr.txt").string(),
          .limit = std::chrono::seconds(300)});
     EXPECT_EQ(code, 0) << read_file_bytes(dir / "stderr.txt");
