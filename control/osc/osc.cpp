@@ -78,7 +78,7 @@ struct OscReceiver {
     std::mutex drop_lock;                            // guards drop_logged (both threads)
     std::set<std::pair<uint32_t, int>> drop_logged;  // sender and reason
 
-    ~OscReceiver() { osc_close(); }
+    ~OscReceiver();
 };
 OscReceiver osc_receiver;
 
@@ -312,7 +312,8 @@ void osc_open() {
 
 int osc_local_port() { return udp_local_port(osc_receiver.socket); }
 
-void osc_close() {
+namespace {
+void close_receiver() {
     OscReceiver& r = osc_receiver;
     r.running = false;
     udp_wake(r.socket);
@@ -323,6 +324,14 @@ void osc_close() {
         std::lock_guard lock(r.queue_lock);
         r.queue.clear();
     }
+}
+
+// At exit the log may be gone already: the counts are for osc_close to say.
+OscReceiver::~OscReceiver() { close_receiver(); }
+}  // namespace
+
+void osc_close() {
+    close_receiver();
     log_drop_counts();
 }
 
