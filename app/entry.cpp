@@ -139,13 +139,19 @@ void settle_resolution(ShellStart& start) {
     int32_t width = 640, height = 480, index = 0;
     if (ini_has("resolution")) {
         const std::string value = ini_get_str("resolution");
+        bool known = false;
         for (const ResolutionName& r : resolution_names) {
             if (value == r.text) {
                 width = r.width;
                 height = r.height;
                 index = r.index;
+                known = true;
             }
         }
+        // 640x480 is the size taken anyway.
+        if (!known && value != "640x480")
+            log_printf("WARNING >> resolution \"%s\" is not one of the known sizes: %dx%d taken",
+                       log_printable(value.substr(0, 40)).c_str(), width, height);
     } else {
         width = key_or("resolution_x", "res_x", 640);
         height = key_or("resolution_y", "res_y", 480);

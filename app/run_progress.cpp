@@ -35,14 +35,15 @@ std::string run_progress_step(RunProgress& progress, double wall_s, int32_t show
     if (spent < RUN_PROGRESS_EVERY_S) return {};
     // The pace of this stretch only: the particle window is far slower than the rest.
     const double fps = progress.frames / spent;
-    const double show_per_wall = (show_ms - progress.show_ms) / 1000.0 / spent;
+    // Differences of show times in 64 bits: a seek may put the two ends far apart.
+    const double show_per_wall = static_cast<double>(int64_t{show_ms} - progress.show_ms) / 1000.0 / spent;
     char text[160];
     int n = std::snprintf(text, sizeof text, "progress: show time %.1f s", show_ms / 1000.0);
     if (end_ms > 0) n += std::snprintf(text + n, sizeof text - size_t(n), " of %d s", (end_ms + 500) / 1000);
     n += std::snprintf(text + n, sizeof text - size_t(n), ", %.1f frames/s", fps);
     std::string line(text);
     if (end_ms > 0 && show_per_wall > 0.0) {
-        line += ", about " + duration_text(std::max(0, end_ms - show_ms) / 1000.0 / show_per_wall) + " left";
+        line += ", about " + duration_text(static_cast<double>(std::max<int64_t>(0, int64_t{end_ms} - show_ms)) / 1000.0 / show_per_wall) + " left";
     } else if (end_ms > 0) {
         line += ", the show time stands still";
     }

@@ -2,6 +2,7 @@
 // which the dispatcher's word table names.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ std::string_view rest_after_first(std::string_view text);
 // The text after the n-th comma (n >= 1), or nothing when there is no such comma.
 bool text_after_comma(std::string_view text, int n, std::string_view& rest);
 // A time argument: "<realtime>" (when `realtime`), a time stamp, "+n"/"-n" (defines too)
-// relative to `base`, else the number.
-int32_t command_time_argument(std::string_view text, int32_t base, bool realtime);
+// relative to `base` (held within the show clock's range), else the number. Nothing (logged)
+// for a time stamp with a bad field or a number outside the show clock's range.
+std::optional<int32_t> command_time_argument(std::string_view text, int32_t base, bool realtime);
 
 // mixer_commands.cpp
 void command_mixer(RecordEvent& event);

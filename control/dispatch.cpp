@@ -4,6 +4,7 @@
 
 #include "control/commands_local.h"
 #include "control/triggers.h"
+#include "core/log.h"
 #include "core/slots.h"
 #include "core/text.h"
 #include "core/timing.h"
@@ -127,15 +128,24 @@ bool text_after_comma(std::string_view text, int n, std::string_view& rest) {
     return true;
 }
 
-int32_t command_time_argument(std::string_view text, int32_t base, bool realtime) {
+std::optional<int32_t> command_time_argument(std::string_view text, int32_t base, bool realtime) {
     const std::string t(text);
     if (realtime && t == "<realtime>") return time_of_day_ms();
-    if (records_is_timestamp(t.c_str())) return records_parse_timestamp(t.c_str());
-    if (!t.empty() && t[0] == '+') return static_cast<int32_t>(static_cast<uint32_t>(base) +
-                                                               static_cast<uint32_t>(records_define_lookup(t.c_str() + 1)));
-    if (!t.empty() && t[0] == '-') return static_cast<int32_t>(static_cast<uint32_t>(base) -
-                                                               static_cast<uint32_t>(records_define_lookup(t.c_str() + 1)));
-    return decimal_value(t);
+    if (records_is_timestamp(t.c_str())) {
+        if (const char* fault = records_timestamp_fault(t.c_str())) {
+            log_printf("Time argument with a bad time (%s) refused: %s", fault, log_printable(t).c_str());
+            return std::nullopt;
+        }
+        return records_parse_timestamp(t.c_str());
+    }
+    if (!t.empty() && t[0] == '+') return show_time_clamp(int64_t{base} + records_define_lookup(t.c_str() + 1));
+    if (!t.empty() && t[0] == '-') return show_time_clamp(int64_t{base} - records_define_lookup(t.c_str() + 1));
+    const int32_t at = decimal_value(t);
+    if (at < SHOW_TIME_MIN || at > SHOW_TIME_MAX) {
+        log_printf("Time argument outside the show clock's range refused: %s", log_printable(t).c_str());
+        return std::nullopt;
+    }
+    return at;
 }
 
 int records_pre_handler(RecordEvent& event) {

@@ -51,6 +51,10 @@ constexpr int RECORD_TIMESTAMP_SIZE = 18;  // the longest stamp (most negative t
 
 int records_is_timestamp(const char* text);       // 1 when ':' ':' '.' stand at 2, 5, 8 of 12+ characters
 int32_t records_parse_timestamp(const char* text);  // characters taken as digits, unchecked
+// Why a text that passes records_is_timestamp names no show time ("minutes over 59", ...):
+// minutes or seconds outside 0..59 or a time outside the show clock's range, its bytes read
+// as records_parse_timestamp reads them; nullptr when it names one.
+const char* records_timestamp_fault(const char* text);
 void records_format_timestamp(char* buffer, int32_t time);  // buffer of RECORD_TIMESTAMP_SIZE or more
 
 // ---- defines ----

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/textreader.h"
+#include "core/timing.h"
 #include "data/files.h"
 
 namespace {
@@ -25,6 +26,10 @@ bool read_record_text(std::string_view text) {
         int32_t time = running;
         std::string_view part = line;
         if (records_is_timestamp(line.c_str()) && line.size() > 12 && line[12] == ',') {
+            if (const char* fault = records_timestamp_fault(line.c_str())) {
+                log_printf("Record line with a bad time (%s) skipped: %s", fault, log_printable(line).c_str());
+                continue;
+            }
             time = records_parse_timestamp(line.c_str());
             part.remove_prefix(13);
         } else if (line[0] == '+') {
@@ -34,9 +39,7 @@ bool read_record_text(std::string_view text) {
                 continue;
             }
             const std::string offset = line.substr(0, comma);
-            // Wraps like the 32-bit times it adds up.
-            time = static_cast<int32_t>(static_cast<uint32_t>(running) +
-                                        static_cast<uint32_t>(records_define_lookup(offset.c_str())));
+            time = show_time_clamp(int64_t{running} + records_define_lookup(offset.c_str()));
             part.remove_prefix(comma + 1);
         }
         running = time;

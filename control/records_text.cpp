@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/text.h"
+#include "core/timing.h"
 
 DefineEntry record_defines[RECORD_DEFINES_MAX];
 int32_t record_define_count = 0;
@@ -27,6 +28,18 @@ int32_t records_parse_timestamp(const char* text) {
     const int64_t ms = (10 * d(0) + d(1)) * 3600000 + (10 * d(3) + d(4)) * 60000 + (10 * d(6) + d(7)) * 1000 +
                        100 * d(9) + 10 * d(10) + d(11);
     return static_cast<int32_t>(ms);
+}
+
+const char* records_timestamp_fault(const char* text) {
+    // The fields as records_parse_timestamp reads them, every byte a digit.
+    auto d = [text](int k) { return int64_t{static_cast<signed char>(text[k])} - '0'; };
+    const int64_t minutes = 10 * d(3) + d(4), seconds = 10 * d(6) + d(7);
+    if (minutes > 59) return "minutes over 59";
+    if (seconds > 59) return "seconds over 59";
+    if (minutes < 0 || seconds < 0) return "a field below 0";
+    const int64_t ms = (10 * d(0) + d(1)) * 3600000 + minutes * 60000 + seconds * 1000 + 100 * d(9) + 10 * d(10) + d(11);
+    if (ms < SHOW_TIME_MIN || ms > SHOW_TIME_MAX) return "outside the show clock's range";
+    return nullptr;
 }
 
 void records_format_timestamp(char* buffer, int32_t time) {

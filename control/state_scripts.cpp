@@ -1,6 +1,7 @@
 // State scripts and the scheduling commands: every line becomes a record event at the time
 // its script's cursor reaches; the record player runs the due ones in the same pass.
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "control/commands_local.h"
@@ -69,16 +70,18 @@ int schedule_list(int32_t& cursor, std::string_view text) {
 void records_schedule_line(int32_t& cursor, std::string_view line) {
     const std::string text(line);
     if (line.size() > 12 && records_is_timestamp(text.c_str()) && line[12] == ',') {
+        if (const char* fault = records_timestamp_fault(text.c_str())) {
+            log_printf("Command line with a bad time (%s) skipped: %s", fault, log_printable(text).c_str());
+            return;
+        }
         cursor = records_parse_timestamp(text.c_str());
-        if (insert_time_base != -1)
-            cursor = static_cast<int32_t>(static_cast<uint32_t>(cursor) + static_cast<uint32_t>(insert_time_base));
+        if (insert_time_base != -1) cursor = show_time_clamp(int64_t{cursor} + insert_time_base);
         schedule_at(cursor, line, 1);
         return;
     }
     if (!line.empty() && line[0] == '+') {
         const std::string offset = csv_first_field(line);
-        cursor = static_cast<int32_t>(static_cast<uint32_t>(cursor) +
-                                      static_cast<uint32_t>(records_define_lookup(offset.c_str() + 1)));
+        cursor = show_time_clamp(int64_t{cursor} + records_define_lookup(offset.c_str() + 1));
         schedule_at(cursor, line, 1);
         return;
     }
@@ -185,7 +188,9 @@ void command_cmd(RecordEvent& event) {
 }
 
 void command_goto(RecordEvent& event) {
-    const int32_t t = command_time_argument(event_args(event), event.time, true);
+    const std::optional<int32_t> to = command_time_argument(event_args(event), event.time, true);
+    if (!to) return;
+    const int32_t t = *to;
     const int32_t previous = time_prev;
     time_seek(t);
     time_prev = previous;
@@ -197,8 +202,9 @@ void command_goto(RecordEvent& event) {
 }
 
 void command_timeline_delete_up(RecordEvent& event) {
-    const int32_t t = event.args ? command_time_argument(event_args(event), event.time, false) : event.time;
-    records_cut_after(t);
+    const std::optional<int32_t> t = event.args ? command_time_argument(event_args(event), event.time, false)
+                                                : std::optional<int32_t>(event.time);
+    if (t) records_cut_after(*t);
 }
 
 void command_define(RecordEvent& event) {

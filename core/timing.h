@@ -21,6 +21,14 @@ extern std::atomic<int32_t> time_start_tick;  // timer value at engine start-up
 extern double time_now_exact;                 // show time carried in double (core thread only)
 extern double time_real_exact;                // real time carried in double (core thread only)
 
+// The show clock's range: the times a record time stamp can name, 00:00:00.000 to 99:59:59.999.
+constexpr int32_t SHOW_TIME_MIN = 0;
+constexpr int32_t SHOW_TIME_MAX = 359999999;
+// A sum of show times, taken in 64 bits, held within the show clock's range.
+constexpr int32_t show_time_clamp(int64_t t) {
+    return t < SHOW_TIME_MIN ? SHOW_TIME_MIN : t > SHOW_TIME_MAX ? SHOW_TIME_MAX : static_cast<int32_t>(t);
+}
+
 // ---- AVI recording and one-frame requests ----
 extern std::atomic<uint8_t> saveavi_on;             // AVI recording runs: the clocks take fixed steps
 extern std::atomic<int32_t> saveavi_frame_count;    // frames written since recording started

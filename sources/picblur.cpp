@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,19 @@ int32_t cache_record_count = 0;
 bool full_logged = false;
 // Bank lists name other bank lists: a list that names itself would never end.
 constexpr int BANK_DEPTH_MAX = 8;
+
+// One load's walk through the bank lists. A list that names one of the lists open above it
+// would loop, and one read again with the same bank and noload only repeats its entries:
+// without both checks a few lines naming one folder fan out into millions of reads.
+struct BankWalk {
+    std::vector<std::string> open;  // lower-cased names of the lists being read, outermost first
+    std::set<std::string> read;     // every list read, with its bank and noload
+    std::set<std::string> logged;   // refusals already logged
+    // Logs `text` the first time it is refused for this load.
+    void refuse(const std::string& text) {
+        if (logged.insert(text).second) log_line(text.c_str());
+    }
+};
 
 int32_t count() { return picblur_entry_count.load(std::memory_order_acquire); }
 
@@ -173,15 +187,26 @@ void file_line(const std::string& file, char hotkey, const std::string& prefix, 
     publish();
 }
 
-void load_list(const std::string& prefix, int32_t bank, bool noload, int depth) {
+void load_list(const std::string& prefix, int32_t bank, bool noload, int depth, BankWalk& walk) {
     const std::string file = ini_has("picblur_dir") ? "pictures\\" + picblur_dir() + "\\" + prefix + "list.txt"
                                                     : "pictures\\" + prefix + "list.txt";
+    const std::string key = path_lower(file);
+    if (std::find(walk.open.begin(), walk.open.end(), key) != walk.open.end()) {
+        walk.refuse("picblur: bank list " + file + " names itself through its banks: not read again");
+        return;
+    }
+    if (!walk.read.insert(key + "," + std::to_string(bank) + (noload ? ",noload" : "")).second) {
+        walk.refuse("picblur: bank list " + file + " named twice for bank " + std::to_string(bank) +
+                    ": read once");
+        return;
+    }
     char* buffer = nullptr;
     const int32_t size = load_file(file.c_str(), &buffer, false);
     if (size < 0) {
         log_printf("picblur access error: %s", file.c_str());
         return;
     }
+    walk.open.push_back(key);
     const std::string_view text(buffer, static_cast<size_t>(size));
     int32_t position = 0;
     std::string line;
@@ -189,11 +214,11 @@ void load_list(const std::string& prefix, int32_t bank, bool noload, int depth) 
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (csv_first_field(line) == "bank") {
             if (depth >= BANK_DEPTH_MAX) {
-                log_printf("picblur: banks nested too deep in %s", file.c_str());
+                walk.refuse("picblur: banks nested too deep in " + file);
                 continue;
             }
             const int32_t n = static_cast<int32_t>(std::strtol(csv_second_field(line).c_str(), nullptr, 10));
-            load_list(csv_third_field(line) + "\\", n & 0xFF, csv_fourth_field(line) == "noload", depth + 1);
+            load_list(csv_third_field(line) + "\\", n & 0xFF, csv_fourth_field(line) == "noload", depth + 1, walk);
             continue;
         }
         const std::vector<std::string> fields = blank_fields(line);
@@ -203,6 +228,7 @@ void load_list(const std::string& prefix, int32_t bank, bool noload, int depth) 
         else
             file_line(fields[1], line[0], prefix, bank, noload);
     }
+    walk.open.pop_back();
     free_file(buffer, size);
 }
 
@@ -502,7 +528,10 @@ void input(PicblurState& s, const InputEvent& e, int slot) {
 
 std::mutex& picblur_entry_lock(int32_t index) { return entry_locks[index & (PICBLUR_ENTRY_MAX - 1)]; }
 
-void picblur_load_list(const char* prefix, int32_t bank, bool noload) { load_list(prefix ? prefix : "", bank, noload, 0); }
+void picblur_load_list(const char* prefix, int32_t bank, bool noload) {
+    BankWalk walk;
+    load_list(prefix ? prefix : "", bank, noload, 0, walk);
+}
 
 void picblur_load_line(const char* value) {
     if (count() >= PICBLUR_ENTRY_MAX) {

@@ -99,7 +99,8 @@ extern std::atomic<int32_t> picblur_scale_wid[PICBLUR_SLOTS], picblur_scale_hei[
 extern const uint8_t picblur_cut_masks[8];
 
 // Reads one bank list ("pictures\<prefix>list.txt") and appends its pictures; "bank" lines
-// read their folder's list at once. Core thread.
+// read their folder's list at once, except one already open above it or already read with the
+// same bank and noload (each such refusal logged once). Core thread.
 void picblur_load_list(const char* prefix, int32_t bank, bool noload);
 // Appends the picture of a "load" value ("<hotkey> <file> [name=<title>]"). Core thread.
 void picblur_load_line(const char* value);

@@ -193,7 +193,9 @@ void vectvid_render(const VectvidState& s, int context, uint32_t* frame) {
     const VectvidVideo& video = vectvid_videos[video_number];
     // A video without frames shows black: no model, no triangles.
     if (video.frame_count <= 0) return;
-    const int32_t t = time_now.load() - s.start;
+    // In 64 bits: a start read from a line or a seek may lie far from the clock.
+    const auto t = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{time_now.load()} - s.start, INT32_MIN, INT32_MAX));
     const int32_t W = screen_width, H = screen_height;
 
     Object3D* obj = context_object(context);

@@ -23,7 +23,7 @@ bool redirect(const std::string& path, int target) {
 
 int run_velmora_binary(const BinaryRun& run) {
     // Built before the fork: the child only calls what is safe after it.
-    const std::string folder = velmora_run_folder();
+    const std::string folder = run.folder.empty() ? velmora_run_folder() : run.folder;
     std::vector<char*> argv = {const_cast<char*>("./velmora")};
     for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -14,6 +14,7 @@ struct BinaryRun {
     std::vector<std::string> env{};           // "NAME=value", added to the test's environment
     std::string errors{};                     // file for stderr
     std::string output{};                     // file for stdout; empty keeps the test's
+    std::string folder{};                     // where ./velmora is started; empty: the run folder
     std::chrono::seconds limit{180};
     std::chrono::milliseconds poll{10};
 };

@@ -27,6 +27,41 @@ constexpr size_t REFUSED_LOGGED_MAX = 256;     // senders whose refusal was logg
 struct Datagram {
     std::vector<char> bytes;
     int32_t arrival;
+    uint32_t sender;
+};
+
+// Why a datagram, or a part of it, was dropped. Each reason is logged once per sender and
+// counted for a line at shutdown: a burst of bad datagrams must not flood the log.
+enum DropReason : int {
+    DROP_OVERSIZE,
+    DROP_QUEUE_FULL,
+    DROP_SIZE,
+    DROP_BUNDLE,
+    DROP_ADDRESS,
+    DROP_PAST_END,
+    DROP_STRING,
+    DROP_TAG,
+    DROP_REASONS
+};
+struct DropText {
+    const char* line;   // the log line's reason
+    const char* count;  // its name in the count at shutdown
+};
+const DropText drop_texts[DROP_REASONS] = {
+    {"a datagram over 8192 bytes", "over 8192 bytes"},
+    {"datagrams arrive faster than frames take them", "behind the frames"},
+    {"a datagram whose size is not a multiple of 4 bytes", "size not a multiple of 4"},
+    {"a bundle whose element sizes do not fit it", "bad bundle"},
+    {"an address that is not a padded string", "bad address"},
+    {"arguments past the end of the datagram", "arguments past the end"},
+    {"a string argument with control or non-ASCII bytes", "bad string"},
+    {"an unknown type tag", "unknown type tag"},
+};
+// The parser's diagnostics that mean something was dropped, by a part of their text.
+const std::pair<const char*, DropReason> parser_faults[] = {
+    {"not a multiple of 4 bytes", DROP_SIZE},     {"undle", DROP_BUNDLE},
+    {"Bad message name string", DROP_ADDRESS},    {"past the end", DROP_PAST_END},
+    {"this arg is a string but it's not", DROP_STRING}, {"Unrecognized type tag", DROP_TAG},
 };
 
 struct OscReceiver {
@@ -39,9 +74,11 @@ struct OscReceiver {
     std::set<uint32_t> refused_logged;  // receiver thread only
     std::mutex queue_lock;
     std::deque<Datagram> queue;
-    bool queue_full_logged = false;
+    std::atomic<int64_t> dropped[DROP_REASONS] = {};
+    std::mutex drop_lock;                            // guards drop_logged (both threads)
+    std::set<std::pair<uint32_t, int>> drop_logged;  // sender and reason
 
-    ~OscReceiver() { osc_close(); }
+    ~OscReceiver();
 };
 OscReceiver osc_receiver;
 
@@ -50,16 +87,40 @@ bool sender_allowed(uint32_t sender) {
     return osc_receiver.allowed.count(sender) != 0;
 }
 
-void queue_datagram(const char* data, int size) {
+void note_drop(uint32_t sender, DropReason reason) {
+    OscReceiver& r = osc_receiver;
+    r.dropped[reason].fetch_add(1);
+    std::lock_guard lock(r.drop_lock);
+    if (r.drop_logged.size() >= REFUSED_LOGGED_MAX || !r.drop_logged.insert({sender, reason}).second) return;
+    log_line(("WARNING (osc) >> from " + udp_format_ipv4(sender) + ": " + drop_texts[reason].line +
+              ": dropped (logged once, counted at shutdown)")
+                 .c_str());
+}
+
+void queue_datagram(const char* data, int size, uint32_t sender) {
     const int32_t arrival = time_now.load();
-    std::lock_guard lock(osc_receiver.queue_lock);
-    if (osc_receiver.queue.size() >= OSC_QUEUE_MAX) {
-        if (!osc_receiver.queue_full_logged) log_line("WARNING (osc) >> datagrams arrive faster than frames take them: dropped");
-        osc_receiver.queue_full_logged = true;
-        return;
+    {
+        std::lock_guard lock(osc_receiver.queue_lock);
+        if (osc_receiver.queue.size() < OSC_QUEUE_MAX) {
+            osc_receiver.queue.push_back({std::vector<char>(data, data + size), arrival, sender});
+            return;
+        }
     }
-    osc_receiver.queue_full_logged = false;
-    osc_receiver.queue.push_back({std::vector<char>(data, data + size), arrival});
+    note_drop(sender, DROP_QUEUE_FULL);
+}
+
+// The counts of what was dropped since the receiver opened, in one line; nothing when none was.
+void log_drop_counts() {
+    OscReceiver& r = osc_receiver;
+    std::string counts;
+    for (int reason = 0; reason < DROP_REASONS; ++reason) {
+        const int64_t n = r.dropped[reason].exchange(0);
+        if (n == 0) continue;
+        counts += (counts.empty() ? "" : ", ") + std::string(drop_texts[reason].count) + " " + std::to_string(n);
+    }
+    std::lock_guard lock(r.drop_lock);
+    r.drop_logged.clear();
+    if (!counts.empty()) log_line(("WARNING (osc) >> datagrams dropped in this run: " + counts).c_str());
 }
 
 void lower_case(char* text) {
@@ -95,7 +156,19 @@ bool parse_allow_list(const std::string& text, std::set<uint32_t>& out) {
 
 struct PassMessage {
     int32_t arrival;
+    int fault = -1;  // the first DropReason the parser met, -1 none
 };
+
+void parser_said(const char* text, void* user) {
+    auto& pass = *static_cast<PassMessage*>(user);
+    if (pass.fault != -1) return;
+    for (const auto& [part, reason] : parser_faults) {
+        if (std::strstr(text, part) != nullptr) {
+            pass.fault = reason;
+            return;
+        }
+    }
+}
 
 void message_seen(const OscMessage& message, size_t first, std::string_view area, void* user) {
     const int32_t arrival = static_cast<PassMessage*>(user)->arrival;
@@ -137,11 +210,12 @@ void osc_handle_message(char* address, char* argument, int32_t arrival) {
     if (records_parse_line(&time, line, false) == 0) records_schedule_line(time, line);
 }
 
-void osc_take_datagram(const char* data, int size, int32_t arrival) {
+void osc_take_datagram(const char* data, int size, int32_t arrival, uint32_t sender) {
     PassMessage pass{arrival};
-    const OSC_Parser parser(nullptr, message_seen, &pass);
+    const OSC_Parser parser(parser_said, message_seen, &pass);
     OscMessage message;
     parser.ParsePacket(data, size, message);
+    if (pass.fault != -1) note_drop(sender, static_cast<DropReason>(pass.fault));
 }
 
 void osc_pass() {
@@ -151,7 +225,7 @@ void osc_pass() {
         taken.swap(osc_receiver.queue);
     }
     for (const Datagram& d : taken) {
-        osc_take_datagram(d.bytes.data(), static_cast<int>(d.bytes.size()), d.arrival);
+        osc_take_datagram(d.bytes.data(), static_cast<int>(d.bytes.size()), d.arrival, d.sender);
     }
 }
 
@@ -166,11 +240,6 @@ int osc_receive_packet(OscDatagramHandler handler) {
         return 0;
     }
     if (received == 0) return 1;
-    if (received > OSC_BUFFER_SIZE) {
-        log_printf("WARNING (osc) >> datagram of %d bytes from %s is over %d: dropped", received,
-                   udp_format_ipv4(sender).c_str(), OSC_BUFFER_SIZE);
-        return 1;
-    }
     if (!sender_allowed(sender)) {
         if (r.refused_logged.size() < REFUSED_LOGGED_MAX && r.refused_logged.insert(sender).second) {
             log_printf("WARNING (osc) >> sender %s is not in osc_allow: its datagrams are dropped",
@@ -178,8 +247,12 @@ int osc_receive_packet(OscDatagramHandler handler) {
         }
         return 1;
     }
+    if (received > OSC_BUFFER_SIZE) {
+        note_drop(sender, DROP_OVERSIZE);
+        return 1;
+    }
     r.buffer[static_cast<size_t>(received)] = 0;
-    if (handler != nullptr) handler(r.buffer.data(), received);
+    if (handler != nullptr) handler(r.buffer.data(), received, sender);
     return 1;
 }
 
@@ -239,15 +312,27 @@ void osc_open() {
 
 int osc_local_port() { return udp_local_port(osc_receiver.socket); }
 
-void osc_close() {
+namespace {
+void close_receiver() {
     OscReceiver& r = osc_receiver;
     r.running = false;
     udp_wake(r.socket);
     if (r.thread.joinable()) r.thread.join();
     udp_close(r.socket);
     osc_enabled = 0;
-    std::lock_guard lock(r.queue_lock);
-    r.queue.clear();
+    {
+        std::lock_guard lock(r.queue_lock);
+        r.queue.clear();
+    }
+}
+
+// At exit the log may be gone already: the counts are for osc_close to say.
+OscReceiver::~OscReceiver() { close_receiver(); }
+}  // namespace
+
+void osc_close() {
+    close_receiver();
+    log_drop_counts();
 }
 
 int get_file_content(const char* path, std::string& text) {

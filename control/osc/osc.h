@@ -40,8 +40,9 @@ inline void osc_handle_message(char* address, char* argument) {
 }
 
 // One receive: 1 to go on, 0 when the receiver is stopped or the receive failed. A datagram
-// from an allowed sender is handed to `handler` (when given) with its bytes.
-using OscDatagramHandler = void (*)(const char* data, int size);
+// from an allowed sender is handed to `handler` (when given) with its bytes and sender (IPv4,
+// host order); one over OSC_BUFFER_SIZE is dropped.
+using OscDatagramHandler = void (*)(const char* data, int size, uint32_t sender);
 int osc_receive_packet(OscDatagramHandler handler);
 int osc_receive_loop();  // receives until osc_receive_packet gives 0; queues each datagram
 
@@ -49,11 +50,13 @@ int osc_receive_loop();  // receives until osc_receive_packet gives 0; queues ea
 // a tagged message's first string is its command line, an untagged one's text after the
 // address; a bundle's messages in order.
 void osc_pass();
-// One datagram as the record pass takes it, with its arrival time.
-void osc_take_datagram(const char* data, int size, int32_t arrival);
+// One datagram as the record pass takes it, with its arrival time. What its sender sent
+// malformed is dropped, logged once per sender and reason and counted.
+void osc_take_datagram(const char* data, int size, int32_t arrival, uint32_t sender = 0);
 
-// Stops the receiver: wakes and joins its thread and closes the socket. No wait; safe when
-// never opened and twice.
+// Stops the receiver: wakes and joins its thread and closes the socket, then logs the counts
+// of the datagrams dropped since it opened (when any were). No wait; safe when never opened
+// and twice.
 void osc_close();
 
 // Reads a whole text file into `text` (up to a zero byte of a 4096-byte chunk). 0, or -1 when

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -40,6 +41,12 @@ TEST(RunProgress, LinesComeEveryFiveSecondsWithThePaceOfTheirStretch) {
         {"past the end",
          10000,
          {{0.0, 9000, ""}, {5.0, 12000, "progress: show time 12.0 s of 10 s, 0.2 frames/s, about 0 s left"}}},
+        // Times at the ends of 32 bits: their differences overflow in 32 bits.
+        {"far below zero",
+         511219,
+         {{0.0, INT32_MAX, ""},
+          {5.0, INT32_MIN + 200, "progress: show time -2147483.4 s of 511 s, 0.2 frames/s, the show time stands still"},
+          {10.0, INT32_MAX, "progress: show time 2147483.6 s of 511 s, 0.2 frames/s, about 0 s left"}}},
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.name);

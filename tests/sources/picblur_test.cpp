@@ -16,6 +16,7 @@
 #include "core/generator.h"
 #include "core/ini.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "core/timing.h"
 #include "data/datapack.h"
 #include "gfx/image_cache.h"
@@ -128,14 +129,61 @@ TEST_F(PicblurTest, BankListsFillTheTableByTheirGrammar) {
     EXPECT_EQ(picblur_work_height.load(), 60);
 }
 
-TEST_F(PicblurTest, ABankListThatNamesItselfStops) {
-    open_pack({{"pictures\\list.txt", text_bytes("bank,5,loop\n")},
-               {"pictures\\loop\\list.txt", text_bytes("bank,5,loop\nx p.tga\n")},
-               {"pictures\\loop\\p.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 1u; })}});
+// Lists that name each other: each list is read once per bank, never again while it is open,
+// the depth limit stays, and every refusal is one log line however often its list is named.
+TEST_F(PicblurTest, BankListsThatNameEachOtherAreReadOncePerBank) {
+    const std::string six = "bank,1,b\nbank,1,b\nbank,1,b\nbank,1,b\nbank,1,b\nbank,1,b\nx p.tga\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> lists;  // folder ("" the top), text
+        std::vector<int> banks;                                  // the entries' banks, in order
+        std::vector<std::pair<std::string, size_t>> lines;       // a logged text, how often
+    } cases[] = {
+        {"itself", {{"", "bank,5,loop\n"}, {"loop", "bank,5,loop\nx p.tga\n"}}, {5},
+         {{"names itself through its banks", 1}, {"nested too deep", 0}}},
+        {"six lines naming one folder", {{"", six}, {"b", six}}, {1, 0},
+         {{"pictures\\b\\list.txt names itself", 1}, {"pictures\\b\\list.txt named twice for bank 1", 1}}},
+        {"a cycle of two", {{"", "bank,1,a\n"}, {"a", "bank,2,b\nx p.tga\n"}, {"b", "bank,1,a\ny p.tga\n"}},
+         {2, 1}, {{"pictures\\a\\list.txt names itself", 1}}},
+        {"one folder in two banks", {{"", "bank,1,b\nbank,2,b\nbank,2,b,noload\n"}, {"b", "x p.tga\n"}},
+         {1, 2, 2}, {{"named twice", 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> pack;
+        for (const auto& [folder, text] : c.lists) {
+            const std::string at = folder.empty() ? "pictures\\" : "pictures\\" + folder + "\\";
+            pack.push_back({at + "list.txt", text_bytes(text)});
+            pack.push_back({at + "p.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 1u; })});
+        }
+        open_pack(pack);
+        const size_t before = log_count();
+        load();
+        std::vector<int> banks;
+        for (int32_t i = 0; i < entries(); ++i) banks.push_back(picblur_entries[i].bank);
+        EXPECT_EQ(banks, c.banks) << c.name;
+        const std::vector<std::string> logged = log_recent_text(log_count() - before);
+        for (const auto& [text, times] : c.lines) {
+            EXPECT_EQ(size_t(std::count_if(logged.begin(), logged.end(),
+                                           [&](const std::string& l) { return l.find(text) != std::string::npos; })),
+                      times)
+                << c.name << ": " << text;
+        }
+        picblur_reset_for_test();
+    }
+    // A chain of ten folders, each naming the next twice: the depth limit cuts it, logged once.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> pack = {{"pictures\\list.txt", text_bytes("bank,0,d0\n")}};
+    for (int k = 0; k < 10; ++k) {
+        const std::string next = "bank," + std::to_string(k + 1) + ",d" + std::to_string(k + 1) + "\n";
+        pack.push_back({"pictures\\d" + std::to_string(k) + "\\list.txt", text_bytes(next + next)});
+    }
+    open_pack(pack);
+    const size_t before = log_count();
     load();
-    EXPECT_TRUE(log_has("picblur: banks nested too deep"));
-    EXPECT_GT(entries(), 0);
-    EXPECT_LE(entries(), 8);
+    const std::vector<std::string> logged = log_recent_text(log_count() - before);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& l) { return l.find("banks nested too deep") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(log_has("banks nested too deep in pictures\\d7\\list.txt"));
 }
 
 TEST_F(PicblurTest, TheConfiguredFolderOrNoneNamesTheList) {
