@@ -228,7 +228,8 @@ ShellRunResult run_shell(const ShellRunSetup& setup) {
     }
     at_scene = setup.at_scene;
     picture = setup.picture;
-    for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave"})
+    // A timeline line, as the show's configuration has: the shell starts the timeline only then.
+    for (const char* line : {"nosound", "noloader", "display_primary=output", "source_picwave", "timeline_js=t.js"})
         ini_add_line(line);
     ini_add_line(("render_mth=" + std::to_string(setup.render_mth)).c_str());
     for (const std::string& line : setup.extra_lines) ini_add_line(line.c_str());

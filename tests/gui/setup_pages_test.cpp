@@ -123,10 +123,11 @@ TEST_F(SetupPages, BuiltInLinesGiveTheGoldenFileAndReadBackToTheSameRows) {
     }
     // Every line ends with CR LF.
     for (size_t i = 0; (i = written.find('\n', i)) != std::string::npos; ++i) ASSERT_EQ(written[i - 1], '\r') << i;
-    // The built-in lines chosen: hot keys none, sources on, "bpm" on with its number.
+    // The built-in lines chosen: hot keys none, sources on, "bpm" on with its number, and the
+    // size the engine runs at ("res_x" and "res_y") as the resolution entry.
     EXPECT_NE(written.find("\r\nsource_noise\r\n"), std::string::npos);
     EXPECT_NE(written.find("\r\nbpm=123\r\n"), std::string::npos);
-    EXPECT_NE(written.find("\r\n;resolution=640x480\r\n"), std::string::npos);
+    EXPECT_NE(written.find("\r\nresolution=1280x720\r\n"), std::string::npos);
 
     const std::vector<RowState> before = row_states();
     setup_reset_for_test();
