@@ -1,7 +1,7 @@
 // A small tmpfs mounted on a fresh folder for a test: full (a filler file takes every free
 // block) or read-only, so that saves meet a real full disk or a folder that refuses writes.
 // Root only; `ok` is false (and `why` says why) where mounting is not permitted, and the test
-// then skips. The folder is unmounted and removed when the object goes.
+// then skips. The folder is unmounted when the object goes, and removed when it was made here.
 #pragma once
 
 #include <fcntl.h>
@@ -18,14 +18,14 @@ struct SmallMount {
     std::string path;
     bool ok = false;
     std::string why;
+    bool created = false;  // the folder was made here (an existing one is only covered)
 
     explicit SmallMount(const std::string& folder, size_t kib = 64) : path(folder) {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
+        created = std::filesystem::create_directories(path);
         const std::string size = "size=" + std::to_string(kib) + "k";
         if (::mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) != 0) {
             why = std::string("mounting a tmpfs is not permitted here: ") + std::strerror(errno);
-            std::filesystem::remove_all(path);
+            if (created) std::filesystem::remove(path);
             return;
         }
         ok = true;
@@ -33,14 +33,15 @@ struct SmallMount {
     ~SmallMount() {
         if (ok) ::umount2(path.c_str(), MNT_DETACH);
         std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        if (created) std::filesystem::remove(path, ignored);
     }
     SmallMount(const SmallMount&) = delete;
     SmallMount& operator=(const SmallMount&) = delete;
 
     // A file of `bytes` before the mount fills or turns read-only (an earlier save).
-    bool put(const std::string& name, const std::string& bytes) const {
-        const int fd = ::open((path + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool put(const std::string& name, const std::string& bytes) const { return write_file(path + "/" + name, bytes); }
+    static bool write_file(const std::string& file, const std::string& bytes) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return false;
         const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         return ::close(fd) == 0 && written;
