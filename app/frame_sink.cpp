@@ -64,7 +64,7 @@ void write_tga(const uint32_t* frame, int32_t width, int32_t height) {
     const std::string file = sink.path + "/" + name;
     std::vector<uint8_t> bytes;
     if (!tga_encode(bytes, frame, width, height, 2)) return sink.fail("can't encode " + file);
-    // Whole or not at all; not synced, as a frame a file would make the sync the run's cost.
+    // Whole or not at all; not synced: a sync a frame costs ten times the write itself.
     AtomicFile out;
     if (!atomic_open(out, file, 0644))
         return sink.fail("can't create " + file + ": " + reason_of(out.error, "unknown error"));
