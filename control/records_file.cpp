@@ -85,8 +85,9 @@ int records_load_text(const char* text) {
 }
 
 namespace {
-// The text records_save writes, less its closing "EOF".
-std::string record_text() {
+// The text records_save writes, less its closing "EOF". Only the save at the end reports the
+// overlong lines: the flushes would repeat it every time.
+std::string record_text(bool report) {
     std::string text;
     char stamp[RECORD_TIMESTAMP_SIZE];
     for (const RecordEvent* e = &record_events_first; e != record_events_end; e = e->next) {
@@ -96,7 +97,7 @@ std::string record_text() {
         if (e->args) text.append(",").append(e->args);
         text.append("\r\n");
         // Never cut: a line that only a loaded or expanded text made too long is kept whole.
-        if (text.size() - before > static_cast<size_t>(RECORD_LINE_SIZE - 1))
+        if (report && text.size() - before > static_cast<size_t>(RECORD_LINE_SIZE - 1))
             log_printf("Record line over %d characters saved whole: %.40s", RECORD_LINE_SIZE - 1, text.c_str() + before);
     }
     return text;
@@ -187,7 +188,7 @@ void records_session_flush(uint32_t now_ms) {
     if (session.requested.empty() || now_ms - session.last_ms < RECORD_FLUSH_MS) return;
     session.last_ms = now_ms;
     if (record_events_end == &record_events_first && session.chosen.empty()) return;  // nothing to keep yet
-    const std::string text = record_text();
+    const std::string text = record_text(false);
     if (!session.chosen.empty() && text == session.on_disk) return;
     if (!session_choose_name()) return;
     session_write(text, false);
@@ -199,7 +200,7 @@ void records_session_reset_for_test() {
 }
 
 void records_save(const char* name) {
-    const std::string text = record_text() + "EOF";
+    const std::string text = record_text(true) + "EOF";
     if (!session.chosen.empty() && session.requested == name) {
         // The file the run kept up to date gets its last lines and the end mark.
         session.failed = false;
