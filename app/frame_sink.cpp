@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "data/avi_writer.h"
@@ -63,17 +64,13 @@ void write_tga(const uint32_t* frame, int32_t width, int32_t height) {
     const std::string file = sink.path + "/" + name;
     std::vector<uint8_t> bytes;
     if (!tga_encode(bytes, frame, width, height, 2)) return sink.fail("can't encode " + file);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) {
-        const int error = errno;
-        return sink.fail("can't create " + file + ": " + reason_of(error, "unknown error"));
-    }
-    errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int error = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!closed && error == 0) error = errno;
-    if (!written || !closed) sink.fail("can't write " + file + ": " + reason_of(error, "short write"));
+    // Whole or not at all; not synced: a sync a frame costs ten times the write itself.
+    AtomicFile out;
+    if (!atomic_open(out, file, 0644))
+        return sink.fail("can't create " + file + ": " + reason_of(out.error, "unknown error"));
+    if (atomic_write(out, bytes.data(), bytes.size()) && atomic_commit(out, false)) return;
+    atomic_abort(out);
+    sink.fail("can't write " + file + ": " + reason_of(out.error, "short write"));
 }
 
 void write_avi(const uint32_t* frame, int32_t width, int32_t height) {

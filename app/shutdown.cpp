@@ -4,13 +4,16 @@
 #include <chrono>
 #include <thread>
 
+#include "app/app.h"
 #include "app/display.h"
 #include "app/frame_loop.h"
 #include "app/frame_sink.h"
 #include "app/render_workers.h"
+#include "app/run_hooks.h"
 #include "app/sound.h"
 #include "control/joystick.h"
 #include "control/midi_input.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/log.h"
@@ -39,4 +42,5 @@ void core_shutdown() {
     }
     frame_sink_stop();
     render_workers_stop();
+    if (run_hooks.headless && save_failures() > 0) app_exit_code = 1;
 }

@@ -1,4 +1,6 @@
 // The command layer's hooks.
+#include <chrono>
+
 #include "control/commands.h"
 #include "control/control.h"
 #include "control/hotkeys.h"
@@ -23,6 +25,9 @@ void tick_records_play(int32_t time) {
     launcher_pass();
     records_play(time, record_pre_handler, record_executor);
     if (launcher_pass()) records_play(time, record_pre_handler, record_executor);
+    // Wall time, also in fixed steps: what a kill can take is counted in real seconds.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    records_session_flush(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
 }
 
 void input_records_append(int32_t time, const char* command, const char* argument, int flag) {

@@ -106,6 +106,13 @@ int records_load(const char* name);
 int records_load_text(const char* text);
 // Writes the whole record into a new file "dat/<name>" (or the first free numbered name).
 void records_save(const char* name);
+// Keeps the session record ("record" configured, no "norecord") on disk as the run goes on: at
+// most once every RECORD_FLUSH_MS of `now_ms` (a wall clock) the file takes what was added,
+// appended, so a killed run keeps what it played. records_save at the end writes the same
+// file, with the same bytes as a save of the whole record.
+constexpr uint32_t RECORD_FLUSH_MS = 500;
+void records_session_flush(uint32_t now_ms);
+void records_session_reset_for_test();
 
 // ---- the replay player and its brace macros ----
 

@@ -1,11 +1,16 @@
 // Record files: the text form of the record, read from the data pack and written to "dat/".
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 #include "control/records.h"
 #include "control/records_local.h"
+#include "core/atomic_file.h"
+#include "core/ini.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/textreader.h"
@@ -82,13 +87,10 @@ int records_load_text(const char* text) {
     return 0;
 }
 
-void records_save(const char* name) {
-    std::string chosen;
-    const int fd = create_data_file(name, false, true, &chosen);
-    if (fd < 0) {
-        log_printf("error saving records to %s", name);
-        return;
-    }
+namespace {
+// The text records_save writes, less its closing "EOF". Only the save at the end reports the
+// overlong lines: the flushes would repeat it every time.
+std::string record_text(bool report) {
     std::string text;
     char stamp[RECORD_TIMESTAMP_SIZE];
     for (const RecordEvent* e = &record_events_first; e != record_events_end; e = e->next) {
@@ -98,13 +100,135 @@ void records_save(const char* name) {
         if (e->args) text.append(",").append(e->args);
         text.append("\r\n");
         // Never cut: a line that only a loaded or expanded text made too long is kept whole.
-        if (text.size() - before > static_cast<size_t>(RECORD_LINE_SIZE - 1))
+        if (report && text.size() - before > static_cast<size_t>(RECORD_LINE_SIZE - 1))
             log_printf("Record line over %d characters saved whole: %.40s", RECORD_LINE_SIZE - 1, text.c_str() + before);
     }
-    text.append("EOF");
-    const bool written = write_all(fd, text.data(), text.size());
-    close(fd);
-    if (!written) log_printf("error saving records to %s", chosen.c_str());
+    return text;
+}
+
+// The session record on disk while the run goes on: what was played reaches the file as it
+// grows, so a killed run keeps it. Written and read by the core thread only.
+struct SessionRecord {
+    std::string requested;  // the configured name ("" when there is none)
+    std::string chosen;     // the name the file got ("" until it has one)
+    std::string on_disk;    // the bytes the file holds
+    int fd = -1;            // open for appending while on_disk is what it holds
+    uint32_t last_ms = 0;   // clock of the last flush
+    bool checked = false;   // the configuration was read
+    bool failed = false;    // a write failed: logged once, the final save tries again
+};
+SessionRecord session;
+
+void session_close() {
+    if (session.fd >= 0) ::close(session.fd);
+    session.fd = -1;
+}
+
+void session_failed(const std::string& name, int error) {
+    if (session.failed) return;
+    session.failed = true;
+    log_printf("error saving records to %s: %s", name.c_str(), std::strerror(error));
+    note_save_failure();
+}
+
+// Makes the file hold `text`: appended when it continues what the file holds, else written
+// whole under a temporary name and renamed. The earlier content stays when a write fails.
+bool session_write(const std::string& text, bool sync) {
+    const std::string disk = "dat/" + session.chosen;
+    const bool append = session.fd >= 0 && text.compare(0, session.on_disk.size(), session.on_disk) == 0;
+    if (append) {
+        const bool ok = write_all(session.fd, text.data() + session.on_disk.size(), text.size() - session.on_disk.size()) &&
+                        (!sync || ::fsync(session.fd) == 0);
+        if (ok) {
+            session.on_disk = text;
+            return true;
+        }
+        const int error = errno;
+        // No cut line stays at the end: the file goes back to its last whole text.
+        if (::ftruncate(session.fd, static_cast<off_t>(session.on_disk.size())) != 0) session_close();
+        session_failed(session.chosen, error);
+        return false;
+    }
+    session_close();
+    AtomicFile out;
+    if (!data_save_open(out, session.chosen.c_str(), true) || !atomic_write(out, text.data(), text.size()) ||
+        !atomic_commit(out, sync)) {
+        atomic_abort(out);
+        session_failed(session.chosen, out.error);
+        if (session.on_disk.empty()) {
+            // Only the empty file that held the name: it goes, and a later flush tries anew.
+            delete_data_file(session.chosen.c_str(), true);
+            session.chosen.clear();
+        }
+        return false;
+    }
+    (void)::chmod(disk.c_str(), 0644);
+    session.on_disk = text;
+    session.fd = ::open(disk.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    return true;
+}
+
+// Picks the file's name as records_save does: a name that is taken moves on to a numbered one.
+bool session_choose_name() {
+    if (!session.chosen.empty()) return true;
+    const int fd = create_data_file(session.requested.c_str(), false, true, &session.chosen);
+    if (fd < 0) {
+        session.chosen.clear();
+        session_failed(session.requested, errno != 0 ? errno : EINVAL);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+}  // namespace
+
+void records_session_flush(uint32_t now_ms) {
+    if (!session.checked) {
+        session.checked = true;
+        if (ini_has("record") && !ini_has("norecord")) session.requested = ini_get_str("record");
+        session.last_ms = now_ms;
+    }
+    if (session.requested.empty() || now_ms - session.last_ms < RECORD_FLUSH_MS) return;
+    session.last_ms = now_ms;
+    if (record_events_end == &record_events_first && session.chosen.empty()) return;  // nothing to keep yet
+    const std::string text = record_text(false);
+    if (!session.chosen.empty() && text == session.on_disk) return;
+    if (!session_choose_name()) return;
+    session_write(text, false);
+}
+
+void records_session_reset_for_test() {
+    session_close();
+    session = SessionRecord{};
+}
+
+void records_save(const char* name) {
+    const std::string text = record_text(true) + "EOF";
+    if (!session.chosen.empty() && session.requested == name) {
+        // The file the run kept up to date gets its last lines and the end mark.
+        session.failed = false;
+        session_write(text, true);
+        records_session_reset_for_test();
+        return;
+    }
+    std::string chosen;
+    const int fd = create_data_file(name, false, true, &chosen);
+    if (fd < 0) {
+        log_printf("error saving records to %s", name);
+        note_save_failure();
+        return;
+    }
+    ::close(fd);
+    // The name is held by the empty file just made; the text replaces it only whole.
+    AtomicFile out;
+    if (!data_save_open(out, chosen.c_str(), true) || !atomic_write(out, text.data(), text.size()) ||
+        !atomic_commit(out)) {
+        atomic_abort(out);
+        delete_data_file(chosen.c_str(), true);
+        log_printf("error saving records to %s: %s", chosen.c_str(), atomic_reason(out).c_str());
+        note_save_failure();
+        return;
+    }
     // The file actually written, which a numbered name makes another than `name`.
     set_data_file_mode(chosen.c_str(), 0644);
 }

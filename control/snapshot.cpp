@@ -131,7 +131,6 @@ int state_snap(const uint32_t* frame, const char* name) {
     if (update) {
         file = name;
         thumb = replace_extension(file, ".tga");
-        delete_data_file(thumb.c_str(), true);
     } else {
         const std::string folder = engine_folders.state_dir.empty() ? "state" : engine_folders.state_dir;
         const std::string stamp = timestamp_text();
@@ -141,20 +140,24 @@ int state_snap(const uint32_t* frame, const char* name) {
         // first save of a fresh run folder lands.
         (void)create_data_folders(file.c_str());
     }
-    const int fd = create_data_file(file.c_str(), true, true);
-    if (fd < 0) {
-        log_printf("ERROR (state_snap) >> can't create %s file", file.c_str());
+    // The state reaches its name only whole: a failed save leaves the earlier file as it was.
+    AtomicFile out;
+    if (!data_save_open(out, file.c_str(), true)) {
+        log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), atomic_reason(out).c_str());
+        note_save_failure();
+        return 0;
+    }
+    const std::string text = snapshot_text();
+    if (!atomic_write(out, text.data(), text.size()) || !atomic_commit(out)) {
+        atomic_abort(out);
+        log_printf("ERROR (state_snap) >> can't write %s: %s", file.c_str(), atomic_reason(out).c_str());
+        note_save_failure();
         return 0;
     }
     log_printf("> STATE %s < %s", update ? "UPDATE" : "SAVE", file.c_str());
-    // Failures are reported: a snapshot that did not reach the disk must not pass as saved.
-    if (save_thumbnail(frame, thumb) != 0) log_printf("ERROR (state_snap) >> can't write %s", thumb.c_str());
-    const std::string text = snapshot_text();
-    const bool written = write_all(fd, text.data(), text.size());
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        log_printf("ERROR (state_snap) >> can't write %s", file.c_str());
-        return 0;
+    if (save_thumbnail(frame, thumb) != 0) {
+        log_printf("ERROR (state_snap) >> can't write %s", thumb.c_str());
+        note_save_failure();
     }
     // The written state becomes a preset: an update replaces its entry in place. Its records
     // cell comes first, so that cell and launcher entry take their places together.

@@ -33,7 +33,7 @@ constexpr size_t AT_MOVI_SIZE = 2040;
 
 // The one recording. Written and read only by the recording thread.
 struct AviWriter {
-    int file = -1;                  // open descriptor, -1 closed
+    AtomicFile out;                 // the recording's temporary file; its name at the close
     int32_t frames = 0;             // frames written so far
     uint32_t frame_bytes = 0;       // bytes of one converted frame (padded rows x height)
     uint32_t row_bytes = 0;         // 3 x width rounded up to four
@@ -74,14 +74,20 @@ uint64_t riff_size(uint64_t frames, uint64_t frame_bytes) {
     return AVI_HEADER_SIZE + frames * (frame_bytes + AVI_CHUNK_HEAD + AVI_INDEX_ENTRY);
 }
 
-bool patch32(int fd, size_t offset, uint32_t value) {
+bool patch32(AtomicFile& out, size_t offset, uint32_t value) {
     uint8_t bytes[4];
     put32(bytes, value);
-    return ::pwrite(fd, bytes, 4, static_cast<off_t>(offset)) == 4;
+    return atomic_write_at(out, offset, bytes, 4);
+}
+
+// A failed write of the recording's file, with the system's reason.
+int write_failed() {
+    errno = avi.out.error;
+    return fail(AviFailure::write, true);
 }
 
 void release() {
-    if (avi.file >= 0) ::close(avi.file);
+    atomic_abort(avi.out);
     std::free(avi.block);
     avi = AviWriter{};
 }
@@ -145,7 +151,7 @@ void avi_header_fill(uint8_t* h, int32_t width, int32_t height, int32_t fps, int
 
 int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps) {
     if (!path) path = "";
-    if (avi.file >= 0) {
+    if (avi.out.fd >= 0) {
         fail(AviFailure::refused, false);
         log_printf("AVI %s: a recording is already open", path);
         return -1;
@@ -166,8 +172,10 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
         log_printf("AVI %s: out of memory", path);
         return -1;
     }
-    const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // Until the close the recording has a temporary name: an earlier file of this name stays
+    // whole when the run is killed or the disk fills.
+    if (!atomic_open(avi.out, disk, 0644)) {
+        errno = avi.out.error;
         fail(AviFailure::create, true);
         log_printf("AVI %s: cannot create the file", path);
         std::free(block);
@@ -176,14 +184,13 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
     if (fps < 1) fps = 1;
     uint8_t header[AVI_HEADER_SIZE];
     avi_header_fill(header, width, height, fps, 0);
-    if (!write_all(fd, header, AVI_HEADER_SIZE)) {
-        fail(AviFailure::write, true);
+    if (!atomic_write(avi.out, header, AVI_HEADER_SIZE)) {
+        write_failed();
         log_printf("AVI %s: write error", path);
-        ::close(fd);
+        atomic_abort(avi.out);
         std::free(block);
         return -1;
     }
-    avi.file = fd;
     avi.frames = 0;
     avi.frame_bytes = static_cast<uint32_t>(frame_bytes);
     avi.row_bytes = row_bytes_of(width);
@@ -198,7 +205,7 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
 }
 
 int64_t avi_write_frame(const uint8_t* pixels, int32_t pitch) {
-    if (avi.file < 0 || !pixels) return fail(AviFailure::refused, false);
+    if (avi.out.fd < 0 || !pixels) return fail(AviFailure::refused, false);
     if (riff_size(static_cast<uint64_t>(avi.frames) + 1, avi.frame_bytes) > AVI_MAX_RIFF) {
         fail(AviFailure::full, false);
         if (!avi.full_logged) log_line("AVI recording full at 4 GiB: further frames are dropped");
@@ -217,13 +224,13 @@ int64_t avi_write_frame(const uint8_t* pixels, int32_t pitch) {
             d[3 * x + 2] = s[4 * x + 2];
         }
     }
-    if (!write_all(avi.file, avi.block, AVI_CHUNK_HEAD + avi.frame_bytes)) return fail(AviFailure::write, true);
+    if (!atomic_write(avi.out, avi.block, AVI_CHUNK_HEAD + avi.frame_bytes)) return write_failed();
     ++avi.frames;
     return avi.frame_bytes;
 }
 
 int avi_write_close() {
-    if (avi.file < 0) return -1;
+    if (avi.out.fd < 0) return -1;
     const uint32_t n = static_cast<uint32_t>(avi.frames);
     const size_t index_size = 8 + size_t{AVI_INDEX_ENTRY} * n;
     auto* index = static_cast<uint8_t*>(std::malloc(index_size));
@@ -238,24 +245,25 @@ int avi_write_close() {
             put32(e + 8, 4 + i * (avi.frame_bytes + AVI_CHUNK_HEAD));
             put32(e + 12, avi.frame_bytes);
         }
-        ok = write_all(avi.file, index, index_size);
+        ok = atomic_write(avi.out, index, index_size);
         std::free(index);
     }
     const uint32_t usec = usec_per_frame(avi.fps);
-    ok = ok && patch32(avi.file, AT_RIFF_SIZE, static_cast<uint32_t>(riff_size(n, avi.frame_bytes))) &&
-         patch32(avi.file, AT_USEC_PER_FRAME, usec) && patch32(avi.file, AT_STREAM_SCALE, usec) &&
-         patch32(avi.file, AT_MOVI_SIZE, 4 + n * (avi.frame_bytes + AVI_CHUNK_HEAD)) &&
-         patch32(avi.file, AT_TOTAL_FRAMES, n) && patch32(avi.file, AT_STREAM_LENGTH, n);
-    const bool closed = ::close(avi.file) == 0;
-    avi.file = -1;
-    if (!ok || !closed) {
-        fail(AviFailure::write, true);
-        log_line("AVI recording: write error at close");
+    ok = ok && patch32(avi.out, AT_RIFF_SIZE, static_cast<uint32_t>(riff_size(n, avi.frame_bytes))) &&
+         patch32(avi.out, AT_USEC_PER_FRAME, usec) && patch32(avi.out, AT_STREAM_SCALE, usec) &&
+         patch32(avi.out, AT_MOVI_SIZE, 4 + n * (avi.frame_bytes + AVI_CHUNK_HEAD)) &&
+         patch32(avi.out, AT_TOTAL_FRAMES, n) && patch32(avi.out, AT_STREAM_LENGTH, n);
+    // Synced once, at the end: the file takes its name only with every byte on the disk.
+    const bool committed = ok && atomic_commit(avi.out);
+    if (!committed) {
+        if (avi.out.error == 0) avi.out.error = ENOMEM;
+        write_failed();
+        log_printf("AVI recording: write error at close: %s", atomic_reason(avi.out).c_str());
     }
     release();
-    return ok && closed ? 0 : -1;
+    return committed ? 0 : -1;
 }
 
-bool avi_write_is_open() { return avi.file >= 0; }
+bool avi_write_is_open() { return avi.out.fd >= 0; }
 
 AviFailureInfo avi_write_failure() { return avi_failure; }

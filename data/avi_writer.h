@@ -10,8 +10,9 @@ constexpr size_t AVI_HEADER_SIZE = 2048;
 // frames a second (at least 1).
 void avi_header_fill(uint8_t* header, int32_t width, int32_t height, int32_t fps, int32_t frames);
 
-// Creates the file at `path` ('\' reads as '/'), writes the header for 0 frames and starts a
-// recording. Rows are padded to four bytes, as players read them. 0 on success; -1 (logged)
+// Creates a temporary file beside `path` ('\' reads as '/'), writes the header for 0 frames
+// and starts a recording; the file takes the name `path` at avi_write_close, so until then an
+// earlier file of that name stays as it was. Rows are padded to four bytes, as players read them. 0 on success; -1 (logged)
 // when a recording is already open, the size is unusable, or the file cannot be created.
 int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps);
 

@@ -73,9 +73,11 @@ void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
     std::string path = desc.folder ? desc.folder : "";
     if (!path.empty() && path.back() != '\\') path += '\\';
     path += desc.default_file;
-    const int fd = create_data_file(path.c_str(), true, true);
-    if (fd < 0) {
-        log_printf("confman: error saving config %s to file %s", desc.name, desc.default_file.c_str());
+    AtomicFile out;  // the earlier list stays until the new one is whole
+    if (!data_save_open(out, path.c_str(), true)) {
+        log_printf("confman: error saving config %s to file %s: %s", desc.name, desc.default_file.c_str(),
+                   atomic_reason(out).c_str());
+        note_save_failure();
         return;
     }
     bool ok = true;
@@ -87,8 +89,11 @@ void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
             line += column_text(*field, field == fields);
         }
         line += "\r\n";
-        ok = write_all(fd, line.data(), line.size());
+        ok = atomic_write(out, line.data(), line.size());
     }
-    if (close(fd) != 0) ok = false;
-    if (!ok) log_printf("confman: error saving config %s to file %s", desc.name, desc.default_file.c_str());
+    if (ok && atomic_commit(out)) return;
+    atomic_abort(out);
+    log_printf("confman: error saving config %s to file %s: %s", desc.name, desc.default_file.c_str(),
+               atomic_reason(out).c_str());
+    note_save_failure();
 }

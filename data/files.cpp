@@ -216,6 +216,14 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
     return fd;
 }
 
+bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
+    if (!data_name_allowed(name)) {
+        file.error = EINVAL;
+        return false;
+    }
+    return atomic_open(file, disk_path(name, dat_prefix), 0666);
+}
+
 bool write_all(int handle, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

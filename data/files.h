@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/atomic_file.h"
+
 constexpr int DATA_NAME_MAX = 255;  // characters of a file name
 
 // Whether `name` may be used: at most DATA_NAME_MAX characters and inside the data folders
@@ -69,3 +71,8 @@ int create_data_folders(const char* name);
 // "dat/", else in the working folder. The name used (without "dat\") goes to
 // *chosen_name when given. An existing file is opened with its contents.
 int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name = nullptr);
+
+// Starts a whole-or-nothing write of the disk file `name` (path as create_data_file builds it
+// with `replace`): the file changes only at atomic_commit. false for a refused name (logged,
+// error EINVAL) or a temporary file that cannot be created (error set).
+bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix);

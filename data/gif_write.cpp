@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/gif.h"
@@ -198,22 +199,30 @@ bool gif_write_stream(std::FILE* file, const GifRecord& record) {
 int gif_save_file(const char* path, const GifRecord* record) {
     const char* name = path ? path : "";
     const std::string disk = picture_disk_path(name);
-    std::string temporary = disk + ".XXXXXX";
-    const int handle = disk.empty() ? -1 : mkstemp(temporary.data());
-    std::FILE* file = handle >= 0 ? fdopen(handle, "wb") : nullptr;
+    char* bytes = nullptr;
+    size_t size = 0;
+    std::FILE* file = disk.empty() ? nullptr : open_memstream(&bytes, &size);
     if (!file) {
-        if (handle >= 0) close(handle), unlink(temporary.c_str());
         log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
         return -1;
     }
-    fchmod(handle, 0644);
     bool ok = !record || gif_write_stream(file, *record);
     ok = !std::ferror(file) && ok;
     ok = std::fclose(file) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), disk.c_str()) == 0;
+    AtomicFile out;
+    if (!atomic_open(out, disk, 0644)) {
+        std::free(bytes);
+        log_printf("GIF %s: cannot create the file: %s", log_printable(name).c_str(), atomic_reason(out).c_str());
+        note_save_failure();
+        return -1;
+    }
+    ok = ok && atomic_write(out, bytes, size) && atomic_commit(out);
+    std::free(bytes);
     if (!ok) {
-        unlink(temporary.c_str());
-        log_printf("GIF %s: cannot write the file", log_printable(name).c_str());
+        atomic_abort(out);
+        const std::string why = out.error ? ": " + atomic_reason(out) : "";
+        log_printf("GIF %s: cannot write the file%s", log_printable(name).c_str(), why.c_str());
+        note_save_failure();
         return -1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/atomic_file.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/picture.h"
@@ -176,13 +177,13 @@ size_t encoded_size(int32_t width, int32_t height, int32_t mode) {
     return TGA_HEADER_SIZE + static_cast<size_t>(width) * static_cast<size_t>(height) * (mode == 2 ? 3 : 1);
 }
 
-// Writes the whole block; false when the file cannot be created or written.
-bool write_file(const std::string& path, const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+// Writes the whole block through a temporary file, so a failed save keeps the earlier file;
+// false (the system's reason logged with the name) when it cannot.
+bool write_file(const std::string& path, const uint8_t* data, size_t size, const char* name) {
+    int error = 0;
+    if (atomic_write_file(path, data, size, 0666, true, false, &error)) return true;
+    log_printf("error saving %s: %s", name, std::strerror(error));
+    return false;
 }
 
 }  // namespace
@@ -335,13 +336,9 @@ int tga_save(const char* name, const void* pixels, int32_t width, int32_t height
     if (!block) return -1;
     encode_into(block, pixels, width, height, mode);
     const std::string path = data_folder ? path_to_disk(std::string("dat\\") + name) : picture_disk_path(name);
-    const bool saved = write_file(path, block, size);
+    const bool saved = write_file(path, block, size, name);
     std::free(block);
-    if (!saved) {
-        log_printf("error saving %s", name);
-        return 1;
-    }
-    return 0;
+    return saved ? 0 : 1;
 }
 
 int tga_save_indexed(const char* name, const uint8_t* indices, int32_t width, int32_t height, const uint8_t* palette) {
@@ -364,11 +361,7 @@ int tga_save_indexed(const char* name, const uint8_t* indices, int32_t width, in
     }
     uint8_t* body = pal + TGA_PALETTE_SIZE;
     for (size_t r = 0; r < ht; ++r) std::memcpy(body + (ht - 1 - r) * w, indices + r * w, w);
-    const bool saved = write_file(picture_disk_path(name), block, size);
+    const bool saved = write_file(picture_disk_path(name), block, size, name);
     std::free(block);
-    if (!saved) {
-        log_printf("error saving %s", name);
-        return 1;
-    }
-    return 0;
+    return saved ? 0 : 1;
 }

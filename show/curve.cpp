@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/log.h"
 #include "platform/gl.h"
 
@@ -262,18 +264,11 @@ std::string curve_text(const Curve& curve) {
 
 bool curve_save(const Curve& curve, const std::string& path) {
     const std::string text = curve_text(curve);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        log_printf("curve: cannot write %s", path.c_str());
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        log_printf("curve: writing %s failed", path.c_str());
-        return false;
-    }
-    return true;
+    int error = 0;
+    if (atomic_write_file(path, text.data(), text.size(), 0666, true, false, &error)) return true;
+    log_printf("curve: writing %s failed: %s", path.c_str(), std::strerror(error));
+    note_save_failure();
+    return false;
 }
 
 namespace {

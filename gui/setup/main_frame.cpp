@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
@@ -79,22 +80,21 @@ bool save_configuration() {
     const std::string path = setup_config_path();
     const std::string fresh = path + ".new";
     const std::string backup = path + ".bak";
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    AtomicFile out;
+    if (!atomic_open(out, path, 0600, fresh)) {
         log_printf("ERROR: can't create config file %s: %s", log_printable(fresh).c_str(),
-                   std::strerror(errno));
+                   atomic_reason(out).c_str());
         return false;
     }
     bool whole = true;
     for (const SetupOption* table : {setup_options_main.data(), setup_options_sources.data(),
                                      setup_options_midi_mixer.data(), setup_options_midi_misc.data()})
-        whole &= setup_write_table(fd, table);
-    whole &= ::fsync(fd) == 0;
-    whole &= ::close(fd) == 0;
+        whole &= setup_write_table(out.fd, table);
+    whole &= ::fsync(out.fd) == 0;
     if (!whole) {
         log_printf("ERROR: can't write config file %s, %s kept", log_printable(fresh).c_str(),
                    log_printable(path).c_str());
-        ::unlink(fresh.c_str());
+        atomic_abort(out);
         return false;
     }
     // An older backup may be read-only; with no older one both calls fail harmlessly.
@@ -102,10 +102,9 @@ bool save_configuration() {
     ::unlink(backup.c_str());
     // The old file stays under its own name until the new one replaces it in one step.
     if (::link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) ::rename(path.c_str(), backup.c_str());
-    if (::rename(fresh.c_str(), path.c_str()) != 0) {
+    if (!atomic_commit(out, false)) {
         log_printf("ERROR: can't replace config file %s: %s", log_printable(path).c_str(),
-                   std::strerror(errno));
-        ::unlink(fresh.c_str());
+                   atomic_reason(out).c_str());
         return false;
     }
     log_printf("> gui setup < config saved: %s", log_printable(path).c_str());

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/atomic_file.h"
 #include "core/log.h"
 #include "show/scene/scene.h"
 
@@ -61,13 +62,12 @@ void report_unwritable(const std::string& copy_name, int error) {
                log_printable(folder).c_str(), std::strerror(error));
 }
 
-// A copy that cannot be written leaves the old one as it was.
+// A copy that already holds these bytes is left alone; one that cannot be written leaves the
+// old one as it was.
 void write_copy(const std::string& copy_name, const std::vector<uint8_t>& bytes) {
-    FILE* out = std::fopen(copy_name.c_str(), "wb");
-    if (!out) return report_unwritable(copy_name, errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const int error = errno;
-    if (std::fclose(out) != 0 || !written) report_unwritable(copy_name, written ? errno : error);
+    int error = 0;
+    if (!atomic_write_file(copy_name, bytes.data(), bytes.size(), 0666, true, true, &error))
+        report_unwritable(copy_name, error);
 }
 
 // The whole file, or nothing when it cannot be opened or read whole.

@@ -18,24 +18,27 @@ constexpr const char* challenge_name = "crypto\\challenge.png";
 constexpr int32_t SCAN_MAX = 3000;  // entries of the bit arrays: the widest picture taken
 constexpr int32_t QR_X = 1428, QR_Y = 912, QR_W = 86, QR_H = 88;
 
-// One file under "dat/", replaced; the writes get the handle. A file that cannot be made is
-// skipped with a log line.
+// One file under "dat/", replaced only once it is written whole; the writes get the file. A
+// file that cannot be made is skipped with a log line.
 template <typename Writes>
 void write_file(const char* name, Writes writes) {
-    const int handle = create_data_file(name, true, true);
-    if (handle < 0) {
-        log_printf("crypto: cannot create %s, skipped", name);
+    AtomicFile out;
+    if (!data_save_open(out, name, true)) {
+        log_printf("crypto: cannot create %s, skipped: %s", name, atomic_reason(out).c_str());
+        note_save_failure();
         return;
     }
-    if (!writes(handle)) log_printf("crypto: %s was not written whole", name);
-    ::close(handle);
+    if (writes(out) && atomic_commit(out)) return;
+    atomic_abort(out);
+    log_printf("crypto: %s was not written whole: %s", name, atomic_reason(out).c_str());
+    note_save_failure();
 }
 
 // Entries 0/1 eight to a byte, the first the most significant; whole bytes only.
-bool write_packed(int handle, const uint8_t* bits, int32_t count) {
+bool write_packed(AtomicFile& out, const uint8_t* bits, int32_t count) {
     uint8_t packed[SCAN_MAX] = {};
     for (int32_t k = 0; k < count; ++k) packed[k / 8] |= uint8_t(bits[k] << (7 - k % 8));
-    return write_all(handle, packed, size_t(count / 8));
+    return atomic_write(out, packed, size_t(count / 8));
 }
 }  // namespace
 
@@ -51,11 +54,11 @@ bool crypto_challenge_write(const Picture& p) {
     if (create_data_folders("crypto\\challenge_310.raw") != 0) return false;  // logged there
 
     write_file("crypto\\challenge_310.raw",
-               [&](int handle) { return write_all(handle, p.pixels + 310 * stride, stride); });
-    write_file("crypto\\challenge_qr.raw", [&](int handle) {
+               [&](AtomicFile& out) { return atomic_write(out, p.pixels + 310 * stride, stride); });
+    write_file("crypto\\challenge_qr.raw", [&](AtomicFile& out) {
         bool ok = true;
         for (int32_t row = 0; row < QR_H; ++row)
-            ok = ok && write_all(handle, p.pixels + (QR_Y + row) * stride + QR_X * 4, QR_W * 4);
+            ok = ok && atomic_write(out, p.pixels + (QR_Y + row) * stride + QR_X * 4, QR_W * 4);
         return ok;
     });
 
@@ -67,11 +70,11 @@ bool crypto_challenge_write(const Picture& p) {
         ++n;
     }
     if (n % 8 != 0) log_printf("remainder div8: %d", n % 8);
-    write_file("crypto\\310-alfa.raw", [&](int handle) { return write_packed(handle, bits, n); });
+    write_file("crypto\\310-alfa.raw", [&](AtomicFile& out) { return write_packed(out, bits, n); });
 
     std::memset(bits, 0, sizeof bits);
     for (int32_t k = 0; k < w; ++k) bits[k] = uint8_t(((scan[k * 4 + 2] ^ scan[k * 4 + 3]) & 1) ^ 1);
-    write_file("crypto\\310-red.raw", [&](int handle) { return write_packed(handle, bits, w); });
+    write_file("crypto\\310-red.raw", [&](AtomicFile& out) { return write_packed(out, bits, w); });
     return true;
 }
 

@@ -105,17 +105,17 @@ bool dodeka_write_file(const char* name, const std::string& text) {
         log_printf("crypto: no folder for %s, file skipped", name);
         return false;
     }
-    const int handle = create_data_file(name, true, true);
-    if (handle < 0) {
-        log_printf("crypto: %s could not be created, skipped", name);
+    AtomicFile out;  // the earlier export stays until the new one is whole
+    if (!data_save_open(out, name, true)) {
+        log_printf("crypto: %s could not be created, skipped: %s", name, atomic_reason(out).c_str());
+        note_save_failure();
         return false;
     }
-    const bool ok = write_all(handle, text.data(), text.size());
-    if (close(handle) != 0 || !ok) {
-        log_printf("crypto: %s could not be written", name);
-        return false;
-    }
-    return true;
+    if (atomic_write(out, text.data(), text.size()) && atomic_commit(out)) return true;
+    atomic_abort(out);
+    log_printf("crypto: %s could not be written: %s", name, atomic_reason(out).c_str());
+    note_save_failure();
+    return false;
 }
 
 void dodeka_release() { free_object(); }

@@ -59,18 +59,21 @@ void jscode_scripts_save(int n) {
     for (int i = first; i <= last; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "js\\code%02d.js", i);
-        const int handle = create_data_file(name, true, true);
-        if (handle < 0) {
-            log_printf("jscode: cannot create dat\\%s", name);
+        AtomicFile out;  // the earlier script stays until the new one is whole
+        if (!data_save_open(out, name, true)) {
+            log_printf("jscode: cannot create dat\\%s: %s", name, atomic_reason(out).c_str());
+            note_save_failure();
             continue;
         }
         bool written;
         {
             std::lock_guard<std::mutex> hold(jscode_texts_lock);
-            written = write_all(handle, script_texts[i], strnlen(script_texts[i], JSCODE_TEXT_BYTES));
+            written = atomic_write(out, script_texts[i], strnlen(script_texts[i], JSCODE_TEXT_BYTES));
         }
-        if (::close(handle) != 0) written = false;
-        if (!written) log_printf("jscode: cannot write dat\\%s", name);
+        if (written && atomic_commit(out)) continue;
+        atomic_abort(out);
+        log_printf("jscode: cannot write dat\\%s: %s", name, atomic_reason(out).c_str());
+        note_save_failure();
     }
 }
 

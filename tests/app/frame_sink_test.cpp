@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/app.h"
@@ -20,6 +23,7 @@
 #include "core/picture.h"
 #include "data/tga.h"
 #include "display_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 std::string fresh_path(const char* name) {
@@ -33,6 +37,11 @@ std::vector<uint32_t> frame_number(int n, int32_t w, int32_t h) {
     std::vector<uint32_t> f(size_t(w) * h);
     for (size_t i = 0; i < f.size(); ++i) f[i] = uint32_t(n) << 16 | uint32_t(i & 0xffff) | 0xff000000u;
     return f;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool file_exists(const std::string& path) {
@@ -102,25 +111,36 @@ TEST(FrameSink, WritesAnAviThatFfprobeReads) {
 }
 
 TEST(FrameSink, AFileThatCantBeCreatedOrWrittenStopsTheSinkAndFailsTheRun) {
-    // A full disk: the files exist but every write fails.
-    const std::string full_folder = fresh_path("nospace");
-    ASSERT_EQ(::mkdir(full_folder.c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("/dev/full", (full_folder + "/frame000000.tga").c_str()), 0);
-    const std::string full_avi = fresh_path("nospace.avi");
-    ASSERT_EQ(::symlink("/dev/full", full_avi.c_str()), 0);
+    // A full disk: creating works, every write fails. Each file's earlier run stays whole.
+    SmallMount full(fresh_path("nospace"));
+    if (!full.ok) GTEST_SKIP() << full.why;
+    const std::string old_frame = "an earlier frame", old_avi = "an earlier recording";
+    ASSERT_TRUE(full.put("frame000000.tga", old_frame));
+    ASSERT_TRUE(full.put("old.avi", old_avi));
+    ASSERT_TRUE(full.fill());
+    SmallMount locked(fresh_path("readonly"));
+    ASSERT_TRUE(locked.ok);
+    ASSERT_TRUE(locked.put("old.avi", old_avi));
+    ASSERT_TRUE(locked.read_only());
     struct Case {
         SinkKind kind;
         std::string path;
         std::string line;
+        std::string old_file, old_bytes;
     };
+    const std::string full_avi = full.path + "/old.avi", locked_avi = locked.path + "/old.avi";
     const Case cases[] = {
         {SinkKind::tga_folder, "/proc/velmora_no_such/frames",
-         "frame sink: can't create folder /proc/velmora_no_such/frames: No such file or directory, writing stopped"},
+         "frame sink: can't create folder /proc/velmora_no_such/frames: No such file or directory, writing stopped", "", ""},
         {SinkKind::avi, "/proc/velmora_no_such/run.avi",
-         "frame sink: can't create /proc/velmora_no_such/run.avi: No such file or directory, writing stopped"},
-        {SinkKind::tga_folder, full_folder,
-         "frame sink: can't write " + full_folder + "/frame000000.tga: No space left on device, writing stopped"},
-        {SinkKind::avi, full_avi, "frame sink: can't write " + full_avi + ": No space left on device, writing stopped"},
+         "frame sink: can't create /proc/velmora_no_such/run.avi: No such file or directory, writing stopped", "", ""},
+        {SinkKind::tga_folder, full.path,
+         "frame sink: can't write " + full.path + "/frame000000.tga: No space left on device, writing stopped",
+         full.path + "/frame000000.tga", old_frame},
+        {SinkKind::avi, full_avi, "frame sink: can't write " + full_avi + ": No space left on device, writing stopped",
+         full_avi, old_avi},
+        {SinkKind::avi, locked_avi,
+         "frame sink: can't create " + locked_avi + ": Read-only file system, writing stopped", locked_avi, old_avi},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -136,7 +156,17 @@ TEST(FrameSink, AFileThatCantBeCreatedOrWrittenStopsTheSinkAndFailsTheRun) {
         for (const std::string& line : log_recent_text(20)) stops += line.find("writing stopped") != std::string::npos;
         EXPECT_EQ(stops, 1);
         EXPECT_EQ(app_exit_code.load(), 1);
+        if (!c.old_file.empty()) {
+            EXPECT_EQ(read_file(c.old_file), c.old_bytes);
+        }
     }
+    // Nothing but the earlier files and the filler: no temporary file stays behind.
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(full.path)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u);
     app_exit_code = 0;
     frame_sink_reset_for_test();
 }

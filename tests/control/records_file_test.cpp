@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/records.h"
+#include "core/ini.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
@@ -181,6 +182,50 @@ TEST_F(RecordFiles, SavesEveryEventByteForByteUnderTheFirstFreeName) {
     records_save("../outside.txt");
     EXPECT_TRUE(log_contains("error saving records to ../outside.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("outside.txt")));
+}
+
+TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {
+    ini_clear_for_test();
+    ini_add_line("record=session.txt");
+    records_session_reset_for_test();
+    const auto on_disk = [&] { return std::filesystem::exists(folder.file("dat/session.txt")); };
+    records_session_flush(1000);  // the first pass reads the configuration
+    records_append(0, "alpha", "x", 1);
+    records_session_flush(1000 + RECORD_FLUSH_MS - 1);
+    EXPECT_FALSE(on_disk());  // not yet due
+    records_session_flush(1000 + RECORD_FLUSH_MS);
+    EXPECT_EQ(read_dat("session.txt"), "00:00:00.000,alpha,x\r\n");
+    struct stat first {};
+    ASSERT_EQ(stat(folder.file("dat/session.txt").c_str(), &first), 0);
+    records_append(2000, "beta", nullptr, 0);
+    records_session_flush(1000 + 2 * RECORD_FLUSH_MS);
+    EXPECT_EQ(read_dat("session.txt"), "00:00:00.000,alpha,x\r\n00:00:02.000,beta\r\n");
+    struct stat appended {};
+    ASSERT_EQ(stat(folder.file("dat/session.txt").c_str(), &appended), 0);
+    EXPECT_EQ(first.st_ino, appended.st_ino);  // appended, not rewritten
+    // An event between earlier ones changes what the file held: it is written whole again.
+    records_append(1000, "middle", "m", 0);
+    records_session_flush(1000 + 3 * RECORD_FLUSH_MS);
+    EXPECT_EQ(read_dat("session.txt"), "00:00:00.000,alpha,x\r\n00:00:01.000,middle,m\r\n00:00:02.000,beta\r\n");
+    records_append(3000, "last", "y", 0);
+    records_save("session.txt");
+    // The same bytes, name and mode as a save of the whole record at the end.
+    records_save("whole.txt");
+    EXPECT_EQ(read_dat("session.txt"), read_dat("whole.txt"));
+    EXPECT_EQ(read_dat("session.txt").substr(read_dat("session.txt").size() - 24), "00:00:03.000,last,y\r\nEOF");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("dat/session001.txt")));
+    struct stat info {};
+    ASSERT_EQ(stat(folder.file("dat/session.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    // A taken name moves the session's file to a numbered one, as the save at the end would.
+    records_session_flush(100000);
+    records_session_flush(100000 + RECORD_FLUSH_MS);
+    EXPECT_EQ(read_dat("session001.txt"), read_dat("whole.txt").substr(0, read_dat("whole.txt").size() - 3));
+    records_save("session.txt");
+    EXPECT_EQ(read_dat("session001.txt"), read_dat("whole.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("dat/session002.txt")));
+    ini_clear_for_test();
+    records_session_reset_for_test();
 }
 
 // Texts that a record file keeps: lower case, no line ends or byte 15, no blank at a line's end,

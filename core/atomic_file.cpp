@@ -1,0 +1,149 @@
+// Temporary file, rename over the target: see core/atomic_file.h.
+#include "core/atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+std::atomic<uint32_t> temp_counter{0};
+
+// Beside the target, so the rename never crosses a file system. A long last part gets a short
+// name of its own, since the added suffix must not pass the file system's name limit.
+std::string temp_name(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), temp_counter.fetch_add(1));
+    return folder + "." + (base.size() > 200 ? std::string("velmora") : base) + suffix;
+}
+
+bool fail(AtomicFile& file, int error) {
+    if (file.error == 0) file.error = error != 0 ? error : EIO;
+    return false;
+}
+}  // namespace
+
+bool atomic_open(AtomicFile& file, const std::string& path, int mode, const std::string& temp) {
+    atomic_abort(file);
+    file.error = 0;
+    file.target = path;
+    // A folder of that name would only refuse the rename at the end, after all the writing.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail(file, EISDIR);
+    if (!temp.empty()) {
+        file.temp = temp;
+        file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (file.fd >= 0) return true;
+        fail(file, errno);
+        return false;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        file.temp = temp_name(path);
+        file.fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (file.fd >= 0) return true;
+        if (errno != EEXIST) break;  // a stale name of an earlier run of this number: next one
+    }
+    fail(file, errno);
+    file.temp.clear();
+    return false;
+}
+
+bool atomic_write(AtomicFile& file, const void* data, size_t size) {
+    if (file.fd < 0) return fail(file, EBADF);
+    if (file.error != 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(file.fd, bytes, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return fail(file, put == 0 ? ENOSPC : errno);
+        bytes += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool atomic_write_at(AtomicFile& file, uint64_t offset, const void* data, size_t size) {
+    if (file.fd < 0) return fail(file, EBADF);
+    if (file.error != 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::pwrite(file.fd, bytes, size, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return fail(file, put == 0 ? ENOSPC : errno);
+        bytes += put;
+        size -= static_cast<size_t>(put);
+        offset += static_cast<uint64_t>(put);
+    }
+    return true;
+}
+
+bool atomic_commit(AtomicFile& file, bool sync) {
+    if (file.fd < 0) return fail(file, EBADF);
+    // A file system may take the bytes and refuse them only at the sync or the close.
+    if (file.error == 0 && sync && ::fsync(file.fd) != 0) fail(file, errno);
+    if (::close(file.fd) != 0) fail(file, errno);
+    file.fd = -1;
+    if (file.error == 0 && std::rename(file.temp.c_str(), file.target.c_str()) != 0) fail(file, errno);
+    if (file.error != 0) {
+        (void)::unlink(file.temp.c_str());
+        file.temp.clear();
+        return false;
+    }
+    file.temp.clear();
+    return true;
+}
+
+void atomic_abort(AtomicFile& file) {
+    if (file.fd < 0) return;
+    (void)::close(file.fd);
+    file.fd = -1;
+    (void)::unlink(file.temp.c_str());
+    file.temp.clear();
+}
+
+std::string atomic_reason(const AtomicFile& file) { return file.error != 0 ? std::strerror(file.error) : ""; }
+
+namespace {
+bool same_content(const std::string& path, const void* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == size;
+    std::vector<char> have(same ? size : 0);
+    size_t got = 0;
+    while (same && got < size) {
+        const ssize_t n = ::read(fd, have.data() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) same = false;
+        else got += static_cast<size_t>(n);
+    }
+    (void)::close(fd);
+    return same && (size == 0 || std::memcmp(have.data(), data, size) == 0);
+}
+}  // namespace
+
+bool atomic_write_file(const std::string& path, const void* data, size_t size, int mode, bool sync, bool only_changed,
+                       int* error) {
+    if (only_changed && same_content(path, data, size)) return true;
+    AtomicFile file;
+    const bool ok = atomic_open(file, path, mode) && atomic_write(file, data, size) && atomic_commit(file, sync);
+    if (!ok) atomic_abort(file);
+    if (error) *error = file.error;
+    return ok;
+}
+
+namespace {
+std::atomic<uint32_t> failed_saves{0};
+}
+
+void note_save_failure() { failed_saves.fetch_add(1); }
+uint32_t save_failures() { return failed_saves.load(); }
+void save_failures_reset_for_test() { failed_saves = 0; }

@@ -1,0 +1,134 @@
+// Saves of the real program meet a full disk, a read-only folder and a kill: the earlier file
+// stays as it was, nothing empty or cut is left, the log names the reason and claims no
+// success, a headless run ends with exit code 1, and a killed run keeps its session record.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/binary_run.h"
+#include "tests/small_mount.h"
+
+namespace {
+namespace fs = std::filesystem;
+const std::string run_folder = velmora_run_folder();
+
+std::string fresh_lock() {
+    char pattern[] = "/tmp/velmora-lock-XXXXXX";
+    return mkdtemp(pattern) ? pattern : "";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::set<std::string> entries_of(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The show's state folder full or read-only while a record takes a snapshot and the session
+// record is kept in the same folder.
+TEST(SavesBinaryTest, AStateSaveAndTheSessionRecordOnAFullOrReadOnlyFolderFailTheRunAndKeepTheOldFile) {
+    struct Case {
+        const char* name;
+        bool full;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"full", true, "No space left on device"},
+                          Case{"read-only", false, "Read-only file system"}}) {
+        SCOPED_TRACE(c.name);
+        SmallMount states(run_folder + "/dat/state.tesbrak");
+        if (!states.ok) GTEST_SKIP() << states.why;
+        const std::string old_state = "source,down,orvek\r\n";
+        ASSERT_TRUE(states.put("velm-old.crs", old_state));
+        ASSERT_TRUE(c.full ? states.fill() : states.read_only());
+        const std::set<std::string> before = entries_of(states.path);
+        const std::string lock = fresh_lock();
+        const std::string errors = lock + ".stderr";
+        const int code = run_velmora_binary({.env =
+            {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=100", "VELMORA_STEP_MS=40", "XDG_RUNTIME_DIR=" + lock,
+             "VELMORA_INI_LINES=record=state.tesbrak\\run.rec;replay=records\\snapshot_preset.rec"},
+            .errors = errors, .limit = std::chrono::seconds(180)});
+        const std::string log = read_file_bytes(errors);
+        EXPECT_EQ(code, 1) << log;
+        EXPECT_EQ(log.find("> STATE SAVE <"), std::string::npos) << log;
+        const size_t failed = log.find("ERROR (state_snap) >> can't ");
+        ASSERT_NE(failed, std::string::npos) << log;
+        EXPECT_NE(log.substr(failed, log.find('\n', failed) - failed).find(c.reason), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("error saving records to state.tesbrak\\run.rec: ") + c.reason),
+                  std::string::npos)
+            << log;
+        // The earlier state as it was, and no new file at all: neither empty nor cut.
+        EXPECT_EQ(read_file_bytes(states.path + "/velm-old.crs"), old_state);
+        EXPECT_EQ(entries_of(states.path), before);
+        fs::remove(errors);
+        fs::remove_all(lock);
+    }
+}
+
+// A run killed in its middle: its AVI sink's earlier file of the same name stays whole, and
+// its session record holds what the run played up to the last flush.
+TEST(SavesBinaryTest, AKilledRunKeepsItsSessionRecordAndTheEarlierRecording) {
+    const std::string tag = std::to_string(getpid());
+    const std::string record = "killrun" + tag + ".rec", whole = "wholerun" + tag + ".rec";
+    const fs::path dat = fs::path(run_folder) / "dat";
+    const std::string lock = fresh_lock();
+    const std::string avi = lock + "/old.avi", old_avi = "an earlier recording";
+    ASSERT_TRUE(SmallMount::write_file(avi, old_avi));
+    const std::vector<std::string> common = {"VELMORA_HEADLESS=1", "VELMORA_STEP_MS=40", "XDG_RUNTIME_DIR=" + lock};
+
+    // The reference: the same run ended normally after 10 s of show time.
+    std::vector<std::string> env = common;
+    env.push_back("VELMORA_FRAMES=250");
+    env.push_back("VELMORA_INI_LINES=record=" + whole);
+    ASSERT_EQ(run_velmora_binary({.env = env, .errors = lock + "/whole.stderr"}), 0);
+    const std::string reference = read_file_bytes(dat / whole);
+    ASSERT_EQ(reference.substr(reference.size() - 5), "\r\nEOF");
+    const std::vector<std::string> reference_lines = lines_of(reference.substr(0, reference.size() - 3));
+    const std::set<std::string> known(reference_lines.begin(), reference_lines.end());
+
+    // The killed run: no frame limit, SIGKILL after 5 s of wall time, far past 10 s of show.
+    env = common;
+    env.push_back("VELMORA_INI_LINES=record=" + record);
+    env.push_back("VELMORA_SINK=" + avi);
+    env.push_back("VELMORA_SINK_EVERY=25");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_velmora_binary({.env = env, .errors = lock + "/killed.stderr", .limit = std::chrono::seconds(5)}),
+              -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(read_file_bytes(avi), old_avi);
+
+    const std::string kept = read_file_bytes(dat / record);
+    ASSERT_FALSE(kept.empty()) << "no session record after the kill";
+    ASSERT_EQ(kept.substr(kept.size() - 2), "\r\n");  // whole lines only
+    const std::vector<std::string> kept_lines = lines_of(kept);
+    // Every line is one the run plays; those of the first 3 s of show (long before the last
+    // flush) are all there.
+    for (const std::string& line : kept_lines) EXPECT_TRUE(known.count(line)) << line;
+    const std::set<std::string> have(kept_lines.begin(), kept_lines.end());
+    int early = 0;
+    for (const std::string& line : reference_lines)
+        if (line.compare(0, 8, "00:00:03") < 0) {
+            ++early;
+            EXPECT_TRUE(have.count(line)) << line;
+        }
+    EXPECT_GT(early, 0);
+    fs::remove(dat / record);
+    fs::remove(dat / whole);
+    fs::remove_all(lock);
+}
+}  // namespace

@@ -1,0 +1,134 @@
+// Whole-or-nothing file writes: the target changes only at a commit that succeeded.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/atomic_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    fs::path root;
+    std::string target;
+
+    void SetUp() override {
+        root = fs::path(VELMORA_BINARY_DIR) / ("atomic_file_test_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        target = (root / "save.txt").string();
+        std::ofstream(target, std::ios::binary) << "old contents";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Only the target: no temporary file is left behind.
+    void expect_only_target() const {
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(root)) {
+            ++files;
+            EXPECT_EQ(entry.path().filename(), "save.txt");
+        }
+        EXPECT_EQ(files, 1);
+    }
+};
+
+TEST_F(AtomicFileTest, CommitReplacesTheTargetOnlyAtTheEnd) {
+    AtomicFile file;
+    ASSERT_TRUE(atomic_open(file, target));
+    ASSERT_TRUE(atomic_write(file, "new ", 4));
+    ASSERT_TRUE(atomic_write(file, "contents", 8));
+    EXPECT_EQ(read_text(target), "old contents");  // still the old one while it is written
+    ASSERT_TRUE(atomic_write_at(file, 0, "NEW", 3));
+    ASSERT_TRUE(atomic_commit(file));
+    EXPECT_EQ(read_text(target), "NEW contents");
+    EXPECT_EQ(file.fd, -1);
+    expect_only_target();
+}
+
+TEST_F(AtomicFileTest, AbortLeavesTheTargetAsItWas) {
+    AtomicFile file;
+    ASSERT_TRUE(atomic_open(file, target));
+    ASSERT_TRUE(atomic_write(file, "half", 4));
+    atomic_abort(file);
+    EXPECT_EQ(read_text(target), "old contents");
+    expect_only_target();
+    atomic_abort(file);  // twice is harmless
+}
+
+TEST_F(AtomicFileTest, AFailingWriteKeepsTheOldFileAndSaysWhy) {
+    // A file size limit makes the kernel refuse the bytes past it, as a full disk does.
+    struct rlimit old_limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    AtomicFile file;
+    const bool opened = atomic_open(file, target);
+    const std::string block(4096, 'x');
+    const bool written = opened && atomic_write(file, block.data(), block.size());
+    const bool later = opened && atomic_write(file, "y", 1);
+    const bool committed = opened && atomic_commit(file);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(later);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(file.error, EFBIG);
+    EXPECT_EQ(atomic_reason(file), "File too large");
+    EXPECT_EQ(read_text(target), "old contents");
+    expect_only_target();
+}
+
+TEST_F(AtomicFileTest, AFolderThatIsNotThereIsRefusedAtOpen) {
+    AtomicFile file;
+    EXPECT_FALSE(atomic_open(file, (root / "missing" / "save.txt").string()));
+    EXPECT_EQ(file.error, ENOENT);
+    EXPECT_FALSE(atomic_write(file, "x", 1));
+    EXPECT_FALSE(atomic_commit(file));
+    int error = 0;
+    EXPECT_FALSE(atomic_write_file((root / "missing" / "other.txt").string(), "x", 1, 0644, true, false, &error));
+    EXPECT_EQ(error, ENOENT);
+    expect_only_target();
+}
+
+TEST_F(AtomicFileTest, WholeFileWriteAndTheUnchangedCase) {
+    ASSERT_TRUE(atomic_write_file(target, "same", 4));
+    EXPECT_EQ(read_text(target), "same");
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    // Unchanged content is not rewritten: the file keeps its identity.
+    ASSERT_TRUE(atomic_write_file(target, "same", 4, 0644, true, true));
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    // Changed content is.
+    ASSERT_TRUE(atomic_write_file(target, "diff", 4, 0644, true, true));
+    EXPECT_EQ(read_text(target), "diff");
+    // A new file gets the mode asked for (less the umask).
+    const std::string fresh = (root / "fresh.txt").string();
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(atomic_write_file(fresh, "", 0, 0640));
+    umask(mask);
+    struct stat info {};
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(info.st_size, 0);
+}
+
+}  // namespace
