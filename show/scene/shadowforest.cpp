@@ -17,6 +17,9 @@
 float prev_engine_time = 0;
 
 namespace {
+// Points a particle draw call takes (see shadowforest_particles).
+constexpr GLint PARTICLE_DRAW_BATCH = 256;
+
 struct Window {
     double below;  // seconds
     ShowRoutine routine;
@@ -346,7 +349,12 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(4, GL_FLOAT, 0, nullptr);
-    glDrawArrays(GL_POINTS, 0, s.width * s.height);
+    // Smoothed points go through the processor renderer's primitive pipeline, which touches
+    // every vertex of the current draw each time its small output buffer fills: short draws
+    // keep that cost linear. Same points, same order, same vertex ids: the same pixels.
+    const GLint count = s.width * s.height;
+    for (GLint first = 0; first < count; first += PARTICLE_DRAW_BATCH)
+        glDrawArrays(GL_POINTS, first, std::min(PARTICLE_DRAW_BATCH, count - first));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
