@@ -210,8 +210,9 @@ TEST_F(PlainForms, ColumnBoxBlurAsDividedSums) {
 // row pass, then the column pass over its result into the frame's own buffer, so that the
 // fourth byte ends as the frame held it; a pass whose window is 0 does nothing.
 TEST_F(PlainForms, SeparableBoxBlurAsRowThenColumnMeans) {
-    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}})
-        for (int size : {1, 2, 3, 9, 22, 255, 261})
+    // 1100 wide: rows longer than one chunk of sums.
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{1100, 5}})
+        for (int size : {1, 2, 3, 9, 16, 17, 22, 255, 261})
             for (void (*blur)(uint32_t**, int32_t, int32_t) : {blur_box_hv, blur_box_hv_plain}) {
                 use(s.w, s.h);
                 noise(uint32_t(size * 3 + s.w));
