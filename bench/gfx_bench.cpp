@@ -108,7 +108,7 @@ void BM_frame_add(benchmark::State& state) {
     state.SetLabel(wide_clones_label(plain));
 }
 
-// The output scaler's case: a frame to a display of another size (here 0.75 and 1.5 times),
+// The output scaler's case: a frame to a display of another size (here 0.5, 0.75, 1.5 and 2 times),
 // counted in destination pixels.
 void BM_scale_bilinear(benchmark::State& state) {
     static Setup setup;
@@ -138,4 +138,4 @@ BENCHMARK(BM_blit_alpha_level)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_blit_alpha_pixel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_blend)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_add)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_scale_bilinear)->ArgsProduct({{0, 1}, {3, 6}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scale_bilinear)->ArgsProduct({{0, 1}, {2, 3, 6, 8}, {0, 1}})->Unit(benchmark::kMillisecond);

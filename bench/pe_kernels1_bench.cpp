@@ -104,6 +104,7 @@ PE_STREAM(mosaic16, 1, pe_mosaic16(&b.frame));
 PE_STREAM(mosaic8_interpol, 1, pe_mosaic8_interpol(&b.frame, 0));
 PE_STREAM(mosaic16_smooth, 1, pe_mosaic16_smooth(&b.frame, 0));
 PE_BENCH(emboss, pe_emboss(&b.frame, 0, b.emboss.data(), 0, 100));
+PE_BENCH(emboss_plain, pe_emboss_plain(&b.frame, 0, b.emboss.data(), 0, 100));
 PE_BENCH(emboss_blur, pe_emboss_blur(&b.frame, 0, 128));
 PE_STREAM(luma_pixel_luma, 1, pe_luma_pixel_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));

@@ -133,7 +133,10 @@ void BM_frame_flip_wave(benchmark::State& state) {
     run(state, 0, [](Stage& st, Size s) { frame_flip_wave(st.scratch[1].data(), st.frame, st.other.data(), s.w, s.h, 300); });
 }
 void BM_frame_negate(benchmark::State& state) {
-    run(state, 1, [](Stage& st, Size s) { frame_negate(st.frame, s.w, s.h); });
+    const bool plain = state.range(1) != 0;
+    const auto negate = plain ? frame_negate_plain : frame_negate;
+    run(state, 1, [negate](Stage& st, Size s) { negate(st.frame, s.w, s.h); });
+    state.SetLabel(wide_clones_label(plain));
 }
 void BM_luma_grid_draw(benchmark::State& state) {
     run(state, 0, [](Stage& st, Size) {
@@ -163,5 +166,5 @@ BENCHMARK(BM_pe_tile)->ArgsProduct({{0, 1}, {16, 255}});
 BENCHMARK(BM_pic_rotozoom_tiled)->Apply(sizes);
 BENCHMARK(BM_frame_shuffle_4x4)->Apply(sizes);
 BENCHMARK(BM_frame_flip_wave)->Apply(sizes);
-BENCHMARK(BM_frame_negate)->Apply(sizes);
+BENCHMARK(BM_frame_negate)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_luma_grid_draw)->Apply(sizes);

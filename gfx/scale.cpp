@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
@@ -70,14 +71,27 @@ template <bool Rgba>
     }
     std::vector<uint32_t> scratch(n * 5);
     uint32_t *a = scratch.data(), *b = a + n, *c = b + n, *d = c + n, *mix = d + n;
-    int32_t y = 0;
-    for (int32_t j = 0; j < dh; ++j, y += step_y) {
-        const uint32_t* row = src + (y >> 16) * P;
-        const uint32_t* below = row + P;
+    // A source row's neighbours gathered once serve every output row that reads it, above or
+    // below: `gathered` is the source row now in a and b (c and d hold the one after it).
+    const auto gather = [&column, n](uint32_t* left, uint32_t* right, const uint32_t* from) {
         for (size_t i = 0; i < n; ++i) {
             const int32_t col = column[i];
-            a[i] = row[col], b[i] = row[col + 1], c[i] = below[col], d[i] = below[col + 1];
+            left[i] = from[col], right[i] = from[col + 1];
         }
+    };
+    int64_t gathered = -2;
+    int32_t y = 0;
+    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+        const int64_t at = y >> 16;
+        const uint32_t* row = src + at * P;
+        if (at == gathered + 1) {
+            std::swap(a, c), std::swap(b, d);
+            gather(c, d, row + P);
+        } else if (at != gathered) {
+            gather(a, b, row);
+            gather(c, d, row + P);
+        }
+        gathered = at;
         const int fy = (y >> 12) & 15;
         const uint16_t upper = static_cast<uint16_t>(255 * (16 - fy)), lower = static_cast<uint16_t>(255 * fy);
         const uint8_t *pa = reinterpret_cast<const uint8_t*>(a), *pb = reinterpret_cast<const uint8_t*>(b);

@@ -75,7 +75,34 @@ template <int R>
     }
 }
 
+// Short windows: each chunk's sums added up whole, n byte rows into 16-bit lanes, so every
+// step runs across the chunk rather than along one window.
+constexpr int32_t SHORT_WINDOW = 16;
+
+[[gnu::always_inline]] inline void rows_short(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    const Divider div(static_cast<uint32_t>(n));
+    const int32_t k = n / 2;
+    const size_t pitch = size_t(w) * 4;
+    uint16_t sum[CHUNK * 4];
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = src + size_t(y) * pitch;
+        uint32_t* out = reinterpret_cast<uint32_t*>(dst + size_t(y) * pitch) + k;
+        for (int32_t j0 = 0; j0 < w - n; j0 += CHUNK) {
+            const int32_t pixels = w - n - j0 < CHUNK ? w - n - j0 : CHUNK;
+            const size_t lanes = size_t(pixels) * 4;
+            const uint8_t* at = row + 4 * size_t(j0);
+            for (size_t i = 0; i < lanes; ++i) sum[i] = at[i];
+            for (int32_t t = 1; t < n; ++t) {
+                const uint8_t* r = at + 4 * size_t(t);
+                for (size_t i = 0; i < lanes; ++i) sum[i] = uint16_t(sum[i] + r[i]);
+            }
+            put_means(sum, out + j0, pixels, div);
+        }
+    }
+}
+
 [[gnu::always_inline]] inline void rows_sums(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    if (n <= SHORT_WINDOW) return rows_short(src, dst, w, h, n);
     const FloatDivider div(static_cast<uint32_t>(n));
     const size_t pitch = size_t(w) * 4;
     int32_t y = 0;

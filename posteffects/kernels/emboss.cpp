@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/log.h"
+#include "core/wide_clones.h"
 #include "core/picture.h"
 #include "data/picture.h"
 #include "gfx/pixel_ops.h"
@@ -93,7 +95,73 @@ void pe_emboss_curve_build(uint8_t* table, int32_t x, int32_t y, uint8_t level) 
     }
 }
 
-void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type, int32_t level) {
+namespace {
+// One row of the light image (x = 1..width-2, colour bytes; the rest 0) from the rows above
+// and below and the row itself as they were before the frame changed.
+// The table places in wide lanes first, then the lookups one byte at a time.
+inline void emboss_row(uint8_t* out, const uint8_t* up, const uint8_t* mid, const uint8_t* down, size_t pitch,
+                       const uint8_t* table, uint32_t* place) {
+    for (size_t i = 4; i < pitch - 4; ++i)
+        place[i] = uint32_t((up[i] - down[i] + 255) * EMBOSS_TABLE_SIDE + (mid[i - 4] - mid[i + 4] + 255));
+    out[0] = out[1] = out[2] = out[3] = 0;
+    for (size_t i = 4; i < pitch - 4; i += 4) {
+        out[i] = table[place[i]];
+        out[i + 1] = table[place[i + 1]];
+        out[i + 2] = table[place[i + 2]];
+        out[i + 3] = 0;
+    }
+    out[pitch - 4] = out[pitch - 3] = out[pitch - 2] = out[pitch - 1] = 0;
+}
+
+// The frame pass of each type over n bytes, as the whole-frame calls do it.
+inline void emboss_combine(uint8_t* d, const uint8_t* e, size_t n, uint8_t type, int32_t level) {
+    if (type == 0)
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(d[i] + (((e[i] - d[i]) * level) >> 8));
+    if (type == 1)
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(std::min<uint8_t>(d[i], uint8_t(~e[i])) + e[i]);
+    if (type == 2)
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(std::max(0, d[i] - e[i]));
+}
+}  // namespace
+
+// One pass a row instead of four a frame: the light row goes to the scratch frame and straight
+// into the frame row, whose bytes from before are kept a row longer for the row below.
+PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type,
+                              int32_t level) {
+    if (!table || !pe_usual_form_ready(frame, channel)) return;
+    const int32_t w = screen_width, h = screen_height;
+    uint8_t* src = reinterpret_cast<uint8_t*>(*frame);
+    uint8_t* img = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
+    const size_t pitch = size_t(w) * 4;
+    // The bytes each whole-frame pass covers: pairs of pixels, over the frame or a row's width.
+    const int64_t pixels = int64_t{w} * h;
+    const size_t count = type == 0 ? size_t(pixels < 2 ? 0 : pixels / 2 * 2) * 4 : size_t(w / 2) * 2 * size_t(h) * 4;
+    const int32_t blend_level = level * 255 / 127;
+    static thread_local std::vector<uint8_t> kept;
+    static thread_local std::vector<uint32_t> places;
+    kept.resize(2 * pitch);
+    places.resize(pitch);
+    uint8_t* above = kept.data();
+    uint8_t* here = kept.data() + pitch;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = src + size_t(y) * pitch;
+        uint8_t* out = img + size_t(y) * pitch;
+        if (y == 0 || y == h - 1 || pitch < 8) {
+            std::memset(out, 0, pitch);
+        } else {
+            emboss_row(out, above, row, row + pitch, pitch, table, places.data());
+        }
+        if (y + 1 < h) {
+            std::memcpy(here, row, pitch);
+            std::swap(above, here);
+        }
+        const size_t at = size_t(y) * pitch;
+        if (at < count) emboss_combine(row, out, std::min(pitch, count - at), type, blend_level);
+    }
+    pe_border_fill(*frame, w, h, 1);
+}
+
+void pe_emboss_plain(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type, int32_t level) {
     if (!table || !pe_usual_form_ready(frame, channel)) return;
     const int32_t w = screen_width, h = screen_height;
     uint8_t* src = reinterpret_cast<uint8_t*>(*frame);

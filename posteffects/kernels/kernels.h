@@ -108,8 +108,10 @@ void row_flip_stretch(uint32_t* dst, const uint32_t* front, const uint32_t* back
 // Every row as row_flip_stretch with a margin that waves down the frame by a.
 void frame_flip_wave(uint32_t* dst, const uint32_t* front, const uint32_t* back, int32_t width, int32_t height,
                      int32_t a);
-// Blue, green and red inverted, the fourth byte kept.
+// Blue, green and red inverted, the fourth byte kept. Built for AVX2 and the baseline, picked
+// at load; _plain runs the baseline form alone.
 void frame_negate(uint32_t* frame, int32_t width, int32_t height);
+void frame_negate_plain(uint32_t* frame, int32_t width, int32_t height);
 
 // ---- luma displacement grid ----
 constexpr int LUMA_GRID_CORNER_COLUMNS = 65, LUMA_GRID_CORNER_ROWS = 49;

@@ -163,7 +163,9 @@ void pe_emboss_curve_build(uint8_t* table, int32_t x, int32_t y, uint8_t level);
 // `table` into the channel's scratch frame (which keeps that image), then that image is
 // blended in at level * 255 / 127 (type 0), added (1) or taken away (2), saturating; other
 // types leave the frame. The one-pixel border is refilled from the inside afterwards.
+// Built for AVX2 and the baseline, picked at load; _plain is the four-pass form it matches.
 void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type, int32_t level);
+void pe_emboss_plain(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type, int32_t level);
 // The grey form over the first 640 x 480 pixels (640 a row) from the blue bytes; frames
 // below 640 x 480 are refused.
 void pe_emboss_grey(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type);

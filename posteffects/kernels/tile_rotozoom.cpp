@@ -151,8 +151,15 @@ void frame_flip_wave(uint32_t* dst, const uint32_t* front, const uint32_t* back,
     }
 }
 
-void frame_negate(uint32_t* frame, int32_t width, int32_t height) {
+namespace {
+inline void negate_pixels(uint32_t* frame, int32_t width, int32_t height) {
     if (!frame || width <= 0 || height <= 0) return;
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t i = 0; i < n; ++i) frame[i] ^= 0x00FFFFFFu;
 }
+}  // namespace
+
+PE_WIDE_CLONES void frame_negate(uint32_t* frame, int32_t width, int32_t height) {
+    negate_pixels(frame, width, height);
+}
+void frame_negate_plain(uint32_t* frame, int32_t width, int32_t height) { negate_pixels(frame, width, height); }

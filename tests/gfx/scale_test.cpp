@@ -253,7 +253,8 @@ TEST_F(Scale, WordWideBilinearMatchesTheChannelRule) {
     auto next = [&seed] { return seed = seed * 214013u + 2531011u; };
     struct Size { int dw, dh, sw, sh, sp, dp; };
     const Size sizes[] = {{37, 21, 100, 64, 100, 37}, {200, 150, 64, 48, 70, 210}, {5, 3, 2, 2, 2, 5},
-                          {128, 72, 1280, 720, 1280, 128}};
+                          {128, 72, 1280, 720, 1280, 128}, {64, 36, 32, 18, 32, 64}, {33, 19, 67, 39, 67, 33},
+                          {75, 43, 37, 21, 40, 75}, {9, 300, 3, 7, 3, 9}};
     for (const Size& s : sizes) {
         std::vector<uint32_t> src(size_t(s.sp) * s.sh);
         for (uint32_t& p : src) p = next();

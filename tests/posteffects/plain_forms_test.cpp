@@ -210,8 +210,9 @@ TEST_F(PlainForms, ColumnBoxBlurAsDividedSums) {
 // row pass, then the column pass over its result into the frame's own buffer, so that the
 // fourth byte ends as the frame held it; a pass whose window is 0 does nothing.
 TEST_F(PlainForms, SeparableBoxBlurAsRowThenColumnMeans) {
-    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}})
-        for (int size : {1, 2, 3, 9, 22, 255, 261})
+    // 1100 wide: rows longer than one chunk of sums.
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{1100, 5}})
+        for (int size : {1, 2, 3, 9, 16, 17, 22, 255, 261})
             for (void (*blur)(uint32_t**, int32_t, int32_t) : {blur_box_hv, blur_box_hv_plain}) {
                 use(s.w, s.h);
                 noise(uint32_t(size * 3 + s.w));
@@ -227,6 +228,28 @@ TEST_F(PlainForms, SeparableBoxBlurAsRowThenColumnMeans) {
                 pass(box_columns_plain, down);
                 blur(&frame, size, 0);
                 expect_frames(frame, picture, blur == blur_box_hv ? "box blur" : "box blur plain", size);
+            }
+}
+
+// Emboss in one pass a row against its four-pass form: the frame and the light image left in
+// the scratch frame, for every type (3 changes nothing but the scratch) and levels at both ends.
+TEST_F(PlainForms, EmbossAsItsFourPasses) {
+    std::vector<uint8_t> table(size_t(EMBOSS_TABLE_SIDE) * EMBOSS_TABLE_SIDE);
+    uint32_t t = 9;
+    for (auto& b : table) b = uint8_t((t = t * 1103515245u + 12345u) >> 16);
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{1, 4}, Size{9, 1}})
+        for (uint8_t type : {0, 1, 2, 3})
+            for (int32_t level : {0, 100, 127}) {
+                use(s.w, s.h);
+                noise(uint32_t(s.w * 7 + type + level));
+                pe_emboss_plain(&frame, 0, table.data(), type, level);
+                const std::vector<uint32_t> want(frame, frame + pixels()),
+                    want_light(frame_scratch[0], frame_scratch[0] + pixels());
+                std::copy(input.begin(), input.end(), frame);
+                std::copy(scratch0.begin(), scratch0.end(), frame_scratch[0]);
+                pe_emboss(&frame, 0, table.data(), type, level);
+                expect_frames(frame, want, "emboss type", type * 1000 + level);
+                expect_frames(frame_scratch[0], want_light, "emboss light, type", type * 1000 + level);
             }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/picture.h"
@@ -206,4 +207,18 @@ TEST(Negate, TwiceRestoresAndAlphaStays) {
     }
     frame_negate(f.data(), 31, 17);
     EXPECT_EQ(f, before);
+}
+
+// The picked form against the plain one over widths that end mid-lane; the pixel past the
+// frame stays.
+TEST(Negate, PickedFormMatchesPlain) {
+    for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {31, 17}, {33, 5}, {1283, 7}}) {
+        const size_t n = size_t(w) * size_t(h);
+        const auto before = noise(n + 1);
+        auto picked = before, plain = before;
+        frame_negate(picked.data(), w, h);
+        frame_negate_plain(plain.data(), w, h);
+        ASSERT_EQ(picked, plain) << w << "x" << h;
+        EXPECT_EQ(picked[n], before[n]) << w << "x" << h;
+    }
 }
