@@ -17,11 +17,11 @@
 #include "gfx/gfxlib_init.h"
 #include "gfx/image_cache.h"
 #include "gfx/tables.h"
-#include "sources/alfapic.h"
-#include "sources/genetron.h"
-#include "sources/lumatron.h"
-#include "sources/render.h"
-#include "sources/source.h"
+#include "sources/picture/alfapic.h"
+#include "sources/picture/genetron.h"
+#include "sources/picture/lumatron.h"
+#include "sources/picture/render.h"
+#include "sources/picture/source.h"
 #include "tests/gfx/blend_stand_in.h"
 
 namespace {
