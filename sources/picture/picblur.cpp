@@ -364,7 +364,11 @@ void save(const PicblurState& s, const ModuleCall& call) {
     const int k = call.slot < PICBLUR_SLOTS ? call.slot : 0;
     auto put = [&](const char* format, auto... values) {
         char text[PICBLUR_NAME_MAX + 64];
-        std::snprintf(text, sizeof text, format, values...);
+        if constexpr (sizeof...(values) == 0) {
+            std::snprintf(text, sizeof text, "%s", format);  // a bare key
+        } else {
+            std::snprintf(text, sizeof text, format, values...);
+        }
         call.save_line(call.save_context, text);
     };
     const PicblurEntry* e = entry_of(s);

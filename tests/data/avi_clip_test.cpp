@@ -95,7 +95,7 @@ TEST(AviClip, OpenFillsTheDescriptionOrFailsAtItsStepLeavingNothingOpen) {
             EXPECT_GT(result, 0);
         else
             EXPECT_EQ(result, c.result);
-        if (c.log) EXPECT_TRUE(log_contains(c.log, 4));
+        if (c.log) { EXPECT_TRUE(log_contains(c.log, 4)); }
         EXPECT_EQ(clip.opened, c.result == 0 ? 1 : 0);
         EXPECT_EQ(clip.text[0], 0);
         EXPECT_EQ(clip.position, 0);

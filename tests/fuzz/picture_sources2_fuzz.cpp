@@ -109,7 +109,7 @@ void lines(ModuleProc proc, const std::string& text) {
         from = end + 1;
     }
     // Two renders, in slots 0 and 1 at two times: the densest grids cost much per render.
-    for (const auto [now, slot] : {std::pair<int32_t, uint8_t>{999, 0}, {123457, 1}}) {
+    for (const auto& [now, slot] : {std::pair<int32_t, uint8_t>{999, 0}, {123457, 1}}) {
         time_now = now;
         {
             ModuleCall c;

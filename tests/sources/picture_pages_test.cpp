@@ -319,7 +319,7 @@ TEST_F(PicturePagesTest, AnEmptyListLeavesTheChoiceAlone) {
         ModuleCall c = gui(k.proc);
         ASSERT_NE(c.gui_page, nullptr);
         for (const PageRow& r : page_rows(*c.gui_page))
-            if (r.type == V && r.min == -4) EXPECT_EQ(r.max, -1) << c.gui_page->title;
+            if (r.type == V && r.min == -4) { EXPECT_EQ(r.max, -1) << c.gui_page->title; }
         for (int32_t button : {0, 1}) {
             *k.choice = 0;
             ASSERT_TRUE(page_press(*c.gui_page, k.pair, button));

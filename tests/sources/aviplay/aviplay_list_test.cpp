@@ -108,8 +108,8 @@ TEST_F(AviplayList, LinesFillTheClipRecordOrAreRefused) {
         parse_line(c.line);
         ASSERT_EQ(aviplay_clip_count, c.added);
         if (c.added) c.check(aviplay_clips[0]);
-        if (!c.added) EXPECT_EQ(aviplay_bank_fill[1], fill_before);
-        if (c.log) EXPECT_TRUE(log_has(c.log));
+        if (!c.added) { EXPECT_EQ(aviplay_bank_fill[1], fill_before); }
+        if (c.log) { EXPECT_TRUE(log_has(c.log)); }
     }
 }
 

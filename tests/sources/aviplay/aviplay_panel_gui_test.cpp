@@ -346,7 +346,7 @@ TEST_F(AviplayPanelGui, TheRefreshRendersAStaleSlotAndTheLiveCellShowsIt) {
     // Cell Q holds the later clip of the two with key Q, drawn from its thumbnail.
     const AviplayClip& q = aviplay_clips[p.cells[0]];
     EXPECT_EQ(q.name, "second");
-    if (q.thumb.pixels) EXPECT_EQ(at(8 + 20, 12 * 8 + 5), pixel(q.thumb, 20, 5));
+    if (q.thumb.pixels) { EXPECT_EQ(at(8 + 20, 12 * 8 + 5), pixel(q.thumb, 20, 5)); }
     // The window colour of slot 0 fills the bar between the markers.
     D().frame_start = 10, D().frame_end = 100;
     refresh(w, 2);

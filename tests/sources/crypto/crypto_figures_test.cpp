@@ -508,7 +508,7 @@ TEST(CryptoSeedWords, TableHasItsShapeAndLookupIsExact) {
         EXPECT_GE(w.size(), 4u);
         EXPECT_LE(w.size(), 12u);
         for (char c : w) EXPECT_TRUE(c >= 'a' && c <= 'z') << w;
-        if (i > 0) EXPECT_LT(std::string(seed_word_table[i - 1]), w);
+        if (i > 0) { EXPECT_LT(std::string(seed_word_table[i - 1]), w); }
         prefixes.insert(w.substr(0, 3));
     }
     EXPECT_EQ(prefixes.size(), size_t(SEED_WORD_COUNT));

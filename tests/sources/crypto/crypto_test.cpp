@@ -309,7 +309,7 @@ TEST_F(CryptoTest, SplitModesAndLegs) {
         ASSERT_EQ(s->key_glyphs[0].length, 10);
         EXPECT_EQ(s->key_glyphs[0].legs, l.legs) << l.d1 << l.d2 << " " << l.turn;
         EXPECT_EQ(s->key_glyphs[0].leg1, l.leg1);
-        if (l.legs == 2) EXPECT_EQ(s->key_glyphs[0].leg2, l.leg2);
+        if (l.legs == 2) { EXPECT_EQ(s->key_glyphs[0].leg2, l.leg2); }
     }
 }
 
@@ -463,7 +463,7 @@ TEST(CryptoSplit, WorkedPairs) {
         const FactorPair f = crypto_factor_pair(c.p, c.m);
         EXPECT_EQ(f.part, c.p);
         EXPECT_EQ(f.factor_a, c.a) << int(c.p) << " " << c.m;
-        if (c.b >= 0) EXPECT_EQ(f.factor_b, c.b) << int(c.p) << " " << c.m;
+        if (c.b >= 0) { EXPECT_EQ(f.factor_b, c.b) << int(c.p) << " " << c.m; }
     }
 }
 

@@ -464,8 +464,9 @@ TEST_F(PoemvizTest, PagesAndTheirButtons) {
                 EXPECT_EQ(w->x, 22);
                 EXPECT_EQ(w->y, 9);
             }
-            if (w->type == GUI_WIDGET_TOGGLE && w->x == 1 && w->y == 21)
+            if (w->type == GUI_WIDGET_TOGGLE && w->x == 1 && w->y == 21) {
                 EXPECT_STREQ(static_cast<GuiToggleDesc*>(w->descriptor)->on_text, "line~166~#05#~160~~161~");
+            }
             if (w->type == GUI_WIDGET_BUTTON && w->x == 43) col = static_cast<GuiButtonDesc*>(w->descriptor);
             if (w->type == GUI_WIDGET_BUTTON_ROW) layouts = static_cast<GuiButtonRowDesc*>(w->descriptor);
         }

@@ -68,11 +68,11 @@ TEST(UlmologoPacking, OverlapKeepsCentresHalfTheSummedSizesApart) {
         LogoCircle placed;
         int32_t x, y, size, overlaps;
     } cases[] = {
-        {{100, 100, 8}, 108, 100, 8, 0},  // (8 + 8) / 2 = 8
-        {{100, 100, 9}, 108, 100, 8, 0},  // (9 + 8) / 2 = 8, rounded down
-        {{100, 100, 9}, 108, 100, 9, 1},
-        {{100, 100, 9}, 104, 109, 9, 0},  // columns shared, rows apart
-        {{100, 100, 9}, 104, 105, 9, 1},
+        {{100, 100, 8, 0, 0, 0}, 108, 100, 8, 0},  // (8 + 8) / 2 = 8
+        {{100, 100, 9, 0, 0, 0}, 108, 100, 8, 0},  // (9 + 8) / 2 = 8, rounded down
+        {{100, 100, 9, 0, 0, 0}, 108, 100, 9, 1},
+        {{100, 100, 9, 0, 0, 0}, 104, 109, 9, 0},  // columns shared, rows apart
+        {{100, 100, 9, 0, 0, 0}, 104, 105, 9, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(logo_circle_overlaps(c.x, c.y, c.size, &c.placed, 1), c.overlaps) << c.x << "," << c.y << " size " << c.size;
@@ -334,7 +334,7 @@ TEST(UlmologoWalk, StepsAlongSharedFacesAndEndsOnADegenerateFace) {
     std::vector<int32_t> fan_walks(size_t(mesh_walk_entries(10, 1, 3, 200)));
     mesh_random_walks(fan_walks.data(), fan, 1, 3, 200);
     for (size_t i = 1; i < fan_walks.size(); ++i)
-        if (fan_walks[i - 1] == 0 && i % 200 != 0) EXPECT_LE(fan_walks[i], 9) << "step " << i;
+        if (fan_walks[i - 1] == 0 && i % 200 != 0) { EXPECT_LE(fan_walks[i], 9) << "step " << i; }
     // Length 1 writes only the starts.
     std::vector<int32_t> starts(4);
     Object3D two = o;

@@ -373,7 +373,7 @@ TEST_F(JscodeEditorTest, TheCursorBlinksAndItsBoxFollowsTheMode) {
         const int x = 10 + 48, y = 20 + 56;
         if (c.shown) gfx_box_xor(want.data(), x, c.overwrite ? y : y + 20, x + 15, y + 27, rgb);
         EXPECT_EQ(got, want);
-        if (c.shown) EXPECT_EQ(px(got, x, y + 27), BACK ^ 0xA0FFA0);
+        if (c.shown) { EXPECT_EQ(px(got, x, y + 27), BACK ^ 0xA0FFA0); }
     }
     // A cursor left at row 25 by typing stands below the grid, clipped at the frame's edge.
     time_now = 0;

@@ -202,7 +202,7 @@ TEST(JscodeNatives, CircleFlagsLowByteChoosesRingOrDisc) {
         ASSERT_TRUE(c.run(k.script)) << k.script << ": " << c.error;
         EXPECT_EQ(c.at(80, 60) != 0, k.centre) << k.script;
         EXPECT_EQ(c.at(80, 40) != 0 || c.at(80, 41) != 0, k.rim) << k.script;
-        if (!k.rim) EXPECT_EQ(c.changed(), 0) << k.script;
+        if (!k.rim) { EXPECT_EQ(c.changed(), 0) << k.script; }
     }
 }
 
@@ -229,7 +229,7 @@ TEST(JscodeNatives, SquaresAreInclusiveBoxesAndStayOpaque) {
             for (int32_t x = 0; x < 64; ++x) {
                 const bool in = x >= k.x1 && x <= k.x2 && y >= k.y1 && y <= k.y2;
                 expected += in;
-                if (in) EXPECT_EQ(c.at(x, y), rgb_word(COL1)) << k.script << " at " << x << "," << y;
+                if (in) { EXPECT_EQ(c.at(x, y), rgb_word(COL1)) << k.script << " at " << x << "," << y; }
             }
         EXPECT_EQ(c.changed(), expected) << k.script;
     }

@@ -62,10 +62,12 @@ TEST_F(JscodeShow, TwoRunsShowTheSameChangingFramesAndTheFailingScriptsRedLine) 
     const int32_t changes = walk_same_frames(one, two, kept_range(first, last), [&](const std::vector<uint32_t>& f,
                                                                                     int32_t k) {
         const int32_t at = k * FRAME_MS - cue0_ms() - start;  // record time of the kept frame
-        if (k >= kept_after(start + FAILING_MS) && k <= kept_before(start + CLOSED_MS))
+        if (k >= kept_after(start + FAILING_MS) && k <= kept_before(start + CLOSED_MS)) {
             EXPECT_GT(red_bottom(f, w, h), 50) << "the failing script's error at " << at;
-        if (k <= kept_before(start + FAILING_MS) || k >= kept_after(start + END_MS - 600))
+        }
+        if (k <= kept_before(start + FAILING_MS) || k >= kept_after(start + END_MS - 600)) {
             EXPECT_EQ(red_bottom(f, w, h), 0) << "no error line at " << at;
+        }
         EXPECT_GT(sampled_colours(f), 1u) << "a script draws at " << at;
     });
     EXPECT_GT(changes, (last - first) / 2);

@@ -56,9 +56,9 @@ TEST(Mk3dPage, TableBuildAndButtons) {
         toggles += w.type == MK3D_TOGGLE;
         buttons += w.type == MK3D_BUTTON;
         values += w.type == MK3D_INT_VALUE;
-        if (w.type == MK3D_FADER || w.type == MK3D_INT_VALUE) EXPECT_NE(w.field, nullptr);
-        if (w.type == MK3D_TOGGLE) EXPECT_NE(w.flag, nullptr);
-        if (w.type == MK3D_BUTTON) EXPECT_NE(w.callback, nullptr);
+        if (w.type == MK3D_FADER || w.type == MK3D_INT_VALUE) { EXPECT_NE(w.field, nullptr); }
+        if (w.type == MK3D_TOGGLE) { EXPECT_NE(w.flag, nullptr); }
+        if (w.type == MK3D_BUTTON) { EXPECT_NE(w.callback, nullptr); }
     }
     EXPECT_EQ(faders, 54 + 7 + 4);
     EXPECT_EQ(toggles, 7 + 6);

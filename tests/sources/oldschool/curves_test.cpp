@@ -95,7 +95,7 @@ TEST_F(CurvesTest, RenderClearsAndDrawsCyanOnly) {
         EXPECT_EQ(px & 0xFF0000, 0u);
         if (px & 0xFF0000) break;
         lit += (px & 0xFFFF) != 0;
-        if (px & 0xFFFF) EXPECT_EQ(px & 0xFF, (px >> 8) & 0xFF) << "green and blue alike";
+        if (px & 0xFFFF) { EXPECT_EQ(px & 0xFF, (px >> 8) & 0xFF) << "green and blue alike"; }
     }
     EXPECT_GT(lit, 0);
 }

@@ -67,7 +67,7 @@ TEST_F(K77Test, BubblesRiseTwelveAStepAndAreGoneAfterStepFiftyNine) {
         const int32_t y = s.bubble_y[slot];
         k77_layer6_bubbles(s, frame.data(), 0, 1);
         ++steps;
-        if (s.bubble_y[slot] >= 0) EXPECT_EQ(y - s.bubble_y[slot], 12);
+        if (s.bubble_y[slot] >= 0) { EXPECT_EQ(y - s.bubble_y[slot], 12); }
     }
     EXPECT_EQ(steps, 59);
 }
@@ -144,7 +144,7 @@ TEST_F(K77Test, SpiralFadesToDarkInTwentySteps) {
         for (const uint32_t p : frame) red = std::max(red, p >> 16 & 255), blue = std::max(blue, p & 255);
         EXPECT_LE(red, uint32_t(4 * levels[f]));
         EXPECT_LE(blue, uint32_t(5 * levels[f]));
-        if (levels[f] >= 10) EXPECT_GT(blue, 0u);
+        if (levels[f] >= 10) { EXPECT_GT(blue, 0u); }
     }
     EXPECT_FLOAT_EQ(k77_spiral_angle, -2.2f);
     EXPECT_EQ(k77_layer5_spiral(*copy, frame.data(), 1, 20), 0) << "twenty steps in one frame";
@@ -190,7 +190,7 @@ TEST_F(K77Test, RingsReachFourHundredAfterSeventyEightSteps) {
     EXPECT_FALSE(black());
     while (k77_layer8_rings(s, frame.data(), 0, 1)) {
         ++steps;
-        if (steps == 6) EXPECT_FLOAT_EQ(k77_rings_size, 40.5f);
+        if (steps == 6) { EXPECT_FLOAT_EQ(k77_rings_size, 40.5f); }
     }
     EXPECT_EQ(steps + 1, 78);
     EXPECT_GE(k77_rings_size, 400.0f);

@@ -70,14 +70,16 @@ TEST_F(K77Test, GeneratedEventFileFollowsTheLayersRules) {
     for (int32_t i = 0; i < K77_EVENT_COUNT; ++i) {
         const K77Event& e = k77_events[i];
         SCOPED_TRACE(i);
-        if (i > 0) ASSERT_GE(e.time, k77_events[i - 1].time);
+        if (i > 0) { ASSERT_GE(e.time, k77_events[i - 1].time); }
         ASSERT_TRUE(stays.count(e.channel) || ends.count(e.channel));
         seen.insert(e.channel);
-        if (ends.count(e.channel)) ASSERT_TRUE(e.on == 1 && e.hit == 1) << "a self-ending layer needs on and hit";
-        if (e.hit) ASSERT_EQ(e.on, 1);
+        if (ends.count(e.channel)) {
+            ASSERT_TRUE(e.on == 1 && e.hit == 1) << "a self-ending layer needs on and hit";
+        }
+        if (e.hit) { ASSERT_EQ(e.on, 1); }
         if (e.channel == 7 || e.channel == 12) {
             ASSERT_GT(e.size, 0);
-            if (e.channel == 12) ASSERT_GT((e.size * 4 + 1) * 96 / 480, 0);
+            if (e.channel == 12) { ASSERT_GT((e.size * 4 + 1) * 96 / 480, 0); }
         } else {
             ASSERT_EQ(e.size, 0);
         }

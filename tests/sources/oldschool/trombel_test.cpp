@@ -43,7 +43,7 @@ TEST_F(TrombelTest, EqualSeedsGiveEqualFramesAndTheRendererTakes128Numbers) {
     int lit = 0;
     for (uint32_t p : a) {
         lit += p != 0;
-        if (p) EXPECT_TRUE((p & 0xFF) == ((p >> 8) & 0xFF) && (p & 0xFF) == ((p >> 16) & 0xFF)) << "grey";
+        if (p) { EXPECT_TRUE((p & 0xFF) == ((p >> 8) & 0xFF) && (p & 0xFF) == ((p >> 16) & 0xFF)) << "grey"; }
         if (p && !((p & 0xFF) == ((p >> 8) & 0xFF))) break;
     }
     EXPECT_GT(lit, 200);

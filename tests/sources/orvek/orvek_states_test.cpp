@@ -38,7 +38,7 @@ TEST(OrvekStates, ShippedStatesParseIntoTheSource) {
             orvek_call(MSG_PARSE, 0, s, nullptr, parameter.c_str());
             ++parameters;
         }
-        if (parameters) EXPECT_LE(s.fx, 16) << name;
+        if (parameters) { EXPECT_LE(s.fx, 16) << name; }
     }
     EXPECT_GE(states, 17);
 }

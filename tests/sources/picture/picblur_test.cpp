@@ -25,7 +25,6 @@
 #include "tests/sources/picture_fixture.h"
 
 namespace {
-uint32_t flat(uint32_t colour) { return colour; }
 // Blue = x, green = y: a window's corner shows in the first pixel.
 uint32_t coords(int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x & 255) | uint32_t(y & 255) << 8; }
 
@@ -114,7 +113,7 @@ TEST_F(PicblurTest, BankListsFillTheTableByTheirGrammar) {
         EXPECT_EQ(e.bank, rows[i].bank) << i;
         EXPECT_EQ(e.on_demand, rows[i].on_demand) << i;
         EXPECT_EQ(e.picture.pixels != nullptr, rows[i].pixels) << i;
-        if (rows[i].path[0]) EXPECT_EQ(img_cache_find(rows[i].path) != nullptr, rows[i].cached) << i;
+        if (rows[i].path[0]) { EXPECT_EQ(img_cache_find(rows[i].path) != nullptr, rows[i].cached) << i; }
     }
     // The header of a noload picture gives its kind and size without pixels.
     EXPECT_EQ(picblur_entries[2].picture.kind, PICTURE_GREY);
@@ -194,7 +193,7 @@ TEST_F(PicblurTest, LoadLinesAddPicturesAndRefuseUnsafeOrLongNames) {
     for (const Case& c : cases) {
         parse(s, c.line);
         EXPECT_EQ(entries(), 1) << c.line;
-        if (!c.logged.empty()) EXPECT_TRUE(log_has(c.logged)) << c.line;
+        if (!c.logged.empty()) { EXPECT_TRUE(log_has(c.logged)) << c.line; }
     }
     // "pic" finds a picture by its title as well as by its name.
     parse(s, "pic,Sunset");

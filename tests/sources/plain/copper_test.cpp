@@ -253,9 +253,9 @@ TEST_F(CopperTest, PageHoldsTheFadersAndTogglesOverTheModuleBlock) {
             canvases += w->type == GUI_WIDGET_CANVAS;
             if (w->type == GUI_WIDGET_FADER) {
                 const auto* f = static_cast<const GuiFaderDesc*>(w->descriptor);
-                if (f->value == &copper_state.w) EXPECT_EQ(f->max, WIDTH);
-                if (f->value == &copper_state.h) EXPECT_EQ(f->max, HEIGHT);
-                if (f->value == &copper_state.bar_cnt) EXPECT_EQ(f->max, 32);
+                if (f->value == &copper_state.w) { EXPECT_EQ(f->max, WIDTH); }
+                if (f->value == &copper_state.h) { EXPECT_EQ(f->max, HEIGHT); }
+                if (f->value == &copper_state.bar_cnt) { EXPECT_EQ(f->max, 32); }
             }
             if (w->type == GUI_WIDGET_TOGGLE && w->y == 10) {
                 const auto* t = static_cast<const GuiToggleDesc*>(w->descriptor);

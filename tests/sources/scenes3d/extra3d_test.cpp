@@ -127,7 +127,7 @@ TEST(Extra3dPaths, LoneTriangleDegenerateFacesAndEmptyObjects) {
     HandObject pinched(2, {{0, 0, 1}});
     const std::vector<int32_t> pinched_table = build(pinched.object, false);
     for (size_t n = 1; n < pinched_table.size(); ++n)
-        if (n % EXTRA3D_WALK) EXPECT_NE(pinched_table[n], pinched_table[n - 1]);
+        if (n % EXTRA3D_WALK) { EXPECT_NE(pinched_table[n], pinched_table[n - 1]); }
 
     // No faces: the table is left as it was and no random number is drawn, by either lookup.
     HandObject empty(4, {});

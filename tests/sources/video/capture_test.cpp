@@ -162,7 +162,7 @@ TEST_F(CaptureTest, RgbFramesConvertByTheirBitCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits");
         ASSERT_TRUE(setup(64, 48, 4, 2, c.bits, CAPFMT_RGB, {"capture_buffer_size=1"}));
-        CaptureState s = fresh();
+        fresh();
         std::vector<uint8_t> frame;
         for (int i = 0; i < 8; ++i) frame.insert(frame.end(), c.pixel.begin(), c.pixel.end());
         feed(frame);
@@ -298,7 +298,7 @@ TEST_F(CaptureTest, PanCropFollowsTheMouseHeldInsideTheView) {
         e.pointer_y = c.my;
         const std::vector<uint32_t> f = render(s, 0, &e);
         EXPECT_EQ(rgb(f[0]), c.top_left) << c.mx << "," << c.my;
-        if (c.mx > 0) EXPECT_EQ(rgb(f[47 * 64 + 63]), 99u) << "bottom right of the capture";
+        if (c.mx > 0) { EXPECT_EQ(rgb(f[47 * 64 + 63]), 99u) << "bottom right of the capture"; }
     }
     // A capture smaller than the screen never pans.
     capture_release_for_test();
@@ -417,7 +417,7 @@ TEST_F(CaptureTest, RefusedFormatsAndFailedAllocationsFailTheLoad) {
         const bool ok = capture_setup_feed(100, 80, 32, CAPFMT_RGB);
         alloc_mem_fail_nth(0);
         SCOPED_TRACE("allocation " + std::to_string(n));
-        if (n <= 5) EXPECT_FALSE(ok);
+        if (n <= 5) { EXPECT_FALSE(ok); }
         EXPECT_EQ(capture_feed.feed_ready.load(), 0);
         CaptureState s = fresh();
         EXPECT_EQ(rgb(render(s)[0]), 0u) << "a failed feed shows black";

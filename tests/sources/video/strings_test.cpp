@@ -223,7 +223,7 @@ TEST_F(StringsTest, GoldenFramesOfBothModes) {
             const uint32_t b = p & 255, g = p >> 8 & 255, r = p >> 16 & 255;
             ASSERT_TRUE(b == g && g == r) << c.name;
         }
-        if (c.print) EXPECT_EQ(frame_print(f), c.print) << c.name;
+        if (c.print) { EXPECT_EQ(frame_print(f), c.print) << c.name; }
     }
 }
 
