@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -14,6 +13,26 @@
 namespace {
 
 constexpr int32_t FRAMES = 80, SINK_EVERY = 10;
+
+// A line of the key dump: "<n>: (<digit>) <hex> <hex>".
+bool is_dump_line(const std::string& line) {
+    size_t i = 0;
+    // Up to `most` digits (hex ones too when `hex`), at least one.
+    auto digits = [&](bool hex, size_t most) {
+        const size_t from = i;
+        auto digit = [&](char c) { return (c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f'); };
+        while (i < line.size() && i - from < most && digit(line[i])) ++i;
+        return i > from;
+    };
+    auto text = [&](const std::string& t) {
+        if (line.compare(i, t.size(), t) != 0) return false;
+        i += t.size();
+        return true;
+    };
+    const size_t any = line.size();
+    return digits(false, any) && text(": (") && digits(false, 1) && text(") ") && digits(true, any) && text(" ") &&
+           digits(true, any) && i == line.size();
+}
 // Page cells of the left module page (cell (81, 72)): "snap" at (1, 10), "num" at (14, 12),
 // a fader eight rows tall with its low end at the bottom.
 constexpr int32_t SNAP_X = 8 * 82 + 4, SNAP_Y = 8 * 82 + 3;
@@ -48,11 +67,10 @@ TEST(CryptoGui, NumDragChangesTheGridAndSnapDumpsTheKeyOnce) {
     EXPECT_EQ(differing(before, still), 0) << "the grid stays put without input";
     EXPECT_GT(differing(still, after), 1000) << "the drag revealed more of the key";
 
-    const std::regex dump_line(R"(^\d+: \(\d\) [0-9a-f]+ [0-9a-f]+$)");
     std::istringstream lines(r.errors);
     int32_t dumped = 0, first = 0;
     for (std::string line; std::getline(lines, line);) {
-        dumped += std::regex_match(line, dump_line);
+        dumped += is_dump_line(line);
         first += line.rfind("0: (", 0) == 0;
     }
     EXPECT_EQ(dumped, 32);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,15 +39,30 @@ protected:
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
         return n;
     }
+    // The length of the number "-?[0-9]+.[0-9]+" at `at` of `text`, 0 when there is none.
+    static size_t decimal_at(const std::string& text, size_t at) {
+        size_t i = at + (text[at] == '-');
+        auto digits = [&] {
+            const size_t from = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+            return i > from;
+        };
+        if (!digits() || i >= text.size() || text[i] != '.') return 0;
+        ++i;
+        return digits() ? i - at : 0;
+    }
     // The polygons of the SVG text as their eight numbers.
     std::vector<std::vector<float>> polygons() const {
         std::vector<std::vector<float>> out;
         const std::string text = svg();
-        const std::regex number("-?[0-9]+\\.[0-9]+");
         for (size_t at = text.find("points=\""); at != std::string::npos; at = text.find("points=\"", at + 1)) {
             const std::string list = text.substr(at + 8, text.find('"', at + 8) - at - 8);
             std::vector<float> v;
-            for (std::sregex_iterator i(list.begin(), list.end(), number), e; i != e; ++i) v.push_back(std::stof(i->str()));
+            for (size_t i = 0; i < list.size();) {
+                const size_t length = decimal_at(list, i);
+                if (length) v.push_back(std::stof(list.substr(i, length)));
+                i += length ? length : 1;
+            }
             out.push_back(v);
         }
         return out;
