@@ -442,9 +442,6 @@ void save_pipeline(const PosteffectParams& s, const SaveSink& out) {
 }
 
 constexpr KeyRow row(const char* key, Val main, Save save) { return {key, main, none(), none(), 0, save, nullptr, nullptr}; }
-constexpr KeyRow row3(const char* key, Val main, Val third, Save save) {
-    return {key, main, none(), third, 0, save, nullptr, nullptr};
-}
 constexpr KeyRow level(const char* key, Ref on, Val lvl, Val third, Save save, uint8_t flags = 0) {
     return {key, sw(on), lvl, third, flags, save, nullptr, nullptr};
 }

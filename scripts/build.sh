@@ -7,5 +7,9 @@ preset=${1:-default}
 shift || true
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --preset "$preset" >/dev/null
+# VELMORA_WERROR=ON in the environment (CI) turns warnings into errors; unset, the build
+# folder keeps what it was configured with.
+werror=()
+if [ -n "${VELMORA_WERROR:-}" ]; then werror=(-DVELMORA_WERROR="$VELMORA_WERROR"); fi
+cmake --preset "$preset" "${werror[@]}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"

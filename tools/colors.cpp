@@ -9,7 +9,7 @@
 #include "data/picture.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
-#include "sources/mk3d.h"
+#include "sources/model3d/mk3d.h"
 #include "sources/panel_frame.h"
 
 SharedColour colors_pickers[SHARED_COLOURS] = {

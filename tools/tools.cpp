@@ -6,9 +6,9 @@
 
 #include "core/hooks.h"
 #include "tools/launchpad.h"
-#include "sources/mk3d_page.h"
+#include "sources/model3d/mk3d_page.h"
 #include "sources/picture_pages.h"
-#include "sources/poemviz.h"
+#include "sources/datavis/poemviz.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"
 #include "tools/colors.h"

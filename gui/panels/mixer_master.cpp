@@ -31,8 +31,6 @@ void flag_set(int32_t i) {
 using BlurList = GuiItems<GuiRadioDesc, GuiPlacedItem, 6>;
 using TdList = GuiItems<GuiRadioDesc, GuiPlacedItem, 3>;
 
-constexpr const char* GEN_OFF = "#03#gen~166~#05#~160~~161~";
-
 struct MasterWidgets {
     GuiFaderDesc contrast, brightness, colorize, colorize_color, blur, time_distort;
     GuiIntDesc n_contrast, n_brightness, n_colorize, n_colorize_color, n_blur, n_time_distort, n_td_map;

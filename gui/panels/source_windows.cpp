@@ -22,8 +22,6 @@ GuiWindow nogui_windows[2];
 namespace {
 constexpr int32_t WINDOW_W = 47, WINDOW_H = 33;
 constexpr int32_t LABEL_MAX = 8;
-constexpr const char* TOGGLE_OFF = "~166~#05#~160~~161~";
-constexpr const char* TOGGLE_ON = "~166~#01#~162~~163~";
 
 // One page's descriptors: its four SOURCE windows and its TOOL window share them (only one of
 // them is shown at a time), the other page has its own.

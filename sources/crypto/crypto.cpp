@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/engine.h"
-#include "sources/black.h"
+#include "sources/plain/black.h"
 #include "sources/picture_pages.h"
 
 CryptoState crypto_state;

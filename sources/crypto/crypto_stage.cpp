@@ -31,7 +31,7 @@ struct StageFile {
 
 // The 33 pictures in their load order; the numbered ones are filled in by stage_files().
 std::vector<StageFile> stage_files() {
-    static char explosion_names[16][32], blast_names[7][40];
+    static char explosion_names[16][32], blast_names[7][48];
     std::vector<StageFile> files = {
         {&stage_ship_frames[0], "crypto\\tovarek.png"},
         {&stage_ship_frames[1], "crypto\\tovarek_.png"},

@@ -29,7 +29,7 @@ constexpr int JSCODE_SPECTRUM_BINS = 1024;
 constexpr int JSCODE_FFT_W = 128, JSCODE_FFT_H = 64;
 constexpr size_t JSCODE_ERROR_BYTES = 256;
 // Statements and calls one run (the prelude or the script) may take before it fails like any
-// script error. bench/jscode_bench.cpp measures about 25 million steps a second, so a run
+// script error. bench/sources/jscode/jscode_bench.cpp measures about 25 million steps a second, so a run
 // that spends it all holds its thread some 4 ms, a fifth of a 50 fps frame; the pack's
 // scripts take a few hundred.
 constexpr uint64_t JSCODE_STEP_BUDGET = 100000;

@@ -17,8 +17,8 @@
 #include "core/slots.h"
 #include "gui/core/window.h"
 #include "gui/panels/source_pages.h"
-#include "sources/picblur.h"
-#include "sources/render.h"
+#include "sources/picture/picblur.h"
+#include "sources/picture/render.h"
 #include "tests/app/headless_engine_fixture.h"
 #include "tests/gui/core/test_screen.h"
 

@@ -34,7 +34,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "show/scene/scene.h"
-#include "sources/orvek.h"
+#include "sources/orvek/orvek.h"
 #include "sources/sources.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/slots.h"
 #include "core/timing.h"
-#include "sources/spectrum.h"
+#include "sources/model3d/spectrum.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {

@@ -108,7 +108,7 @@ TEST_F(SplashTest, TheNewestEighteenLogEntriesArePrintedNewestLowest) {
         std::vector<std::string> newest_first;
         for (size_t k = 0; k < shown; ++k) newest_first.push_back(recent[count - 1 - k]);
         EXPECT_TRUE(t.grey == printed_grey(newest_first));
-        if (count > 0) EXPECT_EQ(t.grey[size_t(187) * SPLASH_WIDTH + 10], 255);  // the newest line's "e"
+        if (count > 0) { EXPECT_EQ(t.grey[size_t(187) * SPLASH_WIDTH + 10], 255); }  // the newest line's "e"
     }
 }
 

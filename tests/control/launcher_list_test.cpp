@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A WAV file of 64 silent 8-bit samples.
 std::vector<uint8_t> tiny_wav() {
     std::vector<uint8_t> b;
-    auto text = [&](const char* s) { b.insert(b.end(), s, s + 4); };
+    auto text = [&](const char* s) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(s[i])); };
     auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
     auto u16 = [&](uint16_t v) { b.push_back(static_cast<uint8_t>(v)); b.push_back(static_cast<uint8_t>(v >> 8)); };
     text("RIFF"); u32(36 + 64); text("WAVE");

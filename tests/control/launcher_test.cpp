@@ -171,7 +171,7 @@ TEST_F(Launcher, LaunchByNameAndThePresetWord) {
         launcher_pending = LauncherPending{};
         run(4000, "preset", c.text);
         EXPECT_EQ(pending(), c.expected);
-        if (launcher_pending.text) EXPECT_EQ(launcher_pending.due, 4000);
+        if (launcher_pending.text) { EXPECT_EQ(launcher_pending.due, 4000); }
     }
     // Names compare with case.
     launcher_pending = LauncherPending{};

@@ -74,10 +74,10 @@ TEST(CaptureConvert, UyvyWithTheFlagEqualsYuy2WithoutAndOddSizesConvertWholePair
         yuv422_to_rgb32(yuy2.data(), a.data(), width, height, 0);
         yuv422_to_rgb32(uyvy.data(), b.data(), width, height, 1);
         SCOPED_TRACE("width " + std::to_string(width));
-        if (width % 2 == 0) EXPECT_EQ(a, b);
+        if (width % 2 == 0) { EXPECT_EQ(a, b); }
         // Whole pairs only: with an odd width the last column of every row stays as it was.
         for (int32_t y = 0; y < height; ++y) {
-            if (width % 2) EXPECT_EQ(a[size_t(y) * width + width - 1], 0x01020304u) << "row " << y;
+            if (width % 2) { EXPECT_EQ(a[size_t(y) * width + width - 1], 0x01020304u) << "row " << y; }
             EXPECT_NE(a[size_t(y) * width], 0x01020304u) << "row " << y;
         }
     }

@@ -56,9 +56,10 @@ std::string gif_run(const std::string& command, bool* ok = nullptr);
 // A two-colour GIF of one 1 x 1 frame whose screen is `width` x `height`; a comment of
 // `comment` bytes pads it (35 bytes without one, 40 with one of a byte).
 inline std::vector<uint8_t> gif_screen(int width, int height, int comment) {
-    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    out.insert(out.end(), {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0x80, 0, 0});
-    out.insert(out.end(), {0, 0, 0, 255, 255, 255});
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a',
+                                uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0x80, 0, 0,
+                                0, 0, 0, 255, 255, 255};
+    out.reserve(out.size() + (comment > 0 ? size_t(comment) + 4 : 0) + 16);
     if (comment > 0) {
         out.insert(out.end(), {0x21, 0xFE, uint8_t(comment)});
         out.insert(out.end(), size_t(comment), 'x');

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,10 +202,10 @@ protected:
             write_bytes(folder.file("dat/velmora/disk/" + f.name), f.bytes);
         }
         // The pack's colour-mapped picture is refused; on disk it reads.
-        std::vector<uint8_t> mapped(18, 0);
+        std::vector<uint8_t> mapped(18 + palette.size() + indices.size(), 0);
         mapped[1] = 1, mapped[2] = 1, mapped[6] = 1, mapped[7] = 24, mapped[12] = 2, mapped[14] = 2, mapped[16] = 8;
-        mapped.insert(mapped.end(), palette.begin(), palette.end());
-        mapped.insert(mapped.end(), indices.begin(), indices.end());
+        std::copy(palette.begin(), palette.end(), mapped.begin() + 18);
+        std::copy(indices.begin(), indices.end(), mapped.begin() + 18 + palette.size());
         entries.push_back({"velmora\\test\\mapped.tga", mapped, false});
         write_bytes(folder.file("dat/velmora/disk/mapped.tga"), mapped);
         std::vector<uint8_t> broken = files[5].bytes;  // a PNG cut in the middle of its data

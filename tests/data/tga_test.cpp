@@ -13,6 +13,13 @@
 #include "tests/data/datapack_fixture.h"
 
 namespace {
+// a with b after it.
+std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    const size_t at = a.size();
+    a.resize(at + b.size());
+    if (!b.empty()) std::memcpy(a.data() + at, b.data(), b.size());
+    return a;
+}
 
 struct TgaFields {
     uint8_t id_length = 0;
@@ -44,8 +51,7 @@ std::vector<uint8_t> tga_file(const TgaFields& f, const std::vector<uint8_t>& af
     out[15] = f.height >> 8;
     out[16] = f.depth;
     out[17] = f.descriptor;
-    out.insert(out.end(), after_header.begin(), after_header.end());
-    return out;
+    return joined(out, after_header);
 }
 
 std::vector<uint8_t> pixels_of(const Picture& p) {
@@ -183,8 +189,7 @@ TEST(Tga, ReadsTheEngineTypesFromDiskAndPack) {
         }
         // The same file from disk, whole and as the last bytes of a larger file.
         if (c.source == TGA_FROM_DISK) {
-            std::vector<uint8_t> larger(37, 0xee);
-            larger.insert(larger.end(), c.file.begin(), c.file.end());
+            const std::vector<uint8_t> larger = joined(std::vector<uint8_t>(37, 0xee), c.file);
             write_bytes(folder.file("whole.tga"), c.file);
             write_bytes(folder.file("tail.bin"), larger);
             Picture whole, tail;
@@ -239,10 +244,8 @@ TEST(Tga, IndexedSaveKeepsEveryPixelsColour) {
 TEST(Tga, FilesOfOtherProgramsAreReadRightOrRefused) {
     TempFolder folder;
     const std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2, 24-bit
-    std::vector<uint8_t> with_id = {'h', 'e', 'l', 'l', 'o'};
-    with_id.insert(with_id.end(), rows.begin(), rows.end());
-    std::vector<uint8_t> with_map(768, 0x77);
-    with_map.insert(with_map.end(), rows.begin(), rows.end());
+    const std::vector<uint8_t> with_id = joined({'h', 'e', 'l', 'l', 'o'}, rows);
+    const std::vector<uint8_t> with_map = joined(std::vector<uint8_t>(768, 0x77), rows);
 
     const std::vector<uint8_t> bottom_up = {7, 8, 9, 255, 10, 11, 12, 255, 1, 2, 3, 255, 4, 5, 6, 255};
     const std::vector<uint8_t> top_down = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
@@ -331,8 +334,7 @@ TEST(Tga, HeaderProbeReportsKindAndSize) {
          PICTURE_GREY},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> larger(5, 1);
-        larger.insert(larger.end(), c.file.begin(), c.file.end());
+        const std::vector<uint8_t> larger = joined(std::vector<uint8_t>(5, 1), c.file);
         write_bytes(folder.file("probe.bin"), larger);
         Picture p;
         ASSERT_EQ(tga_file_header(folder.file("probe.bin").c_str(), int32_t(c.file.size()), p), 0);

@@ -10,7 +10,7 @@
 #include "core/engine.h"
 #include "core/memory.h"
 #include "core/timing.h"
-#include "sources/btcriver.h"
+#include "sources/datavis/btcriver.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;

@@ -13,7 +13,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "data/capture.h"
-#include "sources/capture.h"
+#include "sources/video/capture.h"
 #include "tests/fuzz/fuzz_source.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "core/timing.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "sources/extra3d.h"
-#include "sources/gridconnect.h"
+#include "sources/scenes3d/extra3d.h"
+#include "sources/scenes3d/gridconnect.h"
 #include "tools-host/modelwriter.h"
 
 namespace {

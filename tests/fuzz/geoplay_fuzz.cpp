@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "sources/geoplay.h"
+#include "sources/video/geoplay.h"
 #include "tests/fuzz/fuzz_source.h"
 
 namespace {

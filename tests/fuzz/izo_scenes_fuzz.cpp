@@ -11,8 +11,8 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "sources/izocube.h"
-#include "sources/vodrin/vodrin.h"
+#include "sources/scenes3d/izocube.h"
+#include "sources/scenes3d/vodrin/vodrin.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sources/jscode/jscode.h"
-#include "tests/sources/jscode_ground.h"
+#include "tests/sources/jscode/jscode_ground.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;

@@ -10,7 +10,7 @@
 
 #include "script/script.h"
 #include "sources/jscode/jscode_natives.h"
-#include "tests/sources/jscode_ground.h"
+#include "tests/sources/jscode/jscode_ground.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;

@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/timing.h"
-#include "sources/k77/k77.h"
+#include "sources/oldschool/k77/k77.h"
 #include "tests/fuzz/fuzz_source.h"
 
 namespace {

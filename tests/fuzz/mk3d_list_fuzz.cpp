@@ -10,7 +10,7 @@
 
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "sources/mk3d.h"
+#include "sources/model3d/mk3d.h"
 #include "tools-host/modelwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,7 +14,7 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "gfx/tables.h"
-#include "sources/mk3d.h"
+#include "sources/model3d/mk3d.h"
 #include "tools-host/modelwriter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "sources/nadrel/nadrel.h"
+#include "sources/pins/nadrel/nadrel.h"
 
 namespace {
 constexpr int32_t W = 96, H = 64;

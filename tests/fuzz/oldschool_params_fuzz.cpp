@@ -11,10 +11,10 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "sources/curves.h"
-#include "sources/k77intro.h"
-#include "sources/plasma.h"
-#include "sources/trombel.h"
+#include "sources/oldschool/curves.h"
+#include "sources/oldschool/k77intro.h"
+#include "sources/oldschool/plasma.h"
+#include "sources/oldschool/trombel.h"
 
 namespace {
 constexpr int32_t W = 48, H = 27;

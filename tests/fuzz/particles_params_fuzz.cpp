@@ -12,7 +12,7 @@
 #include "core/engine.h"
 #include "core/memory.h"
 #include "core/timing.h"
-#include "sources/particles/particles.h"
+#include "sources/datavis/particles/particles.h"
 
 namespace {
 constexpr int32_t W = 48, H = 27, CW = 2 * W, CH = 2 * H;

@@ -17,11 +17,11 @@
 #include "gfx/gfxlib_init.h"
 #include "gfx/image_cache.h"
 #include "gfx/tables.h"
-#include "sources/alfapic.h"
-#include "sources/genetron.h"
-#include "sources/lumatron.h"
-#include "sources/render.h"
-#include "sources/source.h"
+#include "sources/picture/alfapic.h"
+#include "sources/picture/genetron.h"
+#include "sources/picture/lumatron.h"
+#include "sources/picture/render.h"
+#include "sources/picture/source.h"
 #include "tests/gfx/blend_stand_in.h"
 
 namespace {
@@ -109,7 +109,7 @@ void lines(ModuleProc proc, const std::string& text) {
         from = end + 1;
     }
     // Two renders, in slots 0 and 1 at two times: the densest grids cost much per render.
-    for (const auto [now, slot] : {std::pair<int32_t, uint8_t>{999, 0}, {123457, 1}}) {
+    for (const auto& [now, slot] : {std::pair<int32_t, uint8_t>{999, 0}, {123457, 1}}) {
         time_now = now;
         {
             ModuleCall c;

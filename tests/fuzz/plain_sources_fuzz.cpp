@@ -16,10 +16,10 @@
 #include "data/datapack_writer.h"
 #include "data/tga.h"
 #include "gfx/truetype.h"
-#include "sources/banner.h"
-#include "sources/black.h"
-#include "sources/copper.h"
-#include "sources/slider.h"
+#include "sources/plain/banner.h"
+#include "sources/plain/black.h"
+#include "sources/plain/copper.h"
+#include "sources/plain/slider.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "gfx/truetype.h"
-#include "sources/oltrena.h"
-#include "sources/poemviz.h"
+#include "sources/datavis/oltrena.h"
+#include "sources/datavis/poemviz.h"
 #include "tests/fuzz/fuzz_scratch.h"
 #include "tests/fuzz/fuzz_source.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "sources/btcriver.h"
-#include "sources/scratch.h"
+#include "sources/datavis/btcriver.h"
+#include "sources/pins/scratch.h"
 #include "tests/fuzz/fuzz_source.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "sources/strings.h"
+#include "sources/video/strings.h"
 #include "tests/fuzz/fuzz_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

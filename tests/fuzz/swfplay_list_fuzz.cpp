@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "data/flash_host.h"
-#include "sources/swfplay.h"
+#include "sources/video/swfplay.h"
 #include "tests/data/flash_fake_player.h"
 #include "tests/fuzz/fuzz_source.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "sources/logoshow/ulmologo.h"
+#include "sources/datavis/logoshow/ulmologo.h"
 #include "tests/fuzz/fuzz_source.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "sources/vectvid.h"
+#include "sources/video/vectvid.h"
 #include "tests/fuzz/fuzz_source.h"
 #include "tools-host/modelwriter.h"
 

@@ -188,7 +188,7 @@ TEST(Model3dGenerated, EveryGeneratedModelLoads) {
         EXPECT_EQ(log_count(), before);  // nothing to complain about
         ASSERT_EQ(own.model.object_count, m.objects);
         ASSERT_EQ(studio.model.object_count, m.objects);
-        if (m.faces >= 0) EXPECT_EQ(own.model.objects[0].face_count, m.faces);
+        if (m.faces >= 0) { EXPECT_EQ(own.model.objects[0].face_count, m.faces); }
         for (int32_t i = 0; i < m.objects; ++i) {
             const Object3D &a = own.model.objects[i], &b = studio.model.objects[i];
             ASSERT_EQ(a.vertex_count, b.vertex_count);

@@ -14,8 +14,8 @@
 #include "core/slots.h"
 #include "gui/core/window.h"
 #include "gui/panels/source_pages.h"
-#include "sources/lumatron.h"
-#include "sources/rotozoom.h"
+#include "sources/picture/lumatron.h"
+#include "sources/picture/rotozoom.h"
 #include "tests/core/module_fixture.h"
 #include "tests/gui/core/test_screen.h"
 

@@ -291,7 +291,9 @@ TEST_F(SetupPages, LabelsCarryTheLeaderAndLongLabelsAreCut) {
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(std::string(toggle->off_text), c.off) << c.key;
         EXPECT_EQ(o.learn_desc != nullptr, c.kind == SETUP_KIND_CONTROLLER) << c.key;
-        if (c.kind == SETUP_KIND_INTEGER) EXPECT_EQ(o.value, 60);  // an option that is off takes the default
+        if (c.kind == SETUP_KIND_INTEGER) {  // an option that is off takes the default
+            EXPECT_EQ(o.value, 60);
+        }
     }
     const std::string long_key(300, 'k');
     SetupOption o;

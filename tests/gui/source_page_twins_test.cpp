@@ -14,7 +14,7 @@
 #include "gui/core/window.h"
 #include "gui/panels/source_pages.h"
 #include "gui/widgets/widget_types.h"
-#include "sources/rotozoom.h"
+#include "sources/picture/rotozoom.h"
 #include "tests/core/module_fixture.h"
 #include "tests/gui/core/test_screen.h"
 

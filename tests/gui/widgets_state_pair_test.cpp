@@ -36,7 +36,7 @@ TEST_F(GraphicWidgetsTest, StatePairNameSwitchesAndMarkSteps) {
         send(gui_state_pair_msg, &pair, {c.x, 3, 1, 1});
         EXPECT_EQ(pair.selector, c.selector) << "x " << c.x;
         EXPECT_EQ(state_sets, c.sets) << "x " << c.x;
-        if (c.sets) EXPECT_EQ(state_index, 0) << "(1 + 1) mod 2";
+        if (c.sets) { EXPECT_EQ(state_index, 0) << "(1 + 1) mod 2"; }
     }
     pair.selector = 0;
     first.head.shown = 5;  // outside the items: a click does nothing

@@ -121,7 +121,7 @@ TEST(BlackMidiJackBinary, APeersControllerAndNoteDrawOverTheSolidColour) {
         const bool square = brighter(200, 240) && brighter(165, 205) && brighter(235, 275);
         if (square && first_square < 0) first_square = n;
         // The note stays on once it came (the peer never sends its note off).
-        if (first_square >= 0) EXPECT_TRUE(square);
+        if (first_square >= 0) { EXPECT_TRUE(square); }
         bar_frames += brighter(320, 220) && brighter(320, 360) && brighter(320, 500);
     }
     ASSERT_GE(first_square, 0) << "no note square";

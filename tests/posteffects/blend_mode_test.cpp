@@ -146,7 +146,7 @@ TEST_F(BlendMode, ModesWriteTheirRuleIntoFrameA) {
                     if (mode == BLEND_LUMACUT ? sum > 765 - 3 * L : sum < 3 * L) want[i] = second[i];
                 }
                 ASSERT_EQ(picture(a), want) << "mode " << mode << " level " << level << " reverse " << reverse;
-                if (reverse) ASSERT_EQ(picture(b), want);
+                if (reverse) { ASSERT_EQ(picture(b), want); }
             }
             // "lumakey": the weight at 6L + the sum of second: 0 below 768, the ramp, then full.
             std::copy(pa.begin(), pa.end(), a.begin());

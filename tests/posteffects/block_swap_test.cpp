@@ -37,8 +37,8 @@ protected:
                 const bool part_col = w % bw != 0 && x / bw == (w - 1) / bw, part_row = h % bh != 0 && y / bh == (h - 1) / bh;
                 EXPECT_EQ(part_col, w % bw != 0 && sx / bw == (w - 1) / bw) << x << "," << y;
                 EXPECT_EQ(part_row, h % bh != 0 && sy / bh == (h - 1) / bh) << x << "," << y;
-                if (part_col) EXPECT_EQ(sx, x);
-                if (part_row) EXPECT_EQ(sy, y);
+                if (part_col) { EXPECT_EQ(sx, x); }
+                if (part_row) { EXPECT_EQ(sy, y); }
                 far_x = std::max(far_x, std::abs(sx / bw - x / bw));
                 far_y = std::max(far_y, std::abs(sy / bh - y / bh));
             }
@@ -81,9 +81,9 @@ TEST_F(BlockSwap, RowsAndColumnsStayInTheirLine) {
         const int32_t cols = (330 + c.bw - 1) / c.bw, rows = (170 + c.bh - 1) / c.bh;
         EXPECT_EQ(run(c.type, 40, 100, c.direction, 9), ((100 * cols * rows) >> 8) * (40 >> 4));
         const auto [fx, fy] = check_blocks(c.bw, c.bh);
-        if (c.direction == 1) EXPECT_EQ(fy, 0);
-        if (c.direction == 2) EXPECT_EQ(fx, 0);
-        if (c.direction == 0) EXPECT_TRUE(fx > 0 && fy > 0);
+        if (c.direction == 1) { EXPECT_EQ(fy, 0); }
+        if (c.direction == 2) { EXPECT_EQ(fx, 0); }
+        if (c.direction == 0) { EXPECT_TRUE(fx > 0 && fy > 0); }
     }
 }
 

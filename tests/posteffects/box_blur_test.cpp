@@ -111,7 +111,7 @@ TEST_F(Kernels, HorizontalAndVerticalWindowsWithTheirFills) {
                 const uint32_t p = at(frame, x, y);
                 for (int shift : {0, 8, 16})
                     ASSERT_EQ((p >> shift) & 255, mean(in, W, x - k, y, 1, 0, n, shift));
-                if (x < W - k - 1) ASSERT_EQ(p >> 24, 0xA5u) << "fourth byte untouched";
+                if (x < W - k - 1) { ASSERT_EQ(p >> 24, 0xA5u) << "fourth byte untouched"; }
             }
             for (int32_t m = 0; m < k; ++m) ASSERT_EQ(at(frame, k - 1 - m, y), at(frame, k + m, y));
             for (int32_t m = 0; m <= k; ++m)

@@ -91,7 +91,7 @@ TEST_F(GpfPaint, OtherShapesDrawOnAFlatFrame) {
         size_t drawn = 0;
         for (size_t i = 0; i < pixels(); ++i) drawn += scratch[0][i] != 0;
         EXPECT_GT(drawn, 0u) << shader;
-        if (shader == 1) EXPECT_EQ(segments.size(), 5u);  // filled triangles are reported
+        if (shader == 1) { EXPECT_EQ(segments.size(), 5u); }  // filled triangles are reported
         // A fade above 0 keeps the outline alpha a valid value.
         pe_gpf_paint(scratch[0].data(), 0, frame, 5, 16, shader, 255, 0, 8, 16, 0, 360, 360, 10, 0, 100, nullptr);
     }

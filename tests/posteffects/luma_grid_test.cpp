@@ -125,7 +125,7 @@ TEST_F(LumaGrid, ClearFlagDecidesTheBackground) {
         for (size_t i = 0; i < pixels(); ++i) {
             drawn[clear][i] = (work[i] & 0xFFFFFFu) != background;
             count += drawn[clear][i];
-            if (clear) ASSERT_NE(work[i] & 0xFFFFFFu, 0x204060u) << i;
+            if (clear) { ASSERT_NE(work[i] & 0xFFFFFFu, 0x204060u) << i; }
         }
         EXPECT_GT(count, size_t(10000));
         EXPECT_LT(count, pixels());
@@ -133,5 +133,5 @@ TEST_F(LumaGrid, ClearFlagDecidesTheBackground) {
     // A pixel the mesh lit over black it also changed over the picture (coverage too faint to
     // show on black may still move the picture's bytes).
     for (size_t i = 0; i < pixels(); ++i)
-        if (drawn[1][i]) ASSERT_TRUE(drawn[0][i]) << i;
+        if (drawn[1][i]) { ASSERT_TRUE(drawn[0][i]) << i; }
 }

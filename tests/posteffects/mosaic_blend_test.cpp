@@ -25,7 +25,7 @@ TEST_F(MosaicBlend, CornerWeights) {
         const int s = corner_weight_planes[i] + corner_weight_planes[256 + i] + corner_weight_planes[512 + i] +
                       corner_weight_planes[768 + i];
         sums[s == 255 ? 0 : s == 254 ? 1 : 2] += 1;
-        if (s != 255 && s != 254) EXPECT_EQ(s, 252);
+        if (s != 255 && s != 254) { EXPECT_EQ(s, 252); }
     }
     EXPECT_EQ(sums[0], 1);
     EXPECT_EQ(sums[1], 30);
@@ -77,7 +77,7 @@ TEST_F(MosaicBlend, OneWhitePixel) {
             for (int32_t x = 0; x < 64; ++x) {
                 const uint32_t v = at(frame, x, y) & 255;
                 const bool cell = x >= 16 && x < 16 + n && y >= 16 && y < 16 + n;
-                if (!cell) ASSERT_EQ(v, 0u) << n << " " << x << "," << y;
+                if (!cell) { ASSERT_EQ(v, 0u) << n << " " << x << "," << y; }
                 top = std::max(top, v);
             }
         EXPECT_EQ(top, most) << n;

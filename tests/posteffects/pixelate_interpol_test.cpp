@@ -77,7 +77,7 @@ TEST_F(PixelateInterpol, OddEdgesAndBeyondTheGridKeepTheirValues) {
     for (int32_t y = 0; y < 13; ++y)
         for (int32_t x = 0; x < 22; ++x) {
             const bool kept = x >= 20 || y >= 12 || x % 5 == 4 || y % 3 == 2;
-            if (kept) ASSERT_EQ(at(frame, x, y), src[size_t(y) * 22 + size_t(x)]) << x << "," << y;
+            if (kept) { ASSERT_EQ(at(frame, x, y), src[size_t(y) * 22 + size_t(x)]) << x << "," << y; }
             ASSERT_EQ(at(frame, x, y) >> 24, src[size_t(y) * 22 + size_t(x)] >> 24);
         }
     // One colour stays at every level; frames under 4 pixels are left alone.

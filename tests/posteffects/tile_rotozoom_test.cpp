@@ -162,7 +162,7 @@ TEST(Shuffle, PermutesWithinEveryBlock) {
         }
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x)
-            if (x >= W / 4 * 4 || y >= H / 4 * 4) EXPECT_EQ(a[size_t(y) * W + x], 0xFFFFFFFFu);
+            if (x >= W / 4 * 4 || y >= H / 4 * 4) { EXPECT_EQ(a[size_t(y) * W + x], 0xFFFFFFFFu); }
 }
 
 TEST(FlipRows, FrontSqueezedBackMirroredBlackOtherwise) {
@@ -193,7 +193,7 @@ TEST(FlipRows, FrontSqueezedBackMirroredBlackOtherwise) {
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
             const uint32_t v = d[size_t(y) * W + x];
-            if (v) ASSERT_EQ(int32_t(v & 0xFFFFu) / W, y) << x << "," << y;
+            if (v) { ASSERT_EQ(int32_t(v & 0xFFFFu) / W, y) << x << "," << y; }
         }
 }
 

@@ -57,7 +57,7 @@ TEST_F(Vectorize, UniformFrameTilesTheHullInOneColour) {
         std::vector<std::pair<double, double>> window;
         for (int32_t q = 0; q < n; ++q) {
             ASSERT_TRUE(points[q].x >= 0 && points[q].x <= W - 1 && points[q].y >= 0 && points[q].y <= H - 1);
-            if (q) EXPECT_LE(points[q - 1].y, points[q].y) << "sorted by y";
+            if (q) { EXPECT_LE(points[q - 1].y, points[q].y) << "sorted by y"; }
             window.push_back({points[q].x, points[q].y});
         }
         double sum = 0;
@@ -99,8 +99,8 @@ TEST_F(Vectorize, TwoColoursSplitAlongTheBoundary) {
         // A triangle wholly on one side takes that side's colour.
         float minx = 1e9f, maxx = -1e9f;
         for (int k = 0; k < 3; ++k) minx = std::fmin(minx, points[tris[i].p[k]].x), maxx = std::fmax(maxx, points[tris[i].p[k]].x);
-        if (maxx < W / 2) EXPECT_EQ(tris[i].colour, 0x00336699u);
-        if (minx >= W / 2 + 1) EXPECT_EQ(tris[i].colour, 0x00FF0000u);
+        if (maxx < W / 2) { EXPECT_EQ(tris[i].colour, 0x00336699u); }
+        if (minx >= W / 2 + 1) { EXPECT_EQ(tris[i].colour, 0x00FF0000u); }
     }
     EXPECT_GT(red, 0);
     EXPECT_GT(blue, 0);

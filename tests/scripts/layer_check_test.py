@@ -28,7 +28,7 @@ class LayerCheck(unittest.TestCase):
             ("mixer/hooks.cpp", '#include "posteffects/posteffects.h"\n', "higher layer posteffects/"),
             ("posteffects/kernels/blur.cpp", '#include "posteffects/posteffects.h"\n', "higher layer"),
             ("gfx/blit.cpp", '  #  include "script/script.h"\n', "same row"),
-            ("control/hotkeys.cpp", '#include "sources/picwave.h"\n', "higher layer sources/"),
+            ("control/hotkeys.cpp", '#include "sources/picture/picwave.h"\n', "higher layer sources/"),
             ("tests/core/x_test.cpp", '#include "tests/mixer/fixture.h"\n', "higher layer mixer/"),
             ("data/picture.cpp", "#include <SDL.h>\n", "SDL header"),
             ("app/sound.cpp", "#include <SDL2/SDL_audio.h>\n", "SDL header"),
@@ -60,7 +60,7 @@ class LayerCheck(unittest.TestCase):
             "gfx/glshaders_gl.cpp": '#include "platform/gl.h"\n',
             "gui/core/window.cpp": '#include "gui/widgets/widgets.h"\n#include "control/control.h"\n',
             "gui/widgets/dispatch.cpp": '#include "gui/core/window.h"\n',
-            "sources/picwave.cpp": '#include "gui/core/gui_core.h"\n',
+            "sources/picture/picwave.cpp": '#include "gui/core/gui_core.h"\n',
             "gui/hooks.cpp": '#include "gui/core/gui_core.h"\n',
         })
         self.assertEqual(code, 0, out)

@@ -182,7 +182,9 @@ TEST(Camera, StepsByMode) {
         const int bound = mode == 2 ? 3 : 7;
         c.camera_update(bound, -bound, bound, 0, 0, 0);
         for (int i = 0; i < 16; ++i)
-            if (mode != 2) EXPECT_FLOAT_EQ(c.transform.m[i], mode == 1 && i == 10 ? -1.0f : before.m[i]) << mode;
+            if (mode != 2) {
+                EXPECT_FLOAT_EQ(c.transform.m[i], mode == 1 && i == 10 ? -1.0f : before.m[i]) << mode;
+            }
         EXPECT_EQ(mat4_equal(c.worldTransform, c.transform), 1);
     }
 

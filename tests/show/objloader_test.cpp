@@ -129,7 +129,7 @@ TEST(ObjLoader, VerticesAndTheCommentMark) {
     for (const Case& c : cases) {
         const Model m = load(c.text);
         ASSERT_EQ(m.model->vertices.size(), c.vertices) << c.text;
-        if (c.vertices) EXPECT_EQ(m.model->vertices[0].x, c.first_x) << c.text;
+        if (c.vertices) { EXPECT_EQ(m.model->vertices[0].x, c.first_x) << c.text; }
     }
     const Model one = load("v 1 2 3\n");
     EXPECT_EQ(one.model->center.y, 2.0f);

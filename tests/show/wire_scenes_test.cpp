@@ -103,7 +103,7 @@ TEST(WireScenes, SculptureBandBoundariesOnlyClear) {
         EXPECT_GT(w.render(1, T), 0u) << T;
         // Bands C and D draw their tinted and white passes at the depth of the black one, so
         // with the fixed-function pipeline only black reaches the frame.
-        if (T < 35.0f || T > 53.0f) EXPECT_GT(w.lit_pixels(), 0) << T;
+        if (T < 35.0f || T > 53.0f) { EXPECT_GT(w.lit_pixels(), 0) << T; }
     }
 }
 

@@ -9,25 +9,25 @@
 #include "gui/core/window.h"
 #include "core/timing.h"
 #include "mixer/mixer.h"
-#include "sources/alfapic.h"
-#include "sources/genetron.h"
-#include "sources/render.h"
-#include "sources/shifter.h"
-#include "sources/source.h"
-#include "sources/lumatron.h"
-#include "sources/mkschm.h"
-#include "sources/mtadist.h"
-#include "sources/noise.h"
-#include "sources/orvek.h"
-#include "sources/rotozoom.h"
-#include "sources/twister.h"
-#include "sources/picblur.h"
-#include "sources/picblock.h"
-#include "sources/picliner.h"
-#include "sources/picmaze.h"
-#include "sources/picplasma.h"
-#include "sources/picslicer.h"
-#include "sources/picwave.h"
+#include "sources/picture/alfapic.h"
+#include "sources/picture/genetron.h"
+#include "sources/picture/render.h"
+#include "sources/picture/shifter.h"
+#include "sources/picture/source.h"
+#include "sources/picture/lumatron.h"
+#include "sources/picture/mkschm.h"
+#include "sources/picture/mtadist.h"
+#include "sources/picture/noise.h"
+#include "sources/orvek/orvek.h"
+#include "sources/picture/rotozoom.h"
+#include "sources/picture/twister.h"
+#include "sources/picture/picblur.h"
+#include "sources/picture/picblock.h"
+#include "sources/picture/picliner.h"
+#include "sources/picture/picmaze.h"
+#include "sources/picture/picplasma.h"
+#include "sources/picture/picslicer.h"
+#include "sources/picture/picwave.h"
 #include "sources/page_build.h"
 #include "tests/sources/page_rows.h"
 #include "tests/sources/picture_fixture.h"
@@ -319,7 +319,7 @@ TEST_F(PicturePagesTest, AnEmptyListLeavesTheChoiceAlone) {
         ModuleCall c = gui(k.proc);
         ASSERT_NE(c.gui_page, nullptr);
         for (const PageRow& r : page_rows(*c.gui_page))
-            if (r.type == V && r.min == -4) EXPECT_EQ(r.max, -1) << c.gui_page->title;
+            if (r.type == V && r.min == -4) { EXPECT_EQ(r.max, -1) << c.gui_page->title; }
         for (int32_t button : {0, 1}) {
             *k.choice = 0;
             ASSERT_TRUE(page_press(*c.gui_page, k.pair, button));

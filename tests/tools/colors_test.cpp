@@ -7,8 +7,8 @@
 
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
-#include "sources/mk3d.h"
-#include "sources/mk3d_page.h"
+#include "sources/model3d/mk3d.h"
+#include "sources/model3d/mk3d_page.h"
 #include "sources/picture_pages.h"
 #include "tools/colors.h"
 #include "tools/tools.h"

@@ -1,0 +1,314 @@
+// "particles": the two particle shapes with the landing test, and the scene render on the
+// slot's own canvas of twice the screen size.
+//
+// The engine's fill, blit and polygon services draw at the screen size, which other render
+// threads read at the same time; the canvas passes get small fillers here that take the
+// canvas's own size instead, with the same blend rules (the blend table's rows).
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/log.h"
+#include "core/timing.h"
+#include "gfx/alpha_blit.h"
+#include "gfx/raster.h"
+#include "gfx/rowfill.h"
+#include "gfx/tables.h"
+#include "sources/datavis/particles/particles.h"
+
+namespace {
+
+constexpr double PI = 3.141592653;
+constexpr double QUARTER_TURN = 1.5707963265;
+constexpr float RECT_OFFSET = 0.314159274f;
+constexpr uint32_t WHITE = 0x00FFFFFFu;
+
+// Truncation toward zero that stays defined for any float: NaN and far values fall outside
+// every canvas.
+int32_t trunc_safe(float v) {
+    if (!(v > -1e9f && v < 1e9f)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+struct Rot {
+    double c1, s1, c2, s2, c3, s3;
+};
+
+Rot rotation(float a1, float a2, float a3) {
+    return {std::cos(double(a1)), std::sin(double(a1)), std::cos(double(a2)),
+            std::sin(double(a2)), std::cos(double(a3)), std::sin(double(a3))};
+}
+
+void rotate(const Rot& r, float px, float py, float pz, float x, float y, float* out) {
+    const float x1 = static_cast<float>(r.c2 * px - r.s2 * pz);
+    const float z1 = static_cast<float>(r.s2 * px + r.c2 * pz);
+    const float y2 = static_cast<float>(r.s1 * z1 + r.c1 * py);
+    const float X = static_cast<float>(r.c3 * x1 + r.s3 * y2);
+    const float Y = static_cast<float>(r.c3 * y2 - r.s3 * x1);
+    out[0] = x + X;
+    out[1] = y + Y;
+}
+
+bool landing_pixel(const Picture& hit, int32_t cw, int32_t ch, int32_t X, int32_t Y) {
+    if (X < 0 || Y < 0 || X >= cw || Y >= ch) return false;
+    const uint8_t* p = hit.pixels + (int64_t{Y} * cw + X) * 4;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v != 0xFFFFFFFFu;
+}
+
+// The picture over the canvas at its own alpha and a level, as gfx_blit_alpha mixes it.
+void blit_alpha(const ParticlesCanvas& canvas, const Picture& pic, uint8_t level) {
+    if (!blend_table || !pic.pixels || pic.kind == PICTURE_GREY) return;
+    const int32_t w = std::min(pic.width, canvas.width), h = std::min(pic.height, canvas.height);
+    uint8_t weight_of[256];
+    for (int A = 0; A < 256; ++A) weight_of[A] = static_cast<uint8_t>(level == 255 ? A >> 1 : (A * level) >> 9);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* d = reinterpret_cast<uint8_t*>(canvas.pixels + int64_t{y} * canvas.width);
+        const uint8_t* s = pic.pixels + int64_t{y} * pic.width * 4;
+        for (int32_t i = 0, end = w * 4; i < end; i += 4) {
+            const int a = weight_of[s[i + 3]];
+            if (a == 0) continue;  // row 0 scales to 0 and row 127 keeps the pixel
+            const uint8_t* put = blend_table + a * 256;
+            const uint8_t* keep = blend_table + (127 - a) * 256;
+            for (int k = 0; k < 3; ++k) d[i + k] = static_cast<uint8_t>(put[s[i + k]] + keep[d[i + k]]);
+        }
+    }
+}
+
+uint8_t table_channel(const Picture& pic, int index, int channel) {
+    const int32_t x = index % pic.width;
+    if (pic.kind == PICTURE_GREY) return pic.pixels[x];
+    return pic.pixels[int64_t{x} * 4 + channel];
+}
+
+bool pictures_ready(const ParticlesSet& set) {
+    const auto colour = [](const Picture& p, int32_t w, int32_t h) {
+        return p.pixels && p.kind == PICTURE_COLOR && p.width == w && p.height == h;
+    };
+    const int32_t cw = set.canvas_width, ch = set.canvas_height;
+    return particles_colours.pixels && particles_colours.width > 0 && colour(particles_hit_picture, cw, ch) &&
+           colour(particles_reveal_picture, cw, ch) && colour(particles_logo, cw, ch) &&
+           particles_reveal_mask.pixels && particles_reveal_mask.kind == PICTURE_GREY &&
+           particles_reveal_mask.width == cw && particles_reveal_mask.height == ch;
+}
+
+// The canvas and this slot's reveal copy, made at the first render of a size.
+bool prepare(ParticlesSet& set, int32_t w, int32_t h) {
+    const int32_t cw = 2 * w, ch = 2 * h;
+    if (set.canvas_width == cw && set.canvas_height == ch && !set.canvas.empty()) return true;
+    try {
+        set.canvas.assign(size_t(cw) * ch, 0);
+        set.order.resize(PARTICLES_COUNT);
+    } catch (...) {
+        set.canvas.clear();
+        set.canvas_width = set.canvas_height = 0;
+        return false;
+    }
+    set.canvas_width = cw;
+    set.canvas_height = ch;
+    set.reveal = Picture{};
+    set.reveal_pixels.clear();
+    if (particles_reveal_picture.pixels && particles_reveal_picture.width == cw &&
+        particles_reveal_picture.height == ch && particles_reveal_picture.kind == PICTURE_COLOR) {
+        try {
+            const size_t n = size_t(cw) * ch * 4;
+            set.reveal_pixels.assign(particles_reveal_picture.pixels, particles_reveal_picture.pixels + n);
+        } catch (...) {
+            set.reveal_pixels.clear();
+            return true;
+        }
+        set.reveal = particles_reveal_picture;
+        set.reveal.pixels = set.reveal_pixels.data();
+        set.reveal.palette_planes = set.reveal.palette_rgb = nullptr;
+    }
+    return true;
+}
+
+void draw_particle(ParticlesSet& set, const ParticlesCanvas& canvas, int i, int32_t t, int32_t level) {
+    Particle& p = set.particle_pool[size_t(i)];
+    const uint8_t colour[3] = {static_cast<uint8_t>(table_channel(particles_colours, i, 2) * 220 / 255),
+                               static_cast<uint8_t>(table_channel(particles_colours, i, 1) * 220 / 255),
+                               static_cast<uint8_t>(table_channel(particles_colours, i, 0) * 220 / 255)};
+    const float size = std::clamp(p.z + 10, 1.0f, 40.0f);
+    const float a1 = static_cast<float>(p.angle_a + 10 * PI * p.x / canvas.width);
+    const float a2 = static_cast<float>(i * 1.134 + p.angle_a);
+    const float a3 = static_cast<float>((p.angle_b + p.angle_a) * 0.5);
+    if (i % 32 == 0) {
+        particle_draw_streamer(canvas, i, p.x, p.y, p.z, size, colour, a1, a2, a3, level);
+        return;
+    }
+    const bool landed = particle_draw_quad(canvas, &particles_hit_picture, i % 2, p.x, p.y, p.z, size, colour,
+                                           p.rest_time, p.picked_colour, a1, a2, a3, level);
+    if (t > 4000 && !p.at_rest && landed && p.landings_left > 0) {
+        if (--p.landings_left == 0) {
+            p.at_rest = 1;
+            p.rest_time = time_now.load();
+        }
+    }
+}
+
+}  // namespace
+
+std::atomic<bool> particles_missing_logged{false};
+
+void particles_polygon_fill(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy, int32_t count,
+                            int32_t level) {
+    PolyPoint points[64];
+    count = std::min(count, 64);
+    for (int32_t i = 0; i < count; ++i) points[i] = PolyPoint{xy[2 * i], xy[2 * i + 1]};
+    polygon_fill_alpha_in(canvas.pixels, canvas.width, canvas.height, colour, points, count, level);
+}
+
+void particle_quad_corners(int shape, float x, float y, float size, float angle1, float angle2, float angle3,
+                           ParticleCorner out[4]) {
+    const float r = 2 * size;
+    const float radius = shape == 1 ? r * 1.25f : r;
+    const Rot rot = rotation(angle1, angle2, angle3);
+    for (int j = 0; j < 4; ++j) {
+        const float offset = shape == 1 ? (j % 2 == 0 ? RECT_OFFSET : -RECT_OFFSET) : 0.0f;
+        const double tj = j * QUARTER_TURN + angle1 + offset;
+        float xy[2];
+        rotate(rot, static_cast<float>(radius * std::sin(tj)), static_cast<float>(radius * std::cos(tj)), 0, x, y,
+               xy);
+        out[j] = {xy[0], xy[1]};
+    }
+}
+
+bool particle_draw_quad(const ParticlesCanvas& canvas, const Picture* hit, int shape, float x, float y, float z,
+                        float size, const uint8_t* colour, int32_t rest_time, uint8_t* picked_colour, float angle1,
+                        float angle2, float angle3, int32_t level) {
+    (void)z;
+    ParticleCorner c[4];
+    particle_quad_corners(shape, x, y, size, angle1, angle2, angle3, c);
+    uint8_t fill[3] = {colour[0], colour[1], colour[2]};
+    if (rest_time != 0 && picked_colour) {
+        const int64_t dt = int64_t{time_now.load()} - rest_time;
+        const int64_t w = dt > 2000 ? 256 : std::max<int64_t>(0, dt * 256 / 2000);
+        for (int k = 0; k < 3; ++k) {
+            const int64_t d = (int64_t{picked_colour[k]} - colour[k]) * w;
+            const int64_t step = d >= 0 ? d / 256 : -((-d + 255) / 256);  // floor
+            fill[k] = static_cast<uint8_t>(colour[k] + step);
+        }
+    }
+    const float xy[8] = {c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y};
+    particles_polygon_fill(canvas, fill, xy, 4, level);
+
+    if (2 * size > 30 || !hit || !hit->pixels || hit->kind != PICTURE_COLOR || hit->width != canvas.width ||
+        hit->height != canvas.height)
+        return false;
+    float sx = 0, sy = 0;
+    for (const ParticleCorner& k : c) {
+        if (!landing_pixel(*hit, canvas.width, canvas.height, trunc_safe(k.x), trunc_safe(k.y))) return false;
+        sx += k.x;
+        sy += k.y;
+    }
+    const int32_t cx = trunc_safe(sx * 0.25f), cy = trunc_safe(sy * 0.25f);
+    if (!landing_pixel(*hit, canvas.width, canvas.height, cx, cy)) return false;
+    if (picked_colour) {
+        const uint8_t* p = hit->pixels + (int64_t{cy} * canvas.width + cx) * 4;
+        picked_colour[0] = p[2];
+        picked_colour[1] = p[1];
+        picked_colour[2] = p[0];
+    }
+    return true;
+}
+
+bool particle_draw_streamer(const ParticlesCanvas& canvas, int index, float x, float y, float z, float size,
+                            const uint8_t* colour, float angle1, float angle2, float angle3, int32_t level) {
+    (void)z;
+    const int m = index < 0 ? 0 : index;
+    const float rf = 0.5f * static_cast<float>(m % 16) + 4;
+    const double step = PI / (m % 4 + 8);
+    const float r = 2 * size;
+    const Rot rot = rotation(angle1, angle2, angle3);
+    float xy[128];
+    for (int j = 0; j < 64; ++j) {
+        const int k = j < 32 ? j : 63 - j;
+        const double a = angle1 + k * step;
+        const float pz = rf * static_cast<float>(k) + (j < 32 ? 0.0f : 8.0f);
+        rotate(rot, static_cast<float>(r * std::sin(a)), static_cast<float>(r * std::cos(a)), pz, x, y, xy + 2 * j);
+    }
+    particles_polygon_fill(canvas, colour, xy, 64, level);
+    return false;
+}
+
+void particles_reveal_ramp(int32_t t, uint8_t table[256]) {
+    const int32_t q = std::max(0, (t - 13000) / 30);
+    table[0] = 0;
+    for (int32_t k = 1; k < 256; ++k) {
+        if (k < 255 - q) table[k] = 0;
+        else if (k < 271 - q) table[k] = static_cast<uint8_t>(17 * (k - (255 - q)));
+        else table[k] = 255;
+    }
+}
+
+int particle_depth_compare(const Particle& a, const Particle& b) {
+    if (a.z > b.z) return -1;
+    if (a.z < b.z) return 1;
+    return 0;
+}
+
+void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h) {
+    if (!frame || w < 1 || h < 1) return;
+    if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
+        !set.reveal.pixels) {
+        std::fill_n(frame, size_t(w) * h, 0u);
+        if (!particles_missing_logged.exchange(true)) {
+            log_line("particles: a picture or the canvas is missing, the scene shows black");
+        }
+        return;
+    }
+    const ParticlesCanvas canvas{set.canvas.data(), set.canvas_width, set.canvas_height};
+    const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(time_now.load()) - static_cast<uint32_t>(state.start_time));
+    std::fill(set.canvas.begin(), set.canvas.end(), WHITE);
+
+    if (t <= 5000) {
+        const int32_t level = t < 4000 ? 255 : 255 - 255 * (t - 4000) / 1000;
+        blit_alpha(canvas, particles_logo, static_cast<uint8_t>(std::clamp(level, 0, 255)));
+        if (t >= 2500) {
+            const float progress = static_cast<float>(t - 2500) / 2500;
+            const int32_t n = PARTICLES_DISSOLVE * (t - 2500) / 2500;
+            static constexpr uint8_t white[3] = {255, 255, 255};
+            for (int32_t j = 0; j < n; ++j) {
+                const Particle& d = set.dissolve_pool[size_t(j)];
+                particle_draw_quad(canvas, nullptr, j % 2, d.x, d.y, d.z, (d.z + 10) * progress, white, 0, nullptr,
+                                   d.angle_a, 0, 0, 255);
+            }
+        }
+    }
+
+    std::vector<int32_t>& order = set.order;
+    for (int i = 0; i < PARTICLES_COUNT; ++i) order[size_t(i)] = i;
+    const std::vector<Particle>& pool = set.particle_pool;
+    std::sort(order.begin(), order.end(), [&pool](int32_t a, int32_t b) {
+        const int c = particle_depth_compare(pool[size_t(a)], pool[size_t(b)]);
+        return c != 0 ? c < 0 : a < b;
+    });
+
+    for (int s = PARTICLES_COUNT - 1; s >= 0; --s) {
+        const int i = order[size_t(s)];
+        if (pool[size_t(i)].z + 10 <= 30) draw_particle(set, canvas, i, t, 255);
+    }
+
+    if (t > 13000) {
+        uint8_t ramp[256];
+        particles_reveal_ramp(t, ramp);
+        pic_alpha_from_mask_lut(set.reveal, particles_reveal_mask, ramp);
+        blit_alpha(canvas, set.reveal, 255);
+    }
+
+    for (int s = PARTICLES_COUNT - 1; s >= 0; --s) {
+        const int i = order[size_t(s)];
+        if (!(pool[size_t(i)].z + 10 > 20)) continue;
+        const int32_t c = PARTICLES_COUNT - 1 - s;
+        const int32_t u = t - c / 10;
+        const int32_t level =
+            u < 13000 ? 255 : 255 - static_cast<int32_t>(std::clamp<int64_t>(int64_t{255} * (u - 13000) / 6000, 0, 255));
+        draw_particle(set, canvas, i, t, level);
+    }
+
+    gfx_reduce_2160_to_1080(frame, set.canvas.data(), w, h);
+}

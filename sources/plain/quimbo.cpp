@@ -1,0 +1,330 @@
+// "quimbo": see quimbo.h.
+#include "sources/plain/quimbo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "data/picture.h"
+#include "gfx/blit.h"
+#include "gfx/fonts.h"
+#include "gfx/frame_ops.h"
+#include "gfx/pixel_ops.h"
+#include "gfx/raster.h"
+#include "gfx/render3d.h"
+#include "gfx/rowfill.h"
+#include "gfx/scale.h"
+#include "mixer/mixer.h"
+#include "platform/crt_rand.h"
+#include "posteffects/kernels/kernels.h"
+#include "posteffects/kernels/kernels1.h"
+
+QuimboState quimbo_block;
+Picture quimbo_texture;
+uint8_t* quimbo_texture_pixels = nullptr;
+Model3D quimbo_model;
+uint32_t* quimbo_trail = nullptr;
+Picture quimbo_font;
+Picture quimbo_logo;
+
+// Our own credits: the engine and what it is made of; no people, no addresses.
+const char* const quimbo_credits[QUIMBO_CREDITS_LINES + 1] = {
+    "_                 VELMORA 1.0 linux",  // the engine logo stands in the gap
+    "-real-time audio-visual show engine",
+    "_",
+    "!engine",
+    "=software 3D pipeline and rasterizer",
+    "=picture sources and posteffects",
+    "=mixer, faders and transitions",
+    "=state scripts and a timeline",
+    "_",
+    "!content",
+    "=generated pictures, models and music",
+    "=built by the engine's own tools",
+    "_",
+    "!made with",
+    "-C++20, CMake and GoogleTest",
+    "-SDL, FFmpeg and libsndfile",
+    "_",
+    "!runs on",
+    "-Linux, with OpenGL or Mesa",
+    "_",
+    "=thanks for watching",
+    // Fifteen empty rows below the canvas.
+    "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_",
+    nullptr,
+};
+static_assert(std::size(quimbo_credits) == QUIMBO_CREDITS_LINES + 1);
+
+namespace {
+constexpr int TEXTURE_WIDTH = 256, TEXTURE_WINDOW = 128, TEXTURE_ROWS_MIN = 255;
+constexpr int CONTEXT = 0;  // the mixer's render context for the about screen
+
+// Which passes have what they need (set at load; each missing asset logged once there).
+bool texture_ok = false, model_ok = false, font_ok = false, logo_ok = false;
+int32_t texture_rows = 0;  // the texture's height as loaded
+size_t trail_bytes = 0;
+
+struct CodeColour {
+    char code;
+    uint8_t rgb[3];
+};
+constexpr CodeColour code_colours[] = {
+    {'_', {255, 255, 255}}, {'!', {255, 192, 0}}, {'-', {128, 128, 128}}, {'=', {192, 180, 128}}};
+static_assert(std::size(code_colours) == 4);
+
+// The fixed points of the 640 x 480 layout, held inside a smaller frame.
+int32_t centre_x() { return std::min(320, screen_width - 1); }
+int32_t centre_y() { return std::min(240, screen_height - 1); }
+
+void add2(uint32_t* dst, const uint32_t* src, int32_t level) { gfx_frame_xfade_add2(dst, src, level, -1); }
+
+void load() {
+    if (load_picture("velmora\\quimbo\\txt3.tga", quimbo_texture, -1, -1) == 0 && quimbo_texture.kind == PICTURE_COLOR &&
+        quimbo_texture.width == TEXTURE_WIDTH && quimbo_texture.height >= TEXTURE_ROWS_MIN) {
+        quimbo_texture_pixels = quimbo_texture.pixels;
+        texture_rows = quimbo_texture.height;
+        quimbo_texture.height = TEXTURE_WINDOW;
+        texture_ok = true;
+    } else {
+        log_line("quimbo: no 32-bit 256 x 255 texture, the logo is drawn without it");
+    }
+    model_ok = model3d_load("velmora\\quimbo\\quimbo.3d", quimbo_model) == 1 && quimbo_model.object_count > 0;
+    if (!model_ok) log_line("quimbo: no logo model, the 3D passes are left out");
+    if (quimbo_trail) free_mem(quimbo_trail, trail_bytes, true);
+    trail_bytes = size_t{4} * screen_width * screen_height;
+    if (!alloc_mem(&quimbo_trail, trail_bytes, true)) log_line("quimbo: no memory for the trail");
+    font_ok = load_picture("velmora\\quimbo\\fontterminal12.tga", quimbo_font, -1, -1) == 0 &&
+              quimbo_font.kind == PICTURE_GREY;
+    if (!font_ok) log_line("quimbo: no 8-bit picture font, the credits are left out");
+    logo_ok = load_picture("velmora\\quimbo\\velm_logo.tga", quimbo_logo, -1, -1) == 0 && quimbo_logo.kind == PICTURE_COLOR;
+    if (!logo_ok) log_line("quimbo: no 32-bit engine logo, it is left out");
+}
+
+void defaults() {
+    quimbo_block = QuimboState{};
+    if (quimbo_trail) std::memset(quimbo_trail, 0, size_t{4} * screen_width * screen_height);
+    matrix_identity(quimbo_block.view_matrix);
+    matrix_translate(quimbo_block.view_matrix, 0, 0, -200);
+}
+
+void tick(QuimboState& s, uint8_t step) {
+    s.spin_z = static_cast<float>(double{s.spin_z} + 0.005 * step);
+    s.spin_x = static_cast<float>(double{s.spin_x} + 0.0115 * step);
+    s.light_phase = static_cast<float>(double{s.light_phase} - 0.0075 * step);
+    s.wire_phase = static_cast<float>(double{s.wire_phase} + 0.0245436926015625 * step);
+    s.dot_step = static_cast<uint8_t>((s.dot_step + 1) % 32);
+    s.scroll_row = (s.scroll_row + step) % 128;
+}
+
+// The logo's object placed for this frame, culled, transformed and projected once for the
+// three passes; false without a model.
+Object3D* place_logo(const QuimboState& s) {
+    if (!model_ok) return nullptr;
+    Object3D& o = quimbo_model.objects[0];
+    matrix_identity(o.matrix);
+    matrix_rotate_z(o.matrix, s.spin_z);
+    matrix_scale_w(o.matrix, 0.1f);
+    matrix_translate(o.matrix, 0, 0, 100);
+    matrix_rotate_x(o.matrix, s.spin_x);
+    soft3d_set_near_clip(CONTEXT, 100);
+    soft3d_set_far_clip(CONTEXT, 1000);
+    object3d_cull_clip(CONTEXT, o, s.view_matrix);
+    object3d_transform_visible(o, s.view_matrix);
+    object3d_project_visible(o);
+    return &o;
+}
+
+void draw_pass(uint32_t* frame, Object3D& o, FaceFiller filler) {
+    object3d_set_filler(CONTEXT, filler);
+    object3d_draw_clipped(frame, CONTEXT, o, 0, 0);
+    object3d_set_filler(CONTEXT, nullptr);
+}
+
+// Each row of L moved sideways by how bright the background is at the fixed column.
+void row_wobble(const QuimboState& s, const uint32_t* W, const uint32_t* L, uint32_t* B) {
+    const int32_t w = screen_width, column = centre_x();
+    const int64_t a = 256 - std::abs(static_cast<int64_t>(std::trunc(std::sin(double{s.light_phase}) * 256)));
+    int64_t m = 0;
+    for (int32_t r = 0; r < screen_height; ++r) {
+        const uint32_t p = W[int64_t{r} * w + column];
+        const int64_t v = (int64_t{p & 255} + (p >> 8 & 255) + (p >> 16 & 255)) >> 4;
+        m = (m + 24 - v) / 2;
+        const int64_t shift = (a * m) >> 10;
+        const auto* src = reinterpret_cast<const uint8_t*>(L + int64_t{r} * w);
+        auto* dst = reinterpret_cast<uint8_t*>(B + int64_t{r} * w);
+        for (int k = 0; k < 3; ++k) row_plane_shift(src + k, dst + k, w, static_cast<int32_t>(shift));
+    }
+}
+
+
+void render(const QuimboState& s, uint32_t** frame) {
+    const int32_t w = screen_width, h = screen_height, h2 = h / 2;
+    uint32_t* const Lbuf = *frame;
+    uint32_t* const Sbuf = frame_scratch[CONTEXT];
+    uint32_t* const Wbuf = frame_scratch2[CONTEXT];
+    if (!Lbuf || !Sbuf || !Wbuf || w < 2 || h < 2) return;
+    const size_t frame_bytes = size_t{4} * w * h;
+    // 1. The logo, textured, with its shrinking outline.
+    gfx_frame_clear(Lbuf);
+    Object3D* logo = place_logo(s);
+    if (logo) {
+        if (texture_ok) draw_pass(Lbuf, *logo, quimbo_face_textured);
+        draw_pass(Lbuf, *logo, quimbo_face_shrunk_wire);
+    }
+    // 2. The light streak: the logo's middle row faded in down to the middle, then out.
+    const uint32_t* middle = Lbuf + int64_t{h2 - 1} * w;
+    gfx_rows_copy_fade(Sbuf, middle, h2, 1);
+    gfx_rows_copy_fade(Sbuf + int64_t{h2} * w, middle, h2, 2);
+    // 3. The dotted wires.
+    gfx_frame_clear(Wbuf);
+    if (logo) draw_pass(Wbuf, *logo, quimbo_face_dotted_wire);
+    // 4. The trail takes them and rises.
+    if (quimbo_trail) {
+        add2(quimbo_trail, Wbuf, 130);
+        quimbo_trail_blur();
+        std::memcpy(Wbuf, quimbo_trail, frame_bytes);  // 5. the background starts from it
+    } else {
+        gfx_frame_clear(Wbuf);
+    }
+    add2(Wbuf, Sbuf, 128);
+    add2(Wbuf, Sbuf, 128);
+    // 6. The logo blurred by its brightness (into the streak's buffer), then both onto W.
+    uint32_t* blurred = Lbuf;
+    const int32_t level = static_cast<int32_t>(std::trunc((0.5 + 0.5 * std::sin(double{s.light_phase})) * 64 + 32));
+    pe_luma_blur_luma(&blurred, CONTEXT, 0, static_cast<uint8_t>(level));
+    // blurred = Sbuf now, frame_scratch[CONTEXT] = Lbuf
+    add2(Wbuf, Sbuf, 128);
+    add2(Wbuf, Lbuf, 128);
+    // 7. Rows of the logo wobbled into B's buffer (X).
+    row_wobble(s, Wbuf, Lbuf, Sbuf);
+    // 8. Credits and the engine logo.
+    quimbo_text_layer(Sbuf, quimbo_credits);
+    // 9. The 640 x 360 canvas (held to the frame) scaled to the screen, into L's buffer (Y).
+    gfx_scale_bilinear(Lbuf, w, h, Sbuf, std::min(QUIMBO_CANVAS_W, w), std::min(QUIMBO_CANVAS_H, h), w, w);
+    // 10. Y keyed over W with a black outline.
+    frame_outline_bright(Wbuf, Lbuf, 250, 0);
+    frame_key_bright(Wbuf, Lbuf, 250);
+    *frame = Wbuf;
+    frame_scratch[CONTEXT] = Lbuf;
+    frame_scratch2[CONTEXT] = Sbuf;
+}
+}  // namespace
+
+bool quimbo_code_colour(char code, uint8_t rgb[3]) {
+    for (const CodeColour& c : code_colours)
+        if (c.code == code) {
+            std::memcpy(rgb, c.rgb, 3);
+            return true;
+        }
+    return false;
+}
+
+void quimbo_text_layer(uint32_t* frame, const char* const* lines) {
+    if (font_ok)
+        for (int i = 0; lines[i]; ++i) {
+            uint8_t rgb[3];
+            if (quimbo_code_colour(lines[i][0], rgb)) gfx_text_picfont(frame, quimbo_font, 10, 10 + 15 * i, lines[i] + 1, rgb);
+        }
+    if (logo_ok) gfx_blit_add(frame, 58, 7, quimbo_logo.width, quimbo_logo.height, quimbo_logo, 0, 0);
+}
+
+int32_t quimbo_dot_spacing(uint8_t dot_step) { return 2 + (dot_step < 16 ? dot_step : 31 - dot_step); }
+
+void quimbo_face_textured(uint32_t* destination, int n, Face3D* face) {
+    if (!texture_ok) return;
+    face->texture = &quimbo_texture;
+    quimbo_texture.pixels = quimbo_texture_pixels + int64_t{quimbo_block.scroll_row & 127} * TEXTURE_WIDTH * 4;
+    triangle_fill_textured(destination, n, face, 0);
+}
+
+void quimbo_face_shrunk_wire(uint32_t* destination, int, Face3D* face) {
+    static constexpr uint8_t red[3] = {200, 0, 0};
+    face_scale_copy(*face, static_cast<float>(0.5 + 0.5 * std::sin(double{quimbo_block.wire_phase})));
+    face_draw_wire(destination, &face_scratch, red);
+}
+
+void quimbo_face_dotted_wire(uint32_t* destination, int, Face3D* face) {
+    uint8_t colour[3];
+    colour[0] = static_cast<uint8_t>(crt_rand() % 32);
+    colour[1] = static_cast<uint8_t>(crt_rand() % 128);
+    colour[2] = static_cast<uint8_t>(crt_rand() % 192);
+    const float f = static_cast<float>(std::sin(double{quimbo_block.wire_phase}) / 6 + 1.2);
+    const float cx = static_cast<float>(centre_x()), cy = static_cast<float>(centre_y());
+    // Scaled in place: a vertex shared by later faces is scaled again by each of them.
+    for (Vertex3D* v : face->v) {
+        v->sx = static_cast<int32_t>(std::clamp((static_cast<float>(v->sx) - cx) * f + cx, -1.0e9f, 1.0e9f));
+        v->sy = static_cast<int32_t>(std::clamp((static_cast<float>(v->sy) - cy) * f + cy, -1.0e9f, 1.0e9f));
+    }
+    const int32_t n = quimbo_dot_spacing(quimbo_block.dot_step);
+    const Vertex3D *a = face->v[0], *b = face->v[1], *c = face->v[2];
+    draw_line_dotted(destination, a->sx, a->sy, b->sx, b->sy, n, colour);
+    draw_line_dotted(destination, a->sx, a->sy, c->sx, c->sy, n, colour);
+    draw_line_dotted(destination, c->sx, c->sy, b->sx, b->sy, n, colour);
+}
+
+void quimbo_trail_blur() {
+    uint32_t* t = quimbo_trail;
+    const int32_t w = screen_width, h = screen_height;
+    if (!t || w < 3 || h < 3) return;
+    auto* bytes = reinterpret_cast<uint8_t*>(t);
+    const int64_t row = int64_t{w} * 4;
+    for (int32_t y = 1; y <= h - 2; ++y) {
+        uint8_t* out = bytes + (y - 1) * row;
+        const uint8_t* here = bytes + y * row;
+        const uint8_t* below = here + row;
+        for (int32_t x = 1; x <= w - 2; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const int64_t i = int64_t{x} * 4 + k;
+                out[i] = static_cast<uint8_t>(
+                    (here[i - 4] + here[i + 4] + 2 * below[i - 4] + 2 * below[i] + 2 * below[i + 4]) >> 3);
+            }
+    }
+    std::memset(t, 0, static_cast<size_t>(row));
+    std::memset(t + int64_t{h - 1} * w, 0, static_cast<size_t>(row));
+    for (int32_t y = 0; y < h; ++y) t[int64_t{y} * w] = t[int64_t{y} * w + w - 1] = 0;
+}
+
+namespace {
+// Everything load() made, so that a later start (an engine run again in one process) finds
+// nothing held.
+void release() {
+    if (texture_ok) {  // the window's pointer and height back to the picture as loaded
+        quimbo_texture.pixels = quimbo_texture_pixels;
+        quimbo_texture.height = texture_rows;
+    }
+    free_picture(quimbo_texture);
+    quimbo_texture = Picture{};
+    quimbo_texture_pixels = nullptr;
+    free_picture(quimbo_font), free_picture(quimbo_logo);
+    quimbo_font = quimbo_logo = Picture{};
+    model3d_free(quimbo_model);
+    if (quimbo_trail) free_mem(quimbo_trail, trail_bytes, true);
+    quimbo_trail = nullptr;
+    texture_ok = model_ok = font_ok = logo_ok = false;
+}
+}  // namespace
+
+void quimbo_reset_for_test() {
+    release();
+    quimbo_block = QuimboState{};
+}
+
+int quimbo_source(int message, ModuleCall* call) {
+    switch (static_cast<uint8_t>(message)) {
+        case MSG_LOAD: load(); break;
+        case MSG_UNLOAD: release(); break;
+        case MSG_DEFAULTS: defaults(); break;
+        case MSG_TICK: tick(quimbo_block, call->tick_steps); break;
+        case MSG_RENDER: if (call->frame) render(quimbo_block, call->frame); break;
+        default: break;
+    }
+    call->state_block = &quimbo_block;
+    call->state_size = static_cast<int32_t>(sizeof(QuimboState));
+    return 0;
+}

@@ -1,0 +1,252 @@
+// "izocube": the module procedure, its parameter lines and page, and the render.
+#include "sources/scenes3d/izocube.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/engine.h"
+#include "core/text.h"
+#include "core/timing.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
+#include "platform/crt_rand.h"
+#include "sources/scenes3d/isobox.h"
+#include "sources/panel_frame.h"
+
+IzocubeState izocube_state;
+
+namespace {
+
+struct WaveKey {
+    const char* saved;  // as written; parsed lower-cased
+    const char* parsed;
+    IzocubeWave IzocubeState::*wave;
+};
+const WaveKey wave_keys[] = {
+    {"sizeA", "sizea", &IzocubeState::sizeA}, {"sizeX", "sizex", &IzocubeState::sizeX},
+    {"sizeY", "sizey", &IzocubeState::sizeY}, {"sizeZ", "sizez", &IzocubeState::sizeZ},
+    {"moveX", "movex", &IzocubeState::moveX}, {"moveY", "movey", &IzocubeState::moveY},
+};
+struct ColourKey {
+    const char* name;
+    int32_t (IzocubeState::*colour)[3];
+};
+const ColourKey colour_keys[] = {{"col1", &IzocubeState::col1},
+                                 {"col2", &IzocubeState::col2},
+                                 {"col3", &IzocubeState::col3},
+                                 {"col4", &IzocubeState::col4}};
+
+void defaults(IzocubeState& s) {
+    s = IzocubeState{};
+    s.num = 999;
+    s.size = 16;
+    s.sizeA = {2000, 32, 1, 128};
+    s.sizeX = s.sizeY = s.sizeZ = {2000, 32, 1, 0};
+    s.moveX = s.moveY = {2000, 0, 1, 0};
+    s.mov_x = 4;
+    s.mov_y = 0;
+}
+
+void parse_line(IzocubeState& s, const char* line) {
+    if (!line) return;
+    const std::string key = csv_first_field(line);
+    const std::string v[4] = {csv_second_field(line), csv_third_field(line), csv_fourth_field(line),
+                              csv_fifth_field(line)};
+    if (key == "num") {
+        s.num = decimal_value(v[0]);
+    } else if (key == "size") {
+        s.size = decimal_value(v[0]);
+    } else if (key == "mov") {
+        s.mov_x = decimal_value(v[0]);
+        s.mov_y = decimal_value(v[1]);
+    } else {
+        for (const ColourKey& k : colour_keys)
+            if (key == k.name) {
+                for (int c = 0; c < 3; ++c) (s.*k.colour)[c] = atoi_clamped(v[c], 0, 255);
+                return;
+            }
+        for (const WaveKey& k : wave_keys)
+            if (key == k.parsed) {
+                IzocubeWave& w = s.*k.wave;
+                w = {decimal_value(v[0]), decimal_value(v[1]), decimal_value(v[2]), decimal_value(v[3])};
+                return;
+            }
+    }
+}
+
+void save_lines(const IzocubeState& s, ModuleCall* call) {
+    if (!call->save_line) return;
+    char line[160];
+    const auto put = [&] { call->save_line(call->save_context, line); };
+    std::snprintf(line, sizeof line, "num,%d", s.num);
+    put();
+    std::snprintf(line, sizeof line, "size,%d", s.size);
+    put();
+    std::snprintf(line, sizeof line, "mov,%d,%d", s.mov_x, s.mov_y);
+    put();
+    for (const ColourKey& k : colour_keys) {
+        const int32_t(&c)[3] = s.*k.colour;
+        std::snprintf(line, sizeof line, "%s,%d,%d,%d", k.name, c[0], c[1], c[2]);
+        put();
+    }
+    for (const WaveKey& k : wave_keys) {
+        const IzocubeWave& w = s.*k.wave;
+        std::snprintf(line, sizeof line, "%s,%d,%d,%d,%d", k.saved, w.period, w.mul, w.offset, w.amplitude);
+        put();
+    }
+}
+
+// The wave's value for cube i; `forward` adds the cube's time offset, else subtracts it.
+// Products and sums wrap as 32-bit values, so any parameter line is safe.
+double wave(const IzocubeWave& w, int32_t i, int32_t t, bool forward) {
+    const int32_t period = w.period == 0 ? 1 : w.period;
+    const uint32_t shift = static_cast<uint32_t>(w.offset) * static_cast<uint32_t>(i);
+    const int32_t u = static_cast<int32_t>(forward ? static_cast<uint32_t>(t) + shift : static_cast<uint32_t>(t) - shift);
+    // INT32_MIN % -1 is the one remainder that traps.
+    const int32_t r = period == -1 ? 0 : u % period;
+    const int32_t phase = static_cast<int32_t>(static_cast<uint32_t>(w.mul) * static_cast<uint32_t>(i));
+    const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(phase));
+    const double angle = static_cast<float>(sum) * 6.283185306 / period + phase;
+    return std::sin(angle);
+}
+
+int32_t wrap(int64_t v, int64_t n) {
+    const int64_t r = v % n;
+    return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+
+// Positions far off screen stay integers.
+int32_t to_pixel(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::fmax(-1.0e9, std::fmin(1.0e9, v)));
+}
+
+GuiWindow izocube_page;
+GuiCanvasDesc page_frame = panel_frame_descriptor();
+
+GuiFaderDesc fader(const char* label, uint16_t word, int32_t low, int32_t high, int32_t* value) {
+    GuiFaderDesc d{};
+    d.label = label;
+    d.width = static_cast<uint8_t>(word & 255);
+    d.height = static_cast<uint8_t>(word >> 8);
+    d.min = low;
+    d.max = high;
+    d.value = value;
+    d.shown = -1;
+    d.help = "";
+    return d;
+}
+GuiFaderDesc num_desc = fader("##", 0x801, 1, 1024, &izocube_state.num);
+GuiFaderDesc size_desc = fader("S", 0x801, 16, 512, &izocube_state.size);
+
+struct WaveFaders {
+    GuiFaderDesc f[4];
+};
+WaveFaders wave_faders(IzocubeWave& w) {
+    return {{fader("Pr", 0x402, 1, 40000, &w.period), fader("Ml", 0x402, 0, 1000, &w.mul),
+             fader("Of", 0x402, 0, 512, &w.offset), fader("Am", 0x402, 0, 1024, &w.amplitude)}};
+}
+WaveFaders wave_desc[6] = {wave_faders(izocube_state.sizeA), wave_faders(izocube_state.sizeX),
+                           wave_faders(izocube_state.sizeY), wave_faders(izocube_state.sizeZ),
+                           wave_faders(izocube_state.moveX), wave_faders(izocube_state.moveY)};
+// Where each wave's four faders stand: first column (then every second one) and row.
+constexpr int32_t wave_cells[6][2] = {{5, 0}, {15, 0}, {24, 0}, {33, 0}, {15, 6}, {24, 6}};
+
+GuiColourDesc colour(int32_t (&c)[3]) {
+    GuiColourDesc d{};
+    d.red = &c[0];
+    d.green = &c[1];
+    d.blue = &c[2];
+    d.shown = -1;
+    d.help = "^HELP^";
+    return d;
+}
+GuiColourDesc colour_desc[4] = {colour(izocube_state.col1), colour(izocube_state.col2), colour(izocube_state.col3),
+                                colour(izocube_state.col4)};
+constexpr int32_t colour_columns[4] = {1, 7, 13, 20};
+GuiXyPadDesc mov_desc = [] {
+    GuiXyPadDesc d{};
+    d.width = d.height = 65;
+    d.x_min = d.y_min = -64;
+    d.x_max = d.y_max = 64;
+    d.x_value = &izocube_state.mov_x;
+    d.y_value = &izocube_state.mov_y;
+    d.shown_x = d.shown_y = -1;
+    d.help = "^HELP^";
+    return d;
+}();
+
+void build_page(ModuleCall* call) {
+    gui_window_init(&izocube_page, "BLACK", 0, 0, 0, 0);
+    gui_window_add_widget(&izocube_page, 0, 0, &page_frame, 7);
+    gui_window_add_widget(&izocube_page, 1, 0, &num_desc, 0);
+    gui_window_add_widget(&izocube_page, 3, 0, &size_desc, 0);
+    for (int w = 0; w < 6; ++w)
+        for (int k = 0; k < 4; ++k)
+            gui_window_add_widget(&izocube_page, wave_cells[w][0] + 2 * k, wave_cells[w][1], &wave_desc[w].f[k], 0);
+    for (int c = 0; c < 4; ++c) gui_window_add_widget(&izocube_page, colour_columns[c], 12, &colour_desc[c], 13);
+    gui_window_add_widget(&izocube_page, 27, 12, &mov_desc, 17);
+    call->gui_page = &izocube_page;
+    gui_window_prepare(&izocube_page);
+}
+
+}  // namespace
+
+IzocubePlacement izocube_place(const IzocubeState& s, int32_t i, int32_t t, int32_t r1, int32_t r2, int32_t width,
+                               int32_t height) {
+    const double wa = wave(s.sizeA, i, t, false);
+    const double wx = wave(s.sizeX, i, t, true), wy = wave(s.sizeY, i, t, true), wz = wave(s.sizeZ, i, t, true);
+    const double wmx = wave(s.moveX, i, t, true), wmy = wave(s.moveY, i, t, true);
+    const int32_t h = s.sizeA.amplitude / 2;
+    const float base = static_cast<float>(static_cast<double>(s.size) + h + wa * h);
+    IzocubePlacement p;
+    p.a = base + static_cast<float>(s.sizeX.amplitude * wx);
+    p.b = base + static_cast<float>(s.sizeY.amplitude * wy);
+    p.c = base + static_cast<float>(s.sizeZ.amplitude * wz);
+    // The drift products are 32-bit as the field has always moved; they wrap, never trap.
+    const int32_t drift_x = static_cast<int32_t>(static_cast<uint32_t>(s.mov_x) * static_cast<uint32_t>(t)) / 64;
+    const int32_t drift_y = static_cast<int32_t>(static_cast<uint32_t>(s.mov_y) * static_cast<uint32_t>(t)) / 64;
+    p.x = to_pixel((static_cast<float>(s.moveX.amplitude * wmx) - 256) +
+                   static_cast<float>(wrap(int64_t(r1) + drift_x, int64_t(width) + 512)));
+    p.y = to_pixel((static_cast<float>(s.moveY.amplitude * wmy) - 256) +
+                   static_cast<float>(wrap(int64_t(r2) + drift_y, int64_t(height) + 512)));
+    return p;
+}
+
+void izocube_render(const IzocubeState& s, uint32_t* frame) {
+    const int32_t w = screen_width, h = screen_height;
+    const uint32_t background = static_cast<uint32_t>((s.col4[0] & 255) << 16 | (s.col4[1] & 255) << 8 | (s.col4[2] & 255));
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t p = 0; p < count; ++p) frame[p] = background;
+    const int32_t t = time_now.load();
+    crt_srand(4919);
+    for (int32_t i = 0; i < s.num; ++i) {
+        const int32_t r1 = crt_rand();
+        const int32_t r2 = crt_rand();
+        const IzocubePlacement c = izocube_place(s, i, t, r1, r2, w, h);
+        izocube_draw_cube(s, frame, c.x, c.y, c.a, c.b, c.c);
+    }
+}
+
+int izocube_source(int message, ModuleCall* call) {
+    if (!call) return 0;
+    IzocubeState* state = static_cast<IzocubeState*>(call->state);
+    switch (message & 0xff) {
+        case MSG_DEFAULTS: defaults(izocube_state); break;
+        case MSG_RENDER:
+            if (state && call->frame && *call->frame) izocube_render(*state, *call->frame);
+            break;
+        case MSG_SAVE:
+            if (state) save_lines(*state, call);
+            break;
+        case MSG_PARSE:
+            if (state) parse_line(*state, call->param_line);
+            break;
+        case MSG_GUI: build_page(call); break;
+        default: break;
+    }
+    call->state_block = &izocube_state;
+    call->state_size = sizeof(IzocubeState);
+    return 0;
+}

@@ -1,0 +1,238 @@
+// "vodrin": the module procedure (load, defaults, input, parameter lines) and the page.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/engine.h"
+#include "core/input.h"
+#include "core/text.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widget_types.h"
+#include "sources/panel_frame.h"
+#include "sources/scenes3d/vodrin/vodrin.h"
+
+VodrinState vodrin_state;
+
+namespace {
+
+constexpr VodrinPoint face_template[3][4] = {{{0, 0}, {86, -50}, {86, -150}, {0, -100}},
+                                             {{0, 0}, {-86, -50}, {-86, -150}, {0, -100}},
+                                             {{0, -100}, {86, -150}, {0, -200}, {-86, -150}}};
+constexpr uint8_t default_colours[3][3] = {{255, 255, 255}, {128, 128, 0}, {255, 0, 0}};
+
+// The key's place in its row of five (QWERT, ASDFG, ZXCVB) sets that row's level.
+void key(VodrinState& s, uint8_t code) {
+    static constexpr const char* letter_rows[3] = {"QWERT", "ASDFG", "ZXCVB"};
+    static constexpr int32_t steps[5] = {0, 64, 128, 192, 255};
+    int32_t* levels[3] = {&s.red_level, &s.green_level, &s.blue_level};
+    for (int r = 0; r < 3; ++r)
+        if (const char* at = code ? std::strchr(letter_rows[r], code) : nullptr) *levels[r] = steps[at - letter_rows[r]];
+}
+
+void input(VodrinState* copy, const InputEvent& e, int slot) {
+    VodrinState& own = vodrin_state;
+    if (e.event_type == INPUT_KEY_DOWN) {
+        if (!e.ctrl) key(own, e.key);
+        return;
+    }
+    if (e.event_type == INPUT_MIDI_CC) {
+        if (slot < 0 || slot >= 4) return;
+        int32_t* levels[3] = {&own.red_level, &own.green_level, &own.blue_level};
+        const int32_t scale = e.lctrl ? 16 : 8;
+        for (int c = 0; c < 3; ++c)
+            if (e.midi_relative[slot][c].changed)
+                *levels[c] = static_cast<int32_t>(static_cast<uint32_t>(*levels[c]) +
+                                                  static_cast<uint32_t>(e.midi_relative[slot][c].step * scale));
+        return;
+    }
+    if (e.event_type == INPUT_MOUSE && e.button0 && copy) {
+        copy->view_x = (e.pointer_x - screen_width / 2) * 4;
+        copy->view_y = (e.pointer_y - screen_height / 2) * 4;
+    }
+}
+
+struct LevelKey {
+    const char* name;
+    int32_t VodrinState::*field;
+};
+const LevelKey level_keys[] = {{"red_level", &VodrinState::red_level},     {"green_level", &VodrinState::green_level},
+                               {"blue_level", &VodrinState::blue_level},   {"red", &VodrinState::red_level},
+                               {"green", &VodrinState::green_level},       {"blue", &VodrinState::blue_level}};
+
+void parse_line(VodrinState& s, const char* line) {
+    if (!line) return;
+    const std::string k = csv_first_field(line);
+    for (const LevelKey& l : level_keys)
+        if (k == l.name) {
+            s.*l.field = atoi_clamped(csv_second_field(line), 0, 255);
+            return;
+        }
+}
+
+void save_lines(const VodrinState& s, ModuleCall* call) {
+    if (!call->save_line) return;
+    for (int i = 0; i < 3; ++i) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%s,%d", level_keys[i].name, s.*level_keys[i].field);
+        call->save_line(call->save_context, line);
+    }
+}
+
+// ---- the page ----
+GuiWindow vodrin_page;
+GuiCanvasDesc page_frame = panel_frame_descriptor();
+
+GuiGetFaderDesc slider(const char* label, int32_t low, int32_t high, GuiGetter get, GuiSetter set) {
+    GuiGetFaderDesc d{};
+    d.layout = 0;
+    d.label = label;
+    d.width = 1;
+    d.height = 8;
+    d.min = low;
+    d.max = high;
+    d.getter = get;
+    d.setter = set;
+    d.shown = -1;
+    d.help = "";
+    return d;
+}
+GuiGetFaderDesc sliders[6] = {
+    slider("x", 0, 255, vodrin_cursor_x_get, vodrin_cursor_x_set),
+    slider("y", 0, 255, vodrin_cursor_y_get, vodrin_cursor_y_set),
+    slider("z", 0, 255, vodrin_cursor_z_get, vodrin_cursor_z_set),
+    slider("x", 1, 255, vodrin_brush_size_x_get, vodrin_brush_size_x_set),
+    slider("y", 1, 255, vodrin_brush_size_y_get, vodrin_brush_size_y_set),
+    slider("z", 1, 255, vodrin_brush_size_z_get, vodrin_brush_size_z_set),
+};
+
+GuiGetIntDesc spinner(const char* label, int32_t low, int32_t high, GuiGetter get, GuiSetter set) {
+    return GuiGetIntDesc{label, low, high, get, set, -1, "^HELP^"};
+}
+GuiGetIntDesc colour_spin = spinner("#02#~169~col", 0, 31, vodrin_brush_colour_get, vodrin_brush_colour_set);
+GuiGetIntDesc shade_spin = spinner("#02#~169~shade", 0, 31, vodrin_brush_shade_get, vodrin_brush_shade_set);
+GuiGetIntDesc id_spin = spinner("#02#~169~id", 0, 255, vodrin_brush_id_get, vodrin_brush_id_set);
+GuiGetIntDesc palette_spin = spinner("#02#~169~color", 0, 31, vodrin_palette_get, vodrin_palette_set);
+GuiGetIntDesc object_spin = spinner("#02#~169~obj", 1, 33, vodrin_object_get, vodrin_object_set);
+GuiGetIntDesc item_spin = spinner("#02#~169~item", 0, 9999, vodrin_item_get, vodrin_item_set);
+
+GuiItems<GuiButtonRowDesc, GuiPlacedItem, 7> editor_buttons = {
+    {7, vodrin_editor_button},
+    {{0, 0, "~175~add~134~", "^HELP^"},
+     {6, 0, "~175~del~134~", "^HELP^"},
+     {12, 0, "~175~edit~134~", "^HELP^"},
+     {19, 0, "~175~save~134~", "^HELP^"},
+     {27, 0, "~175~l~134~", "^HELP^"},
+     {8, 4, "~175~set col~134~", "^HELP^"},
+     {10, 5, "~175~all~134~", "^HELP^"}}};
+GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3> object_buttons = {
+    {3, vodrin_object_button},
+    {{0, 0, "~175~copy~134~", "^HELP^"}, {7, 0, "~175~merge~134~", "^HELP^"}, {0, 2, "~175~obj-del~134~", "^HELP^"}}};
+GuiItems<GuiButtonRowDesc, GuiPlacedItem, 6> move_buttons = {{6, vodrin_move_button},
+                                                              {{0, 0, "~175~x-~134~", "^HELP^"},
+                                                               {6, 0, "~175~x+~134~", "^HELP^"},
+                                                               {0, 2, "~175~y-~134~", "^HELP^"},
+                                                               {6, 2, "~175~y+~134~", "^HELP^"},
+                                                               {0, 4, "~175~z-~134~", "^HELP^"},
+                                                               {6, 4, "~175~z+~134~", "^HELP^"}}};
+
+GuiIntDesc source_value = {"#02#~169~os", 1, 33, &vodrin_state.object_source, -1, "^HELP^", -1};
+GuiIntDesc target_value = {"#02#~169~oe", 1, 33, &vodrin_state.object_target, -1, "^HELP^", -1};
+GuiIntDesc distance_value = {"-size", 0, 128, &vodrin_state.copy_distance, -1, "^DESC^", -1};
+GuiItems<GuiSpinnerDesc, GuiTextItem, 6> direction_choice = {
+    {6, &vodrin_state.copy_direction, -1}, {{"x-", ""}, {"x+", ""}, {"y-", ""}, {"y+", ""}, {"z-", ""}, {"z+", ""}}};
+GuiToggleDesc step_toggle = {&vodrin_state.step8, -1, "8x", "", "~8~X", ""};
+GuiFloatDesc scale_value = {"scale", 0.1f, 320.0f, 0.1f, &vodrin_state.scale, -1.0f, "^DEC^", 0, 0};
+
+GuiColourDesc colour_picker(int32_t (&c)[3]) {
+    GuiColourDesc d{};
+    d.red = &c[2];
+    d.green = &c[1];
+    d.blue = &c[0];
+    d.shown = -1;
+    d.help = "^HELP^";
+    return d;
+}
+GuiColourDesc pickers[3] = {colour_picker(vodrin_state.edit_colour[0]), colour_picker(vodrin_state.edit_colour[1]),
+                            colour_picker(vodrin_state.edit_colour[2])};
+
+void build_page(ModuleCall* call) {
+    GuiWindow* w = &vodrin_page;
+    gui_window_init(w, "BLACK", 0, 0, 0, 0);
+    gui_window_add_widget(w, 0, 0, &page_frame, GUI_WIDGET_CANVAS);
+    for (int i = 0; i < 6; ++i) gui_window_add_widget(w, 1 + 2 * i, 0, &sliders[i], GUI_WIDGET_GET_FADER);
+    gui_window_add_widget(w, 13, 5, &colour_spin, GUI_WIDGET_GET_INT);
+    gui_window_add_widget(w, 13, 6, &shade_spin, GUI_WIDGET_GET_INT);
+    gui_window_add_widget(w, 13, 8, &id_spin, GUI_WIDGET_GET_INT);
+    gui_window_add_widget(w, 13, 1, &editor_buttons, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add_widget(w, 1, 10, &palette_spin, GUI_WIDGET_GET_INT);
+    gui_window_add_widget(w, 13, 3, &object_spin, GUI_WIDGET_GET_INT);
+    gui_window_add_widget(w, 21, 3, &item_spin, GUI_WIDGET_GET_INT);
+    gui_window_add_widget(w, 30, 7, &source_value, GUI_WIDGET_INT);
+    gui_window_add_widget(w, 38, 7, &target_value, GUI_WIDGET_INT);
+    gui_window_add_widget(w, 30, 9, &object_buttons, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add_widget(w, 38, 3, &direction_choice, GUI_WIDGET_SPINNER);
+    gui_window_add_widget(w, 35, 5, &distance_value, GUI_WIDGET_INT);
+    gui_window_add_widget(w, 34, 14, &move_buttons, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add_widget(w, 42, 12, &step_toggle, GUI_WIDGET_TOGGLE);
+    gui_window_add_widget(w, 37, 20, &scale_value, GUI_WIDGET_FLOAT);
+    for (int i = 0; i < 3; ++i) gui_window_add_widget(w, 1 + 6 * i, 12, &pickers[i], GUI_WIDGET_COLOUR);
+    call->gui_page = w;
+    gui_window_prepare(w);
+}
+
+}  // namespace
+
+void vodrin_defaults() {
+    std::unique_lock<std::shared_mutex> hold(vodrin_grid_lock);
+    VodrinState& s = vodrin_state;
+    s = VodrinState{};
+    s.scale = 8.0f;
+    std::memcpy(s.face_template, face_template, sizeof face_template);
+    s.cursor_x = s.cursor_y = s.cursor_z = 128;
+    s.cursor_index = vodrin_index(128, 128, 128);
+    s.under_cursor = vodrin_grid.at(s.cursor_index);
+    s.brush_size_x = s.brush_size_y = s.brush_size_z = 1;
+    if (VodrinCell* c = vodrin_grid.write(s.cursor_index)) {
+        c->size_x = c->size_y = c->size_z = 1.0f;
+        c->colour = s.brush_colour;
+        c->object = s.current_object;
+        c->shade = s.brush_shade;
+        c->id = s.brush_id;
+    }
+    for (int t = 0; t < 3; ++t) {
+        for (int i = 0; i < 32; ++i) std::memcpy(s.palettes[t][i], default_colours[t], 3);
+        for (int c = 0; c < 3; ++c) s.edit_colour[t][2 - c] = s.palettes[t][0][c];
+    }
+    s.object_target = s.object_source = s.current_object = 1;
+}
+
+int vodrin_source(int message, ModuleCall* call) {
+    if (!call) return 0;
+    VodrinState* state = static_cast<VodrinState*>(call->state);
+    switch (message & 0xff) {
+        case MSG_LOAD: {
+            std::unique_lock<std::shared_mutex> hold(vodrin_grid_lock);
+            vodrin_scene_create();
+            break;
+        }
+        case MSG_DEFAULTS: vodrin_defaults(); break;
+        case MSG_INPUT:
+            if (call->input) input(state, *call->input, call->slot);
+            break;
+        case MSG_RENDER:
+            if (state && call->frame && *call->frame) vodrin_draw_scene(*state, *call->frame);
+            break;
+        case MSG_SAVE:
+            if (state) save_lines(*state, call);
+            break;
+        case MSG_PARSE:
+            if (state) parse_line(*state, call->param_line);
+            break;
+        case MSG_GUI: build_page(call); break;
+        default: break;
+    }
+    call->state_block = &vodrin_state;
+    call->state_size = sizeof(VodrinState);
+    return 0;
+}

@@ -1,0 +1,275 @@
+// The clip player's clip table: list lines, placement, the signature, the list files and the
+// thumbnail cache.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/engine.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "tests/sources/aviplay/aviplay_fixture.h"
+
+namespace {
+
+class AviplayList : public AviplayTest {
+protected:
+    void SetUp() override {
+        AviplayTest::SetUp();
+        write_clip("clip.avi", 16, 12, 3);
+        write_clip("noext", 16, 12, 3);
+        write_clip("ab.avi", 16, 12, 3);
+        write_clip("abc", 16, 12, 3);
+        write_clip("my clip.avi", 16, 12, 3);
+        std::filesystem::create_directories(folder->path() / "dat" / "aviplay" / "sub");
+        write_clip("sub/a.avi", 16, 12, 3);
+    }
+};
+
+}  // namespace
+
+TEST_F(AviplayList, LinesFillTheClipRecordOrAreRefused) {
+    struct Case {
+        const char* line;
+        int added;  // clips added
+        std::function<void(const AviplayClip&)> check;
+        const char* log = nullptr;
+    };
+    const Case cases[] = {
+        {"7 q clip.avi", 1,
+         [](const AviplayClip& c) {
+             EXPECT_EQ(c.bank, 7);
+             EXPECT_EQ(c.key, 'Q');
+             EXPECT_EQ(c.file, "dat\\aviplay\\clip.avi");
+             EXPECT_EQ(c.thumb_file, "dat\\aviplay\\clip.tga");
+             EXPECT_EQ(c.name, "clip");
+             EXPECT_EQ(c.loop, 1);
+             EXPECT_EQ(c.start_frame, -1);
+             EXPECT_EQ(c.midi_note, -1);
+         }},
+        {"1 a clip.avi xname=abc nopreload", 1,
+         [](const AviplayClip& c) {
+             EXPECT_EQ(c.name, "abc");
+             EXPECT_EQ(c.preload, 0);
+         }},
+        {"1 a clip.avi start_time=00:01:30.500 end_frame=40 midi midi_note=61", 1,
+         [](const AviplayClip& c) {
+             EXPECT_EQ(c.start_time, 90500);
+             EXPECT_EQ(c.end_frame, 40);
+             EXPECT_EQ(c.midi_controller, 0);
+             EXPECT_EQ(c.midi_note, 61);
+         }},
+        {"1 a clip.avi  noloop", 1, [](const AviplayClip& c) { EXPECT_EQ(c.loop, 1); }},
+        {"1 a \"my clip.avi\" noloop", 1,
+         [](const AviplayClip& c) {
+             EXPECT_EQ(c.file, "dat\\aviplay\\my clip.avi");
+             EXPECT_EQ(c.loop, 0);
+         }},
+        {"2 w clip.avi midi=5 preload pingpong deinterlace even_field zoom_all nostretch timeline direct_stream", 1,
+         [](const AviplayClip& c) {
+             EXPECT_EQ(c.midi_controller, -1);
+             EXPECT_EQ(c.preload + c.pingpong + c.deinterlace + c.field_order + c.zoom_all + c.nostretch +
+                           c.timeline + c.direct_stream,
+                       8);
+         }},
+        {"1 a clip.avi sound=music.wav group=g1 next=b prev=c", 1,
+         [](const AviplayClip& c) {
+             EXPECT_EQ(c.sound_file, "dat\\aviplay\\music.wav");
+             EXPECT_EQ(c.has_sound, 1);
+             EXPECT_EQ(c.group, "g1");
+             EXPECT_EQ(c.next, "b");
+             EXPECT_EQ(c.prev, "c");
+         }},
+        {"0 q", 1,
+         [](const AviplayClip& c) {
+             EXPECT_TRUE(c.file.empty());
+             EXPECT_EQ(c.key, 'Q');
+             EXPECT_EQ(aviplay_bank_fill[0], 0);
+         }},
+        // Decisions: short names stay whole, a file without an extension gets its own
+        // thumbnail name, the data folders bound every name, fields keep their widths.
+        {"1 a abc", 1, [](const AviplayClip& c) { EXPECT_EQ(c.name, "abc"); }},
+        {"1 a ab.avi", 1, [](const AviplayClip& c) { EXPECT_EQ(c.name, "ab"); }},
+        {"1 a noext", 1, [](const AviplayClip& c) { EXPECT_EQ(c.thumb_file, "dat\\aviplay\\noext.tga"); }},
+        {"1 a missing.avi", 0, nullptr, "AVIPLAY: aviplay\\missing.avi does not exists!"},
+        {"1 a c:\\clips\\x.avi", 0, nullptr, "outside the data folders"},
+        {"1 a ..\\..\\etc\\x.avi", 0, nullptr, "outside the data folders"},
+        {"1 a clip.avi sound=..\\x.wav", 0, nullptr, "outside the data folders"},
+        {"100 a clip.avi", 0, nullptr, "bank out of 0..99"},
+        {"-1 a clip.avi", 0, nullptr, "bank out of 0..99"},
+        {"1 a clip.avi name=abcdefghijklmnopqrstuvwxyz0123456", 0, nullptr, "value too long"},
+        {"1 a clip.avi name=abcdefghijklmnopqrstuvwxyz01234", 1,
+         [](const AviplayClip& c) { EXPECT_EQ(c.name.size(), 31u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        aviplay_clear_clips();
+        const int32_t fill_before = aviplay_bank_fill[1];
+        parse_line(c.line);
+        ASSERT_EQ(aviplay_clip_count, c.added);
+        if (c.added) c.check(aviplay_clips[0]);
+        if (!c.added) { EXPECT_EQ(aviplay_bank_fill[1], fill_before); }
+        if (c.log) { EXPECT_TRUE(log_has(c.log)); }
+    }
+}
+
+TEST_F(AviplayList, AutomaticLinesFillBanksInKeyOrder) {
+    struct Case {
+        const char* before;  // control line first, or ""
+        int lines;           // automatic lines after it
+        int bank, last_key_index;  // where the last line went (index into the key order)
+        int added;
+    };
+    const Case cases[] = {
+        {"", 27, 1, 0, 27},                 // the 27th line: bank 1 key Q
+        {"into_bank=3", 27, 3, 25, 27},     // a full bank keeps taking its last key
+        {"into_bank=105", 1, 5, 0, 1},
+        {"into_bank=-5", 1, 0, 0, 1},
+        {"bank_free=98", 53, 99, 25, 52},   // two banks, then no place: the 53rd is dropped
+        {"bank_free=", 2, 0, 1, 2},
+        {"bank_free=100", 1, 0, 0, 1},      // refused: the search keeps its start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        aviplay_clear_clips();
+        aviplay_bank_free_start = 0;
+        if (*c.before) parse_line(c.before);
+        for (int i = 0; i < c.lines; ++i) parse_line("_ _ clip.avi");
+        ASSERT_EQ(aviplay_clip_count, c.added);
+        const AviplayClip& last = aviplay_clips[c.added - 1];
+        EXPECT_EQ(last.bank, c.bank);
+        EXPECT_EQ(last.key, aviplay_bank_keys[c.last_key_index]);
+    }
+    aviplay_bank_free_start = 0;
+}
+
+TEST_F(AviplayList, AWildcardAddsEveryMatchingFileUnderItsOwnName) {
+    aviplay_clear_clips();
+    parse_line("4 e sub\\*.avi", "a.avi");
+    ASSERT_EQ(aviplay_clip_count, 1);
+    EXPECT_EQ(aviplay_clips[0].file, "dat\\aviplay\\sub\\a.avi");
+    EXPECT_EQ(aviplay_clips[0].name, "a");
+    write_list("1 q sub\\*.avi\n2 q *.zzz\n");
+    aviplay_clear_clips();
+    aviplay_load_lists();
+    EXPECT_EQ(aviplay_clip_count, 1);
+}
+
+TEST_F(AviplayList, SignatureOfTheKnownTexts) {
+    const struct {
+        std::vector<std::string> lines;
+        uint32_t signature;
+    } cases[] = {
+        {{"abc"}, 0x03F51077u},
+        {{"abcd"}, 0x10A8D57Du},
+        {{"abc", "de"}, 0x85C04450u},
+        {{"abcde"}, 0x85C04450u},
+        {{}, 0u},
+    };
+    for (const auto& c : cases) {
+        uint32_t h = 0;
+        for (const std::string& line : c.lines)
+            aviplay_signature_add(h, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+        EXPECT_EQ(h, c.signature);
+    }
+}
+
+TEST_F(AviplayList, ListFilesSkipCommentsAndReadSettings) {
+    write_list("# a comment\n; another\n/*\n1 q clip.avi\n*/\n  2 W Clip.AVI  \n3 e missing.avi\n");
+    ini_add_line("aviplay_bank_start=7");
+    ini_add_line("aviplay_xfd");
+    ini_add_line("aviplay_xfd_time=9000");
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 1);
+    EXPECT_EQ(aviplay_clips[0].bank, 2);
+    EXPECT_EQ(aviplay_bank_start, 7);
+    EXPECT_EQ(aviplay_xfd, 1);
+    EXPECT_EQ(aviplay_xfd_time, 5000);
+    const AviplayState s = fresh_state();
+    EXPECT_EQ(s.bank, 7);
+    EXPECT_EQ(s.xfade, 1);
+    EXPECT_EQ(s.xfade_time, 5000);
+    EXPECT_EQ(s.clip, -1);
+    EXPECT_EQ(s.fps_scale_next, -1);
+    EXPECT_EQ(s.group_period, 10000);
+}
+
+TEST_F(AviplayList, WithTheGuiASecondLoadReadsTheCacheAndOpensNoClip) {
+    engine_options.gui_present = 1;
+    write_list("1 q clip.avi\n2 w sub\\a.avi\n1 e single.avi\n");
+    link_generated("single.avi");
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 3);
+    const auto aviplay = folder->path() / "dat" / "aviplay";
+    EXPECT_TRUE(std::filesystem::exists(aviplay / "clip.tga"));
+    EXPECT_TRUE(std::filesystem::exists(aviplay / "single.tga"));  // one frame: the middle is frame 0
+    EXPECT_TRUE(std::filesystem::exists(aviplay / "list.txt.thumbcache"));
+    EXPECT_TRUE(log_has("aviplay: thumb cache saving"));
+    const std::vector<uint8_t> first_thumb(aviplay_clips[0].thumb.pixels, aviplay_clips[0].thumb.pixels + 36 * 27 * 4);
+
+    // Without the clips' own thumbnails a second load can only have them from the cache.
+    std::filesystem::remove(aviplay / "clip.tga");
+    std::filesystem::remove(aviplay / "sub" / "a.tga");
+    log_reset_for_test();
+    aviplay_load_lists();
+    EXPECT_TRUE(log_has("aviplay: thumb cache loading"));
+    EXPECT_FALSE(log_has("aviplay: thumb cache saving"));
+    EXPECT_FALSE(std::filesystem::exists(aviplay / "clip.tga"));
+    ASSERT_NE(aviplay_clips[0].thumb.pixels, nullptr);
+    EXPECT_TRUE(std::equal(first_thumb.begin(), first_thumb.end(), aviplay_clips[0].thumb.pixels));
+
+    // A changed list rebuilds; a cache of another clip count is not read for this one.
+    write_list("1 q clip.avi\n2 w sub\\a.avi\n1 e single.avi\n1 r ab.avi\n");
+    log_reset_for_test();
+    aviplay_load_lists();
+    EXPECT_TRUE(log_has("aviplay: thumb cache saving"));
+    EXPECT_TRUE(std::filesystem::exists(aviplay / "clip.tga"));
+}
+
+TEST_F(AviplayList, NoListsAndNoCacheLoadNothingAndWriteNoCache) {
+    engine_options.gui_present = 1;
+    aviplay_load_lists();
+    EXPECT_EQ(aviplay_clip_count, 0);
+    EXPECT_TRUE(log_has("AVIPLAY_LIST file aviplay\\list.txt NOT found!"));
+    EXPECT_TRUE(log_has("aviplay: thumb cache loading"));
+    EXPECT_FALSE(std::filesystem::exists(folder->path() / "dat" / "aviplay" / "list.txt.thumbcache"));
+}
+
+TEST_F(AviplayList, TooManyClipsForTheCacheHeightWriteNoCache) {
+    engine_options.gui_present = 1;
+    write_list("into_bank=1\n");
+    std::string list = "into_bank=1\n";
+    for (int i = 0; i < AVIPLAY_THUMBCACHE_MAX_CLIPS + 1; ++i) list += "0 q\n";
+    write_list(list);
+    aviplay_load_lists();
+    EXPECT_EQ(aviplay_clip_count, AVIPLAY_THUMBCACHE_MAX_CLIPS + 1);
+    EXPECT_TRUE(log_has("too many for the thumb cache"));
+    EXPECT_FALSE(std::filesystem::exists(folder->path() / "dat" / "aviplay" / "list.txt.thumbcache"));
+}
+
+TEST_F(AviplayList, AListInThePackIsReadToItsEndAndNoFurther) {
+    // The entry is followed by others in the pack: reading past it would add their bytes.
+    open_pack({{"aviplay\\list.txt", text_bytes("1 q clip.avi\n2 w ab.avi noloop")},
+               {"aviplay\\other.txt", text_bytes("3 e clip.avi\n")}});
+    write_list("9 z clip.avi\n");  // the pack's list wins over the disk's
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 2);
+    EXPECT_EQ(aviplay_clips[0].bank, 1);
+    EXPECT_EQ(aviplay_clips[1].loop, 0);
+}
+
+TEST_F(AviplayList, ACacheOfAnotherClipCountIsNotReadEvenWithTheSameSignature) {
+    engine_options.gui_present = 1;
+    write_list("1 q sub\\*.avi\n");
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 1);
+    const uint32_t signature = aviplay_list_signature;
+    write_clip("sub/b.avi", 16, 12, 3);  // the wildcard's folder gains a clip, the text stays
+    log_reset_for_test();
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 2);
+    EXPECT_EQ(aviplay_list_signature, signature);
+    EXPECT_FALSE(log_has("aviplay: thumb cache loading"));
+    EXPECT_TRUE(log_has("aviplay: thumb cache saving"));
+    for (int32_t i = 0; i < 2; ++i) EXPECT_NE(aviplay_clips[i].thumb.pixels, nullptr) << i;
+}

@@ -1,0 +1,126 @@
+// The operator's thumbnail capture (left Ctrl + left Alt + Shift + T): which stream frame it
+// takes, the file it writes, and a clip that gives no frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "core/input.h"
+#include "core/log.h"
+#include "data/avi_clip.h"
+#include "data/picture.h"
+#include "data/tga.h"
+#include "gfx/scale.h"
+#include "tests/sources/aviplay/aviplay_fixture.h"
+
+namespace {
+
+class AviplayThumb : public AviplayTest {
+protected:
+    void SetUp() override {
+        AviplayTest::SetUp();
+        write_clip("a.avi", WIDTH, HEIGHT, 30);
+        write_list("0 q a.avi\n");
+        aviplay_load_lists();
+        ASSERT_EQ(aviplay_clip_count, 1);
+    }
+    void capture(AviplayState& s) {
+        InputEvent e{};
+        e.event_type = INPUT_KEY_DOWN;
+        e.key = 'T';
+        e.shift = e.lctrl = e.lalt = e.ctrl = e.alt = 1;
+        call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+    }
+    AviplayState opened() {
+        AviplayState s = fresh_state();
+        send(MSG_OPEN, 0, s);
+        InputEvent e{};
+        e.event_type = INPUT_KEY_DOWN;
+        e.key = 'Q';
+        call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+        return s;
+    }
+    // The thumbnail of stream frame `frame` of a.avi, made as the capture makes it.
+    Picture expected(uint32_t frame) {
+        Picture thumb{};
+        AviClip avi{};
+        EXPECT_EQ(avi_clip_open("dat\\aviplay\\a.avi", &avi), 0);
+        if (const uint8_t* bitmap = avi_clip_get_frame(&avi, avi.start + frame)) {
+            uint32_t header;
+            std::memcpy(&header, bitmap, 4);
+            pic_thumb36x27(reinterpret_cast<const uint32_t*>(bitmap + header), avi.width, avi.height, thumb, 1);
+        }
+        avi_clip_close(&avi);
+        return thumb;
+    }
+    static bool same(const Picture& a, const Picture& b) {
+        return a.pixels && b.pixels && a.width == b.width && a.height == b.height &&
+               std::memcmp(a.pixels, b.pixels, size_t(a.width) * size_t(a.height) * 4) == 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(AviplayThumb, TheFrameTakenIsTheOneTheSlotShowsOrTheStreamsMiddle) {
+    const struct {
+        int32_t frame, range_base;
+        bool fields;
+        int32_t length, taken;
+    } cases[] = {
+        {-1, 0, false, 99, 49}, {-1, 0, false, 100, 50}, {-1, 10, false, 100, 50},  // nothing shown yet
+        {0, 0, false, 30, 0},   {7, 0, false, 30, 7},    {7, 10, false, 30, 17},    // a play range's offset
+        {9, 0, true, 30, 4},    {9, 5, true, 30, 9},                               // fields: two a frame
+    };
+    AviplayState s = fresh_state();
+    s.clip = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " " << c.range_base << " " << c.fields);
+        s.frame = c.frame;
+        s.range_base = c.range_base;
+        aviplay_clips[0].deinterlace = c.fields ? 1 : 0;
+        EXPECT_EQ(aviplay_thumbnail_frame(s, c.length), c.taken);
+    }
+    aviplay_clips[0].deinterlace = 0;
+}
+
+TEST_F(AviplayThumb, TheKeyWritesTheShownFrameAs36By27TwentyFourBitTwice) {
+    AviplayState s = opened();
+    ASSERT_EQ(s.clip, 0);
+    const auto file = folder->path() / "dat" / "aviplay" / "a.tga";
+    for (int32_t frame : {7, 21}) {
+        SCOPED_TRACE(frame);
+        s.frame = frame;
+        capture(s);
+        Picture want = expected(uint32_t(frame));
+        EXPECT_TRUE(same(aviplay_clips[0].thumb, want));
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(std::filesystem::file_size(file), 18u + 36 * 27 * 3);
+        Picture saved{};
+        ASSERT_EQ(tga_load("dat\\aviplay\\a.tga", 0, saved), 0);
+        EXPECT_TRUE(same(saved, want)) << "the file keeps another picture than the clip's thumbnail";
+        free_picture(saved);
+        free_picture(want);
+    }
+    send(MSG_CLOSE, 0, s);
+}
+
+TEST_F(AviplayThumb, AClipThatGivesNoFrameLosesItsThumbnailAndWritesNothing) {
+    AviplayState s = opened();
+    ASSERT_EQ(s.clip, 0);
+    const auto file = folder->path() / "dat" / "aviplay" / "a.tga";
+    s.frame = 3;
+    capture(s);
+    EXPECT_NE(aviplay_clips[0].thumb.pixels, nullptr);
+    std::filesystem::remove(file);
+    for (int32_t frame : {30, 5}) {  // past the stream's end; then the file gone
+        SCOPED_TRACE(frame);
+        if (frame == 5) std::filesystem::remove(folder->path() / "dat" / "aviplay" / "a.avi");
+        s.frame = frame;
+        log_reset_for_test();
+        capture(s);
+        EXPECT_EQ(aviplay_clips[0].thumb.pixels, nullptr);
+        EXPECT_TRUE(log_has("AVI dat\\aviplay\\a.avi CORRUPTED ? can't create thumbnail.."));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    send(MSG_CLOSE, 0, s);
+}

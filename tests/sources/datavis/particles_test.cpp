@@ -1,0 +1,570 @@
+// The particle source: emitters and their fixed sequence, the motion step, the two shapes with
+// the landing test, the reveal ramp, the layers and resting in the render, the handler's
+// messages, pictures of another size and missing ones, and golden reduced frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/timing.h"
+#include "data/picture.h"
+#include "tests/gfx/gfx_fixture.h"
+#include "tests/sources/datavis/particles_fixture.h"
+#include "tests/sources/page_rows.h"
+#include "tests/sources/picture_fixture.h"
+#include "tests/sources/picture_golden.h"
+#include "tests/sources/png_pixels.h"
+#include "sources/page_build.h"
+
+namespace {
+
+ParticlesState fresh(int slot = 0) {
+    ParticlesState s{};
+    particles_call(MSG_DEFAULTS, slot, s);
+    return particles_state;
+}
+
+bool same_particles(const std::vector<Particle>& a, const std::vector<Particle>& b, size_t n) {
+    return a.size() >= n && b.size() >= n && std::memcmp(a.data(), b.data(), n * sizeof(Particle)) == 0;
+}
+
+TEST(ParticlesSetup, EverySetupGivesTheSameSetWhateverRanBefore) {
+    ParticlesWorld world(320, 180);
+    time_now = 777;
+    ParticlesState s = fresh();
+    EXPECT_EQ(s.start_time, 777);
+    const std::vector<Particle> first = particles_sets[0].particle_pool;
+    const std::vector<Particle> dissolve = particles_sets[0].dissolve_pool;
+    particles_tick_to(0, s, 3000);
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    time_now = 5000;
+    s = fresh();
+    EXPECT_EQ(s.start_time, 5000);
+    EXPECT_TRUE(same_particles(first, particles_sets[0].particle_pool, PARTICLES_COUNT));
+    EXPECT_TRUE(same_particles(dissolve, particles_sets[0].dissolve_pool, PARTICLES_COUNT));
+
+    const std::vector<Particle>& pool = particles_sets[0].particle_pool;
+    ASSERT_EQ(pool.size(), size_t(PARTICLES_COUNT));
+    const struct {
+        int index;
+        int32_t birth;
+    } births[] = {{0, 750}, {6599, 2069}, {6600, 1500}, {13199, 2819}, {13200, 2250}, {19799, 3569}};
+    for (const auto& b : births) EXPECT_EQ(pool[size_t(b.index)].birth_time, b.birth) << b.index;
+}
+
+TEST(ParticlesSetup, EmittedRecordsStartAsDescribed) {
+    ParticlesWorld world(320, 180);
+    fresh();
+    const float cw = 640, ch = 360;
+    int fast = 0;
+    for (int i = 0; i < PARTICLES_COUNT; ++i) {
+        const Particle& p = particles_sets[0].particle_pool[size_t(i)];
+        ASSERT_EQ(p.at_rest, 0) << i;
+        ASSERT_EQ(p.rest_time, 0) << i;
+        ASSERT_EQ(p.gravity_fade, 0.0f) << i;
+        ASSERT_EQ(p.iz, 0.0f) << i;
+        ASSERT_GE(p.landings_left, 1) << i;
+        ASSERT_LE(p.landings_left, 7) << i;
+        ASSERT_GE(p.gravity_rate, 0.5f) << i;
+        ASSERT_LT(p.gravity_rate, 1.0f) << i;
+        // Outside the canvas: left of it, below it, right of it.
+        if (i < 6600) ASSERT_LE(p.x, -169.0f) << i;
+        else if (i < 13200) ASSERT_GE(p.y, ch + 168) << i;
+        else ASSERT_GE(p.x, cw + 168) << i;
+        ASSERT_GE(p.vz, -0.00625f) << i;
+        ASSERT_LE(p.vz, 0.01504f + 0.0901f) << i;
+        if (p.vz > 0.01505f) ++fast;
+    }
+    // About one in eight gains depth faster (one in eight draws, of which nine in ten add).
+    EXPECT_GT(fast, PARTICLES_COUNT / 12);
+    EXPECT_LT(fast, PARTICLES_COUNT / 7);
+    for (int j = 0; j < PARTICLES_DISSOLVE; ++j) {
+        const Particle& d = particles_sets[0].dissolve_pool[size_t(j)];
+        ASSERT_GE(d.x, 160.0f);
+        ASSERT_LT(d.x, 480.0f);
+        ASSERT_GE(d.y, 0.0f);
+        ASSERT_LT(d.y, ch);
+        ASSERT_LE(d.z, 15.0f);
+    }
+}
+
+TEST(ParticlesSetup, EachSlotHasItsOwnSet) {
+    ParticlesWorld world(320, 180);
+    ParticlesState a = fresh(1);
+    ParticlesState b = fresh(2);
+    particles_tick_to(1, a, 1000);
+    // Only slot 1 was ticked; slot 2's particles are where the emitter put them.
+    const std::vector<Particle> untouched = particles_sets[2].particle_pool;
+    fresh(3);
+    EXPECT_TRUE(same_particles(untouched, particles_sets[3].particle_pool, PARTICLES_COUNT));
+    EXPECT_FALSE(same_particles(untouched, particles_sets[1].particle_pool, PARTICLES_COUNT));
+    (void)b;
+}
+
+TEST(ParticlesSetup, SwappedSlotsTakeTheirScenesAlongAndACopiedStateGetsOne) {
+    ParticlesWorld world(320, 180);
+    ParticlesState a = fresh(1);
+    particles_tick_to(1, a, 1500);
+    const std::vector<Particle> moved = particles_sets[1].particle_pool;
+    ModuleCall swap;
+    swap.slot = 1;
+    swap.swap_first = 1;
+    swap.swap_second = 3;
+    particles_source(MSG_SWAPPED, &swap);
+    EXPECT_TRUE(particles_sets[1].particle_pool.empty());
+    EXPECT_TRUE(same_particles(moved, particles_sets[3].particle_pool, PARTICLES_COUNT));
+    // Slot 2 takes a copy of the state: it gets particles of its own, slot 3's stay.
+    ParticlesState copied = a;
+    particles_call(MSG_OPEN, 2, copied);
+    EXPECT_EQ(particles_sets[2].particle_pool.size(), size_t(PARTICLES_COUNT));
+    EXPECT_EQ(copied.start_time, a.start_time);
+    particles_call(MSG_OPEN, 3, copied);
+    EXPECT_TRUE(same_particles(moved, particles_sets[3].particle_pool, PARTICLES_COUNT));
+    time_now = 2000;
+    particles_call(MSG_RENDER, 2, copied, world.frame(2));
+    EXPECT_EQ(world.frame(2)[0] & 0xFFFFFFu, 0xFFFFFFu);  // a scene, not the black of no particles
+}
+
+TEST(ParticlesMotion, StepsLeaveUnbornRestingAndZeroCountsAlone) {
+    ParticlesWorld world(320, 180);
+    ParticlesState s = fresh();
+    std::vector<Particle>& pool = particles_sets[0].particle_pool;
+    const std::vector<Particle> before = pool;
+    time_now = 1000;
+    particles_step_all(particles_sets[0], 0, s.start_time);
+    EXPECT_TRUE(same_particles(before, pool, PARTICLES_COUNT));
+    pool[1].at_rest = 1;
+    const Particle resting = pool[1];
+    particles_step_all(particles_sets[0], 40, s.start_time);
+    EXPECT_EQ(std::memcmp(&resting, &pool[1], sizeof(Particle)), 0);
+    // Born at 750: moved. Emitter 2 (from 1500) and 3 (from 2250): unchanged.
+    EXPECT_NE(std::memcmp(&before[0], &pool[0], sizeof(Particle)), 0);
+    EXPECT_EQ(std::memcmp(&before[6600], &pool[6600], sizeof(Particle)), 0);
+    EXPECT_EQ(std::memcmp(&before[19799], &pool[19799], sizeof(Particle)), 0);
+}
+
+TEST(ParticlesMotion, StillParticleFallsByTheWeakeningGravity) {
+    ParticlesWorld world(320, 180);
+    ParticlesState s = fresh();
+    Particle& p = particles_sets[0].particle_pool[0];
+    const Particle start = p;
+    p.vx = p.vy = p.vz = p.ix = p.iy = p.iz = p.push_a = p.push_b = 0;
+    p.gravity_rate = 0.5f;
+    time_now = 2000;
+    particles_step_one(particles_sets[0], 0, 2, s.start_time);
+    // Step 1: vy = 0.05; step 2: vy = 0.05 + 0.05 / 1.002.
+    const float vy1 = 0.05f;
+    const float vy2 = static_cast<float>(vy1 + 0.05 / (1 + static_cast<double>(0.002f)));
+    EXPECT_FLOAT_EQ(p.vy, vy2);
+    EXPECT_EQ(p.vx, 0.0f);
+    EXPECT_FLOAT_EQ(p.y, start.y + 0.05f * vy1 + 0.05f * vy2);
+    EXPECT_EQ(p.x, start.x);
+    EXPECT_FLOAT_EQ(p.gravity_fade, 0.004f);
+}
+
+TEST(ParticlesMotion, TwoTicksDifferFromOneDoubleTickOnlyThroughTheFlutter) {
+    ParticlesWorld world(320, 180);
+    ParticlesState s = fresh();
+    ParticlesSet& set = particles_sets[0];
+    Particle base = set.particle_pool[0];
+    const auto run = [&](bool split, bool flutter) {
+        Particle& p = set.particle_pool[0];
+        p = base;
+        if (!flutter) p.spin_a = p.spin_b = 0;
+        time_now = 1000;
+        if (split) {
+            particles_step_one(set, 0, 1, s.start_time);
+            time_now = 1001;
+            particles_step_one(set, 0, 1, s.start_time);
+        } else {
+            particles_step_one(set, 0, 2, s.start_time);
+        }
+        return p;
+    };
+    const Particle a = run(true, false), b = run(false, false);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof(Particle)), 0);
+    const Particle c = run(true, true), d = run(false, true);
+    EXPECT_NE(c.angle_a, d.angle_a);
+}
+
+// ---- shapes ----
+
+struct Canvas {
+    std::vector<uint32_t> px;
+    ParticlesCanvas view;
+    Canvas(int32_t w, int32_t h, uint32_t value = 0xFFFFFFu) : px(size_t(w) * h, value), view{px.data(), w, h} {}
+};
+
+TEST(ParticlesShapes, SquareStandsOnItsCorners) {
+    ParticleCorner c[4];
+    particle_quad_corners(0, 100, 100, 10, 0, 0, 0, c);
+    const float expected[4][2] = {{100, 120}, {120, 100}, {100, 80}, {80, 100}};
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_NEAR(c[j].x, expected[j][0], 1e-4) << j;
+        EXPECT_NEAR(c[j].y, expected[j][1], 1e-4) << j;
+    }
+    // The rectangle: corners at 18, 72, 198 and 252 degrees on a circle of 1.25 r.
+    particle_quad_corners(1, 0, 0, 10, 0, 0, 0, c);
+    const double r = 25, deg = 3.141592653 / 180;
+    const double angles[4] = {18, 72, 198, 252};
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_NEAR(c[j].x, r * std::sin(angles[j] * deg), 1e-3) << j;
+        EXPECT_NEAR(c[j].y, r * std::cos(angles[j] * deg), 1e-3) << j;
+    }
+    // Filled: the centre is coloured, a point beyond the corners is not.
+    TestBlendTable blend;
+    Canvas canvas(200, 200);
+    const uint8_t red[3] = {255, 0, 0};
+    particle_draw_quad(canvas.view, nullptr, 0, 100, 100, 0, 10, red, 0, nullptr, 0, 0, 0, 255);
+    EXPECT_EQ(canvas.px[100 * 200 + 100], 0xFF0000u);
+    EXPECT_EQ(canvas.px[85 * 200 + 85], 0xFFFFFFu);
+}
+
+TEST(ParticlesShapes, LandingTestCases) {
+    TestBlendTable blend;
+    const int32_t w = 400, h = 300;
+    Picture hit = make_picture32(w, h, [](int32_t x, int32_t y) -> uint32_t {
+        if (x >= 300 && y >= 200) return 0xFFFFFFFFu;       // white corner: no landing
+        if (x == 150 && y == 150) return 0xFFFFFFFFu;       // one white pixel at a centre
+        return 0xFF000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | 7u;
+    });
+    const uint8_t colour[3] = {10, 20, 30};
+    const struct {
+        const char* what;
+        float x, y, size;
+        bool lands;
+    } cases[] = {
+        {"size 15 lands", 100, 100, 15, true},
+        {"size 15.5 never", 100, 100, 15.5f, false},
+        {"a corner outside the canvas", 10, 100, 10, false},
+        {"a corner on white", 300, 195, 10, false},
+        {"the centre on white", 150, 150, 5, false},
+        {"wholly on white", 350, 250, 5, false},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(w, h);
+        uint8_t picked[3] = {1, 2, 3};
+        const bool landed = particle_draw_quad(canvas.view, &hit, 0, c.x, c.y, 0, c.size, colour, 0, picked, 0, 0, 0, 255);
+        EXPECT_EQ(landed, c.lands) << c.what;
+        if (c.lands) {
+            EXPECT_EQ(picked[0], uint8_t(int(c.x) & 255)) << c.what;
+            EXPECT_EQ(picked[1], uint8_t(int(c.y) & 255)) << c.what;
+            EXPECT_EQ(picked[2], 7) << c.what;
+        } else {
+            EXPECT_EQ(picked[0], 1) << c.what;
+            EXPECT_EQ(picked[1], 2) << c.what;
+            EXPECT_EQ(picked[2], 3) << c.what;
+        }
+    }
+    Canvas canvas(w, h);
+    EXPECT_TRUE(particle_draw_quad(canvas.view, &hit, 1, 100, 100, 0, 8, colour, 0, nullptr, 0.3f, 0.2f, 0.1f, 255));
+    // The streamer never lands and never reads the picture (a null one is fine).
+    EXPECT_FALSE(particle_draw_streamer(canvas.view, 32, 100, 100, 0, 8, colour, 0, 0, 0, 255));
+    free_picture(hit);
+}
+
+TEST(ParticlesShapes, RestingColourTurnsToThePickedOneOverTwoSeconds) {
+    TestBlendTable blend;
+    const uint8_t colour[3] = {0, 100, 200};
+    uint8_t picked[3] = {200, 100, 0};
+    const struct {
+        int32_t ago;
+        uint32_t expected;
+    } cases[] = {{2000, 0xC86400u}, {5000, 0xC86400u}, {1000, 0x646464u}, {0, 0x0064C8u}};
+    for (const auto& c : cases) {
+        Canvas canvas(100, 100);
+        time_now = 10000;
+        particle_draw_quad(canvas.view, nullptr, 0, 50, 50, 0, 5, colour, 10000 - c.ago, picked, 0, 0, 0, 255);
+        EXPECT_EQ(canvas.px[50 * 100 + 50] & 0xFFFFFFu, c.expected) << c.ago;
+    }
+    time_now = 0;
+}
+
+TEST(ParticlesShapes, StreamerIsARibbonAlongItsLength) {
+    TestBlendTable blend;
+    const uint8_t c[3] = {0, 0, 255};
+    // Turned a quarter about the vertical axis, the ribbon's length lies along x: 31 steps of
+    // rf (4 + index % 16 / 2) plus the ribbon's width of 8.
+    const struct {
+        int index;
+        int32_t lo, hi;
+    } cases[] = {{15, 440, 470}, {16, 220, 240}};
+    for (const auto& k : cases) {
+        Canvas canvas(800, 800);
+        particle_draw_streamer(canvas.view, k.index, 100, 400, 0, 10, c, 0, -1.5707963f, 0, 255);
+        int32_t right = -1, coloured = 0;
+        for (int32_t y = 0; y < 800; ++y)
+            for (int32_t x = 0; x < 800; ++x)
+                if (canvas.px[size_t(y) * 800 + x] == 0x0000FFu) {
+                    ++coloured;
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(coloured, 200) << k.index;
+        EXPECT_GE(right, k.lo) << k.index;
+        EXPECT_LE(right, k.hi) << k.index;
+    }
+}
+
+// ---- scene ----
+
+TEST(ParticlesReveal, RampSlidesDownOneMaskValueEvery30Ms) {
+    uint8_t ramp[256];
+    particles_reveal_ramp(13029, ramp);
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(ramp[k], 0) << k;
+    particles_reveal_ramp(13030, ramp);
+    EXPECT_EQ(ramp[255], 17);
+    EXPECT_EQ(ramp[254], 0);
+    particles_reveal_ramp(13450, ramp);
+    EXPECT_EQ(ramp[255], 255);
+    EXPECT_EQ(ramp[241], 17);
+    EXPECT_EQ(ramp[240], 0);
+    particles_reveal_ramp(21070, ramp);
+    EXPECT_EQ(ramp[0], 0);
+    for (int k = 1; k < 256; ++k) ASSERT_EQ(ramp[k], 255) << k;
+}
+
+TEST(ParticlesReveal, RenderWritesTheRampIntoTheSlotsRevealCopy) {
+    ParticlesWorld world(160, 90);
+    ParticlesState s = fresh();
+    const int32_t centre = 90 * 320 + 160;  // mask 255 in the middle
+    const struct {
+        int32_t t;
+        uint8_t alpha;
+    } cases[] = {{13030, 17}, {13450, 255}};
+    for (const auto& c : cases) {
+        time_now = c.t;
+        particles_call(MSG_RENDER, 0, s, world.frame());
+        ASSERT_NE(particles_sets[0].reveal.pixels, nullptr);
+        EXPECT_EQ(particles_sets[0].reveal.pixels[centre * 4 + 3], c.alpha) << c.t;
+    }
+    // The load-time picture is never touched.
+    EXPECT_EQ(particles_reveal_picture.pixels[centre * 4 + 3], 255);
+}
+
+TEST(ParticlesRender, StreamersNeverRestAndNothingRestsBefore4000) {
+    ParticlesWorld world(160, 90);
+    ParticlesState s = fresh();
+    std::vector<Particle>& pool = particles_sets[0].particle_pool;
+    // Indices 0, 32, 64 (streamers) and 1, 2, 33 (quads), all small, on the coloured middle.
+    for (int i : {0, 1, 2, 32, 33, 64}) {
+        pool[size_t(i)].x = 160;
+        pool[size_t(i)].y = 90;
+        pool[size_t(i)].z = -5;
+        pool[size_t(i)].landings_left = 3;
+    }
+    for (int f = 0; f < 5; ++f) {
+        time_now = 3000 + f;
+        particles_call(MSG_RENDER, 0, s, world.frame());
+    }
+    for (int i : {0, 1, 2, 32, 33, 64}) EXPECT_EQ(pool[size_t(i)].at_rest, 0) << i;
+    for (int f = 0; f < 3; ++f) {
+        time_now = 4001 + f;
+        particles_call(MSG_RENDER, 0, s, world.frame());
+    }
+    for (int i : {0, 32, 64}) {
+        EXPECT_EQ(pool[size_t(i)].at_rest, 0) << i;
+        EXPECT_EQ(pool[size_t(i)].landings_left, 3) << i;
+    }
+    for (int i : {1, 2, 33}) {
+        EXPECT_EQ(pool[size_t(i)].at_rest, 1) << i;
+        EXPECT_EQ(pool[size_t(i)].rest_time, 4003) << i;
+        EXPECT_EQ(pool[size_t(i)].picked_colour[2], 0x40) << i;
+    }
+}
+
+TEST(ParticlesRender, LayersByDrawnSize) {
+    // Particle 1 (colour 0x00FF00, drawn 0x00DC00) alone on the canvas, turned to face the
+    // view. At 14000 ms the middle of the reveal is opaque: only the front layer shows over it.
+    // At 21000 ms every front particle has faded out; where the mask is 0 the reveal never
+    // covers, so the back layer shows there.
+    const struct {
+        float z;
+        bool back, front;
+    } cases[] = {{5, true, false}, {15, true, true}, {25, false, true}};
+    for (const auto& c : cases) {
+        ParticlesWorld world(160, 90);
+        ParticlesState s = fresh();
+        for (int32_t y = 0; y < 90; ++y)
+            std::memset(particles_reveal_mask.pixels + size_t(y) * 320, 0, 160);  // top-left quarter
+        Particle& p = particles_sets[0].particle_pool[1];
+        p.z = c.z;
+        p.angle_a = -1.134f;
+        p.angle_b = 1.134f;
+        p.x = 160;
+        p.y = 90;
+        time_now = 14000;
+        particles_call(MSG_RENDER, 0, s, world.frame());
+        EXPECT_EQ(world.frame()[45 * 160 + 80] & 0xFFFFFFu, c.front ? 0x00DC00u : 0xA05A40u) << c.z;
+        p.x = 60;
+        p.y = 40;
+        time_now = 21000;
+        particles_call(MSG_RENDER, 0, s, world.frame());
+        EXPECT_EQ(world.frame()[20 * 160 + 30] & 0xFFFFFFu, c.back ? 0x00DC00u : 0xFFFFFFu) << c.z;
+    }
+}
+
+TEST(ParticlesRender, OpeningShowsTheLogoThenTheDissolve) {
+    ParticlesWorld world(160, 90);
+    ParticlesState s = fresh();
+    const size_t centre = 45 * 160 + 80;
+    time_now = 1000;
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    const uint32_t logo = world.frame()[centre] & 0xFFFFFFu;
+    EXPECT_NE(logo, 0xFFFFFFu);
+    EXPECT_EQ(world.frame()[0] & 0xFFFFFFu, 0xFFFFFFu);  // white ground at the corner
+    time_now = 5001;  // logo and squares gone
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    EXPECT_EQ(world.frame()[centre] & 0xFFFFFFu, 0xFFFFFFu);
+    time_now = 5000;  // level 0 logo, 10240 full squares of white over the middle half
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    EXPECT_EQ(world.frame()[centre] & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+TEST(ParticlesSource, ParametersChangeNothingAndEveryMessageReportsTheBlock) {
+    ParticlesWorld world(160, 90);
+    ParticlesState s = fresh();
+    const ParticlesState before = s;
+    for (const char* line : {"red,100", "", "nocomma", static_cast<const char*>(nullptr)})
+        particles_call(MSG_PARSE, 0, s, nullptr, line);
+    EXPECT_EQ(std::memcmp(&before, &s, sizeof s), 0);
+    for (int m : {int(MSG_INPUT), int(MSG_SAVE), int(MSG_CLOSE), int(MSG_OPEN), int(MSG_UNLOAD), int(MSG_SWAPPED), 200}) {
+        ModuleCall call;
+        call.state = &s;
+        particles_source(m, &call);
+        EXPECT_EQ(call.state_block, &particles_state) << m;
+        EXPECT_EQ(call.state_size, 16) << m;
+    }
+    // The panel's levels do not reach the picture.
+    time_now = 8000;
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    const uint64_t plain = world.checksum();
+    s.red = 200;
+    s.green = 10;
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    EXPECT_EQ(world.checksum(), plain);
+}
+
+TEST(ParticlesSource, MissingPicturesOrPoolGiveABlackFrameAndOneLine) {
+    {
+        ParticlesWorld world(160, 90, false);
+        ParticlesState s = fresh();
+        std::fill_n(world.frame(), 160 * 90, 0x123456u);
+        time_now = 1000;
+        particles_call(MSG_RENDER, 0, s, world.frame());
+        for (int i = 0; i < 160 * 90; ++i) ASSERT_EQ(world.frame()[i], 0u) << i;
+        EXPECT_TRUE(log_has("particles: a picture or the canvas is missing"));
+    }
+    {
+        // Rendered before any MSG_DEFAULTS: no particles yet.
+        ParticlesWorld world(160, 90);
+        ParticlesState s{};
+        std::fill_n(world.frame(), 160 * 90, 0x123456u);
+        particles_call(MSG_RENDER, 2, s, world.frame());
+        EXPECT_EQ(world.frame()[0], 0u);
+    }
+}
+
+// PNG of 8-bit samples (one or four a pixel), rows unfiltered.
+std::vector<uint8_t> png(int w, int h, int channels, uint32_t (*value)(int, int)) {
+    return png_of_pixels(w, h, channels, value);
+}
+
+// Pictures made for another screen size are scaled to this canvas at load; a missing one
+// leaves the scene black.
+TEST(ParticlesSource, LoadScalesPicturesToTheCanvasAndMissingOnesGiveBlack) {
+    ParticlesWorld world(160, 90, false);
+    const auto target = [](int x, int y) -> uint32_t { return x < 20 && y < 10 ? 0xFF102030u : 0xFFFFFFFFu; };
+    const auto mask = [](int x, int) -> uint32_t { return uint32_t(x * 255 / 79); };
+    const auto logo = [](int, int y) -> uint32_t { return y < 20 ? 0x80FF0000u : 0u; };
+    std::vector<uint8_t> row;
+    {
+        const uint32_t colours[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+        row = tga_row({colours[0], colours[1], colours[2]});
+    }
+    {
+        PackFolder pack({{PARTICLES_COLOURS_NAME, row},
+                         {PARTICLES_TARGET_NAME, png(80, 45, 4, target)},
+                         {PARTICLES_MASK_NAME, png(80, 45, 1, mask)},
+                         {PARTICLES_LOGO_NAME, png(80, 45, 4, logo)}});
+        ModuleCall call;
+        particles_source(MSG_LOAD, &call);
+        EXPECT_EQ(call.state_size, 16);
+    }
+    for (const Picture* p : {&particles_hit_picture, &particles_reveal_picture, &particles_reveal_mask, &particles_logo}) {
+        EXPECT_EQ(p->width, 320);
+        EXPECT_EQ(p->height, 180);
+    }
+    EXPECT_NE(particles_hit_picture.pixels, particles_reveal_picture.pixels);
+    EXPECT_EQ(particles_colours.width, 3);
+    EXPECT_EQ(particles_reveal_mask.kind, PICTURE_GREY);
+    // Scaled by 4: the coloured corner covers 80 x 40 canvas pixels.
+    uint32_t v;
+    std::memcpy(&v, particles_hit_picture.pixels + (39 * 320 + 79) * 4, 4);
+    EXPECT_EQ(v, 0xFF102030u);
+    std::memcpy(&v, particles_hit_picture.pixels + (40 * 320 + 79) * 4, 4);
+    EXPECT_EQ(v, 0xFFFFFFFFu);
+    ParticlesState s = fresh();
+    time_now = 1000;
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    EXPECT_NE(world.frame()[5 * 160 + 5] & 0xFFFFFFu, 0xFFFFFFu);  // the logo's top band
+    EXPECT_EQ(world.frame()[80 * 160 + 5] & 0xFFFFFFu, 0xFFFFFFu);
+
+    // Without the mask the scene is black.
+    free_picture(particles_reveal_mask);
+    particles_call(MSG_RENDER, 0, s, world.frame());
+    EXPECT_EQ(world.frame()[80 * 160 + 5], 0u);
+}
+
+// Golden reduced frames at fixed scene times: ticked to 2000 ms, then rendered at times on
+// both sides of the opening, the landing and the reveal (an unticked slot's particles stand).
+struct GoldenCase {
+    int32_t w, h;
+    uint64_t prints[4];
+};
+
+void golden(const GoldenCase& g) {
+    ParticlesWorld world(g.w, g.h);
+    ParticlesState s = fresh();
+    particles_tick_to(0, s, 2000);
+    const int32_t times[4] = {2000, 4600, 9000, 13700};
+    for (int k = 0; k < 4; ++k) {
+        time_now = times[k];
+        particles_call(MSG_RENDER, 0, s, world.frame());
+        EXPECT_EQ(world.checksum(), g.prints[k]) << g.w << "x" << g.h << " at " << times[k];
+    }
+}
+
+TEST(ParticlesGolden, ReducedFramesAt1280x720) { golden({1280, 720, {3880419363133505313ull, 7047963002030010791ull, 5549138597378752775ull, 7862743552386718558ull}}); }
+TEST(ParticlesGolden, ReducedFramesAt1920x1080) { golden({1920, 1080, {5154523827082782727ull, 5713414754848843179ull, 7390981482780481657ull, 8377665331174214771ull}}); }
+
+class ParticlesPages : public PictureSourceTest {};
+
+TEST_F(ParticlesPages, TwoBoundPagesOfThreeFadersOnTheBlackPage) {
+    ModuleCall c;
+    particles_source(MSG_GUI, &c);
+    ASSERT_NE(c.gui_page, nullptr);
+    ASSERT_NE(c.gui_page2, nullptr);
+    EXPECT_NE(c.gui_page, c.gui_page2);
+    const std::vector<PageRow> expected = {
+        {GUI_WIDGET_FADER, 1, 0, "  r", &particles_state.red, 0, 255},
+        {GUI_WIDGET_FADER, 7, 0, "  g", &particles_state.green, 0, 255},
+        {GUI_WIDGET_FADER, 13, 0, "  b", &particles_state.blue, 0, 255},
+    };
+    for (GuiWindow* page : {c.gui_page, c.gui_page2}) {
+        EXPECT_STREQ(page->title, "PARTICLES");
+        EXPECT_EQ(page->bound, 1);
+        EXPECT_EQ(page_rows(*page), expected);
+    }
+    EXPECT_EQ(c.state_size, 16);
+    // Built again, each page holds only its newest widgets.
+    particles_source(MSG_GUI, &c);
+    EXPECT_EQ(page_rows(*c.gui_page).size(), 3u);
+    page_reset(*c.gui_page);
+    page_reset(*c.gui_page2);
+}
+
+}  // namespace
