@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "platform/video_file.h"
-#include "tests/sources/aviplay_fixture.h"
+#include "tests/sources/aviplay/aviplay_fixture.h"
 
 namespace {
 
