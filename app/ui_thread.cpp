@@ -111,9 +111,12 @@ void key_hook(const KeyHookEvent& key) {
         key_queue[key_queue_count++] =
             KeyEvent{key.down, key.scan, static_cast<uint8_t>(key.extended & 1), key.vk};
     if (key.vk == VK_ESCAPE) {
+        // Once loaded, Esc quits here only with "fastquit"; otherwise the keyboard pass, which
+        // gets the queued key, asks first. Quitting here too would end a live set at once on
+        // any Esc, also on its release, before the question could be answered.
         if (!windows_ready.load())
             loading_abort();
-        else
+        else if (ini_has("fastquit"))
             app_state = 2;
     }
     if (key.vk == VK_SNAPSHOT && key.down) printscreen_request = 1;

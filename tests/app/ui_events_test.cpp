@@ -81,6 +81,7 @@ TEST_F(UiEventTest, KeyHookQueuesKeysAndActsOnEscAndPrintScreen) {
          0,
          1},
     };
+    ini_add_line("fastquit");  // the show's configuration: Esc quits at once
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
@@ -101,6 +102,28 @@ TEST_F(UiEventTest, KeyHookQueuesKeysAndActsOnEscAndPrintScreen) {
         EXPECT_EQ(printscreen_request.load(), c.printscreen);
         EXPECT_EQ(last_key_code.load(), c.key.vk);
         EXPECT_EQ(last_key_scan.load(), c.key.scan);
+    }
+}
+
+// Without "fastquit" a loaded program's Esc only goes into the queue, where the keyboard pass
+// asks the quit question; while loading it still ends the run.
+TEST_F(UiEventTest, WithoutFastquitEscIsLeftToTheQuitQuestion) {
+    const KeyCase cases[] = {
+        {"esc once loaded", 1, 0, 0, {1, VK_ESCAPE, 0x01, 0, 0}, true, 0, 0, 0},
+        {"esc released once loaded", 1, 0, 0, {0, VK_ESCAPE, 0x01, 0, 0}, true, 0, 0, 0},
+        {"esc in the background", 1, 1, 0, {1, VK_ESCAPE, 0x01, 0, 0}, false, 0, 0, 0},
+        {"esc while loading", 0, 0, 0, {1, VK_ESCAPE, 0x01, 0, 0}, true, 2, 1, 0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        windows_ready = c.ready;
+        app_in_background = c.background;
+        key_queue_count = c.queued_before;
+        hook(c.key);
+        EXPECT_EQ(key_queue_count, c.queued_before + (c.queued ? 1 : 0));
+        EXPECT_EQ(app_state.load(), c.app_state);
+        EXPECT_EQ(app_exit_code.load(), c.exit_code);
     }
 }
 
@@ -266,7 +289,9 @@ TEST_F(UiEventTest, FilesDroppedOnTheWindowedMainWindowGoToThePresetDrop) {
 }
 
 TEST_F(UiEventTest, KeysOfAnyOfOurWindowsReachTheHookByTheirScancode) {
-    // SDL scancodes 4 (A) and 41 (Escape); 0 has no key code and is passed over.
+    // SDL scancodes 4 (A) and 41 (Escape); 0 has no key code and is passed over. With
+    // "fastquit" the Esc quits at once.
+    ini_add_line("fastquit");
     windows_ready = 1;
     PlatformEvent e = event(PlatformEventKind::key, DISPLAY);
     e.down = 1;
