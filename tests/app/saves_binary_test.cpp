@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,30 +96,40 @@ TEST(SavesBinaryTest, AKilledRunKeepsItsSessionRecordAndTheEarlierRecording) {
     std::vector<std::string> env = common;
     env.push_back("VELMORA_FRAMES=250");
     env.push_back("VELMORA_INI_LINES=record=" + whole);
+    const auto reference_start = std::chrono::steady_clock::now();
     ASSERT_EQ(run_velmora_binary({.env = env, .errors = lock + "/whole.stderr"}), 0);
+    // The kill comes after as much wall time as the whole reference took (at least 5 s), so
+    // that a slow build (the sanitizers) has also played its first seconds of show by then.
+    const auto reference_wall = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                       reference_start);
+    const std::chrono::seconds kill_after = std::max(std::chrono::seconds(5), reference_wall);
     const std::string reference = read_file_bytes(dat / whole);
     ASSERT_EQ(reference.substr(reference.size() - 5), "\r\nEOF");
     const std::vector<std::string> reference_lines = lines_of(reference.substr(0, reference.size() - 3));
     const std::set<std::string> known(reference_lines.begin(), reference_lines.end());
 
-    // The killed run: no frame limit, SIGKILL after 5 s of wall time, far past 10 s of show.
+    // The killed run: no frame limit, SIGKILL after that wall time, about 10 s of show.
     env = common;
     env.push_back("VELMORA_INI_LINES=record=" + record);
     env.push_back("VELMORA_SINK=" + avi);
     env.push_back("VELMORA_SINK_EVERY=25");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_velmora_binary({.env = env, .errors = lock + "/killed.stderr", .limit = std::chrono::seconds(5)}),
-              -1);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(run_velmora_binary({.env = env, .errors = lock + "/killed.stderr", .limit = kill_after}), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kill_after);
     EXPECT_EQ(read_file_bytes(avi), old_avi);
 
     const std::string kept = read_file_bytes(dat / record);
     ASSERT_FALSE(kept.empty()) << "no session record after the kill";
     ASSERT_EQ(kept.substr(kept.size() - 2), "\r\n");  // whole lines only
     const std::vector<std::string> kept_lines = lines_of(kept);
-    // Every line is one the run plays; those of the first 3 s of show (long before the last
-    // flush) are all there.
-    for (const std::string& line : kept_lines) EXPECT_TRUE(known.count(line)) << line;
+    // Every line within the reference's 10 s is one the run plays (a fast machine plays past
+    // them before the kill); those of the first 3 s of show (long before the last flush) are
+    // all there.
+    for (const std::string& line : kept_lines) {
+        if (line.compare(0, 8, "00:00:10") < 0) {
+            EXPECT_TRUE(known.count(line)) << line;
+        }
+    }
     const std::set<std::string> have(kept_lines.begin(), kept_lines.end());
     int early = 0;
     for (const std::string& line : reference_lines)

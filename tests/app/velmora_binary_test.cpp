@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/small_mount.h"
+
 namespace {
 const std::string run_folder = std::string(VELMORA_BINARY_DIR) + "/run";
 
@@ -252,10 +254,12 @@ TEST(VelmoraBinaryTest, AnInterruptReachesAStartStillInTheTimelineScript) {
 }
 
 TEST(VelmoraBinaryTest, ARunWhoseFramesCantBeWrittenEndsNonZeroAfterItsShutdown) {
-    // A full disk under the sink folder: the first frame's file takes no bytes.
+    // A full disk under the sink folder: the first frame's file finds no room.
     const std::string lock = temp_folder("lock");
     const std::string sink = temp_folder("sink");
-    ASSERT_EQ(symlink("/dev/full", (sink + "/frame000000.tga").c_str()), 0);
+    SmallMount full(sink);
+    if (!full.ok) GTEST_SKIP() << full.why;
+    ASSERT_TRUE(full.fill());
     const std::string errors = sink + ".stderr";
     const pid_t pid = start_velmora({"win"}, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=5", "VELMORA_SINK=" + sink,
                                               "XDG_RUNTIME_DIR=" + lock},
@@ -268,6 +272,8 @@ TEST(VelmoraBinaryTest, ARunWhoseFramesCantBeWrittenEndsNonZeroAfterItsShutdown)
     EXPECT_NE(failure, std::string::npos) << log;
     EXPECT_NE(log.find("> core < average fps", failure), std::string::npos) << log;  // the normal shutdown
     unlink(errors.c_str());
+    ::umount2(sink.c_str(), MNT_DETACH);
+    full.ok = false;
     remove_tree(sink);
     remove_tree(lock);
 }
