@@ -68,6 +68,9 @@ void default_exec(const std::string& path, const std::vector<std::string>& words
 void start_program(const std::vector<std::string>& words) {
     const std::string path = setup_shell.exe_path.empty() ? "/proc/self/exe" : setup_shell.exe_path;
     auto exec = setup_shell.exec ? setup_shell.exec : default_exec;
+    // The started program opens the MIDI system itself: a client left open across the exec
+    // stays on the JACK server as a stale connection of the new process.
+    if (!setup_shell.exec) setup_midi_stop();
     exec(path, words);
     if (setup_shell.exec) return;  // a test's recorder: nothing was replaced
     log_printf("ERROR: can't start %s again: %s", log_printable(path).c_str(), std::strerror(errno));
