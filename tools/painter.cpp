@@ -178,6 +178,9 @@ void input(PainterState& st, const InputEvent* in) {
 }
 
 void load(ModuleCall* call) {
+    // The tool's row and the painter source's row share these buffers: a configuration that
+    // loads both finds them made by the first load.
+    if (kept[0]) return;
     load_brush();
     for (int s = 0; s < PAINT_SLOTS; ++s) {
         painter_stamp[s].pixels = nullptr;
@@ -360,8 +363,9 @@ int painter_tool(int message, ModuleCall* call) {
             if (st && call->frame) render(*st, call->slot, *call->frame);
             break;
         case MSG_GUI:
-            build_page(0);
-            build_page(1);
+            // Both rows ask for the pages; they are built once, not over their own widgets.
+            if (!painter_pages[0].widgets) build_page(0);
+            if (!painter_pages[1].widgets) build_page(1);
             call->gui_page = &painter_pages[0];
             call->gui_page2 = &painter_pages[1];
             break;
