@@ -197,10 +197,13 @@ void records_session_flush(uint32_t now_ms) {
     session_write(text, false);
 }
 
-void records_session_reset_for_test() {
+// The run's record is done with: its file closed and the state back to the start.
+static void session_end() {
     session_close();
     session = SessionRecord{};
 }
+
+void records_session_reset_for_test() { session_end(); }
 
 void records_save(const char* name) {
     const std::string text = record_text(true) + "EOF";
@@ -208,7 +211,7 @@ void records_save(const char* name) {
         // The file the run kept up to date gets its last lines and the end mark.
         session.failed = false;
         session_write(text, true);
-        records_session_reset_for_test();
+        session_end();
         return;
     }
     std::string chosen;
