@@ -3,6 +3,7 @@
 // with three slots rendering while frames arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -203,7 +204,11 @@ TEST_F(CaptureThreadTest, ThreeSlotsRenderWhileTheReaderFillsTheRing) {
                 uint32_t* target = frame.data();
                 c.frame = &target;
                 capture_source(MSG_RENDER, &c);
-                non_black += (frame[size_t(screen_width) * screen_height / 2] & 0xFFFFFF) != 0;
+                // The middle row, not one pixel: the letterbox and wide toggles the core thread
+                // flips meanwhile put black bars at the edges, so one edge pixel counted the
+                // toggles' timing, not whether the ring's pictures reached the slot.
+                const uint32_t* row = frame.data() + size_t(screen_width) * (screen_height / 2);
+                non_black += std::any_of(row, row + screen_width, [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
             }
         });
     go = true;
