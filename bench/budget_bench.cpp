@@ -1,8 +1,8 @@
 // The frame budget: every source and tool row of the module registry and every posteffect
 // row of the posteffects table, each at its heaviest setting, at 1280x720 and 1920x1080 on the
-// core thread with no render threads, against one slot's share of a frame (10 ms at 1280x720,
-// 20 ms at 1920x1080). The engine runs headless in the run folder with the shipped pack and
-// every row of live.ini loaded; a source row renders slot 0 (its tick, render and overlay, no
+// core thread with no render threads, in CPU milliseconds a frame against one slot's share of
+// a frame (10 ms at 1280x720, 20 ms at 1920x1080). The engine runs headless in the run folder
+// with the shipped pack and every row of live.ini loaded; a source row renders slot 0 (its tick, render and overlay, no
 // posteffects), a tool row the tool slot, a posteffect row channel 0's set with that effect
 // alone on a picture-source frame. Rows that live.ini leaves out (they need a device) or whose
 // load fails are listed as skipped with the reason. The table is printed after the run.
@@ -13,7 +13,7 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -219,15 +219,21 @@ void skip(benchmark::State& state, const std::string& row, const Size& size, con
     keep(row, size, -1, reason);
 }
 
-// Times the loop body per frame after two warm-up frames.
+// The process's CPU time in ms: on a shared machine the time the core gave to others stays out.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU ms of the loop body per frame after two warm-up frames.
 template <typename Frame>
 double time_frames(benchmark::State& state, Frame&& frame) {
     frame();
     frame();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_ms();
     for (auto _ : state) frame();
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    return took.count() / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    return (cpu_ms() - start) / double(std::max<int64_t>(1, int64_t(state.iterations())));
 }
 
 // A setting a source row may take: its name and the parameter lines that make it.
@@ -314,10 +320,10 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
             module_start(slot, row, settings[i]);
             int32_t now = 1000;
             module_frame(slot, now);
-            const auto start = std::chrono::steady_clock::now();
+            const double start = cpu_ms();
             for (int frame = 0; frame < 2; ++frame) module_frame(slot, now);
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            if (took.count() > most) most = took.count(), heaviest = i;
+            const double took = cpu_ms() - start;
+            if (took > most) most = took, heaviest = i;
         }
     }
     module_start(slot, row, settings[heaviest]);
@@ -412,7 +418,7 @@ int main(int argc, char** argv) {
                 [row, size, label](benchmark::State& state) { effect_row(state, row, size, label); }));
         }
         for (benchmark::internal::Benchmark* b : rows) {
-            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            b->Unit(benchmark::kMillisecond);
             if (iterations) b->Iterations(iterations);
         }
     }
