@@ -10,7 +10,9 @@
 // The program keeps itself on one core (the first it may run on; taskset picks another). Short
 // run for CI: VELMORA_BUDGET_ITERATIONS=3 (each row that many frames after two warm-up frames).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -27,11 +29,13 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/hooks.h"
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "posteffects/module.h"
+#include "platform/gl_context.h"
 #include "posteffects/params.h"
 #include "show/show.h"
 #include "tests/app/headless_engine_fixture.h"
@@ -236,6 +240,28 @@ double time_frames(benchmark::State& state, Frame&& frame) {
     return (cpu_ms() - start) / double(std::max<int64_t>(1, int64_t(state.iterations())));
 }
 
+// The show's scene on a GL window of its own (Mesa's software renderer without a GPU), made
+// once for the process as the shell makes it after the displays; false without GL. Its
+// shader build logs stay out of the table.
+bool show_scene_ready() {
+    static const bool ready = [] {
+        static GlWindow window;
+        if (!gl_window_create(window, SHOW_WIDTH, SHOW_HEIGHT)) return false;
+        gl_publish_window(&window);
+        std::fflush(stdout);
+        const int kept = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        engine_hooks.show.create_show_scene();
+        std::fflush(stdout);
+        dup2(kept, 1);
+        close(null);
+        close(kept);
+        return show_scene_frame_pixels() != nullptr;
+    }();
+    return ready;
+}
+
 // A setting a source row may take: its name and the parameter lines that make it.
 struct Setting {
     std::string name;
@@ -307,8 +333,8 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
     // Rows always loaded read LOAD_OFF after their load; a failed load leaves no block.
     if (entry.load_state != LOAD_LOADED && !entry.default_block)
         return skip(state, label, size, "its load failed (see the log)");
-    if (row == MODULE_ROW_ORVEK && !show_scene_frame_pixels())
-        return skip(state, label, size, "no show scene: its GPU scenes need a GL context (show_scenes_bench)");
+    if (row == MODULE_ROW_ORVEK && !show_scene_ready())
+        return skip(state, label, size, "no GL window for the show's scene");
     const int slot = tool ? SLOT_TOOL : 0;
     pe_reset_channel(0);
     // The heaviest of the row's settings, by a few frames of each.
