@@ -9,6 +9,7 @@
 //
 // The program keeps itself on one core (the first it may run on; taskset picks another). Short
 // run for CI: VELMORA_BUDGET_ITERATIONS=3 (each row that many frames after two warm-up frames).
+// VELMORA_BUDGET_SETTINGS=1 prints each setting's figure as the heaviest is picked.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -180,11 +181,14 @@ bool engine_at(const Size& size) {
     engine_width = size.width, engine_height = size.height;
     engine_ok = headless_engine_start(size.width, size.height, false, 0, live_lines());
     if (!engine_ok) return false;
+    // Without sound the spectrum stays silent: music's stand-in, a little energy in every band,
+    // for the rows that move with it.
+    for (int i = 0; i < SPECTRUM_SIZE; ++i) spectrum_data[i] = 0.01f + 0.0002f * float(i);
     // The posteffect rows' picture: a few frames of the picture source, kept.
     const int row = find_row(PE_PICTURE_SOURCE, MODULE_SOURCE);
     slot_assign(0, row);
     pe_reset_channel(0);
-    int32_t now = 1000;
+    int32_t now = 5000;
     for (int i = 0; i < 5; ++i) {
         frame_tick(0, now);
         slot_render(0, nullptr);
@@ -341,19 +345,21 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
     const std::vector<Setting> settings = settings_of(entry.name);
     size_t heaviest = 0;
     if (settings.size() > 1) {
+        static const bool show = std::getenv("VELMORA_BUDGET_SETTINGS") != nullptr;
         double most = -1;
         for (size_t i = 0; i < settings.size(); ++i) {
             module_start(slot, row, settings[i]);
-            int32_t now = 1000;
-            module_frame(slot, now);
-            const double start = cpu_ms();
+            int32_t now = 5000;
             for (int frame = 0; frame < 2; ++frame) module_frame(slot, now);
+            const double start = cpu_ms();
+            for (int frame = 0; frame < 4; ++frame) module_frame(slot, now);
             const double took = cpu_ms() - start;
+            if (show) std::fprintf(stderr, "budget: %s %s %.2f ms\n", label.c_str(), settings[i].name.c_str(), took / 4);
             if (took > most) most = took, heaviest = i;
         }
     }
     module_start(slot, row, settings[heaviest]);
-    int32_t now = 1000;
+    int32_t now = 5000;
     const double ms = time_frames(state, [&] { module_frame(slot, now); });
     slot_assign(slot, -1);
     state.SetLabel(settings[heaviest].name);
