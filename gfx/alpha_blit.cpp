@@ -35,6 +35,45 @@ void alpha_loop(uint32_t* dst, const BlitRegion& r, const Picture& pic, const ui
     }
 }
 
+// The plain alpha blit where the blend table's weight-127 row is the identity and its weight-0
+// row all zero (as the shipped table's are): a run of pixels of weight 127 then takes the
+// source's colour as it is and a run of weight 0 leaves the frame as it is, so those runs skip
+// the two table reads a byte, with the same bytes as the mix. An opaque sky or the empty parts
+// of a layer are such runs.
+void alpha_loop_runs(uint32_t* dst, const BlitRegion& r, const Picture& pic, const uint8_t* weight_of) {
+    for (int32_t j = 0; j < r.h; ++j) {
+        uint32_t* d = dst + (int64_t{r.y} + j) * screen_width + r.x;
+        const uint8_t* s = pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4;
+        int32_t i = 0;
+        while (i < r.w) {
+            const int a = weight_of[s[i * 4 + 3]];
+            int32_t end = i + 1;
+            while (end < r.w && weight_of[s[end * 4 + 3]] == a) ++end;
+            if (a == 127) {
+                for (int32_t k = i; k < end; ++k) {
+                    uint32_t from;
+                    std::memcpy(&from, s + k * 4, 4);
+                    d[k] = (d[k] & 0xFF000000u) | (from & 0x00FFFFFFu);
+                }
+            } else if (a != 0) {
+                const uint8_t* put = blend_table + a * 256;
+                const uint8_t* keep = blend_table + (127 - a) * 256;
+                auto* db = reinterpret_cast<uint8_t*>(d);
+                for (int32_t k = i * 4; k < end * 4; k += 4)
+                    for (int c = 0; c < 3; ++c) db[k + c] = static_cast<uint8_t>(put[s[k + c]] + keep[db[k + c]]);
+            }
+            i = end;
+        }
+    }
+}
+
+bool blend_ends_plain() {
+    const uint8_t* whole = blend_table + 127 * 256;
+    for (int v = 0; v < 256; ++v)
+        if (whole[v] != v || blend_table[v] != 0) return false;
+    return true;
+}
+
 // The colour mix shared by both blitters; with `accum` the source's alpha goes into the
 // destination's fourth byte as well. The weight and the alpha added depend only on the
 // source's alpha byte, so both come from tables made once per call.
@@ -57,6 +96,10 @@ void alpha_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint8_t 
         add_of[A] = static_cast<uint8_t>(accum == Accum::add_full ? (A * 255) >> 8 : (A * level) >> 8);
     }
     const bool accumulate = accum != Accum::none;
+    if (!tint && !accumulate && blend_ends_plain()) {
+        alpha_loop_runs(dst, r, pic, weight_of);
+        return;
+    }
     if (tint)
         accumulate ? alpha_loop<true, true>(dst, r, pic, weight_of, add_of, tinted)
                    : alpha_loop<true, false>(dst, r, pic, weight_of, add_of, tinted);

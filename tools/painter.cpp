@@ -193,6 +193,18 @@ void load(ModuleCall* call) {
     }
 }
 
+// Both rows unload; the second finds nothing left. A later load (an engine started again in
+// the same process, at another screen size) makes the buffers anew.
+void unload() {
+    brush_ok = false;
+    for (int s = 0; s < PAINT_SLOTS; ++s) {
+        frame_buffer_free(&kept[s]);
+        frame_buffer_free(&work[s]);
+        free_picture(painter_stamp[s]);
+        painter_stamp[s] = Picture{};
+    }
+}
+
 // ---- page ----
 constexpr const char* HELP = "^HELP^";
 
@@ -355,6 +367,7 @@ int painter_tool(int message, ModuleCall* call) {
     auto* st = static_cast<PainterState*>(call->state);
     switch (message) {
         case MSG_LOAD: load(call); break;
+        case MSG_UNLOAD: unload(); break;
         case MSG_DEFAULTS: defaults(painter_state); break;
         case MSG_INPUT:
             if (st) input(*st, call->input);
@@ -376,15 +389,7 @@ int painter_tool(int message, ModuleCall* call) {
     return 0;
 }
 
-void painter_reset_for_test() {
-    brush_ok = false;
-    for (int s = 0; s < PAINT_SLOTS; ++s) {
-        frame_buffer_free(&kept[s]);
-        frame_buffer_free(&work[s]);
-        free_picture(painter_stamp[s]);
-        painter_stamp[s] = Picture{};
-    }
-}
+void painter_reset_for_test() { unload(); }
 
 // Tests put their own brush in: painting is on when it has the size the stamping reads.
 void painter_brush_set_for_test(const Picture& brush) {

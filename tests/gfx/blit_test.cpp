@@ -259,6 +259,36 @@ TEST_F(Blit, AlphaMatchesTheRuleForEveryMode) {
     free_picture(pic);
 }
 
+// Runs of opaque, clear and half alphas (the runs a plain blit takes whole where the table's
+// weight-127 row is the identity and its weight-0 row zero) against the rule, with the test's
+// table and with one whose weight-127 row is not the identity.
+TEST_F(Blit, AlphaRunsMatchTheRule) {
+    Picture pic = make_picture32(W, H, [](int32_t x, int32_t y) {
+        const uint32_t alphas[] = {255, 254, 0, 1, 128, 2, 253};
+        return alphas[(x / 3 + y) % 7] << 24 | (uint32_t(x * 40503u + y * 977u) & 0xFFFFFFu);
+    });
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(pic.pixels);
+    for (bool plain_ends : {true, false}) {
+        if (!plain_ends) blend_table[127 * 256 + 10] = 11;
+        for (int level : {128, 255}) {
+            for (int i = 0; i < W * H; ++i) frame[i] = uint32_t(i * 2246822519u);
+            const std::vector<uint32_t> before = frame;
+            gfx_blit_alpha(frame.data(), 0, 0, -1, -1, pic, 0, 0, 1, 0, uint8_t(level));
+            for (int i = 0; i < W * H; ++i) {
+                const int A = int(s[i] >> 24);
+                const int a = level == 255 ? A >> 1 : (A * level) >> 9;
+                uint32_t want = before[i] & 0xFF000000u;
+                for (int k = 0; k < 24; k += 8)
+                    want |= uint32_t(blend_table[a * 256 + int((s[i] >> k) & 255)] +
+                                     blend_table[(127 - a) * 256 + int((before[i] >> k) & 255)])
+                            << k;
+                ASSERT_EQ(frame[i], want) << "plain ends " << plain_ends << " level " << level << " pixel " << i;
+            }
+        }
+    }
+    free_picture(pic);
+}
+
 TEST_F(Blit, AlphaAccumulates) {
     uint32_t src = 0x64FFFFFFu;  // alpha 100
     Picture pic{PICTURE_COLOR, 1, 1, reinterpret_cast<uint8_t*>(&src)};

@@ -229,6 +229,27 @@ TEST_F(PainterTest, KeepRestoresThePaintingPerSlot) {
     EXPECT_TRUE(all_black());
 }
 
+// An engine started again in the same process at a larger screen: the unload gave the kept
+// paintings back, so the next load makes them at the new size and a restore brings back the
+// whole larger frame.
+TEST_F(PainterTest, UnloadLetsTheNextLoadMakeTheBuffersAtTheNewSize) {
+    ModuleCall unload;
+    painter_tool(MSG_UNLOAD, &unload);
+    painter_tool(MSG_UNLOAD, &unload);  // the source's row unloads the same buffers again
+    engine_test_reset(W * 2, H * 2);
+    ModuleCall load;
+    painter_tool(MSG_LOAD, &load);
+    ASSERT_EQ(load.load_failed, 0);
+    set_brush();
+    frame.assign(size_t(W * 2) * (H * 2), 0);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint32_t(i);
+    const std::vector<uint32_t> drawn = frame;
+    render(0);  // keep is on: the frame is kept
+    std::fill(frame.begin(), frame.end(), 0u);
+    render(0);
+    EXPECT_EQ(frame, drawn);
+}
+
 // With a render source open the mixer's store ring holds that source's frames: keeping the
 // painting (and painting over it again) reads and writes only the painter's own buffers.
 TEST_F(PainterTest, KeepWithARenderSourceOpenLeavesTheStoreRing) {

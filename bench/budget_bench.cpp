@@ -1,0 +1,462 @@
+// The frame budget: every source and tool row of the module registry and every posteffect
+// row of the posteffects table, each at its heaviest setting, at 1280x720 and 1920x1080 on the
+// core thread with no render threads, in CPU milliseconds a frame against one slot's share of
+// a frame (10 ms at 1280x720, 20 ms at 1920x1080). The engine runs headless in the run folder
+// with the shipped pack and every row of live.ini loaded; a source row renders slot 0 (its tick, render and overlay, no
+// posteffects), a tool row the tool slot, a posteffect row channel 0's set with that effect
+// alone on a picture-source frame. Rows that live.ini leaves out (they need a device) or whose
+// load fails are listed as skipped with the reason. The table is printed after the run.
+//
+// The program keeps itself on one core (the first it may run on; taskset picks another). Short
+// run for CI: VELMORA_BUDGET_ITERATIONS=3 (each row that many frames after two warm-up frames).
+// VELMORA_BUDGET_SETTINGS=1 prints each setting's figure as the heaviest is picked.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/hooks.h"
+#include "core/registry.h"
+#include "core/slots.h"
+#include "core/text.h"
+#include "core/timing.h"
+#include "posteffects/module.h"
+#include "platform/gl_context.h"
+#include "posteffects/params.h"
+#include "show/show.h"
+#include "tests/app/headless_engine_fixture.h"
+
+namespace {
+
+struct Size {
+    int32_t width, height;
+    double budget_ms;
+};
+constexpr Size SIZES[] = {{1280, 720, 10.0}, {1920, 1080, 20.0}};
+
+// The heaviest setting of a source or tool row that is not its default: parameter lines as a
+// state script gives them (the largest counts, sizes and scenes the parsers take).
+struct HeavySetting {
+    const char* name;
+    std::vector<const char*> lines;
+};
+const HeavySetting HEAVY_MODULES[] = {
+    {"picliner", {"v1,100000", "hor,1", "ver,1"}},     // the parser's top line count, both ways
+    {"picslicer", {"v1,1", "v9,100000", "shade,1"}},    // one-pixel strips, the widest shade edges
+    {"extra3d", {"type,5"}},                            // the heaviest of its eight scenes
+    {"nadrel", {"scene,4"}},                            // the heaviest of its five scenes
+    {"gridconnect", {"type,1"}},
+};
+
+// Each posteffect switched on at the top of its ranges (the largest sizes and levels).
+using PeOn = void (*)(PosteffectParams&);
+const std::pair<const char*, PeOn> HEAVY_EFFECTS[] = {
+    {"rotate_90", [](PosteffectParams& s) { s.rotate_90 = 1, s.rotate_90_zoom = 1; }},
+    {"screenshot", [](PosteffectParams& s) { s.screenshot_request = 1; }},
+    {"merge_in", [](PosteffectParams& s) { s.merge = 1, s.merge_level = 128; }},
+    {"median", [](PosteffectParams& s) { s.median = 1, s.median_level = 127, s.median_type = 1; }},
+    {"feedback_out", [](PosteffectParams& s) { s.feedback = 1, s.feedback_level = 128; }},
+    {"raster", [](PosteffectParams& s) { s.raster = 1, s.raster_type = 7; }},
+    {"lens_twirl", [](PosteffectParams& s) { s.lens_twirl = 1, s.twirl = 1; }},
+    {"flip", [](PosteffectParams& s) { s.flip_hor = s.flip_ver = 1; }},
+    {"mirror", [](PosteffectParams& s) { s.mirror_hor = s.mirror_ver = 1; }},
+    {"mirror_smooth", [](PosteffectParams& s) { s.mirror_hor_cross = s.mirror_ver_cross = 1; }},
+    {"zoom2x", [](PosteffectParams& s) { s.zoom2x = s.zoom2x_target = 1, s.zoom2x_step = 8, s.zoom2x_mouse = 0; }},
+    {"zoom", [](PosteffectParams& s) { s.zoom = 1, s.zoom_size = 640, s.zoom_aa = 1; }},
+    {"mosaic", [](PosteffectParams& s) { s.mosaic = 1, s.mosaic_size = 255; }},
+    {"mosaic_8/16", [](PosteffectParams& s) { s.mosaic816 = 1, s.mosaic816_type = 5; }},
+    {"vectorize", [](PosteffectParams& s) { s.vectorize = 1, s.vectorize_level = 1000; }},
+    {"blur", [](PosteffectParams& s) { s.blur = 1, s.blur_size = 6; }},
+    {"gausian", [](PosteffectParams& s) { s.gausian = 1, s.gausian_size = 255, s.gausian_type = 2; }},
+    {"gray", [](PosteffectParams& s) { s.gray = 1; }},
+    {"emboss", [](PosteffectParams& s) { s.emboss = 1, s.emboss_type = 1, s.emboss_level = 127, s.emboss_x = 32; }},
+    {"nega", [](PosteffectParams& s) { s.nega = 1; }},
+    {"strobo", [](PosteffectParams& s) { s.strobo = 1, s.strobo_xfd = 1, s.strobo_fade_dir = 1; }},
+    {"merge_swap", [](PosteffectParams& s) { s.merge_swap = 1; }},
+    {"threshold", [](PosteffectParams& s) { s.trashhold = 1, s.trashhold_mix = 1, s.trashhold_level = 128; }},
+    {"posterize", [](PosteffectParams& s) { s.posterize = 1, s.posterize_level = 255; }},
+    {"dither", [](PosteffectParams& s) { s.dither = 1, s.dither_type = 4, s.dither_level = 127; }},
+    {"font", [](PosteffectParams& s) { s.font = 1, s.font_mix = 1; }},
+    {"modulo", [](PosteffectParams& s) { s.modulo = 1, s.modulo_type = 2; }},
+    {"vertical3d", [](PosteffectParams& s) { s.vertical3d = 1, s.vertical3d_size = 255, s.vertical3d_type = 4; }},
+    {"luma_pixel", [](PosteffectParams& s) { s.luma_pixel = 1, s.luma_pixel_size = 255, s.luma_pixel_type = 2; }},
+    {"luma_blur", [](PosteffectParams& s) { s.luma_blur = 1, s.luma_blur_size = 255, s.luma_blur_type = 2; }},
+    {"emboss_blur", [](PosteffectParams& s) { s.emboss_blur = 1, s.emboss_blur_size = 255; }},
+    {"pixelate_interpol", [](PosteffectParams& s) { s.pixelate_interpol = 1, s.pixelate_interpol_size = 255; }},
+    {"offset", [](PosteffectParams& s) { s.offset = 1, s.offset_level = 255, s.offset_antialias = 1; }},
+    {"tile", [](PosteffectParams& s) { s.tile = 1, s.tile_size = 255; }},
+    {"shift", [](PosteffectParams& s) { s.pos_x = 100, s.pos_y = 50, s.pos_gen = 0; }},
+    {"difference", [](PosteffectParams& s) { s.difference = 1, s.difference_type = 1; }},
+    {"hue", [](PosteffectParams& s) { s.hue = 1, s.hue_level = 200; }},
+    {"saturation", [](PosteffectParams& s) { s.saturation = 1, s.saturation_level = 127; }},
+    {"levels", [](PosteffectParams& s) { s.red_level = 200, s.green_level = 128, s.blue_level = 64; }},
+    {"3dsphere", [](PosteffectParams& s) { s.sphere3d = 1, s.sphere3d_size = 255; }},
+    {"3dplane", [](PosteffectParams& s) { s.plane3d = 1, s.plane3d_angle_x = 40, s.plane3d_angle_z = 30; }},
+    {"stretch", [](PosteffectParams& s) { s.stretch = 1, s.stretch_level = 255, s.stretch_type = 2; }},
+    {"countour", [](PosteffectParams& s) { s.countour = 1, s.countour_step = 16, s.countour_type = 3; }},
+    {"histo_dist", [](PosteffectParams& s) { s.histodistort = 1, s.histodistort_level = 320; }},
+    {"feedback_in", [](PosteffectParams& s) { s.feedback = 1, s.feedback_level = 128; }},
+    {"gapper", [](PosteffectParams& s) { s.gapper = 1, s.gapper_xfd = 1; }},
+    {"anaglyph", [](PosteffectParams& s) { s.anaglyph = 1, s.anaglyph_level = 320; }},
+    {"gamma", [](PosteffectParams& s) { s.gamma = 1, s.gamma_level = 60; }},
+    {"kaleido", [](PosteffectParams& s) { s.kaleido = 1, s.kaleido_type = 1; }},
+    {"copper", [](PosteffectParams& s) { s.copper = 1, s.copper_level = 255, s.copper_type = 4, s.copper_shade = 1; }},
+    {"crt", [](PosteffectParams& s) { s.crt = 1, s.crt_type = 2; }},
+    {"rgb_split",
+     [](PosteffectParams& s) { s.rgb_split = 1, s.rgb_split_level_type = 2, s.rgb_split_rx = 30, s.rgb_split_by = 20; }},
+    {"block_swap", [](PosteffectParams& s) { s.block_swap = 1, s.block_swap_rand = 512, s.block_swap_size = 16; }},
+    {"pixel_sort", [](PosteffectParams& s) { s.pixel_sort = 1, s.pixel_sort_type = 2; }},
+    {"merge_out", [](PosteffectParams& s) { s.merge = 1, s.merge_level = 128; }},
+    {"fader_snap", [](PosteffectParams& s) { s.fader_snap = 1; }},
+    {"sharpen", [](PosteffectParams& s) { s.sharpen = 1; }},
+    {"grad_map", [](PosteffectParams& s) { s.grad_map = 1, s.grad_map_level = 200, s.grad_interval_type = 2; }},
+    {"overlay", [](PosteffectParams& s) { s.overlay = 1, s.overlay_level = 200; }},
+    {"hologram", [](PosteffectParams& s) { s.hologram = 1; }},
+};
+
+// The source whose frame the posteffect rows work on.
+constexpr const char* PE_PICTURE_SOURCE = "picplasma";
+
+struct Result {
+    std::string row;
+    Size size;
+    double ms;  // < 0: skipped
+    std::string note;
+};
+std::vector<Result> results;
+
+// The engine at one size, started when a row first needs that size.
+int32_t engine_width = 0, engine_height = 0;
+bool engine_ok = false;
+std::vector<uint32_t> pe_picture;  // the posteffect rows' frame at the engine's size
+
+void engine_stop() {
+    if (engine_width) headless_engine_stop();
+    engine_width = engine_height = 0;
+    engine_ok = false;
+}
+
+// The "source_<name>" and "tool_<name>" lines of the run folder's live.ini.
+std::vector<std::string> live_lines() {
+    std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/run/live.ini");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("source_", 0) == 0 || line.rfind("tool_", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+int find_row(const char* name, uint8_t kind) {
+    for (int i = 0; i < MODULE_COUNT; ++i)
+        if (std::strcmp(module_registry[i].name, name) == 0 && (module_registry[i].kind & kind)) return i;
+    return -1;
+}
+
+void frame_tick(int slot, int32_t& now) {
+    time_now.store(now += 20);
+    ModuleCall tick;
+    tick.tick_steps = 20;
+    slot_dispatch(slot, MSG_TICK, &tick);
+}
+
+bool engine_at(const Size& size) {
+    if (engine_width == size.width && engine_height == size.height) return engine_ok;
+    engine_stop();
+    engine_width = size.width, engine_height = size.height;
+    engine_ok = headless_engine_start(size.width, size.height, false, 0, live_lines());
+    if (!engine_ok) return false;
+    // Without sound the spectrum stays silent: music's stand-in, a little energy in every band,
+    // for the rows that move with it.
+    for (int i = 0; i < SPECTRUM_SIZE; ++i) spectrum_data[i] = 0.01f + 0.0002f * float(i);
+    // The posteffect rows' picture: a few frames of the picture source, kept.
+    const int row = find_row(PE_PICTURE_SOURCE, MODULE_SOURCE);
+    slot_assign(0, row);
+    pe_reset_channel(0);
+    int32_t now = 5000;
+    for (int i = 0; i < 5; ++i) {
+        frame_tick(0, now);
+        slot_render(0, nullptr);
+    }
+    pe_picture.assign(frame_current, frame_current + size_t(size.width) * size_t(size.height));
+    slot_assign(0, -1);
+    return true;
+}
+
+int64_t iterations_asked() {
+    const char* text = std::getenv("VELMORA_BUDGET_ITERATIONS");
+    return text ? std::max<int64_t>(1, std::atoll(text)) : 0;
+}
+
+// A row's figure; the library may run a row more than once while it picks the iteration count,
+// and the last run is the one it reports.
+void keep(const std::string& row, const Size& size, double ms, const std::string& note) {
+    for (Result& r : results)
+        if (r.row == row && r.size.width == size.width) {
+            r.ms = ms, r.note = note;
+            return;
+        }
+    results.push_back({row, size, ms, note});
+}
+
+void report(benchmark::State& state, const std::string& row, const Size& size, double ms,
+            const std::string& setting = "") {
+    state.counters["ms"] = ms;
+    state.counters["budget_ms"] = size.budget_ms;
+    state.counters["over"] = ms > size.budget_ms ? 1 : 0;
+    keep(row, size, ms, setting);
+}
+
+void skip(benchmark::State& state, const std::string& row, const Size& size, const std::string& reason) {
+    state.SkipWithError(("skipped: " + reason).c_str());
+    keep(row, size, -1, reason);
+}
+
+// The process's CPU time in ms: on a shared machine the time the core gave to others stays out.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU ms of the loop body per frame after two warm-up frames.
+template <typename Frame>
+double time_frames(benchmark::State& state, Frame&& frame) {
+    frame();
+    frame();
+    const double start = cpu_ms();
+    for (auto _ : state) frame();
+    return (cpu_ms() - start) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+}
+
+// The show's scene on a GL window of its own (Mesa's software renderer without a GPU), made
+// once for the process as the shell makes it after the displays; false without GL. Its
+// shader build logs stay out of the table.
+bool show_scene_ready() {
+    static const bool ready = [] {
+        static GlWindow window;
+        if (!gl_window_create(window, SHOW_WIDTH, SHOW_HEIGHT)) return false;
+        gl_publish_window(&window);
+        std::fflush(stdout);
+        const int kept = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        engine_hooks.show.create_show_scene();
+        std::fflush(stdout);
+        dup2(kept, 1);
+        close(null);
+        close(kept);
+        return show_scene_frame_pixels() != nullptr;
+    }();
+    return ready;
+}
+
+// A setting a source row may take: its name and the parameter lines that make it.
+struct Setting {
+    std::string name;
+    std::vector<std::string> lines;
+};
+
+// The shipped state scripts' settings of every source: the "state,<slot>,<line>" lines each
+// script gives the slot that it fills with a source ("source,<slot>,<name>").
+std::vector<std::pair<std::string, Setting>> shipped_settings() {
+    std::vector<std::pair<std::string, Setting>> out;
+    const std::filesystem::path folder = std::filesystem::path(VELMORA_SOURCE_DIR) / "content/pack/state.tesbrak";
+    std::vector<std::filesystem::path> scripts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".crs") scripts.push_back(entry.path());
+    std::sort(scripts.begin(), scripts.end());
+    for (const auto& path : scripts) {
+        std::ifstream in(path);
+        std::map<std::string, size_t> slot_setting;  // slot word -> index in out
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::string command = csv_first_field(line);
+            const std::string slot = csv_field(line, 1, ',', true);
+            if (command == "source") {
+                slot_setting[slot] = out.size();
+                out.push_back({csv_field(line, 2, ',', true), Setting{path.stem().string(), {}}});
+            } else if (command == "state" && slot_setting.count(slot)) {
+                const size_t second = line.find(',', line.find(',') + 1);
+                if (second != std::string::npos) out[slot_setting[slot]].second.lines.push_back(line.substr(second + 1));
+            }
+        }
+    }
+    return out;
+}
+
+// Default, the heaviest setting the parsers allow and every shipped script's setting of the row.
+std::vector<Setting> settings_of(const char* name) {
+    static const std::vector<std::pair<std::string, Setting>> shipped = shipped_settings();
+    std::vector<Setting> out{{"defaults", {}}};
+    for (const HeavySetting& heavy : HEAVY_MODULES)
+        if (std::strcmp(heavy.name, name) == 0) out.push_back({"top of its ranges", {heavy.lines.begin(), heavy.lines.end()}});
+    for (const auto& [source, setting] : shipped)
+        if (source == name) out.push_back(setting);
+    return out;
+}
+
+void module_frame(int slot, int32_t& now) {
+    frame_tick(slot, now);
+    slot_render(slot, nullptr);
+    benchmark::DoNotOptimize(frame_current[0]);
+}
+
+// The row in `slot` from its defaults with the setting's lines.
+void module_start(int slot, int row, const Setting& setting) {
+    slot_assign(slot, row);
+    for (const std::string& line : setting.lines) {
+        ModuleCall call;
+        call.param_line = line.c_str();
+        slot_send(slot, MSG_PARSE, &call);
+    }
+}
+
+void module_row(benchmark::State& state, int row, const Size& size, const std::string& label,
+                const std::set<std::string>& live) {
+    const ModuleEntry& entry = module_registry[row];
+    const bool tool = (entry.kind & MODULE_TOOL) != 0;
+    const std::string key = std::string(tool ? "tool_" : "source_") + entry.name;
+    if (!live.count(key)) return skip(state, label, size, "needs a device (live.ini leaves it out)");
+    if (!engine_at(size)) return skip(state, label, size, "the engine did not start");
+    // Rows always loaded read LOAD_OFF after their load; a failed load leaves no block.
+    if (entry.load_state != LOAD_LOADED && !entry.default_block)
+        return skip(state, label, size, "its load failed (see the log)");
+    if (row == MODULE_ROW_ORVEK && !show_scene_ready())
+        return skip(state, label, size, "no GL window for the show's scene");
+    const int slot = tool ? SLOT_TOOL : 0;
+    pe_reset_channel(0);
+    // The heaviest of the row's settings, by a few frames of each.
+    const std::vector<Setting> settings = settings_of(entry.name);
+    size_t heaviest = 0;
+    if (settings.size() > 1) {
+        static const bool show = std::getenv("VELMORA_BUDGET_SETTINGS") != nullptr;
+        double most = -1;
+        for (size_t i = 0; i < settings.size(); ++i) {
+            module_start(slot, row, settings[i]);
+            int32_t now = 5000;
+            for (int frame = 0; frame < 2; ++frame) module_frame(slot, now);
+            const double start = cpu_ms();
+            for (int frame = 0; frame < 4; ++frame) module_frame(slot, now);
+            const double took = cpu_ms() - start;
+            if (show) std::fprintf(stderr, "budget: %s %s %.2f ms\n", label.c_str(), settings[i].name.c_str(), took / 4);
+            if (took > most) most = took, heaviest = i;
+        }
+    }
+    module_start(slot, row, settings[heaviest]);
+    int32_t now = 5000;
+    const double ms = time_frames(state, [&] { module_frame(slot, now); });
+    slot_assign(slot, -1);
+    state.SetLabel(settings[heaviest].name);
+    report(state, label, size, ms, settings[heaviest].name);
+}
+
+void effect_row(benchmark::State& state, int row, const Size& size, const std::string& label) {
+    PeOn on = nullptr;
+    for (const auto& [key, fn] : HEAVY_EFFECTS)
+        if (std::strcmp(key, pe_table[row].key) == 0) on = fn;
+    if (!on) return skip(state, label, size, "no setting in HEAVY_EFFECTS");
+    if (!engine_at(size)) return skip(state, label, size, "the engine did not start");
+    pe_reset_channel(0);
+    PosteffectParams& set = posteffect_set(0);
+    on(set);
+    if (!pe_table[row].active(set)) {
+        pe_reset_channel(0);
+        return skip(state, label, size, "its setting does not switch it on");
+    }
+    std::copy(pe_picture.begin(), pe_picture.end(), frame_current);
+    const double ms = time_frames(state, [&] {
+        ModuleCall call;
+        call.frame = &frame_current;
+        pe_send(0, MSG_RENDER, &call);
+        benchmark::DoNotOptimize(frame_current[0]);
+    });
+    pe_reset_channel(0);
+    report(state, label, size, ms);
+}
+
+void print_table() {
+    std::printf("\n%-26s %-10s %10s %10s  %-4s  %s\n", "row", "size", "ms", "budget", "", "setting");
+    int over = 0, skipped = 0;
+    for (const Result& r : results) {
+        const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
+        if (r.ms < 0) {
+            ++skipped;
+            std::printf("%-26s %-10s %10s %10.1f  skipped: %s\n", r.row.c_str(), size.c_str(), "-", r.size.budget_ms,
+                        r.note.c_str());
+            continue;
+        }
+        const bool is_over = r.ms > r.size.budget_ms;
+        over += is_over;
+        std::printf("%-26s %-10s %10.2f %10.1f  %-4s  %s\n", r.row.c_str(), size.c_str(), r.ms, r.size.budget_ms,
+                    is_over ? "OVER" : "ok", r.note.c_str());
+    }
+    std::printf("%zu rows, %d over their budget, %d skipped\n", results.size(), over, skipped);
+}
+
+}  // namespace
+
+// The first core the process may run on becomes its only one.
+void one_core() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        return;
+    }
+}
+
+int main(int argc, char** argv) {
+    one_core();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const int64_t iterations = iterations_asked();
+    std::set<std::string> live;
+    for (const std::string& line : live_lines()) live.insert(line);
+    // The rows in size order, so the engine starts once per size.
+    for (const Size& size : SIZES) {
+        const std::string at = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
+        std::vector<benchmark::internal::Benchmark*> rows;
+        for (int row = 0; row < MODULE_COUNT; ++row) {
+            const ModuleEntry& entry = module_registry[row];
+            const std::string label = std::string((entry.kind & MODULE_TOOL) ? "tool " : "source ") + entry.name;
+            rows.push_back(benchmark::RegisterBenchmark(
+                ("BM_Budget/" + label + at).c_str(),
+                [row, size, label, live](benchmark::State& state) { module_row(state, row, size, label, live); }));
+        }
+        for (int row = 0; row < PE_EFFECTS; ++row) {
+            const std::string label = std::string("pe ") + pe_table[row].key;
+            rows.push_back(benchmark::RegisterBenchmark(
+                ("BM_Budget/" + label + at).c_str(),
+                [row, size, label](benchmark::State& state) { effect_row(state, row, size, label); }));
+        }
+        for (benchmark::internal::Benchmark* b : rows) {
+            b->Unit(benchmark::kMillisecond);
+            if (iterations) b->Iterations(iterations);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    engine_stop();
+    print_table();
+    benchmark::Shutdown();
+    return 0;
+}
