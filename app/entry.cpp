@@ -15,6 +15,7 @@
 #include "app/ui_thread.h"
 #include "app/window_events.h"
 #include "gui/panels/upbar.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/input.h"
@@ -194,6 +195,10 @@ int app_main(int argc, char** argv) {
         case InstanceResult::acquired: break;
     }
     log_open_file("velmora.log");
+    // What a killed run's saves left half-written beside their files (the files themselves
+    // stayed as they were) goes, in the folders the saves write to.
+    if (const int stale = atomic_sweep_stale(".", false) + atomic_sweep_stale("dat", true); stale > 0)
+        log_printf("removed %d unfinished save file%s of an earlier run", stale, stale == 1 ? "" : "s");
     run_hooks_read_environment();
     // The top bar's clock follows the fixed steps too, so that repeated runs show the same frames.
     if (run_hooks.step_ms > 0) upbar_time_of_day = upbar_show_time_of_day;

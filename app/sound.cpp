@@ -1,32 +1,50 @@
 // Sound output and sound recording of the core thread.
 #include "app/sound.h"
 
-#include <unistd.h>
+#include <string>
 
 #include "core/ini.h"
 #include "core/log.h"
 #include "data/files.h"
 
 std::atomic<uint8_t> sound_record_to_file{0};
-int sound_record_file = -1;
+AtomicFile sound_record_file;
 AudioHandle sound_record_channel = 0;
+
+namespace {
+std::string record_name;  // the configured name of the open recording
+
+void record_failed(const char* name) {
+    log_printf("sound record: can't write dat\\%s: %s, recording stopped", name, atomic_reason(sound_record_file).c_str());
+    atomic_abort(sound_record_file);
+    note_save_failure();
+}
+}  // namespace
 
 bool sound_record_callback(AudioHandle, const void* block, uint32_t length, void*) {
     if (!sound_record_to_file.load()) return true;
     const char* name = ini_get_str("sound_record");
-    if (sound_record_file == -1) {
-        const int file = create_data_file(name, false, true);
-        if (file == -1) {
+    if (sound_record_file.fd == -1) {
+        if (!data_save_new_open(sound_record_file, name, true)) {
             sound_record_to_file = 0;
             log_printf("sound record: can't create dat\\%s file", name);
             return false;
         }
-        sound_record_file = file;
+        record_name = name;
         log_printf("sound recording into %s file", name);
     }
-    // A failed or short write loses that block only; recording goes on.
-    [[maybe_unused]] const ssize_t wrote = write(sound_record_file, block, length);
+    // A recording the disk cannot take whole is not kept cut short.
+    if (!atomic_write(sound_record_file, block, length)) {
+        sound_record_to_file = 0;
+        record_failed(name);
+        return false;
+    }
     return true;
+}
+
+void sound_record_finish() {
+    if (sound_record_file.fd == -1) return;
+    if (!data_save_new_commit(sound_record_file, record_name.c_str(), true)) record_failed(record_name.c_str());
 }
 
 bool sound_init(bool require_device) {
@@ -60,8 +78,5 @@ void sound_shutdown() {
     // Under "nosound" too: a sample the timeline plays starts a device lazily, and
     // its callback must stop before the channels' buffers go with the program's end.
     audio_free();
-    if (sound_record_file != -1) {
-        close(sound_record_file);
-        sound_record_file = -1;
-    }
+    sound_record_finish();
 }

@@ -4,15 +4,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/atomic_file.h"
 #include "platform/audio.h"
 
 // Write recorded blocks to the file named by "sound_record": 0 at start; the core thread
 // clears it at start-up without "sound_record"; the recording procedure clears it when the
 // file cannot be created.
 extern std::atomic<uint8_t> sound_record_to_file;
-// Handle of the recording file, -1 until the first block is written. Recording thread
-// (creates and writes); core thread closes it at shutdown after recording is freed.
-extern int sound_record_file;
+// The recording file, written whole or not at all: its temporary file (fd -1 until the first
+// block) takes the configured name, or the next numbered one, at sound_record_finish.
+// Recording thread (creates and writes); core thread finishes it after recording is freed.
+extern AtomicFile sound_record_file;
 // The recording channel, 0 when recording did not start.
 extern AudioHandle sound_record_channel;
 
@@ -28,6 +30,10 @@ bool sound_record_callback(AudioHandle channel, const void* block, uint32_t leng
 // decides how to end.
 bool sound_init(bool require_device);
 
-// Shutdown, unless "nosound": stops and frees recording, frees sound output; then closes
+// The recording file takes its name; a file that could not be written whole is dropped, its
+// reason logged. Nothing happens while none is open.
+void sound_record_finish();
+
+// Shutdown, unless "nosound": stops and frees recording, frees sound output; then finishes
 // the recording file. Safe to call twice.
 void sound_shutdown();

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -138,6 +142,47 @@ bool atomic_write_file(const std::string& path, const void* data, size_t size, i
     if (!ok) atomic_abort(file);
     if (error) *error = file.error;
     return ok;
+}
+
+namespace {
+// The process id of a name temp_name made, or 0 for any other name.
+long stale_pid(const std::string& name) {
+    constexpr std::string_view tail = ".tmp";
+    if (name.size() < 9 || name[0] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return 0;
+    // ".NAME." then digits (the pid), '.', digits (the counter), ".tmp".
+    size_t end = name.size() - tail.size();
+    size_t at = end;
+    while (at > 0 && std::isdigit(static_cast<unsigned char>(name[at - 1]))) --at;
+    if (at == end || at < 2 || name[at - 1] != '.') return 0;
+    end = at - 1;
+    at = end;
+    while (at > 0 && std::isdigit(static_cast<unsigned char>(name[at - 1]))) --at;
+    if (at == end || end - at > 9 || at < 3 || name[at - 1] != '.') return 0;
+    return std::stol(name.substr(at, end - at));
+}
+}  // namespace
+
+int atomic_sweep_stale(const std::string& folder, bool below) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    int removed = 0;
+    const auto sweep = [&](const fs::directory_entry& entry) {
+        const long pid = stale_pid(entry.path().filename().string());
+        if (pid <= 0 || pid == static_cast<long>(getpid())) return;
+        std::error_code type_error;
+        if (!entry.is_regular_file(type_error) || entry.is_symlink(type_error)) return;
+        // A process of that number still running may be writing it: left alone.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;
+        if (::unlink(entry.path().c_str()) == 0) ++removed;
+    };
+    if (below) {
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error))
+            sweep(*it);
+    } else {
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) sweep(*it);
+    }
+    return removed;
 }
 
 namespace {

@@ -44,6 +44,11 @@ std::string atomic_reason(const AtomicFile& file);
 bool atomic_write_file(const std::string& path, const void* data, size_t size, int mode = 0644, bool sync = true,
                        bool only_changed = false, int* error = nullptr);
 
+// Removes from `folder` (with `below`, from its subfolders too; links are not followed) the
+// temporary files a killed run of this writer left: only regular files of its own name pattern
+// (".NAME.PID.N.tmp") whose process is gone, never anything else. Returns how many went.
+int atomic_sweep_stale(const std::string& folder, bool below);
+
 // Saves of this run that failed, counted by the savers when they log the failure: a headless
 // run with any ends with exit code 1, so a script never takes a lost save for a success.
 void note_save_failure();

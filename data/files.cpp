@@ -224,6 +224,56 @@ bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
     return atomic_open(file, disk_path(name, dat_prefix), 0666);
 }
 
+bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
+    if (!data_name_allowed(name)) {
+        file.error = EINVAL;
+        return false;
+    }
+    return atomic_open(file, disk_path(name, dat_prefix), 0666);
+}
+
+bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name) {
+    if (file.fd < 0) {
+        if (file.error == 0) file.error = EBADF;
+        return false;
+    }
+    // Synced before the name is taken, so the empty file holding it lives only for the rename.
+    if (file.error == 0 && ::fsync(file.fd) != 0) file.error = errno;
+    std::string chosen;
+    if (file.error == 0) {
+        const int fd = create_data_file(name, false, dat_prefix, &chosen);
+        struct stat info {};
+        if (fd < 0) {
+            file.error = errno != 0 ? errno : EINVAL;
+        } else {
+            // A name outside "dat/" is not numbered: a file with bytes there is someone's own.
+            if (::fstat(fd, &info) != 0 || info.st_size != 0) file.error = EEXIST;
+            ::close(fd);
+        }
+    }
+    if (file.error != 0) {
+        atomic_abort(file);
+        return false;
+    }
+    file.target = disk_path(chosen, dat_prefix);
+    if (!atomic_commit(file, false)) {
+        (void)unlink(file.target.c_str());
+        return false;
+    }
+    if (chosen_name) *chosen_name = chosen;
+    return true;
+}
+
+bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size, std::string* chosen_name,
+                   int* error) {
+    AtomicFile file;
+    const bool ok = data_save_new_open(file, name, dat_prefix) && atomic_write(file, data, size) &&
+                    data_save_new_commit(file, name, dat_prefix, chosen_name);
+    if (!ok) atomic_abort(file);
+    if (error) *error = file.error;
+    return ok;
+}
+
 bool write_all(int handle, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

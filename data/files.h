@@ -76,3 +76,14 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
 // with `replace`): the file changes only at atomic_commit. false for a refused name (logged,
 // error EINVAL) or a temporary file that cannot be created (error set).
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix);
+
+// A new file that is written whole or not at all, for the saves that never replace a file: the
+// bytes go to a temporary file beside `name`, and at the commit the name is picked as
+// create_data_file picks it without `replace` and the finished file takes it. A failed write,
+// sync or rename leaves nothing of the save on disk (error set). The commit's *chosen_name is
+// the name used, without "dat\".
+bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix);
+bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name = nullptr);
+// Both in one: `size` bytes as a new file. false with *error (when given) set on failure.
+bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size,
+                   std::string* chosen_name = nullptr, int* error = nullptr);

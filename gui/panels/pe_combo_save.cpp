@@ -28,9 +28,6 @@ namespace {
 constexpr const char* COMBO_FOLDER = "velmora\\combos\\";
 constexpr int32_t ICON_W = 64, ICON_H = 24;
 
-// Set when a line could not be written: the file is then reported as incomplete.
-bool line_failed = false;
-
 int32_t edited_layer() { return pe_gui_channel & 3; }
 
 void grid_redraw(int32_t cell) {
@@ -65,13 +62,10 @@ void copy_icon(Picture& icon) {
                     size_t(w) * 4);
 }
 
-bool write_text(const char* text) {
-    if (!write_all(combo_save_file, text, std::strlen(text))) {
-        line_failed = true;
-        return false;
-    }
-    return true;
-}
+// The combo file's text while combo_save makes it: written whole at the end.
+std::string combo_text;
+
+void write_text(const char* text) { combo_text += text; }
 
 // The part of a created name below the combos folder: a plain file name, or empty when the
 // name left the folder.
@@ -89,21 +83,25 @@ void clear_fields() {
     if (combo_fields_redraw_fn) combo_fields_redraw_fn();
 }
 
-// Writes the combo file of slot s and its icon; failures are logged.
+// Writes the combo file of slot s and its icon; failures are logged. Both names are taken
+// first (the combo's lines name the icon), then each file is written whole over its empty
+// stand-in, so a full disk leaves neither a cut combo nor an empty file behind.
 void write_files(int32_t s, const std::string& stamp) {
     ComboSlot& slot = combo_slots[s];
     const std::string wanted = std::string(COMBO_FOLDER) + "velm-" + stamp;
     std::string cmb_name, icon_name;
+    int cmb_fd = -1;
     if (create_data_folders((wanted + ".cmb").c_str()) == 0)
-        combo_save_file = create_data_file((wanted + ".cmb").c_str(), false, true, &cmb_name);
+        cmb_fd = create_data_file((wanted + ".cmb").c_str(), false, true, &cmb_name);
+    if (cmb_fd >= 0) ::close(cmb_fd);
     const std::string cmb_file = file_in_folder(cmb_name);
-    if (combo_save_file >= 0 && cmb_file.empty()) {
-        ::close(combo_save_file);
-        combo_save_file = -1;
+    if (cmb_fd >= 0 && cmb_file.empty()) {
         delete_data_file(cmb_name.c_str(), true);
+        cmb_fd = -1;
     }
-    if (combo_save_file < 0) {
+    if (cmb_fd < 0) {
         log_printf("ERROR (combo_save) >> can't create %s file", ("dat\\" + wanted + ".cmb").c_str());
+        note_save_failure();
         return;
     }
     // The icon's name is taken now, next to the combo's own, so that the icon line names the
@@ -120,27 +118,32 @@ void write_files(int32_t s, const std::string& stamp) {
         }
     }
 
-    line_failed = false;
-    std::string line = std::string("$combo_name,") + slot.name + "\r\n";
-    write_text(line.c_str());
-    line = std::string("$combo_desc,") + slot.description + "\r\n";
-    write_text(line.c_str());
-    line = "$combo_pos," + std::to_string(s) + "\r\n";
-    write_text(line.c_str());
-    if (!icon_file.empty()) {
-        line = "$combo_icon," + icon_file + "\r\n";
-        write_text(line.c_str());
-    }
+    combo_text.clear();
+    combo_save_file = 0;
+    write_text((std::string("$combo_name,") + slot.name + "\r\n").c_str());
+    write_text((std::string("$combo_desc,") + slot.description + "\r\n").c_str());
+    write_text(("$combo_pos," + std::to_string(s) + "\r\n").c_str());
+    if (!icon_file.empty()) write_text(("$combo_icon," + icon_file + "\r\n").c_str());
     // The lines of the slot's own copy, so that the file reads back into what the slot holds.
     ModuleCall call;
     call.slot = static_cast<uint8_t>(edited_layer());
     call.state = slot.params;
     call.save_line = combo_save_line;
     posteffects_save(&call);
-    const bool closed = ::close(combo_save_file) == 0;
     combo_save_file = -1;
     const std::string shown = "dat\\" + cmb_name;
-    if (line_failed || !closed) log_printf("ERROR (combo_save) >> can't write %s", shown.c_str());
+    AtomicFile out;
+    if (!data_save_open(out, cmb_name.c_str(), true) || !atomic_write(out, combo_text.data(), combo_text.size()) ||
+        !atomic_commit(out)) {
+        atomic_abort(out);
+        delete_data_file(cmb_name.c_str(), true);
+        if (!icon_file.empty()) delete_data_file(icon_name.c_str(), true);
+        log_printf("ERROR (combo_save) >> can't write %s: %s", shown.c_str(), atomic_reason(out).c_str());
+        note_save_failure();
+        combo_text.clear();
+        return;
+    }
+    combo_text.clear();
 
     // An icon that could not be written leaves no empty file behind for the loader to trip on.
     if (!icon_file.empty() && tga_save(icon_name.c_str(), slot.icon.pixels, ICON_W, ICON_H, 2, 1) != 0)
@@ -151,7 +154,8 @@ void write_files(int32_t s, const std::string& stamp) {
 
 void combo_save_line(void* /*context*/, const char* line) {
     if (combo_save_file < 0) return;
-    if (write_text(line)) write_text("\r\n");
+    write_text(line);
+    write_text("\r\n");
 }
 
 int32_t combo_page_get() { return combo_autochange[edited_layer()].page; }

@@ -19,7 +19,7 @@ constexpr int32_t COMBO_GRID_FULL = -11; // a grid redraw of every cell of the p
 
 extern char combo_name_text[COMBO_NAME_TEXT];
 extern char combo_desc_text[COMBO_DESC_TEXT];
-// The handle of the combo file while combo_save writes it, else -1.
+// 0 while combo_save gathers the combo file's lines (written whole at the end), else -1.
 extern int combo_save_file;
 
 // Set by the combo page: redraw cell 0-49 of the grid, or with COMBO_GRID_FULL blank the grid
@@ -32,7 +32,7 @@ extern std::string (*combo_save_stamp_fn)();
 
 // SAVE: the name field's text and the edit block into the first free slot, its file and icon.
 void combo_save();
-// Save-line callback of the module's parameter save: the line and CR LF into combo_save_file.
+// Save-line callback of the module's parameter save: the line and CR LF into the combo file.
 void combo_save_line(void* context, const char* line);
 // The page (0-8) of the edited layer's combo grid; setting it redraws the whole grid.
 int32_t combo_page_get();

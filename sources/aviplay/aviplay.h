@@ -193,6 +193,8 @@ void aviplay_vector_frame_end(const uint32_t* picture, int32_t width, int32_t he
 void aviplay_vector_close();
 bool aviplay_vector_open();
 void aviplay_vector_reset_for_test();
+// The temporary file the open recording is written to, "" when none (its name comes at the close).
+std::string aviplay_vector_writing_for_test();
 // The arc painter's callback while a vector recording runs: a line (mode 4) or triangle
 // (mode 1) record into the open ".vcv" or ".vec" file in "dat/", opened on the first item.
 void aviplay_vector_record(int32_t mode, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

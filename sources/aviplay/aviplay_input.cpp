@@ -2,12 +2,15 @@
 // window's points, the clip's options, group play, the clip collection file, the mouse wheel
 // in scratch mode, the slot's relative MIDI controllers and the MIDI touch pad.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/generator.h"
 #include "core/hooks.h"
 #include "core/input.h"
@@ -80,12 +83,33 @@ void random_position(AviplayState& s, const AviplayClip& c) {
     s.ref_time = time_now.load();
 }
 
+// The list is written whole with its new line, so a full disk or a kill keeps every earlier one.
 void collect(const AviplayClip& c) {
-    const int file = ::open("avi_list.txt", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (file < 0) return;
-    const std::string line = "_ _ " + c.file + "\n";
-    (void)!::write(file, line.data(), line.size());
-    ::close(file);
+    constexpr const char* list = "avi_list.txt";
+    std::string text;
+    int mode = 0600;
+    const int file = ::open(list, O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
+        mode = static_cast<int>(info.st_mode & 07777);
+        char block[4096];
+        for (ssize_t n; (n = ::read(file, block, sizeof block)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(file);
+                log_printf("aviplay: can't read %s: %s, clip not listed", list, std::strerror(errno));
+                return;
+            }
+            text.append(block, static_cast<size_t>(n));
+        }
+    }
+    if (file >= 0) ::close(file);
+    text += "_ _ " + c.file + "\n";
+    int error = 0;
+    if (!atomic_write_file(list, text.data(), text.size(), mode, true, false, &error)) {
+        log_printf("aviplay: can't add to %s: %s, the list is kept as it was", list, std::strerror(error != 0 ? error : EIO));
+        note_save_failure();
+    }
 }
 
 void toggle_deinterlace(AviplayClip& c) {

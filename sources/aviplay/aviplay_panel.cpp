@@ -17,8 +17,12 @@ AviplayState& D() { return aviplay_defaults; }
 bool has_clip() { return D().clip >= 0 && D().clip < aviplay_clip_count; }
 AviplayClip& C() { return aviplay_clips[D().clip]; }
 
-// Range divisor of the bar: a one-frame range has none, and shows the whole track.
-int32_t span() { return D().range_length - 1; }
+// Range divisor of the bar: a one-frame range has none, and shows the whole track. A damaged
+// clip whose reader stopped early has its length cut to what plays.
+int32_t span() {
+    const int64_t playable = has_clip() ? int64_t{C().frame_count} - D().range_base : D().range_length;
+    return static_cast<int32_t>(std::min<int64_t>(D().range_length, std::max<int64_t>(playable, 1))) - 1;
+}
 int32_t to_pixel(int32_t v) {
     const int32_t n = span();
     return n > 0 ? static_cast<int32_t>(int64_t{v} * 159 / n) : 0;

@@ -124,6 +124,10 @@ void clip_to_readable(AviplayState& s) {
         std::lock_guard g(aviplay_clip_lock);
         if (!s.avi.opened) return;
         readable = int64_t{s.avi.length} - s.range_base;
+        // The clip's own length too: the panel and the next layer to open it see what plays.
+        AviplayClip& c = aviplay_clips[s.clip];
+        if (s.avi.length < static_cast<uint32_t>(std::max(c.frame_count, 0)))
+            c.frame_count = static_cast<int32_t>(s.avi.length);
     }
     if (readable >= s.range_length) return;
     s.range_length = static_cast<int32_t>(std::max<int64_t>(readable, 1));

@@ -1,11 +1,12 @@
 // The clip player's vector recorder: what the painter draws goes to a triangle video (".vec")
 // or a line video (".vcv") in "dat/", one unbuffered write a record, a frame end after each
-// drawn frame. One file for the whole program: every slot that records shares it, so the
+// drawn frame; the file takes its name (the next numbered one when taken) when it is closed. One file for the whole program: every slot that records shares it, so the
 // file, the last segment end and the frame count sit under one lock that every closing path
 // takes too.
 #include <unistd.h>
 
 #include <mutex>
+#include <string>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -16,6 +17,8 @@ int aviplay_vec_file = -1;
 
 namespace {
 std::mutex vec_lock;
+AtomicFile vec_file;                       // written whole: the file takes its name when closed
+std::string vec_name;                      // the name asked for ("aviplay.vec", "dorvan.vcv")
 int32_t last_end_x = -1, last_end_y = -1;  // screen position where the last segment ended
 int32_t vec_frames = 0;                    // frame ends written to the open file
 bool vec_lines = false;                    // the open file is a line video
@@ -23,28 +26,34 @@ bool write_failed_logged = false;
 
 uint8_t scaled(int32_t v, int32_t size) { return size > 0 ? static_cast<uint8_t>(v * 255 / size) : 0; }
 
+// A file the disk could not take whole is dropped, logged once: the next record starts a new one.
+void failed_locked() {
+    if (!write_failed_logged)
+        log_printf("vector save: can't write dat\\%s: %s, file dropped", vec_name.c_str(), atomic_reason(vec_file).c_str());
+    write_failed_logged = true;
+    atomic_abort(vec_file);
+    aviplay_vec_file = -1;
+    note_save_failure();
+}
+
 void close_locked() {
     if (aviplay_vec_file == -1) return;
-    ::close(aviplay_vec_file);
     aviplay_vec_file = -1;
+    if (!data_save_new_commit(vec_file, vec_name.c_str(), true)) failed_locked();
 }
 
 bool open_locked(const char* base, bool lines) {
     if (aviplay_vec_file != -1) return true;
-    aviplay_vec_file = create_data_file(base, false, true);
-    if (aviplay_vec_file == -1) return false;
+    if (!data_save_new_open(vec_file, base, true)) return false;
+    aviplay_vec_file = vec_file.fd;
+    vec_name = base;
     vec_frames = 0;
     vec_lines = lines;
     return true;
 }
 
-// A refused write would repeat for every record: logged once, and the file closed, so the
-// next record starts a new file.
 void write_locked(const void* bytes, size_t size) {
-    if (write_all(aviplay_vec_file, bytes, size)) return;
-    if (!write_failed_logged) log_line("vector save: write failed, file closed");
-    write_failed_logged = true;
-    close_locked();
+    if (!atomic_write(vec_file, bytes, size)) failed_locked();
 }
 }  // namespace
 
@@ -124,4 +133,9 @@ void aviplay_vector_reset_for_test() {
     last_end_x = last_end_y = -1;
     vec_frames = 0;
     write_failed_logged = false;
+}
+
+std::string aviplay_vector_writing_for_test() {
+    std::lock_guard g(vec_lock);
+    return aviplay_vec_file != -1 ? vec_file.temp : std::string();
 }

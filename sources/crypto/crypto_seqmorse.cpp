@@ -3,6 +3,7 @@
 // after a bound of word tests so that a large list cannot hold its caller for hours.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,8 +116,11 @@ void morse_split(const char* target, int32_t position, int32_t depth) {
 }
 
 void morse_phrase_search() {
-    const int file = create_data_file("puzzle.keys", false, false);
-    if (file >= 0) close(file);
+    int error = 0;
+    if (!disk_file_exists("puzzle.keys", false) && !data_save_new("puzzle.keys", false, "", 0, nullptr, &error)) {
+        log_printf("morse: can't create puzzle.keys: %s", std::strerror(error != 0 ? error : EIO));
+        note_save_failure();
+    }
     puzzle_sequence_join();
     char target[128];
     int32_t n = 0;

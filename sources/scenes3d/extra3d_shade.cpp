@@ -1,7 +1,9 @@
 // "extra3d": the face callbacks. Fills (gradient subdivision, normal tint, black), line
 // ornaments from a face's own corners (spikes, midpoint curves, bursts, needles) and curves
 // along the walk tables. Each reads the shading values of its own render context.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/engine.h"
@@ -25,6 +27,17 @@ Point3 camera_point(const Vertex3D* v) { return {v->tx, v->ty, v->tz}; }
 Point3 mid(Point3 a, Point3 b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f}; }
 
 Extra3dShading& shading(int context) { return extra3d_shading[context & 3]; }
+
+// Float to int for values a scene's parameters can push anywhere (a point just in front of the
+// camera projects to 1e10): truncated, held a little inside the int32 range so that a few
+// hundred added or an abs() stays in it, NaN as 0. Values inside convert as a plain cast does.
+int32_t to_int(double v) {
+    constexpr double limit = 2147418112.0;  // INT32_MAX - 65535
+    if (!(v == v)) return 0;
+    if (v >= limit) return 2147418112;
+    if (v <= -limit) return -2147418112;
+    return static_cast<int32_t>(v);
+}
 
 int32_t white_shade(int32_t s) { return (255 * s) >> 8; }
 
@@ -51,7 +64,7 @@ void midpoint_curve(uint32_t* frame, Point3 a, Point3 b, Point3 c, uint8_t opaci
         float y = bezier_quad(k[0].y, k[1].y, k[2].y, u);
         float z = bezier_quad(k[0].z, k[1].z, k[2].z, u);
         gfx_project(&x, &y, &z, focal);
-        const int32_t sx = static_cast<int32_t>(x), sy = static_cast<int32_t>(y);
+        const int32_t sx = to_int(x), sy = to_int(y);
         if (!first) draw_line_alpha(frame, px, py, sx, sy, white, opacity, 1);
         first = false;
         px = sx;
@@ -110,7 +123,7 @@ bool in_window(const Extra3dShading& sh, int32_t i) {
 }  // namespace
 
 int32_t extra3d_normal_shade(float component) {
-    const int32_t t = static_cast<int32_t>(component * 255.0f);
+    const int32_t t = to_int(component * 255.0f);
     const int32_t k = 255 - std::abs(t);
     return (k * 255) >> 8;
 }
@@ -124,7 +137,7 @@ float extra3d_burst_progress(int32_t now, int32_t t0, int32_t burst_ms) {
 int32_t extra3d_needle_k(int32_t index) { return ((index >> 6) & 5) + 2; }
 
 int32_t extra3d_midcurve_opacity(float tz) {
-    const int32_t o = static_cast<int32_t>((1.0f - tz) * 255.0f);
+    const int32_t o = to_int((1.0f - tz) * 255.0f);
     return o < 0 ? -1 : o & 255;  // the line drawer keeps the low byte
 }
 
@@ -135,8 +148,8 @@ void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extr
         const Extra3dCorner* src[3] = {&a, &b, &c};
         Face3D piece = {};
         for (int i = 0; i < 3; ++i) {
-            corners[i].sx = static_cast<int32_t>(src[i]->x);
-            corners[i].sy = static_cast<int32_t>(src[i]->y);
+            corners[i].sx = to_int(src[i]->x);
+            corners[i].sy = to_int(src[i]->y);
             piece.v[i] = &corners[i];
         }
         const uint8_t shaded[3] = {static_cast<uint8_t>((colour[0] * a.level) >> 8),
@@ -183,7 +196,7 @@ void extra3d_shade_reveal(uint32_t* frame, int context, Face3D* face) {
     const float a = reveal_front(face);
     if (a > reveal) return;
     const float d = reveal - a;
-    const int32_t limit = d >= 1 ? 8 : static_cast<int32_t>(8 * d);
+    const int32_t limit = d >= 1 ? 8 : to_int(8 * d);
     const uint8_t g = static_cast<uint8_t>(white_shade(extra3d_normal_shade(face->normal->tx)));
     const uint8_t base[3] = {g, g, g};
     extra3d_shade_subdivide(frame, context, corner(face->v[0], 32), corner(face->v[1], 128), corner(face->v[2], 255),
@@ -199,9 +212,9 @@ void extra3d_shade_band(uint32_t* frame, int context, Face3D* face) {
     const uint8_t g = static_cast<uint8_t>(white_shade(extra3d_normal_shade(rz)));
     const uint8_t base[3] = {g, g, g};
     const float b = shading(context).band;
-    const int32_t la = std::max(0, static_cast<int32_t>(255 - 5 * std::fabs(face->v[0]->tx - b)));
-    const int32_t lb = std::min(255, static_cast<int32_t>(5 * std::fabs(face->v[1]->tx - b)));
-    const int32_t lc = std::max(0, static_cast<int32_t>(255 - 5 * std::fabs(face->v[2]->ty - b)));
+    const int32_t la = std::max(0, to_int(255 - 5 * std::fabs(face->v[0]->tx - b)));
+    const int32_t lb = std::min(255, to_int(5 * std::fabs(face->v[1]->tx - b)));
+    const int32_t lc = std::max(0, to_int(255 - 5 * std::fabs(face->v[2]->ty - b)));
     extra3d_shade_subdivide(frame, context, corner(face->v[0], la), corner(face->v[1], lb), corner(face->v[2], lc),
                             base, 0, 8);
 }
@@ -224,12 +237,15 @@ void extra3d_shade_spikes(uint32_t* frame, int context, Face3D* face) {
     const float reveal = shading(context).reveal;
     if (reveal_front(face) > reveal) return;
     const Vertex3D *a = face->v[0], *b = face->v[1], *c = face->v[2];
-    const int32_t cx = (a->sx + b->sx + c->sx) / 3;
-    const int32_t cy = (a->sy + b->sy + c->sy) / 3;
-    const int32_t length = static_cast<int32_t>(reveal * 30) + 300 - std::abs(cy - (screen_height >> 1));
-    const int32_t x1 = cx > (screen_width >> 1) ? cx + length : cx - length;
-    draw_line_alpha(frame, cx, cy, x1, cy + 1, white, 255, 0);
-    draw_line_alpha(frame, cx, cy + 2, x1, cy + 1, white, 255, 0);
+    // In 64 bits: corners far off the screen would overflow the sums.
+    const int64_t cx = (int64_t{a->sx} + b->sx + c->sx) / 3;
+    const int64_t cy = (int64_t{a->sy} + b->sy + c->sy) / 3;
+    const int64_t length = int64_t{to_int(reveal * 30)} + 300 - std::llabs(cy - (screen_height >> 1));
+    const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int32_t x1 = clamp(cx > (screen_width >> 1) ? cx + length : cx - length);
+    const int32_t y = clamp(cy), x = clamp(cx);
+    draw_line_alpha(frame, x, y, x1, clamp(cy + 1), white, 255, 0);
+    draw_line_alpha(frame, x, clamp(cy + 2), x1, clamp(cy + 1), white, 255, 0);
 }
 
 void extra3d_midcurve(uint32_t* frame, int, Face3D* face) {
@@ -265,10 +281,10 @@ void extra3d_needles(uint32_t* frame, int context, Face3D* face) {
     gfx_project(&qx, &qy, &qz, focal);
     gfx_project(&r1x, &r1y, &z1, focal);
     gfx_project(&r2x, &r2y, &z2, focal);
-    const uint8_t o = static_cast<uint8_t>(static_cast<int32_t>(2 * z1) & 255);
-    const int32_t tx = static_cast<int32_t>(qx), ty = static_cast<int32_t>(qy);
-    draw_line_alpha(frame, static_cast<int32_t>(r1x), static_cast<int32_t>(r1y), tx, ty, white, o, 0);
-    draw_line_alpha(frame, static_cast<int32_t>(r2x), static_cast<int32_t>(r2y), tx, ty, white, o, 0);
+    const uint8_t o = static_cast<uint8_t>(to_int(2 * z1) & 255);
+    const int32_t tx = to_int(qx), ty = to_int(qy);
+    draw_line_alpha(frame, to_int(r1x), to_int(r1y), tx, ty, white, o, 0);
+    draw_line_alpha(frame, to_int(r2x), to_int(r2y), tx, ty, white, o, 0);
 }
 
 int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
@@ -316,7 +332,7 @@ int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_
         float y = bezier_quad(arc[0].y, arc[1].y, arc[2].y, u);
         float z = bezier_quad(arc[0].z, arc[1].z, arc[2].z, u);
         gfx_project(&x, &y, &z, focal);
-        const int32_t sx = static_cast<int32_t>(x), sy = static_cast<int32_t>(y);
+        const int32_t sx = to_int(x), sy = to_int(y);
         if (z > 40 && previous_depth > 40) draw_line_alpha(frame, px, py, sx, sy, white, line_opacity, 1);
         px = sx;
         py = sy;
@@ -341,7 +357,7 @@ void extra3d_paths_window(uint32_t* frame, int context, Face3D* face) {
 void extra3d_paths_band(uint32_t* frame, int context, Face3D* face) {
     const Extra3dShading& sh = shading(context);
     if (!in_window(sh, face->index & 255)) return;
-    const int32_t o = std::max(0, static_cast<int32_t>(255 - 7 * std::fabs(face->v[0]->tx - sh.band)));
+    const int32_t o = std::max(0, to_int(255 - 7 * std::fabs(face->v[0]->tx - sh.band)));
     all_paths(frame, context, face, o);
 }
 
@@ -357,7 +373,7 @@ void extra3d_paths_spin(uint32_t* frame, int context, Face3D* face) {
     const float t = static_cast<float>(time_now.load());
     float rx, ry, rz;
     gfx_rotate3d(&rx, &ry, &rz, n->x, n->y, n->z, t / 400, t / 555, t / 333);
-    const int32_t o[3] = {static_cast<int32_t>(192 - 192 * rz), std::abs(static_cast<int32_t>(192 * rx)),
-                          std::abs(static_cast<int32_t>(192 * ry))};
+    const int32_t o[3] = {to_int(192 - 192 * rz), std::abs(to_int(192 * rx)),
+                          std::abs(to_int(192 * ry))};
     face_paths(frame, context, face, o, 3, 16, static_cast<float>(face->index) / 50 + shading(context).spread);
 }

@@ -13,6 +13,7 @@
 
 #include "core/ini.h"
 #include "core/log.h"
+#include "tests/small_mount.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ protected:
         ini_add_line("sound_record=record.raw");
     }
     void TearDown() override {
-        if (sound_record_file != -1) close(sound_record_file);
-        sound_record_file = -1;
+        atomic_abort(sound_record_file);
         sound_record_to_file = 0;
         ini_clear_for_test();
         fs::current_path(previous_);
@@ -76,20 +76,22 @@ TEST_F(SoundRecordTest, BlocksGoToTheDataFolderFileWhileTheSwitchIsOn) {
         EXPECT_TRUE(sound_record_callback(1, b.data(), static_cast<uint32_t>(b.size()), nullptr));
 
         if (*c.expected) {
-            EXPECT_NE(sound_record_file, -1);
-            EXPECT_EQ(read_file(c.expected), a + b);
+            EXPECT_NE(sound_record_file.fd, -1);
+            // The file takes its name whole when the recording ends.
+            EXPECT_FALSE(fs::exists(c.expected));
+            sound_record_finish();
             // One line for the whole recording, naming the configured file.
             EXPECT_EQ(log_count(), lines_before + 1);
             EXPECT_EQ(log_recent_text(1).back(), "sound recording into record.raw file");
+            EXPECT_EQ(read_file(c.expected), a + b);
         } else {
-            EXPECT_EQ(sound_record_file, -1);
+            EXPECT_EQ(sound_record_file.fd, -1);
             EXPECT_EQ(log_count(), lines_before);
         }
         if (c.taken) {
             EXPECT_EQ(read_file("dat/record.raw"), "old");
         }
-        if (sound_record_file != -1) close(sound_record_file);
-        sound_record_file = -1;
+        EXPECT_EQ(sound_record_file.fd, -1);
     }
 }
 
@@ -99,13 +101,32 @@ TEST_F(SoundRecordTest, AFileThatCannotBeCreatedStopsRecordingOnce) {
     const std::string block = "abcd";
     EXPECT_FALSE(sound_record_callback(1, block.data(), 4, nullptr));
     EXPECT_EQ(sound_record_to_file.load(), 0);
-    EXPECT_EQ(sound_record_file, -1);
+    EXPECT_EQ(sound_record_file.fd, -1);
     EXPECT_TRUE(logged("sound record: can't create dat\\record.raw file"));
     // The switch is off now: a late block is dropped without a new attempt or line.
     const size_t lines = log_count();
     EXPECT_TRUE(sound_record_callback(1, block.data(), 4, nullptr));
     EXPECT_EQ(log_count(), lines);
     EXPECT_FALSE(fs::exists("dat"));
+}
+
+TEST_F(SoundRecordTest, AFullOrReadOnlyDiskStopsRecordingAndLeavesNoFile) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        SmallMount dat((folder_ / "dat").string());
+        if (!dat.ok) GTEST_SKIP() << dat.why;
+        ASSERT_TRUE(full ? dat.fill() : dat.read_only());
+        sound_record_to_file = 1;
+        const std::string block(8192, 'a');
+        EXPECT_FALSE(sound_record_callback(1, block.data(), static_cast<uint32_t>(block.size()), nullptr));
+        EXPECT_EQ(sound_record_to_file.load(), 0);
+        EXPECT_EQ(sound_record_file.fd, -1);
+        EXPECT_TRUE(logged(full ? "sound record: can't write dat\\record.raw: No space left on device, recording stopped"
+                                : "sound record: can't create dat\\record.raw file"));
+        sound_record_finish();
+        EXPECT_FALSE(fs::exists("dat/record.raw"));
+        for (const auto& entry : fs::directory_iterator("dat")) EXPECT_EQ(entry.path().filename(), "filler");
+    }
 }
 
 TEST_F(SoundRecordTest, ANameThatLeavesTheDataFolderIsRefused) {

@@ -132,7 +132,7 @@ TEST(SoundStartup, ASineOnTheCaptureSideReachesTheSpectrumAndTheFile) {
     ASSERT_GE(bytes.size(), 1024u);
     ASSERT_LE(bytes.size(), tone.size() * 2);
     EXPECT_EQ(bytes.compare(0, bytes.size(), reinterpret_cast<const char*>(tone.data()), bytes.size()), 0);
-    EXPECT_EQ(sound_record_file, -1);  // closed by the shutdown
+    EXPECT_EQ(sound_record_file.fd, -1);  // finished by the shutdown
 
     ini_clear_for_test();
     sound_record_to_file = 0;

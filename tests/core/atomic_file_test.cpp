@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/atomic_file.h"
@@ -132,3 +133,46 @@ TEST_F(AtomicFileTest, WholeFileWriteAndTheUnchangedCase) {
 }
 
 }  // namespace
+
+namespace {
+// A process number that is certainly gone: a child that has ended and been waited for.
+long ended_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+}  // namespace
+
+TEST_F(AtomicFileTest, AKilledRunsTemporaryFilesAreSweptAndNothingElse) {
+    const std::string dead = std::to_string(ended_pid()), mine = std::to_string(::getpid());
+    fs::create_directories(root / "below" / "deeper");
+    fs::create_directories(root / (".dir." + dead + ".1.tmp"));
+    const struct {
+        std::string name;
+        bool swept;
+    } cases[] = {
+        {".save.txt." + dead + ".3.tmp", true},
+        {"below/.shot.tga." + dead + ".0.tmp", true},
+        {"below/deeper/.velmora." + dead + ".12.tmp", true},  // a long name's short form
+        {".save.txt." + mine + ".1.tmp", false},              // this run's own, maybe being written
+        {".save.txt.1.1.tmp", false},                         // a process still running
+        {"save.txt." + dead + ".3.tmp", false},               // not hidden: not the writer's
+        {".save.txt." + dead + ".tmp", false},                // one number only
+        {".save.txt.x" + dead + ".3.tmp", false},
+        {".save.txt." + dead + ".3.tmp.bak", false},
+        {".notes.tmp", false},
+        {"." + dead + ".3.tmp", false},  // no name before the numbers
+    };
+    for (const auto& c : cases) std::ofstream(root / c.name) << "half";
+    fs::create_symlink(root / "save.txt", root / (".link." + dead + ".2.tmp"));
+
+    EXPECT_EQ(atomic_sweep_stale(root.string(), false), 1);
+    EXPECT_EQ(atomic_sweep_stale(root.string(), true), 2);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(root / c.name), !c.swept) << c.name;
+    EXPECT_TRUE(fs::is_directory(root / (".dir." + dead + ".1.tmp")));
+    EXPECT_TRUE(fs::is_symlink(root / (".link." + dead + ".2.tmp")));
+    EXPECT_EQ(read_text(target), "old contents");
+    EXPECT_EQ(atomic_sweep_stale((root / "missing").string(), true), 0);
+}

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
 #include "tests/data/datapack_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 
@@ -230,6 +232,65 @@ TEST_F(DataFiles, CreateMovesOnToTheFirstFreeNumberedName) {
     ASSERT_GE(fd, 0);
     close(fd);
     EXPECT_EQ(read_bytes(folder.file("loose.txt")), bytes_of("keep me"));
+}
+
+TEST_F(DataFiles, ANewFileIsWrittenWholeUnderAFreeNameOrLeavesNothing) {
+    SmallMount full(folder.file("dat/full"));
+    if (!full.ok) GTEST_SKIP() << full.why;
+    ASSERT_TRUE(full.fill());
+    SmallMount locked(folder.file("dat/locked"));
+    ASSERT_TRUE(locked.ok);
+    ASSERT_TRUE(locked.read_only());
+    write_bytes(folder.file("loose.txt"), bytes_of("keep me"));
+    struct Case {
+        const char* name;
+        bool dat_prefix;
+        const char* chosen;     // "" when the save fails
+        const char* disk_path;  // the file written, relative to the working folder
+        int error;
+    };
+    const Case cases[] = {
+        {"new.txt", true, "new.txt", "dat/new.txt", 0},
+        {"Shots\\Shot.tga", true, "Shots\\Shot002.tga", "dat/shots/shot002.tga", 0},  // pack, then disk
+        {"full\\a.txt", true, "", "dat/full/a.txt", ENOSPC},
+        {"locked\\a.txt", true, "", "dat/locked/a.txt", EROFS},
+        // Outside "dat/" a name is not numbered: a file with bytes there stays its owner's.
+        {"loose.txt", false, "", "", EEXIST},
+    };
+    const std::string text(5000, 'x');  // more than the full mount's last partial block
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string chosen = "unset";
+        int error = -1;
+        const bool ok = data_save_new(c.name, c.dat_prefix, text.data(), text.size(), &chosen, &error);
+        EXPECT_EQ(ok, c.error == 0);
+        EXPECT_EQ(error, c.error);
+        if (ok) {
+            EXPECT_EQ(chosen, c.chosen);
+            EXPECT_EQ(read_bytes(folder.file(c.disk_path)), bytes_of(text));
+        } else {
+            EXPECT_EQ(chosen, "unset");
+            if (*c.disk_path) {
+                EXPECT_FALSE(fs::exists(folder.file(c.disk_path)));
+            }
+        }
+    }
+    EXPECT_EQ(read_bytes(folder.file("loose.txt")), bytes_of("keep me"));
+    // Nothing but the filler on the full mount: no cut file, no empty one, no temporary one.
+    for (const auto& entry : fs::directory_iterator(full.path)) EXPECT_EQ(entry.path().filename(), "filler");
+    EXPECT_TRUE(fs::is_empty(locked.path));
+
+    // A streamed file takes its name only at the commit: until then the name is free.
+    AtomicFile stream;
+    ASSERT_TRUE(data_save_new_open(stream, "stream.raw", true));
+    ASSERT_TRUE(atomic_write(stream, "abc", 3));
+    EXPECT_FALSE(fs::exists(folder.file("dat/stream.raw")));
+    write_bytes(folder.file("dat/stream.raw"), bytes_of("taken meanwhile"));
+    std::string chosen;
+    ASSERT_TRUE(data_save_new_commit(stream, "stream.raw", true, &chosen));
+    EXPECT_EQ(chosen, "stream001.raw");
+    EXPECT_EQ(read_bytes(folder.file("dat/stream001.raw")), bytes_of("abc"));
+    EXPECT_EQ(read_bytes(folder.file("dat/stream.raw")), bytes_of("taken meanwhile"));
 }
 
 TEST_F(DataFiles, DeleteAndModeChanges) {

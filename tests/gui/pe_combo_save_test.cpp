@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
+#include "tests/small_mount.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -309,6 +311,31 @@ TEST_F(ComboSaveTest, NothingIsSavedWithoutANameAFreeSlotOrTheParameterCopy) {
     EXPECT_TRUE(log_has("ERROR (combo_save) >> no memory for combo nomem"));
     EXPECT_FALSE(fs::exists("dat/velmora/combos")) << "no file either";
     EXPECT_TRUE(grid_requests.empty());
+}
+
+TEST_F(ComboSaveTest, AFullOrReadOnlyDiskLeavesNoFileAndNoSuccessLine) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        SmallMount combos((folder / "dat/velmora/combos").string());
+        if (!combos.ok) GTEST_SKIP() << combos.why;
+        ASSERT_TRUE(combos.put("velm-old.cmb", "$combo_name,OLD\r\n"));
+        ASSERT_TRUE(full ? combos.fill() : combos.read_only());
+        const size_t lines_before = log_count();
+        save(full ? "full" : "locked");
+        const std::string shown = std::string("dat\\velmora\\combos\\velm-") + STAMP + ".cmb";
+        EXPECT_TRUE(log_has(full ? "ERROR (combo_save) >> can't write " + shown + ": No space left on device"
+                                 : "ERROR (combo_save) >> can't create " + shown + " file"));
+        bool success = false;
+        for (const std::string& line : log_recent_text(log_count() - lines_before))
+            success |= line.find("> COMBO SAVE <") != std::string::npos;
+        EXPECT_FALSE(success);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(combos.path)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> left = full ? std::vector<std::string>{"filler", "velm-old.cmb"}
+                                                   : std::vector<std::string>{"velm-old.cmb"};
+        EXPECT_EQ(names, left);
+    }
 }
 
 TEST_F(ComboSaveTest, UncreatableFileKeepsTheSlotAndWritesNothing) {

@@ -153,17 +153,18 @@ int32_t vodrin_walk(int32_t object, int32_t x0, int32_t y0, int32_t z0, int32_t 
 }
 
 int vodrin_save_scene(const VodrinState& s) {
-    std::string chosen;
-    const int handle = create_data_file(save_name, false, true, &chosen);
-    if (handle < 0) {
-        log_printf("vodrin: the scene could not be saved as %s", save_name);
+    // Written whole or not at all: a full disk leaves no cut scene to load back.
+    AtomicFile file;
+    if (!data_save_new_open(file, save_name, true)) {
+        log_printf("vodrin: the scene could not be saved as %s: %s", save_name, atomic_reason(file).c_str());
+        note_save_failure();
         return 0;
     }
     bool ok = true;
     char line[256];
     std::string pending;  // lines go out in large writes
     const auto flush = [&] {
-        ok = ok && write_all(handle, pending.data(), pending.size());
+        ok = ok && atomic_write(file, pending.data(), pending.size());
         pending.clear();
     };
     const auto put = [&] {
@@ -202,12 +203,15 @@ int vodrin_save_scene(const VodrinState& s) {
         }
     }
     flush();
-    close(handle);
-    if (ok)
-        log_printf("vodrin: scene saved as %s", chosen.c_str());
-    else
-        log_printf("vodrin: writing %s failed, the file is incomplete", chosen.c_str());
-    return ok ? 1 : 0;
+    std::string chosen;
+    if (!ok || !data_save_new_commit(file, save_name, true, &chosen)) {
+        atomic_abort(file);
+        log_printf("vodrin: the scene could not be saved as %s: %s", save_name, atomic_reason(file).c_str());
+        note_save_failure();
+        return 0;
+    }
+    log_printf("vodrin: scene saved as %s", chosen.c_str());
+    return 1;
 }
 
 void vodrin_read_scene_text(VodrinState& s, const char* text, int32_t size) {

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "platform/video_file.h"
+#include "sources/aviplay/aviplay_panel.h"
 #include "tests/sources/aviplay/aviplay_fixture.h"
 
 namespace {
@@ -136,6 +137,16 @@ TEST_F(AviplayFfmpeg, ADamagedClipPlaysWhatReadsThenLoopsOrStopsWithOneLine) {
             // The overshoot past the end is carried into the window, as at any loop point.
             EXPECT_LE(after.front(), 2) << "the loop starts again at the first frames";
             EXPECT_EQ(s.range_length, shown);
+            // The clip's length is what plays, and the panel's bar ends there: a panel on the
+            // header's range shows the last good frame at the bar's end, not partway.
+            EXPECT_EQ(aviplay_clips[s.clip].frame_count, shown);
+            const AviplayState panel_before = aviplay_defaults;
+            aviplay_defaults.clip = s.clip;
+            aviplay_defaults.range_base = 0;
+            aviplay_defaults.range_length = FRAMES;
+            aviplay_defaults.frame = shown - 1;
+            EXPECT_EQ(aviplay_panel_play_marker_get(), 159);
+            aviplay_defaults = panel_before;
             send(MSG_CLOSE, 0, s);
         } else {
             EXPECT_GT(stopped_at, shown - 1) << "the clip stops where it stops reading";

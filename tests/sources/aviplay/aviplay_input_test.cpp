@@ -2,6 +2,7 @@
 // left Ctrl, their key-up ends, the collection file and scratching with the wheel.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -10,7 +11,9 @@
 #include "core/generator.h"
 #include "core/hooks.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "core/timing.h"
+#include "tests/small_mount.h"
 #include "tests/sources/aviplay/aviplay_fixture.h"
 
 namespace {
@@ -127,6 +130,36 @@ TEST_F(AviplayInput, LeftCtrlCommandsChangeTheSlotAndTheClip) {
     std::stringstream text;
     text << list.rdbuf();
     EXPECT_EQ(text.str(), "_ _ dat\\aviplay\\a.avi\n_ _ dat\\aviplay\\a.avi\n");
+    send(MSG_CLOSE, 0, s);
+}
+
+TEST_F(AviplayInput, AClipListThatCannotTakeTheLineKeepsItsLinesAndSaysWhy) {
+    AviplayState s = fresh_state();
+    send(MSG_PARSE, 0, s, "file,a");
+    const std::filesystem::path home = std::filesystem::current_path();
+    const std::string kept = "_ _ dat\\aviplay\\b.avi\n";
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        SmallMount here((home / "here").string());
+        if (!here.ok) GTEST_SKIP() << here.why;
+        ASSERT_TRUE(here.put("avi_list.txt", kept));
+        ASSERT_TRUE(full ? here.fill() : here.read_only());
+        std::filesystem::current_path(here.path);
+        const size_t before = log_count();
+        press(s, 'S', LCTRL);
+        const std::vector<std::string> lines = log_recent_text(log_count() - before);
+        std::filesystem::current_path(home);
+        EXPECT_EQ(lines, std::vector<std::string>{std::string("aviplay: can't add to avi_list.txt: ") +
+                                                  (full ? "No space left on device" : "Read-only file system") +
+                                                  ", the list is kept as it was"});
+        std::ifstream list(here.path + "/avi_list.txt", std::ios::binary);
+        std::stringstream text;
+        text << list.rdbuf();
+        EXPECT_EQ(text.str(), kept);
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(here.path)) ++files;
+        EXPECT_EQ(files, full ? 2 : 1) << "no temporary file left";
+    }
     send(MSG_CLOSE, 0, s);
 }
 

@@ -9,7 +9,9 @@
 
 #include "core/engine.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "tests/sources/aviplay/aviplay_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -27,8 +29,11 @@ protected:
         screen_width = saved_w, screen_height = saved_h;
         AviplayTest::TearDown();
     }
+    // The named file, or while a recording is open and the name not yet taken, what it holds.
     Bytes file(const std::string& name) const {
-        std::ifstream in(folder->path() / "dat" / name, std::ios::binary);
+        const std::string writing = aviplay_vector_writing_for_test();
+        std::ifstream in(!exists(name) && !writing.empty() ? std::filesystem::path(writing) : folder->path() / "dat" / name,
+                         std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(folder->path() / "dat" / name); }
@@ -106,6 +111,23 @@ TEST_F(AviplayVector, AClosedRecordingStartsTheNextFreeNumberedFile) {
     EXPECT_EQ(file("dorvan.vcv"), (Bytes{'k', 'e', 'p', 't'}));
     EXPECT_EQ(file("dorvan001.vcv"), (Bytes{0xff, 0xff, 1, 3, 3, 7, 200, 10, 20, 255}));
     EXPECT_EQ(file("dorvan002.vcv"), (Bytes{7, 14}));
+}
+
+TEST_F(AviplayVector, AFullDiskDropsTheRecordingWithOneLineAndLeavesNoFile) {
+    SmallMount dat((folder->path() / "dat").string());
+    if (!dat.ok) GTEST_SKIP() << dat.why;
+    ASSERT_TRUE(dat.fill());
+    const size_t before = log_count();
+    for (int n = 0; n < 3; ++n) {
+        segment(10, 10, 20, 20);
+        aviplay_vector_frame_end(nullptr, 0, 0);
+    }
+    aviplay_vector_close();
+    int lines = 0;
+    for (const std::string& line : log_recent_text(log_count() - before))
+        lines += line == "vector save: can't write dat\\dorvan.vcv: No space left on device, file dropped";
+    EXPECT_EQ(lines, 1);
+    for (const auto& entry : std::filesystem::directory_iterator(dat.path)) EXPECT_EQ(entry.path().filename(), "filler");
 }
 
 TEST_F(AviplayVector, TheRecordKeyOffClosesTheFile) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sources/crypto/crypto_seq.h"
+#include "tests/small_mount.h"
 #include "tests/sources/crypto/crypto_fixture.h"
 #include "tests/sources/crypto/crypto_seq_fixture.h"
 
@@ -156,5 +157,27 @@ TEST_F(CryptoMorseTest, EmptyListLogsOnlyTheTargetAndKeepsAnExistingFile) {
     std::string contents;
     kept >> contents;
     EXPECT_EQ(contents, "kept") << "the file is opened without replace: its bytes stay";
+}
+TEST_F(CryptoMorseTest, AWorkingFolderThatTakesNoFileLogsWhy) {
+    words({});
+    // The file is empty by design: a full disk still takes it, a read-only folder does not.
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        SmallMount here((folder / "here").string());
+        if (!here.ok) GTEST_SKIP() << here.why;
+        ASSERT_TRUE(full ? here.fill() : here.read_only());
+        std::filesystem::current_path(here.path);
+        const Lines lines = logged([] { morse_phrase_search(); });
+        std::filesystem::current_path(folder);
+        ASSERT_EQ(lines.size(), full ? 1u : 2u);
+        if (!full) {
+            EXPECT_EQ(lines[0], "morse: can't create puzzle.keys: Read-only file system");
+        }
+        EXPECT_EQ(lines.back().rfind("morse: ", 0), 0u);
+        EXPECT_EQ(std::filesystem::exists(here.path + "/puzzle.keys"), full);
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(here.path)) ++files;
+        EXPECT_EQ(files, full ? 2 : 0) << "the filler and the file; no temporary one";
+    }
 }
 }  // namespace

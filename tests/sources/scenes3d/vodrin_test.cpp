@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "platform/crt_rand.h"
 #include "tests/sources/scenes3d/vodrin_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 
@@ -78,6 +79,24 @@ TEST_F(VodrinTest, FirstSceneSavesExactlyAndLoadsBack) {
     ASSERT_EQ(vodrin_load_scene(s), 1);
     EXPECT_EQ(occupied(), before);
     for (const auto& [index, object] : before) EXPECT_EQ(vodrin_grid.at(index).size_y, 20.0f);
+}
+
+TEST_F(VodrinTest, AFullOrReadOnlyDiskSavesNothingAndSaysWhy) {
+    vodrin_scene_create();
+    VodrinState s = fresh();
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        SmallMount dat((folder / "dat").string());
+        if (!dat.ok) GTEST_SKIP() << dat.why;
+        ASSERT_TRUE(full ? dat.fill() : dat.read_only());
+        const size_t before = log_count();
+        EXPECT_EQ(vodrin_save_scene(s), 0);
+        const std::vector<std::string> lines = log_recent_text(log_count() - before);
+        EXPECT_EQ(lines, std::vector<std::string>{std::string("vodrin: the scene could not be saved as izosave.dat: ") +
+                                                  (full ? "No space left on device" : "Read-only file system")});
+        for (const auto& entry : std::filesystem::directory_iterator(dat.path))
+            EXPECT_EQ(entry.path().filename(), "filler");
+    }
 }
 
 TEST_F(VodrinTest, ReaderCases) {
