@@ -38,7 +38,8 @@ extern ShellStart shell_start;
 // effect. Tokens are compared trimmed and lower-cased; an empty token ends the list; any
 // other token is ignored. A token ending in ".ini" (any case) names the configuration file:
 // it sets config_name (as written, the last such token wins) and, like a display token,
-// clears launch_screen_mode. Only these tokens clear it.
+// clears launch_screen_mode. Only these tokens clear it. "setup" anywhere on the line keeps
+// the launch screen whatever the others say: with a named file its pages edit that file.
 bool is_config_token(const std::string& lowered_token);
 void parse_command_line(int argc, const char* const* argv, ShellStart& start);
 // The working resolution from the configuration lines: screen_width, screen_height and

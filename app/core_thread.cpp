@@ -67,13 +67,15 @@ uint32_t open_plain_main_window() {
 // screen with a plain main window.
 void windowed_main_window() {
     window_close(main_window.exchange(0));
-    const uint32_t window =
-        window_open(APP_TITLE, 0, 0, screen_width, screen_height, WINDOW_SHOWN | WINDOW_CENTRED);
+    // The VJ GUI's window has the GUI's size, the output's the screen size.
+    const bool vj = gui_vj_picture() != nullptr;
+    const int32_t w = vj ? gui_width : screen_width, h = vj ? gui_height : screen_height;
+    const uint32_t window = window_open(APP_TITLE, 0, 0, w, h, WINDOW_SHOWN | WINDOW_CENTRED);
     bool built = false;
     if (window) {
         main_window = window;
         WindowPumpPause pause;  // the picture's renderer may remake the window
-        built = gui_window_create(window);
+        built = gui_window_create(window, w, h);
     }
     if (built) {
         window_set_title(window, APP_TITLE);
@@ -82,6 +84,7 @@ void windowed_main_window() {
     window_close(main_window.exchange(0));
     main_window = open_plain_main_window();
     engine_options.gui_windowed_mode = 0;
+    tgt_dirty_on = 0;  // the GUI goes full screen, where it draws its own pointer
 }
 
 void clear_modifiers() {
@@ -131,6 +134,7 @@ bool core_startup() {
     if (!sources_load()) return fail_start("no memory for the slots' module states", Started::engine);
     if (!posteffects_init()) return fail_start("no memory for the posteffects", Started::engine);
 
+    gui_vj_start();  // before the window and the displays: both take the GUI's size
     if (o.gui_windowed_mode) windowed_main_window();
     windowed_run = o.gui_windowed_mode;
 
@@ -145,7 +149,6 @@ bool core_startup() {
     }
     splash_stop();
 
-    gui_vj_start();  // before the displays: the GUI display's mode is the GUI size
     {
         WindowPumpPause pause;
         displays_init();

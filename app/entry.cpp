@@ -108,6 +108,7 @@ bool is_config_token(const std::string& lowered_token) {
 
 void parse_command_line(int argc, const char* const* argv, ShellStart& start) {
     start.launch_screen_mode = 1;
+    bool setup = false;
     for (int i = 1; i < argc; ++i) {
         const std::string token = trimmed(argv[i] ? argv[i] : "");
         if (token.empty()) break;
@@ -131,9 +132,13 @@ void parse_command_line(int argc, const char* const* argv, ShellStart& start) {
             start.fast_gpu = 1;
         } else if (token == "sgpu") {
             start.fast_gpu = 0;
+        } else if (token == "setup") {
+            setup = true;
         }
         // "fhd" and "hdr" are accepted and change nothing; other tokens are ignored.
     }
+    // A named file's own road into the setup pages: its token alone would start the engine.
+    if (setup) start.launch_screen_mode = 1;
 }
 
 void settle_resolution(ShellStart& start) {

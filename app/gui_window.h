@@ -25,10 +25,14 @@ extern std::atomic<uint32_t> gui_static_window;
 // screen size. On failure shows the box "Failed to start windowed GUI! Running full-screen.."
 // and returns false; the caller falls back to full screen (run) or ends (launch screen).
 bool gui_window_create(uint32_t parent);
+// The same with a picture of width x height (the VJ GUI's size, larger than the screen); the
+// GUI target size becomes that size.
+bool gui_window_create(uint32_t parent, int32_t width, int32_t height);
 // Gives the picture back (end of run).
 void gui_window_destroy();
-// frame_output into the picture and the whole picture to the window (windowed run, every
-// frame); nothing while the picture is not visible (its window hidden or minimized, headless).
+// frame_output, or the VJ GUI's picture when it runs, into the picture and the whole picture
+// to the window (windowed run, every frame); nothing while the picture is not visible (its
+// window hidden or minimized, headless).
 void gui_window_present_full();
 // The whole picture when gui_dirty.full_redraw is set (clearing it), else each dirty rectangle in order.
 void gui_window_present_dirty();

@@ -195,7 +195,9 @@ int ui_thread() {
             back.message = WindowMessage::set_focus;
             window_events_push(back);
         }
-        window_place(main_window.load(), screen_width, screen_height, true, true);
+        const bool picture = gui_surface.ready != 0;
+        window_place(main_window.load(), picture ? gui_surface.width : screen_width,
+                     picture ? gui_surface.height : screen_height, true, true);
     }
 
     while (app_state.load() != 2) {

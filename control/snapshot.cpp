@@ -132,10 +132,12 @@ int state_snap(const uint32_t* frame, const char* name) {
         file = name;
         thumb = replace_extension(file, ".tga");
     } else {
-        const std::string folder = engine_folders.state_dir.empty() ? "state" : engine_folders.state_dir;
+        std::string folder = engine_folders.state_dir.empty() ? "state" : engine_folders.state_dir;
+        // A folder written with its separator ("state.tesbrak\\") gets no second one.
+        if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
         const std::string stamp = timestamp_text();
-        file = folder + "\\velm-" + stamp + ".crs";
-        thumb = folder + "\\velm-" + stamp + ".tga";
+        file = folder + "velm-" + stamp + ".crs";
+        thumb = folder + "velm-" + stamp + ".tga";
         // A state folder that the configuration names but nobody made yet is made here, so the
         // first save of a fresh run folder lands.
         (void)create_data_folders(file.c_str());

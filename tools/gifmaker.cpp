@@ -159,7 +159,10 @@ void save() {
     const std::string stamp = timestamp_text();
     const std::string dir = ini_has("snap_dir") && !engine_folders.snap_dir.empty() ? engine_folders.snap_dir : "snap";
     // The user's own folder, which may lie anywhere: the data folders' name rule is not asked.
-    const std::string wanted = folder_on_disk(dir) + "/velm-" + stamp + ".gif";
+    const std::string folder = folder_on_disk(dir);
+    // Made on the first save, as the snapshots' folder is, so a fresh run folder takes one too.
+    if (!exists(folder)) (void)::mkdir(folder.c_str(), 0777);
+    const std::string wanted = folder + "/velm-" + stamp + ".gif";
     // A second save within the same second takes the next numbered name instead of replacing.
     std::string chosen = wanted;
     const std::string base = wanted.substr(0, wanted.size() - 4);

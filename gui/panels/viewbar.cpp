@@ -170,7 +170,8 @@ void viewbar_select(int32_t tab) {
 }
 
 void viewbar_keys() {
-    if (gui_event_kind != GUI_EVENT_KEY) return;
+    // Alt+F5..F8 choose the posteffects layer and Alt+F9..F12 its page, not the view.
+    if (gui_event_kind != GUI_EVENT_KEY || gui_key_alt) return;
     const uint8_t scan = gui_key_scan;
     if (scan >= SCAN_F1 && scan <= SCAN_F8) {
         const int32_t tab = scan - SCAN_F1;

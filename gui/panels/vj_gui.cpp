@@ -62,10 +62,11 @@ bool gui_vj_start() {
     // Only a configuration that names a GUI display gets the panels: runs that leave the roles
     // to their defaults keep showing the output on every display, as they always did.
     const bool named = ini_value_is("display_primary", "gui") || ini_value_is("display_secondary", "gui");
-    if (!engine_options.gui_present || engine_options.gui_windowed_mode || !named) return false;
+    if (!engine_options.gui_present || !named) return false;
     gui_size_from_config();
     picture.assign(size_t(gui_width) * gui_height, 0);
-    gui_core_start(gui_width, gui_height, false);
+    // In a window the system's pointer shows over the picture: the GUI draws none of its own.
+    gui_core_start(gui_width, gui_height, engine_options.gui_windowed_mode != 0);
     gui_shown = 1;
     // The modules are loaded by now: the source lists and the module pages are made once.
     source_lists_build();

@@ -201,9 +201,13 @@ void setup_relaunch() {
     setup_prompt_answer = 0;
     setup_prompt = 3;
     app_state = 2;
-    const std::vector<std::string> words = {setup_opt_fullscreen ? "fs" : "win",
-                                            setup_opt_hdr ? "hdr" : "fhd", setup_opt_fgpu ? "fgpu" : "sgpu"};
-    log_printf("> gui setup < relaunch: %s %s %s", words[0].c_str(), words[1].c_str(), words[2].c_str());
+    std::vector<std::string> words = {setup_opt_fullscreen ? "fs" : "win", setup_opt_hdr ? "hdr" : "fhd",
+                                      setup_opt_fgpu ? "fgpu" : "sgpu"};
+    // A screen opened for a named file starts the show with that file, not "velmora.ini".
+    if (!setup_shell.config_file_name.empty()) words.insert(words.begin(), setup_shell.config_file_name);
+    std::string said;
+    for (const std::string& w : words) said += (said.empty() ? "" : " ") + log_printable(w);
+    log_printf("> gui setup < relaunch: %s", said.c_str());
     // The new program must not find this one running.
     instance_release();
     if (setup_shell.hide_window) setup_shell.hide_window();

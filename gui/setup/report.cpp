@@ -26,9 +26,10 @@ constexpr size_t MESSAGE_CUT = 109;
 constexpr int32_t RISE_MS = 2800, ROW_MS = 40;
 constexpr int32_t REPORT_LINES_MAX = 70, REPORT_ROW_END = 71;
 
-// Where a checked name lives: a folder of the working folder (snapshots and GIFs are written
-// there), a folder below the data folder (state saves), or a file the engine reads.
-enum class Where { disk_folder, data_folder, data_file };
+// Where a checked name lives: a folder of the working folder (AVI files), one there that the
+// first snapshot or GIF makes when its parent exists, a folder below the data folder (state
+// saves), or a file the engine reads.
+enum class Where { disk_folder, made_disk_folder, data_folder, data_file };
 
 struct ReportCheck {
     const char* key;
@@ -37,19 +38,30 @@ struct ReportCheck {
 };
 constexpr ReportCheck checks[] = {
     {"avi_dir", Where::disk_folder, "INVALID OUTPUT DIRECTORY for saving AVI video files: %s"},
-    {"snap_dir", Where::disk_folder, "INVALID OUTPUT DIRECTORY for saving TGA image snapshots: %s"},
+    {"snap_dir", Where::made_disk_folder, "INVALID OUTPUT DIRECTORY for saving TGA image snapshots: %s"},
     {"state_dir", Where::data_folder, "INVALID OUTPUT DIRECTORY for saving CRS files (velmora's presents): %s"},
     {"replay", Where::data_file, "MISSING REPLAY FILE for CTL timeline script recordings: dat\\%s"},
     {"output_shader", Where::data_file, "MISSING IMAGE FILE for output shader: dat\\%s"},
     {"gui_wallpaper", Where::data_file, "MISSING IMAGE FILE for gui wallpaper (higher than 1024x768 mode): dat\\%s"},
 };
 
-bool check_found(Where where, const std::string& value) {
-    if (where == Where::data_file) return data_file_exists(value.c_str()) != 0;
+bool folder_found(const std::string& value, bool dat) {
     // The configuration keeps names in lower case while the folder on disk may not be: the
     // name as shown or in lower case, as the engine opens names below the data folder.
-    const bool dat = where == Where::data_folder;
     return disk_file_exists(value.c_str(), dat) != 0 || disk_file_exists(path_lower(value).c_str(), dat) != 0;
+}
+
+bool check_found(Where where, const std::string& value) {
+    if (where == Where::data_file) return data_file_exists(value.c_str()) != 0;
+    if (folder_found(value, where == Where::data_folder)) return true;
+    if (where != Where::made_disk_folder) return false;
+    // The save makes the last folder only: its parent must be there (none: the working folder).
+    std::string parent = value;
+    while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+    const size_t cut = parent.find_last_of("\\/");
+    if (cut == std::string::npos) return !parent.empty();
+    parent.resize(cut);
+    return parent.empty() || folder_found(parent, false);
 }
 
 void upper_ascii(std::string& text) {

@@ -22,7 +22,7 @@ struct TokenCase {
 };
 
 // A token ending in ".ini" names the configuration as written and starts the engine; the
-// last one wins; display tokens still apply beside it.
+// last one wins; display tokens still apply beside it; "setup" keeps the launch screen.
 TEST(EntryTest, AConfigurationTokenNamesTheFileAndStartsTheEngine) {
     struct Case {
         std::vector<const char*> tokens;
@@ -36,6 +36,9 @@ TEST(EntryTest, AConfigurationTokenNamesTheFileAndStartsTheEngine) {
         {{"a.ini", "win", "b.ini"}, "b.ini", 0, 1},
         {{".ini"}, "", 1, 0},  // no name before the ending
         {{"fgpu", "", "a.ini"}, "", 1, 0},
+        {{"setup", "live.ini"}, "live.ini", 1, 0},  // the launch screen for that file
+        {{"live.ini", "win", "SETUP"}, "live.ini", 1, 1},
+        {{"setup"}, "", 1, 0},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"velmora"};

@@ -318,4 +318,49 @@ TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) 
     }
     fs::remove_all(dir);
 }
+// With "gui_windowed" the same GUI comes up in a window of its own size, its preview beside
+// the panels and no full-screen display opened; a click picks a source and Esc, Y ends it.
+TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanels) {
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-window";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sink");
+    fs::create_directories(dir / "xdg");
+    std::ofstream(dir / "input.txt") << at(PICK, "click " + xy(PICK_X, PICK_Y)) + at(40, "key Escape") +
+                                            at(45, "key Y");
+    const std::string record = "livewindow" + std::to_string(getpid()) + ".rec";
+    const LiveConfiguration configuration("window", "gui_windowed\nrecord=" + record + "\n");
+    const int code = run_velmora_binary(
+        {.args = {configuration.name},
+         .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES_MAX),
+                 "VELMORA_STEP_MS=" + std::to_string(STEP_MS), "VELMORA_SINK=" + (dir / "sink").string(),
+                 "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY), "VELMORA_INPUT=" + (dir / "input.txt").string(),
+                 "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
+         .errors = (dir / "stderr.txt").string(),
+         .limit = std::chrono::seconds(300)});
+    const std::string log = read_file_bytes(dir / "stderr.txt");
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_NE(log.find("> gui windowed <"), std::string::npos) << log;
+    EXPECT_EQ(log.find("> primary < gui"), std::string::npos) << log;
+    EXPECT_EQ(log.find("> secondary <"), std::string::npos) << log;
+    const SinkFrame first = read_sink_frame(sink_frame_path(dir / "sink", 2));
+    ASSERT_EQ(first.width, 1920) << log;
+    ASSERT_EQ(first.height, 1080) << log;
+    EXPECT_GT(lit(first, 81, 0, 80, 3), 200);
+    EXPECT_GT(lit(first, PE_X, PE_Y, PE_W, PE_H), 500);
+    EXPECT_GT(lit(first, 129, 5, 40, 50), 500);
+    EXPECT_GT(lit(first, 81, 62, 47, 8), 200);
+    // The preview of the output, once the slots draw.
+    EXPECT_GT(lit(read_sink_frame(sink_frame_path(dir / "sink", 30 / SINK_EVERY)), 0, 0, 80, 60), 500);
+    // The click reached the SOURCE window: slot 0 plays the picked source.
+    const std::string saved = read_file_bytes(disk_name(record));
+    bool picked = false;
+    for (const std::string& l : record_lines_from(saved, "00:00:00.000"))
+        picked = picked || (l.find(",source,") != std::string::npos && l.find("rotozoom") != std::string::npos);
+    EXPECT_TRUE(picked) << saved;
+    int32_t kept = 0;
+    while (fs::exists(sink_frame_path(dir / "sink", kept))) ++kept;
+    EXPECT_LE(kept, 45 / SINK_EVERY + 2);
+    fs::remove(disk_name(record));
+    fs::remove_all(dir);
+}
 }  // namespace

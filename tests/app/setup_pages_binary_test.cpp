@@ -40,7 +40,8 @@ struct PagesRun {
     }
     ~PagesRun() { fs::remove_all(folder); }
 
-    void run(const std::string& input, int frames, const std::string& ini_lines = "", const char* token = nullptr) {
+    void run(const std::string& input, int frames, const std::string& ini_lines = "", const char* token = nullptr,
+             const char* second_token = nullptr) {
         std::ofstream(script) << input;
         std::vector<std::string> env = {"VELMORA_HEADLESS=1",
                                         "VELMORA_FRAMES=" + std::to_string(frames),
@@ -56,7 +57,8 @@ struct PagesRun {
             const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
             for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(token), nullptr};
+            char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(token),
+                            const_cast<char*>(token ? second_token : nullptr), nullptr};
             execv(program.c_str(), argv);
             _exit(127);
         }
@@ -248,6 +250,61 @@ TEST(SetupPagesBinaryTest, TheBuildsLiveIniStartsTheLiveEngine) {
     EXPECT_NE(log.find("> primary < gui"), std::string::npos) << log;
     EXPECT_NE(log.find("> osc < listening on 127.0.0.1:"), std::string::npos) << log;
     EXPECT_EQ(log.find("> gui setup < init"), std::string::npos) << log;
+}
+
+namespace {
+// The build's live.ini with an OSC port of this run's own (other programs on the machine may
+// hold the file's), written into the run's folder; returns the text written.
+std::string live_ini_into(const fs::path& folder) {
+    std::string text = read_file_bytes(fs::path(program).parent_path() / "live.ini");
+    const size_t port = text.find("\r\nosc_port=");
+    if (port == std::string::npos) return {};
+    text.replace(port, text.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(2000 + getpid() % 7000));
+    std::ofstream(folder / "live.ini", std::ios::binary) << text;
+    return text;
+}
+}  // namespace
+
+// "setup" beside a named file opens the launch screen's pages on that file: they show its
+// values, save & run writes it (the old one kept as ".bak") and the relaunched program runs
+// the engine with it.
+TEST(SetupPagesBinaryTest, TheSetupTokenEditsANamedFileAndSaveAndRunStartsIt) {
+    PagesRun run("named");
+    const std::string old = live_ini_into(run.folder);
+    ASSERT_FALSE(old.empty());
+    // The click turns "interactive" off: the file has it on.
+    run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 click 17 91\n"
+            "9 down Left Ctrl\n9 key R\n10 up Left Ctrl\n12 key Y\n",
+            40, "", "setup", "live.ini");
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    EXPECT_EQ(read_file_bytes(run.folder / "live.ini.bak"), old);
+    EXPECT_FALSE(fs::exists(run.folder / "velmora.ini"));
+    const std::string saved = read_file_bytes(run.folder / "live.ini");
+    EXPECT_NE(saved.find("\r\n;interactive\r\n"), std::string::npos) << saved;
+    for (const char* line : {"\r\ndisplay_primary=gui\r\n", "\r\ntool_painter\r\n", "\r\nosc_ip=127.0.0.1\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+    const std::string log = run.log();
+    const size_t init = log.find("> gui setup < init");
+    ASSERT_NE(init, std::string::npos) << log;
+    const size_t written = log.find("> gui setup < config saved: live.ini", init);
+    ASSERT_NE(written, std::string::npos) << log;
+    EXPECT_NE(log.find("INI: tool_painter", written), std::string::npos) << log;
+    EXPECT_EQ(log.find("INI: interactive", written), std::string::npos) << log;
+    EXPECT_NE(log.find("> engine < init", written), std::string::npos) << log;
+}
+
+// WATCH from a screen opened for a named file starts the show with that file too.
+TEST(SetupPagesBinaryTest, WatchFromANamedFilesScreenRelaunchesWithThatFile) {
+    PagesRun run("named-watch");
+    ASSERT_FALSE(live_ini_into(run.folder).empty());
+    run.run("3 key Return\n", 30, "", "setup", "live.ini");
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    const std::string log = run.log();
+    const size_t relaunch = log.find("> gui setup < relaunch: live.ini fs hdr fgpu");
+    ASSERT_NE(relaunch, std::string::npos) << log;
+    EXPECT_NE(log.find("INI: tool_painter", relaunch), std::string::npos) << log;
+    EXPECT_NE(log.find("> engine < init", relaunch), std::string::npos) << log;
+    EXPECT_EQ(log.find("> gui setup < init", relaunch), std::string::npos) << log;
 }
 
 // The first-run lines as the setup saves them name what the pack holds: the replay of

@@ -91,10 +91,15 @@ TEST_F(Snapshot, ANewSnapshotFillsARecordsCellAndItsLauncherEntryTogether) {
     EXPECT_FALSE(std::filesystem::is_empty(folder.path() / "dat" / "fresh_states"));
     launcher_clear();
     launchpad_reset();
-    engine_folders.state_dir = "state";
+    // A folder named with its separator, as the configuration lines write it, gives the same
+    // single-separator name as one without.
+    engine_folders.state_dir = "state\\";
     ASSERT_EQ(state_snap(frame_output, nullptr), 1);
     const LauncherEntry& entry = launcher_banks[0].entries[0];
     ASSERT_TRUE(entry.used);
+    EXPECT_EQ(entry.name.rfind("state\\velm-", 0), 0u) << entry.name;
+    EXPECT_TRUE(log_contains("> STATE SAVE < state\\velm-"));
+    EXPECT_FALSE(log_contains("state\\\\velm-"));
     ASSERT_TRUE(launchpad_cells[4][0][0].text);
     EXPECT_EQ(*launchpad_cells[4][0][0].text, entry.text);
     EXPECT_EQ(launchpad_cell_names[4][0][0], "dat\\" + entry.name);

@@ -228,6 +228,18 @@ TEST_F(SetupLaunch, TheWatchButtonRelaunchesAndAClickOutsideTheWindowReachesNoth
     EXPECT_EQ(relaunches[0].words, (std::vector<std::string>{"fs", "hdr", "fgpu"}));
 }
 
+// Opened for a named file, the screen starts the show with that file, so the new program
+// reads the same configuration.
+TEST_F(SetupLaunch, WatchFromANamedFilesScreenRelaunchesWithItsName) {
+    gui_width = 1280;
+    gui_height = 720;
+    setup_shell.config_file_name = "live.ini";
+    gui_setup_init();
+    click(8 * 60, 8 * 35 + 3);
+    ASSERT_EQ(relaunches.size(), 1u);
+    EXPECT_EQ(relaunches[0].words, (std::vector<std::string>{"live.ini", "fs", "hdr", "fgpu"}));
+}
+
 TEST_F(SetupLaunch, AProgramThatCantBeStartedIsLoggedAndMarksTheRunFailed) {
     setup_shell.exec = nullptr;  // the real start, of a program that is not there
     setup_shell.exe_path = (fs::temp_directory_path() / "velmora-no-such-program" / "velmora").string();

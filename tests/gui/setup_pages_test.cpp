@@ -191,6 +191,12 @@ TEST_F(SetupPages, TheReportListsFailedChecksOfOptionsThatAreOn) {
         {"avi_dir", "avi", header + "* INVALID OUTPUT DIRECTORY for saving AVI video files: avi\n\n#FD#[! ^O1^O ERROR FOUND !]\n", 1},
         {"avi_dir", "avi_file", header + "\n#F3#NO ERRORS FOUND\n", 0},
         {"snap_dir", "snap", header + "\n#F3#NO ERRORS FOUND\n", 0},
+        // The first snapshot makes a missing folder whose parent is there; no parent, no folder.
+        {"snap_dir", "shots\\", header + "\n#F3#NO ERRORS FOUND\n", 0},
+        {"snap_dir", "snap\\shots", header + "\n#F3#NO ERRORS FOUND\n", 0},
+        {"snap_dir", "nowhere\\shots",
+         header + "* INVALID OUTPUT DIRECTORY for saving TGA image snapshots: nowhere\\shots\n\n#FD#[! ^O1^O ERROR FOUND !]\n",
+         1},
         {"state_dir", long_value,
          header + "* " + ("INVALID OUTPUT DIRECTORY for saving CRS files (velmora's presents): " + long_value).substr(0, 109) +
              "\n\n#FD#[! ^O1^O ERROR FOUND !]\n",

@@ -47,10 +47,12 @@ protected:
         tgt_clip_right = w - 1, tgt_clip_bottom = h - 1;
         viewbar_build();
     }
-    void key(uint8_t scan) {
+    void key(uint8_t scan, uint8_t alt = 0) {
         gui_event_kind = GUI_EVENT_KEY;
         gui_key_scan = scan;
+        gui_key_alt = alt;
         gui_input();
+        gui_key_alt = 0;
     }
     void pointer(int32_t x, int32_t y, int32_t left, int32_t click) {
         gui_event_kind = GUI_EVENT_POINTER;
@@ -108,6 +110,20 @@ TEST_F(Viewbar, F12FlipsTheSpareToggleAndItsClearingAsksAFullRedraw) {
     EXPECT_EQ(gui_spare_toggle, 0);
     EXPECT_EQ(gui_rebuild, gui_redraw_count);
     gui_rebuild = 0;
+}
+
+// With Alt held the F-keys choose the posteffects layer (F5..F8) and its page (F9..F12): the
+// view keys leave the preview and the spare toggle alone.
+TEST_F(Viewbar, AltFKeysAreNotViewKeys) {
+    for (uint8_t scan = 59; scan <= 66; ++scan) {
+        key(scan, 1);
+        EXPECT_EQ(viewbar_tabs.head.selected, 0) << int(scan);
+        EXPECT_EQ(view_mode_changed, 0) << int(scan);
+    }
+    key(88, 1);
+    EXPECT_EQ(gui_spare_toggle, 0);
+    key(63);  // F5 without Alt still switches
+    EXPECT_EQ(viewbar_tabs.head.selected, 4);
 }
 
 TEST_F(Viewbar, FrameLinesTakeTheModeColourAndModeSevenIsDotted) {

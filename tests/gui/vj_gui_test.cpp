@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/slots.h"
+#include "gfx/gui_dirty.h"
 #include "gui/panels/info_line.h"
 #include "gui/panels/layout.h"
 #include "gui/panels/panel_focus.h"
@@ -43,6 +44,7 @@ protected:
         timeline_windows_reset_for_test();
         gui_window_release(&info_line_window);
         ini_clear_for_test();
+        tgt_dirty_on = 0;
         engine_options = saved;
         screen_width = saved_w, screen_height = saved_h;
         frame_output = saved_output;
@@ -77,7 +79,8 @@ TEST_F(VjGui, StartsOnlyForANamedGuiDisplayAtTheConfiguredSize) {
         {"unreadable", {"display_primary=gui", "gui_mode=wide"}, 1, 0, true, 1920, 1080},
         {"roles left to defaults", {}, 1, 0, false, 0, 0},
         {"output only", {"display_primary=output"}, 0, 0, false, 0, 0},
-        {"windowed GUI", {"display_primary=gui", "gui_windowed"}, 1, 1, false, 0, 0},
+        {"windowed GUI", {"display_primary=gui", "gui_windowed", "gui_mode=1536x864"}, 1, 1, true, 1536, 864},
+        {"windowed output", {"display_primary=output", "gui_windowed"}, 1, 1, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +95,8 @@ TEST_F(VjGui, StartsOnlyForANamedGuiDisplayAtTheConfiguredSize) {
         if (c.shown) {
             EXPECT_EQ(gui_width, c.w);
             EXPECT_EQ(gui_height, c.h);
+            // In a window the GUI reports what it draws and leaves the pointer to the system.
+            EXPECT_EQ(tgt_dirty_on.load(), c.windowed);
         }
     }
 }

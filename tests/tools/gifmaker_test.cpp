@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -265,8 +266,15 @@ TEST_F(GifMakerTest, SavesReadBackAndTwoInOneSecondLeaveTwoFiles) {
         gif_record_free(r);
     }
     EXPECT_NE(std::string(gifmaker_save_status()).find("saved"), std::string::npos);
-    // No snap folder: the failure is logged and shown.
+    // No snap folder: the save makes it.
     std::filesystem::remove_all(dir / "snap");
+    st.save_request = 1;
+    send(MSG_RENDER);
+    EXPECT_NE(std::string(gifmaker_save_status()).find("saved"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_empty(dir / "snap"));
+    // A file in the folder's place: the failure is logged and shown.
+    std::filesystem::remove_all(dir / "snap");
+    std::ofstream(dir / "snap") << "not a folder";
     st.save_request = 1;
     send(MSG_RENDER);
     EXPECT_NE(std::string(gifmaker_save_status()).find("save failed"), std::string::npos);
