@@ -32,6 +32,8 @@ void pe_vertical3d_wire_rgb(uint32_t** frame, int32_t channel, uint8_t size);
 // Upside down on a black frame: bars fading from the pixel into what lies behind them through
 // blend_table (nothing without it), the fourth byte 0.
 void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size);
+// The same bars column by column, as first written; the row-order form above matches it.
+void pe_vertical3d_alfa_luma_plain(uint32_t** frame, int32_t channel, uint8_t size);
 
 // ---- difference (in place: frame and history rewritten, nothing exchanged) ----
 // 256 x 256 bytes, row a column b = max(a - b, 0). Built once at load (allocated counted,
