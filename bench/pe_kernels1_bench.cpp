@@ -114,4 +114,5 @@ PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_luma, 1, pe_luma_blur_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_rgb, 1, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
 PE_BENCH(pixelate_interpol, pe_pixelate_interpol(reinterpret_cast<uint8_t*>(b.frame), 40));
+PE_BENCH(pixelate_interpol_plain, pe_pixelate_interpol_plain(reinterpret_cast<uint8_t*>(b.frame), 40));
 }  // namespace

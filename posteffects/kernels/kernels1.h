@@ -119,6 +119,8 @@ void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size);
 // a cut block, quadrants without pixels, and what lies beyond the grid are left as they were.
 // The fourth byte is never touched.
 void pe_pixelate_interpol(uint8_t* pixels, int32_t level);
+// The same through pe_block_stats for every block; the form above matches it.
+void pe_pixelate_interpol_plain(uint8_t* pixels, int32_t level);
 // The rule for one block of one plane: origin is the plane's byte of its top-left pixel in a
 // screen_width-wide frame.
 void pe_block_stats(uint8_t* origin, int32_t w, int32_t h, uint8_t threshold);

@@ -70,4 +70,24 @@ TEST_F(TwinForms, Vertical3dAlfaLumaByRowsAsByColumns) {
                              exact ? "alfa exact" : "alfa table", size);
             }
 }
+
+// Pixel interpolation in place; the wider frames have top blocks cut down to single pixels,
+// the low-spread and checkered ones blocks filled at every level.
+TEST_F(TwinForms, PixelateInterpolAsBlockByBlock) {
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[3], SIZES[4], SIZES[5], Size{1920, 40}, Size{200, 150}, Size{12, 8}})
+        for (const int level : {0, 10, 40, 64, 200, 255, 300})
+            for (const int kind : {0, 1, 2}) {
+                use(s.w, s.h);
+                noise(uint32_t(level * 3 + s.w + kind));
+                for (size_t i = 0; i < pixels(); ++i) {
+                    const size_t x = i % size_t(s.w), y = i / size_t(s.w);
+                    if (kind == 1) frame[i] = (frame[i] & 0x1F1F1F1Fu) + 0x40404040u;
+                    if (kind == 2) frame[i] = (x / 8 + y / 8) % 2 ? 0x20406080u : frame[i] & 0xFF3F3F3Fu;
+                }
+                input.assign(frame, frame + pixels() + size_t(s.w));
+                expect_twins([&] { pe_pixelate_interpol(reinterpret_cast<uint8_t*>(frame), level); },
+                             [&] { pe_pixelate_interpol_plain(reinterpret_cast<uint8_t*>(frame), level); },
+                             "pixelate interpol", level * 10 + kind);
+            }
+}
 }  // namespace
