@@ -78,6 +78,9 @@ PE_STREAM(blur_size6, 1, pe_blur_size6(&b.frame, 0));
 PE_BENCH(vertical3d_line_luma, pe_vertical3d_line_luma(&b.frame, 0, 60));
 PE_BENCH(vertical3d_wire_rgb, pe_vertical3d_wire_rgb(&b.frame, 0, 60));
 PE_BENCH(vertical3d_alfa_luma, pe_vertical3d_alfa_luma(&b.frame, 0, 60));
+PE_BENCH(vertical3d_alfa_luma_plain, pe_vertical3d_alfa_luma_plain(&b.frame, 0, 60));
+PE_BENCH(vertical3d_alfa_luma_255, pe_vertical3d_alfa_luma(&b.frame, 0, 255));
+PE_BENCH(vertical3d_alfa_luma_255_plain, pe_vertical3d_alfa_luma_plain(&b.frame, 0, 255));
 PE_STREAM(difference, 2, pe_difference(reinterpret_cast<uint8_t*>(b.history.data()), 0, reinterpret_cast<uint8_t*>(b.frame)));
 PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
@@ -111,4 +114,5 @@ PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_luma, 1, pe_luma_blur_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_rgb, 1, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
 PE_BENCH(pixelate_interpol, pe_pixelate_interpol(reinterpret_cast<uint8_t*>(b.frame), 40));
+PE_BENCH(pixelate_interpol_plain, pe_pixelate_interpol_plain(reinterpret_cast<uint8_t*>(b.frame), 40));
 }  // namespace

@@ -32,6 +32,8 @@ void pe_vertical3d_wire_rgb(uint32_t** frame, int32_t channel, uint8_t size);
 // Upside down on a black frame: bars fading from the pixel into what lies behind them through
 // blend_table (nothing without it), the fourth byte 0.
 void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size);
+// The same bars column by column, as first written; the row-order form above matches it.
+void pe_vertical3d_alfa_luma_plain(uint32_t** frame, int32_t channel, uint8_t size);
 
 // ---- difference (in place: frame and history rewritten, nothing exchanged) ----
 // 256 x 256 bytes, row a column b = max(a - b, 0). Built once at load (allocated counted,
@@ -117,6 +119,8 @@ void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size);
 // a cut block, quadrants without pixels, and what lies beyond the grid are left as they were.
 // The fourth byte is never touched.
 void pe_pixelate_interpol(uint8_t* pixels, int32_t level);
+// The same through pe_block_stats for every block; the form above matches it.
+void pe_pixelate_interpol_plain(uint8_t* pixels, int32_t level);
 // The rule for one block of one plane: origin is the plane's byte of its top-left pixel in a
 // screen_width-wide frame.
 void pe_block_stats(uint8_t* origin, int32_t w, int32_t h, uint8_t threshold);

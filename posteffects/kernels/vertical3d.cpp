@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "core/wide_clones.h"
 #include "gfx/tables.h"
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/kernels/luma_size_tables.h"
@@ -94,7 +95,121 @@ void pe_vertical3d_line_rgb(uint32_t** frame, int32_t channel, uint8_t size) { b
 void pe_vertical3d_wire_luma(uint32_t** frame, int32_t channel, uint8_t size) { by_luma<true>(frame, channel, size); }
 void pe_vertical3d_wire_rgb(uint32_t** frame, int32_t channel, uint8_t size) { by_byte<true>(frame, channel, size); }
 
+namespace {
+// The blend table's rows 0..127 as the exact weights r / 127, which the wide form computes
+// instead of looking them up; any other table takes the looked-up form.
+bool blend_rows_exact() {
+    static const std::array<uint8_t, 128 * 256> exact = [] {
+        std::array<uint8_t, 128 * 256> t{};
+        for (int r = 0; r < 128; ++r)
+            for (int v = 0; v < 256; ++v) t[size_t(r) * 256 + size_t(v)] = uint8_t(v * r / 127);
+        return t;
+    }();
+    return std::memcmp(blend_table, exact.data(), exact.size()) == 0;
+}
+
+// Bars of this many pixels of a source row at a time, each run only as high as its tallest.
+constexpr int32_t ALFA_TILE = 16;
+
+// One tile's bars, byte by byte: every byte of pixel i has its bar's height n and fade step
+// s; a byte whose bar does not reach row j - k, and every fourth byte, takes the weight 127
+// for what is there, which keeps it as it is.
+struct AlfaTile {
+    int16_t n[ALFA_TILE * 4], s[ALFA_TILE * 4];
+    uint16_t p[ALFA_TILE * 4];
+    int16_t tn[ALFA_TILE], ts[ALFA_TILE];
+    int32_t top;  // the tallest bar's n
+    void set(const uint32_t* row, int32_t m, const std::array<int32_t, 768>& height) {
+        top = 0;
+        for (int32_t i = 0; i < m; ++i) {
+            const uint32_t p_ = row[i];
+            tn[i] = int16_t(height[size_t(pe_luma_size::sum(p_))] + 1);
+            ts[i] = int16_t(127 / tn[i]);
+            top = std::max(top, int32_t(tn[i]));
+            for (int b = 0; b < 4; ++b) {
+                n[4 * i + b] = int16_t(b == 3 ? -1 : tn[i]);
+                s[4 * i + b] = ts[i];
+                p[4 * i + b] = uint16_t((p_ >> (8 * b)) & 255);
+            }
+        }
+    }
+};
+
+// The blend with the weights computed; Bytes fixed for a whole tile, 0 for `bytes`.
+template <int32_t Bytes>
+[[gnu::always_inline]] inline void alfa_blend(uint8_t* __restrict row, const AlfaTile& t, int32_t bytes, int16_t k) {
+    const int32_t count = Bytes ? Bytes : bytes;
+    for (int32_t i = 0; i < count; ++i) {
+        // k * s is at most 127 while the bar reaches; past it all ones, held to 127.
+        const uint16_t a = std::min(uint16_t(uint16_t(k * t.s[i]) | uint16_t((t.n[i] - k) >> 15)), uint16_t(127));
+        const uint16_t q = row[i];
+        row[i] = uint8_t(uint16_t(q * a) / 127 + uint16_t(t.p[i] * uint16_t(127 - a)) / 127);
+    }
+}
+
+PE_WIDE_CLONES void alfa_rows_exact(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h,
+                                    const std::array<int32_t, 768>& height) {
+    AlfaTile t;
+    for (int32_t j = 0; j < h; ++j) {
+        const uint32_t* row = src + size_t(h - 1 - j) * size_t(w);
+        for (int32_t x0 = 0; x0 < w; x0 += ALFA_TILE) {
+            const int32_t m = std::min(ALFA_TILE, w - x0);
+            t.set(row + x0, m, height);
+            const int32_t last = std::min(t.top, j);
+            for (int32_t k = 0; k <= last; ++k) {
+                uint8_t* out = reinterpret_cast<uint8_t*>(dst + size_t(j - k) * size_t(w) + size_t(x0));
+                if (m == ALFA_TILE)
+                    alfa_blend<ALFA_TILE * 4>(out, t, 0, int16_t(k));
+                else
+                    alfa_blend<0>(out, t, 4 * m, int16_t(k));
+            }
+        }
+    }
+}
+
+// The same order through the table's own rows.
+void alfa_rows_table(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, const std::array<int32_t, 768>& height) {
+    AlfaTile t;
+    for (int32_t j = 0; j < h; ++j) {
+        const uint32_t* row = src + size_t(h - 1 - j) * size_t(w);
+        for (int32_t x0 = 0; x0 < w; x0 += ALFA_TILE) {
+            const int32_t m = std::min(ALFA_TILE, w - x0);
+            t.set(row + x0, m, height);
+            const int32_t last = std::min(t.top, j);
+            for (int32_t k = 0; k <= last; ++k) {
+                uint32_t* out = dst + size_t(j - k) * size_t(w) + size_t(x0);
+                for (int32_t i = 0; i < m; ++i) {
+                    if (k > t.tn[i]) continue;
+                    const uint8_t* behind = blend_row(k * t.ts[i]);
+                    const uint8_t* front = blend_row(127 - k * t.ts[i]);
+                    const uint32_t p = row[x0 + i], q = out[i];
+                    uint32_t v = 0;
+                    for (int b = 0; b < 24; b += 8)
+                        v |= uint32_t(uint8_t(behind[(q >> b) & 255] + front[(p >> b) & 255])) << b;
+                    out[i] = v;
+                }
+            }
+        }
+    }
+}
+}  // namespace
+
+// Row by row instead of column by column: every output pixel meets the same bars in the same
+// order (lower base rows later), and the frame is walked in memory order.
 void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size) {
+    if (!ready(frame, channel, size) || !blend_table) return;
+    const int32_t w = screen_width, h = screen_height;
+    const auto height = luma_heights(size);
+    clear_picture(frame_scratch[channel]);
+    if (blend_rows_exact())
+        alfa_rows_exact(*frame, frame_scratch[channel], w, h, height);
+    else
+        alfa_rows_table(*frame, frame_scratch[channel], w, h, height);
+    swap_frame_buffers(frame, &frame_scratch[channel]);
+}
+
+// Column by column, as the bars are described.
+void pe_vertical3d_alfa_luma_plain(uint32_t** frame, int32_t channel, uint8_t size) {
     if (!ready(frame, channel, size) || !blend_table) return;
     const int32_t w = screen_width, h = screen_height;
     const auto height = luma_heights(size);

@@ -1,0 +1,93 @@
+// Kernels rewritten for speed against the plain twins they replaced, on noise frames at sizes
+// whose rows end off any tile or lane boundary, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "gfx/tables.h"
+#include "posteffects/kernels/kernels1.h"
+#include "tests/posteffects/screen_fixture.h"
+
+namespace {
+struct Size {
+    int32_t w, h;
+};
+constexpr Size SIZES[] = {{37, 23}, {1, 5}, {17, 1}, {2, 3}, {64, 300}, {131, 70}, {7, 9}};
+
+class TwinForms : public KernelScreen {
+protected:
+    void TearDown() override {
+        blend_table = saved_blend_;
+        KernelScreen::TearDown();
+    }
+    // Noise with runs of white and black (the tallest and lowest bars, the widest spreads).
+    void noise(uint32_t seed) {
+        fill_noise(frame, pixels() + size_t(screen_width), seed);
+        for (size_t i = 0; i < pixels(); i += 5) frame[i] = (i / 5) % 3 == 0 ? 0xFFFFFFFFu : frame[i] & 0xFF000000u;
+        input.assign(frame, frame + pixels() + size_t(screen_width));
+    }
+    // The frame and channel 0's scratch frame as both forms leave them, from the same start.
+    template <typename Fast, typename Plain>
+    void expect_twins(Fast fast, Plain plain, const char* what, int arg) {
+        uint32_t *const f0 = frame, *const s0 = frame_scratch[0];
+        const std::vector<uint32_t> scratch0(s0, s0 + pixels());
+        plain();
+        const std::vector<uint32_t> want(frame, frame + pixels()), want_scratch(frame_scratch[0], frame_scratch[0] + pixels());
+        frame = f0, frame_scratch[0] = s0;
+        std::copy(input.begin(), input.end(), frame);
+        std::copy(scratch0.begin(), scratch0.end(), frame_scratch[0]);
+        fast();
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(frame[i], want[i]) << what << " " << arg << " at " << screen_width << "x" << screen_height
+                                         << " (" << i % size_t(screen_width) << ", " << i / size_t(screen_width) << ")";
+            ASSERT_EQ(frame_scratch[0][i], want_scratch[i]) << what << " scratch " << arg << " at " << i;
+        }
+    }
+    // Rows 0..127 as r / 127 exactly (the computed form), or with one entry off (looked up).
+    void use_blend_table(bool exact) {
+        table.assign(BLEND_TABLE_BYTES, 0);
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c) table[size_t(r) * 256 + size_t(c)] = uint8_t(c * (r < 128 ? r : 255 - r) / 127);
+        if (!exact) table[size_t(90) * 256 + 200] ^= 0x40;
+        blend_table = table.data();
+    }
+    std::vector<uint32_t> input;
+    std::vector<uint8_t> table;
+    uint8_t* saved_blend_ = blend_table;
+};
+
+TEST_F(TwinForms, Vertical3dAlfaLumaByRowsAsByColumns) {
+    for (const bool exact : {true, false})
+        for (const Size s : SIZES)
+            for (const int size : {1, 2, 7, 60, 200, 255}) {
+                use_blend_table(exact);
+                use(s.w, s.h);
+                noise(uint32_t(size * 13 + s.w + exact));
+                expect_twins([&] { pe_vertical3d_alfa_luma(&frame, 0, uint8_t(size)); },
+                             [&] { pe_vertical3d_alfa_luma_plain(&frame, 0, uint8_t(size)); },
+                             exact ? "alfa exact" : "alfa table", size);
+            }
+}
+
+// Pixel interpolation in place; the wider frames have top blocks cut down to single pixels,
+// the low-spread and checkered ones blocks filled at every level.
+TEST_F(TwinForms, PixelateInterpolAsBlockByBlock) {
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[3], SIZES[4], SIZES[5], Size{1920, 40}, Size{200, 150}, Size{12, 8}})
+        for (const int level : {0, 10, 40, 64, 200, 255, 300})
+            for (const int kind : {0, 1, 2}) {
+                use(s.w, s.h);
+                noise(uint32_t(level * 3 + s.w + kind));
+                for (size_t i = 0; i < pixels(); ++i) {
+                    const size_t x = i % size_t(s.w), y = i / size_t(s.w);
+                    if (kind == 1) frame[i] = (frame[i] & 0x1F1F1F1Fu) + 0x40404040u;
+                    if (kind == 2) frame[i] = (x / 8 + y / 8) % 2 ? 0x20406080u : frame[i] & 0xFF3F3F3Fu;
+                }
+                input.assign(frame, frame + pixels() + size_t(s.w));
+                expect_twins([&] { pe_pixelate_interpol(reinterpret_cast<uint8_t*>(frame), level); },
+                             [&] { pe_pixelate_interpol_plain(reinterpret_cast<uint8_t*>(frame), level); },
+                             "pixelate interpol", level * 10 + kind);
+            }
+}
+}  // namespace
