@@ -83,6 +83,11 @@ public:
         return kind_ == Kind::owned_value && value_->ref_count == 1 && value_->type_flags == SCRIPT_TYPE_INT &&
                !value_->first_member;
     }
+    // A nameless temporary that alone holds a string without members.
+    bool lone_string() const {
+        return kind_ == Kind::owned_value && value_->ref_count == 1 && value_->type_flags == SCRIPT_TYPE_STRING &&
+               !value_->first_member;
+    }
     bool is_temp() const { return kind_ == Kind::owned_member || kind_ == Kind::owned_value; }
     ScriptValue* value() const {
         if (kind_ == Kind::owned_value) return value_;
@@ -233,6 +238,20 @@ struct Evaluator {
         } else {
             combine(a, script_value_new_int(x->heap ? x->heap : y->heap, r));
         }
+        return true;
+    }
+
+    // A '+' on a string temporary that nothing else holds, as op and combine do it, but with the
+    // right operand's text put after the string in place instead of into a new joined value
+    // that would replace it. False, and nothing done, for other operands; a joined text over
+    // the length limit is left to the general path, which raises the error.
+    bool append_step(Link& a, Link& b, int code) {
+        if (code != '+' || !b || !a.lone_string()) return false;
+        ScriptValue* x = a.value();
+        if (x->heap != heap()) return false;
+        const std::string& t = script_value_to_string(b.value());
+        if (x->text.size() + t.size() > SCRIPT_MAX_TEXT) return false;
+        script_value_append_text(x, t);
         return true;
     }
 
@@ -740,7 +759,7 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
             }
         } else {
             Link b = term(exec);
-            if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
+            if (exec && !int_step(a, b, t) && !append_step(a, b, t)) combine(a, op(a, b, t));
         }
     }
 }

@@ -44,11 +44,7 @@ ScriptValue* string_op(ScriptHeap* heap, const std::string& s, const std::string
     case '+': {
         if (s.size() + t.size() > SCRIPT_MAX_TEXT)
             script_throw("String longer than " + std::to_string(SCRIPT_MAX_TEXT) + " bytes");
-        std::string joined;
-        joined.reserve(s.size() + t.size());
-        joined += s;
-        joined += t;
-        return script_value_new_from_text(heap, joined, SCRIPT_TYPE_STRING);
+        return script_value_new_joined(heap, s, t);
     }
     // std::string compares bytes as unsigned numbers; a prefix is the smaller.
     case SCRIPT_TOKEN_EQUAL: return truth(heap, s == t);
@@ -121,7 +117,9 @@ ScriptValue* script_value_math_op(ScriptValue* a, ScriptValue* b, int op) {
     }
     if (a->type_flags & SCRIPT_TYPE_ARRAY) return identity_op(heap, a, b, op, "Array");
     if (a->type_flags & SCRIPT_TYPE_OBJECT) return identity_op(heap, a, b, op, "Object");
-    const std::string s = script_value_to_string(a);
+    // Both texts are read in place: the second text form changes the first value's text only
+    // when it is the same value, and then to the same text.
+    const std::string& s = script_value_to_string(a);
     const std::string& t = script_value_to_string(b);
     return string_op(heap, s, t, op);
 }

@@ -93,6 +93,14 @@ bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
 // for a new value (script_value_new_int) that would replace it: the value limit is checked as
 // that new value's allocation checks it, and the heap's counts end as they would.
 void script_value_reuse_int(ScriptValue* v, int32_t n);
+// A new string value of `s` followed by `t`, made and counted as script_value_new_from_text
+// makes it of the joined text.
+ScriptValue* script_value_new_joined(ScriptHeap* heap, std::string_view s, std::string_view t);
+// `v`, a string without members that only its caller holds, takes `tail` after its text,
+// standing for the joined value of script_value_math_op's '+' that would replace it: the limits
+// are checked as that value's making checks them, and the heap's counts end as they would.
+// The caller has checked the length limit of the joined text.
+void script_value_append_text(ScriptValue* v, std::string_view tail);
 // A new undefined value that the heap's value count already holds (counted when it was due).
 ScriptValue* script_value_new_counted(ScriptHeap* heap);
 // Throws as the allocation of a value would if `more` values were made first.
