@@ -285,6 +285,11 @@ struct Evaluator {
 
     // ---- Expressions, lowest precedence first ----
 
+    // The int form of the expression at the current token of a tape, when it has one and runs
+    // as the token by token way would, with every limit and check of that way out of reach:
+    // the result in `out` and the tape after the expression. False, and nothing done, otherwise.
+    bool fast_base(const ScriptTokenMark* mark, Link& out);
+
     Link base(bool& exec);
     template <int top>
     Link operand(bool& exec);
@@ -576,7 +581,230 @@ bool is_condition_token(int t) {
 // Each level keeps its recursive path lean and hands its operators to a helper of its own
 // (not inlined), so that a level of nesting costs little stack in any build.
 
+// Reads the int form of an expression from a tape's marks, the levels as the evaluator takes
+// them: false for anything beyond it.
+class FastReader {
+public:
+    FastReader(const std::vector<ScriptTokenMark>& marks, size_t at, ScriptFastExpr& out)
+        : marks_(marks), at_(at), out_(out) {}
+
+    bool read() {
+        const int t0 = tok();
+        if (t0 == SCRIPT_TOKEN_ID && (next(1) == SCRIPT_TOKEN_PLUSPLUS || next(1) == SCRIPT_TOKEN_MINUSMINUS)) {
+            // A name's ++ or -- alone: what follows must end every level.
+            const int after = next(2);
+            if (continues_expression(after) || after == '?' || after == '=' || after == SCRIPT_TOKEN_PLUSEQUAL ||
+                after == SCRIPT_TOKEN_MINUSEQUAL)
+                return false;
+            // The name's mark, and in the low bit whether it counts down.
+            emit(ScriptFastStep::step_name, static_cast<int32_t>(at_ << 1 | (next(1) == SCRIPT_TOKEN_MINUSMINUS)), 0);
+            at_ += 2;
+            out_.nests = out_.depth = 1;
+            out_.values = 4;
+            out_.end = static_cast<int32_t>(at_);
+            return true;
+        }
+        nests_ = 1;
+        if (!logic()) return false;
+        const int t = tok();
+        if (t == '?' || t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) return false;
+        // A name alone stands for its variable, not for a value.
+        if (out_.steps.size() == 1 && out_.steps[0].kind == ScriptFastStep::push_name) return false;
+        out_.end = static_cast<int32_t>(at_);
+        out_.nests = nests_;
+        out_.depth = depth_max_;
+        out_.stack = stack_max_;
+        out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4);
+        return true;
+    }
+
+private:
+    static constexpr int max_stack = 32;
+    static constexpr int max_depth = 16;
+    int tok() const { return marks_[at_].token; }
+    int next(size_t n) const {
+        for (size_t i = 0; i < n; ++i)
+            if (marks_[at_ + i].token == SCRIPT_TOKEN_EOF) return SCRIPT_TOKEN_EOF;
+        return marks_[at_ + n].token;
+    }
+    static bool continues_expression(int t) {
+        return t == '*' || t == '/' || t == '%' || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS ||
+               t == SCRIPT_TOKEN_MINUSMINUS || t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT ||
+               t == SCRIPT_TOKEN_RSHIFTUNSIGNED || is_condition_token(t) || t == '&' || t == '|' || t == '^' ||
+               t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR;
+    }
+    void emit(ScriptFastStep::Kind kind, int32_t arg, int pushes) {
+        out_.steps.push_back({kind, arg});
+        stack_ += pushes;
+        stack_max_ = std::max(stack_max_, stack_);
+    }
+    bool logic() {
+        if (!condition()) return false;
+        for (;;) {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) return false;
+            if (t != '&' && t != '|' && t != '^') return true;
+            ++at_;
+            if (!condition()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+    }
+    bool condition() {
+        if (!shift()) return false;
+        while (is_condition_token(tok())) {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_TYPEEQUAL || t == SCRIPT_TOKEN_NTYPEEQUAL) return false;
+            ++at_;
+            if (!shift()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+        return true;
+    }
+    bool shift() {
+        if (!expression()) return false;
+        const int t = tok();
+        return t != SCRIPT_TOKEN_LSHIFT && t != SCRIPT_TOKEN_RSHIFT && t != SCRIPT_TOKEN_RSHIFTUNSIGNED;
+    }
+    bool expression() {
+        bool negate = false;
+        if (tok() == '-') {
+            ++at_;
+            negate = true;
+        }
+        if (!term()) return false;
+        if (negate) emit(ScriptFastStep::negate, 0, 0);
+        for (;;) {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) return false;
+            if (t != '+' && t != '-') return true;
+            ++at_;
+            if (!term()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+    }
+    bool term() {
+        if (!factor()) return false;
+        while (tok() == '*' || tok() == '/' || tok() == '%') {
+            const int t = tok();
+            ++at_;
+            if (!factor()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+        return true;
+    }
+    bool factor() {
+        const int t = tok();
+        if (t == SCRIPT_TOKEN_INT) {
+            emit(ScriptFastStep::push_int, marks_[at_].number, 1);
+            ++at_;
+        } else if (t == SCRIPT_TOKEN_ID) {
+            const int after = next(1);
+            if (after == '(' || after == '.' || after == '[') return false;
+            emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
+            ++at_;
+        } else if (t == '(') {
+            ++at_;
+            ++nests_;
+            if (++depth_ > max_depth) return false;
+            depth_max_ = std::max(depth_max_, depth_);
+            if (!logic() || tok() != ')') return false;
+            --depth_;
+            ++at_;
+        } else {
+            return false;
+        }
+        return stack_max_ <= max_stack;
+    }
+
+    const std::vector<ScriptTokenMark>& marks_;
+    size_t at_;
+    ScriptFastExpr& out_;
+    int nests_ = 0;
+    int depth_ = 1;
+    int depth_max_ = 1;
+    int stack_ = 0;
+    int stack_max_ = 0;
+};
+
+bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
+    ScriptLexer& l = lex();
+    const ScriptTape* tape = script_lex_tape(l);
+    const size_t at = static_cast<size_t>(mark - tape->marks.data());
+    if (mark->fast == 0) {
+        ScriptFastExpr expr;
+        if (FastReader(tape->marks, at, expr).read()) {
+            tape->fast.push_back(std::move(expr));
+            mark->fast = static_cast<int32_t>(tape->fast.size());
+        } else {
+            mark->fast = -1;
+            return false;
+        }
+    }
+    const ScriptFastExpr& expr = tape->fast[static_cast<size_t>(mark->fast - 1)];
+    // Out of reach of the step budget and stop check, the nesting and stack bounds and the
+    // value limit: the token by token way would meet none of them on its way through.
+    ScriptHeap* h = heap();
+    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return false;
+    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return false;
+    constexpr uintptr_t stack_room = 256u << 10;
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
+
+    const ScriptFastStep& first = expr.steps[0];
+    if (first.kind == ScriptFastStep::step_name) {
+        ScriptValue* owner = nullptr;
+        ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(first.arg >> 1)], &owner);
+        if (!m) return false;
+        ScriptValue* now = m->value;
+        if ((now->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || now->heap != h) return false;
+        const auto n = static_cast<uint32_t>(now->int_value);
+        ScriptValue* updated = script_value_new_int(h, static_cast<int32_t>((first.arg & 1) ? n - 1 : n + 1));
+        out = Link::temp("", now);  // the old value is the result
+        script_member_replace(m, updated);
+    } else {
+        int32_t stack[40];
+        int top = 0;
+        for (const ScriptFastStep& st : expr.steps) {
+            switch (st.kind) {
+            case ScriptFastStep::push_int: stack[top++] = st.arg; break;
+            case ScriptFastStep::push_name: {
+                ScriptValue* owner = nullptr;
+                ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
+                if (!m) return false;
+                const ScriptValue* v = m->value;
+                if ((v->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || v->heap != h) return false;
+                stack[top++] = v->int_value;
+                break;
+            }
+            case ScriptFastStep::negate: stack[top - 1] = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top - 1])); break;
+            case ScriptFastStep::binary: {
+                --top;
+                int32_t r;
+                if (!script_int_op(stack[top - 1], stack[top], st.arg, &r)) return false;
+                stack[top - 1] = r;
+                break;
+            }
+            case ScriptFastStep::step_name: return false;
+            }
+        }
+        out = Link::temp("", script_value_new_int(h, stack[0]));
+    }
+    in->steps += static_cast<uint64_t>(expr.nests);
+    // The tape stands after the expression, as stepping through its tokens leaves it.
+    const size_t end = static_cast<size_t>(expr.end);
+    l.prev_token_end = tape->marks[end - 1].end;
+    script_lex_load_mark(l, end);
+    return true;
+}
+
 Link Evaluator::base(bool& exec) {
+    if (exec) {
+        const ScriptTokenMark* mark = in->lexer->cur;
+        if (mark && mark->fast >= 0) {
+            Link r;
+            if (fast_base(mark, r)) return r;
+        }
+    }
     Nest nest(in);
     Link a = logic(exec);
     const int t = tok();

@@ -168,6 +168,27 @@ struct ScriptTokenMark {
     mutable const ScriptValue* found_scope;
     mutable ScriptMember* found_member;
     mutable uint64_t found_serial;
+    // The int form of the expression that starts here (ScriptTape::fast): 0 not looked at yet,
+    // -1 none, else its index + 1.
+    mutable int32_t fast = 0;
+};
+
+// An expression that a tape holds only names, int literals, parentheses and the operators
+// * / % + - (a leading -), the comparisons and & | ^ of, or a name's ++ or --: read once into
+// steps on a stack of ints, run on ints alone while every name holds an int. Anything else, at
+// reading or at running, goes the token by token way.
+struct ScriptFastStep {
+    enum Kind : int32_t { push_int, push_name, binary, negate, step_name };
+    Kind kind;
+    int32_t arg;  // the int, the name's mark, the operator, or for step_name the ++ or -- token
+};
+struct ScriptFastExpr {
+    std::vector<ScriptFastStep> steps;
+    int32_t end = 0;      // the mark of the token after the expression
+    int32_t nests = 0;    // expression levels the token by token way enters (its steps)
+    int32_t depth = 0;    // of them, the most at once
+    int32_t values = 0;   // values it makes at most meanwhile
+    int32_t stack = 0;    // ints on the stack at most
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
@@ -178,6 +199,7 @@ struct ScriptTape : ScriptTapeShare {
     std::vector<ScriptTokenMark> marks;  // up to and including the first end of text
     std::string texts;
     mutable ScriptLines lines;           // of `source`
+    mutable std::vector<ScriptFastExpr> fast;
 };
 
 // Ranges longer than this are read afresh on each replay instead of being kept as tokens.
