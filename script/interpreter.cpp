@@ -3,6 +3,7 @@
 // tokens are consumed and nothing happens.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -608,8 +609,9 @@ public:
         if (!logic()) return false;
         const int t = tok();
         if (t == '?' || t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) return false;
-        // A name alone stands for its variable, not for a value.
-        if (out_.steps.size() == 1 && out_.steps[0].kind == ScriptFastStep::push_name) return false;
+        // A name, member or element alone (in parentheses too) stands for itself, not for a value.
+        const ScriptFastStep::Kind last = out_.steps.back().kind;
+        if (last != ScriptFastStep::binary && last != ScriptFastStep::negate && last != ScriptFastStep::push_int) return false;
         out_.end = static_cast<int32_t>(at_);
         out_.nests = nests_;
         out_.depth = depth_max_;
@@ -699,9 +701,44 @@ private:
             ++at_;
         } else if (t == SCRIPT_TOKEN_ID) {
             const int after = next(1);
-            if (after == '(' || after == '.' || after == '[') return false;
-            emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
+            if (after != '.' && after != '[') {
+                emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
+                ++at_;
+                return stack_max_ <= max_stack;
+            }
+            emit(ScriptFastStep::push_value, static_cast<int32_t>(at_), 1);
             ++at_;
+            for (;;) {
+                const int c = tok();
+                if (c == '.') {
+                    if (next(1) != SCRIPT_TOKEN_ID) return false;
+                    emit(ScriptFastStep::member, static_cast<int32_t>(at_ + 1), 0);
+                    at_ += 2;
+                } else if (c == '[') {
+                    ++at_;
+                    ++nests_;
+                    if (++depth_ > max_depth) return false;
+                    depth_max_ = std::max(depth_max_, depth_);
+                    const size_t first = out_.steps.size();
+                    if (!logic() || tok() != ']') return false;
+                    --depth_;
+                    ++at_;
+                    // A name alone as the index has its text form taken, as the key is.
+                    if (out_.steps.size() == first + 1 && out_.steps[first].kind == ScriptFastStep::push_name)
+                        out_.steps[first].kind = ScriptFastStep::push_text;
+                    // A member or element alone as the index would have its text form taken too.
+                    const ScriptFastStep::Kind k = out_.steps.back().kind;
+                    if (k == ScriptFastStep::member || k == ScriptFastStep::element || k == ScriptFastStep::push_value ||
+                        k == ScriptFastStep::to_int)
+                        return false;
+                    emit(ScriptFastStep::element, 0, -1);
+                } else if (c == '(') {
+                    return false;
+                } else {
+                    break;
+                }
+            }
+            emit(ScriptFastStep::to_int, 0, 0);
         } else if (t == '(') {
             ++at_;
             ++nests_;
@@ -749,6 +786,8 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
     constexpr uintptr_t stack_room = 256u << 10;
     if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
     if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
+    // The text forms of indexes are counted for a while.
+    if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return false;
 
     const ScriptFastStep& first = expr.steps[0];
     if (first.kind == ScriptFastStep::step_name) {
@@ -762,32 +801,90 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
         out = Link::temp("", now);  // the old value is the result
         script_member_replace(m, updated);
     } else {
-        int32_t stack[40];
+        // An int, or a value whose member or element comes next (`v` set).
+        struct Slot {
+            int32_t i;
+            ScriptValue* v;
+        };
+        Slot stack[40];
         int top = 0;
+        auto int_of = [h](const ScriptValue* v, int32_t* i) {
+            if ((v->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || v->heap != h) return false;
+            *i = v->int_value;
+            return true;
+        };
         for (const ScriptFastStep& st : expr.steps) {
             switch (st.kind) {
-            case ScriptFastStep::push_int: stack[top++] = st.arg; break;
-            case ScriptFastStep::push_name: {
+            case ScriptFastStep::push_int: stack[top++] = {st.arg, nullptr}; break;
+            case ScriptFastStep::push_name:
+            case ScriptFastStep::push_text:
+            case ScriptFastStep::push_value: {
                 ScriptValue* owner = nullptr;
                 ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
                 if (!m) return false;
-                const ScriptValue* v = m->value;
-                if ((v->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || v->heap != h) return false;
-                stack[top++] = v->int_value;
+                Slot& slot = stack[top++];
+                slot.v = nullptr;
+                if (st.kind == ScriptFastStep::push_value) {
+                    slot.v = m->value;
+                    break;
+                }
+                if (!int_of(m->value, &slot.i)) return false;
+                if (st.kind == ScriptFastStep::push_text) script_value_to_string(m->value);
                 break;
             }
-            case ScriptFastStep::negate: stack[top - 1] = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top - 1])); break;
+            case ScriptFastStep::member: {
+                Slot& slot = stack[top - 1];
+                if (!slot.v) return false;  // a length read before
+                const ScriptTokenMark& name_mark = tape->marks[static_cast<size_t>(st.arg)];
+                const std::string_view name(tape->texts.data() + name_mark.text_at, name_mark.text_size);
+                ScriptValue* v = slot.v;
+                ScriptMember* m = script_value_find_member_hashed(v, name, name_mark.hash);
+                ScriptValue* owner = nullptr;
+                if (!m) m = find_in_classes(v, name, &owner);
+                if (m) {
+                    slot.v = m->value;
+                } else if ((v->type_flags & SCRIPT_TYPE_ARRAY) && name == "length") {
+                    slot = {script_value_array_length(v), nullptr};
+                } else if ((v->type_flags & SCRIPT_TYPE_STRING) && name == "length") {
+                    slot = {static_cast<int32_t>(v->text.size()), nullptr};
+                } else {
+                    return false;  // reading it would add it
+                }
+                break;
+            }
+            case ScriptFastStep::element: {
+                --top;
+                ScriptValue* v = stack[top - 1].v;
+                if (!v) return false;
+                char key[16];
+                const auto key_end = std::to_chars(key, key + sizeof key, stack[top].i).ptr;
+                ScriptMember* m = script_value_find_member(v, std::string_view(key, static_cast<size_t>(key_end - key)));
+                if (!m) return false;  // reading it would add it
+                stack[top - 1].v = m->value;
+                break;
+            }
+            case ScriptFastStep::to_int: {
+                Slot& slot = stack[top - 1];
+                if (slot.v) {
+                    if (!int_of(slot.v, &slot.i)) return false;
+                    slot.v = nullptr;
+                }
+                break;
+            }
+            case ScriptFastStep::negate:
+                stack[top - 1].i = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top - 1].i));
+                break;
             case ScriptFastStep::binary: {
                 --top;
                 int32_t r;
-                if (!script_int_op(stack[top - 1], stack[top], st.arg, &r)) return false;
-                stack[top - 1] = r;
+                if (!script_int_op(stack[top - 1].i, stack[top].i, st.arg, &r)) return false;
+                stack[top - 1].i = r;
                 break;
             }
             case ScriptFastStep::step_name: return false;
             }
         }
-        out = Link::temp("", script_value_new_int(h, stack[0]));
+        out = Link::temp("", script_value_new_int(h, stack[0].i));
     }
     in->steps += static_cast<uint64_t>(expr.nests);
     // The tape stands after the expression, as stepping through its tokens leaves it.

@@ -173,14 +173,26 @@ struct ScriptTokenMark {
     mutable int32_t fast = 0;
 };
 
-// An expression that a tape holds only names, int literals, parentheses and the operators
-// * / % + - (a leading -), the comparisons and & | ^ of, or a name's ++ or --: read once into
-// steps on a stack of ints, run on ints alone while every name holds an int. Anything else, at
+// An expression that a tape holds only names (with members and elements read through '.' and
+// '[ ]'), int literals, parentheses and the operators * / % + - (a leading -), the comparisons
+// and & | ^ of, or a name's ++ or --: read once into steps on a stack, run on ints alone while
+// every name, member and element read holds an int and is there already. Anything else, at
 // reading or at running, goes the token by token way.
 struct ScriptFastStep {
-    enum Kind : int32_t { push_int, push_name, binary, negate, step_name };
+    enum Kind : int32_t {
+        push_int,     // the int `arg`
+        push_name,    // the int of the name at mark `arg`
+        push_text,    // the same, for a name alone between '[' and ']', whose text form is taken
+        push_value,   // the value of the name at mark `arg`, for a member or an element of it
+        member,       // the member of the name at mark `arg` of the value on top
+        element,      // the element of the value below of the int on top
+        to_int,       // the int of the value on top
+        binary,       // the operator `arg` on the two ints on top
+        negate,       // 0 - the int on top
+        step_name,    // a name's ++ or --: its mark, and in the low bit whether it counts down
+    };
     Kind kind;
-    int32_t arg;  // the int, the name's mark, the operator, or for step_name the ++ or -- token
+    int32_t arg;
 };
 struct ScriptFastExpr {
     std::vector<ScriptFastStep> steps;

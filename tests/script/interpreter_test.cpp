@@ -336,9 +336,10 @@ TEST(ScriptEvaluator, StepsAreCountedAlikeByBudgetsAndStopChecks) {
 // the same step, at the same place (03 and 3. are texts of one length).
 TEST(ScriptEvaluator, IntExpressionsCountTheirStepsAsTheirTokensDo) {
     auto script = [](const char* a) {
-        return std::string("a = ") + a + "; k = " + a + "; x = 0; s = \"\";\n" +
+        return std::string("a = ") + a + "; k = " + a + "; x = 0; s = \"\"; v = [1, 2, 3]; o = {n: 4, t: \"ab\"};\n" +
                "for (i = 0; i < 30; i++) { x = (a * 2 + i) * 3 - (i < 3) + ((a)); y = -i + (a - 1) * (i & 3) >= 2;\n" +
-               "  k++; k--; s = s + i + \",\"; while (x > a + 40) x = x - (a + (1)); }";
+               "  k++; k--; s = s + i + \",\"; while (x > a + 40) x = x - (a + (1));\n" +
+               "  z = v[i % 3] * a + o.n + v.length - o.t.length + v[(k)] - v[i % 2 + (a - a)]; }";
     };
     ScriptSession ints(false), doubles(false);
     ASSERT_TRUE(ints.run(script("03")).ok);
