@@ -89,6 +89,12 @@ public:
         return kind_ == Kind::owned_value && value_->ref_count == 1 && value_->type_flags == SCRIPT_TYPE_STRING &&
                !value_->first_member;
     }
+    // A nameless temporary that alone holds an int, double or string without members.
+    bool lone_plain() const {
+        if (kind_ != Kind::owned_value || value_->ref_count != 1 || value_->first_member) return false;
+        const uint32_t t = value_->type_flags;
+        return t == SCRIPT_TYPE_INT || t == SCRIPT_TYPE_DOUBLE || t == SCRIPT_TYPE_STRING;
+    }
     bool is_temp() const { return kind_ == Kind::owned_member || kind_ == Kind::owned_value; }
     ScriptValue* value() const {
         if (kind_ == Kind::owned_value) return value_;
@@ -254,6 +260,13 @@ struct Evaluator {
         if (x->text.size() + t.size() > SCRIPT_MAX_TEXT) return false;
         script_value_append_text(x, t);
         return true;
+    }
+
+    // Whether a copy of `v` (without members) would be made without meeting a limit.
+    bool copy_in_reach(const ScriptValue* v) {
+        const ScriptHeap* h = heap();
+        if (v->heap != h) return false;
+        return !h->in_run || (h->value_count < SCRIPT_MAX_VALUES && h->text_bytes + v->text.size() <= SCRIPT_MAX_HEAP_TEXT);
     }
 
     // ---- Statements ----
@@ -1505,7 +1518,12 @@ void Evaluator::bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& ex
             Link arg = base(exec);
             if (exec) {
                 v = value_or_new(arg);
-                if (!v->first_member) v = script_value_deep_copy(v);
+                // A number or string that only the argument holds goes in as it is: its copy
+                // would be the same, and the argument lets go of it at once. The limits are
+                // looked at as that copy's making would.
+                if (!(arg.lone_plain() && copy_in_reach(v))) {
+                    if (!v->first_member) v = script_value_deep_copy(v);
+                }
                 script_value_add_member(scope, param, v);
             }
         }

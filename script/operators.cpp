@@ -65,33 +65,6 @@ ScriptValue* identity_op(ScriptHeap* heap, ScriptValue* a, ScriptValue* b, int o
 
 }  // namespace
 
-bool script_int_op(int32_t x, int32_t y, int op, int32_t* r) {
-    // Sums and products wrap around in 32 bits.
-    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-    switch (op) {
-    case '+': *r = static_cast<int32_t>(ux + uy); return true;
-    case '-': *r = static_cast<int32_t>(ux - uy); return true;
-    case '*': *r = static_cast<int32_t>(ux * uy); return true;
-    case '/':
-        // A zero divisor gives 0; INT32_MIN / -1 wraps back to INT32_MIN instead of trapping.
-        if (y == 0) *r = 0;
-        else if (y == -1) *r = static_cast<int32_t>(0u - ux);
-        else *r = x / y;
-        return true;
-    case '%': *r = (y == 0 || y == -1) ? 0 : x % y; return true;
-    case '&': *r = x & y; return true;
-    case '|': *r = x | y; return true;
-    case '^': *r = x ^ y; return true;
-    case '<': *r = x < y; return true;
-    case '>': *r = x > y; return true;
-    case SCRIPT_TOKEN_LEQUAL: *r = x <= y; return true;
-    case SCRIPT_TOKEN_GEQUAL: *r = x >= y; return true;
-    case SCRIPT_TOKEN_EQUAL: *r = x == y; return true;
-    case SCRIPT_TOKEN_NEQUAL: *r = x != y; return true;
-    default: return false;
-    }
-}
-
 ScriptValue* script_value_math_op(ScriptValue* a, ScriptValue* b, int op) {
     ScriptHeap* heap = a->heap ? a->heap : b->heap;
     if (op == SCRIPT_TOKEN_TYPEEQUAL || op == SCRIPT_TOKEN_NTYPEEQUAL) {

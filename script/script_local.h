@@ -88,7 +88,33 @@ static_assert(SCRIPT_TOKEN_NEW == 294);
 std::string script_token_text(int token);
 
 // The int case of script_value_math_op: false for an operator it does not support.
-bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
+inline bool script_int_op(int32_t x, int32_t y, int op, int32_t* r) {
+    // Sums and products wrap around in 32 bits.
+    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    switch (op) {
+    case '+': *r = static_cast<int32_t>(ux + uy); return true;
+    case '-': *r = static_cast<int32_t>(ux - uy); return true;
+    case '*': *r = static_cast<int32_t>(ux * uy); return true;
+    case '/':
+        // A zero divisor gives 0; INT32_MIN / -1 wraps back to INT32_MIN instead of trapping.
+        if (y == 0) *r = 0;
+        else if (y == -1) *r = static_cast<int32_t>(0u - ux);
+        else *r = x / y;
+        return true;
+    case '%': *r = (y == 0 || y == -1) ? 0 : x % y; return true;
+    case '&': *r = x & y; return true;
+    case '|': *r = x | y; return true;
+    case '^': *r = x ^ y; return true;
+    case '<': *r = x < y; return true;
+    case '>': *r = x > y; return true;
+    case SCRIPT_TOKEN_LEQUAL: *r = x <= y; return true;
+    case SCRIPT_TOKEN_GEQUAL: *r = x >= y; return true;
+    case SCRIPT_TOKEN_EQUAL: *r = x == y; return true;
+    case SCRIPT_TOKEN_NEQUAL: *r = x != y; return true;
+    default: return false;
+    }
+}
+
 // `v`, an int value without members that only its caller holds, takes the int `n`, standing
 // for a new value (script_value_new_int) that would replace it: the value limit is checked as
 // that new value's allocation checks it, and the heap's counts end as they would.
