@@ -619,6 +619,13 @@ public:
             return true;
         }
         nests_ = 1;
+        if (t0 == SCRIPT_TOKEN_ID && next(1) == '=') {
+            // "name = ...": the right side is an expression of its own, one level in.
+            out_.assign = static_cast<int32_t>(at_);
+            at_ += 2;
+            nests_ = 2;
+            depth_ = depth_max_ = 2;
+        }
         if (!logic()) return false;
         const int t = tok();
         if (t == '?' || t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) return false;
@@ -897,7 +904,17 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
             case ScriptFastStep::step_name: return false;
             }
         }
-        out = Link::temp("", script_value_new_int(h, stack[0].i));
+        if (expr.assign < 0) {
+            out = Link::temp("", script_value_new_int(h, stack[0].i));
+        } else {
+            // As the assignment replaces the variable's value by the right side's.
+            ScriptValue* owner = nullptr;
+            ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign)], &owner);
+            if (!m) return false;  // a name found nowhere becomes a global first
+            Hold v(script_value_new_int(h, stack[0].i));
+            out = Link::borrow(m, owner);
+            script_member_replace(m, v.get());
+        }
     }
     in->steps += static_cast<uint64_t>(expr.nests);
     // The tape stands after the expression, as stepping through its tokens leaves it.

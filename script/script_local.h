@@ -227,6 +227,7 @@ struct ScriptFastExpr {
     int32_t depth = 0;    // of them, the most at once
     int32_t values = 0;   // values it makes at most meanwhile
     int32_t stack = 0;    // ints on the stack at most
+    int32_t assign = -1;  // the mark of the name the result is assigned to ("name = ..."), or -1
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
