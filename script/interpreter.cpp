@@ -631,7 +631,9 @@ public:
         if (t == '?' || t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) return false;
         // A name, member or element alone (in parentheses too) stands for itself, not for a value.
         const ScriptFastStep::Kind last = out_.steps.back().kind;
-        if (last != ScriptFastStep::binary && last != ScriptFastStep::negate && last != ScriptFastStep::push_int) return false;
+        if (last != ScriptFastStep::binary && last != ScriptFastStep::binary_int && last != ScriptFastStep::negate &&
+            last != ScriptFastStep::push_int)
+            return false;
         out_.end = static_cast<int32_t>(at_);
         out_.nests = nests_;
         out_.depth = depth_max_;
@@ -656,6 +658,14 @@ private:
                t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR;
     }
     void emit(ScriptFastStep::Kind kind, int32_t arg, int pushes) {
+        // An operator whose right operand is an int literal takes it along: the literal's step
+        // is the whole of that operand.
+        if (kind == ScriptFastStep::binary && out_.steps.back().kind == ScriptFastStep::push_int) {
+            ScriptFastStep& literal = out_.steps.back();
+            literal = {ScriptFastStep::binary_int, arg, literal.arg};
+            stack_ += pushes;
+            return;
+        }
         out_.steps.push_back({kind, arg});
         stack_ += pushes;
         stack_max_ = std::max(stack_max_, stack_);
@@ -898,6 +908,12 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
                 --top;
                 int32_t r;
                 if (!script_int_op(stack[top - 1].i, stack[top].i, st.arg, &r)) return false;
+                stack[top - 1].i = r;
+                break;
+            }
+            case ScriptFastStep::binary_int: {
+                int32_t r;
+                if (!script_int_op(stack[top - 1].i, st.with, st.arg, &r)) return false;
                 stack[top - 1].i = r;
                 break;
             }

@@ -88,7 +88,7 @@ static_assert(SCRIPT_TOKEN_NEW == 294);
 std::string script_token_text(int token);
 
 // The int case of script_value_math_op: false for an operator it does not support.
-inline bool script_int_op(int32_t x, int32_t y, int op, int32_t* r) {
+[[gnu::always_inline]] inline bool script_int_op(int32_t x, int32_t y, int op, int32_t* r) {
     // Sums and products wrap around in 32 bits.
     const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
     switch (op) {
@@ -214,11 +214,13 @@ struct ScriptFastStep {
         element,      // the element of the value below of the int on top
         to_int,       // the int of the value on top
         binary,       // the operator `arg` on the two ints on top
+        binary_int,   // the operator `arg` on the int on top and the int `with`
         negate,       // 0 - the int on top
         step_name,    // a name's ++ or --: its mark, and in the low bit whether it counts down
     };
     Kind kind;
     int32_t arg;
+    int32_t with = 0;
 };
 struct ScriptFastExpr {
     std::vector<ScriptFastStep> steps;
