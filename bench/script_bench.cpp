@@ -1,5 +1,6 @@
 // Script interpreter: runs of small scripts per second (a counting loop with calls, array
-// building, object building), and the same work at sizes where the growth with size shows.
+// building, object building), the same work at sizes where the growth with size shows, and
+// four whole programs.
 // The scripts keep to what any JavaScript engine reads the same way, so the figures can stand
 // beside another interpreter's.
 #include <benchmark/benchmark.h>
@@ -108,6 +109,60 @@ void BM_ScriptObjects(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The four programs that stand beside other interpreters (1,000,000 calls; 20,000 array
+// elements written and summed; 20,000 objects made and read; a 40,000-byte string built, read
+// byte by byte and searched), each with its result checked.
+struct Program {
+    const char* text;
+    const char* result;
+};
+const Program programs[] = {
+    {"function f(x) { return (x * 31 + 7) % 1000003; }\n"
+     "var acc = 0;\n"
+     "for (var k = 0; k < 125; k++) {\n"
+     "  for (var j = 0; j < 8000; j++) { acc = f(acc + j); }\n"
+     "}\n",
+     "644185"},
+    {"var list = [];\n"
+     "for (var k = 0; k < 4; k++) {\n"
+     "  for (var j = 0; j < 5000; j++) { list[k * 5000 + j] = (k * 5000 + j) % 1000; }\n"
+     "}\n"
+     "var sum = 0;\n"
+     "for (var k = 0; k < 4; k++) {\n"
+     "  for (var j = 0; j < 5000; j++) { sum = sum + list[k * 5000 + j]; }\n"
+     "}\n"
+     "var result = sum;\n",
+     "9990000"},
+    {"var objs = [];\n"
+     "for (var k = 0; k < 4; k++) {\n"
+     "  for (var j = 0; j < 5000; j++) { var i = k * 5000 + j; objs[i] = {a: i, b: \"x\" + i}; }\n"
+     "}\n"
+     "var total = 0;\n"
+     "for (var k = 0; k < 4; k++) {\n"
+     "  for (var j = 0; j < 5000; j++) { var o = objs[k * 5000 + j]; total = total + o.a + o.b.length; }\n"
+     "}\n"
+     "var result = total;\n",
+     "200098890"},
+    {"var s = \"\";\n"
+     "for (var k = 0; k < 10; k++) {\n"
+     "  for (var j = 0; j < 1000; j++) { s = s + \"ab\" + (j % 10) + \"c\"; }\n"
+     "}\n"
+     "var count = 0;\n"
+     "for (var k = 0; k < 10; k++) {\n"
+     "  for (var j = 0; j < 4000; j++) { if (s.charAt(k * 4000 + j) == \"b\") count = count + 1; }\n"
+     "}\n"
+     "var at = s.indexOf(\"ab9cab0\");\n"
+     "var cut = s.substring(100, 20100);\n"
+     "var result = s.length * 7 + count * 3 + at + cut.length;\n",
+     "330036"},
+};
+
+void BM_ScriptProgram(benchmark::State& state) {
+    const Program& p = programs[state.range(0)];
+    const std::string text = std::string(p.text) + (state.range(0) == 0 ? "var result = acc;\n" : "");
+    run_script(state, text, "result", p.result);
+}
+
 BENCHMARK(BM_ScriptCountingLoopWithCalls);
 BENCHMARK(BM_ScriptArrayBuilding);
 BENCHMARK(BM_ScriptObjectBuilding);
@@ -115,5 +170,7 @@ BENCHMARK(BM_ScriptCalls)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptArrayBuild)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptArray)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptObjects)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 0 calls, 1 arrays, 2 objects, 3 strings.
+BENCHMARK(BM_ScriptProgram)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // tokens are consumed and nothing happens.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -82,6 +83,17 @@ public:
     bool lone_int() const {
         return kind_ == Kind::owned_value && value_->ref_count == 1 && value_->type_flags == SCRIPT_TYPE_INT &&
                !value_->first_member;
+    }
+    // A nameless temporary that alone holds a string without members.
+    bool lone_string() const {
+        return kind_ == Kind::owned_value && value_->ref_count == 1 && value_->type_flags == SCRIPT_TYPE_STRING &&
+               !value_->first_member;
+    }
+    // A nameless temporary that alone holds an int, double or string without members.
+    bool lone_plain() const {
+        if (kind_ != Kind::owned_value || value_->ref_count != 1 || value_->first_member) return false;
+        const uint32_t t = value_->type_flags;
+        return t == SCRIPT_TYPE_INT || t == SCRIPT_TYPE_DOUBLE || t == SCRIPT_TYPE_STRING;
     }
     bool is_temp() const { return kind_ == Kind::owned_member || kind_ == Kind::owned_value; }
     ScriptValue* value() const {
@@ -236,6 +248,27 @@ struct Evaluator {
         return true;
     }
 
+    // A '+' on a string temporary that nothing else holds, as op and combine do it, but with the
+    // right operand's text put after the string in place instead of into a new joined value
+    // that would replace it. False, and nothing done, for other operands; a joined text over
+    // the length limit is left to the general path, which raises the error.
+    bool append_step(Link& a, Link& b, int code) {
+        if (code != '+' || !b || !a.lone_string()) return false;
+        ScriptValue* x = a.value();
+        if (x->heap != heap()) return false;
+        const std::string& t = script_value_to_string(b.value());
+        if (x->text.size() + t.size() > SCRIPT_MAX_TEXT) return false;
+        script_value_append_text(x, t);
+        return true;
+    }
+
+    // Whether a copy of `v` (without members) would be made without meeting a limit.
+    bool copy_in_reach(const ScriptValue* v) {
+        const ScriptHeap* h = heap();
+        if (v->heap != h) return false;
+        return !h->in_run || (h->value_count < SCRIPT_MAX_VALUES && h->text_bytes + v->text.size() <= SCRIPT_MAX_HEAP_TEXT);
+    }
+
     // ---- Statements ----
 
     void statement(bool& exec);
@@ -265,6 +298,11 @@ struct Evaluator {
     }
 
     // ---- Expressions, lowest precedence first ----
+
+    // The int form of the expression at the current token of a tape, when it has one and runs
+    // as the token by token way would, with every limit and check of that way out of reach:
+    // the result in `out` and the tape after the expression. False, and nothing done, otherwise.
+    bool fast_base(const ScriptTokenMark* mark, Link& out);
 
     Link base(bool& exec);
     template <int top>
@@ -557,7 +595,359 @@ bool is_condition_token(int t) {
 // Each level keeps its recursive path lean and hands its operators to a helper of its own
 // (not inlined), so that a level of nesting costs little stack in any build.
 
+// Reads the int form of an expression from a tape's marks, the levels as the evaluator takes
+// them: false for anything beyond it.
+class FastReader {
+public:
+    FastReader(const std::vector<ScriptTokenMark>& marks, size_t at, ScriptFastExpr& out)
+        : marks_(marks), at_(at), out_(out) {}
+
+    bool read() {
+        const int t0 = tok();
+        if (t0 == SCRIPT_TOKEN_ID && (next(1) == SCRIPT_TOKEN_PLUSPLUS || next(1) == SCRIPT_TOKEN_MINUSMINUS)) {
+            // A name's ++ or -- alone: what follows must end every level.
+            const int after = next(2);
+            if (continues_expression(after) || after == '?' || after == '=' || after == SCRIPT_TOKEN_PLUSEQUAL ||
+                after == SCRIPT_TOKEN_MINUSEQUAL)
+                return false;
+            // The name's mark, and in the low bit whether it counts down.
+            emit(ScriptFastStep::step_name, static_cast<int32_t>(at_ << 1 | (next(1) == SCRIPT_TOKEN_MINUSMINUS)), 0);
+            at_ += 2;
+            out_.nests = out_.depth = 1;
+            out_.values = 4;
+            out_.end = static_cast<int32_t>(at_);
+            return true;
+        }
+        nests_ = 1;
+        if (t0 == SCRIPT_TOKEN_ID && next(1) == '=') {
+            // "name = ...": the right side is an expression of its own, one level in.
+            out_.assign = static_cast<int32_t>(at_);
+            at_ += 2;
+            nests_ = 2;
+            depth_ = depth_max_ = 2;
+        }
+        if (!logic()) return false;
+        const int t = tok();
+        if (t == '?' || t == '=' || t == SCRIPT_TOKEN_PLUSEQUAL || t == SCRIPT_TOKEN_MINUSEQUAL) return false;
+        // A name, member or element alone (in parentheses too) stands for itself, not for a value.
+        const ScriptFastStep::Kind last = out_.steps.back().kind;
+        if (last != ScriptFastStep::binary && last != ScriptFastStep::binary_int && last != ScriptFastStep::negate &&
+            last != ScriptFastStep::push_int)
+            return false;
+        out_.end = static_cast<int32_t>(at_);
+        out_.nests = nests_;
+        out_.depth = depth_max_;
+        out_.stack = stack_max_;
+        out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4);
+        return true;
+    }
+
+private:
+    static constexpr int max_stack = 32;
+    static constexpr int max_depth = 16;
+    int tok() const { return marks_[at_].token; }
+    int next(size_t n) const {
+        for (size_t i = 0; i < n; ++i)
+            if (marks_[at_ + i].token == SCRIPT_TOKEN_EOF) return SCRIPT_TOKEN_EOF;
+        return marks_[at_ + n].token;
+    }
+    static bool continues_expression(int t) {
+        return t == '*' || t == '/' || t == '%' || t == '+' || t == '-' || t == SCRIPT_TOKEN_PLUSPLUS ||
+               t == SCRIPT_TOKEN_MINUSMINUS || t == SCRIPT_TOKEN_LSHIFT || t == SCRIPT_TOKEN_RSHIFT ||
+               t == SCRIPT_TOKEN_RSHIFTUNSIGNED || is_condition_token(t) || t == '&' || t == '|' || t == '^' ||
+               t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR;
+    }
+    void emit(ScriptFastStep::Kind kind, int32_t arg, int pushes) {
+        // An operator whose right operand is an int literal takes it along: the literal's step
+        // is the whole of that operand.
+        if (kind == ScriptFastStep::binary && out_.steps.back().kind == ScriptFastStep::push_int) {
+            ScriptFastStep& literal = out_.steps.back();
+            literal = {ScriptFastStep::binary_int, arg, literal.arg};
+            stack_ += pushes;
+            return;
+        }
+        out_.steps.push_back({kind, arg});
+        stack_ += pushes;
+        stack_max_ = std::max(stack_max_, stack_);
+    }
+    bool logic() {
+        if (!condition()) return false;
+        for (;;) {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_ANDAND || t == SCRIPT_TOKEN_OROR) return false;
+            if (t != '&' && t != '|' && t != '^') return true;
+            ++at_;
+            if (!condition()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+    }
+    bool condition() {
+        if (!shift()) return false;
+        while (is_condition_token(tok())) {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_TYPEEQUAL || t == SCRIPT_TOKEN_NTYPEEQUAL) return false;
+            ++at_;
+            if (!shift()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+        return true;
+    }
+    bool shift() {
+        if (!expression()) return false;
+        const int t = tok();
+        return t != SCRIPT_TOKEN_LSHIFT && t != SCRIPT_TOKEN_RSHIFT && t != SCRIPT_TOKEN_RSHIFTUNSIGNED;
+    }
+    bool expression() {
+        bool negate = false;
+        if (tok() == '-') {
+            ++at_;
+            negate = true;
+        }
+        if (!term()) return false;
+        if (negate) emit(ScriptFastStep::negate, 0, 0);
+        for (;;) {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) return false;
+            if (t != '+' && t != '-') return true;
+            ++at_;
+            if (!term()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+    }
+    bool term() {
+        if (!factor()) return false;
+        while (tok() == '*' || tok() == '/' || tok() == '%') {
+            const int t = tok();
+            ++at_;
+            if (!factor()) return false;
+            emit(ScriptFastStep::binary, t, -1);
+        }
+        return true;
+    }
+    bool factor() {
+        const int t = tok();
+        if (t == SCRIPT_TOKEN_INT) {
+            emit(ScriptFastStep::push_int, marks_[at_].number, 1);
+            ++at_;
+        } else if (t == SCRIPT_TOKEN_ID) {
+            const int after = next(1);
+            if (after != '.' && after != '[') {
+                emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
+                ++at_;
+                return stack_max_ <= max_stack;
+            }
+            emit(ScriptFastStep::push_value, static_cast<int32_t>(at_), 1);
+            ++at_;
+            for (;;) {
+                const int c = tok();
+                if (c == '.') {
+                    if (next(1) != SCRIPT_TOKEN_ID) return false;
+                    emit(ScriptFastStep::member, static_cast<int32_t>(at_ + 1), 0);
+                    at_ += 2;
+                } else if (c == '[') {
+                    ++at_;
+                    ++nests_;
+                    if (++depth_ > max_depth) return false;
+                    depth_max_ = std::max(depth_max_, depth_);
+                    const size_t first = out_.steps.size();
+                    if (!logic() || tok() != ']') return false;
+                    --depth_;
+                    ++at_;
+                    // A name alone as the index has its text form taken, as the key is.
+                    if (out_.steps.size() == first + 1 && out_.steps[first].kind == ScriptFastStep::push_name)
+                        out_.steps[first].kind = ScriptFastStep::push_text;
+                    // A member or element alone as the index would have its text form taken too.
+                    const ScriptFastStep::Kind k = out_.steps.back().kind;
+                    if (k == ScriptFastStep::member || k == ScriptFastStep::element || k == ScriptFastStep::push_value ||
+                        k == ScriptFastStep::to_int)
+                        return false;
+                    emit(ScriptFastStep::element, 0, -1);
+                } else if (c == '(') {
+                    return false;
+                } else {
+                    break;
+                }
+            }
+            emit(ScriptFastStep::to_int, 0, 0);
+        } else if (t == '(') {
+            ++at_;
+            ++nests_;
+            if (++depth_ > max_depth) return false;
+            depth_max_ = std::max(depth_max_, depth_);
+            if (!logic() || tok() != ')') return false;
+            --depth_;
+            ++at_;
+        } else {
+            return false;
+        }
+        return stack_max_ <= max_stack;
+    }
+
+    const std::vector<ScriptTokenMark>& marks_;
+    size_t at_;
+    ScriptFastExpr& out_;
+    int nests_ = 0;
+    int depth_ = 1;
+    int depth_max_ = 1;
+    int stack_ = 0;
+    int stack_max_ = 0;
+};
+
+bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
+    ScriptLexer& l = lex();
+    const ScriptTape* tape = script_lex_tape(l);
+    const size_t at = static_cast<size_t>(mark - tape->marks.data());
+    if (mark->fast == 0) {
+        ScriptFastExpr expr;
+        if (FastReader(tape->marks, at, expr).read()) {
+            tape->fast.push_back(std::move(expr));
+            mark->fast = static_cast<int32_t>(tape->fast.size());
+        } else {
+            mark->fast = -1;
+            return false;
+        }
+    }
+    const ScriptFastExpr& expr = tape->fast[static_cast<size_t>(mark->fast - 1)];
+    // Out of reach of the step budget and stop check, the nesting and stack bounds and the
+    // value limit: the token by token way would meet none of them on its way through.
+    ScriptHeap* h = heap();
+    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return false;
+    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return false;
+    constexpr uintptr_t stack_room = 256u << 10;
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
+    // The text forms of indexes are counted for a while.
+    if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return false;
+
+    const ScriptFastStep& first = expr.steps[0];
+    if (first.kind == ScriptFastStep::step_name) {
+        ScriptValue* owner = nullptr;
+        ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(first.arg >> 1)], &owner);
+        if (!m) return false;
+        ScriptValue* now = m->value;
+        if ((now->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || now->heap != h) return false;
+        const auto n = static_cast<uint32_t>(now->int_value);
+        ScriptValue* updated = script_value_new_int(h, static_cast<int32_t>((first.arg & 1) ? n - 1 : n + 1));
+        out = Link::temp("", now);  // the old value is the result
+        script_member_replace(m, updated);
+    } else {
+        // An int, or a value whose member or element comes next (`v` set).
+        struct Slot {
+            int32_t i;
+            ScriptValue* v;
+        };
+        Slot stack[40];
+        int top = 0;
+        auto int_of = [h](const ScriptValue* v, int32_t* i) {
+            if ((v->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || v->heap != h) return false;
+            *i = v->int_value;
+            return true;
+        };
+        for (const ScriptFastStep& st : expr.steps) {
+            switch (st.kind) {
+            case ScriptFastStep::push_int: stack[top++] = {st.arg, nullptr}; break;
+            case ScriptFastStep::push_name:
+            case ScriptFastStep::push_text:
+            case ScriptFastStep::push_value: {
+                ScriptValue* owner = nullptr;
+                ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
+                if (!m) return false;
+                Slot& slot = stack[top++];
+                slot.v = nullptr;
+                if (st.kind == ScriptFastStep::push_value) {
+                    slot.v = m->value;
+                    break;
+                }
+                if (!int_of(m->value, &slot.i)) return false;
+                if (st.kind == ScriptFastStep::push_text) script_value_to_string(m->value);
+                break;
+            }
+            case ScriptFastStep::member: {
+                Slot& slot = stack[top - 1];
+                if (!slot.v) return false;  // a length read before
+                const ScriptTokenMark& name_mark = tape->marks[static_cast<size_t>(st.arg)];
+                const std::string_view name(tape->texts.data() + name_mark.text_at, name_mark.text_size);
+                ScriptValue* v = slot.v;
+                ScriptMember* m = script_value_find_member_hashed(v, name, name_mark.hash);
+                ScriptValue* owner = nullptr;
+                if (!m) m = find_in_classes(v, name, &owner);
+                if (m) {
+                    slot.v = m->value;
+                } else if ((v->type_flags & SCRIPT_TYPE_ARRAY) && name == "length") {
+                    slot = {script_value_array_length(v), nullptr};
+                } else if ((v->type_flags & SCRIPT_TYPE_STRING) && name == "length") {
+                    slot = {static_cast<int32_t>(v->text.size()), nullptr};
+                } else {
+                    return false;  // reading it would add it
+                }
+                break;
+            }
+            case ScriptFastStep::element: {
+                --top;
+                ScriptValue* v = stack[top - 1].v;
+                if (!v) return false;
+                char key[16];
+                const auto key_end = std::to_chars(key, key + sizeof key, stack[top].i).ptr;
+                ScriptMember* m = script_value_find_member(v, std::string_view(key, static_cast<size_t>(key_end - key)));
+                if (!m) return false;  // reading it would add it
+                stack[top - 1].v = m->value;
+                break;
+            }
+            case ScriptFastStep::to_int: {
+                Slot& slot = stack[top - 1];
+                if (slot.v) {
+                    if (!int_of(slot.v, &slot.i)) return false;
+                    slot.v = nullptr;
+                }
+                break;
+            }
+            case ScriptFastStep::negate:
+                stack[top - 1].i = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top - 1].i));
+                break;
+            case ScriptFastStep::binary: {
+                --top;
+                int32_t r;
+                if (!script_int_op(stack[top - 1].i, stack[top].i, st.arg, &r)) return false;
+                stack[top - 1].i = r;
+                break;
+            }
+            case ScriptFastStep::binary_int: {
+                int32_t r;
+                if (!script_int_op(stack[top - 1].i, st.with, st.arg, &r)) return false;
+                stack[top - 1].i = r;
+                break;
+            }
+            case ScriptFastStep::step_name: return false;
+            }
+        }
+        if (expr.assign < 0) {
+            out = Link::temp("", script_value_new_int(h, stack[0].i));
+        } else {
+            // As the assignment replaces the variable's value by the right side's.
+            ScriptValue* owner = nullptr;
+            ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign)], &owner);
+            if (!m) return false;  // a name found nowhere becomes a global first
+            Hold v(script_value_new_int(h, stack[0].i));
+            out = Link::borrow(m, owner);
+            script_member_replace(m, v.get());
+        }
+    }
+    in->steps += static_cast<uint64_t>(expr.nests);
+    // The tape stands after the expression, as stepping through its tokens leaves it.
+    const size_t end = static_cast<size_t>(expr.end);
+    l.prev_token_end = tape->marks[end - 1].end;
+    script_lex_load_mark(l, end);
+    return true;
+}
+
 Link Evaluator::base(bool& exec) {
+    if (exec) {
+        const ScriptTokenMark* mark = in->lexer->cur;
+        if (mark && mark->fast >= 0) {
+            Link r;
+            if (fast_base(mark, r)) return r;
+        }
+    }
     Nest nest(in);
     Link a = logic(exec);
     const int t = tok();
@@ -740,7 +1130,7 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
             }
         } else {
             Link b = term(exec);
-            if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
+            if (exec && !int_step(a, b, t) && !append_step(a, b, t)) combine(a, op(a, b, t));
         }
     }
 }
@@ -1161,7 +1551,12 @@ void Evaluator::bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& ex
             Link arg = base(exec);
             if (exec) {
                 v = value_or_new(arg);
-                if (!v->first_member) v = script_value_deep_copy(v);
+                // A number or string that only the argument holds goes in as it is: its copy
+                // would be the same, and the argument lets go of it at once. The limits are
+                // looked at as that copy's making would.
+                if (!(arg.lone_plain() && copy_in_reach(v))) {
+                    if (!v->first_member) v = script_value_deep_copy(v);
+                }
                 script_value_add_member(scope, param, v);
             }
         }

@@ -265,7 +265,7 @@ ScriptTapeRef record(ScriptLexer& lex, std::unique_ptr<ScriptTape> tape) {
     for (;;) {
         tape->marks.push_back({lex.token, lex.token_start, lex.token_end, static_cast<uint32_t>(tape->texts.size()),
                                static_cast<uint32_t>(lex.token_text.size()), lex.token_number, lex.token_hash,
-                               nullptr, nullptr, 0});
+                               nullptr, nullptr, 0, 0});
         tape->texts += lex.token_text;
         if (lex.token == SCRIPT_TOKEN_EOF) break;
         script_lex_next(lex);

@@ -59,32 +59,37 @@ void native_char_to_int(ScriptValue* scope, void*) {
     script_value_set_int(script_return_value(scope), text.empty() ? 0 : signed_byte(text[0]));
 }
 
+// The string natives read "this" in place: its text stays put while they run, since they
+// change no value but their result, which the call made apart from it.
 void native_index_of(ScriptValue* scope, void*) {
-    const std::string text = script_value_to_string(self(scope));
-    const size_t at = text.find(text_arg(scope, "search"));
+    ScriptValue* search = script_arg(scope, "search");
+    const std::string& text = script_value_to_string(self(scope));
+    const size_t at = text.find(script_value_to_string(search));
     script_value_set_int(script_return_value(scope), at == std::string::npos ? -1 : static_cast<int32_t>(at));
 }
 
 void native_substring(ScriptValue* scope, void*) {
-    const std::string text = script_value_to_string(self(scope));
     const int64_t lo = int_arg(scope, "lo");
     const int64_t hi = int_arg(scope, "hi");
-    std::string out;
+    ScriptValue* result = script_return_value(scope);
+    const std::string_view text = script_value_to_string(self(scope));
+    std::string_view out;
     if (hi - lo > 0 && lo >= 0 && hi <= static_cast<int64_t>(text.size())) out = text.substr(lo, hi - lo);
-    script_value_set_string(script_return_value(scope), out);
+    script_value_set_string(result, out);
 }
 
 void native_char_at(ScriptValue* scope, void*) {
-    const std::string text = script_value_to_string(self(scope));
     const int32_t pos = int_arg(scope, "pos");
-    std::string out;
+    ScriptValue* result = script_return_value(scope);
+    const std::string_view text = script_value_to_string(self(scope));
+    std::string_view out;
     if (pos >= 0 && static_cast<size_t>(pos) < text.size()) out = text.substr(pos, 1);
-    script_value_set_string(script_return_value(scope), out);
+    script_value_set_string(result, out);
 }
 
 void native_char_code_at(ScriptValue* scope, void*) {
-    const std::string text = script_value_to_string(self(scope));
     const int32_t pos = int_arg(scope, "pos");
+    const std::string& text = script_value_to_string(self(scope));
     const int32_t code = pos >= 0 && static_cast<size_t>(pos) < text.size() ? signed_byte(text[pos]) : 0;
     script_value_set_int(script_return_value(scope), code);
 }
@@ -97,8 +102,8 @@ void native_from_char_code(ScriptValue* scope, void*) {
 void native_split(ScriptValue* scope, void*) {
     ScriptValue* result = script_return_value(scope);
     script_value_set_array(result);
-    const std::string text = script_value_to_string(self(scope));
     const std::string separator = text_arg(scope, "separator");
+    const std::string& text = script_value_to_string(self(scope));
     int32_t count = 0;
     auto append = [&](std::string_view element) {
         script_value_add_member(result, std::to_string(count++), script_value_new_string(result->heap, element));

@@ -44,11 +44,7 @@ ScriptValue* string_op(ScriptHeap* heap, const std::string& s, const std::string
     case '+': {
         if (s.size() + t.size() > SCRIPT_MAX_TEXT)
             script_throw("String longer than " + std::to_string(SCRIPT_MAX_TEXT) + " bytes");
-        std::string joined;
-        joined.reserve(s.size() + t.size());
-        joined += s;
-        joined += t;
-        return script_value_new_from_text(heap, joined, SCRIPT_TYPE_STRING);
+        return script_value_new_joined(heap, s, t);
     }
     // std::string compares bytes as unsigned numbers; a prefix is the smaller.
     case SCRIPT_TOKEN_EQUAL: return truth(heap, s == t);
@@ -68,33 +64,6 @@ ScriptValue* identity_op(ScriptHeap* heap, ScriptValue* a, ScriptValue* b, int o
 }
 
 }  // namespace
-
-bool script_int_op(int32_t x, int32_t y, int op, int32_t* r) {
-    // Sums and products wrap around in 32 bits.
-    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-    switch (op) {
-    case '+': *r = static_cast<int32_t>(ux + uy); return true;
-    case '-': *r = static_cast<int32_t>(ux - uy); return true;
-    case '*': *r = static_cast<int32_t>(ux * uy); return true;
-    case '/':
-        // A zero divisor gives 0; INT32_MIN / -1 wraps back to INT32_MIN instead of trapping.
-        if (y == 0) *r = 0;
-        else if (y == -1) *r = static_cast<int32_t>(0u - ux);
-        else *r = x / y;
-        return true;
-    case '%': *r = (y == 0 || y == -1) ? 0 : x % y; return true;
-    case '&': *r = x & y; return true;
-    case '|': *r = x | y; return true;
-    case '^': *r = x ^ y; return true;
-    case '<': *r = x < y; return true;
-    case '>': *r = x > y; return true;
-    case SCRIPT_TOKEN_LEQUAL: *r = x <= y; return true;
-    case SCRIPT_TOKEN_GEQUAL: *r = x >= y; return true;
-    case SCRIPT_TOKEN_EQUAL: *r = x == y; return true;
-    case SCRIPT_TOKEN_NEQUAL: *r = x != y; return true;
-    default: return false;
-    }
-}
 
 ScriptValue* script_value_math_op(ScriptValue* a, ScriptValue* b, int op) {
     ScriptHeap* heap = a->heap ? a->heap : b->heap;
@@ -121,7 +90,9 @@ ScriptValue* script_value_math_op(ScriptValue* a, ScriptValue* b, int op) {
     }
     if (a->type_flags & SCRIPT_TYPE_ARRAY) return identity_op(heap, a, b, op, "Array");
     if (a->type_flags & SCRIPT_TYPE_OBJECT) return identity_op(heap, a, b, op, "Object");
-    const std::string s = script_value_to_string(a);
+    // Both texts are read in place: the second text form changes the first value's text only
+    // when it is the same value, and then to the same text.
+    const std::string& s = script_value_to_string(a);
     const std::string& t = script_value_to_string(b);
     return string_op(heap, s, t, op);
 }

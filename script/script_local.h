@@ -88,11 +88,45 @@ static_assert(SCRIPT_TOKEN_NEW == 294);
 std::string script_token_text(int token);
 
 // The int case of script_value_math_op: false for an operator it does not support.
-bool script_int_op(int32_t x, int32_t y, int op, int32_t* r);
+[[gnu::always_inline]] inline bool script_int_op(int32_t x, int32_t y, int op, int32_t* r) {
+    // Sums and products wrap around in 32 bits.
+    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    switch (op) {
+    case '+': *r = static_cast<int32_t>(ux + uy); return true;
+    case '-': *r = static_cast<int32_t>(ux - uy); return true;
+    case '*': *r = static_cast<int32_t>(ux * uy); return true;
+    case '/':
+        // A zero divisor gives 0; INT32_MIN / -1 wraps back to INT32_MIN instead of trapping.
+        if (y == 0) *r = 0;
+        else if (y == -1) *r = static_cast<int32_t>(0u - ux);
+        else *r = x / y;
+        return true;
+    case '%': *r = (y == 0 || y == -1) ? 0 : x % y; return true;
+    case '&': *r = x & y; return true;
+    case '|': *r = x | y; return true;
+    case '^': *r = x ^ y; return true;
+    case '<': *r = x < y; return true;
+    case '>': *r = x > y; return true;
+    case SCRIPT_TOKEN_LEQUAL: *r = x <= y; return true;
+    case SCRIPT_TOKEN_GEQUAL: *r = x >= y; return true;
+    case SCRIPT_TOKEN_EQUAL: *r = x == y; return true;
+    case SCRIPT_TOKEN_NEQUAL: *r = x != y; return true;
+    default: return false;
+    }
+}
+
 // `v`, an int value without members that only its caller holds, takes the int `n`, standing
 // for a new value (script_value_new_int) that would replace it: the value limit is checked as
 // that new value's allocation checks it, and the heap's counts end as they would.
 void script_value_reuse_int(ScriptValue* v, int32_t n);
+// A new string value of `s` followed by `t`, made and counted as script_value_new_from_text
+// makes it of the joined text.
+ScriptValue* script_value_new_joined(ScriptHeap* heap, std::string_view s, std::string_view t);
+// `v`, a string without members that only its caller holds, takes `tail` after its text,
+// standing for the joined value of script_value_math_op's '+' that would replace it: the limits
+// are checked as that value's making checks them, and the heap's counts end as they would.
+// The caller has checked the length limit of the joined text.
+void script_value_append_text(ScriptValue* v, std::string_view tail);
 // A new undefined value that the heap's value count already holds (counted when it was due).
 ScriptValue* script_value_new_counted(ScriptHeap* heap);
 // Throws as the allocation of a value would if `more` values were made first.
@@ -160,6 +194,42 @@ struct ScriptTokenMark {
     mutable const ScriptValue* found_scope;
     mutable ScriptMember* found_member;
     mutable uint64_t found_serial;
+    // The int form of the expression that starts here (ScriptTape::fast): 0 not looked at yet,
+    // -1 none, else its index + 1.
+    mutable int32_t fast = 0;
+};
+
+// An expression that a tape holds only names (with members and elements read through '.' and
+// '[ ]'), int literals, parentheses and the operators * / % + - (a leading -), the comparisons
+// and & | ^ of, or a name's ++ or --: read once into steps on a stack, run on ints alone while
+// every name, member and element read holds an int and is there already. Anything else, at
+// reading or at running, goes the token by token way.
+struct ScriptFastStep {
+    enum Kind : int32_t {
+        push_int,     // the int `arg`
+        push_name,    // the int of the name at mark `arg`
+        push_text,    // the same, for a name alone between '[' and ']', whose text form is taken
+        push_value,   // the value of the name at mark `arg`, for a member or an element of it
+        member,       // the member of the name at mark `arg` of the value on top
+        element,      // the element of the value below of the int on top
+        to_int,       // the int of the value on top
+        binary,       // the operator `arg` on the two ints on top
+        binary_int,   // the operator `arg` on the int on top and the int `with`
+        negate,       // 0 - the int on top
+        step_name,    // a name's ++ or --: its mark, and in the low bit whether it counts down
+    };
+    Kind kind;
+    int32_t arg;
+    int32_t with = 0;
+};
+struct ScriptFastExpr {
+    std::vector<ScriptFastStep> steps;
+    int32_t end = 0;      // the mark of the token after the expression
+    int32_t nests = 0;    // expression levels the token by token way enters (its steps)
+    int32_t depth = 0;    // of them, the most at once
+    int32_t values = 0;   // values it makes at most meanwhile
+    int32_t stack = 0;    // ints on the stack at most
+    int32_t assign = -1;  // the mark of the name the result is assigned to ("name = ..."), or -1
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
@@ -170,6 +240,7 @@ struct ScriptTape : ScriptTapeShare {
     std::vector<ScriptTokenMark> marks;  // up to and including the first end of text
     std::string texts;
     mutable ScriptLines lines;           // of `source`
+    mutable std::vector<ScriptFastExpr> fast;
 };
 
 // Ranges longer than this are read afresh on each replay instead of being kept as tokens.

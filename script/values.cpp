@@ -612,6 +612,26 @@ void script_value_reuse_int(ScriptValue* v, int32_t n) {
     set_text(v, "");
 }
 
+ScriptValue* script_value_new_joined(ScriptHeap* heap, std::string_view s, std::string_view t) {
+    ScriptValue* v = value_alloc(heap);
+    v->type_flags = SCRIPT_TYPE_STRING;
+    account_bytes(heap, 0, s.size() + t.size());
+    v->text.reserve(s.size() + t.size());
+    v->text.append(s);
+    v->text.append(t);
+    return v;
+}
+
+void script_value_append_text(ScriptValue* v, std::string_view tail) {
+    // The joined value is made while this one is alive: both are counted, then this one goes.
+    script_heap_check_values(v->heap, 0);
+    const size_t size = v->text.size();
+    account_bytes(v->heap, 0, size + tail.size());
+    account_bytes(v->heap, size, 0);
+    v->text.append(tail);
+    v->body.reset();
+}
+
 void script_value_ref(ScriptValue* v) { ++v->ref_count; }
 
 void script_value_unref(ScriptValue* v) {

@@ -331,6 +331,33 @@ TEST(ScriptEvaluator, StepsAreCountedAlikeByBudgetsAndStopChecks) {
     EXPECT_EQ(session.interp()->steps, 40u);
 }
 
+// Expressions of ints alone run apart from their tokens once a loop replays them: the same
+// expressions over a double take the token by token way, and both stop at every budget after
+// the same step, at the same place (03 and 3. are texts of one length).
+TEST(ScriptEvaluator, IntExpressionsCountTheirStepsAsTheirTokensDo) {
+    auto script = [](const char* a) {
+        return std::string("a = ") + a + "; k = " + a + "; x = 0; s = \"\"; v = [1, 2, 3]; o = {n: 4, t: \"ab\"};\n" +
+               "for (i = 0; i < 30; i++) { x = (a * 2 + i) * 3 - (i < 3) + ((a)); y = -i + (a - 1) * (i & 3) >= 2;\n" +
+               "  k++; k--; s = s + i + \",\"; while (x > a + 40) x = x - (a + (1));\n" +
+               "  z = v[i % 3] * a + o.n + v.length - o.t.length + v[(k)] - v[i % 2 + (a - a)]; }";
+    };
+    ScriptSession ints(false), doubles(false);
+    ASSERT_TRUE(ints.run(script("03")).ok);
+    ASSERT_TRUE(doubles.run(script("3.")).ok);
+    const uint64_t steps = ints.interp()->steps;
+    ASSERT_EQ(doubles.interp()->steps, steps);
+    EXPECT_EQ(dump_global(ints, "s"), dump_global(doubles, "s"));
+    for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
+        ScriptSession a(false), b(false);
+        script_set_step_budget(a.interp(), budget);
+        script_set_step_budget(b.interp(), budget);
+        const ScriptRun ra = a.run(script("03")), rb = b.run(script("3."));
+        ASSERT_EQ(ra.ok, rb.ok) << budget;
+        ASSERT_EQ(ra.error, rb.error) << budget;
+        ASSERT_EQ(a.interp()->steps, b.interp()->steps) << budget;
+    }
+}
+
 // The value limit counts every value an expression makes, the int results that reuse a
 // temporary and the 1 of ++ included: one more value held beforehand moves the stop by
 // exactly one element, and the stop comes at the same place.
