@@ -13,6 +13,10 @@
 #include "gfx/resample.h"
 #include "gfx/tables.h"
 
+#ifdef PE_WIDE_CLONES_BUILT
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int THUMB_W = 36, THUMB_H = 27;
@@ -114,10 +118,132 @@ template <bool Rgba>
     }
 }
 
+#ifdef PE_WIDE_CLONES_BUILT
+#define SCALE_AVX2 __attribute__((target("avx2")))
+SCALE_AVX2 inline __m256i load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+// Each output pixel's two neighbours of a source row in one 64-bit gather, their bytes paired
+// (left, right) and moved by -128.
+SCALE_AVX2 void gather_pairs(uint64_t* to, const uint32_t* from, const int32_t* column, size_t n) {
+    const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
+                                                3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + i));
+        const __m256i two = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(from), at, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_xor_si256(_mm256_shuffle_epi8(two, pair_bytes), flip));
+    }
+    for (; i < n; ++i) {
+        uint64_t two;
+        std::memcpy(&two, from + column[i], 8);
+        uint64_t paired = 0;
+        for (int k = 0; k < 4; ++k) paired |= ((two >> (8 * k) & 255) | (two >> (32 + 8 * k) & 255) << 8) << (16 * k);
+        to[i] = paired ^ 0x8080808080808080u;
+    }
+}
+
+// Four output pixels' sums from the paired rows and the weights, shifted down: 16 lanes.
+SCALE_AVX2 inline __m256i mix4(const uint8_t* wt, const uint8_t* wb, const uint8_t* bias, const uint64_t* up,
+                               const uint64_t* down, size_t i) {
+    const __m256i s = _mm256_add_epi16(_mm256_maddubs_epi16(load256(wt + 8 * i), load256(up + i)),
+                                       _mm256_maddubs_epi16(load256(wb + 8 * i), load256(down + i)));
+    return _mm256_srli_epi16(_mm256_add_epi16(s, load256(bias + 8 * i)), 8);
+}
+
+// The AVX2 form: one multiply-add of unsigned weights by the signed paired bytes sums both
+// neighbours of a row; the two rows' sums and 128 times the weights' total give the plain
+// form's 16-bit sum exactly (each multiply-add stays within +-255 * 128, so none saturates).
+// The weights of a sub-row fy are worked out when first met.
+SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                                int32_t src_pitch, int32_t dst_pitch) {
+    if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
+    const int64_t P = src_pitch ? src_pitch : sw;
+    const int64_t D = dst_pitch ? dst_pitch : dw;
+    const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
+    const size_t n = size_t(dw);
+    static thread_local std::vector<int32_t> column;
+    static thread_local std::vector<uint8_t> fx;
+    // Per fy: the upper row's weight pairs and the lower's (8 bytes a pixel each), then the
+    // bias (four 16-bit lanes a pixel).
+    static thread_local std::vector<uint8_t> weights;
+    static thread_local std::vector<uint64_t> pairs;
+    column.resize(n), fx.resize(n), weights.resize(16 * n * 24), pairs.resize(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t x = int32_t(i) * step_x;
+        column[i] = x >> 16;
+        fx[i] = static_cast<uint8_t>((x >> 12) & 15);
+    }
+    bool ready[16] = {};
+    uint64_t *up = pairs.data(), *down = up + n;
+    int64_t gathered = -2;
+    int32_t y = 0;
+    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+        const int64_t at = y >> 16;
+        const uint32_t* row = src + at * P;
+        if (at == gathered + 1) {
+            std::swap(up, down);
+            gather_pairs(down, row + P, column.data(), n);
+        } else if (at != gathered) {
+            gather_pairs(up, row, column.data(), n);
+            gather_pairs(down, row + P, column.data(), n);
+        }
+        gathered = at;
+        const int fy = (y >> 12) & 15;
+        const uint8_t* wt = weights.data() + size_t(fy) * n * 24;
+        const uint8_t *wb = wt + n * 8, *bias = wt + n * 16;
+        if (!ready[fy]) {
+            ready[fy] = true;
+            const uint16_t upper = static_cast<uint16_t>(255 * (16 - fy)), lower = static_cast<uint16_t>(255 * fy);
+            uint8_t *top = weights.data() + size_t(fy) * n * 24, *bottom = top + n * 8;
+            uint16_t* b = reinterpret_cast<uint16_t*>(bottom + n * 8);
+            for (size_t i = 0; i < n; ++i) {
+                const uint16_t right = fx[i], left = static_cast<uint16_t>(16 - right);
+                const uint8_t w0 = uint8_t(uint16_t(upper * left) >> 8), w1 = uint8_t(uint16_t(upper * right) >> 8);
+                const uint8_t w2 = uint8_t(uint16_t(lower * left) >> 8), w3 = uint8_t(uint16_t(lower * right) >> 8);
+                for (int k = 0; k < 4; ++k) {
+                    top[8 * i + 2 * k] = w0, top[8 * i + 2 * k + 1] = w1;
+                    bottom[8 * i + 2 * k] = w2, bottom[8 * i + 2 * k + 1] = w3;
+                    b[4 * i + size_t(k)] = static_cast<uint16_t>(128 * (w0 + w1 + w2 + w3));
+                }
+            }
+        }
+        uint32_t* out = dst + j * D;
+        const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i mixed = _mm256_permute4x64_epi64(
+                _mm256_packus_epi16(mix4(wt, wb, bias, up, down, i), mix4(wt, wb, bias, up, down, i + 4)), 0xD8);
+            __m256i* o = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(o, _mm256_blendv_epi8(mixed, _mm256_loadu_si256(o), alpha));
+        }
+        for (; i < n; ++i) {
+            const auto* pu = reinterpret_cast<const int8_t*>(up + i);
+            const auto* pd = reinterpret_cast<const int8_t*>(down + i);
+            const uint16_t* b = reinterpret_cast<const uint16_t*>(bias) + 4 * i;
+            const uint8_t *u = wt + 8 * i, *d = wb + 8 * i;
+            uint32_t mixed = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int sum = u[2 * k] * pu[2 * k] + u[2 * k + 1] * pu[2 * k + 1] + d[2 * k] * pd[2 * k] +
+                                d[2 * k + 1] * pd[2 * k + 1] + b[k];
+                mixed |= uint32_t(sum >> 8) << (8 * k);
+            }
+            out[i] = mixed | (out[i] & 0xFF000000u);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
-PE_WIDE_CLONES void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
-                                       int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
+// The AVX2 form where the processor has it, picked at load.
+void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                        int32_t src_pitch, int32_t dst_pitch) {
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return bilinear32_avx2(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+#endif
     bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
 }
 

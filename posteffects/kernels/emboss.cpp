@@ -13,6 +13,10 @@
 #include "gfx/tables.h"
 #include "posteffects/kernels/kernels1.h"
 
+#ifdef PE_WIDE_CLONES_BUILT
+#include <immintrin.h>
+#endif
+
 // Kept exactly, single downward steps included: the look of stored shows rests on them.
 const uint8_t emboss_curve_bright[256] = {
     0, 2, 2, 5, 5, 8, 7, 10, 10, 12, 15, 15, 18, 18, 21, 23,
@@ -113,6 +117,47 @@ inline void emboss_row(uint8_t* out, const uint8_t* up, const uint8_t* mid, cons
     out[pitch - 4] = out[pitch - 3] = out[pitch - 2] = out[pitch - 1] = 0;
 }
 
+#ifdef PE_WIDE_CLONES_BUILT
+#define EMBOSS_AVX2 __attribute__((target("avx2")))
+EMBOSS_AVX2 inline __m256i bytes8(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+// The table bytes of eight places from byte i on.
+EMBOSS_AVX2 inline __m256i look8(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const int* table,
+                                 size_t i) {
+    const __m256i dy = _mm256_sub_epi32(bytes8(up + i), bytes8(down + i));
+    const __m256i dx = _mm256_sub_epi32(bytes8(mid + i - 4), bytes8(mid + i + 4));
+    const __m256i place =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(dy, 9), dx), _mm256_set1_epi32(255 * EMBOSS_TABLE_SIDE + 255));
+    return _mm256_and_si256(_mm256_i32gather_epi32(table, place, 1), _mm256_set1_epi32(255));
+}
+
+// The AVX2 form of emboss_row: eight table places at a time in 32-bit lanes, looked up by one
+// gather each (four table bytes read at every place, the first kept: the last place is four
+// bytes short of the table's end), the fourth bytes cleared.
+EMBOSS_AVX2 void emboss_row_avx2(uint8_t* out, const uint8_t* up, const uint8_t* mid, const uint8_t* down,
+                                 size_t pitch, const uint8_t* table) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const int* t = reinterpret_cast<const int*>(table);
+    size_t i = 4;
+    for (; i + 32 <= pitch - 4; i += 32) {
+        const __m256i a = _mm256_packus_epi32(look8(up, mid, down, t, i), look8(up, mid, down, t, i + 8));
+        const __m256i b = _mm256_packus_epi32(look8(up, mid, down, t, i + 16), look8(up, mid, down, t, i + 24));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(bytes, colour));
+    }
+    for (; i < pitch - 4; i += 4) {
+        for (int c = 0; c < 3; ++c)
+            out[i + c] = table[size_t(up[i + c] - down[i + c] + 255) * EMBOSS_TABLE_SIDE +
+                               size_t(mid[i + c - 4] - mid[i + c + 4] + 255)];
+        out[i + 3] = 0;
+    }
+    out[pitch - 4] = out[pitch - 3] = out[pitch - 2] = out[pitch - 1] = 0;
+}
+#endif
+
 // The frame pass of each type over n bytes, as the whole-frame calls do it.
 inline void emboss_combine(uint8_t* d, const uint8_t* e, size_t n, uint8_t type, int32_t level) {
     if (type == 0)
@@ -137,6 +182,9 @@ PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* 
     const int64_t pixels = int64_t{w} * h;
     const size_t count = type == 0 ? size_t(pixels < 2 ? 0 : pixels / 2 * 2) * 4 : size_t(w / 2) * 2 * size_t(h) * 4;
     const int32_t blend_level = level * 255 / 127;
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+#endif
     static thread_local std::vector<uint8_t> kept;
     static thread_local std::vector<uint32_t> places;
     kept.resize(2 * pitch);
@@ -149,7 +197,12 @@ PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* 
         if (y == 0 || y == h - 1 || pitch < 8) {
             std::memset(out, 0, pitch);
         } else {
-            emboss_row(out, above, row, row + pitch, pitch, table, places.data());
+#ifdef PE_WIDE_CLONES_BUILT
+            if (wide)
+                emboss_row_avx2(out, above, row, row + pitch, pitch, table);
+            else
+#endif
+                emboss_row(out, above, row, row + pitch, pitch, table, places.data());
         }
         if (y + 1 < h) {
             std::memcpy(here, row, pitch);
