@@ -119,34 +119,31 @@ inline void emboss_row(uint8_t* out, const uint8_t* up, const uint8_t* mid, cons
 
 #ifdef PE_WIDE_CLONES_BUILT
 #define EMBOSS_AVX2 __attribute__((target("avx2")))
-EMBOSS_AVX2 inline __m256i bytes8(const uint8_t* p) {
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-// The table bytes of eight places from byte i on.
-EMBOSS_AVX2 inline __m256i look8(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const int* table,
-                                 size_t i) {
-    const __m256i dy = _mm256_sub_epi32(bytes8(up + i), bytes8(down + i));
-    const __m256i dx = _mm256_sub_epi32(bytes8(mid + i - 4), bytes8(mid + i + 4));
-    const __m256i place =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(dy, 9), dx), _mm256_set1_epi32(255 * EMBOSS_TABLE_SIDE + 255));
-    return _mm256_and_si256(_mm256_i32gather_epi32(table, place, 1), _mm256_set1_epi32(255));
+EMBOSS_AVX2 inline __m256i pixels8(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+EMBOSS_AVX2 inline __m256i byte_of(__m256i v, int c) {
+    return _mm256_and_si256(_mm256_srli_epi32(v, 8 * c), _mm256_set1_epi32(255));
 }
 
-// The AVX2 form of emboss_row: eight table places at a time in 32-bit lanes, looked up by one
-// gather each (four table bytes read at every place, the first kept: the last place is four
-// bytes short of the table's end), the fourth bytes cleared.
+// The AVX2 form of emboss_row, eight pixels at a time: each colour's table places in 32-bit
+// lanes, then looked up one by one (loads outpace a gather here), a pixel's three bytes
+// written at once with the fourth 0.
 EMBOSS_AVX2 void emboss_row_avx2(uint8_t* out, const uint8_t* up, const uint8_t* mid, const uint8_t* down,
                                  size_t pitch, const uint8_t* table) {
     out[0] = out[1] = out[2] = out[3] = 0;
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-    const int* t = reinterpret_cast<const int*>(table);
+    const __m256i bias = _mm256_set1_epi32(255 * EMBOSS_TABLE_SIDE + 255);
     size_t i = 4;
     for (; i + 32 <= pitch - 4; i += 32) {
-        const __m256i a = _mm256_packus_epi32(look8(up, mid, down, t, i), look8(up, mid, down, t, i + 8));
-        const __m256i b = _mm256_packus_epi32(look8(up, mid, down, t, i + 16), look8(up, mid, down, t, i + 24));
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(bytes, colour));
+        const __m256i u = pixels8(up + i), d = pixels8(down + i), l = pixels8(mid + i - 4), r = pixels8(mid + i + 4);
+        alignas(32) uint32_t place[3][8];
+        for (int c = 0; c < 3; ++c) {
+            const __m256i dy = _mm256_sub_epi32(byte_of(u, c), byte_of(d, c));
+            const __m256i dx = _mm256_sub_epi32(byte_of(l, c), byte_of(r, c));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(place[c]),
+                               _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(dy, 9), dx), bias));
+        }
+        uint32_t* o = reinterpret_cast<uint32_t*>(out + i);
+        for (int p = 0; p < 8; ++p)
+            o[p] = uint32_t(table[place[0][p]]) | uint32_t(table[place[1][p]]) << 8 | uint32_t(table[place[2][p]]) << 16;
     }
     for (; i < pitch - 4; i += 4) {
         for (int c = 0; c < 3; ++c)
@@ -169,8 +166,8 @@ inline void emboss_combine(uint8_t* d, const uint8_t* e, size_t n, uint8_t type,
 }
 }  // namespace
 
-// One pass a row instead of four a frame: the light row goes to the scratch frame and straight
-// into the frame row, whose bytes from before are kept a row longer for the row below.
+// One pass a row instead of four a frame: the light row goes to the scratch frame, and the
+// frame row above it, read for the last time, takes its light row.
 PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type,
                               int32_t level) {
     if (!table || !pe_usual_form_ready(frame, channel)) return;
@@ -185,12 +182,12 @@ PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* 
 #ifdef PE_WIDE_CLONES_BUILT
     static const bool wide = __builtin_cpu_supports("avx2");
 #endif
-    static thread_local std::vector<uint8_t> kept;
     static thread_local std::vector<uint32_t> places;
-    kept.resize(2 * pitch);
     places.resize(pitch);
-    uint8_t* above = kept.data();
-    uint8_t* here = kept.data() + pitch;
+    const auto combine = [&](int32_t y) {
+        const size_t at = size_t(y) * pitch;
+        if (at < count) emboss_combine(src + at, img + at, std::min(pitch, count - at), type, blend_level);
+    };
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = src + size_t(y) * pitch;
         uint8_t* out = img + size_t(y) * pitch;
@@ -199,18 +196,14 @@ PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* 
         } else {
 #ifdef PE_WIDE_CLONES_BUILT
             if (wide)
-                emboss_row_avx2(out, above, row, row + pitch, pitch, table);
+                emboss_row_avx2(out, row - pitch, row, row + pitch, pitch, table);
             else
 #endif
-                emboss_row(out, above, row, row + pitch, pitch, table, places.data());
+                emboss_row(out, row - pitch, row, row + pitch, pitch, table, places.data());
         }
-        if (y + 1 < h) {
-            std::memcpy(here, row, pitch);
-            std::swap(above, here);
-        }
-        const size_t at = size_t(y) * pitch;
-        if (at < count) emboss_combine(row, out, std::min(pitch, count - at), type, blend_level);
+        if (y > 0) combine(y - 1);
     }
+    if (h > 0) combine(h - 1);
     pe_border_fill(*frame, w, h, 1);
 }
 
