@@ -125,8 +125,8 @@ EMBOSS_AVX2 inline __m256i byte_of(__m256i v, int c) {
 }
 
 // The AVX2 form of emboss_row, eight pixels at a time: each colour's table places in 32-bit
-// lanes, then looked up one by one (loads outpace a gather here), a pixel's three bytes
-// written at once with the fourth 0.
+// lanes, taken out to general registers two at a time and looked up by plain loads (which
+// outpace a gather here), a pixel's three bytes written at once with the fourth 0.
 EMBOSS_AVX2 void emboss_row_avx2(uint8_t* out, const uint8_t* up, const uint8_t* mid, const uint8_t* down,
                                  size_t pitch, const uint8_t* table) {
     out[0] = out[1] = out[2] = out[3] = 0;
@@ -134,16 +134,23 @@ EMBOSS_AVX2 void emboss_row_avx2(uint8_t* out, const uint8_t* up, const uint8_t*
     size_t i = 4;
     for (; i + 32 <= pitch - 4; i += 32) {
         const __m256i u = pixels8(up + i), d = pixels8(down + i), l = pixels8(mid + i - 4), r = pixels8(mid + i + 4);
-        alignas(32) uint32_t place[3][8];
+        uint64_t two[3][4];
         for (int c = 0; c < 3; ++c) {
             const __m256i dy = _mm256_sub_epi32(byte_of(u, c), byte_of(d, c));
             const __m256i dx = _mm256_sub_epi32(byte_of(l, c), byte_of(r, c));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(place[c]),
-                               _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(dy, 9), dx), bias));
+            const __m256i place = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(dy, 9), dx), bias);
+            const __m128i low = _mm256_castsi256_si128(place), high = _mm256_extracti128_si256(place, 1);
+            two[c][0] = uint64_t(_mm_cvtsi128_si64(low)), two[c][1] = uint64_t(_mm_extract_epi64(low, 1));
+            two[c][2] = uint64_t(_mm_cvtsi128_si64(high)), two[c][3] = uint64_t(_mm_extract_epi64(high, 1));
         }
         uint32_t* o = reinterpret_cast<uint32_t*>(out + i);
-        for (int p = 0; p < 8; ++p)
-            o[p] = uint32_t(table[place[0][p]]) | uint32_t(table[place[1][p]]) << 8 | uint32_t(table[place[2][p]]) << 16;
+        for (int q = 0; q < 4; ++q)
+            for (int half = 0; half < 2; ++half) {
+                const int shift = 32 * half;
+                o[2 * q + half] = uint32_t(table[uint32_t(two[0][q] >> shift)]) |
+                                  uint32_t(table[uint32_t(two[1][q] >> shift)]) << 8 |
+                                  uint32_t(table[uint32_t(two[2][q] >> shift)]) << 16;
+            }
     }
     for (; i < pitch - 4; i += 4) {
         for (int c = 0; c < 3; ++c)
