@@ -184,10 +184,36 @@ inline uint32_t mix1(const uint8_t* wt, const uint8_t* wb, const uint8_t* bias, 
     return mixed | (old & 0xFF000000u);
 }
 
+// The weights of one sub-position (fy, fx) as mix4 reads them: the upper row's pair and the
+// lower's, four times over (one for each byte of the pixel), and 128 times their total in four
+// 16-bit lanes.
+struct PairWeights {
+    uint64_t upper, lower, bias;
+};
+struct PairWeightTable {
+    PairWeights at[16][16];
+    PairWeightTable() {
+        for (int fy = 0; fy < 16; ++fy)
+            for (int fx = 0; fx < 16; ++fx) {
+                const uint16_t upper = static_cast<uint16_t>(255 * (16 - fy)), lower = static_cast<uint16_t>(255 * fy);
+                const uint16_t right = static_cast<uint16_t>(fx), left = static_cast<uint16_t>(16 - fx);
+                const uint64_t w0 = uint16_t(upper * left) >> 8, w1 = uint16_t(upper * right) >> 8;
+                const uint64_t w2 = uint16_t(lower * left) >> 8, w3 = uint16_t(lower * right) >> 8;
+                PairWeights& e = at[fy][fx];
+                e = {};
+                for (int k = 0; k < 4; ++k) {
+                    e.upper |= (w0 | w1 << 8) << (16 * k);
+                    e.lower |= (w2 | w3 << 8) << (16 * k);
+                    e.bias |= (128 * (w0 + w1 + w2 + w3)) << (16 * k);
+                }
+            }
+    }
+};
+
 // The AVX2 form: one multiply-add of unsigned weights by the signed paired bytes sums both
 // neighbours of a row; the two rows' sums and 128 times the weights' total give the plain
 // form's 16-bit sum exactly (each multiply-add stays within +-255 * 128, so none saturates).
-// The weights of a sub-row fy are worked out when first met.
+// The weights of a sub-row fy are laid out when first met.
 SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                                 int32_t src_pitch, int32_t dst_pitch) {
     if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
@@ -216,6 +242,8 @@ SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uin
         for (size_t k = 0; k < 4; ++k)
             spread[2 * (i + k)] = column[i + k] - base, spread[2 * (i + k) + 1] = column[i + k] + 1 - base;
     }
+    static const PairWeightTable pair_weight_table;
+    const auto& pair_weights = pair_weight_table.at;
     bool ready[16] = {};
     // Rows a step or more apart are seldom read twice: their pairs go straight into the mix.
     const bool fused = step_y >= 0x10000;
@@ -240,18 +268,10 @@ SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uin
         const uint8_t *wb = wt + n * 8, *bias = wt + n * 16;
         if (!ready[fy]) {
             ready[fy] = true;
-            const uint16_t upper = static_cast<uint16_t>(255 * (16 - fy)), lower = static_cast<uint16_t>(255 * fy);
-            uint8_t *top = weights.data() + size_t(fy) * n * 24, *bottom = top + n * 8;
-            uint16_t* b = reinterpret_cast<uint16_t*>(bottom + n * 8);
+            uint64_t* row = reinterpret_cast<uint64_t*>(weights.data() + size_t(fy) * n * 24);
             for (size_t i = 0; i < n; ++i) {
-                const uint16_t right = fx[i], left = static_cast<uint16_t>(16 - right);
-                const uint8_t w0 = uint8_t(uint16_t(upper * left) >> 8), w1 = uint8_t(uint16_t(upper * right) >> 8);
-                const uint8_t w2 = uint8_t(uint16_t(lower * left) >> 8), w3 = uint8_t(uint16_t(lower * right) >> 8);
-                for (int k = 0; k < 4; ++k) {
-                    top[8 * i + 2 * k] = w0, top[8 * i + 2 * k + 1] = w1;
-                    bottom[8 * i + 2 * k] = w2, bottom[8 * i + 2 * k + 1] = w3;
-                    b[4 * i + size_t(k)] = static_cast<uint16_t>(128 * (w0 + w1 + w2 + w3));
-                }
+                const PairWeights& e = pair_weights[fy][fx[i]];
+                row[i] = e.upper, row[n + i] = e.lower, row[2 * n + i] = e.bias;
             }
         }
         uint32_t* out = dst + j * D;
