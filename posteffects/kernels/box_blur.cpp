@@ -33,15 +33,6 @@ struct Divider {
 // summed but never written); the means of a whole chunk then go out in one plain loop.
 constexpr int32_t CHUNK = 1024;
 
-// The means of `pixels` pixels of sums into `out`, whose fourth bytes are written back as
-// they were.
-[[gnu::always_inline]] inline void put_means(const uint16_t* sums, uint32_t* out, int32_t pixels, const Divider& div) {
-    uint32_t means[CHUNK];
-    uint8_t* m = reinterpret_cast<uint8_t*>(means);
-    for (int32_t i = 0; i < pixels * 4; ++i) m[i] = static_cast<uint8_t>(div(sums[i]));
-    for (int32_t p = 0; p < pixels; ++p) out[p] = (out[p] & 0xFF000000u) | (means[p] & 0x00FFFFFFu);
-}
-
 // floor(sum / n) for sums up to 255 * 255 and n 1..255 in scalar code, without a division: (sum + 1/2) / n lies at least 1/(2n) >= 1/510 from an integer, and the
 // single-precision reciprocal and product err by less than 256 * 2^-23.
 struct FloatDivider {
