@@ -130,16 +130,20 @@ constexpr size_t BAND_BYTES = 4 * CHUNK;  // bytes of a row per band
             const uint8_t* s = column + size_t(y) * pitch;
             for (size_t i = 0; i < bytes; ++i) sum[i] = uint16_t(sum[i] + s[i]);
         }
-        // Each row's means and the sums' step down in one loop; the fourth bytes stay.
+        // Each row's means and the sums' step down in one loop, then the means into the row
+        // with its fourth bytes kept.
+        uint32_t means[BAND_BYTES / 4];
+        uint8_t* m = reinterpret_cast<uint8_t*>(means);
         for (int32_t j = 0; j < h - n; ++j) {
-            uint8_t* d = dst + band + size_t(j + k) * pitch;
             const uint8_t* in = column + size_t(j + n) * pitch;
             const uint8_t* out = column + size_t(j) * pitch;
             for (size_t i = 0; i < bytes; ++i) {
                 const uint16_t s = sum[i];
-                d[i] = (i & 3) == 3 ? d[i] : static_cast<uint8_t>(div(s));
+                m[i] = static_cast<uint8_t>(div(s));
                 sum[i] = uint16_t(s + in[i] - out[i]);
             }
+            uint32_t* d = reinterpret_cast<uint32_t*>(dst + band + size_t(j + k) * pitch);
+            for (size_t p = 0; p < bytes / 4; ++p) d[p] = (d[p] & 0xFF000000u) | (means[p] & 0x00FFFFFFu);
         }
     }
 }
