@@ -13,6 +13,10 @@
 #include "gfx/resample.h"
 #include "gfx/tables.h"
 
+#ifdef PE_WIDE_CLONES_BUILT
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int THUMB_W = 36, THUMB_H = 27;
@@ -114,10 +118,192 @@ template <bool Rgba>
     }
 }
 
+#ifdef PE_WIDE_CLONES_BUILT
+#define SCALE_AVX2 __attribute__((target("avx2")))
+SCALE_AVX2 inline __m256i load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+// Four output pixels' two neighbours each in a source row, their bytes paired (left, right)
+// and moved by -128. Pixels whose neighbours lie within eight source pixels of the first
+// (`near` >= 0, the offsets in `spread`) come from one load and a permute, others from a 64-bit
+// gather.
+SCALE_AVX2 inline __m256i pairs4(const uint32_t* from, const int32_t* column, const int32_t* near,
+                                 const int32_t* spread, size_t i) {
+    const __m256i pair_bytes = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6,
+                                                3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const int32_t base = near[i / 4];
+    const __m256i two =
+        base >= 0 ? _mm256_permutevar8x32_epi32(load256(from + base), load256(spread + 2 * i))
+                  : _mm256_i32gather_epi64(reinterpret_cast<const long long*>(from),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + i)), 4);
+    return _mm256_xor_si256(_mm256_shuffle_epi8(two, pair_bytes), _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+inline uint64_t pairs1(const uint32_t* from, int32_t column) {
+    uint64_t two;
+    std::memcpy(&two, from + column, 8);
+    uint64_t paired = 0;
+    for (int k = 0; k < 4; ++k) paired |= ((two >> (8 * k) & 255) | (two >> (32 + 8 * k) & 255) << 8) << (16 * k);
+    return paired ^ 0x8080808080808080u;
+}
+
+SCALE_AVX2 void gather_pairs(uint64_t* to, const uint32_t* from, const int32_t* column, const int32_t* near,
+                             const int32_t* spread, size_t n) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), pairs4(from, column, near, spread, i));
+    for (; i < n; ++i) to[i] = pairs1(from, column[i]);
+}
+
+// Four output pixels' sums from the paired rows and the weights, shifted down: 16 lanes.
+SCALE_AVX2 inline __m256i mix4(const uint8_t* wt, const uint8_t* wb, const uint8_t* bias, __m256i up, __m256i down,
+                               size_t i) {
+    const __m256i s = _mm256_add_epi16(_mm256_maddubs_epi16(load256(wt + 8 * i), up),
+                                       _mm256_maddubs_epi16(load256(wb + 8 * i), down));
+    return _mm256_srli_epi16(_mm256_add_epi16(s, load256(bias + 8 * i)), 8);
+}
+
+// Eight mixed pixels into the output, its fourth bytes kept.
+SCALE_AVX2 inline void put8(uint32_t* out, __m256i first, __m256i second) {
+    const __m256i mixed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(o, _mm256_blendv_epi8(mixed, _mm256_loadu_si256(o), _mm256_set1_epi32(int32_t(0xFF000000u))));
+}
+
+// One output pixel as mix4 does it.
+inline uint32_t mix1(const uint8_t* wt, const uint8_t* wb, const uint8_t* bias, uint64_t up, uint64_t down, size_t i,
+                     uint32_t old) {
+    const auto* pu = reinterpret_cast<const int8_t*>(&up);
+    const auto* pd = reinterpret_cast<const int8_t*>(&down);
+    const uint16_t* b = reinterpret_cast<const uint16_t*>(bias) + 4 * i;
+    const uint8_t *u = wt + 8 * i, *d = wb + 8 * i;
+    uint32_t mixed = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int sum = u[2 * k] * pu[2 * k] + u[2 * k + 1] * pu[2 * k + 1] + d[2 * k] * pd[2 * k] +
+                        d[2 * k + 1] * pd[2 * k + 1] + b[k];
+        mixed |= uint32_t(sum >> 8) << (8 * k);
+    }
+    return mixed | (old & 0xFF000000u);
+}
+
+// The weights of one sub-position (fy, fx) as mix4 reads them: the upper row's pair and the
+// lower's, four times over (one for each byte of the pixel), and 128 times their total in four
+// 16-bit lanes.
+struct PairWeights {
+    uint64_t upper, lower, bias;
+};
+struct PairWeightTable {
+    PairWeights at[16][16];
+    PairWeightTable() {
+        for (int fy = 0; fy < 16; ++fy)
+            for (int fx = 0; fx < 16; ++fx) {
+                const uint16_t upper = static_cast<uint16_t>(255 * (16 - fy)), lower = static_cast<uint16_t>(255 * fy);
+                const uint16_t right = static_cast<uint16_t>(fx), left = static_cast<uint16_t>(16 - fx);
+                const uint64_t w0 = uint16_t(upper * left) >> 8, w1 = uint16_t(upper * right) >> 8;
+                const uint64_t w2 = uint16_t(lower * left) >> 8, w3 = uint16_t(lower * right) >> 8;
+                PairWeights& e = at[fy][fx];
+                e = {};
+                for (int k = 0; k < 4; ++k) {
+                    e.upper |= (w0 | w1 << 8) << (16 * k);
+                    e.lower |= (w2 | w3 << 8) << (16 * k);
+                    e.bias |= (128 * (w0 + w1 + w2 + w3)) << (16 * k);
+                }
+            }
+    }
+};
+
+// The AVX2 form: one multiply-add of unsigned weights by the signed paired bytes sums both
+// neighbours of a row; the two rows' sums and 128 times the weights' total give the plain
+// form's 16-bit sum exactly (each multiply-add stays within +-255 * 128, so none saturates).
+// The weights of a sub-row fy are laid out when first met.
+SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                                int32_t src_pitch, int32_t dst_pitch) {
+    if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
+    const int64_t P = src_pitch ? src_pitch : sw;
+    const int64_t D = dst_pitch ? dst_pitch : dw;
+    const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
+    const size_t n = size_t(dw);
+    static thread_local std::vector<int32_t> column;
+    static thread_local std::vector<uint8_t> fx;
+    // Per fy: the upper row's weight pairs and the lower's (8 bytes a pixel each), then the
+    // bias (four 16-bit lanes a pixel).
+    static thread_local std::vector<uint8_t> weights;
+    static thread_local std::vector<uint64_t> pairs;
+    static thread_local std::vector<int32_t> near, spread;
+    column.resize(n), fx.resize(n), weights.resize(16 * n * 24), pairs.resize(2 * n);
+    near.resize(n / 4 + 1), spread.resize(2 * n + 8);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t x = int32_t(i) * step_x;
+        column[i] = x >> 16;
+        fx[i] = static_cast<uint8_t>((x >> 12) & 15);
+    }
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        const int32_t base = column[i];
+        const bool fits = column[i + 3] + 1 - base < 8 && int64_t{base} + 8 <= sw;
+        near[i / 4] = fits ? base : -1;
+        for (size_t k = 0; k < 4; ++k)
+            spread[2 * (i + k)] = column[i + k] - base, spread[2 * (i + k) + 1] = column[i + k] + 1 - base;
+    }
+    static const PairWeightTable pair_weight_table;
+    const auto& pair_weights = pair_weight_table.at;
+    bool ready[16] = {};
+    // Rows a step or more apart are seldom read twice: their pairs go straight into the mix.
+    const bool fused = step_y >= 0x10000;
+    const int32_t *c = column.data(), *nr = near.data(), *sp = spread.data();
+    uint64_t *up = pairs.data(), *down = up + n;
+    int64_t gathered = -2;
+    int32_t y = 0;
+    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+        const int64_t at = y >> 16;
+        const uint32_t* row = src + at * P;
+        if (fused) {
+        } else if (at == gathered + 1) {
+            std::swap(up, down);
+            gather_pairs(down, row + P, c, nr, sp, n);
+        } else if (at != gathered) {
+            gather_pairs(up, row, c, nr, sp, n);
+            gather_pairs(down, row + P, c, nr, sp, n);
+        }
+        gathered = at;
+        const int fy = (y >> 12) & 15;
+        const uint8_t* wt = weights.data() + size_t(fy) * n * 24;
+        const uint8_t *wb = wt + n * 8, *bias = wt + n * 16;
+        if (!ready[fy]) {
+            ready[fy] = true;
+            uint64_t* row = reinterpret_cast<uint64_t*>(weights.data() + size_t(fy) * n * 24);
+            for (size_t i = 0; i < n; ++i) {
+                const PairWeights& e = pair_weights[fy][fx[i]];
+                row[i] = e.upper, row[n + i] = e.lower, row[2 * n + i] = e.bias;
+            }
+        }
+        uint32_t* out = dst + j * D;
+        size_t i = 0;
+        if (fused) {
+            const uint32_t* below = row + P;
+            for (; i + 8 <= n; i += 8) {
+                const __m256i first = mix4(wt, wb, bias, pairs4(row, c, nr, sp, i), pairs4(below, c, nr, sp, i), i);
+                const __m256i second =
+                    mix4(wt, wb, bias, pairs4(row, c, nr, sp, i + 4), pairs4(below, c, nr, sp, i + 4), i + 4);
+                put8(out + i, first, second);
+            }
+            for (; i < n; ++i) out[i] = mix1(wt, wb, bias, pairs1(row, c[i]), pairs1(below, c[i]), i, out[i]);
+        } else {
+            for (; i + 8 <= n; i += 8)
+                put8(out + i, mix4(wt, wb, bias, load256(up + i), load256(down + i), i),
+                     mix4(wt, wb, bias, load256(up + i + 4), load256(down + i + 4), i + 4));
+            for (; i < n; ++i) out[i] = mix1(wt, wb, bias, up[i], down[i], i, out[i]);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
-PE_WIDE_CLONES void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
-                                       int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
+// The AVX2 form where the processor has it, picked at load.
+void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                        int32_t src_pitch, int32_t dst_pitch) {
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return bilinear32_avx2(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+#endif
     bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
 }
 

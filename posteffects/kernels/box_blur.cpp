@@ -1,6 +1,7 @@
 // Box blurs by running sums along rows and columns, and the mirror fills of the border they
 // leave.
 #include <cstring>
+#include <utility>
 
 #include "core/engine.h"
 #include "core/wide_clones.h"
@@ -31,15 +32,6 @@ struct Divider {
 // Window sums gather in a chunk of CHUNK pixels (four lanes each, the fourth byte's lane
 // summed but never written); the means of a whole chunk then go out in one plain loop.
 constexpr int32_t CHUNK = 1024;
-
-// The means of `pixels` pixels of sums into `out`, whose fourth bytes are written back as
-// they were.
-[[gnu::always_inline]] inline void put_means(const uint16_t* sums, uint32_t* out, int32_t pixels, const Divider& div) {
-    uint32_t means[CHUNK];
-    uint8_t* m = reinterpret_cast<uint8_t*>(means);
-    for (int32_t i = 0; i < pixels * 4; ++i) m[i] = static_cast<uint8_t>(div(sums[i]));
-    for (int32_t p = 0; p < pixels; ++p) out[p] = (out[p] & 0xFF000000u) | (means[p] & 0x00FFFFFFu);
-}
 
 // floor(sum / n) for sums up to 255 * 255 and n 1..255 in scalar code, without a division: (sum + 1/2) / n lies at least 1/(2n) >= 1/510 from an integer, and the
 // single-precision reciprocal and product err by less than 256 * 2^-23.
@@ -79,30 +71,41 @@ template <int R>
 // step runs across the chunk rather than along one window.
 constexpr int32_t SHORT_WINDOW = 16;
 
-[[gnu::always_inline]] inline void rows_short(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
-    const Divider div(static_cast<uint32_t>(n));
-    const int32_t k = n / 2;
+// The window's length fixed at build time, so each lane's n bytes add up in a register.
+template <int N>
+[[gnu::always_inline]] inline void rows_short(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h) {
+    const Divider div(static_cast<uint32_t>(N));
+    constexpr int32_t k = N / 2;
     const size_t pitch = size_t(w) * 4;
-    uint16_t sum[CHUNK * 4];
+    uint32_t means[CHUNK];
+    uint8_t* m = reinterpret_cast<uint8_t*>(means);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = src + size_t(y) * pitch;
         uint32_t* out = reinterpret_cast<uint32_t*>(dst + size_t(y) * pitch) + k;
-        for (int32_t j0 = 0; j0 < w - n; j0 += CHUNK) {
-            const int32_t pixels = w - n - j0 < CHUNK ? w - n - j0 : CHUNK;
+        for (int32_t j0 = 0; j0 < w - N; j0 += CHUNK) {
+            const int32_t pixels = w - N - j0 < CHUNK ? w - N - j0 : CHUNK;
             const size_t lanes = size_t(pixels) * 4;
             const uint8_t* at = row + 4 * size_t(j0);
-            for (size_t i = 0; i < lanes; ++i) sum[i] = at[i];
-            for (int32_t t = 1; t < n; ++t) {
-                const uint8_t* r = at + 4 * size_t(t);
-                for (size_t i = 0; i < lanes; ++i) sum[i] = uint16_t(sum[i] + r[i]);
+            for (size_t i = 0; i < lanes; ++i) {
+                uint16_t sum = at[i];
+                for (int t = 1; t < N; ++t) sum = uint16_t(sum + at[i + 4 * size_t(t)]);
+                m[i] = static_cast<uint8_t>(div(sum));
             }
-            put_means(sum, out + j0, pixels, div);
+            uint32_t* o = out + j0;
+            for (int32_t p = 0; p < pixels; ++p) o[p] = (o[p] & 0xFF000000u) | (means[p] & 0x00FFFFFFu);
         }
     }
 }
 
+template <int... N>
+[[gnu::always_inline]] inline void rows_short_of(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n,
+                                                 std::integer_sequence<int, N...>) {
+    ((n == N + 1 ? rows_short<N + 1>(src, dst, w, h) : void()), ...);
+}
+
 [[gnu::always_inline]] inline void rows_sums(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
-    if (n <= SHORT_WINDOW) return rows_short(src, dst, w, h, n);
+    if (n <= SHORT_WINDOW)
+        return rows_short_of(src, dst, w, h, n, std::make_integer_sequence<int, SHORT_WINDOW>{});
     const FloatDivider div(static_cast<uint32_t>(n));
     const size_t pitch = size_t(w) * 4;
     int32_t y = 0;
@@ -127,11 +130,20 @@ constexpr size_t BAND_BYTES = 4 * CHUNK;  // bytes of a row per band
             const uint8_t* s = column + size_t(y) * pitch;
             for (size_t i = 0; i < bytes; ++i) sum[i] = uint16_t(sum[i] + s[i]);
         }
+        // Each row's means and the sums' step down in one loop, then the means into the row
+        // with its fourth bytes kept.
+        uint32_t means[BAND_BYTES / 4];
+        uint8_t* m = reinterpret_cast<uint8_t*>(means);
         for (int32_t j = 0; j < h - n; ++j) {
-            put_means(sum, reinterpret_cast<uint32_t*>(dst + band + size_t(j + k) * pitch), int32_t(bytes / 4), div);
             const uint8_t* in = column + size_t(j + n) * pitch;
             const uint8_t* out = column + size_t(j) * pitch;
-            for (size_t i = 0; i < bytes; ++i) sum[i] = uint16_t(sum[i] + in[i] - out[i]);
+            for (size_t i = 0; i < bytes; ++i) {
+                const uint16_t s = sum[i];
+                m[i] = static_cast<uint8_t>(div(s));
+                sum[i] = uint16_t(s + in[i] - out[i]);
+            }
+            uint32_t* d = reinterpret_cast<uint32_t*>(dst + band + size_t(j + k) * pitch);
+            for (size_t p = 0; p < bytes / 4; ++p) d[p] = (d[p] & 0xFF000000u) | (means[p] & 0x00FFFFFFu);
         }
     }
 }

@@ -13,6 +13,10 @@
 #include "gfx/tables.h"
 #include "posteffects/kernels/kernels1.h"
 
+#ifdef PE_WIDE_CLONES_BUILT
+#include <immintrin.h>
+#endif
+
 // Kept exactly, single downward steps included: the look of stored shows rests on them.
 const uint8_t emboss_curve_bright[256] = {
     0, 2, 2, 5, 5, 8, 7, 10, 10, 12, 15, 15, 18, 18, 21, 23,
@@ -113,6 +117,51 @@ inline void emboss_row(uint8_t* out, const uint8_t* up, const uint8_t* mid, cons
     out[pitch - 4] = out[pitch - 3] = out[pitch - 2] = out[pitch - 1] = 0;
 }
 
+#ifdef PE_WIDE_CLONES_BUILT
+#define EMBOSS_AVX2 __attribute__((target("avx2")))
+EMBOSS_AVX2 inline __m256i pixels8(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+EMBOSS_AVX2 inline __m256i byte_of(__m256i v, int c) {
+    return _mm256_and_si256(_mm256_srli_epi32(v, 8 * c), _mm256_set1_epi32(255));
+}
+
+// The AVX2 form of emboss_row, eight pixels at a time: each colour's table places in 32-bit
+// lanes, taken out to general registers two at a time and looked up by plain loads (which
+// outpace a gather here), a pixel's three bytes written at once with the fourth 0.
+EMBOSS_AVX2 void emboss_row_avx2(uint8_t* out, const uint8_t* up, const uint8_t* mid, const uint8_t* down,
+                                 size_t pitch, const uint8_t* table) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    const __m256i bias = _mm256_set1_epi32(255 * EMBOSS_TABLE_SIDE + 255);
+    size_t i = 4;
+    for (; i + 32 <= pitch - 4; i += 32) {
+        const __m256i u = pixels8(up + i), d = pixels8(down + i), l = pixels8(mid + i - 4), r = pixels8(mid + i + 4);
+        uint64_t two[3][4];
+        for (int c = 0; c < 3; ++c) {
+            const __m256i dy = _mm256_sub_epi32(byte_of(u, c), byte_of(d, c));
+            const __m256i dx = _mm256_sub_epi32(byte_of(l, c), byte_of(r, c));
+            const __m256i place = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(dy, 9), dx), bias);
+            const __m128i low = _mm256_castsi256_si128(place), high = _mm256_extracti128_si256(place, 1);
+            two[c][0] = uint64_t(_mm_cvtsi128_si64(low)), two[c][1] = uint64_t(_mm_extract_epi64(low, 1));
+            two[c][2] = uint64_t(_mm_cvtsi128_si64(high)), two[c][3] = uint64_t(_mm_extract_epi64(high, 1));
+        }
+        uint32_t* o = reinterpret_cast<uint32_t*>(out + i);
+        for (int q = 0; q < 4; ++q)
+            for (int half = 0; half < 2; ++half) {
+                const int shift = 32 * half;
+                o[2 * q + half] = uint32_t(table[uint32_t(two[0][q] >> shift)]) |
+                                  uint32_t(table[uint32_t(two[1][q] >> shift)]) << 8 |
+                                  uint32_t(table[uint32_t(two[2][q] >> shift)]) << 16;
+            }
+    }
+    for (; i < pitch - 4; i += 4) {
+        for (int c = 0; c < 3; ++c)
+            out[i + c] = table[size_t(up[i + c] - down[i + c] + 255) * EMBOSS_TABLE_SIDE +
+                               size_t(mid[i + c - 4] - mid[i + c + 4] + 255)];
+        out[i + 3] = 0;
+    }
+    out[pitch - 4] = out[pitch - 3] = out[pitch - 2] = out[pitch - 1] = 0;
+}
+#endif
+
 // The frame pass of each type over n bytes, as the whole-frame calls do it.
 inline void emboss_combine(uint8_t* d, const uint8_t* e, size_t n, uint8_t type, int32_t level) {
     if (type == 0)
@@ -124,8 +173,8 @@ inline void emboss_combine(uint8_t* d, const uint8_t* e, size_t n, uint8_t type,
 }
 }  // namespace
 
-// One pass a row instead of four a frame: the light row goes to the scratch frame and straight
-// into the frame row, whose bytes from before are kept a row longer for the row below.
+// One pass a row instead of four a frame: the light row goes to the scratch frame, and the
+// frame row above it, read for the last time, takes its light row.
 PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* table, uint8_t type,
                               int32_t level) {
     if (!table || !pe_usual_form_ready(frame, channel)) return;
@@ -137,27 +186,31 @@ PE_WIDE_CLONES void pe_emboss(uint32_t** frame, int32_t channel, const uint8_t* 
     const int64_t pixels = int64_t{w} * h;
     const size_t count = type == 0 ? size_t(pixels < 2 ? 0 : pixels / 2 * 2) * 4 : size_t(w / 2) * 2 * size_t(h) * 4;
     const int32_t blend_level = level * 255 / 127;
-    static thread_local std::vector<uint8_t> kept;
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+#endif
     static thread_local std::vector<uint32_t> places;
-    kept.resize(2 * pitch);
     places.resize(pitch);
-    uint8_t* above = kept.data();
-    uint8_t* here = kept.data() + pitch;
+    const auto combine = [&](int32_t y) {
+        const size_t at = size_t(y) * pitch;
+        if (at < count) emboss_combine(src + at, img + at, std::min(pitch, count - at), type, blend_level);
+    };
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = src + size_t(y) * pitch;
         uint8_t* out = img + size_t(y) * pitch;
         if (y == 0 || y == h - 1 || pitch < 8) {
             std::memset(out, 0, pitch);
         } else {
-            emboss_row(out, above, row, row + pitch, pitch, table, places.data());
+#ifdef PE_WIDE_CLONES_BUILT
+            if (wide)
+                emboss_row_avx2(out, row - pitch, row, row + pitch, pitch, table);
+            else
+#endif
+                emboss_row(out, row - pitch, row, row + pitch, pitch, table, places.data());
         }
-        if (y + 1 < h) {
-            std::memcpy(here, row, pitch);
-            std::swap(above, here);
-        }
-        const size_t at = size_t(y) * pitch;
-        if (at < count) emboss_combine(row, out, std::min(pitch, count - at), type, blend_level);
+        if (y > 0) combine(y - 1);
     }
+    if (h > 0) combine(h - 1);
     pe_border_fill(*frame, w, h, 1);
 }
 

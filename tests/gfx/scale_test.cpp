@@ -254,7 +254,11 @@ TEST_F(Scale, WordWideBilinearMatchesTheChannelRule) {
     struct Size { int dw, dh, sw, sh, sp, dp; };
     const Size sizes[] = {{37, 21, 100, 64, 100, 37}, {200, 150, 64, 48, 70, 210}, {5, 3, 2, 2, 2, 5},
                           {128, 72, 1280, 720, 1280, 128}, {64, 36, 32, 18, 32, 64}, {33, 19, 67, 39, 67, 33},
-                          {75, 43, 37, 21, 40, 75}, {9, 300, 3, 7, 3, 9}};
+                          {75, 43, 37, 21, 40, 75}, {9, 300, 3, 7, 3, 9},
+                          // Halving and doubling, whose neighbours come from one load, with rows
+                          // that end off the eight-pixel step and a pitch past the row.
+                          {160, 90, 320, 180, 320, 160}, {38, 21, 77, 43, 80, 40}, {46, 27, 93, 55, 93, 46},
+                          {320, 180, 160, 90, 160, 320}, {77, 43, 38, 21, 40, 80}};
     for (const Size& s : sizes) {
         std::vector<uint32_t> src(size_t(s.sp) * s.sh);
         for (uint32_t& p : src) p = next();

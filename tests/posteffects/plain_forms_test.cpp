@@ -212,7 +212,7 @@ TEST_F(PlainForms, ColumnBoxBlurAsDividedSums) {
 TEST_F(PlainForms, SeparableBoxBlurAsRowThenColumnMeans) {
     // 1100 wide: rows longer than one chunk of sums.
     for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{1100, 5}})
-        for (int size : {1, 2, 3, 9, 16, 17, 22, 255, 261})
+        for (int size : {1, 2, 3, 5, 9, 12, 16, 17, 22, 255, 261})
             for (void (*blur)(uint32_t**, int32_t, int32_t) : {blur_box_hv, blur_box_hv_plain}) {
                 use(s.w, s.h);
                 noise(uint32_t(size * 3 + s.w));
@@ -237,7 +237,9 @@ TEST_F(PlainForms, EmbossAsItsFourPasses) {
     std::vector<uint8_t> table(size_t(EMBOSS_TABLE_SIDE) * EMBOSS_TABLE_SIDE);
     uint32_t t = 9;
     for (auto& b : table) b = uint8_t((t = t * 1103515245u + 12345u) >> 16);
-    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{1, 4}, Size{9, 1}})
+    // 66 wide: inner pixels a whole number of eight-pixel steps.
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{66, 5}, Size{1, 4},
+                         Size{9, 1}})
         for (uint8_t type : {0, 1, 2, 3})
             for (int32_t level : {0, 100, 127}) {
                 use(s.w, s.h);
