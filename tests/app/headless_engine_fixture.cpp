@@ -26,7 +26,8 @@ namespace {
 constexpr int32_t STEP_MS = 20;
 }
 
-bool headless_engine_start(int32_t width, int32_t height, bool windowed, int32_t render_threads) {
+bool headless_engine_start(int32_t width, int32_t height, bool windowed, int32_t render_threads,
+                           std::initializer_list<const char*> lines) {
     std::filesystem::current_path(std::string(VELMORA_BINARY_DIR) + "/run");
     if (datapack_open_paths(nullptr, "velmora.dat") != 0 || datapack_tables.entry_count == 0) return false;
     shell_reset();
@@ -35,6 +36,7 @@ bool headless_engine_start(int32_t width, int32_t height, bool windowed, int32_t
     for (const char* line : {"nosound", "noloader"}) ini_add_line(line);
     ini_add_line(("render_mth=" + std::to_string(render_threads)).c_str());
     ini_add_line(windowed ? "gui_windowed" : "display_primary=output");
+    for (const char* line : lines) ini_add_line(line);
     screen_width = width;
     screen_height = height;
     run_hooks = RunHooks{};
