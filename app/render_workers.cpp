@@ -200,9 +200,13 @@ void render_handover() {
     park_count_seen = mixer_park_count;
 
     woken = 0;
+    const bool slot2_here =
+        thread_mode == 4 || slot2_rule(m.slot_referenced[2], mixer_state.cross_fade2, screen_mode);
     bool black[SOURCE_SLOT_COUNT] = {};
     bool skip[SOURCE_SLOT_COUNT] = {};
     for (int k = 0; k < SOURCE_SLOT_COUNT; ++k) {
+        // Two-thread mode's slot 2 left to the mixer is not rendered here: nothing of its pass.
+        if (k == 2 && !slot2_here) continue;
         black[k] = renders_blank(k);
         skip[k] = k != 0 && black[k] && buffers_blank(k);
     }
@@ -223,7 +227,7 @@ void render_handover() {
         std::memcpy(channel_buffers[0], frame_current, size_t(screen_width) * size_t(screen_height) * 4);
     note_render(0, black[0]);
     m.slot_done_flags[0].store(1, std::memory_order_release);
-    if (thread_mode == 2 && slot2_rule(m.slot_referenced[2], mixer_state.cross_fade2, screen_mode)) {
+    if (thread_mode == 2 && slot2_here) {
         if (!skip[2]) slot_render(2, &channel_buffers[2]);
         note_render(2, black[2]);
         m.slot_done_flags[2].store(1, std::memory_order_release);
