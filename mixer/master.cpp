@@ -151,16 +151,10 @@ void mixer_apply_colour_tables() {
         }
         return;
     }
-    // A pixel at a time, the spare byte of the output kept: the same bytes as three stores.
-    const uint32_t* in = frame_current;
-    uint32_t* out = frame_output;
-    const uint8_t* blue = colour_tables;
-    const uint8_t* green = colour_tables + 256;
-    const uint8_t* red = colour_tables + 512;
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t p = in[i];
-        out[i] = (out[i] & 0xFF000000u) | uint32_t(red[p >> 16 & 255]) << 16 | uint32_t(green[p >> 8 & 255]) << 8 |
-                 blue[p & 255];
+        dst[4 * i] = colour_tables[src[4 * i]];
+        dst[4 * i + 1] = colour_tables[256 + src[4 * i + 1]];
+        dst[4 * i + 2] = colour_tables[512 + src[4 * i + 2]];
     }
 }
 
