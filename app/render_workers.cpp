@@ -2,6 +2,11 @@
 // a mutex and a condition variable: the core thread posts a frame, the worker renders it
 // and reports it done, and in the same step declares itself ready for the next one, so no
 // scheduling order can make it miss a frame.
+//
+// A slot whose render gives a black picture and leaves nothing behind (no source, no
+// posteffect but a move) is not rendered again once both of its channel buffers hold that
+// black picture: the buffers are exchanged, not written, so they stay black, and the slot is
+// marked done as if it had rendered. A worker with no slot left to render is not woken.
 #include "app/render_workers.h"
 
 #include <condition_variable>
@@ -16,6 +21,8 @@
 #include "core/slots.h"
 #include "core/timing.h"
 #include "gfx/glshaders.h"
+#include "mixer/mixer.h"
+#include "posteffects/module.h"
 
 namespace {
 constexpr int WORKER_MAX = 3;
@@ -24,6 +31,7 @@ struct Worker {
     int slots[2] = {0, 0};  // the slots it renders, in order
     int slot_count = 0;
     std::thread thread;
+    uint8_t render_mask = 0;  // bit i: render slots[i] in the posted frame (guarded by lock)
     std::mutex lock;
     std::condition_variable wake;
     uint64_t posted = 0;   // frames handed over (guarded by lock)
@@ -39,6 +47,54 @@ int worker_count = 0;
 int32_t thread_mode = 0;  // render_thread_count the workers were started for
 bool strict_mode = false;
 
+// Per slot: the two channel buffers known to hold the slot's black picture (its last two
+// renders, both black), null when unknown.
+struct BlankFrames {
+    uint32_t* frames[2] = {nullptr, nullptr};
+};
+BlankFrames blank[SOURCE_SLOT_COUNT];
+uint32_t park_count_seen = 0;
+int32_t woken = 0;  // workers handed the last frame
+
+void forget_blanks() {
+    for (BlankFrames& b : blank) b = BlankFrames{};
+}
+
+// Whether slot `slot`'s render gives the black picture and leaves nothing behind; when so its
+// posteffect pass's bookkeeping is done and the slot's posteffect result stored.
+bool renders_blank(int slot) {
+    if (source_slots[slot].module.load(std::memory_order_relaxed) >= 0) return false;
+    if (slot == 3 && !engine_options.master_with_fx_on) return true;
+    uint8_t result = 0;
+    if (!posteffects_blank_pass(slot, &result)) return false;
+    source_slots[slot].pe_result.store(result, std::memory_order_relaxed);
+    return true;
+}
+
+// Both of the slot's channel buffers (this frame's target and the previous picture) hold the
+// black picture.
+bool buffers_blank(int slot) {
+    const BlankFrames& b = blank[slot];
+    if (!b.frames[0] || !b.frames[1]) return false;
+    uint32_t* const target = channel_buffers[slot];
+    uint32_t* const previous = channel_buffers[slot + 4];
+    return (target == b.frames[0] && previous == b.frames[1]) || (target == b.frames[1] && previous == b.frames[0]);
+}
+
+// After this frame's render of the slot: its picture is `frame`; `black` when it is the
+// black picture.
+void note_render(int slot, bool black) {
+    BlankFrames& b = blank[slot];
+    if (!black) {
+        b = BlankFrames{};
+        return;
+    }
+    uint32_t* const frame = channel_buffers[slot];
+    if (b.frames[0] == frame || b.frames[1] == frame) return;
+    b.frames[1] = b.frames[0];
+    b.frames[0] = frame;
+}
+
 void worker_main(Worker* w) {
     std::unique_lock<std::mutex> hold(w->lock);
     w->waiting = true;
@@ -46,8 +102,10 @@ void worker_main(Worker* w) {
     for (;;) {
         w->wake.wait(hold, [w] { return w->stop || w->posted != w->done; });
         if (w->stop) return;
+        const uint8_t mask = w->render_mask;
         hold.unlock();
         for (int i = 0; i < w->slot_count; ++i) {
+            if (!(mask & (1u << i))) continue;
             const int slot = w->slots[i];
             slot_render(slot, &channel_buffers[slot]);
             mixer_frame.slot_done_flags[slot].store(1, std::memory_order_release);
@@ -75,13 +133,15 @@ void start_worker(Worker& w, int first, int second) {
     }
 }
 
-void hand_over(Worker& w) {
+// Hands the worker the slots of `mask` (bit i: its slot i); with none it is not woken.
+void hand_over(Worker& w, uint8_t mask) {
     w.handed = false;
-    if (!w.running) return;
+    if (!w.running || mask == 0) return;
     std::unique_lock<std::mutex> hold(w.lock);
     if (strict_mode) w.wake.wait(hold, [&w] { return w.waiting; });
     if (!w.waiting) return;
     w.waiting = false;
+    w.render_mask = mask;
     ++w.posted;
     w.handed = true;
     w.wake.notify_all();
@@ -105,6 +165,8 @@ bool slot2_rule(uint8_t slot2_needed, int32_t fader2, uint8_t screen_mode) {
 
 void render_workers_start(int32_t render_thread_count, bool strict) {
     render_workers_stop();
+    forget_blanks();
+    park_count_seen = mixer_park_count;
     strict_mode = strict;
     thread_mode = render_thread_count;
     if (render_thread_count == 4) {
@@ -131,19 +193,62 @@ void render_handover() {
         swap_frame_buffers(&channel_buffers[k], &channel_buffers[k + 4]);
     if (thread_mode == 0) return;
 
-    for (int k = 0; k < worker_count; ++k) hand_over(workers[k]);
+    // What another thread (the GL path, fader 2's mix in slot 0's buffer) may have written
+    // over a black picture is no longer known.
+    if (engine_options.gl_output_on) forget_blanks();
+    if (park_count_seen != mixer_park_count) blank[0] = BlankFrames{};
+    park_count_seen = mixer_park_count;
+
+    woken = 0;
+    const bool slot2_here =
+        thread_mode == 4 || slot2_rule(m.slot_referenced[2], mixer_state.cross_fade2, screen_mode);
+    bool black[SOURCE_SLOT_COUNT] = {};
+    bool skip[SOURCE_SLOT_COUNT] = {};
+    for (int k = 0; k < SOURCE_SLOT_COUNT; ++k) {
+        // Two-thread mode's slot 2 left to the mixer is not rendered here: nothing of its pass.
+        if (k == 2 && !slot2_here) continue;
+        black[k] = renders_blank(k);
+        skip[k] = k != 0 && black[k] && buffers_blank(k);
+    }
+    for (int k = 0; k < worker_count; ++k) {
+        Worker& w = workers[k];
+        uint8_t mask = 0;
+        for (int i = 0; i < w.slot_count; ++i)
+            if (!skip[w.slots[i]]) mask = static_cast<uint8_t>(mask | (1u << i));
+        hand_over(w, mask);
+        if (w.handed) ++woken;
+    }
 
     slot_render(0, &frame_current);
     if (engine_options.gl_output_on) glshaders_apply(MIX_POINT_SRC1, time_now, frame_current, 0);
-    if (frame_current && channel_buffers[0])
+    // Slot 0's picture goes to its channel buffer too, unless that already holds it.
+    const bool keep_copy = black[0] && buffers_blank(0);
+    if (!keep_copy && frame_current && channel_buffers[0])
         std::memcpy(channel_buffers[0], frame_current, size_t(screen_width) * size_t(screen_height) * 4);
+    note_render(0, black[0]);
     m.slot_done_flags[0].store(1, std::memory_order_release);
-    if (thread_mode == 2 && slot2_rule(m.slot_referenced[2], mixer_state.cross_fade2, screen_mode)) {
-        slot_render(2, &channel_buffers[2]);
+    if (thread_mode == 2 && slot2_here) {
+        if (!skip[2]) slot_render(2, &channel_buffers[2]);
+        note_render(2, black[2]);
         m.slot_done_flags[2].store(1, std::memory_order_release);
+    } else if (thread_mode == 2) {
+        blank[2] = BlankFrames{};  // the mixer renders it, or nobody does
     }
 
-    for (int k = 0; k < worker_count; ++k) wait_done(workers[k]);
+    for (int k = 0; k < worker_count; ++k) {
+        Worker& w = workers[k];
+        wait_done(w);
+        for (int i = 0; i < w.slot_count; ++i) {
+            const int slot = w.slots[i];
+            if (skip[slot]) {
+                m.slot_done_flags[slot].store(1, std::memory_order_release);
+            } else if (m.slot_done_flags[slot].load(std::memory_order_acquire)) {
+                note_render(slot, black[slot]);
+            } else {
+                blank[slot] = BlankFrames{};  // passed over: the mixer renders it
+            }
+        }
+    }
 }
 
 void render_workers_stop() {
@@ -160,7 +265,10 @@ void render_workers_stop() {
     }
     worker_count = 0;
     thread_mode = 0;
+    woken = 0;
 }
+
+int32_t render_workers_woken() { return woken; }
 
 int32_t render_workers_running() {
     int32_t n = 0;

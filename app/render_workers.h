@@ -27,6 +27,8 @@ void render_handover();
 void render_workers_stop();
 // Workers whose thread runs.
 int32_t render_workers_running();
+// Workers handed the last frame (a worker whose slots all render black unchanged is not).
+int32_t render_workers_woken();
 
 // Two-thread mode: whether the core thread renders slot 2 during the hand-over (a source
 // reads it, fader 2 is between its ends, or the screen mode shows it).

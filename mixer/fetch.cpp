@@ -81,7 +81,10 @@ void fetch_call_begin() {
     if (++fetch_call == 0) fetch_call = 1;
 }
 
+uint32_t mixer_park_count = 0;
+
 void mixer_park_mix() {
+    ++mixer_park_count;
     swap_frame_buffers(&frame_current, &channel_buffers[0]);
     mix_parked = true;
 }

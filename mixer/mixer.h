@@ -18,6 +18,9 @@
 void mixer_install_hooks();
 
 // ---- engine-wide switches and pictures the composition reads (core thread) ----
+// Times fader 2 lent slot 0's channel buffer to the mix (it may write it): the hand-over
+// then no longer knows what that buffer holds.
+extern uint32_t mixer_park_count;
 extern uint8_t monoscope;          // show the test picture instead of the mix
 extern Picture monoscope_picture;  // 640 x 480 32-bit test picture
 extern Picture monoscope_digits;   // 8-bit strip of 24 x 40 clock glyphs, glyph n (10 = colon) at row 50n

@@ -61,6 +61,8 @@ void pe_zoom_apply(ModuleCall* call);
 void pe_vertical3d_apply(ModuleCall* call);
 void pe_offset_apply(ModuleCall* call);
 void pe_shift_apply(ModuleCall* call);
+// The moved position kept in range as a SHIFT pass keeps it (the pass without its move).
+void pe_shift_settle(PosteffectParams& set);
 void pe_3dsphere_apply(ModuleCall* call);
 void pe_stretch_apply(ModuleCall* call);
 

@@ -262,13 +262,18 @@ int32_t wrap_into(int32_t v, int32_t size) {
 }
 }  // namespace
 
+void pe_shift_settle(PosteffectParams& set) {
+    if (screen_width < 1 || screen_height < 1) return;
+    set.pos_x = wrap_into(set.pos_x, screen_width);
+    set.pos_y = wrap_into(set.pos_y, screen_height);
+}
+
 void pe_shift_apply(ModuleCall* call) {
     const int c = call->slot;
     PosteffectParams& set = pe_call_set(call);
     const int32_t w = screen_width, h = screen_height;
     if (w < 1 || h < 1 || !frame_scratch[c]) return;
-    set.pos_x = wrap_into(set.pos_x, w);
-    set.pos_y = wrap_into(set.pos_y, h);
+    pe_shift_settle(set);
     int32_t x = set.pos_x, y = set.pos_y;
     gen_apply_pair(set.pos_gen, &x, &y, set.gens, 0, w - 1, c);
     x = wrap_into(x, w);

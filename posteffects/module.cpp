@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/engine.h"
+#include "core/hooks.h"
 #include "core/log.h"
 #include "gfx/fonts.h"
 #include "posteffects/combos.h"
@@ -412,6 +413,25 @@ void rotate_channels(ModuleCall* call) {
     }
 }
 }  // namespace
+
+bool posteffects_blank_pass(int channel, uint8_t* result) {
+    // Another handler (a test's) may do anything with the sets.
+    if (engine_hooks.posteffects.posteffects_handler != posteffects_handler) return false;
+    if (channel < 0 || channel >= PE_CHANNELS || !posteffect_sets_ready() || !posteffect_sets.set[channel])
+        return false;
+    const std::lock_guard lock(pe_set_locks[channel]);
+    PosteffectParams& set = posteffect_set(channel);
+    if (set.plusfx) return false;
+    if (set.allfx) {
+        for (const PosteffectEntry& row : pe_table)
+            if ((row.active(set) & 0xff) && row.apply != pe_shift_apply) return false;
+        pe_sort_pipeline(channel, set);
+        // The frame the pass is given must exist for SHIFT to settle its position.
+        if (pe_shift_active(set) && frame_scratch[channel]) pe_shift_settle(set);
+    }
+    if (result) *result = pe_edit_block.screenshot_held;
+    return true;
+}
 
 int posteffects_handler(int message, ModuleCall* call) {
     // Messages that work on a set need one; before the sets exist only LOAD and DEFAULTS come.

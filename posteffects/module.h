@@ -88,6 +88,13 @@ void posteffects_command(ModuleCall* call);  // MSG_PARSE: one parameter line
 void posteffects_save(ModuleCall* call);     // MSG_SAVE: the set as parameter lines
 void posteffects_input(ModuleCall* call);    // MSG_INPUT: keys and MIDI controllers
 
+// Whether channel `channel`'s render pass would leave a cleared frame cleared and leave
+// nothing behind that a later pass reads: no follow-on channel and no effect on but SHIFT (a
+// move of black is black). When so, the pass's own bookkeeping (the pipeline order, the
+// moved position kept in range) is done here and `result` gets the byte the pass reports, so
+// the pass itself may be left out. Takes the channel's set lock.
+bool posteffects_blank_pass(int channel, uint8_t* result);
+
 // The channel sets of core's posteffect_sets, once posteffects_init made them.
 bool posteffect_sets_ready();
 PosteffectParams& posteffect_set(int channel);

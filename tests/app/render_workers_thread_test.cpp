@@ -2,11 +2,17 @@
 // pictures kept by exchange, and the two-thread mode's slot 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "app/frame_loop.h"
 #include "app/render_workers.h"
 #include "core/engine.h"
 #include "core/mixer_state.h"
+#include "core/registry.h"
+#include "core/slots.h"
+#include "posteffects/module.h"
+#include "tests/app/headless_engine_fixture.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
@@ -74,5 +80,49 @@ TEST(RenderWorkersThreadTest, TwoThreadsRenderSlotTwoOnlyWhenItIsNeeded) {
     }
     render_workers_stop();
     shell_test_reset();
+}
+bool black(const uint32_t* frame) {
+    return std::all_of(frame, frame + size_t(screen_width) * size_t(screen_height), [](uint32_t p) { return p == 0; });
+}
+
+// Slots with no source whose posteffects only move the picture render black: once both of a
+// slot's buffers hold that, its worker is not woken for it, and it still counts as rendered.
+// A source or a posteffect that draws on black brings the renders back.
+TEST(RenderWorkersThreadTest, BlackSlotsAreNotRenderedAgain) {
+    for (int32_t threads : {4, 2}) {
+        SCOPED_TRACE(threads);
+        ASSERT_TRUE(headless_engine_start(160, 120, false, threads, {"source_noise"}));
+        ASSERT_EQ(render_workers_running(), threads - 1);
+        const int workers_slots[2] = {1, 3};  // the two-thread worker's, and in four-thread mode 1, 3 of 1-3
+        for (int frame = 0; frame < 3; ++frame) frame_pass();
+        EXPECT_EQ(render_workers_woken(), 0);
+        for (int k : workers_slots) {
+            EXPECT_EQ(mixer_frame.slot_done_flags[k].load(), 1) << k;
+            EXPECT_TRUE(black(channel_buffers[k]) && black(channel_buffers[k + 4])) << k;
+        }
+
+        ASSERT_EQ(module_registry[MODULE_ROW_NOISE].load_state, LOAD_LOADED);
+        slot_assign(1, MODULE_ROW_NOISE);
+        frame_pass();
+        EXPECT_EQ(render_workers_woken(), 1);
+        EXPECT_FALSE(black(channel_buffers[1]));
+        slot_assign(1, -1);
+        frame_pass();  // black again in one buffer, the other still holds noise
+        EXPECT_EQ(render_workers_woken(), 1);
+        EXPECT_TRUE(black(channel_buffers[1]));
+        EXPECT_FALSE(black(channel_buffers[5]));
+        frame_pass();
+        frame_pass();
+        EXPECT_EQ(render_workers_woken(), 0);
+        EXPECT_TRUE(black(channel_buffers[1]) && black(channel_buffers[5]));
+
+        posteffect_set(1).nega = 1;  // black turns white
+        for (int frame = 0; frame < 3; ++frame) {
+            frame_pass();
+            EXPECT_EQ(render_workers_woken(), 1) << frame;
+        }
+        EXPECT_EQ(channel_buffers[1][0] & 0xFFFFFFu, 0xFFFFFFu);
+        headless_engine_stop();
+    }
 }
 }  // namespace

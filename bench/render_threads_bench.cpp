@@ -1,0 +1,90 @@
+// Whole headless frames at 0, 2 and 4 render threads, in one run so the figures compare: the
+// empty frame (no source in any slot, the channels' default posteffects) and a busy frame
+// (a picture source rendering in each of the four slots, the three faders at half, the master
+// slot with its posteffects, two posteffects on every channel). Counters: frames a second and,
+// for each case, its speed against the 0-thread case of the same frame and size measured
+// earlier in the run (run the 0-thread case first, as the case order here does).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "app/frame_loop.h"
+#include "core/engine.h"
+#include "core/mixer_state.h"
+#include "core/registry.h"
+#include "core/slots.h"
+#include "posteffects/module.h"
+#include "tests/app/headless_engine_fixture.h"
+
+namespace {
+
+// The four slots' sources of the busy frame.
+constexpr int BUSY_ROWS[4] = {MODULE_ROW_NOISE, MODULE_ROW_PICPLASMA, MODULE_ROW_MTADIST, MODULE_ROW_GENETRON};
+constexpr const char* BUSY_LINES[4] = {"source_noise", "source_picplasma", "source_mtadist", "source_genetron"};
+
+bool make_busy() {
+    for (int slot = 0; slot < 4; ++slot) {
+        if (module_registry[BUSY_ROWS[slot]].load_state != LOAD_LOADED) return false;
+        slot_assign(slot, BUSY_ROWS[slot]);
+        PosteffectParams& set = posteffect_set(slot);
+        set.allfx = 1;
+        set.pos_gen = 0;  // the default SHIFT off: exactly the two below
+        set.pos_x = set.pos_y = 0;
+        set.gray = 1;
+        set.saturation = 1;
+        set.saturation_level = 100;
+    }
+    mixer_state.cross_fade = mixer_state.cross_fade2 = mixer_state.cross_fade3 = 128;
+    return true;
+}
+
+// Milliseconds a frame of the 0-thread case, by (busy, width).
+std::map<std::tuple<bool, int32_t>, double>& reference_ms() {
+    static std::map<std::tuple<bool, int32_t>, double> ms;
+    return ms;
+}
+
+void BM_RenderThreadsFrame(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    const auto width = static_cast<int32_t>(state.range(1));
+    const auto height = static_cast<int32_t>(state.range(2));
+    const auto threads = static_cast<int32_t>(state.range(3));
+    const std::initializer_list<const char*> lines = {"master_with_fx", BUSY_LINES[0], BUSY_LINES[1], BUSY_LINES[2],
+                                                      BUSY_LINES[3]};
+    if (!headless_engine_start(width, height, false, threads, lines)) {
+        state.SkipWithError("the engine did not start");
+        headless_engine_stop();
+        return;
+    }
+    if (busy && !make_busy()) {
+        state.SkipWithError("a source of the busy frame did not load");
+        headless_engine_stop();
+        return;
+    }
+    for (int warm = 0; warm < 10; ++warm) frame_pass();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) frame_pass();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    if (busy)
+        for (int slot = 0; slot < 4; ++slot) slot_assign(slot, -1);
+    headless_engine_stop();
+    const double frame_ms = took.count() / double(state.iterations());
+    state.counters["fps"] = 1000.0 / frame_ms;
+    auto& reference = reference_ms();
+    if (threads == 0) reference[{busy, width}] = frame_ms;
+    if (const auto it = reference.find({busy, width}); it != reference.end())
+        state.counters["speedup"] = it->second / frame_ms;
+    state.SetLabel(std::string(busy ? "busy" : "empty") + ", " + std::to_string(threads) + " render threads");
+}
+void cases(benchmark::internal::Benchmark* b) {
+    for (int busy : {0, 1})
+        for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}})
+            for (int threads : {0, 2, 4}) b->Args({busy, width, height, threads});
+}
+BENCHMARK(BM_RenderThreadsFrame)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
