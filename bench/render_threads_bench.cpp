@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "core/engine.h"
@@ -53,8 +54,8 @@ void BM_RenderThreadsFrame(benchmark::State& state) {
     const auto width = static_cast<int32_t>(state.range(1));
     const auto height = static_cast<int32_t>(state.range(2));
     const auto threads = static_cast<int32_t>(state.range(3));
-    const std::initializer_list<const char*> lines = {"master_with_fx", BUSY_LINES[0], BUSY_LINES[1], BUSY_LINES[2],
-                                                      BUSY_LINES[3]};
+    const std::vector<std::string> lines = {"master_with_fx", BUSY_LINES[0], BUSY_LINES[1], BUSY_LINES[2],
+                                            BUSY_LINES[3]};
     if (!headless_engine_start(width, height, false, threads, lines)) {
         state.SkipWithError("the engine did not start");
         headless_engine_stop();
