@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "gui/core/window.h"
@@ -55,6 +56,12 @@ void parse_line(IzocubeState& s, const char* line) {
                               csv_fifth_field(line)};
     if (key == "num") {
         s.num = decimal_value(v[0]);
+        // Every cube is a frame's worth of work at most: a count from a state file beyond the
+        // page's own top would hold the frame for minutes, so it is cut there.
+        if (s.num > IZOCUBE_NUM_MAX) {
+            log_printf("izocube: num %d is over %d cubes; %d are drawn", s.num, IZOCUBE_NUM_MAX, IZOCUBE_NUM_MAX);
+            s.num = IZOCUBE_NUM_MAX;
+        }
     } else if (key == "size") {
         s.size = decimal_value(v[0]);
     } else if (key == "mov") {
@@ -137,7 +144,7 @@ GuiFaderDesc fader(const char* label, uint16_t word, int32_t low, int32_t high, 
     d.help = "";
     return d;
 }
-GuiFaderDesc num_desc = fader("##", 0x801, 1, 1024, &izocube_state.num);
+GuiFaderDesc num_desc = fader("##", 0x801, 1, IZOCUBE_NUM_MAX, &izocube_state.num);
 GuiFaderDesc size_desc = fader("S", 0x801, 16, 512, &izocube_state.size);
 
 struct WaveFaders {

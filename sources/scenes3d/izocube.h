@@ -15,6 +15,9 @@ struct IzocubeWave {
     int32_t amplitude;  // pixels
 };
 
+// The most cubes a frame draws: the page fader's top, and the cut for a parsed count.
+constexpr int32_t IZOCUBE_NUM_MAX = 1024;
+
 struct IzocubeState {
     int32_t num;  // cubes a frame; 0 or below draws the background only
     int32_t size;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/log.h"
 #include "core/timing.h"
 #include "gui/core/window.h"
 #include "sources/scenes3d/isobox.h"
@@ -148,6 +149,15 @@ TEST_F(IzocubeTest, ParameterLinesClampColoursOnlyAndReadKeysInAnyCase) {
     EXPECT_EQ(s.sizeX.amplitude, -10);
     parse(s, "num,-3");
     EXPECT_EQ(s.num, -3);
+    // A count over the page's top would keep one frame drawing for minutes: it is cut, and said.
+    parse(s, "num,2000000000");
+    EXPECT_EQ(s.num, IZOCUBE_NUM_MAX);
+    const std::vector<std::string> said = log_recent_text(1);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "izocube: num 2000000000 is over 1024 cubes; 1024 are drawn");
+    parse(s, "num,1024");
+    EXPECT_EQ(s.num, 1024);
+    parse(s, "num,-3");
     const IzocubeState before = s;
     parse(s, "level,4");
     EXPECT_EQ(std::memcmp(&before, &s, sizeof s), 0);
