@@ -32,11 +32,13 @@ struct Peer {
     pid_t pid = -1;
     fs::path received;
     // A peer sending `messages` (controller, value pairs; "nN" for a note) in turn, one every
-    // few cycles, so a controller change comes only every other send however slow the frames.
+    // four cycles (85 ms), so a controller change comes only every other send however slow the
+    // frames, and still several times while the solid colour plays (60 fast frames: at the
+    // default eight cycles a run could see one change before the colour's cue, and none after).
     Peer(const std::string& name, const std::vector<std::string>& messages) {
         received = fs::temp_directory_path() / (name + ".rx");
         fs::remove(received);
-        std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", name, "90", received.string()};
+        std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", "-e", "4", name, "90", received.string()};
         args.insert(args.end(), messages.begin(), messages.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());

@@ -9,7 +9,9 @@
 // cover one that connects before it reads, and the rounds one that connects late (another
 // test's program may hold the port first).
 //
-// jack_peer [-t REPEATS] CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...
+// "-e CYCLES" sends every CYCLES cycles instead of every 8 (options in this order).
+//
+// jack_peer [-t REPEATS] [-e CYCLES] CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -25,7 +27,7 @@
 #include <vector>
 
 namespace {
-constexpr uint32_t SEND_EVERY_CYCLES = 8;
+uint32_t send_every_cycles = 8;  // set before the client runs
 constexpr uint32_t RECEIVED_MAX = 1024;
 
 std::atomic<jack_port_t*> out_port{nullptr};  // registered after activation: the process
@@ -44,7 +46,7 @@ int process(jack_nframes_t frames, void*) {
     if (!output || !input) return 0;
     void* out = jack_port_get_buffer(output, frames);
     jack_midi_clear_buffer(out);
-    if (jack_port_connected(output) > 0 && cycle++ % SEND_EVERY_CYCLES == 0) {
+    if (jack_port_connected(output) > 0 && cycle++ % send_every_cycles == 0) {
         if (turn_repeats == 0) {
             for (const std::array<uint8_t, 3>& message : changes)
                 jack_midi_event_write(out, 0, message.data(), 3);
@@ -75,10 +77,16 @@ int main(int argc, char** argv) {
         argv += 2;
         argc -= 2;
     }
+    if (argc > 2 && std::string_view(argv[1]) == "-e") {
+        send_every_cycles = static_cast<uint32_t>(std::max(1, std::atoi(argv[2])));
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4 || argc % 2 != 0) {
         std::fprintf(
             stderr,
-            "usage: jack_peer [-t REPEATS] CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...\n");
+            "usage: jack_peer [-t REPEATS] [-e CYCLES] CLIENT_NAME SECONDS RECEIVED_FILE [CONTROLLER VALUE]...\n");
         return 2;
     }
     for (int i = 4; i + 1 < argc; i += 2) {
