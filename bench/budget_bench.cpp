@@ -129,6 +129,21 @@ const std::pair<const char*, PeOn> HEAVY_EFFECTS[] = {
     {"hologram", [](PosteffectParams& s) { s.hologram = 1; }},
 };
 
+// Rows that stay over their budget, each with the reason README.md gives under "What the system
+// does not do" (what the row draws costs that much on one core).
+struct OverReason {
+    const char* row;
+    const char* reason;
+};
+const std::vector<OverReason> README_REASONS = {
+};
+
+const char* readme_reason(const std::string& row) {
+    for (const OverReason& r : README_REASONS)
+        if (row == r.row) return r.reason;
+    return nullptr;
+}
+
 // The source whose frame the posteffect rows work on.
 constexpr const char* PE_PICTURE_SOURCE = "picplasma";
 
@@ -392,7 +407,7 @@ void effect_row(benchmark::State& state, int row, const Size& size, const std::s
 
 void print_table() {
     std::printf("\n%-26s %-10s %10s %10s  %-4s  %s\n", "row", "size", "ms", "budget", "", "setting");
-    int over = 0, skipped = 0;
+    int over = 0, unexplained = 0, skipped = 0;
     for (const Result& r : results) {
         const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
         if (r.ms < 0) {
@@ -402,11 +417,15 @@ void print_table() {
             continue;
         }
         const bool is_over = r.ms > r.size.budget_ms;
+        const char* reason = is_over ? readme_reason(r.row) : nullptr;
         over += is_over;
-        std::printf("%-26s %-10s %10.2f %10.1f  %-4s  %s\n", r.row.c_str(), size.c_str(), r.ms, r.size.budget_ms,
-                    is_over ? "OVER" : "ok", r.note.c_str());
+        unexplained += is_over && !reason;
+        std::printf("%-26s %-10s %10.2f %10.1f  %-4s  %s%s%s\n", r.row.c_str(), size.c_str(), r.ms, r.size.budget_ms,
+                    is_over ? "OVER" : "ok", r.note.c_str(), reason ? (r.note.empty() ? "README: " : "; README: ") : "",
+                    reason ? reason : (is_over ? (r.note.empty() ? "no README reason" : "; no README reason") : ""));
     }
-    std::printf("%zu rows, %d over their budget, %d skipped\n", results.size(), over, skipped);
+    std::printf("%zu rows, %d over their budget (%d of them without a README reason), %d skipped\n", results.size(),
+                over, unexplained, skipped);
 }
 
 }  // namespace

@@ -77,6 +77,17 @@ void BM_blit_grey_add(benchmark::State& st) {
 void BM_blit_alpha_level(benchmark::State& st) {
     blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_alpha(f, 0, 0, -1, -1, p, 0, 0, 0, 0, 128); }, false);
 }
+// Arg 1: 0 the accumulating blit with the weights computed (the stand-in table's rows are exact),
+// 1 its looked-up twin.
+void BM_blit_alpha_accum(benchmark::State& st) {
+    if (st.range(1))
+        blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_alpha_accum(f, 0, 0, -1, -1, p, 0, 0, 1, 0, 200); },
+                   false);
+    else
+        blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_alpha_accum(f, 0, 0, -1, -1, p, 0, 0, 1, 0, 200, true); },
+                   false);
+    st.SetLabel(st.range(1) ? "looked up" : "computed");
+}
 void BM_blit_alpha_pixel(benchmark::State& st) {
     blit_bench(st, [](uint32_t* f, const Picture& p) { gfx_blit_alpha(f, 0, 0, -1, -1, p, 0, 0, 1, 0, 255); }, false);
 }
@@ -136,6 +147,7 @@ BENCHMARK(BM_blit_grey_alpha)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_blit_grey_add)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_blit_alpha_level)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_blit_alpha_pixel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_blit_alpha_accum)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_blend)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_add)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scale_bilinear)->ArgsProduct({{0, 1}, {2, 3, 6, 8}, {0, 1}})->Unit(benchmark::kMillisecond);

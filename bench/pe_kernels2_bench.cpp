@@ -129,11 +129,14 @@ void BM_kaleido_v2(benchmark::State& state) {
         pe_kaleido_v2(st.frame, 0, &pic, size, 10, -10, 0);
     });
 }
+// Arg 1: 0 the ray walk, 1 its plain twin (a search per pixel).
 void BM_3dsphere(benchmark::State& state) {
     const Size s = SIZES[state.range(0)];
     screen_width = s.w, screen_height = s.h;
     pe_3dsphere_tables_init();
-    run(state, 0, [](Stage& st, Size) { pe_3dsphere(&st.frame, 0, 200, 0, false); });
+    if (state.range(1)) run(state, 0, [](Stage& st, Size) { pe_3dsphere_plain(&st.frame, 0, 255, 0, false); });
+    else run(state, 0, [](Stage& st, Size) { pe_3dsphere(&st.frame, 0, 255, 0, false); });
+    state.SetLabel(state.range(1) ? "plain" : "ray walk");
     pe_3dsphere_tables_free();
 }
 void BM_vectorize(benchmark::State& state) {
@@ -165,5 +168,5 @@ BENCHMARK(BM_hue)->Apply(sizes);
 BENCHMARK(BM_3dplane)->Apply(sizes);
 BENCHMARK(BM_kaleido_v1)->ArgsProduct({{0, 1}, {32, 256}});
 BENCHMARK(BM_kaleido_v2)->ArgsProduct({{0, 1}, {32, 256}});
-BENCHMARK(BM_3dsphere)->Apply(sizes);
+BENCHMARK(BM_3dsphere)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_vectorize)->Apply(sizes);

@@ -14,11 +14,17 @@
 // (A * level) >> 9. The destination's fourth byte is never written.
 void gfx_blit_alpha(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
                     int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level);
+// True when the blend table's rows 0..127 are the exact weights r / 127 (the shipped table's).
+// A 32 KB compare: callers that blit many times a frame ask once and pass the answer on.
+bool gfx_blend_rows_exact();
 // For a destination with its own alpha: without pixel alpha an opaque copy of all four
 // bytes; with it the colour as gfx_blit_alpha and the source's alpha added into the fourth
 // byte (held at 255), except with a tint.
+// `exact_rows`: the caller found gfx_blend_rows_exact() true for the table in place; the
+// colours are then computed in wide lanes instead of looked up, the same bytes.
 void gfx_blit_alpha_accum(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
-                          int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level);
+                          int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level,
+                          bool exact_rows = false);
 void pic_set_alpha(Picture& pic, uint8_t value);
 // The fourth byte of each pixel from the mask's byte; without `keep` the mask's pixels are
 // released (free_picture). Nothing when the mask has fewer pixels than the picture.

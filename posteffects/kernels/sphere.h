@@ -16,3 +16,5 @@ void pe_3dsphere_tables_free();
 // samples the frame as 320 x 240 and doubles it, on a 640 x 480 screen only. Tables built for
 // another screen size, or a level of 0, do nothing.
 void pe_3dsphere(uint32_t** frame, int32_t channel, int32_t level, int32_t type, bool half_res);
+// The same as pe_3dsphere, searching each pixel's ray alone (the twin it is checked against).
+void pe_3dsphere_plain(uint32_t** frame, int32_t channel, int32_t level, int32_t type, bool half_res);

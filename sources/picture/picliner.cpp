@@ -154,6 +154,7 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
     if (s.keep_bg && keep) std::memcpy(frame, keep, frame_bytes);
     const int32_t t = time_now.load();
     const int32_t lines = std::clamp(s.v1, 0, 100000);
+    const bool exact = gfx_blend_rows_exact();
     if (s.hor && p.width > 0 && p.height > 0) {
         for (int32_t i = 0, n = line_bound(lines, W); i < n; ++i) {
             const LineLook look = line_look(s, t, i, p);
@@ -163,7 +164,7 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
             if (s.dirh) x = W - 1 - x;
             const int64_t sx = wrap_into(x + look.ox, p.width), sy = wrap_into(look.oy, p.height);
             gfx_blit_alpha_accum(frame, static_cast<int32_t>(x), 0, 1, H, p, static_cast<int32_t>(sx),
-                                 static_cast<int32_t>(sy), 1, 0, static_cast<uint8_t>(look.level));
+                                 static_cast<int32_t>(sy), 1, 0, static_cast<uint8_t>(look.level), exact);
         }
     }
     if (s.ver && p.width > 0 && p.height > 0) {
@@ -178,7 +179,7 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
             if (at_x > W || from_x > p.width || from_y < INT32_MIN || from_y > p.height) continue;
             gfx_blit_alpha_accum(frame, static_cast<int32_t>(at_x), static_cast<int32_t>(y), W, 11, p,
                                  static_cast<int32_t>(from_x), static_cast<int32_t>(from_y), 1, 0,
-                                 static_cast<uint8_t>(look.level));
+                                 static_cast<uint8_t>(look.level), exact);
         }
     }
     if (s.keep_bg && keep) std::memcpy(keep, frame, frame_bytes);

@@ -289,6 +289,34 @@ TEST_F(Blit, AlphaRunsMatchTheRule) {
     free_picture(pic);
 }
 
+// The accumulating blit with the weights computed (the table's rows exact, as the shipped
+// one's) against the looked-up form: regions whose rows end inside and off an eight-pixel
+// step, every alpha, destination alphas near the top, levels at both ends.
+TEST_F(Blit, AccumulatingWithExactRowsIsTheLookedUpForm) {
+    ASSERT_TRUE(gfx_blend_rows_exact()) << "the shipped table's rows are r / 127";
+    Picture pic = make_picture32(W, H, [](int32_t x, int32_t y) { return uint32_t(x * 2654435761u + y * 40503u); });
+    struct Region {
+        int32_t x, y, w, h;
+    };
+    for (const Region r : {Region{0, 0, W, H}, Region{3, 1, 1, 9}, Region{5, 2, 7, 5}, Region{1, 0, 8, 3},
+                           Region{0, 4, 9, 2}, Region{2, 3, 17, 20}, Region{0, 0, W - 1, 1}})
+        for (int level : {0, 1, 100, 128, 254, 255}) {
+            std::vector<uint32_t> start(frame.size());
+            for (size_t i = 0; i < start.size(); ++i) start[i] = uint32_t(i * 2246822519u) | (i % 3 ? 0xF0000000u : 0);
+            frame = start;
+            gfx_blit_alpha_accum(frame.data(), r.x, r.y, r.w, r.h, pic, 1, 2, 1, 0, uint8_t(level));
+            const std::vector<uint32_t> want = frame;
+            frame = start;
+            gfx_blit_alpha_accum(frame.data(), r.x, r.y, r.w, r.h, pic, 1, 2, 1, 0, uint8_t(level), true);
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(frame[i], want[i]) << r.x << "," << r.y << " " << r.w << "x" << r.h << " level " << level
+                                             << " pixel " << i;
+        }
+    blend_table[90 * 256 + 200] ^= 0x40;
+    EXPECT_FALSE(gfx_blend_rows_exact()) << "one entry off";
+    free_picture(pic);
+}
+
 TEST_F(Blit, AlphaAccumulates) {
     uint32_t src = 0x64FFFFFFu;  // alpha 100
     Picture pic{PICTURE_COLOR, 1, 1, reinterpret_cast<uint8_t*>(&src)};

@@ -1,6 +1,7 @@
 // 3D sphere: weak relief keeps the picture, unreached pixels show the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/memory.h"
@@ -79,4 +80,42 @@ TEST_F(Sphere, TablesForAnotherScreenDoNothing) {
     before = frame;
     run(100, 0);
     EXPECT_EQ(frame, before) << "no tables: nothing drawn";
+}
+
+// The walk along each ray answers every pixel as its own search did, on noise (short reaches)
+// and on a smooth ramp with bright bands (long ones), at the half form's screen and others.
+TEST_F(Sphere, RayWalkReachesTheSamplesEachPixelsSearchReaches) {
+    struct Case {
+        int32_t w, h;
+        bool half;
+    };
+    for (const Case c : {Case{64, 48, false}, Case{37, 23, false}, Case{1, 5, false}, Case{640, 480, true},
+                         Case{640, 480, false}, Case{1280, 720, false}, Case{1100, 37, false}})
+        for (const int ramp : {0, 1}) {
+            use(c.w, c.h);
+            ASSERT_TRUE(pe_3dsphere_tables_init());
+            std::vector<uint32_t> input(pixels());
+            fill_noise(input.data(), input.size(), uint32_t(c.w * 7 + ramp));
+            if (ramp)
+                for (size_t i = 0; i < input.size(); ++i) {
+                    const uint32_t x = uint32_t(i % size_t(c.w)), y = uint32_t(i / size_t(c.w));
+                    const uint32_t v = (x + 3 * y) % 97 < 11 ? 255 : (x * 255) / uint32_t(c.w);
+                    input[i] = 0xFF000000u | v << 16 | ((y * 7) & 255) << 8 | (255 - v);
+                }
+            for (const int level : {1, 2, 60, 200, 255})
+                for (const int type : {0, 1}) {
+                    const auto pass = [&](auto kernel) {
+                        use(c.w, c.h);
+                        std::copy(input.begin(), input.end(), frame);
+                        kernel(&frame, 2, level, type, c.half);
+                        return std::vector<uint32_t>(frame, frame + pixels());
+                    };
+                    const auto want = pass(pe_3dsphere_plain);
+                    const auto got = pass(pe_3dsphere);
+                    for (size_t i = 0; i < want.size(); ++i)
+                        ASSERT_EQ(got[i], want[i]) << c.w << "x" << c.h << " half " << c.half << " ramp " << ramp
+                                                   << " level " << level << " type " << type << " at " << i;
+                }
+            pe_3dsphere_tables_free();
+        }
 }
