@@ -54,12 +54,13 @@ constexpr Size SIZES[] = {{1280, 720, 10.0}, {1920, 1080, 20.0}};
 struct HeavySetting {
     const char* name;
     std::vector<const char*> lines;
+    int32_t play_ms = 0;  // scene time played before the frames are timed, for a scene that builds up
 };
 const HeavySetting HEAVY_MODULES[] = {
     {"picliner", {"v1,100000", "hor,1", "ver,1"}},     // the parser's top line count, both ways
     {"picslicer", {"v1,1", "v9,100000", "shade,1"}},    // one-pixel strips, the widest shade edges
     {"extra3d", {"type,5"}},                            // the heaviest of its eight scenes
-    {"nadrel", {"scene,4"}},                            // the heaviest of its five scenes
+    {"nadrel", {"scene,4"}, 12000},                     // the heaviest of its five scenes, built up
     {"gridconnect", {"type,1"}},
 };
 
@@ -285,6 +286,7 @@ bool show_scene_ready() {
 struct Setting {
     std::string name;
     std::vector<std::string> lines;
+    int32_t play_ms = 0;
 };
 
 // The shipped state scripts' settings of every source: the "state,<slot>,<line>" lines each
@@ -320,7 +322,7 @@ std::vector<Setting> settings_of(const char* name) {
     static const std::vector<std::pair<std::string, Setting>> shipped = shipped_settings();
     std::vector<Setting> out{{"defaults", {}}};
     for (const HeavySetting& heavy : HEAVY_MODULES)
-        if (std::strcmp(heavy.name, name) == 0) out.push_back({"top of its ranges", {heavy.lines.begin(), heavy.lines.end()}});
+        if (std::strcmp(heavy.name, name) == 0) out.push_back({"top of its ranges", {heavy.lines.begin(), heavy.lines.end()}, heavy.play_ms});
     for (const auto& [source, setting] : shipped)
         if (source == name) out.push_back(setting);
     return out;
@@ -332,14 +334,20 @@ void module_frame(int slot, int32_t& now) {
     benchmark::DoNotOptimize(frame_current[0]);
 }
 
-// The row in `slot` from its defaults with the setting's lines.
-void module_start(int slot, int row, const Setting& setting) {
+// The clock of a row's first frame.
+constexpr int32_t START_MS = 5000;
+
+// The row in `slot` from its defaults with the setting's lines, read at the clock of its first
+// frame (a scene's own start time is then that frame's); returns that frame's clock.
+int32_t module_start(int slot, int row, const Setting& setting) {
+    time_now.store(START_MS);
     slot_assign(slot, row);
     for (const std::string& line : setting.lines) {
         ModuleCall call;
         call.param_line = line.c_str();
         slot_send(slot, MSG_PARSE, &call);
     }
+    return START_MS + setting.play_ms;
 }
 
 void module_row(benchmark::State& state, int row, const Size& size, const std::string& label,
@@ -363,8 +371,7 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
         static const bool show = std::getenv("VELMORA_BUDGET_SETTINGS") != nullptr;
         double most = -1;
         for (size_t i = 0; i < settings.size(); ++i) {
-            module_start(slot, row, settings[i]);
-            int32_t now = 5000;
+            int32_t now = module_start(slot, row, settings[i]);
             for (int frame = 0; frame < 2; ++frame) module_frame(slot, now);
             const double start = cpu_ms();
             for (int frame = 0; frame < 4; ++frame) module_frame(slot, now);
@@ -373,8 +380,7 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
             if (took > most) most = took, heaviest = i;
         }
     }
-    module_start(slot, row, settings[heaviest]);
-    int32_t now = 5000;
+    int32_t now = module_start(slot, row, settings[heaviest]);
     const double ms = time_frames(state, [&] { module_frame(slot, now); });
     slot_assign(slot, -1);
     state.SetLabel(settings[heaviest].name);

@@ -156,14 +156,17 @@ bool aa_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, AaLine& line) {
     return true;
 }
 
-// new = C * paint / 65536 + c * keep / 65536 per colour channel; the fourth byte is kept.
+// Bytes 0 and 2 of a pixel at bits 0 and 32, so one multiply by a 16-bit weight scales both.
+inline uint64_t outer_bytes(uint32_t v) { return (v & 0xFFu) | uint64_t(v & 0xFF0000u) << 16; }
+
+// new = C * paint / 65536 + c * keep / 65536 per colour channel; the fourth byte is kept. With
+// paint + keep below 65536 no channel's sum passes 255, so the two outer channels share one
+// 64-bit sum without a carry between them.
 inline uint32_t aa_mix(uint32_t pixel, uint32_t colour, uint32_t paint, uint32_t keep) {
-    uint32_t out = pixel & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t c = (colour >> shift) & 255, d = (pixel >> shift) & 255;
-        out |= (((c * paint) >> 16) + ((d * keep) >> 16)) << shift;
-    }
-    return out;
+    constexpr uint64_t LOW_BYTES = 0x000000FF000000FFull;
+    const uint64_t outer = ((outer_bytes(colour) * paint >> 16) & LOW_BYTES) + ((outer_bytes(pixel) * keep >> 16) & LOW_BYTES);
+    const uint32_t middle = ((((colour >> 8) & 255) * paint) >> 16) + ((((pixel >> 8) & 255) * keep) >> 16);
+    return (pixel & 0xFF000000u) | uint32_t(outer & 0xFFu) | (uint32_t(outer >> 16) & 0xFF0000u) | middle << 8;
 }
 
 // Steps first, first + n, ... of the line; visit(near index, far index, near x, near y, f).
