@@ -282,7 +282,12 @@ struct Evaluator {
     [[noreturn]] COLD void loop_limit(const char* kind);
     // A loop condition: holds only when running and true.
     bool holds(bool& exec) {
-        Link c = base(exec);
+        if (exec) {
+            const ScriptTokenMark* mark = in->lexer->cur;
+            bool t;
+            if (mark && mark->fast >= 0 && fast_base(mark, nullptr, &t)) return t;
+        }
+        Link c = base_tokens(exec);
         return exec && truth(c);
     }
     // Makes a loop's sub-lexer current, rewound to the start of its part.
@@ -302,9 +307,27 @@ struct Evaluator {
     // The int form of the expression at the current token of a tape, when it has one and runs
     // as the token by token way would, with every limit and check of that way out of reach:
     // the result in `out` and the tape after the expression. False, and nothing done, otherwise.
-    bool fast_base(const ScriptTokenMark* mark, Link& out);
+    // Without `out`, the value is not made: with `truth`, only whether it holds is asked for,
+    // without either, nobody reads it.
+    bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr);
+    // A lone int that only the variable `m` holds, without members or text that a new int
+    // would not have: the new int that would replace it can take its place.
+    static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
+        const ScriptValue* v = m->value;
+        return v->ref_count == 1 && v->type_flags == SCRIPT_TYPE_INT && v->heap == h && !v->first_member &&
+               !v->native_fn && !v->native_user_data;
+    }
 
     Link base(bool& exec);
+    Link base_tokens(bool& exec);
+    // An expression whose value nobody reads.
+    void base_discard(bool& exec) {
+        if (exec) {
+            const ScriptTokenMark* mark = in->lexer->cur;
+            if (mark && mark->fast >= 0 && fast_base(mark, nullptr)) return;
+        }
+        base_tokens(exec);
+    }
     template <int top>
     Link operand(bool& exec);
     Link logic(bool& exec);
@@ -391,7 +414,7 @@ void Evaluator::statement(bool& exec) {
     case SCRIPT_TOKEN_FLOAT:
     case SCRIPT_TOKEN_STRING:
     case '-': {
-        base(exec);
+        base_discard(exec);
         match(';');
         break;
     }
@@ -410,11 +433,7 @@ void Evaluator::statement(bool& exec) {
 void Evaluator::if_statement(bool& exec) {
     match(SCRIPT_TOKEN_IF);
     match('(');
-    bool cond;
-    {
-        Link c = base(exec);
-        cond = exec && truth(c);
-    }
+    const bool cond = holds(exec);
     match(')');
     bool noexec = false;
     statement(cond ? exec : noexec);
@@ -557,7 +576,7 @@ void Evaluator::for_loop(bool& exec) {
         try {
             if (loop) {
                 replay(iter_lex);
-                base(exec);
+                base_discard(exec);
             }
             if (exec && loop) {
                 for (;;) {
@@ -569,7 +588,7 @@ void Evaluator::for_loop(bool& exec) {
                     statement(exec);
                     if (!exec) break;
                     replay(iter_lex);
-                    base(exec);
+                    base_discard(exec);
                     if (!exec) break;
                     if (count <= 0) {
                         --count;
@@ -793,7 +812,7 @@ private:
     int stack_max_ = 0;
 };
 
-bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
+bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth) {
     ScriptLexer& l = lex();
     const ScriptTape* tape = script_lex_tape(l);
     const size_t at = static_cast<size_t>(mark - tape->marks.data());
@@ -827,9 +846,16 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
         ScriptValue* now = m->value;
         if ((now->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || now->heap != h) return false;
         const auto n = static_cast<uint32_t>(now->int_value);
-        ScriptValue* updated = script_value_new_int(h, static_cast<int32_t>((first.arg & 1) ? n - 1 : n + 1));
-        out = Link::temp("", now);  // the old value is the result
-        script_member_replace(m, updated);
+        const auto stepped = static_cast<int32_t>((first.arg & 1) ? n - 1 : n + 1);
+        if (!out && !truth && int_in_place(m, h)) {
+            // The old value, the result, would go at once: the new one takes its place.
+            script_value_reuse_int(now, stepped);
+        } else {
+            Link old = Link::temp("", now);  // the old value is the result
+            script_member_replace(m, script_value_new_int(h, stepped));
+            if (truth) *truth = n != 0;
+            if (out) *out = std::move(old);
+        }
     } else {
         // An int, or a value whose member or element comes next (`v` set).
         struct Slot {
@@ -921,15 +947,21 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
             }
         }
         if (expr.assign < 0) {
-            out = Link::temp("", script_value_new_int(h, stack[0].i));
+            if (truth) *truth = stack[0].i != 0;
+            if (out) *out = Link::temp("", script_value_new_int(h, stack[0].i));
         } else {
             // As the assignment replaces the variable's value by the right side's.
             ScriptValue* owner = nullptr;
             ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign)], &owner);
             if (!m) return false;  // a name found nowhere becomes a global first
-            Hold v(script_value_new_int(h, stack[0].i));
-            out = Link::borrow(m, owner);
-            script_member_replace(m, v.get());
+            if (int_in_place(m, h)) {
+                script_value_reuse_int(m->value, stack[0].i);
+            } else {
+                Hold v(script_value_new_int(h, stack[0].i));
+                script_member_replace(m, v.get());
+            }
+            if (truth) *truth = stack[0].i != 0;
+            if (out) *out = Link::borrow(m, owner);
         }
     }
     in->steps += static_cast<uint64_t>(expr.nests);
@@ -945,9 +977,13 @@ Link Evaluator::base(bool& exec) {
         const ScriptTokenMark* mark = in->lexer->cur;
         if (mark && mark->fast >= 0) {
             Link r;
-            if (fast_base(mark, r)) return r;
+            if (fast_base(mark, &r)) return r;
         }
     }
+    return base_tokens(exec);
+}
+
+Link Evaluator::base_tokens(bool& exec) {
     Nest nest(in);
     Link a = logic(exec);
     const int t = tok();

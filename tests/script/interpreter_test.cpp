@@ -456,6 +456,31 @@ TEST(ScriptEvaluator, AFunctionsResultAndTheNameReturn) {
     }
 }
 
+// An int that only its variable holds takes a ++, -- or assignment in place; one that another
+// name, element, member or argument shares keeps its int, and conditions see the new values:
+// at the top, where every token is read afresh, and in a loop whose second round replays it.
+TEST(ScriptEvaluator, IntsChangedInPlaceLeaveSharedValuesAlone) {
+    struct Case {
+        const char* script;
+        const char* expression;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a = 5; b = a; a++; a = a + 1;", "a + \",\" + b", "7,5"},
+        {"var a = 5; var b = a; b--; b = b * 3;", "a + \",\" + b", "5,12"},
+        {"a = 4; o = {v: a}; r = [a]; a++; a = a * 3;", "a + \",\" + o.v + \",\" + r[0]", "15,4,4"},
+        {"function f(p) { p++; p = p * 2; return p; } a = 3; r = f(a);", "a + \",\" + r", "3,8"},
+        {"a = 12; t = []; t[a] = 1; a++; t[a] = 2; s = \"\" + a;", "s + \",\" + t.length + \",\" + t[12]", "13,14,1"},
+        {"n = 3; c = 0; while (n--) c++;", "n + \",\" + c", "-1,3"},
+        {"x = 5; if (x = 0) y = 1; else y = 2; for (i = 3; i; i--) y = y * 2;", "x + \",\" + y + \",\" + i", "0,16,0"},
+        {"k = 0; for (j = 0; j < 4; j++) { k = k + j; m = k; }", "k + \",\" + m + \",\" + j", "6,6,4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(after(c.script, c.expression), c.want) << c.script;
+        EXPECT_EQ(after(std::string("for (q = 0; q < 2; q++) { ") + c.script + " }", c.expression), c.want) << c.script;
+    }
+}
+
 // A name read again finds the member it finds now: in each call's own scope when calls follow
 // one another or nest, and in the scope that gained the name since the last reading.
 TEST(ScriptEvaluator, NamesReadAgainFindTheirCurrentMember) {
