@@ -638,6 +638,7 @@ public:
             return true;
         }
         nests_ = 1;
+        if (t0 == SCRIPT_TOKEN_ID && next(1) == '[' && element_assignment()) return true;
         if (t0 == SCRIPT_TOKEN_ID && next(1) == '=') {
             // "name = ...": the right side is an expression of its own, one level in.
             out_.assign = static_cast<int32_t>(at_);
@@ -662,6 +663,64 @@ public:
     }
 
 private:
+    // "name[index] = right side", the right side only names, int literals and operators: true
+    // with the expression read, else false with the reader as it was.
+    bool element_assignment() {
+        const size_t start = at_;
+        at_ += 2;
+        nests_ = 2;  // the expression's level and the index's
+        depth_ = depth_max_ = 2;
+        bool ok = logic() && tok() == ']';
+        if (ok) {
+            // The key is the index's text form: a name alone has its own taken, a member or an
+            // element alone would too.
+            const ScriptFastStep::Kind k = out_.steps.back().kind;
+            if (out_.steps.size() == 1 && k == ScriptFastStep::push_name) out_.steps[0].kind = ScriptFastStep::push_text;
+            ok = k != ScriptFastStep::member && k != ScriptFastStep::element && k != ScriptFastStep::push_value &&
+                 k != ScriptFastStep::to_int;
+        }
+        const size_t right = out_.steps.size();
+        if (ok) {
+            ++at_;
+            ok = tok() == '=';
+        }
+        if (ok) {
+            ++at_;
+            ++nests_;  // the right side's level
+            depth_ = 2;
+            ok = logic();
+        }
+        if (ok) {
+            const int t = tok();
+            ok = t != '?' && t != '=' && t != SCRIPT_TOKEN_PLUSEQUAL && t != SCRIPT_TOKEN_MINUSEQUAL && out_.steps.size() > right;
+        }
+        for (size_t i = right; ok && i < out_.steps.size(); ++i) {
+            const ScriptFastStep::Kind k = out_.steps[i].kind;
+            ok = k == ScriptFastStep::push_int || k == ScriptFastStep::push_name || k == ScriptFastStep::binary ||
+                 k == ScriptFastStep::binary_int || k == ScriptFastStep::negate;
+        }
+        if (ok) {
+            // A name alone stands for itself, not for a new value.
+            const ScriptFastStep::Kind last = out_.steps.back().kind;
+            ok = last != ScriptFastStep::push_name;
+        }
+        if (!ok) {
+            at_ = start;
+            out_ = ScriptFastExpr{};
+            nests_ = 1;
+            depth_ = depth_max_ = 1;
+            stack_ = stack_max_ = 0;
+            return false;
+        }
+        out_.assign_element = static_cast<int32_t>(start);
+        out_.end = static_cast<int32_t>(at_);
+        out_.nests = nests_;
+        out_.depth = depth_max_;
+        out_.stack = stack_max_;
+        out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4);
+        return true;
+    }
+
     static constexpr int max_stack = 32;
     static constexpr int max_depth = 16;
     int tok() const { return marks_[at_].token; }
@@ -912,9 +971,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth) {
                 --top;
                 ScriptValue* v = stack[top - 1].v;
                 if (!v) return false;
-                char key[16];
-                const auto key_end = std::to_chars(key, key + sizeof key, stack[top].i).ptr;
-                ScriptMember* m = script_value_find_member(v, std::string_view(key, static_cast<size_t>(key_end - key)));
+                ScriptMember* m = script_value_find_element(v, stack[top].i);
                 if (!m) return false;  // reading it would add it
                 stack[top - 1].v = m->value;
                 break;
@@ -946,7 +1003,29 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth) {
             case ScriptFastStep::step_name: return false;
             }
         }
-        if (expr.assign < 0) {
+        if (expr.assign_element >= 0) {
+            // As the element is found or added, then takes the right side's value.
+            ScriptValue* owner = nullptr;
+            ScriptMember* list = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign_element)], &owner);
+            if (!list) return false;
+            ScriptValue* v = list->value;
+            if (!(v->type_flags & SCRIPT_TYPE_ARRAY) || v->heap != h) return false;
+            const int32_t r = stack[1].i;
+            ScriptMember* m = script_value_find_element(v, stack[0].i);
+            if (!m) {
+                char key[16];
+                const auto key_end = std::to_chars(key, key + sizeof key, stack[0].i).ptr;
+                m = script_value_add_member(v, std::string_view(key, static_cast<size_t>(key_end - key)),
+                                            script_value_new_int(h, r));
+            } else if (int_in_place(m, h)) {
+                script_value_reuse_int(m->value, r);
+            } else {
+                Hold n(script_value_new_int(h, r));
+                script_member_replace(m, n.get());
+            }
+            if (truth) *truth = r != 0;
+            if (out) *out = Link::borrow(m, v);
+        } else if (expr.assign < 0) {
             if (truth) *truth = stack[0].i != 0;
             if (out) *out = Link::temp("", script_value_new_int(h, stack[0].i));
         } else {

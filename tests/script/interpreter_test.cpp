@@ -358,6 +358,30 @@ TEST(ScriptEvaluator, IntExpressionsCountTheirStepsAsTheirTokensDo) {
     }
 }
 
+// Assignments to elements in the int form take the steps their tokens would, under any budget.
+TEST(ScriptEvaluator, ElementAssignmentsCountTheirStepsAsTheirTokensDo) {
+    auto script = [](const char* a) {
+        return std::string("a = ") + a + "; w = []; u = {}; x = 0;\n" +
+               "for (i = 0; i < 30; i++) { w[i] = i * a; w[i % 4] = (a + i) * 2 - (i < 3); w[w.length] = a + 0;\n" +
+               "  w[(i)] = -a; u[i] = a * 2; w[i + 1] = w[i] + a; w[x % 7] = (((a))) - 1; x = x + w.length; }";
+    };
+    ScriptSession ints(false), doubles(false);
+    ASSERT_TRUE(ints.run(script("03")).ok);
+    ASSERT_TRUE(doubles.run(script("3.")).ok);
+    const uint64_t steps = ints.interp()->steps;
+    ASSERT_EQ(doubles.interp()->steps, steps);
+    EXPECT_EQ(dump_global(ints, "x"), dump_global(doubles, "x"));
+    for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
+        ScriptSession a(false), b(false);
+        script_set_step_budget(a.interp(), budget);
+        script_set_step_budget(b.interp(), budget);
+        const ScriptRun ra = a.run(script("03")), rb = b.run(script("3."));
+        ASSERT_EQ(ra.ok, rb.ok) << budget;
+        ASSERT_EQ(ra.error, rb.error) << budget;
+        ASSERT_EQ(a.interp()->steps, b.interp()->steps) << budget;
+    }
+}
+
 // The value limit counts every value an expression makes, the int results that reuse a
 // temporary and the 1 of ++ included: one more value held beforehand moves the stop by
 // exactly one element, and the stop comes at the same place.
@@ -474,6 +498,12 @@ TEST(ScriptEvaluator, IntsChangedInPlaceLeaveSharedValuesAlone) {
         {"n = 3; c = 0; while (n--) c++;", "n + \",\" + c", "-1,3"},
         {"x = 5; if (x = 0) y = 1; else y = 2; for (i = 3; i; i--) y = y * 2;", "x + \",\" + y + \",\" + i", "0,16,0"},
         {"k = 0; for (j = 0; j < 4; j++) { k = k + j; m = k; }", "k + \",\" + m + \",\" + j", "6,6,4"},
+        {"w = [5]; w[w.length] = 2 * 3; w[1] = w[1] * 2; w[1 + 1] = -w[0];", "w.length + \",\" + w[1] + \",\" + w[2]",
+         "3,12,-5"},
+        {"v = 4; w = [v]; w[0] = 9 + 0; w[0] = w[0] + 1;", "v + \",\" + w[0]", "4,10"},
+        {"w = []; j = 2; w[j] = j + 1; j = j * 5; w[j] = 1 + 0; w[(j)] = j - 8;",
+         "w.length + \",\" + w[2] + \",\" + w[10] + \",\" + j", "11,3,2,10"},
+        {"n = 7; w = []; w[0] = n; n++; o = {}; o[3] = 4 + 1; w[1] = o[3] * 2;", "w[0] + \",\" + n + \",\" + w[1]", "7,8,10"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(after(c.script, c.expression), c.want) << c.script;
