@@ -309,7 +309,8 @@ struct Evaluator {
     // the result in `out` and the tape after the expression. False, and nothing done, otherwise.
     // Without `out`, the value is not made: with `truth`, only whether it holds is asked for,
     // without either, nobody reads it.
-    bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr);
+    // With `pure`, only an expression that changes nothing (no assignment, ++ or --) runs.
+    bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr, bool pure = false);
     // A lone int that only the variable `m` holds, without members or text that a new int
     // would not have: the new int that would replace it can take its place.
     static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
@@ -360,6 +361,7 @@ struct Evaluator {
     void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec);
     ScriptValue* lone_name_argument();
+    bool bind_int_argument(ScriptValue* scope, const std::string& param);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
@@ -871,7 +873,7 @@ private:
     int stack_max_ = 0;
 };
 
-bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth) {
+bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, bool pure) {
     ScriptLexer& l = lex();
     const ScriptTape* tape = script_lex_tape(l);
     const size_t at = static_cast<size_t>(mark - tape->marks.data());
@@ -886,6 +888,8 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth) {
         }
     }
     const ScriptFastExpr& expr = tape->fast[static_cast<size_t>(mark->fast - 1)];
+    if (pure && (expr.assign >= 0 || expr.assign_element >= 0 || expr.steps[0].kind == ScriptFastStep::step_name))
+        return false;
     // Out of reach of the step budget and stop check, the nesting and stack bounds and the
     // value limit: the token by token way would meet none of them on its way through.
     ScriptHeap* h = heap();
@@ -1623,15 +1627,32 @@ ScriptValue* Evaluator::lone_name_argument() {
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
     // Arguments that are only names run nothing, so the parameters are read in place while
     // they last.
+    // So do int expressions that change nothing.
     ScriptMember* first = function->first_member;
     for (; first && exec; first = first->next) {
-        ScriptValue* v = lone_name_argument();
-        if (!v) break;
-        if (!v->first_member) v = script_value_deep_copy(v);
-        script_value_add_member(scope, first->name, v);
+        if (ScriptValue* v = lone_name_argument()) {
+            if (!v->first_member) v = script_value_deep_copy(v);
+            script_value_add_member(scope, first->name, v);
+        } else if (!bind_int_argument(scope, first->name)) {
+            break;
+        }
         if (tok() != ')') match(',');
     }
     if (first) bind_evaluated(first, scope, exec);
+}
+
+// An argument in the int form that changes nothing, bound as bind_evaluated binds the result of
+// an expression. False, and nothing read, for any other argument.
+bool Evaluator::bind_int_argument(ScriptValue* scope, const std::string& param) {
+    const ScriptTokenMark* mark = lex().cur;
+    Link arg;
+    if (!mark || mark->fast < 0 || !fast_base(mark, &arg, nullptr, true)) return false;
+    ScriptValue* v = arg.value();
+    if (!(arg.lone_plain() && copy_in_reach(v))) {
+        if (!v->first_member) v = script_value_deep_copy(v);
+    }
+    script_value_add_member(scope, param, v);
+    return true;
 }
 
 // The arguments from the one of parameter `first` on, when one of them may run script.

@@ -358,27 +358,36 @@ TEST(ScriptEvaluator, IntExpressionsCountTheirStepsAsTheirTokensDo) {
     }
 }
 
-// Assignments to elements in the int form take the steps their tokens would, under any budget.
-TEST(ScriptEvaluator, ElementAssignmentsCountTheirStepsAsTheirTokensDo) {
-    auto script = [](const char* a) {
-        return std::string("a = ") + a + "; w = []; u = {}; x = 0;\n" +
-               "for (i = 0; i < 30; i++) { w[i] = i * a; w[i % 4] = (a + i) * 2 - (i < 3); w[w.length] = a + 0;\n" +
-               "  w[(i)] = -a; u[i] = a * 2; w[i + 1] = w[i] + a; w[x % 7] = (((a))) - 1; x = x + w.length; }";
+// Element assignments and call arguments in the int form take the steps their tokens would,
+// under any budget, and give what they give.
+TEST(ScriptEvaluator, IntElementsAndArgumentsCountTheirStepsAsTheirTokensDo) {
+    const char* const bodies[] = {
+        "w = []; u = {}; x = 0;\n"
+        "for (i = 0; i < 30; i++) { w[i] = i * a; w[i % 4] = (a + i) * 2 - (i < 3); w[w.length] = a + 0;\n"
+        "  w[(i)] = -a; u[i] = a * 2; w[i + 1] = w[i] + a; w[x % 7] = (((a))) - 1; x = x + w.length; }",
+        "function g(p, q) { return p * 2 + q; }\nfunction h(p) { return p; }\nx = 0;\n"
+        "for (i = 0; i < 30; i++) { x = x + g(a + i, i * 2) + g(i, a - 1) + g((a), h(i + 1)) + h(-a) + h((i)); }\n"
+        "x = x + 0;",
     };
-    ScriptSession ints(false), doubles(false);
-    ASSERT_TRUE(ints.run(script("03")).ok);
-    ASSERT_TRUE(doubles.run(script("3.")).ok);
-    const uint64_t steps = ints.interp()->steps;
-    ASSERT_EQ(doubles.interp()->steps, steps);
-    EXPECT_EQ(dump_global(ints, "x"), dump_global(doubles, "x"));
-    for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
-        ScriptSession a(false), b(false);
-        script_set_step_budget(a.interp(), budget);
-        script_set_step_budget(b.interp(), budget);
-        const ScriptRun ra = a.run(script("03")), rb = b.run(script("3."));
-        ASSERT_EQ(ra.ok, rb.ok) << budget;
-        ASSERT_EQ(ra.error, rb.error) << budget;
-        ASSERT_EQ(a.interp()->steps, b.interp()->steps) << budget;
+    for (const char* body : bodies) {
+        auto script = [body](const char* a) { return std::string("a = ") + a + "; " + body; };
+        ScriptSession ints(false), doubles(false);
+        ASSERT_TRUE(ints.run(script("03")).ok) << body;
+        ASSERT_TRUE(doubles.run(script("3.")).ok) << body;
+        const uint64_t steps = ints.interp()->steps;
+        ASSERT_EQ(doubles.interp()->steps, steps) << body;
+        EXPECT_EQ(script_value_get_int(script_find_path(ints.interp(), "x")),
+                  script_value_get_int(script_find_path(doubles.interp(), "x")))
+            << body;
+        for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
+            ScriptSession a(false), b(false);
+            script_set_step_budget(a.interp(), budget);
+            script_set_step_budget(b.interp(), budget);
+            const ScriptRun ra = a.run(script("03")), rb = b.run(script("3."));
+            ASSERT_EQ(ra.ok, rb.ok) << body << " / " << budget;
+            ASSERT_EQ(ra.error, rb.error) << body << " / " << budget;
+            ASSERT_EQ(a.interp()->steps, b.interp()->steps) << body << " / " << budget;
+        }
     }
 }
 
