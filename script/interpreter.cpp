@@ -282,7 +282,12 @@ struct Evaluator {
     [[noreturn]] COLD void loop_limit(const char* kind);
     // A loop condition: holds only when running and true.
     bool holds(bool& exec) {
-        Link c = base(exec);
+        if (exec) {
+            const ScriptTokenMark* mark = in->lexer->cur;
+            bool t;
+            if (mark && mark->fast >= 0 && fast_base(mark, nullptr, &t)) return t;
+        }
+        Link c = base_tokens(exec);
         return exec && truth(c);
     }
     // Makes a loop's sub-lexer current, rewound to the start of its part.
@@ -302,9 +307,28 @@ struct Evaluator {
     // The int form of the expression at the current token of a tape, when it has one and runs
     // as the token by token way would, with every limit and check of that way out of reach:
     // the result in `out` and the tape after the expression. False, and nothing done, otherwise.
-    bool fast_base(const ScriptTokenMark* mark, Link& out);
+    // Without `out`, the value is not made: with `truth`, only whether it holds is asked for,
+    // without either, nobody reads it.
+    // With `pure`, only an expression that changes nothing (no assignment, ++ or --) runs.
+    bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr, bool pure = false);
+    // A lone int that only the variable `m` holds, without members or text that a new int
+    // would not have: the new int that would replace it can take its place.
+    static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
+        const ScriptValue* v = m->value;
+        return v->ref_count == 1 && v->type_flags == SCRIPT_TYPE_INT && v->heap == h && !v->first_member &&
+               !v->native_fn && !v->native_user_data;
+    }
 
     Link base(bool& exec);
+    Link base_tokens(bool& exec);
+    // An expression whose value nobody reads.
+    void base_discard(bool& exec) {
+        if (exec) {
+            const ScriptTokenMark* mark = in->lexer->cur;
+            if (mark && mark->fast >= 0 && fast_base(mark, nullptr)) return;
+        }
+        base_tokens(exec);
+    }
     template <int top>
     Link operand(bool& exec);
     Link logic(bool& exec);
@@ -337,6 +361,7 @@ struct Evaluator {
     void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec);
     ScriptValue* lone_name_argument();
+    bool bind_int_argument(ScriptValue* scope, const std::string& param);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
@@ -391,7 +416,7 @@ void Evaluator::statement(bool& exec) {
     case SCRIPT_TOKEN_FLOAT:
     case SCRIPT_TOKEN_STRING:
     case '-': {
-        base(exec);
+        base_discard(exec);
         match(';');
         break;
     }
@@ -410,11 +435,7 @@ void Evaluator::statement(bool& exec) {
 void Evaluator::if_statement(bool& exec) {
     match(SCRIPT_TOKEN_IF);
     match('(');
-    bool cond;
-    {
-        Link c = base(exec);
-        cond = exec && truth(c);
-    }
+    const bool cond = holds(exec);
     match(')');
     bool noexec = false;
     statement(cond ? exec : noexec);
@@ -557,7 +578,7 @@ void Evaluator::for_loop(bool& exec) {
         try {
             if (loop) {
                 replay(iter_lex);
-                base(exec);
+                base_discard(exec);
             }
             if (exec && loop) {
                 for (;;) {
@@ -569,7 +590,7 @@ void Evaluator::for_loop(bool& exec) {
                     statement(exec);
                     if (!exec) break;
                     replay(iter_lex);
-                    base(exec);
+                    base_discard(exec);
                     if (!exec) break;
                     if (count <= 0) {
                         --count;
@@ -619,6 +640,7 @@ public:
             return true;
         }
         nests_ = 1;
+        if (t0 == SCRIPT_TOKEN_ID && next(1) == '[' && element_assignment()) return true;
         if (t0 == SCRIPT_TOKEN_ID && next(1) == '=') {
             // "name = ...": the right side is an expression of its own, one level in.
             out_.assign = static_cast<int32_t>(at_);
@@ -643,6 +665,64 @@ public:
     }
 
 private:
+    // "name[index] = right side", the right side only names, int literals and operators: true
+    // with the expression read, else false with the reader as it was.
+    bool element_assignment() {
+        const size_t start = at_;
+        at_ += 2;
+        nests_ = 2;  // the expression's level and the index's
+        depth_ = depth_max_ = 2;
+        bool ok = logic() && tok() == ']';
+        if (ok) {
+            // The key is the index's text form: a name alone has its own taken, a member or an
+            // element alone would too.
+            const ScriptFastStep::Kind k = out_.steps.back().kind;
+            if (out_.steps.size() == 1 && k == ScriptFastStep::push_name) out_.steps[0].kind = ScriptFastStep::push_text;
+            ok = k != ScriptFastStep::member && k != ScriptFastStep::element && k != ScriptFastStep::push_value &&
+                 k != ScriptFastStep::to_int;
+        }
+        const size_t right = out_.steps.size();
+        if (ok) {
+            ++at_;
+            ok = tok() == '=';
+        }
+        if (ok) {
+            ++at_;
+            ++nests_;  // the right side's level
+            depth_ = 2;
+            ok = logic();
+        }
+        if (ok) {
+            const int t = tok();
+            ok = t != '?' && t != '=' && t != SCRIPT_TOKEN_PLUSEQUAL && t != SCRIPT_TOKEN_MINUSEQUAL && out_.steps.size() > right;
+        }
+        for (size_t i = right; ok && i < out_.steps.size(); ++i) {
+            const ScriptFastStep::Kind k = out_.steps[i].kind;
+            ok = k == ScriptFastStep::push_int || k == ScriptFastStep::push_name || k == ScriptFastStep::binary ||
+                 k == ScriptFastStep::binary_int || k == ScriptFastStep::negate;
+        }
+        if (ok) {
+            // A name alone stands for itself, not for a new value.
+            const ScriptFastStep::Kind last = out_.steps.back().kind;
+            ok = last != ScriptFastStep::push_name;
+        }
+        if (!ok) {
+            at_ = start;
+            out_ = ScriptFastExpr{};
+            nests_ = 1;
+            depth_ = depth_max_ = 1;
+            stack_ = stack_max_ = 0;
+            return false;
+        }
+        out_.assign_element = static_cast<int32_t>(start);
+        out_.end = static_cast<int32_t>(at_);
+        out_.nests = nests_;
+        out_.depth = depth_max_;
+        out_.stack = stack_max_;
+        out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4);
+        return true;
+    }
+
     static constexpr int max_stack = 32;
     static constexpr int max_depth = 16;
     int tok() const { return marks_[at_].token; }
@@ -793,7 +873,7 @@ private:
     int stack_max_ = 0;
 };
 
-bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
+bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, bool pure) {
     ScriptLexer& l = lex();
     const ScriptTape* tape = script_lex_tape(l);
     const size_t at = static_cast<size_t>(mark - tape->marks.data());
@@ -808,6 +888,8 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
         }
     }
     const ScriptFastExpr& expr = tape->fast[static_cast<size_t>(mark->fast - 1)];
+    if (pure && (expr.assign >= 0 || expr.assign_element >= 0 || expr.steps[0].kind == ScriptFastStep::step_name))
+        return false;
     // Out of reach of the step budget and stop check, the nesting and stack bounds and the
     // value limit: the token by token way would meet none of them on its way through.
     ScriptHeap* h = heap();
@@ -827,9 +909,16 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
         ScriptValue* now = m->value;
         if ((now->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || now->heap != h) return false;
         const auto n = static_cast<uint32_t>(now->int_value);
-        ScriptValue* updated = script_value_new_int(h, static_cast<int32_t>((first.arg & 1) ? n - 1 : n + 1));
-        out = Link::temp("", now);  // the old value is the result
-        script_member_replace(m, updated);
+        const auto stepped = static_cast<int32_t>((first.arg & 1) ? n - 1 : n + 1);
+        if (!out && !truth && int_in_place(m, h)) {
+            // The old value, the result, would go at once: the new one takes its place.
+            script_value_reuse_int(now, stepped);
+        } else {
+            Link old = Link::temp("", now);  // the old value is the result
+            script_member_replace(m, script_value_new_int(h, stepped));
+            if (truth) *truth = n != 0;
+            if (out) *out = std::move(old);
+        }
     } else {
         // An int, or a value whose member or element comes next (`v` set).
         struct Slot {
@@ -886,9 +975,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
                 --top;
                 ScriptValue* v = stack[top - 1].v;
                 if (!v) return false;
-                char key[16];
-                const auto key_end = std::to_chars(key, key + sizeof key, stack[top].i).ptr;
-                ScriptMember* m = script_value_find_member(v, std::string_view(key, static_cast<size_t>(key_end - key)));
+                ScriptMember* m = script_value_find_element(v, stack[top].i);
                 if (!m) return false;  // reading it would add it
                 stack[top - 1].v = m->value;
                 break;
@@ -920,16 +1007,44 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link& out) {
             case ScriptFastStep::step_name: return false;
             }
         }
-        if (expr.assign < 0) {
-            out = Link::temp("", script_value_new_int(h, stack[0].i));
+        if (expr.assign_element >= 0) {
+            // As the element is found or added, then takes the right side's value.
+            ScriptValue* owner = nullptr;
+            ScriptMember* list = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign_element)], &owner);
+            if (!list) return false;
+            ScriptValue* v = list->value;
+            if (!(v->type_flags & SCRIPT_TYPE_ARRAY) || v->heap != h) return false;
+            const int32_t r = stack[1].i;
+            ScriptMember* m = script_value_find_element(v, stack[0].i);
+            if (!m) {
+                char key[16];
+                const auto key_end = std::to_chars(key, key + sizeof key, stack[0].i).ptr;
+                m = script_value_add_member(v, std::string_view(key, static_cast<size_t>(key_end - key)),
+                                            script_value_new_int(h, r));
+            } else if (int_in_place(m, h)) {
+                script_value_reuse_int(m->value, r);
+            } else {
+                Hold n(script_value_new_int(h, r));
+                script_member_replace(m, n.get());
+            }
+            if (truth) *truth = r != 0;
+            if (out) *out = Link::borrow(m, v);
+        } else if (expr.assign < 0) {
+            if (truth) *truth = stack[0].i != 0;
+            if (out) *out = Link::temp("", script_value_new_int(h, stack[0].i));
         } else {
             // As the assignment replaces the variable's value by the right side's.
             ScriptValue* owner = nullptr;
             ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign)], &owner);
             if (!m) return false;  // a name found nowhere becomes a global first
-            Hold v(script_value_new_int(h, stack[0].i));
-            out = Link::borrow(m, owner);
-            script_member_replace(m, v.get());
+            if (int_in_place(m, h)) {
+                script_value_reuse_int(m->value, stack[0].i);
+            } else {
+                Hold v(script_value_new_int(h, stack[0].i));
+                script_member_replace(m, v.get());
+            }
+            if (truth) *truth = stack[0].i != 0;
+            if (out) *out = Link::borrow(m, owner);
         }
     }
     in->steps += static_cast<uint64_t>(expr.nests);
@@ -945,9 +1060,13 @@ Link Evaluator::base(bool& exec) {
         const ScriptTokenMark* mark = in->lexer->cur;
         if (mark && mark->fast >= 0) {
             Link r;
-            if (fast_base(mark, r)) return r;
+            if (fast_base(mark, &r)) return r;
         }
     }
+    return base_tokens(exec);
+}
+
+Link Evaluator::base_tokens(bool& exec) {
     Nest nest(in);
     Link a = logic(exec);
     const int t = tok();
@@ -1508,15 +1627,32 @@ ScriptValue* Evaluator::lone_name_argument() {
 void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
     // Arguments that are only names run nothing, so the parameters are read in place while
     // they last.
+    // So do int expressions that change nothing.
     ScriptMember* first = function->first_member;
     for (; first && exec; first = first->next) {
-        ScriptValue* v = lone_name_argument();
-        if (!v) break;
-        if (!v->first_member) v = script_value_deep_copy(v);
-        script_value_add_member(scope, first->name, v);
+        if (ScriptValue* v = lone_name_argument()) {
+            if (!v->first_member) v = script_value_deep_copy(v);
+            script_value_add_member(scope, first->name, v);
+        } else if (!bind_int_argument(scope, first->name)) {
+            break;
+        }
         if (tok() != ')') match(',');
     }
     if (first) bind_evaluated(first, scope, exec);
+}
+
+// An argument in the int form that changes nothing, bound as bind_evaluated binds the result of
+// an expression. False, and nothing read, for any other argument.
+bool Evaluator::bind_int_argument(ScriptValue* scope, const std::string& param) {
+    const ScriptTokenMark* mark = lex().cur;
+    Link arg;
+    if (!mark || mark->fast < 0 || !fast_base(mark, &arg, nullptr, true)) return false;
+    ScriptValue* v = arg.value();
+    if (!(arg.lone_plain() && copy_in_reach(v))) {
+        if (!v->first_member) v = script_value_deep_copy(v);
+    }
+    script_value_add_member(scope, param, v);
+    return true;
 }
 
 // The arguments from the one of parameter `first` on, when one of them may run script.

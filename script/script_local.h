@@ -177,6 +177,8 @@ inline bool script_same_name(const std::string& name, std::string_view b) {
     return n == 0 || *x == *y;
 }
 
+// As script_value_find_member of the decimal text of `n`.
+ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n);
 // As script_value_find_member, for a name whose script_name_hash is known.
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash);
 
@@ -230,6 +232,9 @@ struct ScriptFastExpr {
     int32_t values = 0;   // values it makes at most meanwhile
     int32_t stack = 0;    // ints on the stack at most
     int32_t assign = -1;  // the mark of the name the result is assigned to ("name = ..."), or -1
+    // "name[index] = ...": the mark of the name, or -1. The index's steps come first and leave
+    // its int; the right side's, only names, literals and operators, then leave the result.
+    int32_t assign_element = -1;
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on

@@ -715,6 +715,15 @@ ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_
     return m;
 }
 
+ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n) {
+    // The side-by-side slots hold every index name below their size (index_slot reads them so).
+    if (const ScriptMemberIndex* ix = v->index; ix && n >= 0 && static_cast<uint32_t>(n) < ix->dense.size())
+        return ix->dense[static_cast<uint32_t>(n)].first;
+    char key[16];
+    const auto end = std::to_chars(key, key + sizeof key, n).ptr;
+    return script_value_find_member(v, std::string_view(key, static_cast<size_t>(end - key)));
+}
+
 ScriptMember* script_value_find_or_add(ScriptValue* v, std::string_view name, uint32_t type_flags) {
     if (ScriptMember* m = script_value_find_member(v, name)) return m;
     return script_value_add_member(v, name, script_value_new_from_text(v->heap, "", type_flags));

@@ -358,6 +358,39 @@ TEST(ScriptEvaluator, IntExpressionsCountTheirStepsAsTheirTokensDo) {
     }
 }
 
+// Element assignments and call arguments in the int form take the steps their tokens would,
+// under any budget, and give what they give.
+TEST(ScriptEvaluator, IntElementsAndArgumentsCountTheirStepsAsTheirTokensDo) {
+    const char* const bodies[] = {
+        "w = []; u = {}; x = 0;\n"
+        "for (i = 0; i < 30; i++) { w[i] = i * a; w[i % 4] = (a + i) * 2 - (i < 3); w[w.length] = a + 0;\n"
+        "  w[(i)] = -a; u[i] = a * 2; w[i + 1] = w[i] + a; w[x % 7] = (((a))) - 1; x = x + w.length; }",
+        "function g(p, q) { return p * 2 + q; }\nfunction h(p) { return p; }\nx = 0;\n"
+        "for (i = 0; i < 30; i++) { x = x + g(a + i, i * 2) + g(i, a - 1) + g((a), h(i + 1)) + h(-a) + h((i)); }\n"
+        "x = x + 0;",
+    };
+    for (const char* body : bodies) {
+        auto script = [body](const char* a) { return std::string("a = ") + a + "; " + body; };
+        ScriptSession ints(false), doubles(false);
+        ASSERT_TRUE(ints.run(script("03")).ok) << body;
+        ASSERT_TRUE(doubles.run(script("3.")).ok) << body;
+        const uint64_t steps = ints.interp()->steps;
+        ASSERT_EQ(doubles.interp()->steps, steps) << body;
+        EXPECT_EQ(script_value_get_int(script_find_path(ints.interp(), "x")),
+                  script_value_get_int(script_find_path(doubles.interp(), "x")))
+            << body;
+        for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
+            ScriptSession a(false), b(false);
+            script_set_step_budget(a.interp(), budget);
+            script_set_step_budget(b.interp(), budget);
+            const ScriptRun ra = a.run(script("03")), rb = b.run(script("3."));
+            ASSERT_EQ(ra.ok, rb.ok) << body << " / " << budget;
+            ASSERT_EQ(ra.error, rb.error) << body << " / " << budget;
+            ASSERT_EQ(a.interp()->steps, b.interp()->steps) << body << " / " << budget;
+        }
+    }
+}
+
 // The value limit counts every value an expression makes, the int results that reuse a
 // temporary and the 1 of ++ included: one more value held beforehand moves the stop by
 // exactly one element, and the stop comes at the same place.
@@ -453,6 +486,37 @@ TEST(ScriptEvaluator, AFunctionsResultAndTheNameReturn) {
         std::string value;
         ASSERT_TRUE(script_evaluate(session.interp(), "r", &value)) << c.script;
         EXPECT_EQ(value, c.want) << c.script;
+    }
+}
+
+// An int that only its variable holds takes a ++, -- or assignment in place; one that another
+// name, element, member or argument shares keeps its int, and conditions see the new values:
+// at the top, where every token is read afresh, and in a loop whose second round replays it.
+TEST(ScriptEvaluator, IntsChangedInPlaceLeaveSharedValuesAlone) {
+    struct Case {
+        const char* script;
+        const char* expression;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a = 5; b = a; a++; a = a + 1;", "a + \",\" + b", "7,5"},
+        {"var a = 5; var b = a; b--; b = b * 3;", "a + \",\" + b", "5,12"},
+        {"a = 4; o = {v: a}; r = [a]; a++; a = a * 3;", "a + \",\" + o.v + \",\" + r[0]", "15,4,4"},
+        {"function f(p) { p++; p = p * 2; return p; } a = 3; r = f(a);", "a + \",\" + r", "3,8"},
+        {"a = 12; t = []; t[a] = 1; a++; t[a] = 2; s = \"\" + a;", "s + \",\" + t.length + \",\" + t[12]", "13,14,1"},
+        {"n = 3; c = 0; while (n--) c++;", "n + \",\" + c", "-1,3"},
+        {"x = 5; if (x = 0) y = 1; else y = 2; for (i = 3; i; i--) y = y * 2;", "x + \",\" + y + \",\" + i", "0,16,0"},
+        {"k = 0; for (j = 0; j < 4; j++) { k = k + j; m = k; }", "k + \",\" + m + \",\" + j", "6,6,4"},
+        {"w = [5]; w[w.length] = 2 * 3; w[1] = w[1] * 2; w[1 + 1] = -w[0];", "w.length + \",\" + w[1] + \",\" + w[2]",
+         "3,12,-5"},
+        {"v = 4; w = [v]; w[0] = 9 + 0; w[0] = w[0] + 1;", "v + \",\" + w[0]", "4,10"},
+        {"w = []; j = 2; w[j] = j + 1; j = j * 5; w[j] = 1 + 0; w[(j)] = j - 8;",
+         "w.length + \",\" + w[2] + \",\" + w[10] + \",\" + j", "11,3,2,10"},
+        {"n = 7; w = []; w[0] = n; n++; o = {}; o[3] = 4 + 1; w[1] = o[3] * 2;", "w[0] + \",\" + n + \",\" + w[1]", "7,8,10"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(after(c.script, c.expression), c.want) << c.script;
+        EXPECT_EQ(after(std::string("for (q = 0; q < 2; q++) { ") + c.script + " }", c.expression), c.want) << c.script;
     }
 }
 
