@@ -118,9 +118,10 @@ PE_STREAM(luma_blur_rgb, 1, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
 // The brightness blur at its largest size on the same picture every frame (the blur's own
 // output would even out the radii frame by frame): a plasma whose bytes change by a few steps
 // from pixel to pixel (logo 0), or that plasma on a black frame but for a logo-sized patch
-// (logo 1), as the about screen's logo gives it; per byte (rgb 1) or per pixel (rgb 0).
+// (logo 1), as the about screen's logo gives it; per byte (rgb 1) or per pixel (rgb 0); the
+// picked form (plain 0) and its plain twin (plain 1).
 void BM_luma_blur_255(benchmark::State& state) {
-    const bool rgb = state.range(2) != 0, logo = state.range(3) != 0;
+    const bool rgb = state.range(2) != 0, logo = state.range(3) != 0, plain = state.range(4) != 0;
     Bench b(int32_t(state.range(0)), int32_t(state.range(1)));
     const int32_t w = screen_width, h = screen_height;
     for (int32_t y = 0; y < h; ++y)
@@ -139,15 +140,15 @@ void BM_luma_blur_255(benchmark::State& state) {
         std::copy(input.begin(), input.end(), b.a.begin());
         b.frame = b.a.data(), frame_scratch[0] = b.b.data();
         state.ResumeTiming();
-        (rgb ? pe_luma_blur_rgb : pe_luma_blur_luma)(&b.frame, 0, 0, 255);
+        (rgb ? (plain ? pe_luma_blur_rgb_plain : pe_luma_blur_rgb) : (plain ? pe_luma_blur_luma_plain : pe_luma_blur_luma))(&b.frame, 0, 0, 255);
         benchmark::DoNotOptimize(b.frame[0]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1));
 }
 BENCHMARK(BM_luma_blur_255)
-    ->ArgNames({"w", "h", "rgb", "logo"})
-    ->ArgsProduct({{1280}, {720}, {0, 1}, {0, 1}})
-    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}})
+    ->ArgNames({"w", "h", "rgb", "logo", "plain"})
+    ->ArgsProduct({{1280}, {720}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 PE_BENCH(pixelate_interpol, pe_pixelate_interpol(reinterpret_cast<uint8_t*>(b.frame), 40));
 PE_BENCH(pixelate_interpol_plain, pe_pixelate_interpol_plain(reinterpret_cast<uint8_t*>(b.frame), 40));
