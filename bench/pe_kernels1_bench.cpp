@@ -116,8 +116,8 @@ PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_luma, 1, pe_luma_blur_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_rgb, 1, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
 // The brightness blur at its largest size on the same picture every frame (the blur's own
-// output would even out the radii frame by frame): a plasma whose bytes change by a few steps
-// from pixel to pixel (logo 0), or that plasma on a black frame but for a logo-sized patch
+// output would even out the radii frame by frame): a plasma whose bytes change by up to about
+// 20 from pixel to pixel, so that neighbours seldom share a radius (logo 0), or that plasma on a black frame but for a logo-sized patch
 // (logo 1), as the about screen's logo gives it; per byte (rgb 1) or per pixel (rgb 0); the
 // picked form (plain 0) and its plain twin (plain 1).
 void BM_luma_blur_255(benchmark::State& state) {
