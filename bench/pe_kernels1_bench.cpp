@@ -3,6 +3,8 @@
 // and the streaming kernels report x_bound, their time over the copies their passes amount to.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -113,6 +115,41 @@ PE_STREAM(luma_pixel_luma, 1, pe_luma_pixel_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_luma, 1, pe_luma_blur_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_rgb, 1, pe_luma_blur_rgb(&b.frame, 0, 0, 100));
+// The brightness blur at its largest size on the same picture every frame (the blur's own
+// output would even out the radii frame by frame): a plasma whose bytes change by up to about
+// 20 from pixel to pixel, so that neighbours seldom share a radius (logo 0), or that plasma on a black frame but for a logo-sized patch
+// (logo 1), as the about screen's logo gives it; per byte (rgb 1) or per pixel (rgb 0); the
+// picked form (plain 0) and its plain twin (plain 1).
+void BM_luma_blur_255(benchmark::State& state) {
+    const bool rgb = state.range(2) != 0, logo = state.range(3) != 0, plain = state.range(4) != 0;
+    Bench b(int32_t(state.range(0)), int32_t(state.range(1)));
+    const int32_t w = screen_width, h = screen_height;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t p = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double v = 128 + 60 * std::sin(x * 0.011 * (k + 1) + y * 0.017) + 60 * std::sin(x * 0.37 + y * 0.23 * (k + 1));
+                p |= uint32_t(v) << (8 * k);
+            }
+            const bool lit = x > w / 3 && x < w / 2 && y > h / 3 && y < h / 2;
+            b.a[size_t(y) * size_t(w) + size_t(x)] = logo && !lit ? 0 : p;
+        }
+    const std::vector<uint32_t> input(b.a);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(input.begin(), input.end(), b.a.begin());
+        b.frame = b.a.data(), frame_scratch[0] = b.b.data();
+        state.ResumeTiming();
+        (rgb ? (plain ? pe_luma_blur_rgb_plain : pe_luma_blur_rgb) : (plain ? pe_luma_blur_luma_plain : pe_luma_blur_luma))(&b.frame, 0, 0, 255);
+        benchmark::DoNotOptimize(b.frame[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1));
+}
+BENCHMARK(BM_luma_blur_255)
+    ->ArgNames({"w", "h", "rgb", "logo", "plain"})
+    ->ArgsProduct({{1280}, {720}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 PE_BENCH(pixelate_interpol, pe_pixelate_interpol(reinterpret_cast<uint8_t*>(b.frame), 40));
 PE_BENCH(pixelate_interpol_plain, pe_pixelate_interpol_plain(reinterpret_cast<uint8_t*>(b.frame), 40));
 }  // namespace

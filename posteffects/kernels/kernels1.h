@@ -74,6 +74,10 @@ void pe_luma_pixel_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t 
 // axis); r is size * (767 - s) / 767 (light) or size * s / 767 (dark). The fourth byte is kept.
 void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
 void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+// The forms the two above match byte for byte, which work out every pixel (the two above only
+// those near a colour byte of 8 or more; the others keep their fourth byte and are 0).
+void pe_luma_blur_luma_plain(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+void pe_luma_blur_rgb_plain(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
 
 // ---- zoom, median, pixel sort ----
 // Enlarges the middle of src (margin n, held to screen_width / 2 - 5; the rectangle keeps the

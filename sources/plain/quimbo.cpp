@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/engine.h"
+#include "core/wide_clones.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/picture.h"
@@ -83,6 +84,19 @@ int32_t centre_x() { return std::min(320, screen_width - 1); }
 int32_t centre_y() { return std::min(240, screen_height - 1); }
 
 void add2(uint32_t* dst, const uint32_t* src, int32_t level) { gfx_frame_xfade_add2(dst, src, level, -1); }
+
+// add2 at 128 of a, then of b, onto base, in one pass (dst may be base): each byte
+// min(255, s + (d * 127 >> 7)) over the pixels of whole pairs; the rest as base has them.
+PE_WIDE_CLONES void add2_twice(uint32_t* dst, const uint32_t* base, const uint32_t* a, const uint32_t* b) {
+    const size_t n = size_t(screen_width) * size_t(screen_height), pairs = size_t(screen_width / 2) * 2 * size_t(screen_height);
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    const auto* z = reinterpret_cast<const uint8_t*>(base);
+    const auto* p = reinterpret_cast<const uint8_t*>(a);
+    const auto* q = reinterpret_cast<const uint8_t*>(b);
+    const auto take = [](uint16_t v, uint16_t s) { return uint16_t(std::min(255, s + (v * 127 >> 7))); };
+    for (size_t i = 0; i < pairs * 4; ++i) d[i] = static_cast<uint8_t>(take(take(z[i], p[i]), q[i]));
+    if (dst != base) std::memcpy(dst + pairs, base + pairs, (n - pairs) * 4);
+}
 
 void load() {
     if (load_picture("velmora\\quimbo\\txt3.tga", quimbo_texture, -1, -1) == 0 && quimbo_texture.kind == PICTURE_COLOR &&
@@ -169,7 +183,6 @@ void render(const QuimboState& s, uint32_t** frame) {
     uint32_t* const Sbuf = frame_scratch[CONTEXT];
     uint32_t* const Wbuf = frame_scratch2[CONTEXT];
     if (!Lbuf || !Sbuf || !Wbuf || w < 2 || h < 2) return;
-    const size_t frame_bytes = size_t{4} * w * h;
     // 1. The logo, textured, with its shrinking outline.
     gfx_frame_clear(Lbuf);
     Object3D* logo = place_logo(s);
@@ -185,22 +198,21 @@ void render(const QuimboState& s, uint32_t** frame) {
     gfx_frame_clear(Wbuf);
     if (logo) draw_pass(Wbuf, *logo, quimbo_face_dotted_wire);
     // 4. The trail takes them and rises.
+    // 5. The background starts from it and takes the streak twice.
     if (quimbo_trail) {
         add2(quimbo_trail, Wbuf, 130);
         quimbo_trail_blur();
-        std::memcpy(Wbuf, quimbo_trail, frame_bytes);  // 5. the background starts from it
+        quimbo_add2_twice(Wbuf, quimbo_trail, Sbuf, Sbuf);
     } else {
         gfx_frame_clear(Wbuf);
+        quimbo_add2_twice(Wbuf, Wbuf, Sbuf, Sbuf);
     }
-    add2(Wbuf, Sbuf, 128);
-    add2(Wbuf, Sbuf, 128);
     // 6. The logo blurred by its brightness (into the streak's buffer), then both onto W.
     uint32_t* blurred = Lbuf;
     const int32_t level = static_cast<int32_t>(std::trunc((0.5 + 0.5 * std::sin(double{s.light_phase})) * 64 + 32));
     pe_luma_blur_luma(&blurred, CONTEXT, 0, static_cast<uint8_t>(level));
     // blurred = Sbuf now, frame_scratch[CONTEXT] = Lbuf
-    add2(Wbuf, Sbuf, 128);
-    add2(Wbuf, Lbuf, 128);
+    quimbo_add2_twice(Wbuf, Wbuf, Sbuf, Lbuf);
     // 7. Rows of the logo wobbled into B's buffer (X).
     row_wobble(s, Wbuf, Lbuf, Sbuf);
     // 8. Credits and the engine logo.
@@ -268,23 +280,26 @@ void quimbo_face_dotted_wire(uint32_t* destination, int, Face3D* face) {
     draw_line_dotted(destination, c->sx, c->sy, b->sx, b->sy, n, colour);
 }
 
+namespace {
+// Row y's bytes from rows y + 1 and y + 2 (none of them the same row), bytes 4 .. row - 5.
+PE_WIDE_CLONES void trail_row(uint8_t* __restrict out, const uint8_t* __restrict here, const uint8_t* __restrict below, int64_t row) {
+    for (int64_t i = 4; i < row - 4; ++i)
+        out[i] = static_cast<uint8_t>(
+            (uint16_t(here[i - 4]) + here[i + 4] + 2 * (uint16_t(below[i - 4]) + below[i] + below[i + 4])) >> 3);
+}
+}  // namespace
+
+void quimbo_add2_twice(uint32_t* dst, const uint32_t* base, const uint32_t* a, const uint32_t* b) {
+    add2_twice(dst, base, a, b);
+}
+
 void quimbo_trail_blur() {
     uint32_t* t = quimbo_trail;
     const int32_t w = screen_width, h = screen_height;
     if (!t || w < 3 || h < 3) return;
     auto* bytes = reinterpret_cast<uint8_t*>(t);
     const int64_t row = int64_t{w} * 4;
-    for (int32_t y = 1; y <= h - 2; ++y) {
-        uint8_t* out = bytes + (y - 1) * row;
-        const uint8_t* here = bytes + y * row;
-        const uint8_t* below = here + row;
-        for (int32_t x = 1; x <= w - 2; ++x)
-            for (int k = 0; k < 4; ++k) {
-                const int64_t i = int64_t{x} * 4 + k;
-                out[i] = static_cast<uint8_t>(
-                    (here[i - 4] + here[i + 4] + 2 * below[i - 4] + 2 * below[i] + 2 * below[i + 4]) >> 3);
-            }
-    }
+    for (int32_t y = 1; y <= h - 2; ++y) trail_row(bytes + (y - 1) * row, bytes + y * row, bytes + (y + 1) * row, row);
     std::memset(t, 0, static_cast<size_t>(row));
     std::memset(t + int64_t{h - 1} * w, 0, static_cast<size_t>(row));
     for (int32_t y = 0; y < h; ++y) t[int64_t{y} * w] = t[int64_t{y} * w + w - 1] = 0;

@@ -42,6 +42,9 @@ void quimbo_face_shrunk_wire(uint32_t* destination, int n, Face3D* face);
 void quimbo_face_dotted_wire(uint32_t* destination, int n, Face3D* face);
 // The trail moved up one row and spread sideways, in place; its border rows and columns zero.
 void quimbo_trail_blur();
+// dst = base as it took a, then b, each by gfx_frame_xfade_add2 at level 128 over the whole
+// frame; dst may be base.
+void quimbo_add2_twice(uint32_t* dst, const uint32_t* base, const uint32_t* a, const uint32_t* b);
 // The credits lines (null-ended; line i at row 10 + 15 i, a line of an unknown code left
 // empty) in the picture font, then the engine logo added at (58, 7).
 void quimbo_text_layer(uint32_t* frame, const char* const* lines);

@@ -90,4 +90,34 @@ TEST_F(TwinForms, PixelateInterpolAsBlockByBlock) {
                              "pixelate interpol", level * 10 + kind);
             }
 }
+// Brightness-sized blur that works out only the pixels near a colour byte of 8 or more, against
+// the form that works out all: noise (lit everywhere), bright blocks on black, one lit pixel
+// (in the middle, at a corner, at the far edge) with dark bytes of 1..7 around it, a frame
+// with no byte of 8 or more; frames narrower and lower than the largest radii, and wider.
+TEST_F(TwinForms, LumaBlurNearLitPixelsAsEverywhere) {
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], SIZES[5], SIZES[6], Size{300, 260}, Size{203, 131}})
+        for (const int size : {0, 1, 7, 64, 100, 255})
+            for (const int dark : {0, 1})
+                for (const int kind : {0, 1, 2, 3, 4, 5})
+                    for (const bool rgb : {false, true}) {
+                        use(s.w, s.h);
+                        noise(uint32_t(size * 7 + s.w + kind * 3 + dark));
+                        // kind 2..4: the one lit pixel; 5: none.
+                        const size_t one = kind == 2 ? pixels() / 2 + size_t(s.w) / 3 : kind == 3 ? 0 : pixels() - 1;
+                        for (size_t i = 0; i < pixels() && kind > 0; ++i) {
+                            const size_t x = i % size_t(s.w), y = i / size_t(s.w);
+                            const bool lit = kind == 1 ? (x / 9 + y / 5) % 7 == 3 : kind < 5 && i == one;
+                            frame[i] = lit ? frame[i] | 0x00C0C0C0u : (frame[i] & 0xFF070707u);
+                        }
+                        input.assign(frame, frame + pixels() + size_t(s.w));
+                        const uint8_t d = uint8_t(dark), n = uint8_t(size);
+                        const int arg = kind * 10000 + dark * 1000 + size;
+                        if (rgb)
+                            expect_twins([&] { pe_luma_blur_rgb(&frame, 0, d, n); }, [&] { pe_luma_blur_rgb_plain(&frame, 0, d, n); },
+                                         "luma blur rgb", arg);
+                        else
+                            expect_twins([&] { pe_luma_blur_luma(&frame, 0, d, n); }, [&] { pe_luma_blur_luma_plain(&frame, 0, d, n); },
+                                         "luma blur luma", arg);
+                    }
+}
 }  // namespace

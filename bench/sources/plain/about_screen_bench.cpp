@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "gfx/gfxlib_init.h"
+#include "gfx/pixel_ops.h"
 #include "gfx/resample.h"
 #include "platform/crt_rand.h"
 #include "sources/plain/quimbo.h"
@@ -61,4 +63,28 @@ void AboutScreen(benchmark::State& bench) {
     std::remove(path.c_str());
 }
 BENCHMARK(AboutScreen)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// The background's start in one pass (twin 0) against the copy and the two adds it stands for
+// (twin 1), on noise frames.
+void AboutScreenBackgroundAdds(benchmark::State& bench) {
+    screen_width = int32_t(bench.range(0)), screen_height = int32_t(bench.range(1));
+    const size_t n = size_t(screen_width) * size_t(screen_height);
+    std::vector<uint32_t> base(n), a(n), out(n);
+    uint32_t seed = 5;
+    for (auto* v : {&base, &a})
+        for (uint32_t& p : *v) p = seed = seed * 1103515245u + 12345u;
+    const bool twin = bench.range(2) != 0;
+    for (auto _ : bench) {
+        if (twin) {
+            std::memcpy(out.data(), base.data(), n * 4);
+            gfx_frame_xfade_add2(out.data(), a.data(), 128, -1);
+            gfx_frame_xfade_add2(out.data(), a.data(), 128, -1);
+        } else {
+            quimbo_add2_twice(out.data(), base.data(), a.data(), a.data());
+        }
+        benchmark::DoNotOptimize(out[0]);
+    }
+    bench.SetLabel(twin ? "copy and two adds" : "one pass");
+}
+BENCHMARK(AboutScreenBackgroundAdds)->ArgsProduct({{1280}, {720}, {0, 1}})->ArgsProduct({{1920}, {1080}, {0, 1}})->Unit(benchmark::kMillisecond);
 }  // namespace

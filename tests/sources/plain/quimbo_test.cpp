@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
 #include "core/memory.h"
+#include "gfx/pixel_ops.h"
 #include "platform/crt_rand.h"
 #include "sources/plain/quimbo.h"
 #include "tests/sources/picture_fixture.h"
@@ -115,6 +117,28 @@ TEST_F(QuimboTest, TheTrailRisesOneRowAndSpreadsWithZeroBorders) {
     for (int y = 0; y < H; ++y) EXPECT_EQ(at(0, y) | at(W - 1, y), 0u) << y;
     // The second-last row keeps its values but for its ends.
     for (int x = 1; x <= W - 2; ++x) EXPECT_EQ(at(x, H - 2), P[(H - 2) * W + x]) << x;
+}
+
+// The background's one pass against the copy and the two adds it stands for, on noise, at
+// widths odd and even (the adds leave the frame's last pixel alone when the pairs end short).
+TEST_F(QuimboTest, TheAddsInOnePassMatchTheCopyAndTwoAdds) {
+    for (const auto& [w, h] : {std::pair{9, 7}, std::pair{16, 3}, std::pair{33, 5}, std::pair{1, 4}, std::pair{2, 1}})
+        for (const bool in_place : {false, true}) {
+            screen_width = w, screen_height = h;
+            const size_t n = size_t(w) * size_t(h);
+            std::vector<uint32_t> base(n), a(n), b(n), got(n, 0x12345678u), want;
+            uint32_t seed = uint32_t(w * 31 + h);
+            for (auto* v : {&base, &a, &b})
+                for (uint32_t& p : *v) p = seed = seed * 1103515245u + 12345u;
+            // Saturation at both adds: a bright third of the bytes.
+            for (size_t i = 0; i < n; i += 3) a[i] |= 0xC0C0C0C0u;
+            want = base;
+            gfx_frame_xfade_add2(want.data(), a.data(), 128, -1);
+            gfx_frame_xfade_add2(want.data(), b.data(), 128, -1);
+            if (in_place) got = base;
+            quimbo_add2_twice(got.data(), in_place ? got.data() : base.data(), a.data(), b.data());
+            EXPECT_EQ(got, want) << w << "x" << h << (in_place ? " in place" : "");
+        }
 }
 
 TEST_F(QuimboTest, ACreditsLineOfAnUnknownCodeKeepsItsRow) {
