@@ -1,6 +1,7 @@
 // Vertical 3D: each pixel as a bar rising by its brightness, column by column.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -132,6 +133,13 @@ struct AlfaTile {
 // that reach it after that one; everything before the copy is overwritten. The frame is
 // walked in strips of ALFA_TILE columns, each strip's bars laid out first, turned upside
 // down, in byte lanes.
+// 127 / n for bar heights n 1..256.
+constexpr std::array<uint8_t, 257> fade_steps = [] {
+    std::array<uint8_t, 257> t{};
+    for (int32_t n = 1; n < 257; ++n) t[size_t(n)] = uint8_t(127 / n);
+    return t;
+}();
+
 struct AlfaStrip {
     // Per bar j (the turned row) and byte lane: its colour byte, height n (128 for any bar of
     // step 0, which never fades; 0 in the fourth byte, which never blends) and step.
@@ -149,7 +157,7 @@ struct AlfaStrip {
             const uint32_t* row = src + size_t(h - 1 - j) * size_t(w) + size_t(x0);
             for (int32_t i = 0; i < m; ++i) {
                 const uint32_t v = row[i];
-                const int32_t bar = height[size_t(pe_luma_size::sum(v))] + 1, step = 127 / bar;
+                const int32_t bar = height[size_t(pe_luma_size::sum(v))] + 1, step = fade_steps[size_t(bar)];
                 for (int b = 0; b < 3; ++b) {
                     const size_t at = size_t(j) * L + size_t(4 * i + b);
                     p[at] = uint8_t(v >> (8 * b));
@@ -164,17 +172,22 @@ struct AlfaStrip {
     }
 };
 
-// Output row r of one strip: the copy from bar `from`'s pixel, then bars j..last (k = j - r
-// rows above their base) blended over it where they reach and come after the copy.
-[[gnu::always_inline]] inline void alfa_pull_row(const AlfaStrip& t, const int16_t* from, int32_t first, int32_t last,
-                                                 int32_t r, uint8_t* __restrict out) {
+// x / 127 for x up to 255 * 127, in a multiply's high half and a shift.
+[[gnu::always_inline]] constexpr uint16_t by127(uint16_t x) {
+    return uint16_t(uint16_t((uint32_t(x) * 33027u) >> 16) >> 6);
+}
+static_assert([] {
+    for (uint32_t x = 0; x <= 255 * 127; ++x)
+        if (by127(uint16_t(x)) != x / 127) return false;
+    return true;
+}());
+
+// Bars j..last (k = j - r rows above their base) blended over q where they reach; with After,
+// only in the lanes whose copy came from a bar before j.
+template <bool After>
+[[gnu::always_inline]] inline void alfa_pull(const AlfaStrip& t, const int16_t* after, int32_t first, int32_t last,
+                                             int32_t r, uint8_t* __restrict q) {
     constexpr int32_t L = ALFA_TILE * 4;
-    alignas(64) uint8_t q[L];
-    alignas(64) int16_t after[L];
-    for (int32_t i = 0; i < ALFA_TILE; ++i) {
-        std::memcpy(q + 4 * i, t.p.data() + size_t(from[i]) * L + size_t(4 * i), 4);
-        for (int b = 0; b < 4; ++b) after[4 * i + b] = from[i];
-    }
     for (int32_t j = first; j <= last; ++j) {
         const int16_t k = int16_t(j - r);
         const uint8_t* p = t.p.data() + size_t(j) * L;
@@ -183,13 +196,30 @@ struct AlfaStrip {
         for (int32_t i = 0; i < L; ++i) {
             // k * s is at most 127 while the bar reaches; past it, or at or before the copy,
             // all ones, held to 127, which keeps what is there.
-            const uint16_t miss = uint16_t(int16_t(n[i] - k) >> 15) | uint16_t(~(int16_t(after[i] - j) >> 15));
+            uint16_t miss = uint16_t(int16_t(n[i] - k) >> 15);
+            if (After) miss |= uint16_t(~(int16_t(after[i] - j) >> 15));
             const uint16_t a = std::min(uint16_t(uint16_t(k * s[i]) | miss), uint16_t(127));
             const uint16_t qv = q[i];
-            q[i] = uint8_t(uint16_t(qv * a) / 127 + uint16_t(p[i] * uint16_t(127 - a)) / 127);
+            q[i] = uint8_t(by127(uint16_t(qv * a)) + by127(uint16_t(p[i] * uint16_t(127 - a))));
         }
     }
-    std::memcpy(out, q, sizeof q);
+}
+
+// Output row r of one strip: the copy from bar `from`'s pixel, then the fading bars up to
+// `last` that come after it.
+[[gnu::always_inline]] inline void alfa_pull_row(const AlfaStrip& t, const int16_t* from, int32_t last, int32_t r,
+                                                 uint8_t* __restrict out) {
+    constexpr int32_t L = ALFA_TILE * 4;
+    alignas(64) int16_t after[L];
+    int32_t lo = INT32_MAX, hi = -1;
+    for (int32_t i = 0; i < ALFA_TILE; ++i) {
+        std::memcpy(out + 4 * i, t.p.data() + size_t(from[i]) * L + size_t(4 * i), 4);
+        for (int b = 0; b < 4; ++b) after[4 * i + b] = from[i];
+        lo = std::min(lo, int32_t(from[i])), hi = std::max(hi, int32_t(from[i]));
+    }
+    // Past the latest copy of the strip every lane takes every bar that reaches.
+    alfa_pull<true>(t, after, lo + 1, std::min(hi, last), r, out);
+    alfa_pull<false>(t, after, hi + 1, last, r, out);
 }
 
 PE_WIDE_CLONES void alfa_rows_exact(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h,
@@ -204,16 +234,17 @@ PE_WIDE_CLONES void alfa_rows_exact(const uint32_t* src, uint32_t* dst, int32_t 
         std::fill_n(copy, ALFA_TILE, int16_t(-1));
         std::fill_n(fade, ALFA_TILE, int16_t(-1));
         for (int32_t r = 0; r < h; ++r) {
-            int32_t first = h, last = -1;
+            int32_t last = -1;
             for (int32_t i = 0; i < ALFA_TILE; ++i) {
                 copy[i] = std::max(copy[i], t.copy_top[size_t(r) * ALFA_TILE + size_t(i)]);
                 fade[i] = std::max(fade[i], t.fade_top[size_t(r) * ALFA_TILE + size_t(i)]);
                 from[i] = std::max(copy[i], int16_t(r));
-                first = std::min(first, from[i] + 1);
                 last = std::max(last, int32_t(fade[i]));
             }
+            // The next strip's column is read with a row's stride: asked for well ahead.
+            if (x0 + ALFA_TILE < w) __builtin_prefetch(src + size_t(h - 1 - r) * size_t(w) + size_t(x0 + ALFA_TILE));
             alignas(64) uint8_t row[ALFA_TILE * 4];
-            alfa_pull_row(t, from, first, last, r, row);
+            alfa_pull_row(t, from, last, r, row);
             std::memcpy(dst + size_t(r) * size_t(w) + size_t(x0), row, size_t(m) * 4);
         }
     }
