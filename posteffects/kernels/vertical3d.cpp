@@ -155,19 +155,22 @@ struct AlfaStrip {
         fade_top.assign(size_t(h) * ALFA_TILE, -1);
         for (int32_t j = 0; j < h; ++j) {
             const uint32_t* row = src + size_t(h - 1 - j) * size_t(w) + size_t(x0);
+            int32_t bar[ALFA_TILE], step[ALFA_TILE];
+            uint32_t pw[ALFA_TILE], nw[ALFA_TILE], sw[ALFA_TILE];
             for (int32_t i = 0; i < m; ++i) {
                 const uint32_t v = row[i];
-                const int32_t bar = height[size_t(pe_luma_size::sum(v))] + 1, step = fade_steps[size_t(bar)];
-                for (int b = 0; b < 3; ++b) {
-                    const size_t at = size_t(j) * L + size_t(4 * i + b);
-                    p[at] = uint8_t(v >> (8 * b));
-                    n[at] = uint8_t(std::min(bar, 128));
-                    s[at] = uint8_t(step);
-                }
-                // Bars come in rising j, so the last one written for a top is the latest.
-                std::vector<int16_t>& top = step == 0 ? copy_top : fade_top;
-                top[size_t(std::max(j - bar, 0)) * ALFA_TILE + size_t(i)] = int16_t(j);
+                bar[i] = height[size_t(pe_luma_size::sum(v))] + 1;
+                step[i] = fade_steps[size_t(bar[i])];
+                pw[i] = v & 0xFFFFFFu;
+                nw[i] = uint32_t(std::min(bar[i], 128)) * 0x010101u;
+                sw[i] = uint32_t(step[i]) * 0x010101u;
             }
+            std::memcpy(p.data() + size_t(j) * L, pw, size_t(m) * 4);
+            std::memcpy(n.data() + size_t(j) * L, nw, size_t(m) * 4);
+            std::memcpy(s.data() + size_t(j) * L, sw, size_t(m) * 4);
+            // Bars come in rising j, so the last one written for a top is the latest.
+            for (int32_t i = 0; i < m; ++i)
+                (step[i] == 0 ? copy_top : fade_top)[size_t(std::max(j - bar[i], 0)) * ALFA_TILE + size_t(i)] = int16_t(j);
         }
     }
 };
