@@ -287,7 +287,8 @@ void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size) {
     const int32_t w = screen_width, h = screen_height;
     const auto height = luma_heights(size);
     clear_picture(frame_scratch[channel]);
-    if (blend_rows_exact())
+    // The strips keep rows in 16 bits; a taller frame takes the looked-up form, which is exact too.
+    if (h <= INT16_MAX && blend_rows_exact())
         alfa_rows_exact(*frame, frame_scratch[channel], w, h, height);
     else
         alfa_rows_table(*frame, frame_scratch[channel], w, h, height);
