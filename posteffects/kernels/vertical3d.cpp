@@ -127,12 +127,6 @@ struct AlfaTile {
     }
 };
 
-// With the exact weights a blend at weight 0 is a copy of the bar's pixel: every bar copies
-// onto its base row, and a bar of step 0 (128 rows or more) onto every row it reaches. So an
-// output pixel is the last bar to copy onto it, then only the fading bars (at most 127 rows)
-// that reach it after that one; everything before the copy is overwritten. The frame is
-// walked in strips of ALFA_TILE columns, each strip's bars laid out first, turned upside
-// down, in byte lanes.
 // 127 / n for bar heights n 1..256.
 constexpr std::array<uint8_t, 257> fade_steps = [] {
     std::array<uint8_t, 257> t{};
@@ -140,6 +134,12 @@ constexpr std::array<uint8_t, 257> fade_steps = [] {
     return t;
 }();
 
+// With the exact weights a blend at weight 0 is a copy of the bar's pixel: every bar copies
+// onto its base row, and a bar of step 0 (128 rows or more) onto every row it reaches. So an
+// output pixel is the last bar to copy onto it, then only the fading bars (at most 127 rows)
+// that reach it after that one; everything before the copy is overwritten. The frame is
+// walked in strips of ALFA_TILE columns, each strip's bars laid out first, turned upside
+// down, in byte lanes.
 struct AlfaStrip {
     // Per bar j (the turned row) and byte lane: its colour byte, height n (128 for any bar of
     // step 0, which never fades; 0 in the fourth byte, which never blends) and step.
@@ -286,12 +286,14 @@ void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size) {
     if (!ready(frame, channel, size) || !blend_table) return;
     const int32_t w = screen_width, h = screen_height;
     const auto height = luma_heights(size);
-    clear_picture(frame_scratch[channel]);
     // The strips keep rows in 16 bits; a taller frame takes the looked-up form, which is exact too.
-    if (h <= INT16_MAX && blend_rows_exact())
+    // The strips write every pixel; the looked-up form blends onto black.
+    if (h <= INT16_MAX && blend_rows_exact()) {
         alfa_rows_exact(*frame, frame_scratch[channel], w, h, height);
-    else
+    } else {
+        clear_picture(frame_scratch[channel]);
         alfa_rows_table(*frame, frame_scratch[channel], w, h, height);
+    }
     swap_frame_buffers(frame, &frame_scratch[channel]);
 }
 
