@@ -83,6 +83,13 @@ PE_BENCH(vertical3d_alfa_luma, pe_vertical3d_alfa_luma(&b.frame, 0, 60));
 PE_BENCH(vertical3d_alfa_luma_plain, pe_vertical3d_alfa_luma_plain(&b.frame, 0, 60));
 PE_BENCH(vertical3d_alfa_luma_255, pe_vertical3d_alfa_luma(&b.frame, 0, 255));
 PE_BENCH(vertical3d_alfa_luma_255_plain, pe_vertical3d_alfa_luma_plain(&b.frame, 0, 255));
+// No byte over 126, so no bar of 128 rows or more: every bar fades and no blend is overwritten
+// by a copy (the mask's pass is in the figure).
+void darken(Bench& b) {
+    for (size_t i = 0; i < size_t(screen_width) * size_t(screen_height); ++i) b.frame[i] &= 0xFF7E7E7Eu;
+}
+PE_BENCH(vertical3d_alfa_luma_255_dark, darken(b); pe_vertical3d_alfa_luma(&b.frame, 0, 255));
+PE_BENCH(vertical3d_alfa_luma_255_dark_plain, darken(b); pe_vertical3d_alfa_luma_plain(&b.frame, 0, 255));
 PE_STREAM(difference, 2, pe_difference(reinterpret_cast<uint8_t*>(b.history.data()), 0, reinterpret_cast<uint8_t*>(b.frame)));
 PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));

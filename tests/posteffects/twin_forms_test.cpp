@@ -58,17 +58,32 @@ protected:
     uint8_t* saved_blend_ = blend_table;
 };
 
+// Besides the noise: a dark frame, where every bar fades (no copy but the base rows'); bands of
+// bright and dark, where copying bars end and fading ones reach past them; frames taller than
+// the tallest bar, strips of 16 columns and a ragged last one.
 TEST_F(TwinForms, Vertical3dAlfaLumaByRowsAsByColumns) {
+    constexpr Size TALL[] = {{16, 270}, {33, 300}, {50, 129}};
+    enum Fill { NOISE, DARK, BANDS };
     for (const bool exact : {true, false})
-        for (const Size s : SIZES)
-            for (const int size : {1, 2, 7, 60, 200, 255}) {
-                use_blend_table(exact);
-                use(s.w, s.h);
-                noise(uint32_t(size * 13 + s.w + exact));
-                expect_twins([&] { pe_vertical3d_alfa_luma(&frame, 0, uint8_t(size)); },
-                             [&] { pe_vertical3d_alfa_luma_plain(&frame, 0, uint8_t(size)); },
-                             exact ? "alfa exact" : "alfa table", size);
-            }
+        for (const Fill fill : {NOISE, DARK, BANDS})
+            for (const std::vector<Size>& sizes : {std::vector<Size>(std::begin(SIZES), std::end(SIZES)),
+                                                   std::vector<Size>(std::begin(TALL), std::end(TALL))})
+                for (const Size s : sizes)
+                    for (const int size : {1, 2, 7, 60, 127, 128, 200, 255}) {
+                        use_blend_table(exact);
+                        use(s.w, s.h);
+                        noise(uint32_t(size * 13 + s.w + exact + 7 * fill));
+                        for (size_t i = 0; i < pixels(); ++i) {
+                            const size_t band = (i % size_t(s.w) / 3 + i / size_t(s.w) / 9) % 3;  // bright, dark, noise
+                            if (fill == DARK) frame[i] &= i % 3 == 0 ? 0xFF7E7E7Eu : 0xFF3F3F3Fu;
+                            if (fill == BANDS && band == 0) frame[i] |= 0x00C0C0C0u;
+                            if (fill == BANDS && band == 1) frame[i] &= 0xFF3F3F3Fu;
+                        }
+                        input.assign(frame, frame + pixels() + size_t(screen_width));
+                        expect_twins([&] { pe_vertical3d_alfa_luma(&frame, 0, uint8_t(size)); },
+                                     [&] { pe_vertical3d_alfa_luma_plain(&frame, 0, uint8_t(size)); },
+                                     exact ? "alfa exact" : "alfa table", size * 10 + fill);
+                    }
 }
 
 // Pixel interpolation in place; the wider frames have top blocks cut down to single pixels,
