@@ -85,6 +85,10 @@ PE_STREAM(difference, 2, pe_difference(reinterpret_cast<uint8_t*>(b.history.data
 PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
 PE_BENCH(zoom, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 100, 0));
+PE_BENCH(zoom_plain, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom_plain(d, s, n); }, 100, 0));
+// The budget's setting: a margin of 640, at 1280x720 held to a rectangle 10 pixels wide.
+PE_BENCH(zoom_640, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 640, 0));
+PE_BENCH(zoom_640_plain, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom_plain(d, s, n); }, 640, 0));
 // The line median, along rows (0) and down columns (1), at the lengths of the sorting networks
 // and beyond them, where the running histogram takes over.
 void BM_median(benchmark::State& state) {

@@ -80,6 +80,9 @@ void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t s
 // frame's aspect) over the whole of dst by Lanczos-3, the rectangle's edge pixels repeated
 // beyond it, all four bytes. Given buffers; cannot fail.
 void pe_zoom(uint32_t* dst, const uint32_t* src, int32_t n);
+void pe_zoom_plain(uint32_t* dst, const uint32_t* src, int32_t n);  // its plain twin: taps built per call
+// The zoom's bytes from floats, lround held to 0..255: wide, the AVX2 form where it is built.
+void pe_zoom_to_bytes(const float* v, int32_t n, uint8_t* out, bool wide);
 // Per byte, the median of a line of 2n + 1 pixels, along rows (direction 0) or down columns
 // (1), over the region that leaves n columns (rows) on one side and n + 1 on the other, values
 // beyond it counting as 0; the rest is mirrored in. The vertical form uses src's memory as
