@@ -113,6 +113,7 @@ int32_t pe_block_swap(uint32_t* dst, const uint32_t* src, uint32_t* table, int32
 // difference one step less), halved and added. The outer ring takes the input's pixels; the
 // fourth bytes inside it keep what the scratch frame held. size: b, its low byte.
 void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size);
+void pe_emboss_blur_plain(uint32_t** frame, int32_t channel, int32_t size);  // its plain twin, a byte at a time
 
 // ---- pixel interpolation (in place) ----
 // A 4 x 4 grid of blocks over the frame, each of blue, green and red judged on its own: a

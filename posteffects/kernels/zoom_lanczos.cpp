@@ -54,7 +54,9 @@ struct ZoomWork {
     std::vector<float> line;  // one resampled source row, four floats a pixel
 };
 
-uint8_t to_byte(float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t to_byte(float v) {
+    return uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // The rectangle read: sw x sh from (left, top).
 struct ZoomRect {
@@ -79,8 +81,8 @@ void zoom_passes(uint32_t* dst, const uint32_t* src, const ZoomRect& r, const Ta
         std::fill(line.begin(), line.end(), 0.0f);
         for (int j = 0; j < kTaps; ++j) {
             const float wgt = rows.weight[size_t(y) * kTaps + size_t(j)];
-            const uint8_t* row = s + (size_t(top + rows.index[size_t(y) * kTaps + size_t(j)]) * size_t(w) +
-                                      size_t(left)) * 4;
+            const uint8_t* row =
+                s + (size_t(top + rows.index[size_t(y) * kTaps + size_t(j)]) * size_t(w) + size_t(left)) * 4;
             for (size_t i = 0; i < size_t(sw) * 4; ++i) line[i] += wgt * float(row[i]);
         }
         uint8_t* d = reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(w) * 4;
@@ -176,7 +178,8 @@ ZOOM_AVX2 void to_bytes_avx2(const float* v, uint8_t* out) {
 
 // One row across from the padded line, two pixels (eight floats) a step, each pixel's taps
 // added in order from its first.
-ZOOM_AVX2 void across_avx2(uint8_t* d, const float* line, const Taps& cols, const float* pair_weight, int32_t w) {
+ZOOM_AVX2 void across_avx2(uint8_t* d, const float* line, const Taps& cols, const float* pair_weight,
+                           int32_t w) {
     const int32_t* first = cols.first.data();
     int32_t x = 0;
     for (; x + 2 <= w; x += 2) {
@@ -185,7 +188,8 @@ ZOOM_AVX2 void across_avx2(uint8_t* d, const float* line, const Taps& cols, cons
         const float* pw = pair_weight + size_t(x / 2) * kTaps * 8;
         __m256 acc = _mm256_setzero_ps();
         for (int j = 0; j < kTaps; ++j) {
-            const __m256 p = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 4 * j)), _mm_loadu_ps(b + 4 * j), 1);
+            const __m256 p = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 4 * j)),
+                                                  _mm_loadu_ps(b + 4 * j), 1);
             acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(pw + 8 * j), p));
         }
         const __m256i q = rounded(acc);
@@ -196,7 +200,8 @@ ZOOM_AVX2 void across_avx2(uint8_t* d, const float* line, const Taps& cols, cons
         const float* a = line + size_t(first[x] + kPad) * 4;
         __m128 acc = _mm_setzero_ps();
         for (int j = 0; j < kTaps; ++j)
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(cols.weight[size_t(x) * kTaps + size_t(j)]), _mm_loadu_ps(a + 4 * j)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(cols.weight[size_t(x) * kTaps + size_t(j)]),
+                                             _mm_loadu_ps(a + 4 * j)));
         const __m128i words = _mm_packs_epi32(rounded(acc), _mm_setzero_si128());
         const uint32_t px = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
         std::memcpy(d + size_t(x) * 4, &px, 4);
@@ -212,14 +217,17 @@ ZOOM_AVX2 void zoom_passes_avx2(uint32_t* dst, const uint32_t* src, const ZoomRe
     const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* rows[kTaps];
-        for (int j = 0; j < kTaps; ++j)
-            rows[j] = s + (size_t(r.top + c.rows.index[size_t(y) * kTaps + size_t(j)]) * size_t(w) + size_t(r.left)) * 4;
+        for (int j = 0; j < kTaps; ++j) {
+            const size_t row = size_t(r.top + c.rows.index[size_t(y) * kTaps + size_t(j)]);
+            rows[j] = s + (row * size_t(w) + size_t(r.left)) * 4;
+        }
         down_avx2(middle, rows, &c.rows.weight[size_t(y) * kTaps], count);
         for (int32_t k = 0; k < kPad; ++k) {
             std::memcpy(line + size_t(k) * 4, middle, 16);
             std::memcpy(middle + count + size_t(k) * 4, middle + count - 4, 16);
         }
-        across_avx2(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(w) * 4, line, c.cols, c.pair_weight.data(), w);
+        across_avx2(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(w) * 4, line, c.cols,
+                    c.pair_weight.data(), w);
     }
 }
 #endif

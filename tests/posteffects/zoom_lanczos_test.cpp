@@ -18,7 +18,8 @@ TEST_F(ZoomLanczos, WideFormAsPlain) {
     struct Size {
         int32_t w, h;
     };
-    const Size sizes[] = {{37, 23}, {1, 5}, {17, 1}, {2, 3}, {11, 9}, {131, 70}, {320, 180}, {1281, 17}, {640, 7}};
+    const Size sizes[] = {{37, 23},  {1, 5},     {17, 1},    {2, 3},  {11, 9},
+                          {131, 70}, {320, 180}, {1281, 17}, {640, 7}};
     for (const Size s : sizes)
         for (const int32_t n : {-3, 0, 1, 2, 5, 13, 100, 635, 640, 5000})
             for (const int kind : {0, 1, 2}) {
@@ -26,16 +27,18 @@ TEST_F(ZoomLanczos, WideFormAsPlain) {
                 // Noise, one flat colour (sums of weights alone) and black-white bars.
                 fill_noise(frame, pixels(), uint32_t(s.w * 7 + n + kind));
                 for (size_t i = 0; i < pixels(); ++i)
-                    if (kind == 1) frame[i] = 0xFFFF00FFu;
-                    else if (kind == 2) frame[i] = (i / 3) % 2 ? 0xFFFFFFFFu : 0u;
+                    if (kind == 1)
+                        frame[i] = 0xFFFF00FFu;
+                    else if (kind == 2)
+                        frame[i] = (i / 3) % 2 ? 0xFFFFFFFFu : 0u;
                 std::vector<uint32_t> want(pixels() + size_t(s.w), 0x5A5A5A5Au), got(want);
                 pe_zoom_plain(want.data(), frame, n);
                 // Twice: the second call runs on the taps the first one kept.
                 for (int pass = 0; pass < 2; ++pass) {
                     pe_zoom(got.data(), frame, n);
                     for (size_t i = 0; i < want.size(); ++i)
-                        ASSERT_EQ(got[i], want[i]) << s.w << "x" << s.h << " n " << n << " kind " << kind << " at "
-                                                   << i % size_t(s.w) << "," << i / size_t(s.w);
+                        ASSERT_EQ(got[i], want[i]) << s.w << "x" << s.h << " n " << n << " kind " << kind
+                                                   << " at " << i % size_t(s.w) << "," << i / size_t(s.w);
                 }
             }
 }
