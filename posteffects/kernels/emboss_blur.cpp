@@ -70,6 +70,40 @@ EMBOSS_BLUR_AVX2 inline __m256i half_reach(__m256i d, __m256i b) {
     return _mm256_srli_epi32(q, 1);
 }
 
+// The eight pixels from e at (x, y) when every ring lies inside the frame and no radius passes
+// NEAR_MOST: the ring sums of each radius up to the largest, for all three bytes of eight
+// pixels at once by whole-row loads (the shifted bytes' sums stay below 256), each byte
+// taking the sum of its own radius. False, writing nothing, otherwise.
+constexpr int32_t NEAR_MOST = 32;
+EMBOSS_BLUR_AVX2 bool near_rings(const uint32_t* e, uint32_t* d, int32_t w, int32_t h, int32_t x, int32_t y,
+                                 const __m256i* radius) {
+    __m256i most = _mm256_max_epu32(_mm256_max_epu32(radius[0], radius[1]), radius[2]);
+    most = _mm256_max_epu32(most, _mm256_permute2x128_si256(most, most, 1));
+    most = _mm256_max_epu32(most, _mm256_shuffle_epi32(most, 0x4E));
+    most = _mm256_max_epu32(most, _mm256_shuffle_epi32(most, 0xB1));
+    const int32_t top = _mm256_cvtsi256_si32(most);
+    if (top > NEAR_MOST || x < top || x + 7 + top >= w || y < top || y + top >= h) return false;
+    // Each pixel's three radii in its bytes 0..2, byte 3 past any radius.
+    const __m256i radii = _mm256_or_si256(
+        _mm256_or_si256(radius[0], _mm256_slli_epi32(radius[1], 8)),
+        _mm256_or_si256(_mm256_slli_epi32(radius[2], 16), _mm256_set1_epi32(int(0xFF000000u))));
+    __m256i out = _mm256_and_si256(load(d), _mm256_set1_epi32(int(0xFF000000u)));
+    out = _mm256_or_si256(out, _mm256_and_si256(_mm256_slli_epi32(load(e), 3),
+                                                _mm256_cmpeq_epi8(radii, _mm256_setzero_si256())));
+    for (int32_t r = 1; r <= top; ++r) {
+        const uint32_t *above = e - ptrdiff_t(r) * w, *below = e + ptrdiff_t(r) * w;
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(load(e - r), load(e + r)),
+                                              _mm256_add_epi32(load(above), load(below))),
+                             _mm256_add_epi32(_mm256_add_epi32(load(above - r), load(above + r)),
+                                              _mm256_add_epi32(load(below - r), load(below + r))));
+        out =
+            _mm256_or_si256(out, _mm256_and_si256(sum, _mm256_cmpeq_epi8(radii, _mm256_set1_epi8(char(r)))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+    return true;
+}
+
 // Eight pixels from x of row y: each colour byte's radius and the ring's reach on either side
 // (held at the frame's edge) in 32-bit lanes, as byte offsets; then per pixel the eight samples
 // by plain loads, which outpace a gather here, from a copy of the frame with every byte
@@ -82,11 +116,14 @@ EMBOSS_BLUR_AVX2 void blur8_avx2(const uint32_t* src, const uint32_t* eighths, u
     const __m256i to_right = _mm256_sub_epi32(_mm256_set1_epi32(w), xs);  // x + r < w: r < w - x
     const __m256i ys = _mm256_set1_epi32(y), to_bottom = _mm256_set1_epi32(h - y),
                   row = _mm256_set1_epi32(4 * w);
+    __m256i radius[3];
+    for (int k = 0; k < 3; ++k)
+        radius[k] = _mm256_add_epi32(half_reach(_mm256_sub_epi32(byte_of(left, k), byte_of(right, k)), b),
+                                     half_reach(_mm256_sub_epi32(byte_of(up, k), byte_of(down, k)), b));
+    if (near_rings(eighths + (c - src), dst + (c - src), w, h, x, y, radius)) return;
     alignas(32) int32_t reach[3][4][8];  // per byte: left (negative), right, up (negative), down
     for (int k = 0; k < 3; ++k) {
-        const __m256i r =
-            _mm256_add_epi32(half_reach(_mm256_sub_epi32(byte_of(left, k), byte_of(right, k)), b),
-                             half_reach(_mm256_sub_epi32(byte_of(up, k), byte_of(down, k)), b));
+        const __m256i r = radius[k];
         const __m256i l = _mm256_andnot_si256(_mm256_cmpgt_epi32(r, xs), r);
         const __m256i rr = _mm256_and_si256(_mm256_cmpgt_epi32(to_right, r), r);
         const __m256i u = _mm256_andnot_si256(_mm256_cmpgt_epi32(r, ys), r);
