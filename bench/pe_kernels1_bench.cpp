@@ -121,6 +121,21 @@ PE_BENCH(emboss_blur, pe_emboss_blur(&b.frame, 0, 128));
 PE_BENCH(emboss_blur_plain, pe_emboss_blur_plain(&b.frame, 0, 128));
 PE_BENCH(emboss_blur_255, pe_emboss_blur(&b.frame, 0, 255));
 PE_BENCH(emboss_blur_255_plain, pe_emboss_blur_plain(&b.frame, 0, 255));
+// The rows above blur their own output, smoother each call; here a fresh frame of noise every
+// call (edges at full contrast, the widest rings), its copy in the figure.
+void emboss_blur_fresh(Bench& b, void (*blur)(uint32_t**, int32_t, int32_t)) {
+    static std::vector<uint32_t> noise;
+    const size_t n = size_t(screen_width) * size_t(screen_height);
+    if (noise.size() != n) {
+        noise.resize(n);
+        uint32_t s = 7;
+        for (auto& p : noise) p = s = s * 1103515245u + 12345u;
+    }
+    std::memcpy(b.frame, noise.data(), n * 4);
+    blur(&b.frame, 0, 255);
+}
+PE_BENCH(emboss_blur_255_fresh, emboss_blur_fresh(b, pe_emboss_blur));
+PE_BENCH(emboss_blur_255_fresh_plain, emboss_blur_fresh(b, pe_emboss_blur_plain));
 PE_STREAM(luma_pixel_luma, 1, pe_luma_pixel_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_luma, 1, pe_luma_blur_luma(&b.frame, 0, 0, 100));
