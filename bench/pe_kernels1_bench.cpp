@@ -94,6 +94,15 @@ PE_STREAM(difference, 2, pe_difference(reinterpret_cast<uint8_t*>(b.history.data
 PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
 PE_BENCH(zoom, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 100, 0));
+// The plain twin beside it, and both at the budget's margin of 640 (at 1280x720 held to a
+// rectangle 10 pixels wide).
+void zoom_given(Bench& b, void (*zoom)(uint32_t*, const uint32_t*, int32_t), int32_t n) {
+    zoom(frame_scratch[0], b.frame, n);
+    swap_frame_buffers(&b.frame, &frame_scratch[0]);
+}
+PE_BENCH(zoom_plain, zoom_given(b, pe_zoom_plain, 100));
+PE_BENCH(zoom_640, zoom_given(b, pe_zoom, 640));
+PE_BENCH(zoom_640_plain, zoom_given(b, pe_zoom_plain, 640));
 // The line median, along rows (0) and down columns (1), at the lengths of the sorting networks
 // and beyond them, where the running histogram takes over.
 void BM_median(benchmark::State& state) {
@@ -118,6 +127,24 @@ PE_STREAM(mosaic16_smooth, 1, pe_mosaic16_smooth(&b.frame, 0));
 PE_BENCH(emboss, pe_emboss(&b.frame, 0, b.emboss.data(), 0, 100));
 PE_BENCH(emboss_plain, pe_emboss_plain(&b.frame, 0, b.emboss.data(), 0, 100));
 PE_BENCH(emboss_blur, pe_emboss_blur(&b.frame, 0, 128));
+PE_BENCH(emboss_blur_plain, pe_emboss_blur_plain(&b.frame, 0, 128));
+PE_BENCH(emboss_blur_255, pe_emboss_blur(&b.frame, 0, 255));
+PE_BENCH(emboss_blur_255_plain, pe_emboss_blur_plain(&b.frame, 0, 255));
+// The rows above blur their own output, smoother each call; here a fresh frame of noise every
+// call (edges at full contrast, the widest rings), its copy in the figure.
+void emboss_blur_fresh(Bench& b, void (*blur)(uint32_t**, int32_t, int32_t)) {
+    static std::vector<uint32_t> noise;
+    const size_t n = size_t(screen_width) * size_t(screen_height);
+    if (noise.size() != n) {
+        noise.resize(n);
+        uint32_t s = 7;
+        for (auto& p : noise) p = s = s * 1103515245u + 12345u;
+    }
+    std::memcpy(b.frame, noise.data(), n * 4);
+    blur(&b.frame, 0, 255);
+}
+PE_BENCH(emboss_blur_255_fresh, emboss_blur_fresh(b, pe_emboss_blur));
+PE_BENCH(emboss_blur_255_fresh_plain, emboss_blur_fresh(b, pe_emboss_blur_plain));
 PE_STREAM(luma_pixel_luma, 1, pe_luma_pixel_luma(&b.frame, 0, 0, 100));
 PE_STREAM(luma_pixel_rgb, 1, pe_luma_pixel_rgb(&b.frame, 0, 0, 100));
 PE_STREAM(luma_blur_luma, 1, pe_luma_blur_luma(&b.frame, 0, 0, 100));

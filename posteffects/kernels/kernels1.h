@@ -84,6 +84,9 @@ void pe_luma_blur_rgb_plain(uint32_t** frame, int32_t channel, uint8_t dark, uin
 // frame's aspect) over the whole of dst by Lanczos-3, the rectangle's edge pixels repeated
 // beyond it, all four bytes. Given buffers; cannot fail.
 void pe_zoom(uint32_t* dst, const uint32_t* src, int32_t n);
+void pe_zoom_plain(uint32_t* dst, const uint32_t* src, int32_t n);  // its plain twin: taps built per call
+// The zoom's bytes from floats, lround held to 0..255: wide, the AVX2 form where it is built.
+void pe_zoom_to_bytes(const float* v, int32_t n, uint8_t* out, bool wide);
 // Per byte, the median of a line of 2n + 1 pixels, along rows (direction 0) or down columns
 // (1), over the region that leaves n columns (rows) on one side and n + 1 on the other, values
 // beyond it counting as 0; the rest is mirrored in. The vertical form uses src's memory as
@@ -114,6 +117,7 @@ int32_t pe_block_swap(uint32_t* dst, const uint32_t* src, uint32_t* table, int32
 // difference one step less), halved and added. The outer ring takes the input's pixels; the
 // fourth bytes inside it keep what the scratch frame held. size: b, its low byte.
 void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size);
+void pe_emboss_blur_plain(uint32_t** frame, int32_t channel, int32_t size);  // its plain twin, a byte at a time
 
 // ---- pixel interpolation (in place) ----
 // A 4 x 4 grid of blocks over the frame, each of blue, green and red judged on its own: a

@@ -1,6 +1,7 @@
 // Emboss blur: the ring mean at a radius from each colour byte's edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "posteffects/kernels/kernels1.h"
@@ -18,7 +19,9 @@ TEST_F(EmbossBlur, EdgeRadiusRingMean) {
         const std::vector<uint32_t> src = work;
         pe_emboss_blur(&frame, 2, b);
         ASSERT_EQ(frame, scratch[2].data());
-        auto byte = [&](int32_t x, int32_t y, int k) { return int32_t((src[size_t(y) * 60 + size_t(x)] >> (8 * k)) & 255); };
+        auto byte = [&](int32_t x, int32_t y, int k) {
+            return int32_t((src[size_t(y) * 60 + size_t(x)] >> (8 * k)) & 255);
+        };
         auto reach = [&](int32_t d) { return (b & 255) * (d >= 0 ? d : -d - 1) / 255; };
         for (int32_t y = 0; y < 45; ++y)
             for (int32_t x = 0; x < 60; ++x) {
@@ -32,7 +35,8 @@ TEST_F(EmbossBlur, EdgeRadiusRingMean) {
                                       reach(byte(x, y - 1, k) - byte(x, y + 1, k)) / 2;
                     const int32_t xl = x - r >= 0 ? x - r : x, xr = x + r < 60 ? x + r : x;
                     const int32_t yu = y - r >= 0 ? y - r : y, yd = y + r < 45 ? y + r : y;
-                    const int32_t xs[8] = {xl, xr, x, x, xl, xr, xl, xr}, ys[8] = {y, y, yu, yd, yu, yu, yd, yd};
+                    const int32_t xs[8] = {xl, xr, x, x, xl, xr, xl, xr},
+                                  ys[8] = {y, y, yu, yd, yu, yu, yd, yd};
                     int32_t v = 0;
                     for (int s = 0; s < 8; ++s) v += byte(xs[s], ys[s], k) >> 3;
                     want |= uint32_t(v) << (8 * k);
@@ -57,8 +61,39 @@ TEST_F(EmbossBlur, WorkedValues) {
         at(frame, 40 - r, 30) = uint32_t(left + 80);
         at(frame, 40 - r - 1, 30) = 0xFF;
         pe_emboss_blur(&frame, 0, 128);
-        const int32_t flat = 3 * (left >> 3) + 2 * (50 >> 3) + 3 * (right >> 3);  // left, centre, right column
+        const int32_t flat =
+            3 * (left >> 3) + 2 * (50 >> 3) + 3 * (right >> 3);  // left, centre, right column
         EXPECT_EQ(int32_t(at(frame, 40, 30) & 255), flat + ((left + 80) >> 3) - (left >> 3)) << r;
     }
+}
+
+// The wide form against the plain twin over sizes off the eight-pixel step (and frames too
+// small for a step), every level of radius, on noise with flat runs and full steps.
+TEST_F(EmbossBlur, WideFormAsPlain) {
+    struct Size {
+        int32_t w, h;
+    };
+    for (const Size s : {Size{37, 23}, Size{1, 5}, Size{17, 1}, Size{2, 3}, Size{3, 3}, Size{9, 4},
+                         Size{10, 11}, Size{131, 70}, Size{600, 300}})
+        for (const int32_t b : {0, 1, 2, 100, 128, 254, 255, 256 + 7})
+            for (const int kind : {0, 1}) {
+                use(s.w, s.h);
+                fill_noise(frame, pixels(), uint32_t(s.w * 31 + b + kind));
+                if (kind == 1)
+                    for (size_t i = 0; i < pixels(); ++i)
+                        frame[i] = (i / 7) % 3 == 0 ? 0xFFFFFFFFu : (i / 7) % 3 == 1 ? 0u : frame[i];
+                const std::vector<uint32_t> input(frame, frame + pixels());
+                fill_noise(scratch[1].data(), pixels(), 77);  // the fourth bytes show what the scratch held
+                const std::vector<uint32_t> held(scratch[1].begin(), scratch[1].end());
+                pe_emboss_blur_plain(&frame, 1, b);
+                const std::vector<uint32_t> want(frame, frame + pixels());
+                use(s.w, s.h);
+                std::copy(input.begin(), input.end(), frame);
+                std::copy(held.begin(), held.end(), scratch[1].begin());
+                pe_emboss_blur(&frame, 1, b);
+                for (size_t i = 0; i < want.size(); ++i)
+                    ASSERT_EQ(frame[i], want[i]) << s.w << "x" << s.h << " b " << b << " kind " << kind
+                                                 << " at " << i % size_t(s.w) << "," << i / size_t(s.w);
+            }
 }
 }  // namespace
