@@ -75,6 +75,14 @@ std::optional<std::string> particle_source_read(ParticleSystem& system, std::str
 // Copies the first `count` 16-byte records of the first storage buffer to `destination`.
 void particle_readback(ParticleSystem& system, void* destination, int32_t count);
 
+// How the particle pass hands its points to GL, in batches of `batch` points in order: one
+// draw call per batch (the plain form) or every batch in one multi-draw call. Both give the
+// same pixels; the multi-draw form spares the renderer its per-call set-up.
+enum class ParticleDraw : uint8_t { calls, multi };
+constexpr int32_t PARTICLE_DRAW_BATCH = 64;
+// Draws points 0 .. count - 1 of the bound vertex array, `batch` (>= 1) a batch.
+void particle_points_draw(ParticleDraw form, int32_t count, int32_t batch);
+
 // ---- the scenes ----
 class Prototype_Part {
 public:
@@ -158,6 +166,8 @@ public:
     float slider2 = 0;
 
     ShowRoutine last_routine = ShowRoutine::none;  // what the last render drew
+    ParticleDraw particle_draw = ParticleDraw::multi;
+    int32_t particle_batch = PARTICLE_DRAW_BATCH;
 
 private:
     // Clear, matrices, depth and blending off, the program current.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/log.h"
 #include "platform/gl.h"  // before GLU: GLEW must come first
@@ -17,9 +18,6 @@
 float prev_engine_time = 0;
 
 namespace {
-// Points a particle draw call takes (see shadowforest_particles).
-constexpr GLint PARTICLE_DRAW_BATCH = 256;
-
 struct Window {
     double below;  // seconds
     ShowRoutine routine;
@@ -349,13 +347,29 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(4, GL_FLOAT, 0, nullptr);
-    // Smoothed points go through the processor renderer's primitive pipeline, which touches
-    // every vertex of the current draw each time its small output buffer fills: short draws
-    // keep that cost linear. Same points, same order, same vertex ids: the same pixels.
-    const GLint count = s.width * s.height;
-    for (GLint first = 0; first < count; first += PARTICLE_DRAW_BATCH)
-        glDrawArrays(GL_POINTS, first, std::min(PARTICLE_DRAW_BATCH, count - first));
+    particle_points_draw(particle_draw, s.width * s.height, particle_batch);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// Smoothed points go through the processor renderer's primitive pipeline, which touches every
+// vertex of the current draw each time its small output buffer fills: short draws keep that
+// cost linear. Each draw call of its own also pays the state checks and a flush of that
+// pipeline; one multi-draw call of the same ranges pays them once. Same points, same order,
+// same vertex ids: the same pixels.
+void particle_points_draw(ParticleDraw form, int32_t count, int32_t batch) {
+    if (count <= 0 || batch <= 0) return;
+    if (form == ParticleDraw::calls || !glMultiDrawArrays) {
+        for (GLint first = 0; first < count; first += batch) glDrawArrays(GL_POINTS, first, std::min(batch, count - first));
+        return;
+    }
+    static std::vector<GLint> firsts, counts;
+    firsts.clear();
+    counts.clear();
+    for (GLint first = 0; first < count; first += batch) {
+        firsts.push_back(first);
+        counts.push_back(std::min(batch, count - first));
+    }
+    glMultiDrawArrays(GL_POINTS, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
 }
 
 // ---- creation and the source's entry points ----

@@ -292,6 +292,38 @@ TEST(ShowScene, ParticlesStepFromTheWindowsStart) {
     EXPECT_NEAR(s335.r, expected335.r, 0.2);
 }
 
+// The multi-draw form of the particle draw against one call per batch, frame by frame from the
+// window's start: grids down to one workgroup, batches that leave a short last one, a batch of
+// the whole grid (one plain call) and of a single point.
+TEST(ShowScene, ParticleMultiDrawGivesThePlainCallsPixels) {
+    Part_ParticleShadowForest& scene = show_test_scene();
+    struct Case {
+        int32_t grid, batch;
+    };
+    const Case cases[] = {{16, 1}, {16, 100}, {48, 64}, {48, 2304}, {256, 64}, {256, 1000}, {256, 65536}};
+    auto frames_of = [&](const Case& c, ParticleDraw form) {
+        scene.particle_system.width = scene.particle_system.height = c.grid;
+        scene.particle_draw = form;
+        scene.particle_batch = c.batch;
+        std::vector<std::vector<uint8_t>> frames;
+        for (const float t : {330.0f, 330.6f, 331.3f, 333.5f}) {
+            show_render(scene, t, t);
+            frames.push_back(scene.pixels);
+        }
+        return frames;
+    };
+    for (const Case& c : cases) {
+        const auto plain = frames_of(c, ParticleDraw::calls);
+        const auto multi = frames_of(c, ParticleDraw::multi);
+        for (size_t i = 0; i < plain.size(); ++i)
+            EXPECT_TRUE(plain[i] == multi[i]) << "grid " << c.grid << " batch " << c.batch << " frame " << i;
+        EXPECT_FALSE(plain[1] == plain[3]) << "grid " << c.grid;  // the particles moved
+    }
+    scene.particle_system.width = scene.particle_system.height = 1024;
+    scene.particle_draw = ParticleDraw::multi;
+    scene.particle_batch = PARTICLE_DRAW_BATCH;
+}
+
 TEST(ShowScene, FullGridDrawsAMillionPoints) {
     Part_ParticleShadowForest& scene = show_test_scene();
     show_render(scene, 329.99f, 329.99f);
