@@ -7,8 +7,15 @@
 // posteffect but a move) is not rendered again once both of its channel buffers hold that
 // black picture: the buffers are exchanged, not written, so they stay black, and the slot is
 // marked done as if it had rendered. A worker with no slot left to render is not woken.
+//
+// Row slices (mixer_slices) go through a board of one entry per rendering thread: the
+// poster publishes its kernel, takes pieces itself and waits for the pieces others took;
+// an idle worker, and the core thread while it waits for a worker, take pieces of any
+// entry. One atomic word per entry holds the generation, the piece count and the next
+// piece, so a late helper can never take a piece of a job that is already done.
 #include "app/render_workers.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -27,6 +34,47 @@
 namespace {
 constexpr int WORKER_MAX = 3;
 
+// ---- the slice board ----
+struct SliceJob {
+    // generation << 32 | pieces << 16 | next piece; a job with next >= pieces has none left.
+    std::atomic<uint64_t> word{0};
+    std::atomic<int32_t> finished{0};  // pieces run to the end
+    std::atomic<SliceFn> fn{nullptr};
+    std::atomic<void*> ctx{nullptr};
+    uint32_t generation = 0;  // the posting thread's own
+};
+constexpr int BOARD_SIZE = WORKER_MAX + 1;
+SliceJob board[BOARD_SIZE];
+// Bumped with each posted job; an idle worker waits for it to move.
+std::atomic<uint32_t> board_epoch{0};
+// The calling thread's board entry: 0 the core thread, 1-3 the workers, -1 any other thread
+// (its slices run inline).
+thread_local int board_entry = -1;
+
+// Takes the next piece of `job` and runs it; false when it has none left.
+bool run_piece(SliceJob& job) {
+    uint64_t v = job.word.load(std::memory_order_acquire);
+    for (;;) {
+        const auto pieces = static_cast<int32_t>((v >> 16) & 0xFFFF), next = static_cast<int32_t>(v & 0xFFFF);
+        if (next >= pieces) return false;
+        if (job.word.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            // The poster writes fn and ctx again only once this piece is counted finished.
+            job.fn.load(std::memory_order_relaxed)(job.ctx.load(std::memory_order_relaxed), next, pieces);
+            job.finished.fetch_add(1, std::memory_order_release);
+            return true;
+        }
+    }
+}
+
+// Runs one piece of any job on the board; false when there was none.
+bool help_once() {
+    for (SliceJob& job : board)
+        if (run_piece(job)) return true;
+    return false;
+}
+
+void announce_job();
+
 struct Worker {
     int slots[2] = {0, 0};  // the slots it renders, in order
     int slot_count = 0;
@@ -40,6 +88,7 @@ struct Worker {
     bool stop = false;     // leave the loop (guarded by lock)
     bool running = false;  // core thread only: the thread was started
     bool handed = false;   // core thread only: handed this frame
+    uint32_t epoch_seen = 0;  // board_epoch when it last looked for pieces (guarded by lock)
 };
 
 Worker workers[WORKER_MAX];
@@ -95,13 +144,25 @@ void note_render(int slot, bool black) {
     b.frames[0] = frame;
 }
 
-void worker_main(Worker* w) {
+void worker_main(Worker* w, int entry) {
+    board_entry = entry;
     std::unique_lock<std::mutex> hold(w->lock);
     w->waiting = true;
     w->wake.notify_all();
     for (;;) {
-        w->wake.wait(hold, [w] { return w->stop || w->posted != w->done; });
+        w->wake.wait(hold, [w] {
+            return w->stop || w->posted != w->done || board_epoch.load(std::memory_order_acquire) != w->epoch_seen;
+        });
         if (w->stop) return;
+        if (w->posted == w->done) {
+            // Between frames: help with the pieces on the board.
+            w->epoch_seen = board_epoch.load(std::memory_order_acquire);
+            hold.unlock();
+            while (help_once()) {
+            }
+            hold.lock();
+            continue;
+        }
         const uint8_t mask = w->render_mask;
         hold.unlock();
         for (int i = 0; i < w->slot_count; ++i) {
@@ -117,14 +178,14 @@ void worker_main(Worker* w) {
     }
 }
 
-void start_worker(Worker& w, int first, int second) {
+void start_worker(Worker& w, int entry, int first, int second) {
     w.slots[0] = first;
     w.slots[1] = second;
     w.slot_count = second >= 0 ? 2 : 1;
     w.posted = w.done = 0;
     w.waiting = w.stop = w.handed = false;
     try {
-        w.thread = std::thread(worker_main, &w);
+        w.thread = std::thread(worker_main, &w, entry);
         w.running = true;
     } catch (const std::system_error& e) {
         // Its slots are rendered by the mixer instead.
@@ -147,11 +208,53 @@ void hand_over(Worker& w, uint8_t mask) {
     w.wake.notify_all();
 }
 
+// Waits for the worker's frame, meanwhile helping with the pieces other workers post.
 void wait_done(Worker& w) {
     if (!w.handed) return;
     std::unique_lock<std::mutex> hold(w.lock);
-    w.wake.wait(hold, [&w] { return w.done == w.posted; });
+    for (;;) {
+        const uint32_t epoch = board_epoch.load(std::memory_order_acquire);
+        if (w.done == w.posted) break;
+        hold.unlock();
+        while (help_once()) {
+        }
+        hold.lock();
+        w.wake.wait(hold, [&w, epoch] {
+            return w.done == w.posted || board_epoch.load(std::memory_order_acquire) != epoch;
+        });
+    }
     w.handed = false;
+}
+
+// Wakes every worker (and the core thread waiting on one) to look at the board.
+void announce_job() {
+    board_epoch.fetch_add(1, std::memory_order_acq_rel);
+    for (int k = 0; k < worker_count; ++k) {
+        Worker& w = workers[k];
+        if (!w.running) continue;
+        std::lock_guard<std::mutex> hold(w.lock);
+        w.wake.notify_all();
+    }
+}
+
+void run_slices(int32_t pieces, SliceFn fn, void* ctx) {
+    const int entry = board_entry;
+    if (entry < 0 || entry >= BOARD_SIZE || pieces < 2 || pieces > 0xFFFF) {
+        for (int32_t k = 0; k < pieces; ++k) fn(ctx, k, pieces);
+        return;
+    }
+    SliceJob& job = board[entry];
+    job.fn.store(fn, std::memory_order_relaxed);
+    job.ctx.store(ctx, std::memory_order_relaxed);
+    job.finished.store(0, std::memory_order_relaxed);
+    ++job.generation;
+    job.word.store(uint64_t{job.generation} << 32 | uint64_t(pieces) << 16, std::memory_order_release);
+    announce_job();
+    while (run_piece(job)) {
+    }
+    // The pieces other threads took: help elsewhere meanwhile.
+    while (job.finished.load(std::memory_order_acquire) != pieces)
+        if (!help_once()) std::this_thread::yield();
 }
 }  // namespace
 
@@ -171,12 +274,16 @@ void render_workers_start(int32_t render_thread_count, bool strict) {
     thread_mode = render_thread_count;
     if (render_thread_count == 4) {
         worker_count = 3;
-        for (int k = 0; k < 3; ++k) start_worker(workers[k], k + 1, -1);
+        for (int k = 0; k < 3; ++k) start_worker(workers[k], k + 1, k + 1, -1);
     } else if (render_thread_count == 2) {
         worker_count = 1;
-        start_worker(workers[0], 1, 3);
+        start_worker(workers[0], 1, 1, 3);
     } else {
         thread_mode = 0;
+    }
+    if (render_workers_running() > 0) {
+        board_entry = 0;
+        mixer_slice_runner = run_slices;
     }
 }
 
@@ -252,6 +359,8 @@ void render_handover() {
 }
 
 void render_workers_stop() {
+    mixer_slice_runner = nullptr;
+    board_entry = -1;
     for (int k = 0; k < worker_count; ++k) {
         Worker& w = workers[k];
         if (!w.running) continue;

@@ -9,9 +9,13 @@
 // frames yet (the first frame) is passed over: the mixer renders its slot inline. In strict
 // mode the core thread waits for every worker, so a slot always renders on its own thread.
 //
+// While workers run they are the row-slice runner (mixer_slice_runner): a kernel's pieces run
+// on the thread that posts them and on every worker or core thread that is idle (a worker
+// between frames, the core thread while it waits for a worker).
+//
 // Threads: every function here runs on the core thread. The workers touch only their slots'
 // pictures, states, channels and done flags, and only between being handed a frame and
-// reporting it done.
+// reporting it done; between frames only what a posted piece writes.
 #pragma once
 #include <cstdint>
 

@@ -3,7 +3,8 @@
 // (a picture source rendering in each of the four slots, the three faders at half, the master
 // slot with its posteffects, two posteffects on every channel). Counters: frames a second and,
 // for each case, its speed against the 0-thread case of the same frame and size measured
-// earlier in the run (run the 0-thread case first, as the case order here does).
+// earlier in the run (run the 0-thread case first, as the case order here does). Then the
+// kernels the render threads cut into pieces, alone, beside their single-thread form.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "mixer/mixer_local.h"
 #include "posteffects/module.h"
 #include "tests/app/headless_engine_fixture.h"
 
@@ -87,5 +89,55 @@ void cases(benchmark::internal::Benchmark* b) {
             for (int threads : {0, 2, 4}) b->Args({busy, width, height, threads});
 }
 BENCHMARK(BM_RenderThreadsFrame)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The kernels the render threads share in pieces, alone on a frame of noise: at 0 threads
+// their plain single-thread form, at 2 and 4 the same kernel cut into pieces. Counter: speed
+// against the 0-thread case of the same kernel and size.
+enum SlicedStage { STAGE_GRAY, STAGE_SATURATION, STAGE_COLOUR, STAGE_COUNT };
+constexpr const char* STAGE_NAMES[STAGE_COUNT] = {"GRAY", "SATURATION", "master colour stage"};
+
+void BM_RenderThreadsSlicedKernel(benchmark::State& state) {
+    const auto stage = static_cast<int>(state.range(0));
+    const auto width = static_cast<int32_t>(state.range(1));
+    const auto height = static_cast<int32_t>(state.range(2));
+    const auto threads = static_cast<int32_t>(state.range(3));
+    if (!headless_engine_start(width, height, false, threads)) {
+        state.SkipWithError("the engine did not start");
+        headless_engine_stop();
+        return;
+    }
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        frame_current[i] = seed;
+    }
+    ModuleCall call;
+    call.slot = 0;
+    call.state = posteffect_sets.set[0];
+    call.frame = &frame_current;
+    posteffect_set(0).saturation = 1;
+    posteffect_set(0).saturation_level = 100;
+    mixer_build_colour_tables();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (stage == STAGE_GRAY) pe_gray_apply(&call);
+        else if (stage == STAGE_SATURATION) pe_saturation_apply(&call);
+        else mixer_apply_colour_tables();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    headless_engine_stop();
+    const double ms = took.count() / double(state.iterations());
+    static std::map<std::tuple<int, int32_t>, double> reference;
+    if (threads == 0) reference[{stage, width}] = ms;
+    if (const auto it = reference.find({stage, width}); it != reference.end()) state.counters["speedup"] = it->second / ms;
+    state.SetLabel(std::string(STAGE_NAMES[stage]) + ", " + std::to_string(threads) + " render threads");
+}
+void sliced_cases(benchmark::internal::Benchmark* b) {
+    for (int stage = 0; stage < STAGE_COUNT; ++stage)
+        for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}})
+            for (int threads : {0, 2, 4}) b->Args({stage, width, height, threads});
+}
+BENCHMARK(BM_RenderThreadsSlicedKernel)->Apply(sliced_cases)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -200,9 +200,8 @@ void gfx_frame_invert_level(uint32_t* frame, int32_t level) {
     lanes1(frame, frame_pair_pixels(), [level](int x, int) { return lerp(x, 255 - x, level); });
 }
 
-void gfx_frame_saturation(uint32_t* frame, int32_t level) {
-    const int64_t count = frame_pair_pixels();
-    uint8_t* p = bytes(frame);
+void gfx_pixels_saturation(uint32_t* pixels, int64_t count, int32_t level) {
+    uint8_t* p = bytes(pixels);
     for (int64_t i = 0; i < count; ++i) {
         uint8_t* q = p + i * 4;
         const int L = luma(q);
@@ -210,15 +209,20 @@ void gfx_frame_saturation(uint32_t* frame, int32_t level) {
     }
 }
 
-void gfx_frame_greyscale(uint32_t* frame) {
-    const int64_t count = frame_pair_pixels();
-    uint8_t* p = bytes(frame);
+void gfx_frame_saturation(uint32_t* frame, int32_t level) { gfx_pixels_saturation(frame, frame_pair_pixels(), level); }
+
+void gfx_pixels_greyscale(uint32_t* pixels, int64_t count) {
+    uint8_t* p = bytes(pixels);
     for (int64_t i = 0; i < count; ++i) {
         uint8_t* q = p + i * 4;
         const uint32_t L = static_cast<uint32_t>(luma(q));
-        frame[i] = L * 0x01010101u;
+        pixels[i] = L * 0x01010101u;
     }
 }
+
+void gfx_frame_greyscale(uint32_t* frame) { gfx_pixels_greyscale(frame, frame_pair_pixels()); }
+
+int64_t gfx_frame_pair_pixels() { return frame_pair_pixels(); }
 
 void gfx_frame_luma_to_alpha(uint32_t* frame) {
     const int64_t count = frame_pair_pixels();

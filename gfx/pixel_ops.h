@@ -45,6 +45,10 @@ void gfx_frame_invert_level(uint32_t* frame, int32_t level);
 // Level 0..127, 64 neutral.
 void gfx_frame_saturation(uint32_t* frame, int32_t level);
 void gfx_frame_greyscale(uint32_t* frame);
+// Both over `count` pixels from `pixels`: the frame forms cover gfx_frame_pair_pixels() of them.
+void gfx_pixels_saturation(uint32_t* pixels, int64_t count, int32_t level);
+void gfx_pixels_greyscale(uint32_t* pixels, int64_t count);
+int64_t gfx_frame_pair_pixels();
 // Only the fourth byte is written.
 void gfx_frame_luma_to_alpha(uint32_t* frame);
 void gfx_frame_to_grey8(uint8_t* dst, const uint32_t* src);

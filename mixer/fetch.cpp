@@ -75,6 +75,16 @@ uint32_t* fetch_b(int slot, int32_t v) {
 bool mix_parked = false;
 }  // namespace
 
+void (*mixer_slice_runner)(int32_t pieces, SliceFn fn, void* ctx) = nullptr;
+
+void mixer_slices(int32_t pieces, SliceFn fn, void* ctx) {
+    if (mixer_slice_runner) {
+        mixer_slice_runner(pieces, fn, ctx);
+        return;
+    }
+    for (int32_t k = 0; k < pieces; ++k) fn(ctx, k, pieces);
+}
+
 bool render_threads_on() { return engine_options.render_thread_count != 0; }
 
 void fetch_call_begin() {

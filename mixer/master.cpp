@@ -139,23 +139,32 @@ void mixer_build_colour_tables() {
     }
 }
 
-void mixer_apply_colour_tables() {
-    const size_t n = frame_pixels();
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(frame_current);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(frame_output);
-    if (mixer_state.gray) {
-        for (size_t i = 0; i < n; ++i) {
+namespace {
+void colour_pixels(const uint8_t* src, uint8_t* dst, size_t first, size_t end, bool gray) {
+    if (gray) {
+        for (size_t i = first; i < end; ++i) {
             const uint8_t v = grey_table[src[4 * i] + src[4 * i + 1] + src[4 * i + 2]];
             dst[4 * i] = dst[4 * i + 1] = dst[4 * i + 2] = v;
             dst[4 * i + 3] = 0;
         }
         return;
     }
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = first; i < end; ++i) {
         dst[4 * i] = colour_tables[src[4 * i]];
         dst[4 * i + 1] = colour_tables[256 + src[4 * i + 1]];
         dst[4 * i + 2] = colour_tables[512 + src[4 * i + 2]];
     }
+}
+}  // namespace
+
+void mixer_apply_colour_tables() {
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(frame_current);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(frame_output);
+    const bool gray = mixer_state.gray != 0;
+    // Pixel by pixel: its pieces run on the idle render threads too.
+    mixer_slice_range(static_cast<int64_t>(frame_pixels()), 64, [src, dst, gray](int64_t first, int64_t end) {
+        colour_pixels(src, dst, size_t(first), size_t(end), gray);
+    });
 }
 
 void mixer_output_tail() {

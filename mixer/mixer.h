@@ -5,7 +5,8 @@
 //
 // Threads: everything runs on the core thread unless a comment says otherwise. Render
 // workers call mixer_channel_frame, mixer_channel_picture, fader_build_key_ramp (their own
-// channel's block) and motion_trail_push while their slot renders.
+// channel's block) and motion_trail_push while their slot renders, and run pieces of the
+// composition's sliced kernels (mixer_slices) between frames.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,39 @@
 // Fills engine_hooks.mixer (start-up, reset, the frame's steps, the fader maps) and the
 // prompt's text hooks.
 void mixer_install_hooks();
+
+// ---- row slices ----
+// A kernel whose pieces are independent runs as `pieces` calls fn(ctx, piece, pieces), on
+// the calling thread and, while render workers run, on any of them that is idle (the render
+// workers install the runner; without it every piece runs here, in order). Returns once
+// every piece has run. Any thread may call it; a piece must not call it again.
+using SliceFn = void (*)(void* ctx, int32_t piece, int32_t pieces);
+extern void (*mixer_slice_runner)(int32_t pieces, SliceFn fn, void* ctx);
+void mixer_slices(int32_t pieces, SliceFn fn, void* ctx);
+// Runs f(first, end) over [0, count) cut into pieces whose bounds are multiples of `step`
+// (the last one ends at count), through mixer_slices when the work is worth a split.
+template <class F>
+void mixer_slice_range(int64_t count, int64_t step, F f) {
+    constexpr int64_t SMALL = 65536;  // items below which one call does it
+    constexpr int32_t PIECES = 16;
+    if (count <= SMALL || !mixer_slice_runner) {
+        f(int64_t{0}, count);
+        return;
+    }
+    struct Ctx {
+        F* f;
+        int64_t count, step;
+    } ctx{&f, count, step};
+    mixer_slices(PIECES, [](void* c, int32_t piece, int32_t pieces) {
+        const Ctx& x = *static_cast<Ctx*>(c);
+        const auto bound = [&x, pieces](int32_t k) {
+            if (k >= pieces) return x.count;
+            return x.count * k / pieces / x.step * x.step;
+        };
+        const int64_t first = bound(piece), end = bound(piece + 1);
+        if (first < end) (*x.f)(first, end);
+    }, &ctx);
+}
 
 // ---- engine-wide switches and pictures the composition reads (core thread) ----
 // Times fader 2 lent slot 0's channel buffer to the mix (it may write it): the hand-over

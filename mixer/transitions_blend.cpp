@@ -23,7 +23,11 @@ void alfa_blend(uint32_t* a, const uint32_t* b, int32_t v, size_t n) {
 
 int32_t fader_cross(int32_t op, FaderState* state) {
     return fader_ab_kernel(op, state, [](uint32_t* a, const uint32_t* b, int32_t v) {
-        gfx_frame_blend(a, b, v, static_cast<int32_t>(frame_pixels()));
+        // The blend takes pixels two at a time: pieces of whole pairs cover what it covers.
+        const auto n = static_cast<int64_t>(frame_pixels());
+        mixer_slice_range(n / 2 * 2, 64, [a, b, v](int64_t first, int64_t end) {
+            gfx_frame_blend(a + first, b + first, v, static_cast<int32_t>(end - first));
+        });
     });
 }
 

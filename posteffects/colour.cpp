@@ -1,5 +1,6 @@
 // GRAY, LEVELS and SATURATION: whole-frame colour operations of the 2D library.
 #include "gfx/pixel_ops.h"
+#include "mixer/mixer.h"
 #include "posteffects/module.h"
 
 uint8_t pe_gray_active(const PosteffectParams& set) { return set.gray; }
@@ -15,7 +16,13 @@ uint8_t pe_saturation_active(const PosteffectParams& set) {
     return set.saturation && (set.saturation_level != 64 || set.saturation_level_gen) ? 1 : 0;
 }
 
-void pe_gray_apply(ModuleCall* call) { gfx_frame_greyscale(*call->frame); }
+// GRAY and SATURATION work pixel by pixel: their pieces run on the idle render threads too.
+void pe_gray_apply(ModuleCall* call) {
+    uint32_t* const frame = *call->frame;
+    mixer_slice_range(gfx_frame_pair_pixels(), 64, [frame](int64_t first, int64_t end) {
+        gfx_pixels_greyscale(frame + first, end - first);
+    });
+}
 
 void pe_levels_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
@@ -31,5 +38,9 @@ void pe_levels_apply(ModuleCall* call) {
 void pe_saturation_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
     const int32_t level = pe_modulated(s, call->slot, &s.saturation_level, s.saturation_level_gen, 0, 127, 0);
-    if (level != 64) gfx_frame_saturation(*call->frame, level);
+    if (level == 64) return;
+    uint32_t* const frame = *call->frame;
+    mixer_slice_range(gfx_frame_pair_pixels(), 64, [frame, level](int64_t first, int64_t end) {
+        gfx_pixels_saturation(frame + first, end - first, level);
+    });
 }

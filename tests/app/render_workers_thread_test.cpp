@@ -1,9 +1,13 @@
 // The hand-over of a frame to the render workers: who renders which slot, the previous
-// pictures kept by exchange, and the two-thread mode's slot 2.
+// pictures kept by exchange, and the two-thread mode's slot 2; the row slices the workers
+// share, and a busy frame that comes out the same at every thread count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "app/render_workers.h"
@@ -11,6 +15,7 @@
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "mixer/mixer.h"
 #include "posteffects/module.h"
 #include "tests/app/headless_engine_fixture.h"
 #include "tests/app/shell_fixture.h"
@@ -123,6 +128,103 @@ TEST(RenderWorkersThreadTest, BlackSlotsAreNotRenderedAgain) {
         }
         EXPECT_EQ(channel_buffers[1][0] & 0xFFFFFFu, 0xFFFFFFu);
         headless_engine_stop();
+    }
+}
+
+// Every piece of a job runs exactly once, wherever it runs, job after job (a helper that
+// wakes late must not run a piece of a job that is over or of the next one).
+TEST(RenderWorkersThreadTest, SlicesRunEveryPieceOnce) {
+    ASSERT_TRUE(engine_with_mock_slots(16, 8));
+    for (int32_t threads : {0, 2, 4}) {
+        SCOPED_TRACE(threads);
+        render_workers_start(threads, true);
+        EXPECT_EQ(mixer_slice_runner != nullptr, threads != 0);
+        for (int32_t pieces : {1, 2, 3, 16, 100, 1000}) {
+            SCOPED_TRACE(pieces);
+            for (int round = 0; round < 20; ++round) {
+                std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(pieces));
+                struct Job {
+                    std::vector<std::atomic<int32_t>>* runs;
+                    std::atomic<int32_t> wrong_count{0};
+                } job{&runs};
+                mixer_slices(pieces, [](void* c, int32_t piece, int32_t n) {
+                    auto& j = *static_cast<Job*>(c);
+                    if (n != static_cast<int32_t>(j.runs->size())) j.wrong_count.fetch_add(1);
+                    (*j.runs)[size_t(piece)].fetch_add(1);
+                }, &job);
+                EXPECT_EQ(job.wrong_count.load(), 0);
+                for (int32_t k = 0; k < pieces; ++k) ASSERT_EQ(runs[size_t(k)].load(), 1) << "round " << round << " piece " << k;
+            }
+        }
+        render_workers_stop();
+        EXPECT_EQ(mixer_slice_runner, nullptr);
+    }
+    shell_test_reset();
+}
+
+// The ranges cover [0, count) once, their bounds on the step, below and above the size at
+// which a range is cut.
+TEST(RenderWorkersThreadTest, SliceRangesCoverTheCountOnceOnTheirStep) {
+    ASSERT_TRUE(engine_with_mock_slots(16, 8));
+    render_workers_start(4, true);
+    for (const int64_t step : {int64_t{2}, int64_t{64}}) {
+        for (const int64_t count : {int64_t{0}, int64_t{1}, int64_t{65536}, int64_t{65537}, int64_t{100001},
+                                    int64_t{1920 * 1080}, int64_t{1279 * 719}}) {
+            SCOPED_TRACE(testing::Message() << "count " << count << " step " << step);
+            std::vector<uint8_t> seen(static_cast<size_t>(count));
+            std::atomic<int32_t> off_step{0};
+            mixer_slice_range(count, step, [&](int64_t first, int64_t end) {
+                if (first % step != 0 || (end != count && end % step != 0)) off_step.fetch_add(1);
+                for (int64_t i = first; i < end; ++i) ++seen[size_t(i)];
+            });
+            EXPECT_EQ(off_step.load(), 0);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), uint8_t{1}), count);
+        }
+    }
+    render_workers_stop();
+    shell_test_reset();
+}
+
+// A busy frame (a source in every slot, the three faders between their ends, GRAY and
+// SATURATION on every channel, the master with its posteffects) is the same at 0, 2 and 4
+// render threads, frame by frame, with the sliced kernels on frames big enough to be cut and
+// odd sizes.
+TEST(RenderWorkersThreadTest, ABusyFrameIsTheSameAtEveryThreadCount) {
+    constexpr int ROWS[4] = {MODULE_ROW_NOISE, MODULE_ROW_PICPLASMA, MODULE_ROW_MTADIST, MODULE_ROW_GENETRON};
+    constexpr int FRAMES = 4;
+    const std::vector<std::string> lines = {"master_with_fx", "source_noise", "source_picplasma", "source_mtadist",
+                                            "source_genetron"};
+    for (const auto& [width, height] : {std::pair{333, 241}, std::pair{640, 360}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        std::vector<std::vector<uint32_t>> reference;
+        for (int32_t threads : {0, 2, 4}) {
+            SCOPED_TRACE(threads);
+            ASSERT_TRUE(headless_engine_start(width, height, false, threads, lines));
+            for (int slot = 0; slot < 4; ++slot) {
+                ASSERT_EQ(module_registry[ROWS[slot]].load_state, LOAD_LOADED) << slot;
+                slot_assign(slot, ROWS[slot]);
+                PosteffectParams& set = posteffect_set(slot);
+                set.allfx = 1;
+                set.pos_gen = 0;
+                set.gray = 1;
+                set.saturation = 1;
+                set.saturation_level = 100 + slot;
+            }
+            mixer_state.cross_fade = 100;
+            mixer_state.cross_fade2 = 128;
+            mixer_state.cross_fade3 = 160;
+            const size_t n = size_t(width) * size_t(height);
+            for (int frame = 0; frame < FRAMES; ++frame) {
+                frame_pass();
+                const std::vector<uint32_t> out(frame_output, frame_output + n);
+                if (threads == 0)
+                    reference.push_back(out);
+                else
+                    EXPECT_TRUE(out == reference[size_t(frame)]) << "frame " << frame;
+            }
+            for (int slot = 0; slot < 4; ++slot) slot_assign(slot, -1);
+            headless_engine_stop();
+        }
     }
 }
 }  // namespace
