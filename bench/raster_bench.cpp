@@ -93,6 +93,13 @@ void BM_triangle_fill(benchmark::State& state) {
 }
 BENCHMARK(BM_triangle_fill)->Unit(benchmark::kMillisecond);
 
+// The plain twin, which resets and scans every row of the tables for each face.
+void BM_triangle_fill_plain(benchmark::State& state) {
+    const uint8_t colour[3] = {200, 120, 40};
+    run(state, [&](uint32_t* frame, const Face3D& f) { triangle_fill_plain(frame, 0, &f, colour); });
+}
+BENCHMARK(BM_triangle_fill_plain)->Unit(benchmark::kMillisecond);
+
 void BM_triangle_fill_textured(benchmark::State& state) {
     run(state, [&](uint32_t* frame, const Face3D& f) { triangle_fill_textured(frame, 0, &f, 0); });
 }

@@ -102,6 +102,8 @@ void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, in
 
 // Flat colour, fourth byte 0.
 void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
+// triangle_fill's plain twin: resets and scans every row of the tables, not the face's rows only.
+void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
 // triangle_fill over an opaque anti-aliased outline of the face in the same colour.
 void triangle_fill_aa(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
 // The colour blended at alpha (low byte; level = byte / 2) over the frame; fourth byte 255.
