@@ -340,14 +340,13 @@ inline float quad_inline(float a, float b, float c, float t) {
 }
 
 // The curve through the arcs of `points`, a line from each sample to the next where both lie
-// deeper than 40: sampled a batch at a time before any line is drawn, so the sums overlap and
-// the frame rows of the lines to come are fetched ahead.
+// deeper than 40: sampled a batch at a time before any line is drawn, so the sums of one
+// sample overlap those of the next.
 void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float step, uint8_t line_opacity) {
-    constexpr int BATCH = 128, AHEAD = 6;
+    constexpr int BATCH = 128;
     int32_t sx[BATCH], sy[BATCH];
     float depth[BATCH];
-    const int32_t w = screen_width, h = screen_height;
-    const float cx = static_cast<float>(w / 2), cy = static_cast<float>(h / 2);
+    const float cx = static_cast<float>(screen_width / 2), cy = static_cast<float>(screen_height / 2);
     const float end = static_cast<float>(segments);
     float previous_depth = -1;
     int32_t px = 0, py = 0;
@@ -367,11 +366,6 @@ void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float s
             depth[m] = z;
         }
         for (int32_t j = 0; j < m; ++j) {
-            if (j + AHEAD < m) {
-                const int32_t ax = sx[j + AHEAD], ay = sy[j + AHEAD];
-                if (ax >= 0 && ax < w && ay >= 0 && ay < h)
-                    __builtin_prefetch(frame + static_cast<size_t>(ay) * static_cast<size_t>(w) + ax, 1);
-            }
             if (depth[j] > 40 && previous_depth > 40) draw_line_alpha(frame, px, py, sx[j], sy[j], white, line_opacity, 1);
             px = sx[j];
             py = sy[j];
