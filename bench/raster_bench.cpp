@@ -1,5 +1,5 @@
 // Face fillers at 1280x720: a fixed set of random triangles, solid and textured, in
-// triangles per second and filled megapixels per second.
+// triangles per second and filled megapixels per second; chained short anti-aliased lines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -92,6 +92,41 @@ void BM_triangle_fill(benchmark::State& state) {
     run(state, [&](uint32_t* frame, const Face3D& f) { triangle_fill(frame, 0, &f, colour); });
 }
 BENCHMARK(BM_triangle_fill)->Unit(benchmark::kMillisecond);
+
+// The plain twin, which resets and scans every row of the tables for each face.
+void BM_triangle_fill_plain(benchmark::State& state) {
+    const uint8_t colour[3] = {200, 120, 40};
+    run(state, [&](uint32_t* frame, const Face3D& f) { triangle_fill_plain(frame, 0, &f, colour); });
+}
+BENCHMARK(BM_triangle_fill_plain)->Unit(benchmark::kMillisecond);
+
+// Short anti-aliased lines chained end to end over the frame, as curves draw them (one to
+// seven pixels a line, a few off the frame's edge); the plain twin beside it (argument 1).
+void BM_draw_line_alpha(benchmark::State& state) {
+    screen_width = W, screen_height = H;
+    std::vector<uint32_t> frame(static_cast<size_t>(W) * H, 0xFF000000u);
+    std::vector<int32_t> xy;
+    uint32_t seed = 20261220u;
+    int32_t x = W / 2, y = H / 2;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        x = std::clamp(x + static_cast<int32_t>((seed >> 8) % 15) - 7, -3, W + 2);
+        y = std::clamp(y + static_cast<int32_t>((seed >> 16) % 15) - 7, -3, H + 2);
+        xy.push_back(x);
+        xy.push_back(y);
+    }
+    const uint8_t white[3] = {255, 255, 255};
+    const bool plain = state.range(0) != 0;
+    for (auto _ : state) {
+        for (size_t i = 2; i < xy.size(); i += 2) {
+            if (plain) draw_line_alpha_plain(frame.data(), xy[i - 2], xy[i - 1], xy[i], xy[i + 1], white, 96, 1);
+            else draw_line_alpha(frame.data(), xy[i - 2], xy[i - 1], xy[i], xy[i + 1], white, 96, 1);
+        }
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(xy.size() / 2 - 1), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_draw_line_alpha)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_triangle_fill_textured(benchmark::State& state) {
     run(state, [&](uint32_t* frame, const Face3D& f) { triangle_fill_textured(frame, 0, &f, 0); });

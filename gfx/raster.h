@@ -76,6 +76,9 @@ using LinePixelFn = uint32_t (*)(int32_t offset, int32_t x, int32_t y, void* use
 // bottom-to-top line). No near pixel lies in the last column or row.
 void draw_line_alpha(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
                      uint8_t opacity, uint8_t skip_first);
+// draw_line_alpha's plain twin: every line through the clipper, every step's pixel worked out anew.
+void draw_line_alpha_plain(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
+                           uint8_t opacity, uint8_t skip_first);
 // Steps skip_first, skip_first + n, ... of draw_line_alpha; n below 1 acts as 1.
 void draw_line_alpha_dotted(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,
                             const uint8_t* colour, uint8_t opacity, uint8_t skip_first);
@@ -102,6 +105,8 @@ void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, in
 
 // Flat colour, fourth byte 0.
 void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
+// triangle_fill's plain twin: resets and scans every row of the tables, not the face's rows only.
+void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
 // triangle_fill over an opaque anti-aliased outline of the face in the same colour.
 void triangle_fill_aa(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
 // The colour blended at alpha (low byte; level = byte / 2) over the frame; fourth byte 255.

@@ -60,16 +60,33 @@ void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, in
 
 namespace {
 
-// The shared face walk: reset the context's rows, test the corners against the window of
-// `factor` screen sizes, record the three edges. False when the face is not to be drawn.
-bool face_edges(EdgeTable& t, const Face3D* face, int64_t factor, int32_t w, int32_t rows) {
-    std::fill_n(t.left.begin(), rows, EDGE_EMPTY_LEFT);
-    std::fill_n(t.right.begin(), rows, EDGE_EMPTY_RIGHT);
+// Rows first..last of a face (its corners' rows inside 0..rows-1): every row its edges can
+// reach, since an edge walk only touches rows between its two ends. Empty when first > last.
+struct FaceRows {
+    int32_t first, last;
+};
+
+FaceRows face_rows(const Face3D* face, int32_t rows) {
+    const int32_t a = face->v[0]->sy, b = face->v[1]->sy, c = face->v[2]->sy;
+    return {std::max(0, std::min({a, b, c})), std::min(rows - 1, std::max({a, b, c}))};
+}
+
+// The shared face walk: test the corners against the window of `factor` screen sizes, reset the
+// face's rows of the context's tables, record the three edges. False when the face is not to be
+// drawn. Rows outside `span` keep what an earlier face left: nothing reads them. whole_table
+// resets and later scans every row, the plain form.
+bool face_edges(EdgeTable& t, const Face3D* face, int64_t factor, int32_t w, int32_t rows, FaceRows& span,
+                bool whole_table = false) {
+    span = whole_table ? FaceRows{0, rows - 1} : face_rows(face, rows);
     const int64_t h = screen_height;
     for (int i = 0; i < 3; ++i) {
         const Vertex3D& p = *face->v[i];
         if (p.sx < -factor * w || p.sx >= factor * w || p.sy < -factor * h || p.sy >= factor * h) return false;
     }
+    if (span.first > span.last) return true;
+    const size_t n = static_cast<size_t>(span.last - span.first + 1);
+    std::fill_n(t.left.begin() + span.first, n, EDGE_EMPTY_LEFT);
+    std::fill_n(t.right.begin() + span.first, n, EDGE_EMPTY_RIGHT);
     const Vertex3D &a = *face->v[0], &b = *face->v[1], &c = *face->v[2];
     edge_walk(a.sx, a.sy, b.sx, b.sy, t.left.data(), t.right.data(), rows);
     edge_walk(a.sx, a.sy, c.sx, c.sy, t.left.data(), t.right.data(), rows);
@@ -79,8 +96,8 @@ bool face_edges(EdgeTable& t, const Face3D* face, int64_t factor, int32_t w, int
 
 // Every recorded row's span, clamped to the frame: span(row pixels, row, first, last).
 template <class Span>
-void face_spans(const EdgeTable& t, uint32_t* frame, int32_t w, int32_t rows, Span span) {
-    for (int32_t y = 0; y < rows; ++y) {
+void face_spans(const EdgeTable& t, uint32_t* frame, int32_t w, FaceRows rows, Span span) {
+    for (int32_t y = rows.first; y <= rows.last; ++y) {
         int32_t l = t.left[static_cast<size_t>(y)], r = t.right[static_cast<size_t>(y)];
         if (l == EDGE_EMPTY_LEFT || r == EDGE_EMPTY_RIGHT || l > r || r < 0 || l >= w) continue;
         l = std::max(l, 0);
@@ -97,12 +114,14 @@ int32_t frame_rows(int32_t w) {
 
 // Runs the whole walk of a filler: context check, edges, then span() over each row.
 template <class Span>
-void fill_face(uint32_t* frame, int32_t context, const Face3D* face, int64_t factor, Span span) {
+void fill_face(uint32_t* frame, int32_t context, const Face3D* face, int64_t factor, Span span,
+               bool whole_table = false) {
     EdgeTable* t = raster_context_edges(context);
     if (!t) return;
     const int32_t w = screen_width, rows = frame_rows(w);
-    if (rows == 0 || !face_edges(*t, face, factor, w, rows)) return;
-    face_spans(*t, frame, w, rows, span);
+    FaceRows span_rows;
+    if (rows == 0 || !face_edges(*t, face, factor, w, rows, span_rows, whole_table)) return;
+    face_spans(*t, frame, w, span_rows, span);
 }
 
 // The piece of a context argument that names the context: its low three bytes.
@@ -117,14 +136,22 @@ void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const u
     });
 }
 
+void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour) {
+    const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
+    fill_face(
+        frame, context, face, 4,
+        [&](uint32_t* row, int32_t, int32_t l, int32_t r) { std::fill(row + l, row + r + 1, word); }, true);
+}
+
 void triangle_fill_aa(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour) {
     EdgeTable* t = raster_context_edges(context);
     if (!t) return;
     const int32_t w = screen_width, rows = frame_rows(w);
-    if (rows == 0 || !face_edges(*t, face, 4, w, rows)) return;
+    FaceRows span_rows;
+    if (rows == 0 || !face_edges(*t, face, 4, w, rows, span_rows)) return;
     face_draw_wire(frame, face, colour);
     const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
-    face_spans(*t, frame, w, rows, [&](uint32_t* row, int32_t, int32_t l, int32_t r) {
+    face_spans(*t, frame, w, span_rows, [&](uint32_t* row, int32_t, int32_t l, int32_t r) {
         std::fill(row + l, row + r + 1, word);
     });
 }

@@ -184,8 +184,8 @@ void aa_walk(const AaLine& line, int64_t first, int64_t n, Visit visit) {
     }
 }
 
-void aa_line(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n, const uint8_t* colour,
-             uint8_t opacity, uint8_t skip_first) {
+void aa_line_plain(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n, const uint8_t* colour,
+                   uint8_t opacity, uint8_t skip_first) {
     AaLine line;
     if (!aa_setup(x0, y0, x1, y1, line)) return;
     const uint32_t c = pack_colour(colour);
@@ -197,6 +197,57 @@ void aa_line(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
         frame[near] = aa_mix(frame[near], c, 65535u - near_keep, near_keep);
         frame[far] = aa_mix(frame[far], c, 65535u - far_keep, far_keep);
     });
+}
+
+// One step's two pixels: near at index `near`, far `far_offset` after it.
+inline void aa_pair(uint32_t* frame, size_t near, size_t far_offset, uint32_t f, uint32_t c, uint32_t k) {
+    const uint32_t g = 65535u - f;
+    const uint32_t near_keep = f + ((k * g) >> 8);
+    const uint32_t far_keep = g + ((k * f) >> 8);
+    frame[near] = aa_mix(frame[near], c, 65535u - near_keep, near_keep);
+    frame[near + far_offset] = aa_mix(frame[near + far_offset], c, 65535u - far_keep, far_keep);
+}
+
+// aa_line_plain, with a short way for the many lines whose ends lie inside the frame away from
+// its last row and column: there the clipper and the clamps leave the ends as they are, and
+// the walk steps its index instead of working it out at every step.
+void aa_line(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n, const uint8_t* colour,
+             uint8_t opacity, uint8_t skip_first) {
+    const int32_t w = screen_width, h = screen_height;
+    const bool inside = n <= 1 && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 <= w - 2 && x1 <= w - 2 &&
+                        y0 <= h - 2 && y1 <= h - 2;
+    if (!inside) {
+        aa_line_plain(frame, x0, y0, x1, y1, n, colour, opacity, skip_first);
+        return;
+    }
+    const uint32_t c = pack_colour(colour);
+    const uint32_t k = 255u - opacity;
+    const int64_t first = skip_first ? 1 : 0;
+    const size_t row = static_cast<size_t>(w);
+    if (std::abs(x1 - x0) > std::abs(y1 - y0)) {
+        if (x1 < x0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const int64_t count = x1 - x0;
+        const int64_t step = ((int64_t{y1} << 16) - (int64_t{y0} << 16)) / count;
+        int64_t acc = (int64_t{y0} << 16) + first * step;
+        for (int64_t i = first; i <= count; ++i, acc += step) {
+            const size_t near = static_cast<size_t>((acc >> 16) * w + x0 + i);
+            aa_pair(frame, near, row, static_cast<uint32_t>(acc & 0xFFFF), c, k);
+        }
+    } else {
+        if (y1 < y0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const int64_t count = y1 - y0;
+        const int64_t step = count ? ((int64_t{x1} << 16) - (int64_t{x0} << 16)) / count : 0;
+        int64_t acc = (int64_t{x0} << 16) + first * step;
+        size_t line_start = static_cast<size_t>(y0 + first) * row;
+        for (int64_t i = first; i <= count; ++i, acc += step, line_start += row)
+            aa_pair(frame, line_start + static_cast<size_t>(acc >> 16), 1, static_cast<uint32_t>(acc & 0xFFFF), c, k);
+    }
 }
 
 inline uint32_t raise_alpha(uint32_t pixel, uint32_t paint, uint32_t opacity) {
@@ -258,6 +309,11 @@ void draw_line_blend_dot2_work(int32_t x0, int32_t y0, int32_t x1, int32_t y1, c
 void draw_line_alpha(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
                      uint8_t opacity, uint8_t skip_first) {
     aa_line(frame, x0, y0, x1, y1, 1, colour, opacity, skip_first);
+}
+
+void draw_line_alpha_plain(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
+                           uint8_t opacity, uint8_t skip_first) {
+    aa_line_plain(frame, x0, y0, x1, y1, 1, colour, opacity, skip_first);
 }
 
 void draw_line_alpha_dotted(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,

@@ -86,6 +86,9 @@ int32_t extra3d_midcurve_opacity(float tz);
 // Draws one walk as a curve; returns the number of points collected (tests).
 int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
                            int32_t opacity, float spread, float* step_out = nullptr);
+// extra3d_path_curve's plain twin: each sample projected and drawn before the next is taken.
+int32_t extra3d_path_curve_plain(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
+                                 int32_t opacity, float spread, float* step_out = nullptr);
 
 void extra3d_shade_spikes(uint32_t* frame, int context, Face3D* face);
 void extra3d_shade_reveal(uint32_t* frame, int context, Face3D* face);

@@ -287,19 +287,29 @@ void extra3d_needles(uint32_t* frame, int context, Face3D* face) {
     draw_line_alpha(frame, to_int(r2x), to_int(r2y), tx, ty, white, o, 0);
 }
 
-int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
-                           int32_t opacity, float spread, float* step_out) {
-    constexpr int kMax = 64;
-    Point3 points[kMax];
+namespace {
+
+constexpr int PATH_POINTS = 64;
+
+// A walk's control points for extra3d_path_curve: the first vertex, then each vertex with the
+// midpoint to the next, up to a vertex that left the view, spread out from the first; n of them.
+struct PathPoints {
+    Point3 points[PATH_POINTS];
+    int32_t n = 0;
+    float step = 0;
+};
+
+bool path_points(const Object3D& object, const int32_t* path, int32_t count, float spread, PathPoints& out) {
+    Point3* points = out.points;
     auto vertex = [&](int32_t i) -> const Vertex3D* {
         const int32_t v = path[i];
         return v >= 0 && v < object.vertex_count ? &object.vertices[v] : nullptr;
     };
     const Vertex3D* first = vertex(0);
-    if (!first || count < 1) return 0;
+    if (!first || count < 1) return false;
     int32_t n = 0;
     points[n++] = camera_point(first);
-    for (int32_t i = 1; i <= count - 2 && n + 2 <= kMax; ++i) {
+    for (int32_t i = 1; i <= count - 2 && n + 2 <= PATH_POINTS; ++i) {
         const Vertex3D* v = vertex(i);
         const Vertex3D* next = vertex(i + 1);
         if (!v || !next || v->outside) break;
@@ -317,11 +327,55 @@ int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_
         s = static_cast<float>(s + (j / 8) * 0.001 * spread);
         s = static_cast<float>(s + (j / 16) * 0.005 * spread);
     }
-    const float step = average < 1000 ? 0.05f : average < 5000 ? 0.1f : 0.2f;
-    if (step_out) *step_out = step;
-    const int32_t segments = (n - 2) >> 1;
-    if (segments <= 0) return n;
-    const uint8_t line_opacity = static_cast<uint8_t>((opacity * 128) >> 8);
+    out.n = n;
+    out.step = average < 1000 ? 0.05f : average < 5000 ? 0.1f : 0.2f;
+    return true;
+}
+
+// bezier_quad and gfx_project's arithmetic, step for step, where the compiler can see it.
+inline float quad_inline(float a, float b, float c, float t) {
+    const float u = 1.0f - t;
+    const float middle = ((2.0f * u) * t) * b;
+    return static_cast<float>(double(u) * u * a + double(t) * t * c + middle);
+}
+
+// The curve through the arcs of `points`, a line from each sample to the next where both lie
+// deeper than 40: sampled a batch at a time before any line is drawn, so the sums of one
+// sample overlap those of the next.
+void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float step, uint8_t line_opacity) {
+    constexpr int BATCH = 128;
+    int32_t sx[BATCH], sy[BATCH];
+    float depth[BATCH];
+    const float cx = static_cast<float>(screen_width / 2), cy = static_cast<float>(screen_height / 2);
+    const float end = static_cast<float>(segments);
+    float previous_depth = -1;
+    int32_t px = 0, py = 0;
+    float t = 0.0f;
+    while (t < end) {
+        int32_t m = 0;
+        for (; m < BATCH && t < end; ++m, t += step) {
+            const int32_t k = static_cast<int32_t>(t);
+            const float u = t - static_cast<float>(k);
+            const Point3* arc = &points[2 * k];
+            const float x = quad_inline(arc[0].x, arc[1].x, arc[2].x, u);
+            const float y = quad_inline(arc[0].y, arc[1].y, arc[2].y, u);
+            float z = quad_inline(arc[0].z, arc[1].z, arc[2].z, u);
+            if (static_cast<double>(z) <= 0.0001) z = 0.00001f;
+            sx[m] = to_int(cx + (x * focal) / z);
+            sy[m] = to_int(cy - (focal * y) / z);
+            depth[m] = z;
+        }
+        for (int32_t j = 0; j < m; ++j) {
+            if (depth[j] > 40 && previous_depth > 40) draw_line_alpha(frame, px, py, sx[j], sy[j], white, line_opacity, 1);
+            px = sx[j];
+            py = sy[j];
+            previous_depth = depth[j];
+        }
+    }
+}
+
+// path_trace's plain twin: each sample projected and its line drawn before the next.
+void path_trace_plain(uint32_t* frame, const Point3* points, int32_t segments, float step, uint8_t line_opacity) {
     float previous_depth = -1;
     int32_t px = 0, py = 0;
     for (float t = 0.0f; t < static_cast<float>(segments); t += step) {
@@ -338,7 +392,32 @@ int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_
         py = sy;
         previous_depth = z;
     }
-    return n;
+}
+
+template <bool Plain>
+int32_t path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count, int32_t opacity,
+                   float spread, float* step_out) {
+    PathPoints p;
+    if (!path_points(object, path, count, spread, p)) return 0;
+    if (step_out) *step_out = p.step;
+    const int32_t segments = (p.n - 2) >> 1;
+    if (segments <= 0) return p.n;
+    const uint8_t line_opacity = static_cast<uint8_t>((opacity * 128) >> 8);
+    if (Plain) path_trace_plain(frame, p.points, segments, p.step, line_opacity);
+    else path_trace(frame, p.points, segments, p.step, line_opacity);
+    return p.n;
+}
+
+}  // namespace
+
+int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
+                           int32_t opacity, float spread, float* step_out) {
+    return path_curve<false>(frame, object, path, count, opacity, spread, step_out);
+}
+
+int32_t extra3d_path_curve_plain(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
+                                 int32_t opacity, float spread, float* step_out) {
+    return path_curve<true>(frame, object, path, count, opacity, spread, step_out);
 }
 
 void extra3d_paths_start(uint32_t* frame, int context, Face3D* face) {

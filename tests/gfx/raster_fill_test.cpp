@@ -102,6 +102,43 @@ TEST(RasterTriangleFill, SameFaceSameContextSamePixelsWhateverCameBefore) {
     EXPECT_EQ(frame.changed(BACK), first);
 }
 
+// The fill that resets and scans only a face's own rows against its plain twin, which does
+// every row: faces drawn one after another into one context, so each meets the rows the one
+// before left behind.
+TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {2, 3}, {7, 5}, {33, 17}, {641, 361}};
+    for (const Size s : sizes) {
+        const int32_t W = s.w, H = s.h;
+        const int32_t corners[][6] = {
+            {0, 0, W - 1, 0, 0, H - 1},                       // the whole frame's corner half
+            {W / 2, H / 2, W / 2, H / 2, W / 2, H / 2},       // one pixel
+            {1, 1, 3, 2, 2, 4},                               // a small face
+            {-W, -H, 2 * W, H / 3, W / 4, 3 * H},             // over every border
+            {5, -3 * H, 6, -H, 7, -1},                        // wholly above
+            {5, H, 9, 2 * H, 1, 4 * H - 1},                   // wholly below
+            {-3, H - 1, W + 2, H - 1, W / 2, H + 5},          // from the last row down
+            {-4 * W, -4 * H, 4 * W - 1, 0, 0, 4 * H - 1},     // the window's own corners
+            {10, 4 * H, 0, 0, 3, 3},                          // a corner outside the window
+            {W - 1, 2, W - 1, H - 2, W - 1, H / 2},           // the last column
+            {3, H - 2, W - 3, 1, W / 3, H / 2},               // a long thin sliver
+        };
+        RasterFrame fast(W, H, BACK);
+        std::vector<uint32_t> plain(fast.data(), fast.data() + static_cast<size_t>(W) * H);
+        for (const auto& c : corners) {
+            TestFace face(c[0], c[1], c[2], c[3], c[4], c[5]);
+            const uint8_t colour[3] = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[3]), static_cast<uint8_t>(c[5])};
+            triangle_fill(fast.data(), 6, &face.face, colour);
+            triangle_fill_plain(plain.data(), 7, &face.face, colour);
+            const std::vector<uint32_t> got(fast.data(), fast.data() + plain.size());
+            EXPECT_EQ(got, plain) << W << "x" << H << " face " << c[0] << "," << c[1] << " " << c[2] << ","
+                                  << c[3] << " " << c[4] << "," << c[5];
+        }
+        EXPECT_TRUE(fast.guards_intact());
+    }
+}
+
 TEST(RasterTriangleFill, NothingOnAZeroHeightScreen) {
     RasterFrame frame(16, 0);
     TestFace face(0, 0, 5, 5, 0, 5);

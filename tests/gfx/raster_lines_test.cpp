@@ -217,6 +217,38 @@ TEST(RasterAaLines, NoNearPixelOnTheLastRowOrColumn) {
     EXPECT_TRUE(frame.guards_intact());
 }
 
+// The in-frame short way of the anti-aliased line against its plain twin: every direction and
+// slope from a pixel, lines on the last free row and column and just past them, off-frame
+// ends, both skip settings and opacities, odd and tiny frames; each line over the last.
+TEST(RasterAaLines, InFrameFormEqualsThePlainTwin) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {2, 2}, {3, 2}, {17, 9}, {64, 48}};
+    for (const Size s : sizes) {
+        RasterFrame fast(s.w, s.h);
+        std::vector<uint32_t> plain(static_cast<size_t>(s.w) * s.h);
+        for (size_t i = 0; i < plain.size(); ++i) fast.data()[i] = plain[i] = static_cast<uint32_t>(i * 2654435761u);
+        std::vector<std::array<int32_t, 4>> ends;
+        const int32_t cx = s.w / 2, cy = s.h / 2;
+        for (int32_t dx = -5; dx <= 5; ++dx)
+            for (int32_t dy = -5; dy <= 5; ++dy) ends.push_back({cx, cy, cx + dx, cy + dy});
+        const int32_t r = s.w - 2, b = s.h - 2;  // the last column and row a near pixel may take
+        for (const auto& e : std::vector<std::array<int32_t, 4>>{{0, 0, r, b},   {r, b, 0, 0},     {0, b, r, 0},
+                                                                 {r, 0, r, b},   {0, b, r, b},     {r + 1, 0, 0, b},
+                                                                 {0, 0, r, b + 1}, {-1, 2, 5, 3},  {3, -1, 4, 8},
+                                                                 {-20, -9, 90, 70}, {r, b, r, b}, {0, 0, 0, 0}})
+            ends.push_back(e);
+        for (const auto& e : ends)
+            for (const uint8_t skip : {0, 1})
+                for (const uint8_t opacity : {255, 128, 7}) {
+                    draw_line_alpha(fast.data(), e[0], e[1], e[2], e[3], ORANGE, opacity, skip);
+                    draw_line_alpha_plain(plain.data(), e[0], e[1], e[2], e[3], ORANGE, opacity, skip);
+                }
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), fast.data())) << s.w << "x" << s.h;
+        EXPECT_TRUE(fast.guards_intact());
+    }
+}
+
 TEST(RasterAaLines, DottedPlotsEveryNthStepAtItsOwnMinorPosition) {
     RasterFrame frame(16, 8, 0);
     draw_line_alpha_dotted(frame.data(), 0, 0, 4, 0, 2, WHITE, 255, 0);

@@ -1,9 +1,11 @@
 // The particle scene over its whole twenty seconds (a tick and a render every 40 ms, from
 // MSG_DEFAULTS to 20.5 s) at 1280 x 720 and 1920 x 1080, in frames per second, with the
 // generated pack's pictures (made for the 1280 x 720 canvas, scaled at load at 1920 x 1080).
-// Also the render alone at three scene times of one settled scene.
+// Also the render alone at three scene times of one settled scene, and the first frame's quad
+// fills beside their plain twin.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -111,8 +113,39 @@ void BM_ParticlesRenderAt(benchmark::State& bench) {
     bench.counters["fps"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
     base.teardown();
 }
+// The quads of the scene's first frame (most particles still beside the canvas before their
+// emission) through the polygon fill that leaves out shapes beside the canvas, and through its
+// plain twin (argument 1).
+void BM_ParticlesQuadFills(benchmark::State& bench) {
+    const Size s = sizes[0];
+    PictureBench base;
+    base.setup(s.w, s.h);
+    ParticlesSet set;
+    ParticlesState state{};
+    time_now.store(0);
+    particles_setup(set, state, s.w, s.h);
+    std::vector<uint32_t> pixels(size_t(2 * s.w) * 2 * s.h, 0x00FFFFFFu);
+    const ParticlesCanvas canvas{pixels.data(), 2 * s.w, 2 * s.h};
+    std::vector<float> quads;
+    for (const Particle& p : set.particle_pool) {
+        ParticleCorner c[4];
+        particle_quad_corners(0, p.x, p.y, std::clamp(p.z + 10, 1.0f, 40.0f), p.angle_a, p.angle_b, 0, c);
+        for (const ParticleCorner& k : c) quads.insert(quads.end(), {k.x, k.y});
+    }
+    const uint8_t colour[3] = {200, 120, 40};
+    const bool plain = bench.range(0) != 0;
+    for (auto _ : bench) {
+        for (size_t q = 0; q < quads.size(); q += 8) {
+            if (plain) particles_polygon_fill_plain(canvas, colour, &quads[q], 4, 255);
+            else particles_polygon_fill(canvas, colour, &quads[q], 4, 255);
+        }
+        benchmark::DoNotOptimize(pixels[0]);
+    }
+    base.teardown();
+}
 }  // namespace
 
+BENCHMARK(BM_ParticlesQuadFills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticlesWholeScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ParticlesRenderAt)
     ->Args({0, 4600})

@@ -1,5 +1,6 @@
 // The extra 3D source's eight scenes and gridconnect's two types at 1280x720 and 1920x1080
-// (frames per second), and the model set's load time (walk tables included).
+// (frames per second), the walk curves of scene 5 beside their plain twin, and the model set's
+// load time (walk tables included).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -79,6 +80,38 @@ void BM_Extra3dType(benchmark::State& state) {
     report(state);
 }
 
+// The walk curves of scene 5 (the head's three 16-entry walks of every face, as placed by one
+// render of the scene), the batched form against its plain twin (argument 1).
+void BM_Extra3dPathCurves(benchmark::State& state) {
+    Screen screen(int32_t(state.range(1)), int32_t(state.range(2)));
+    time_now.store(1000);
+    ModuleCall call;
+    extra3d_source(MSG_DEFAULTS, &call);
+    Extra3dState s = extra3d_defaults;
+    call.state = &s;
+    call.slot = 1;
+    call.param_line = "type,5";
+    extra3d_source(MSG_PARSE, &call);
+    uint32_t* target = screen.frame.data();
+    call.frame = &target;
+    extra3d_source(MSG_RENDER, &call);
+    const Object3D* head = extra3d_object(1, 0);
+    if (!head || !extra3d_paths[0]) {
+        state.SkipWithError("no head model");
+        return;
+    }
+    const bool plain = state.range(0) != 0;
+    for (auto _ : state) {
+        for (int32_t f = 0; f < head->face_count; ++f)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t* walk = extra3d_paths[0] + size_t(f) * EXTRA3D_FACE_PATHS + k * EXTRA3D_WALK;
+                if (plain) extra3d_path_curve_plain(target, *head, walk, 16, 192, 1.0f);
+                else extra3d_path_curve(target, *head, walk, 16, 192, 1.0f);
+            }
+        benchmark::DoNotOptimize(screen.frame.data());
+    }
+}
+
 void BM_GridconnectType(benchmark::State& state) {
     Screen screen(int32_t(state.range(1)), int32_t(state.range(2)));
     ModuleCall call;
@@ -113,5 +146,6 @@ BENCHMARK(BM_Extra3dType)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1280}, {720}})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1920}, {1080}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Extra3dPathCurves)->ArgsProduct({{0, 1}, {1280}, {720}})->ArgsProduct({{0, 1}, {1920}, {1080}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridconnectType)->Args({0, 1280, 720})->Args({1, 1280, 720})->Args({0, 1920, 1080})->Args({1, 1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extra3dLoadModels)->Unit(benchmark::kMillisecond);

@@ -116,6 +116,11 @@ bool particle_draw_streamer(const ParticlesCanvas& canvas, int index, float x, f
 // The even-odd polygon filler on a canvas, opaque at level 255, else blended.
 void particles_polygon_fill(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy, int32_t count,
                             int32_t level);
+// Its plain twin: every shape handed to the filler, also those wholly beside the canvas.
+void particles_polygon_fill_plain(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy,
+                                  int32_t count, int32_t level);
+// Whether the shape lies wholly left or right of the canvas, where the filler draws nothing.
+bool particles_polygon_beside(const ParticlesCanvas& canvas, const float* xy, int32_t count);
 
 // ---- scene ----
 // The reveal ramp at scene time t (meaningful for t > 13000).

@@ -154,8 +154,33 @@ void draw_particle(ParticlesSet& set, const ParticlesCanvas& canvas, int i, int3
 
 std::atomic<bool> particles_missing_logged{false};
 
+bool particles_polygon_beside(const ParticlesCanvas& canvas, const float* xy, int32_t count) {
+    // Within +-65536 a crossing lies within a small fraction of a pixel of its edge's ends, so
+    // every crossing of a shape left of x 0.5 truncates to 0 or less (each span ends at column 0
+    // or before) and every crossing right of the width plus one to the width or more. NaN and
+    // far points fail both tests: their crossings saturate to either side.
+    constexpr float FAR = 65536.0f;
+    const float right = static_cast<float>(canvas.width) + 1.0f;
+    bool left = count > 0, beyond = count > 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = xy[2 * i];
+        left = left && x <= 0.5f && x >= -FAR;
+        beyond = beyond && x >= right && x <= FAR;
+    }
+    return left || beyond;
+}
+
 void particles_polygon_fill(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy, int32_t count,
                             int32_t level) {
+    count = std::min(count, 64);
+    // Many particles fly beside the canvas, most of all before their emission: their rows
+    // would all be walked for spans that are clipped away.
+    if (particles_polygon_beside(canvas, xy, count)) return;
+    particles_polygon_fill_plain(canvas, colour, xy, count, level);
+}
+
+void particles_polygon_fill_plain(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy,
+                                  int32_t count, int32_t level) {
     PolyPoint points[64];
     count = std::min(count, 64);
     for (int32_t i = 0; i < count; ++i) points[i] = PolyPoint{xy[2 * i], xy[2 * i + 1]};

@@ -309,6 +309,39 @@ TEST(ParticlesShapes, StreamerIsARibbonAlongItsLength) {
     }
 }
 
+// Shapes close to and across the canvas's left and right edges, far off, with NaN and
+// infinite corners: the form that leaves out shapes beside the canvas draws what the plain
+// twin draws, opaque and blended.
+TEST(ParticlesShapes, ShapesBesideTheCanvasAreLeftOutAsThePlainTwinDrawsNothing) {
+    TestBlendTable blend;
+    const float inf = INFINITY, nan = NAN;
+    const struct {
+        float x[4];
+        bool beside;
+    } cases[] = {
+        {{-30, -1, 0.5f, -8}, true},         {{-30, -1, 0.9f, -8}, false},    {{-30, -1, 1.0f, -8}, false},
+        {{-30, -1, 2.0f, -8}, false},        {{-0.99f, -0.5f, 0.4f, 0.2f}, true}, {{64, 70, 65, 90}, true},
+        {{63.5f, 70, 65, 90}, false},        {{62, 70, 65, 90}, false},       {{-65536, -900, -1, -3}, true},
+        {{-70000, -900, -1, -3}, false},     {{65, 65536, 70, 80}, true},     {{65, 70000, 70, 80}, false},
+        {{-inf, -5, -3, -4}, false},         {{65, inf, 70, 80}, false},      {{nan, -5, -3, -4}, false},
+        {{-10, 80, 30, 20}, false},          {{-3e4f, 3e4f, 10, 20}, false},
+    };
+    const float ys[4] = {-3, 10, 40, 20};
+    for (const int32_t level : {255, 100}) {
+        for (const auto& c : cases) {
+            Canvas fast(63, 37), plain(63, 37);
+            for (size_t i = 0; i < fast.px.size(); ++i) fast.px[i] = plain.px[i] = uint32_t(i * 2654435761u);
+            float xy[8];
+            for (int k = 0; k < 4; ++k) xy[2 * k] = c.x[k], xy[2 * k + 1] = ys[k];
+            const uint8_t colour[3] = {10, 200, 30};
+            EXPECT_EQ(particles_polygon_beside(fast.view, xy, 4), c.beside) << c.x[0] << " " << c.x[1];
+            particles_polygon_fill(fast.view, colour, xy, 4, level);
+            particles_polygon_fill_plain(plain.view, colour, xy, 4, level);
+            EXPECT_EQ(fast.px, plain.px) << c.x[0] << " " << c.x[1] << " " << c.x[2] << " " << c.x[3];
+        }
+    }
+}
+
 // ---- scene ----
 
 TEST(ParticlesReveal, RampSlidesDownOneMaskValueEvery30Ms) {

@@ -251,6 +251,53 @@ TEST_F(Extra3dCallbacks, PathsWindowDrawsItsFacesAndStampsNone) {
     sh.face_times = nullptr;
 }
 
+// The batched curve against its plain twin on winding walks: near the camera (lines cut at
+// depth 40), off every border, at the three sample steps, with spreads, short walks and odd
+// screen sizes.
+TEST(Extra3dPathCurve, BatchedFormEqualsThePlainTwin) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{320, 240}, {33, 7}, {1, 1}, {641, 359}};
+    struct Case {
+        float depth, scatter, reach;
+        int32_t count, opacity;
+        float spread;
+    } cases[] = {
+        {100, 3, 0.4f, 32, 255, 0},     {60, 40, 1.5f, 32, 384, 1.25f}, {1010, 80, 6, 32, 96, 0},
+        {5000, 900, 40, 16, 200, 20},   {45, 30, 0.05f, 32, 255, 3},    {300, 10, 2, 3, 255, 0},
+        {20000, 4000, 300, 32, 1, 0.5f}, {70, 0, 0.01f, 32, 255, 0},  {5, 30, 0.2f, 32, 255, 0},
+    };
+    int drawn = 0;  // cases that put a line on the frame: the table must reach the drawing
+    for (const Size sz : sizes) {
+        const int32_t saved_w = screen_width, saved_h = screen_height;
+        screen_width = sz.w, screen_height = sz.h;
+        for (const Case& c : cases) {
+            // Vertices along a winding walk whose depth swings by `scatter` about `depth`.
+            CurveObject o(1, c.depth);
+            uint32_t state = 20261219u;
+            for (Vertex3D& v : o.vertices) {
+                state = state * 1664525u + 1013904223u;
+                const float r = float(state >> 8) / float(1 << 24) - 0.5f;
+                v.tx = float(v.index - 16) * c.reach + r * c.reach * 4;
+                v.ty = r * c.reach * 6;
+                v.tz = c.depth + r * 2 * c.scatter;
+            }
+            std::vector<uint32_t> fast(size_t(sz.w) * sz.h), plain(fast.size());
+            for (size_t i = 0; i < fast.size(); ++i) fast[i] = plain[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+            const std::vector<uint32_t> before = fast;
+            float step_fast = 0, step_plain = 0;
+            EXPECT_EQ(extra3d_path_curve(fast.data(), o.object, o.paths.data(), c.count, c.opacity, c.spread, &step_fast),
+                      extra3d_path_curve_plain(plain.data(), o.object, o.paths.data(), c.count, c.opacity, c.spread,
+                                               &step_plain));
+            EXPECT_EQ(step_fast, step_plain);
+            EXPECT_EQ(fast, plain) << sz.w << "x" << sz.h << " depth " << c.depth << " count " << c.count;
+            drawn += fast != before;
+        }
+        screen_width = saved_w, screen_height = saved_h;
+    }
+    EXPECT_GE(drawn, 16);
+}
+
 TEST_F(Extra3dCallbacks, PathCurvesDrawAtHalfTheirOpacity) {
     // A straight path along the screen's middle row, so whole pixels take the line's opacity.
     CurveObject o(16, 100);
