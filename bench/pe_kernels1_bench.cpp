@@ -11,6 +11,7 @@
 #include "bandwidth_bound.h"
 #include "core/engine.h"
 #include "core/picture.h"
+#include "core/wide_clones.h"
 #include "gfx/tables.h"
 #include "posteffects/kernels/kernels1.h"
 
@@ -86,18 +87,24 @@ PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
 PE_BENCH(zoom, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 100, 0));
 // The line median, along rows (0) and down columns (1), at the lengths of the sorting networks
-// and beyond them, where the running histogram takes over.
+// and beyond them, where the byte lanes' running histograms take over; the plain twin beside.
 void BM_median(benchmark::State& state) {
     const int32_t n = int32_t(state.range(2)), direction = int32_t(state.range(3));
     run(state, 1, [n, direction](Bench& b) { given(b, pe_median, n, direction); });
+    state.SetLabel(wide_clones_label(false));
+}
+void BM_median_plain(benchmark::State& state) {
+    const int32_t n = int32_t(state.range(2)), direction = int32_t(state.range(3));
+    run(state, 1, [n, direction](Bench& b) { given(b, pe_median_plain, n, direction); });
 }
 void median_cases(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {1, 2, 3, 4, 8, 15, 16, 64})
+    for (const int64_t n : {1, 2, 3, 4, 8, 15, 16, 24, 32, 64, 96, 127})
         for (const int64_t direction : {0, 1})
             for (const auto& size : {std::pair<int64_t, int64_t>{1280, 720}, {1920, 1080}})
                 b->Args({size.first, size.second, n, direction});
 }
 BENCHMARK(BM_median)->Apply(median_cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_median_plain)->Apply(median_cases)->Unit(benchmark::kMillisecond);
 PE_BENCH(pixel_sort_rgb, pe_pixel_sort(b.frame, 0));
 PE_BENCH(pixel_sort_gray, pe_pixel_sort(b.frame, 2));
 PE_BENCH(block_swap, pe_block_swap(frame_scratch[0], b.frame, b.blocks.data(), 0, 16, 256, 0, 7);

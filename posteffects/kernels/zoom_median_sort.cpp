@@ -12,6 +12,7 @@
 #include "gfx/pixel_ops.h"
 #include "posteffects/kernels/kernels.h"
 #include "posteffects/kernels/kernels1.h"
+#include "posteffects/kernels/median_lanes.h"
 
 namespace {
 constexpr int kLobes = 3, kTaps = 2 * kLobes;
@@ -255,21 +256,26 @@ void network_rows(uint32_t* dst, const uint32_t* src, int32_t n) {
     for (int32_t y = 0; y < h; ++y) network_line(src + size_t(y) * size_t(w), dst + size_t(y) * size_t(w), w, n, copy);
 }
 
+// Rows outside the region take what the column-order work space leaves there (src's own
+// pixels read in column order), as far as the mirror fill reads them: all rows without a
+// region, else only in frames too low for the fill to read the region alone.
+void columns_leftovers(uint32_t* dst, const uint32_t* src, int32_t n) {
+    const int32_t w = screen_width, h = screen_height;
+    const int32_t lo = n, hi = h - n - 2;
+    if (hi >= lo && h >= 3 * n + 2) return;
+    for (int32_t y = 0; y < h; ++y) {
+        if (y >= lo && y <= hi) continue;
+        for (int32_t x = 0; x < w; ++x) dst[size_t(y) * size_t(w) + size_t(x)] = src[size_t(h) * size_t(x) + size_t(y)];
+    }
+}
+
 // The vertical median row by row: each region row from the 2n + 1 rows around it, a row of
-// zeros for those outside the region. Rows outside the region take what the column-order work
-// space leaves there (src's own pixels read in column order), as far as the mirror fill reads
-// them: all rows without a region, else only in frames too low for the fill to read the region
-// alone.
+// zeros for those outside the region.
 void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
     const int32_t w = screen_width, h = screen_height;
     const int32_t lo = n, hi = h - n - 2;
-    const bool region = hi >= lo;
-    if (!region || h < 3 * n + 2)
-        for (int32_t y = 0; y < h; ++y) {
-            if (y >= lo && y <= hi) continue;
-            for (int32_t x = 0; x < w; ++x) dst[size_t(y) * size_t(w) + size_t(x)] = src[size_t(h) * size_t(x) + size_t(y)];
-        }
-    if (!region) return;
+    columns_leftovers(dst, src, n);
+    if (hi < lo) return;
     thread_local std::vector<uint32_t> zeros;
     zeros.assign(size_t(w), 0u);
     const uint8_t* lines[2 * NETWORK_MOST];
@@ -283,7 +289,27 @@ void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
 }
 }  // namespace
 
+// Long windows through the byte lanes' histograms; the networks, and the lines' own histogram
+// for windows or frames the lanes do not take.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
+    const int32_t w = screen_width, h = screen_height;
+    if (!dst || !src || n < NETWORK_MOST || w < 1 || h < 1 || (direction != 0 && direction != 1)) {
+        pe_median_plain(dst, src, n, direction);
+        return;
+    }
+    if (direction == 0 && median_lanes_rows(dst, src, n)) {
+        pe_median_fill_cols(dst, 2 * n + 1);
+        return;
+    }
+    if (direction == 1 && median_lanes_columns(dst, src, n)) {
+        columns_leftovers(dst, src, n);
+        pe_median_fill_rows(dst, 2 * n + 1);
+        return;
+    }
+    pe_median_plain(dst, src, n, direction);
+}
+
+void pe_median_plain(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
     const int32_t w = screen_width, h = screen_height;
     if (!dst || !src || n < 1 || w < 1 || h < 1 || (direction != 0 && direction != 1)) return;
     const int32_t k = 2 * n + 1;
