@@ -64,11 +64,17 @@ struct Lines {
         e = e - Lanes(a == m) + Lanes(r == m);
         const Lanes moved = Lanes(b > most) | Lanes(b + e <= most);
         std::memcpy(below, &b, LANES), std::memcpy(equal, &e, LANES), std::memcpy(need, &moved, LANES);
+        // One bit a lane (each byte's low bit gathered into the top byte), so that the walk
+        // over the moved lanes is one loop.
+        uint32_t lanes = 0;
         for (int k = 0; k < LANES / 8; ++k) {
             uint64_t bits;
             std::memcpy(&bits, need + 8 * k, 8);
-            for (bits &= 0x0101010101010101ull; bits; bits &= bits - 1) {
-                const int l = 8 * k + (__builtin_ctzll(bits) >> 3);
+            lanes |= uint32_t(((bits & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56) << (8 * k);
+        }
+        for (; lanes; lanes &= lanes - 1) {
+            {
+                const int l = __builtin_ctz(lanes);
                 const uint8_t* h = hist(l);
                 int mm = med[l], bb = below[l];
                 const bool down = bb > n;
