@@ -73,32 +73,30 @@ struct Lines {
             lanes |= uint32_t(((bits & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56) << (8 * k);
         }
         for (; lanes; lanes &= lanes - 1) {
-            {
-                const int l = __builtin_ctz(lanes);
-                const uint8_t* h = hist(l);
-                int mm = med[l], bb = below[l];
-                const bool down = bb > n;
-                uint64_t above_bins, below_bins;
-                std::memcpy(&above_bins, h + mm + 1, 8);
-                std::memcpy(&below_bins, h + mm - 8, 8);
-                if ((down ? below_bins : above_bins) != 0) {
-                    const int up_at = mm + 1 + (__builtin_ctzll(above_bins | (1ull << 63)) >> 3);
-                    const int down_at = mm - 8 + ((63 - __builtin_clzll(below_bins | 1)) >> 3);
-                    bb = down ? bb - h[down_at] : bb + h[mm];
-                    mm = down ? down_at : up_at;
-                } else if (down) {
-                    int at = mm - 16;
-                    for (std::memcpy(&below_bins, h + at, 8); below_bins == 0; std::memcpy(&below_bins, h + at, 8)) at -= 8;
-                    mm = at + ((63 - __builtin_clzll(below_bins)) >> 3);
-                    bb -= h[mm];
-                } else {
-                    bb += h[mm];
-                    int at = mm + 9;
-                    for (std::memcpy(&above_bins, h + at, 8); above_bins == 0; std::memcpy(&above_bins, h + at, 8)) at += 8;
-                    mm = at + (__builtin_ctzll(above_bins) >> 3);
-                }
-                med[l] = uint8_t(mm), below[l] = uint8_t(bb), equal[l] = h[mm];
+            const int l = __builtin_ctz(lanes);
+            const uint8_t* h = hist(l);
+            int mm = med[l], bb = below[l];
+            const bool down = bb > n;
+            uint64_t above_bins, below_bins;
+            std::memcpy(&above_bins, h + mm + 1, 8);
+            std::memcpy(&below_bins, h + mm - 8, 8);
+            if ((down ? below_bins : above_bins) != 0) {
+                const int up_at = mm + 1 + (__builtin_ctzll(above_bins | (1ull << 63)) >> 3);
+                const int down_at = mm - 8 + ((63 - __builtin_clzll(below_bins | 1)) >> 3);
+                bb = down ? bb - h[down_at] : bb + h[mm];
+                mm = down ? down_at : up_at;
+            } else if (down) {
+                int at = mm - 16;
+                for (std::memcpy(&below_bins, h + at, 8); below_bins == 0; std::memcpy(&below_bins, h + at, 8)) at -= 8;
+                mm = at + ((63 - __builtin_clzll(below_bins)) >> 3);
+                bb -= h[mm];
+            } else {
+                bb += h[mm];
+                int at = mm + 9;
+                for (std::memcpy(&above_bins, h + at, 8); above_bins == 0; std::memcpy(&above_bins, h + at, 8)) at += 8;
+                mm = at + (__builtin_ctzll(above_bins) >> 3);
             }
+            med[l] = uint8_t(mm), below[l] = uint8_t(bb), equal[l] = h[mm];
         }
         std::memcpy(out + size_t(y) * out_stride, med, LANES);
     }

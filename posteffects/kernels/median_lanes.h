@@ -1,4 +1,5 @@
-// Running-histogram line medians over byte lanes, the long-window form behind pe_median.
+// Line medians past the single networks behind pe_median: pair networks over byte lanes, then
+// running histograms over byte lanes for the longer windows.
 #pragma once
 #include <cstdint>
 
@@ -12,3 +13,10 @@ constexpr int32_t MEDIAN_LANES_MOST = 127;
 // pixels, or a frame fewer than eight lines across (rows: high; columns: wide).
 bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n);
 bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n);
+
+// The same from sorting networks over pairs of neighbouring windows, for n up to
+// MEDIAN_PAIRS_MOST from MEDIAN_PAIRS_FIRST (rows) or MEDIAN_PAIRS_FIRST_COLUMNS (columns); the
+// frame at least eight lines across (rows: high; columns: wide).
+constexpr int32_t MEDIAN_PAIRS_FIRST = 16, MEDIAN_PAIRS_FIRST_COLUMNS = 2, MEDIAN_PAIRS_MOST = 23;
+bool median_pairs_rows(uint32_t* dst, const uint32_t* src, int32_t n);
+bool median_pairs_columns(uint32_t* dst, const uint32_t* src, int32_t n);

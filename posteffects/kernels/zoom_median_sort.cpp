@@ -13,6 +13,7 @@
 #include "posteffects/kernels/kernels.h"
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/kernels/median_lanes.h"
+#include "posteffects/kernels/median_network.h"
 
 namespace {
 constexpr int kLobes = 3, kTaps = 2 * kLobes;
@@ -141,47 +142,8 @@ namespace {
 // NETWORK_MOST on the running histogram is quicker. Both give the exact median.
 constexpr int32_t NETWORK_MOST = 16;
 
-// Batcher's odd-even merge sort over the next power of two, keeping the comparisons within
-// the first k places: the places beyond count as the largest value, which those comparisons
-// would leave where it is. Each (a, b) puts the smaller value at a.
-template <typename Emit>
-constexpr void batcher(int k, Emit&& emit) {
-    int size = 1;
-    while (size < k) size <<= 1;
-    for (int p = 1; p < size; p <<= 1)
-        for (int s = p; s >= 1; s >>= 1)
-            for (int j = s % p; j + s < size; j += 2 * s)
-                for (int i = 0; i < s && i + j + s < size; ++i)
-                    if ((i + j) / (2 * p) == (i + j + s) / (2 * p) && i + j + s < k) emit(i + j, i + j + s);
-}
-struct Comparison {
-    int a, b;
-};
-template <int K>
-constexpr int network_size() {
-    int count = 0;
-    batcher(K, [&count](int, int) { ++count; });
-    return count;
-}
-template <int K>
-constexpr std::array<Comparison, network_size<K>()> network() {
-    std::array<Comparison, network_size<K>()> steps{};
-    int at = 0;
-    batcher(K, [&](int a, int b) { steps[size_t(at++)] = {a, b}; });
-    return steps;
-}
-template <int K>
-inline constexpr auto NETWORK = network<K>();
+using namespace median_network;
 
-// 32 byte lanes; the plain build takes them as two 16-byte registers.
-using Lanes = uint8_t __attribute__((vector_size(32)));
-constexpr size_t LANES = sizeof(Lanes);
-
-[[gnu::always_inline]] inline void order(Lanes& a, Lanes& b) {
-    const Lanes low = a < b ? a : b;
-    b = a < b ? b : a;
-    a = low;
-}
 // One block of lanes at `at` of every line into out. The lanes live in registers and only
 // the middle place is read afterwards, so the compiler drops the steps it does not need.
 template <int K, size_t... J, size_t... S>
@@ -289,15 +251,24 @@ void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
 }
 }  // namespace
 
-// Long windows through the byte lanes' histograms; the networks, and the lines' own histogram
-// for windows or frames the lanes do not take.
+// Columns from short windows and rows past the single networks through the pair networks, then
+// the byte lanes' histograms; the plain form for windows or frames neither takes.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
     const int32_t w = screen_width, h = screen_height;
-    if (!dst || !src || n < NETWORK_MOST || w < 1 || h < 1 || (direction != 0 && direction != 1)) {
+    if (!dst || !src || n < 1 || w < 1 || h < 1 || (direction != 0 && direction != 1)) {
         pe_median_plain(dst, src, n, direction);
         return;
     }
-    if (direction == 0 && median_lanes_rows(dst, src, n)) {
+    if (direction == 1 && median_pairs_columns(dst, src, n)) {
+        columns_leftovers(dst, src, n);
+        pe_median_fill_rows(dst, 2 * n + 1);
+        return;
+    }
+    if (n < NETWORK_MOST) {
+        pe_median_plain(dst, src, n, direction);
+        return;
+    }
+    if (direction == 0 && (median_pairs_rows(dst, src, n) || median_lanes_rows(dst, src, n))) {
         pe_median_fill_cols(dst, 2 * n + 1);
         return;
     }

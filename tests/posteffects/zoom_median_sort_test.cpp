@@ -111,8 +111,8 @@ TEST_F(ZoomMedianSort, MedianWorkedValues) {
     EXPECT_EQ(scratch[0][9], scratch[0][6]);
 }
 
-// The byte lanes' form against its plain twin, byte for byte: windows across the switch from
-// the networks, up to the lanes' top and past it; frames off the eight-line step, some too
+// The pair networks' and the byte lanes' forms against the plain twin, byte for byte: windows
+// of the single networks, across the switches between the forms, up to the lanes' top and past it; frames off the eight-line step, some too
 // narrow or low for a region or for the mirror to read only filtered places; content whose
 // median walks far between filled bins (two levels, wide steps) besides noise and a gradient.
 TEST_F(ZoomMedianSort, MedianMatchesPlainForm) {
@@ -123,7 +123,7 @@ TEST_F(ZoomMedianSort, MedianMatchesPlainForm) {
     const Size sizes[] = {{8, 8}, {9, 300}, {300, 9}, {37, 301}, {301, 37}, {7, 260}, {260, 7},
                           {33, 35}, {257, 255}, {130, 1}, {1, 130}, {13, 100}, {1283, 20}, {20, 723}};
     for (const Size s : sizes)
-        for (int32_t n : {15, 16, 17, 24, 31, 63, 64, 100, 127, 128})
+        for (int32_t n : {1, 2, 3, 4, 7, 8, 12, 15, 16, 17, 24, 31, 32, 63, 64, 100, 127, 128})
             for (const Kind kind : {NOISE, TWO_LEVEL, STEPS, GRADE})
                 for (int32_t direction : {0, 1}) {
                     use(s.w, s.h);
