@@ -87,7 +87,8 @@ PE_STREAM(difference_mono, 2, pe_difference_mono(b.history.data(), 1, b.frame));
 PE_BENCH(gpf_paint, pe_gpf_paint(b.history.data(), 0, b.frame, 96, 16, 4, 255, 1, 8, 16, 0, 360, 360, 10, 0, 0, nullptr));
 PE_BENCH(zoom, given(b, [](uint32_t* d, uint32_t* s, int32_t n, int32_t) { pe_zoom(d, s, n); }, 100, 0));
 // The line median, along rows (0) and down columns (1), at the lengths of the sorting networks
-// and beyond them, where the byte lanes' running histograms take over; the plain twin beside.
+// and beyond them (the pair networks, then the byte lanes' running histograms); the plain
+// twin beside.
 void BM_median(benchmark::State& state) {
     const int32_t n = int32_t(state.range(2)), direction = int32_t(state.range(3));
     run(state, 1, [n, direction](Bench& b) { given(b, pe_median, n, direction); });
@@ -98,7 +99,7 @@ void BM_median_plain(benchmark::State& state) {
     run(state, 1, [n, direction](Bench& b) { given(b, pe_median_plain, n, direction); });
 }
 void median_cases(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {1, 2, 3, 4, 8, 15, 16, 24, 32, 64, 96, 127})
+    for (const int64_t n : {1, 2, 3, 4, 8, 15, 16, 23, 24, 32, 48, 64, 96, 127})
         for (const int64_t direction : {0, 1})
             for (const auto& size : {std::pair<int64_t, int64_t>{1280, 720}, {1920, 1080}})
                 b->Args({size.first, size.second, n, direction});
