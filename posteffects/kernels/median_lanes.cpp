@@ -87,13 +87,17 @@ struct Lines {
                 mm = down ? down_at : up_at;
             } else if (down) {
                 int at = mm - 16;
-                for (std::memcpy(&below_bins, h + at, 8); below_bins == 0; std::memcpy(&below_bins, h + at, 8)) at -= 8;
+                for (std::memcpy(&below_bins, h + at, 8); below_bins == 0;
+                     std::memcpy(&below_bins, h + at, 8))
+                    at -= 8;
                 mm = at + ((63 - __builtin_clzll(below_bins)) >> 3);
                 bb -= h[mm];
             } else {
                 bb += h[mm];
                 int at = mm + 9;
-                for (std::memcpy(&above_bins, h + at, 8); above_bins == 0; std::memcpy(&above_bins, h + at, 8)) at += 8;
+                for (std::memcpy(&above_bins, h + at, 8); above_bins == 0;
+                     std::memcpy(&above_bins, h + at, 8))
+                    at += 8;
                 mm = at + (__builtin_ctzll(above_bins) >> 3);
             }
             med[l] = uint8_t(mm), below[l] = uint8_t(bb), equal[l] = h[mm];

@@ -1,5 +1,5 @@
-// Line medians past the single networks behind pe_median: pair networks over byte lanes, then
-// running histograms over byte lanes for the longer windows.
+// The faster line medians behind pe_median: sorting networks over pairs of windows, and running
+// histograms over byte lanes for the longer windows.
 #pragma once
 #include <cstdint>
 
@@ -15,8 +15,9 @@ bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n);
 bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n);
 
 // The same from sorting networks over pairs of neighbouring windows, for n up to
-// MEDIAN_PAIRS_MOST from MEDIAN_PAIRS_FIRST (rows) or MEDIAN_PAIRS_FIRST_COLUMNS (columns); the
-// frame at least eight lines across (rows: high; columns: wide).
-constexpr int32_t MEDIAN_PAIRS_FIRST = 16, MEDIAN_PAIRS_FIRST_COLUMNS = 2, MEDIAN_PAIRS_MOST = 23;
+// MEDIAN_PAIRS_MOST from MEDIAN_PAIRS_FIRST (rows, below which the band they go through costs
+// more than it saves) or MEDIAN_PAIRS_FIRST_COLUMNS (columns); the frame at least eight lines
+// across (rows: high; columns: wide).
+constexpr int32_t MEDIAN_PAIRS_FIRST = 12, MEDIAN_PAIRS_FIRST_COLUMNS = 2, MEDIAN_PAIRS_MOST = 23;
 bool median_pairs_rows(uint32_t* dst, const uint32_t* src, int32_t n);
 bool median_pairs_columns(uint32_t* dst, const uint32_t* src, int32_t n);

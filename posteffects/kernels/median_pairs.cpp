@@ -1,5 +1,5 @@
 // Line medians by sorting networks over pairs of lines (columns from short windows on, rows
-// just past the single networks' lengths, where their band pays for itself): two
+// from lengths where their band pays for itself): two
 // neighbouring windows share all lines but one each, so one sort of the 2n shared lines serves
 // both, each window's own line then held between the sort's two middle places.
 #include <algorithm>
@@ -25,8 +25,9 @@ constexpr int PIXELS = int(LANES) / 4;
 // The block at `at` of both windows: lines[0] and lines[K] are their own lines, lines[1..K - 1]
 // the shared ones (K = 2n + 1). The compiler keeps only the steps the two middle places need.
 template <int K, size_t... J, size_t... S>
-[[gnu::always_inline]] inline void pair_block(const uint8_t* const* lines, size_t at, uint8_t* first, uint8_t* second,
-                                              std::index_sequence<J...>, std::index_sequence<S...>) {
+[[gnu::always_inline]] inline void pair_block(const uint8_t* const* lines, size_t at, uint8_t* first,
+                                              uint8_t* second, std::index_sequence<J...>,
+                                              std::index_sequence<S...>) {
     constexpr int SHARED = K - 1;
     Lanes v[SHARED], own_first, own_second;
     (std::memcpy(&v[J], lines[J + 1] + at, LANES), ...);
@@ -44,10 +45,12 @@ template <int K, size_t... J, size_t... S>
 // least one block of bytes: the last block is moved back to end with the lines, writing the
 // bytes it shares with the one before again.
 template <int K>
-[[gnu::always_inline]] inline void pair_of(const uint8_t* const* lines, uint8_t* first, uint8_t* second, size_t bytes) {
+[[gnu::always_inline]] inline void pair_of(const uint8_t* const* lines, uint8_t* first, uint8_t* second,
+                                           size_t bytes) {
     constexpr auto places = std::make_index_sequence<K - 1>();
     constexpr auto steps = std::make_index_sequence<NETWORK<K - 1>.size()>();
-    for (size_t i = 0; i < bytes; i += LANES) pair_block<K>(lines, std::min(i, bytes - LANES), first, second, places, steps);
+    for (size_t i = 0; i < bytes; i += LANES)
+        pair_block<K>(lines, std::min(i, bytes - LANES), first, second, places, steps);
 }
 
 // Lines of `bytes` each, line i at base + i * stride, zero outside lo .. hi; window pairs at
@@ -57,16 +60,20 @@ struct Lines {
     size_t stride;
     int32_t lo, hi;
     const uint8_t* zeros;
-    const uint8_t* operator()(int32_t i) const { return i >= lo && i <= hi ? base + size_t(i) * stride : zeros; }
+    const uint8_t* operator()(int32_t i) const {
+        return i >= lo && i <= hi ? base + size_t(i) * stride : zeros;
+    }
 };
 
 template <int K>
-[[gnu::always_inline]] inline void pairs_along(const Lines& line, uint8_t* out, uint8_t* spare, size_t bytes) {
+[[gnu::always_inline]] inline void pairs_along(const Lines& line, uint8_t* out, uint8_t* spare,
+                                               size_t bytes) {
     constexpr int32_t n = K / 2;
     const uint8_t* lines[K + 1];
     for (int32_t y = line.lo; y <= line.hi; y += 2) {
         for (int32_t j = 0; j <= K; ++j) lines[j] = line(y - n + j);
-        pair_of<K>(lines, out + size_t(y) * line.stride, y < line.hi ? out + size_t(y + 1) * line.stride : spare, bytes);
+        pair_of<K>(lines, out + size_t(y) * line.stride,
+                   y < line.hi ? out + size_t(y + 1) * line.stride : spare, bytes);
     }
 }
 
@@ -76,7 +83,8 @@ template <int FIRST, int... N>
     ((n == FIRST + N ? pairs_along<2 * (FIRST + N) + 1>(line, out, spare, bytes) : void()), ...);
 }
 
-PE_WIDE_CLONES void columns(uint32_t* dst, const uint32_t* src, int32_t n, const uint8_t* zeros, uint8_t* spare) {
+PE_WIDE_CLONES void columns(uint32_t* dst, const uint32_t* src, int32_t n, const uint8_t* zeros,
+                            uint8_t* spare) {
     const int32_t w = screen_width, h = screen_height;
     const size_t stride = size_t(w) * 4;
     const Lines line{reinterpret_cast<const uint8_t*>(src), stride, n, h - n - 2, zeros};
@@ -97,8 +105,9 @@ PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t
             const uint32_t* s = src + size_t(y + j) * size_t(w);
             for (int32_t x = lo; x <= hi; ++x) band[size_t(x) * PIXELS + size_t(j)] = s[x];
         }
-        pairs_by_length<MEDIAN_PAIRS_FIRST>(line, n, reinterpret_cast<uint8_t*>(result), spare, LANES,
-                                            std::make_integer_sequence<int, MEDIAN_PAIRS_MOST - MEDIAN_PAIRS_FIRST + 1>());
+        pairs_by_length<MEDIAN_PAIRS_FIRST>(
+            line, n, reinterpret_cast<uint8_t*>(result), spare, LANES,
+            std::make_integer_sequence<int, MEDIAN_PAIRS_MOST - MEDIAN_PAIRS_FIRST + 1>());
         for (int32_t j = 0; j < PIXELS; ++j) {
             uint32_t* d = dst + size_t(y + j) * size_t(w);
             for (int32_t x = lo; x <= hi; ++x) d[x] = result[size_t(x) * PIXELS + size_t(j)];
@@ -106,7 +115,9 @@ PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t
     }
 }
 
-bool fits(int32_t n, int32_t first, int32_t length) { return n >= first && n <= MEDIAN_PAIRS_MOST && length - 2 * n - 1 > 0; }
+bool fits(int32_t n, int32_t first, int32_t length) {
+    return n >= first && n <= MEDIAN_PAIRS_MOST && length - 2 * n - 1 > 0;
+}
 }  // namespace
 
 bool median_pairs_rows(uint32_t* dst, const uint32_t* src, int32_t n) {

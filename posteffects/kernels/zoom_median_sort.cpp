@@ -251,33 +251,25 @@ void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
 }
 }  // namespace
 
-// Columns from short windows and rows past the single networks through the pair networks, then
-// the byte lanes' histograms; the plain form for windows or frames neither takes.
+// The pair networks where they take the window, the single networks below them, the byte
+// lanes' histograms above; the plain form for windows or frames none takes.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
     const int32_t w = screen_width, h = screen_height;
     if (!dst || !src || n < 1 || w < 1 || h < 1 || (direction != 0 && direction != 1)) {
         pe_median_plain(dst, src, n, direction);
         return;
     }
-    if (direction == 1 && median_pairs_columns(dst, src, n)) {
-        columns_leftovers(dst, src, n);
-        pe_median_fill_rows(dst, 2 * n + 1);
-        return;
-    }
-    if (n < NETWORK_MOST) {
+    const bool long_window = n >= NETWORK_MOST;
+    const bool done = direction == 0 ? median_pairs_rows(dst, src, n) || (long_window && median_lanes_rows(dst, src, n))
+                                     : median_pairs_columns(dst, src, n) || (long_window && median_lanes_columns(dst, src, n));
+    if (!done) {
         pe_median_plain(dst, src, n, direction);
-        return;
-    }
-    if (direction == 0 && (median_pairs_rows(dst, src, n) || median_lanes_rows(dst, src, n))) {
+    } else if (direction == 0) {
         pe_median_fill_cols(dst, 2 * n + 1);
-        return;
-    }
-    if (direction == 1 && median_lanes_columns(dst, src, n)) {
+    } else {
         columns_leftovers(dst, src, n);
         pe_median_fill_rows(dst, 2 * n + 1);
-        return;
     }
-    pe_median_plain(dst, src, n, direction);
 }
 
 void pe_median_plain(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
