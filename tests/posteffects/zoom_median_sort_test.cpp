@@ -112,9 +112,10 @@ TEST_F(ZoomMedianSort, MedianWorkedValues) {
 }
 
 // The pair networks' and the byte lanes' forms against the plain twin, byte for byte: windows
-// of the single networks, across the switches between the forms, up to the lanes' top and past it; frames off the eight-line step, some too
-// narrow or low for a region or for the mirror to read only filtered places; content whose
-// median walks far between filled bins (two levels, wide steps) besides noise and a gradient.
+// of the single networks, across the switches between the forms, up to the lanes' top and past
+// it; frames off the eight-line step, some too narrow or low for a region or for the mirror to
+// read only filtered places; content whose median walks far between filled bins (two levels,
+// wide steps) besides noise and a gradient.
 TEST_F(ZoomMedianSort, MedianMatchesPlainForm) {
     enum Kind { NOISE, TWO_LEVEL, STEPS, GRADE };
     struct Size {
