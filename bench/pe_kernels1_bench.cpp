@@ -13,6 +13,7 @@
 #include "bandwidth_bound.h"
 #include "core/engine.h"
 #include "core/picture.h"
+#include "core/wide_clones.h"
 #include "gfx/tables.h"
 #include "posteffects/kernels/kernels1.h"
 
@@ -104,18 +105,25 @@ PE_BENCH(zoom_plain, zoom_given(b, pe_zoom_plain, 100));
 PE_BENCH(zoom_640, zoom_given(b, pe_zoom, 640));
 PE_BENCH(zoom_640_plain, zoom_given(b, pe_zoom_plain, 640));
 // The line median, along rows (0) and down columns (1), at the lengths of the sorting networks
-// and beyond them, where the running histogram takes over.
+// and beyond them (the pair networks, then the byte lanes' running histograms); the plain
+// twin beside.
 void BM_median(benchmark::State& state) {
     const int32_t n = int32_t(state.range(2)), direction = int32_t(state.range(3));
     run(state, 1, [n, direction](Bench& b) { given(b, pe_median, n, direction); });
+    state.SetLabel(wide_clones_label(false));
+}
+void BM_median_plain(benchmark::State& state) {
+    const int32_t n = int32_t(state.range(2)), direction = int32_t(state.range(3));
+    run(state, 1, [n, direction](Bench& b) { given(b, pe_median_plain, n, direction); });
 }
 void median_cases(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {1, 2, 3, 4, 8, 15, 16, 64})
+    for (const int64_t n : {1, 2, 3, 4, 8, 11, 12, 15, 16, 23, 24, 32, 48, 64, 96, 127})
         for (const int64_t direction : {0, 1})
             for (const auto& size : {std::pair<int64_t, int64_t>{1280, 720}, {1920, 1080}})
                 b->Args({size.first, size.second, n, direction});
 }
 BENCHMARK(BM_median)->Apply(median_cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_median_plain)->Apply(median_cases)->Unit(benchmark::kMillisecond);
 PE_BENCH(pixel_sort_rgb, pe_pixel_sort(b.frame, 0));
 PE_BENCH(pixel_sort_gray, pe_pixel_sort(b.frame, 2));
 PE_BENCH(block_swap, pe_block_swap(frame_scratch[0], b.frame, b.blocks.data(), 0, 16, 256, 0, 7);

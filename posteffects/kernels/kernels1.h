@@ -92,6 +92,10 @@ void pe_zoom_to_bytes(const float* v, int32_t n, uint8_t* out, bool wide);
 // beyond it counting as 0; the rest is mirrored in. The vertical form uses src's memory as
 // work space. n below 1 or a region without pixels filters nothing.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction);
+// The same medians by the sorting networks and each line's own running histogram over a
+// column-order copy (the form pe_median falls back to): the twin its tests and benchmarks hold
+// it against.
+void pe_median_plain(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction);
 // Sorts every row of the frame in place: 0/1 its pixels as signed 32-bit words ascending /
 // descending; 2/3 each pixel's luminance put into its fourth byte first, then the row's bytes
 // as one pool ascending / descending. Other types do nothing.

@@ -12,6 +12,8 @@
 #include "gfx/pixel_ops.h"
 #include "posteffects/kernels/kernels.h"
 #include "posteffects/kernels/kernels1.h"
+#include "posteffects/kernels/median_lanes.h"
+#include "posteffects/kernels/median_network.h"
 
 namespace {
 // One line of `width` pixels (pixel i at line + i * step): per byte, the median of the 2n + 1
@@ -64,47 +66,8 @@ namespace {
 // NETWORK_MOST on the running histogram is quicker. Both give the exact median.
 constexpr int32_t NETWORK_MOST = 16;
 
-// Batcher's odd-even merge sort over the next power of two, keeping the comparisons within
-// the first k places: the places beyond count as the largest value, which those comparisons
-// would leave where it is. Each (a, b) puts the smaller value at a.
-template <typename Emit>
-constexpr void batcher(int k, Emit&& emit) {
-    int size = 1;
-    while (size < k) size <<= 1;
-    for (int p = 1; p < size; p <<= 1)
-        for (int s = p; s >= 1; s >>= 1)
-            for (int j = s % p; j + s < size; j += 2 * s)
-                for (int i = 0; i < s && i + j + s < size; ++i)
-                    if ((i + j) / (2 * p) == (i + j + s) / (2 * p) && i + j + s < k) emit(i + j, i + j + s);
-}
-struct Comparison {
-    int a, b;
-};
-template <int K>
-constexpr int network_size() {
-    int count = 0;
-    batcher(K, [&count](int, int) { ++count; });
-    return count;
-}
-template <int K>
-constexpr std::array<Comparison, network_size<K>()> network() {
-    std::array<Comparison, network_size<K>()> steps{};
-    int at = 0;
-    batcher(K, [&](int a, int b) { steps[size_t(at++)] = {a, b}; });
-    return steps;
-}
-template <int K>
-inline constexpr auto NETWORK = network<K>();
+using namespace median_network;
 
-// 32 byte lanes; the plain build takes them as two 16-byte registers.
-using Lanes = uint8_t __attribute__((vector_size(32)));
-constexpr size_t LANES = sizeof(Lanes);
-
-[[gnu::always_inline]] inline void order(Lanes& a, Lanes& b) {
-    const Lanes low = a < b ? a : b;
-    b = a < b ? b : a;
-    a = low;
-}
 // One block of lanes at `at` of every line into out. The lanes live in registers and only
 // the middle place is read afterwards, so the compiler drops the steps it does not need.
 template <int K, size_t... J, size_t... S>
@@ -179,21 +142,26 @@ void network_rows(uint32_t* dst, const uint32_t* src, int32_t n) {
     for (int32_t y = 0; y < h; ++y) network_line(src + size_t(y) * size_t(w), dst + size_t(y) * size_t(w), w, n, copy);
 }
 
+// Rows outside the region take what the column-order work space leaves there (src's own
+// pixels read in column order), as far as the mirror fill reads them: all rows without a
+// region, else only in frames too low for the fill to read the region alone.
+void columns_leftovers(uint32_t* dst, const uint32_t* src, int32_t n) {
+    const int32_t w = screen_width, h = screen_height;
+    const int32_t lo = n, hi = h - n - 2;
+    if (hi >= lo && h >= 3 * n + 2) return;
+    for (int32_t y = 0; y < h; ++y) {
+        if (y >= lo && y <= hi) continue;
+        for (int32_t x = 0; x < w; ++x) dst[size_t(y) * size_t(w) + size_t(x)] = src[size_t(h) * size_t(x) + size_t(y)];
+    }
+}
+
 // The vertical median row by row: each region row from the 2n + 1 rows around it, a row of
-// zeros for those outside the region. Rows outside the region take what the column-order work
-// space leaves there (src's own pixels read in column order), as far as the mirror fill reads
-// them: all rows without a region, else only in frames too low for the fill to read the region
-// alone.
+// zeros for those outside the region.
 void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
     const int32_t w = screen_width, h = screen_height;
     const int32_t lo = n, hi = h - n - 2;
-    const bool region = hi >= lo;
-    if (!region || h < 3 * n + 2)
-        for (int32_t y = 0; y < h; ++y) {
-            if (y >= lo && y <= hi) continue;
-            for (int32_t x = 0; x < w; ++x) dst[size_t(y) * size_t(w) + size_t(x)] = src[size_t(h) * size_t(x) + size_t(y)];
-        }
-    if (!region) return;
+    columns_leftovers(dst, src, n);
+    if (hi < lo) return;
     thread_local std::vector<uint32_t> zeros;
     zeros.assign(size_t(w), 0u);
     const uint8_t* lines[2 * NETWORK_MOST];
@@ -207,7 +175,28 @@ void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
 }
 }  // namespace
 
+// The pair networks where they take the window, the single networks below them, the byte
+// lanes' histograms above; the plain form for windows or frames none takes.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
+    const int32_t w = screen_width, h = screen_height;
+    if (!dst || !src || n < 1 || w < 1 || h < 1 || (direction != 0 && direction != 1)) {
+        pe_median_plain(dst, src, n, direction);
+        return;
+    }
+    const bool long_window = n >= NETWORK_MOST;
+    const bool done = direction == 0 ? median_pairs_rows(dst, src, n) || (long_window && median_lanes_rows(dst, src, n))
+                                     : median_pairs_columns(dst, src, n) || (long_window && median_lanes_columns(dst, src, n));
+    if (!done) {
+        pe_median_plain(dst, src, n, direction);
+    } else if (direction == 0) {
+        pe_median_fill_cols(dst, 2 * n + 1);
+    } else {
+        columns_leftovers(dst, src, n);
+        pe_median_fill_rows(dst, 2 * n + 1);
+    }
+}
+
+void pe_median_plain(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
     const int32_t w = screen_width, h = screen_height;
     if (!dst || !src || n < 1 || w < 1 || h < 1 || (direction != 0 && direction != 1)) return;
     const int32_t k = 2 * n + 1;

@@ -111,6 +111,40 @@ TEST_F(ZoomMedianSort, MedianWorkedValues) {
     EXPECT_EQ(scratch[0][9], scratch[0][6]);
 }
 
+// The pair networks' and the byte lanes' forms against the plain twin, byte for byte: windows
+// of the single networks, across the switches between the forms, up to the lanes' top and past
+// it; frames off the eight-line step, some too narrow or low for a region or for the mirror to
+// read only filtered places; content whose median walks far between filled bins (two levels,
+// wide steps) besides noise and a gradient.
+TEST_F(ZoomMedianSort, MedianMatchesPlainForm) {
+    enum Kind { NOISE, TWO_LEVEL, STEPS, GRADE };
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{8, 8}, {9, 300}, {300, 9}, {37, 301}, {301, 37}, {7, 260}, {260, 7},
+                          {33, 35}, {257, 255}, {130, 1}, {1, 130}, {13, 100}, {1283, 20}, {20, 723}};
+    for (const Size s : sizes)
+        for (int32_t n : {1, 2, 3, 4, 7, 8, 11, 12, 15, 16, 17, 23, 24, 31, 32, 63, 64, 100, 127, 128})
+            for (const Kind kind : {NOISE, TWO_LEVEL, STEPS, GRADE})
+                for (int32_t direction : {0, 1}) {
+                    use(s.w, s.h);
+                    fill_noise(frame, pixels(), uint32_t(n * 7 + kind * 3 + direction + s.w));
+                    for (size_t i = 0; i < pixels(); ++i) {
+                        const uint32_t x = uint32_t(i % size_t(s.w)), y = uint32_t(i / size_t(s.w));
+                        uint32_t& p = work[i];
+                        if (kind == TWO_LEVEL) p = (p >> 3 & 0x01010101u) * 255u;
+                        if (kind == STEPS) p = (p & 0x07070707u) * 36u;
+                        if (kind == GRADE) p = ((x + y * 2) / 3 & 255) * 0x00010101u + (p & 0x0F0F0F0Fu) + 0x20000000u;
+                    }
+                    std::vector<uint32_t> plain_src = work;
+                    pe_median(scratch[0].data(), frame, n, direction);
+                    pe_median_plain(scratch[1].data(), plain_src.data(), n, direction);
+                    for (size_t i = 0; i < pixels(); ++i)
+                        ASSERT_EQ(scratch[0][i], scratch[1][i]) << s.w << "x" << s.h << " n " << n << " kind " << kind
+                                                                << " direction " << direction << " at " << i;
+                }
+}
+
 TEST_F(ZoomMedianSort, PixelSortKinds) {
     use(16, 3);
     fill_noise(frame, pixels());
