@@ -262,6 +262,100 @@ struct Evaluator {
         return true;
     }
 
+    // "name = name + ...": the variable's string, which only its member holds, and once the
+    // first '+' has taken its text into the joined value (`into`), the text's size. The
+    // variable goes without text until the assignment replaces it, or gets the text back.
+    struct Join {
+        ScriptValue* target = nullptr;
+        ScriptValue* into = nullptr;
+        size_t size = 0;
+    };
+    Join join_;
+    // A string that only the variable `a` links to holds, without members.
+    bool lone_variable_string(const Link& a) {
+        if (!a || a.is_temp() || in->copy_joins) return false;
+        const ScriptValue* v = a.value();
+        return v && v->ref_count == 1 && v->type_flags == SCRIPT_TYPE_STRING && !v->first_member && v->heap == heap();
+    }
+    // Whether the tokens from the current one read "name + ...;" where nothing after the '+'
+    // can read or change the variable or call anything: literals, other names alone and
+    // operators, only '+', '*', '/' and '%' outside parentheses.
+    bool join_form(std::string_view name) {
+        const ScriptTokenMark* m = lex().cur;
+        auto text = [this](const ScriptTokenMark* k) {
+            return std::string_view(lex().tape_texts + k->text_at, k->text_size);
+        };
+        if (!m || m->token != SCRIPT_TOKEN_ID || text(m) != name || m[1].token != '+') return false;
+        int depth = 0;
+        bool operand = false;  // the token before ends an operand
+        for (m += 2;; ++m) {
+            switch (m->token) {
+            case ';': return depth == 0 && operand;
+            case SCRIPT_TOKEN_ID:
+                if (text(m) == name || m[1].token == '(' || m[1].token == '.' || m[1].token == '[') return false;
+                [[fallthrough]];
+            case SCRIPT_TOKEN_STRING:
+            case SCRIPT_TOKEN_INT:
+            case SCRIPT_TOKEN_FLOAT:
+            case SCRIPT_TOKEN_TRUE:
+            case SCRIPT_TOKEN_FALSE:
+            case SCRIPT_TOKEN_NULL:
+            case SCRIPT_TOKEN_UNDEFINED:
+                if (operand) return false;
+                operand = true;
+                break;
+            case '(':
+                if (operand) return false;
+                ++depth;
+                break;
+            case ')':
+                if (!operand || depth == 0) return false;
+                --depth;
+                break;
+            case '+':
+            case '*':
+            case '/':
+            case '%':
+                if (!operand) return false;
+                operand = false;
+                break;
+            case '-':
+            case '<':
+            case '>':
+            case '&':
+            case '|':
+            case '^':
+            case SCRIPT_TOKEN_LEQUAL:
+            case SCRIPT_TOKEN_GEQUAL:
+            case SCRIPT_TOKEN_EQUAL:
+            case SCRIPT_TOKEN_NEQUAL:
+                if (!operand || depth == 0) return false;
+                operand = false;
+                break;
+            default: return false;
+            }
+        }
+    }
+    // The variable's text back, copied from the joined value that took it.
+    void give_back() {
+        if (!join_.into) return;
+        join_.target->text.assign(join_.into->text, 0, join_.size);
+        join_.into = nullptr;
+        join_.target = nullptr;
+    }
+    // "name += ...": the right side's text put after the variable's string in place, standing
+    // for the joined value that would replace it, counted as that value's making counts it.
+    // False, and nothing done, for other operands; a joined text over the length limit is left
+    // to the general path, which raises the error.
+    bool append_to_variable(Link& a, const Link& r) {
+        if (!r || !lone_variable_string(a) || r.value() == a.value()) return false;
+        ScriptValue* v = a.value();
+        const std::string& t = script_value_to_string(r.value());
+        if (v->text.size() + t.size() > SCRIPT_MAX_TEXT) return false;
+        script_value_append_text(v, t);
+        return true;
+    }
+
     // Whether a copy of `v` (without members) would be made without meeting a limit.
     bool copy_in_reach(const ScriptValue* v) {
         const ScriptHeap* h = heap();
@@ -341,6 +435,7 @@ struct Evaluator {
     Link lookup_name();
     void chain(Link& a, bool& exec);
     COLD void base_rest(Link& a, bool& exec);
+    COLD void join_assign(Link& a, bool& exec);
     COLD void logic_rest(Link& a, bool& exec);
     COLD void condition_rest(Link& a, bool& exec);
     COLD void shift_rest(Link& a, bool& exec);
@@ -1110,12 +1205,33 @@ void Evaluator::base_rest(Link& a, bool& exec) {
             }
         }
         match(t);
+        if (exec && t == '=' && lone_variable_string(a) && join_form(a.name())) return join_assign(a, exec);
         Link r = base(exec);
         if (exec) {
             if (t == '=') a.replace(r ? r.value() : nullptr);
-            else a.replace(op(a, r, t == SCRIPT_TOKEN_PLUSEQUAL ? '+' : '-'));
+            else if (t != SCRIPT_TOKEN_PLUSEQUAL || !append_to_variable(a, r))
+                a.replace(op(a, r, t == SCRIPT_TOKEN_PLUSEQUAL ? '+' : '-'));
         }
     }
+}
+
+// "name = name + ...", the right side as base reads it, but with its first '+' taking the
+// variable's text into the joined value instead of copying it (expression_rest): nothing else
+// reads the variable before the assignment replaces it. The variable's bytes stay counted
+// until then, as the old value's are.
+void Evaluator::join_assign(Link& a, bool& exec) {
+    struct Clear {
+        Join& join;
+        ~Clear() { join = {}; }
+    } clear{join_};
+    join_.target = a.value();
+    Link r = base(exec);
+    ScriptValue* v = r ? r.value() : nullptr;
+    if (join_.into && v == join_.into && a.value() == join_.target && join_.target->ref_count == 1)
+        script_heap_count_text(heap(), join_.size, 0);
+    else
+        give_back();
+    a.replace(v);
 }
 
 // The operator levels from `top` (0 term, 1 expression, 2 shift, 3 condition, 4 logic) down
@@ -1224,34 +1340,53 @@ void Evaluator::expression_rest(Link& a, bool& exec, bool negate) {
         Hold zero(script_value_new_int(heap(), 0)), operand(value_or_new(a));
         combine(a, script_value_math_op(zero.get(), operand.get(), '-'));
     }
-    for (;;) {
-        const int t = tok();
-        if (t != '+' && t != '-' && t != SCRIPT_TOKEN_PLUSPLUS && t != SCRIPT_TOKEN_MINUSMINUS) break;
-        match(t);
-        if (t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
-            if (exec) {
-                if (!a) a = Link::temp("", script_value_new(heap()));
-                ScriptValue* updated;
-                ScriptValue* now = a.value();
-                if ((now->type_flags & SCRIPT_TYPE_MASK) == SCRIPT_TYPE_INT && now->heap == heap()) {
-                    // As below, without the 1 as a value: the limit counts it all the same.
-                    ScriptHeap* h = heap();
-                    if (h->in_run && h->value_count + 1 >= SCRIPT_MAX_VALUES) script_heap_check_values(h, 1);  // throws
-                    const auto n = static_cast<uint32_t>(now->int_value);
-                    updated = script_value_new_int(heap(), static_cast<int32_t>(t == SCRIPT_TOKEN_PLUSPLUS ? n + 1 : n - 1));
-                } else {
-                    Hold one(script_value_new_int(heap(), 1));
-                    updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
+    // An error midway gives the variable of a join_assign its text back, as no assignment comes.
+    try {
+        for (;;) {
+            const int t = tok();
+            if (t != '+' && t != '-' && t != SCRIPT_TOKEN_PLUSPLUS && t != SCRIPT_TOKEN_MINUSMINUS) break;
+            match(t);
+            if (t == SCRIPT_TOKEN_PLUSPLUS || t == SCRIPT_TOKEN_MINUSMINUS) {
+                if (exec) {
+                    if (!a) a = Link::temp("", script_value_new(heap()));
+                    if (join_.into && a.value() == join_.into) give_back();
+                    ScriptValue* updated;
+                    ScriptValue* now = a.value();
+                    if ((now->type_flags & SCRIPT_TYPE_MASK) == SCRIPT_TYPE_INT && now->heap == heap()) {
+                        // As below, without the 1 as a value: the limit counts it all the same.
+                        ScriptHeap* h = heap();
+                        if (h->in_run && h->value_count + 1 >= SCRIPT_MAX_VALUES) script_heap_check_values(h, 1);  // throws
+                        const auto n = static_cast<uint32_t>(now->int_value);
+                        updated = script_value_new_int(heap(), static_cast<int32_t>(t == SCRIPT_TOKEN_PLUSPLUS ? n + 1 : n - 1));
+                    } else {
+                        Hold one(script_value_new_int(heap(), 1));
+                        updated = op_value(a, one.get(), t == SCRIPT_TOKEN_PLUSPLUS ? '+' : '-');
+                    }
+                    Link old = Link::temp("", a.value());
+                    a.replace(updated);
+                    a = std::move(old);
                 }
-                Link old = Link::temp("", a.value());
-                a.replace(updated);
-                a = std::move(old);
+            } else {
+                Link b = term(exec);
+                if (exec && !int_step(a, b, t) && !append_step(a, b, t)) {
+                    if (join_.target && !join_.into && t == '+' && b && a.value() == join_.target && !a.is_temp() &&
+                        b.value() != join_.target) {
+                        const size_t size = join_.target->text.size();
+                        combine(a, script_value_join_taking(join_.target, b.value()));
+                        join_.into = a.value();
+                        join_.size = size;
+                    } else {
+                        if (join_.into && a.value() == join_.into) give_back();
+                        combine(a, op(a, b, t));
+                    }
+                }
             }
-        } else {
-            Link b = term(exec);
-            if (exec && !int_step(a, b, t) && !append_step(a, b, t)) combine(a, op(a, b, t));
         }
+    } catch (...) {
+        if (join_.into && a.value() == join_.into) give_back();
+        throw;
     }
+    if (join_.into && a.value() == join_.into && tok() != ';') give_back();
 }
 
 Link Evaluator::term(bool& exec) { return operand<0>(exec); }
@@ -1885,7 +2020,7 @@ void script_run_execute(ScriptInterpreter* in, std::string_view text) {
     ScriptLexerPtr lexer = script_lex_create(text);
     in->lexer = lexer.get();
     try {
-        Evaluator ev{in};
+        Evaluator ev{in, {}};
         bool exec = true;
         while (ev.tok() != SCRIPT_TOKEN_EOF) ev.statement(exec);
     } catch (const CScriptException& e) {
@@ -1898,7 +2033,7 @@ ScriptMember* script_run_evaluate(ScriptInterpreter* in, std::string_view text) 
     ScriptLexerPtr lexer = script_lex_create(text);
     in->lexer = lexer.get();
     try {
-        Evaluator ev{in};
+        Evaluator ev{in, {}};
         Link last;
         for (;;) {
             bool exec = true;

@@ -36,7 +36,8 @@ using ScriptNativeFn = void (*)(ScriptValue* scope, void* user_data);
 using ScriptOutputFn = void (*)(void* user, std::string_view text);
 
 // Asked by a running script now and then whether it must stop: the reason (which becomes the
-// run's error text), or null to go on. May read flags other threads write; must not run scripts.
+// run's error text), or null to go on. May read flags other threads write; must not run scripts
+// or read the running script's values (a join in progress holds a variable's text apart).
 using ScriptStopFn = const char* (*)(void* user);
 
 // ---- Limits -------------------------------------------------------------------------------

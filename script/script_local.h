@@ -127,6 +127,11 @@ ScriptValue* script_value_new_joined(ScriptHeap* heap, std::string_view s, std::
 // are checked as that value's making checks them, and the heap's counts end as they would.
 // The caller has checked the length limit of the joined text.
 void script_value_append_text(ScriptValue* v, std::string_view tail);
+// A new string value of `a`'s text followed by `b`'s text form, made and counted as
+// script_value_math_op's '+' makes it of a string `a` (other than `b`), but taking `a`'s text
+// instead of copying it: `a` is left without text while its bytes stay counted, for the caller
+// to give back or to stop counting (script_heap_count_text) before `a` goes.
+ScriptValue* script_value_join_taking(ScriptValue* a, ScriptValue* b);
 // A new undefined value that the heap's value count already holds (counted when it was due).
 ScriptValue* script_value_new_counted(ScriptHeap* heap);
 // Throws as the allocation of a value would if `more` values were made first.
@@ -377,6 +382,8 @@ struct ScriptInterpreter {
     uint64_t step_event = 0;
     ScriptStopFn stop_check = nullptr;
     void* stop_user = nullptr;
+    // For tests: every '+' on a variable's string makes its joined value anew.
+    bool copy_joins = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

@@ -622,6 +622,20 @@ ScriptValue* script_value_new_joined(ScriptHeap* heap, std::string_view s, std::
     return v;
 }
 
+ScriptValue* script_value_join_taking(ScriptValue* a, ScriptValue* b) {
+    // The steps of script_value_math_op for a string on the left, in its order.
+    const std::string& t = script_value_to_string(b);
+    if (a->text.size() + t.size() > SCRIPT_MAX_TEXT)
+        script_throw("String longer than " + std::to_string(SCRIPT_MAX_TEXT) + " bytes");
+    ScriptValue* v = value_alloc(a->heap);
+    v->type_flags = SCRIPT_TYPE_STRING;
+    account_bytes(a->heap, 0, a->text.size() + t.size());
+    v->text = std::move(a->text);
+    a->text.clear();
+    v->text.append(t);
+    return v;
+}
+
 void script_value_append_text(ScriptValue* v, std::string_view tail) {
     // The joined value is made while this one is alive: both are counted, then this one goes.
     script_heap_check_values(v->heap, 0);

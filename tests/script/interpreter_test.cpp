@@ -679,4 +679,72 @@ TEST(ScriptInterpreter, DestroyFreesCyclesAndNullIsHarmless) {
     script_destroy(nullptr);
 }
 
+// "s = s + ..." and "s += ..." on a string only the variable holds join in place; with every
+// join made anew the runs give the same values, errors, steps and stops under every budget,
+// and an error midway leaves the variable as it was.
+TEST(ScriptEvaluator, JoinsInPlaceRunAsNewJoinsDo) {
+    struct Case {
+        const char* script;
+        const char* error;  // the run's error, or "" for none
+        const char* s;      // s's text afterwards, or null not to look
+        bool budgets;       // every step budget as well
+    };
+    const std::string eight_mb = "s = \"0123456789abcdef\"; for (i = 0; i < 19; i++) s = s + s;\n";
+    const std::string big_error =
+        eight_mb + "u = s + \"\"; for (k = 0; k < 1; k++) s = s + \"x\" + u;";
+    const std::string heap_error = eight_mb +
+        "t1 = s + \"\"; t2 = s + \"\"; t3 = s + \"\"; t4 = s + \"\"; t5 = s + \"\";\n"
+        "u = \"0123456789abcdef\"; for (i = 0; i < 18; i++) u = u + u;\n"
+        "for (k = 0; k < 1; k++) s = s + \"x\" + u;";
+    const Case cases[] = {
+        {"s = \"\"; for (j = 0; j < 40; j++) { s = s + \"ab\" + (j % 10) + \"c\"; }", "", nullptr, true},
+        {"s = \"x\"; for (j = 0; j < 30; j++) { s += j; s += \"-\" + j * 2; s += 1.5; }", "", nullptr, true},
+        {"s = \"a\"; t = \"zz\"; n = 2.5; for (j = 0; j < 30; j++) {\n"
+         "  s = s + t + (j * 2 - (j < 3)) + n * 2 + null + undefined + true + (\"q\" + j) + j % 4; }",
+         "", nullptr, true},
+        {"s = \"a\"; for (j = 0; j < 6; j++) { t = s; s = s + j; s = s + s + j; s = s + (t + j); x = s + \"x\"; }", "",
+         nullptr, true},
+        {"function f(v) { return s.length + v; }\ns = \"a\"; for (j = 0; j < 20; j++) { s = s + f(j) + \"b\"; s = s + s.length; }",
+         "", nullptr, true},
+        {"s = \"keep\"; w = 1; for (j = 0; j < 5; j++) { if (j == 4) w = \"a\"; s = s + j + (w * 2); }",
+         "Error Operation '*' not supported on the string datatype at (line: 1, col: 84)", "keep02122232", true},
+        {"s = \"keep\"; for (j = 0; j < 1; j++) s = s + \"x\" + q + (1 + \"a\" - 1) + \"y\";",
+         "Error Operation '-' not supported on the string datatype at (line: 1, col: 66)", "keep", true},
+        {"s = \"keep\"; for (j = 0; j < 1; j++) s += \"x\" + (\"a\" * 2);", "Error Operation '*' not supported on the string datatype at (line: 1, col: 55)",
+         "keep", true},
+        {big_error.c_str(), "Error String longer than 16777216 bytes at (line: 2, col: 51)", nullptr, false},
+        {heap_error.c_str(), "Error Script texts exceed 67108864 bytes at (line: 4, col: 39)", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        ScriptSession fast(false), plain(false);
+        plain.interp()->copy_joins = true;
+        const ScriptRun rf = fast.run(c.script), rp = plain.run(c.script);
+        EXPECT_EQ(rf.error, c.error) << c.script;
+        EXPECT_EQ(rp.error, rf.error) << c.script;
+        ASSERT_EQ(fast.interp()->steps, plain.interp()->steps) << c.script;
+        EXPECT_EQ(fast.interp()->heap.text_bytes, plain.interp()->heap.text_bytes) << c.script;
+        EXPECT_EQ(fast.interp()->heap.value_count, plain.interp()->heap.value_count) << c.script;
+        const ScriptValue* sf = script_find_path(fast.interp(), "s");
+        const ScriptValue* sp = script_find_path(plain.interp(), "s");
+        ASSERT_TRUE(sf && sp) << c.script;
+        EXPECT_TRUE(sf->text == sp->text) << c.script;
+        if (c.s) {
+            EXPECT_EQ(sf->text, c.s) << c.script;
+        }
+        if (!c.budgets) continue;
+        const uint64_t steps = fast.interp()->steps;
+        for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
+            ScriptSession a(false), b(false);
+            b.interp()->copy_joins = true;
+            script_set_step_budget(a.interp(), budget);
+            script_set_step_budget(b.interp(), budget);
+            const ScriptRun ra = a.run(c.script), rb = b.run(c.script);
+            ASSERT_EQ(ra.error, rb.error) << c.script << " / " << budget;
+            ASSERT_EQ(a.interp()->steps, b.interp()->steps) << c.script << " / " << budget;
+            ASSERT_EQ(dump_global(a, "s"), dump_global(b, "s")) << c.script << " / " << budget;
+            ASSERT_EQ(a.interp()->heap.text_bytes, b.interp()->heap.text_bytes) << c.script << " / " << budget;
+        }
+    }
+}
+
 }  // namespace
