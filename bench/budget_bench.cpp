@@ -70,7 +70,7 @@ const std::pair<const char*, PeOn> HEAVY_EFFECTS[] = {
     {"rotate_90", [](PosteffectParams& s) { s.rotate_90 = 1, s.rotate_90_zoom = 1; }},
     {"screenshot", [](PosteffectParams& s) { s.screenshot_request = 1; }},
     {"merge_in", [](PosteffectParams& s) { s.merge = 1, s.merge_level = 128; }},
-    {"median", [](PosteffectParams& s) { s.median = 1, s.median_level = 127, s.median_type = 1; }},
+    {"median", [](PosteffectParams& s) { s.median = 1, s.median_level = 24, s.median_type = 1; }},  // the histogram form's first, its heaviest level
     {"feedback_out", [](PosteffectParams& s) { s.feedback = 1, s.feedback_level = 128; }},
     {"raster", [](PosteffectParams& s) { s.raster = 1, s.raster_type = 7; }},
     {"lens_twirl", [](PosteffectParams& s) { s.lens_twirl = 1, s.twirl = 1; }},
@@ -137,6 +137,11 @@ struct OverReason {
     const char* reason;
 };
 const std::vector<OverReason> README_REASONS = {
+    {"source orvek", "a million smoothed points a frame through Mesa's processor renderer"},
+    {"source extra3d", "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order"},
+    {"source nadrel", "scene 4 built up draws every line of its field in painted order"},
+    {"source picliner", "the top line count blends every pixel about twelve times"},
+    {"pe luma_blur", "eight samples a byte at its own radius of up to 255: scattered loads over 511 rows"},
 };
 
 const char* readme_reason(const std::string& row) {
@@ -359,7 +364,10 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
     if (!engine_at(size)) return skip(state, label, size, "the engine did not start");
     // Rows always loaded read LOAD_OFF after their load; a failed load leaves no block.
     if (entry.load_state != LOAD_LOADED && !entry.default_block)
-        return skip(state, label, size, "its load failed (see the log)");
+        return skip(state, label, size,
+                    std::strcmp(entry.name, "shaders") == 0
+                        ? "loads only with the GL output path, which the program keeps off (README)"
+                        : "its load failed (see the log)");
     if (row == MODULE_ROW_ORVEK && !show_scene_ready())
         return skip(state, label, size, "no GL window for the show's scene");
     const int slot = tool ? SLOT_TOOL : 0;
@@ -387,6 +395,25 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
     report(state, label, size, ms, settings[heaviest].name);
 }
 
+// CPU ms of one copy of the posteffect rows' picture into the work frame, measured once a size.
+template <typename Copy>
+double copy_ms(Copy&& copy) {
+    static int32_t measured_width = 0;
+    static double ms = 0;
+    if (measured_width != screen_width) {
+        copy();
+        constexpr int COPIES = 50;
+        const double start = cpu_ms();
+        for (int i = 0; i < COPIES; ++i) {
+            copy();
+            benchmark::ClobberMemory();
+        }
+        ms = (cpu_ms() - start) / COPIES;
+        measured_width = screen_width;
+    }
+    return ms;
+}
+
 void effect_row(benchmark::State& state, int row, const Size& size, const std::string& label) {
     PeOn on = nullptr;
     for (const auto& [key, fn] : HEAVY_EFFECTS)
@@ -400,15 +427,18 @@ void effect_row(benchmark::State& state, int row, const Size& size, const std::s
         pe_reset_channel(0);
         return skip(state, label, size, "its setting does not switch it on");
     }
-    std::copy(pe_picture.begin(), pe_picture.end(), frame_current);
+    // Every frame starts from the picture, as a source's fresh frame does (an effect fed its own
+    // output smooths or empties its picture frame by frame); the copy's own time is taken off.
+    const auto fresh = [] { std::copy(pe_picture.begin(), pe_picture.end(), frame_current); };
     const double ms = time_frames(state, [&] {
+        fresh();
         ModuleCall call;
         call.frame = &frame_current;
         pe_send(0, MSG_RENDER, &call);
         benchmark::DoNotOptimize(frame_current[0]);
     });
     pe_reset_channel(0);
-    report(state, label, size, ms);
+    report(state, label, size, std::max(0.0, ms - copy_ms(fresh)));
 }
 
 void print_table() {
