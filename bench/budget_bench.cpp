@@ -142,6 +142,8 @@ const std::vector<OverReason> README_REASONS = {
     {"source nadrel", "scene 4 built up draws every line of its field in painted order"},
     {"source picliner", "the top line count blends every pixel about twelve times"},
     {"pe luma_blur", "eight samples a byte at its own radius of up to 255: scattered loads over 511 rows"},
+    {"pe emboss_blur", "24 scattered byte reads a pixel from rings up to 254 rows away"},
+    {"pe vertical3d", "each pixel blended with every bar that reaches it"},
 };
 
 const char* readme_reason(const std::string& row) {
