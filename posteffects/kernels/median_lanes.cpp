@@ -118,28 +118,6 @@ PE_WIDE_CLONES void columns(uint32_t* dst, const uint32_t* src, int32_t n) {
     }
 }
 
-// The same through bands of STRIPS strips: each pass down the frame touches a page a row, so a
-// band copied out and back in whole cache lines takes one pass where the strips took STRIPS,
-// and the address cache misses that many times less.
-constexpr int STRIPS = 4, BAND = STRIPS * PIXELS;
-PE_WIDE_CLONES void columns_banded(uint32_t* dst, const uint32_t* src, int32_t n, uint8_t* band, uint8_t* result) {
-    const int32_t w = screen_width, h = screen_height, lo = n, hi = h - n - 2;
-    const size_t strip = size_t(h) * LANES;
-    for (int32_t x0 = 0; x0 < w; x0 += BAND) {
-        const int32_t x = std::min(x0, w - BAND);
-        for (int32_t y = lo; y <= hi; ++y) {
-            const uint32_t* s = src + size_t(y) * size_t(w) + size_t(x);
-            for (int k = 0; k < STRIPS; ++k) std::memcpy(band + k * strip + size_t(y) * LANES, s + k * PIXELS, LANES);
-        }
-        for (int k = 0; k < STRIPS; ++k)
-            track(Lines{band + k * strip, LANES, lo, hi}, result + k * strip, LANES, n);
-        for (int32_t y = lo; y <= hi; ++y) {
-            uint32_t* d = dst + size_t(y) * size_t(w) + size_t(x);
-            for (int k = 0; k < STRIPS; ++k) std::memcpy(d + k * PIXELS, result + k * strip + size_t(y) * LANES, LANES);
-        }
-    }
-}
-
 PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t* band, uint32_t* result) {
     const int32_t w = screen_width, h = screen_height, lo = n, hi = w - n - 2;
     for (int32_t y0 = 0; y0 < h; y0 += PIXELS) {
@@ -173,15 +151,7 @@ bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n) {
 }
 
 bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
-    const int32_t w = screen_width, h = screen_height;
-    if (!fits(n, h, w)) return false;
-    if (w < BAND) {
-        columns(dst, src, n);
-        return true;
-    }
-    thread_local std::vector<uint8_t> band, result;
-    band.resize(size_t(h) * LANES * STRIPS);
-    result.resize(size_t(h) * LANES * STRIPS);
-    columns_banded(dst, src, n, band.data(), result.data());
+    if (!fits(n, screen_height, screen_width)) return false;
+    columns(dst, src, n);
     return true;
 }
