@@ -117,7 +117,7 @@ void BM_median_plain(benchmark::State& state) {
     run(state, 1, [n, direction](Bench& b) { given(b, pe_median_plain, n, direction); });
 }
 void median_cases(benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {1, 2, 3, 4, 8, 11, 12, 15, 16, 23, 24, 32, 48, 64, 96, 127})
+    for (const int64_t n : {1, 2, 3, 4, 8, 11, 12, 15, 16, 23, 24, 26, 27, 32, 48, 64, 96, 127})
         for (const int64_t direction : {0, 1})
             for (const auto& size : {std::pair<int64_t, int64_t>{1280, 720}, {1920, 1080}})
                 b->Args({size.first, size.second, n, direction});

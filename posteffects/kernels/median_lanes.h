@@ -14,10 +14,12 @@ constexpr int32_t MEDIAN_LANES_MOST = 127;
 bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n);
 bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n);
 
-// The same from sorting networks over pairs of neighbouring windows, for n up to
-// MEDIAN_PAIRS_MOST from MEDIAN_PAIRS_FIRST (rows, below which the band they go through costs
-// more than it saves) or MEDIAN_PAIRS_FIRST_COLUMNS (columns); the frame at least eight lines
-// across (rows: high; columns: wide).
-constexpr int32_t MEDIAN_PAIRS_FIRST = 12, MEDIAN_PAIRS_FIRST_COLUMNS = 2, MEDIAN_PAIRS_MOST = 23;
+// The same from sorting networks over pairs of neighbouring windows, for n from
+// MEDIAN_PAIRS_FIRST to MEDIAN_PAIRS_MOST along rows (below, the band they go through costs
+// more than it saves) and from MEDIAN_PAIRS_FIRST_COLUMNS to MEDIAN_PAIRS_MOST_COLUMNS down
+// columns (to where the histograms overtake them); the frame at least eight lines across
+// (rows: high; columns: wide).
+constexpr int32_t MEDIAN_PAIRS_FIRST = 12, MEDIAN_PAIRS_FIRST_COLUMNS = 2, MEDIAN_PAIRS_MOST = 23,
+                  MEDIAN_PAIRS_MOST_COLUMNS = 26;
 bool median_pairs_rows(uint32_t* dst, const uint32_t* src, int32_t n);
 bool median_pairs_columns(uint32_t* dst, const uint32_t* src, int32_t n);

@@ -90,7 +90,7 @@ PE_WIDE_CLONES void columns(uint32_t* dst, const uint32_t* src, int32_t n, const
     const Lines line{reinterpret_cast<const uint8_t*>(src), stride, n, h - n - 2, zeros};
     pairs_by_length<MEDIAN_PAIRS_FIRST_COLUMNS>(
         line, n, reinterpret_cast<uint8_t*>(dst), spare, stride,
-        std::make_integer_sequence<int, MEDIAN_PAIRS_MOST - MEDIAN_PAIRS_FIRST_COLUMNS + 1>());
+        std::make_integer_sequence<int, MEDIAN_PAIRS_MOST_COLUMNS - MEDIAN_PAIRS_FIRST_COLUMNS + 1>());
 }
 
 // Eight rows at a time through a band in column order (the last band moved up to end at the
@@ -115,14 +115,14 @@ PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t
     }
 }
 
-bool fits(int32_t n, int32_t first, int32_t length) {
-    return n >= first && n <= MEDIAN_PAIRS_MOST && length - 2 * n - 1 > 0;
+bool fits(int32_t n, int32_t first, int32_t most, int32_t length) {
+    return n >= first && n <= most && length - 2 * n - 1 > 0;
 }
 }  // namespace
 
 bool median_pairs_rows(uint32_t* dst, const uint32_t* src, int32_t n) {
     const int32_t w = screen_width, h = screen_height;
-    if (!fits(n, MEDIAN_PAIRS_FIRST, w) || h < PIXELS) return false;
+    if (!fits(n, MEDIAN_PAIRS_FIRST, MEDIAN_PAIRS_MOST, w) || h < PIXELS) return false;
     thread_local std::vector<uint32_t> band, result;
     band.resize(size_t(w) * PIXELS);
     result.resize(size_t(w) * PIXELS);
@@ -134,7 +134,7 @@ bool median_pairs_rows(uint32_t* dst, const uint32_t* src, int32_t n) {
 
 bool median_pairs_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
     const int32_t w = screen_width;
-    if (!fits(n, MEDIAN_PAIRS_FIRST_COLUMNS, screen_height) || w < PIXELS) return false;
+    if (!fits(n, MEDIAN_PAIRS_FIRST_COLUMNS, MEDIAN_PAIRS_MOST_COLUMNS, screen_height) || w < PIXELS) return false;
     thread_local std::vector<uint8_t> zeros, spare;
     zeros.assign(size_t(w) * 4, 0);
     spare.resize(size_t(w) * 4);

@@ -124,7 +124,7 @@ TEST_F(ZoomMedianSort, MedianMatchesPlainForm) {
     const Size sizes[] = {{8, 8}, {9, 300}, {300, 9}, {37, 301}, {301, 37}, {7, 260}, {260, 7},
                           {33, 35}, {257, 255}, {130, 1}, {1, 130}, {13, 100}, {1283, 20}, {20, 723}};
     for (const Size s : sizes)
-        for (int32_t n : {1, 2, 3, 4, 7, 8, 11, 12, 15, 16, 17, 23, 24, 31, 32, 63, 64, 100, 127, 128})
+        for (int32_t n : {1, 2, 3, 4, 7, 8, 11, 12, 15, 16, 17, 23, 24, 26, 27, 31, 32, 63, 64, 100, 127, 128})
             for (const Kind kind : {NOISE, TWO_LEVEL, STEPS, GRADE})
                 for (int32_t direction : {0, 1}) {
                     use(s.w, s.h);
