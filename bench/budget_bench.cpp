@@ -70,7 +70,7 @@ const std::pair<const char*, PeOn> HEAVY_EFFECTS[] = {
     {"rotate_90", [](PosteffectParams& s) { s.rotate_90 = 1, s.rotate_90_zoom = 1; }},
     {"screenshot", [](PosteffectParams& s) { s.screenshot_request = 1; }},
     {"merge_in", [](PosteffectParams& s) { s.merge = 1, s.merge_level = 128; }},
-    {"median", [](PosteffectParams& s) { s.median = 1, s.median_level = 24, s.median_type = 1; }},  // the histogram form's first, its heaviest level
+    {"median", [](PosteffectParams& s) { s.median = 1, s.median_level = 27, s.median_type = 1; }},  // the histogram form's first, its heaviest level
     {"feedback_out", [](PosteffectParams& s) { s.feedback = 1, s.feedback_level = 128; }},
     {"raster", [](PosteffectParams& s) { s.raster = 1, s.raster_type = 7; }},
     {"lens_twirl", [](PosteffectParams& s) { s.lens_twirl = 1, s.twirl = 1; }},
