@@ -143,6 +143,7 @@ const std::vector<OverReason> README_REASONS = {
     {"source picliner", "the top line count blends every pixel about twelve times"},
     {"pe luma_blur", "eight samples a byte at its own radius of up to 255: scattered loads over 511 rows"},
     {"pe emboss_blur", "24 scattered byte reads a pixel from rings up to 254 rows away"},
+    {"pe median", "from 27 lines up a running histogram per byte lane walked to its median at every pixel"},
     {"pe vertical3d", "each pixel blended with every bar that reaches it"},
 };
 
