@@ -111,6 +111,7 @@ void alpha_rows(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint8_t 
 }
 
 using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Pixels8 = uint32_t __attribute__((vector_size(32)));
 using Words32 = uint16_t __attribute__((vector_size(64)));
 
 // The accumulating blit of a frame whose blend table's rows 0..127 are the exact weights
@@ -118,8 +119,6 @@ using Words32 = uint16_t __attribute__((vector_size(64)));
 // the same bytes as the looked-up form; the last pixels of a row go through that form.
 PE_WIDE_CLONES void alpha_accum_exact(uint32_t* dst, const BlitRegion& r, const Picture& pic, const uint8_t* weight_of,
                                       const uint8_t* add_of, uint8_t level) {
-    const Bytes32 spread = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
-                            19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
     Words32 alpha_lane{};
     for (int i = 3; i < 32; i += 4) alpha_lane[i] = 0xFFFF;
     const uint16_t lv = level, full = level == 255;
@@ -132,7 +131,13 @@ PE_WIDE_CLONES void alpha_accum_exact(uint32_t* dst, const BlitRegion& r, const 
             std::memcpy(&sb, s + i, 32);
             std::memcpy(&db, d + i, 32);
             const Words32 S = __builtin_convertvector(sb, Words32), D = __builtin_convertvector(db, Words32);
-            const Words32 A = __builtin_convertvector(__builtin_shuffle(sb, spread), Words32);
+            // Each pixel's alpha in its four bytes: the top byte of its word, times 0x01010101.
+            Pixels8 px;
+            std::memcpy(&px, &sb, 32);
+            px = (px >> 24) * 0x01010101u;
+            Bytes32 ab;
+            std::memcpy(&ab, &px, 32);
+            const Words32 A = __builtin_convertvector(ab, Words32);
             const Words32 a = full ? A >> 1 : (A * lv) >> 9;
             const Words32 add = full ? (A * 255) >> 8 : (A * lv) >> 8;
             // n / 127 for n up to 255 * 127 as (m + m / 128 + m / 16384) / 128 with m = n + 1, in
