@@ -157,7 +157,16 @@ bool pe_3dsphere_tables_init() {
     return true;
 }
 
-void pe_3dsphere(uint32_t** frame, int32_t channel, int32_t level, int32_t type, bool half_res) {
+namespace {
+// The sample a pixel's ray reaches, from the walk's answers (the same index `reached` finds).
+inline int32_t walked(const int16_t* answer, int32_t stride, int32_t base, int32_t dist, int32_t samples) {
+    const int32_t j = answer[(base / samples) * stride + dist];
+    return j >= 0 ? base + j : -1;
+}
+
+// Walk: every ray's answers found at once; otherwise each pixel searches its ray alone.
+template <bool Walk>
+void sphere_pass(uint32_t** frame, int32_t channel, int32_t level, int32_t type, bool half_res) {
     if (level < 1 || level > 255 || !pe_usual_form_ready(frame, channel) || !sphere.angle ||
         sphere.width != screen_width || sphere.height != screen_height)
         return;
@@ -172,50 +181,12 @@ void pe_3dsphere(uint32_t** frame, int32_t channel, int32_t level, int32_t type,
     if (half_res && w == 640 && h == 480) {
         displace(src, sphere.half_ray, sphere.half_length, HALF_RAYS, HALF_SAMPLES, disp, a, v, s);
         const int16_t* answer = sphere.half_answer[channel];
-        answer_rays(disp, sphere.half_length, HALF_RAYS, HALF_SAMPLES, sphere.half_answer[channel], sphere.half_stride);
+        if (Walk) answer_rays(disp, sphere.half_length, HALF_RAYS, HALF_SAMPLES, sphere.half_answer[channel], sphere.half_stride);
         for (int32_t y = 0; y < HALF_H; ++y)
             for (int32_t x = 0; x < HALF_W; ++x) {
-                const int32_t base = sphere.half_angle[y * HALF_W + x];
-                const int32_t j = answer[(base / HALF_SAMPLES) * sphere.half_stride + sphere.half_distance[y * HALF_W + x]];
-                uint32_t* block = out + size_t(2 * y) * 640 + size_t(2 * x);
-                const uint32_t* in = src + size_t(2 * y) * 640 + size_t(2 * x);
-                if (j >= 0) block[0] = block[1] = block[640] = block[641] = src[sphere.half_ray[base + j]];
-                else block[0] = in[0], block[1] = in[1], block[640] = in[640], block[641] = in[641];
-            }
-    } else {
-        displace(src, sphere.ray, sphere.length, RAYS, SAMPLES, disp, a, v, s);
-        const int16_t* answer = sphere.answer[channel];
-        answer_rays(disp, sphere.length, RAYS, SAMPLES, sphere.answer[channel], sphere.stride);
-        const size_t n = size_t(w) * size_t(h);
-        const int32_t stride = sphere.stride;
-        for (size_t q = 0; q < n; ++q) {
-            const int32_t base = sphere.angle[q];
-            const int32_t j = answer[(base / SAMPLES) * stride + sphere.distance[q]];
-            out[q] = j >= 0 ? src[sphere.ray[base + j]] : src[q];
-        }
-    }
-    swap_frame_buffers(frame, &frame_scratch[channel]);
-}
-
-// The search pixel by pixel that the ray walk replaced.
-void pe_3dsphere_plain(uint32_t** frame, int32_t channel, int32_t level, int32_t type, bool half_res) {
-    if (level < 1 || level > 255 || !pe_usual_form_ready(frame, channel) || !sphere.angle ||
-        sphere.width != screen_width || sphere.height != screen_height)
-        return;
-    const int32_t a = level;
-    uint8_t v[768], s[512];
-    for (int32_t k = 0; k < 768; ++k) v[k] = uint8_t((a - 1) * (type == 1 ? 767 - k : k) / 767);
-    for (int32_t j = 0; j < 512; ++j) s[j] = uint8_t(a * j / 511);
-    const uint32_t* src = *frame;
-    uint32_t* out = frame_scratch[channel];
-    int32_t* disp = sphere.displacement[channel];
-    const int32_t w = screen_width, h = screen_height;
-    if (half_res && w == 640 && h == 480) {
-        displace(src, sphere.half_ray, sphere.half_length, HALF_RAYS, HALF_SAMPLES, disp, a, v, s);
-        for (int32_t y = 0; y < HALF_H; ++y)
-            for (int32_t x = 0; x < HALF_W; ++x) {
-                const int32_t at = reached(disp, sphere.half_length, sphere.half_angle[y * HALF_W + x],
-                                           sphere.half_distance[y * HALF_W + x], HALF_SAMPLES);
+                const int32_t base = sphere.half_angle[y * HALF_W + x], dist = sphere.half_distance[y * HALF_W + x];
+                const int32_t at = Walk ? walked(answer, sphere.half_stride, base, dist, HALF_SAMPLES)
+                                        : reached(disp, sphere.half_length, base, dist, HALF_SAMPLES);
                 uint32_t* block = out + size_t(2 * y) * 640 + size_t(2 * x);
                 const uint32_t* in = src + size_t(2 * y) * 640 + size_t(2 * x);
                 // Unreached blocks show the input, never an older frame.
@@ -224,11 +195,25 @@ void pe_3dsphere_plain(uint32_t** frame, int32_t channel, int32_t level, int32_t
             }
     } else {
         displace(src, sphere.ray, sphere.length, RAYS, SAMPLES, disp, a, v, s);
+        const int16_t* answer = sphere.answer[channel];
+        if (Walk) answer_rays(disp, sphere.length, RAYS, SAMPLES, sphere.answer[channel], sphere.stride);
         const size_t n = size_t(w) * size_t(h);
         for (size_t q = 0; q < n; ++q) {
-            const int32_t at = reached(disp, sphere.length, sphere.angle[q], sphere.distance[q], SAMPLES);
+            const int32_t base = sphere.angle[q], dist = sphere.distance[q];
+            const int32_t at = Walk ? walked(answer, sphere.stride, base, dist, SAMPLES)
+                                    : reached(disp, sphere.length, base, dist, SAMPLES);
             out[q] = at >= 0 ? src[sphere.ray[at]] : src[q];
         }
     }
     swap_frame_buffers(frame, &frame_scratch[channel]);
+}
+}  // namespace
+
+void pe_3dsphere(uint32_t** frame, int32_t channel, int32_t level, int32_t type, bool half_res) {
+    sphere_pass<true>(frame, channel, level, type, half_res);
+}
+
+// The search pixel by pixel that the ray walk replaced.
+void pe_3dsphere_plain(uint32_t** frame, int32_t channel, int32_t level, int32_t type, bool half_res) {
+    sphere_pass<false>(frame, channel, level, type, half_res);
 }
