@@ -751,6 +751,12 @@ public:
         if (last != ScriptFastStep::binary && last != ScriptFastStep::binary_int && last != ScriptFastStep::negate &&
             last != ScriptFastStep::push_int)
             return false;
+        return finish();
+    }
+
+private:
+    // The expression read whole up to here: its end and what its run may take.
+    bool finish() {
         out_.end = static_cast<int32_t>(at_);
         out_.nests = nests_;
         out_.depth = depth_max_;
@@ -759,7 +765,6 @@ public:
         return true;
     }
 
-private:
     // "name[index] = right side", the right side only names, int literals and operators: true
     // with the expression read, else false with the reader as it was.
     bool element_assignment() {
@@ -810,12 +815,7 @@ private:
             return false;
         }
         out_.assign_element = static_cast<int32_t>(start);
-        out_.end = static_cast<int32_t>(at_);
-        out_.nests = nests_;
-        out_.depth = depth_max_;
-        out_.stack = stack_max_;
-        out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4);
-        return true;
+        return finish();
     }
 
     static constexpr int max_stack = 32;
