@@ -141,8 +141,11 @@ struct ScriptMember {
     bool in_list = false;
     // Handles of the running evaluator that point at this member; a member removed from
     // its list while held is freed when the last handle lets go.
-    int32_t pins = 0;
     bool orphaned = false;
+    int32_t pins = 0;
+    // The interpreter heap whose storage holds the member (that of the value it was made
+    // with), or none for one made with a standalone value.
+    ScriptHeap* store = nullptr;
     // While in a list: the value whose list it is and, when that value keeps an index, the
     // members of the same name around it and the member's place in the order of addition.
     ScriptValue* owner = nullptr;

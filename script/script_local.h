@@ -33,6 +33,14 @@ struct ScriptHeap {
     uint64_t members_serial = 0;
     ScriptOutputFn output = nullptr;
     void* output_user = nullptr;
+    // Blocks of its values and members, carved from slabs it owns and given back with them
+    // when it goes; freed blocks wait on the lists for its next ones.
+    void* free_values = nullptr;
+    void* free_members = nullptr;
+    char* carve = nullptr;
+    char* carve_end = nullptr;
+    void* slabs = nullptr;  // newest first
+    size_t next_slab = 0;   // bytes of the next slab
 };
 void script_heap_print(ScriptHeap* heap, std::string_view text);
 void script_heap_start(ScriptHeap* heap);  // before its first value

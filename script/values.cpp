@@ -12,7 +12,19 @@
 #include <type_traits>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "script/script_local.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace {
 
@@ -304,6 +316,91 @@ template <typename T>
     --shelf.room;
 }
 
+// The blocks of an interpreter heap's values and members come from slabs the heap owns, so
+// that a script building a large array costs no allocator call per element, and all go back
+// at once with the heap. Slabs grow from small (the show runs many small interpreters) to
+// large ones aligned for huge pages. A freed block is poisoned for the address sanitizer
+// until it is handed out again.
+struct HeapSlab {
+    HeapSlab* next;
+    size_t size;  // bytes, this header included
+    bool mapped;
+};
+constexpr size_t first_slab = size_t{8} << 10;
+constexpr size_t huge_slab = size_t{2} << 20;
+constexpr size_t block_align = std::max(alignof(ScriptValue), alignof(ScriptMember));
+constexpr size_t slab_header = (sizeof(HeapSlab) + block_align - 1) / block_align * block_align;
+template <typename T>
+constexpr size_t block_size = (sizeof(T) + block_align - 1) / block_align * block_align;
+static_assert(sizeof(FreeBlock) <= block_size<ScriptMember> && sizeof(FreeBlock) <= block_size<ScriptValue>);
+
+HeapSlab* slab_new(size_t size) {
+    void* p = nullptr;
+    bool mapped = false;
+    if (size >= huge_slab) {
+        // Mapped a huge page's size beyond, then trimmed to the aligned middle.
+        void* raw = mmap(nullptr, size + huge_slab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            const auto at = reinterpret_cast<uintptr_t>(raw);
+            const uintptr_t start = (at + huge_slab - 1) & ~(huge_slab - 1);
+            if (start > at) munmap(raw, start - at);
+            const uintptr_t tail = at + size + huge_slab - (start + size);
+            if (tail > 0) munmap(reinterpret_cast<void*>(start + size), tail);
+            p = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+            madvise(p, size, MADV_HUGEPAGE);
+#endif
+            mapped = true;
+        }
+    }
+    if (!p) p = ::operator new(size);  // throws bad_alloc as new of one block would
+    auto* slab = new (p) HeapSlab{nullptr, size, mapped};
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + slab_header, size - slab_header);
+    return slab;
+}
+
+void slab_free(HeapSlab* slab) {
+    ASAN_UNPOISON_MEMORY_REGION(slab, slab->size);
+    if (slab->mapped) munmap(slab, slab->size);
+    else ::operator delete(static_cast<void*>(slab));
+}
+
+[[gnu::noinline]] void heap_add_slab(ScriptHeap* heap) {
+    const size_t size = heap->next_slab ? heap->next_slab : first_slab;
+    HeapSlab* slab = slab_new(size);
+    slab->next = static_cast<HeapSlab*>(heap->slabs);
+    heap->slabs = slab;
+    heap->carve = reinterpret_cast<char*>(slab) + slab_header;
+    heap->carve_end = reinterpret_cast<char*>(slab) + size;
+    heap->next_slab = std::min(size * 2, huge_slab);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T* heap_make(ScriptHeap* heap) {
+    constexpr size_t size = block_size<T>;
+    void*& list = std::is_same_v<T, ScriptValue> ? heap->free_values : heap->free_members;
+    void* p = list;
+    if (p) {
+        ASAN_UNPOISON_MEMORY_REGION(p, size);
+        list = static_cast<FreeBlock*>(p)->next;
+    } else {
+        if (static_cast<size_t>(heap->carve_end - heap->carve) < size) heap_add_slab(heap);
+        p = heap->carve;
+        heap->carve += size;
+        ASAN_UNPOISON_MEMORY_REGION(p, size);
+    }
+    return new (p) T;
+}
+
+// Destroys the value or member and gives its block back to its heap's list.
+template <typename T>
+[[gnu::always_inline]] inline void heap_free(ScriptHeap* heap, T* p) {
+    void*& list = std::is_same_v<T, ScriptValue> ? heap->free_values : heap->free_members;
+    p->~T();
+    list = new (p) FreeBlock{static_cast<FreeBlock*>(list)};
+    ASAN_POISON_MEMORY_REGION(p, block_size<T>);
+}
+
 // Bytes of text and names an interpreter's values hold, and the number of values: a run that
 // would go past the limits stops with an error instead of exhausting the host's memory.
 inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
@@ -337,9 +434,10 @@ inline void set_text(ScriptValue* v, std::string_view text) {
 }
 
 [[gnu::always_inline]] inline ScriptValue* value_make(ScriptHeap* heap) {
-    auto* v = make_block<ScriptValue>();
+    if (!heap) return make_block<ScriptValue>();
+    auto* v = heap_make<ScriptValue>(heap);
     v->heap = heap;
-    if (heap) {
+    {
         ++heap->value_count;
         v->heap_next = heap->first;
         if (heap->first) heap->first->heap_prev = v;
@@ -360,9 +458,24 @@ inline void set_text(ScriptValue* v, std::string_view text) {
         if (v->heap_prev) v->heap_prev->heap_next = v->heap_next;
         else heap->first = v->heap_next;
         if (v->heap_next) v->heap_next->heap_prev = v->heap_prev;
+        index_free(v);
+        heap_free(heap, v);
+        return;
     }
     index_free(v);
     free_block(v);
+}
+
+inline ScriptMember* member_make(ScriptHeap* heap) {
+    if (!heap) return make_block<ScriptMember>();
+    auto* m = heap_make<ScriptMember>(heap);
+    m->store = heap;
+    return m;
+}
+
+inline void member_free(ScriptMember* m) {
+    if (ScriptHeap* heap = m->store) heap_free(heap, m);
+    else free_block(m);
 }
 
 void print_unref_warning(ScriptValue* v) { script_heap_print(v->heap, "OMFG, we have unreffed too far!\n"); }
@@ -389,7 +502,7 @@ void destroy_tree(ScriptValue* start) {
             } else {
                 ScriptValue* mv = m->value;
                 account_bytes(mv->heap, m->name.size(), 0);
-                free_block(m);
+                member_free(m);
                 if (mv->ref_count < 1) print_unref_warning(mv);
                 if (--mv->ref_count == 0) {
                     if (mv->first_member) work.push_back(mv);
@@ -486,16 +599,23 @@ void script_heap_free_all(ScriptHeap* heap) {
         ScriptMember* m = v->first_member;
         while (m) {
             ScriptMember* next = m->next;
-            free_block(m);
+            member_free(m);
             m = next;
         }
         v->first_member = v->last_member = nullptr;
         index_free(v);
     }
-    for (ScriptValue* v : values) free_block(v);
+    for (ScriptValue* v : values) heap_free(heap, v);
     heap->first = nullptr;
     heap->value_count = 0;
     heap->text_bytes = 0;
+    heap->free_values = heap->free_members = nullptr;
+    heap->carve = heap->carve_end = nullptr;
+    while (auto* slab = static_cast<HeapSlab*>(heap->slabs)) {
+        heap->slabs = slab->next;
+        slab_free(slab);
+    }
+    heap->next_slab = 0;
 }
 
 int32_t script_parse_int(std::string_view text) {
@@ -661,7 +781,7 @@ void script_value_destroy(ScriptValue* v) { destroy_tree(v); }
 
 ScriptMember* script_member_new(std::string_view name, ScriptValue* value) {
     account_bytes(value->heap, 0, name.size());
-    auto* m = make_block<ScriptMember>();
+    auto* m = member_make(value->heap);
     m->name = name;
     m->value = value;
     script_value_ref(value);
@@ -671,7 +791,7 @@ ScriptMember* script_member_new(std::string_view name, ScriptValue* value) {
 void script_member_destroy(ScriptMember* m) {
     ScriptValue* v = m->value;
     account_bytes(v->heap, m->name.size(), 0);
-    free_block(m);
+    member_free(m);
     script_value_unref(v);
 }
 
@@ -731,8 +851,12 @@ ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_
 
 ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n) {
     // The side-by-side slots hold every index name below their size (index_slot reads them so).
-    if (const ScriptMemberIndex* ix = v->index; ix && n >= 0 && static_cast<uint32_t>(n) < ix->dense.size())
-        return ix->dense[static_cast<uint32_t>(n)].first;
+    if (const ScriptMemberIndex* ix = v->index; ix && n >= 0) {
+        if (static_cast<uint32_t>(n) < ix->dense.size()) return ix->dense[static_cast<uint32_t>(n)].first;
+        // Index names past them are hashed only once one came out of order; n's text is such a
+        // name while it has at most nine digits.
+        if (ix->hashed_indexes == 0 && n <= 999999999) return nullptr;
+    }
     char key[16];
     const auto end = std::to_chars(key, key + sizeof key, n).ptr;
     return script_value_find_member(v, std::string_view(key, static_cast<size_t>(end - key)));

@@ -332,6 +332,10 @@ TEST(ScriptValues, IndexNamesAreFoundInAnyOrder) {
             probes.push_back(extra);
         for (const std::string& name : probes)
             ASSERT_EQ(script_value_find_member(v, name), first_in_list(v, name)) << what << ", " << stage << ": " << name;
+        std::vector<int32_t> elements{-1, 999999999, 1000000000, INT32_MAX};
+        for (int32_t i = 0; i < 45; ++i) elements.push_back(i);
+        for (int32_t n : elements)
+            ASSERT_EQ(script_value_find_element(v, n), first_in_list(v, std::to_string(n))) << what << ", " << stage << ": element " << n;
     };
     for (const Case& c : cases) {
         Val a = make_array();
@@ -353,6 +357,93 @@ TEST(ScriptValues, IndexNamesAreFoundInAnyOrder) {
         for (int i = 0; i < 45; ++i) script_value_set_index(a, i, i % 5 ? make_int(i) : make_undefined());
         check(a, c.what, "set by index");
     }
+}
+
+// An interpreter heap keeps its values' and members' blocks itself: blocks given back are
+// handed out again, members made with another heap's or a standalone value go back where they
+// came from, and the heap's counts follow every value and name whatever block holds it.
+TEST(ScriptValues, HeapBlocksAreReusedAndGivenBack) {
+    ScriptHeap a, b;
+    script_heap_start(&a);
+    script_heap_start(&b);
+    const std::string long_name = "a member name too long for a string's own buffer";
+    // Enough elements for slabs of every size, the large mapped ones included.
+    constexpr int32_t count = 40000;
+    ScriptValue* list = script_value_new_from_text(&a, "", SCRIPT_TYPE_ARRAY);
+    script_value_ref(list);
+    auto element_text = [](int32_t i) { return "text of " + std::to_string(i); };
+    auto check = [&](const char* stage) {
+        int32_t seen = 0;
+        for (ScriptMember* m = list->first_member; m; m = m->next, ++seen) {
+            const int32_t i = script_member_index(m);
+            ASSERT_EQ(m->name, std::to_string(i)) << stage;
+            ASSERT_EQ(script_value_get_int(m->value), i) << stage;
+            ScriptMember* inner = script_value_find_member(m->value, long_name);
+            ASSERT_NE(inner, nullptr) << stage << ": " << i;
+            ASSERT_EQ(inner->value->text, element_text(i)) << stage;
+        }
+        EXPECT_EQ(seen, script_value_member_count(list)) << stage;
+    };
+    size_t name_bytes = 0, text_bytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ScriptValue* e = script_value_new_int(&a, i);
+        script_value_add_member(e, long_name, script_value_new_string(&a, element_text(i)));
+        script_value_set_index(list, i, e);
+        name_bytes += std::to_string(i).size() + long_name.size();
+        text_bytes += element_text(i).size();
+    }
+    EXPECT_EQ(a.value_count, static_cast<size_t>(1 + 2 * count));
+    EXPECT_EQ(a.text_bytes, name_bytes + text_bytes);
+    check("built");
+    // Every other element goes and comes back as a new value in blocks given back.
+    for (int32_t i = 0; i < count; i += 2) script_value_set_index(list, i, nullptr);
+    EXPECT_EQ(a.value_count, static_cast<size_t>(1 + count));
+    for (int32_t i = 0; i < count; i += 2) {
+        ScriptValue* e = script_value_new_int(&a, i);
+        script_value_add_member(e, long_name, script_value_new_string(&a, element_text(i)));
+        script_value_set_index(list, i, e);
+    }
+    EXPECT_EQ(a.value_count, static_cast<size_t>(1 + 2 * count));
+    EXPECT_EQ(a.text_bytes, name_bytes + text_bytes);
+    check("rebuilt");
+
+    // Members whose values come from elsewhere: a standalone one in a's list, b's value in a
+    // member then replaced by a's, and a member of a's value that then holds a standalone one.
+    ScriptValue* mixed = script_value_new_from_text(&a, "", SCRIPT_TYPE_OBJECT);
+    script_value_ref(mixed);
+    script_value_add_member(mixed, "alone", script_value_new_string(nullptr, "standalone"));
+    ScriptMember* from_b = script_value_add_member(mixed, "from b", script_value_new_int(&b, 7));
+    EXPECT_EQ(b.value_count, 1u);
+    script_member_replace(from_b, script_value_new_int(&a, 8));
+    EXPECT_EQ(b.value_count, 0u);
+    ScriptMember* handle = script_member_new(long_name, script_value_new_int(&a, 9));
+    script_member_replace(handle, script_value_new_int(nullptr, 10));
+    script_member_destroy(handle);
+    ScriptMember* of_b = script_member_new("kept", script_value_new_int(&b, 11));
+    EXPECT_EQ(script_value_get_int(script_value_find_member(mixed, "from b")->value), 8);
+    EXPECT_EQ(script_value_find_member(mixed, "alone")->value->text, "standalone");
+
+    // A cycle that counting alone never frees: the heap frees it, long texts and all.
+    ScriptValue* x = script_value_new_from_text(&a, "", SCRIPT_TYPE_OBJECT);
+    ScriptValue* y = script_value_new_string(&a, long_name + long_name);
+    script_value_add_member(x, long_name, y);
+    script_value_add_member(y, long_name, x);
+    script_value_unref(list);
+    script_value_unref(mixed);
+    EXPECT_EQ(a.value_count, 2u);
+    script_member_destroy(of_b);
+    script_heap_free_all(&a);
+    script_heap_free_all(&b);
+    EXPECT_EQ(a.value_count, 0u);
+    EXPECT_EQ(a.text_bytes, 0u);
+    EXPECT_EQ(b.value_count, 0u);
+    // A heap freed is ready for values again.
+    ScriptValue* again = script_value_new_string(&a, long_name);
+    script_value_ref(again);
+    EXPECT_EQ(again->text, long_name);
+    script_value_unref(again);
+    EXPECT_EQ(a.value_count, 0u);
+    script_heap_free_all(&a);
 }
 
 TEST(ScriptValues, LongChainsAreFreedWithoutRecursion) {
