@@ -446,6 +446,23 @@ TEST(ScriptValues, HeapBlocksAreReusedAndGivenBack) {
     script_heap_free_all(&a);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A block the heap keeps for reuse stays out of bounds to the address sanitizer until then.
+TEST(ScriptValuesDeathTest, ReadingAFreedHeapValueIsCaught) {
+    EXPECT_DEATH(
+        {
+            ScriptHeap heap;
+            script_heap_start(&heap);
+            ScriptValue* v = script_value_new_int(&heap, 5);
+            script_value_ref(v);
+            script_value_unref(v);
+            volatile int32_t n = v->int_value;
+            (void)n;
+        },
+        "use-after-poison");
+}
+#endif
+
 TEST(ScriptValues, LongChainsAreFreedWithoutRecursion) {
     ScriptValue* head = script_value_new_from_text(nullptr, "", SCRIPT_TYPE_OBJECT);
     ScriptValue* tail = head;
