@@ -372,7 +372,7 @@ void slab_free(HeapSlab* slab) {
     heap->slabs = slab;
     heap->carve = reinterpret_cast<char*>(slab) + slab_header;
     heap->carve_end = reinterpret_cast<char*>(slab) + size;
-    heap->next_slab = std::min(size * 2, huge_slab);
+    heap->next_slab = std::min(size * 4, huge_slab);
 }
 
 template <typename T>
