@@ -155,7 +155,7 @@ ScriptMember* index_lookup(const ScriptMemberIndex* ix, std::string_view name) {
 void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
     ScriptMemberIndex::Slot* s;
     size_t hash = 0;
-    uint32_t n;
+    uint32_t n = 0;
     const bool is_index = index_name(m->name, &n);
     if (is_index && n < ix->dense.size()) {
         s = &ix->dense[n];
@@ -189,7 +189,7 @@ void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
         if (m->same_next) m->same_next->same_prev = m;
         else s->last = m;
     }
-    if (ix->best_known) ix->best = std::max(ix->best, digit_index(m));
+    if (ix->best_known) ix->best = std::max(ix->best, is_index ? int64_t{n} : digit_index(m));
 }
 
 void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
