@@ -248,9 +248,10 @@ int64_t scan_best(const ScriptValue* v) {
 
 // ---- Storage of values and members ----------------------------------------------------------
 
-// A script makes and frees values and members at a high rate, a few for every expression step.
-// Each thread keeps a shelf of freed blocks of each kind for its next ones; a value may be freed
-// on another thread than the one that made it, which only moves a block between shelves.
+// Values and members made standalone (without an interpreter heap, which keeps its own blocks
+// below) come and go at a high rate too: each thread keeps a shelf of freed blocks of each kind
+// for its next ones; a value may be freed on another thread than the one that made it, which
+// only moves a block between shelves.
 struct FreeBlock {
     FreeBlock* next;
 };
