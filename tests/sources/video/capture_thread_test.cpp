@@ -189,7 +189,10 @@ TEST_F(CaptureThreadTest, ThreeSlotsRenderWhileTheReaderFillsTheRing) {
     CaptureState states[3] = {fresh(), fresh(), fresh()};
     states[1].frame_delay = 2;
     states[2].step_forward = 1;
-    ASSERT_TRUE(ring_moves(2));
+    // Every entry of the four-frame ring written before the slots read it: a slot two frames
+    // behind, on a machine too busy for the reader to have moved past the first frames, would
+    // otherwise show entries no frame has reached yet.
+    ASSERT_TRUE(ring_moves(5));
     std::atomic<bool> go{false};
     std::atomic<int> non_black{0};
     std::vector<std::thread> workers;
