@@ -405,6 +405,19 @@ struct Evaluator {
     // without either, nobody reads it.
     // With `pure`, only an expression that changes nothing (no assignment, ++ or --) runs.
     bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr, bool pure = false);
+    // What the calls of an int form take beyond its own steps and levels, for its limits.
+    struct FastCallCost {
+        uint64_t nests = 0;
+        int32_t depth = 0;
+        size_t values = 0;
+        size_t text = 0;
+    };
+    static constexpr int32_t max_call_args = 32;
+    // A call in the int form: the result of `function` on the ints `args` in `result`, as the
+    // call would give it, and what it takes added to `cost`. False, and nothing done, for a
+    // function or arguments that the int form does not run.
+    bool fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
+                   FastCallCost* cost);
     // A lone int that only the variable `m` holds, without members or text that a new int
     // would not have: the new int that would replace it can take its place.
     static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
@@ -749,7 +762,7 @@ public:
         // A name, member or element alone (in parentheses too) stands for itself, not for a value.
         const ScriptFastStep::Kind last = out_.steps.back().kind;
         if (last != ScriptFastStep::binary && last != ScriptFastStep::binary_int && last != ScriptFastStep::negate &&
-            last != ScriptFastStep::push_int)
+            last != ScriptFastStep::push_int && last != ScriptFastStep::call)
             return false;
         return finish();
     }
@@ -906,6 +919,7 @@ private:
             ++at_;
         } else if (t == SCRIPT_TOKEN_ID) {
             const int after = next(1);
+            if (after == '(') return call();
             if (after != '.' && after != '[') {
                 emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
                 ++at_;
@@ -958,6 +972,46 @@ private:
         return stack_max_ <= max_stack;
     }
 
+    // "name(arguments)", each argument as its own int form (as the call binds it) or a name
+    // alone, then the call's step. The levels and steps of the callee's body are known only
+    // when it runs (fast_base adds them).
+    bool call() {
+        const size_t name = at_;
+        at_ += 2;
+        ++nests_;  // the call's own
+        int32_t args = 0;
+        while (tok() != ')') {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_ID && (next(1) == ',' || next(1) == ')')) {
+                emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
+                ++at_;
+                ++nests_;
+                depth_max_ = std::max(depth_max_, depth_ + 2);
+            } else {
+                ScriptFastExpr arg;
+                if (t == SCRIPT_TOKEN_EOF || !FastReader(marks_, at_, arg).read()) return false;
+                if (arg.assign >= 0 || arg.assign_element >= 0 || arg.steps[0].kind == ScriptFastStep::step_name ||
+                    !arg.calls.empty())
+                    return false;
+                out_.steps.insert(out_.steps.end(), arg.steps.begin(), arg.steps.end());
+                stack_max_ = std::max(stack_max_, stack_ + arg.stack);
+                ++stack_;
+                nests_ += arg.nests;
+                depth_max_ = std::max(depth_max_, depth_ + 1 + arg.depth);
+                at_ = static_cast<size_t>(arg.end);
+            }
+            ++args;
+            if (tok() == ',') ++at_;
+            else if (tok() != ')') return false;
+        }
+        ++at_;
+        const int t = tok();
+        if (t == '(' || t == '.' || t == '[') return false;
+        out_.calls.push_back({static_cast<int32_t>(name), args, depth_ + 2});
+        emit(ScriptFastStep::call, static_cast<int32_t>(out_.calls.size() - 1), 1 - args);
+        return stack_max_ <= max_stack && depth_max_ <= max_depth;
+    }
+
     const std::vector<ScriptTokenMark>& marks_;
     size_t at_;
     ScriptFastExpr& out_;
@@ -996,6 +1050,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     // The text forms of indexes are counted for a while.
     if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return false;
 
+    FastCallCost more;
     const ScriptFastStep& first = expr.steps[0];
     if (first.kind == ScriptFastStep::step_name) {
         ScriptValue* owner = nullptr;
@@ -1099,8 +1154,28 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 stack[top - 1].i = r;
                 break;
             }
+            case ScriptFastStep::call: {
+                const ScriptFastCall& c = expr.calls[static_cast<size_t>(st.arg)];
+                ScriptValue* owner = nullptr;
+                ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(c.name)], &owner);
+                top -= c.args;
+                int32_t args[max_call_args];
+                if (!m || c.args > max_call_args) return false;
+                for (int32_t k = 0; k < c.args; ++k) args[k] = stack[top + k].i;
+                if (!fast_call(m->value, c, args, &stack[top].i, &more)) return false;
+                stack[top++].v = nullptr;
+                break;
+            }
             case ScriptFastStep::step_name: return false;
             }
+        }
+        if (more.nests) {
+            // The limits again, with what the calls' bodies take.
+            if (in->steps + static_cast<uint64_t>(expr.nests) + more.nests > in->step_event) return false;
+            if (in->nesting + std::max(expr.depth, more.depth) > SCRIPT_MAX_NESTING) return false;
+            if (h->in_run && h->value_count + static_cast<size_t>(expr.values) + more.values >= SCRIPT_MAX_VALUES) return false;
+            if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) + more.text >= SCRIPT_MAX_HEAP_TEXT)
+                return false;
         }
         if (expr.assign_element >= 0) {
             // As the element is found or added, then takes the right side's value.
@@ -1142,11 +1217,82 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             if (out) *out = Link::borrow(m, owner);
         }
     }
-    in->steps += static_cast<uint64_t>(expr.nests);
+    in->steps += static_cast<uint64_t>(expr.nests) + more.nests;
     // The tape stands after the expression, as stepping through its tokens leaves it.
     const size_t end = static_cast<size_t>(expr.end);
     l.prev_token_end = tape->marks[end - 1].end;
     script_lex_load_mark(l, end);
+    return true;
+}
+
+bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
+                          FastCallCost* cost) {
+    ScriptHeap* h = heap();
+    if ((function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) != SCRIPT_TYPE_FUNCTION || !function->body ||
+        function->heap != h || in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH || in->plain_calls)
+        return false;
+    // "{ return <int form>; }", its int form read by an earlier call's return.
+    const auto* body = static_cast<const ScriptTape*>(function->body.get());
+    const std::vector<ScriptTokenMark>& marks = body->marks;
+    if (marks.size() < 6 || marks[0].token != '{' || marks[1].token != SCRIPT_TOKEN_RETURN || marks[2].fast <= 0) return false;
+    const ScriptFastExpr& expr = body->fast[static_cast<size_t>(marks[2].fast - 1)];
+    const auto end = static_cast<size_t>(expr.end);
+    if (end + 2 >= marks.size() || marks[end].token != ';' || marks[end + 1].token != '}' ||
+        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty())
+        return false;
+    // One argument per parameter; the parameters' names are counted while the call runs.
+    int32_t params = 0;
+    size_t names = 0;
+    for (const ScriptMember* p = function->first_member; p; p = p->next) {
+        ++params;
+        names += p->name.size();
+    }
+    if (params != call.args) return false;
+    int32_t stack[40];
+    int top = 0;
+    for (const ScriptFastStep& st : expr.steps) {
+        switch (st.kind) {
+        case ScriptFastStep::push_int: stack[top++] = st.arg; break;
+        case ScriptFastStep::push_name: {
+            // A parameter, else as the call scope's lookup goes on outwards.
+            const ScriptTokenMark& mark = marks[static_cast<size_t>(st.arg)];
+            const std::string_view name(body->texts.data() + mark.text_at, mark.text_size);
+            int32_t k = 0;
+            const ScriptMember* p = function->first_member;
+            for (; p && !script_same_name(p->name, name); p = p->next) ++k;
+            if (p) {
+                stack[top++] = args[k];
+                break;
+            }
+            ScriptValue* owner = nullptr;
+            const ScriptMember* m = find_in_scopes(name, mark.hash, &owner);
+            if (!m || (m->value->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || m->value->heap != h) return false;
+            stack[top++] = m->value->int_value;
+            break;
+        }
+        case ScriptFastStep::negate: stack[top - 1] = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top - 1])); break;
+        case ScriptFastStep::binary: {
+            --top;
+            int32_t r;
+            if (!script_int_op(stack[top - 1], stack[top], st.arg, &r)) return false;
+            stack[top - 1] = r;
+            break;
+        }
+        case ScriptFastStep::binary_int: {
+            int32_t r;
+            if (!script_int_op(stack[top - 1], st.with, st.arg, &r)) return false;
+            stack[top - 1] = r;
+            break;
+        }
+        default: return false;
+        }
+    }
+    *result = stack[0];
+    // The body's statement and its expression's steps; its scope, "return" and parameters.
+    cost->nests += 1 + static_cast<uint64_t>(expr.nests);
+    cost->depth = std::max(cost->depth, call.depth + expr.depth);
+    cost->values += 2 + static_cast<size_t>(params) + static_cast<size_t>(expr.values);
+    cost->text += names + 6;
     return true;
 }
 
