@@ -196,6 +196,12 @@ private:
 // Keeps a helper out of its caller's frame.
 #define COLD [[gnu::noinline]]
 
+// A slot of the int form's stack: an int, or a value whose member or element comes next (`v` set).
+struct FastSlot {
+    int32_t i;
+    ScriptValue* v;
+};
+
 struct Evaluator {
     ScriptInterpreter* in;
 
@@ -412,15 +418,21 @@ struct Evaluator {
         size_t values = 0;
         size_t text = 0;
     };
+    FastCallCost fast_cost_{};
     static constexpr int32_t max_call_args = 32;
+    // A call step of the int form on `stack`: its arguments on top give way to its result, and
+    // what it takes is added to fast_cost_. False for a call the int form does not run.
+    COLD bool fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack, int* top);
     // A call in the int form: the result of `function` on the ints `args` in `result`, as the
     // call would give it, and what it takes added to `cost`. False, and nothing done, for a
     // function or arguments that the int form does not run.
-    bool fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
-                   FastCallCost* cost);
+    COLD bool fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
+                        FastCallCost* cost);
+    // Whether the limits stay out of reach of an int form with calls, what they take included.
+    COLD bool fast_calls_in_reach(const ScriptFastExpr& expr);
     // A lone int that only the variable `m` holds, without members or text that a new int
     // would not have: the new int that would replace it can take its place.
-    static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
+    [[gnu::always_inline]] static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
         const ScriptValue* v = m->value;
         return v->ref_count == 1 && v->type_flags == SCRIPT_TYPE_INT && v->heap == h && !v->first_member &&
                !v->native_fn && !v->native_user_data;
@@ -975,7 +987,7 @@ private:
     // "name(arguments)", each argument as its own int form (as the call binds it) or a name
     // alone, then the call's step. The levels and steps of the callee's body are known only
     // when it runs (fast_base adds them).
-    bool call() {
+    COLD bool call() {
         const size_t name = at_;
         at_ += 2;
         ++nests_;  // the call's own
@@ -1050,7 +1062,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     // The text forms of indexes are counted for a while.
     if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return false;
 
-    FastCallCost more;
+    bool called = false;  // fast_cost_ holds what the calls take
     const ScriptFastStep& first = expr.steps[0];
     if (first.kind == ScriptFastStep::step_name) {
         ScriptValue* owner = nullptr;
@@ -1070,12 +1082,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             if (out) *out = std::move(old);
         }
     } else {
-        // An int, or a value whose member or element comes next (`v` set).
-        struct Slot {
-            int32_t i;
-            ScriptValue* v;
-        };
-        Slot stack[40];
+        FastSlot stack[40];
         int top = 0;
         auto int_of = [h](const ScriptValue* v, int32_t* i) {
             if ((v->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || v->heap != h) return false;
@@ -1091,7 +1098,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 ScriptValue* owner = nullptr;
                 ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
                 if (!m) return false;
-                Slot& slot = stack[top++];
+                FastSlot& slot = stack[top++];
                 slot.v = nullptr;
                 if (st.kind == ScriptFastStep::push_value) {
                     slot.v = m->value;
@@ -1102,7 +1109,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 break;
             }
             case ScriptFastStep::member: {
-                Slot& slot = stack[top - 1];
+                FastSlot& slot = stack[top - 1];
                 if (!slot.v) return false;  // a length read before
                 const ScriptTokenMark& name_mark = tape->marks[static_cast<size_t>(st.arg)];
                 const std::string_view name(tape->texts.data() + name_mark.text_at, name_mark.text_size);
@@ -1131,7 +1138,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 break;
             }
             case ScriptFastStep::to_int: {
-                Slot& slot = stack[top - 1];
+                FastSlot& slot = stack[top - 1];
                 if (slot.v) {
                     if (!int_of(slot.v, &slot.i)) return false;
                     slot.v = nullptr;
@@ -1154,29 +1161,15 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 stack[top - 1].i = r;
                 break;
             }
-            case ScriptFastStep::call: {
-                const ScriptFastCall& c = expr.calls[static_cast<size_t>(st.arg)];
-                ScriptValue* owner = nullptr;
-                ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(c.name)], &owner);
-                top -= c.args;
-                int32_t args[max_call_args];
-                if (!m || c.args > max_call_args) return false;
-                for (int32_t k = 0; k < c.args; ++k) args[k] = stack[top + k].i;
-                if (!fast_call(m->value, c, args, &stack[top].i, &more)) return false;
-                stack[top++].v = nullptr;
+            case ScriptFastStep::call:
+                if (!called) fast_cost_ = {};
+                called = true;
+                if (!fast_call_step(tape, expr.calls[static_cast<size_t>(st.arg)], stack, &top)) return false;
                 break;
-            }
             case ScriptFastStep::step_name: return false;
             }
         }
-        if (more.nests) {
-            // The limits again, with what the calls' bodies take.
-            if (in->steps + static_cast<uint64_t>(expr.nests) + more.nests > in->step_event) return false;
-            if (in->nesting + std::max(expr.depth, more.depth) > SCRIPT_MAX_NESTING) return false;
-            if (h->in_run && h->value_count + static_cast<size_t>(expr.values) + more.values >= SCRIPT_MAX_VALUES) return false;
-            if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) + more.text >= SCRIPT_MAX_HEAP_TEXT)
-                return false;
-        }
+        if (called && !fast_calls_in_reach(expr)) return false;
         if (expr.assign_element >= 0) {
             // As the element is found or added, then takes the right side's value.
             ScriptValue* owner = nullptr;
@@ -1217,12 +1210,34 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             if (out) *out = Link::borrow(m, owner);
         }
     }
-    in->steps += static_cast<uint64_t>(expr.nests) + more.nests;
+    in->steps += static_cast<uint64_t>(expr.nests);
+    if (called) in->steps += fast_cost_.nests;
     // The tape stands after the expression, as stepping through its tokens leaves it.
     const size_t end = static_cast<size_t>(expr.end);
     l.prev_token_end = tape->marks[end - 1].end;
     script_lex_load_mark(l, end);
     return true;
+}
+
+bool Evaluator::fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack, int* top) {
+    ScriptValue* owner = nullptr;
+    ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(call.name)], &owner);
+    if (!m || call.args > max_call_args) return false;
+    *top -= call.args;
+    int32_t args[max_call_args];
+    for (int32_t k = 0; k < call.args; ++k) args[k] = stack[*top + k].i;
+    if (!fast_call(m->value, call, args, &stack[*top].i, &fast_cost_)) return false;
+    stack[(*top)++].v = nullptr;
+    return true;
+}
+
+bool Evaluator::fast_calls_in_reach(const ScriptFastExpr& expr) {
+    const ScriptHeap* h = heap();
+    const FastCallCost& more = fast_cost_;
+    if (in->steps + static_cast<uint64_t>(expr.nests) + more.nests > in->step_event) return false;
+    if (in->nesting + std::max(expr.depth, more.depth) > SCRIPT_MAX_NESTING) return false;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) + more.values >= SCRIPT_MAX_VALUES) return false;
+    return !h->in_run || h->text_bytes + 16 * static_cast<size_t>(expr.values) + more.text < SCRIPT_MAX_HEAP_TEXT;
 }
 
 bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
