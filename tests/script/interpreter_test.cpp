@@ -460,7 +460,7 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
     const std::string functions =
         "function f(x) { return (x * 31 + 7) % 1003; }\nfunction g(p, q) { return p * 2 - q + a; }\n"
         "function h(p) { return p; }\nfunction k(p) { return f(p) + 1; }\nfunction m() { return 5; }\n"
-        "function o(p) { var a = p * 10; return g(p, 1); }\n";
+        "function o(p) { var a = p * 10; return g(p, 1); }\nfunction t(p) { return p + 1; q = 5; }\n";
     struct Case {
         const char* script;
         const char* error;  // the run's error, or "" for none
@@ -475,15 +475,16 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
         // The body's names beyond its parameters are found where the call's scope would find them.
         {"a = 3; x = 0; for (i = 0; i < 10; i++) x = x + o(i) + g(i, 2);", ""},
         // Left to the tokens: calls in a body or an argument, a body that is not an int
-        // expression, a global that is not an int, a changed function, the wrong arguments.
-        {"a = 3; x = 0; for (i = 0; i < 10; i++) { x = x + k(i) + h(i) + g(i, k(i)) + f(h(i)); }", ""},
+        // expression or not that alone, a global that is not an int, a changed function, the
+        // wrong arguments.
+        {"a = 3; x = 0; for (i = 0; i < 10; i++) { x = x + k(i) + h(i) + g(i, k(i)) + f(h(i)) + t(i); }", ""},
         {"a = 0.5; x = 0; for (i = 0; i < 10; i++) { x = x + g(i, 1); }", ""},
         {"a = 3; x = 0; for (i = 0; i < 10; i++) { if (i == 5) f.more = 1; x = x + f(i); }",
-         "Error Got ')' expected EOF at (line: 7, col: 77) at (line: 7, col: 76)"},
+         "Error Got ')' expected EOF at (line: 8, col: 77) at (line: 8, col: 76)"},
         {"a = 3; x = 0; for (i = 0; i < 10; i++) { if (i == 5) g = f; x = x + g(i, 1); }",
-         "Error Got INT expected ')' at (line: 7, col: 74) at (line: 7, col: 72)"},
-        {"a = 3; for (i = 0; i < 3; i++) x = g(i);", "Error Got ')' expected EOF at (line: 7, col: 39) at (line: 7, col: 38)"},
-        {"a = 3; for (i = 0; i < 3; i++) x = f(i) + q(i);", "Error Expecting 'q' to be a function at (line: 7, col: 43)"},
+         "Error Got INT expected ')' at (line: 8, col: 74) at (line: 8, col: 72)"},
+        {"a = 3; for (i = 0; i < 3; i++) x = g(i);", "Error Got ')' expected EOF at (line: 8, col: 39) at (line: 8, col: 38)"},
+        {"a = 3; for (i = 0; i < 3; i++) x = f(i) + q(i);", "Error Expecting 'q' to be a function at (line: 8, col: 43)"},
     };
     auto same_runs = [](const std::string& script, const std::string& where) {
         ScriptSession fast(false), plain(false);
@@ -536,12 +537,16 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
         EXPECT_GT(deepest, 1180) << call;
         EXPECT_LT(deepest, 1200) << call;
     }
-    // The value limit, met by the call's own values or the element after it.
-    for (const char* held : {"", "0"})
-        same_runs(std::string("a = []; n = 0; pad = [") + held +
-                      "];\nfunction f(v) { return v + 1; }\n"
-                      "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { x = f(j); a[n] = x; n++; }\n",
-                  held);
+    // The value limit, met inside a call that the int form took until then, with one value
+    // more or less held beforehand.
+    for (const char* held : {"", "0"}) {
+        const ScriptRun r = same_runs(std::string("a = []; n = 0; pad = [") + held +
+                                          "];\nfunction f(v) { return v + 1; }\n"
+                                          "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { x = f(j); a[n] = x; n++; }\n",
+                                      held);
+        EXPECT_EQ(r.error, "Error Script made more than 1000000 values\n0: f from (line: 3, col: 64) at (line: 3, col: 64)")
+            << held;
+    }
 }
 
 // A function's result and the name "return": no text reaches the result as a name, inside a
