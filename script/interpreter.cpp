@@ -196,6 +196,12 @@ private:
 // Keeps a helper out of its caller's frame.
 #define COLD [[gnu::noinline]]
 
+// A slot of the int form's stack: an int, or a value whose member or element comes next (`v` set).
+struct FastSlot {
+    int32_t i;
+    ScriptValue* v;
+};
+
 struct Evaluator {
     ScriptInterpreter* in;
 
@@ -405,9 +411,28 @@ struct Evaluator {
     // without either, nobody reads it.
     // With `pure`, only an expression that changes nothing (no assignment, ++ or --) runs.
     bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr, bool pure = false);
+    // What the calls of an int form take beyond its own steps and levels, for its limits.
+    struct FastCallCost {
+        uint64_t nests = 0;
+        int32_t depth = 0;
+        size_t values = 0;
+        size_t text = 0;
+    };
+    FastCallCost fast_cost_{};
+    static constexpr int32_t max_call_args = 32;
+    // A call step of the int form on `stack`: its arguments on top give way to its result, and
+    // what it takes is added to fast_cost_. False for a call the int form does not run.
+    COLD bool fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack, int* top);
+    // A call in the int form: the result of `function` on the ints `args` in `result`, as the
+    // call would give it, and what it takes added to `cost`. False, and nothing done, for a
+    // function or arguments that the int form does not run.
+    COLD bool fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
+                        FastCallCost* cost);
+    // Whether the limits stay out of reach of an int form with calls, what they take included.
+    COLD bool fast_calls_in_reach(const ScriptFastExpr& expr);
     // A lone int that only the variable `m` holds, without members or text that a new int
     // would not have: the new int that would replace it can take its place.
-    static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
+    [[gnu::always_inline]] static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
         const ScriptValue* v = m->value;
         return v->ref_count == 1 && v->type_flags == SCRIPT_TYPE_INT && v->heap == h && !v->first_member &&
                !v->native_fn && !v->native_user_data;
@@ -749,7 +774,7 @@ public:
         // A name, member or element alone (in parentheses too) stands for itself, not for a value.
         const ScriptFastStep::Kind last = out_.steps.back().kind;
         if (last != ScriptFastStep::binary && last != ScriptFastStep::binary_int && last != ScriptFastStep::negate &&
-            last != ScriptFastStep::push_int)
+            last != ScriptFastStep::push_int && last != ScriptFastStep::call)
             return false;
         return finish();
     }
@@ -906,6 +931,7 @@ private:
             ++at_;
         } else if (t == SCRIPT_TOKEN_ID) {
             const int after = next(1);
+            if (after == '(') return call();
             if (after != '.' && after != '[') {
                 emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
                 ++at_;
@@ -958,6 +984,46 @@ private:
         return stack_max_ <= max_stack;
     }
 
+    // "name(arguments)", each argument as its own int form (as the call binds it) or a name
+    // alone, then the call's step. The levels and steps of the callee's body are known only
+    // when it runs (fast_base adds them).
+    COLD bool call() {
+        const size_t name = at_;
+        at_ += 2;
+        ++nests_;  // the call's own
+        int32_t args = 0;
+        while (tok() != ')') {
+            const int t = tok();
+            if (t == SCRIPT_TOKEN_ID && (next(1) == ',' || next(1) == ')')) {
+                emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
+                ++at_;
+                ++nests_;
+                depth_max_ = std::max(depth_max_, depth_ + 2);
+            } else {
+                ScriptFastExpr arg;
+                if (t == SCRIPT_TOKEN_EOF || !FastReader(marks_, at_, arg).read()) return false;
+                if (arg.assign >= 0 || arg.assign_element >= 0 || arg.steps[0].kind == ScriptFastStep::step_name ||
+                    !arg.calls.empty())
+                    return false;
+                out_.steps.insert(out_.steps.end(), arg.steps.begin(), arg.steps.end());
+                stack_max_ = std::max(stack_max_, stack_ + arg.stack);
+                ++stack_;
+                nests_ += arg.nests;
+                depth_max_ = std::max(depth_max_, depth_ + 1 + arg.depth);
+                at_ = static_cast<size_t>(arg.end);
+            }
+            ++args;
+            if (tok() == ',') ++at_;
+            else if (tok() != ')') return false;
+        }
+        ++at_;
+        const int t = tok();
+        if (t == '(' || t == '.' || t == '[') return false;
+        out_.calls.push_back({static_cast<int32_t>(name), args, depth_ + 2});
+        emit(ScriptFastStep::call, static_cast<int32_t>(out_.calls.size() - 1), 1 - args);
+        return stack_max_ <= max_stack && depth_max_ <= max_depth;
+    }
+
     const std::vector<ScriptTokenMark>& marks_;
     size_t at_;
     ScriptFastExpr& out_;
@@ -996,6 +1062,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     // The text forms of indexes are counted for a while.
     if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return false;
 
+    bool called = false;  // fast_cost_ holds what the calls take
     const ScriptFastStep& first = expr.steps[0];
     if (first.kind == ScriptFastStep::step_name) {
         ScriptValue* owner = nullptr;
@@ -1015,12 +1082,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             if (out) *out = std::move(old);
         }
     } else {
-        // An int, or a value whose member or element comes next (`v` set).
-        struct Slot {
-            int32_t i;
-            ScriptValue* v;
-        };
-        Slot stack[40];
+        FastSlot stack[40];
         int top = 0;
         auto int_of = [h](const ScriptValue* v, int32_t* i) {
             if ((v->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || v->heap != h) return false;
@@ -1036,7 +1098,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 ScriptValue* owner = nullptr;
                 ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
                 if (!m) return false;
-                Slot& slot = stack[top++];
+                FastSlot& slot = stack[top++];
                 slot.v = nullptr;
                 if (st.kind == ScriptFastStep::push_value) {
                     slot.v = m->value;
@@ -1047,7 +1109,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 break;
             }
             case ScriptFastStep::member: {
-                Slot& slot = stack[top - 1];
+                FastSlot& slot = stack[top - 1];
                 if (!slot.v) return false;  // a length read before
                 const ScriptTokenMark& name_mark = tape->marks[static_cast<size_t>(st.arg)];
                 const std::string_view name(tape->texts.data() + name_mark.text_at, name_mark.text_size);
@@ -1076,7 +1138,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 break;
             }
             case ScriptFastStep::to_int: {
-                Slot& slot = stack[top - 1];
+                FastSlot& slot = stack[top - 1];
                 if (slot.v) {
                     if (!int_of(slot.v, &slot.i)) return false;
                     slot.v = nullptr;
@@ -1099,9 +1161,15 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 stack[top - 1].i = r;
                 break;
             }
+            case ScriptFastStep::call:
+                if (!called) fast_cost_ = {};
+                called = true;
+                if (!fast_call_step(tape, expr.calls[static_cast<size_t>(st.arg)], stack, &top)) return false;
+                break;
             case ScriptFastStep::step_name: return false;
             }
         }
+        if (called && !fast_calls_in_reach(expr)) return false;
         if (expr.assign_element >= 0) {
             // As the element is found or added, then takes the right side's value.
             ScriptValue* owner = nullptr;
@@ -1143,10 +1211,103 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
         }
     }
     in->steps += static_cast<uint64_t>(expr.nests);
+    if (called) in->steps += fast_cost_.nests;
     // The tape stands after the expression, as stepping through its tokens leaves it.
     const size_t end = static_cast<size_t>(expr.end);
     l.prev_token_end = tape->marks[end - 1].end;
     script_lex_load_mark(l, end);
+    return true;
+}
+
+bool Evaluator::fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack, int* top) {
+    ScriptValue* owner = nullptr;
+    ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(call.name)], &owner);
+    if (!m || call.args > max_call_args) return false;
+    *top -= call.args;
+    int32_t args[max_call_args];
+    for (int32_t k = 0; k < call.args; ++k) args[k] = stack[*top + k].i;
+    if (!fast_call(m->value, call, args, &stack[*top].i, &fast_cost_)) return false;
+    stack[(*top)++].v = nullptr;
+    return true;
+}
+
+bool Evaluator::fast_calls_in_reach(const ScriptFastExpr& expr) {
+    const ScriptHeap* h = heap();
+    const FastCallCost& more = fast_cost_;
+    if (in->steps + static_cast<uint64_t>(expr.nests) + more.nests > in->step_event) return false;
+    if (in->nesting + std::max(expr.depth, more.depth) > SCRIPT_MAX_NESTING) return false;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) + more.values >= SCRIPT_MAX_VALUES) return false;
+    return !h->in_run || h->text_bytes + 16 * static_cast<size_t>(expr.values) + more.text < SCRIPT_MAX_HEAP_TEXT;
+}
+
+bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
+                          FastCallCost* cost) {
+    ScriptHeap* h = heap();
+    if ((function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) != SCRIPT_TYPE_FUNCTION || !function->body ||
+        function->heap != h || in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH || in->plain_calls)
+        return false;
+    // "{ return <int form>; }", its int form read by an earlier call's return.
+    const auto* body = static_cast<const ScriptTape*>(function->body.get());
+    const std::vector<ScriptTokenMark>& marks = body->marks;
+    if (marks.size() < 6 || marks[0].token != '{' || marks[1].token != SCRIPT_TOKEN_RETURN || marks[2].fast <= 0) return false;
+    const ScriptFastExpr& expr = body->fast[static_cast<size_t>(marks[2].fast - 1)];
+    const auto end = static_cast<size_t>(expr.end);
+    if (end + 2 >= marks.size() || marks[end].token != ';' || marks[end + 1].token != '}' ||
+        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty())
+        return false;
+    // One argument per parameter; the parameters' names are counted while the call runs.
+    int32_t params = 0;
+    size_t names = 0;
+    for (const ScriptMember* p = function->first_member; p; p = p->next) {
+        ++params;
+        names += p->name.size();
+    }
+    if (params != call.args) return false;
+    int32_t stack[40];
+    int top = 0;
+    for (const ScriptFastStep& st : expr.steps) {
+        switch (st.kind) {
+        case ScriptFastStep::push_int: stack[top++] = st.arg; break;
+        case ScriptFastStep::push_name: {
+            // A parameter, else as the call scope's lookup goes on outwards.
+            const ScriptTokenMark& mark = marks[static_cast<size_t>(st.arg)];
+            const std::string_view name(body->texts.data() + mark.text_at, mark.text_size);
+            int32_t k = 0;
+            const ScriptMember* p = function->first_member;
+            for (; p && !script_same_name(p->name, name); p = p->next) ++k;
+            if (p) {
+                stack[top++] = args[k];
+                break;
+            }
+            ScriptValue* owner = nullptr;
+            const ScriptMember* m = find_in_scopes(name, mark.hash, &owner);
+            if (!m || (m->value->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || m->value->heap != h) return false;
+            stack[top++] = m->value->int_value;
+            break;
+        }
+        case ScriptFastStep::negate: stack[top - 1] = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top - 1])); break;
+        case ScriptFastStep::binary: {
+            --top;
+            int32_t r;
+            if (!script_int_op(stack[top - 1], stack[top], st.arg, &r)) return false;
+            stack[top - 1] = r;
+            break;
+        }
+        case ScriptFastStep::binary_int: {
+            int32_t r;
+            if (!script_int_op(stack[top - 1], st.with, st.arg, &r)) return false;
+            stack[top - 1] = r;
+            break;
+        }
+        default: return false;
+        }
+    }
+    *result = stack[0];
+    // The body's statement and its expression's steps; its scope, "return" and parameters.
+    cost->nests += 1 + static_cast<uint64_t>(expr.nests);
+    cost->depth = std::max(cost->depth, call.depth + expr.depth);
+    cost->values += 2 + static_cast<size_t>(params) + static_cast<size_t>(expr.values);
+    cost->text += names + 6;
     return true;
 }
 

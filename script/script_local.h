@@ -232,13 +232,23 @@ struct ScriptFastStep {
         binary_int,   // the operator `arg` on the int on top and the int `with`
         negate,       // 0 - the int on top
         step_name,    // a name's ++ or --: its mark, and in the low bit whether it counts down
+        call,         // the call `arg` of ScriptFastExpr::calls on the ints of its arguments on top
     };
     Kind kind;
     int32_t arg;
     int32_t with = 0;
 };
+// "name(arguments)" in the int form: every argument a name alone or an int expression without
+// calls. It runs so only for a script function whose body is "{ return <int form>; }" without
+// calls or assignments, its parameters taking the arguments' ints.
+struct ScriptFastCall {
+    int32_t name;   // the mark of the function's name
+    int32_t args;   // how many
+    int32_t depth;  // expression levels from the expression's start to the body's expression
+};
 struct ScriptFastExpr {
     std::vector<ScriptFastStep> steps;
+    std::vector<ScriptFastCall> calls;
     int32_t end = 0;      // the mark of the token after the expression
     int32_t nests = 0;    // expression levels the token by token way enters (its steps)
     int32_t depth = 0;    // of them, the most at once
@@ -392,6 +402,8 @@ struct ScriptInterpreter {
     void* stop_user = nullptr;
     // For tests: every '+' on a variable's string makes its joined value anew.
     bool copy_joins = false;
+    // For tests: calls in the int form go the token by token way.
+    bool plain_calls = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

@@ -453,6 +453,102 @@ TEST(ScriptEvaluator, TheValueLimitCountsEveryCallsResult) {
     }
 }
 
+// Calls of a function whose body returns an int expression run in the int form: with every
+// call taken token by token the runs give the same values, errors, steps and value and text
+// counts, and stop after the same step under every budget.
+TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
+    const std::string functions =
+        "function f(x) { return (x * 31 + 7) % 1003; }\nfunction g(p, q) { return p * 2 - q + a; }\n"
+        "function h(p) { return p; }\nfunction k(p) { return f(p) + 1; }\nfunction m() { return 5; }\n"
+        "function o(p) { var a = p * 10; return g(p, 1); }\nfunction t(p) { return p + 1; q = 5; }\n";
+    struct Case {
+        const char* script;
+        const char* error;  // the run's error, or "" for none
+    };
+    const Case cases[] = {
+        // In assignments, conditions, statements, arguments, indices and every part of a loop.
+        {"a = 3; x = 0; for (i = 0; i < 20; i++) { x = f(x + i); y = g(i, x) * f(i) - f(-i) + m(); f(i); }", ""},
+        {"a = 3; x = 0; v = [1, 2, 3]; w = []; for (i = 0; f(i) > 0 && i < 12; i += f(1) - 37) {\n"
+         "  if (f(i) % 2) x = x + 1; w[f(i) % 5] = i; x = x + v[f(i) % 3] + v[(g(i, 1) % 3)];\n"
+         "  while (x < f(i)) x = x + g(1, 2); }",
+         ""},
+        // The body's names beyond its parameters are found where the call's scope would find them.
+        {"a = 3; x = 0; for (i = 0; i < 10; i++) x = x + o(i) + g(i, 2);", ""},
+        // Left to the tokens: calls in a body or an argument, a body that is not an int
+        // expression or not that alone, a global that is not an int, a changed function, the
+        // wrong arguments.
+        {"a = 3; x = 0; for (i = 0; i < 10; i++) { x = x + k(i) + h(i) + g(i, k(i)) + f(h(i)) + t(i); }", ""},
+        {"a = 0.5; x = 0; for (i = 0; i < 10; i++) { x = x + g(i, 1); }", ""},
+        {"a = 3; x = 0; for (i = 0; i < 10; i++) { if (i == 5) f.more = 1; x = x + f(i); }",
+         "Error Got ')' expected EOF at (line: 8, col: 77) at (line: 8, col: 76)"},
+        {"a = 3; x = 0; for (i = 0; i < 10; i++) { if (i == 5) g = f; x = x + g(i, 1); }",
+         "Error Got INT expected ')' at (line: 8, col: 74) at (line: 8, col: 72)"},
+        {"a = 3; for (i = 0; i < 3; i++) x = g(i);", "Error Got ')' expected EOF at (line: 8, col: 39) at (line: 8, col: 38)"},
+        {"a = 3; for (i = 0; i < 3; i++) x = f(i) + q(i);", "Error Expecting 'q' to be a function at (line: 8, col: 43)"},
+    };
+    auto same_runs = [](const std::string& script, const std::string& where) {
+        ScriptSession fast(false), plain(false);
+        plain.interp()->plain_calls = true;
+        const ScriptRun rf = fast.run(script), rp = plain.run(script);
+        EXPECT_EQ(rp.error, rf.error) << where;
+        EXPECT_EQ(fast.interp()->steps, plain.interp()->steps) << where;
+        EXPECT_EQ(fast.interp()->heap.text_bytes, plain.interp()->heap.text_bytes) << where;
+        EXPECT_EQ(fast.interp()->heap.value_count, plain.interp()->heap.value_count) << where;
+        EXPECT_EQ(dump_global(fast, "x"), dump_global(plain, "x")) << where;
+        return rf;
+    };
+    for (const Case& c : cases) {
+        const std::string script = functions + c.script;
+        const ScriptRun r = same_runs(script, c.script);
+        EXPECT_EQ(r.error, c.error) << c.script;
+        ScriptSession free_run(false);
+        free_run.run(script);
+        const uint64_t steps = free_run.interp()->steps;
+        for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
+            ScriptSession a(false), b(false);
+            b.interp()->plain_calls = true;
+            script_set_step_budget(a.interp(), budget);
+            script_set_step_budget(b.interp(), budget);
+            const ScriptRun ra = a.run(script), rb = b.run(script);
+            ASSERT_EQ(ra.error, rb.error) << c.script << " / " << budget;
+            ASSERT_EQ(a.interp()->steps, b.interp()->steps) << c.script << " / " << budget;
+            ASSERT_EQ(dump_global(a, "x"), dump_global(b, "x")) << c.script << " / " << budget;
+        }
+    }
+    // A call that comes just within or past the call depth limit; one whose body's expression
+    // comes at any level up to and past the nesting limit.
+    auto recursion = [&](int n) {
+        const std::string script = functions + "function r(n) { if (n == 0) return f(1) + 1; return r(n - 1); }\n" +
+                                   "for (i = 0; i < 2; i++) x = r(" + std::to_string(n) + ");";
+        return same_runs(script, script);
+    };
+    EXPECT_TRUE(recursion(198).ok);
+    EXPECT_EQ(recursion(199).error.substr(0, 34), "Error Calls nested deeper than 200");
+    for (const char* call : {"f(1) + 1", "(((f(1) + 1)))", "f((((1 + 0)))) + 1"}) {
+        int deepest = 0;
+        for (int ifs = 1180; ifs <= 1200; ++ifs) {
+            std::string nested;
+            for (int i = 0; i < ifs; ++i) nested += "if (1) ";
+            // The first turn only reads the call, so that a later one, in the int form, meets the limit.
+            const std::string script =
+                functions + "x = 0; y = f(2);\nfor (i = 0; i < 3; i++) if (i > 0) " + nested + "x = " + call + ";";
+            if (same_runs(script, std::to_string(ifs) + " / " + call).ok) deepest = ifs;
+        }
+        EXPECT_GT(deepest, 1180) << call;
+        EXPECT_LT(deepest, 1200) << call;
+    }
+    // The value limit, met inside a call that the int form took until then, with one value
+    // more or less held beforehand.
+    for (const char* held : {"", "0"}) {
+        const ScriptRun r = same_runs(std::string("a = []; n = 0; pad = [") + held +
+                                          "];\nfunction f(v) { return v + 1; }\n"
+                                          "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { x = f(j); a[n] = x; n++; }\n",
+                                      held);
+        EXPECT_EQ(r.error, "Error Script made more than 1000000 values\n0: f from (line: 3, col: 64) at (line: 3, col: 64)")
+            << held;
+    }
+}
+
 // A function's result and the name "return": no text reaches the result as a name, inside a
 // function or in a run it starts, and every way out of a call gives the same value.
 TEST(ScriptEvaluator, AFunctionsResultAndTheNameReturn) {
