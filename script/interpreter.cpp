@@ -419,6 +419,8 @@ struct Evaluator {
         size_t text = 0;
     };
     FastCallCost fast_cost_{};
+    // Set by a call step of a function that the int form can never run, as it is now.
+    bool fast_never_ = false;
     static constexpr int32_t max_call_args = 32;
     // A call step of the int form on `stack`: its arguments on top give way to its result, and
     // what it takes is added to fast_cost_. False for a call the int form does not run.
@@ -1164,7 +1166,11 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             case ScriptFastStep::call:
                 if (!called) fast_cost_ = {};
                 called = true;
-                if (!fast_call_step(tape, expr.calls[static_cast<size_t>(st.arg)], stack, &top)) return false;
+                if (!fast_call_step(tape, expr.calls[static_cast<size_t>(st.arg)], stack, &top)) {
+                    // Left to the token by token way for good: the way it takes anyway.
+                    if (std::exchange(fast_never_, false)) mark->fast = -1;
+                    return false;
+                }
                 break;
             case ScriptFastStep::step_name: return false;
             }
@@ -1243,18 +1249,27 @@ bool Evaluator::fast_calls_in_reach(const ScriptFastExpr& expr) {
 bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
                           FastCallCost* cost) {
     ScriptHeap* h = heap();
-    if ((function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) != SCRIPT_TYPE_FUNCTION || !function->body ||
-        function->heap != h || in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH || in->plain_calls)
+    // A native, or a body of another shape, never runs here: the caller stops asking.
+    const uint32_t kind = function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
+    if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) fast_never_ = true;
+    if (kind != SCRIPT_TYPE_FUNCTION || !function->body || function->heap != h ||
+        in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH || in->plain_calls)
         return false;
     // "{ return <int form>; }", its int form read by an earlier call's return.
     const auto* body = static_cast<const ScriptTape*>(function->body.get());
     const std::vector<ScriptTokenMark>& marks = body->marks;
-    if (marks.size() < 6 || marks[0].token != '{' || marks[1].token != SCRIPT_TOKEN_RETURN || marks[2].fast <= 0) return false;
+    if (marks.size() < 6 || marks[0].token != '{' || marks[1].token != SCRIPT_TOKEN_RETURN || marks[2].fast < 0) {
+        fast_never_ = true;
+        return false;
+    }
+    if (marks[2].fast == 0) return false;  // not read yet
     const ScriptFastExpr& expr = body->fast[static_cast<size_t>(marks[2].fast - 1)];
     const auto end = static_cast<size_t>(expr.end);
     if (end + 2 >= marks.size() || marks[end].token != ';' || marks[end + 1].token != '}' ||
-        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty())
+        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty()) {
+        fast_never_ = true;
         return false;
+    }
     // One argument per parameter; the parameters' names are counted while the call runs.
     int32_t params = 0;
     size_t names = 0;
@@ -1262,7 +1277,10 @@ bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& cal
         ++params;
         names += p->name.size();
     }
-    if (params != call.args) return false;
+    if (params != call.args) {
+        fast_never_ = true;
+        return false;
+    }
     int32_t stack[40];
     int top = 0;
     for (const ScriptFastStep& st : expr.steps) {

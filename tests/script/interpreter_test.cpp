@@ -485,6 +485,13 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
          "Error Got INT expected ')' at (line: 8, col: 74) at (line: 8, col: 72)"},
         {"a = 3; for (i = 0; i < 3; i++) x = g(i);", "Error Got ')' expected EOF at (line: 8, col: 39) at (line: 8, col: 38)"},
         {"a = 3; for (i = 0; i < 3; i++) x = f(i) + q(i);", "Error Expecting 'q' to be a function at (line: 8, col: 43)"},
+        // A call whose function can never run on ints, then one that can in its place, and back.
+        {"a = 3; x = 0; n = o; for (i = 0; i < 12; i++) { if (i == 4) n = f; if (i == 8) n = t;\n"
+         "  x = x + n(i) + o(i); y = n(x % 7); x = x - y; }",
+         ""},
+        {"a = 3; x = 0; n = f; for (i = 0; i < 12; i++) { if (i == 3) n = g; if (i == 6) n = o; if (i == 9) n = f;\n"
+         "  x = x + n(i, 2); }",
+         "Error Got INT expected ')' at (line: 9, col: 16) at (line: 9, col: 14)"},
     };
     auto same_runs = [](const std::string& script, const std::string& where) {
         ScriptSession fast(false), plain(false);
