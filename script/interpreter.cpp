@@ -421,6 +421,17 @@ struct Evaluator {
     FastCallCost fast_cost_{};
     // Set by a call step of a function that the int form can never run, as it is now.
     bool fast_never_ = false;
+    // The call that makes the whole int form at `mark`, on the ints `args` of its arguments, for
+    // a script function whose body the int form does not run: the call scope made and the body
+    // run as the token by token way does, with the levels and steps of the expression up to the
+    // body counted at once, the lexer after the call's ')' while it runs, and the tape after the
+    // expression when done. Refused with nothing done where a limit or check comes in reach
+    // before the body or for a name assigned to that is found nowhere; never for a function or
+    // arguments the token by token way takes otherwise (a native, or a count unlike the
+    // parameters').
+    enum class GeneralCall { done, refused, never };
+    COLD GeneralCall general_call(const ScriptTokenMark* mark, const ScriptFastCall& call, const FastSlot* args, Link* out,
+                                  bool* truth);
     static constexpr int32_t max_call_args = 32;
     // A call step of the int form on `stack`: its arguments on top give way to its result, and
     // what it takes is added to fast_cost_. False for a call the int form does not run.
@@ -994,9 +1005,11 @@ private:
         at_ += 2;
         ++nests_;  // the call's own
         int32_t args = 0;
+        bool names = false;
         while (tok() != ')') {
             const int t = tok();
             if (t == SCRIPT_TOKEN_ID && (next(1) == ',' || next(1) == ')')) {
+                names = true;
                 emit(ScriptFastStep::push_name, static_cast<int32_t>(at_), 1);
                 ++at_;
                 ++nests_;
@@ -1018,10 +1031,11 @@ private:
             if (tok() == ',') ++at_;
             else if (tok() != ')') return false;
         }
+        const auto close = static_cast<int32_t>(at_);
         ++at_;
         const int t = tok();
         if (t == '(' || t == '.' || t == '[') return false;
-        out_.calls.push_back({static_cast<int32_t>(name), args, depth_ + 2});
+        out_.calls.push_back({static_cast<int32_t>(name), args, depth_ + 2, close, names});
         emit(ScriptFastStep::call, static_cast<int32_t>(out_.calls.size() - 1), 1 - args);
         return stack_max_ <= max_stack && depth_max_ <= max_depth;
     }
@@ -1167,8 +1181,16 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 if (!called) fast_cost_ = {};
                 called = true;
                 if (!fast_call_step(tape, expr.calls[static_cast<size_t>(st.arg)], stack, &top)) {
+                    if (!std::exchange(fast_never_, false)) return false;
+                    const ScriptFastCall& c = expr.calls[static_cast<size_t>(st.arg)];
+                    if (!pure && &st == &expr.steps.back() && expr.calls.size() == 1 && !c.names &&
+                        expr.assign_element < 0) {
+                        const GeneralCall g = general_call(mark, c, stack + top, out, truth);
+                        if (g == GeneralCall::done) return true;
+                        if (g == GeneralCall::refused) return false;
+                    }
                     // Left to the token by token way for good: the way it takes anyway.
-                    if (std::exchange(fast_never_, false)) mark->fast = -1;
+                    mark->fast = -1;
                     return false;
                 }
                 break;
@@ -2085,6 +2107,106 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     Link result = Link::temp("", ret ? ret->value : script_value_new(heap()));
     if (ret) script_value_remove_member(scope.get(), ret);
     return result;
+}
+
+// Raises the nesting by the levels an expression has entered on its way to a call, for as
+// long as the call runs.
+class NestLevels {
+public:
+    NestLevels(ScriptInterpreter* in, int levels) : in_(in), levels_(levels) { in_->nesting += levels; }
+    ~NestLevels() { in_->nesting -= levels_; }
+    NestLevels(const NestLevels&) = delete;
+    NestLevels& operator=(const NestLevels&) = delete;
+
+private:
+    ScriptInterpreter* in_;
+    int levels_;
+};
+
+Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, const ScriptFastCall& call,
+                                               const FastSlot* args, Link* out, bool* truth) {
+    ScriptLexer& l = lex();
+    const ScriptTape* tape = script_lex_tape(l);
+    // The expression's reading may grow while the body runs (a call of the function it is in).
+    const ScriptFastExpr& expr = tape->fast[static_cast<size_t>(mark->fast - 1)];
+    const int32_t assign = expr.assign;
+    const auto end = static_cast<size_t>(expr.end);
+    const auto nests = static_cast<uint64_t>(expr.nests);
+    const auto close = static_cast<size_t>(call.close);
+    ScriptHeap* h = heap();
+    ScriptValue* owner = nullptr;
+    ScriptMember* fm = find_name_in_scopes(&tape->marks[static_cast<size_t>(call.name)], &owner);
+    ScriptValue* function = fm->value;
+    if (function->type_flags & SCRIPT_FLAG_NATIVE) return GeneralCall::never;
+    int32_t params = 0;
+    size_t names = 0;
+    for (const ScriptMember* p = function->first_member; p; p = p->next) {
+        ++params;
+        names += p->name.size();
+    }
+    if (params != call.args) return GeneralCall::never;
+    // Before the body: the levels up to the call's own, the call depth, and the scope, its
+    // arguments and "return" within the value and text limits.
+    if (in->nesting + call.depth - 1 > SCRIPT_MAX_NESTING || in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH)
+        return GeneralCall::refused;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) + static_cast<size_t>(params) + 4 >= SCRIPT_MAX_VALUES)
+        return GeneralCall::refused;
+    if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) + names + 6 >= SCRIPT_MAX_HEAP_TEXT)
+        return GeneralCall::refused;
+    // "name = call": the name is looked up before the call, as the token by token way does.
+    Link target;
+    if (assign >= 0) {
+        ScriptValue* at_owner = nullptr;
+        ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(assign)], &at_owner);
+        if (!m) return GeneralCall::refused;  // a name found nowhere becomes a global first
+        target = Link::borrow(m, at_owner);
+    }
+    Link result;
+    {
+        in->steps += nests;
+        NestLevels levels(in, call.depth - 1);
+        Hold held(function);  // the call may drop every other reference to it
+        std::string fn_name = fm->name;
+        Hold scope(script_value_new(h));
+        scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
+        int32_t k = 0;
+        for (ScriptMember* p = function->first_member; p; p = p->next, ++k)
+            script_value_add_member(scope.get(), p->name, script_value_new_int(h, args[k].i));
+        // The lexer after the call's ')', as the body finds it.
+        l.prev_token_end = tape->marks[close].end;
+        script_lex_load_mark(l, close + 1);
+        ScriptCallResult script_result(in, scope.get());
+        CallDepth depth(in);
+        {
+            ScopePush push(in, scope.get());
+            const int32_t at = l.prev_token_end;
+            const size_t slot = in->active_calls.size();
+            const uint64_t serial = ++in->call_serial;
+            ScriptInterpreter::Call& entry = in->active_calls.emplace_back();
+            entry.name = std::move(fn_name);
+            entry.serial = serial;
+            bool exec = true;
+            try {
+                run_body(function, scope.get(), exec);
+            } catch (CScriptException&) {
+                place_call(in, slot, serial, l, at);
+                throw;
+            }
+            if (!in->active_calls.empty()) in->active_calls.pop_back();
+        }
+        ScriptValue* v = script_result.take();
+        result = Link::temp("", v);
+        unref(v);
+    }
+    if (assign >= 0) {
+        target.replace(result.value());
+        result = std::move(target);
+    }
+    if (truth) *truth = script_value_get_bool(result.value());
+    if (out) *out = std::move(result);
+    l.prev_token_end = tape->marks[end - 1].end;
+    script_lex_load_mark(l, end);
+    return GeneralCall::done;
 }
 
 ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner) {

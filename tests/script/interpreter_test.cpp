@@ -460,7 +460,9 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
     const std::string functions =
         "function f(x) { return (x * 31 + 7) % 1003; }\nfunction g(p, q) { return p * 2 - q + a; }\n"
         "function h(p) { return p; }\nfunction k(p) { return f(p) + 1; }\nfunction m() { return 5; }\n"
-        "function o(p) { var a = p * 10; return g(p, 1); }\nfunction t(p) { return p + 1; q = 5; }\n";
+        "function o(p) { var a = p * 10; return g(p, 1); }\nfunction t(p) { return p + 1; q = 5; } "
+        "function u(p, c) { if (p > c) { return p - c; } w = w + 1; return (p * 31 + 7) % c; } "
+        "function e(p) { if (p == 7) return nofn(p); return 's' + p; } function b(p) { x = 100; return p + 1; }\n";
     struct Case {
         const char* script;
         const char* error;  // the run's error, or "" for none
@@ -485,6 +487,17 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
          "Error Got INT expected ')' at (line: 8, col: 74) at (line: 8, col: 72)"},
         {"a = 3; for (i = 0; i < 3; i++) x = g(i);", "Error Got ')' expected EOF at (line: 8, col: 39) at (line: 8, col: 38)"},
         {"a = 3; for (i = 0; i < 3; i++) x = f(i) + q(i);", "Error Expecting 'q' to be a function at (line: 8, col: 43)"},
+        // Calls that make the whole expression, of bodies the int form does not run: as a
+        // statement, an assignment, a condition, in parentheses, with a result that is not an
+        // int, an error inside, a global made by the assignment, a body that assigns the name.
+        {"a = 3; x = 0; w = 0; for (i = 0; i < 20; i++) { x = u(x + i, 50); y = u(i * 3, 7); u(i, 2); u(i + 1, 2);\n"
+         "  z = (u(i + 1, 3)); v = 0; while (u(5 - v, 0)) v = v + 1; if (u(i + 0, 5)) x = x + v; x = x + w; }",
+         ""},
+        {"x = 0; for (i = 0; i < 6; i++) { s = e(i + 0); x = x + s.length; s = (e(i * 2)); }", ""},
+        {"x = 0; for (i = 0; i < 9; i++) { s = e(i + 0); x = x + s.length; }",
+         "Error Expecting 'nofn' to be a function\n0: e from (line: 8, col: 45) at (line: 8, col: 45)"},
+        {"x = 0; for (i = 0; i < 3; i++) { made = u(i + 5, 2); x = x + made; }", ""},
+        {"x = 0; for (i = 0; i < 3; i++) { x = b(x + 1); x = x + b(i * 1); }", ""},
         // A call whose function can never run on ints, then one that can in its place, and back.
         {"a = 3; x = 0; n = o; for (i = 0; i < 12; i++) { if (i == 4) n = f; if (i == 8) n = t;\n"
          "  x = x + n(i) + o(i); y = n(x % 7); x = x - y; }",
@@ -531,14 +544,14 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
     };
     EXPECT_TRUE(recursion(198).ok);
     EXPECT_EQ(recursion(199).error.substr(0, 34), "Error Calls nested deeper than 200");
-    for (const char* call : {"f(1) + 1", "(((f(1) + 1)))", "f((((1 + 0)))) + 1"}) {
+    for (const char* call : {"f(1) + 1", "(((f(1) + 1)))", "f((((1 + 0)))) + 1", "u(1 + 0, 2)", "((u((1 + 0), 2)))"}) {
         int deepest = 0;
         for (int ifs = 1180; ifs <= 1200; ++ifs) {
             std::string nested;
             for (int i = 0; i < ifs; ++i) nested += "if (1) ";
             // The first turn only reads the call, so that a later one, in the int form, meets the limit.
-            const std::string script =
-                functions + "x = 0; y = f(2);\nfor (i = 0; i < 3; i++) if (i > 0) " + nested + "x = " + call + ";";
+            const std::string script = functions + "x = 0; y = f(2); y = u(2 + 0, 3);\nfor (i = 0; i < 3; i++) if (i > 0) " +
+                                       nested + "x = " + call + ";";
             if (same_runs(script, std::to_string(ifs) + " / " + call).ok) deepest = ifs;
         }
         EXPECT_GT(deepest, 1180) << call;
@@ -553,6 +566,12 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
                                       held);
         EXPECT_EQ(r.error, "Error Script made more than 1000000 values\n0: f from (line: 3, col: 64) at (line: 3, col: 64)")
             << held;
+        // The same inside a body that goes the token by token way.
+        const ScriptRun g = same_runs(std::string("a = []; n = 0; pad = [") + held +
+                                          "];\nfunction f(v) { var w = v; return w + 1; }\n"
+                                          "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { x = f(j + 0); a[n] = x; n++; }\n",
+                                      held);
+        EXPECT_EQ(g.error.substr(0, 42), "Error Script made more than 1000000 values") << held;
     }
 }
 
