@@ -1177,23 +1177,26 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 stack[top - 1].i = r;
                 break;
             }
-            case ScriptFastStep::call:
+            case ScriptFastStep::call: {
                 if (!called) fast_cost_ = {};
                 called = true;
-                if (!fast_call_step(tape, expr.calls[static_cast<size_t>(st.arg)], stack, &top)) {
+                const ScriptFastCall& c = expr.calls[static_cast<size_t>(st.arg)];
+                if (c.general) {
+                    top -= c.args;
+                } else {
+                    if (fast_call_step(tape, c, stack, &top)) break;
                     if (!std::exchange(fast_never_, false)) return false;
-                    const ScriptFastCall& c = expr.calls[static_cast<size_t>(st.arg)];
-                    if (!pure && &st == &expr.steps.back() && expr.calls.size() == 1 && !c.names &&
-                        expr.assign_element < 0) {
-                        const GeneralCall g = general_call(mark, c, stack + top, out, truth);
-                        if (g == GeneralCall::done) return true;
-                        if (g == GeneralCall::refused) return false;
-                    }
-                    // Left to the token by token way for good: the way it takes anyway.
-                    mark->fast = -1;
-                    return false;
                 }
-                break;
+                if (!pure && &st == &expr.steps.back() && expr.calls.size() == 1 && !c.names && expr.assign_element < 0) {
+                    c.general = true;
+                    const GeneralCall g = general_call(mark, c, stack + top, out, truth);
+                    if (g == GeneralCall::done) return true;
+                    if (g == GeneralCall::refused) return false;
+                }
+                // Left to the token by token way for good: the way it takes anyway.
+                mark->fast = -1;
+                return false;
+            }
             case ScriptFastStep::step_name: return false;
             }
         }
@@ -2136,8 +2139,12 @@ Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, cons
     ScriptHeap* h = heap();
     ScriptValue* owner = nullptr;
     ScriptMember* fm = find_name_in_scopes(&tape->marks[static_cast<size_t>(call.name)], &owner);
+    if (!fm) return GeneralCall::refused;
     ScriptValue* function = fm->value;
-    if (function->type_flags & SCRIPT_FLAG_NATIVE) return GeneralCall::never;
+    const uint32_t kind = function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
+    if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) return GeneralCall::never;
+    if (kind != SCRIPT_TYPE_FUNCTION || !function->body || function->heap != h || in->plain_calls)
+        return GeneralCall::refused;
     int32_t params = 0;
     size_t names = 0;
     for (const ScriptMember* p = function->first_member; p; p = p->next) {

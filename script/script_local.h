@@ -249,6 +249,8 @@ struct ScriptFastCall {
     int32_t depth;  // expression levels from the expression's start to the body's expression
     int32_t close;  // the mark of its ')'
     bool names;     // some argument is a name alone
+    // Once its function was one whose body the int form does not run, it goes that way.
+    mutable bool general = false;
 };
 struct ScriptFastExpr {
     std::vector<ScriptFastStep> steps;
