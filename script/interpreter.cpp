@@ -2173,7 +2173,6 @@ Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, cons
         in->steps += nests;
         NestLevels levels(in, call.depth - 1);
         Hold held(function);  // the call may drop every other reference to it
-        std::string fn_name = fm->name;
         Hold scope(script_value_new(h));
         scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
         int32_t k = 0;
@@ -2190,7 +2189,7 @@ Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, cons
             const size_t slot = in->active_calls.size();
             const uint64_t serial = ++in->call_serial;
             ScriptInterpreter::Call& entry = in->active_calls.emplace_back();
-            entry.name = std::move(fn_name);
+            entry.name = fm->name;  // nothing has run since the name was found
             entry.serial = serial;
             bool exec = true;
             try {
