@@ -1187,8 +1187,9 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                     if (fast_call_step(tape, c, stack, &top)) break;
                     if (!std::exchange(fast_never_, false)) return false;
                 }
-                if (!pure && &st == &expr.steps.back() && expr.calls.size() == 1 && !c.names && expr.assign_element < 0) {
+                if (&st == &expr.steps.back() && expr.calls.size() == 1 && !c.names && expr.assign_element < 0) {
                     c.general = true;
+                    if (pure) return false;  // an argument read in place: it goes the way that runs script
                     const GeneralCall g = general_call(mark, c, stack + top, out, truth);
                     if (g == GeneralCall::done) return true;
                     if (g == GeneralCall::refused) return false;

@@ -498,6 +498,10 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
          "Error Expecting 'nofn' to be a function\n0: e from (line: 8, col: 45) at (line: 8, col: 45)"},
         {"x = 0; for (i = 0; i < 3; i++) { made = u(i + 5, 2); x = x + made; }", ""},
         {"x = 0; for (i = 0; i < 3; i++) { x = b(x + 1); x = x + b(i * 1); }", ""},
+        // In a loop's step, a var, and an argument after one that is a name alone.
+        {"a = 3; x = 0; w = 0; for (i = 0; i < 6; x = u(x + 3, 20)) { var y = u(i + 2, 3);\n"
+         "  x = x + g(y, u(i + 1, 2)) + y; z = t(e(i + 1)); x = x + z.length; i++; }",
+         ""},
         // A call whose function can never run on ints, then one that can in its place, and back.
         {"a = 3; x = 0; n = o; for (i = 0; i < 12; i++) { if (i == 4) n = f; if (i == 8) n = t;\n"
          "  x = x + n(i) + o(i); y = n(x % 7); x = x - y; }",
