@@ -58,6 +58,11 @@ public:
     }
     Link(Link&& other) noexcept { take(other); }
     Link& operator=(Link&& other) noexcept {
+        // Mostly into an empty link, which has nothing to let go of (itself included).
+        if (kind_ == Kind::none) {
+            take(other);
+            return *this;
+        }
         if (this != &other) {
             Link old(std::move(*this));
             take(other);
