@@ -240,9 +240,9 @@ struct ScriptFastStep {
 };
 // "name(arguments)" in the int form: every argument a name alone or an int expression without
 // calls. It runs so only for a script function whose body is "{ return <int form>; }" without
-// calls or assignments, its parameters taking the arguments' ints; a call that makes the whole
-// expression (or the whole right side of "name = ...") runs any other script function's body
-// the token by token way, its parameters taking the ints of arguments that are not names alone.
+// calls or assignments, its parameters taking the arguments' ints. A call that makes the whole
+// expression (or the whole right side of "name = ..."), none of its arguments a name alone, runs
+// any other script function's body the token by token way, its parameters taking those ints.
 struct ScriptFastCall {
     int32_t name;   // the mark of the function's name
     int32_t args;   // how many
