@@ -21,6 +21,35 @@ std::string after(const std::string& script, const std::string& expression) {
     return value;
 }
 
+// Two runs under every step budget from 1 to `steps` + 1: `first`, and `second` in a session
+// that `second_way` sets up (when given); they end alike, with the same error and steps, and
+// the same global `global` and text bytes where asked.
+struct BudgetSweep {
+    std::string first, second;
+    void (*second_way)(ScriptInterpreter*) = nullptr;
+    const char* global = nullptr;
+    bool text_bytes = false;
+    std::string where;
+};
+void expect_alike_under_every_budget(const BudgetSweep& w, uint64_t steps) {
+    for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
+        ScriptSession a(false), b(false);
+        if (w.second_way) w.second_way(b.interp());
+        script_set_step_budget(a.interp(), budget);
+        script_set_step_budget(b.interp(), budget);
+        const ScriptRun ra = a.run(w.first), rb = b.run(w.second);
+        ASSERT_EQ(ra.ok, rb.ok) << w.where << " / " << budget;
+        ASSERT_EQ(ra.error, rb.error) << w.where << " / " << budget;
+        ASSERT_EQ(a.interp()->steps, b.interp()->steps) << w.where << " / " << budget;
+        if (w.global) {
+            ASSERT_EQ(dump_global(a, w.global), dump_global(b, w.global)) << w.where << " / " << budget;
+        }
+        if (w.text_bytes) {
+            ASSERT_EQ(a.interp()->heap.text_bytes, b.interp()->heap.text_bytes) << w.where << " / " << budget;
+        }
+    }
+}
+
 TEST(ScriptEvaluator, StatementsAndExpressions) {
     struct Case {
         const char* script;
@@ -347,15 +376,7 @@ TEST(ScriptEvaluator, IntExpressionsCountTheirStepsAsTheirTokensDo) {
     const uint64_t steps = ints.interp()->steps;
     ASSERT_EQ(doubles.interp()->steps, steps);
     EXPECT_EQ(dump_global(ints, "s"), dump_global(doubles, "s"));
-    for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
-        ScriptSession a(false), b(false);
-        script_set_step_budget(a.interp(), budget);
-        script_set_step_budget(b.interp(), budget);
-        const ScriptRun ra = a.run(script("03")), rb = b.run(script("3."));
-        ASSERT_EQ(ra.ok, rb.ok) << budget;
-        ASSERT_EQ(ra.error, rb.error) << budget;
-        ASSERT_EQ(a.interp()->steps, b.interp()->steps) << budget;
-    }
+    expect_alike_under_every_budget({.first = script("03"), .second = script("3."), .where = ""}, steps);
 }
 
 // Element assignments and call arguments in the int form take the steps their tokens would,
@@ -379,15 +400,7 @@ TEST(ScriptEvaluator, IntElementsAndArgumentsCountTheirStepsAsTheirTokensDo) {
         EXPECT_EQ(script_value_get_int(script_find_path(ints.interp(), "x")),
                   script_value_get_int(script_find_path(doubles.interp(), "x")))
             << body;
-        for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
-            ScriptSession a(false), b(false);
-            script_set_step_budget(a.interp(), budget);
-            script_set_step_budget(b.interp(), budget);
-            const ScriptRun ra = a.run(script("03")), rb = b.run(script("3."));
-            ASSERT_EQ(ra.ok, rb.ok) << body << " / " << budget;
-            ASSERT_EQ(ra.error, rb.error) << body << " / " << budget;
-            ASSERT_EQ(a.interp()->steps, b.interp()->steps) << body << " / " << budget;
-        }
+        expect_alike_under_every_budget({.first = script("03"), .second = script("3."), .where = body}, steps);
     }
 }
 
@@ -527,17 +540,12 @@ TEST(ScriptEvaluator, CallsInTheIntFormRunAsTheirTokensDo) {
         EXPECT_EQ(r.error, c.error) << c.script;
         ScriptSession free_run(false);
         free_run.run(script);
-        const uint64_t steps = free_run.interp()->steps;
-        for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
-            ScriptSession a(false), b(false);
-            b.interp()->plain_calls = true;
-            script_set_step_budget(a.interp(), budget);
-            script_set_step_budget(b.interp(), budget);
-            const ScriptRun ra = a.run(script), rb = b.run(script);
-            ASSERT_EQ(ra.error, rb.error) << c.script << " / " << budget;
-            ASSERT_EQ(a.interp()->steps, b.interp()->steps) << c.script << " / " << budget;
-            ASSERT_EQ(dump_global(a, "x"), dump_global(b, "x")) << c.script << " / " << budget;
-        }
+        expect_alike_under_every_budget({.first = script,
+                                         .second = script,
+                                         .second_way = [](ScriptInterpreter* in) { in->plain_calls = true; },
+                                         .global = "x",
+                                         .where = c.script},
+                                        free_run.interp()->steps);
     }
     // A call that comes just within or past the call depth limit; one whose body's expression
     // comes at any level up to and past the nesting limit.
@@ -858,18 +866,13 @@ TEST(ScriptEvaluator, JoinsInPlaceRunAsNewJoinsDo) {
             EXPECT_EQ(sf->text, c.s) << c.script;
         }
         if (!c.budgets) continue;
-        const uint64_t steps = fast.interp()->steps;
-        for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
-            ScriptSession a(false), b(false);
-            b.interp()->copy_joins = true;
-            script_set_step_budget(a.interp(), budget);
-            script_set_step_budget(b.interp(), budget);
-            const ScriptRun ra = a.run(c.script), rb = b.run(c.script);
-            ASSERT_EQ(ra.error, rb.error) << c.script << " / " << budget;
-            ASSERT_EQ(a.interp()->steps, b.interp()->steps) << c.script << " / " << budget;
-            ASSERT_EQ(dump_global(a, "s"), dump_global(b, "s")) << c.script << " / " << budget;
-            ASSERT_EQ(a.interp()->heap.text_bytes, b.interp()->heap.text_bytes) << c.script << " / " << budget;
-        }
+        expect_alike_under_every_budget({.first = c.script,
+                                         .second = c.script,
+                                         .second_way = [](ScriptInterpreter* in) { in->copy_joins = true; },
+                                         .global = "s",
+                                         .text_bytes = true,
+                                         .where = c.script},
+                                        fast.interp()->steps);
     }
 }
 
