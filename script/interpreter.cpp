@@ -424,8 +424,9 @@ struct Evaluator {
         size_t text = 0;
     };
     FastCallCost fast_cost_{};
-    // Set by a call step of a function that the int form can never run, as it is now.
-    bool fast_never_ = false;
+    // How a call step of the int form went: run, refused this time (the token by token way
+    // runs it), or never to run so while the function stays what it is.
+    enum class CallTry { done, refused, never };
     // The call that makes the whole int form at `mark`, on the ints `args` of its arguments, for
     // a script function whose body the int form does not run: the call scope made and the body
     // run as the token by token way does, with the levels and steps of the expression up to the
@@ -434,18 +435,16 @@ struct Evaluator {
     // before the body or for a name assigned to that is found nowhere; never for a function or
     // arguments the token by token way takes otherwise (a native, or a count unlike the
     // parameters').
-    enum class GeneralCall { done, refused, never };
-    COLD GeneralCall general_call(const ScriptTokenMark* mark, const ScriptFastCall& call, const FastSlot* args, Link* out,
-                                  bool* truth);
+    COLD CallTry general_call(const ScriptTokenMark* mark, const ScriptFastCall& call, const FastSlot* args, Link* out,
+                              bool* truth);
     static constexpr int32_t max_call_args = 32;
     // A call step of the int form on `stack`: its arguments on top give way to its result, and
-    // what it takes is added to fast_cost_. False for a call the int form does not run.
-    COLD bool fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack, int* top);
+    // what it takes is added to fast_cost_.
+    COLD CallTry fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack, int* top);
     // A call in the int form: the result of `function` on the ints `args` in `result`, as the
-    // call would give it, and what it takes added to `cost`. False, and nothing done, for a
-    // function or arguments that the int form does not run.
-    COLD bool fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
-                        FastCallCost* cost);
+    // call would give it, and what it takes added to `cost`; else nothing done.
+    COLD CallTry fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
+                           FastCallCost* cost);
     // Whether the limits stay out of reach of an int form with calls, what they take included.
     COLD bool fast_calls_in_reach(const ScriptFastExpr& expr);
     // A lone int that only the variable `m` holds, without members or text that a new int
@@ -501,6 +500,10 @@ struct Evaluator {
     ScriptValue* lone_name_argument();
     bool bind_int_argument(ScriptValue* scope, const std::string& param);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
+    // The body of `function` on its call `scope` as a call in progress named `name`: the call
+    // depth counted, the scope innermost, the call's entry placed at the end of the caller's ')'
+    // (where the lexer stands now) as an error leaves it.
+    void run_call(ScriptValue* function, ScriptValue* scope, std::string_view name, bool& exec);
     void skip_call(bool& exec);
     ScriptMember* find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner);
     // A name read from a tape: found in the innermost scope as last time while that scope's
@@ -1189,15 +1192,16 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 if (c.general) {
                     top -= c.args;
                 } else {
-                    if (fast_call_step(tape, c, stack, &top)) break;
-                    if (!std::exchange(fast_never_, false)) return false;
+                    const CallTry t = fast_call_step(tape, c, stack, &top);
+                    if (t == CallTry::done) break;
+                    if (t == CallTry::refused) return false;
                 }
                 if (&st == &expr.steps.back() && expr.calls.size() == 1 && !c.names && expr.assign_element < 0) {
                     c.general = true;
                     if (pure) return false;  // an argument read in place: it goes the way that runs script
-                    const GeneralCall g = general_call(mark, c, stack + top, out, truth);
-                    if (g == GeneralCall::done) return true;
-                    if (g == GeneralCall::refused) return false;
+                    const CallTry g = general_call(mark, c, stack + top, out, truth);
+                    if (g == CallTry::done) return true;
+                    if (g == CallTry::refused) return false;
                 }
                 // Left to the token by token way for good: the way it takes anyway.
                 mark->fast = -1;
@@ -1256,16 +1260,17 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     return true;
 }
 
-bool Evaluator::fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack, int* top) {
+Evaluator::CallTry Evaluator::fast_call_step(const ScriptTape* tape, const ScriptFastCall& call, FastSlot* stack,
+                                             int* top) {
     ScriptValue* owner = nullptr;
     ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(call.name)], &owner);
-    if (!m || call.args > max_call_args) return false;
+    if (!m || call.args > max_call_args) return CallTry::refused;
     *top -= call.args;
     int32_t args[max_call_args];
     for (int32_t k = 0; k < call.args; ++k) args[k] = stack[*top + k].i;
-    if (!fast_call(m->value, call, args, &stack[*top].i, &fast_cost_)) return false;
-    stack[(*top)++].v = nullptr;
-    return true;
+    const CallTry t = fast_call(m->value, call, args, &stack[*top].i, &fast_cost_);
+    if (t == CallTry::done) stack[(*top)++].v = nullptr;
+    return t;
 }
 
 bool Evaluator::fast_calls_in_reach(const ScriptFastExpr& expr) {
@@ -1277,41 +1282,41 @@ bool Evaluator::fast_calls_in_reach(const ScriptFastExpr& expr) {
     return !h->in_run || h->text_bytes + 16 * static_cast<size_t>(expr.values) + more.text < SCRIPT_MAX_HEAP_TEXT;
 }
 
-bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args, int32_t* result,
-                          FastCallCost* cost) {
+// A script function's parameters, and the bytes of their names.
+int32_t count_parameters(const ScriptValue* function, size_t* names) {
+    int32_t params = 0;
+    *names = 0;
+    for (const ScriptMember* p = function->first_member; p; p = p->next) {
+        ++params;
+        *names += p->name.size();
+    }
+    return params;
+}
+
+Evaluator::CallTry Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& call, const int32_t* args,
+                                        int32_t* result, FastCallCost* cost) {
     ScriptHeap* h = heap();
     // A native, or a body of another shape, never runs here: the caller stops asking.
     const uint32_t kind = function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
-    if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) fast_never_ = true;
+    if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) return CallTry::never;
     if (kind != SCRIPT_TYPE_FUNCTION || !function->body || function->heap != h ||
         in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH || in->plain_calls)
-        return false;
+        return CallTry::refused;
     // "{ return <int form>; }", its int form read by an earlier call's return.
     const auto* body = static_cast<const ScriptTape*>(function->body.get());
     const std::vector<ScriptTokenMark>& marks = body->marks;
-    if (marks.size() < 6 || marks[0].token != '{' || marks[1].token != SCRIPT_TOKEN_RETURN || marks[2].fast < 0) {
-        fast_never_ = true;
-        return false;
-    }
-    if (marks[2].fast == 0) return false;  // not read yet
+    if (marks.size() < 6 || marks[0].token != '{' || marks[1].token != SCRIPT_TOKEN_RETURN || marks[2].fast < 0)
+        return CallTry::never;
+    if (marks[2].fast == 0) return CallTry::refused;  // not read yet
     const ScriptFastExpr& expr = body->fast[static_cast<size_t>(marks[2].fast - 1)];
     const auto end = static_cast<size_t>(expr.end);
     if (end + 2 >= marks.size() || marks[end].token != ';' || marks[end + 1].token != '}' ||
-        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty()) {
-        fast_never_ = true;
-        return false;
-    }
+        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty())
+        return CallTry::never;
     // One argument per parameter; the parameters' names are counted while the call runs.
-    int32_t params = 0;
     size_t names = 0;
-    for (const ScriptMember* p = function->first_member; p; p = p->next) {
-        ++params;
-        names += p->name.size();
-    }
-    if (params != call.args) {
-        fast_never_ = true;
-        return false;
-    }
+    const int32_t params = count_parameters(function, &names);
+    if (params != call.args) return CallTry::never;
     int32_t stack[40];
     int top = 0;
     for (const ScriptFastStep& st : expr.steps) {
@@ -1330,7 +1335,8 @@ bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& cal
             }
             ScriptValue* owner = nullptr;
             const ScriptMember* m = find_in_scopes(name, mark.hash, &owner);
-            if (!m || (m->value->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || m->value->heap != h) return false;
+            if (!m || (m->value->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || m->value->heap != h)
+                return CallTry::refused;
             stack[top++] = m->value->int_value;
             break;
         }
@@ -1338,17 +1344,17 @@ bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& cal
         case ScriptFastStep::binary: {
             --top;
             int32_t r;
-            if (!script_int_op(stack[top - 1], stack[top], st.arg, &r)) return false;
+            if (!script_int_op(stack[top - 1], stack[top], st.arg, &r)) return CallTry::refused;
             stack[top - 1] = r;
             break;
         }
         case ScriptFastStep::binary_int: {
             int32_t r;
-            if (!script_int_op(stack[top - 1], st.with, st.arg, &r)) return false;
+            if (!script_int_op(stack[top - 1], st.with, st.arg, &r)) return CallTry::refused;
             stack[top - 1] = r;
             break;
         }
-        default: return false;
+        default: return CallTry::refused;
         }
     }
     *result = stack[0];
@@ -1357,7 +1363,7 @@ bool Evaluator::fast_call(const ScriptValue* function, const ScriptFastCall& cal
     cost->depth = std::max(cost->depth, call.depth + expr.depth);
     cost->values += 2 + static_cast<size_t>(params) + static_cast<size_t>(expr.values);
     cost->text += names + 6;
-    return true;
+    return CallTry::done;
 }
 
 Link Evaluator::base(bool& exec) {
@@ -2069,6 +2075,26 @@ void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) 
     exec = true;
 }
 
+void Evaluator::run_call(ScriptValue* function, ScriptValue* scope, std::string_view name, bool& exec) {
+    CallDepth depth(in);
+    ScopePush push(in, scope);
+    // Called from the end of the call's ')' in the caller's text.
+    const ScriptLexer& caller = lex();
+    const int32_t at = caller.prev_token_end;
+    const size_t slot = in->active_calls.size();
+    const uint64_t serial = ++in->call_serial;
+    ScriptInterpreter::Call& call = in->active_calls.emplace_back();
+    call.name = name;
+    call.serial = serial;
+    try {
+        run_body(function, scope, exec);
+    } catch (CScriptException&) {
+        place_call(in, slot, serial, caller, at);
+        throw;
+    }
+    if (!in->active_calls.empty()) in->active_calls.pop_back();
+}
+
 Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     if (!(fn.value()->type_flags & SCRIPT_TYPE_FUNCTION)) not_a_function(fn.name());
     match('(');
@@ -2087,25 +2113,7 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     if (native) script_value_add_member(scope.get(), "return", nullptr);
     else script_result.emplace(in, scope.get());
 
-    CallDepth depth(in);
-    {
-        ScopePush push(in, scope.get());
-        // Called from the end of the call's ')' in the caller's text.
-        const ScriptLexer& caller = lex();
-        const int32_t at = caller.prev_token_end;
-        const size_t slot = in->active_calls.size();
-        const uint64_t serial = ++in->call_serial;
-        ScriptInterpreter::Call& call = in->active_calls.emplace_back();
-        call.name = std::move(fn_name);
-        call.serial = serial;
-        try {
-            run_body(function.get(), scope.get(), exec);
-        } catch (CScriptException&) {
-            place_call(in, slot, serial, caller, at);
-            throw;
-        }
-        if (!in->active_calls.empty()) in->active_calls.pop_back();
-    }
+    run_call(function.get(), scope.get(), fn_name, exec);
     if (script_result) {
         ScriptValue* v = script_result->take();
         Link result = Link::temp("", v);
@@ -2132,8 +2140,8 @@ private:
     int levels_;
 };
 
-Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, const ScriptFastCall& call,
-                                               const FastSlot* args, Link* out, bool* truth) {
+Evaluator::CallTry Evaluator::general_call(const ScriptTokenMark* mark, const ScriptFastCall& call, const FastSlot* args,
+                                           Link* out, bool* truth) {
     ScriptLexer& l = lex();
     const ScriptTape* tape = script_lex_tape(l);
     // The expression's reading may grow while the body runs (a call of the function it is in).
@@ -2145,33 +2153,29 @@ Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, cons
     ScriptHeap* h = heap();
     ScriptValue* owner = nullptr;
     ScriptMember* fm = find_name_in_scopes(&tape->marks[static_cast<size_t>(call.name)], &owner);
-    if (!fm) return GeneralCall::refused;
+    if (!fm) return CallTry::refused;
     ScriptValue* function = fm->value;
     const uint32_t kind = function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
-    if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) return GeneralCall::never;
+    if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) return CallTry::never;
     if (kind != SCRIPT_TYPE_FUNCTION || !function->body || function->heap != h || in->plain_calls)
-        return GeneralCall::refused;
-    int32_t params = 0;
+        return CallTry::refused;
     size_t names = 0;
-    for (const ScriptMember* p = function->first_member; p; p = p->next) {
-        ++params;
-        names += p->name.size();
-    }
-    if (params != call.args) return GeneralCall::never;
+    const int32_t params = count_parameters(function, &names);
+    if (params != call.args) return CallTry::never;
     // Before the body: the levels up to the call's own, the call depth, and the scope, its
     // arguments and "return" within the value and text limits.
     if (in->nesting + call.depth - 1 > SCRIPT_MAX_NESTING || in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH)
-        return GeneralCall::refused;
+        return CallTry::refused;
     if (h->in_run && h->value_count + static_cast<size_t>(expr.values) + static_cast<size_t>(params) + 4 >= SCRIPT_MAX_VALUES)
-        return GeneralCall::refused;
+        return CallTry::refused;
     if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) + names + 6 >= SCRIPT_MAX_HEAP_TEXT)
-        return GeneralCall::refused;
+        return CallTry::refused;
     // "name = call": the name is looked up before the call, as the token by token way does.
     Link target;
     if (assign >= 0) {
         ScriptValue* at_owner = nullptr;
         ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(assign)], &at_owner);
-        if (!m) return GeneralCall::refused;  // a name found nowhere becomes a global first
+        if (!m) return CallTry::refused;  // a name found nowhere becomes a global first
         target = Link::borrow(m, at_owner);
     }
     Link result;
@@ -2188,24 +2192,8 @@ Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, cons
         l.prev_token_end = tape->marks[close].end;
         script_lex_load_mark(l, close + 1);
         ScriptCallResult script_result(in, scope.get());
-        CallDepth depth(in);
-        {
-            ScopePush push(in, scope.get());
-            const int32_t at = l.prev_token_end;
-            const size_t slot = in->active_calls.size();
-            const uint64_t serial = ++in->call_serial;
-            ScriptInterpreter::Call& entry = in->active_calls.emplace_back();
-            entry.name = fm->name;  // nothing has run since the name was found
-            entry.serial = serial;
-            bool exec = true;
-            try {
-                run_body(function, scope.get(), exec);
-            } catch (CScriptException&) {
-                place_call(in, slot, serial, l, at);
-                throw;
-            }
-            if (!in->active_calls.empty()) in->active_calls.pop_back();
-        }
+        bool exec = true;
+        run_call(function, scope.get(), fm->name, exec);  // nothing has run since the name was found
         ScriptValue* v = script_result.take();
         result = Link::temp("", v);
         unref(v);
@@ -2218,7 +2206,7 @@ Evaluator::GeneralCall Evaluator::general_call(const ScriptTokenMark* mark, cons
     if (out) *out = std::move(result);
     l.prev_token_end = tape->marks[end - 1].end;
     script_lex_load_mark(l, end);
-    return GeneralCall::done;
+    return CallTry::done;
 }
 
 ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner) {
