@@ -44,6 +44,21 @@ namespace {
 // The clock's value at the first frame of a run in fixed steps; any constant will do.
 constexpr uint32_t FIXED_CLOCK_START = 0;
 
+// Set while the engine's threads run. A library that ends the process with exit() then
+// (Xlib does when the display connection is lost) must not run the exit handlers: they
+// destroy the render workers' wake-ups that those threads still wait on, and the program
+// would hang there for good, its single-instance lock held.
+std::atomic<bool> engine_threads_up{false};
+
+void exit_while_running() {
+    if (!engine_threads_up.load()) return;
+    log_line("the program was ended while the engine ran (the display connection lost?): ending at once");
+    std::fflush(stdout);
+    log_close_file();
+    instance_release();
+    std::_Exit(1);
+}
+
 std::string caption() {
     return std::string("Quimbo Velmora ") + APP_VERSION;
 }
@@ -263,7 +278,10 @@ int app_main(int argc, char** argv) {
         }
         window_desktop_size(shell_start.desktop_width, shell_start.desktop_height);
         if (run_hooks.step_ms > 0) clock_use_fixed(FIXED_CLOCK_START, static_cast<uint32_t>(run_hooks.step_ms));
+        static const bool exit_watched = std::atexit(exit_while_running) == 0;
+        engine_threads_up = exit_watched;
         code = shell_start.launch_screen_mode ? launch_screen_road() : run_engine_road();
+        engine_threads_up = false;
         if (core_abandoned.load()) {
             // The stuck thread is still inside the renderer: no teardown of the window
             // system and no exit handlers that could wait on it; the code as logged.

@@ -5,6 +5,8 @@
 // reads its configuration from a file, as a performer starts it. One frame of the run is kept
 // as a PNG for the README.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/binary_run.h"
@@ -361,6 +364,52 @@ TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanel
     while (fs::exists(sink_frame_path(dir / "sink", kept))) ++kept;
     EXPECT_LE(kept, 45 / SINK_EVERY + 2);
     fs::remove(disk_name(record));
+    fs::remove_all(dir);
+}
+
+// The display connection lost mid-set (the X server gone): the window system ends the program
+// with exit(), and the program ends at once with its log line, instead of hanging in the exit
+// handlers on what its render threads still wait on (it held its single-instance lock then).
+TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-display-lost";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "xdg");
+    const std::string display = ":" + std::to_string(200 + getpid() % 500);
+    const std::string xvfb_display = display;
+    const pid_t server = fork();
+    if (server == 0) {
+        execlp("Xvfb", "Xvfb", xvfb_display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(server, 0);
+    const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(socket)) << "no X server came up on " << display;
+    const LiveConfiguration configuration("lost");
+    int code = -2;
+    std::thread program([&] {
+        code = run_velmora_binary({.args = {configuration.name},
+                                   .env = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                           "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
+                                   .errors = (dir / "stderr.txt").string(),
+                                   .limit = std::chrono::seconds(120)});
+    });
+    bool looping = false;
+    for (int i = 0; i < 1800 && !looping; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        looping = read_file_bytes(dir / "stderr.txt").find("inner loop start") != std::string::npos;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    program.join();
+    const std::string log = read_file_bytes(dir / "stderr.txt");
+    EXPECT_TRUE(looping) << log;
+    EXPECT_EQ(code, 1) << log;
+    EXPECT_NE(log.find("the program was ended while the engine ran (the display connection lost?): ending at once"),
+              std::string::npos)
+        << log;
     fs::remove_all(dir);
 }
 }  // namespace
