@@ -138,6 +138,13 @@ void BM_frame_negate(benchmark::State& state) {
     run(state, 1, [negate](Stage& st, Size s) { negate(st.frame, s.w, s.h); });
     state.SetLabel(wide_clones_label(plain));
 }
+// Form 0 the one pass picked at load, 1 the two plain passes (rows reversed, then swapped).
+void BM_frame_turn_half(benchmark::State& state) {
+    const bool plain = state.range(1) != 0;
+    const auto turn = plain ? frame_turn_half_plain : frame_turn_half;
+    run(state, plain ? 2 : 1, [turn](Stage& st, Size s) { turn(st.frame, s.w, s.h); });
+    state.SetLabel(plain ? "plain: two passes" : wide_clones_label(false));
+}
 void BM_luma_grid_draw(benchmark::State& state) {
     run(state, 0, [](Stage& st, Size) {
         LumaGridParams p{};
@@ -167,4 +174,5 @@ BENCHMARK(BM_pic_rotozoom_tiled)->Apply(sizes);
 BENCHMARK(BM_frame_shuffle_4x4)->Apply(sizes);
 BENCHMARK(BM_frame_flip_wave)->Apply(sizes);
 BENCHMARK(BM_frame_negate)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_frame_turn_half)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_luma_grid_draw)->Apply(sizes);

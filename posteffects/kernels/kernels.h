@@ -112,6 +112,11 @@ void frame_flip_wave(uint32_t* dst, const uint32_t* front, const uint32_t* back,
 // at load; _plain runs the baseline form alone.
 void frame_negate(uint32_t* frame, int32_t width, int32_t height);
 void frame_negate_plain(uint32_t* frame, int32_t width, int32_t height);
+// The frame turned half round in place (its rows reversed and their order too): pixel (x, y)
+// takes pixel (width - 1 - x, height - 1 - y). In one pass, built for AVX2 and the baseline,
+// picked at load; _plain is the two passes, every row reversed and then the rows swapped.
+void frame_turn_half(uint32_t* frame, int32_t width, int32_t height);
+void frame_turn_half_plain(uint32_t* frame, int32_t width, int32_t height);
 
 // ---- luma displacement grid ----
 constexpr int LUMA_GRID_CORNER_COLUMNS = 65, LUMA_GRID_CORNER_ROWS = 49;

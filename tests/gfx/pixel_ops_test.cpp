@@ -233,15 +233,18 @@ TEST(PixelOpsCrossfades, EveryLevelAndBytePairAsThePlainForm) {
         }
 }
 
-// The saturating add in both its forms (the one picked at load and the baseline one): every
-// pair of bytes at 128 x 128, then noise on an odd width, where the pairs stop short of the
-// last screen_height pixels, which stay as they were with the spare row.
+// The saturating add in both its forms (the one picked at load and the plain loop): every
+// pair of bytes at 128 x 128, then noise on odd widths, where the pairs stop short of the
+// last screen_height pixels, which stay as they were with the spare row, and on frames whose
+// bytes end off every step of the wide form (64 and 16 bytes), down to no pair at all.
 TEST(PixelOpsAdd, BothFormsAsTheSaturatedSum) {
     struct Case {
         int32_t w, h;
     };
+    constexpr Case CASES[] = {{128, 128}, {37, 9}, {1, 1}, {2, 1}, {3, 2}, {4, 1}, {6, 1}, {9, 3},
+                              {17, 1}, {18, 1}, {20, 1}, {33, 5}, {1280, 3}};
     for (void (*add)(uint32_t*, const uint32_t*) : {gfx_frame_add, gfx_frame_add_plain})
-        for (const Case c : {Case{128, 128}, Case{37, 9}}) {
+        for (const Case c : CASES) {
             ScreenSize screen(c.w, c.h);
             std::vector<uint32_t> a = make_frame(), b = make_frame();
             uint8_t* pa = reinterpret_cast<uint8_t*>(a.data());
