@@ -63,8 +63,9 @@ bool pe_average_tables_init();
 // in (pe_median_fill_cols, pe_median_fill_rows).
 void blur_box_hor(uint32_t** frame, int32_t size, int32_t channel);
 void blur_box_ver(uint32_t** frame, int32_t size, int32_t channel);
-// blur_box_hor then blur_box_ver: *frame ends on its own buffer again. The passes are built
-// for AVX2 and the baseline, picked at load; _plain runs the baseline form alone.
+// blur_box_hor then blur_box_ver: *frame ends on its own buffer again. With AVX2 (picked at
+// load) both passes run in 16-bit lanes, the row pass by prefix sums, at one cost for every
+// window; _plain runs the plain forms alone.
 void blur_box_hv(uint32_t** frame, int32_t size, int32_t channel);
 void blur_box_hv_plain(uint32_t** frame, int32_t size, int32_t channel);
 // Square 2a x 2a box in the usual form: output pixel (x, y), x = a..width-a-1 and
