@@ -168,7 +168,10 @@ inline void bytes_add(uint8_t* d, const uint8_t* s, int64_t count) {
 // GCC 12 finds no saturating add in any plain form of the loop (it builds a subtraction, a
 // compare and a blend), so the wide form names the instruction: one a byte lane.
 __attribute__((target("avx2"))) void bytes_add_avx2(uint8_t* d, const uint8_t* s, int64_t count) {
-    int64_t i = 0;
+    // The destination's stores on whole 32-byte lines from here on (and the source's loads too
+    // where the two frames sit alike, as frames of one allocator do).
+    int64_t i = std::min<int64_t>(count, int64_t(-reinterpret_cast<uintptr_t>(d) & 31));
+    bytes_add(d, s, i);
     for (; i + 64 <= count; i += 64) {
         __m256i* q = reinterpret_cast<__m256i*>(d + i);
         const __m256i* p = reinterpret_cast<const __m256i*>(s + i);
