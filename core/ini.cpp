@@ -224,7 +224,7 @@ const char* file_kind(mode_t mode) {
     if (S_ISFIFO(mode)) return "a pipe";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a plain file";
+    return "of another kind";
 }
 
 enum class FileRead { ok, missing, refused };
