@@ -65,7 +65,7 @@ void reset_clip(AviplayClip& c) {
     c.direct_stream = c.deinterlace = c.field_order = c.zoom_all = c.nostretch = c.timeline = 0;
     c.scale_map.reset();
     c.thumb_file.clear();
-    c.thumb_kept_in = 0;
+    c.thumb_not_written = 0;
     free_picture(c.thumb);
     c.thumb = Picture{};
     avi_clip_close(&c.preload_avi);
@@ -201,10 +201,10 @@ void aviplay_save_thumbnail(AviplayClip& c) {
     std::string path = c.thumb_file;  // as tga_save names it on disk
     std::replace(path.begin(), path.end(), '\\', '/');
     if (!path_resolves_inside_run(path)) {
-        if (!c.thumb_kept_in)
+        if (!c.thumb_not_written)
             log_printf("AVIPLAY: thumbnail %s not written: it leads outside the run folder",
                        log_printable(c.thumb_file).c_str());
-        c.thumb_kept_in = 1;
+        c.thumb_not_written = 1;
         return;
     }
     tga_save(c.thumb_file.c_str(), c.thumb.pixels, THUMB_W, THUMB_H, 2, 0);
