@@ -59,20 +59,20 @@ private:
 
 // While one lives, a SIGSEGV first writes "guard page crossed in: <what>" to stderr, so that the
 // crashed test names the case it was in; the signal then ends the process as it would have.
+// The handler before it (a sanitizer's, say) is put back when it goes.
 class GuardCase {
 public:
     explicit GuardCase(const std::string& what) {
         std::snprintf(text(), SIZE, "guard page crossed in: %s\n", what.c_str());
-        static const bool installed = [] {
-            struct sigaction a {};
-            a.sa_handler = on_fault;
-            a.sa_flags = SA_RESETHAND;
-            sigaction(SIGSEGV, &a, nullptr);
-            return true;
-        }();
-        (void)installed;
+        struct sigaction a {};
+        a.sa_handler = on_fault;
+        a.sa_flags = SA_RESETHAND;
+        sigaction(SIGSEGV, &a, &before_);
     }
-    ~GuardCase() { text()[0] = 0; }
+    ~GuardCase() {
+        sigaction(SIGSEGV, &before_, nullptr);
+        text()[0] = 0;
+    }
     GuardCase(const GuardCase&) = delete;
     GuardCase& operator=(const GuardCase&) = delete;
 
@@ -88,4 +88,5 @@ private:
         }
         std::raise(SIGSEGV);
     }
+    struct sigaction before_ {};
 };
