@@ -191,7 +191,7 @@ void gif_lzw_decode_pixels(GifStream& in, GifLzwDecoder& decoder, uint8_t* row, 
 // gif_load_file under the name the picture sources call, with what the frames need checked:
 // a file is refused (null, one line naming it and the reason) when its screen has no pixels,
 // it has no image, or its first image has no pixels, no colour table, an LZW code size
-// outside 2..8 or no image data; a later image with one of these ends the record before it
+// outside 1..11 or no image data; a later image with one of these ends the record before it
 // (logged), so the images before it still play.
 GifRecord* gif_open(const char* path);
 GifRecord* gif_open_memory(const uint8_t* data, size_t size, const char* name);

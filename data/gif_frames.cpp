@@ -170,8 +170,10 @@ std::string image_refusal(const GifImage& image, const GifLogicalScreen& screen)
         std::snprintf(text, sizeof text, "of %dx%d has no pixels", image.width, image.height);
     else if (!table_for(image, screen))
         std::snprintf(text, sizeof text, "has no colour table, neither its own nor the screen's");
-    else if (image.code_size >= 0 && (image.code_size < 2 || image.code_size > 8))
-        std::snprintf(text, sizeof text, "has the LZW code size %d (2 to 8 are valid)", image.code_size);
+    // 1 and 9 to 11 are outside what the format names, but files use them and FFmpeg's decoder
+    // reads them as this one does; 0 and above 11 the common decoders read apart or refuse.
+    else if (image.code_size >= 0 && (image.code_size < 1 || image.code_size > 11))
+        std::snprintf(text, sizeof text, "has the LZW code size %d (1 to 11 decode)", image.code_size);
     else if (image.code_size >= 0 && image.data_bytes == 0)
         std::snprintf(text, sizeof text, "has no image data");
     else

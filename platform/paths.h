@@ -18,3 +18,11 @@ bool path_is_confined(std::string_view name);
 // Joins a folder and a name with one separator of the folder's kind ('\' when the folder
 // uses backslashes or is empty, else '/').
 std::string path_join(std::string_view folder, std::string_view name);
+
+// True when the disk path `path` (relative to the working folder, or absolute), with every
+// link along it followed, the file's own too, ends inside the working folder or inside its
+// "dat" folder, wherever that resolves: the places the engine writes. A name that does not
+// exist yet counts by its nearest existing folder; a link that leads nowhere counts as
+// outside, since a write through it would make its target. Reading may go through links that
+// the operator placed; a write asks this first.
+bool path_resolves_inside_run(const std::string& path);

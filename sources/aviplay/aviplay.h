@@ -68,6 +68,7 @@ struct AviplayClip {
     uint8_t timeline = 0;
     AviplayScaleMap scale_map;     // under aviplay_clip_lock; null: drawn by a direct path
     std::string thumb_file;        // the thumbnail picture beside the clip
+    uint8_t thumb_not_written = 0;     // thumb_file resolves outside the run folder: not written (logged)
     Picture thumb{};               // 36 x 27, empty when none
     AviClip preload_avi{};         // the stream a preloaded clip keeps between its users
 };
@@ -166,6 +167,10 @@ void aviplay_group_switch(ModuleCall* call);
 // middle frame before it shows one, becomes its clip's `thumb` and thumbnail file; a clip that
 // gives no frame loses its thumbnail with a log line.
 void aviplay_make_thumbnail(ModuleCall* call);
+// Writes the clip's thumbnail into its thumb_file, unless that name resolves outside the run
+// folder through a link (a clip folder or file that leads elsewhere): then the thumbnail stays
+// in memory and in the thumb cache, and one line per clip says so.
+void aviplay_save_thumbnail(AviplayClip& clip);
 // The stream frame the capture takes for `s` (its clip held) in a stream of `stream_length`.
 int32_t aviplay_thumbnail_frame(const AviplayState& s, int32_t stream_length);
 void aviplay_tick(ModuleCall* call);

@@ -17,6 +17,7 @@
 #include "data/tga.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
+#include "platform/paths.h"
 #include "sources/aviplay/aviplay.h"
 
 AviplayClip aviplay_clips[AVIPLAY_MAX_CLIPS];
@@ -64,6 +65,7 @@ void reset_clip(AviplayClip& c) {
     c.direct_stream = c.deinterlace = c.field_order = c.zoom_all = c.nostretch = c.timeline = 0;
     c.scale_map.reset();
     c.thumb_file.clear();
+    c.thumb_not_written = 0;
     free_picture(c.thumb);
     c.thumb = Picture{};
     avi_clip_close(&c.preload_avi);
@@ -193,6 +195,20 @@ bool read_file_word(AviplayClip& c, const std::string& word, const char* file_ov
 }
 
 }  // namespace
+
+void aviplay_save_thumbnail(AviplayClip& c) {
+    if (c.thumb_file.empty() || !c.thumb.pixels) return;
+    std::string path = c.thumb_file;  // as tga_save names it on disk
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!path_resolves_inside_run(path)) {
+        if (!c.thumb_not_written)
+            log_printf("AVIPLAY: thumbnail %s not written: it leads outside the run folder",
+                       log_printable(c.thumb_file).c_str());
+        c.thumb_not_written = 1;
+        return;
+    }
+    tga_save(c.thumb_file.c_str(), c.thumb.pixels, THUMB_W, THUMB_H, 2, 0);
+}
 
 void aviplay_clear_clips() {
     for (int32_t i = 0; i < AVIPLAY_MAX_CLIPS; ++i) {
@@ -389,7 +405,7 @@ void make_thumbnail(AviplayClip& c) {
         log_printf("AVI %s CORRUPTED ? can't create thumbnail..", log_printable(c.file).c_str());
         return;
     }
-    tga_save(c.thumb_file.c_str(), c.thumb.pixels, THUMB_W, THUMB_H, 2, 0);
+    aviplay_save_thumbnail(c);
 }
 
 void save_thumb_cache(const std::string& cache_name) {
@@ -407,6 +423,13 @@ void save_thumb_cache(const std::string& cache_name) {
         const Picture& thumb = aviplay_clips[i].thumb;
         if (thumb.pixels && thumb.width == THUMB_W && thumb.height == THUMB_H)
             std::memcpy(p + THUMB_W * 4 + THUMB_BYTES * static_cast<size_t>(i), thumb.pixels, THUMB_BYTES);
+    }
+    // The list may sit behind a link out of the run folder: its cache is not written there.
+    if (!path_resolves_inside_run(path_to_disk("dat\\" + cache_name))) {
+        log_printf("aviplay: thumb cache %s not saved: it leads outside the run folder",
+                   log_printable(cache_name).c_str());
+        free_picture(cache);
+        return;
     }
     delete_data_file(cache_name.c_str(), true);
     tga_save(cache_name.c_str(), cache.pixels, cache.width, cache.height, 2, 1);

@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "data/avi_clip.h"
 #include "data/picture.h"
-#include "data/tga.h"
 #include "gfx/scale.h"
 #include "sources/aviplay/aviplay.h"
 
@@ -43,5 +42,5 @@ void aviplay_make_thumbnail(ModuleCall* call) {
         log_printf("AVI %s CORRUPTED ? can't create thumbnail..", log_printable(c.file).c_str());
         return;
     }
-    tga_save(c.thumb_file.c_str(), c.thumb.pixels, 36, 27, 2, 0);
+    aviplay_save_thumbnail(c);
 }

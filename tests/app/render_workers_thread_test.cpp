@@ -131,6 +131,33 @@ TEST(RenderWorkersThreadTest, BlackSlotsAreNotRenderedAgain) {
     }
 }
 
+// Fader 2 between its ends parks the mix in slot 0's channel buffer, and the fader may write
+// that buffer: once the mixer has parked, the hand-over knows no longer that the buffer holds
+// slot 0's black picture, and copies it in again rather than leave what the mix wrote there.
+TEST(RenderWorkersThreadTest, AParkedMixMakesSlotZerosBlackPictureCopiedAgain) {
+    for (int32_t threads : {4, 2}) {
+        SCOPED_TRACE(threads);
+        ASSERT_TRUE(headless_engine_start(160, 120, false, threads, {}));
+        mixer_state.cross_fade2 = 255;
+        for (int frame = 0; frame < 3; ++frame) frame_pass();
+        ASSERT_TRUE(black(channel_buffers[0]) && black(channel_buffers[4]));
+        const uint32_t parked = mixer_park_count;
+        mixer_state.cross_fade2 = 128;
+        frame_pass();
+        ASSERT_NE(mixer_park_count, parked) << "the mix was parked";
+        // What the mix left in the buffer it was lent.
+        std::fill_n(channel_buffers[0], size_t(screen_width) * size_t(screen_height), 0x00FF00FFu);
+        mixer_state.cross_fade2 = 255;
+        for (int frame = 0; frame < 3; ++frame) {
+            frame_pass();
+            EXPECT_TRUE(black(channel_buffers[0])) << "frame " << frame << ": slot 0's picture";
+            EXPECT_EQ(mixer_frame.slot_done_flags[0].load(), 1);
+        }
+        EXPECT_TRUE(black(channel_buffers[4])) << "and its previous one";
+        headless_engine_stop();
+    }
+}
+
 // Every piece of a job runs exactly once, wherever it runs, job after job (a helper that
 // wakes late must not run a piece of a job that is over or of the next one).
 TEST(RenderWorkersThreadTest, SlicesRunEveryPieceOnce) {

@@ -1,10 +1,12 @@
 // Helpers for the GIF codec tests.
 #include "tests/data/gif_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,79 @@ std::vector<uint8_t> gif_decode_section(const std::vector<uint8_t>& section, int
     std::fclose(file);
     std::vector<uint8_t> out = gif_indices(*image);
     gif_image_free(image);
+    return out;
+}
+
+std::vector<uint8_t> gif_section_at_code_size(const std::vector<uint8_t>& pixels, int32_t code_size, bool freeze,
+                                              int* fills) {
+    if (fills) *fills = 0;
+    const int32_t clear = 1 << code_size, end = clear + 1;
+    std::vector<uint8_t> data;
+    uint64_t bits = 0;
+    int32_t held = 0;
+    // What the decoder knows: its width, its next entry, whether a code came since the clear.
+    int32_t width = code_size + 1, defined = clear + 2;
+    bool after_clear = true;
+    const auto put = [&](int32_t code) {
+        EXPECT_LT(code, 1 << width);
+        bits |= uint64_t(code) << held;
+        held += width;
+        for (; held >= 8; held -= 8, bits >>= 8) data.push_back(uint8_t(bits));
+        if (code == clear) {
+            width = code_size + 1, defined = clear + 2, after_clear = true;
+            return;
+        }
+        if (!after_clear && defined < 4096) ++defined;
+        after_clear = false;
+        if (defined >= 1 << width && width < 12) ++width;
+    };
+    std::map<uint32_t, int32_t> table;  // prefix << 8 | pixel: its code
+    int32_t next = clear + 2, current = -1;
+    put(clear);
+    for (const uint8_t p : pixels) {
+        if (current < 0) {
+            current = p;
+            continue;
+        }
+        const uint32_t key = uint32_t(current) << 8 | p;
+        if (const auto found = table.find(key); found != table.end()) {
+            current = found->second;
+            continue;
+        }
+        put(current);
+        if (next < 4096) {
+            table[key] = next++;
+            if (fills && next == 4096) ++*fills;
+        } else if (!freeze) {
+            put(clear);
+            table.clear();
+            next = clear + 2;
+        }
+        current = p;
+    }
+    if (current >= 0) put(current);
+    put(end);
+    if (held > 0) data.push_back(uint8_t(bits));
+    std::vector<uint8_t> section{uint8_t(code_size)};
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - at);
+        section.push_back(uint8_t(n));
+        section.insert(section.end(), data.begin() + long(at), data.begin() + long(at + n));
+    }
+    section.push_back(0);
+    return section;
+}
+
+std::vector<uint8_t> gif_file_of_section(int32_t w, int32_t h, int32_t depth, const std::vector<uint8_t>& section) {
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                                uint8_t(0x80 | (depth - 1)), 0, 0};
+    for (uint32_t i = 0; i < 1u << depth; ++i) {
+        const uint32_t c = gif_suite_colour(i);
+        out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    }
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0});
+    out.insert(out.end(), section.begin(), section.end());
+    out.push_back(0x3B);
     return out;
 }
 

@@ -45,6 +45,17 @@ std::vector<uint8_t> gif_section_bytes(const GifImage& image);
 GifRecordPtr gif_read_bytes(const std::vector<uint8_t>& bytes, const std::string& name = "test.gif");
 std::vector<uint8_t> gif_decode_section(const std::vector<uint8_t>& section, int32_t width, int32_t height,
                                         bool interlaced = false);
+// A data section of `pixels` at any LZW code size from 1 to 11, coded the way the common
+// decoders read it: the width grows once the next entry passes the width's codes, so at code
+// size 1 every code after the first of a clear is 3 bits wide. A full table (4096 entries)
+// sends a clear code, or with `freeze` goes on at 12 bits adding nothing; *fills counts the
+// times the table was full.
+std::vector<uint8_t> gif_section_at_code_size(const std::vector<uint8_t>& pixels, int32_t code_size, bool freeze,
+                                              int* fills = nullptr);
+// A whole one-image file: a global table of 1 << depth colours (entry i = gif_suite_colour(i)),
+// the image w x h at (0, 0) and the trailer.
+std::vector<uint8_t> gif_file_of_section(int32_t w, int32_t h, int32_t depth, const std::vector<uint8_t>& section);
+inline uint32_t gif_suite_colour(uint32_t i) { return (i * 37 & 255) << 16 | (i * 91 & 255) << 8 | (i * 53 & 255); }
 // The rows of an image as one row-major vector.
 std::vector<uint8_t> gif_indices(const GifImage& image);
 // The n-th image of a record (null when there is none).

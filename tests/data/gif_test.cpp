@@ -198,6 +198,43 @@ TEST(GifDecoderTest, TheWholeSectionDecoderMatchesItsRowTwin) {
     }
 }
 
+// Code sizes 1 and 9 to 11, which the format does not name but other decoders read: both
+// decoders give the pixels, plain and interlaced, with the full table cleared or frozen.
+TEST(GifDecoderTest, CodeSizesOneToElevenDecodeInBothForms) {
+    std::mt19937 random(17);
+    for (const int32_t code_size : {1, 2, 9, 11})
+        for (const bool freeze : {false, true})
+            for (const bool interlaced : {false, true}) {
+                const int32_t w = 1 + int32_t(random() % 200), h = 5 + int32_t(random() % 60);
+                const uint32_t colours = code_size < 8 ? 1u << code_size : 256;
+                Bytes pixels(size_t(w) * h);
+                for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 9 < 4 ? random() % colours : i / 50 % colours);
+                // Interlaced: the section holds the rows in their pass order.
+                std::vector<int32_t> order;
+                for (const GifInterlacePass& pass : GIF_INTERLACE_PASSES)
+                    for (int32_t r = pass.start; r < h && (interlaced || order.size() < size_t(h));
+                         r += interlaced ? pass.step : 1)
+                        order.push_back(r);
+                Bytes coded;
+                for (const int32_t r : order)
+                    coded.insert(coded.end(), pixels.begin() + long(r) * w, pixels.begin() + long(r + 1) * w);
+                SCOPED_TRACE(testing::Message() << "code size " << code_size << (freeze ? " frozen" : "")
+                                                << (interlaced ? " interlaced " : " ") << w << "x" << h);
+                Bytes section = gif_section_at_code_size(coded, code_size, freeze);
+                EXPECT_EQ(gif_decode_section(section, w, h, interlaced), pixels);
+                section.push_back(0);
+                std::FILE* file = fmemopen(section.data(), section.size() - 1, "rb");
+                GifStream in{file, "rows", 0, 0, 0, 0, 0};
+                GifImage* image = gif_image_new();
+                image->width = w, image->height = h, image->interlaced = interlaced ? 1 : 0;
+                ASSERT_TRUE(gif_image_alloc_rows(*image));
+                EXPECT_TRUE(gif_read_image_data_rows(in, *image));
+                EXPECT_EQ(gif_indices(*image), pixels) << "row by row";
+                gif_image_free(image);
+                std::fclose(file);
+            }
+}
+
 TEST(GifDecoderTest, DataThatStopsEarlyLeavesIndexZeroAndTheSectionIsStillConsumed) {
     // Clear, 1, 2, 3 and the terminator: the first row of a 3 x 3 image only.
     EXPECT_EQ(gif_decode_section({0x02, 0x02, 0x8C, 0x06, 0x00}, 3, 3), (Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0}));
@@ -857,11 +894,9 @@ TEST(GifHostileTest, RefusalsNameTheFileAndTheReason) {
         {"zero height", screen + image_descriptor(0, 0, 4, 0, 0) + worked + Bytes{0x3B}, "refused: its first image of 4x0 has no pixels"},
         {"no palette", text("GIF89a") + screen_bytes(4, 4, 0) + good + Bytes{0x3B},
          "refused: its first image has no colour table, neither its own nor the screen's"},
-        {"code size 1", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{1, 2, 0x8C, 0x53, 0, 0x3B},
-         "refused: its first image has the LZW code size 1 (2 to 8 are valid)"},
         {"code size 12", screen + image_descriptor(0, 0, 4, 1, 0) + Bytes{12, 2, 0x8C, 0x53, 0, 0x3B},
-         "refused: its first image has the LZW code size 12 (2 to 8 are valid)"},
-        {"a large image of code size 0", huge, "refused: its first image has the LZW code size 0 (2 to 8 are valid)"},
+         "refused: its first image has the LZW code size 12 (1 to 11 decode)"},
+        {"a large image of code size 0", huge, "refused: its first image has the LZW code size 0 (1 to 11 decode)"},
         {"zero-width screen", text("GIF89a") + screen_bytes(0, 32, 0x80) + table + good + Bytes{0x3B},
          "refused: its screen of 0x32 has no pixels"},
         {"not a GIF", text("PNG89a"), "not a GIF file"},

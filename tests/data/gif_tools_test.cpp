@@ -314,4 +314,73 @@ TEST(GifSuiteTest, ImageMagickAndPillowFilesDecodeAsPillowDoes) {
         }
     }
 }
+// LZW code sizes outside the 2 to 8 the format names, which other suites' files use and the
+// common decoders read: 1 (after a clear one 2-bit code, then 3 bits: the table of four is full
+// at once) and 11 (12-bit codes from the start; the full table cleared, or frozen and read on
+// at 12 bits). Each file decodes to its pixels, as FFmpeg's decoder gives them, and for size
+// 11 as Pillow's does (Pillow's decoder keeps size 1's codes at 2 bits and cannot read them).
+TEST(GifSuiteTest, CodeSizesOneAndElevenDecodeAsFfmpegAndPillowDo) {
+    TempFolder folder;
+    const std::string script = folder.file("pillow_gif.py");
+    write_bytes(script, std::vector<uint8_t>(PILLOW_SCRIPT, PILLOW_SCRIPT + std::strlen(PILLOW_SCRIPT)));
+    struct Case {
+        const char* name;
+        int32_t code_size, depth, w, h;
+        bool freeze, pillow;
+    } cases[] = {
+        {"size1.gif", 1, 1, 37, 23, false, false},
+        {"size1-wide.gif", 1, 1, 301, 40, false, false},
+        {"size11.gif", 11, 8, 97, 61, false, true},
+        {"size11-frozen.gif", 11, 8, 97, 61, true, true},
+        {"size9-frozen.gif", 9, 8, 131, 70, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> pixels(size_t(c.w) * c.h);
+        uint32_t seed = uint32_t(c.w * 7 + c.code_size);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t colours = 1u << c.depth;
+            // Runs (long strings) between noise (the table filling fast).
+            pixels[i] = uint8_t((i / 5) % 3 ? (seed >> 16) % colours : (i / 97) % colours);
+        }
+        int fills = 0;
+        const std::vector<uint8_t> section = gif_section_at_code_size(pixels, c.code_size, c.freeze, &fills);
+        if (c.code_size > 8) {
+            EXPECT_GE(fills, 1) << "the table fills";
+        }
+        const std::string path = folder.file(c.name);
+        write_bytes(path, gif_file_of_section(c.w, c.h, c.depth, section));
+        GifRecordPtr record(gif_open(path.c_str()));
+        ASSERT_NE(record, nullptr);
+        GifFrames frames(record.get());
+        ASSERT_EQ(frames.count, 1);
+        bool ok = false;
+        const std::string raw = gif_run("ffmpeg -v error -threads 1 -i '" + path +
+                                        "' -frames:v 1 -f rawvideo -pix_fmt bgra -", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(raw.size(), pixels.size() * 4);
+        std::vector<uint8_t> pillow;
+        if (c.pillow) {
+            const std::string rgba = folder.file(std::string(c.name) + ".rgba");
+            gif_run(pillow_python() + " '" + script + "' frames '" + path + "' '" + rgba + "'", &ok);
+            ASSERT_TRUE(ok);
+            pillow = read_bytes(rgba);
+            ASSERT_EQ(pillow.size(), pixels.size() * 4);
+        }
+        int differ = 0;
+        for (size_t i = 0; i < pixels.size() && differ < 3; ++i) {
+            const uint32_t want = 0xFF000000u | gif_suite_colour(pixels[i]);
+            const uint32_t ours = frames.pixel(0, int32_t(i % size_t(c.w)), int32_t(i / size_t(c.w)));
+            uint32_t ffmpeg;
+            std::memcpy(&ffmpeg, raw.data() + i * 4, 4);
+            const uint8_t* p = pillow.empty() ? nullptr : pillow.data() + i * 4;
+            const uint32_t theirs = p ? uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2] : want;
+            if (ours == want && ffmpeg == want && theirs == want) continue;
+            ++differ;
+            ADD_FAILURE() << "pixel " << i % size_t(c.w) << "," << i / size_t(c.w) << std::hex << ": want " << want
+                          << ", ours " << ours << ", FFmpeg's " << ffmpeg << ", Pillow's " << theirs;
+        }
+    }
+}
 }  // namespace

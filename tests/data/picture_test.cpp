@@ -707,11 +707,11 @@ TEST(PictureGif, GifsLoadThroughTheCodecOnEveryRoad) {
     gif_add_image(*record, gif_image_of(4, 1, {0, 1, 2, 3}, {}));
     gif_add_image(*record, gif_image_of(4, 1, {3, 3, 3, 3}, {}));
     const std::vector<uint8_t> anim = gif_stream_bytes(*record);
-    // Code size 1: refused by the codec.
+    // Code size 12: refused by the codec.
     std::vector<uint8_t> broken = anim;
     for (size_t i = 0; i + 10 < broken.size(); ++i)
         if (broken[i] == 0x2C) {
-            broken[i + 10] = 1;
+            broken[i + 10] = 12;
             break;
         }
     TempFolder folder;
@@ -747,7 +747,7 @@ TEST(PictureGif, GifsLoadThroughTheCodecOnEveryRoad) {
         Picture refused;
         EXPECT_EQ(load_picture((dir + "broken.gif").c_str(), refused, -1, -1), 1);
         const std::string logged = pack ? dir + "broken.gif" : "dat/velmora/broken.gif";
-        EXPECT_TRUE(log_contains("GIF " + path_lower(logged) + " refused: its first image has the LZW code size 1", 2));
+        EXPECT_TRUE(log_contains("GIF " + path_lower(logged) + " refused: its first image has the LZW code size 12", 2));
         EXPECT_TRUE(log_contains("FILEREAD ERROR: " + dir + "broken.gif", 1));
         EXPECT_EQ(mem_counter.load(), before);
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/engine.h"
+#include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "data/avi_clip.h"
@@ -123,4 +125,67 @@ TEST_F(AviplayThumb, AClipThatGivesNoFrameLosesItsThumbnailAndWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(file));
     }
     send(MSG_CLOSE, 0, s);
+}
+
+// Clips reached through links the operator placed in dat/aviplay/ to elsewhere: a folder link
+// and a file link. Both are read; a thumbnail is written only where its name stays in the run
+// folder, so the folder link's clip keeps its thumbnail in memory and in the cache (one line
+// says so), the file link's is written beside the link, and nothing lands outside. A list
+// behind the folder link has no cache written beside it either.
+TEST_F(AviplayTest, ThumbnailsThroughLinksOutOfTheRunFolderAreNotWrittenThere) {
+    namespace fs = std::filesystem;
+    TempFolder outside;
+    const fs::path aviplay = folder->path() / "dat" / "aviplay";
+    write_clip("a.avi", 32, 24, 9);
+    fs::rename(aviplay / "a.avi", outside.path() / "mjpeg.avi");
+    fs::create_directory_symlink(outside.path(), aviplay / "dirlink");
+    fs::create_symlink(outside.path() / "mjpeg.avi", aviplay / "filelink.avi");
+    // The configuration line and the GUI flag set below go with the test.
+    struct Restore {
+        uint8_t gui = engine_options.gui_present;
+        ~Restore() {
+            ini_clear_for_test();
+            engine_options.gui_present = gui;
+        }
+    } restore;
+    engine_options.gui_present = 1;
+    write_list("0 q dirlink\\mjpeg.avi\n0 w filelink.avi\n");
+    aviplay_load_lists();
+    ASSERT_EQ(aviplay_clip_count, 2);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_NE(aviplay_clips[i].thumb.pixels, nullptr) << "clip " << i << " is read";
+    EXPECT_FALSE(fs::exists(outside.path() / "mjpeg.tga"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(aviplay / "filelink.tga")));
+    EXPECT_TRUE(fs::exists(aviplay / "list.txt.thumbcache"));
+    const std::string kept = "AVIPLAY: thumbnail dat\\aviplay\\dirlink\\mjpeg.tga not written: it leads outside the run folder";
+    EXPECT_TRUE(log_has(kept));
+
+    // The operator's capture of the linked clip: not written either, and not said again.
+    log_reset_for_test();
+    AviplayState s = fresh_state();
+    send(MSG_OPEN, 0, s);
+    InputEvent e{};
+    e.event_type = INPUT_KEY_DOWN;
+    e.key = 'Q';
+    call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+    ASSERT_EQ(s.clip, 0);
+    s.frame = 4;
+    e.key = 'T';
+    e.shift = e.lctrl = e.lalt = e.ctrl = e.alt = 1;
+    call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+    EXPECT_NE(aviplay_clips[0].thumb.pixels, nullptr);
+    EXPECT_FALSE(fs::exists(outside.path() / "mjpeg.tga"));
+    EXPECT_FALSE(log_has(kept));
+    send(MSG_CLOSE, 0, s);
+
+    // A list read through the folder link: its cache would land outside.
+    fs::rename(aviplay / "list.txt", outside.path() / "list.txt");
+    ini_add_line("aviplay_list=dirlink\\list.txt");
+    log_reset_for_test();
+    aviplay_load_lists();
+    EXPECT_EQ(aviplay_clip_count, 2);
+    EXPECT_FALSE(fs::exists(outside.path() / "list.txt.thumbcache"));
+    EXPECT_TRUE(log_has("aviplay: thumb cache aviplay\\dirlink\\list.txt.thumbcache not saved: it leads outside the run folder"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(outside.path()))
+        EXPECT_TRUE(entry.path().filename() == "mjpeg.avi" || entry.path().filename() == "list.txt")
+            << entry.path() << " was written outside the run folder";
 }

@@ -15,6 +15,7 @@
 #include "gfx/pixel_ops.h"
 #include "platform/crt_rand.h"
 #include "sources/plain/quimbo.h"
+#include "tests/guard_pages.h"
 #include "tests/sources/picture_fixture.h"
 
 namespace {
@@ -138,6 +139,29 @@ TEST_F(QuimboTest, TheAddsInOnePassMatchTheCopyAndTwoAdds) {
             if (in_place) got = base;
             quimbo_add2_twice(got.data(), in_place ? got.data() : base.data(), a.data(), b.data());
             EXPECT_EQ(got, want) << w << "x" << h << (in_place ? " in place" : "");
+        }
+}
+
+// The two wide forms (the one-pass adds and the trail's rows) over frames that end exactly at
+// a page no access may touch, or begin just after one, in the optimised build where their AVX2
+// clones run: any load or store past the last row (before the first) stops the test.
+TEST_F(QuimboTest, TheWideFormsStayInsideFramesBetweenGuardPages) {
+    uint32_t* const trail = quimbo_trail;
+    for (const GuardSide side : {GuardSide::after, GuardSide::before})
+        for (const auto& [w, h] : {std::pair{37, 23}, std::pair{61, 9}, std::pair{9, 33}, std::pair{203, 5}, std::pair{3, 3}}) {
+            const GuardCase in_case("quimbo at " + std::to_string(w) + "x" + std::to_string(h) +
+                                    (side == GuardSide::after ? ", guard after" : ", guard before"));
+            screen_width = w, screen_height = h;
+            const size_t bytes = size_t(w) * size_t(h) * 4;
+            GuardedBuffer dst(bytes, side), base(bytes, side), a(bytes, side), b(bytes, side);
+            uint32_t seed = uint32_t(w * 7 + h);
+            for (GuardedBuffer* v : {&dst, &base, &a, &b})
+                for (size_t i = 0; i < bytes / 4; ++i) v->as<uint32_t>()[i] = seed = seed * 1103515245u + 12345u;
+            quimbo_add2_twice(dst.as<uint32_t>(), base.as<uint32_t>(), a.as<uint32_t>(), b.as<uint32_t>());
+            quimbo_add2_twice(dst.as<uint32_t>(), dst.as<uint32_t>(), a.as<uint32_t>(), b.as<uint32_t>());
+            quimbo_trail = dst.as<uint32_t>();
+            quimbo_trail_blur();
+            quimbo_trail = trail;
         }
 }
 
