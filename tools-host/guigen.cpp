@@ -3,8 +3,8 @@
 //
 //   pack/velmora/gui/guidev7.fnt  256 glyphs of 8 row bytes (bit 7 leftmost): the code page
 //                                 437 font with the GUI's own glyphs laid over it (digit
-//                                 glyphs 0-10, button caps, toggle marks, frame pieces,
-//                                 separators and fillers)
+//                                 glyphs 0-10, and every shape of gui_shapes.h: caps, marks,
+//                                 frame pieces, arrows, separators and fillers)
 //   pack/pellorind.tga            960 x 272 colour picture behind the launch screen: it ends
 //                                 above text row 34, since the window's widgets on row 35
 //                                 are printed before the picture is drawn over the grid
@@ -21,6 +21,7 @@
 
 #include "data/tga.h"
 #include "gfx/bitmap_fonts.h"
+#include "tools-host/gui_shapes.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -39,34 +40,6 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 using Glyph = std::array<uint8_t, 8>;
-
-// Glyphs of the GUI's own, by code. Rows top to bottom, bit 7 leftmost.
-struct GuiGlyph {
-    uint8_t code;
-    Glyph rows;
-};
-constexpr GuiGlyph gui_glyphs[] = {
-    // Button caps round the label of a button ("~133~WATCH~134~").
-    {133, {0x0f, 0x3f, 0x7f, 0x7f, 0x7f, 0x7f, 0x3f, 0x0f}},
-    {134, {0xf0, 0xfc, 0xfe, 0xfe, 0xfe, 0xfe, 0xfc, 0xf0}},
-    // Off mark: an empty box over two cells; on mark: the box filled.
-    {160, {0x00, 0x7f, 0x40, 0x40, 0x40, 0x40, 0x7f, 0x00}},
-    {161, {0x00, 0xfe, 0x02, 0x02, 0x02, 0x02, 0xfe, 0x00}},
-    {162, {0x00, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x7f, 0x00}},
-    {163, {0x00, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0x00}},
-    // Separator between a label and its value.
-    {166, {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18}},
-    // Frame pieces of titled values: a rule and its two ends.
-    {167, {0x00, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00, 0x00}},
-    {169, {0x00, 0x00, 0x00, 0x1f, 0x1f, 0x18, 0x18, 0x18}},
-    {170, {0x00, 0x00, 0x00, 0xf8, 0xf8, 0x18, 0x18, 0x18}},
-    // Choice frames: the piece beside the arrows and the two fillers of short items.
-    {181, {0x18, 0x18, 0x18, 0x1f, 0x1f, 0x18, 0x18, 0x18}},
-    {182, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xaa}},
-    {183, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x55}},
-    // The closing glyph of a text field.
-    {209, {0x80, 0xc0, 0xe0, 0xf0, 0xf0, 0xe0, 0xc0, 0x80}},
-};
 
 // The digit glyphs (codes 0-9, and 10 for a 0) are the digits of the font, drawn one pixel
 // bolder so that they read apart from the plain digits beside them.
@@ -89,7 +62,7 @@ std::vector<uint8_t> gui_font() {
     auto put = [&](int code, const Glyph& g) { std::memcpy(&out[size_t(code) * 8], g.data(), 8); };
     for (int d = 0; d <= 9; ++d) put(d, bold(glyph_of('0' + d)));
     put(10, bold(glyph_of('0')));
-    for (const GuiGlyph& g : gui_glyphs) put(g.code, g.rows);
+    for (const GuiShape& g : gui_shapes) put(g.code, gui_shape_bytes(g));
     // 255 is the grid's empty-cell marker: it stays blank.
     put(255, Glyph{});
     return out;

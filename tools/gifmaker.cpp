@@ -32,6 +32,14 @@ namespace {
 uint32_t* capture = nullptr;  // the packed rectangle handed to the writer
 char save_status[160] = "";
 
+// The mixer renders the tool slot, where the requests are served and the frames taken, only
+// while the preview shows the TOOL view; elsewhere a button would do nothing until that view
+// came back, so it is refused with the reason instead.
+constexpr uint8_t TOOL_VIEW = 8;
+constexpr const char* BUTTON_NAMES[4] = {"create", "add frame", "save", "erase"};
+constexpr int STATUS_CELLS = 44;  // the status line's cells inside the page frame
+bool tool_view_shown() { return screen_mode == TOOL_VIEW; }
+
 void defaults(GifMakerState& st) {
     st = GifMakerState{};
     st.end_x = screen_width - 1;
@@ -65,6 +73,11 @@ void fix_axis(int32_t& start, int32_t& end, int32_t size, int32_t screen) {
 }
 
 void tick(GifMakerState& st) {
+    // Auto snap switched on in another view takes nothing: said once each time it starts waiting.
+    const bool waiting = st.auto_snap && !tool_view_shown();
+    if (waiting && !st.snap_wait_logged)
+        log_line("gifmaker: auto snap waits for the TOOL view: the tool takes frames only while the preview shows it");
+    st.snap_wait_logged = waiting ? 1 : 0;
     if (st.fix_dim) {
         fix_axis(st.start_x, st.end_x, st.fix_width, screen_width);
         fix_axis(st.start_y, st.end_y, st.fix_height, screen_height);
@@ -155,7 +168,7 @@ std::string folder_on_disk(std::string configured) {
     return out;
 }
 
-void save() {
+void save(const GifMakerState& st) {
     const std::string stamp = timestamp_text();
     const std::string dir = ini_has("snap_dir") && !engine_folders.snap_dir.empty() ? engine_folders.snap_dir : "snap";
     // The user's own folder, which may lie anywhere: the data folders' name rule is not asked.
@@ -176,7 +189,9 @@ void save() {
         std::snprintf(save_status, sizeof save_status, "save failed: %s", chosen.c_str());
         return;
     }
-    std::snprintf(save_status, sizeof save_status, "saved %s", chosen.c_str());
+    log_printf("gifmaker: saved %s, %d frame%s", chosen.c_str(), st.frame_count, st.frame_count == 1 ? "" : "s");
+    std::snprintf(save_status, sizeof save_status, "saved %s, %d frame%s", chosen.c_str(), st.frame_count,
+                  st.frame_count == 1 ? "" : "s");
 }
 
 void overlay(const GifMakerState& st, uint32_t* frame) {
@@ -203,7 +218,7 @@ void render(GifMakerState& st, uint32_t* frame) {
         st.add_request = 0;
     }
     if (st.save_request) {
-        save();
+        save(st);
         st.save_request = 0;
     }
     if (frame) overlay(st, frame);
@@ -274,7 +289,7 @@ void build_page(int n) {
     gui_window_add_widget(w, 20, 12, &d.endless, GUI_WIDGET_TOGGLE);
     // The last save's outcome, so that a failed save is seen where it was asked for.
     d.status = GuiTextFnDesc{};
-    d.status.text_fn = [](int32_t, uint8_t*) { return gifmaker_save_status(); };
+    d.status.text_fn = [](int32_t, uint8_t*) { return gifmaker_status(gifmaker_state); };
     d.status.help = "";
     gui_window_add_widget(w, 1, 14, &d.status, GUI_WIDGET_TEXT_FN);
     gui_window_prepare(w);
@@ -285,8 +300,25 @@ void build_page(int n) {
 
 const char* gifmaker_save_status() { return save_status; }
 
+const char* gifmaker_status(const GifMakerState& st) {
+    // Padded to the page's inner width, so a shorter text covers a longer one; the log keeps
+    // whole names.
+    static char line[STATUS_CELLS + 1];
+    const char* text = st.auto_snap && !tool_view_shown() ? "auto snap waits for the TOOL view" : save_status;
+    std::snprintf(line, sizeof line, "%-*.*s", STATUS_CELLS, STATUS_CELLS, text);
+    return line;
+}
+
 void gifmaker_button(int32_t item) {
     GifMakerState& st = gifmaker_state;
+    if (item < 0 || item > 3) return;
+    if (!tool_view_shown()) {
+        log_printf("gifmaker: \"%s\" needs the TOOL view: the tool takes and saves frames only while the preview "
+                   "shows it; nothing done",
+                   BUTTON_NAMES[item]);
+        std::snprintf(save_status, sizeof save_status, "%s needs the TOOL view: not done", BUTTON_NAMES[item]);
+        return;
+    }
     switch (item) {
         case 0:
         case 3: st.reset_request = 1; break;

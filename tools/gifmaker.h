@@ -26,14 +26,19 @@ struct GifMakerState {
     int32_t last_frame_time;   // time_real of the last frame
     uint8_t fix_dim;           // keep the selection at the fixed size
     int32_t fix_width, fix_height;
+    uint8_t snap_wait_logged;  // auto snap's wait for the TOOL view is in the log
 };
 
 extern GifMakerState gifmaker_state;
 extern GuiWindow gifmaker_pages[2];
 
 int gifmaker_tool(int message, ModuleCall* call);
+// The page's buttons: 0 create, 1 add frame, 2 save, 3 erase. Outside the TOOL view (screen
+// mode 8) nothing is asked: the tool renders only there, and the refusal is logged and shown.
 void gifmaker_button(int32_t item);
-// The last save's outcome as the page shows it ("" before any save).
+// The last save's outcome or button refusal ("" before any).
 const char* gifmaker_save_status();
+// The page's status line: auto snap's wait for the TOOL view, else the save status.
+const char* gifmaker_status(const GifMakerState& st);
 // Capture buffer freed (tests only).
 void gifmaker_reset_for_test();

@@ -243,6 +243,8 @@ GuiWindow* gui_window_find(const char* title, int32_t skip) {
     return nullptr;
 }
 
+GuiWindow* gui_window_registered(size_t n) { return n < registered.size() ? registered[n] : nullptr; }
+
 void gui_window_load_copies(GuiWindow* window) {
     if (!window) return;
     for (GuiWidget* widget = window->widgets; widget; widget = widget->next)

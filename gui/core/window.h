@@ -7,6 +7,7 @@
 // engine); other threads queue events for it. The serving context, the capture state and the
 // descriptor records are shared without locks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/gui_shared.h"  // pe_gui_channel
@@ -95,6 +96,8 @@ void gui_window_release(GuiWindow* window);
 // The registered window titled `title` (exact), skipping the first `skip` of that title (pages
 // built once per side share titles, in registration order); null when there is none.
 GuiWindow* gui_window_find(const char* title, int32_t skip = 0);
+// The n-th registered window in registration order; null past the last.
+GuiWindow* gui_window_registered(size_t n);
 
 // ---- for the sub-window widget ----
 void gui_window_load_copies(GuiWindow* window);

@@ -37,6 +37,11 @@ constexpr int32_t GRAPH_W = 80, GRAPH_H = 31;
 constexpr uint32_t GRAPH_GREY = 0x404040;
 constexpr int32_t FG_RATE_COLOUR = 13;
 constexpr int32_t PROMPT_FADE_STEPS = 7;
+// The animated "Y/N" alone does not say what it asks: while it shows, this line under the bar's
+// icons does, from the clock's right to the Y/N's last cell. Both texts are 24 cells wide.
+constexpr const char* QUIT_QUESTION = "#04#QUIT?#00# Y quits, N goes on";
+constexpr const char* QUIT_QUESTION_CLEAR = "                        ";
+constexpr int32_t QUIT_QUESTION_LEFT = 22;  // cells left of the prompt
 
 const uint8_t graph_colours[33][3] = {
     {255, 0, 0},     {255, 0, 0},     {255, 18, 0},    {255, 37, 0},    {255, 55, 0},    {255, 73, 0},
@@ -349,6 +354,7 @@ void upbar_quit_refresh(GuiPictureDesc* desc) {
         else
             text = e < 100 ? "Y  " : e < 200 ? "Y/ " : "Y/N";
         gui_printf(prompt_x, prompt_y, "%s", text);
+        gui_printf(prompt_x - QUIT_QUESTION_LEFT, prompt_y + 1, "%s", QUIT_QUESTION);
         quit_icon_green(pulse);
         redraw(desc);
     }
@@ -359,6 +365,7 @@ void upbar_quit_refresh(GuiPictureDesc* desc) {
     }
     if (app_state.load() == 0 && quit_prompt_start != -1) {
         gui_printf(prompt_x, prompt_y, "%s", "   ");
+        gui_printf(prompt_x - QUIT_QUESTION_LEFT, prompt_y + 1, "%s", QUIT_QUESTION_CLEAR);
         quit_prompt_start = -1;
         upbar_fade_step = 1;
     }

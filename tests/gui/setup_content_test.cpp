@@ -9,6 +9,8 @@
 
 #include "data/picture.h"
 #include "data/tga.h"
+#include "gfx/bitmap_fonts.h"
+#include "tools-host/gui_shapes.h"
 
 namespace {
 std::vector<uint8_t> generated(const char* name) {
@@ -46,6 +48,26 @@ TEST(SetupContent, TheGuiFontHasEveryGlyphTheTextsPrint) {
     // The toggle's off and on marks differ.
     EXPECT_NE(std::vector<uint8_t>(font.begin() + 160 * 8, font.begin() + 162 * 8),
               std::vector<uint8_t>(font.begin() + 162 * 8, font.begin() + 164 * 8));
+}
+
+// The launch screen's and setup pages' codes are drawn in no VJ panel: the font itself carries
+// their shapes, and every code 128 or above that a text means as a shape draws it rather than
+// the console font's letter (codes kept from the console font stay as it draws them).
+TEST(SetupContent, TheGuiFontDrawsEveryShapeNotTheConsoleLetter) {
+    const std::vector<uint8_t> font = generated("velmora/gui/guidev7.fnt");
+    ASSERT_EQ(font.size(), 2048u);
+    auto glyph = [&](int code) { return std::vector<uint8_t>(font.begin() + code * 8, font.begin() + code * 8 + 8); };
+    auto console = [](int code) {
+        const uint8_t* g = bitmap_fonts[2].data + size_t(code) * 8;
+        return std::vector<uint8_t>(g, g + 8);
+    };
+    for (const GuiShape& s : gui_shapes) {
+        SCOPED_TRACE(s.use);
+        const auto want = gui_shape_bytes(s);
+        EXPECT_EQ(glyph(s.code), std::vector<uint8_t>(want.begin(), want.end())) << int(s.code);
+        EXPECT_NE(glyph(s.code), console(s.code)) << int(s.code);
+    }
+    for (const GuiConsoleShape& s : gui_console_shapes) EXPECT_EQ(glyph(s.code), console(s.code)) << int(s.code);
 }
 
 TEST(SetupContent, TheLaunchPictureEndsAboveTheWidgetRow) {

@@ -123,6 +123,30 @@ TEST_F(Upbar, ANoFadesTheQuitIconBackInSevenSteps) {
     EXPECT_EQ(steps, 7);
 }
 
+// The cells of grid row y from column x, as characters.
+std::string grid_row(int32_t x, int32_t y, int32_t n) {
+    std::string out;
+    for (int32_t i = 0; i < n; ++i) out += char(gui_grid_chars[y * gui_grid_cols + x + i]);
+    return out;
+}
+
+TEST_F(Upbar, QuitQuestionSaysWhatYAndNDoWhileItAsks) {
+    GuiPictureDesc d{};
+    const std::string question = "QUIT? Y quits, N goes on", clear(question.size(), ' ');
+    EXPECT_NE(grid_row(103, 4, 24), question);
+    app_state = 1;
+    time_now = 1000;
+    upbar_quit_refresh(&d);
+    EXPECT_EQ(grid_row(103, 4, 24), question);
+    EXPECT_EQ(grid_row(125, 3, 3), "  Y");  // the animated prompt beside it goes on as before
+    time_now = 1000 + 9000;
+    upbar_quit_refresh(&d);
+    EXPECT_EQ(grid_row(103, 4, 24), question);  // for as long as the question stands
+    app_state = 0;  // answered N
+    upbar_quit_refresh(&d);
+    EXPECT_EQ(grid_row(103, 4, 24), clear);
+}
+
 TEST_F(Upbar, PageIconsKeepAtMostOnePageOpen) {
     using Click = void (*)(GuiPictureDesc*);
     const struct {

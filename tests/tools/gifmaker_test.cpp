@@ -401,4 +401,76 @@ TEST_F(GifMakerTest, ResetServedBeforeAnAddOfTheSameFrame) {
     EXPECT_NE(frame[20 * W + 40], output[20 * W + 40]);
 }
 
+// The lines logged since `from` that hold `part`.
+int logged(size_t from, const std::string& part) {
+    int n = 0;
+    for (const std::string& line : log_recent_text(log_count() - from)) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+TEST_F(GifMakerTest, ButtonsOutsideTheToolViewSayWhyAndAskNothing) {
+    const struct {
+        int item;
+        const char* name;
+        uint8_t GifMakerState::*request;
+    } buttons[] = {{0, "create", &GifMakerState::reset_request},
+                   {1, "add frame", &GifMakerState::add_request},
+                   {2, "save", &GifMakerState::save_request},
+                   {3, "erase", &GifMakerState::reset_request}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        gifmaker_state = GifMakerState{};
+        screen_mode = 2;  // MIX A in the preview: the tool slot is not rendered
+        const size_t before = log_count();
+        gifmaker_button(b.item);
+        EXPECT_EQ(gifmaker_state.*b.request, 0);
+        EXPECT_EQ(logged(before, "\"" + std::string(b.name) + "\" needs the TOOL view"), 1);
+        EXPECT_EQ(std::string(gifmaker_status(gifmaker_state)).rfind(std::string(b.name) + " needs the TOOL view", 0),
+                  0u)
+            << gifmaker_status(gifmaker_state);
+        screen_mode = 8;  // the TOOL view
+        gifmaker_button(b.item);
+        EXPECT_EQ(gifmaker_state.*b.request, 1);
+    }
+    screen_mode = 0;
+}
+
+TEST_F(GifMakerTest, AutoSnapOutsideTheToolViewIsLoggedOnceAndShown) {
+    st.auto_snap = 1;
+    screen_mode = 0;
+    const size_t before = log_count();
+    for (int i = 0; i < 3; ++i) send(MSG_TICK);
+    EXPECT_EQ(logged(before, "auto snap waits for the TOOL view"), 1);
+    EXPECT_EQ(std::string(gifmaker_status(st)).rfind("auto snap waits for the TOOL view", 0), 0u);
+    EXPECT_EQ(std::string(gifmaker_status(st)).size(), 44u);  // padded over a longer text
+    screen_mode = 8;
+    send(MSG_TICK);
+    EXPECT_EQ(std::string(gifmaker_status(st)).find("auto snap"), std::string::npos);
+    screen_mode = 0;
+    send(MSG_TICK);  // waiting again: said again
+    EXPECT_EQ(logged(before, "auto snap waits for the TOOL view"), 2);
+}
+
+TEST_F(GifMakerTest, ASavedGifIsLoggedWithItsNameAndFrameCount) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gifmaker_log_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    for (int i = 0; i < 6; ++i) {
+        st.add_request = 1;
+        send(MSG_RENDER);
+    }
+    const size_t before = log_count();
+    st.save_request = 1;
+    send(MSG_RENDER);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "snap")) files.push_back(e.path().filename());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(logged(before, "gifmaker: saved snap/" + files[0] + ", 6 frames"), 1);
+    EXPECT_NE(std::string(gifmaker_status(st)).find(", 6 frames"), std::string::npos);
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

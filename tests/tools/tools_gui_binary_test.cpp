@@ -131,6 +131,8 @@ TEST(ToolsGuiBinaryTest, GifMakerRecordsTenFramesAFileReaderCounts) {
         ASSERT_EQ(run.code, 0) << run.errors;
         EXPECT_NE(run.errors.find("TOOL > gifmaker < loading"), std::string::npos);
         EXPECT_EQ(run.errors.find("refused"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("needs the TOOL view"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(", 10 frames"), std::string::npos) << run.errors;
     }
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(snaps)) files.push_back(entry.path());
@@ -140,7 +142,23 @@ TEST(ToolsGuiBinaryTest, GifMakerRecordsTenFramesAFileReaderCounts) {
     EXPECT_EQ(command_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                              "stream=nb_read_frames,width,height -of csv=p=0 '" + files[0].string() + "'"),
               "1280,720,10\n");
+    EXPECT_NE(files[0].string().find("velm-"), std::string::npos);
     fs::remove_all(snaps);
+}
+
+TEST(ToolsGuiBinaryTest, GifMakerButtonsOutsideTheToolViewSayWhyAndSaveNothing) {
+    const fs::path snaps = "/tmp/velmora-nosnaps-" + std::to_string(getpid());
+    fs::remove_all(snaps);
+    // The tool in its slot, the preview left on OUTPUT: add frame, then save.
+    const std::string open = "2 click " + std::to_string(TOOL_TAB_X) + " " + std::to_string(TOOL_TAB_Y) + "\n4 click " +
+                             std::to_string(GIFMAKER_X) + " " + std::to_string(LIST_Y) + "\n";
+    const std::string input = open + "8 click " + std::to_string(ADD_FRAME_X) + " " + std::to_string(ADD_FRAME_Y) +
+                              "\n10 click " + std::to_string(SAVE_X) + " " + std::to_string(SAVE_Y) + "\n";
+    const GuiRun run(input, 14, ";snap_dir=" + snaps.string());
+    ASSERT_EQ(run.code, 0) << run.errors;
+    EXPECT_NE(run.errors.find("gifmaker: \"add frame\" needs the TOOL view"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("gifmaker: \"save\" needs the TOOL view"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(snaps));
 }
 
 }  // namespace
