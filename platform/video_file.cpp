@@ -366,8 +366,15 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
         d->last_dts = d->base - 1;
         d->positioned = true;
+        // Counting places a reordered frame only where every chunk holds a frame: the index of
+        // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
+        // fill. (A file without an index builds it while it is read.)
         const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
-        d->reorders = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
+        const int entries = avformat_index_get_entries_count(st);
+        const bool every_chunk_a_frame =
+            entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - d->base == entries - 1;
+        d->reorders = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY) &&
+                      every_chunk_a_frame;
     }
     if (!ok) {
         avcodec_free_context(&d->codec);
@@ -732,8 +739,11 @@ void decode_on(VideoDecoder* d, int64_t target) {
         av_packet_unref(d->packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
-            if (d->reorders && !d->synced) {
-                // A frame whose references lie before the seek: not a damage of the file.
+            // Before the numbering starts, a frame stored after the key frame the seek went to
+            // may refer to frames before it: that is no damage of the file. The key frame
+            // itself, and the frames of the group whose number is being found, have theirs.
+            const bool learning = d->sync_display < 0;
+            if (d->reorders && !d->synced && chunk > d->from_chunk && (!learning || chunk < d->sync_chunk)) {
                 if (d->from_count >= 0) d->from_clean = false;
                 continue;
             }

@@ -434,9 +434,10 @@ TEST(AviClipFfmpeg, GroupsOfBFramesOpenOrClosedGiveTheInOrderPicturesAfterAnySee
     }
 }
 
-TEST(AviClipFfmpeg, ACutBFrameClipShowsNoFrameUnderAnothersNumber) {
+TEST(AviClipFfmpeg, ADamagedBFrameClipShowsNoFrameUnderAnothersNumber) {
     // A frame that the file stores before B-frames shown ahead of it is placed by the frames
-    // before it; when the cut takes those B-frames, it cannot be placed and the clip ends there.
+    // before it; when a cut or a damage takes those B-frames, it cannot be placed and the clip
+    // ends there.
     TempFolder folder;
     const std::string whole = folder.file("whole.avi");
     ASSERT_TRUE(ffmpeg(source("320x240", 60) + " -c:v libx264 " + quoted(whole)));
@@ -448,14 +449,22 @@ TEST(AviClipFfmpeg, ACutBFrameClipShowsNoFrameUnderAnothersNumber) {
     const size_t chunk_start = static_cast<size_t>(
         std::search(bytes.begin() + bytes.size() / 3, bytes.end(), tag, tag + 4) - bytes.begin());
     ASSERT_LT(chunk_start, bytes.size());
+    // And garbage inside the chunks from there on, the chunk list kept.
+    std::vector<uint8_t> garbled = bytes;
+    for (size_t at = chunk_start + 8, n = 0; at < bytes.size() && n < 3; ++n) {
+        for (size_t i = at + 16; i < at + 64 && i < bytes.size(); ++i) garbled[i] = static_cast<uint8_t>(i * 37);
+        at = static_cast<size_t>(std::search(bytes.begin() + at, bytes.end(), tag, tag + 4) - bytes.begin()) + 8;
+    }
     const struct {
         const char* name;
-        size_t size;
-    } cuts[] = {{"cut_inside.avi", bytes.size() / 3}, {"cut_between.avi", chunk_start}};
+        std::vector<uint8_t> bytes;
+    } cuts[] = {{"cut_inside.avi", {bytes.begin(), bytes.begin() + bytes.size() / 3}},
+                {"cut_between.avi", {bytes.begin(), bytes.begin() + chunk_start}},
+                {"garbled.avi", garbled}};
     for (const auto& cut : cuts) {
         SCOPED_TRACE(cut.name);
         const std::string path = folder.file(cut.name);
-        write_bytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut.size));
+        write_bytes(path, cut.bytes);
         const SeekOrder orders[] = {{"in order", in_order(60)}, {"backwards", seek_orders(60)[3].frames},
                                     {"at random", seek_orders(60).back().frames}};
         for (const SeekOrder& order : orders) {
@@ -475,14 +484,14 @@ TEST(AviClipFfmpeg, ACutBFrameClipShowsNoFrameUnderAnothersNumber) {
             EXPECT_LT(clip.length, 30u);
             for (uint32_t k = 0; k < clip.length; ++k) {
                 const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
-                ASSERT_NE(bitmap, nullptr) << "frame " << k << " of " << clip.length;
-                EXPECT_EQ(std::memcmp(bitmap, want[k].data(), want[k].size()), 0) << "frame " << k;
+                EXPECT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0)
+                    << "frame " << k << " of " << clip.length << (bitmap ? " differs" : " did not come");
             }
+            avi_clip_close(&clip);
             const std::vector<std::string> damaged = damaged_lines_since(mark);
             ASSERT_EQ(damaged.size(), 1u);
             EXPECT_NE(damaged[0].find("first " + std::to_string(clip.length) + " frames"), std::string::npos)
                 << damaged[0];
-            avi_clip_close(&clip);
         }
     }
     EXPECT_EQ(video_open_handles(), 0);
@@ -503,7 +512,10 @@ TEST(AviClipFfmpeg, Mjpeg422IsFfmpegsPictureAtEveryWidth) {
         ASSERT_EQ(ref.size(), 2 * pixels * 4);
         for (uint32_t k : {1u, 0u}) {
             const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
-            ASSERT_NE(bitmap, nullptr);
+            if (!bitmap) {
+                ADD_FAILURE() << "no frame " << k;
+                continue;
+            }
             int worst = 0;
             int32_t worst_x = -1;
             int rows = 0;
