@@ -671,7 +671,8 @@ bool convert(VideoDecoder* d) {
     }
     // The converter's wide forms write whole groups of pixels: a row of another width runs on
     // past its end, into the first pixels of the row written before it (bottom-up, the next
-    // one in memory) and, for the top row, past the bitmap. Such rows are made apart.
+    // one in memory) and, for the top row, past the bitmap. Such widths convert into rows of
+    // their own, copied over.
     const int padded = (stride + 64 + 63) & ~63;
     d->rows.resize(static_cast<size_t>(padded) * d->height);
     uint8_t* planes[4] = {d->rows.data(), nullptr, nullptr, nullptr};
