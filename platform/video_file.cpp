@@ -748,7 +748,8 @@ void decode_on(VideoDecoder* d, int64_t target) {
                 if (d->from_count >= 0) d->from_clean = false;
                 continue;
             }
-            const int64_t at = flush(d, chunk);
+            // A reordering codec gives what it holds now, to place it against the lost frame.
+            const int64_t at = d->reorders ? flush(d, chunk) : chunk;
             note_damage(d, at, "frame " + std::to_string(at) + " does not decode");
         }
     }
@@ -772,16 +773,30 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
         take_ahead(d, k);
         // Behind what the decoder stands at: back to a key frame. Ahead of it past the key
         // frame a seek would start from, which the reading has not reached: on from there.
+        // Drained with nothing in hand (a damage met before any frame came): only a seek
+        // can give a frame before the damage.
         bool seek = d->have > k || (d->have < 0 && d->ahead_at > k);
         if (!seek && !answered(d, k) && !d->drained) seek = plan_for(d, k).chunk + d->base > d->last_dts + 1;
+        if (!seek && !answered(d, k) && d->drained && d->have < 0 && d->ahead_at < 0) seek = true;
         if (seek) d->positioned = false;
     }
+    int64_t back = 0;  // without counted numbers: groups further back than the plan
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (!d->positioned && !seek_to(d, plan_for(d, k))) return nullptr;
+        if (!d->positioned) {
+            SeekPlan plan = plan_for(d, k);
+            for (int64_t i = 0; i < back; ++i) {
+                const int64_t before = key_at_or_before(d, plan.chunk - 1);
+                if (before >= 0) plan = {before, before, before};
+            }
+            if (!seek_to(d, plan)) return nullptr;
+        }
         decode_on(d, k);
+        if (d->have >= 0 || d->ahead_at <= k) break;
         // The numbering found on the way starts past the target (a leading frame of an open
-        // group): again from the group before, whose number is known now.
-        if (!d->reorders || !d->synced || d->have >= 0 || d->ahead_at <= k) break;
+        // group): again from the group before, whose number is known now. Without counted
+        // numbers (a variable-rate file) the leading frames need the group before as well.
+        if (d->reorders && !d->synced) break;
+        if (!d->reorders) ++back;
         d->positioned = false;
     }
     if (d->drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)
