@@ -15,6 +15,8 @@ extern "C" {
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -173,6 +175,27 @@ struct VideoDecoder {
     int64_t next_display = 0;
     int64_t last_dts = -1;        // of the last packet sent since the last seek
     bool positioned = false;      // the decoder goes on from the last seek
+    // A codec that may show its frames in another order than the file stores them (B-frames)
+    // numbers them by their count from a frame whose number is known; the others by the time
+    // of their chunk.
+    bool reorders = false;
+    std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
+    // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
+    // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
+    // known yet), its chunk number plus the frames shown before it that the file stores after
+    // it. `from_chunk` is the key frame the seek went to; `from_count` counts the frames
+    // shown since it (-1: not come yet), which gives its own number too when nothing failed.
+    bool synced = true;
+    int64_t sync_chunk = -1;
+    int64_t sync_display = -1;
+    int64_t from_chunk = -1;
+    int64_t from_count = -1;
+    int64_t leading = 0;
+    bool from_clean = true;
+    // Frames the decoder gave at a flush, numbered, waiting for `pull`.
+    std::deque<std::pair<AVFrame*, int64_t>> pending;
+    int64_t lost_from = -1;       // display number of the first frame a flush could not place
+    std::vector<uint8_t> rows;    // top-down conversion for widths the converter writes past
     bool drained = false;         // the demuxer ran out and the decoder gave all it held
     int64_t read_end = -1;        // when drained: the display number past the last frame read
     uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
@@ -343,6 +366,15 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
         d->last_dts = d->base - 1;
         d->positioned = true;
+        // Counting places a reordered frame only where every chunk holds a frame: the index of
+        // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
+        // fill. (A file without an index builds it while it is read.)
+        const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
+        const int entries = avformat_index_get_entries_count(st);
+        const bool every_chunk_a_frame =
+            entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - d->base == entries - 1;
+        d->reorders = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY) &&
+                      every_chunk_a_frame;
     }
     if (!ok) {
         avcodec_free_context(&d->codec);
@@ -370,6 +402,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
 
 void video_decoder_close(VideoDecoder* d) {
     if (!d) return;
+    for (auto& [f, at] : d->pending) av_frame_free(&f);
     sws_freeContext(d->scaler);
     avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);
@@ -382,6 +415,8 @@ void video_decoder_close(VideoDecoder* d) {
 
 namespace {
 
+AVStream* stream_of(const VideoDecoder* d) { return d->stream->file->format->streams[d->stream->index]; }
+
 // Frames from display number `at` on cannot be had; the first damage found stands.
 void note_damage(VideoDecoder* d, int64_t at, std::string what) {
     if (!d->damage.empty()) return;
@@ -389,15 +424,67 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
     d->damage = std::move(what);
 }
 
-// The display number of a frame the decoder handed out. A decoder that reorders (B-frames)
-// stamps a frame with the time of the packet that pushed it out, which comes `has_b_frames`
-// packets after the frame's own place; the frames it still holds at the end come unstamped,
-// each the one after the last.
+// The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
+// there is none.
+int64_t key_at_or_before(const VideoDecoder* d, int64_t n) {
+    if (n < 0) return -1;
+    AVStream* st = stream_of(d);
+    const int i = av_index_search_timestamp(st, n + d->base, AVSEEK_FLAG_BACKWARD);
+    return i < 0 ? -1 : avformat_index_get_entry(st, i)->timestamp - d->base;
+}
+
+bool is_key_chunk(const VideoDecoder* d, int64_t chunk) {
+    AVStream* st = stream_of(d);
+    const int i = av_index_search_timestamp(st, chunk + d->base, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    if (i < 0) return false;
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    return e->timestamp == chunk + d->base && (e->flags & AVINDEX_KEYFRAME);
+}
+
+// The display number of the key frame of chunk `key`, -1 while not known. Without reordering
+// it is the chunk's own number, and the stream's first frame is frame 0.
+int64_t key_display_of(const VideoDecoder* d, int64_t key) {
+    if (!d->reorders || key <= 0) return key;
+    const auto it = d->key_display.find(key);
+    return it == d->key_display.end() ? -1 : it->second;
+}
+
+// The display number of a frame the decoder handed out; -1 for one that comes before the
+// frame a seek's numbering starts from. Without reordering it is the time the decoder gives
+// (a chunk's own time: empty chunks of a variable-rate file leave gaps). With reordering the
+// file keeps no display times, so the frames are counted on from one whose number is known:
+// the stream's first, or after a seek a key frame, whose number is its chunk's plus the
+// frames of an open group that the file stores after it and shows before it.
 int64_t display_of(VideoDecoder* d, const AVFrame* f) {
-    const int64_t ts = f->best_effort_timestamp;
-    int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
-    at = std::max(at, d->next_display);
-    d->next_display = at + 1;
+    if (!d->reorders) {
+        const int64_t ts = f->best_effort_timestamp;
+        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
+        at = std::max(at, d->next_display);
+        d->next_display = at + 1;
+        return at;
+    }
+    const int64_t chunk = f->reordered_opaque;
+    if (!d->synced) {
+        if (d->sync_display < 0) {
+            if (chunk == d->from_chunk)
+                d->from_count = 0;
+            else if (d->from_count >= 0)
+                ++d->from_count;
+            if (chunk != d->sync_chunk) {
+                if (chunk > d->sync_chunk) ++d->leading;
+                return -1;
+            }
+            d->sync_display = d->sync_chunk + d->leading;
+            d->key_display[d->sync_chunk] = d->sync_display;
+            if (d->from_clean && d->from_count > 0) d->key_display[d->from_chunk] = d->sync_display - d->from_count;
+        } else if (chunk != d->sync_chunk) {
+            return -1;
+        }
+        d->synced = true;
+        d->next_display = d->sync_display;
+    }
+    const int64_t at = d->next_display++;
+    if (is_key_chunk(d, chunk)) d->key_display[chunk] = at;
     return at;
 }
 
@@ -406,15 +493,30 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
 // drained), 0 when the decoder wants the next packet, -1 on an error.
 int pull(VideoDecoder* d, int64_t target) {
     for (;;) {
-        const int r = avcodec_receive_frame(d->codec, d->scratch);
-        if (r == AVERROR(EAGAIN)) return 0;
-        if (r == AVERROR_EOF) {
-            d->drained = true;
-            d->read_end = std::max({d->read_end, d->next_display, d->last_dts + 1 - d->base});
-            return 1;
+        int64_t at = -1;
+        if (!d->pending.empty()) {
+            AVFrame* f = d->pending.front().first;
+            at = d->pending.front().second;
+            d->pending.pop_front();
+            av_frame_unref(d->scratch);
+            av_frame_move_ref(d->scratch, f);
+            av_frame_free(&f);
+        } else {
+            const int r = avcodec_receive_frame(d->codec, d->scratch);
+            if (r == AVERROR(EAGAIN)) return 0;
+            if (r == AVERROR_EOF) {
+                d->drained = true;
+                d->read_end = d->lost_from >= 0 ? d->lost_from
+                                                : std::max({d->read_end, d->next_display, d->last_dts + 1 - d->base});
+                return 1;
+            }
+            if (r < 0) return -1;
+            at = display_of(d, d->scratch);
+            if (at < 0) {
+                av_frame_unref(d->scratch);
+                continue;
+            }
         }
-        if (r < 0) return -1;
-        const int64_t at = display_of(d, d->scratch);
         if (at > target) {
             av_frame_unref(d->ahead);
             av_frame_move_ref(d->ahead, d->scratch);
@@ -426,6 +528,46 @@ int pull(VideoDecoder* d, int64_t target) {
         d->have = at;
         if (at == target) return 1;
     }
+}
+
+// No packet from chunk `first_missing` on reaches the decoder (INT64_MAX: none is missing):
+// it gives what it holds. Returns the display number where the frames that can be had end
+// (past the last one placed). A reordering codec shows a frame after frames the file may store
+// after it, which are lost now: its count places it only when a frame stored later, and not
+// lost, shows after it. The frames from the first one that fails this are dropped, so that
+// none is shown under another's number.
+int64_t flush(VideoDecoder* d, int64_t first_missing) {
+    avcodec_send_packet(d->codec, nullptr);
+    if (!d->reorders) return first_missing;
+    std::vector<AVFrame*> held;
+    for (;;) {
+        AVFrame* f = av_frame_alloc();
+        if (!f || avcodec_receive_frame(d->codec, f) < 0) {
+            av_frame_free(&f);
+            break;
+        }
+        held.push_back(f);
+    }
+    size_t placed = held.size();
+    if (first_missing != INT64_MAX) {
+        for (size_t i = 0; i < held.size() && placed == held.size(); ++i) {
+            const int64_t chunk = held[i]->reordered_opaque;
+            bool followed = false;
+            for (size_t j = i + 1; j < held.size() && !followed; ++j)
+                followed = held[j]->reordered_opaque > chunk && held[j]->reordered_opaque < first_missing;
+            if (chunk >= first_missing || !followed) placed = i;
+        }
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        const int64_t at = i < placed ? display_of(d, held[i]) : -1;
+        if (at < 0)
+            av_frame_free(&held[i]);
+        else
+            d->pending.emplace_back(held[i], at);
+    }
+    if (!d->synced) return first_missing;
+    if (placed < held.size()) d->lost_from = d->next_display;
+    return d->next_display;
 }
 
 // The frame kept in `ahead` becomes the current one when the target has reached it.
@@ -444,36 +586,59 @@ bool answered(const VideoDecoder* d, int64_t target) {
     return d->have == target || d->ahead_at > target || (d->drained && target < d->read_end);
 }
 
-// The decoder goes on from the key frame at or before timestamp `ts`; false when the file
-// cannot seek there.
-bool seek_to(VideoDecoder* d, int64_t ts) {
+// Where a seek for display number `target` goes: the chunk of the key frame to start from,
+// and the key frame whose display number starts the numbering (-1: to be found on the way).
+struct SeekPlan {
+    int64_t chunk;
+    int64_t sync_chunk;
+    int64_t sync_display;
+};
+
+// The last key frame shown at or before the target. A key frame of an open group shows after
+// frames stored after it; until its number is known the seek starts a group earlier, whose
+// frames give those leading frames their references and so count them.
+SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
+    int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
+    for (;;) {
+        const int64_t shown = key_display_of(d, key);
+        const int64_t before = key_at_or_before(d, key - 1);
+        if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
+        if (before < 0) return {key, key, key};
+        if (shown < 0) return {before, key, -1};
+        key = before;
+    }
+}
+
+// The decoder goes on from the key frame the plan names; false when the file cannot seek there.
+bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
+    const int64_t ts = plan.chunk + d->base;
     ++seeks;
     if (av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
         return false;
-    AVStream* st = fmt->streams[vs->index];
-    const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
-    const int64_t key_ts = key >= 0 ? avformat_index_get_entry(st, key)->timestamp : d->base;
+    const int64_t key = key_at_or_before(d, plan.chunk);
+    const int64_t key_ts = key >= 0 ? key + d->base : d->base;
     avcodec_flush_buffers(d->codec);
     av_frame_unref(d->frame);
     av_frame_unref(d->ahead);
+    for (auto& [f, at] : d->pending) av_frame_free(&f);
+    d->pending.clear();
     d->have = d->ahead_at = -1;
     d->next_display = std::max<int64_t>(0, key_ts - d->base);
     d->last_dts = key_ts - 1;
     d->drained = false;
+    d->lost_from = -1;
     d->positioned = true;
+    d->synced = !d->reorders;
+    d->sync_chunk = plan.sync_chunk;
+    d->sync_display = plan.sync_display;
+    d->from_chunk = key_ts - d->base;
+    d->from_count = -1;
+    d->leading = 0;
+    d->from_clean = true;
     return true;
-}
-
-// The key frame before the one at or before timestamp `ts` (the same one when none is).
-int64_t key_before(AVStream* st, int64_t ts) {
-    const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
-    if (key < 0) return ts;
-    const int64_t key_ts = avformat_index_get_entry(st, key)->timestamp;
-    const int earlier = av_index_search_timestamp(st, key_ts - 1, AVSEEK_FLAG_BACKWARD);
-    return earlier >= 0 ? avformat_index_get_entry(st, earlier)->timestamp : key_ts;
 }
 
 // The packet is the chunk that the file's index lists for its time (true where the index
@@ -497,10 +662,26 @@ bool convert(VideoDecoder* d) {
                                      nullptr);
     if (!d->scaler) return false;
     const int stride = 4 * d->width;
-    uint8_t* last_row = d->bitmap.data() + VIDEO_BITMAP_HEADER_SIZE + static_cast<size_t>(d->height - 1) * stride;
-    uint8_t* planes[4] = {last_row, nullptr, nullptr, nullptr};
-    const int strides[4] = {-stride, 0, 0, 0};
-    return sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) == d->height;
+    uint8_t* pixels = d->bitmap.data() + VIDEO_BITMAP_HEADER_SIZE;
+    if (d->width % 16 == 0) {
+        uint8_t* last_row = pixels + static_cast<size_t>(d->height - 1) * stride;
+        uint8_t* planes[4] = {last_row, nullptr, nullptr, nullptr};
+        const int strides[4] = {-stride, 0, 0, 0};
+        return sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) == d->height;
+    }
+    // The converter's wide forms write whole groups of pixels: a row of another width runs on
+    // past its end, into the first pixels of the row written before it (bottom-up, the next
+    // one in memory) and, for the top row, past the bitmap. Such widths convert into rows of
+    // their own, copied over.
+    const int padded = (stride + 64 + 63) & ~63;
+    d->rows.resize(static_cast<size_t>(padded) * d->height);
+    uint8_t* planes[4] = {d->rows.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {padded, 0, 0, 0};
+    if (sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) != d->height) return false;
+    for (int32_t y = 0; y < d->height; ++y)
+        std::memcpy(pixels + static_cast<size_t>(d->height - 1 - y) * stride,
+                    d->rows.data() + static_cast<size_t>(y) * padded, static_cast<size_t>(stride));
+    return true;
 }
 
 // Decodes on until the frame on screen at `target` is in hand, the file ends or a damage
@@ -508,6 +689,7 @@ bool convert(VideoDecoder* d) {
 void decode_on(VideoDecoder* d, int64_t target) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
+    const StreamHeader& h = vs->header;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return;
         take_ahead(d, target);
@@ -528,33 +710,46 @@ void decode_on(VideoDecoder* d, int64_t target) {
         }
         if (r >= 0 && (d->packet->flags & AV_PKT_FLAG_CORRUPT)) {
             // A chunk cut short (a file that ends inside it): the clip ends before it.
-            const int64_t at = d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->base : d->next_display;
+            const int64_t chunk = d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->base : d->next_display;
             av_packet_unref(d->packet);
+            d->last_dts = chunk - 1 + d->base;
+            const int64_t at = flush(d, chunk);
             note_damage(d, at, "the data of frame " + std::to_string(at) + " is cut short");
-            d->last_dts = at - 1 + d->base;
-            avcodec_send_packet(d->codec, nullptr);
             continue;
         }
         if (r >= 0 && !where_the_index_says(vs->file->format->streams[vs->index], d->packet)) {
             // A damaged chunk list: the reader skipped to the next chunk it could find, which
             // holds a later frame than the one it counts.
-            const int64_t at = d->packet->dts - d->base;
+            const int64_t chunk = d->packet->dts - d->base;
             av_packet_unref(d->packet);
+            d->last_dts = chunk - 1 + d->base;
+            const int64_t at = flush(d, chunk);
             note_damage(d, at, "the chunk of frame " + std::to_string(at) + " is not where the file's index puts it");
-            d->last_dts = at - 1 + d->base;
-            avcodec_send_packet(d->codec, nullptr);
             continue;
         }
         if (r < 0) {
             // The end of the file: what the decoder still holds comes out now.
-            avcodec_send_packet(d->codec, nullptr);
+            const int64_t sent = d->last_dts + 1 - d->base;
+            flush(d, h.video && sent < h.length ? sent : INT64_MAX);
             continue;
         }
         if (d->packet->dts != AV_NOPTS_VALUE) d->last_dts = d->packet->dts;
+        // The chunk's number travels with its picture through the decoder's reordering.
+        d->codec->reordered_opaque = d->last_dts - d->base;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
-            const int64_t at = d->last_dts - d->base;
+            const int64_t chunk = d->last_dts - d->base;
+            // Before the numbering starts, a frame stored after the key frame the seek went to
+            // may refer to frames before it: that is no damage of the file. The key frame
+            // itself, and the frames of the group whose number is being found, have theirs.
+            const bool learning = d->sync_display < 0;
+            if (d->reorders && !d->synced && chunk > d->from_chunk && (!learning || chunk < d->sync_chunk)) {
+                if (d->from_count >= 0) d->from_clean = false;
+                continue;
+            }
+            // A reordering codec gives what it holds now, to place it against the lost frame.
+            const int64_t at = d->reorders ? flush(d, chunk) : chunk;
             note_damage(d, at, "frame " + std::to_string(at) + " does not decode");
         }
     }
@@ -566,7 +761,6 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     if (!d) return nullptr;
     VideoStream* vs = d->stream;
     const StreamHeader& h = vs->header;
-    AVStream* st = vs->file->format->streams[vs->index];
     const uint32_t start = h.video ? h.start : 0;
     if (frame < start) return nullptr;
     const int64_t k = int64_t{frame} - start;
@@ -574,26 +768,35 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
     if (d->shown == k) return d->bitmap.data();
 
+    if (d->positioned && !d->synced) d->positioned = false;
     if (d->positioned) {
         take_ahead(d, k);
-        // Behind what the decoder stands at: back to a key frame. Ahead of it past a key
-        // frame that the reading has not reached: on from that key frame.
+        // Behind what the decoder stands at: back to a key frame. Ahead of it past the key
+        // frame a seek would start from, which the reading has not reached: on from there.
+        // Drained with nothing in hand (a damage met before any frame came): only a seek
+        // can give a frame before the damage.
         bool seek = d->have > k || (d->have < 0 && d->ahead_at > k);
-        if (!seek && !answered(d, k) && !d->drained) {
-            const int key = av_index_search_timestamp(st, k + d->base, AVSEEK_FLAG_BACKWARD);
-            seek = key >= 0 && avformat_index_get_entry(st, key)->timestamp > d->last_dts + 1;
-        }
+        if (!seek && !answered(d, k) && !d->drained) seek = plan_for(d, k).chunk + d->base > d->last_dts + 1;
+        if (!seek && !answered(d, k) && d->drained && d->have < 0 && d->ahead_at < 0) seek = true;
         if (seek) d->positioned = false;
     }
-    int64_t seek_ts = k + d->base;
+    int64_t back = 0;  // without counted numbers: groups further back than the plan
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (!d->positioned && !seek_to(d, seek_ts)) return nullptr;
+        if (!d->positioned) {
+            SeekPlan plan = plan_for(d, k);
+            for (int64_t i = 0; i < back; ++i) {
+                const int64_t before = key_at_or_before(d, plan.chunk - 1);
+                if (before >= 0) plan = {before, before, before};
+            }
+            if (!seek_to(d, plan)) return nullptr;
+        }
         decode_on(d, k);
-        // An open group of pictures: the frames before its key frame need the group before.
-        if (d->have >= 0 || d->ahead_at <= k || attempt == 7) break;
-        const int64_t earlier = key_before(st, seek_ts);
-        if (earlier >= seek_ts) break;
-        seek_ts = earlier;
+        if (d->have >= 0 || d->ahead_at <= k) break;
+        // The numbering found on the way starts past the target (a leading frame of an open
+        // group): again from the group before, whose number is known now. Without counted
+        // numbers (a variable-rate file) the leading frames need the group before as well.
+        if (d->reorders && !d->synced) break;
+        if (!d->reorders) ++back;
         d->positioned = false;
     }
     if (d->drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)

@@ -65,11 +65,18 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // frame duration times its number): with B-frames the one displayed there, whatever order the
 // file stores them in; in a variable-rate file, where empty chunks hold the last picture, the
 // last picture before it. Sequential reads decode on; other frames seek to the key frame
-// before them (one group further back where the group is open), so any order works.
+// before them, so any order gives the pictures of a reading in order. With B-frames the file
+// keeps no display times: frames are counted on from the stream's first or from a key frame
+// whose number is known. The key frame of an open group shows after the leading frames that
+// the file stores after it, which refer to the group before; the first seek there decodes
+// from that group to count them.
 const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // Null while the file reads well; else what is wrong (a file that ends before the length its
-// header gives, a chunk cut short, a frame that does not decode), with *frames the number of
-// frames (from the stream's first) that read well before it. Frames from there on are null.
+// header gives, a chunk cut short, a frame that does not decode; a leading frame whose
+// references a seek left behind is none), with *frames the number of frames (from the
+// stream's first) that read well before it. Frames from there on are null; where a damage
+// takes B-frames shown before a frame stored ahead of them, that frame and those after it
+// cannot be placed and count as lost.
 const char* video_decoder_damage(const VideoDecoder* decoder, uint32_t* frames);
 
 // Open handles of all three kinds (tests check that nothing is left behind).

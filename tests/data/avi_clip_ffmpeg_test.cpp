@@ -120,6 +120,76 @@ std::vector<uint32_t> out_of_order(uint32_t n) {
     return order;
 }
 
+// The reader's bitmaps of the clip at `path` read in order from a fresh open, header and
+// pixels; empty where a frame did not come.
+std::vector<std::vector<uint8_t>> bitmaps_in_order(const std::string& path) {
+    std::vector<std::vector<uint8_t>> bitmaps;
+    AviClip clip;
+    if (avi_clip_open(path.c_str(), &clip) != 0) return bitmaps;
+    const size_t bytes = 40 + size_t(clip.width) * clip.height * 4;
+    for (uint32_t k = 0; k < clip.length; ++k) {
+        const uint8_t* bitmap = avi_clip_get_frame(&clip, clip.start + k);
+        bitmaps.emplace_back(bitmap ? std::vector<uint8_t>(bitmap, bitmap + bytes) : std::vector<uint8_t>{});
+    }
+    avi_clip_close(&clip);
+    return bitmaps;
+}
+
+// The DAMAGED lines logged since the line `mark`.
+std::vector<std::string> damaged_lines_since(const std::string& mark) {
+    std::vector<std::string> lines = log_recent_text(64);
+    const auto at = std::find(lines.begin(), lines.end(), mark);
+    std::vector<std::string> damaged;
+    if (at == lines.end()) {
+        ADD_FAILURE() << "no line " << mark;
+        return damaged;
+    }
+    for (auto line = at; line != lines.end(); ++line)
+        if (line->find("DAMAGED") != std::string::npos) damaged.push_back(*line);
+    return damaged;
+}
+
+// Orders of frame requests that a player makes, over a clip of `n` frames.
+struct SeekOrder {
+    const char* name;
+    std::vector<uint32_t> frames;
+};
+
+std::vector<SeekOrder> seek_orders(uint32_t n) {
+    std::vector<SeekOrder> orders;
+    auto run = [](uint32_t from, uint32_t to) {  // from .. to - 1, or downwards when from > to
+        std::vector<uint32_t> frames;
+        if (from <= to)
+            for (uint32_t k = from; k < to; ++k) frames.push_back(k);
+        else
+            for (uint32_t k = from; k > to; --k) frames.push_back(k - 1);
+        return frames;
+    };
+    auto joined = [](std::initializer_list<std::vector<uint32_t>> parts) {
+        std::vector<uint32_t> frames;
+        for (const auto& part : parts) frames.insert(frames.end(), part.begin(), part.end());
+        return frames;
+    };
+    orders.push_back({"in order", run(0, n)});
+    orders.push_back({"the middle first, on to the end, then the start", joined({run(n / 2, n), run(0, n / 2)})});
+    orders.push_back({"the frame before the middle first", joined({run(n / 2 - 1, n), run(0, n / 2 - 1)})});
+    orders.push_back({"backwards from the end", run(n, 0)});
+    orders.push_back({"backwards from the middle", joined({run(n / 2 + 1, 0), run(n / 2 + 1, n)})});
+    std::vector<uint32_t> scratch;
+    for (uint32_t centre : {n / 3, n / 2, 4 * n / 5})
+        for (uint32_t step = 0; step < 8; ++step) {
+            scratch.push_back(centre - step);
+            scratch.push_back(centre + step);
+        }
+    orders.push_back({"scratching", scratch});
+    orders.push_back({"a loop of the last part", joined({run(3 * n / 5, n), run(3 * n / 5, n), run(0, 5)})});
+    std::vector<uint32_t> shuffled = run(0, n);
+    std::mt19937 random(80);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    orders.push_back({"at random", shuffled});
+    return orders;
+}
+
 }  // namespace
 
 TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
@@ -308,4 +378,161 @@ TEST(AviClipFfmpeg, RefusalsNameTheirCause) {
         EXPECT_EQ(clip.opened, 0);
         EXPECT_EQ(video_open_handles(), 0);
     }
+}
+
+TEST(AviClipFfmpeg, GroupsOfBFramesOpenOrClosedGiveTheInOrderPicturesAfterAnySeeks) {
+    // An open group's key frame shows after frames the file stores after it (its leading
+    // B-frames), which refer to the group before: a seek to the key frame alone cannot make
+    // them, and it is no damage of the file.
+    TempFolder folder;
+    const uint32_t frames = 100;
+    struct Case {
+        const char* name;
+        const char* codec;
+    };
+    const Case cases[] = {
+        {"open_gop.avi", "-c:v libx264 -bf 3 -x264-params open-gop=1:keyint=25:min-keyint=25:scenecut=0"},
+        {"open_gop_30.avi", "-c:v libx264 -bf 3 -x264-params open-gop=1:keyint=30:min-keyint=30:scenecut=0"},
+        {"pyramid.avi", "-c:v libx264 -bf 16 -x264-params b-pyramid=normal:keyint=25:min-keyint=25:scenecut=0"},
+        {"mpeg4_bframes.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source("64x48", frames) + " " + c.codec + " " + quoted(path)));
+        const std::vector<uint8_t> ref = reference(folder, path);
+        expect_frames(path, ref, in_order(frames));
+        const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+        ASSERT_EQ(want.size(), frames);
+        for (const SeekOrder& order : seek_orders(frames)) {
+            SCOPED_TRACE(order.name);
+            const std::string mark = std::string("test: ") + c.name + ", " + order.name;
+            log_line(mark.c_str());
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            int wrong = 0;
+            for (uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                const bool same = bitmap && !want[k].empty() && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0;
+                if (!same && ++wrong <= 3) ADD_FAILURE() << "frame " << k << (bitmap ? " differs" : " did not come");
+            }
+            EXPECT_EQ(clip.length, frames);
+            EXPECT_TRUE(damaged_lines_since(mark).empty()) << damaged_lines_since(mark).front();
+            avi_clip_close(&clip);
+        }
+        // Every frame as the first request after the open.
+        int wrong = 0;
+        for (uint32_t k = 0; k < frames; ++k) {
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            const bool same = bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0;
+            if (!same && ++wrong <= 3) ADD_FAILURE() << "frame " << k << " asked first" << (bitmap ? " differs" : " did not come");
+            avi_clip_close(&clip);
+        }
+        EXPECT_EQ(video_open_handles(), 0);
+    }
+}
+
+TEST(AviClipFfmpeg, ADamagedBFrameClipShowsNoFrameUnderAnothersNumber) {
+    // A frame that the file stores before B-frames shown ahead of it is placed by the frames
+    // before it; when a cut or a damage takes those B-frames, it cannot be placed and the clip
+    // ends there.
+    TempFolder folder;
+    const std::string whole = folder.file("whole.avi");
+    ASSERT_TRUE(ffmpeg(source("320x240", 60) + " -c:v libx264 " + quoted(whole)));
+    const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(whole);
+    ASSERT_EQ(want.size(), 60u);
+    const std::vector<uint8_t> bytes = read_bytes(whole);
+    // Inside a chunk at a third of the file, and at the start of the first chunk after it.
+    const char tag[] = "00dc";
+    const size_t chunk_start = static_cast<size_t>(
+        std::search(bytes.begin() + bytes.size() / 3, bytes.end(), tag, tag + 4) - bytes.begin());
+    ASSERT_LT(chunk_start, bytes.size());
+    // And garbage inside the chunks from there on, the chunk list kept.
+    std::vector<uint8_t> garbled = bytes;
+    for (size_t at = chunk_start + 8, n = 0; at < bytes.size() && n < 3; ++n) {
+        for (size_t i = at + 16; i < at + 64 && i < bytes.size(); ++i) garbled[i] = static_cast<uint8_t>(i * 37);
+        at = static_cast<size_t>(std::search(bytes.begin() + at, bytes.end(), tag, tag + 4) - bytes.begin()) + 8;
+    }
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cuts[] = {{"cut_inside.avi", {bytes.begin(), bytes.begin() + bytes.size() / 3}},
+                {"cut_between.avi", {bytes.begin(), bytes.begin() + chunk_start}},
+                {"garbled.avi", garbled}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const std::string path = folder.file(cut.name);
+        write_bytes(path, cut.bytes);
+        const SeekOrder orders[] = {{"in order", in_order(60)}, {"backwards", seek_orders(60)[3].frames},
+                                    {"at random", seek_orders(60).back().frames}};
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(order.name);
+            const std::string mark = std::string("test: ") + cut.name + ", " + order.name;
+            log_line(mark.c_str());
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            for (uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                if (bitmap) {
+                    EXPECT_LT(k, clip.length);
+                    EXPECT_EQ(std::memcmp(bitmap, want[k].data(), want[k].size()), 0) << "frame " << k;
+                }
+            }
+            EXPECT_GT(clip.length, 8u);
+            EXPECT_LT(clip.length, 30u);
+            for (uint32_t k = 0; k < clip.length; ++k) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                EXPECT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0)
+                    << "frame " << k << " of " << clip.length << (bitmap ? " differs" : " did not come");
+            }
+            avi_clip_close(&clip);
+            const std::vector<std::string> damaged = damaged_lines_since(mark);
+            ASSERT_EQ(damaged.size(), 1u);
+            EXPECT_NE(damaged[0].find("first " + std::to_string(clip.length) + " frames"), std::string::npos)
+                << damaged[0];
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, Mjpeg422IsFfmpegsPictureAtEveryWidth) {
+    // The converter writes rows in whole groups of pixels; a width off its groups ran on into
+    // the pixels of the row before and past the bitmap's end.
+    TempFolder folder;
+    for (const char* size : {"1918x1078", "1919x1079", "1280x720", "320x240", "66x50", "18x8"}) {
+        SCOPED_TRACE(size);
+        const std::string path = folder.file(std::string(size) + ".avi");
+        ASSERT_TRUE(ffmpeg(source(size, 2) + " -c:v mjpeg -pix_fmt yuvj422p " + quoted(path)));
+        const std::vector<uint8_t> ref = reference(folder, path);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        const size_t pixels = size_t(clip.width) * clip.height;
+        ASSERT_EQ(ref.size(), 2 * pixels * 4);
+        for (uint32_t k : {1u, 0u}) {
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            if (!bitmap) {
+                ADD_FAILURE() << "no frame " << k;
+                continue;
+            }
+            int worst = 0;
+            int32_t worst_x = -1;
+            int rows = 0;
+            for (int32_t y = 0; y < clip.height; ++y) {
+                const uint8_t* got = bitmap + 40 + size_t(clip.height - 1 - y) * clip.width * 4;
+                const uint8_t* row = ref.data() + (k * pixels + size_t(y) * clip.width) * 4;
+                bool off = false;
+                for (int32_t x = 0; x < clip.width * 4; ++x) {
+                    const int diff = x % 4 == 3 ? 0 : std::abs(got[x] - row[x]);
+                    if (diff > 1) off = true;
+                    if (diff > worst) worst = diff, worst_x = x / 4;
+                }
+                rows += off;
+            }
+            EXPECT_LE(worst, 1) << "frame " << k << ": " << rows << " rows off, the worst at column " << worst_x;
+        }
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
 }
