@@ -206,6 +206,8 @@ void osc_handle_message(char* address, char* argument, int32_t arrival) {
     std::string line(argument);
     int32_t arrival_time = arrival;
     int32_t& time = osc_seq_time == -1 ? arrival_time : osc_seq_time;
+    // Run when it came: a seek never plays it again.
+    const RecordOriginScope live(RECORD_LIVE);
     // A datagram is no script: the scripts' end word is an ordinary command here.
     if (records_parse_line(&time, line, false) == 0) records_schedule_line(time, line);
 }
