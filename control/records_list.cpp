@@ -93,8 +93,8 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
         *node = record_events_first;
         node->prev = &record_events_first;
         node->next->prev = node;
-        record_events_first = RecordEvent{time,   command_copy, args_copy, played, nullptr, node, weight,
-                                          chain,  mark.origin,  mark.maker_time};
+        record_events_first =
+            RecordEvent{time, command_copy, args_copy, played, nullptr, node, weight, chain, mark.origin, mark.maker_time};
         if (play.current == &record_events_first) play.current = node;
         if (play.resume == &record_events_first) play.resume = node;
         placed = &record_events_first;

@@ -196,8 +196,13 @@ void message_seen(const OscMessage& message, size_t first, std::string_view area
         if (text == nullptr) {
             // A malformed tag string was counted by the parser already.
             if (pass.fault == -1) {
+                std::string address = message.address;
+                lower_case(address.data());
                 const std::string_view tags = area.substr(0, area.find('\0'));
-                note_drop(pass.sender, DROP_WRONG_TYPES, "types " + std::string(tags) + " to " + message.address);
+                if (address != osc_engine_address)
+                    note_drop(pass.sender, DROP_WRONG_ADDRESS, message.address);
+                else
+                    note_drop(pass.sender, DROP_WRONG_TYPES, "types " + std::string(tags) + " to " + message.address);
             }
             return;
         }

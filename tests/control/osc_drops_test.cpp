@@ -93,6 +93,7 @@ TEST_F(OscDrops, ASendersMistakesAreLoggedOncePerSenderAndReasonAndCounted) {
     } cases[] = {
         {tagged("/elsewhere", "blur,1"), "another address than the engine's (/elsewhere)", "wrong address 4"},
         {pad("/velmora/x") + pad("blur,1"), "another address than the engine's (/velmora/x)", "wrong address 4"},
+        {pad("/elsewhere") + pad(",i") + word(3), "another address than the engine's (/elsewhere)", "wrong address 4"},
         {pad("/velmora") + pad(",i") + word(3), "without a string argument for its command line (types ,i to /velmora)",
          "wrong types 4"},
         {pad("/velmora") + pad(",fi") + word(0x3F800000) + word(3), "(types ,fi to /velmora)", "wrong types 4"},
