@@ -83,10 +83,11 @@ constexpr ResolutionName resolution_pairs[] = {{"", 640, 480, 0},  {"", 800, 600
                                                {"", 1024, 768, 3}, {"", 1920, 1080, 4}, {"", 4096, 2160, 5}};
 constexpr int32_t RESOLUTION_OTHER = 6;
 
-int32_t key_or(const char* key, const char* second_key, int32_t fallback) {
-    if (ini_has(key)) return ini_get_int(key);
-    if (ini_has(second_key)) return ini_get_int(second_key);
-    return fallback;
+// The value of the first of the two keys present, and that key's name; `fallback` and none
+// when neither is.
+int32_t key_or(const char* key, const char* second_key, int32_t fallback, const char*& used) {
+    used = ini_has(key) ? key : (ini_has(second_key) ? second_key : nullptr);
+    return used ? ini_get_int(used) : fallback;
 }
 }  // namespace
 
@@ -174,11 +175,21 @@ void settle_resolution(ShellStart& start) {
             log_printf("WARNING >> resolution \"%s\" is not one of the known sizes: %dx%d taken",
                        log_printable(value.substr(0, 40)).c_str(), width, height);
     } else {
-        width = key_or("resolution_x", "res_x", 640);
-        height = key_or("resolution_y", "res_y", 480);
-        index = RESOLUTION_OTHER;
-        for (const ResolutionName& r : resolution_pairs)
-            if (width == r.width && height == r.height) index = r.index;
+        const char *width_key = nullptr, *height_key = nullptr;
+        const int32_t x = key_or("resolution_x", "res_x", 640, width_key);
+        const int32_t y = key_or("resolution_y", "res_y", 480, height_key);
+        if (x >= SCREEN_WIDTH_MIN && x <= SCREEN_WIDTH_MAX && y >= SCREEN_HEIGHT_MIN && y <= SCREEN_HEIGHT_MAX) {
+            width = x;
+            height = y;
+            index = RESOLUTION_OTHER;
+            for (const ResolutionName& r : resolution_pairs)
+                if (width == r.width && height == r.height) index = r.index;
+        } else {
+            // As for an unknown "resolution": the start size, said once.
+            log_printf("WARNING >> %s=%d, %s=%d is outside the sizes the engine makes (%dx%d to %dx%d): %dx%d taken",
+                       width_key ? width_key : "width", x, height_key ? height_key : "height", y, SCREEN_WIDTH_MIN,
+                       SCREEN_HEIGHT_MIN, SCREEN_WIDTH_MAX, SCREEN_HEIGHT_MAX, width, height);
+        }
     }
     screen_width = width;
     screen_height = height;

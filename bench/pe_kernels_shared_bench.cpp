@@ -89,12 +89,13 @@ void BM_blur_box_hor(benchmark::State& state) {
 void BM_blur_box_ver(benchmark::State& state) {
     run(state, 1, [](Stage& st, Size) { blur_box_ver(&st.frame, 9, 0); });
 }
-// Built twice (AVX2 and the baseline, picked at load): form 0 runs the picked one, 1 the
-// baseline one; the label names the form that ran.
+// Form 0 runs the one picked at load (with AVX2 the 16-bit lane passes), 1 the plain one; the
+// label names the form that ran. The third argument is the window.
 void BM_blur_box_hv(benchmark::State& state) {
     const bool plain = state.range(1) != 0;
     const auto blur = plain ? blur_box_hv_plain : blur_box_hv;
-    run(state, 2, [blur](Stage& st, Size) { blur(&st.frame, 9, 0); });
+    const int32_t n = int32_t(state.range(2));
+    run(state, 2, [blur, n](Stage& st, Size) { blur(&st.frame, n, 0); });
     state.SetLabel(wide_clones_label(plain));
 }
 void BM_blur_box_square(benchmark::State& state) {
@@ -138,6 +139,13 @@ void BM_frame_negate(benchmark::State& state) {
     run(state, 1, [negate](Stage& st, Size s) { negate(st.frame, s.w, s.h); });
     state.SetLabel(wide_clones_label(plain));
 }
+// Form 0 the one pass picked at load, 1 the two plain passes (rows reversed, then swapped).
+void BM_frame_turn_half(benchmark::State& state) {
+    const bool plain = state.range(1) != 0;
+    const auto turn = plain ? frame_turn_half_plain : frame_turn_half;
+    run(state, plain ? 2 : 1, [turn](Stage& st, Size s) { turn(st.frame, s.w, s.h); });
+    state.SetLabel(plain ? "plain: two passes" : wide_clones_label(false));
+}
 void BM_luma_grid_draw(benchmark::State& state) {
     run(state, 0, [](Stage& st, Size) {
         LumaGridParams p{};
@@ -158,7 +166,7 @@ BENCHMARK(BM_row_plane_shift)->Apply(sizes);
 BENCHMARK(BM_pe_border_fill)->Apply(sizes);
 BENCHMARK(BM_blur_box_hor)->Apply(sizes);
 BENCHMARK(BM_blur_box_ver)->Apply(sizes);
-BENCHMARK(BM_blur_box_hv)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_blur_box_hv)->ArgsProduct({{0, 1}, {0, 1}, {3, 9, 16, 31}});
 BENCHMARK(BM_blur_box_square)->Apply(sizes);
 BENCHMARK(BM_blur_box_square_a40)->Apply(sizes);
 BENCHMARK(BM_frame_blend_mode)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}});
@@ -167,4 +175,5 @@ BENCHMARK(BM_pic_rotozoom_tiled)->Apply(sizes);
 BENCHMARK(BM_frame_shuffle_4x4)->Apply(sizes);
 BENCHMARK(BM_frame_flip_wave)->Apply(sizes);
 BENCHMARK(BM_frame_negate)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_frame_turn_half)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_luma_grid_draw)->Apply(sizes);

@@ -15,6 +15,10 @@
 extern int32_t screen_width;   // pixels, start 640; the entry sets it from the resolution keys
 extern int32_t screen_height;  // pixels, start 480
 extern std::string working_dir;  // current folder at start-up (engine_init)
+// The working resolutions the engine makes. Above them the frame buffers alone outgrow
+// memory; below them kernels that halve or step across a row meet rows of no width.
+constexpr int32_t SCREEN_WIDTH_MIN = 320, SCREEN_WIDTH_MAX = 4096;
+constexpr int32_t SCREEN_HEIGHT_MIN = 200, SCREEN_HEIGHT_MAX = 2160;
 
 // ---- Engine frame buffers ----
 // A frame is screen_width x screen_height 32-bit pixels (blue, green, red, spare byte), rows

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -104,6 +105,91 @@ void ini_add_line(const char* line) {
 namespace {
 std::atomic<int> ini_file_read{0};
 
+// Keys whose values the engine reads as numbers, or as names of files and folders. A file's
+// line for one of them is checked at reading; every other value is text kept as written (an
+// OSC address starts with "/", a MIDI device name may hold anything).
+enum class IniValueKind : uint8_t { number, path };
+struct IniKeyKind {
+    const char* key;
+    IniValueKind kind;
+};
+constexpr IniValueKind NUMBER = IniValueKind::number, PATH = IniValueKind::path;
+constexpr IniKeyKind ini_key_kinds[] = {
+    {"res_x", NUMBER},
+    {"res_y", NUMBER},
+    {"resolution_x", NUMBER},
+    {"resolution_y", NUMBER},
+    {"render_mth", NUMBER},
+    {"fps_max", NUMBER},
+    {"fps_video", NUMBER},
+    {"bpm", NUMBER},
+    {"loader_priority", NUMBER},
+    {"preset_xfmotion_frames", NUMBER},
+    {"sound_device", NUMBER},
+    {"sound_record_device", NUMBER},
+    {"osc_port", NUMBER},
+    {"saveavi_fps", NUMBER},
+    {"saveavi_split_seconds", NUMBER},
+    {"saveavi_pal_x", NUMBER},
+    {"saveavi_pal_y", NUMBER},
+    {"saveavi_x", NUMBER},
+    {"saveavi_y", NUMBER},
+    {"saveavi_wid", NUMBER},
+    {"saveavi_hei", NUMBER},
+    {"output_scanline_start", NUMBER},
+    {"output_scanline_end", NUMBER},
+    {"output_shift_x", NUMBER},
+    {"output_shift_y", NUMBER},
+    {"timeline_time", NUMBER},
+    {"capture", NUMBER},
+    {"capture_device", NUMBER},
+    {"capture_buffer_size", NUMBER},
+    {"aviplay_bank_start", NUMBER},
+    {"aviplay_xfd_time", NUMBER},
+    {"gifmaker_wid", NUMBER},
+    {"gifmaker_hei", NUMBER},
+    {"state_dir", PATH},
+    {"avi_dir", PATH},
+    {"snap_dir", PATH},
+    {"state_source_dir", PATH},
+    {"browse_states_dir", PATH},
+    {"timeline", PATH},
+    {"timeline_music", PATH},
+    {"timeline_js", PATH},
+    {"replay", PATH},
+    {"replay_music", PATH},
+    {"record", PATH},
+    {"music", PATH},
+    {"music_hotkey", PATH},
+    {"sound_record", PATH},
+    {"output_shader", PATH},
+    {"gui_wallpaper", PATH},
+    {"fader_list", PATH},
+    {"aviplay_list", PATH},
+    {"aviplay_hd_list", PATH},
+    {"geoplay_list", PATH},
+    {"swfplay_list", PATH},
+    {"noise_list", PATH},
+    {"picliner_list", PATH},
+    {"picblur_dir", PATH},
+    {"typer_font", PATH},
+};
+
+const IniKeyKind* key_kind(std::string_view key) {
+    for (const IniKeyKind& k : ini_key_kinds)
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+// A decimal number as the getters read it whole: an optional sign and at least one digit.
+bool is_number_text(std::string_view value) {
+    size_t i = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+    if (i == value.size()) return false;
+    for (; i < value.size(); ++i)
+        if (value[i] < '0' || value[i] > '9') return false;
+    return true;
+}
+
 // A value that names a place outside the data folders: absolute, a drive, or a ".." step.
 bool leaves_data_folders(std::string_view value) {
     if (value.empty()) return false;
@@ -121,25 +207,54 @@ bool leaves_data_folders(std::string_view value) {
     return false;
 }
 
+// The characters of every key the engine asks for (stored keys are lower case): a line whose
+// key holds another is text of some other kind, not a configuration line.
+bool is_key_text(std::string_view key) {
+    for (const char c : key)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.'))
+            return false;
+    return true;
+}
+
 // Bytes no text editor writes into a configuration: the file is someone else's.
 bool is_binary_byte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f; }
+
+const char* file_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "of another kind";
+}
 
 enum class FileRead { ok, missing, refused };
 
 FileRead read_config_file(const char* name, std::string& text) {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    const std::string shown = log_printable(name);
+    // Without blocking: a pipe or a device under the name must not hold the start before a
+    // byte is read. A link is followed; what it leads to must be a plain file (fstat below).
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return FileRead::missing;
-        log_printf("ini: can't open %s: %s", log_printable(name).c_str(), std::strerror(errno));
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && ::lstat(name, &link) == 0) {
+            log_printf("ini: %s is a link to nothing: not read", shown.c_str());
+            return FileRead::refused;
+        }
+        if (error == ENOENT) return FileRead::missing;
+        log_printf("ini: can't open %s: %s", shown.c_str(), std::strerror(error));
         return FileRead::refused;
     }
     struct stat st {};
     FileRead result = FileRead::ok;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        log_printf("ini: %s is not a plain file: not read", log_printable(name).c_str());
+    if (::fstat(fd, &st) != 0) {
+        log_printf("ini: can't read %s: %s", shown.c_str(), std::strerror(errno));
+        result = FileRead::refused;
+    } else if (!S_ISREG(st.st_mode)) {
+        log_printf("ini: %s is %s, not a plain file: not read", shown.c_str(), file_kind(st.st_mode));
         result = FileRead::refused;
     } else if (st.st_size > INI_FILE_MAX_BYTES) {
-        log_printf("ini: %s holds %lld bytes, more than %ld: not read", log_printable(name).c_str(),
+        log_printf("ini: %s holds %lld bytes, more than %ld: not read", shown.c_str(),
                    static_cast<long long>(st.st_size), INI_FILE_MAX_BYTES);
         result = FileRead::refused;
     } else {
@@ -148,7 +263,7 @@ FileRead read_config_file(const char* name, std::string& text) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                log_printf("ini: can't read %s: %s", log_printable(name).c_str(), std::strerror(errno));
+                log_printf("ini: can't read %s: %s", shown.c_str(), std::strerror(errno));
                 result = FileRead::refused;
                 break;
             }
@@ -156,8 +271,7 @@ FileRead read_config_file(const char* name, std::string& text) {
             text.append(buf, static_cast<size_t>(n));
             // The file may grow while it is read.
             if (text.size() > static_cast<size_t>(INI_FILE_MAX_BYTES)) {
-                log_printf("ini: %s holds more than %ld bytes: not read", log_printable(name).c_str(),
-                           INI_FILE_MAX_BYTES);
+                log_printf("ini: %s holds more than %ld bytes: not read", shown.c_str(), INI_FILE_MAX_BYTES);
                 result = FileRead::refused;
                 break;
             }
@@ -167,19 +281,62 @@ FileRead read_config_file(const char* name, std::string& text) {
     if (result != FileRead::ok) return result;
     for (size_t i = 0; i < text.size(); ++i) {
         if (is_binary_byte(static_cast<unsigned char>(text[i]))) {
-            log_printf("ini: %s holds a binary byte (0x%02x at offset %zu): not read",
-                       log_printable(name).c_str(), static_cast<unsigned char>(text[i]), i);
+            log_printf("ini: %s holds a binary byte (0x%02x at offset %zu): not read", shown.c_str(),
+                       static_cast<unsigned char>(text[i]), i);
             return FileRead::refused;
         }
     }
     return FileRead::ok;
 }
 
+// A file's lines that do not read are each logged up to this many; past it they are counted,
+// so that a file of some other kind named by mistake does not flood the log.
+constexpr int SKIPPED_LINES_LOGGED = 20;
+
+// One line of a file: the text to install, or why it does not read (and its key and value
+// once they read as a configuration line's).
+struct FileLine {
+    int32_t number;
+    std::string line;
+    std::string reason;  // empty: the line reads
+    std::string key, value;
+};
+
+FileLine read_file_line(int32_t number, std::string line) {
+    FileLine out{number, {}, {}, {}, {}};
+    const size_t eq = line.find('=');
+    std::string key = line.substr(0, eq);
+    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    trim_blanks(key);
+    trim_blanks(value);
+    if (key.empty()) {
+        out.reason = "has no key";
+    } else if (key.size() > INI_TEXT_MAX || value.size() > INI_TEXT_MAX) {
+        out.reason = "is longer than " + std::to_string(INI_TEXT_MAX) + " characters a key or value";
+    } else if (!is_key_text(key)) {
+        out.reason = "is not a configuration line";
+    } else {
+        const IniKeyKind* kind = key_kind(key);
+        if (kind && kind->kind == IniValueKind::number && !is_number_text(value))
+            out.reason = "is not a number";
+        else if (kind && kind->kind == IniValueKind::path && leaves_data_folders(value))
+            out.reason = "names a path outside the data folders";
+        if (!out.reason.empty()) {
+            out.key = key;
+            out.value = value;
+        }
+    }
+    if (out.reason.empty()) out.line = std::move(line);
+    return out;
+}
+
 // The file's lines in order; a line that does not read is logged with its number and skipped.
-void install_file_lines(const char* name, const std::string& text) {
+// A file of which no line reads is no configuration: refused whole (false), with one line,
+// so that nothing of it reaches the log or the table.
+bool install_file_lines(const char* name, const std::string& text) {
     const std::string shown = log_printable(name);
+    std::vector<FileLine> lines;
     int32_t number = 0;
-    bool full_logged = false;
     for (size_t from = 0; from < text.size();) {
         size_t to = text.find('\n', from);
         if (to == std::string::npos) to = text.size();
@@ -187,35 +344,38 @@ void install_file_lines(const char* name, const std::string& text) {
         from = to + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Comments and lines of blanks are nothing; the rest reads as configuration or not.
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        const size_t eq = line.find('=');
-        std::string key = line.substr(0, eq);
-        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-        trim_blanks(key);
-        trim_blanks(value);
-        if (key.empty()) {
-            if (eq != std::string::npos || !value.empty())
-                log_printf("ini: %s line %d has no key: skipped", shown.c_str(), number);
-            continue;
-        }
-        if (key.size() > INI_TEXT_MAX || value.size() > INI_TEXT_MAX) {
-            log_printf("ini: %s line %d is longer than %d characters a key or value: skipped", shown.c_str(),
-                       number, INI_TEXT_MAX);
-            continue;
-        }
-        if (leaves_data_folders(value)) {
-            log_printf("ini: %s line %d names a path outside the data folders: skipped", shown.c_str(), number);
-            continue;
-        }
-        if (ini_count.load(std::memory_order_relaxed) >= INI_TABLE_ROWS) {
-            if (!full_logged)
-                log_printf("ini: %s line %d: the table's %d rows are full, the rest of the file is skipped",
-                           shown.c_str(), number, INI_TABLE_ROWS);
-            full_logged = true;
-            break;
-        }
-        ini_add_line(line.c_str());
+        if (line.find_first_not_of(' ') == std::string::npos) continue;
+        lines.push_back(read_file_line(number, std::move(line)));
     }
+    int skipped = 0;
+    for (const FileLine& l : lines) skipped += l.reason.empty() ? 0 : 1;
+    if (skipped > 0 && skipped == static_cast<int>(lines.size())) {
+        log_printf("ini: %s holds no configuration line (%d line%s that do not read): not read", shown.c_str(),
+                   skipped, skipped == 1 ? "" : "s");
+        return false;
+    }
+    int logged = 0;
+    for (const FileLine& l : lines) {
+        if (l.reason.empty()) {
+            if (ini_count.load(std::memory_order_relaxed) >= INI_TABLE_ROWS) {
+                log_printf("ini: %s line %d: the table's %d rows are full, the rest of the file is skipped",
+                           shown.c_str(), l.number, INI_TABLE_ROWS);
+                break;
+            }
+            ini_add_line(l.line.c_str());
+        } else if (++logged <= SKIPPED_LINES_LOGGED) {
+            if (l.key.empty())
+                log_printf("ini: %s line %d %s: skipped", shown.c_str(), l.number, l.reason.c_str());
+            else
+                log_printf("ini: %s line %d %s (%s=%s): skipped", shown.c_str(), l.number, l.reason.c_str(),
+                           log_printable(l.key).c_str(), log_printable(l.value).c_str());
+        }
+    }
+    if (logged > SKIPPED_LINES_LOGGED)
+        log_printf("ini: %s: %d more lines skipped", shown.c_str(), logged - SKIPPED_LINES_LOGGED);
+    return true;
 }
 }  // namespace
 
@@ -233,7 +393,7 @@ int ini_load(const char* config_name, bool windowed_start, bool second_display_s
         else
             ini_setup_defaults();
     } else {
-        install_file_lines(config_name, text);
+        if (!install_file_lines(config_name, text)) return 1;
         ini_file_read = 1;
     }
     for (const char* p = added_lines; p && *p;) {

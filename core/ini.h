@@ -20,11 +20,13 @@ constexpr long INI_FILE_MAX_BYTES = 1 << 20;
 // file order, when it exists; else the lines `missing` names. Then `added_lines`
 // ("LINE;LINE;...", null for none: a test run's own lines), then the display lines chosen by
 // the start-up flags. The earliest line of a key wins, so added lines add keys and display
-// roles but change no earlier line. A file line that does not read (too long, no key, a
-// path outside the data folders) is logged with its number and skipped; a file that is too
-// large or holds binary bytes is refused whole. Returns 0 when the configuration is
-// installed, 1 (nothing installed) when the file cannot be opened or is refused, or is
-// missing under IniMissing::refuse.
+// roles but change no earlier line. A file line that does not read (too long, no key, a key
+// of other characters than a-z, 0-9, '_', '-', ':', '.', a number key's value that is not a
+// number, a file or folder key's path outside the data folders) is logged with its number
+// and skipped. The file is opened without blocking and read only when it is a plain file (a
+// link, when what it leads to is one); one that is not, is too large or holds binary bytes
+// is refused whole. Returns 0 when the configuration is installed, 1 (nothing installed)
+// when the file cannot be opened or is refused, or is missing under IniMissing::refuse.
 int ini_load(const char* config_name, bool windowed_start, bool second_display_start,
              const char* added_lines = nullptr, IniMissing missing = IniMissing::show);
 // 1 after an ini_load that read its lines from a file, 0 after built-in or first-run lines.

@@ -28,7 +28,7 @@ int alloc_mem(void** destination, size_t size, bool count) {
     if (!forced_failure) block = std::calloc(size ? size : 1, 1);
     if (!block) {
         file_error_flag = 1;
-        log_printf("ALLOC_MEM ERROR [size:%d]", static_cast<int>(size));
+        log_printf("ALLOC_MEM ERROR [size:%zu]", size);
         *destination = nullptr;
         return 0;
     }

@@ -7,6 +7,10 @@
 #include "core/engine.h"
 #include "core/wide_clones.h"
 
+#ifdef PE_WIDE_CLONES_BUILT
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Pixels that a pair operation covers: whole steps of two pixels.
@@ -156,16 +160,43 @@ void gfx_frame_add_const(uint32_t* frame, uint32_t colour, int32_t n) {
 
 namespace {
 // min(d + s, 255) as min(d, 255 - s) + s: two byte operations, no wider lanes.
-[[gnu::always_inline]] inline void frame_add(uint32_t* dst, const uint32_t* src) {
-    uint8_t* d = bytes(dst);
-    const uint8_t* s = bytes(src);
-    const int64_t count = frame_pair_pixels() * 4;
+inline void bytes_add(uint8_t* d, const uint8_t* s, int64_t count) {
     for (int64_t i = 0; i < count; ++i) d[i] = static_cast<uint8_t>(std::min<uint8_t>(d[i], uint8_t(~s[i])) + s[i]);
 }
+
+#ifdef PE_WIDE_CLONES_BUILT
+// GCC 12 finds no saturating add in any plain form of the loop (it builds a subtraction, a
+// compare and a blend), so the wide form names the instruction: one a byte lane.
+__attribute__((target("avx2"))) void bytes_add_avx2(uint8_t* d, const uint8_t* s, int64_t count) {
+    // The destination's stores on whole 32-byte lines from here on (and the source's loads too
+    // where the two frames sit alike, as frames of one allocator do).
+    int64_t i = std::min<int64_t>(count, int64_t(-reinterpret_cast<uintptr_t>(d) & 31));
+    bytes_add(d, s, i);
+    for (; i + 64 <= count; i += 64) {
+        __m256i* q = reinterpret_cast<__m256i*>(d + i);
+        const __m256i* p = reinterpret_cast<const __m256i*>(s + i);
+        const __m256i a = _mm256_adds_epu8(_mm256_loadu_si256(q), _mm256_loadu_si256(p));
+        const __m256i b = _mm256_adds_epu8(_mm256_loadu_si256(q + 1), _mm256_loadu_si256(p + 1));
+        _mm256_storeu_si256(q, a);
+        _mm256_storeu_si256(q + 1, b);
+    }
+    for (; i + 16 <= count; i += 16) {
+        __m128i* q = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(q, _mm_adds_epu8(_mm_loadu_si128(q), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+    }
+    bytes_add(d + i, s + i, count - i);
+}
+#endif
 }  // namespace
 
-PE_WIDE_CLONES void gfx_frame_add(uint32_t* dst, const uint32_t* src) { frame_add(dst, src); }
-void gfx_frame_add_plain(uint32_t* dst, const uint32_t* src) { frame_add(dst, src); }
+void gfx_frame_add(uint32_t* dst, const uint32_t* src) {
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return bytes_add_avx2(bytes(dst), bytes(src), frame_pair_pixels() * 4);
+#endif
+    bytes_add(bytes(dst), bytes(src), frame_pair_pixels() * 4);
+}
+void gfx_frame_add_plain(uint32_t* dst, const uint32_t* src) { bytes_add(bytes(dst), bytes(src), frame_pair_pixels() * 4); }
 
 void gfx_frame_sub(uint32_t* dst, const uint32_t* src) {
     lanes2(dst, src, frame_pair_pixels(), [](int d, int s) { return std::max(0, d - s); });

@@ -29,8 +29,9 @@ void gfx_frame_xfade_add2(uint32_t* dst, const uint32_t* src, int32_t level, int
 // A through the product A * B / 256 towards B.
 void gfx_frame_xfade_mul(uint32_t* dst, const uint32_t* src, int32_t level);
 void gfx_frame_add_const(uint32_t* frame, uint32_t colour, int32_t n);
-// Every byte min(dst + src, 255), the fourth too, over the frame's pairs of pixels. Built for
-// AVX2 and the baseline, picked at load; _plain is the baseline form alone.
+// Every byte min(dst + src, 255), the fourth too, over the frame's pairs of pixels; dst and src
+// are distinct frames or the same one. One saturating add a byte lane with AVX2 (picked at
+// load); _plain is the plain loop alone.
 void gfx_frame_add(uint32_t* dst, const uint32_t* src);
 void gfx_frame_add_plain(uint32_t* dst, const uint32_t* src);
 void gfx_frame_sub(uint32_t* dst, const uint32_t* src);

@@ -12,6 +12,7 @@
 #include "gfx/scale.h"
 #include "gfx/tables.h"
 #include "posteffects/effects.h"
+#include "posteffects/kernels/kernels.h"
 #include "posteffects/module.h"
 
 namespace {
@@ -20,13 +21,16 @@ uint32_t* row_of(uint32_t* frame, int32_t y) { return frame + size_t(y) * size_t
 
 // One switch's pass: with a fade mode the frame is saved into the second scratch frame first,
 // changed when the switch is on, then blended back toward the saved copy by the crossfade.
+bool fades(const ModuleCall* call, uint8_t fade_mode) {
+    return (fade_mode == 1 || fade_mode == 2) && frame_scratch2[call->slot];
+}
+
 template <typename Change>
 void fade_pass(ModuleCall* call, uint8_t on, uint8_t fade_mode, Change change) {
-    const int c = call->slot;
     const PosteffectParams& set = pe_call_set(call);
     uint32_t* frame = *call->frame;
-    uint32_t* saved = frame_scratch2[c];
-    const bool fading = (fade_mode == 1 || fade_mode == 2) && saved;
+    uint32_t* saved = frame_scratch2[call->slot];
+    const bool fading = fades(call, fade_mode);
     if (fading) std::memcpy(saved, frame, row_bytes() * size_t(screen_height));
     if (on) change(frame);
     if (!fading) return;
@@ -89,6 +93,9 @@ void mirror_smooth_columns(uint32_t* frame) {
 
 void pe_flip_apply(ModuleCall* call) {
     const PosteffectParams& set = pe_call_set(call);
+    // Both flips without a fade are the half turn, in one pass over the frame.
+    if (set.flip_hor && set.flip_ver && !fades(call, set.flip_hor_transition) && !fades(call, set.flip_ver_transition))
+        return frame_turn_half(*call->frame, screen_width, screen_height);
     fade_pass(call, set.flip_hor, set.flip_hor_transition, flip_rows);
     fade_pass(call, set.flip_ver, set.flip_ver_transition, flip_columns);
 }

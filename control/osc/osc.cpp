@@ -337,7 +337,7 @@ void osc_open() {
     if (!ini_has_value("osc_port")) return;
     const int32_t port = ini_get_int("osc_port");
     if (port < 1 || port > 9999) {
-        if (port != 0) log_printf("WARNING (osc) >> osc_port %d is outside 1..9999: not opened", port);
+        log_printf("WARNING (osc) >> osc_port %d is outside 1..9999: not opened", port);
         return;
     }
     OscSettings settings;

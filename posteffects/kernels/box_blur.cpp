@@ -7,6 +7,10 @@
 #include "core/wide_clones.h"
 #include "posteffects/kernels/kernels.h"
 
+#ifdef PE_WIDE_CLONES_BUILT
+#include <immintrin.h>
+#endif
+
 namespace {
 // floor(sum / n) for n 1..255 and any 16-bit sum (a window of at most 255 bytes sums to at
 // most 65025), by a multiply-high, a subtraction and two shifts, all in 16-bit lanes so that a
@@ -148,13 +152,139 @@ constexpr size_t BAND_BYTES = 4 * CHUNK;  // bytes of a row per band
     }
 }
 
-// Both passes built for AVX2 and the baseline (picked at load), and the baseline alone for
-// blur_box_hv_plain.
-PE_WIDE_CLONES void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+#ifdef PE_WIDE_CLONES_BUILT
+#define BOX_AVX2 __attribute__((target("avx2")))
+
+BOX_AVX2 inline __m256i at(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+// Sixteen bytes into 16-bit lanes.
+BOX_AVX2 inline __m256i bytes16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// floor(sum / n) in sixteen 16-bit lanes, by the Divider's steps.
+BOX_AVX2 inline __m256i divided(__m256i sum, __m256i magic, __m128i first, __m128i second) {
+    const __m256i t = _mm256_mulhi_epu16(sum, magic);
+    return _mm256_srl_epi16(_mm256_add_epi16(t, _mm256_srl_epi16(_mm256_sub_epi16(sum, t), first)), second);
+}
+
+// Along a row a window's sum is the difference of two prefix sums, P[j + n] - P[j] with P[x]
+// the sum of pixels 0..x-1 lane by lane: the same few steps a pixel for every window, where
+// adding the window up costs n steps. The prefix sums wrap in 16 bits, which leaves every
+// difference exact (a window sums to at most 255 * 255). Each chunk of outputs takes its
+// prefix sums from its own first pixel, so the buffer stays on the stack.
+BOX_AVX2 void rows_prefix_avx2(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    const int32_t k = n / 2;
+    const Divider div(static_cast<uint32_t>(n));
+    const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(div.magic));
+    const __m128i first = _mm_cvtsi32_si128(div.first_shift), second = _mm_cvtsi32_si128(div.second_shift);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const size_t pitch = size_t(w) * 4;
+    alignas(32) uint16_t pre[4 * (CHUNK + 256)];
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = src + size_t(y) * pitch;
+        uint8_t* out_row = dst + size_t(y) * pitch + 4 * size_t(k);
+        for (int32_t j0 = 0; j0 < w - n; j0 += CHUNK) {
+            const int32_t pixels = w - n - j0 < CHUNK ? w - n - j0 : CHUNK;
+            // Prefix sums P[0..m] over the m pixels the chunk's windows cover, four a step: the
+            // sums within the step, then the total of the steps before.
+            const int32_t m = pixels + n - 1;
+            const uint8_t* in = row + 4 * size_t(j0);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pre), _mm_setzero_si128());
+            __m256i carry = _mm256_setzero_si256();
+            int32_t i = 0;
+            for (; i + 4 <= m; i += 4) {
+                __m256i v = bytes16(in + 4 * size_t(i));
+                v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+                v = _mm256_add_epi16(v, _mm256_shuffle_epi32(_mm256_permute2x128_si256(v, v, 0x08), 0xEE));
+                const __m256i total = _mm256_permute4x64_epi64(v, 0xFF);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(pre + 4 * size_t(i + 1)), _mm256_add_epi16(v, carry));
+                carry = _mm256_add_epi16(carry, total);
+            }
+            for (; i < m; ++i)
+                for (size_t c = 0; c < 4; ++c)
+                    pre[4 * size_t(i + 1) + c] = static_cast<uint16_t>(pre[4 * size_t(i) + c] + in[4 * size_t(i) + c]);
+            // Eight windows a step: their sums, means and bytes, the fourth byte kept.
+            uint8_t* out = out_row + 4 * size_t(j0);
+            const uint16_t* lo = pre;
+            const uint16_t* hi = pre + 4 * size_t(n);
+            int32_t j = 0;
+            for (; j + 8 <= pixels; j += 8) {
+                const size_t l = 4 * size_t(j);
+                const __m256i s0 = _mm256_sub_epi16(at(hi + l), at(lo + l));
+                const __m256i s1 = _mm256_sub_epi16(at(hi + l + 16), at(lo + l + 16));
+                const __m256i means = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi16(divided(s0, magic, first, second), divided(s1, magic, first, second)), 0xD8);
+                __m256i* o = reinterpret_cast<__m256i*>(out + l);
+                _mm256_storeu_si256(o, _mm256_blendv_epi8(means, _mm256_loadu_si256(o), alpha));
+            }
+            for (; j < pixels; ++j)
+                for (size_t c = 0; c < 3; ++c) {
+                    const size_t l = 4 * size_t(j) + c;
+                    out[l] = static_cast<uint8_t>(div(static_cast<uint16_t>(hi[l] - lo[l])));
+                }
+        }
+    }
+}
+
+// The column sums as columns_sums keeps them, each row's means written and the sums moved
+// down in one step of 32 lanes, the divide and the packing to bytes in 16-bit lanes (the
+// plain loop widens them to 32).
+BOX_AVX2 void columns_running_avx2(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+    const Divider div(static_cast<uint32_t>(n));
+    const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(div.magic));
+    const __m128i first = _mm_cvtsi32_si128(div.first_shift), second = _mm_cvtsi32_si128(div.second_shift);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const int32_t k = n / 2;
+    const size_t pitch = size_t(w) * 4;
+    alignas(32) uint16_t sum[BAND_BYTES];
+    for (size_t band = 0; band < pitch; band += BAND_BYTES) {
+        const size_t bytes = pitch - band < BAND_BYTES ? pitch - band : BAND_BYTES;
+        const uint8_t* column = src + band;
+        for (size_t i = 0; i < bytes; ++i) sum[i] = 0;
+        for (int32_t y = 0; y < n; ++y) {
+            const uint8_t* r = column + size_t(y) * pitch;
+            for (size_t i = 0; i < bytes; ++i) sum[i] = uint16_t(sum[i] + r[i]);
+        }
+        for (int32_t j = 0; j < h - n; ++j) {
+            const uint8_t* in = column + size_t(j + n) * pitch;
+            const uint8_t* gone = column + size_t(j) * pitch;
+            uint8_t* d = dst + band + size_t(j + k) * pitch;
+            size_t i = 0;
+            for (; i + 32 <= bytes; i += 32) {
+                __m256i s0 = at(sum + i), s1 = at(sum + i + 16);
+                const __m256i means = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi16(divided(s0, magic, first, second), divided(s1, magic, first, second)), 0xD8);
+                __m256i* o = reinterpret_cast<__m256i*>(d + i);
+                _mm256_storeu_si256(o, _mm256_blendv_epi8(means, _mm256_loadu_si256(o), alpha));
+                s0 = _mm256_add_epi16(s0, _mm256_sub_epi16(bytes16(in + i), bytes16(gone + i)));
+                s1 = _mm256_add_epi16(s1, _mm256_sub_epi16(bytes16(in + i + 16), bytes16(gone + i + 16)));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(sum + i), s0);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(sum + i + 16), s1);
+            }
+            for (; i < bytes; ++i) {
+                if ((i & 3) != 3) d[i] = static_cast<uint8_t>(div(sum[i]));
+                sum[i] = uint16_t(sum[i] + in[i] - gone[i]);
+            }
+        }
+    }
+}
+#endif
+
+// Both passes in 16-bit lanes with AVX2 (picked at load), the row pass by prefix sums; else
+// the plain forms, which blur_box_hv_plain runs alone.
+void rows_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return rows_prefix_avx2(src, dst, w, h, n);
+#endif
     rows_sums(src, dst, w, h, n);
 }
 void rows_pass_plain(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) { rows_sums(src, dst, w, h, n); }
-PE_WIDE_CLONES void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+void columns_pass(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return columns_running_avx2(src, dst, w, h, n);
+#endif
     columns_sums(src, dst, w, h, n);
 }
 void columns_pass_plain(const uint8_t* src, uint8_t* dst, int32_t w, int32_t h, int32_t n) {

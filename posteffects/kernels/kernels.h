@@ -63,8 +63,9 @@ bool pe_average_tables_init();
 // in (pe_median_fill_cols, pe_median_fill_rows).
 void blur_box_hor(uint32_t** frame, int32_t size, int32_t channel);
 void blur_box_ver(uint32_t** frame, int32_t size, int32_t channel);
-// blur_box_hor then blur_box_ver: *frame ends on its own buffer again. The passes are built
-// for AVX2 and the baseline, picked at load; _plain runs the baseline form alone.
+// blur_box_hor then blur_box_ver: *frame ends on its own buffer again. With AVX2 (picked at
+// load) both passes run in 16-bit lanes, the row pass by prefix sums, at one cost for every
+// window; _plain runs the plain forms alone.
 void blur_box_hv(uint32_t** frame, int32_t size, int32_t channel);
 void blur_box_hv_plain(uint32_t** frame, int32_t size, int32_t channel);
 // Square 2a x 2a box in the usual form: output pixel (x, y), x = a..width-a-1 and
@@ -112,6 +113,11 @@ void frame_flip_wave(uint32_t* dst, const uint32_t* front, const uint32_t* back,
 // at load; _plain runs the baseline form alone.
 void frame_negate(uint32_t* frame, int32_t width, int32_t height);
 void frame_negate_plain(uint32_t* frame, int32_t width, int32_t height);
+// The frame turned half round in place (its rows reversed and their order too): pixel (x, y)
+// takes pixel (width - 1 - x, height - 1 - y). In one pass, built for AVX2 and the baseline,
+// picked at load; _plain is the two passes, every row reversed and then the rows swapped.
+void frame_turn_half(uint32_t* frame, int32_t width, int32_t height);
+void frame_turn_half_plain(uint32_t* frame, int32_t width, int32_t height);
 
 // ---- luma displacement grid ----
 constexpr int LUMA_GRID_CORNER_COLUMNS = 65, LUMA_GRID_CORNER_ROWS = 49;

@@ -1,5 +1,6 @@
-// Tile, rotozoom, 4 x 4 shuffle, card-flip rows and negative: whole-frame kernels without
-// tables of their own.
+// Tile, rotozoom, 4 x 4 shuffle, card-flip rows, negative and half turn: whole-frame kernels
+// without tables of their own.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -163,3 +164,32 @@ PE_WIDE_CLONES void frame_negate(uint32_t* frame, int32_t width, int32_t height)
     negate_pixels(frame, width, height);
 }
 void frame_negate_plain(uint32_t* frame, int32_t width, int32_t height) { negate_pixels(frame, width, height); }
+
+namespace {
+// Row y and row h - 1 - y trade places reversed in one visit of each pixel, where a flip of
+// the rows and then of the columns would read and write the frame twice.
+[[gnu::always_inline]] inline void rows_traded_reversed(uint32_t* __restrict top, uint32_t* __restrict bottom,
+                                                        size_t w) {
+    for (size_t x = 0; x < w; ++x) {
+        const uint32_t t = top[x];
+        top[x] = bottom[w - 1 - x];
+        bottom[w - 1 - x] = t;
+    }
+}
+}  // namespace
+
+PE_WIDE_CLONES void frame_turn_half(uint32_t* frame, int32_t width, int32_t height) {
+    if (!frame || width <= 0 || height <= 0) return;
+    const size_t w = static_cast<size_t>(width);
+    for (int32_t y = 0; y < height / 2; ++y)
+        rows_traded_reversed(frame + size_t(y) * w, frame + size_t(height - 1 - y) * w, w);
+    if (height % 2) std::reverse(frame + size_t(height / 2) * w, frame + size_t(height / 2) * w + w);
+}
+
+void frame_turn_half_plain(uint32_t* frame, int32_t width, int32_t height) {
+    if (!frame || width <= 0 || height <= 0) return;
+    const size_t w = static_cast<size_t>(width);
+    for (int32_t y = 0; y < height; ++y) std::reverse(frame + size_t(y) * w, frame + size_t(y) * w + w);
+    for (int32_t y = 0; y < height / 2; ++y)
+        std::swap_ranges(frame + size_t(y) * w, frame + size_t(y) * w + w, frame + size_t(height - 1 - y) * w);
+}

@@ -81,7 +81,7 @@ void aviplay_build_clip_map(AviplayClip& c) {
         aviplay_build_scale_map(map->data(), c.width, c.height);
         c.scale_map = std::move(map);
     } catch (const std::bad_alloc&) {
-        log_printf("ALLOC_MEM ERROR [size:%d]", static_cast<int>(entries * 4));
+        log_printf("ALLOC_MEM ERROR [size:%zu]", entries * sizeof(uint32_t));
     }
 }
 

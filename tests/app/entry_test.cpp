@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "core/engine.h"
 #include "core/ini.h"
+#include "core/log.h"
 
 namespace {
 struct TokenCase {
@@ -101,6 +102,7 @@ TEST(EntryTest, ResolutionFromTheConfigurationLines) {
     struct Case {
         std::vector<const char*> lines;
         int32_t width, height, index;
+        bool refused = false;  // outside the sizes the engine makes: said once, the start size taken
     };
     const Case cases[] = {
         {{"res_x=1280", "res_y=720"}, 1280, 720, 2},  // the built-in lines
@@ -117,6 +119,17 @@ TEST(EntryTest, ResolutionFromTheConfigurationLines) {
         {{"resolution_x=800", "res_x=1920", "resolution_y=600", "res_y=1080"}, 800, 600, 1},
         {{"res_x=4096", "res_y=2160"}, 4096, 2160, 5},
         {{"res_x=640", "res_y=480"}, 640, 480, 0},
+        {{"res_x=100000", "res_y=100000"}, 640, 480, 0, true},  // 40 GB of frame buffers
+        {{"res_x=4097", "res_y=-5"}, 640, 480, 0, true},
+        {{"res_x=4097", "res_y=2160"}, 640, 480, 0, true},
+        {{"res_x=4096", "res_y=2161"}, 640, 480, 0, true},
+        {{"res_x=1280", "res_y=0"}, 640, 480, 0, true},
+        {{"res_x=319", "res_y=200"}, 640, 480, 0, true},
+        {{"resolution_x=320", "resolution_y=199"}, 640, 480, 0, true},
+        {{"res_x=-2147483648", "res_y=720"}, 640, 480, 0, true},
+        {{"res_x"}, 640, 480, 0, true},  // a bare flag reads as 0
+        {{"resolution_x=320", "resolution_y=200"}, 320, 200, 6},
+        {{"res_y=2160"}, 640, 2160, 6},
     };
     for (const Case& c : cases) {
         std::string trace;
@@ -126,10 +139,21 @@ TEST(EntryTest, ResolutionFromTheConfigurationLines) {
         for (const char* line : c.lines) ini_add_line(line);
         ShellStart start;
         start.resolution_index = -1;
+        log_reset_for_test();
         settle_resolution(start);
         EXPECT_EQ(screen_width, c.width);
         EXPECT_EQ(screen_height, c.height);
         EXPECT_EQ(start.resolution_index, c.index);
+        const std::vector<std::string> logged = log_recent_text(8);
+        if (c.refused) {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find("is outside the sizes the engine makes (320x200 to 4096x2160): 640x480 taken"),
+                      std::string::npos)
+                << logged[0];
+            EXPECT_NE(logged[0].find(c.lines[0]), std::string::npos) << logged[0];  // names the key and value
+        } else {
+            for (const std::string& l : logged) EXPECT_EQ(l.find("is outside"), std::string::npos) << l;
+        }
     }
     ini_clear_for_test();
     screen_width = 640;

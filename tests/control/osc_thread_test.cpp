@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "control/osc/osc.h"
+#include "core/ini.h"
 #include "core/log.h"
 #include "tests/control/records_fixture.h"
 
@@ -128,4 +131,57 @@ TEST_F(OscThread, OutsideSendersNeedTheAllowList) {
     ASSERT_EQ(osc_open_with(settings), 0);
     send_from(outside->c_str(), "127.0.0.1", osc_local_port(), pad("/velmora") + pad("blur,3"));
     EXPECT_EQ(wait_for(2).size(), 2u);
+}
+
+namespace {
+// The configuration of a file holding `lines`, as the program installs it, then osc_open.
+void open_from_file(const std::string& lines) {
+    const std::string path = ::testing::TempDir() + "osc_config_" + std::to_string(getpid()) + ".ini";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(lines.c_str(), f);
+    std::fclose(f);
+    ini_clear_for_test();
+    ASSERT_EQ(ini_load(path.c_str(), false, false, nullptr, IniMissing::refuse), 0);
+    std::remove(path.c_str());
+    osc_open();
+}
+}  // namespace
+
+// The receiver as a configuration file sets it: "osc_address" is an address, not a path (a
+// message to "/show" arrives); an "osc_port" that is not a number is refused by the reader,
+// one out of range by the receiver, each with a line, and neither opens a socket.
+TEST_F(OscThread, AConfigurationFileSetsThePortAndTheAddress) {
+    time_now = 2000;
+    log_reset_for_test();
+    std::random_device seed;
+    for (int attempt = 0; attempt < 8 && osc_local_port() == 0; ++attempt) {
+        const int port = 7000 + static_cast<int>(seed() % 2900);
+        open_from_file("osc_ip=127.0.0.1\nosc_port=" + std::to_string(port) + "\nosc_address=/show\n");
+    }
+    ASSERT_GT(osc_local_port(), 0);
+    EXPECT_EQ(count_lines("for /show"), 1u);
+    send_from("127.0.0.1", "127.0.0.1", osc_local_port(), pad("/velmora") + pad(",s") + pad("blur,1"));
+    send_from("127.0.0.1", "127.0.0.1", osc_local_port(), pad("/show") + pad(",s") + pad("blur,2"));
+    EXPECT_EQ(wait_for(1), (std::vector<Ev>{{2000, "blur", "2", 0}}));
+    osc_close();
+
+    struct Case {
+        const char* port;
+        const char* log_part;
+    } cases[] = {
+        {"abc", "is not a number (osc_port=abc): skipped"},
+        {"7777x", "is not a number (osc_port=7777x): skipped"},
+        {"0", "osc_port 0 is outside 1..9999: not opened"},
+        {"10000", "osc_port 10000 is outside 1..9999: not opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        log_reset_for_test();
+        open_from_file(std::string("osc_port=") + c.port + "\nosc_address=/show\n");
+        EXPECT_EQ(osc_local_port(), 0);
+        EXPECT_EQ(osc_enabled, 0);
+        EXPECT_EQ(count_lines(c.log_part), 1u) << c.log_part;
+    }
+    ini_clear_for_test();
 }

@@ -178,6 +178,20 @@ TEST_F(EngineTest, FrameBuffersAreOneRowTallerAndCounted) {
     EXPECT_EQ(frame_output, a);
 }
 
+// A failed allocation names the size asked for, also past what 32 bits hold (a frame buffer
+// of an outsized resolution asks for tens of gigabytes).
+TEST_F(EngineTest, AFailedAllocationLogsTheWholeSize) {
+    for (const size_t size : {size_t{12}, size_t{40000400000}, (size_t{1} << 32) + 5}) {
+        SCOPED_TRACE(size);
+        void* block = nullptr;
+        alloc_mem_fail_next(1);
+        EXPECT_EQ(alloc_mem(&block, size, false), 0);
+        alloc_mem_fail_next(0);
+        EXPECT_EQ(block, nullptr);
+        EXPECT_TRUE(log_has("ALLOC_MEM ERROR [size:" + std::to_string(size) + "]"));
+    }
+}
+
 TEST_F(EngineTest, FailedFrameBufferAllocationFailsStartUp) {
     struct Case {
         const char* name;

@@ -1,8 +1,17 @@
 // Configuration table: line syntax, first-key-wins look-ups and the getters' answers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/ini.h"
 #include "core/log.h"
@@ -289,4 +298,157 @@ TEST_F(IniTest, BrokenFilesAndLinesAreRefusedWithALogLine) {
     // A folder where the file should be is refused, not read.
     ini_clear_for_test();
     EXPECT_EQ(ini_load(::testing::TempDir().c_str(), false, false), 1);
+}
+
+// What a file's line must be depends on what its key names: numbers for the number keys, a
+// place inside the data folders for the keys that name files and folders, anything for the
+// rest (an OSC address starts with "/"). A line that does not read names its key and value.
+TEST_F(IniTest, FileLinesAreCheckedByWhatTheirKeyNames) {
+    struct Case {
+        const char* line;
+        const char* key;    // the key looked up afterwards
+        const char* value;  // its value then; null: the line was skipped and the key is missing
+        const char* log_part;
+    } cases[] = {
+        {"osc_address=/show", "osc_address", "/show", nullptr},
+        {"osc_address=/Show/Deck", "osc_address", "/show/deck", nullptr},
+        {"midi_control_device=/dev/snd/x", "midi_control_device", "/dev/snd/x", nullptr},
+        {"osc_port=7777", "osc_port", "7777", nullptr},
+        {"osc_port=0", "osc_port", "0", nullptr},  // a number: the receiver says what it makes of it
+        {"res_y=-5", "res_y", "-5", nullptr},
+        {"res_x = +800", "res_x", "+800", nullptr},
+        {"osc_port=abc", "osc_port", nullptr, "line 2 is not a number (osc_port=abc): skipped"},
+        {"osc_port=7777x", "osc_port", nullptr, "line 2 is not a number (osc_port=7777x): skipped"},
+        {"osc_port=", "osc_port", nullptr, "line 2 is not a number (osc_port=): skipped"},
+        {"fps_max", "fps_max", nullptr, "line 2 is not a number (fps_max=): skipped"},
+        {"res_x=1e3", "res_x", nullptr, "line 2 is not a number (res_x=1e3): skipped"},
+        {"FPS_Video=-", "fps_video", nullptr, "line 2 is not a number (fps_video=-): skipped"},
+        {"state_dir=/etc/", "state_dir", nullptr,
+         "line 2 names a path outside the data folders (state_dir=/etc/): skipped"},
+        {"replay=sets/../../x.crs", "replay", nullptr,
+         "line 2 names a path outside the data folders (replay=sets/../../x.crs): skipped"},
+        {"root:x:0:0:root:/root:/bin/bash", "root:x:0:0:root:/root:/bin/bash", nullptr,
+         "line 2 is not a configuration line: skipped"},
+        {"two words", "two words", nullptr, "line 2 is not a configuration line: skipped"},
+        {"capture_16:9", "capture_16:9", "", nullptr},
+        {"source_mk-3d", "source_mk-3d", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ini_clear_for_test();
+        log_reset_for_test();
+        const std::string path = write_config("ini_kinds.ini", std::string("log\n") + c.line + "\nbpm=99\n");
+        ASSERT_EQ(ini_load(path.c_str(), false, false), 0);
+        EXPECT_EQ(ini_has("log"), 1);
+        if (c.value) {
+            EXPECT_EQ(ini_has(c.key), 1);
+            EXPECT_STREQ(ini_get_str(c.key), c.value);
+        } else {
+            EXPECT_EQ(ini_has(c.key), 0);
+        }
+        EXPECT_EQ(ini_get_int("bpm"), 99);
+        if (c.log_part) {
+            EXPECT_TRUE(logged(c.log_part)) << c.log_part;
+        } else {
+            EXPECT_FALSE(logged("ini: "));
+        }
+        std::remove(path.c_str());
+    }
+}
+
+// A file of some other kind under the name (a link to the password table, say) is no
+// configuration: refused whole with one line that quotes none of it, so the "INI:" dump has
+// nothing of it either. A file of which some lines read keeps those, and the dump shows only
+// them; past 20 lines that do not read, the rest are counted.
+TEST_F(IniTest, AFileOfAnotherKindIsRefusedAndTheDumpShowsOnlyKeptRows) {
+    const std::string other = "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+                              "message of the day\n";
+    std::string path = write_config("ini_other_kind.ini", other);
+    log_reset_for_test();
+    EXPECT_EQ(ini_load(path.c_str(), false, false), 1);
+    EXPECT_EQ(ini_row_count(), 0);
+    EXPECT_TRUE(logged("holds no configuration line (3 lines that do not read): not read"));
+    for (const std::string& t : log_recent_text(16)) EXPECT_EQ(t.find("root"), std::string::npos) << t;
+    std::remove(path.c_str());
+
+    std::string mixed = "log\nbpm=99\n";
+    for (int i = 0; i < 25; ++i) mixed += "user" + std::to_string(i) + ":x:/home/user\n";
+    path = write_config("ini_mixed.ini", mixed);
+    ini_clear_for_test();
+    log_reset_for_test();
+    ASSERT_EQ(ini_load(path.c_str(), false, false), 0);
+    EXPECT_EQ(ini_row_count(), 3);  // log, bpm and the display line
+    EXPECT_TRUE(logged("line 22 is not a configuration line: skipped", 64));
+    EXPECT_FALSE(logged("line 23 ", 64));
+    EXPECT_TRUE(logged("ini_mixed.ini: 5 more lines skipped"));
+    log_reset_for_test();
+    ini_dump();
+    const std::vector<std::string> dump = log_recent_text(16);
+    EXPECT_EQ(dump, (std::vector<std::string>{"INI: log ", "INI: bpm 99", "INI: display_primary output"}));
+    std::remove(path.c_str());
+}
+
+// What lies under the name must be a plain file before a byte is read: a link is followed to
+// one, anything else is refused with a line saying what it is. A pipe with no writer must not
+// hold the reader: a writer opens it after three seconds (so that a reader stuck in its open
+// ends), and the refusal must come well before that.
+TEST_F(IniTest, OnlyAPlainFileOrALinkToOneIsRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("ini_special_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    {
+        FILE* f = std::fopen((dir / "plain.ini").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("log\nbpm=99\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "plain.ini", dir / "to_plain.ini");
+    fs::create_symlink(dir / "folder", dir / "to_folder.ini");
+    fs::create_symlink(dir / "pipe", dir / "to_pipe.ini");
+    fs::create_symlink(dir / "gone.ini", dir / "to_nothing.ini");
+    fs::create_symlink("/dev/null", dir / "to_device.ini");
+    struct Case {
+        const char* name;
+        int result;
+        const char* log_part;
+    } cases[] = {
+        {"plain.ini", 0, nullptr},
+        {"to_plain.ini", 0, nullptr},
+        {"folder", 1, "is a folder, not a plain file: not read"},
+        {"to_folder.ini", 1, "is a folder, not a plain file: not read"},
+        {"pipe", 1, "is a pipe, not a plain file: not read"},
+        {"to_pipe.ini", 1, "is a pipe, not a plain file: not read"},
+        {"to_device.ini", 1, "is a device, not a plain file: not read"},
+        {"to_nothing.ini", 1, "is a link to nothing: not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini_clear_for_test();
+        log_reset_for_test();
+        const std::string path = (dir / c.name).string();
+        std::atomic<bool> done{false};
+        std::thread unblock([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!done && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (done) return;
+            const int fd = ::open((dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ini_load(path.c_str(), false, false, nullptr, IniMissing::refuse), c.result);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        done = true;
+        unblock.join();
+        if (c.result == 0) {
+            EXPECT_EQ(ini_get_int("bpm"), 99);
+            EXPECT_EQ(ini_from_file(), 1);
+        } else {
+            EXPECT_EQ(ini_row_count(), 0);
+            EXPECT_TRUE(logged(c.log_part)) << c.log_part;
+        }
+    }
+    fs::remove_all(dir);
 }

@@ -233,17 +233,25 @@ TEST(PixelOpsCrossfades, EveryLevelAndBytePairAsThePlainForm) {
         }
 }
 
-// The saturating add in both its forms (the one picked at load and the baseline one): every
-// pair of bytes at 128 x 128, then noise on an odd width, where the pairs stop short of the
-// last screen_height pixels, which stay as they were with the spare row.
+// The saturating add in both its forms (the one picked at load and the plain loop): every
+// pair of bytes at 128 x 128, then noise on odd widths, where the pairs stop short of the
+// last screen_height pixels, which stay as they were with the spare row, and on frames whose
+// bytes end off every step of the wide form (64 and 16 bytes), down to no pair at all; the
+// frames start a few pixels into their buffers, apart and alike, so the wide form's first
+// aligned step falls at every place.
 TEST(PixelOpsAdd, BothFormsAsTheSaturatedSum) {
     struct Case {
         int32_t w, h;
+        size_t dst_at, src_at;  // pixels into the buffers
     };
+    constexpr Case CASES[] = {{128, 128, 0, 0}, {37, 9, 0, 0}, {1, 1, 0, 0},  {2, 1, 1, 1},  {3, 2, 0, 0},
+                              {4, 1, 3, 0},     {6, 1, 0, 5},  {9, 3, 1, 1},  {17, 1, 2, 2}, {18, 1, 0, 3},
+                              {20, 1, 7, 7},    {33, 5, 5, 2}, {1280, 3, 0, 0}, {1280, 3, 3, 3}, {1281, 2, 6, 1}};
     for (void (*add)(uint32_t*, const uint32_t*) : {gfx_frame_add, gfx_frame_add_plain})
-        for (const Case c : {Case{128, 128}, Case{37, 9}}) {
+        for (const Case c : CASES) {
             ScreenSize screen(c.w, c.h);
             std::vector<uint32_t> a = make_frame(), b = make_frame();
+            a.resize(a.size() + 8), b.resize(b.size() + 8);
             uint8_t* pa = reinterpret_cast<uint8_t*>(a.data());
             uint8_t* pb = reinterpret_cast<uint8_t*>(b.data());
             const size_t bytes = a.size() * 4;
@@ -255,10 +263,11 @@ TEST(PixelOpsAdd, BothFormsAsTheSaturatedSum) {
             }
             std::vector<uint8_t> want(pa, pa + bytes);
             const size_t summed = size_t(c.w / 2) * 2 * size_t(c.h) * 4;
-            for (size_t i = 0; i < summed; ++i) want[i] = uint8_t(std::min(255, pa[i] + pb[i]));
-            add(a.data(), b.data());
+            for (size_t i = 0; i < summed; ++i)
+                want[4 * c.dst_at + i] = uint8_t(std::min(255, pa[4 * c.dst_at + i] + pb[4 * c.src_at + i]));
+            add(a.data() + c.dst_at, b.data() + c.src_at);
             for (size_t i = 0; i < bytes; ++i)
                 ASSERT_EQ(pa[i], want[i]) << (add == gfx_frame_add ? "picked" : "plain") << " " << c.w << "x" << c.h
-                                          << " byte " << i;
+                                          << " at " << c.dst_at << "/" << c.src_at << " byte " << i;
         }
 }

@@ -208,10 +208,12 @@ TEST_F(PlainForms, ColumnBoxBlurAsDividedSums) {
 
 // The separable box blur in both forms (the one picked at load and the baseline one): the
 // row pass, then the column pass over its result into the frame's own buffer, so that the
-// fourth byte ends as the frame held it; a pass whose window is 0 does nothing.
+// fourth byte ends as the frame held it; a pass whose window is 0 does nothing. Widths end
+// on and off the wide forms' steps (four and eight pixels), down to none left for a window.
 TEST_F(PlainForms, SeparableBoxBlurAsRowThenColumnMeans) {
-    // 1100 wide: rows longer than one chunk of sums.
-    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{1100, 5}})
+    // 1100 wide: rows longer than one chunk of sums and one band of columns.
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], Size{70, 45}, Size{1100, 5}, Size{1, 1},
+                         Size{3, 2}, Size{8, 9}, Size{11, 12}, Size{16, 18}, Size{19, 7}, Size{33, 20}})
         for (int size : {1, 2, 3, 5, 9, 12, 16, 17, 22, 255, 261})
             for (void (*blur)(uint32_t**, int32_t, int32_t) : {blur_box_hv, blur_box_hv_plain}) {
                 use(s.w, s.h);

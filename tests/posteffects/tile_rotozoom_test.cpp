@@ -222,3 +222,24 @@ TEST(Negate, PickedFormMatchesPlain) {
         EXPECT_EQ(picked[n], before[n]) << w << "x" << h;
     }
 }
+
+// The half turn in both forms (the one pass picked at load and the two plain passes) against
+// its definition, pixel (x, y) from (w - 1 - x, h - 1 - y), at sizes with odd and even row
+// counts and widths off every lane step, tiny ones included; the pixel past the frame stays.
+TEST(TurnHalf, BothFormsTurnEveryPixel) {
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {4, 2}, {5, 4}, {7, 5}, {8, 2},
+                                                 {9, 3}, {16, 1}, {17, 6}, {31, 17}, {33, 4}, {1283, 7}};
+    for (const auto& [w, h] : sizes)
+        for (void (*turn)(uint32_t*, int32_t, int32_t) : {frame_turn_half, frame_turn_half_plain}) {
+            const size_t n = size_t(w) * size_t(h);
+            const auto before = noise(n + 1, uint32_t(w * 100 + h));
+            auto f = before;
+            turn(f.data(), w, h);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(f[size_t(y) * size_t(w) + size_t(x)], before[size_t(h - 1 - y) * size_t(w) + size_t(w - 1 - x)])
+                        << (turn == frame_turn_half ? "picked" : "plain") << " " << w << "x" << h << " (" << x << ", "
+                        << y << ")";
+            EXPECT_EQ(f[n], before[n]) << w << "x" << h;
+        }
+}
