@@ -27,6 +27,13 @@ int records_pre_handler(RecordEvent& event);
 void records_execute(RecordEvent& event);
 void records_execute_event(RecordEvent& event);
 
+// What a command line names that this run does not know, checked where it comes in from
+// outside (OSC) before it is scheduled: its word, or the slot row, source, state script or
+// mixer value its arguments name. Arguments with a brace block are taken as they come.
+enum class CommandFault { none, unknown_word, unknown_name };
+// `subject` gets the unknown text ("source nosuch", "slot row bogus", the word).
+CommandFault command_line_fault(std::string_view line, std::string& subject);
+
 // The command words in dispatch order (tests and the fuzzer read it).
 constexpr int COMMAND_WORD_COUNT = 56;
 const char* command_word(int index);  // null outside 0..COMMAND_WORD_COUNT-1

@@ -4,10 +4,15 @@
 
 #include "control/commands_local.h"
 #include "control/triggers.h"
+#include "core/engine.h"
 #include "core/log.h"
+#include "core/registry.h"
 #include "core/slots.h"
 #include "core/text.h"
 #include "core/timing.h"
+#include "data/datapack.h"
+#include "data/files.h"
+#include "platform/paths.h"
 
 namespace {
 struct SlotWord {
@@ -95,6 +100,72 @@ void trigger_fields(const RecordEvent& event, std::string& type, std::string& da
     if (has_data) data.assign(args.substr(comma + 1));
 }
 }  // namespace
+
+namespace {
+// The pre-handler's own words, which the table does not hold.
+constexpr const char* pre_handler_words[] = {"set", "trigger", "trigger_remove"};
+
+bool word_known(std::string_view word) {
+    for (const CommandRow& row : command_table)
+        if (word == row.word) return true;
+    for (const char* w : pre_handler_words)
+        if (word == w) return true;
+    return false;
+}
+
+bool source_loaded(std::string_view name) {
+    for (int m = 0; m < MODULE_COUNT && module_registry[static_cast<size_t>(m)].proc; ++m) {
+        const ModuleEntry& entry = module_registry[static_cast<size_t>(m)];
+        if (entry.load_state == LOAD_LOADED && entry.name && name == entry.name) return true;
+    }
+    return false;
+}
+
+bool engine_value_known(std::string_view name) {
+    for (const EngineValue* row = engine_values; row->name; ++row)
+        if (name == row->name) return true;
+    return false;
+}
+
+CommandFault unknown(std::string& subject, std::string text) {
+    subject = std::move(text);
+    return CommandFault::unknown_name;
+}
+}  // namespace
+
+CommandFault command_line_fault(std::string_view line, std::string& subject) {
+    if (line.empty() || line[0] == '#' || line[0] == ';') return CommandFault::none;
+    // The forms records_schedule_line takes: "hh:mm:ss.mmm,word,...", "+n,word,...", "word,...".
+    const std::string text(line);
+    const bool stamped = line.size() > 12 && records_is_timestamp(text.c_str()) && line[12] == ',';
+    const int word_field = stamped || line[0] == '+' ? 1 : 0;
+    const std::string word = csv_field(line, word_field, ',', true);
+    if (!word_known(word)) {
+        subject = word;
+        return CommandFault::unknown_word;
+    }
+    std::string_view args;
+    if (!text_after_comma(line, word_field + 1, args) || args.find('{') != std::string_view::npos)
+        return CommandFault::none;
+    if (word == "source") {
+        const std::string row = csv_first_field(args), name = csv_second_field(args);
+        if (slot_row_by_name(row) < 0) return unknown(subject, "slot row " + row);
+        if (name != "<none>" && !source_loaded(name)) return unknown(subject, "source " + name);
+    } else if (word == "insert" || word == "insert+") {
+        const std::string name(args);
+        if (!data_name_allowed(name.c_str()) || datapack_entry_offset(path_lower(name).c_str()) == 0)
+            return unknown(subject, "state " + name);
+    } else if (word == "state" || word == "posteffect" || word == "combo") {
+        const std::string slot = csv_first_field(args);
+        const int32_t code = slot_word_code(slot);
+        const bool every = word == "state" && code == SLOT_WORD_ALL;
+        if (!every && (code < 0 || code > 3)) return unknown(subject, "slot " + slot);
+    } else if (word == "mixer" || word == "value") {
+        const std::string name = csv_first_field(args);
+        if (!engine_value_known(name)) return unknown(subject, "mixer value " + name);
+    }
+    return CommandFault::none;
+}
 
 const char* command_word(int index) {
     return index >= 0 && index < COMMAND_WORD_COUNT ? command_table[index].word : nullptr;

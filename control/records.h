@@ -10,6 +10,18 @@
 
 // ---- the record ----
 
+// Where an event came from, which decides whether a seek back plays it again. A record file's
+// lines and the timeline's cues are a schedule: a seek back replays them. What came in live
+// during this run (OSC, the prompt, the controls and what they recorded) ran when it came:
+// a seek never runs it again, so a live "goto" cannot loop the set. What a scheduled event's
+// play appended is made anew when that event plays again, so a seek replays it only when it
+// does not replay its maker too. A record file read later holds every line as a schedule.
+enum RecordOrigin : uint8_t {
+    RECORD_SCHEDULED = 0,
+    RECORD_LIVE = 1,
+    RECORD_REMADE = 2,
+};
+
 // One event. Only the list operations below link, unlink or clear the played flag of a node:
 // the player keeps a position that they move along with their changes.
 struct RecordEvent {
@@ -21,6 +33,8 @@ struct RecordEvent {
     RecordEvent* next;       // towards the end node; the end node links to itself
     uint32_t repeat_weight;  // copies the repeat blocks behind this event made together, 1..RECORD_REPEAT_COPIES_MAX
     uint32_t chain = 0;      // the chain link that appended it at its maker's time, 0 none (unplayed events only)
+    uint8_t origin = RECORD_SCHEDULED;
+    int32_t maker_time = 0;  // RECORD_REMADE: the time of the event whose play appended it
 };
 
 // The first node is static and never released; while the list is empty it is the end node.
@@ -34,13 +48,29 @@ extern uint8_t record_enabled;
 // Inserts an event directly after the last event, counted from the end, whose time is at or
 // before `time` (equal times keep their order of arrival). The texts are copied; `args` may
 // be null. An event whose record-file line would pass RECORD_LINE_SIZE is refused with a log line.
+// Inside a pass the event takes its origin from the playing event (RECORD_LIVE from a live one,
+// else RECORD_REMADE); outside one it is RECORD_LIVE unless a RecordOriginScope says otherwise.
 void records_append(int32_t time, const char* command, const char* args, uint8_t played);
+// While one lives, what records_append adds outside a pass takes `origin`: the timeline's cues
+// are RECORD_SCHEDULED, lines from the network RECORD_LIVE whatever scope is open around them.
+class RecordOriginScope {
+public:
+    explicit RecordOriginScope(RecordOrigin origin);
+    ~RecordOriginScope();
+    RecordOriginScope(const RecordOriginScope&) = delete;
+    RecordOriginScope& operator=(const RecordOriginScope&) = delete;
+
+private:
+    uint8_t saved_;
+};
 // Deletes the first event in list order whose time is later than `time`, and all after it.
 void records_cut_after(int32_t time);
 // Time of the first event whose command word equals `command`; -1 when none.
 int32_t records_find_time(const char* command);
 void records_mark_played_until(int32_t time);  // unplayed events at or before `time` become played
-void records_unmark_from(int32_t time);        // played events at or after `time` become unplayed
+// Played events at or after `time` become unplayed, as their origin allows: never a live one,
+// and a remade one only when its maker, before `time`, stays played.
+void records_unmark_from(int32_t time);
 void records_clear();                          // deletes every event
 // When the first event is played, deletes the played events directly behind it.
 void records_prune_played();

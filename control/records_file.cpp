@@ -60,7 +60,7 @@ bool read_record_text(std::string_view text) {
             played = 1;
         }
         if (!records_insert(time, command.c_str(), comma != std::string_view::npos ? args.c_str() : nullptr, played,
-                            1, true)) {
+                            1, true, {RECORD_SCHEDULED, 0})) {
             log_line("Record ALLOC ERROR - record file not read");
             return false;
         }

@@ -51,7 +51,7 @@ void records_stop_recording() {
 }
 
 bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
-                    bool at_end) {
+                    bool at_end, RecordMark mark) {
     RecordEvent* s = record_events_end;
     bool cursor_behind = s == play.cursor;  // the cursor stands at or after the new event
     if (!at_end) {
@@ -81,6 +81,8 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
         s->played = played;
         s->repeat_weight = weight;
         s->chain = chain;
+        s->origin = mark.origin;
+        s->maker_time = mark.maker_time;
         s->next = node;
         node->prev = s;
         node->next = node;
@@ -91,12 +93,13 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
         *node = record_events_first;
         node->prev = &record_events_first;
         node->next->prev = node;
-        record_events_first = RecordEvent{time, command_copy, args_copy, played, nullptr, node, weight, chain};
+        record_events_first =
+            RecordEvent{time, command_copy, args_copy, played, nullptr, node, weight, chain, mark.origin, mark.maker_time};
         if (play.current == &record_events_first) play.current = node;
         if (play.resume == &record_events_first) play.resume = node;
         placed = &record_events_first;
     } else {
-        *node = RecordEvent{time, command_copy, args_copy, played, s->prev, s, weight, chain};
+        *node = RecordEvent{time, command_copy, args_copy, played, s->prev, s, weight, chain, mark.origin, mark.maker_time};
         s->prev->next = node;
         s->prev = node;
         placed = node;
@@ -121,8 +124,15 @@ void records_append(int32_t time, const char* command, const char* args, uint8_t
         log_printf("Record line too long, event not recorded: %.60s", command);
         return;
     }
-    if (!records_insert(time, command, args, played ? 1 : 0, play.weight, false)) records_stop_recording();
+    RecordMark mark{play.append_origin, 0};
+    if (play.playing) {
+        mark = play.origin == RECORD_LIVE ? RecordMark{RECORD_LIVE, 0} : RecordMark{RECORD_REMADE, play.chain_time};
+    }
+    if (!records_insert(time, command, args, played ? 1 : 0, play.weight, false, mark)) records_stop_recording();
 }
+
+RecordOriginScope::RecordOriginScope(RecordOrigin origin) : saved_(play.append_origin) { play.append_origin = origin; }
+RecordOriginScope::~RecordOriginScope() { play.append_origin = saved_; }
 
 void records_cut_after(int32_t time) {
     if (list_empty()) return;
@@ -161,11 +171,19 @@ void records_mark_played_until(int32_t time) {
         }
 }
 
+namespace {
+bool replays_from(const RecordEvent& e, int32_t time) {
+    if (!e.played || e.time < time) return false;
+    if (e.origin == RECORD_LIVE) return false;
+    return e.origin != RECORD_REMADE || e.maker_time < time;
+}
+}  // namespace
+
 void records_unmark_from(int32_t time) {
     bool cursor_seen = false;
     for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next) {
         if (e == play.cursor) cursor_seen = true;
-        if (e->played && e->time >= time) {
+        if (replays_from(*e, time)) {
             e->played = 0;
             if (!cursor_seen) {
                 play.cursor = e;
@@ -216,7 +234,9 @@ void records_prune_played() {
 
 void records_reset_for_test() {
     records_clear();
+    const uint8_t append_origin = play.append_origin;  // an open RecordOriginScope stays open
     record_play_state = RecordPlayState{};
+    play.append_origin = append_origin;
     record_enabled = 1;
     record_define_count = 0;
     for (int32_t i = 0; i < record_replacement_count; ++i) {

@@ -28,6 +28,8 @@ struct RecordPlayState {
     RecordEvent* current = nullptr;  // the event whose callbacks run; null once it was deleted
     RecordEvent* resume = nullptr;   // where the walk goes on after `current` was deleted
     bool playing = false;            // a pass is under way
+    uint8_t origin = RECORD_LIVE;    // origin of the playing event
+    uint8_t append_origin = RECORD_LIVE;  // what records_append gives outside a pass
     uint32_t weight = 1;             // repeat weight of the playing event; appends inherit it
     bool repeat_limit_logged = false;  // one "repeat limit" line per pass
     uint32_t chain = 0;         // link of the playing event, or the innermost link open in its play
@@ -46,10 +48,15 @@ extern RecordPlayState record_play_state;
 char* records_copy_text(const char* text, bool count = false);
 void records_free_text(char* text, bool count = false);
 
+// An event's origin and, for a remade one, its maker's time.
+struct RecordMark {
+    uint8_t origin;
+    int32_t maker_time;
+};
 // Inserts in time order (or behind the last event with `at_end`), all allocations made
 // before the list is touched. false when memory ran out: the list is then unchanged.
 bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
-                    bool at_end);
+                    bool at_end, RecordMark mark);
 // Switches recording off for the rest of the run, with its log line.
 void records_stop_recording();
 // Replaces the event's argument text; false (text unchanged) when memory ran out.

@@ -64,7 +64,9 @@ int decimal_width(int32_t v) {
 void insert_copy(const RecordEvent& event, int64_t time, const std::string& text, uint32_t weight) {
     if (!record_enabled || engine_options.norecord) return;
     const int32_t at = time > INT32_MAX ? INT32_MAX : static_cast<int32_t>(time);
-    if (!records_insert(at, event.command, text.c_str(), 0, weight, false)) records_stop_recording();
+    // The event keeps its text expanded and never makes them again: they share its origin.
+    if (!records_insert(at, event.command, text.c_str(), 0, weight, false, {event.origin, event.maker_time}))
+        records_stop_recording();
 }
 
 void expand_str(RecordEvent& event, const char* prefix, const char* body, const char* suffix) {
@@ -237,6 +239,7 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
         e->played = 1;
         play.chain = e->chain;
         play.chain_time = e->time;
+        play.origin = e->origin;
         if (e->chain) {
             e->chain = 0;
             --play.tagged;

@@ -154,18 +154,22 @@ void command_source(RecordEvent& event) {
     const std::string row_word = csv_first_field(args);
     const std::string name = csv_second_field(args);
     const int row = slot_row_by_name(row_word);
+    if (row < 0) {
+        log_printf("Records: no source row %s: source %s not placed", log_printable(row_word).c_str(),
+                   log_printable(name).c_str());
+        return;
+    }
     if (name == "<none>") {
-        if (row >= 0) slot_close(row);
+        slot_close(row);
         return;
     }
     for (int m = 0; m < MODULE_COUNT && module_registry[static_cast<size_t>(m)].proc; ++m) {
         const ModuleEntry& entry = module_registry[static_cast<size_t>(m)];
         if (entry.load_state != LOAD_LOADED || !entry.name || name != entry.name) continue;
-        if (row < 0) break;
         slot_assign(row, m);
         return;
     }
-    if (row >= 0) slot_close(row);
+    slot_close(row);
     log_printf("Records: can't find source %s", name.c_str());
 }
 

@@ -188,6 +188,12 @@ void command_cmd(RecordEvent& event) {
 }
 
 void command_goto(RecordEvent& event) {
+    // An empty time would read as 0: one stray "goto" would take the show back to its start.
+    if (trimmed(event_args(event)).empty()) {
+        static LogRepeat refused;
+        log_line_repeated(refused, "goto without a time refused: it takes a time stamp, +n, -n or a number");
+        return;
+    }
     const std::optional<int32_t> to = command_time_argument(event_args(event), event.time, true);
     if (!to) return;
     const int32_t t = *to;

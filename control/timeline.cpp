@@ -80,6 +80,7 @@ void music_start_at(int32_t seek) {
 }
 
 void schedule_entries() {
+    const RecordOriginScope schedule(RECORD_SCHEDULED);  // a seek back plays the cues again
     const std::string state_dir = ini_get_str("state_dir");
     for (int32_t i = 0; i < timeline_count; ++i) {
         const TimelineEntry& e = timeline_entries[i];
@@ -148,7 +149,10 @@ void timeline_load_script() {
         return;
     }
     // A script error is logged as "ERROR: ..." and the cues registered before it stay.
-    script_execute(timeline_interpreter, std::string_view(text, static_cast<size_t>(size)));
+    {
+        const RecordOriginScope schedule(RECORD_SCHEDULED);  // the script's "cmd" lines are cues too
+        script_execute(timeline_interpreter, std::string_view(text, static_cast<size_t>(size)));
+    }
     free_file(text, size);
 }
 

@@ -62,9 +62,8 @@ int32_t timer_since(uint32_t now, int32_t then) {
     return static_cast<int32_t>(clock_elapsed(now, static_cast<uint32_t>(then)));
 }
 
-// a - b and a + b on the 32-bit clock, wrapping instead of overflowing.
+// a - b on the 32-bit clock, wrapping instead of overflowing.
 int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 // The whole milliseconds of a carried time, wrapping like the timer after 24.8 days.
 int32_t wrap_truncate(double ms) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(ms))); }
 
@@ -136,21 +135,34 @@ void time_start() { time_start_tick = static_cast<int32_t>(clock_ms()); }
 
 void time_step() {
     time_prev = std::min(time_now.load(), time_prev.load());
-    if (fixed_step_time()) {
+    // The advance is taken in 64 bits and the show time held within the clock's range: past
+    // 99:59:59.999 no time stamp could name it, and 32 bits would wrap after 24.8 days.
+    int64_t advanced = 0;
+    uint32_t timer = 0;
+    const bool fixed = fixed_step_time();
+    if (fixed) {
         const double step = 1000.0 / video_fps();
         time_now_exact += step;
-        time_now = wrap_truncate(time_now_exact);
+        advanced = static_cast<int64_t>(time_now_exact);
         time_real_exact += step;
         time_real = wrap_truncate(time_real_exact);
     } else {
-        const uint32_t timer = clock_ms();
+        timer = clock_ms();
         if (time_origin == -1) time_origin = static_cast<int32_t>(timer);
-        time_now = wrap_add(time_base, timer_since(timer, time_origin));
-        time_now_exact = time_now;
+        advanced = int64_t{time_base} + clock_elapsed(timer, static_cast<uint32_t>(time_origin.load()));
         time_real = timer_since(timer, time_start_tick);
         time_real_exact = time_real;
     }
-    time_delta = wrap_sub(time_now, time_prev);
+    const int32_t held = show_time_clamp(advanced);
+    time_now = held;
+    // The frame's step is the clock's own, also while the show time is held at an end.
+    time_delta = static_cast<int32_t>(std::clamp<int64_t>(advanced - time_prev, INT32_MIN, INT32_MAX));
+    if (advanced != held) {
+        // Held: the next advance starts from the end it stands at, so the step stays one frame.
+        time_base = held;
+        if (!fixed) time_origin = static_cast<int32_t>(timer);
+    }
+    time_now_exact = fixed && advanced == held ? time_now_exact : static_cast<double>(held);
 
     engine_hooks.mixer.mixer_update_autofades();
     engine_hooks.mixer.mixer_advance_sources(time_delta);
@@ -161,7 +173,9 @@ void time_step() {
 void engine_tick() {
     if (music_kind == 1) engine_hooks.control.records_log_module_position();
 
-    const int32_t step = wrap_sub(time_now, time_prev);
+    int32_t step = wrap_sub(time_now, time_prev);
+    // Held at the end of the clock's range, the frame still took its step.
+    if (step == 0 && time_now == SHOW_TIME_MAX) step = time_delta;
     engine_options.fps_current = 1000.0f / static_cast<float>(step == 0 ? 1 : step);
     time_prev = time_now.load();
 

@@ -11,7 +11,7 @@
 #include <string>
 
 // ---- Show time and real time (milliseconds) ----
-extern std::atomic<int32_t> time_now;         // show time of the current frame
+extern std::atomic<int32_t> time_now;         // show time of the current frame; time_step holds it in SHOW_TIME_MIN..MAX
 extern std::atomic<int32_t> time_prev;        // show time of the previous frame (engine_tick)
 extern std::atomic<int32_t> time_delta;       // time_now - time_prev of the current frame
 extern std::atomic<int32_t> time_base;        // show time at the last seek or resync
@@ -75,6 +75,7 @@ extern float spectrum_data[SPECTRUM_SIZE];
 // ---- Operations ----
 // Once per frame on the core thread before the slots render: advances both clocks (fixed
 // steps of 1000 / fps_video while recording AVI or in fixed-step mode, else by the timer),
+// the show time in 64 bits and held within the show clock's range (time_delta keeps the step),
 // steps the mixer's generators, ticks the slots and advances the internal beat clock.
 void time_step();
 // Once per frame on the core thread after the slots rendered: records, triggers, spectrum,

@@ -14,6 +14,7 @@
 #include "control/osc/osc_parser.h"
 #include "core/ini.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "platform/udp.h"
 
 int32_t osc_enabled = 0;
@@ -41,6 +42,10 @@ enum DropReason : int {
     DROP_PAST_END,
     DROP_STRING,
     DROP_TAG,
+    DROP_WRONG_ADDRESS,
+    DROP_WRONG_TYPES,
+    DROP_UNKNOWN_WORD,
+    DROP_UNKNOWN_NAME,
     DROP_REASONS
 };
 struct DropText {
@@ -56,6 +61,10 @@ const DropText drop_texts[DROP_REASONS] = {
     {"arguments past the end of the datagram", "arguments past the end"},
     {"a string argument with control or non-ASCII bytes", "bad string"},
     {"an unknown type tag", "unknown type tag"},
+    {"a message to another address than the engine's", "wrong address"},
+    {"a message without a string argument for its command line", "wrong types"},
+    {"an unknown command word", "unknown word"},
+    {"a command line naming what this set does not have", "unknown name"},
 };
 // The parser's diagnostics that mean something was dropped, by a part of their text.
 const std::pair<const char*, DropReason> parser_faults[] = {
@@ -87,12 +96,15 @@ bool sender_allowed(uint32_t sender) {
     return osc_receiver.allowed.count(sender) != 0;
 }
 
-void note_drop(uint32_t sender, DropReason reason) {
+// `detail` names what was wrong in the first one logged (the word, the name, the address).
+void note_drop(uint32_t sender, DropReason reason, std::string_view detail = {}) {
     OscReceiver& r = osc_receiver;
     r.dropped[reason].fetch_add(1);
     std::lock_guard lock(r.drop_lock);
     if (r.drop_logged.size() >= REFUSED_LOGGED_MAX || !r.drop_logged.insert({sender, reason}).second) return;
-    log_line(("WARNING (osc) >> from " + udp_format_ipv4(sender) + ": " + drop_texts[reason].line +
+    constexpr size_t DETAIL_SHOWN = 80;
+    const std::string shown = detail.empty() ? "" : " (" + log_printable(detail.substr(0, DETAIL_SHOWN)) + ")";
+    log_line(("WARNING (osc) >> from " + udp_format_ipv4(sender) + ": " + drop_texts[reason].line + shown +
               ": dropped (logged once, counted at shutdown)")
                  .c_str());
 }
@@ -156,6 +168,7 @@ bool parse_allow_list(const std::string& text, std::set<uint32_t>& out) {
 
 struct PassMessage {
     int32_t arrival;
+    uint32_t sender;
     int fault = -1;  // the first DropReason the parser met, -1 none
 };
 
@@ -171,7 +184,8 @@ void parser_said(const char* text, void* user) {
 }
 
 void message_seen(const OscMessage& message, size_t first, std::string_view area, void* user) {
-    const int32_t arrival = static_cast<PassMessage*>(user)->arrival;
+    const PassMessage& pass = *static_cast<PassMessage*>(user);
+    const int32_t arrival = pass.arrival;
     std::string line;
     const bool tagged = area.size() >= 2 && area[0] == ',' && area[1] != ',';
     if (tagged) {
@@ -179,7 +193,19 @@ void message_seen(const OscMessage& message, size_t first, std::string_view area
         for (size_t i = first; i < message.arguments.size() && text == nullptr; ++i) {
             if (message.arguments[i]->type == OSC_ARG_STRING) text = message.arguments[i].get();
         }
-        if (text == nullptr) return;
+        if (text == nullptr) {
+            // A malformed tag string was counted by the parser already.
+            if (pass.fault == -1) {
+                std::string address = message.address;
+                lower_case(address.data());
+                const std::string_view tags = area.substr(0, area.find('\0'));
+                if (address != osc_engine_address)
+                    note_drop(pass.sender, DROP_WRONG_ADDRESS, message.address);
+                else
+                    note_drop(pass.sender, DROP_WRONG_TYPES, "types " + std::string(tags) + " to " + message.address);
+            }
+            return;
+        }
         line = text->text;
     } else {
         const size_t skip = (area.size() >= 2 && area[0] == ',') ? 1 : 0;  // ",,": older senders
@@ -187,14 +213,17 @@ void message_seen(const OscMessage& message, size_t first, std::string_view area
         line.assign(rest.substr(0, rest.find('\0')));
     }
     std::string address = message.address;
-    osc_handle_message(address.data(), line.data(), arrival);
+    osc_handle_message(address.data(), line.data(), arrival, pass.sender);
 }
 }  // namespace
 
-void osc_handle_message(char* address, char* argument, int32_t arrival) {
+void osc_handle_message(char* address, char* argument, int32_t arrival, uint32_t sender) {
     lower_case(address);
     lower_case(argument);
-    if (std::strcmp(address, osc_engine_address) != 0) return;
+    if (std::strcmp(address, osc_engine_address) != 0) {
+        note_drop(sender, DROP_WRONG_ADDRESS, address);
+        return;
+    }
     if (std::strcmp(argument, "osc_seq_start") == 0) {
         osc_seq_time = arrival;
         return;
@@ -204,14 +233,23 @@ void osc_handle_message(char* address, char* argument, int32_t arrival) {
         return;
     }
     std::string line(argument);
+    trim_blanks(line);
+    std::string subject;
+    switch (command_line_fault(line, subject)) {
+    case CommandFault::unknown_word: note_drop(sender, DROP_UNKNOWN_WORD, subject); return;
+    case CommandFault::unknown_name: note_drop(sender, DROP_UNKNOWN_NAME, subject); return;
+    case CommandFault::none: break;
+    }
     int32_t arrival_time = arrival;
     int32_t& time = osc_seq_time == -1 ? arrival_time : osc_seq_time;
+    // Run when it came: a seek never plays it again.
+    const RecordOriginScope live(RECORD_LIVE);
     // A datagram is no script: the scripts' end word is an ordinary command here.
     if (records_parse_line(&time, line, false) == 0) records_schedule_line(time, line);
 }
 
 void osc_take_datagram(const char* data, int size, int32_t arrival, uint32_t sender) {
-    PassMessage pass{arrival};
+    PassMessage pass{arrival, sender};
     const OSC_Parser parser(parser_said, message_seen, &pass);
     OscMessage message;
     parser.ParsePacket(data, size, message);

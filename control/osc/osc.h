@@ -33,8 +33,10 @@ int osc_open_with(const OscSettings& settings);
 int osc_local_port();  // the bound port, 0 when closed
 
 // Lower-cases both texts in place; a message to the engine's address becomes a record event
-// (or opens or closes a sequence) as if it had arrived at `arrival`.
-void osc_handle_message(char* address, char* argument, int32_t arrival);
+// (or opens or closes a sequence) as if it had arrived at `arrival`. A message to another
+// address, or a line whose word or named source, state, slot or value this run does not
+// know, is dropped: logged once per sender and reason, counted at shutdown.
+void osc_handle_message(char* address, char* argument, int32_t arrival, uint32_t sender = 0);
 inline void osc_handle_message(char* address, char* argument) {
     osc_handle_message(address, argument, time_now.load());
 }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,8 +154,8 @@ TEST(OscBinaryTest, DatagramsFromLibloReachTheFramesAndTheRecord) {
 
     const std::string bundle_file = fs::path(elsewhere.folder).parent_path() / ("osc_bundle" + std::to_string(getpid()));
     std::ofstream(bundle_file) << "00000000.00000000 /velmora s \"osc_seq_start\"\n"
-                                  "00000000.00000000 /Velmora s \"+1000,osc_mark_one\"\n"
-                                  "00000000.00000000 /velmora s \"+1000,OSC_MARK_TWO\"\n"
+                                  "00000000.00000000 /Velmora s \"+1000,log,osc_mark_one\"\n"
+                                  "00000000.00000000 /velmora s \"+1000,LOG,OSC_MARK_TWO\"\n"
                                   "00000000.00000000 /velmora s \"osc_seq_end\"\n";
     const ProgramRun flash = run_with_osc(port,
                                    {"oscsend " + to + " /velmora s \"" + FLASH + "\"",
@@ -164,8 +166,8 @@ TEST(OscBinaryTest, DatagramsFromLibloReachTheFramesAndTheRecord) {
     const auto lines = record_lines(flash);
     const std::optional<int> arrival = time_of(lines, FLASH);
     ASSERT_TRUE(arrival) << read_text(run_folder + "/dat/" + flash.record);
-    const std::optional<int> one = time_of(lines, "osc_mark_one");
-    const std::optional<int> two = time_of(lines, "osc_mark_two");
+    const std::optional<int> one = time_of(lines, "log,osc_mark_one");
+    const std::optional<int> two = time_of(lines, "log,osc_mark_two");
     ASSERT_TRUE(one && two);
     EXPECT_GE(*one, *arrival + 1000);
     EXPECT_EQ(*two, *one + 1000);
@@ -186,4 +188,144 @@ TEST(OscBinaryTest, TheShowOpensNoSocket) {
     ASSERT_EQ(show.code, 0);
     EXPECT_EQ(read_text(show.errors).find("> osc <"), std::string::npos);
     clean(show);
+}
+
+namespace {
+// The README's OSC examples as written: each "oscsend 127.0.0.1 7777 ..." between backticks
+// or on an indented line, up to its closing quote.
+std::vector<std::string> readme_osc_examples() {
+    const std::string readme = read_text(std::string(VELMORA_SOURCE_DIR) + "/README.md");
+    const std::string start = "oscsend 127.0.0.1 7777 /velmora s \"";
+    std::vector<std::string> out;
+    for (size_t at = readme.find(start); at != std::string::npos; at = readme.find(start, at + 1)) {
+        const size_t close = readme.find('"', at + start.size());
+        if (close == std::string::npos) break;
+        out.push_back(readme.substr(at, close + 1 - at));
+    }
+    return out;
+}
+
+// What the program receives of an example: the text in the shell's double quotes, with the
+// backslash escapes undone and lower-cased as the engine takes it.
+std::string received_line(const std::string& example) {
+    const size_t open = example.find('"');
+    std::string line;
+    for (size_t i = open + 1; i + 1 < example.size(); ++i) {
+        if (example[i] == '\\' && i + 2 < example.size()) ++i;
+        line += static_cast<char>(std::tolower(static_cast<unsigned char>(example[i])));
+    }
+    return line;
+}
+
+bool waited_for(const std::string& path, const std::vector<std::string>& texts, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const std::string log = read_text(path);
+        bool all = true;
+        for (const std::string& t : texts) all = all && log.find(t) != std::string::npos;
+        if (all) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+}  // namespace
+
+// Every OSC example of the README, sent as written (on a free port) to the program with the
+// README's own start line: each reaches the record, the sources and states it names exist,
+// an insert's state logs its cue, a snapshot is written, and "end" ends the run at once.
+TEST(OscBinaryTest, EveryReadmeExampleWorksAsWritten) {
+    ASSERT_TRUE(sender_present()) << "liblo-tools is missing: run scripts/setup.sh";
+    const std::vector<std::string> examples = readme_osc_examples();
+    ASSERT_GE(examples.size(), 8u) << "the README's OSC examples were not found";
+    const int port = free_port();
+    char pattern[] = "/tmp/velmora-oscreadme-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, errors = folder + "/stderr", sink = folder + "/sink";
+    fs::create_directories(sink);
+    const std::string record = "oscreadme_" + std::to_string(getpid()) + ".rec";
+    constexpr int LONG_RUN = 20000;  // frames: only "end" stops it
+    const std::vector<std::string> env = {
+        "VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(LONG_RUN), "VELMORA_STEP_MS=" + std::to_string(STEP_MS),
+        "XDG_RUNTIME_DIR=" + folder, "VELMORA_SINK=" + sink, "VELMORA_SINK_EVERY=1000",
+        "VELMORA_INI_LINES=osc_port=" + std::to_string(port) + ";record=" + record};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run_folder.c_str()) != 0) _exit(127);
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        if (fd < 0 || dup2(fd, 2) < 0 || dup2(null, 1) < 0) _exit(127);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
+        execv("./velmora", argv);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // What each example must leave in the log besides its line in the record.
+    std::vector<std::string> effects;
+    std::string end_example;
+    bool listening = waited_for(errors, {"> osc < listening"}, 120);
+    EXPECT_TRUE(listening) << read_text(errors);
+    for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
+        const std::string line = received_line(example);
+        if (line == "end") {
+            end_example = example;
+            continue;
+        }
+        std::string command = example;
+        command.replace(command.find(" 7777 "), 6, " " + std::to_string(port) + " ");
+        if (listening) {
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        if (line.starts_with("insert,")) {
+            // The state's own log lines.
+            std::string state = line.substr(7);
+            std::replace(state.begin(), state.end(), '\\', '/');
+            const std::string text = read_text(std::string(VELMORA_SOURCE_DIR) + "/content/pack/" + state);
+            EXPECT_FALSE(text.empty()) << "the README names a state the pack does not hold: " << state;
+            for (size_t at = text.find("log,"); at != std::string::npos; at = text.find("log,", at + 1))
+                if (at == 0 || text[at - 1] == '\n') effects.push_back(text.substr(at + 4, text.find_first_of("\r\n", at) - at - 4));
+        }
+        if (line == "screen_snap") effects.push_back("> SNAPSHOT < ");
+    }
+    EXPECT_TRUE(waited_for(errors, effects, 60)) << read_text(errors);
+    ASSERT_FALSE(end_example.empty()) << "the README's end example is gone";
+    end_example.replace(end_example.find(" 7777 "), 6, " " + std::to_string(port) + " ");
+    if (listening) {
+        EXPECT_EQ(std::system(end_example.c_str()), 0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "\"end\" did not end the run";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(errors);
+    const std::string log = read_text(errors);
+    // Ended by "end", long before its frames ran out.
+    EXPECT_EQ(log.find("frames done"), std::string::npos);
+    EXPECT_FALSE(fs::exists(sink + "/frame019000.tga"));
+    for (const char* refused : {"WARNING (osc)", "Datapack file not found", "can't insert", "can't find source",
+                                "no source row"})
+        EXPECT_EQ(log.find(refused), std::string::npos) << refused << "\n" << log;
+    ProgramRun run;
+    run.record = record;
+    const auto lines = record_lines(run);
+    for (const std::string& example : examples) EXPECT_TRUE(time_of(lines, received_line(example))) << example;
+    // The snapshot the example wrote, in the run folder's snapshot folder.
+    const size_t snap = log.find("> SNAPSHOT < ");
+    if (snap != std::string::npos) {
+        std::string name = log.substr(snap + 13, log.find('\n', snap) - snap - 13);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        EXPECT_TRUE(fs::remove(fs::path(run_folder) / name)) << name;
+        std::error_code kept;  // the folder goes too when the test made it
+        fs::remove((fs::path(run_folder) / name).parent_path(), kept);
+    }
+    fs::remove(run_folder + "/dat/" + record);
+    fs::remove_all(folder);
 }

@@ -26,9 +26,11 @@ void Commands::SetUp() {
     engine_options.norecord = 0;
     std::filesystem::create_directories(folder.path() / "dat");
     control_install_hooks();
+    schedule.emplace(RECORD_SCHEDULED);
 }
 
 void Commands::TearDown() {
+    schedule.reset();
     EXPECT_EQ(record_links_fault(), "");
     datapack_close();
     records_reset_for_test();

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // What a test appends outside a pass stands for a schedule (a record file's lines, the
+    // timeline's cues), which a seek plays again; a test of live input resets it.
+    std::optional<RecordOriginScope> schedule;
 
     // Writes the pack with these entries (name, text) and opens it.
     void pack(const std::vector<std::pair<std::string, std::string>>& files);

@@ -182,6 +182,10 @@ TEST_F(Commands, SourcePutsLoadedModulesIntoSlots) {
     run(0, "source", "downup,<none>");
     run(0, "source", "tool,<none>");
     EXPECT_EQ(source_slots[1].module.load(), MOCK_A);
+    // A row no slot has is what the line gets wrong, not the source.
+    run(0, "source", "bogus,picwave");
+    EXPECT_TRUE(log_contains("Records: no source row bogus: source picwave not placed"));
+    EXPECT_FALSE(log_contains("can't find source picwave"));
     run(0, "source", "s2,<none>");
     EXPECT_EQ(source_slots[1].module.load(), -1);
     run(0, "source", "down,black");  // a row that is not loaded by name

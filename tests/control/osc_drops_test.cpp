@@ -68,3 +68,61 @@ TEST_F(OscDrops, DroppedOscDatagramsAreLoggedOncePerSenderAndReasonAndCounted) {
     osc_close();
     EXPECT_EQ(logged(before, "datagrams dropped in this run"), 1u);
 }
+
+namespace {
+std::string word(uint32_t w) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((w >> shift) & 0xFF);
+    return out;
+}
+std::string tagged(const std::string& address, const std::string& line) {
+    return pad(address) + pad(",s") + pad(line);
+}
+}  // namespace
+
+// A sender's mistakes in well-formed messages: another address, no string to read, a word or
+// a name this set does not know. Each is logged once per sender and reason, with what was
+// wrong, nothing of it reaches the record, and the counts come at shutdown.
+TEST_F(OscDrops, ASendersMistakesAreLoggedOncePerSenderAndReasonAndCounted) {
+    start_engine();
+    pack({{"state\\here.crs", "log,here\r\n"}});
+    struct Case {
+        std::string datagram;
+        const char* line;   // the logged reason and what was wrong
+        const char* count;  // its name in the count at shutdown
+    } cases[] = {
+        {tagged("/elsewhere", "blur,1"), "another address than the engine's (/elsewhere)", "wrong address 4"},
+        {pad("/velmora/x") + pad("blur,1"), "another address than the engine's (/velmora/x)", "wrong address 4"},
+        {pad("/elsewhere") + pad(",i") + word(3), "another address than the engine's (/elsewhere)", "wrong address 4"},
+        {pad("/velmora") + pad(",i") + word(3), "without a string argument for its command line (types ,i to /velmora)",
+         "wrong types 4"},
+        {pad("/velmora") + pad(",fi") + word(0x3F800000) + word(3), "(types ,fi to /velmora)", "wrong types 4"},
+        {tagged("/velmora", "blurr,1"), "an unknown command word (blurr)", "unknown word 4"},
+        {tagged("/velmora", "+500,nosuch,1"), "an unknown command word (nosuch)", "unknown word 4"},
+        {tagged("/velmora", "source,down,nosuch"), "naming what this set does not have (source nosuch)", "unknown name 4"},
+        {tagged("/velmora", "00:00:01.000,source,bogus,shifter"), "(slot row bogus)", "unknown name 4"},
+        {tagged("/velmora", "insert,state\\nosuch.crs"), "(state state\\nosuch.crs)", "unknown name 4"},
+        {tagged("/velmora", "state,sideways,zoom,4"), "(slot sideways)", "unknown name 4"},
+        {tagged("/velmora", "posteffect,all,x"), "(slot all)", "unknown name 4"},
+        {tagged("/velmora", "value,nosuch,3"), "(mixer value nosuch)", "unknown name 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        osc_close();
+        const size_t before = log_count();
+        for (int k = 0; k < 3; ++k) take(c.datagram, LOCAL);
+        take(c.datagram, OTHER);
+        EXPECT_EQ(logged(before, c.line), 2u);
+        EXPECT_EQ(logged(before, "WARNING (osc)"), 2u);
+        EXPECT_TRUE(record_snapshot().empty());
+        osc_close();
+        EXPECT_EQ(logged(before, std::string("datagrams dropped in this run: ") + c.count), 1u);
+    }
+    // What the set has passes, braces taken as they come.
+    const size_t before = log_count();
+    for (const char* line : {"source,down,shifter", "source,up,<none>", "insert,state\\HERE.crs", "value,cross_fade,200",
+                             "state,all,zoom,4", "insert,{str,cue}", "nop"})
+        take(tagged("/velmora", line), LOCAL);
+    EXPECT_EQ(logged(before, "WARNING (osc)"), 0u);
+    EXPECT_EQ(record_snapshot().size(), 7u);
+}

@@ -16,6 +16,7 @@ class Osc : public Records {
 protected:
     void SetUp() override {
         Records::SetUp();
+        osc_close();  // no sender's mistake logged before
         std::snprintf(osc_engine_address, sizeof osc_engine_address, "/velmora");
         osc_seq_time = -1;
     }
@@ -65,33 +66,34 @@ TEST_F(Osc, OnlyTheEngineAddressIsTakenAfterLowerCasing) {
 }
 
 TEST_F(Osc, LinesAreDueAtArrivalOrAlongAnOpenSequence) {
-    send("/velmora", "+500,a", 10000);
-    send("/velmora", "b", 10200);
+    send("/velmora", "+500,nop,a", 10000);
+    send("/velmora", "nop,b", 10200);
     send("/velmora", "OSC_SEQ_START", 20000);
     EXPECT_EQ(osc_seq_time, 20000);
-    send("/velmora", "+500,c", 20100);
-    send("/velmora", "+500,d", 20300);
-    send("/velmora", "00:01:00.000,e", 20400);
-    send("/velmora", "f", 20500);
+    send("/velmora", "+500,nop,c", 20100);
+    send("/velmora", "+500,nop,d", 20300);
+    send("/velmora", "00:01:00.000,nop,e", 20400);
+    send("/velmora", "nop,f", 20500);
     send("/velmora", "osc_seq_end", 20600);
     send("/velmora", "osc_seq_end", 20700);
     EXPECT_EQ(osc_seq_time, -1);
-    send("/velmora", "g", 30000);
+    send("/velmora", "nop,g", 30000);
     const std::vector<Ev> want = {
-        {10200, "b", std::nullopt, 0}, {10500, "a", std::nullopt, 0}, {20500, "c", std::nullopt, 0},
-        {21000, "d", std::nullopt, 0}, {30000, "g", std::nullopt, 0}, {60000, "e", std::nullopt, 0},
-        {60000, "f", std::nullopt, 0},
+        {10200, "nop", "b", 0}, {10500, "nop", "a", 0}, {20500, "nop", "c", 0}, {21000, "nop", "d", 0},
+        {30000, "nop", "g", 0}, {60000, "nop", "e", 0}, {60000, "nop", "f", 0},
     };
     EXPECT_EQ(record_snapshot(), want);
 }
 
 TEST_F(Osc, ReservedWordsCommentsAndTheEndWord) {
-    send("/velmora", "osc_seq_start,1", 500);
-    EXPECT_EQ(osc_seq_time, -1);
     send("/velmora", "EOF", 600);
     for (const char* nothing : {"# note", "; note", ""}) send("/velmora", nothing, 700);
-    const std::vector<Ev> want = {{500, "osc_seq_start", "1", 0}, {600, "eof", std::nullopt, 0}};
+    // A reserved word with an argument is no reserved word: an unknown command, dropped.
+    send("/velmora", "osc_seq_start,1", 500);
+    EXPECT_EQ(osc_seq_time, -1);
+    const std::vector<Ev> want = {{600, "eof", std::nullopt, 0}};
     EXPECT_EQ(record_snapshot(), want);
+    EXPECT_TRUE(log_contains("an unknown command word (osc_seq_start)"));
 }
 
 TEST_F(Osc, DatagramsReachTheRecordAsTheirSendersMeantThem) {

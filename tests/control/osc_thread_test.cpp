@@ -99,8 +99,8 @@ TEST_F(OscThread, DatagramsArriveAndCloseJoinsABlockedReceiver) {
     ASSERT_GT(port, 0);
     send_from("127.0.0.1", "127.0.0.1", port, pad("/SHOW") + pad(",s") + pad("blur,3"));
     send_from("127.0.0.1", "127.0.0.1", port, pad("/other") + pad(",s") + pad("blur,4"));
-    send_from("127.0.0.1", "127.0.0.1", port, pad("/show") + pad("fade,1"));
-    const std::vector<Ev> want = {{4000, "blur", "3", 0}, {4000, "fade", "1", 0}};
+    send_from("127.0.0.1", "127.0.0.1", port, pad("/show") + pad("fader,1"));
+    const std::vector<Ev> want = {{4000, "blur", "3", 0}, {4000, "fader", "1", 0}};
     EXPECT_EQ(wait_for(2), want);
 
     osc_close();  // the receiver sits in its receive: close must wake it

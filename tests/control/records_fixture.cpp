@@ -42,9 +42,11 @@ void Records::SetUp() {
     records_reset_for_test();
     engine_options.norecord = 0;
     alloc_mem_fail_next(0);
+    schedule.emplace(RECORD_SCHEDULED);
 }
 
 void Records::TearDown() {
+    schedule.reset();
     EXPECT_EQ(record_links_fault(), "");
     alloc_mem_fail_next(0);
     engine_options.norecord = 0;

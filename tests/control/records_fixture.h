@@ -32,4 +32,8 @@ class Records : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // What a test appends outside a pass stands for a schedule (a record file's lines, the
+    // timeline's cues), which a seek plays again; a test of live input resets it.
+    std::optional<RecordOriginScope> schedule;
 };

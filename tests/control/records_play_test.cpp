@@ -490,14 +490,21 @@ TEST_F(Player, AnEventThatDeletesItselfEndsItsPlayCleanly) {
     EXPECT_EQ(executed, (std::vector<Executed>{{0, "keep", {}}}));
 }
 
-// A plain walk from the first event on every pass, as the pass behaves without its cursor.
+// A plain walk from the first event on every pass, as the pass behaves without its cursor;
+// what an event's play appends takes its origin from it, as in a pass.
 void reference_play(int32_t pass_time) {
+    RecordPlayState& state = record_play_state;
     for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next) {
         if (e->played || e->time > pass_time) continue;
         e->played = 1;
-        if (fake_pre(*e)) continue;
-        records_expand_event(*e);
-        fake_exec(*e);
+        state.playing = true;
+        state.origin = e->origin;
+        state.chain_time = e->time;
+        if (!fake_pre(*e)) {
+            records_expand_event(*e);
+            fake_exec(*e);
+        }
+        state.playing = false;
     }
 }
 

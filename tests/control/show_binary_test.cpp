@@ -139,7 +139,7 @@ TEST(ShowBinaryTest, TheLogsAreClean) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string log = read_file(run_file(run, "velmora.log"));
         ASSERT_FALSE(log.empty());
-        for (const char* refused : {"not found", "can't insert", "can't find source", "< skipping", "not built",
+        for (const char* refused : {"not found", "can't insert", "can't find source", "no source row", "< skipping", "not built",
                                     "error loading", "Warning! Zero offsets", "can't find posteffect",
                                     "fileread error", "genetron: image", "Alfapic: image", "quimbo: no",
                                     "Posteffects overlay map: image", "Posteffects grad map: offset map image",

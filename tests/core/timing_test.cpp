@@ -87,6 +87,57 @@ TEST_F(TimingTest, TimerStepsFollowTheClockFromTheFirstStep) {
     }
 }
 
+// The show clock holds at the ends of its range, however long the set runs or far it was
+// sent, by the timer and in fixed steps; each frame still takes its step, and a seek back
+// runs on from there.
+TEST_F(TimingTest, TheShowClockHoldsWithinItsRange) {
+    struct Case {
+        const char* name;
+        bool fixed;          // fixed steps of 40 ms, else the timer moving `step` a frame
+        uint32_t step;       // timer ms a frame
+        int32_t from;        // show time seeked to before the frames
+        int frames;
+        int32_t held;        // the show time after them
+        int32_t last_delta;  // the step of the last frame
+    } cases[] = {
+        {"100 hours in, by the timer", false, 40, SHOW_TIME_MAX - 100, 10, SHOW_TIME_MAX, 40},
+        {"100 hours in, in fixed steps", true, 0, SHOW_TIME_MAX - 100, 10, SHOW_TIME_MAX, 40},
+        {"24.8 days in one stretch of the timer", false, 0x80000010u, 0, 1, SHOW_TIME_MAX, INT32_MAX},
+        {"two stretches of 20 days", false, 20u * 86400000u, 0, 2, SHOW_TIME_MAX, 20 * 86400000},
+        {"seeked to the end (goto,+2147480000)", false, 40, SHOW_TIME_MAX, 400, SHOW_TIME_MAX, 40},
+        {"seeked below 0", false, 40, -1000, 1, 0, 40},
+        {"seeked below 0, in fixed steps", true, 0, -1000, 1, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_test_reset();
+        engine_options.fps_video = 25;
+        engine_options.fixed_step_mode = c.fixed ? 1 : 0;
+        start_timer(5000, c.step);
+        time_step();  // takes the timer's origin
+        engine_tick();
+        time_seek(c.from);
+        time_prev = c.from;  // the frame before was one step
+        for (int frame = 0; frame < c.frames; ++frame) {
+            clock_step();
+            time_step();
+            EXPECT_GE(time_now.load(), SHOW_TIME_MIN);
+            EXPECT_LE(time_now.load(), SHOW_TIME_MAX);
+            engine_tick();
+        }
+        EXPECT_EQ(time_now.load(), c.held);
+        EXPECT_EQ(time_delta.load(), c.last_delta);
+        if (c.step <= 1000 && c.from >= 0) {
+            EXPECT_FLOAT_EQ(engine_options.fps_current, 25.0f);
+        }
+        // Sent back, the clock runs on from there.
+        time_seek(10000);
+        clock_step();
+        time_step();
+        EXPECT_EQ(time_now.load(), show_time_clamp(10000 + int64_t{c.fixed ? 40u : c.step}));
+    }
+}
+
 TEST_F(TimingTest, SeekKeepsTheLastStepAndResyncMakesOneFrame) {
     start_timer(100, 0);
     time_now = 5000;
