@@ -2,9 +2,9 @@
 // row of the posteffects table, each at its heaviest setting, at 1280x720 and 1920x1080 on the
 // core thread with no render threads, in CPU milliseconds a frame against one slot's share of
 // a frame (10 ms at 1280x720, 20 ms at 1920x1080). The engine runs headless in the run folder
-// with the shipped pack and every row of live.ini loaded; a source row renders slot 0 (its tick, render and overlay, no
+// with the shipped pack and every row of the shipped live sets loaded; a source row renders slot 0 (its tick, render and overlay, no
 // posteffects), a tool row the tool slot, a posteffect row channel 0's set with that effect
-// alone on a picture-source frame. Rows that live.ini leaves out (they need a device) or whose
+// alone on a picture-source frame. Rows that no live set loads (a device or the GL output path) or whose
 // load fails are listed as skipped with the reason. The table is printed after the run.
 //
 // The program keeps itself on one core (the first it may run on; taskset picks another). Short
@@ -175,13 +175,17 @@ void engine_stop() {
     engine_ok = false;
 }
 
-// The "source_<name>" and "tool_<name>" lines of the run folder's live.ini.
+// The "source_<name>" and "tool_<name>" lines of the run folder's shipped live sets, each once.
 std::vector<std::string> live_lines() {
-    std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/run/live.ini");
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("source_", 0) == 0 || line.rfind("tool_", 0) == 0) lines.push_back(line);
+    for (const char* set : {"live.ini", "live_3d.ini", "live_code.ini"}) {
+        std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/run/" + set);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if ((line.rfind("source_", 0) == 0 || line.rfind("tool_", 0) == 0) &&
+                std::find(lines.begin(), lines.end(), line) == lines.end())
+                lines.push_back(line);
+        }
     }
     return lines;
 }
@@ -363,7 +367,7 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
     const ModuleEntry& entry = module_registry[row];
     const bool tool = (entry.kind & MODULE_TOOL) != 0;
     const std::string key = std::string(tool ? "tool_" : "source_") + entry.name;
-    if (!live.count(key)) return skip(state, label, size, "needs a device (live.ini leaves it out)");
+    if (!live.count(key)) return skip(state, label, size, "no live set loads it (a device or the GL output path)");
     if (!engine_at(size)) return skip(state, label, size, "the engine did not start");
     // Rows always loaded read LOAD_OFF after their load; a failed load leaves no block.
     if (entry.load_state != LOAD_LOADED && !entry.default_block)

@@ -103,6 +103,16 @@ uint8_t placeholder_block[1];
 
 constexpr int64_t LOAD_REPORT_MB = 32;  // a load that adds more than this is logged
 
+// Modules the setup pages offer that this system builds no row for: a configuration line
+// naming one loads nothing, and the log says why.
+constexpr struct {
+    const char* key;
+    const char* name;
+    const char* reason;
+} rowless_modules[] = {
+    {"source_swfplay", "swfplay", "no Flash player is available"},
+};
+
 constexpr std::array<ModuleEntry, MODULE_COUNT + 1> registry_start() {
     std::array<ModuleEntry, MODULE_COUNT + 1> table{};
     for (int i = 0; i < MODULE_COUNT; ++i) {
@@ -231,6 +241,8 @@ bool sources_load() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    for (const auto& m : rowless_modules)
+        if (!off && ini_has(m.key)) log_printf("SOURCE > %s < not loaded: %s", m.name, m.reason);
 
     for (int i = 0; module_registry[i].proc; ++i) {
         ModuleEntry& row = module_registry[i];

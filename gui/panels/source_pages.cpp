@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "control/records.h"
 #include "core/gui_shared.h"
+#include "core/log.h"
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/timing.h"
@@ -51,16 +53,31 @@ void put_module(int32_t slot, int32_t row) {
 
 void source_lists_build() {
     source_list_count = tool_list_count = 0;
+    // A set that loads more than a list holds leaves the rest reachable only by states and OSC:
+    // the performer is told which, once.
+    std::string unlisted_sources, unlisted_tools;
     for (int32_t row = 0; row < MODULE_COUNT; ++row) {
         const ModuleEntry& entry = module_registry[size_t(row)];
         if (!entry.proc || entry.load_state != LOAD_LOADED) continue;
-        if ((entry.kind & MODULE_SOURCE) && source_list_count < SOURCE_LIST_MAX)
-            source_list_modules[source_list_count++] = row;
-        else if ((entry.kind & MODULE_TOOL) && tool_list_count < SOURCE_LIST_MAX)
-            tool_list_modules[tool_list_count++] = row;
+        if (entry.kind & MODULE_SOURCE) {
+            if (source_list_count < SOURCE_LIST_MAX)
+                source_list_modules[source_list_count++] = row;
+            else
+                unlisted_sources += std::string(" ") + entry.name;
+        } else if (entry.kind & MODULE_TOOL) {
+            if (tool_list_count < SOURCE_LIST_MAX)
+                tool_list_modules[tool_list_count++] = row;
+            else
+                unlisted_tools += std::string(" ") + entry.name;
+        }
     }
     source_list_modules[source_list_count] = -1;
     tool_list_modules[tool_list_count] = -1;
+    if (!unlisted_sources.empty())
+        log_printf("gui: the SOURCE lists hold %d sources; not listed:%s", int(SOURCE_LIST_MAX),
+                   unlisted_sources.c_str());
+    if (!unlisted_tools.empty())
+        log_printf("gui: the TOOL lists hold %d tools; not listed:%s", int(SOURCE_LIST_MAX), unlisted_tools.c_str());
 }
 
 void modules_build_gui_pages() {

@@ -226,15 +226,16 @@ TEST(SetupPagesBinaryTest, BrokenConfigurationFilesGiveALogLineAndARunningProgra
 }
 
 // The build's live.ini starts the live engine in one step: the GUI on the primary display,
-// OSC on 127.0.0.1, every device-free source and tool named, no timeline script, no "fastquit".
+// OSC on 127.0.0.1, the tools that open no device, no timeline script, no "fastquit".
 TEST(SetupPagesBinaryTest, TheBuildsLiveIniStartsTheLiveEngine) {
     const fs::path live = fs::path(program).parent_path() / "live.ini";
     const std::string text = read_file_bytes(live);
     ASSERT_FALSE(text.empty()) << live;
     for (const char* line : {"\r\ninteractive\r\n", "\r\ndisplay_primary=gui\r\n", "\r\nosc_ip=127.0.0.1\r\n",
-                             "\r\nsource_noise\r\n", "\r\nsource_copper\r\n", "\r\ntool_painter\r\n"})
+                             "\r\nsource_noise\r\n", "\r\nsource_copper\r\n", "\r\ntool_painter\r\n",
+                             "\r\ntool_launchpad\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
-    for (const char* key : {"fastquit", "timeline_js", "source_capture", "tool_launchpad"})
+    for (const char* key : {"fastquit", "timeline_js", "source_capture", "tool_shaders"})
         EXPECT_EQ(text.find(std::string("\n") + key), std::string::npos) << key;
     PagesRun run("live");
     // A port of this run's own: other programs on the machine may hold the file's.

@@ -89,6 +89,20 @@ TEST_F(RegistryTest, UnbuiltModulesAreSkippedWithTheLogLine) {
     EXPECT_TRUE(log_has("source > picplasma < skipping due to error"));
 }
 
+// The setup pages' movie row names a module with no registry row: its line loads nothing and
+// says why; under "sources_off" it says nothing, as no line loads then.
+TEST_F(RegistryTest, ALineForAModuleWithoutARowSaysWhyNothingLoads) {
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "sources_off" : "on");
+        engine_test_reset();
+        log_reset_for_test();
+        if (off) ini_add_line("sources_off");
+        ini_add_line("source_swfplay");
+        ASSERT_TRUE(sources_load());
+        EXPECT_EQ(log_has("SOURCE > swfplay < not loaded: no Flash player is available"), !off);
+    }
+}
+
 // A module's whole life: loaded once, post-loaded once after every row, reset on
 // assignment, ticked, rendered and overlaid per frame, closed on its request, unloaded.
 TEST_F(RegistryTest, ModuleSeesTheMessagesInProtocolOrder) {

@@ -10,6 +10,7 @@
 
 #include "control/records.h"
 #include "core/gui_shared.h"
+#include "core/log.h"
 #include "core/registry.h"
 #include "core/slots.h"
 #include "gui/core/window.h"
@@ -89,6 +90,46 @@ TEST_F(SourcePages, ListsHoldTheLoadedModulesByKind) {
     ASSERT_EQ(tool_list_count, 1);
     EXPECT_EQ(tool_list_modules[0], kRows[1]);
     EXPECT_EQ(tool_list_modules[1], -1);
+}
+
+// A set loading more than a list holds: the lists keep the first 20 of each kind in registry
+// order and one line each names the rest.
+TEST_F(SourcePages, ListsKeepTwentyOfEachKindAndOneLineNamesTheRest) {
+    static const char* const names[] = {"s0",  "s1",  "s2",  "s3",  "s4",  "s5",  "s6",  "s7",  "s8",
+                                        "s9",  "s10", "s11", "s12", "s13", "s14", "s15", "s16", "s17",
+                                        "s18", "s19", "s20", "s21", "t0",  "t1",  "t2",  "t3",  "t4",
+                                        "t5",  "t6",  "t7",  "t8",  "t9",  "t10", "t11", "t12", "t13",
+                                        "t14", "t15", "t16", "t17", "t18", "t19", "t20"};
+    constexpr int32_t SOURCES = 22, TOOLS = 21;
+    static_assert(SOURCES + TOOLS == sizeof names / sizeof names[0] && SOURCES + TOOLS <= MODULE_COUNT);
+    for (int32_t row = 0; row < SOURCES + TOOLS; ++row) {
+        ModuleEntry& e = module_registry[size_t(row)];
+        e.proc = fake_module;
+        e.name = e.short_name = names[row];
+        e.kind = row < SOURCES ? MODULE_SOURCE : MODULE_TOOL;
+        e.load_state = LOAD_LOADED;
+    }
+    const size_t before = log_count();
+    source_lists_build();
+    ASSERT_EQ(source_list_count, SOURCE_LIST_MAX);
+    ASSERT_EQ(tool_list_count, SOURCE_LIST_MAX);
+    for (int32_t i = 0; i < SOURCE_LIST_MAX; ++i) {
+        EXPECT_EQ(source_list_modules[i], i);
+        EXPECT_EQ(tool_list_modules[i], SOURCES + i);
+    }
+    EXPECT_EQ(source_list_modules[SOURCE_LIST_MAX], -1);
+    EXPECT_EQ(tool_list_modules[SOURCE_LIST_MAX], -1);
+    EXPECT_EQ(log_recent_text(log_count() - before),
+              (std::vector<std::string>{"gui: the SOURCE lists hold 20 sources; not listed: s20 s21",
+                                        "gui: the TOOL lists hold 20 tools; not listed: t20"}));
+    // A set the lists hold is not mentioned.
+    for (int32_t row = 0; row < SOURCES + TOOLS; ++row)
+        if (row >= 19 && row != SOURCES) module_registry[size_t(row)].load_state = LOAD_OFF;
+    const size_t fits = log_count();
+    source_lists_build();
+    EXPECT_EQ(source_list_count, 19);
+    EXPECT_EQ(tool_list_count, 1);
+    EXPECT_EQ(log_count(), fits);
 }
 
 TEST_F(SourcePages, ChoosingTheSameModuleReopensItAndRecordsAgain) {

@@ -55,8 +55,8 @@ TEST_F(PoemShow, BothRunsLoadTheSourcesAndEndCleanly) {
     for (int run : {1, 2}) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string log = show_run_log(out_folder, run);
-        // The list names one poem whose file the pack lacks: it keeps its place, unloaded.
-        EXPECT_NE(log.find("Poemviz: error load poemviz\\lost.txt"), std::string::npos);
+        // The shipped list names only poems the pack holds.
+        EXPECT_EQ(log.find("Poemviz: error load"), std::string::npos);
         EXPECT_EQ(log.find("freetype: can't load"), std::string::npos) << "a font the list names is missing";
         EXPECT_EQ(log.find("Datapack picture not found: oltrena"), std::string::npos);
     }
