@@ -143,18 +143,26 @@ int state_snap(const uint32_t* frame, const char* name) {
         (void)create_data_folders(file.c_str());
     }
     // The state reaches its name only whole: a failed save leaves the earlier file as it was.
+    // A new state never replaces one: a second save within the second of its time stamp takes
+    // the next numbered name, and its picture that name too.
     AtomicFile out;
-    if (!data_save_open(out, file.c_str(), true)) {
+    if (!(update ? data_save_open(out, file.c_str(), true) : data_save_new_open(out, file.c_str(), true))) {
         log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), atomic_reason(out).c_str());
         note_save_failure();
         return 0;
     }
     const std::string text = snapshot_text();
-    if (!atomic_write(out, text.data(), text.size()) || !atomic_commit(out)) {
+    std::string chosen = file;
+    if (!atomic_write(out, text.data(), text.size()) ||
+        !(update ? atomic_commit(out) : data_save_new_commit(out, file.c_str(), true, &chosen))) {
         atomic_abort(out);
         log_printf("ERROR (state_snap) >> can't write %s: %s", file.c_str(), atomic_reason(out).c_str());
         note_save_failure();
         return 0;
+    }
+    if (!update) {
+        file = chosen;
+        thumb = replace_extension(file, ".tga");
     }
     log_printf("> STATE %s < %s", update ? "UPDATE" : "SAVE", file.c_str());
     if (save_thumbnail(frame, thumb) != 0) {

@@ -237,27 +237,48 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
         if (file.error == 0) file.error = EBADF;
         return false;
     }
-    // Synced before the name is taken, so the empty file holding it lives only for the rename.
-    if (file.error == 0 && ::fsync(file.fd) != 0) file.error = errno;
+    if (file.error == 0 && atomic_file_calls.fsync(file.fd) != 0) file.error = errno;
+    if (atomic_file_calls.close(file.fd) != 0 && file.error == 0) file.error = errno;
+    file.fd = -1;
+    // The finished file takes the first free name in one step: a name another save (of this
+    // run or another) took meanwhile is never replaced, only passed over.
     std::string chosen;
     if (file.error == 0) {
-        const int fd = create_data_file(name, false, dat_prefix, &chosen);
-        struct stat info {};
-        if (fd < 0) {
-            file.error = errno != 0 ? errno : EINVAL;
-        } else {
-            // A name outside "dat/" is not numbered: a file with bytes there is someone's own.
-            if (::fstat(fd, &info) != 0 || info.st_size != 0) file.error = EEXIST;
-            ::close(fd);
+        const std::string wanted = name;
+        const size_t dot = wanted.rfind('.');
+        const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
+        for (int n = 0;; ++n) {
+            if (n == 0) {
+                chosen = wanted;
+            } else {
+                char number[16];
+                std::snprintf(number, sizeof number, "%03d", n);
+                chosen = base + number + "." + extension;
+            }
+            if (n == INT32_MAX || chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) {
+                file.error = EEXIST;
+                break;
+            }
+            // A pack entry of the name counts as taken, as create_data_file has it.
+            if (name_taken(chosen)) continue;
+            if (atomic_file_calls.rename_new(file.temp.c_str(), disk_path(chosen, dat_prefix).c_str()) == 0) break;
+            // A name outside "dat/" is not numbered: a file there is someone's own.
+            if (errno != EEXIST || !dat_prefix) {
+                file.error = errno != 0 ? errno : EIO;
+                break;
+            }
         }
     }
     if (file.error != 0) {
-        atomic_abort(file);
+        (void)unlink(file.temp.c_str());
+        file.temp.clear();
         return false;
     }
+    file.temp.clear();
     file.target = disk_path(chosen, dat_prefix);
-    if (!atomic_commit(file, false)) {
-        (void)unlink(file.target.c_str());
+    if (const int folder_error = atomic_sync_folder(file.target); folder_error != 0) {
+        file.error = folder_error;
         return false;
     }
     if (chosen_name) *chosen_name = chosen;

@@ -145,3 +145,29 @@ TEST_F(Snapshot, AScreenSnapshotIsTheFrameAsATgaInTheSnapshotFolderUnderItsLogge
     EXPECT_TRUE(log_contains("error saving no/such/folder\\velm-"));
 }
 }  // namespace
+
+namespace {
+// The names carry the second of the save: many saves within one second each keep a file (and
+// a picture of the same name), none replacing another.
+TEST_F(Snapshot, NewSnapshotsWithinOneSecondEachKeepAFileOfTheirOwn) {
+    launcher_clear();
+    launchpad_reset();
+    engine_folders.state_dir = "many";
+    constexpr int saves = 75;
+    for (int i = 0; i < saves; ++i) ASSERT_EQ(state_snap(frame_output, nullptr), 1) << i;
+    int states = 0, pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "dat" / "many")) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_EQ(name.rfind("velm-", 0), 0u) << name;
+        if (entry.path().extension() == ".crs") {
+            ++states;
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(entry.path()).replace_extension(".tga"))) << name;
+        }
+        if (entry.path().extension() == ".tga") ++pictures;
+    }
+    EXPECT_EQ(states, saves);
+    EXPECT_EQ(pictures, saves);
+    launchpad_reset();
+    launcher_clear();
+}
+}  // namespace
