@@ -387,6 +387,21 @@ TEST_F(SetupSave, YesToPromptOneSavesAndKeepsTheOldFileAsBackup) {
     EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A configuration that is a link to a file elsewhere: the file it names is saved (its backup
+// beside it) and the link stays.
+TEST_F(SetupSave, ALinkedConfigurationSavesTheFileItNames) {
+    fs::create_directories(folder / "sets");
+    fs::rename(config, folder / "sets" / "real.ini");
+    fs::create_symlink(fs::path("sets") / "real.ini", config);
+    setup_shell.config_file_name = config.string();
+    answer(1);
+    EXPECT_TRUE(fs::is_symlink(config));
+    EXPECT_EQ(read_file(folder / "sets" / "real.ini.bak"), "old lines\r\n");
+    EXPECT_NE(read_file(folder / "sets" / "real.ini").find("# Startup & Engine"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "velmora.ini.bak"));
+    EXPECT_FALSE(fs::exists(folder / "sets" / "real.ini.new"));
+}
+
 TEST_F(SetupSave, AFileThatCantBeCreatedKeepsTheOldOneAndSaysSo) {
     // The new file's place is taken by a folder: creating it fails, as in a folder we may not write.
     fs::create_directories(folder / "velmora.ini.new");
