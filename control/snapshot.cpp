@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include <string>
@@ -190,17 +192,38 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     std::string base = folder;
     if (base.back() != '\\' && base.back() != '/') base += '\\';
     base += "velm-" + timestamp_text();
-    // A second snapshot within the same second takes the next numbered name instead of replacing.
+    const auto disk = [](std::string name) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    };
     std::string name = base + ".tga";
-    for (int n = 1; disk_file_exists(name.c_str(), false) && n < 1000; ++n) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", n);
-        name = base + number + ".tga";
+    std::vector<uint8_t> bytes;
+    if (!tga_encode(bytes, frame, width, height, 2)) {
+        log_printf("error saving %s", name.c_str());
+        return {};
     }
     // The folder is made on the first snapshot, so that a fresh run folder takes one too.
     const std::string disk_folder = path_to_disk(folder);
     if (!disk_folder.empty()) (void)::mkdir(disk_folder.c_str(), 0777);
-    if (tga_save(name.c_str(), frame, width, height, 2, 0) != 0) return {};
+    // A second snapshot within the same second takes the next numbered name; the name is taken
+    // in one step that never replaces a file.
+    AtomicFile out;
+    bool saved = atomic_open(out, disk(name), 0666) && atomic_write(out, bytes.data(), bytes.size());
+    for (int n = 1; saved; ++n) {
+        if (atomic_commit_new(out, disk(name))) break;
+        if (out.error != EEXIST || n == 1000) {
+            saved = false;
+            break;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        name = base + number + ".tga";
+    }
+    if (!saved) {
+        atomic_abort(out);
+        log_printf("error saving %s: %s", name.c_str(), atomic_reason(out).c_str());
+        return {};
+    }
     log_printf("> SNAPSHOT < %s", name.c_str());
     return name;
 }

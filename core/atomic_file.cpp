@@ -174,11 +174,40 @@ bool atomic_commit(AtomicFile& file, bool sync) {
     return true;
 }
 
+bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync) {
+    if (file.fd < 0 && file.temp.empty()) return fail(file, EBADF);
+    if (file.fd < 0 && file.error == EEXIST) file.error = 0;  // the next name after a taken one
+    if (file.fd >= 0) {
+        if (file.error == 0 && sync && atomic_file_calls.fsync(file.fd) != 0) fail(file, errno);
+        if (atomic_file_calls.close(file.fd) != 0) fail(file, errno);
+        file.fd = -1;
+    }
+    if (file.error == 0 && atomic_file_calls.rename_new(file.temp.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) {
+            file.error = EEXIST;
+            return false;
+        }
+        fail(file, errno);
+    }
+    if (file.error != 0 && file.error != EEXIST) {
+        (void)::unlink(file.temp.c_str());
+        file.temp.clear();
+        return false;
+    }
+    file.error = 0;
+    file.temp.clear();
+    file.target = path;
+    if (sync) {
+        const int folder_error = atomic_sync_folder(path);
+        if (folder_error != 0) return fail(file, folder_error);
+    }
+    return true;
+}
+
 void atomic_abort(AtomicFile& file) {
-    if (file.fd < 0) return;
-    (void)atomic_file_calls.close(file.fd);
+    if (file.fd >= 0) (void)atomic_file_calls.close(file.fd);
     file.fd = -1;
-    (void)::unlink(file.temp.c_str());
+    if (!file.temp.empty()) (void)::unlink(file.temp.c_str());
     file.temp.clear();
 }
 

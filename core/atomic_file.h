@@ -65,7 +65,13 @@ bool atomic_write_at(AtomicFile& file, uint64_t offset, const void* data, size_t
 // target is untouched; a failed folder sync leaves the new file in place. `error` says why.
 bool atomic_commit(AtomicFile& file, bool sync = true);
 
-// Drops the temporary file; the target stays as it was. Nothing happens when none is open.
+// For a new file that must never replace one: the finished temporary file (synced first with
+// `sync`) takes `path` in one step, only when no file has that name, and then (with `sync`) the
+// folder is synced. false with error EEXIST when the name is taken: the temporary file stays for
+// another call with another name (atomic_abort drops it). Any other failure drops it.
+bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync = true);
+
+// Drops the temporary file; the target stays as it was. Nothing happens when there is none.
 void atomic_abort(AtomicFile& file);
 
 // The reason of the failure in words ("No space left on device"), or "" when there was none.

@@ -237,52 +237,36 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
         if (file.error == 0) file.error = EBADF;
         return false;
     }
-    if (file.error == 0 && atomic_file_calls.fsync(file.fd) != 0) file.error = errno;
-    if (atomic_file_calls.close(file.fd) != 0 && file.error == 0) file.error = errno;
-    file.fd = -1;
+    if (file.error != 0) {
+        atomic_abort(file);
+        return false;
+    }
     // The finished file takes the first free name in one step: a name another save (of this
     // run or another) took meanwhile is never replaced, only passed over.
-    std::string chosen;
-    if (file.error == 0) {
-        const std::string wanted = name;
-        const size_t dot = wanted.rfind('.');
-        const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
-        const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
-        for (int n = 0;; ++n) {
-            if (n == 0) {
-                chosen = wanted;
-            } else {
-                char number[16];
-                std::snprintf(number, sizeof number, "%03d", n);
-                chosen = base + number + "." + extension;
-            }
-            if (n == INT32_MAX || chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) {
-                file.error = EEXIST;
-                break;
-            }
-            // A pack entry of the name counts as taken, as create_data_file has it.
-            if (name_taken(chosen)) continue;
-            if (atomic_file_calls.rename_new(file.temp.c_str(), disk_path(chosen, dat_prefix).c_str()) == 0) break;
-            // A name outside "dat/" is not numbered: a file there is someone's own.
-            if (errno != EEXIST || !dat_prefix) {
-                file.error = errno != 0 ? errno : EIO;
-                break;
-            }
+    const std::string wanted = name;
+    const size_t dot = wanted.rfind('.');
+    const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
+    for (int n = 0; n < INT32_MAX; ++n) {
+        std::string chosen = wanted;
+        if (n > 0) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%03d", n);
+            chosen = base + number + "." + extension;
         }
+        if (chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
+        // A pack entry of the name counts as taken, as create_data_file has it.
+        if (name_taken(chosen)) continue;
+        if (atomic_commit_new(file, disk_path(chosen, dat_prefix))) {
+            if (chosen_name) *chosen_name = chosen;
+            return true;
+        }
+        // A name outside "dat/" is not numbered: a file there is someone's own.
+        if (file.error != EEXIST || !dat_prefix) break;
     }
-    if (file.error != 0) {
-        (void)unlink(file.temp.c_str());
-        file.temp.clear();
-        return false;
-    }
-    file.temp.clear();
-    file.target = disk_path(chosen, dat_prefix);
-    if (const int folder_error = atomic_sync_folder(file.target); folder_error != 0) {
-        file.error = folder_error;
-        return false;
-    }
-    if (chosen_name) *chosen_name = chosen;
-    return true;
+    if (file.error == 0) file.error = EEXIST;
+    atomic_abort(file);
+    return false;
 }
 
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size, std::string* chosen_name,
