@@ -114,10 +114,13 @@ bool atomic_open(AtomicFile& file, const std::string& path, int mode, const std:
     if (exists && S_ISREG(info.st_mode)) {
         // The owner first: a change of owner clears the set-id bits that the mode then puts back.
         // Only a privileged process may give a file away; the group alone may still be ours to set.
-        if ((info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
-            ::fchown(file.fd, info.st_uid, info.st_gid) != 0)
+        bool owner_kept = info.st_uid == ::geteuid();
+        if ((!owner_kept || info.st_gid != ::getegid()) && ::fchown(file.fd, info.st_uid, info.st_gid) != 0)
             (void)::fchown(file.fd, static_cast<uid_t>(-1), info.st_gid);
-        (void)::fchmod(file.fd, info.st_mode & 07777);
+        else
+            owner_kept = true;
+        // Set-id bits belong to the owner they were given for: a file now ours goes without them.
+        (void)::fchmod(file.fd, info.st_mode & (owner_kept ? 07777 : 01777));
         if (info.st_nlink > 1)
             log_printf("save: %s has %ju other names (hard links): they keep the earlier contents",
                        log_printable(file.target).c_str(), static_cast<uintmax_t>(info.st_nlink - 1));

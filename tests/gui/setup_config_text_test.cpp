@@ -83,7 +83,9 @@ TEST(SetupConfigText, ALoadedFileKeepsItsOwnLinesAndRewritesOnlyTheRowsThatChang
         }
         EXPECT_NE(saved.find(ending + ";midi_relative_master=0" + ending), std::string::npos);
         EXPECT_EQ(saved.find("###########################"), std::string::npos);
-        if (ending == "\n") EXPECT_EQ(saved.find('\r'), std::string::npos);
+        if (ending == "\n") {
+            EXPECT_EQ(saved.find('\r'), std::string::npos);
+        }
     }
     setup_options_reset();
 }
