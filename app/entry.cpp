@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/display.h"
@@ -24,6 +25,7 @@
 #include "data/datapack.h"
 #include "platform/clock.h"
 #include "platform/instance.h"
+#include "platform/paths.h"
 #include "platform/window.h"
 
 ShellStart shell_start;
@@ -88,6 +90,28 @@ constexpr int32_t RESOLUTION_OTHER = 6;
 int32_t key_or(const char* key, const char* second_key, int32_t fallback, const char*& used) {
     used = ini_has(key) ? key : (ini_has(second_key) ? second_key : nullptr);
     return used ? ini_get_int(used) : fallback;
+}
+
+// Every folder the saves of a run write their temporary files in: the working folder and the
+// data folders, the frame sink's, and the snapshot, GIF and AVI folders the configuration names.
+std::vector<std::pair<std::string, bool>> save_folders() {
+    std::vector<std::pair<std::string, bool>> folders = {{".", false}, {"dat", true}};
+    const auto add = [&](std::string folder) {
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (folder.empty()) folder = ".";
+        for (const auto& known : folders)
+            if (known.first == folder) return;
+        folders.emplace_back(folder, false);
+    };
+    if (!run_hooks.sink.empty()) {
+        const std::string& sink = run_hooks.sink;
+        const bool avi = sink.size() >= 4 && sink.compare(sink.size() - 4, 4, ".avi") == 0;
+        const size_t slash = sink.rfind('/');
+        add(avi ? (slash == std::string::npos ? std::string(".") : sink.substr(0, slash)) : sink);
+    }
+    add(path_to_disk(ini_has_value("snap_dir") ? ini_get_str("snap_dir") : "snap"));
+    add(path_to_disk(ini_has_value("avi_dir") ? ini_get_str("avi_dir") : "avi"));
+    return folders;
 }
 }  // namespace
 
@@ -226,10 +250,6 @@ int app_main(int argc, char** argv) {
         case InstanceResult::acquired: break;
     }
     log_open_file("velmora.log");
-    // What a killed run's saves left half-written beside their files (the files themselves
-    // stayed as they were) goes, in the folders the saves write to.
-    if (const int stale = atomic_sweep_stale(".", false) + atomic_sweep_stale("dat", true); stale > 0)
-        log_printf("removed %d unfinished save file%s of an earlier run", stale, stale == 1 ? "" : "s");
     run_hooks_read_environment();
     // The top bar's clock follows the fixed steps too, so that repeated runs show the same frames.
     if (run_hooks.step_ms > 0) upbar_time_of_day = upbar_show_time_of_day;
@@ -268,6 +288,11 @@ int app_main(int argc, char** argv) {
         config_in_force = false;
     }
     if (config_in_force) ini_add_line(("%config=" + config).c_str());
+    // What a killed run's saves left half-written beside their files (the files themselves
+    // stayed as they were) goes, in the folders the saves write to.
+    int stale = 0;
+    for (const auto& [folder, below] : save_folders()) stale += atomic_sweep_stale(folder, below);
+    if (stale > 0) log_printf("removed %d unfinished save file%s of an earlier run", stale, stale == 1 ? "" : "s");
     if (ini_from_file()) ini_dump();
     settle_resolution(shell_start);
     if (ini_has("gui_windowed")) {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include <string>
@@ -143,18 +145,26 @@ int state_snap(const uint32_t* frame, const char* name) {
         (void)create_data_folders(file.c_str());
     }
     // The state reaches its name only whole: a failed save leaves the earlier file as it was.
+    // A new state never replaces one: a second save within the second of its time stamp takes
+    // the next numbered name, and its picture that name too.
     AtomicFile out;
-    if (!data_save_open(out, file.c_str(), true)) {
+    if (!(update ? data_save_open(out, file.c_str(), true) : data_save_new_open(out, file.c_str(), true))) {
         log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), atomic_reason(out).c_str());
         note_save_failure();
         return 0;
     }
     const std::string text = snapshot_text();
-    if (!atomic_write(out, text.data(), text.size()) || !atomic_commit(out)) {
+    std::string chosen = file;
+    if (!atomic_write(out, text.data(), text.size()) ||
+        !(update ? atomic_commit(out) : data_save_new_commit(out, file.c_str(), true, &chosen))) {
         atomic_abort(out);
         log_printf("ERROR (state_snap) >> can't write %s: %s", file.c_str(), atomic_reason(out).c_str());
         note_save_failure();
         return 0;
+    }
+    if (!update) {
+        file = chosen;
+        thumb = replace_extension(file, ".tga");
     }
     log_printf("> STATE %s < %s", update ? "UPDATE" : "SAVE", file.c_str());
     if (save_thumbnail(frame, thumb) != 0) {
@@ -182,17 +192,38 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     std::string base = folder;
     if (base.back() != '\\' && base.back() != '/') base += '\\';
     base += "velm-" + timestamp_text();
-    // A second snapshot within the same second takes the next numbered name instead of replacing.
+    const auto disk = [](std::string name) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    };
     std::string name = base + ".tga";
-    for (int n = 1; disk_file_exists(name.c_str(), false) && n < 1000; ++n) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", n);
-        name = base + number + ".tga";
+    std::vector<uint8_t> bytes;
+    if (!tga_encode(bytes, frame, width, height, 2)) {
+        log_printf("error saving %s", name.c_str());
+        return {};
     }
     // The folder is made on the first snapshot, so that a fresh run folder takes one too.
     const std::string disk_folder = path_to_disk(folder);
     if (!disk_folder.empty()) (void)::mkdir(disk_folder.c_str(), 0777);
-    if (tga_save(name.c_str(), frame, width, height, 2, 0) != 0) return {};
+    // A second snapshot within the same second takes the next numbered name; the name is taken
+    // in one step that never replaces a file.
+    AtomicFile out;
+    bool saved = atomic_open(out, disk(name), 0666) && atomic_write(out, bytes.data(), bytes.size());
+    for (int n = 1; saved; ++n) {
+        if (atomic_commit_new(out, disk(name))) break;
+        if (out.error != EEXIST || n == 1000) {
+            saved = false;
+            break;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        name = base + number + ".tga";
+    }
+    if (!saved) {
+        atomic_abort(out);
+        log_printf("error saving %s: %s", name.c_str(), atomic_reason(out).c_str());
+        return {};
+    }
     log_printf("> SNAPSHOT < %s", name.c_str());
     return name;
 }

@@ -2,6 +2,7 @@
 #include "core/atomic_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +16,33 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log.h"
+
+namespace {
+int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int real_rename(const char* from, const char* to) { return std::rename(from, to); }
+// One step where the file system can do it; else a hard link, which also fails on a taken name,
+// and the temporary name dropped.
+int real_rename_new(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (::link(from, to) != 0) return -1;
+    (void)::unlink(from);
+    return 0;
+}
+}  // namespace
+
+const AtomicFileCalls atomic_file_real_calls = {real_open, ::fsync, ::close, real_rename, real_rename_new};
+AtomicFileCalls atomic_file_calls = atomic_file_real_calls;
+
 namespace {
 std::atomic<uint32_t> temp_counter{0};
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 // Beside the target, so the rename never crosses a file system. A long last part gets a short
 // name of its own, since the added suffix must not pass the file system's name limit.
@@ -35,29 +61,71 @@ bool fail(AtomicFile& file, int error) {
 }
 }  // namespace
 
+std::string atomic_resolve(const std::string& path, int* error) {
+    std::string at = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size()) return at;  // changed meanwhile: the name as it is
+        const std::string to(link.data(), static_cast<size_t>(n));
+        at = to[0] == '/' || at.find('/') == std::string::npos ? to : at.substr(0, at.rfind('/') + 1) + to;
+    }
+    if (error) *error = ELOOP;
+    return {};
+}
+
+int atomic_sync_folder(const std::string& file_path) {
+    const int fd = atomic_file_calls.open(folder_of(file_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    int result = atomic_file_calls.fsync(fd) == 0 ? 0 : errno;
+    if (result == EINVAL || result == EROFS) result = 0;  // nothing a folder sync could add there
+    (void)atomic_file_calls.close(fd);
+    return result;
+}
+
 bool atomic_open(AtomicFile& file, const std::string& path, int mode, const std::string& temp) {
     atomic_abort(file);
     file.error = 0;
-    file.target = path;
+    int loop = 0;
+    file.target = atomic_resolve(path, &loop);
+    if (loop != 0) return fail(file, loop);
     // A folder of that name would only refuse the rename at the end, after all the writing.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return fail(file, EISDIR);
+    const bool exists = ::stat(file.target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) return fail(file, EISDIR);
     if (!temp.empty()) {
         file.temp = temp;
-        file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (file.fd >= 0) return true;
+        file.fd = atomic_file_calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    } else {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            file.temp = temp_name(file.target);
+            file.fd = atomic_file_calls.open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                             static_cast<mode_t>(mode));
+            if (file.fd >= 0 || errno != EEXIST) break;  // a stale name of an earlier run of this number: next one
+        }
+    }
+    if (file.fd < 0) {
         fail(file, errno);
+        file.temp.clear();
         return false;
     }
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        file.temp = temp_name(path);
-        file.fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (file.fd >= 0) return true;
-        if (errno != EEXIST) break;  // a stale name of an earlier run of this number: next one
+    if (exists && S_ISREG(info.st_mode)) {
+        // The owner first: a change of owner clears the set-id bits that the mode then puts back.
+        // Only a privileged process may give a file away; the group alone may still be ours to set.
+        bool owner_kept = info.st_uid == ::geteuid();
+        if ((!owner_kept || info.st_gid != ::getegid()) && ::fchown(file.fd, info.st_uid, info.st_gid) != 0)
+            (void)::fchown(file.fd, static_cast<uid_t>(-1), info.st_gid);
+        else
+            owner_kept = true;
+        // Set-id bits belong to the owner they were given for: a file now ours goes without them.
+        (void)::fchmod(file.fd, info.st_mode & (owner_kept ? 07777 : 01777));
+        if (info.st_nlink > 1)
+            log_printf("save: %s has %ju other names (hard links): they keep the earlier contents",
+                       log_printable(file.target).c_str(), static_cast<uintmax_t>(info.st_nlink - 1));
     }
-    fail(file, errno);
-    file.temp.clear();
-    return false;
+    return true;
 }
 
 bool atomic_write(AtomicFile& file, const void* data, size_t size) {
@@ -92,24 +160,57 @@ bool atomic_write_at(AtomicFile& file, uint64_t offset, const void* data, size_t
 bool atomic_commit(AtomicFile& file, bool sync) {
     if (file.fd < 0) return fail(file, EBADF);
     // A file system may take the bytes and refuse them only at the sync or the close.
-    if (file.error == 0 && sync && ::fsync(file.fd) != 0) fail(file, errno);
-    if (::close(file.fd) != 0) fail(file, errno);
+    if (file.error == 0 && sync && atomic_file_calls.fsync(file.fd) != 0) fail(file, errno);
+    if (atomic_file_calls.close(file.fd) != 0) fail(file, errno);
     file.fd = -1;
-    if (file.error == 0 && std::rename(file.temp.c_str(), file.target.c_str()) != 0) fail(file, errno);
+    if (file.error == 0 && atomic_file_calls.rename(file.temp.c_str(), file.target.c_str()) != 0) fail(file, errno);
     if (file.error != 0) {
         (void)::unlink(file.temp.c_str());
         file.temp.clear();
         return false;
     }
     file.temp.clear();
+    if (sync) {
+        const int folder_error = atomic_sync_folder(file.target);
+        if (folder_error != 0) return fail(file, folder_error);
+    }
+    return true;
+}
+
+bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync) {
+    if (file.fd < 0 && file.temp.empty()) return fail(file, EBADF);
+    if (file.fd < 0 && file.error == EEXIST) file.error = 0;  // the next name after a taken one
+    if (file.fd >= 0) {
+        if (file.error == 0 && sync && atomic_file_calls.fsync(file.fd) != 0) fail(file, errno);
+        if (atomic_file_calls.close(file.fd) != 0) fail(file, errno);
+        file.fd = -1;
+    }
+    if (file.error == 0 && atomic_file_calls.rename_new(file.temp.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) {
+            file.error = EEXIST;
+            return false;
+        }
+        fail(file, errno);
+    }
+    if (file.error != 0 && file.error != EEXIST) {
+        (void)::unlink(file.temp.c_str());
+        file.temp.clear();
+        return false;
+    }
+    file.error = 0;
+    file.temp.clear();
+    file.target = path;
+    if (sync) {
+        const int folder_error = atomic_sync_folder(path);
+        if (folder_error != 0) return fail(file, folder_error);
+    }
     return true;
 }
 
 void atomic_abort(AtomicFile& file) {
-    if (file.fd < 0) return;
-    (void)::close(file.fd);
+    if (file.fd >= 0) (void)atomic_file_calls.close(file.fd);
     file.fd = -1;
-    (void)::unlink(file.temp.c_str());
+    if (!file.temp.empty()) (void)::unlink(file.temp.c_str());
     file.temp.clear();
 }
 

@@ -4,21 +4,53 @@
 //
 // Paths are disk paths ('/' between folders), relative to the working folder or absolute. One
 // AtomicFile belongs to one thread at a time.
+//
+// A target that is a symbolic link is followed: the file it names gets the new bytes and the
+// link stays a link. A target that exists keeps its permission mode and, where the system
+// lets this process give it, its owner and group. A target with several hard links is
+// replaced under the name saved only: the whole-or-nothing rename cannot write through the
+// other names, which keep the earlier bytes (logged once per save).
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct AtomicFile {
     int fd = -1;         // the temporary file, -1 when none is open
-    std::string target;  // the name the file gets at the commit
+    std::string target;  // the name the file gets at the commit, its symbolic links followed
     std::string temp;    // the temporary name beside it
     int error = 0;       // system error number of the first failure, 0 while all is well
 };
 
-// Creates the temporary file for `path` with `mode` (less the umask). false when it cannot be
-// created (error set; nothing on disk changed). A caller that names the temporary file itself
-// (`temp`, in the target's folder) has a file of that name replaced.
+// The system calls the writer makes, replaceable so that a test can see them and their order.
+// Each has the system call's contract. rename_new renames only when `to` is free (EEXIST
+// otherwise), in one step.
+struct AtomicFileCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*rename_new)(const char* from, const char* to);
+};
+// The real calls; tests put recorders in and restore atomic_file_real_calls afterwards.
+extern AtomicFileCalls atomic_file_calls;
+extern const AtomicFileCalls atomic_file_real_calls;
+
+// `path` with its symbolic links followed (a link's relative target read from the link's
+// folder) up to the name that is no link, which need not exist yet. "" with *error ELOOP
+// for a chain of more than 40 links.
+std::string atomic_resolve(const std::string& path, int* error = nullptr);
+
+// Makes the folder entry of a rename or a new file last a power cut: syncs `file_path`'s
+// folder. 0, or the error number (a file system that cannot sync a folder counts as done).
+int atomic_sync_folder(const std::string& file_path);
+
+// Creates the temporary file for `path` (its links followed) with `mode` less the umask, or
+// with the mode and owner of the file it replaces. false when it cannot be created (error set;
+// nothing on disk changed). A caller that names the temporary file itself (`temp`, in the
+// folder of atomic_resolve(path)) has a file of that name replaced.
 bool atomic_open(AtomicFile& file, const std::string& path, int mode = 0644, const std::string& temp = "");
 
 // Appends all `size` bytes. false (error set) once any write failed; later writes do nothing.
@@ -28,11 +60,18 @@ bool atomic_write(AtomicFile& file, const void* data, size_t size);
 bool atomic_write_at(AtomicFile& file, uint64_t offset, const void* data, size_t size);
 
 // Closes the temporary file (synced to the disk first with `sync`) and renames it over the
-// target. false when any step or an earlier write failed: the temporary file is removed, the
-// target is untouched and `error` says why.
+// target, then (with `sync`) syncs the folder so the rename itself is on the disk. false when
+// any step or an earlier write failed: before the rename the temporary file is removed and the
+// target is untouched; a failed folder sync leaves the new file in place. `error` says why.
 bool atomic_commit(AtomicFile& file, bool sync = true);
 
-// Drops the temporary file; the target stays as it was. Nothing happens when none is open.
+// For a new file that must never replace one: the finished temporary file (synced first with
+// `sync`) takes `path` in one step, only when no file has that name, and then (with `sync`) the
+// folder is synced. false with error EEXIST when the name is taken: the temporary file stays for
+// another call with another name (atomic_abort drops it). Any other failure drops it.
+bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync = true);
+
+// Drops the temporary file; the target stays as it was. Nothing happens when there is none.
 void atomic_abort(AtomicFile& file);
 
 // The reason of the failure in words ("No space left on device"), or "" when there was none.

@@ -237,31 +237,36 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
         if (file.error == 0) file.error = EBADF;
         return false;
     }
-    // Synced before the name is taken, so the empty file holding it lives only for the rename.
-    if (file.error == 0 && ::fsync(file.fd) != 0) file.error = errno;
-    std::string chosen;
-    if (file.error == 0) {
-        const int fd = create_data_file(name, false, dat_prefix, &chosen);
-        struct stat info {};
-        if (fd < 0) {
-            file.error = errno != 0 ? errno : EINVAL;
-        } else {
-            // A name outside "dat/" is not numbered: a file with bytes there is someone's own.
-            if (::fstat(fd, &info) != 0 || info.st_size != 0) file.error = EEXIST;
-            ::close(fd);
-        }
-    }
     if (file.error != 0) {
         atomic_abort(file);
         return false;
     }
-    file.target = disk_path(chosen, dat_prefix);
-    if (!atomic_commit(file, false)) {
-        (void)unlink(file.target.c_str());
-        return false;
+    // The finished file takes the first free name in one step: a name another save (of this
+    // run or another) took meanwhile is never replaced, only passed over.
+    const std::string wanted = name;
+    const size_t dot = wanted.rfind('.');
+    const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
+    for (int n = 0; n < INT32_MAX; ++n) {
+        std::string chosen = wanted;
+        if (n > 0) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%03d", n);
+            chosen = base + number + "." + extension;
+        }
+        if (chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
+        // A pack entry of the name counts as taken, as create_data_file has it.
+        if (name_taken(chosen)) continue;
+        if (atomic_commit_new(file, disk_path(chosen, dat_prefix))) {
+            if (chosen_name) *chosen_name = chosen;
+            return true;
+        }
+        // A name outside "dat/" is not numbered: a file there is someone's own.
+        if (file.error != EEXIST || !dat_prefix) break;
     }
-    if (chosen_name) *chosen_name = chosen;
-    return true;
+    if (file.error == 0) file.error = EEXIST;
+    atomic_abort(file);
+    return false;
 }
 
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size, std::string* chosen_name,

@@ -78,10 +78,11 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix);
 
 // A new file that is written whole or not at all, for the saves that never replace a file: the
-// bytes go to a temporary file beside `name`, and at the commit the name is picked as
-// create_data_file picks it without `replace` and the finished file takes it. A failed write,
-// sync or rename leaves nothing of the save on disk (error set). The commit's *chosen_name is
-// the name used, without "dat\".
+// bytes go to a temporary file beside `name`, and at the commit the finished file takes, in one
+// step that never replaces a file, `name` or else the first free "%s%03d.%s" name (as
+// create_data_file numbers them; outside "dat/" a taken name fails with EEXIST). Two saves of
+// one name at once get two names. A failed write, sync or rename leaves nothing of the save on
+// disk (error set). The commit's *chosen_name is the name used, without "dat\".
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix);
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name = nullptr);
 // Both in one: `size` bytes as a new file. false with *error (when given) set on failure.

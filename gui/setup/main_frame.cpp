@@ -18,6 +18,7 @@
 #include "gui/core/window.h"
 #include "control/midi_input.h"
 #include "core/gui_shared.h"
+#include "core/ini.h"
 #include "gui/setup/options.h"
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
@@ -77,26 +78,51 @@ void start_program(const std::vector<std::string>& words) {
     setup_relaunch_failed = 1;
 }
 
-// Writes the four tables into a new file beside the configuration, then moves the old file to
-// ".bak" and the new one into its place, so a failed save leaves the old file as it was.
+// The configuration file as it stands, when the tables came from it: a plain file read whole
+// (never a FIFO that would stop the screen). false when there is none to keep.
+bool read_configuration(const std::string& path, std::string& text) {
+    if (!ini_from_file()) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= INI_FILE_MAX_BYTES;
+    char buffer[8192];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() > static_cast<size_t>(INI_FILE_MAX_BYTES)) ok = false;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Writes the configuration into a new file beside it (the file a link names, when it is one),
+// then moves the old file to ".bak" and the new one into its place, so a failed save leaves the
+// old file as it was. A file the tables were read from keeps every line they do not own.
 bool save_configuration() {
-    const std::string path = setup_config_path();
+    const std::string shown = setup_config_path();
+    int loop = 0;
+    const std::string path = atomic_resolve(shown, &loop);
+    if (loop != 0) {
+        log_printf("ERROR: can't save config file %s: %s", log_printable(shown).c_str(), std::strerror(loop));
+        return false;
+    }
     const std::string fresh = path + ".new";
     const std::string backup = path + ".bak";
+    std::string old;
+    const bool keep = read_configuration(path, old);
+    const std::string text = setup_config_text(keep && !old.empty() ? &old : nullptr);
     AtomicFile out;
     if (!atomic_open(out, path, 0600, fresh)) {
         log_printf("ERROR: can't create config file %s: %s", log_printable(fresh).c_str(),
                    atomic_reason(out).c_str());
         return false;
     }
-    bool whole = true;
-    for (const SetupOption* table : {setup_options_main.data(), setup_options_sources.data(),
-                                     setup_options_midi_mixer.data(), setup_options_midi_misc.data()})
-        whole &= setup_write_table(out.fd, table);
-    whole &= ::fsync(out.fd) == 0;
-    if (!whole) {
-        log_printf("ERROR: can't write config file %s, %s kept", log_printable(fresh).c_str(),
-                   log_printable(path).c_str());
+    if (!atomic_write(out, text.data(), text.size())) {
+        log_printf("ERROR: can't write config file %s, %s kept: %s", log_printable(fresh).c_str(),
+                   log_printable(shown).c_str(), atomic_reason(out).c_str());
         atomic_abort(out);
         return false;
     }
@@ -105,12 +131,12 @@ bool save_configuration() {
     ::unlink(backup.c_str());
     // The old file stays under its own name until the new one replaces it in one step.
     if (::link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) ::rename(path.c_str(), backup.c_str());
-    if (!atomic_commit(out, false)) {
-        log_printf("ERROR: can't replace config file %s: %s", log_printable(path).c_str(),
+    if (!atomic_commit(out)) {
+        log_printf("ERROR: can't replace config file %s: %s", log_printable(shown).c_str(),
                    atomic_reason(out).c_str());
         return false;
     }
-    log_printf("> gui setup < config saved: %s", log_printable(path).c_str());
+    log_printf("> gui setup < config saved: %s", log_printable(shown).c_str());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "control/midi_input.h"
 #include "core/text.h"
@@ -141,6 +142,23 @@ const char* setup_midi_device_name(int direction, int32_t index) {
     return direction == 0 ? midi_in_devices[index].name : midi_out_devices[index].name;
 }
 
+SetupRecordLines setup_record_lines(const SetupOption& option) {
+    SetupRecordLines lines;
+    if (option.kind == SETUP_KIND_RESERVED || !option.key) return lines;
+    lines.option = option.on ? "" : ";";
+    lines.option += option.key;
+    if (option.kind == SETUP_KIND_SOURCE) {
+        if (option.value >= 1 && option.value <= 20) {
+            const std::string_view key = option.key;
+            lines.hotkey = std::string(setup_hotkey_names[option.value]) + "=" +
+                           std::string(key.size() > 7 ? key.substr(7) : std::string_view{});
+        }
+    } else {
+        lines.option += kind_suffix(option);
+    }
+    return lines;
+}
+
 bool setup_write_table(int fd, const SetupOption* first) {
     static const std::string dashes = "# " + std::string(34, '-');
     bool whole = true;
@@ -151,20 +169,151 @@ bool setup_write_table(int fd, const SetupOption* first) {
             whole &= write_line(fd, std::string("# ") + option->title);
             whole &= write_line(fd, dashes);
         }
-        std::string line = option->on ? "" : ";";
-        line += option->key;
-        std::string hotkey;
-        if (option->kind == SETUP_KIND_SOURCE) {
-            if (option->value >= 1 && option->value <= 20) {
-                const std::string_view key = option->key;
-                hotkey = std::string(setup_hotkey_names[option->value]) + "=" +
-                         std::string(key.size() > 7 ? key.substr(7) : std::string_view{});
-            }
-        } else {
-            line += kind_suffix(*option);
-        }
-        whole &= write_line(fd, line);
-        if (!hotkey.empty()) whole &= write_line(fd, hotkey);
+        const SetupRecordLines lines = setup_record_lines(*option);
+        whole &= write_line(fd, lines.option);
+        if (!lines.hotkey.empty()) whole &= write_line(fd, lines.hotkey);
     }
     return whole;
+}
+
+namespace {
+SetupOption* const setup_tables[4] = {setup_options_main.data(), setup_options_sources.data(),
+                                      setup_options_midi_mixer.data(), setup_options_midi_misc.data()};
+
+// One line of the file being replaced.
+struct FileLine {
+    std::string text;    // without its ending
+    std::string ending;  // "\r\n", "\n" or "" (a last line without one)
+    std::string key;     // as the reader stores it; "" for a banner, a remark or an empty line
+    bool commented = false;
+    bool claimed = false;
+};
+
+std::vector<FileLine> split_lines(const std::string& text) {
+    std::vector<FileLine> lines;
+    for (size_t from = 0; from < text.size();) {
+        size_t to = text.find('\n', from);
+        FileLine line;
+        if (to == std::string::npos) {
+            line.text = text.substr(from);
+            from = text.size();
+        } else {
+            line.text = text.substr(from, to - from);
+            line.ending = "\n";
+            from = to + 1;
+        }
+        if (!line.text.empty() && line.text.back() == '\r' && !line.ending.empty()) {
+            line.text.pop_back();
+            line.ending = "\r\n";
+        }
+        if (!line.text.empty() && line.text[0] != '#') {
+            line.commented = line.text[0] == ';';
+            std::string key = line.text.substr(line.commented ? 1 : 0);
+            key = key.substr(0, key.find('='));
+            trim_blanks(key);
+            line.key = key;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The first line not yet claimed with `key`: an active one, else a commented one; -1 for none.
+int claim(std::vector<FileLine>& lines, const std::string& key, bool active_only) {
+    for (int pass = 0; pass < (active_only ? 1 : 2); ++pass)
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].claimed && lines[i].commented == (pass == 1) && lines[i].key == key) {
+                lines[i].claimed = true;
+                return static_cast<int>(i);
+            }
+    return -1;
+}
+}  // namespace
+
+void setup_options_mark_loaded() {
+    for (SetupOption* table : setup_tables)
+        for (SetupOption* o = table; o->key || o->kind == SETUP_KIND_RESERVED; ++o) {
+            if (!o->key) continue;
+            const SetupRecordLines lines = setup_record_lines(*o);
+            o->loaded = 1;
+            o->loaded_line = lines.option;
+            o->loaded_hotkey = lines.hotkey;
+        }
+}
+
+std::string setup_config_text(const std::string* old_text) {
+    static const std::string dashes = "# " + std::string(34, '-');
+    if (!old_text) {
+        std::string out;
+        for (const SetupOption* table : setup_tables)
+            for (const SetupOption* o = table; o->key; ++o) {
+                if (o->kind == SETUP_KIND_RESERVED) continue;
+                if (o->title) out += dashes + "\r\n# " + o->title + "\r\n" + dashes + "\r\n";
+                const SetupRecordLines lines = setup_record_lines(*o);
+                out += lines.option + "\r\n";
+                if (!lines.hotkey.empty()) out += lines.hotkey + "\r\n";
+            }
+        return out;
+    }
+    std::vector<FileLine> lines = split_lines(*old_text);
+    std::string ending = "\r\n";
+    for (const FileLine& line : lines)
+        if (!line.ending.empty()) ending = line.ending;
+    // What goes after a line of the file: a hot-key line new beside its source's line.
+    std::vector<std::vector<std::string>> after(lines.size());
+    std::vector<std::string> appended;
+    for (const SetupOption* table : setup_tables)
+        for (const SetupOption* o = table; o->key; ++o) {
+            if (o->kind == SETUP_KIND_RESERVED || o->kind == SETUP_KIND_RAW) continue;
+            const SetupRecordLines now = setup_record_lines(*o);
+            const int at = claim(lines, o->key, false);
+            // The hot-key line its hot key was read from: the first active line of that key.
+            int hot_at = -1;
+            if (o->loaded && !o->loaded_hotkey.empty()) {
+                const std::string hot_key = o->loaded_hotkey.substr(0, o->loaded_hotkey.find('='));
+                hot_at = claim(lines, hot_key, true);
+            }
+            const bool changed = !o->loaded || now.option != o->loaded_line;
+            const bool hot_changed = !o->loaded || now.hotkey != o->loaded_hotkey;
+            if (at >= 0) {
+                if (changed) lines[static_cast<size_t>(at)].text = now.option;
+            } else {
+                if (o->title) {
+                    appended.push_back(dashes);
+                    appended.push_back(std::string("# ") + o->title);
+                    appended.push_back(dashes);
+                }
+                appended.push_back(now.option);
+            }
+            if (hot_at >= 0 && hot_changed) {
+                lines[static_cast<size_t>(hot_at)].text = now.hotkey;
+                if (now.hotkey.empty()) lines[static_cast<size_t>(hot_at)].ending.clear();  // the line goes
+            } else if (hot_at < 0 && !now.hotkey.empty()) {
+                if (at >= 0)
+                    after[static_cast<size_t>(at)].push_back(now.hotkey);
+                else
+                    appended.push_back(now.hotkey);
+            }
+            // A record switched off: a later copy of its line must not switch it on again.
+            if (changed && !o->on)
+                for (FileLine& line : lines)
+                    if (!line.claimed && !line.commented && line.key == o->key) {
+                        line.text = ";" + line.text;
+                        line.commented = true;
+                    }
+        }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const FileLine& line = lines[i];
+        const bool gone = line.text.empty() && line.ending.empty() && !line.key.empty();
+        if (!gone) {
+            out += line.text;
+            // A last line without an ending gets one when more lines follow it.
+            out += line.ending.empty() && (!after[i].empty() || i + 1 < lines.size() || !appended.empty()) ? ending
+                                                                                                            : line.ending;
+        }
+        for (const std::string& extra : after[i]) out += extra + ending;
+    }
+    for (const std::string& extra : appended) out += extra + ending;
+    return out;
 }

@@ -62,6 +62,11 @@ struct SetupOption {
     uint8_t flash = 0;        // 1 while the row's MIDI controller has just been seen
     uint8_t learn = 0;        // 1 while the row waits to learn a controller
     uint32_t flash_time = 0;  // time_now (ms) when flash was set
+    // The record as the configuration gave it once the pages were built (setup_options_mark_loaded):
+    // a save keeps the file's own line of a record that still writes these lines.
+    uint8_t loaded = 0;          // 1 once marked
+    std::string loaded_line;     // the option line it wrote then
+    std::string loaded_hotkey;   // the hot-key line it wrote then ("" for none)
 };
 
 // Keyed records of the four tables (each table array holds one more record, without a key,
@@ -113,3 +118,25 @@ const char* setup_midi_device_name(int direction, int32_t index);
 // open file `fd`, as CR LF ended lines. False when a line could not be written whole (the
 // following lines are still tried).
 bool setup_write_table(int fd, const SetupOption* first);
+
+// The lines a record writes: its option line and, for a source with a hot key, the hot-key
+// line ("" otherwise). Nothing for a reserved record.
+struct SetupRecordLines {
+    std::string option;
+    std::string hotkey;
+};
+SetupRecordLines setup_record_lines(const SetupOption& option);
+
+// Marks every record's current lines as the configuration's own (after the pages are built).
+void setup_options_mark_loaded();
+
+// The four tables as a configuration file. Without `old_text`, every record in the writer's
+// form (banners, CR LF). With the text of the file being replaced, that file with the lines the
+// tables own brought up to date and every other line kept byte for byte in its place: a
+// record's line is its key's first active line, else its first commented (";") one, and a
+// source's hot-key line the "fN=name" line its hot key was read from. A record that changed
+// since setup_options_mark_loaded rewrites its line there (keeping the line's ending); one that
+// did not keeps the file's line as it is; a record without a line in the file is appended at the
+// end, in table order, with its banner, in the file's line ending. The raw banner lines of the
+// main table are written only in the whole form.
+std::string setup_config_text(const std::string* old_text);

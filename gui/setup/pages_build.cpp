@@ -198,6 +198,8 @@ void setup_pages_build() {
         add_bar(window);
         gui_window_prepare(&window);
     }
+    // What the rows write now is the file's own: a save keeps the lines of rows left alone.
+    setup_options_mark_loaded();
     built = true;
 }
 

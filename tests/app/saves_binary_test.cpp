@@ -144,32 +144,42 @@ TEST(SavesBinaryTest, AKilledRunKeepsItsSessionRecordAndTheEarlierRecording) {
     fs::remove_all(lock);
 }
 // What a killed run's saves left half-written goes at the next start: only the writer's own
-// temporary files of processes that are gone, in the working folder and below "dat/".
+// temporary files of processes that are gone, in every folder the saves write to: the working
+// folder, below "dat/", the frame sink's folder and the snapshot folder.
 TEST(SavesBinaryTest, TheNextStartRemovesAKilledRunsUnfinishedSaveFilesAndNothingElse) {
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     int status = 0;
     ::waitpid(child, &status, 0);
     const std::string dead = std::to_string(child);
+    const std::string sink_folder = run_folder + "/sweep-sink-" + std::to_string(::getpid());
+    const bool made_snap = fs::create_directories(run_folder + "/snap");
+    fs::create_directories(sink_folder);
     const std::vector<std::string> stale = {run_folder + "/.velmora.ini." + dead + ".0.tmp",
-                                            run_folder + "/dat/state.tesbrak/.velm-old.crs." + dead + ".3.tmp"};
+                                            run_folder + "/dat/state.tesbrak/.velm-old.crs." + dead + ".3.tmp",
+                                            sink_folder + "/.show.avi." + dead + ".1.tmp",
+                                            run_folder + "/snap/.velm-old.gif." + dead + ".2.tmp"};
     const std::vector<std::string> kept = {run_folder + "/dat/state.tesbrak/velm-notes.tmp",
-                                           run_folder + "/dat/.velm-old.crs." + dead + ".tmp"};
+                                           run_folder + "/dat/.velm-old.crs." + dead + ".tmp",
+                                           sink_folder + "/.show.avi.tmp"};
     for (const std::string& file : stale) ASSERT_TRUE(SmallMount::write_file(file, "half a save"));
     for (const std::string& file : kept) ASSERT_TRUE(SmallMount::write_file(file, "someone's own"));
     const std::string lock = fresh_lock();
     const std::string errors = lock + ".stderr";
     const int code = run_velmora_binary({.env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=3", "VELMORA_STEP_MS=40",
+                                                 "VELMORA_SINK=" + fs::path(sink_folder).filename().string() + "/show.avi",
                                                  "XDG_RUNTIME_DIR=" + lock},
                                          .errors = errors, .limit = std::chrono::seconds(120)});
     const std::string log = read_file_bytes(errors);
     EXPECT_EQ(code, 0) << log;
-    EXPECT_NE(log.find("removed 2 unfinished save files of an earlier run"), std::string::npos) << log;
+    EXPECT_NE(log.find("removed 4 unfinished save files of an earlier run"), std::string::npos) << log;
     for (const std::string& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
     for (const std::string& file : kept) {
         EXPECT_EQ(read_file_bytes(file), "someone's own") << file;
         fs::remove(file);
     }
+    fs::remove_all(sink_folder);
+    if (made_snap) fs::remove_all(run_folder + "/snap");
     fs::remove(errors);
     fs::remove_all(lock);
 }

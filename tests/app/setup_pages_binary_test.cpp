@@ -138,7 +138,9 @@ TEST(SetupPagesBinaryTest, CtrlSThenYSavesTheFilesValuesAndKeepsTheOldOne) {
     run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n", 40);
     ASSERT_EQ(run.exit_code, 0) << run.log();
     EXPECT_EQ(read_file_bytes(run.folder / "velmora.ini.bak"), old);
-    const std::string saved = read_file_bytes(run.folder / "velmora.ini");
+    // The file's own lines keep their places (the first one too), the rows it lacks follow.
+    const std::string saved = "\r\n" + read_file_bytes(run.folder / "velmora.ini");
+    EXPECT_EQ(saved.rfind(std::string("\r\n") + old, 0), 0u) << saved;
     for (const char* line : {"\r\ninteractive\r\n", "\r\nbpm=140\r\n", "\r\nsource_slider\r\n", "\r\n;fastquit\r\n",
                              "\r\n;source_render\r\n", "\r\n;resolution=640x480\r\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
@@ -190,8 +192,9 @@ TEST(SetupPagesBinaryTest, SaveAndRunStartsTheEngineWithTheSavedLines) {
     const size_t init = log.find("> gui setup < init");
     const size_t relaunch = log.find("> gui setup < relaunch", init);
     ASSERT_NE(init, std::string::npos) << log;
-    const size_t second = log.find("INI: interactive", init);
+    const size_t second = log.find("> gui setup < config saved", init);
     ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_NE(log.find("INI: interactive", second), std::string::npos) << log;
     EXPECT_NE(log.find("INI: display_primary gui", second), std::string::npos) << log;
     EXPECT_NE(log.find("> engine < init", second), std::string::npos) << log;
     EXPECT_EQ(log.find("> gui setup < init", init + 1), std::string::npos) << log;
@@ -320,4 +323,51 @@ TEST(SetupPagesBinaryTest, TheFirstRunLinesStartTheirWelcomeSet) {
     EXPECT_EQ(log.find("not found: welcome.crs"), std::string::npos) << log;
     for (const char* name : {"painter", "copper", "render"})
         EXPECT_NE(log.find(std::string("INI: source_") + name), std::string::npos) << name;
+}
+
+namespace {
+// A file's lines with their endings, as it holds them.
+std::vector<std::string> lines_with_endings(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < text.size();) {
+        const size_t to = text.find('\n', from);
+        const size_t end = to == std::string::npos ? text.size() : to + 1;
+        lines.push_back(text.substr(from, end - from));
+        from = end;
+    }
+    return lines;
+}
+}  // namespace
+
+// The pages keep the set: a save of the build's live.ini with lines of the user's own (keys no
+// page has a row for, remarks, odd spacing and capitals, a line the reader skips, a line ending
+// of another editor) keeps every line in its place byte for byte, but for the row the user
+// switched off; the rows with no line in the file follow, each behind ";" as they are off. The
+// file keeps its mode.
+TEST(SetupPagesBinaryTest, ASaveKeepsEveryLineOfTheFileTheRowsDoNotChange) {
+    PagesRun run("keep-lines");
+    std::string old = live_ini_into(run.folder);
+    ASSERT_FALSE(old.empty());
+    old += "# my own notes\r\nsource_plasma\r\nmy_key=Some Value\r\n\r\n  Spaced_Key = Spaced Value  \r\n"
+           "lf_only=1\n; a remark\r\nosc_address=/show\r\nsource_noise\r\nf3=noise\r\n";
+    std::ofstream(run.folder / "mix.ini", std::ios::binary) << old;
+    fs::permissions(run.folder / "mix.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // The click turns "interactive" off: the file has it on.
+    run.run("2 down Left Alt\n2 key F1\n3 up Left Alt\n5 click 17 91\n"
+            "9 down Left Ctrl\n9 key S\n10 up Left Ctrl\n12 key Y\n",
+            40, "", "setup", "mix.ini");
+    ASSERT_EQ(run.exit_code, 0) << run.log();
+    ASSERT_NE(run.log().find("> gui setup < config saved: mix.ini"), std::string::npos) << run.log();
+    EXPECT_EQ(read_file_bytes(run.folder / "mix.ini.bak"), old);
+    const std::vector<std::string> before = lines_with_endings(old);
+    const std::vector<std::string> after = lines_with_endings(read_file_bytes(run.folder / "mix.ini"));
+    ASSERT_GT(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after[i], before[i] == "interactive\r\n" ? ";interactive\r\n" : before[i]) << "line " << i + 1;
+    for (size_t i = before.size(); i < after.size(); ++i) {
+        EXPECT_TRUE(after[i][0] == ';' || after[i][0] == '#') << "line " << i + 1 << ": " << after[i];
+        EXPECT_EQ(after[i].substr(after[i].size() - 2), "\r\n") << "line " << i + 1;
+    }
+    EXPECT_EQ(fs::status(run.folder / "mix.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

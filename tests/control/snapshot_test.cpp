@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "control/commands.h"
 #include "control/launcher/launcher.h"
 #include "control/launcher/launchpad.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/log.h"
@@ -143,5 +145,67 @@ TEST_F(Snapshot, AScreenSnapshotIsTheFrameAsATgaInTheSnapshotFolderUnderItsLogge
     engine_folders.snap_dir = "no/such/folder";
     EXPECT_EQ(screen_snap(frame.data(), w, h), "");
     EXPECT_TRUE(log_contains("error saving no/such/folder\\velm-"));
+}
+}  // namespace
+
+namespace {
+// The names carry the second of the save: many saves within one second each keep a file (and
+// a picture of the same name), none replacing another.
+TEST_F(Snapshot, NewSnapshotsWithinOneSecondEachKeepAFileOfTheirOwn) {
+    launcher_clear();
+    launchpad_reset();
+    engine_folders.state_dir = "many";
+    constexpr int saves = 75;
+    for (int i = 0; i < saves; ++i) ASSERT_EQ(state_snap(frame_output, nullptr), 1) << i;
+    int states = 0, pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "dat" / "many")) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_EQ(name.rfind("velm-", 0), 0u) << name;
+        if (entry.path().extension() == ".crs") {
+            ++states;
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(entry.path()).replace_extension(".tga"))) << name;
+        }
+        if (entry.path().extension() == ".tga") ++pictures;
+    }
+    EXPECT_EQ(states, saves);
+    EXPECT_EQ(pictures, saves);
+    launchpad_reset();
+    launcher_clear();
+}
+}  // namespace
+
+namespace {
+// Another program's file appearing under the snapshot's name just before the snapshot takes it.
+std::string raced_shot;
+int racing_rename_new(const char* from, const char* to) {
+    if (raced_shot.empty()) {
+        raced_shot = to;
+        FILE* other = std::fopen(to, "wb");
+        if (other) {
+            std::fputs("someone's own", other);
+            std::fclose(other);
+        }
+    }
+    return atomic_file_real_calls.rename_new(from, to);
+}
+
+TEST_F(Snapshot, AScreenSnapshotNeverReplacesAFileThatTookItsNameAtTheLastMoment) {
+    const int32_t w = 4, h = 2;
+    std::vector<uint32_t> frame(size_t(w) * h, 0x00405060u);
+    engine_folders.snap_dir = "raced";
+    raced_shot.clear();
+    atomic_file_calls.rename_new = racing_rename_new;
+    const std::string name = screen_snap(frame.data(), w, h);
+    atomic_file_calls = atomic_file_real_calls;
+    ASSERT_FALSE(raced_shot.empty());
+    ASSERT_EQ(name.size(), raced_shot.size() + 3) << name << " " << raced_shot;
+    EXPECT_EQ(name.substr(name.size() - 7), "001.tga") << name;
+    const std::vector<uint8_t> other = read_bytes(folder.file(raced_shot));
+    EXPECT_EQ(std::string(other.begin(), other.end()), "someone's own");
+    std::string disk = name;
+    std::replace(disk.begin(), disk.end(), '\\', '/');
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(tga_encode(expected, frame.data(), w, h, 2));
+    EXPECT_EQ(read_bytes(folder.file(disk)), expected);
 }
 }  // namespace

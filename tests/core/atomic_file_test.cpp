@@ -1,11 +1,14 @@
 // Whole-or-nothing file writes: the target changes only at a commit that succeeded.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -176,3 +179,116 @@ TEST_F(AtomicFileTest, AKilledRunsTemporaryFilesAreSweptAndNothingElse) {
     EXPECT_EQ(read_text(target), "old contents");
     EXPECT_EQ(atomic_sweep_stale((root / "missing").string(), true), 0);
 }
+
+namespace {
+// What a save does to the names around its target: a link is followed and stays a link, an
+// existing file keeps its mode, a hard-linked file is replaced under the saved name only.
+TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheLinksTargetAndKeepsTheMode) {
+    fs::create_directories(root / "elsewhere");
+    const fs::path real = root / "elsewhere" / "real.txt";
+    std::ofstream(real, std::ios::binary) << "old target";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    const struct {
+        const char* name;
+        fs::path link_to;  // what the link holds: relative to its own folder, or absolute
+    } cases[] = {
+        {"relative link", fs::path("elsewhere") / "real.txt"},
+        {"absolute link", real},
+        {"link to a link", "hop.txt"},
+    };
+    fs::create_symlink(fs::path("elsewhere") / "real.txt", root / "hop.txt");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path link = root / ("link" + std::to_string(n++) + ".txt");
+        fs::create_symlink(c.link_to, link);
+        const std::string bytes = std::string("through ") + c.name;
+        ASSERT_TRUE(atomic_write_file(link.string(), bytes.data(), bytes.size()));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(read_text(real), bytes);
+        struct stat info {};
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    // The temporary file was beside the target, and nothing of it is left anywhere.
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // A file of mode 0640 keeps it, whatever the save asks for new files.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(atomic_write_file(target, "kept mode", 9, 0666));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    // A hard-linked file: the saved name has the new bytes, the other name the earlier ones.
+    const fs::path other = root / "other-name.txt";
+    fs::create_hard_link(target, other);
+    ASSERT_TRUE(atomic_write_file(target, "new bytes", 9));
+    EXPECT_EQ(read_text(target), "new bytes");
+    EXPECT_EQ(read_text(other), "kept mode");
+
+    // A loop of links is refused before anything is written.
+    fs::create_symlink("loop-b", root / "loop-a");
+    fs::create_symlink("loop-a", root / "loop-b");
+    int error = 0;
+    EXPECT_FALSE(atomic_write_file((root / "loop-a").string(), "x", 1, 0644, true, false, &error));
+    EXPECT_EQ(error, ELOOP);
+}
+
+// The calls a commit makes, recorded through the writer's replaceable system calls.
+std::vector<std::string> call_trail;
+int folder_fd = -1, file_fd = -1;
+int spy_open(const char* path, int flags, mode_t mode) {
+    const int fd = atomic_file_real_calls.open(path, flags, mode);
+    if (flags & O_DIRECTORY) {
+        folder_fd = fd;
+        call_trail.push_back("open folder");
+    } else {
+        file_fd = fd;
+        call_trail.push_back("open file");
+    }
+    return fd;
+}
+std::string which(int fd) { return fd == folder_fd ? "folder" : fd == file_fd ? "file" : "other"; }
+int spy_fsync(int fd) {
+    call_trail.push_back("sync " + which(fd));
+    return atomic_file_real_calls.fsync(fd);
+}
+int spy_close(int fd) {
+    call_trail.push_back("close " + which(fd));
+    (fd == folder_fd ? folder_fd : fd == file_fd ? file_fd : fd) = -1;  // its number may come again
+    return atomic_file_real_calls.close(fd);
+}
+int spy_rename(const char* from, const char* to) {
+    call_trail.push_back("rename");
+    return atomic_file_real_calls.rename(from, to);
+}
+int spy_rename_new(const char* from, const char* to) {
+    call_trail.push_back("rename new");
+    return atomic_file_real_calls.rename_new(from, to);
+}
+
+// The bytes reach the disk before the rename, and the rename before the commit reports success.
+TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
+    atomic_file_calls = {spy_open, spy_fsync, spy_close, spy_rename, spy_rename_new};
+    const struct {
+        const char* name;
+        bool sync;
+        std::vector<std::string> trail;
+    } cases[] = {
+        {"synced", true,
+         {"open file", "sync file", "close file", "rename", "open folder", "sync folder", "close folder"}},
+        {"unsynced", false, {"open file", "close file", "rename"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        call_trail.clear();
+        ASSERT_TRUE(atomic_write_file(target, "synced bytes", 12, 0644, c.sync));
+        EXPECT_EQ(call_trail, c.trail);
+    }
+    atomic_file_calls = atomic_file_real_calls;
+    EXPECT_EQ(read_text(target), "synced bytes");
+}
+}  // namespace

@@ -293,6 +293,37 @@ TEST_F(DataFiles, ANewFileIsWrittenWholeUnderAFreeNameOrLeavesNothing) {
     EXPECT_EQ(read_bytes(folder.file("dat/stream.raw")), bytes_of("taken meanwhile"));
 }
 
+namespace {
+// Another save taking the chosen name between the choice and the rename: the writer's own
+// rename call creates that file first, as a second process would.
+std::string raced_name;
+int racing_rename_new(const char* from, const char* to) {
+    if (raced_name.empty()) {
+        raced_name = to;
+        write_bytes(to, bytes_of("the other save"));
+    }
+    return atomic_file_real_calls.rename_new(from, to);
+}
+}  // namespace
+
+// The finished file takes its name in one step that never replaces a file: a name taken at the
+// last moment is passed over, and the other save's file stays whole.
+TEST_F(DataFiles, ANewFileNeverReplacesOneThatTookItsNameAtTheLastMoment) {
+    raced_name.clear();
+    atomic_file_calls.rename_new = racing_rename_new;
+    std::string chosen;
+    int error = -1;
+    const bool ok = data_save_new("race.crs", true, "mine", 4, &chosen, &error);
+    atomic_file_calls = atomic_file_real_calls;
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(raced_name, "dat/race.crs");
+    EXPECT_EQ(chosen, "race001.crs");
+    EXPECT_EQ(read_bytes(folder.file("dat/race.crs")), bytes_of("the other save"));
+    EXPECT_EQ(read_bytes(folder.file("dat/race001.crs")), bytes_of("mine"));
+    for (const auto& entry : fs::directory_iterator(folder.file("dat")))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 TEST_F(DataFiles, DeleteAndModeChanges) {
     write_bytes(folder.file("dat/locked.txt"), bytes_of("x"));
     ASSERT_EQ(set_data_file_mode("locked.txt", 0400), 0);

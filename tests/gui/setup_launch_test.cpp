@@ -367,6 +367,8 @@ TEST_F(SetupSave, YesToPromptOneSavesAndKeepsTheOldFileAsBackup) {
     std::ofstream(folder / "velmora.ini.bak") << "older";
     fs::permissions(folder / "velmora.ini.bak", fs::perms::owner_read);
     setup_shell.config_file_name = config.string();
+    // The new file keeps the old one's mode.
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     answer(1);
     EXPECT_EQ(app_state.load(), 2);
     EXPECT_EQ(setup_prompt, 0);
@@ -376,9 +378,28 @@ TEST_F(SetupSave, YesToPromptOneSavesAndKeepsTheOldFileAsBackup) {
     const std::string last = "\r\n;midi_relative_master=0\r\n";  // the last table's last line
     EXPECT_EQ(saved.substr(saved.size() - last.size()), last);
     EXPECT_EQ(fs::status(config).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_FALSE(fs::exists(folder / "velmora.ini.new"));
     EXPECT_TRUE(relaunches.empty());
+    // A file saved where there was none is the owner's alone.
+    fs::remove(config);
+    answer(1);
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A configuration that is a link to a file elsewhere: the file it names is saved (its backup
+// beside it) and the link stays.
+TEST_F(SetupSave, ALinkedConfigurationSavesTheFileItNames) {
+    fs::create_directories(folder / "sets");
+    fs::rename(config, folder / "sets" / "real.ini");
+    fs::create_symlink(fs::path("sets") / "real.ini", config);
+    setup_shell.config_file_name = config.string();
+    answer(1);
+    EXPECT_TRUE(fs::is_symlink(config));
+    EXPECT_EQ(read_file(folder / "sets" / "real.ini.bak"), "old lines\r\n");
+    EXPECT_NE(read_file(folder / "sets" / "real.ini").find("# Startup & Engine"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "velmora.ini.bak"));
+    EXPECT_FALSE(fs::exists(folder / "sets" / "real.ini.new"));
 }
 
 TEST_F(SetupSave, AFileThatCantBeCreatedKeepsTheOldOneAndSaysSo) {
