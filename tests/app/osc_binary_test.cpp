@@ -43,6 +43,22 @@ struct ProgramRun {
     int code = -1;
 };
 
+// ./velmora win from the run folder with `env` added, its stderr in `errors`; the child's pid.
+pid_t start_velmora(const std::string& errors, const std::vector<std::string>& env) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run_folder.c_str()) != 0) _exit(127);
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        if (fd < 0 || dup2(fd, 2) < 0 || dup2(null, 1) < 0) _exit(127);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
+        execv("./velmora", argv);
+        _exit(127);
+    }
+    return pid;
+}
+
 // ./velmora with an OSC port; once it logs that it listens and frame 60 is out, `sends` run. The sends happen
 // while the frames go on, so only what they cause after their arrival is compared.
 ProgramRun run_with_osc(int port, const std::vector<std::string>& sends, const std::string& tag) {
@@ -59,17 +75,7 @@ ProgramRun run_with_osc(int port, const std::vector<std::string>& sends, const s
         "XDG_RUNTIME_DIR=" + run.folder, "VELMORA_SINK=" + run.sink,
         "VELMORA_INI_LINES=" + (port > 0 ? "osc_port=" + std::to_string(port) + ";" : std::string()) +
             "record=" + run.record};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_WRONLY);
-        if (fd < 0 || dup2(fd, 2) < 0 || dup2(null, 1) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
+    const pid_t pid = start_velmora(run.errors, env);
     if (pid < 0) return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     bool sent = sends.empty();
@@ -248,17 +254,7 @@ TEST(OscBinaryTest, EveryReadmeExampleWorksAsWritten) {
         "VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(LONG_RUN), "VELMORA_STEP_MS=" + std::to_string(STEP_MS),
         "XDG_RUNTIME_DIR=" + folder, "VELMORA_SINK=" + sink, "VELMORA_SINK_EVERY=1000",
         "VELMORA_INI_LINES=osc_port=" + std::to_string(port) + ";record=" + record};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(run_folder.c_str()) != 0) _exit(127);
-        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_WRONLY);
-        if (fd < 0 || dup2(fd, 2) < 0 || dup2(null, 1) < 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        char* argv[] = {const_cast<char*>("./velmora"), const_cast<char*>("win"), nullptr};
-        execv("./velmora", argv);
-        _exit(127);
-    }
+    const pid_t pid = start_velmora(errors, env);
     ASSERT_GT(pid, 0);
     // What each example must leave in the log besides its line in the record.
     std::vector<std::string> effects;

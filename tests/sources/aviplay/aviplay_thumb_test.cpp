@@ -17,15 +17,9 @@
 
 namespace {
 
-class AviplayThumb : public AviplayTest {
+// The operator's keys: Q opens the list's first clip, Ctrl+Shift+Alt+T captures its thumbnail.
+class AviplayKeys : public AviplayTest {
 protected:
-    void SetUp() override {
-        AviplayTest::SetUp();
-        write_clip("a.avi", WIDTH, HEIGHT, 30);
-        write_list("0 q a.avi\n");
-        aviplay_load_lists();
-        ASSERT_EQ(aviplay_clip_count, 1);
-    }
     void capture(AviplayState& s) {
         InputEvent e{};
         e.event_type = INPUT_KEY_DOWN;
@@ -41,6 +35,17 @@ protected:
         e.key = 'Q';
         call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
         return s;
+    }
+};
+
+class AviplayThumb : public AviplayKeys {
+protected:
+    void SetUp() override {
+        AviplayKeys::SetUp();
+        write_clip("a.avi", WIDTH, HEIGHT, 30);
+        write_list("0 q a.avi\n");
+        aviplay_load_lists();
+        ASSERT_EQ(aviplay_clip_count, 1);
     }
     // The thumbnail of stream frame `frame` of a.avi, made as the capture makes it.
     Picture expected(uint32_t frame) {
@@ -132,7 +137,7 @@ TEST_F(AviplayThumb, AClipThatGivesNoFrameLosesItsThumbnailAndWritesNothing) {
 // folder, so the folder link's clip keeps its thumbnail in memory and in the cache (one line
 // says so), the file link's is written beside the link, and nothing lands outside. A list
 // behind the folder link has no cache written beside it either.
-TEST_F(AviplayTest, ThumbnailsThroughLinksOutOfTheRunFolderAreNotWrittenThere) {
+TEST_F(AviplayKeys, ThumbnailsThroughLinksOutOfTheRunFolderAreNotWrittenThere) {
     namespace fs = std::filesystem;
     TempFolder outside;
     const fs::path aviplay = folder->path() / "dat" / "aviplay";
@@ -161,17 +166,10 @@ TEST_F(AviplayTest, ThumbnailsThroughLinksOutOfTheRunFolderAreNotWrittenThere) {
 
     // The operator's capture of the linked clip: not written either, and not said again.
     log_reset_for_test();
-    AviplayState s = fresh_state();
-    send(MSG_OPEN, 0, s);
-    InputEvent e{};
-    e.event_type = INPUT_KEY_DOWN;
-    e.key = 'Q';
-    call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+    AviplayState s = opened();
     ASSERT_EQ(s.clip, 0);
     s.frame = 4;
-    e.key = 'T';
-    e.shift = e.lctrl = e.lalt = e.ctrl = e.alt = 1;
-    call(aviplay_source, MSG_INPUT, 0, &s, nullptr, nullptr, 0, &e);
+    capture(s);
     EXPECT_NE(aviplay_clips[0].thumb.pixels, nullptr);
     EXPECT_FALSE(fs::exists(outside.path() / "mjpeg.tga"));
     EXPECT_FALSE(log_has(kept));
