@@ -128,6 +128,14 @@ constexpr int midi_key_row(std::string_view name) {
 }
 
 namespace midi_keys_detail {
+// A name listed twice would leave its second row unreachable by name.
+consteval bool names_differ() {
+    for (int i = 0; i < MIDI_KEY_COUNT; ++i)
+        if (midi_key_row(MIDI_KEY_NAMES[i]) != i) return false;
+    return true;
+}
+static_assert(names_differ(), "a MIDI key is listed twice");
+
 // Never defined as constexpr: reaching it in a constant evaluation is the build error that
 // names a misspelt key.
 void key_name_is_not_in_the_midi_key_list();
