@@ -1,6 +1,7 @@
 // The MIDI mapper's tick draining a full controller ring (1023 changes: one slot of the 1024
 // stays free to tell full from empty) through the key actions, with a dozen keys bound and
 // recording on, and the same without recording. The figure is per tick, in microseconds.
+// The key actions alone are timed per controller change, in nanoseconds.
 #include <benchmark/benchmark.h>
 
 #include "control/control.h"
@@ -8,6 +9,7 @@
 #include "control/midi_mapper.h"
 #include "control/records.h"
 #include "core/engine.h"
+#include "core/input.h"
 #include "core/ini.h"
 #include "core/timing.h"
 
@@ -65,4 +67,21 @@ void BM_TickNoRecord(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (MIDI_CC_RING_SIZE - 1));
 }
 BENCHMARK(BM_TickNoRecord)->Unit(benchmark::kMicrosecond);
+
+// One change's key actions, on the ring's 24 controllers in turn (half of them bound).
+void BM_KeyActionsPerChange(benchmark::State& state) {
+    setup();
+    MidiControllers& mc = input_event.midi_controllers;
+    uint8_t c = 0;
+    for (auto _ : state) {
+        c = static_cast<uint8_t>((c + 1) % 24);
+        mc.last_controller = c;
+        mc.values[c] = static_cast<uint8_t>(c * 5);
+        mc.seen[c] = 1;
+        midi_keys_apply();
+        mc.seen[c] = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KeyActionsPerChange)->Unit(benchmark::kNanosecond);
 }  // namespace

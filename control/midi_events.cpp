@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "control/midi_keys.h"
 #include "control/midi_mapper.h"
 #include "control/records.h"
 #include "core/generator.h"
@@ -107,20 +108,20 @@ void touchpad_step(uint8_t v) {
         apply_button(t, t.pending_button);
         t.pending_button = 0;
     }
-    if (midi_key_has_value("midi_touchpad_onoff")) {
+    if (midi_key_has_value_of("midi_touchpad_onoff")) {
         t.on.store(v != 0 ? 1 : 0, std::memory_order_relaxed);
         return;
     }
     if (t.on.load(std::memory_order_relaxed)) {
-        if (midi_key_has_value("midi_touchpad_x")) return axis_action(t, true, v);
-        if (midi_key_has_value("midi_touchpad_y")) return axis_action(t, false, v);
+        if (midi_key_has_value_of("midi_touchpad_x")) return axis_action(t, true, v);
+        if (midi_key_has_value_of("midi_touchpad_y")) return axis_action(t, false, v);
     }
-    static constexpr const char* BUTTONS[12] = {
+    static constexpr MidiKeyRef BUTTONS[12] = {
         "midi_touchpad_but1", "midi_touchpad_but2",  "midi_touchpad_but3",  "midi_touchpad_but4",
         "midi_touchpad_but5", "midi_touchpad_but6",  "midi_touchpad_but7",  "midi_touchpad_but8",
         "midi_touchpad_but9", "midi_touchpad_but10", "midi_touchpad_but11", "midi_touchpad_but12"};
     for (int n = 1; n <= 12; ++n) {
-        if (!midi_key_has_value(BUTTONS[n - 1])) continue;
+        if (!midi_key_has_value_of(BUTTONS[n - 1])) continue;
         if (v > 0) t.pending_button = static_cast<uint8_t>(n);
         return;
     }

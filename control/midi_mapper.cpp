@@ -10,6 +10,7 @@
 #include "control/launcher/launcher.h"
 #include "control/launcher/launchpad.h"
 #include "control/midi_input.h"
+#include "control/midi_keys.h"
 #include "control/records.h"
 #include "core/engine.h"
 #include "core/generator.h"
@@ -21,7 +22,7 @@
 #include "core/timing.h"
 
 namespace {
-const char* const RELATIVE_KEYS[MIDI_RELATIVE_GROUPS] = {"midi_relative_source1", "midi_relative_source2",
+constexpr MidiKeyRef RELATIVE_KEYS[MIDI_RELATIVE_GROUPS] = {"midi_relative_source1", "midi_relative_source2",
                                                          "midi_relative_source3", "midi_relative_master"};
 
 // A key's value is a controller number or, one step deep, the name of a key holding one.
@@ -75,6 +76,10 @@ void controllers_step() {
     }
 }
 
+int32_t controller_of(MidiKeyRef key) {
+    return midi_keys[key.row].controller;
+}
+
 bool hook_has_value(const char* name) {
     return midi_key_has_value(name) != 0;
 }
@@ -107,13 +112,13 @@ void midi_mapper_init() {
         midi_touchpad_state.enabled = 1;
         midi_touchpad_state.mode = 1;
         midi_touchpad_state.pending_button = 0;
-        log_printf("> midi_mapper < touchpad on (%d+%d @ %d)", midi_key_controller("midi_touchpad_x"),
-                   midi_key_controller("midi_touchpad_y"), midi_key_controller("midi_touchpad_onoff"));
+        log_printf("> midi_mapper < touchpad on (%d+%d @ %d)", controller_of("midi_touchpad_x"),
+                   controller_of("midi_touchpad_y"), controller_of("midi_touchpad_onoff"));
     }
     for (int g = 0; g < MIDI_RELATIVE_GROUPS; ++g) {
-        if (!midi_key_enabled(RELATIVE_KEYS[g])) continue;
-        midi_relative_groups[g].first_controller =
-            static_cast<uint8_t>(midi_key_controller(RELATIVE_KEYS[g]));
+        const MidiKey& k = midi_keys[RELATIVE_KEYS[g].row];
+        if (!k.enabled) continue;
+        midi_relative_groups[g].first_controller = k.controller;
         midi_relative_groups[g].enabled = 1;
     }
 }

@@ -20,10 +20,12 @@ struct MidiKey {
 };
 constexpr int MIDI_KEY_COUNT = 107;
 // The 107 keys in their fixed order (the order decides which key a controller finds first),
-// then the end row.
+// then the end row. The names are listed once, in control/midi_keys.h, where the mapper's
+// own files reach a row by a name the compiler checks.
 extern std::array<MidiKey, MIDI_KEY_COUNT + 1> midi_keys;
 
-// Lookups by name: exact, case-sensitive comparison, first row wins.
+// Lookups by name, for names that come from outside the mapper (hooks, commands): exact,
+// case-sensitive comparison, first row wins; an unknown name has no value.
 int midi_key_has_value(const char* name);       // bound, enabled and its controller changing now
 int32_t midi_key_value(const char* name);       // that controller's value, or -1
 int32_t midi_key_controller(const char* name);  // the row's controller (bound or not), -1 for no row
@@ -63,7 +65,8 @@ int midi_touchpad_mouse_slot_is(int32_t slot);
 
 // The last output volume the mapper set, percent 0..100 (the info overlay shows it).
 extern int32_t master_volume;
-// Every action whose key has a value now, in the fixed order. Inside midi_controller_event.
+// Every action whose key has a value now, in the order of the action table
+// (control/midi_actions.cpp). Inside midi_controller_event.
 void midi_keys_apply();
 
 // ---- start-up and tick ----
