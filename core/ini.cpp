@@ -84,8 +84,8 @@ void ini_add_line(const char* line) {
     const char* eq = std::strchr(line, '=');
     std::string key = eq ? std::string(line, eq) : std::string(line);
     std::string value = eq ? std::string(eq + 1) : std::string();
-    trim_blanks(key);
-    trim_blanks(value);
+    trim_lower(key);
+    trim_lower(value);
     const int count = ini_count.load(std::memory_order_relaxed);
     if (count >= INI_TABLE_ROWS) {
         log_printf("ini: table full, line ignored: %.60s", line);
@@ -307,8 +307,8 @@ FileLine read_file_line(int32_t number, std::string line) {
     const size_t eq = line.find('=');
     std::string key = line.substr(0, eq);
     std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-    trim_blanks(key);
-    trim_blanks(value);
+    trim_lower(key);
+    trim_lower(value);
     if (key.empty()) {
         out.reason = "has no key";
     } else if (key.size() > INI_TEXT_MAX || value.size() > INI_TEXT_MAX) {
