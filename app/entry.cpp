@@ -150,7 +150,7 @@ void parse_command_line(int argc, const char* const* argv, ShellStart& start) {
     start.launch_screen_mode = 1;
     bool setup = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string token = trimmed(argv[i] ? argv[i] : "");
+        const std::string token = trimmed_lower(argv[i] ? argv[i] : "");
         if (token.empty()) break;
         if (is_config_token(token)) {
             // The name as written: the file system tells capitals apart.

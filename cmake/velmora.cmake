@@ -25,10 +25,13 @@ function(velmora_library name)
   endif()
 endfunction()
 
-# velmora_fuzz_target(NAME SOURCES src... LIBS lib...): a libFuzzer program, built only with VELMORA_FUZZ.
-# scripts/fuzz.sh runs every program listed in fuzz_targets.txt for a few seconds.
+# velmora_fuzz_target(NAME SOURCES src... LIBS lib... [SEEDS folder...]): a libFuzzer program,
+# built only with VELMORA_FUZZ. SEEDS are its seed folders in the source tree besides its own
+# tests/fuzz/seeds/NAME, so that a corpus kept for another test is read where it is, not copied.
+# scripts/fuzz.sh runs every program listed in fuzz_targets.txt (a line: the name, then the
+# seed folders) for a few seconds.
 function(velmora_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT VELMORA_FUZZ)
     return()
   endif()
@@ -36,5 +39,6 @@ function(velmora_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_TARGETS ${name})
+  string(JOIN " " line ${name} tests/fuzz/seeds/${name} ${ARG_SEEDS})
+  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_TARGETS "${line}")
 endfunction()

@@ -92,7 +92,7 @@ void records_schedule_script(int32_t cursor, std::string_view text) {
     int32_t position = 0;
     std::string line;
     while (read_text_line(text, position, line, COMMAND_LINE_SIZE, true)) {
-        trim_blanks(line);
+        trim_lower(line);
         if (is_comment(line)) continue;
         if (is_end_marker(line)) break;
         records_schedule_line(cursor, line);
@@ -108,12 +108,12 @@ void records_schedule_text(std::string_view text, void* user, TextLineTransform 
     int32_t position = 0;
     std::string line, rewritten;
     while (read_text_line(text, position, line, COMMAND_LINE_SIZE, true)) {
-        trim_blanks(line);
+        trim_lower(line);
         if (is_comment(line)) continue;
         if (is_end_marker(line)) break;
         rewritten.clear();
         transform(line, rewritten, user);
-        trim_blanks(rewritten);
+        trim_lower(rewritten);
         if (rewritten.size() >= COMMAND_LINE_SIZE) rewritten.resize(COMMAND_LINE_SIZE - 1);
         if (!rewritten.empty()) records_schedule_line(cursor, rewritten);
     }
@@ -124,7 +124,7 @@ int text_find_line(std::string_view text, std::string_view word, std::string& ou
     int32_t position = 0;
     std::string line, rewritten;
     while (read_text_line(text, position, line, COMMAND_LINE_SIZE, true)) {
-        trim_blanks(line);
+        trim_lower(line);
         const std::string* searched = &line;
         if (transform) {
             rewritten.clear();
@@ -140,7 +140,7 @@ int text_find_line(std::string_view text, std::string_view word, std::string& ou
 }
 
 int records_parse_line(int32_t* time, std::string& text, bool multi) {
-    trim_blanks(text);
+    trim_lower(text);
     if (is_comment(text)) return 1;
     if (multi) return schedule_list(*time, text);
     if (is_end_marker(text)) return 0;
@@ -178,7 +178,7 @@ void command_insert_rand(RecordEvent& event) {
 
 void command_cmd(RecordEvent& event) {
     std::string text(event_args(event));
-    trim_blanks(text);
+    trim_lower(text);
     if (is_comment(text)) return;
     // A command text can name itself again through a replacement pair.
     const RecordChainLink link("cmd," + text, "cmd," + text);
@@ -189,7 +189,7 @@ void command_cmd(RecordEvent& event) {
 
 void command_goto(RecordEvent& event) {
     // An empty time would read as 0: one stray "goto" would take the show back to its start.
-    if (trimmed(event_args(event)).empty()) {
+    if (trimmed_lower(event_args(event)).empty()) {
         static LogRepeat refused;
         log_line_repeated(refused, "goto without a time refused: it takes a time stamp, +n, -n or a number");
         return;

@@ -29,7 +29,7 @@ struct ColumnCursor {
             column.assign(line.substr(pos, end - pos));
             pos = (blank == std::string_view::npos || blank + 1 >= line.size()) ? std::string_view::npos : blank + 1;
         }
-        trim_blanks(column);
+        trim_lower(column);
         return column;
     }
 };

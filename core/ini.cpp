@@ -77,29 +77,58 @@ const IniRow* ini_find(const char* key) {
     }
     return nullptr;
 }
-}  // namespace
 
-void ini_add_line(const char* line) {
-    if (!line || line[0] == '\0' || line[0] == ';' || line[0] == '#') return;
-    const char* eq = std::strchr(line, '=');
-    std::string key = eq ? std::string(line, eq) : std::string(line);
-    std::string value = eq ? std::string(eq + 1) : std::string();
-    trim_blanks(key);
-    trim_blanks(value);
+// A configuration line, read the same way from a file, the built-in lines and a test run's
+// added lines: a line whose first character is ';' or '#' is a comment and one of blanks only
+// (0x20) is nothing, both skipped; otherwise the key is the text before the first '=' and the
+// value all behind it (no '=': a bare flag, its value empty), each with the blanks at its ends
+// dropped and lower-cased (trim_lower); tabs and inner blanks stay. A key or value over
+// INI_TEXT_MAX characters does not fit. An empty key is a line of its own here; a file refuses
+// it (read_file_line).
+enum class IniLineKind : uint8_t { nothing, entry, too_long };
+struct IniLine {
+    IniLineKind kind = IniLineKind::nothing;
+    std::string key, value;
+};
+
+IniLine parse_ini_line(std::string_view line) {
+    IniLine out;
+    if (line.empty() || line[0] == ';' || line[0] == '#') return out;
+    if (line.find_first_not_of(' ') == std::string_view::npos) return out;
+    const size_t eq = line.find('=');
+    out.key.assign(line.substr(0, eq));
+    if (eq != std::string_view::npos) out.value.assign(line.substr(eq + 1));
+    trim_lower(out.key);
+    trim_lower(out.value);
+    const bool fits = out.key.size() <= static_cast<size_t>(INI_TEXT_MAX) &&
+                      out.value.size() <= static_cast<size_t>(INI_TEXT_MAX);
+    out.kind = fits ? IniLineKind::entry : IniLineKind::too_long;
+    return out;
+}
+
+// Appends a parsed line's row; `line` is what the log shows of a line that is refused.
+void install_ini_line(const IniLine& parsed, std::string_view line) {
+    if (parsed.kind == IniLineKind::nothing) return;
     const int count = ini_count.load(std::memory_order_relaxed);
+    const std::string shown(line.substr(0, 60));
     if (count >= INI_TABLE_ROWS) {
-        log_printf("ini: table full, line ignored: %.60s", line);
+        log_printf("ini: table full, line ignored: %s", shown.c_str());
         return;
     }
-    if (key.size() > INI_TEXT_MAX || value.size() > INI_TEXT_MAX) {
-        log_printf("ini: line too long, ignored: %.60s", line);
+    if (parsed.kind == IniLineKind::too_long) {
+        log_printf("ini: line too long, ignored: %s", shown.c_str());
         return;
     }
     IniRow& row = ini_table[count];
-    std::memcpy(row.key, key.c_str(), key.size() + 1);
-    std::memcpy(row.value, value.c_str(), value.size() + 1);
+    std::memcpy(row.key, parsed.key.c_str(), parsed.key.size() + 1);
+    std::memcpy(row.value, parsed.value.c_str(), parsed.value.size() + 1);
     row.removed.store(false, std::memory_order_relaxed);
     ini_count.store(count + 1, std::memory_order_release);
+}
+}  // namespace
+
+void ini_add_line(const char* line) {
+    if (line) install_ini_line(parse_ini_line(line), line);
 }
 
 namespace {
@@ -293,25 +322,21 @@ FileRead read_config_file(const char* name, std::string& text) {
 // so that a file of some other kind named by mistake does not flood the log.
 constexpr int SKIPPED_LINES_LOGGED = 20;
 
-// One line of a file: the text to install, or why it does not read (and its key and value
-// once they read as a configuration line's).
+// One line of a file: its key and value, and why it does not read (empty: it reads).
 struct FileLine {
     int32_t number;
-    std::string line;
-    std::string reason;  // empty: the line reads
-    std::string key, value;
+    IniLine parsed;
+    std::string reason;
+    bool shows_value = false;  // the log line names the key and value
 };
 
-FileLine read_file_line(int32_t number, std::string line) {
-    FileLine out{number, {}, {}, {}, {}};
-    const size_t eq = line.find('=');
-    std::string key = line.substr(0, eq);
-    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-    trim_blanks(key);
-    trim_blanks(value);
+FileLine read_file_line(int32_t number, std::string_view line) {
+    FileLine out{number, parse_ini_line(line), {}};
+    const std::string& key = out.parsed.key;
+    const std::string& value = out.parsed.value;
     if (key.empty()) {
         out.reason = "has no key";
-    } else if (key.size() > INI_TEXT_MAX || value.size() > INI_TEXT_MAX) {
+    } else if (out.parsed.kind == IniLineKind::too_long) {
         out.reason = "is longer than " + std::to_string(INI_TEXT_MAX) + " characters a key or value";
     } else if (!is_key_text(key)) {
         out.reason = "is not a configuration line";
@@ -321,12 +346,8 @@ FileLine read_file_line(int32_t number, std::string line) {
             out.reason = "is not a number";
         else if (kind && kind->kind == IniValueKind::path && leaves_data_folders(value))
             out.reason = "names a path outside the data folders";
-        if (!out.reason.empty()) {
-            out.key = key;
-            out.value = value;
-        }
+        out.shows_value = !out.reason.empty();
     }
-    if (out.reason.empty()) out.line = std::move(line);
     return out;
 }
 
@@ -344,10 +365,8 @@ bool install_file_lines(const char* name, const std::string& text) {
         from = to + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        // Comments and lines of blanks are nothing; the rest reads as configuration or not.
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.find_first_not_of(' ') == std::string::npos) continue;
-        lines.push_back(read_file_line(number, std::move(line)));
+        FileLine read = read_file_line(number, line);
+        if (read.parsed.kind != IniLineKind::nothing) lines.push_back(std::move(read));
     }
     int skipped = 0;
     for (const FileLine& l : lines) skipped += l.reason.empty() ? 0 : 1;
@@ -364,13 +383,13 @@ bool install_file_lines(const char* name, const std::string& text) {
                            shown.c_str(), l.number, INI_TABLE_ROWS);
                 break;
             }
-            ini_add_line(l.line.c_str());
+            install_ini_line(l.parsed, {});
         } else if (++logged <= SKIPPED_LINES_LOGGED) {
-            if (l.key.empty())
+            if (!l.shows_value)
                 log_printf("ini: %s line %d %s: skipped", shown.c_str(), l.number, l.reason.c_str());
             else
                 log_printf("ini: %s line %d %s (%s=%s): skipped", shown.c_str(), l.number, l.reason.c_str(),
-                           log_printable(l.key).c_str(), log_printable(l.value).c_str());
+                           log_printable(l.parsed.key).c_str(), log_printable(l.parsed.value).c_str());
         }
     }
     if (logged > SKIPPED_LINES_LOGGED)

@@ -31,8 +31,9 @@ int ini_load(const char* config_name, bool windowed_start, bool second_display_s
              const char* added_lines = nullptr, IniMissing missing = IniMissing::show);
 // 1 after an ini_load that read its lines from a file, 0 after built-in or first-run lines.
 int ini_from_file();
-// Appends one line by the line syntax; a comment or empty line is ignored, a line that does
-// not fit (row count or text width) is refused with a log line.
+// Appends one line, read as a file's line is (core/ini.cpp, parse_ini_line); a comment, empty
+// line or line of blanks is ignored, a line that does not fit (row count or text width) is
+// refused with a log line. Unlike a file's, a line without a key is kept, under the key "".
 void ini_add_line(const char* line);
 int ini_has(const char* key);
 int ini_has_value(const char* key);

@@ -22,13 +22,17 @@ struct MixerFrame {
     std::atomic<uint8_t> slot_done_flags[4];  // slot k rendered this frame; set by its renderer, cleared by the core thread
     uint8_t slot_refs[4][4];                  // [r][c] = 1: the module in slot r reads slot c's previous picture
     uint8_t slot_referenced[4];               // column sums of slot_refs (core thread, per frame)
-    int32_t fader_effective[3];               // fader positions after generator modulation, 0..255
+    // Fader positions after generator modulation, 0..255, from mixer_swap_fader_values (after
+    // the slot renders) to the next mixer_update_autofades. Between those two calls the roles
+    // are swapped: this holds the base positions and cross_fade..cross_fade3 the modulated ones,
+    // so the frame's ticks and renders read the modulated value there and the base comes back.
+    int32_t fader_effective[3];
     uint8_t outline_rgb[3][3];                // outline colour (red, green, blue) of faders 1-3 (composition)
 };
 
 struct MixerState {
     // ---- fader positions ----
-    int32_t cross_fade;   // fader 1 base position, 0..255
+    int32_t cross_fade;   // fader 1 base position, 0..255 (modulated for a moment: fader_effective)
     int32_t cross_fade2;  // fader 2, 0..255
     int32_t cross_fade3;  // fader 3, 0..255
 

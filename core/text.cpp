@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-void trim_blanks(std::string& text) {
+void trim_lower(std::string& text) {
     size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == ' ') ++begin;
     while (end > begin && text[end - 1] == ' ') --end;
@@ -14,9 +14,9 @@ void trim_blanks(std::string& text) {
     for (char& c : text) c = ascii_lower(c);
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmed_lower(std::string_view text) {
     std::string out(text);
-    trim_blanks(out);
+    trim_lower(out);
     return out;
 }
 
@@ -40,7 +40,7 @@ std::string csv_field(std::string_view line, int field, char sep, bool trim) {
     size_t end = line.find(sep, start);
     if (end == std::string_view::npos) end = line.size();
     std::string out(line.substr(start, end - start));
-    if (trim) trim_blanks(out);
+    if (trim) trim_lower(out);
     return out;
 }
 
@@ -77,7 +77,7 @@ std::string csv_field_quoted(std::string_view line, int field, char sep, char cl
         if (end == std::string_view::npos) end = line.size();
         out.assign(line.substr(pos, end - pos));
     }
-    trim_blanks(out);
+    trim_lower(out);
     return out;
 }
 

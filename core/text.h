@@ -5,21 +5,22 @@
 #include <string>
 #include <string_view>
 
-// Removes spaces (0x20 only) at both ends and lower-cases A-Z everywhere.
-void trim_blanks(std::string& text);
-std::string trimmed(std::string_view text);
+// Removes spaces (0x20 only) at both ends and lower-cases A-Z everywhere: the form every
+// key, word and value of the text formats is compared in.
+void trim_lower(std::string& text);
+std::string trimmed_lower(std::string_view text);  // the same, as a copy
 
 // Field `field` of `line` split at `sep` (a negative number selects field 0); a missing
-// field is empty. With `trim` the field goes through trim_blanks.
+// field is empty. With `trim` the field goes through trim_lower (trimmed and lower-cased).
 std::string csv_field(std::string_view line, int field, char sep, bool trim);
-std::string csv_first_field(std::string_view line);   // field 0 at ',', trimmed
-std::string csv_second_field(std::string_view line);  // field 1 at ',', trimmed
+std::string csv_first_field(std::string_view line);   // field 0 at ',', through trim_lower
+std::string csv_second_field(std::string_view line);  // field 1 at ',', through trim_lower
 std::string csv_third_field(std::string_view line);
 std::string csv_fourth_field(std::string_view line);
 std::string csv_fifth_field(std::string_view line);
 
 // Like csv_field, but a field that starts with a double quote runs to `close`, separators
-// included; the character behind `close` is taken as the separator. Always trimmed.
+// included; the character behind `close` is taken as the separator. Always through trim_lower.
 std::string csv_field_quoted(std::string_view line, int field, char sep, char close);
 
 // Decimal value of field `field` (at most 31 characters of it are read); missing gives 0.
@@ -37,7 +38,7 @@ int parse_on_off_strict(std::string_view text);  // 1, 0 or -1 (keep the old val
 int parse_gen_selector(std::string_view text);   // 0, 1..6, 12, 34 or 56
 char ascii_lower(char c);
 
-// Option lists: entries separated by '|', read trimmed, at most 63 characters an entry.
+// Option lists: entries separated by '|', read through trim_lower, at most 63 characters an entry.
 int parse_option_index(uint8_t& index, std::string_view text, std::string_view list);
 // "key,entry" (or the entry alone when key is empty); a missing entry is empty.
 std::string save_option_line(std::string_view key, uint8_t index, std::string_view list);

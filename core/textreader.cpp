@@ -40,7 +40,7 @@ int read_line_by_rules(NextByte next, std::string& line, int line_size, bool tri
         }
     }
     // Whether a line was read is decided before trimming: a last line of blanks still counts.
-    if (trim) trim_blanks(line);
+    if (trim) trim_lower(line);
     return result;
 }
 }  // namespace

@@ -12,8 +12,9 @@ constexpr char TEXT_END_BYTE = 15;
 // Reads the next line of `text` from `position` (advanced past every byte taken) into `line`,
 // at most line_size - 1 characters (line_size counts the terminator of the old buffers; at
 // least 2). CR is dropped, LF ends the line, byte 15 ends the text; a longer line comes back
-// in pieces. With `trim` the line goes through trim_blanks. Returns 1 when a line was read,
-// 0 when none is left (line is then empty). Start with position 0 and call until 0.
+// in pieces. With `trim` the line goes through trim_lower (trimmed and lower-cased). Returns 1
+// when a line was read, 0 when none is left (line is then empty). Start with position 0 and
+// call until 0.
 int read_text_line(std::string_view text, int32_t& position, std::string& line, int line_size, bool trim);
 
 // The same rules over an open file descriptor, one byte read at a time; the file position is

@@ -224,12 +224,9 @@ bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
     return atomic_open(file, disk_path(name, dat_prefix), 0666);
 }
 
+// The temporary file is a replacing save's; only the commit differs.
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
-    if (!data_name_allowed(name)) {
-        file.error = EINVAL;
-        return false;
-    }
-    return atomic_open(file, disk_path(name, dat_prefix), 0666);
+    return data_save_open(file, name, dat_prefix);
 }
 
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name) {

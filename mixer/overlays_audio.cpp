@@ -74,7 +74,7 @@ int32_t overlay_fft_osci_init(const char* text) {
     const std::string t = text ? text : "";
     int32_t flags = 0;
     for (int n = 2; n <= 3; ++n) {
-        const std::string word = trimmed(csv_field(t, n, '-', false)).substr(0, 31);
+        const std::string word = trimmed_lower(csv_field(t, n, '-', false)).substr(0, 31);
         if (word == "circ") flags |= RINGS_BIT;
         if (word == "line") flags |= LINES_BIT;
     }

@@ -8,12 +8,14 @@ bash scripts/build.sh fuzz
 seconds=${FUZZ_SECONDS:-20}
 jobs=${FUZZ_JOBS:-$(( $(nproc) * 3 / 4 > 0 ? $(nproc) * 3 / 4 : 1 ))}
 
+# $1 is a line of fuzz_targets.txt: the target, then its seed folders.
 run_target() {
-  local target=$1 seconds=$2
-  local corpus=build/fuzz/corpus/$target seeds=tests/fuzz/seeds/$target
+  local target seeds seconds=$2
+  read -r target seeds <<<"$1"
+  local corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"
-  local args=("$corpus")
-  [ -d "$seeds" ] && args+=("$seeds")
+  local args=("$corpus") folder
+  for folder in $seeds; do [ -d "$folder" ] && args+=("$folder"); done
   if build/fuzz/"$target" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 \
        -artifact_prefix=build/fuzz/"$target"- "${args[@]}" >build/fuzz/"$target".log 2>&1; then
     echo "fuzz: $target passed (${seconds}s)"

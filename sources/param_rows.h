@@ -50,3 +50,27 @@ bool param_row_parse(State& state, const ParamRow<State>& row, std::string_view 
 inline void param_save_line(const ModuleCall& call, const std::string& line) {
     if (call.save_line) call.save_line(call.save_context, line.c_str());
 }
+
+// The end of a handler whose slot state is one block of its own: MSG_SAVE and MSG_PARSE
+// through the source's writer and reader of the slot's copy (nothing without a copy), MSG_GUI
+// through its page builder, and on every call the default block and its size handed back.
+template <typename State>
+struct SourceStateTail {
+    State* block;
+    void (*save)(const State& state, const ModuleCall& call);
+    void (*parse)(State& state, const char* line);
+    void (*gui)(ModuleCall& call);
+};
+
+// Returns the handler's 0.
+template <typename State>
+int source_state_tail(int message, ModuleCall& call, const SourceStateTail<State>& tail) {
+    if (auto* state = static_cast<State*>(call.state)) {
+        if (static_cast<uint8_t>(message) == MSG_SAVE) tail.save(*state, call);
+        if (static_cast<uint8_t>(message) == MSG_PARSE) tail.parse(*state, call.param_line);
+    }
+    if (static_cast<uint8_t>(message) == MSG_GUI) tail.gui(call);
+    call.state_block = tail.block;
+    call.state_size = static_cast<int32_t>(sizeof(State));
+    return 0;
+}

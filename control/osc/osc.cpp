@@ -233,7 +233,7 @@ void osc_handle_message(char* address, char* argument, int32_t arrival, uint32_t
         return;
     }
     std::string line(argument);
-    trim_blanks(line);
+    trim_lower(line);
     std::string subject;
     switch (command_line_fault(line, subject)) {
     case CommandFault::unknown_word: note_drop(sender, DROP_UNKNOWN_WORD, subject); return;

@@ -210,7 +210,7 @@ std::vector<FileLine> split_lines(const std::string& text) {
             line.commented = line.text[0] == ';';
             std::string key = line.text.substr(line.commented ? 1 : 0);
             key = key.substr(0, key.find('='));
-            trim_blanks(key);
+            trim_lower(key);
             line.key = key;
         }
         lines.push_back(std::move(line));

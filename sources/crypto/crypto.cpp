@@ -45,6 +45,9 @@ void build_pages(ModuleCall& call) {
     call.gui_page = &crypto_page;
     call.gui_page2 = &crypto_page2;
 }
+
+const SourceStateTail<CryptoState> tail{&crypto_state, black_levels_save<CryptoState>,
+                                        black_levels_parse<CryptoState>, build_pages};
 }  // namespace
 
 int crypto_source(int message, ModuleCall* call) {
@@ -56,17 +59,8 @@ int crypto_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) crypto_render(*state, *call->frame);
             break;
-        case MSG_SAVE:
-            if (state) black_levels_save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) black_levels_parse(*state, call->param_line);
-            break;
         case MSG_UNLOAD: crypto_free_resources(); break;
-        case MSG_GUI: build_pages(*call); break;
         default: break;
     }
-    call->state_block = &crypto_state;
-    call->state_size = static_cast<int32_t>(sizeof(CryptoState));
-    return 0;
+    return source_state_tail(message, *call, tail);
 }

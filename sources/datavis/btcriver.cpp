@@ -159,6 +159,9 @@ void build_panel(ModuleCall& call) {
     btcriver_builder.finish(false);
     call.gui_page = &btcriver_panel;
 }
+
+const SourceStateTail<BtcriverState> tail{&btcriver_state, black_levels_save<BtcriverState>,
+                                          black_levels_parse<BtcriverState>, build_panel};
 }  // namespace
 
 int btcriver_source(int message, ModuleCall* call) {
@@ -173,16 +176,7 @@ int btcriver_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) btcriver_render(*call);
             break;
-        case MSG_SAVE:
-            if (state) black_levels_save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) black_levels_parse(*state, call->param_line);
-            break;
-        case MSG_GUI: build_panel(*call); break;
         default: break;
     }
-    call->state_block = &btcriver_state;
-    call->state_size = static_cast<int32_t>(sizeof(BtcriverState));
-    return 0;
+    return source_state_tail(message, *call, tail);
 }

@@ -31,7 +31,7 @@ std::string option_value(const std::string& field) {
     if (eq == std::string::npos) return {};
     std::string v = field.substr(eq + 1);
     v = v.substr(0, v.find('='));
-    trim_blanks(v);
+    trim_lower(v);
     return v;
 }
 

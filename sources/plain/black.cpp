@@ -90,6 +90,9 @@ void build_pages(ModuleCall& call) {
     call.gui_page = &black_pages[0];
     call.gui_page2 = &black_pages[1];
 }
+
+const SourceStateTail<BlackState> tail{&black_state, black_levels_save<BlackState>,
+                                       black_levels_parse<BlackState>, build_pages};
 }  // namespace
 
 int black_source(int message, ModuleCall* call) {
@@ -102,16 +105,7 @@ int black_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) render(*state, *call->frame);
             break;
-        case MSG_SAVE:
-            if (state) black_levels_save(*state, *call);
-            break;
-        case MSG_PARSE:
-            if (state) black_levels_parse(*state, call->param_line);
-            break;
-        case MSG_GUI: build_pages(*call); break;
         default: break;
     }
-    call->state_block = &black_state;
-    call->state_size = static_cast<int32_t>(sizeof(BlackState));
-    return 0;
+    return source_state_tail(message, *call, tail);
 }

@@ -15,6 +15,7 @@
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 #include "sources/panel_frame.h"
+#include "sources/param_rows.h"
 
 GridconnectState gridconnect_state;
 Model3D grid_model[GRID_CONTEXTS];
@@ -46,7 +47,9 @@ const Key keys[] = {
     {"distance", &GridconnectState::distance, nullptr, 0, -1000, 1000},
 };
 
-int32_t& field(GridconnectState& s, const Key& k) { return k.scalar ? s.*k.scalar : (s.*k.array)[k.index]; }
+// The state is const when it is saved.
+template <typename S>
+auto& field(S& s, const Key& k) { return k.scalar ? s.*k.scalar : (s.*k.array)[k.index]; }
 
 void parse_line(GridconnectState& s, const char* line) {
     if (!line) return;
@@ -58,12 +61,12 @@ void parse_line(GridconnectState& s, const char* line) {
         }
 }
 
-void save_lines(GridconnectState& s, ModuleCall* call) {
-    if (!call->save_line) return;
+void save_lines(const GridconnectState& s, const ModuleCall& call) {
+    if (!call.save_line) return;
     for (const Key& k : keys) {
         char line[64];
         std::snprintf(line, sizeof line, "%s,%d", k.name, field(s, k));
-        call->save_line(call->save_context, line);
+        call.save_line(call.save_context, line);
     }
 }
 
@@ -103,14 +106,14 @@ GuiIntDesc type_desc = [] {
     return d;
 }();
 
-void build_page(ModuleCall* call) {
+void build_page(ModuleCall& call) {
     gui_window_init(&gridconnect_page, "BLACK", 0, 0, 0, 0);
     gui_window_add_widget(&gridconnect_page, 0, 0, &page_frame, 7);
     gui_window_add_widget(&gridconnect_page, 1, 0, &bg_desc, 13);
     gui_window_add_widget(&gridconnect_page, 7, 0, &pen_desc, 13);
     gui_window_add_widget(&gridconnect_page, 1, 12, &distance_desc, 0);
     gui_window_add_widget(&gridconnect_page, 1, 10, &type_desc, 1);
-    call->gui_page = &gridconnect_page;
+    call.gui_page = &gridconnect_page;
     gui_window_prepare(&gridconnect_page);
 }
 
@@ -127,6 +130,7 @@ void line(uint32_t* frame, float x0, float y0, float x1, float y1, const uint8_t
                     static_cast<int32_t>(y1), pen, 64, 0);
 }
 
+const SourceStateTail<GridconnectState> tail{&gridconnect_state, save_lines, parse_line, build_page};
 }  // namespace
 
 void gridconnect_unload() {
@@ -238,7 +242,6 @@ void gridconnect_render(ModuleCall* call) {
 
 int gridconnect_source(int message, ModuleCall* call) {
     if (!call) return 0;
-    GridconnectState* state = static_cast<GridconnectState*>(call->state);
     switch (message & 0xff) {
         case MSG_LOAD: gridconnect_load(); break;
         case MSG_DEFAULTS:
@@ -250,16 +253,7 @@ int gridconnect_source(int message, ModuleCall* call) {
             gridconnect_state.distance = -150;
             break;
         case MSG_RENDER: gridconnect_render(call); break;
-        case MSG_SAVE:
-            if (state) save_lines(*state, call);
-            break;
-        case MSG_PARSE:
-            if (state) parse_line(*state, call->param_line);
-            break;
-        case MSG_GUI: build_page(call); break;
         default: break;
     }
-    call->state_block = &gridconnect_state;
-    call->state_size = sizeof(GridconnectState);
-    return 0;
+    return source_state_tail(message, *call, tail);
 }

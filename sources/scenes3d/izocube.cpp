@@ -14,6 +14,7 @@
 #include "platform/crt_rand.h"
 #include "sources/scenes3d/isobox.h"
 #include "sources/panel_frame.h"
+#include "sources/param_rows.h"
 
 IzocubeState izocube_state;
 
@@ -82,10 +83,10 @@ void parse_line(IzocubeState& s, const char* line) {
     }
 }
 
-void save_lines(const IzocubeState& s, ModuleCall* call) {
-    if (!call->save_line) return;
+void save_lines(const IzocubeState& s, const ModuleCall& call) {
+    if (!call.save_line) return;
     char line[160];
-    const auto put = [&] { call->save_line(call->save_context, line); };
+    const auto put = [&] { call.save_line(call.save_context, line); };
     std::snprintf(line, sizeof line, "num,%d", s.num);
     put();
     std::snprintf(line, sizeof line, "size,%d", s.size);
@@ -184,7 +185,7 @@ GuiXyPadDesc mov_desc = [] {
     return d;
 }();
 
-void build_page(ModuleCall* call) {
+void build_page(ModuleCall& call) {
     gui_window_init(&izocube_page, "BLACK", 0, 0, 0, 0);
     gui_window_add_widget(&izocube_page, 0, 0, &page_frame, 7);
     gui_window_add_widget(&izocube_page, 1, 0, &num_desc, 0);
@@ -194,10 +195,11 @@ void build_page(ModuleCall* call) {
             gui_window_add_widget(&izocube_page, wave_cells[w][0] + 2 * k, wave_cells[w][1], &wave_desc[w].f[k], 0);
     for (int c = 0; c < 4; ++c) gui_window_add_widget(&izocube_page, colour_columns[c], 12, &colour_desc[c], 13);
     gui_window_add_widget(&izocube_page, 27, 12, &mov_desc, 17);
-    call->gui_page = &izocube_page;
+    call.gui_page = &izocube_page;
     gui_window_prepare(&izocube_page);
 }
 
+const SourceStateTail<IzocubeState> tail{&izocube_state, save_lines, parse_line, build_page};
 }  // namespace
 
 IzocubePlacement izocube_place(const IzocubeState& s, int32_t i, int32_t t, int32_t r1, int32_t r2, int32_t width,
@@ -244,16 +246,7 @@ int izocube_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) izocube_render(*state, *call->frame);
             break;
-        case MSG_SAVE:
-            if (state) save_lines(*state, call);
-            break;
-        case MSG_PARSE:
-            if (state) parse_line(*state, call->param_line);
-            break;
-        case MSG_GUI: build_page(call); break;
         default: break;
     }
-    call->state_block = &izocube_state;
-    call->state_size = sizeof(IzocubeState);
-    return 0;
+    return source_state_tail(message, *call, tail);
 }

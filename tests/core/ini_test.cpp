@@ -127,6 +127,7 @@ TEST_F(IniTest, LineSyntax) {
         {"; comment", nullptr, nullptr, false},
         {"# comment", nullptr, nullptr, false},
         {"", nullptr, nullptr, false},
+        {"   ", nullptr, nullptr, false},  // blanks only are nothing, as in a file
         {" ;Starts With Blank", ";starts with blank", "", true},  // only the first character marks a comment
         {"  Render_Cores  =  AUTO ", "render_cores", "auto", true},
         {"flag_Only", "flag_only", "", true},

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(TrimBlanks, RemovesOuterSpacesAndLowersOnlyAToZ) {
+TEST(TrimLower, RemovesOuterSpacesAndLowersOnlyAToZ) {
     struct Case { std::string in, out; } cases[] = {
         {"  Zoom Size  ", "zoom size"},
         {"    ", ""},
@@ -19,7 +19,7 @@ TEST(TrimBlanks, RemovesOuterSpacesAndLowersOnlyAToZ) {
     };
     for (auto& c : cases) {
         std::string text = c.in;
-        trim_blanks(text);
+        trim_lower(text);
         EXPECT_EQ(text, c.out) << '"' << c.in << '"';
     }
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)parse_on_off(line);
     (void)parse_on_off_strict(line);
     std::string trimmed_line = line;
-    trim_blanks(trimmed_line);
+    trim_lower(trimmed_line);
     if (trimmed_line.size() > line.size()) __builtin_trap();
     return 0;
 }

@@ -136,10 +136,12 @@ inline void expect_bound_inside(const std::vector<PageRow>& rows, const void* bl
     }
 }
 
-// Both pages of a two-page source hold the same rows on separate descriptor records, bound.
-inline void expect_twin_pages(GuiWindow& first, GuiWindow& second, const std::vector<PageRow>& expected) {
+// Both pages of a two-page source hold the same rows (or the second `expected_second`) on
+// separate descriptor records, bound.
+inline void expect_twin_pages(GuiWindow& first, GuiWindow& second, const std::vector<PageRow>& expected,
+                              const std::vector<PageRow>* expected_second = nullptr) {
     EXPECT_EQ(page_rows(first), expected);
-    EXPECT_EQ(page_rows(second), expected);
+    EXPECT_EQ(page_rows(second), expected_second ? *expected_second : expected);
     EXPECT_EQ(first.bound, 1);
     EXPECT_EQ(second.bound, 1);
     for (GuiWidget *a = first.widgets, *b = second.widgets; a && b; a = a->next, b = b->next) {

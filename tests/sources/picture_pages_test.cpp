@@ -1,5 +1,6 @@
-// The GUI pages of the picture sources: every row against its table (widget, cell, label, the
-// field it binds and its range), the run-time ranges, and the page buttons.
+// The GUI pages of the picture sources: one table of every source's pages, title and rows
+// (widget, cell, label, the field it binds and its range), then what the pages' buttons,
+// previews and run-time ranges do.
 #include <string>
 #include <vector>
 
@@ -69,6 +70,26 @@ protected:
     void list_of(PictureList& list, int n) {
         for (int i = 0; i < n; ++i) list.append(picture(WIDTH, HEIGHT * 2, PICTURE_COLOR, [](int32_t, int32_t) { return 0u; }));
     }
+public:
+    // picblur's pictures come from a pack of two banks; the fresh state starts at entry 0.
+    void load_picblur_pack() {
+        open_pack({{"pictures\\list.txt", text_bytes("1 a.tga\n3 b.tga\nbank,13,more\n")},
+                   {"pictures\\a.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 1u; })},
+                   {"pictures\\b.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 2u; })},
+                   {"pictures\\more\\list.txt", text_bytes("3 d.tga\n")},
+                   {"pictures\\more\\d.tga",
+                    tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 4u; })}});
+        ModuleCall load;
+        load.module_name = "picblur";
+        picblur_source(MSG_LOAD, &load);
+        ASSERT_EQ(picblur_entry_count.load(), 3);
+        PicblurState fresh{};
+        call(picblur_source, MSG_DEFAULTS, 0, &fresh);
+    }
+    // The pages of the set named `name` (below), built on a fresh fixture.
+    ModuleCall open(const char* name);
+
+protected:
     std::vector<GuiWindow*> built;
     void (*saved_colour)(int, uint8_t*) = picture_shared_colour;
 };
@@ -79,35 +100,369 @@ void pink(int k, uint8_t rgb[3]) {
     rgb[2] = 120;
 }
 
-TEST_F(PicturePagesTest, NoisePagesFollowTheScreenAndTheList) {
-    TearDown();
-    reset(64, 50);
-    list_of(noise_pictures, 3);
-    ModuleCall c = gui(noise_source);
-    ASSERT_EQ(c.gui_page, &noise_pages[0]);
-    ASSERT_EQ(c.gui_page2, &noise_pages[1]);
-    EXPECT_STREQ(noise_pages[0].title, "NOISE");
-    NoiseState& s = noise_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "add ", &s.attr_add, 1, 200},
-        {F, 5, 0, "addw", &s.attr_addw, -200, 200},
-        {F, 9, 0, "hadd", &s.attr_hadd, -1024, 1024},
-        {F, 13, 0, "hfrq", &s.attr_hadd_freq, 1, 10000},
-        {F, 17, 0, "hamp", &s.attr_hadd_amp, 0, 1024},
-        {F, 21, 0, "hrnd", &s.attr_hadd_rand, 0, 16384},
-        {F, 25, 0, "lrnd", &s.attr_hadd_rand_line, 0, 16384},
-        {F, 29, 0, "ladd", &s.attr_hadd_line, 0, 255},
-        {F, 33, 0, "blur", &s.attr_blur, 0, 127},
-        {F, 37, 0, "brnd", &s.attr_blur_rand, 0, 127},
-        {T, 1, 10, "static", &s.attr_static, 0, 0},
-        {T, 1, 12, "solid", &s.attr_solid, 0, 0},
-        {T, 1, 14, "burn", &s.attr_blur_type, 0, 0},
-        {V, 20, 11, "-PIC", &s.pic, -4, 2},
-        {B, 20, 13, ">r<|>r<", nullptr, 0, 0},
-    };
-    expect_twin_pages(noise_pages[0], noise_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
+// One source's pages: its handler, the picture list filled with `pictures` pictures first,
+// the screen height when not the fixture's, its pages (page2 null: one unbound page), the
+// title of the first (or second) page, its state block and the rows of its page(s).
+struct PageSet {
+    const char* name;
+    ModuleProc proc;
+    PictureList* list;
+    int pictures;
+    int32_t height;  // 0: the fixture's
+    GuiWindow* page;
+    GuiWindow* page2;
+    bool title_on_second;
+    const char* title;
+    const void* block;
+    size_t size;
+    std::vector<PageRow> rows;   // empty: not restated here (the pages are held against each other)
+    std::vector<PageRow> rows2 = {};  // the second page's, when its rows differ
+    void (PicturePagesTest::*prepare)() = nullptr;
+};
 
+// shifter's pages differ in the picture each shows: its own.
+std::vector<PageRow> shifter_rows(int p) {
+    ShifterState& s = shifter_block;
+    const std::string g = "~169~~167~~167~~170~";
+    return {
+        {M, 1, 0, "", nullptr, 0, 0},
+        {X, 5, 0, "-64..64", &s.shift_x, -64, 64, &s.shift_y},
+        {B, 13, 5, "~165~~135~rst~134~|~165~~135~r~134~|~165~~135~r~134~", nullptr, 0, 0},
+        {F, 14, 0, "", &s.smooth, 0, 64},
+        {F, 1, 0, "", &s.fade_speed, 0, 127},
+        {I, 1, 9, "", &shifter_page_pictures[p], 0, 0},
+        {V, 20, 0, g + "shift x", &s.shift_x, -64, 64},
+        {V, 20, 1, g + "shift y", &s.shift_y, -64, 64},
+        {V, 20, 3, g + "fade", &s.fade_speed, 0, 238},
+        {V, 20, 4, g + "smooth", &s.smooth, 0, 64},
+        {V, 20, 6, g + "clear", &s.clear_count, 0, 32},
+        {V, 20, 7, g + "satur", &s.fade_satur, 0, 32},
+        {T, 21, 9, "fire", &s.fire, 0, 0},
+        {T, 20, 10, "twirl", &s.twirl, 0, 0},
+        {T, 20, 11, "shift", &s.shift, 0, 0},
+    };
+}
+
+std::vector<PageSet> page_sets() {
+    NoiseState& noise = noise_block;
+    PiclinerState& picliner = picliner_block;
+    PicblockState& picblock = picblock_block;
+    PicmazeState& picmaze = picmaze_block;
+    PicwaveState& picwave = picwave_block;
+    PicplasmaState& picplasma = picplasma_block;
+    PicslicerState& picslicer = picslicer_block;
+    PicblurState& picblur = picblur_block;
+    GenetronState& genetron = genetron_block;
+    LumatronState& lumatron = lumatron_block;
+    MkschmState& mkschm = mkschm_block;
+    RotozoomState& rotozoom = rotozoom_block;
+    MtadistState& mtadist = mtadist_block;
+    TwisterState& twister = twister_block;
+    SourceState& source = source_block;
+    RenderState& render = render_block;
+    OrvekState& orvek = orvek_block;
+    constexpr int32_t G = GUI_WIDGET_GET_INT;
+    return {
+        {"noise", noise_source, &noise_pictures, 3, 50, &noise_pages[0], &noise_pages[1], false, "NOISE",
+         &noise_block, sizeof noise_block,
+         {
+            {F, 1, 0, "add ", &noise.attr_add, 1, 200},
+            {F, 5, 0, "addw", &noise.attr_addw, -200, 200},
+            {F, 9, 0, "hadd", &noise.attr_hadd, -1024, 1024},
+            {F, 13, 0, "hfrq", &noise.attr_hadd_freq, 1, 10000},
+            {F, 17, 0, "hamp", &noise.attr_hadd_amp, 0, 1024},
+            {F, 21, 0, "hrnd", &noise.attr_hadd_rand, 0, 16384},
+            {F, 25, 0, "lrnd", &noise.attr_hadd_rand_line, 0, 16384},
+            {F, 29, 0, "ladd", &noise.attr_hadd_line, 0, 255},
+            {F, 33, 0, "blur", &noise.attr_blur, 0, 127},
+            {F, 37, 0, "brnd", &noise.attr_blur_rand, 0, 127},
+            {T, 1, 10, "static", &noise.attr_static, 0, 0},
+            {T, 1, 12, "solid", &noise.attr_solid, 0, 0},
+            {T, 1, 14, "burn", &noise.attr_blur_type, 0, 0},
+            {V, 20, 11, "-PIC", &noise.pic, -4, 2},
+            {B, 20, 13, ">r<|>r<", nullptr, 0, 0},
+         }},
+        {"picliner", picliner_source, &picliner_pictures, 3, 0, &picliner_pages[0], &picliner_pages[1],
+         true, "BLACK", &picliner_block, sizeof picliner_block,
+         {
+            {F, 1, 0, "cnt", &picliner.v1, 1, 64},        {F, 4, 0, "spd", &picliner.v2, 1, 10000},
+            {F, 7, 0, "sin", &picliner.v3, 1, 20000},     {F, 10, 0, "sam", &picliner.v4, 0, 640},
+            {F, 13, 0, "sml", &picliner.v5, 0, 2000},     {F, 16, 0, "x+", &picliner.v6, 1, 4000},
+            {F, 19, 0, "x+*", &picliner.v7, 1, 20000},    {F, 22, 0, "tps", &picliner.v8, 1, 20000},
+            {F, 25, 0, "pos", &picliner.v9, 0, 512},      {F, 28, 0, "m", &picliner.v9_m, 0, 2000},
+            {F, 31, 0, "s", &picliner.v9_s, 1, 20000},    {F, 34, 0, "a", &picliner.v9_a, 0, 2000},
+            {F, 1, 12, "al", &picliner.v10, 0, 255},      {F, 4, 12, "at", &picliner.v11, 1, 20000},
+            {F, 7, 12, "aa", &picliner.v12, 0, 255},      {F, 10, 12, "mm", &picliner.v13, 0, 10000},
+            {T, 20, 12, "keep bg", &picliner.keep_bg, 0, 0}, {T, 20, 14, "hor", &picliner.hor, 0, 0},
+            {T, 20, 16, "ver", &picliner.ver, 0, 0},      {T, 20, 18, "dirH", &picliner.dirh, 0, 0},
+            {T, 20, 20, "dirV", &picliner.dirv, 0, 0},    {B, 35, 12, "prev|next", nullptr, 0, 0},
+         }},
+        {"picblock", picblock_source, &picblock_pictures, 5, 0, &picblock_pages[0], &picblock_pages[1],
+         false, "PICBLOCK", &picblock_block, sizeof picblock_block,
+         {
+            {F, 1, 0, "wid", &picblock.v1, 1, 512},        {F, 6, 0, "hei", &picblock.v2, 1, 512},
+            {F, 11, 0, "rndw", &picblock.v3, 1, 512},      {F, 16, 0, "rndh", &picblock.v4, 1, 512},
+            {F, 21, 0, "w+", &picblock.v5, 1, 512},        {F, 26, 0, "h+", &picblock.v6, 1, 512},
+            {F, 31, 0, "w+sn", &picblock.v7, 0, 1000},     {F, 36, 0, "h+sn", &picblock.v8, 0, 1000},
+            {F, 41, 0, "spd", &picblock.v9, 1, 1000},      {F, 41, 10, "alfa", &picblock.v10, 0, 255},
+            {F, 36, 10, "atim", &picblock.v11, 1, 2000},   {F, 31, 10, "aamp", &picblock.v12, 0, 255},
+            {T, 1, 10, "keep bg", &picblock.keep_bg, 0, 0}, {T, 1, 12, "fade pic", &picblock.fade_pic, 0, 0},
+            {T, 1, 14, "shad", &picblock.shad, 0, 0},      {T, 1, 16, "shadir", &picblock.shad_dir, 0, 0},
+            {T, 1, 18, "clear bg", &picblock.clear_bg, 0, 0}, {T, 1, 20, "round", &picblock.round, 0, 0},
+            {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 20, 11, "", &picblock.photo, -4, 4},
+         }},
+        {"picmaze", picmaze_source, &picmaze_pictures, 2, 0, &picmaze_pages[0], &picmaze_pages[1],
+         true, "PICMAZE", &picmaze_block, sizeof picmaze_block,
+         {
+            {F, 1, 0, "sl##", &picmaze.slides, 1, 255},  {F, 5, 0, "wid", &picmaze.v1, 0, 256},
+            {F, 9, 0, "hei", &picmaze.v2, 0, 256},       {F, 13, 0, "siz", &picmaze.v3, 1, 128},
+            {F, 17, 0, "rnd", &picmaze.v4, 1, 256},      {F, 21, 0, "spd", &picmaze.v5, 1, 100},
+            {F, 25, 0, "LIN", &picmaze.v6, 1, 800},      {F, 29, 0, "rnd", &picmaze.len_jitter, 0, 800},
+            {F, 33, 0, "frq", &picmaze.v7, 1, 30000},    {F, 37, 0, "fr*", &picmaze.v8, 0, 1000},
+            {F, 41, 0, "lw+", &picmaze.v9, 1, 128},      {F, 1, 13, "asin", &picmaze.v10, 1, 10000},
+            {F, 5, 13, "salf", &picmaze.v11, 0, 256},    {F, 9, 13, "alfa", &picmaze.v12, 0, 255},
+            {F, 13, 13, "odis", &picmaze.v13, 1, 512},   {F, 17, 13, "wtim", &picmaze.v14, 1, 50000},
+            {F, 21, 13, "htim", &picmaze.v15, 1, 50000}, {F, 25, 13, "oalf", &picmaze.v16, 0, 255},
+            {F, 29, 13, "lvl", &picmaze.levels, 0, 255}, {T, 34, 13, "keep bg", &picmaze.keep_bg, 0, 0},
+            {T, 34, 15, "overlay", &picmaze.overlay, 0, 0}, {T, 34, 17, "mid", &picmaze.mid, 0, 0},
+            {T, 34, 19, "skew", &picmaze.skew, 0, 0},    {B, 1, 10, "prev|next", nullptr, 0, 0},
+            {V, 12, 10, "", &picmaze.pic1, -4, 1},       {B, 1, 11, "prev|next", nullptr, 0, 0},
+            {V, 12, 11, "", &picmaze.pic2, -4, 1},       {B, 22, 10, "fx--|fx++", nullptr, 0, 0},
+            {P, 22, 11, "col", nullptr, 0, 0},
+         }},
+        {"picwave", picwave_source, &picwave_pictures, 4, 0, &picwave_pages[0], &picwave_pages[1],
+         false, "PICWAVE", &picwave_block, sizeof picwave_block,
+         {
+            {F, 1, 0, " v1", &picwave.v1, 1, 5000},      {F, 6, 0, " v2", &picwave.v2, 1, 50},
+            {F, 11, 0, " v3", &picwave.v3, 0, 255},      {F, 16, 0, " v4", &picwave.v4, 1, 20000},
+            {F, 21, 0, " v5", &picwave.v5, 64, 2048},    {F, 26, 0, " v6", &picwave.v6, 1, 20000},
+            {F, 31, 0, " v7", &picwave.v7, 1, 20000},    {F, 36, 0, " v8", &picwave.v8, 1, 20000},
+            {F, 41, 0, " v9", &picwave.v9, 0, 400},      {F, 1, 12, "cros", &picwave.cross_offset, 0, 255},
+            {F, 6, 12, "shft", &picwave.v10, -2000, 2000}, {F, 11, 12, "hop", &picwave.v11, 0, 64},
+            {F, 16, 12, "alfa", &picwave.v12, 0, 255},   {F, 21, 12, "xmul", &picwave.v13, 0, 255},
+            {T, 30, 12, "keep bg", &picwave.keep_bg, 0, 0}, {T, 30, 14, "overlay", &picwave.overlay, 0, 0},
+            {B, 1, 10, "prev|next", nullptr, 0, 0}, {V, 12, 10, "", &picwave.pic1, -4, 3},
+            {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 31, 10, "", &picwave.pic2, -4, 3},
+            {P, 40, 10, "col", nullptr, 0, 0},
+         }},
+        {"picplasma", picplasma_source, &picplasma_pictures, 2, 0, &picplasma_pages[0], &picplasma_pages[1],
+         false, "PICPLASMA", &picplasma_block, sizeof picplasma_block,
+         {
+            {F, 1, 0, "shtt", &picplasma.v1, 1, 10000},  {F, 6, 0, "shta", &picplasma.v2, 1, 2048},
+            {F, 11, 0, "add", &picplasma.v3, 0, 64},     {F, 16, 0, "sint", &picplasma.v4, 1, 10000},
+            {F, 21, 0, "snt2", &picplasma.v5, 1, 10000}, {F, 26, 0, "tmam", &picplasma.v6, 0, 64},
+            {F, 31, 0, "tam2", &picplasma.v7, 0, 64},    {F, 36, 0, "smul", &picplasma.v8, 0, 1024},
+            {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 20, 11, "", &picplasma.pic, -4, 1},
+         }},
+        {"picslicer", picslicer_source, &picslicer_pictures, 3, 0, &picslicer_page, nullptr, false, "BLACK",
+         &picslicer_block, sizeof picslicer_block,
+         {
+            {F, 1, 0, "size", &picslicer.v1, 1, 320},     {F, 6, 0, "sizs", &picslicer.v2, 1, 10000},
+            {F, 11, 0, "siza", &picslicer.v3, 1, 320},    {F, 16, 0, "sizm", &picslicer.v4, 0, 4000},
+            {F, 21, 0, "sin1", &picslicer.v5, 1, 20000},  {F, 26, 0, "mul1", &picslicer.v6, 1, 4000},
+            {F, 31, 0, "sin2", &picslicer.v7, 1, 20000},  {F, 36, 0, "mul2", &picslicer.v8, 1, 4000},
+            {F, 41, 0, "shds", &picslicer.v9, 1, 128},    {B, 1, 10, "<<|>>", nullptr, 0, 0},
+            {T, 6, 10, "sh", &picslicer.shade, 0, 0},     {T, 12, 10, "H", &picslicer.dir_h, 0, 0},
+            {T, 16, 10, "V", &picslicer.dir_v, 0, 0},     {F, 23, 10, "pal", &picslicer.photo_alfa, 0, 255},
+            {F, 34, 10, "sk", &picslicer.skip, 0, 8},     {F, 41, 10, "sa", &picslicer.skip_add, 0, 8},
+            {F, 1, 12, "p x", &picslicer.pos_x, -128, 128}, {F, 6, 12, "p y", &picslicer.pos_y, -128, 128},
+            {F, 11, 12, "l x", &picslicer.level_x, -1024, 1024}, {F, 16, 12, "l y", &picslicer.level_y, -1024, 1024},
+            {F, 21, 12, "p2x", &picslicer.pos2_x, -128, 128}, {F, 26, 12, "p2y", &picslicer.pos2_y, -128, 128},
+            {F, 31, 12, "l2x", &picslicer.level2_x, -1024, 1024}, {F, 36, 12, "l2y", &picslicer.level2_y, -1024, 1024},
+            {F, 41, 12, "alfa", &picslicer.overlay_alfa, 0, 255}, {T, 1, 21, "kb", &picslicer.keep_bg, 0, 0},
+            {T, 7, 21, "3dplane", &picslicer.overlay, 0, 0}, {F, 23, 21, "lvl", &picslicer.levels, 0, 255},
+            {P, 43, 21, "col", nullptr, 0, 0},
+         }},
+        {"picblur", picblur_source, nullptr, 0, 0, &picblur_pages[0], &picblur_pages[1], false, "PICBLUR",
+         &picblur_block, sizeof picblur_block,
+         {
+            {I, 1, 0, "", &picblur_thumbs[0], 0, 0},
+            {B, 1, 9, "prev|next", nullptr, 0, 0},
+            {F, 12, 0, "blur", &picblur.blur, 0, 127},
+            {F, 15, 0, "rand size", &picblur.rand_size, 0, 999},
+            {F, 18, 0, "rot size", &picblur.rot_size, 0, 999},
+            {F, 21, 0, "rot speed", &picblur.rot_speed, 0, 999},
+            {F, 24, 0, "shift", &picblur.shift_size, -99, 99},
+            {F, 27, 0, "color cut", &picblur.color_cut, 0, 7},
+            {F, 30, 0, "cut type", &picblur.color_cut_type, 0, 2},
+            {T, 34, 0, "fire", &picblur.fire, 0, 0},
+            {T, 34, 2, "flash", &picblur.flash, 0, 0},
+            {T, 34, 4, "red", &picblur.red_on, 0, 0},
+            {T, 34, 6, "green", &picblur.green_on, 0, 0},
+            {T, 34, 8, "blue", &picblur.blue_on, 0, 0},
+            {T, 34, 10, "cut rand", &picblur.color_cut_rand, 0, 0},
+            {K, 1, 12, "SCL", &picblur.scale, 0, 255},
+            {K, 6, 12, "scM", &picblur.scale_anim_min, 0, 255},
+            {K, 11, 12, "gif", &picblur.gif_speed, 0, 255},
+            {K, 16, 12, "scT", &picblur.scale_anim_time, 2, 10000},
+            {T, 21, 12, "sc anim", &picblur.scale_anim, 0, 0},
+            {T, 21, 14, "sc zoom", &picblur.scale_zoom, 0, 0},
+            {K, 31, 12, "rot", &picblur.rot_speed, 0, 512},
+         },
+         {},
+         &PicturePagesTest::load_picblur_pack},
+        {"genetron", genetron_source, &genetron_pictures, 2, 0, &genetron_pages[0], &genetron_pages[1],
+         false, "genetron", &genetron_block, sizeof genetron_block,
+         {
+            {V, 1, 0, "-type", &genetron.type, 0, 2},
+            {V, 1, 2, "-len x", &genetron.len_x, 1, 64},
+            {V, 1, 3, "-len y", &genetron.len_y, 1, 32},
+            {X, 1, 5, "-32..32", &genetron.pos_xspeed, -32, 32, &genetron.pos_yspeed},
+            {F, 11, 1, "sx", &genetron.size_x, 1, 512},
+            {F, 14, 1, "sy", &genetron.size_y, 1, 512},
+            {F, 18, 1, "rl", &genetron.row_len, 1, 256},
+            {F, 21, 1, "rw", &genetron.row_wid, 1, 64},
+            {X, 25, 1, "-512..512", &genetron.cross_x, -512, 512, &genetron.cross_y},
+            {X, 35, 1, "-512..512", &genetron.cross2_x, -512, 512, &genetron.cross2_y},
+            {X, 35, 10, "-512..512", &genetron.cross3_x, -512, 512, &genetron.cross3_y},
+            {X, 10, 12, "-256..256", &genetron.rot_ang1, -256, 256, &genetron.rot_ang2},
+            {X, 15, 12, "1..512", &genetron.rot_ang3, -256, 256, &genetron.rot_zrnd},
+            {X, 10, 17, "250..40000", &genetron.rot_time1, 250, 40000, &genetron.rot_time2},
+            {X, 15, 17, "0..256", &genetron.rot_time3, 250, 40000, &genetron.rot_zpos},
+            {F, 1, 13, "al", &genetron.alfa, 0, 255},
+            {F, 4, 13, "sc", &genetron.scale, 0, 1024},
+            {T, 1, 10, "keep bg", &genetron.keep_bg, 0, 0},
+            {T, 1, 11, "clear", &genetron.clear_bg, 0, 0},
+            {B, 20, 12, "prev|next", nullptr, 0, 0},
+            {B, 20, 13, "prev|next", nullptr, 0, 0},
+            {V, 30, 12, "", &genetron.pic1, -4, 1},
+            {V, 30, 13, "", &genetron.pic2, -4, 1},
+            {C, 30, 15, "", &genetron.col_r, 0, 0, &genetron.col_g},
+         }},
+        {"lumatron", lumatron_source, &lumatron_pictures, 3, 0, &lumatron_pages[0], &lumatron_pages[1],
+         true, "lumatron", &lumatron_block, sizeof lumatron_block,
+         {
+            {V, 1, 2, "-x", &lumatron.speed1_x, -32, 32}, {V, 1, 3, "-y", &lumatron.speed1_y, -32, 32},
+            {F, 1, 4, "1s", &lumatron.lo1, 0, 255},       {F, 4, 4, "1e", &lumatron.hi1, 0, 255},
+            {V, 6, 2, "-x", &lumatron.speed2_x, -32, 32}, {V, 6, 3, "-y", &lumatron.speed2_y, -32, 32},
+            {F, 6, 4, "2s", &lumatron.lo2, 0, 255},       {F, 10, 4, "2e", &lumatron.hi2, 0, 255},
+            {T, 1, 10, "keep bg", &lumatron.keep_bg, 0, 0}, {T, 1, 11, "overlay", &lumatron.overlay, 0, 0},
+            {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 30, 10, "", &lumatron.pic1, -4, 2},
+            {B, 20, 11, "prev|next", nullptr, 0, 0}, {V, 30, 11, "", &lumatron.pic2, -4, 2},
+            {P, 43, 21, "col", nullptr, 0, 0},
+         }},
+        {"mkschm", mkschm_source, &mkschm_pictures, 2, 0, &mkschm_pages[0], &mkschm_pages[1], false, "BLACK",
+         &mkschm_block, sizeof mkschm_block,
+         {
+            {F, 1, 0, "spd", &mkschm.v1, 1, 512},      {F, 6, 0, "divs", &mkschm.v2, 1, 4096},
+            {F, 11, 0, "subs", &mkschm.v3, 0, 128},    {F, 16, 0, "amp1", &mkschm.v4, 1, 1024},
+            {F, 21, 0, "amp2", &mkschm.v5, 1, 1024},   {F, 26, 0, "tim1", &mkschm.v6, 1, 10000},
+            {F, 31, 0, "tim2", &mkschm.v7, 1, 10000},  {F, 36, 0, "tim3", &mkschm.v8, 1, 10000},
+            {F, 41, 0, "tim4", &mkschm.v9, 1, 10000},  {T, 1, 10, "keep bg", &mkschm.keep_bg, 0, 0},
+            {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 30, 10, "", &mkschm.scheme, -4, 1},
+            {B, 20, 12, "fx--|fx++", nullptr, 0, 0},
+         }},
+        {"rotozoom", rotozoom_source, nullptr, 0, 0, &rotozoom_pages[0], &rotozoom_pages[1], false, "BLACK",
+         &rotozoom_block, sizeof rotozoom_block,
+         {
+            {X, 1, 0, "-1024..1024", &rotozoom.x1, -1024, 1024, &rotozoom.y1}, {F, 10, 0, "anp", &rotozoom.anp1, 0, 100000},
+            {T, 10, 9, "dir1", &rotozoom.adir1, 0, 0},                  {F, 14, 0, "rot", &rotozoom.ans1, 0, 256},
+            {F, 18, 0, "ant", &rotozoom.ant1, 0, 50000},                {F, 22, 0, "ans", &rotozoom.ana1, 0, 256},
+            {F, 26, 0, "zms", &rotozoom.zms1, 1, 256},                  {F, 30, 0, "zmt", &rotozoom.zmt1, 0, 50000},
+            {F, 34, 0, "zms", &rotozoom.zma1, 0, 256},
+            {X, 1, 10, "-1024..1024", &rotozoom.x2, -1024, 1024, &rotozoom.y2}, {F, 10, 10, "anp", &rotozoom.anp2, 0, 100000},
+            {T, 10, 19, "dir2", &rotozoom.adir2, 0, 0},                  {F, 14, 10, "rot", &rotozoom.ans2, 0, 256},
+            {F, 18, 10, "ant", &rotozoom.ant2, 0, 50000},                {F, 22, 10, "ans", &rotozoom.ana2, 0, 256},
+            {F, 26, 10, "zms", &rotozoom.zms2, 1, 256},                  {F, 30, 10, "zmt", &rotozoom.zmt2, 0, 50000},
+            {F, 34, 10, "zms", &rotozoom.zma2, 0, 256},
+            {F, 38, 0, "al", &rotozoom.alfa, 0, 255},  {F, 41, 0, "aT", &rotozoom.alfa_t, 0, 50000}, {F, 44, 0, "aA", &rotozoom.alfa_a, 0, 255},
+         }},
+        {"mtadist", mtadist_source, &mtadist_pictures, 2, 0, &mtadist_pages[0], &mtadist_pages[1],
+         false, "BLACK", &mtadist_block, sizeof mtadist_block,
+         {
+            {F, 1, 0, "d1a", &mtadist.div1_add, 0, 64},      {F, 5, 0, "d1m", &mtadist.div1_mul, 0, 4096},
+            {F, 9, 0, "d2a", &mtadist.div2_add, 0, 64},      {F, 13, 0, "d2m", &mtadist.div2_mul, 0, 4096},
+            {F, 17, 0, "t_1", &mtadist.time1, 1, 60000},     {F, 21, 0, "t1m", &mtadist.time1_mul, 0, 64},
+            {F, 25, 0, "t1a", &mtadist.time1_amp, 0, 2048},  {F, 29, 0, "t_2", &mtadist.time2, 1, 60000},
+            {F, 33, 0, "t2a", &mtadist.time2_amp, 0, 2048},  {F, 37, 0, "t2m", &mtadist.time2_fft_mul, 1, 30000},
+            {F, 1, 10, "h_s", &mtadist.hor_shift_speed, 1, 128}, {F, 5, 10, "hfm", &mtadist.hor_fft_mul, 0, 60000},
+            {V, 20, 10, "", &mtadist.pic, -4, 2},
+         }},
+        {"twister", twister_source, nullptr, 0, 0, &twister_page, nullptr, false, "BLACK",
+         &twister_block, sizeof twister_block,
+         {
+            {F, 38, 0, "hi", &twister.fft_gain, 0, 255},
+         }},
+        {"source", source_source, nullptr, 0, 0, &source_pages[0], &source_pages[1], false, "RENDER",
+         &source_block, sizeof source_block,
+         {
+            {M, 1, 0, "", nullptr, 0, 0},
+            {I, 1, 0, "", &source_thumbs[0], 0, 0},
+            {H, 12, 0, "", nullptr, 0, 0},
+            {V, 12, 2, "pos", &source.source, 0, 3},
+         }},
+        {"render", render_source, nullptr, 0, 0, &render_pages[0], &render_pages[1], true, "RENDER",
+         &render_block, sizeof render_block,
+         {
+            {M, 1, 0, "", nullptr, 0, 0},
+            {I, 1, 0, "", &render_thumbs[0], 0, 0},
+            {H, 12, 0, "", nullptr, 0, 0},
+            {V, 12, 2, "~169~~167~~167~~170~len", &render.render_pos, 0, 7},
+         }},
+        {"shifter", shifter_source, nullptr, 0, 0, &shifter_pages[0], &shifter_pages[1], false, "SHIFTER",
+         &shifter_block, sizeof shifter_block, shifter_rows(0), shifter_rows(1)},
+        // The two layers' rows are not restated: AlfapicPagesBindBothLayersAndTheirButtons checks them.
+        {"alfapic", alfapic_source, nullptr, 0, 0, &alfapic_pages[0], &alfapic_pages[1], false, "BLACK",
+         &alfapic_block, sizeof alfapic_block, {}},
+        {"orvek", orvek_source, nullptr, 0, 0, &orvek_page, &orvek_page2, false, "ORVEK",
+         &orvek_block, sizeof orvek_block,
+         {
+            {G, 1, 0, "#02#~169~fx", nullptr, 0, 16},
+            {B, 1, 1, "#09#>r<", nullptr, 0, 0},
+            {F, 1, 3, "sl1", &orvek.slider1, 0, 1024},   {F, 4, 3, "t", &orvek.sld1_per, 1, 10000},
+            {F, 5, 3, "a", &orvek.sld1_amp, 0, 1024},    {F, 7, 3, "sl2", &orvek.slider2, 0, 1024},
+            {F, 10, 3, "t", &orvek.sld2_per, 1, 10000},  {F, 11, 3, "a", &orvek.sld2_amp, 0, 1024},
+            {F, 13, 3, "sl3", &orvek.slider3, 0, 1024},  {F, 16, 3, "t", &orvek.sld3_per, 1, 10000},
+            {F, 17, 3, "a", &orvek.sld3_amp, 0, 1024},   {F, 19, 3, "sl4", &orvek.slider4, 0, 1024},
+            {F, 23, 3, "t", &orvek.time_per, 1, 10000},  {F, 24, 3, "a", &orvek.time_amp, 0, 1024},
+            {F, 25, 3, "t", &orvek.time2_per, 1, 10000}, {F, 26, 3, "a", &orvek.time2_amp, 0, 1024},
+            {X, 30, 0, "-2000..2000", &orvek.speed, -2000, 2000, &orvek.scratch},
+            {V, 30, 10, "#02#~169~spd mul", &orvek.speed_mul, 1, 255},
+            {V, 13, 0, "#02#~169~time wrap", &orvek.time_wrap, 1, 999},
+            {V, 13, 1, "#02#~169~f-ch", &orvek.fader_ch, 0, 3},
+            {T, 18, 1, "i", &orvek.fader_ch_inv, 0, 0},
+            {F, 7, 13, "start ", &orvek.time_shift, 0, 30000},
+            {T, 1, 15, "keep time", &orvek.keep_time, 0, 0},
+            {T, 20, 15, "pause", &orvek.pause, 0, 0},
+         }},
+    };
+}
+
+ModuleCall PicturePagesTest::open(const char* name) {
+    for (const PageSet& set : page_sets()) {
+        if (std::string(name) != set.name) continue;
+        TearDown();
+        reset(WIDTH, set.height ? set.height : HEIGHT);
+        if (set.prepare) (this->*set.prepare)();
+        if (set.list) list_of(*set.list, set.pictures);
+        return gui(set.proc);
+    }
+    ADD_FAILURE() << "no page set " << name;
+    return ModuleCall{};
+}
+
+TEST_F(PicturePagesTest, EveryPageSetAgainstItsTable) {
+    for (const PageSet& set : page_sets()) {
+        SCOPED_TRACE(set.name);
+        const ModuleCall c = open(set.name);
+        ASSERT_EQ(c.gui_page, set.page);
+        ASSERT_EQ(c.gui_page2, set.page2);
+        EXPECT_STREQ((set.title_on_second ? set.page2 : set.page)->title, set.title);
+        const std::vector<PageRow> rows = set.rows.empty() ? page_rows(*set.page) : set.rows;
+        if (set.page2) {
+            expect_twin_pages(*set.page, *set.page2, rows, set.rows2.empty() ? nullptr : &set.rows2);
+        } else {
+            EXPECT_EQ(page_rows(*set.page), rows);
+            EXPECT_EQ(set.page->bound, 0);
+            for (GuiWidget* w = set.page->widgets; w; w = w->next) EXPECT_EQ(w->copy, nullptr);
+        }
+        expect_bound_inside(rows, set.block, set.size);
+    }
+}
+
+TEST_F(PicturePagesTest, NoiseResetButtonsClearOneShiftEach) {
+    open("noise");
+    NoiseState& s = noise_block;
     s.attr_addw = 640;
     s.attr_hadd = 30;
     ASSERT_TRUE(page_press(noise_pages[0], ">r<|>r<", 0));
@@ -118,27 +473,8 @@ TEST_F(PicturePagesTest, NoisePagesFollowTheScreenAndTheList) {
 }
 
 TEST_F(PicturePagesTest, PiclinerPagesStepThePhotoWithWrap) {
-    list_of(picliner_pictures, 3);
-    ModuleCall c = gui(picliner_source);
-    ASSERT_EQ(c.gui_page, &picliner_pages[0]);
-    ASSERT_EQ(c.gui_page2, &picliner_pages[1]);
-    EXPECT_STREQ(picliner_pages[1].title, "BLACK");
+    open("picliner");
     PiclinerState& s = picliner_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "cnt", &s.v1, 1, 64},        {F, 4, 0, "spd", &s.v2, 1, 10000},
-        {F, 7, 0, "sin", &s.v3, 1, 20000},     {F, 10, 0, "sam", &s.v4, 0, 640},
-        {F, 13, 0, "sml", &s.v5, 0, 2000},     {F, 16, 0, "x+", &s.v6, 1, 4000},
-        {F, 19, 0, "x+*", &s.v7, 1, 20000},    {F, 22, 0, "tps", &s.v8, 1, 20000},
-        {F, 25, 0, "pos", &s.v9, 0, 512},      {F, 28, 0, "m", &s.v9_m, 0, 2000},
-        {F, 31, 0, "s", &s.v9_s, 1, 20000},    {F, 34, 0, "a", &s.v9_a, 0, 2000},
-        {F, 1, 12, "al", &s.v10, 0, 255},      {F, 4, 12, "at", &s.v11, 1, 20000},
-        {F, 7, 12, "aa", &s.v12, 0, 255},      {F, 10, 12, "mm", &s.v13, 0, 10000},
-        {T, 20, 12, "keep bg", &s.keep_bg, 0, 0}, {T, 20, 14, "hor", &s.hor, 0, 0},
-        {T, 20, 16, "ver", &s.ver, 0, 0},      {T, 20, 18, "dirH", &s.dirh, 0, 0},
-        {T, 20, 20, "dirV", &s.dirv, 0, 0},    {B, 35, 12, "prev|next", nullptr, 0, 0},
-    };
-    expect_twin_pages(picliner_pages[0], picliner_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
     // (start, button, result) over three pictures.
     const int32_t steps[][3] = {{0, 0, 2}, {2, 1, 0}, {1, 1, 2}, {1, 0, 0}};
     for (const auto& step : steps) {
@@ -148,54 +484,9 @@ TEST_F(PicturePagesTest, PiclinerPagesStepThePhotoWithWrap) {
     }
 }
 
-TEST_F(PicturePagesTest, PicblockPagesAtTheirCells) {
-    list_of(picblock_pictures, 5);
-    ModuleCall c = gui(picblock_source);
-    ASSERT_EQ(c.gui_page, &picblock_pages[0]);
-    ASSERT_EQ(c.gui_page2, &picblock_pages[1]);
-    EXPECT_STREQ(picblock_pages[0].title, "PICBLOCK");
-    PicblockState& s = picblock_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "wid", &s.v1, 1, 512},        {F, 6, 0, "hei", &s.v2, 1, 512},
-        {F, 11, 0, "rndw", &s.v3, 1, 512},      {F, 16, 0, "rndh", &s.v4, 1, 512},
-        {F, 21, 0, "w+", &s.v5, 1, 512},        {F, 26, 0, "h+", &s.v6, 1, 512},
-        {F, 31, 0, "w+sn", &s.v7, 0, 1000},     {F, 36, 0, "h+sn", &s.v8, 0, 1000},
-        {F, 41, 0, "spd", &s.v9, 1, 1000},      {F, 41, 10, "alfa", &s.v10, 0, 255},
-        {F, 36, 10, "atim", &s.v11, 1, 2000},   {F, 31, 10, "aamp", &s.v12, 0, 255},
-        {T, 1, 10, "keep bg", &s.keep_bg, 0, 0}, {T, 1, 12, "fade pic", &s.fade_pic, 0, 0},
-        {T, 1, 14, "shad", &s.shad, 0, 0},      {T, 1, 16, "shadir", &s.shad_dir, 0, 0},
-        {T, 1, 18, "clear bg", &s.clear_bg, 0, 0}, {T, 1, 20, "round", &s.round, 0, 0},
-        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 20, 11, "", &s.photo, -4, 4},
-    };
-    expect_twin_pages(picblock_pages[0], picblock_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
-}
-
 TEST_F(PicturePagesTest, PicmazePagesSwitchTypeAndCopyTheColour) {
-    list_of(picmaze_pictures, 2);
-    ModuleCall c = gui(picmaze_source);
-    ASSERT_EQ(c.gui_page, &picmaze_pages[0]);
-    EXPECT_STREQ(picmaze_pages[1].title, "PICMAZE");
+    open("picmaze");
     PicmazeState& s = picmaze_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "sl##", &s.slides, 1, 255},  {F, 5, 0, "wid", &s.v1, 0, 256},
-        {F, 9, 0, "hei", &s.v2, 0, 256},       {F, 13, 0, "siz", &s.v3, 1, 128},
-        {F, 17, 0, "rnd", &s.v4, 1, 256},      {F, 21, 0, "spd", &s.v5, 1, 100},
-        {F, 25, 0, "LIN", &s.v6, 1, 800},      {F, 29, 0, "rnd", &s.len_jitter, 0, 800},
-        {F, 33, 0, "frq", &s.v7, 1, 30000},    {F, 37, 0, "fr*", &s.v8, 0, 1000},
-        {F, 41, 0, "lw+", &s.v9, 1, 128},      {F, 1, 13, "asin", &s.v10, 1, 10000},
-        {F, 5, 13, "salf", &s.v11, 0, 256},    {F, 9, 13, "alfa", &s.v12, 0, 255},
-        {F, 13, 13, "odis", &s.v13, 1, 512},   {F, 17, 13, "wtim", &s.v14, 1, 50000},
-        {F, 21, 13, "htim", &s.v15, 1, 50000}, {F, 25, 13, "oalf", &s.v16, 0, 255},
-        {F, 29, 13, "lvl", &s.levels, 0, 255}, {T, 34, 13, "keep bg", &s.keep_bg, 0, 0},
-        {T, 34, 15, "overlay", &s.overlay, 0, 0}, {T, 34, 17, "mid", &s.mid, 0, 0},
-        {T, 34, 19, "skew", &s.skew, 0, 0},    {B, 1, 10, "prev|next", nullptr, 0, 0},
-        {V, 12, 10, "", &s.pic1, -4, 1},       {B, 1, 11, "prev|next", nullptr, 0, 0},
-        {V, 12, 11, "", &s.pic2, -4, 1},       {B, 22, 10, "fx--|fx++", nullptr, 0, 0},
-        {P, 22, 11, "col", nullptr, 0, 0},
-    };
-    expect_twin_pages(picmaze_pages[0], picmaze_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
     for (int32_t button : {1, 1, 0, 0}) {
         page_press(picmaze_pages[0], "fx--|fx++", button);
         EXPECT_EQ(s.type, button);
@@ -211,26 +502,8 @@ TEST_F(PicturePagesTest, PicmazePagesSwitchTypeAndCopyTheColour) {
 }
 
 TEST_F(PicturePagesTest, PicwavePagesStepEachPictureAlone) {
-    list_of(picwave_pictures, 4);
-    ModuleCall c = gui(picwave_source);
-    ASSERT_EQ(c.gui_page2, &picwave_pages[1]);
-    EXPECT_STREQ(picwave_pages[0].title, "PICWAVE");
+    open("picwave");
     PicwaveState& s = picwave_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, " v1", &s.v1, 1, 5000},      {F, 6, 0, " v2", &s.v2, 1, 50},
-        {F, 11, 0, " v3", &s.v3, 0, 255},      {F, 16, 0, " v4", &s.v4, 1, 20000},
-        {F, 21, 0, " v5", &s.v5, 64, 2048},    {F, 26, 0, " v6", &s.v6, 1, 20000},
-        {F, 31, 0, " v7", &s.v7, 1, 20000},    {F, 36, 0, " v8", &s.v8, 1, 20000},
-        {F, 41, 0, " v9", &s.v9, 0, 400},      {F, 1, 12, "cros", &s.cross_offset, 0, 255},
-        {F, 6, 12, "shft", &s.v10, -2000, 2000}, {F, 11, 12, "hop", &s.v11, 0, 64},
-        {F, 16, 12, "alfa", &s.v12, 0, 255},   {F, 21, 12, "xmul", &s.v13, 0, 255},
-        {T, 30, 12, "keep bg", &s.keep_bg, 0, 0}, {T, 30, 14, "overlay", &s.overlay, 0, 0},
-        {B, 1, 10, "prev|next", nullptr, 0, 0}, {V, 12, 10, "", &s.pic1, -4, 3},
-        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 31, 10, "", &s.pic2, -4, 3},
-        {P, 40, 10, "col", nullptr, 0, 0},
-    };
-    expect_twin_pages(picwave_pages[0], picwave_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
     s.pic1 = 3;
     s.pic2 = 1;
     // The first pair steps pic1 only; the second, reached through the page's second row, pic2.
@@ -242,20 +515,8 @@ TEST_F(PicturePagesTest, PicwavePagesStepEachPictureAlone) {
 }
 
 TEST_F(PicturePagesTest, PicplasmaPagesWrapThroughTheLiveChannels) {
-    list_of(picplasma_pictures, 2);
-    ModuleCall c = gui(picplasma_source);
-    ASSERT_EQ(c.gui_page, &picplasma_pages[0]);
-    EXPECT_STREQ(picplasma_pages[0].title, "PICPLASMA");
+    open("picplasma");
     PicplasmaState& s = picplasma_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "shtt", &s.v1, 1, 10000},  {F, 6, 0, "shta", &s.v2, 1, 2048},
-        {F, 11, 0, "add", &s.v3, 0, 64},     {F, 16, 0, "sint", &s.v4, 1, 10000},
-        {F, 21, 0, "snt2", &s.v5, 1, 10000}, {F, 26, 0, "tmam", &s.v6, 0, 64},
-        {F, 31, 0, "tam2", &s.v7, 0, 64},    {F, 36, 0, "smul", &s.v8, 0, 1024},
-        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 20, 11, "", &s.pic, -4, 1},
-    };
-    expect_twin_pages(picplasma_pages[0], picplasma_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
     const int32_t steps[][3] = {{1, 1, -4}, {-4, 0, 1}, {-1, 1, 0}, {0, 0, -1}};
     for (const auto& step : steps) {
         s.pic = step[0];
@@ -264,34 +525,9 @@ TEST_F(PicturePagesTest, PicplasmaPagesWrapThroughTheLiveChannels) {
     }
 }
 
-TEST_F(PicturePagesTest, PicslicerPageIsOneUnboundPageOverTheDefaultBlock) {
-    list_of(picslicer_pictures, 3);
-    ModuleCall c = gui(picslicer_source);
-    ASSERT_EQ(c.gui_page, &picslicer_page);
-    EXPECT_EQ(c.gui_page2, nullptr);
-    EXPECT_STREQ(picslicer_page.title, "BLACK");
-    EXPECT_EQ(picslicer_page.bound, 0);
-    for (GuiWidget* w = picslicer_page.widgets; w; w = w->next) EXPECT_EQ(w->copy, nullptr);
+TEST_F(PicturePagesTest, PicslicerStepsThePhotoAndCopiesTheColour) {
+    open("picslicer");
     PicslicerState& s = picslicer_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "size", &s.v1, 1, 320},     {F, 6, 0, "sizs", &s.v2, 1, 10000},
-        {F, 11, 0, "siza", &s.v3, 1, 320},    {F, 16, 0, "sizm", &s.v4, 0, 4000},
-        {F, 21, 0, "sin1", &s.v5, 1, 20000},  {F, 26, 0, "mul1", &s.v6, 1, 4000},
-        {F, 31, 0, "sin2", &s.v7, 1, 20000},  {F, 36, 0, "mul2", &s.v8, 1, 4000},
-        {F, 41, 0, "shds", &s.v9, 1, 128},    {B, 1, 10, "<<|>>", nullptr, 0, 0},
-        {T, 6, 10, "sh", &s.shade, 0, 0},     {T, 12, 10, "H", &s.dir_h, 0, 0},
-        {T, 16, 10, "V", &s.dir_v, 0, 0},     {F, 23, 10, "pal", &s.photo_alfa, 0, 255},
-        {F, 34, 10, "sk", &s.skip, 0, 8},     {F, 41, 10, "sa", &s.skip_add, 0, 8},
-        {F, 1, 12, "p x", &s.pos_x, -128, 128}, {F, 6, 12, "p y", &s.pos_y, -128, 128},
-        {F, 11, 12, "l x", &s.level_x, -1024, 1024}, {F, 16, 12, "l y", &s.level_y, -1024, 1024},
-        {F, 21, 12, "p2x", &s.pos2_x, -128, 128}, {F, 26, 12, "p2y", &s.pos2_y, -128, 128},
-        {F, 31, 12, "l2x", &s.level2_x, -1024, 1024}, {F, 36, 12, "l2y", &s.level2_y, -1024, 1024},
-        {F, 41, 12, "alfa", &s.overlay_alfa, 0, 255}, {T, 1, 21, "kb", &s.keep_bg, 0, 0},
-        {T, 7, 21, "3dplane", &s.overlay, 0, 0}, {F, 23, 21, "lvl", &s.levels, 0, 255},
-        {P, 43, 21, "col", nullptr, 0, 0},
-    };
-    EXPECT_EQ(page_rows(picslicer_page), rows);
-    expect_bound_inside(rows, &s, sizeof s);
     s.photo = 0;
     page_press(picslicer_page, "<<|>>", 0);
     EXPECT_EQ(s.photo, 2);
@@ -329,54 +565,13 @@ TEST_F(PicturePagesTest, AnEmptyListLeavesTheChoiceAlone) {
 }
 
 TEST_F(PicturePagesTest, PicblurPagesPreviewTheShownSlotAndWheelWithinTheBank) {
-    open_pack({{"pictures\\list.txt", text_bytes("1 a.tga\n3 b.tga\nbank,13,more\n")},
-               {"pictures\\a.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 1u; })},
-               {"pictures\\b.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 2u; })},
-               {"pictures\\more\\list.txt", text_bytes("3 d.tga\n")},
-               {"pictures\\more\\d.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 4u; })}});
-    ModuleCall load;
-    load.module_name = "picblur";
-    picblur_source(MSG_LOAD, &load);
-    ASSERT_EQ(picblur_entry_count.load(), 3);
-    PicblurState fresh{};
-    call(picblur_source, MSG_DEFAULTS, 0, &fresh);
-
-    ModuleCall c = gui(picblur_source);
-    ASSERT_EQ(c.gui_page, &picblur_pages[0]);
-    ASSERT_EQ(c.gui_page2, &picblur_pages[1]);
-    EXPECT_STREQ(picblur_pages[0].title, "PICBLUR");
+    open("picblur");
     for (const Picture& thumb : picblur_thumbs) {
         EXPECT_EQ(thumb.width, 80);
         EXPECT_EQ(thumb.height, 60);
         EXPECT_EQ(thumb.kind, PICTURE_COLOR);
     }
     PicblurState& s = picblur_block;
-    const std::vector<PageRow> rows = {
-        {I, 1, 0, "", &picblur_thumbs[0], 0, 0},
-        {B, 1, 9, "prev|next", nullptr, 0, 0},
-        {F, 12, 0, "blur", &s.blur, 0, 127},
-        {F, 15, 0, "rand size", &s.rand_size, 0, 999},
-        {F, 18, 0, "rot size", &s.rot_size, 0, 999},
-        {F, 21, 0, "rot speed", &s.rot_speed, 0, 999},
-        {F, 24, 0, "shift", &s.shift_size, -99, 99},
-        {F, 27, 0, "color cut", &s.color_cut, 0, 7},
-        {F, 30, 0, "cut type", &s.color_cut_type, 0, 2},
-        {T, 34, 0, "fire", &s.fire, 0, 0},
-        {T, 34, 2, "flash", &s.flash, 0, 0},
-        {T, 34, 4, "red", &s.red_on, 0, 0},
-        {T, 34, 6, "green", &s.green_on, 0, 0},
-        {T, 34, 8, "blue", &s.blue_on, 0, 0},
-        {T, 34, 10, "cut rand", &s.color_cut_rand, 0, 0},
-        {K, 1, 12, "SCL", &s.scale, 0, 255},
-        {K, 6, 12, "scM", &s.scale_anim_min, 0, 255},
-        {K, 11, 12, "gif", &s.gif_speed, 0, 255},
-        {K, 16, 12, "scT", &s.scale_anim_time, 2, 10000},
-        {T, 21, 12, "sc anim", &s.scale_anim, 0, 0},
-        {T, 21, 14, "sc zoom", &s.scale_zoom, 0, 0},
-        {K, 31, 12, "rot", &s.rot_speed, 0, 512},
-    };
-    expect_twin_pages(picblur_pages[0], picblur_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
 
     auto* preview = static_cast<GuiPictureDesc*>(picblur_pages[1].widgets->next->descriptor);
     // The refresh points the preview at the served slot's thumbnail and renders that (empty)
@@ -411,40 +606,8 @@ TEST_F(PicturePagesTest, PicblurPagesPreviewTheShownSlotAndWheelWithinTheBank) {
     EXPECT_EQ(s.pic, 0);
 }
 
-TEST_F(PicturePagesTest, GenetronPagesAtTheirCells) {
-    list_of(genetron_pictures, 2);
-    ModuleCall c = gui(genetron_source);
-    ASSERT_EQ(c.gui_page, &genetron_pages[0]);
-    EXPECT_STREQ(genetron_pages[0].title, "genetron");
-    GenetronState& s = genetron_block;
-    const std::vector<PageRow> rows = {
-        {V, 1, 0, "-type", &s.type, 0, 2},
-        {V, 1, 2, "-len x", &s.len_x, 1, 64},
-        {V, 1, 3, "-len y", &s.len_y, 1, 32},
-        {X, 1, 5, "-32..32", &s.pos_xspeed, -32, 32, &s.pos_yspeed},
-        {F, 11, 1, "sx", &s.size_x, 1, 512},
-        {F, 14, 1, "sy", &s.size_y, 1, 512},
-        {F, 18, 1, "rl", &s.row_len, 1, 256},
-        {F, 21, 1, "rw", &s.row_wid, 1, 64},
-        {X, 25, 1, "-512..512", &s.cross_x, -512, 512, &s.cross_y},
-        {X, 35, 1, "-512..512", &s.cross2_x, -512, 512, &s.cross2_y},
-        {X, 35, 10, "-512..512", &s.cross3_x, -512, 512, &s.cross3_y},
-        {X, 10, 12, "-256..256", &s.rot_ang1, -256, 256, &s.rot_ang2},
-        {X, 15, 12, "1..512", &s.rot_ang3, -256, 256, &s.rot_zrnd},
-        {X, 10, 17, "250..40000", &s.rot_time1, 250, 40000, &s.rot_time2},
-        {X, 15, 17, "0..256", &s.rot_time3, 250, 40000, &s.rot_zpos},
-        {F, 1, 13, "al", &s.alfa, 0, 255},
-        {F, 4, 13, "sc", &s.scale, 0, 1024},
-        {T, 1, 10, "keep bg", &s.keep_bg, 0, 0},
-        {T, 1, 11, "clear", &s.clear_bg, 0, 0},
-        {B, 20, 12, "prev|next", nullptr, 0, 0},
-        {B, 20, 13, "prev|next", nullptr, 0, 0},
-        {V, 30, 12, "", &s.pic1, -4, 1},
-        {V, 30, 13, "", &s.pic2, -4, 1},
-        {C, 30, 15, "", &s.col_r, 0, 0, &s.col_g},
-    };
-    expect_twin_pages(genetron_pages[0], genetron_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
+TEST_F(PicturePagesTest, GenetronDrawsTheCrossOnlyOnTheCrossPads) {
+    open("genetron");
     // Only the three cross pads draw the centre cross.
     int crosses = 0;
     for (GuiWidget* w = genetron_pages[0].widgets; w; w = w->next)
@@ -453,23 +616,8 @@ TEST_F(PicturePagesTest, GenetronPagesAtTheirCells) {
 }
 
 TEST_F(PicturePagesTest, LumatronPagesCopyTheFirstSharedColour) {
-    list_of(lumatron_pictures, 3);
-    ModuleCall c = gui(lumatron_source);
-    ASSERT_EQ(c.gui_page2, &lumatron_pages[1]);
-    EXPECT_STREQ(lumatron_pages[1].title, "lumatron");
+    open("lumatron");
     LumatronState& s = lumatron_block;
-    const std::vector<PageRow> rows = {
-        {V, 1, 2, "-x", &s.speed1_x, -32, 32}, {V, 1, 3, "-y", &s.speed1_y, -32, 32},
-        {F, 1, 4, "1s", &s.lo1, 0, 255},       {F, 4, 4, "1e", &s.hi1, 0, 255},
-        {V, 6, 2, "-x", &s.speed2_x, -32, 32}, {V, 6, 3, "-y", &s.speed2_y, -32, 32},
-        {F, 6, 4, "2s", &s.lo2, 0, 255},       {F, 10, 4, "2e", &s.hi2, 0, 255},
-        {T, 1, 10, "keep bg", &s.keep_bg, 0, 0}, {T, 1, 11, "overlay", &s.overlay, 0, 0},
-        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 30, 10, "", &s.pic1, -4, 2},
-        {B, 20, 11, "prev|next", nullptr, 0, 0}, {V, 30, 11, "", &s.pic2, -4, 2},
-        {P, 43, 21, "col", nullptr, 0, 0},
-    };
-    expect_twin_pages(lumatron_pages[0], lumatron_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
     s.col_r = s.col_g = s.col_b = 0;
     page_press(lumatron_pages[0], "col");
     EXPECT_EQ(s.col_r + s.col_g + s.col_b, 3 * 255);
@@ -480,22 +628,8 @@ TEST_F(PicturePagesTest, LumatronPagesCopyTheFirstSharedColour) {
 }
 
 TEST_F(PicturePagesTest, MkschmTypeButtonsWrapSetTheTilesAndRestartTheDrift) {
-    list_of(mkschm_pictures, 2);
-    ModuleCall c = gui(mkschm_source);
-    ASSERT_EQ(c.gui_page, &mkschm_pages[0]);
-    EXPECT_STREQ(mkschm_pages[0].title, "BLACK");
+    open("mkschm");
     MkschmState& s = mkschm_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "spd", &s.v1, 1, 512},      {F, 6, 0, "divs", &s.v2, 1, 4096},
-        {F, 11, 0, "subs", &s.v3, 0, 128},    {F, 16, 0, "amp1", &s.v4, 1, 1024},
-        {F, 21, 0, "amp2", &s.v5, 1, 1024},   {F, 26, 0, "tim1", &s.v6, 1, 10000},
-        {F, 31, 0, "tim2", &s.v7, 1, 10000},  {F, 36, 0, "tim3", &s.v8, 1, 10000},
-        {F, 41, 0, "tim4", &s.v9, 1, 10000},  {T, 1, 10, "keep bg", &s.keep_bg, 0, 0},
-        {B, 20, 10, "prev|next", nullptr, 0, 0}, {V, 30, 10, "", &s.scheme, -4, 1},
-        {B, 20, 12, "fx--|fx++", nullptr, 0, 0},
-    };
-    expect_twin_pages(mkschm_pages[0], mkschm_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
     time_now.store(5000);
     // (type before, button, type after, whether v1..v3 become the tiles' 256, 4, 3)
     const int32_t cases[][4] = {{0, 0, 6, 1}, {6, 1, 0, 0}, {5, 1, 6, 1}, {2, 0, 1, 0}};
@@ -509,54 +643,6 @@ TEST_F(PicturePagesTest, MkschmTypeButtonsWrapSetTheTilesAndRestartTheDrift) {
         EXPECT_EQ(s.start_time, 5000);
     }
     time_now.store(0);
-}
-
-TEST_F(PicturePagesTest, RotozoomPagesRepeatTheFirstLayerTenRowsDown) {
-    ModuleCall c = gui(rotozoom_source);
-    ASSERT_EQ(c.gui_page, &rotozoom_pages[0]);
-    RotozoomState& s = rotozoom_block;
-    const std::vector<PageRow> rows = {
-        {X, 1, 0, "-1024..1024", &s.x1, -1024, 1024, &s.y1}, {F, 10, 0, "anp", &s.anp1, 0, 100000},
-        {T, 10, 9, "dir1", &s.adir1, 0, 0},                  {F, 14, 0, "rot", &s.ans1, 0, 256},
-        {F, 18, 0, "ant", &s.ant1, 0, 50000},                {F, 22, 0, "ans", &s.ana1, 0, 256},
-        {F, 26, 0, "zms", &s.zms1, 1, 256},                  {F, 30, 0, "zmt", &s.zmt1, 0, 50000},
-        {F, 34, 0, "zms", &s.zma1, 0, 256},
-        {X, 1, 10, "-1024..1024", &s.x2, -1024, 1024, &s.y2}, {F, 10, 10, "anp", &s.anp2, 0, 100000},
-        {T, 10, 19, "dir2", &s.adir2, 0, 0},                  {F, 14, 10, "rot", &s.ans2, 0, 256},
-        {F, 18, 10, "ant", &s.ant2, 0, 50000},                {F, 22, 10, "ans", &s.ana2, 0, 256},
-        {F, 26, 10, "zms", &s.zms2, 1, 256},                  {F, 30, 10, "zmt", &s.zmt2, 0, 50000},
-        {F, 34, 10, "zms", &s.zma2, 0, 256},
-        {F, 38, 0, "al", &s.alfa, 0, 255},  {F, 41, 0, "aT", &s.alfa_t, 0, 50000}, {F, 44, 0, "aA", &s.alfa_a, 0, 255},
-    };
-    expect_twin_pages(rotozoom_pages[0], rotozoom_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
-}
-
-TEST_F(PicturePagesTest, MtadistAndTwisterPages) {
-    list_of(mtadist_pictures, 2);
-    ModuleCall c = gui(mtadist_source);
-    ASSERT_EQ(c.gui_page, &mtadist_pages[0]);
-    EXPECT_STREQ(mtadist_pages[0].title, "BLACK");
-    MtadistState& s = mtadist_block;
-    const std::vector<PageRow> rows = {
-        {F, 1, 0, "d1a", &s.div1_add, 0, 64},      {F, 5, 0, "d1m", &s.div1_mul, 0, 4096},
-        {F, 9, 0, "d2a", &s.div2_add, 0, 64},      {F, 13, 0, "d2m", &s.div2_mul, 0, 4096},
-        {F, 17, 0, "t_1", &s.time1, 1, 60000},     {F, 21, 0, "t1m", &s.time1_mul, 0, 64},
-        {F, 25, 0, "t1a", &s.time1_amp, 0, 2048},  {F, 29, 0, "t_2", &s.time2, 1, 60000},
-        {F, 33, 0, "t2a", &s.time2_amp, 0, 2048},  {F, 37, 0, "t2m", &s.time2_fft_mul, 1, 30000},
-        {F, 1, 10, "h_s", &s.hor_shift_speed, 1, 128}, {F, 5, 10, "hfm", &s.hor_fft_mul, 0, 60000},
-        {V, 20, 10, "", &s.pic, -4, 2},
-    };
-    expect_twin_pages(mtadist_pages[0], mtadist_pages[1], rows);
-    expect_bound_inside(rows, &s, sizeof s);
-
-    // Twister has no registry row: its page comes straight from the handler, one unbound page.
-    ModuleCall t = gui(twister_source);
-    ASSERT_EQ(t.gui_page, &twister_page);
-    EXPECT_EQ(t.gui_page2, nullptr);
-    EXPECT_STREQ(twister_page.title, "BLACK");
-    EXPECT_EQ(twister_page.bound, 0);
-    EXPECT_EQ(page_rows(twister_page), (std::vector<PageRow>{{F, 38, 0, "hi", &twister_block.fft_gain, 0, 255}}));
 }
 
 // The choice widget's entries and its getter and setter.
@@ -578,16 +664,7 @@ GuiMsgFnDesc* frame_callback(GuiWindow& page) {
 }
 
 TEST_F(PicturePagesTest, SourceAndRenderPagesShowTheSlotThumbnailAndTheirChoice) {
-    ModuleCall c = gui(source_source);
-    ASSERT_EQ(c.gui_page, &source_pages[0]);
-    EXPECT_STREQ(source_pages[0].title, "RENDER");
-    const std::vector<PageRow> rows = {
-        {M, 1, 0, "", nullptr, 0, 0},
-        {I, 1, 0, "", &source_thumbs[0], 0, 0},
-        {H, 12, 0, "", nullptr, 0, 0},
-        {V, 12, 2, "pos", &source_block.source, 0, 3},
-    };
-    expect_twin_pages(source_pages[0], source_pages[1], rows);
+    open("source");
     GuiChoiceDesc* choice = nullptr;
     EXPECT_EQ(choice_entries(source_pages[0], &choice), (std::vector<std::string>{"src1", "src2", "src3", "src4"}));
     ASSERT_NE(choice, nullptr);
@@ -614,14 +691,9 @@ TEST_F(PicturePagesTest, SourceAndRenderPagesShowTheSlotThumbnailAndTheirChoice)
     EXPECT_EQ(first[0], 0x777777u) << "a fresh thumbnail is not rendered again";
     EXPECT_EQ(frame_current, work);
 
-    ModuleCall r = gui(render_source);
-    ASSERT_EQ(r.gui_page, &render_pages[0]);
-    EXPECT_STREQ(render_pages[1].title, "RENDER");
-    expect_twin_pages(render_pages[0], render_pages[1],
-                      {{M, 1, 0, "", nullptr, 0, 0},
-                       {I, 1, 0, "", &render_thumbs[0], 0, 0},
-                       {H, 12, 0, "", nullptr, 0, 0},
-                       {V, 12, 2, "~169~~167~~167~~170~len", &render_block.render_pos, 0, 7}});
+    open("render");
+    source_page_panel = 1;
+    source_page_slot[1] = 3;
     EXPECT_EQ(choice_entries(render_pages[0], &choice), (std::vector<std::string>{"mixer2", "output"}));
     choice->setter(1);
     EXPECT_EQ(store_point, 1);
@@ -636,32 +708,9 @@ TEST_F(PicturePagesTest, SourceAndRenderPagesShowTheSlotThumbnailAndTheirChoice)
 }
 
 TEST_F(PicturePagesTest, ShifterPagesResetTheShiftsAndShowTheSlotFrame) {
-    ModuleCall c = gui(shifter_source);
-    ASSERT_EQ(c.gui_page, &shifter_pages[0]);
-    EXPECT_STREQ(shifter_pages[0].title, "SHIFTER");
+    open("shifter");
     ShifterState& s = shifter_block;
-    const std::string g = "~169~~167~~167~~170~";
-    for (int p = 0; p < 2; ++p) {
-        EXPECT_EQ(shifter_page_pictures[p].width, 80);
-        EXPECT_EQ(page_rows(shifter_pages[p]), (std::vector<PageRow>{
-                      {M, 1, 0, "", nullptr, 0, 0},
-                      {X, 5, 0, "-64..64", &s.shift_x, -64, 64, &s.shift_y},
-                      {B, 13, 5, "~165~~135~rst~134~|~165~~135~r~134~|~165~~135~r~134~", nullptr, 0, 0},
-                      {F, 14, 0, "", &s.smooth, 0, 64},
-                      {F, 1, 0, "", &s.fade_speed, 0, 127},
-                      {I, 1, 9, "", &shifter_page_pictures[p], 0, 0},
-                      {V, 20, 0, g + "shift x", &s.shift_x, -64, 64},
-                      {V, 20, 1, g + "shift y", &s.shift_y, -64, 64},
-                      {V, 20, 3, g + "fade", &s.fade_speed, 0, 238},
-                      {V, 20, 4, g + "smooth", &s.smooth, 0, 64},
-                      {V, 20, 6, g + "clear", &s.clear_count, 0, 32},
-                      {V, 20, 7, g + "satur", &s.fade_satur, 0, 32},
-                      {T, 21, 9, "fire", &s.fire, 0, 0},
-                      {T, 20, 10, "twirl", &s.twirl, 0, 0},
-                      {T, 20, 11, "shift", &s.shift, 0, 0},
-                  }));
-        expect_bound_inside(page_rows(shifter_pages[p]), &s, sizeof s);
-    }
+    for (const Picture& p : shifter_page_pictures) EXPECT_EQ(p.width, 80);
     const char* reset = "~165~~135~rst~134~|~165~~135~r~134~|~165~~135~r~134~";
     // (button, shift_x after, shift_y after) from 5, 7.
     const int32_t cases[][3] = {{0, 0, 0}, {1, 0, 7}, {2, 5, 0}};
@@ -685,13 +734,9 @@ TEST_F(PicturePagesTest, ShifterPagesResetTheShiftsAndShowTheSlotFrame) {
 }
 
 TEST_F(PicturePagesTest, AlfapicPagesBindBothLayersAndTheirButtons) {
-    ModuleCall c = gui(alfapic_source);
-    ASSERT_EQ(c.gui_page, &alfapic_pages[0]);
-    EXPECT_STREQ(alfapic_pages[0].title, "BLACK");
+    open("alfapic");
     AlfapicState& s = alfapic_block;
     const std::vector<PageRow> rows = page_rows(alfapic_pages[0]);
-    EXPECT_EQ(rows, page_rows(alfapic_pages[1]));
-    expect_bound_inside(rows, &s, sizeof s);
     // Field, label and range of the rows that differ between the layers or are easy to confuse.
     struct Want {
         const void* field;
@@ -734,33 +779,8 @@ TEST_F(PicturePagesTest, AlfapicPagesBindBothLayersAndTheirButtons) {
 }
 
 TEST_F(PicturePagesTest, OrvekPagesEditTheSceneAndRestartTheClock) {
-    ModuleCall c = gui(orvek_source);
-    ASSERT_EQ(c.gui_page, &orvek_page);
-    ASSERT_EQ(c.gui_page2, &orvek_page2);
-    EXPECT_STREQ(orvek_page.title, "ORVEK");
+    open("orvek");
     OrvekState& s = orvek_block;
-    constexpr int32_t G = GUI_WIDGET_GET_INT;
-    const std::vector<PageRow> rows = {
-        {G, 1, 0, "#02#~169~fx", nullptr, 0, 16},
-        {B, 1, 1, "#09#>r<", nullptr, 0, 0},
-        {F, 1, 3, "sl1", &s.slider1, 0, 1024},   {F, 4, 3, "t", &s.sld1_per, 1, 10000},
-        {F, 5, 3, "a", &s.sld1_amp, 0, 1024},    {F, 7, 3, "sl2", &s.slider2, 0, 1024},
-        {F, 10, 3, "t", &s.sld2_per, 1, 10000},  {F, 11, 3, "a", &s.sld2_amp, 0, 1024},
-        {F, 13, 3, "sl3", &s.slider3, 0, 1024},  {F, 16, 3, "t", &s.sld3_per, 1, 10000},
-        {F, 17, 3, "a", &s.sld3_amp, 0, 1024},   {F, 19, 3, "sl4", &s.slider4, 0, 1024},
-        {F, 23, 3, "t", &s.time_per, 1, 10000},  {F, 24, 3, "a", &s.time_amp, 0, 1024},
-        {F, 25, 3, "t", &s.time2_per, 1, 10000}, {F, 26, 3, "a", &s.time2_amp, 0, 1024},
-        {X, 30, 0, "-2000..2000", &s.speed, -2000, 2000, &s.scratch},
-        {V, 30, 10, "#02#~169~spd mul", &s.speed_mul, 1, 255},
-        {V, 13, 0, "#02#~169~time wrap", &s.time_wrap, 1, 999},
-        {V, 13, 1, "#02#~169~f-ch", &s.fader_ch, 0, 3},
-        {T, 18, 1, "i", &s.fader_ch_inv, 0, 0},
-        {F, 7, 13, "start ", &s.time_shift, 0, 30000},
-        {T, 1, 15, "keep time", &s.keep_time, 0, 0},
-        {T, 20, 15, "pause", &s.pause, 0, 0},
-    };
-    expect_twin_pages(orvek_page, orvek_page2, rows);
-    expect_bound_inside(rows, &s, sizeof s);
     const auto* fx = static_cast<GuiGetIntDesc*>(orvek_page.widgets->next->descriptor);
     fx->setter(5);
     EXPECT_EQ(s.fx, 5);

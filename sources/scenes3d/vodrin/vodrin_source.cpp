@@ -10,6 +10,7 @@
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 #include "sources/panel_frame.h"
+#include "sources/param_rows.h"
 #include "sources/scenes3d/vodrin/vodrin.h"
 
 VodrinState vodrin_state;
@@ -70,12 +71,12 @@ void parse_line(VodrinState& s, const char* line) {
         }
 }
 
-void save_lines(const VodrinState& s, ModuleCall* call) {
-    if (!call->save_line) return;
+void save_lines(const VodrinState& s, const ModuleCall& call) {
+    if (!call.save_line) return;
     for (int i = 0; i < 3; ++i) {
         char line[48];
         std::snprintf(line, sizeof line, "%s,%d", level_keys[i].name, s.*level_keys[i].field);
-        call->save_line(call->save_context, line);
+        call.save_line(call.save_context, line);
     }
 }
 
@@ -156,7 +157,7 @@ GuiColourDesc colour_picker(int32_t (&c)[3]) {
 GuiColourDesc pickers[3] = {colour_picker(vodrin_state.edit_colour[0]), colour_picker(vodrin_state.edit_colour[1]),
                             colour_picker(vodrin_state.edit_colour[2])};
 
-void build_page(ModuleCall* call) {
+void build_page(ModuleCall& call) {
     GuiWindow* w = &vodrin_page;
     gui_window_init(w, "BLACK", 0, 0, 0, 0);
     gui_window_add_widget(w, 0, 0, &page_frame, GUI_WIDGET_CANVAS);
@@ -177,10 +178,11 @@ void build_page(ModuleCall* call) {
     gui_window_add_widget(w, 42, 12, &step_toggle, GUI_WIDGET_TOGGLE);
     gui_window_add_widget(w, 37, 20, &scale_value, GUI_WIDGET_FLOAT);
     for (int i = 0; i < 3; ++i) gui_window_add_widget(w, 1 + 6 * i, 12, &pickers[i], GUI_WIDGET_COLOUR);
-    call->gui_page = w;
+    call.gui_page = w;
     gui_window_prepare(w);
 }
 
+const SourceStateTail<VodrinState> tail{&vodrin_state, save_lines, parse_line, build_page};
 }  // namespace
 
 void vodrin_defaults() {
@@ -223,16 +225,7 @@ int vodrin_source(int message, ModuleCall* call) {
         case MSG_RENDER:
             if (state && call->frame && *call->frame) vodrin_draw_scene(*state, *call->frame);
             break;
-        case MSG_SAVE:
-            if (state) save_lines(*state, call);
-            break;
-        case MSG_PARSE:
-            if (state) parse_line(*state, call->param_line);
-            break;
-        case MSG_GUI: build_page(call); break;
         default: break;
     }
-    call->state_block = &vodrin_state;
-    call->state_size = sizeof(VodrinState);
-    return 0;
+    return source_state_tail(message, *call, tail);
 }
