@@ -99,7 +99,13 @@ void particles_setup(ParticlesSet& set, ParticlesState& state, int32_t w, int32_
 
 // ---- motion ----
 void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t start_time);
+// Every particle, cut into PARTICLES_STEP_PIECES pieces that the render threads share
+// (mixer_slices); the same records as the plain twin, which steps them in order on the calling
+// thread. Core thread, while no render thread draws this set.
+constexpr int32_t PARTICLES_STEP_PIECES = 24;
+void particles_step_range(ParticlesSet& set, int first, int end, int32_t steps, int32_t start_time);
 void particles_step_all(ParticlesSet& set, int32_t steps, int32_t start_time);
+void particles_step_all_plain(ParticlesSet& set, int32_t steps, int32_t start_time);
 
 // ---- shapes (onto a canvas; hit may be null for no landing) ----
 struct ParticleCorner {
