@@ -607,6 +607,14 @@ void golden(const GoldenCase& g) {
 
 TEST(ParticlesGolden, ReducedFramesAt1280x720) { golden({1280, 720, {3880419363133505313ull, 7047963002030010791ull, 5549138597378752775ull, 7862743552386718558ull}}); }
 TEST(ParticlesGolden, ReducedFramesAt1920x1080) { golden({1920, 1080, {5154523827082782727ull, 5713414754848843179ull, 7390981482780481657ull, 8377665331174214771ull}}); }
+// The tick and the render's canvas passes cut into pieces on threads of their own give the
+// same frames.
+TEST(ParticlesGolden, SharedTickAndPassesGiveTheSameFrames) {
+    const auto saved = mixer_slice_runner;
+    mixer_slice_runner = threads_runner;
+    golden({1280, 720, {3880419363133505313ull, 7047963002030010791ull, 5549138597378752775ull, 7862743552386718558ull}});
+    mixer_slice_runner = saved;
+}
 
 class ParticlesPages : public PictureSourceTest {};
 
