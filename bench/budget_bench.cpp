@@ -55,6 +55,7 @@ struct HeavySetting {
     const char* name;
     std::vector<const char*> lines;
     int32_t play_ms = 0;  // scene time played before the frames are timed, for a scene that builds up
+    bool ticked = false;  // the played time is ticked in 20 ms frames (a scene whose cost is what moves)
 };
 const HeavySetting HEAVY_MODULES[] = {
     {"picliner", {"v1,100000", "hor,1", "ver,1"}},     // the parser's top line count, both ways
@@ -62,6 +63,11 @@ const HeavySetting HEAVY_MODULES[] = {
     {"extra3d", {"type,5"}},                            // the heaviest of its eight scenes
     {"nadrel", {"scene,4"}, 12000},                     // the heaviest of its five scenes, built up
     {"gridconnect", {"type,1"}},
+    // Every particle born and flying, none landed (landings happen in the render): the tick a
+    // live set pays at 50 fps, where each frame moves them by 20 steps. A scene timed from its
+    // start moves a few hundred. The live frame itself, with the render threads sharing the
+    // tick and the canvas passes and the GUI, is bench/live_set_bench's.
+    {"particles", {}, 8000, true},
 };
 
 // Each posteffect switched on at the top of its ranges (the largest sizes and levels).
@@ -299,6 +305,7 @@ struct Setting {
     std::string name;
     std::vector<std::string> lines;
     int32_t play_ms = 0;
+    bool ticked = false;
 };
 
 // The shipped state scripts' settings of every source: the "state,<slot>,<line>" lines each
@@ -334,7 +341,7 @@ std::vector<Setting> settings_of(const char* name) {
     static const std::vector<std::pair<std::string, Setting>> shipped = shipped_settings();
     std::vector<Setting> out{{"defaults", {}}};
     for (const HeavySetting& heavy : HEAVY_MODULES)
-        if (std::strcmp(heavy.name, name) == 0) out.push_back({"top of its ranges", {heavy.lines.begin(), heavy.lines.end()}, heavy.play_ms});
+        if (std::strcmp(heavy.name, name) == 0) out.push_back({"top of its ranges", {heavy.lines.begin(), heavy.lines.end()}, heavy.play_ms, heavy.ticked});
     for (const auto& [source, setting] : shipped)
         if (source == name) out.push_back(setting);
     return out;
@@ -359,7 +366,10 @@ int32_t module_start(int slot, int row, const Setting& setting) {
         call.param_line = line.c_str();
         slot_send(slot, MSG_PARSE, &call);
     }
-    return START_MS + setting.play_ms;
+    int32_t now = START_MS;
+    if (setting.ticked)
+        while (now < START_MS + setting.play_ms) frame_tick(slot, now);
+    return std::max(now, START_MS + setting.play_ms);
 }
 
 void module_row(benchmark::State& state, int row, const Size& size, const std::string& label,

@@ -13,6 +13,7 @@
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gui/core/window.h"
+#include "mixer/mixer.h"
 #include "platform/crt_rand.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
@@ -207,10 +208,30 @@ void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t sta
     }
 }
 
+void particles_step_range(ParticlesSet& set, int first, int end, int32_t steps, int32_t start_time) {
+    for (int i = first; i < end; ++i) particles_step_one(set, i, steps, start_time);
+}
+
+void particles_step_all_plain(ParticlesSet& set, int32_t steps, int32_t start_time) {
+    if (steps <= 0) return;
+    particles_step_range(set, 0, static_cast<int>(set.particle_pool.size()), steps, start_time);
+}
+
 void particles_step_all(ParticlesSet& set, int32_t steps, int32_t start_time) {
     if (steps <= 0) return;
-    const int n = static_cast<int>(set.particle_pool.size());
-    for (int i = 0; i < n; ++i) particles_step_one(set, i, steps, start_time);
+    // A live frame's tick moves every flying particle by as many steps as the frame lasted,
+    // four sines a step: on the core thread alone a long frame makes the next one longer
+    // still. Each particle moves on its own, so the pool is cut into pieces for the idle
+    // render threads; the pieces are small enough to even out the resting ones.
+    struct Job {
+        ParticlesSet* set;
+        int32_t steps, start_time, count;
+    } job{&set, steps, start_time, static_cast<int32_t>(set.particle_pool.size())};
+    mixer_slices(PARTICLES_STEP_PIECES, [](void* ctx, int32_t piece, int32_t pieces) {
+        const Job& j = *static_cast<const Job*>(ctx);
+        const auto bound = [&j, pieces](int32_t k) { return static_cast<int>(int64_t{j.count} * k / pieces); };
+        particles_step_range(*j.set, bound(piece), bound(piece + 1), j.steps, j.start_time);
+    }, &job);
 }
 
 int particles_source(int message, ModuleCall* call) {

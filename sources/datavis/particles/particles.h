@@ -99,7 +99,13 @@ void particles_setup(ParticlesSet& set, ParticlesState& state, int32_t w, int32_
 
 // ---- motion ----
 void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t start_time);
+// Every particle, cut into PARTICLES_STEP_PIECES pieces that the render threads share
+// (mixer_slices); the same records as the plain twin, which steps them in order on the calling
+// thread. Core thread, while no render thread draws this set.
+constexpr int32_t PARTICLES_STEP_PIECES = 24;
+void particles_step_range(ParticlesSet& set, int first, int end, int32_t steps, int32_t start_time);
 void particles_step_all(ParticlesSet& set, int32_t steps, int32_t start_time);
+void particles_step_all_plain(ParticlesSet& set, int32_t steps, int32_t start_time);
 
 // ---- shapes (onto a canvas; hit may be null for no landing) ----
 struct ParticleCorner {
@@ -126,6 +132,10 @@ bool particles_polygon_beside(const ParticlesCanvas& canvas, const float* xy, in
 // The reveal ramp at scene time t (meaningful for t > 13000).
 void particles_reveal_ramp(int32_t t, uint8_t table[256]);
 int particle_depth_compare(const Particle& a, const Particle& b);
+// Bands of rows of the render's whole-canvas passes (the fill, the logo and reveal blits, the
+// reduction), shared with the idle render threads; the particles are drawn on the calling
+// thread in depth order.
+constexpr int32_t PARTICLES_ROW_BANDS = 12;
 // Draws the scene at time_now into frame (w x h). A missing picture or canvas gives a black
 // frame (logged once).
 void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h);

@@ -16,6 +16,7 @@
 #include "gfx/raster.h"
 #include "gfx/rowfill.h"
 #include "gfx/tables.h"
+#include "mixer/mixer.h"
 #include "sources/datavis/particles/particles.h"
 
 namespace {
@@ -59,13 +60,29 @@ bool landing_pixel(const Picture& hit, int32_t cw, int32_t ch, int32_t X, int32_
     return v != 0xFFFFFFFFu;
 }
 
-// The picture over the canvas at its own alpha and a level, as gfx_blit_alpha mixes it.
-void blit_alpha(const ParticlesCanvas& canvas, const Picture& pic, uint8_t level) {
+// f(first, end) over the canvas rows [0, rows) in bands that idle render threads share; the
+// passes given to it change each row alone, so the bands may run in any order.
+template <class F>
+void canvas_bands(int32_t rows, F f) {
+    struct Ctx {
+        F* f;
+        int32_t rows;
+    } ctx{&f, rows};
+    mixer_slices(PARTICLES_ROW_BANDS, [](void* c, int32_t piece, int32_t pieces) {
+        const Ctx& x = *static_cast<const Ctx*>(c);
+        const auto bound = [&x, pieces](int32_t k) { return static_cast<int32_t>(int64_t{x.rows} * k / pieces); };
+        if (bound(piece) < bound(piece + 1)) (*x.f)(bound(piece), bound(piece + 1));
+    }, &ctx);
+}
+
+// The picture over the canvas rows [first, end) at its own alpha and a level, as
+// gfx_blit_alpha mixes it.
+void blit_alpha(const ParticlesCanvas& canvas, const Picture& pic, uint8_t level, int32_t first, int32_t end) {
     if (!blend_table || !pic.pixels || pic.kind == PICTURE_GREY) return;
-    const int32_t w = std::min(pic.width, canvas.width), h = std::min(pic.height, canvas.height);
+    const int32_t w = std::min(pic.width, canvas.width), h = std::min({pic.height, canvas.height, end});
     uint8_t weight_of[256];
     for (int A = 0; A < 256; ++A) weight_of[A] = static_cast<uint8_t>(level == 255 ? A >> 1 : (A * level) >> 9);
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = std::max(first, 0); y < h; ++y) {
         uint8_t* d = reinterpret_cast<uint8_t*>(canvas.pixels + int64_t{y} * canvas.width);
         const uint8_t* s = pic.pixels + int64_t{y} * pic.width * 4;
         for (int32_t i = 0, end = w * 4; i < end; i += 4) {
@@ -288,11 +305,13 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
     }
     const ParticlesCanvas canvas{set.canvas.data(), set.canvas_width, set.canvas_height};
     const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(time_now.load()) - static_cast<uint32_t>(state.start_time));
-    std::fill(set.canvas.begin(), set.canvas.end(), WHITE);
+    const int32_t logo_level = t < 4000 ? 255 : std::clamp(255 - 255 * (t - 4000) / 1000, 0, 255);
+    canvas_bands(canvas.height, [&](int32_t first, int32_t end) {
+        std::fill(canvas.pixels + int64_t{first} * canvas.width, canvas.pixels + int64_t{end} * canvas.width, WHITE);
+        if (t <= 5000) blit_alpha(canvas, particles_logo, static_cast<uint8_t>(logo_level), first, end);
+    });
 
     if (t <= 5000) {
-        const int32_t level = t < 4000 ? 255 : 255 - 255 * (t - 4000) / 1000;
-        blit_alpha(canvas, particles_logo, static_cast<uint8_t>(std::clamp(level, 0, 255)));
         if (t >= 2500) {
             const float progress = static_cast<float>(t - 2500) / 2500;
             const int32_t n = PARTICLES_DISSOLVE * (t - 2500) / 2500;
@@ -321,8 +340,14 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
     if (t > 13000) {
         uint8_t ramp[256];
         particles_reveal_ramp(t, ramp);
-        pic_alpha_from_mask_lut(set.reveal, particles_reveal_mask, ramp);
-        blit_alpha(canvas, set.reveal, 255);
+        canvas_bands(canvas.height, [&](int32_t first, int32_t end) {
+            Picture reveal = set.reveal, mask = particles_reveal_mask;
+            reveal.pixels += int64_t{first} * reveal.width * 4;
+            mask.pixels += int64_t{first} * mask.width;
+            reveal.height = mask.height = end - first;
+            pic_alpha_from_mask_lut(reveal, mask, ramp);
+            blit_alpha(canvas, set.reveal, 255, first, end);
+        });
     }
 
     for (int s = PARTICLES_COUNT - 1; s >= 0; --s) {
@@ -335,5 +360,7 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
         draw_particle(set, canvas, i, t, level);
     }
 
-    gfx_reduce_2160_to_1080(frame, set.canvas.data(), w, h);
+    canvas_bands(h, [&](int32_t first, int32_t end) {
+        gfx_reduce_2160_to_1080(frame + int64_t{first} * w, set.canvas.data() + int64_t{first} * 4 * w, w, end - first);
+    });
 }

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/engine.h"
 #include "core/timing.h"
 #include "data/picture.h"
+#include "mixer/mixer.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/sources/datavis/particles_fixture.h"
 #include "tests/sources/page_rows.h"
@@ -189,6 +192,37 @@ TEST(ParticlesMotion, TwoTicksDifferFromOneDoubleTickOnlyThroughTheFlutter) {
     EXPECT_EQ(std::memcmp(&a, &b, sizeof(Particle)), 0);
     const Particle c = run(true, true), d = run(false, true);
     EXPECT_NE(c.angle_a, d.angle_a);
+}
+
+// The pieces of the shared tick run at once on threads of their own, last piece first.
+int32_t pieces_run = 0;
+void threads_runner(int32_t pieces, SliceFn fn, void* ctx) {
+    pieces_run = pieces;
+    std::vector<std::thread> threads;
+    for (int32_t k = pieces - 1; k >= 0; --k) threads.emplace_back([=] { fn(ctx, k, pieces); });
+    for (std::thread& t : threads) t.join();
+}
+
+TEST(ParticlesMotion, SharedTickMovesEveryParticleAsThePlainTwin) {
+    ParticlesWorld world(320, 180);
+    ParticlesState s = fresh();
+    ParticlesSet& set = particles_sets[0];
+    ParticlesSet plain;
+    plain.particle_pool = set.particle_pool;
+    set.particle_pool[7].at_rest = plain.particle_pool[7].at_rest = 1;
+    const auto saved = mixer_slice_runner;
+    mixer_slice_runner = threads_runner;
+    // Unborn, newly born and long flying particles, short and capped frames.
+    for (const auto& [now, steps] : {std::pair{500, 20}, std::pair{1600, 40}, std::pair{3000, 255}, std::pair{9000, 1},
+                                     std::pair{20000, 255}}) {
+        SCOPED_TRACE(now);
+        time_now = now;
+        particles_step_all(set, steps, s.start_time);
+        particles_step_all_plain(plain, steps, s.start_time);
+        EXPECT_TRUE(same_particles(plain.particle_pool, set.particle_pool, PARTICLES_COUNT));
+    }
+    mixer_slice_runner = saved;
+    EXPECT_EQ(pieces_run, PARTICLES_STEP_PIECES);
 }
 
 // ---- shapes ----
@@ -573,6 +607,14 @@ void golden(const GoldenCase& g) {
 
 TEST(ParticlesGolden, ReducedFramesAt1280x720) { golden({1280, 720, {3880419363133505313ull, 7047963002030010791ull, 5549138597378752775ull, 7862743552386718558ull}}); }
 TEST(ParticlesGolden, ReducedFramesAt1920x1080) { golden({1920, 1080, {5154523827082782727ull, 5713414754848843179ull, 7390981482780481657ull, 8377665331174214771ull}}); }
+// The tick and the render's canvas passes cut into pieces on threads of their own give the
+// same frames.
+TEST(ParticlesGolden, SharedTickAndPassesGiveTheSameFrames) {
+    const auto saved = mixer_slice_runner;
+    mixer_slice_runner = threads_runner;
+    golden({1280, 720, {3880419363133505313ull, 7047963002030010791ull, 5549138597378752775ull, 7862743552386718558ull}});
+    mixer_slice_runner = saved;
+}
 
 class ParticlesPages : public PictureSourceTest {};
 
