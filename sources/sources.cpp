@@ -1,5 +1,5 @@
-// The sources' handler table and hooks. A new source is its file, its handler's declaration
-// and its row here.
+// The sources' handler table and hooks. A new source is its file, its registry row and its row
+// here (the whole recipe: sources/README.md).
 #include "sources/sources.h"
 
 #include <initializer_list>

@@ -401,6 +401,114 @@ void escape() {
     }
 }
 
+// An ALU operation with an immediate operand, sign-extended when d is set.
+void alu_immediate() {
+    uint16_t& ip = msdos_cpu.ip;
+    c.d = c.d | (c.w == 0);
+    msdos_set_reg(R_SCRATCH, static_cast<uint16_t>(c.d ? int32_t(int8_t(c.data2)) : c.data2));
+    c.op_to = c.rm_addr, c.op_from = MSDOS_REGS + 2 * R_SCRATCH;
+    ip = static_cast<uint16_t>(ip + (c.d ? 1 : 2));
+    c.extra = c.reg, c.id = static_cast<uint8_t>(17 + c.reg);
+    alu();
+}
+
+// MOV to or from a segment register, LEA, or POP into a register or memory operand.
+void move_segment_or_address() {
+    if (!c.w) {
+        c.w = 1, c.reg = static_cast<uint8_t>(c.reg + 8);
+        derive_operands();
+        store(c.op_to, read(c.op_from));
+    } else if (!c.d) {
+        msdos_cpu.seg_prefix_reg = R_ZERO, msdos_cpu.seg_prefix_left = 1;
+        derive_operands();
+        msdos_set_reg(c.reg, static_cast<uint16_t>(c.ea));
+    } else {
+        set_operand_word(c.rm_addr, pop());
+    }
+}
+
+// MOV between the accumulator and a direct memory address.
+void move_accumulator_memory() {
+    c.mod = 0, c.reg = 0, c.rm = 6, c.data1 = c.data0;
+    derive_operands();
+    if (c.d)
+        store(c.ea, read(MSDOS_REGS));
+    else
+        store(MSDOS_REGS, read(c.ea));
+}
+
+// RET, RETF and IRET, with an optional stack release.
+void return_from() {
+    uint16_t& ip = msdos_cpu.ip;
+    c.d = c.w;
+    ip = pop();
+    if (c.extra) msdos_set_reg(R_CS, pop());
+    if (c.extra & 2)
+        msdos_set_flags(pop());
+    else if (!c.d)
+        msdos_set_reg(R_SP, static_cast<uint16_t>(msdos_reg(R_SP) + c.data0));
+}
+
+// LOOP, LOOPZ, LOOPNZ and JCXZ.
+void loop_jump() {
+    uint16_t& ip = msdos_cpu.ip;
+    msdos_set_reg(R_CX, static_cast<uint16_t>(msdos_reg(R_CX) - 1));
+    bool t = msdos_reg(R_CX) != 0;
+    if (c.reg3 == 0) t = t && !flag(FL_ZF);
+    if (c.reg3 == 1) t = t && flag(FL_ZF);
+    if (c.reg3 == 3) {
+        msdos_set_reg(R_CX, static_cast<uint16_t>(msdos_reg(R_CX) + 1));
+        t = msdos_reg(R_CX) == 0;
+    }
+    if (t) ip = static_cast<uint16_t>(ip + int8_t(c.data0));
+}
+
+// CALL and JMP, near and far, with relative or absolute targets.
+void call_or_jump() {
+    uint16_t& ip = msdos_cpu.ip;
+    const uint8_t w = c.w, d = c.d;
+    ip = static_cast<uint16_t>(ip + 3 - d);
+    if (!w && d) {
+        ip = 0;
+        msdos_set_reg(R_CS, msdos_word(c.fetch + 3));
+    }
+    if (!w && !d) push(ip);
+    ip = static_cast<uint16_t>(ip + ((d && w) ? int8_t(c.data0) : c.data0));
+}
+
+// DAA and DAS through the BIOS tables.
+void decimal_adjust() {
+    c.w = 0;
+    const uint32_t k = c.extra + 3u * flag(FL_AF) + 6u * flag(FL_CF);
+    c.extra = static_cast<uint8_t>(k);
+    const uint8_t al = msdos_reg8(0);
+    flag(FL_CF) = table(k, al) != 0;
+    flag(FL_AF) = table(k + 1, al) != 0;
+    msdos_reg8(0) = table(k - 1, al);
+    c.alu_res = msdos_reg8(0);
+}
+
+// AAA and AAS.
+void ascii_adjust() {
+    const uint8_t k = flag(FL_AF) || (msdos_reg8(0) & 0x0F) > 9;
+    flag(FL_CF) = flag(FL_AF) = k;
+    msdos_set_reg(R_AX, static_cast<uint16_t>(msdos_reg(R_AX) + k * 0x106 * (int(c.extra) - 1)));
+    msdos_reg8(0) &= 0x0F;
+    c.alu_res = msdos_reg8(0);
+}
+
+// AAM: divide AL by the immediate, interrupt 0 on a zero divisor.
+void ascii_divide() {
+    const uint8_t d = static_cast<uint8_t>(c.data0);
+    if (!d) {
+        msdos_interrupt(0);
+        return;
+    }
+    const uint8_t al = msdos_reg8(0);
+    msdos_reg8(1) = al / d, msdos_reg8(0) = al % d;
+    c.alu_res = msdos_reg8(0);
+}
+
 void routine() {
     uint16_t& ip = msdos_cpu.ip;
     switch (c.function) {
@@ -433,61 +541,13 @@ void routine() {
             c.data2 = c.data0, c.mod = 3, c.reg = c.extra;
             ip = static_cast<uint16_t>(ip - 1);
             [[fallthrough]];
-        case 8: {
-            c.d = c.d | (c.w == 0);
-            msdos_set_reg(R_SCRATCH, static_cast<uint16_t>(c.d ? int32_t(int8_t(c.data2)) : c.data2));
-            c.op_to = c.rm_addr, c.op_from = MSDOS_REGS + 2 * R_SCRATCH;
-            ip = static_cast<uint16_t>(ip + (c.d ? 1 : 2));
-            c.extra = c.reg, c.id = static_cast<uint8_t>(17 + c.reg);
-            alu();
-            break;
-        }
+        case 8: alu_immediate(); break;
         case 9: alu(); break;
-        case 10:
-            if (!c.w) {
-                c.w = 1, c.reg = static_cast<uint8_t>(c.reg + 8);
-                derive_operands();
-                store(c.op_to, read(c.op_from));
-            } else if (!c.d) {
-                msdos_cpu.seg_prefix_reg = R_ZERO, msdos_cpu.seg_prefix_left = 1;
-                derive_operands();
-                msdos_set_reg(c.reg, static_cast<uint16_t>(c.ea));
-            } else {
-                set_operand_word(c.rm_addr, pop());
-            }
-            break;
-        case 11:
-            c.mod = 0, c.reg = 0, c.rm = 6, c.data1 = c.data0;
-            derive_operands();
-            if (c.d)
-                store(c.ea, read(MSDOS_REGS));
-            else
-                store(MSDOS_REGS, read(c.ea));
-            break;
+        case 10: move_segment_or_address(); break;
+        case 11: move_accumulator_memory(); break;
         case 12: shift(); break;
-        case 13: {
-            msdos_set_reg(R_CX, static_cast<uint16_t>(msdos_reg(R_CX) - 1));
-            bool t = msdos_reg(R_CX) != 0;
-            if (c.reg3 == 0) t = t && !flag(FL_ZF);
-            if (c.reg3 == 1) t = t && flag(FL_ZF);
-            if (c.reg3 == 3) {
-                msdos_set_reg(R_CX, static_cast<uint16_t>(msdos_reg(R_CX) + 1));
-                t = msdos_reg(R_CX) == 0;
-            }
-            if (t) ip = static_cast<uint16_t>(ip + int8_t(c.data0));
-            break;
-        }
-        case 14: {
-            const uint8_t w = c.w, d = c.d;
-            ip = static_cast<uint16_t>(ip + 3 - d);
-            if (!w && d) {
-                ip = 0;
-                msdos_set_reg(R_CS, msdos_word(c.fetch + 3));
-            }
-            if (!w && !d) push(ip);
-            ip = static_cast<uint16_t>(ip + ((d && w) ? int8_t(c.data0) : c.data0));
-            break;
-        }
+        case 13: loop_jump(); break;
+        case 14: call_or_jump(); break;
         case 15: c.alu_res = read(c.op_to) & read(c.op_from); break;
         case 16:
             c.w = 1, c.op_to = MSDOS_REGS, c.op_from = MSDOS_REGS + 2 * c.reg3;
@@ -501,15 +561,7 @@ void routine() {
             break;
         case 17: string_op(false); break;
         case 18: string_op(true); break;
-        case 19:
-            c.d = c.w;
-            ip = pop();
-            if (c.extra) msdos_set_reg(R_CS, pop());
-            if (c.extra & 2)
-                msdos_set_flags(pop());
-            else if (!c.d)
-                msdos_set_reg(R_SP, static_cast<uint16_t>(msdos_reg(R_SP) + c.data0));
-            break;
+        case 19: return_from(); break;
         case 20: store(c.op_from, uint32_t(c.data2)); break;
         case 21: port_in(); break;
         case 22: port_out(); break;
@@ -527,25 +579,8 @@ void routine() {
             msdos_cpu.seg_prefix_reg = c.extra, msdos_cpu.seg_prefix_left = 2;
             if (msdos_cpu.rep_prefix_left) msdos_cpu.rep_prefix_left += 1;
             break;
-        case 28: {
-            c.w = 0;
-            const uint32_t k = c.extra + 3u * flag(FL_AF) + 6u * flag(FL_CF);
-            c.extra = static_cast<uint8_t>(k);
-            const uint8_t al = msdos_reg8(0);
-            flag(FL_CF) = table(k, al) != 0;
-            flag(FL_AF) = table(k + 1, al) != 0;
-            msdos_reg8(0) = table(k - 1, al);
-            c.alu_res = msdos_reg8(0);
-            break;
-        }
-        case 29: {
-            const uint8_t k = flag(FL_AF) || (msdos_reg8(0) & 0x0F) > 9;
-            flag(FL_CF) = flag(FL_AF) = k;
-            msdos_set_reg(R_AX, static_cast<uint16_t>(msdos_reg(R_AX) + k * 0x106 * (int(c.extra) - 1)));
-            msdos_reg8(0) &= 0x0F;
-            c.alu_res = msdos_reg8(0);
-            break;
-        }
+        case 28: decimal_adjust(); break;
+        case 29: ascii_adjust(); break;
         case 30: msdos_reg8(1) = (msdos_reg8(0) & 0x80) ? 0xFF : 0; break;
         case 31: msdos_set_reg(R_DX, (msdos_reg(R_AX) & 0x8000) ? 0xFFFF : 0); break;
         case 32:
@@ -570,17 +605,7 @@ void routine() {
             ip = static_cast<uint16_t>(ip + 1);
             if (flag(FL_OF)) msdos_interrupt(4);
             break;
-        case 41: {
-            const uint8_t d = static_cast<uint8_t>(c.data0);
-            if (!d) {
-                msdos_interrupt(0);
-                break;
-            }
-            const uint8_t al = msdos_reg8(0);
-            msdos_reg8(1) = al / d, msdos_reg8(0) = al % d;
-            c.alu_res = msdos_reg8(0);
-            break;
-        }
+        case 41: ascii_divide(); break;
         case 42:
             c.w = 0;
             msdos_set_reg(R_AX, static_cast<uint16_t>((msdos_reg8(1) * (c.data0 & 0xFF) + msdos_reg8(0)) & 0xFF));
