@@ -417,6 +417,13 @@ struct Evaluator {
     // without either, nobody reads it.
     // With `pure`, only an expression that changes nothing (no assignment, ++ or --) runs.
     bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr, bool pure = false);
+    // A name's ++ or -- alone, the int form's first step: false, and nothing done, where the
+    // token by token way would take it otherwise.
+    bool fast_step_name(const ScriptTape* tape, const ScriptFastStep& step, Link* out, bool* truth);
+    // The int form's result on `stack` given where the expression puts it: a new int, the
+    // variable or the element assigned to. False, and nothing done, for a name or array the
+    // token by token way would find otherwise.
+    bool fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, const FastSlot* stack, Link* out, bool* truth);
     // What the calls of an int form take beyond its own steps and levels, for its limits.
     struct FastCallCost {
         uint64_t nests = 0;

@@ -345,6 +345,72 @@ private:
 
 }  // namespace
 
+bool Evaluator::fast_step_name(const ScriptTape* tape, const ScriptFastStep& step, Link* out, bool* truth) {
+    ScriptHeap* h = heap();
+    ScriptValue* owner = nullptr;
+    ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(step.arg >> 1)], &owner);
+    if (!m) return false;
+    ScriptValue* now = m->value;
+    if ((now->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || now->heap != h) return false;
+    const auto n = static_cast<uint32_t>(now->int_value);
+    const auto stepped = static_cast<int32_t>((step.arg & 1) ? n - 1 : n + 1);
+    if (!out && !truth && int_in_place(m, h)) {
+        // The old value, the result, would go at once: the new one takes its place.
+        script_value_reuse_int(now, stepped);
+    } else {
+        Link old = Link::temp("", now);  // the old value is the result
+        script_member_replace(m, script_value_new_int(h, stepped));
+        if (truth) *truth = n != 0;
+        if (out) *out = std::move(old);
+    }
+    return true;
+}
+
+bool Evaluator::fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, const FastSlot* stack, Link* out,
+                           bool* truth) {
+    ScriptHeap* h = heap();
+    if (expr.assign_element >= 0) {
+        // As the element is found or added, then takes the right side's value.
+        ScriptValue* owner = nullptr;
+        ScriptMember* list = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign_element)], &owner);
+        if (!list) return false;
+        ScriptValue* v = list->value;
+        if (!(v->type_flags & SCRIPT_TYPE_ARRAY) || v->heap != h) return false;
+        const int32_t r = stack[1].i;
+        ScriptMember* m = script_value_find_element(v, stack[0].i);
+        if (!m) {
+            char key[16];
+            const auto key_end = std::to_chars(key, key + sizeof key, stack[0].i).ptr;
+            m = script_value_add_member(v, std::string_view(key, static_cast<size_t>(key_end - key)),
+                                        script_value_new_int(h, r));
+        } else if (int_in_place(m, h)) {
+            script_value_reuse_int(m->value, r);
+        } else {
+            Hold n(script_value_new_int(h, r));
+            script_member_replace(m, n.get());
+        }
+        if (truth) *truth = r != 0;
+        if (out) *out = Link::borrow(m, v);
+    } else if (expr.assign < 0) {
+        if (truth) *truth = stack[0].i != 0;
+        if (out) *out = Link::temp("", script_value_new_int(h, stack[0].i));
+    } else {
+        // As the assignment replaces the variable's value by the right side's.
+        ScriptValue* owner = nullptr;
+        ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign)], &owner);
+        if (!m) return false;  // a name found nowhere becomes a global first
+        if (int_in_place(m, h)) {
+            script_value_reuse_int(m->value, stack[0].i);
+        } else {
+            Hold v(script_value_new_int(h, stack[0].i));
+            script_member_replace(m, v.get());
+        }
+        if (truth) *truth = stack[0].i != 0;
+        if (out) *out = Link::borrow(m, owner);
+    }
+    return true;
+}
+
 bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, bool pure) {
     ScriptLexer& l = lex();
     const ScriptTape* tape = script_lex_tape(l);
@@ -376,22 +442,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     bool called = false;  // fast_cost_ holds what the calls take
     const ScriptFastStep& first = expr.steps[0];
     if (first.kind == ScriptFastStep::step_name) {
-        ScriptValue* owner = nullptr;
-        ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(first.arg >> 1)], &owner);
-        if (!m) return false;
-        ScriptValue* now = m->value;
-        if ((now->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || now->heap != h) return false;
-        const auto n = static_cast<uint32_t>(now->int_value);
-        const auto stepped = static_cast<int32_t>((first.arg & 1) ? n - 1 : n + 1);
-        if (!out && !truth && int_in_place(m, h)) {
-            // The old value, the result, would go at once: the new one takes its place.
-            script_value_reuse_int(now, stepped);
-        } else {
-            Link old = Link::temp("", now);  // the old value is the result
-            script_member_replace(m, script_value_new_int(h, stepped));
-            if (truth) *truth = n != 0;
-            if (out) *out = std::move(old);
-        }
+        if (!fast_step_name(tape, first, out, truth)) return false;
     } else {
         FastSlot stack[40];
         int top = 0;
@@ -498,45 +549,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             }
         }
         if (called && !fast_calls_in_reach(expr)) return false;
-        if (expr.assign_element >= 0) {
-            // As the element is found or added, then takes the right side's value.
-            ScriptValue* owner = nullptr;
-            ScriptMember* list = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign_element)], &owner);
-            if (!list) return false;
-            ScriptValue* v = list->value;
-            if (!(v->type_flags & SCRIPT_TYPE_ARRAY) || v->heap != h) return false;
-            const int32_t r = stack[1].i;
-            ScriptMember* m = script_value_find_element(v, stack[0].i);
-            if (!m) {
-                char key[16];
-                const auto key_end = std::to_chars(key, key + sizeof key, stack[0].i).ptr;
-                m = script_value_add_member(v, std::string_view(key, static_cast<size_t>(key_end - key)),
-                                            script_value_new_int(h, r));
-            } else if (int_in_place(m, h)) {
-                script_value_reuse_int(m->value, r);
-            } else {
-                Hold n(script_value_new_int(h, r));
-                script_member_replace(m, n.get());
-            }
-            if (truth) *truth = r != 0;
-            if (out) *out = Link::borrow(m, v);
-        } else if (expr.assign < 0) {
-            if (truth) *truth = stack[0].i != 0;
-            if (out) *out = Link::temp("", script_value_new_int(h, stack[0].i));
-        } else {
-            // As the assignment replaces the variable's value by the right side's.
-            ScriptValue* owner = nullptr;
-            ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign)], &owner);
-            if (!m) return false;  // a name found nowhere becomes a global first
-            if (int_in_place(m, h)) {
-                script_value_reuse_int(m->value, stack[0].i);
-            } else {
-                Hold v(script_value_new_int(h, stack[0].i));
-                script_member_replace(m, v.get());
-            }
-            if (truth) *truth = stack[0].i != 0;
-            if (out) *out = Link::borrow(m, owner);
-        }
+        if (!fast_store(tape, expr, stack, out, truth)) return false;
     }
     in->steps += static_cast<uint64_t>(expr.nests);
     if (called) in->steps += fast_cost_.nests;
