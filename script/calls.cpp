@@ -1,14 +1,8 @@
 // The evaluator's function literals and calls, and the lookups of names through scopes.
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
-
 
 #include "script/evaluator.h"
 

@@ -4,15 +4,10 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
 
 #include "script/script_local.h"
 

@@ -1,14 +1,6 @@
 // The evaluator's expressions, from assignments down to literals, token by token.
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
-
 
 #include "script/evaluator.h"
 

@@ -1,15 +1,10 @@
 // The int form of an expression: read once from a tape's marks into steps, then run on ints
 // with every limit of the token by token way checked in advance.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
-#include <optional>
-#include <string>
 #include <utility>
 #include <vector>
-
 
 #include "script/evaluator.h"
 

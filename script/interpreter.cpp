@@ -1,15 +1,8 @@
 // The one-pass evaluator's statements, and the runs of the interpreter object. Every parse
 // step takes the execute flag: with it false the same tokens are consumed and nothing happens.
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
 
 #include "script/evaluator.h"
 
