@@ -1,0 +1,323 @@
+// The evaluator's function literals and calls, and the lookups of names through scopes.
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "script/evaluator.h"
+
+namespace script_eval {
+
+namespace {
+
+// Leaves the call depth however the call ends.
+class CallDepth {
+public:
+    explicit CallDepth(ScriptInterpreter* in) : in_(in) {
+        if (++in_->call_depth > SCRIPT_MAX_CALL_DEPTH) {
+            --in_->call_depth;
+            script_throw("Calls nested deeper than " + std::to_string(SCRIPT_MAX_CALL_DEPTH));
+        }
+    }
+    ~CallDepth() { --in_->call_depth; }
+    CallDepth(const CallDepth&) = delete;
+    CallDepth& operator=(const CallDepth&) = delete;
+
+private:
+    ScriptInterpreter* in_;
+};
+
+// The call scope on the scope stack; a failed call takes it off too, and frees it.
+class ScopePush {
+public:
+    ScopePush(ScriptInterpreter* in, ScriptValue* scope) : in_(in), size_(in->scopes.size()) { in->scopes.push_back(scope); }
+    ~ScopePush() { in_->scopes.resize(size_); }
+    ScopePush(const ScopePush&) = delete;
+    ScopePush& operator=(const ScopePush&) = delete;
+
+private:
+    ScriptInterpreter* in_;
+    size_t size_;
+};
+
+// The entry at `slot`, when it is still the call `serial`, gets the place it was called from:
+// an error text is the only reader, so the place is worked out only when an error passes.
+void place_call(ScriptInterpreter* in, size_t slot, uint64_t serial, const ScriptLexer& caller, int32_t at) {
+    if (slot < in->active_calls.size() && in->active_calls[slot].serial == serial && !in->active_calls[slot].placed) {
+        in->active_calls[slot].from = script_lex_place(caller, at);
+        in->active_calls[slot].placed = true;
+    }
+}
+
+}  // namespace
+
+// ---- Functions ----
+
+Link Evaluator::parse_function() {
+    match(SCRIPT_TOKEN_FUNCTION);
+    std::string name;
+    if (tok() == SCRIPT_TOKEN_ID) {
+        name = script_lex_token_text(lex());
+        match(SCRIPT_TOKEN_ID);
+    }
+    Link f = Link::temp(name, script_value_new_from_text(heap(), "", SCRIPT_TYPE_FUNCTION));
+    match('(');
+    while (tok() != ')') {
+        const std::string param(script_lex_token_text(lex()));
+        match(SCRIPT_TOKEN_ID);
+        script_value_set_member(f.value(), param, nullptr);
+        if (tok() != ')') match(',');
+    }
+    match(')');
+    const int32_t body_start = script_lex_token_start(lex());
+    bool noexec = false;
+    block(noexec);
+    script_value_assign_text(f.value(), script_lex_substring(lex(), body_start));
+    return f;
+}
+
+void Evaluator::set_call_result(ScriptValue* v) { in->call_result->set(v); }
+
+void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
+
+
+// An argument that is only the name of a variable, read from a tape: its value, with the step
+// and the tokens that reading it as an expression takes, but without holding it (nothing runs
+// before the caller uses it). Null, and nothing read, for any other argument.
+ScriptValue* Evaluator::lone_name_argument() {
+    ScriptLexer& l = lex();
+    const ScriptTokenMark* mark = l.cur;
+    if (!mark || mark->token != SCRIPT_TOKEN_ID || (mark[1].token != ',' && mark[1].token != ')')) return nullptr;
+    ScriptValue* owner = nullptr;
+    ScriptMember* m = find_name_in_scopes(mark, &owner);
+    if (!m) return nullptr;  // a name found nowhere: read as an expression after all
+    { Nest nest(in); }  // the expression's step, looked at before its name was read
+    script_lex_next(l);
+    return m->value;
+}
+
+// One argument per parameter, read by the caller's lexer into the call scope.
+void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    // Arguments that are only names run nothing, so the parameters are read in place while
+    // they last.
+    // So do int expressions that change nothing.
+    ScriptMember* first = function->first_member;
+    for (; first && exec; first = first->next) {
+        if (ScriptValue* v = lone_name_argument()) {
+            if (!v->first_member) v = script_value_deep_copy(v);
+            script_value_add_member(scope, first->name, v);
+        } else if (!bind_int_argument(scope, first->name)) {
+            break;
+        }
+        if (tok() != ')') match(',');
+    }
+    if (first) bind_evaluated(first, scope, exec);
+}
+
+// An argument in the int form that changes nothing, bound as bind_evaluated binds the result of
+// an expression. False, and nothing read, for any other argument.
+bool Evaluator::bind_int_argument(ScriptValue* scope, const std::string& param) {
+    const ScriptTokenMark* mark = lex().cur;
+    Link arg;
+    if (!mark || mark->fast < 0 || !fast_base(mark, &arg, nullptr, true)) return false;
+    ScriptValue* v = arg.value();
+    if (!(arg.lone_plain() && copy_in_reach(v))) {
+        if (!v->first_member) v = script_value_deep_copy(v);
+    }
+    script_value_add_member(scope, param, v);
+    return true;
+}
+
+// The arguments from the one of parameter `first` on, when one of them may run script.
+void Evaluator::bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec) {
+    // The parameter names as they stand now, since an argument may change the function's
+    // members; short ones are kept side by side in one buffer, without an allocation.
+    constexpr size_t few = 8, room = 128;
+    char buffer[room];
+    uint16_t ends[few];
+    std::vector<std::string> spilled;
+    size_t count = 0, used = 0;
+    for (ScriptMember* p = first; p; p = p->next, ++count) {
+        if (spilled.empty() && count < few && used + p->name.size() <= room) {
+            memcpy(buffer + used, p->name.data(), p->name.size());
+            used += p->name.size();
+            ends[count] = static_cast<uint16_t>(used);
+            continue;
+        }
+        if (spilled.empty())
+            for (size_t i = 0; i < count; ++i)
+                spilled.emplace_back(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0));
+        spilled.push_back(p->name);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view param = spilled.empty() ? std::string_view(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0))
+                                                       : std::string_view(spilled[i]);
+        // Values without members arrive as copies; objects, arrays and functions with members are shared.
+        if (ScriptValue* v = exec ? lone_name_argument() : nullptr) {
+            if (!v->first_member) v = script_value_deep_copy(v);
+            script_value_add_member(scope, param, v);
+        } else {
+            Link arg = base(exec);
+            if (exec) {
+                v = value_or_new(arg);
+                // A number or string that only the argument holds goes in as it is: its copy
+                // would be the same, and the argument lets go of it at once. The limits are
+                // looked at as that copy's making would.
+                if (!(arg.lone_plain() && copy_in_reach(v))) {
+                    if (!v->first_member) v = script_value_deep_copy(v);
+                }
+                script_value_add_member(scope, param, v);
+            }
+        }
+        if (tok() != ')') match(',');
+    }
+}
+
+// The native callback, or the body from a lexer of its own, which is current meanwhile.
+void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) {
+    if (function->type_flags & SCRIPT_FLAG_NATIVE) {
+        if (function->native_fn) function->native_fn(scope, function->native_user_data);
+        return;
+    }
+    ScriptLexer taped;
+    ScriptLexerPtr read;
+    ScriptLexer* body = &taped;
+    if (!script_lex_body(taped, function)) {
+        read = script_lex_create(function->text);
+        body = read.get();
+    }
+    LexerSwap swap(in);
+    in->lexer = body;
+    try {
+        block(exec);
+    } catch (CScriptException& e) {
+        e.has_loop_position = false;  // the caller's lexer decides the position now
+        throw;
+    }
+    exec = true;
+}
+
+void Evaluator::run_call(ScriptValue* function, ScriptValue* scope, std::string_view name, bool& exec) {
+    CallDepth depth(in);
+    ScopePush push(in, scope);
+    // Called from the end of the call's ')' in the caller's text.
+    const ScriptLexer& caller = lex();
+    const int32_t at = caller.prev_token_end;
+    const size_t slot = in->active_calls.size();
+    const uint64_t serial = ++in->call_serial;
+    ScriptInterpreter::Call& call = in->active_calls.emplace_back();
+    call.name = name;
+    call.serial = serial;
+    try {
+        run_body(function, scope, exec);
+    } catch (CScriptException&) {
+        place_call(in, slot, serial, caller, at);
+        throw;
+    }
+    if (!in->active_calls.empty()) in->active_calls.pop_back();
+}
+
+Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
+    if (!(fn.value()->type_flags & SCRIPT_TYPE_FUNCTION)) not_a_function(fn.name());
+    match('(');
+    Nest nest(in);
+    Hold function(fn.value());  // the call may drop every other reference to it
+    std::string fn_name = fn.name();
+    Hold scope(script_value_new(heap()));
+    scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
+    if (parent) script_value_set_member(scope.get(), "this", parent);
+
+    bind_arguments(function.get(), scope.get(), exec);
+    match(')');
+    // A native reads and writes its scope's "return" member; a script function's stands apart.
+    const bool native = function.get()->type_flags & SCRIPT_FLAG_NATIVE;
+    std::optional<ScriptCallResult> script_result;
+    if (native) script_value_add_member(scope.get(), "return", nullptr);
+    else script_result.emplace(in, scope.get());
+
+    run_call(function.get(), scope.get(), fn_name, exec);
+    if (script_result) {
+        ScriptValue* v = script_result->take();
+        Link result = Link::temp("", v);
+        unref(v);
+        return result;
+    }
+    ScriptMember* ret = script_value_find_member(scope.get(), "return");
+    Link result = Link::temp("", ret ? ret->value : script_value_new(heap()));
+    if (ret) script_value_remove_member(scope.get(), ret);
+    return result;
+}
+
+ScriptMember* Evaluator::find_in_scopes(std::string_view name, size_t hash, ScriptValue** owner) {
+    for (size_t i = in->scopes.size(); i-- > 0;) {
+        if (ScriptMember* m = script_value_find_member_hashed(in->scopes[i], name, hash)) {
+            *owner = in->scopes[i];
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+ScriptMember* Evaluator::search_name_in_scopes(const ScriptTokenMark* mark, ScriptValue** owner) {
+    ScriptValue* inner = in->scopes.back();
+    const std::string_view name(lex().tape_texts + mark->text_at, mark->text_size);
+    ScriptMember* m = nullptr;
+    // A short innermost scope without an index, a call's mostly, is scanned in place; from its
+    // ninth member on the general lookup takes over, which indexes the scope.
+    constexpr int32_t scan_here = 8;
+    int32_t scanned = 0;
+    ScriptMember* p = inner->index ? nullptr : inner->first_member;
+    for (; p && scanned < scan_here && !script_same_name(p->name, name); p = p->next) ++scanned;
+    if (p && scanned < scan_here) {
+        m = p;
+        *owner = inner;
+    } else if (p || inner->index) {
+        m = find_in_scopes(name, mark->hash, owner);
+    } else {  // not in the innermost scope
+        for (size_t i = in->scopes.size() - 1; i-- > 0 && !m;) {
+            m = script_value_find_member_hashed(in->scopes[i], name, mark->hash);
+            if (m) *owner = in->scopes[i];
+        }
+    }
+    if (m && *owner == inner && inner->members_serial != 0) {
+        mark->found_scope = inner;
+        mark->found_member = m;
+        mark->found_serial = inner->members_serial;
+    }
+    return m;
+}
+
+ScriptMember* Evaluator::find_in_classes(ScriptValue* v, std::string_view name, ScriptValue** owner) {
+    ScriptMember* proto = script_value_find_member(v, "prototype");
+    // A chain that loops back on itself is cut.
+    for (int steps = 0; proto && steps < SCRIPT_MAX_PROTOTYPE_CHAIN; ++steps) {
+        if (ScriptMember* m = script_value_find_member(proto->value, name)) {
+            *owner = proto->value;
+            return m;
+        }
+        proto = script_value_find_member(proto->value, "prototype");
+    }
+    ScriptValue* classes[2] = {nullptr, in->object_class};
+    if (v->type_flags & SCRIPT_TYPE_STRING) classes[0] = in->string_class;
+    if (v->type_flags & SCRIPT_TYPE_ARRAY) classes[0] = in->array_class;
+    for (ScriptValue* c : classes) {
+        if (!c) continue;
+        if (ScriptMember* m = script_value_find_member(c, name)) {
+            *owner = c;
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+void Evaluator::skip_call(bool& exec) {
+    match('(');
+    while (tok() != ')') {
+        base(exec);
+        if (tok() != ')') match(',');
+    }
+    match(')');
+    if (tok() == '{') block(exec);
+}
+
+}  // namespace script_eval
