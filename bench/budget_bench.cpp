@@ -10,12 +10,19 @@
 // The program keeps itself on one core (the first it may run on; taskset picks another). Short
 // run for CI: VELMORA_BUDGET_ITERATIONS=3 (each row that many frames after two warm-up frames).
 // VELMORA_BUDGET_SETTINGS=1 prints each setting's figure as the heaviest is picked.
+//
+// A row over its budget on one core is then timed again with the engine's four render threads
+// on every core the process was given, at the same setting, in wall milliseconds a frame (the
+// median frame: other threads' work counts, other programs' load shows as spread), so that the
+// table tells within / within with the render threads / over. The last lines name the machine
+// and its load, for scripts/budget_readme.py, which writes the README's figures from them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +33,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -168,11 +176,19 @@ struct Result {
     Size size;
     double ms;  // < 0: skipped
     std::string note;
+    int table_row = -1;        // module_registry row, or pe_table row when `effect`
+    bool effect = false;
+    size_t setting = 0;        // index into settings_of() of the module row's timed setting
+    double threads_ms = -1;    // wall ms a frame with the render threads; < 0: not timed
 };
 std::vector<Result> results;
 
-// The engine at one size, started when a row first needs that size.
-int32_t engine_width = 0, engine_height = 0;
+// The render threads of the second pass (the shipped live sets' count).
+constexpr int32_t RENDER_THREADS = 4;
+
+// The engine at one size and thread count, started when a row first needs them.
+int32_t engine_width = 0, engine_height = 0, engine_threads = 0;
+int32_t threads_wanted = 0;  // the count engine_at starts the engine with
 bool engine_ok = false;
 std::vector<uint32_t> pe_picture;  // the posteffect rows' frame at the engine's size
 
@@ -211,10 +227,11 @@ void frame_tick(int slot, int32_t& now) {
 }
 
 bool engine_at(const Size& size) {
-    if (engine_width == size.width && engine_height == size.height) return engine_ok;
+    if (engine_width == size.width && engine_height == size.height && engine_threads == threads_wanted)
+        return engine_ok;
     engine_stop();
-    engine_width = size.width, engine_height = size.height;
-    engine_ok = headless_engine_start(size.width, size.height, false, 0, live_lines());
+    engine_width = size.width, engine_height = size.height, engine_threads = threads_wanted;
+    engine_ok = headless_engine_start(size.width, size.height, false, threads_wanted, live_lines());
     if (!engine_ok) return false;
     // Without sound the spectrum stays silent: music's stand-in, a little energy in every band,
     // for the rows that move with it.
@@ -240,21 +257,22 @@ int64_t iterations_asked() {
 
 // A row's figure; the library may run a row more than once while it picks the iteration count,
 // and the last run is the one it reports.
-void keep(const std::string& row, const Size& size, double ms, const std::string& note) {
+Result& keep(const std::string& row, const Size& size, double ms, const std::string& note) {
     for (Result& r : results)
         if (r.row == row && r.size.width == size.width) {
             r.ms = ms, r.note = note;
-            return;
+            return r;
         }
     results.push_back({row, size, ms, note});
+    return results.back();
 }
 
-void report(benchmark::State& state, const std::string& row, const Size& size, double ms,
-            const std::string& setting = "") {
+Result& report(benchmark::State& state, const std::string& row, const Size& size, double ms,
+               const std::string& setting = "") {
     state.counters["ms"] = ms;
     state.counters["budget_ms"] = size.budget_ms;
     state.counters["over"] = ms > size.budget_ms ? 1 : 0;
-    keep(row, size, ms, setting);
+    return keep(row, size, ms, setting);
 }
 
 void skip(benchmark::State& state, const std::string& row, const Size& size, const std::string& reason) {
@@ -277,6 +295,21 @@ double time_frames(benchmark::State& state, Frame&& frame) {
     const double start = cpu_ms();
     for (auto _ : state) frame();
     return (cpu_ms() - start) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+}
+
+// Wall ms of the median of `frames` frames after two warm-up frames.
+template <typename Frame>
+double time_frames_wall(int64_t frames, Frame&& frame) {
+    frame();
+    frame();
+    std::vector<double> ms;
+    for (int64_t i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(ms.begin(), ms.begin() + ptrdiff_t(ms.size() / 2), ms.end());
+    return ms[ms.size() / 2];
 }
 
 // The show's scene on a GL window of its own (Mesa's software renderer without a GPU), made
@@ -410,7 +443,20 @@ void module_row(benchmark::State& state, int row, const Size& size, const std::s
     const double ms = time_frames(state, [&] { module_frame(slot, now); });
     slot_assign(slot, -1);
     state.SetLabel(settings[heaviest].name);
-    report(state, label, size, ms, settings[heaviest].name);
+    Result& r = report(state, label, size, ms, settings[heaviest].name);
+    r.table_row = row, r.setting = heaviest;
+}
+
+// The module row again at its timed setting, with the render threads running.
+double module_threads(const Result& r, int64_t frames) {
+    const ModuleEntry& entry = module_registry[r.table_row];
+    const int slot = (entry.kind & MODULE_TOOL) ? SLOT_TOOL : 0;
+    if (r.table_row == MODULE_ROW_ORVEK && !show_scene_ready()) return -1;
+    pe_reset_channel(0);
+    int32_t now = module_start(slot, r.table_row, settings_of(entry.name)[r.setting]);
+    const double ms = time_frames_wall(frames, [&] { module_frame(slot, now); });
+    slot_assign(slot, -1);
+    return ms;
 }
 
 // CPU ms of one copy of the posteffect rows' picture into the work frame, measured once a size.
@@ -432,61 +478,129 @@ double copy_ms(Copy&& copy) {
     return ms;
 }
 
+// Every frame starts from the picture, as a source's fresh frame does (an effect fed its own
+// output smooths or empties its picture frame by frame); the copy's own time is taken off.
+void effect_fresh() { std::copy(pe_picture.begin(), pe_picture.end(), frame_current); }
+
+void effect_frame() {
+    effect_fresh();
+    ModuleCall call;
+    call.frame = &frame_current;
+    pe_send(0, MSG_RENDER, &call);
+    benchmark::DoNotOptimize(frame_current[0]);
+}
+
+// Channel 0's set with the row's effect alone switched on; false (and reset) when that setting
+// does not switch it on.
+bool effect_on(int row, PeOn on) {
+    pe_reset_channel(0);
+    PosteffectParams& set = posteffect_set(0);
+    on(set);
+    if (pe_table[row].active(set)) return true;
+    pe_reset_channel(0);
+    return false;
+}
+
 void effect_row(benchmark::State& state, int row, const Size& size, const std::string& label) {
     PeOn on = nullptr;
     for (const auto& [key, fn] : HEAVY_EFFECTS)
         if (std::strcmp(key, pe_table[row].key) == 0) on = fn;
     if (!on) return skip(state, label, size, "no setting in HEAVY_EFFECTS");
     if (!engine_at(size)) return skip(state, label, size, "the engine did not start");
+    if (!effect_on(row, on)) return skip(state, label, size, "its setting does not switch it on");
+    const double ms = time_frames(state, effect_frame);
     pe_reset_channel(0);
-    PosteffectParams& set = posteffect_set(0);
-    on(set);
-    if (!pe_table[row].active(set)) {
-        pe_reset_channel(0);
-        return skip(state, label, size, "its setting does not switch it on");
-    }
-    // Every frame starts from the picture, as a source's fresh frame does (an effect fed its own
-    // output smooths or empties its picture frame by frame); the copy's own time is taken off.
-    const auto fresh = [] { std::copy(pe_picture.begin(), pe_picture.end(), frame_current); };
-    const double ms = time_frames(state, [&] {
-        fresh();
-        ModuleCall call;
-        call.frame = &frame_current;
-        pe_send(0, MSG_RENDER, &call);
-        benchmark::DoNotOptimize(frame_current[0]);
-    });
-    pe_reset_channel(0);
-    report(state, label, size, std::max(0.0, ms - copy_ms(fresh)));
+    Result& r = report(state, label, size, std::max(0.0, ms - copy_ms(effect_fresh)));
+    r.table_row = row, r.effect = true;
 }
 
-void print_table() {
-    std::printf("\n%-26s %-10s %10s %10s  %-4s  %s\n", "row", "size", "ms", "budget", "", "setting");
-    int over = 0, unexplained = 0, skipped = 0;
+// The posteffect row again with the render threads running.
+double effect_threads(const Result& r, int64_t frames) {
+    PeOn on = nullptr;
+    for (const auto& [key, fn] : HEAVY_EFFECTS)
+        if (std::strcmp(key, pe_table[r.table_row].key) == 0) on = fn;
+    if (!on || !effect_on(r.table_row, on)) return -1;
+    const double ms = time_frames_wall(frames, effect_frame);
+    pe_reset_channel(0);
+    return std::max(0.0, ms - copy_ms(effect_fresh));
+}
+
+// The rows over their budget on one core, timed again with the render threads on every core
+// `all` allows, one engine start a size.
+void threads_pass(const cpu_set_t& all, int64_t frames) {
+    sched_setaffinity(0, sizeof all, &all);
+    threads_wanted = RENDER_THREADS;
+    for (const Size& size : SIZES)
+        for (Result& r : results) {
+            if (r.size.width != size.width || r.ms <= r.size.budget_ms || r.table_row < 0) continue;
+            if (!engine_at(size)) break;
+            r.threads_ms = r.effect ? effect_threads(r, frames) : module_threads(r, frames);
+        }
+    engine_stop();
+}
+
+std::string first_line_of(const char* path, const char* prefix) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+}
+
+// The one-minute load average.
+std::string load_now() {
+    std::string line = first_line_of("/proc/loadavg", "");
+    return line.substr(0, line.find(' '));
+}
+
+void print_table(const std::string& load_start) {
+    std::printf("\n%-26s %-10s %10s %10s %10s  %-7s  %s\n", "row", "size", "ms", "threads", "budget", "", "setting");
+    int within = 0, with_threads = 0, over = 0, unexplained = 0, skipped = 0;
+    const auto figure = [](double ms) {
+        char text[32];
+        if (ms < 0) return std::string("-");
+        std::snprintf(text, sizeof text, "%.2f", ms);
+        return std::string(text);
+    };
     for (const Result& r : results) {
         const std::string size = std::to_string(r.size.width) + "x" + std::to_string(r.size.height);
         if (r.ms < 0) {
             ++skipped;
-            std::printf("%-26s %-10s %10s %10.1f  skipped: %s\n", r.row.c_str(), size.c_str(), "-", r.size.budget_ms,
-                        r.note.c_str());
+            std::printf("%-26s %-10s %10s %10s %10.1f  skipped: %s\n", r.row.c_str(), size.c_str(), "-", "-",
+                        r.size.budget_ms, r.note.c_str());
             continue;
         }
         const bool is_over = r.ms > r.size.budget_ms;
+        const bool threads_within = is_over && r.threads_ms >= 0 && r.threads_ms <= r.size.budget_ms;
         const char* reason = is_over ? readme_reason(r.row) : nullptr;
-        over += is_over;
+        within += !is_over;
+        with_threads += threads_within;
+        over += is_over && !threads_within;
         unexplained += is_over && !reason;
-        std::printf("%-26s %-10s %10.2f %10.1f  %-4s  %s%s%s\n", r.row.c_str(), size.c_str(), r.ms, r.size.budget_ms,
-                    is_over ? "OVER" : "ok", r.note.c_str(), reason ? (r.note.empty() ? "README: " : "; README: ") : "",
-                    reason ? reason : (is_over ? (r.note.empty() ? "no README reason" : "; no README reason") : ""));
+        const char* verdict = !is_over ? "ok" : threads_within ? "THREADS" : "OVER";
+        std::string text = r.note;
+        if (is_over) text += std::string(text.empty() ? "" : "; ") + (reason ? "README: " : "no README reason") + (reason ? reason : "");
+        std::printf("%-26s %-10s %10.2f %10s %10.1f  %-7s  %s\n", r.row.c_str(), size.c_str(), r.ms,
+                    figure(r.threads_ms).c_str(), r.size.budget_ms, verdict, text.c_str());
     }
-    std::printf("%zu rows, %d over their budget (%d of them without a README reason), %d skipped\n", results.size(),
-                over, unexplained, skipped);
+    std::printf("%zu rows: %d within their budget on one core, %d within it only with the %d render threads, "
+                "%d over with them too, %d skipped; %d over on one core without a README reason\n",
+                results.size(), within, with_threads, RENDER_THREADS, over, skipped, unexplained);
+    std::string model = first_line_of("/proc/cpuinfo", "model name");
+    model = model.substr(std::min(model.size(), model.find(':') + 2));
+    std::printf("machine: %s, %u cores\n", model.empty() ? "unknown processor" : model.c_str(),
+                std::thread::hardware_concurrency());
+    std::printf("load: %s at the start, %s at the end (one-minute averages)\n", load_start.c_str(), load_now().c_str());
+    char date[32];
+    const std::time_t t = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&t));
+    std::printf("taken: %s\n", date);
 }
 
 }  // namespace
 
-// The first core the process may run on becomes its only one.
-void one_core() {
-    cpu_set_t allowed;
+// The first core the process may run on becomes its only one; `allowed` keeps what it was.
+void one_core(cpu_set_t& allowed) {
+    CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
         if (!CPU_ISSET(cpu, &allowed)) continue;
@@ -499,7 +613,9 @@ void one_core() {
 }
 
 int main(int argc, char** argv) {
-    one_core();
+    const std::string load_start = load_now();
+    cpu_set_t allowed;
+    one_core(allowed);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const int64_t iterations = iterations_asked();
@@ -529,7 +645,8 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     engine_stop();
-    print_table();
+    threads_pass(allowed, iterations ? iterations : 20);
+    print_table(load_start);
     benchmark::Shutdown();
     return 0;
 }
