@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/render_workers.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/registry.h"
@@ -185,6 +186,7 @@ std::vector<Result> results;
 
 // The render threads of the second pass (the shipped live sets' count).
 constexpr int32_t RENDER_THREADS = 4;
+int32_t workers_seen = -1;  // render workers running in the second pass; -1: it timed nothing
 
 // The engine at one size and thread count, started when a row first needs them.
 int32_t engine_width = 0, engine_height = 0, engine_threads = 0;
@@ -534,6 +536,7 @@ void threads_pass(const cpu_set_t& all, int64_t frames) {
         for (Result& r : results) {
             if (r.size.width != size.width || r.ms <= r.size.budget_ms || r.table_row < 0) continue;
             if (!engine_at(size)) break;
+            workers_seen = render_workers_running();
             r.threads_ms = r.effect ? effect_threads(r, frames) : module_threads(r, frames);
         }
     engine_stop();
@@ -587,6 +590,7 @@ void print_table(const std::string& load_start) {
                 results.size(), within, with_threads, RENDER_THREADS, over, skipped, unexplained);
     std::string model = first_line_of("/proc/cpuinfo", "model name");
     model = model.substr(std::min(model.size(), model.find(':') + 2));
+    if (workers_seen >= 0) std::printf("render workers beside the core thread in the second pass: %d\n", workers_seen);
     std::printf("machine: %s, %u cores\n", model.empty() ? "unknown processor" : model.c_str(),
                 std::thread::hardware_concurrency());
     std::printf("load: %s at the start, %s at the end (one-minute averages)\n", load_start.c_str(), load_now().c_str());

@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "core/memory.h"
 #include "gfx/pixel_ops.h"
+#include "mixer/mixer.h"
 #include "posteffects/effects.h"
 #include "posteffects/geometry.h"
 #include "posteffects/kernels/kernels.h"
@@ -292,10 +293,15 @@ void pe_3dsphere_apply(ModuleCall* call) {
 }
 
 namespace {
+// The fading bars, the dearest kind, shared with the idle render threads while they run.
+void vertical3d_alfa_shared(uint32_t** frame, int32_t channel, uint8_t size) {
+    pe_vertical3d_alfa_luma_sliced(frame, channel, size, mixer_slice_runner ? mixer_slices : nullptr);
+}
+
 using Vertical3dKernel = void (*)(uint32_t** frame, int32_t channel, uint8_t size);
 constexpr Vertical3dKernel vertical3d_kernels[] = {pe_vertical3d_line_luma, pe_vertical3d_line_rgb,
                                                    pe_vertical3d_wire_luma, pe_vertical3d_wire_rgb,
-                                                   pe_vertical3d_alfa_luma};
+                                                   vertical3d_alfa_shared};
 static_assert(std::size(vertical3d_kernels) == 5);
 }  // namespace
 

@@ -32,6 +32,12 @@ void pe_vertical3d_wire_rgb(uint32_t** frame, int32_t channel, uint8_t size);
 // Upside down on a black frame: bars fading from the pixel into what lies behind them through
 // blend_table (nothing without it), the fourth byte 0.
 void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size);
+// The same with its column strips cut into independent pieces, which `run` runs as
+// fn(ctx, piece, pieces) in any order and on any threads (null: here, at once); the same bytes
+// for any cut. The mixer's row-slice runner has this shape.
+using PeSliceFn = void (*)(void* ctx, int32_t piece, int32_t pieces);
+using PeSliceRunner = void (*)(int32_t pieces, PeSliceFn fn, void* ctx);
+void pe_vertical3d_alfa_luma_sliced(uint32_t** frame, int32_t channel, uint8_t size, PeSliceRunner run);
 // The same bars column by column, as first written; the row-order form above matches it.
 void pe_vertical3d_alfa_luma_plain(uint32_t** frame, int32_t channel, uint8_t size);
 

@@ -225,10 +225,11 @@ template <bool After>
     alfa_pull<false>(t, after, hi + 1, last, r, out);
 }
 
-PE_WIDE_CLONES void alfa_rows_exact(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h,
-                                    const std::array<int32_t, 768>& height) {
+// Columns [first, end) (first on a strip's edge): every strip stands alone.
+PE_WIDE_CLONES void alfa_rows_exact(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32_t first,
+                                    int32_t end, const std::array<int32_t, 768>& height) {
     thread_local AlfaStrip t;
-    for (int32_t x0 = 0; x0 < w; x0 += ALFA_TILE) {
+    for (int32_t x0 = first; x0 < end; x0 += ALFA_TILE) {
         const int32_t m = std::min(ALFA_TILE, w - x0);
         t.lay(src, w, h, x0, m, height);
         // Running over r, the latest bar of each kind whose top is at or above r; one of step
@@ -254,12 +255,13 @@ PE_WIDE_CLONES void alfa_rows_exact(const uint32_t* src, uint32_t* dst, int32_t 
 }
 
 // The same order through the table's own rows.
-void alfa_rows_table(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, const std::array<int32_t, 768>& height) {
+void alfa_rows_table(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32_t first, int32_t end,
+                     const std::array<int32_t, 768>& height) {
     AlfaTile t;
     for (int32_t j = 0; j < h; ++j) {
         const uint32_t* row = src + size_t(h - 1 - j) * size_t(w);
-        for (int32_t x0 = 0; x0 < w; x0 += ALFA_TILE) {
-            const int32_t m = std::min(ALFA_TILE, w - x0);
+        for (int32_t x0 = first; x0 < end; x0 += ALFA_TILE) {
+            const int32_t m = std::min(ALFA_TILE, end - x0);
             t.set(row + x0, m, height);
             const int32_t last = std::min(t.top, j);
             for (int32_t k = 0; k <= last; ++k) {
@@ -280,20 +282,48 @@ void alfa_rows_table(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, c
 }
 }  // namespace
 
+namespace {
+// A frame's strips, cut into this many pieces of whole strips for the runner.
+constexpr int32_t ALFA_PIECES = 16;
+
+struct AlfaJob {
+    const uint32_t* src;
+    uint32_t* dst;
+    int32_t w, h;
+    const std::array<int32_t, 768>* height;
+    bool exact;
+};
+
+void alfa_piece(void* ctx, int32_t piece, int32_t pieces) {
+    const AlfaJob& j = *static_cast<const AlfaJob*>(ctx);
+    const int32_t strips = (j.w + ALFA_TILE - 1) / ALFA_TILE;
+    const int32_t first = strips * piece / pieces * ALFA_TILE;
+    const int32_t end = std::min(j.w, strips * (piece + 1) / pieces * ALFA_TILE);
+    if (first >= end) return;
+    if (j.exact) return alfa_rows_exact(j.src, j.dst, j.w, j.h, first, end, *j.height);
+    // The looked-up form blends onto black.
+    for (int32_t y = 0; y < j.h; ++y) std::memset(j.dst + size_t(y) * size_t(j.w) + size_t(first), 0, size_t(end - first) * 4);
+    alfa_rows_table(j.src, j.dst, j.w, j.h, first, end, *j.height);
+}
+}  // namespace
+
 // Strip by strip instead of column by column: every output pixel is the same last copy and
 // meets the same fading bars after it in the same order (lower base rows later).
 void pe_vertical3d_alfa_luma(uint32_t** frame, int32_t channel, uint8_t size) {
+    pe_vertical3d_alfa_luma_sliced(frame, channel, size, nullptr);
+}
+
+void pe_vertical3d_alfa_luma_sliced(uint32_t** frame, int32_t channel, uint8_t size, PeSliceRunner run) {
     if (!ready(frame, channel, size) || !blend_table) return;
     const int32_t w = screen_width, h = screen_height;
     const auto height = luma_heights(size);
     // The strips keep rows in 16 bits; a taller frame takes the looked-up form, which is exact too.
-    // The strips write every pixel; the looked-up form blends onto black.
-    if (h <= INT16_MAX && blend_rows_exact()) {
-        alfa_rows_exact(*frame, frame_scratch[channel], w, h, height);
-    } else {
-        clear_picture(frame_scratch[channel]);
-        alfa_rows_table(*frame, frame_scratch[channel], w, h, height);
-    }
+    AlfaJob job{*frame, frame_scratch[channel], w, h, &height, h <= INT16_MAX && blend_rows_exact()};
+    const int32_t pieces = std::min(ALFA_PIECES, (w + ALFA_TILE - 1) / ALFA_TILE);
+    if (run && pieces > 1)
+        run(pieces, alfa_piece, &job);
+    else
+        alfa_piece(&job, 0, 1);
     swap_frame_buffers(frame, &frame_scratch[channel]);
 }
 

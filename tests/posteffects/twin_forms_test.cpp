@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "gfx/tables.h"
@@ -15,6 +16,13 @@ struct Size {
     int32_t w, h;
 };
 constexpr Size SIZES[] = {{37, 23}, {1, 5}, {17, 1}, {2, 3}, {64, 300}, {131, 70}, {7, 9}};
+
+// A kernel's pieces at once, each on a thread of its own, the last started first.
+void threads_runner(int32_t pieces, PeSliceFn fn, void* ctx) {
+    std::vector<std::thread> threads;
+    for (int32_t k = pieces - 1; k >= 0; --k) threads.emplace_back([=] { fn(ctx, k, pieces); });
+    for (std::thread& t : threads) t.join();
+}
 
 class TwinForms : public KernelScreen {
 protected:
@@ -60,9 +68,10 @@ protected:
 
 // Besides the noise: a dark frame, where every bar fades (no copy but the base rows'); bands of
 // bright and dark, where copying bars end and fading ones reach past them; frames taller than
-// the tallest bar, strips of 16 columns and a ragged last one.
+// the tallest bar, strips of 16 columns and a ragged last one; whole and cut into pieces run on
+// threads of their own (a width of many strips, fewer than the pieces, and one).
 TEST_F(TwinForms, Vertical3dAlfaLumaByRowsAsByColumns) {
-    constexpr Size TALL[] = {{16, 270}, {33, 300}, {50, 129}};
+    constexpr Size TALL[] = {{16, 270}, {33, 300}, {50, 129}, {300, 40}, {250, 35}};
     enum Fill { NOISE, DARK, BANDS };
     for (const bool exact : {true, false})
         for (const Fill fill : {NOISE, DARK, BANDS})
@@ -83,6 +92,10 @@ TEST_F(TwinForms, Vertical3dAlfaLumaByRowsAsByColumns) {
                         expect_twins([&] { pe_vertical3d_alfa_luma(&frame, 0, uint8_t(size)); },
                                      [&] { pe_vertical3d_alfa_luma_plain(&frame, 0, uint8_t(size)); },
                                      exact ? "alfa exact" : "alfa table", size * 10 + fill);
+                        std::copy(input.begin(), input.end(), frame);
+                        expect_twins([&] { pe_vertical3d_alfa_luma_sliced(&frame, 0, uint8_t(size), threads_runner); },
+                                     [&] { pe_vertical3d_alfa_luma_plain(&frame, 0, uint8_t(size)); },
+                                     exact ? "alfa exact in pieces" : "alfa table in pieces", size * 10 + fill);
                     }
 }
 
