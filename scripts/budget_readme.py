@@ -91,7 +91,14 @@ def lines_for(rows, info):
             unexplained += 1
             reason = "**no reason given**"
         out.append(f"  | {name} | {setting or '-'} | {cell(sizes.get(SIZES[0]))} | {cell(sizes.get(SIZES[1]))} | {reason} |")
+    skipped = {}
+    for name, sizes in rows.items():
+        for entry in sizes.values():
+            if entry["verdict"] == "skipped:":
+                skipped.setdefault(entry["rest"], []).append(name)
     out += ["", "  " + info["summary"] + "."]
+    for reason, names in skipped.items():
+        out.append(f"  Not timed: {', '.join(dict.fromkeys(names))} ({reason}).")
     return out, unexplained
 
 
