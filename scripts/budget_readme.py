@@ -4,7 +4,8 @@
     python3 scripts/budget_readme.py                 # runs build/default/bench/budget_bench
     python3 scripts/budget_readme.py table.txt       # reads a run's saved output
 
-A run's output is kept in build/default/budget_table.txt. The README's lines between
+The bench runs in the environment given (VELMORA_BUDGET_ITERATIONS=10 bounds each row's frames;
+unset, the benchmark library picks them); its output is kept in build/default/budget_table.txt. The README's lines between
 "<!-- budget table begin -->" and "<!-- budget table end -->" are replaced: every row over its
 budget on one core, its figures at both sizes alone and with the render threads, the machine and
 the load the bench saw. A row over on one core without its reason in the bench stops the script
