@@ -625,6 +625,9 @@ int main(int argc, char** argv) {
     const int64_t iterations = iterations_asked();
     std::set<std::string> live;
     for (const std::string& line : live_lines()) live.insert(line);
+    // An always-loaded row (the about screen) is in every set without a line of its own.
+    for (int row = 0; row < MODULE_COUNT; ++row)
+        if (module_registry[row].load_state == LOAD_HIDDEN) live.insert(std::string("source_") + module_registry[row].name);
     // The rows in size order, so the engine starts once per size.
     for (const Size& size : SIZES) {
         const std::string at = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
