@@ -44,8 +44,8 @@ bool ParticleShare::start(int32_t contexts) {
         workers_.push_back(std::move(worker));
     }
     merged.resize(workers_.empty() ? 0 : workers_[0]->colour.size());
-    nearest_.resize(merged.size());
-    for (auto& worker : workers_) worker->thread = std::thread([this, w = worker.get()] { run(*w); });
+    for (size_t i = 0; i < workers_.size(); ++i)
+        workers_[i]->thread = std::thread([this, w = workers_[i].get(), i] { run(*w, static_cast<int32_t>(i)); });
     return !workers_.empty();
 }
 
@@ -128,7 +128,15 @@ bool draw_run(const ParticleShareJob& job, uint32_t program, int32_t first, int3
 }
 }  // namespace
 
-void ParticleShare::run(Worker& worker) {
+bool ParticleShare::all_read_back() {
+    std::unique_lock<std::mutex> hold(read_lock_);
+    const uint64_t frame = frame_;
+    if (++read_back_ == contexts()) read_wake_.notify_all();
+    read_wake_.wait(hold, [&] { return read_back_ == contexts() || frame_ != frame; });
+    return read_failed_ == 0;
+}
+
+void ParticleShare::run(Worker& worker, int32_t index) {
     const bool bound = gl_shared_bind(&worker.gl) != 0;
     std::unique_lock<std::mutex> hold(worker.lock);
     for (;;) {
@@ -139,8 +147,17 @@ void ParticleShare::run(Worker& worker) {
         const int32_t first = worker.first, end = worker.end;
         hold.unlock();
         const uint32_t program = bound ? own_program(job, worker.program, worker.linked_from) : 0;
-        const bool ok = program && draw_run(job, program, first, end, worker.gl.width, worker.gl.height,
-                                            worker.colour.data(), worker.depth.data());
+        bool ok = program && draw_run(job, program, first, end, worker.gl.width, worker.gl.height,
+                                      worker.colour.data(), worker.depth.data());
+        if (!ok) {
+            std::lock_guard<std::mutex> failed(read_lock_);
+            ++read_failed_;
+        }
+        // Every context merges its band of rows once all pictures are there.
+        if (all_read_back() && ok) {
+            const int32_t n = contexts(), h = height();
+            merge_rows(h * index / n, h * (index + 1) / n);
+        }
         hold.lock();
         worker.ok = ok;
         worker.done = true;
@@ -173,28 +190,30 @@ bool ParticleShare::draw(const ParticleShareJob& job) {
         worker->wake.wait(hold, [&] { return worker->done; });
         ok = ok && worker->ok;
     }
-    if (ok) merge_rows(0, height());
+    std::lock_guard<std::mutex> hold(read_lock_);
+    ok = ok && read_failed_ == 0;
+    read_back_ = read_failed_ = 0;
+    ++frame_;
     return ok;
 }
 
 // The nearest fragment wins, on equal depth the earlier run's: the depth test of one context
-// passes a fragment only when it is nearer than all before it.
+// passes a fragment only when it is nearer than all before it. The depth so far is kept in
+// the first context's picture, which is not read again this frame.
 void ParticleShare::merge_rows(int32_t first, int32_t end) {
     const size_t from = static_cast<size_t>(first) * static_cast<size_t>(width());
     const size_t to = static_cast<size_t>(end) * static_cast<size_t>(width());
-    const Worker& lead = *workers_[0];
-    std::copy(lead.colour.begin() + static_cast<ptrdiff_t>(from), lead.colour.begin() + static_cast<ptrdiff_t>(to),
-              merged.begin() + static_cast<ptrdiff_t>(from));
-    std::copy(lead.depth.begin() + static_cast<ptrdiff_t>(from), lead.depth.begin() + static_cast<ptrdiff_t>(to),
-              nearest_.begin() + static_cast<ptrdiff_t>(from));
+    Worker& lead = *workers_[0];
+    uint32_t* out = merged.data();
+    uint32_t* nearest = lead.depth.data();
+    std::copy(lead.colour.data() + from, lead.colour.data() + to, out + from);
     for (size_t k = 1; k < workers_.size(); ++k) {
-        const Worker& w = *workers_[k];
+        const uint32_t* depth = workers_[k]->depth.data();
+        const uint32_t* colour = workers_[k]->colour.data();
         for (size_t p = from; p < to; ++p) {
-            const uint32_t d = w.depth[p];
-            if (d < nearest_[p]) {
-                nearest_[p] = d;
-                merged[p] = w.colour[p];
-            }
+            const bool nearer = depth[p] < nearest[p];
+            nearest[p] = nearer ? depth[p] : nearest[p];
+            out[p] = nearer ? colour[p] : out[p];
         }
     }
 }

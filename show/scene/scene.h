@@ -5,8 +5,10 @@
 // Thread: core thread with the GL context current, except the file readers
 // (shader_source_read, voronoi_map_read, curl_field_read), which touch no GL and any thread may call.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,10 +128,17 @@ public:
 
 private:
     struct Worker;
-    void run(Worker& worker);
+    void run(Worker& worker, int32_t index);
+    // Waits until every context has read its picture back (false when one failed).
+    bool all_read_back();
     void merge_rows(int32_t first, int32_t end);
     std::vector<std::unique_ptr<Worker>> workers_;
-    std::vector<uint32_t> nearest_;  // the merge's depth so far, allocated once
+    // Counts the contexts that have read back this frame, so each can merge its band of rows
+    // once all have; guarded by read_lock_.
+    std::mutex read_lock_;
+    std::condition_variable read_wake_;
+    int32_t read_back_ = 0, read_failed_ = 0;
+    uint64_t frame_ = 0;  // frames handed out, guarded by read_lock_
 };
 constexpr int32_t PARTICLE_SHARE_CONTEXTS = 8;
 
