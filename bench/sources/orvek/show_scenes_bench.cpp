@@ -85,6 +85,9 @@ void BM_Particles(benchmark::State& state) {
     scene->particle_batch = state.range(0) ? PARTICLE_DRAW_BATCH : 256;
     scene->particle_contexts = state.range(0) == 2 ? PARTICLE_SHARE_CONTEXTS : 0;
     float t = 330.0f;
+    // Untimed: the first split frame makes the contexts and compiles their shaders.
+    scene->render_at(0, t, t, 0, 0, 0, 0);
+    t += 0.04f;
     for (auto _ : state) {
         scene->render_at(0, t, t, 0, 0, 0, 0);
         t += 0.04f;
