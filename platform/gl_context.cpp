@@ -195,7 +195,8 @@ int gl_shared_create(GlSharedContext& record) {
     auto* main_window = static_cast<SDL_Window*>(main->window);
     // The same depth size as the published window's: the drawing must match it bit for bit.
     GLint depth = 24;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                          &depth);
     set_attributes(depth);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     SDL_Window* window = SDL_CreateWindow("gl share", -10000, -10000, main->width, main->height,

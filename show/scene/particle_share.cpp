@@ -21,7 +21,7 @@ struct ParticleShare::Worker {
     bool go = false;    // a job is waiting
     bool done = false;  // the job is drawn and read back
     bool quit = false;
-    bool ok = false;  // the last job drew
+    bool ok = false;       // the last job drew
     uint32_t program = 0;  // linked here from the job's shaders
     uint32_t linked_from[2] = {};
     ParticleShareJob job;
@@ -33,7 +33,8 @@ bool ParticleShare::start(int32_t contexts) {
     for (int32_t i = 0; i < contexts; ++i) {
         auto worker = std::make_unique<Worker>();
         if (!gl_shared_create(worker->gl)) {
-            log_printf("> show < no shared GL context (%s): the particles draw on one", gl_context_error().c_str());
+            log_printf("> show < no shared GL context (%s): the particles draw on one",
+                       gl_context_error().c_str());
             for (auto& made : workers_) gl_shared_destroy(made->gl);
             workers_.clear();
             return false;
@@ -45,7 +46,8 @@ bool ParticleShare::start(int32_t contexts) {
     }
     merged.resize(workers_.empty() ? 0 : workers_[0]->colour.size());
     for (size_t i = 0; i < workers_.size(); ++i)
-        workers_[i]->thread = std::thread([this, w = workers_[i].get(), i] { run(*w, static_cast<int32_t>(i)); });
+        workers_[i]->thread =
+            std::thread([this, w = workers_[i].get(), i] { run(*w, static_cast<int32_t>(i)); });
     return !workers_.empty();
 }
 
@@ -63,16 +65,18 @@ ParticleShare::~ParticleShare() {
     }
 }
 
-int32_t ParticleShare::width() const { return workers_.empty() ? 0 : workers_[0]->gl.width; }
-int32_t ParticleShare::height() const { return workers_.empty() ? 0 : workers_[0]->gl.height; }
+int32_t ParticleShare::width() const {
+    return workers_.empty() ? 0 : workers_[0]->gl.width;
+}
+int32_t ParticleShare::height() const {
+    return workers_.empty() ? 0 : workers_[0]->gl.height;
+}
 
 namespace {
-// One run of the points into the current context's back buffer, read back with its depth.
-// The state is the scene's for the pass: the depth test on, smoothed points sized by the
-// program, the vertex array of the first storage buffer.
 // This context's copy of the draw program, linked again when the scene's shaders change.
 uint32_t own_program(const ParticleShareJob& job, uint32_t& program, uint32_t (&linked_from)[2]) {
-    if (program && linked_from[0] == job.vertex_shader && linked_from[1] == job.fragment_shader) return program;
+    if (program && linked_from[0] == job.vertex_shader && linked_from[1] == job.fragment_shader)
+        return program;
     if (program) glDeleteProgram(program);
     program = glCreateProgram();
     glAttachShader(program, job.vertex_shader);
@@ -89,6 +93,9 @@ uint32_t own_program(const ParticleShareJob& job, uint32_t& program, uint32_t (&
     return program;
 }
 
+// One run of the points into the current context's back buffer, read back with its depth.
+// The state is the scene's for the pass: the depth test on, smoothed points sized by the
+// program, the vertex array of the first storage buffer.
 bool draw_run(const ParticleShareJob& job, uint32_t program, int32_t first, int32_t end, int32_t width,
               int32_t height, uint32_t* colour, uint32_t* depth) {
     glViewport(0, 0, width, height);

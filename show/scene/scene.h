@@ -4,6 +4,8 @@
 //
 // Thread: core thread with the GL context current, except the file readers
 // (shader_source_read, voronoi_map_read, curl_field_read), which touch no GL and any thread may call.
+// ParticleShare draws on threads of its own, each with a shared context current, while the
+// core thread waits in ParticleShare::draw.
 #pragma once
 #include <condition_variable>
 #include <cstdint>

@@ -348,11 +348,13 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(4, GL_FLOAT, 0, nullptr);
-    if (!particle_points_shared(mvp, ttime, invocation)) particle_points_draw(particle_draw, s.width * s.height, particle_batch);
+    if (!particle_points_shared(mvp, ttime, invocation))
+        particle_points_draw(particle_draw, s.width * s.height, particle_batch);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], float ttime, float invocation) {
+bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], float ttime,
+                                                       float invocation) {
     if (particle_contexts <= 0 || particle_share_refused || !prog_particles.program) return false;
     if (particle_share && particle_share->contexts() != particle_contexts) particle_share.reset();
     if (!particle_share) {
@@ -385,7 +387,8 @@ bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], f
         return false;
     }
     // The merged picture into the back buffer, where the read-back finds it.
-    const int32_t w = std::min(out_width, particle_share->width()), h = std::min(out_height, particle_share->height());
+    const int32_t w = std::min(out_width, particle_share->width()),
+                  h = std::min(out_height, particle_share->height());
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE1);
@@ -415,7 +418,8 @@ void particle_points_draw(ParticleDraw form, int32_t count, int32_t batch) {
 void particle_points_range(ParticleDraw form, int32_t begin, int32_t end, int32_t batch) {
     if (end <= begin || batch <= 0) return;
     if (form == ParticleDraw::calls || !glMultiDrawArrays) {
-        for (GLint first = begin; first < end; first += batch) glDrawArrays(GL_POINTS, first, std::min(batch, end - first));
+        for (GLint first = begin; first < end; first += batch)
+            glDrawArrays(GL_POINTS, first, std::min(batch, end - first));
         return;
     }
     // One list a thread: the split draw fills them on several at once.

@@ -335,8 +335,11 @@ TEST(ShowScene, ParticleSplitDrawGivesTheOneContextPixels) {
         ParticleDraw form;
     };
     const Case cases[] = {
-        {16, 3, 1, ParticleDraw::multi},     {16, 5, 100, ParticleDraw::multi}, {48, 2, 64, ParticleDraw::calls},
-        {256, 8, 64, ParticleDraw::multi},   {256, 3, 1000, ParticleDraw::multi},
+        {16, 3, 1, ParticleDraw::multi},
+        {16, 5, 100, ParticleDraw::multi},
+        {48, 2, 64, ParticleDraw::calls},
+        {256, 8, 64, ParticleDraw::multi},
+        {256, 3, 1000, ParticleDraw::multi},
         {1024, PARTICLE_SHARE_CONTEXTS, PARTICLE_DRAW_BATCH, ParticleDraw::multi},
     };
     auto frames_of = [&](const Case& c, int32_t contexts) {
@@ -364,7 +367,8 @@ TEST(ShowScene, ParticleSplitDrawGivesTheOneContextPixels) {
         return frames;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "grid " << c.grid << " contexts " << c.contexts << " batch " << c.batch);
+        SCOPED_TRACE(testing::Message()
+                     << "grid " << c.grid << " contexts " << c.contexts << " batch " << c.batch);
         const auto one = frames_of(c, 0);
         const auto split = frames_of(c, c.contexts);
         for (size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(one[i] == split[i]) << "frame " << i;
