@@ -185,6 +185,48 @@ int gl_make_current() {
     return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(record->window), record->context) == 0 ? 1 : 0;
 }
 
+int gl_shared_create(GlSharedContext& record) {
+    gl_error_text.clear();
+    GlWindow* main = gl_window_public.load();
+    if (!main || !main->window || !main->context) {
+        gl_error_text = "no published window";
+        return 0;
+    }
+    auto* main_window = static_cast<SDL_Window*>(main->window);
+    // The same depth size as the published window's: the drawing must match it bit for bit.
+    GLint depth = 24;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                          &depth);
+    set_attributes(depth);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_Window* window = SDL_CreateWindow("gl share", -10000, -10000, main->width, main->height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) record.context = SDL_GL_CreateContext(window);
+    if (!window || !record.context) gl_error_text = std::string("shared context: ") + SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(main_window, main->context);
+    record.window = window;
+    record.width = main->width;
+    record.height = main->height;
+    if (!gl_error_text.empty()) {
+        gl_shared_destroy(record);
+        return 0;
+    }
+    return 1;
+}
+
+void gl_shared_destroy(GlSharedContext& record) {
+    if (record.context) SDL_GL_DeleteContext(record.context);
+    if (record.window) SDL_DestroyWindow(static_cast<SDL_Window*>(record.window));
+    record = GlSharedContext{};
+}
+
+int gl_shared_bind(GlSharedContext* record) {
+    if (!record) return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0 ? 1 : 0;
+    if (!record->window || !record->context) return 0;
+    return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(record->window), record->context) == 0 ? 1 : 0;
+}
+
 int gl_window_cursor(int& x, int& y) {
     return gl_window_cursor_in(gl_window_public.load(), x, y);
 }

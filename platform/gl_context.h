@@ -57,6 +57,21 @@ void gl_swap_buffers();
 // Makes the published window's context current on the calling thread (the displays' hardware
 // renderers make their own contexts current at each present). Returns 0 when none is published.
 int gl_make_current();
+// A second context that shares objects (buffers, textures, programs) with the published
+// window's, with a hidden window of its own of the same size and pixel format, so that
+// another thread can draw what that window would draw. Made and destroyed on the core thread
+// with the published context current (which it leaves current); only gl_shared_bind belongs
+// on the drawing thread.
+struct GlSharedContext {
+    void* window = nullptr;
+    void* context = nullptr;
+    int32_t width = 0, height = 0;  // drawable size in pixels
+};
+// Returns 1 or 0 (nothing published, or the driver refused; gl_context_error says why).
+int gl_shared_create(GlSharedContext& record);
+void gl_shared_destroy(GlSharedContext& record);
+// Makes the record's context current on the calling thread (null: releases the thread's).
+int gl_shared_bind(GlSharedContext* record);
 // The cursor position relative to the published window's top left corner. Returns 0 (and
 // leaves x, y) when no window is published.
 int gl_window_cursor(int& x, int& y);

@@ -4,8 +4,13 @@
 //
 // Thread: core thread with the GL context current, except the file readers
 // (shader_source_read, voronoi_map_read, curl_field_read), which touch no GL and any thread may call.
+// ParticleShare draws on threads of its own, each with a shared context current, while the
+// core thread waits in ParticleShare::draw.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +87,62 @@ enum class ParticleDraw : uint8_t { calls, multi };
 constexpr int32_t PARTICLE_DRAW_BATCH = 64;
 // Draws points 0 .. count - 1 of the bound vertex array, `batch` (>= 1) a batch.
 void particle_points_draw(ParticleDraw form, int32_t count, int32_t batch);
+// The same for points first .. end - 1, batches starting at `first`.
+void particle_points_range(ParticleDraw form, int32_t first, int32_t end, int32_t batch);
+
+// The particle draw split over shared GL contexts on threads of their own: the processor
+// renderer shades and sets up every smoothed point on the thread that draws, so one context
+// holds the frame to one core. Each context draws one run of the points, in order, into its
+// own hidden window of the same pixel format; the depth test then picks, pixel by pixel, the
+// nearest fragment, and on equal depth the earlier run's, which is the fragment one context
+// drawing every point keeps. Same pixels.
+struct ParticleShareJob {
+    // The draw program's shaders: each context links a program of its own from them, since
+    // another context's uniform changes need not reach a program bound here.
+    uint32_t vertex_shader = 0, fragment_shader = 0;
+    float mvp[16] = {};
+    float ttime = 0;
+    float invocation = 0;
+    uint32_t vertices = 0;        // the buffer read as the vertex array
+    uint32_t position_image = 0;  // texture unit 0
+    uint32_t colour_image = 0;    // texture unit 1
+    int32_t count = 0;            // points
+    int32_t batch = 1;
+    ParticleDraw form = ParticleDraw::multi;
+};
+class ParticleShare {
+public:
+    // Makes `contexts` shared contexts and their threads (core thread, the scene's context
+    // current). False when the driver refuses one: then nothing is left.
+    bool start(int32_t contexts);
+    ParticleShare();
+    ~ParticleShare();
+    ParticleShare(const ParticleShare&) = delete;
+    ParticleShare& operator=(const ParticleShare&) = delete;
+    int32_t contexts() const { return static_cast<int32_t>(workers_.size()); }
+    int32_t width() const;
+    int32_t height() const;
+    // Draws the job's points over the contexts and merges them into `merged` (width x height
+    // BGRA words, bottom row first). Core thread; the caller has finished what the draw reads.
+    // False when a context failed to draw (`merged` then holds nothing to use).
+    bool draw(const ParticleShareJob& job);
+    std::vector<uint32_t> merged;
+
+private:
+    struct Worker;
+    void run(Worker& worker, int32_t index);
+    // Waits until every context has read its picture back (false when one failed).
+    bool all_read_back();
+    void merge_rows(int32_t first, int32_t end);
+    std::vector<std::unique_ptr<Worker>> workers_;
+    // Counts the contexts that have read back this frame, so each can merge its band of rows
+    // once all have; guarded by read_lock_.
+    std::mutex read_lock_;
+    std::condition_variable read_wake_;
+    int32_t read_back_ = 0, read_failed_ = 0;
+    uint64_t frame_ = 0;  // frames handed out, guarded by read_lock_
+};
+constexpr int32_t PARTICLE_SHARE_CONTEXTS = 8;
 
 // ---- the scenes ----
 class Prototype_Part {
@@ -168,6 +229,10 @@ public:
     ShowRoutine last_routine = ShowRoutine::none;  // what the last render drew
     ParticleDraw particle_draw = ParticleDraw::multi;
     int32_t particle_batch = PARTICLE_DRAW_BATCH;
+    // Contexts the particle draw is split over; 0 draws every point on the scene's own.
+    int32_t particle_contexts = PARTICLE_SHARE_CONTEXTS;
+    std::unique_ptr<ParticleShare> particle_share;  // made at the first split draw
+    bool particle_share_refused = false;            // the driver refused: drawn on the scene's own
 
 private:
     // Clear, matrices, depth and blending off, the program current.
@@ -177,6 +242,9 @@ private:
     void fullscreen_quad();
     void single_window_scene(const ShaderProgram& program, float scene_time, bool with_slider);
     void release_gl();
+    // Draws the pass's points over particle_share into the back buffer; false when they are
+    // to be drawn here (split off, or the driver refused it).
+    bool particle_points_shared(const float (&mvp)[16], float ttime, float invocation);
 };
 
 // The engine time of the previous render_at (seconds).

@@ -80,6 +80,7 @@ Part_ParticleShadowForest::~Part_ParticleShadowForest() {
 // The show never destroys its scene; tests do, and give the GL objects back while their
 // context is still current.
 void Part_ParticleShadowForest::release_gl() {
+    particle_share.reset();
     if (!glDeleteProgram) return;
     auto drop = [](ShaderProgram& p) {
         if (p.program) glDeleteProgram(p.program);
@@ -347,8 +348,62 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(4, GL_FLOAT, 0, nullptr);
-    particle_points_draw(particle_draw, s.width * s.height, particle_batch);
+    if (!particle_points_shared(mvp, ttime, invocation))
+        particle_points_draw(particle_draw, s.width * s.height, particle_batch);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], float ttime,
+                                                       float invocation) {
+    if (particle_contexts <= 0 || particle_share_refused || !prog_particles.program) return false;
+    if (particle_share && particle_share->contexts() != particle_contexts) particle_share.reset();
+    if (!particle_share) {
+        particle_share = std::make_unique<ParticleShare>();
+        if (!particle_share->start(particle_contexts)) {
+            particle_share.reset();
+            particle_share_refused = true;
+            return false;
+        }
+    }
+    const ParticleSystem& s = particle_system;
+    ParticleShareJob job;
+    job.vertex_shader = prog_particles.vertex_shader;
+    job.fragment_shader = prog_particles.fragment_shader;
+    std::copy(std::begin(mvp), std::end(mvp), job.mvp);
+    job.ttime = ttime;
+    job.invocation = invocation;
+    job.vertices = s.particle_buffers[0];
+    job.position_image = s.position_image;
+    job.colour_image = s.colour_image;
+    job.count = s.width * s.height;
+    job.batch = particle_batch;
+    job.form = particle_draw;
+    // The other contexts see the dispatch's results and the uniforms once this one is done.
+    glFinish();
+    if (!particle_share->draw(job)) {
+        log_line("> show < a shared GL context failed to draw: the particles draw on one");
+        particle_share.reset();
+        particle_share_refused = true;
+        return false;
+    }
+    // The merged picture into the back buffer, where the read-back finds it.
+    const int32_t w = std::min(out_width, particle_share->width()),
+                  h = std::min(out_height, particle_share->height());
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, particle_share->width());
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glWindowPos2i(0, 0);
+    if (w > 0 && h > 0) glDrawPixels(w, h, GL_BGRA, GL_UNSIGNED_BYTE, particle_share->merged.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(prog_particles.program);
+    return true;
 }
 
 // Smoothed points go through the processor renderer's primitive pipeline, which touches every
@@ -357,17 +412,23 @@ void Part_ParticleShadowForest::shadowforest_particles() {
 // pipeline; one multi-draw call of the same ranges pays them once. Same points, same order,
 // same vertex ids: the same pixels.
 void particle_points_draw(ParticleDraw form, int32_t count, int32_t batch) {
-    if (count <= 0 || batch <= 0) return;
+    particle_points_range(form, 0, count, batch);
+}
+
+void particle_points_range(ParticleDraw form, int32_t begin, int32_t end, int32_t batch) {
+    if (end <= begin || batch <= 0) return;
     if (form == ParticleDraw::calls || !glMultiDrawArrays) {
-        for (GLint first = 0; first < count; first += batch) glDrawArrays(GL_POINTS, first, std::min(batch, count - first));
+        for (GLint first = begin; first < end; first += batch)
+            glDrawArrays(GL_POINTS, first, std::min(batch, end - first));
         return;
     }
-    static std::vector<GLint> firsts, counts;
+    // One list a thread: the split draw fills them on several at once.
+    thread_local std::vector<GLint> firsts, counts;
     firsts.clear();
     counts.clear();
-    for (GLint first = 0; first < count; first += batch) {
+    for (GLint first = begin; first < end; first += batch) {
         firsts.push_back(first);
-        counts.push_back(std::min(batch, count - first));
+        counts.push_back(std::min(batch, end - first));
     }
     glMultiDrawArrays(GL_POINTS, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
 }

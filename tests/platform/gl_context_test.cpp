@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,6 +79,51 @@ TEST_F(GlContext, PublishedWindowFollowsItsRecord) {
     gl_window_destroy(window);
     EXPECT_EQ(gl_published_window(), nullptr);
     EXPECT_EQ(gl_window_swap(window), 0);
+}
+
+// A shared context on another thread sees the window's objects and draws into a window of its
+// own of the same size; making it leaves the published context current here. Without a
+// published window there is nothing to share with.
+TEST_F(GlContext, SharedContextDrawsTheWindowsObjectsOnAnotherThread) {
+    GlSharedContext shared;
+    EXPECT_EQ(gl_shared_create(shared), 0);
+    EXPECT_NE(gl_context_error(), "");
+    gl_publish_window(&window);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    const float colour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof colour, colour, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glFinish();
+    ASSERT_EQ(gl_shared_create(shared), 1) << gl_context_error();
+    EXPECT_EQ(shared.width, 64);
+    EXPECT_EQ(shared.height, 48);
+    EXPECT_EQ(glIsBuffer(buffer), GL_TRUE);  // still the published context's
+    std::vector<uint8_t> bgra(64 * 48 * 4, 0);
+    bool bound = false, sees = false;
+    std::thread([&] {
+        bound = gl_shared_bind(&shared) == 1;
+        if (!bound) return;
+        float read[4] = {};
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof read, read);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        sees = read[1] == 1.0f && read[0] == 0.0f;
+        glClearColor(read[0], read[1], read[2], read[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glReadPixels(0, 0, 64, 48, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+        gl_shared_bind(nullptr);
+    }).join();
+    EXPECT_TRUE(bound);
+    EXPECT_TRUE(sees);
+    EXPECT_EQ(bgra[1], 255);
+    EXPECT_EQ(bgra[bgra.size() - 3], 255);
+    EXPECT_EQ(bgra[2], 0);
+    gl_shared_destroy(shared);
+    EXPECT_EQ(shared.context, nullptr);
+    glDeleteBuffers(1, &buffer);
+    gl_publish_window(nullptr);
 }
 
 TEST(GlContextFailure, RefusedSizeAndEmptyRecord) {

@@ -324,8 +324,66 @@ TEST(ShowScene, ParticleMultiDrawGivesThePlainCallsPixels) {
     scene.particle_batch = PARTICLE_DRAW_BATCH;
 }
 
+// The points split over shared contexts against every point drawn on the scene's own, frame by
+// frame from the window's start (the points grow from one pixel to two): runs that leave a
+// context a short one or none, both draw forms, and the full grid. The contexts and the merged
+// picture are made once and kept across frames.
+TEST(ShowScene, ParticleSplitDrawGivesTheOneContextPixels) {
+    Part_ParticleShadowForest& scene = show_test_scene();
+    struct Case {
+        int32_t grid, contexts, batch;
+        ParticleDraw form;
+    };
+    const Case cases[] = {
+        {16, 3, 1, ParticleDraw::multi},
+        {16, 5, 100, ParticleDraw::multi},
+        {48, 2, 64, ParticleDraw::calls},
+        {256, 8, 64, ParticleDraw::multi},
+        {256, 3, 1000, ParticleDraw::multi},
+        {1024, PARTICLE_SHARE_CONTEXTS, PARTICLE_DRAW_BATCH, ParticleDraw::multi},
+    };
+    auto frames_of = [&](const Case& c, int32_t contexts) {
+        scene.particle_system.width = scene.particle_system.height = c.grid;
+        scene.particle_draw = c.form;
+        scene.particle_batch = c.batch;
+        scene.particle_contexts = contexts;
+        std::vector<std::vector<uint8_t>> frames;
+        const ParticleShare* share = nullptr;
+        const uint32_t* merged = nullptr;
+        for (const float t : {330.0f, 330.6f, 331.3f, 333.5f}) {
+            show_render(scene, t, t);
+            frames.push_back(scene.pixels);
+            if (contexts == 0) continue;
+            EXPECT_FALSE(scene.particle_share_refused);
+            if (!share) {
+                share = scene.particle_share.get();
+                merged = share ? share->merged.data() : nullptr;
+            }
+            EXPECT_EQ(scene.particle_share.get(), share);
+            if (share) {
+                EXPECT_EQ(share->merged.data(), merged);
+            }
+        }
+        return frames;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "grid " << c.grid << " contexts " << c.contexts << " batch " << c.batch);
+        const auto one = frames_of(c, 0);
+        const auto split = frames_of(c, c.contexts);
+        for (size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(one[i] == split[i]) << "frame " << i;
+        EXPECT_FALSE(one[1] == one[3]);  // the particles moved
+    }
+    scene.particle_system.width = scene.particle_system.height = 1024;
+    scene.particle_draw = ParticleDraw::multi;
+    scene.particle_batch = PARTICLE_DRAW_BATCH;
+    scene.particle_contexts = PARTICLE_SHARE_CONTEXTS;
+}
+
+// Every point drawn in the scene's own context, where the query counts them.
 TEST(ShowScene, FullGridDrawsAMillionPoints) {
     Part_ParticleShadowForest& scene = show_test_scene();
+    scene.particle_contexts = 0;
     show_render(scene, 329.99f, 329.99f);
     GLuint query = 0;
     glGenQueries(1, &query);
@@ -341,6 +399,7 @@ TEST(ShowScene, FullGridDrawsAMillionPoints) {
     EXPECT_EQ(points, 1048576u);
     const Stats s = frame_stats(scene);
     EXPECT_GT(s.r + s.g + s.b, 1.0);
+    scene.particle_contexts = PARTICLE_SHARE_CONTEXTS;
 }
 
 TEST(ShowScene, SameFrameAfterAnotherContextWasMadeCurrent) {

@@ -73,8 +73,8 @@ BENCHMARK(BM_Scene)
     ->Arg(365)->Arg(395)->Arg(425)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The particle pass at 1024 x 1024 in its picked draw form (1) and its plain twin, one draw
-// call per 256 points as the pass drew them before (0).
+// The particle pass at 1024 x 1024: split over the shared contexts as the show draws it (2),
+// and on the scene's own context in one multi-draw call (1) or one draw call per 256 points (0).
 void BM_Particles(benchmark::State& state) {
     Part_ParticleShadowForest* scene = bench_scene();
     if (!scene) {
@@ -83,17 +83,23 @@ void BM_Particles(benchmark::State& state) {
     }
     scene->particle_draw = state.range(0) ? ParticleDraw::multi : ParticleDraw::calls;
     scene->particle_batch = state.range(0) ? PARTICLE_DRAW_BATCH : 256;
+    scene->particle_contexts = state.range(0) == 2 ? PARTICLE_SHARE_CONTEXTS : 0;
     float t = 330.0f;
+    // Untimed: the first split frame makes the contexts and compiles their shaders.
+    scene->render_at(0, t, t, 0, 0, 0, 0);
+    t += 0.04f;
     for (auto _ : state) {
         scene->render_at(0, t, t, 0, 0, 0, 0);
         t += 0.04f;
     }
     scene->particle_draw = ParticleDraw::multi;
     scene->particle_batch = PARTICLE_DRAW_BATCH;
-    state.SetLabel(state.range(0) ? "multi-draw" : "calls");
+    scene->particle_contexts = PARTICLE_SHARE_CONTEXTS;
+    constexpr const char* labels[] = {"calls", "multi-draw", "split"};
+    state.SetLabel(labels[state.range(0)]);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Particles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Particles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The copy of the held picture into a frame of another slot (scaled at 1920x1080).
 void BM_OrvekCopy(benchmark::State& state) {
