@@ -1,7 +1,8 @@
-// Tile, rotozoom, 4 x 4 shuffle, card-flip rows, negative and half turn: whole-frame kernels
-// without tables of their own.
+// Tile, rotozoom, 4 x 4 shuffle, card-flip rows, negative, half turn and quarter turn of the middle
+// square: whole-frame kernels without tables of their own.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/picture.h"
@@ -221,7 +222,7 @@ inline void quarter_turn_scalar(uint32_t* dst, const uint32_t* src, int32_t widt
             for (int32_t i = i0; i < i1; ++i) d[i] = s[size_t(h - 1 - i) * w];
         } else {
             uint32_t* d = dst + size_t(h - 1 - k) * w + size_t(e + h - 1);
-            for (int32_t i = i0; i < i1; ++i) d[-ptrdiff_t(i)] = s[size_t(h - 1 - i) * w];
+            for (int32_t i = i0; i < i1; ++i) d[-std::ptrdiff_t(i)] = s[size_t(h - 1 - i) * w];
         }
     }
 }
