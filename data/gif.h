@@ -209,13 +209,15 @@ int gif_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
 // pixel below. Both logged once per call. A screen without pixels gives no frame. Ends early
 // (entry `count` null) at an image with no table or no pixels, a failed allocation ("gif alloc error") or once the frames would pass
 // GIF_BYTES_MAX (logged). Null with count 0 for a null record or when the array cannot be
-// allocated. Pixels are counted in mem_counter; release with gif_frames_free.
+// allocated. The frames' pixels are one block taken before the first is drawn, counted in
+// mem_counter: release them together with gif_frames_free, never one by one.
 Picture** gif_to_frames(int32_t* count, const GifRecord* record);
 // The same steps for one image over `previous` (null: a black, transparent start), with the
 // transparent index of `control`; null when there is no table or an allocation fails.
 Picture* gif_image_to_frame(const GifImage& image, const GifExtensionBlock* control, const GifLogicalScreen& screen,
                             const Picture* previous);
-// Releases frames (free_picture on each) and the array.
+// Releases gif_to_frames's frames, their block and the array; gif_frame_free one frame of
+// gif_image_to_frame.
 void gif_frames_free(Picture** frames, int32_t count);
 void gif_frame_free(Picture* frame);
 

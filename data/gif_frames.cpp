@@ -7,6 +7,10 @@
 #include <new>
 #include <string>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/gif.h"
@@ -70,6 +74,45 @@ Picture* new_frame(const GifLogicalScreen& screen) {
     return frame;
 }
 
+// The frames of one conversion share one block of pixels, taken once before the first is drawn
+// (fresh memory a frame at a time cost more in page faults than the drawing). `records` holds
+// the block as one picture `count` frames high, then the frames: pictures whose pixels are
+// views into it, so gif_frames_free finds the block one record before the first frame.
+Picture* new_frames_block(const GifLogicalScreen& screen, int32_t count) {
+    Picture* records = nullptr;
+    if (!alloc_mem(&records, sizeof(Picture) * size_t(count + 1), false)) {
+        log_line("gif alloc error");
+        return nullptr;
+    }
+    for (int32_t i = 0; i <= count; ++i) new (records + i) Picture{};
+    Picture& block = records[0];
+    block.kind = PICTURE_COLOR;
+    block.width = side(screen.width);
+    block.height = side(screen.height) * count;
+    const size_t bytes = size_t(picture_bytes(block));
+    if (!alloc_mem(&block.pixels, bytes, true)) {
+        log_printf("gif alloc error %d %d", screen.width, screen.height);
+        std::free(records);
+        return nullptr;
+    }
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Still untouched (a block this large is freshly mapped): large pages take a fault for
+    // each 2 MiB instead of each 4 KiB.
+    constexpr uintptr_t LARGE_PAGE = uintptr_t{2} << 20;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block.pixels), start = (at + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const uintptr_t end = (at + bytes) & ~(LARGE_PAGE - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+    const int64_t frame_bytes = picture_bytes(block) / count;
+    for (int32_t i = 1; i <= count; ++i) {
+        records[i].kind = PICTURE_COLOR;
+        records[i].width = block.width;
+        records[i].height = side(screen.height);
+        records[i].pixels = block.pixels + (i - 1) * frame_bytes;
+    }
+    return records;
+}
+
 Rect clip(const GifImage& image, const GifLogicalScreen& screen, Logged& logged) {
     const int64_t left = image.left, top = image.top, sw = side(screen.width), sh = side(screen.height);
     const int64_t x0 = std::clamp<int64_t>(left, 0, sw), y0 = std::clamp<int64_t>(top, 0, sh);
@@ -108,10 +151,9 @@ bool covers_frame(const GifImage& image, const Rect& r, const Picture& frame, co
 // leave the pixel below.
 void draw(Picture& frame, const GifImage& image, const Rect& r, const GifColorTable& table, int32_t transparent,
           Logged& logged) {
-    uint32_t colours[256];
-    bool opaque[256];
+    uint32_t colours[256], shown[256];
     for (int32_t v = 0; v < 256; ++v) {
-        opaque[v] = v < table.count && v != transparent;
+        shown[v] = v < table.count && v != transparent ? ~0u : 0u;
         const uint8_t* e = table.entries + size_t(std::min(v, table.count - 1)) * 4;
         colours[v] = 0xFF000000u | uint32_t{e[1]} << 16 | uint32_t{e[2]} << 8 | e[3];
     }
@@ -126,12 +168,16 @@ void draw(Picture& frame, const GifImage& image, const Rect& r, const GifColorTa
             for (int32_t x = 0; x < r.x1 - r.x0; ++x) to[x] = colours[from[x]];
             continue;
         }
-        for (int32_t x = r.x0; x < r.x1; ++x) {
-            const uint8_t v = in[x - image.left];
-            if (opaque[v])
-                out[x] = colours[v];
-            else if (v >= table.count && v != transparent)
-                past_table = true;
+        // Without a branch a pixel: transparency patterns defeat the predictor.
+        const uint8_t* from = in + (r.x0 - image.left);
+        uint32_t* to = out + r.x0;
+        for (int32_t x = 0; x < r.x1 - r.x0; ++x) {
+            const uint32_t m = shown[from[x]];
+            to[x] = (colours[from[x]] & m) | (to[x] & ~m);
+        }
+        if (table.count < 256 && !past_table) {
+            for (int32_t x = 0; x < r.x1 - r.x0 && !past_table; ++x)
+                past_table = from[x] >= table.count && from[x] != transparent;
         }
     }
     if (past_table && !logged.index) {
@@ -248,14 +294,15 @@ int gif_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         log_printf("Picture %s: no frame made", log_printable(name).c_str());
         return -1;
     }
-    Picture& first = *frames[0];
-    const int64_t bytes = picture_bytes(first);
-    picture.kind = first.kind;
-    picture.width = first.width;
-    picture.height = first.height;
-    picture.pixels = first.pixels;
+    // The one frame's block is the picture's pixels.
+    Picture& block = frames[0][-1];
+    const int64_t bytes = picture_bytes(block);
+    picture.kind = frames[0]->kind;
+    picture.width = frames[0]->width;
+    picture.height = frames[0]->height;
+    picture.pixels = block.pixels;
     picture.alpha_flag = 2;
-    first.pixels = nullptr;
+    block.pixels = nullptr;
     mem_counter.fetch_sub(bytes);
     gif_frames_free(frames, count);
     return 0;
@@ -269,7 +316,11 @@ void gif_frame_free(Picture* frame) {
 
 void gif_frames_free(Picture** frames, int32_t count) {
     if (!frames) return;
-    for (int32_t i = 0; i < count; ++i) gif_frame_free(frames[i]);
+    if (count > 0) {
+        Picture* records = frames[0] - 1;
+        free_picture(records[0]);
+        std::free(records);
+    }
     std::free(frames);
 }
 
@@ -303,6 +354,22 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
     }
     // The graphic control block since the last image: it belongs to the next image whatever
     // other extensions stand between them (writers put the looping block and comments there).
+    // The frames to make: every image up to the first without a table or pixels, within
+    // the byte budget.
+    int32_t planned = 0;
+    for (int32_t i = 0; i < record->block_count; ++i) {
+        const GifImage* image = record->blocks[i] ? record->blocks[i]->image : nullptr;
+        if (!image) continue;
+        if (!table_for(*image, screen) || image->width <= 0 || image->height <= 0) break;
+        if (int64_t{planned + 1} * frame_bytes > GIF_BYTES_MAX) {
+            log_printf("gif: frames would pass %d MiB; %d of %d made", int(GIF_BYTES_MAX >> 20), planned, images);
+            break;
+        }
+        ++planned;
+    }
+    *frames = nullptr;
+    Picture* records = planned > 0 ? new_frames_block(screen, planned) : nullptr;
+    if (!records) return frames;
     const GifExtensionBlock* control = nullptr;
     Rect before;                     // the last image's rectangle
     int32_t before_disposal = DISPOSE_NONE;
@@ -313,15 +380,10 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
         if (!block) continue;
         if (control_bytes(block->extension)) control = block->extension;
         if (!block->image) continue;
+        if (made == planned) break;
         const GifImage& image = *block->image;
         const GifColorTable* table = table_for(image, screen);
-        if (!table || image.width <= 0 || image.height <= 0) break;
-        if (int64_t{made + 1} * frame_bytes > GIF_BYTES_MAX) {
-            log_printf("gif: frames would pass %d MiB; %d of %d made", int(GIF_BYTES_MAX >> 20), made, images);
-            break;
-        }
-        Picture* frame = new_frame(screen);
-        if (!frame) break;
+        Picture* frame = &records[made + 1];
         const Rect r = clip(image, screen, logged);
         const int32_t disposal = disposal_of(control);
         const int32_t transparent = transparent_of(control);
@@ -335,7 +397,6 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
         if (disposal == DISPOSE_PREVIOUS && r.pixels() > 0) {
             if (!alloc_mem(&saved, size_t(r.pixels()) * 4, false)) {
                 log_line("gif alloc error");
-                gif_frame_free(frame);
                 break;
             }
             copy_rect(*frame, r, saved, false);
@@ -346,6 +407,11 @@ Picture** gif_to_frames(int32_t* count, const GifRecord* record) {
         before_disposal = disposal;
     }
     std::free(saved);
+    if (made == 0) {
+        free_picture(records[0]);
+        std::free(records);
+    }
+    if (made < std::max(images, 1)) frames[made] = nullptr;
     if (count) *count = made;
     return frames;
 }

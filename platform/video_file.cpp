@@ -162,10 +162,16 @@ struct VideoDecoder {
     AVFrame* ahead = nullptr;      // a decoded frame past the last target, kept for the next one
     AVFrame* scratch = nullptr;
     SwsContext* scaler = nullptr;
+    // What `scaler` converts from: the cached-context call would build a new one every frame
+    // for the full-range formats, whose context keeps another format than the one asked for.
+    int32_t scaler_width = 0, scaler_height = 0, scaler_format = -1;
     int32_t width = 0;
     int32_t height = 0;
     int64_t base = 0;             // timestamp of the stream's first frame
-    std::vector<uint8_t> bitmap;  // header + pixels, handed out until the next request
+    // Header + pixels, handed out until the next request: `bitmap` points into `storage` where
+    // the pixels start on a 64-byte line (the converter's stores then never split a line).
+    std::vector<uint8_t> storage;
+    uint8_t* bitmap = nullptr;
     // Display numbers (0 = the stream's first frame): of `frame` (-1: none), of `ahead` (-1:
     // none), of the frame in the bitmap (-1: none) and of the next frame that comes without
     // a time of its own.
@@ -387,8 +393,10 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     }
     last_failure.clear();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    d->bitmap.assign(VIDEO_BITMAP_HEADER_SIZE + 4 * pixels, 0);
-    uint8_t* b = d->bitmap.data();
+    d->storage.assign(VIDEO_BITMAP_HEADER_SIZE + 4 * pixels + 64, 0);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(d->storage.data()) + VIDEO_BITMAP_HEADER_SIZE;
+    d->bitmap = d->storage.data() + (-at & 63);
+    uint8_t* b = d->bitmap;
     auto put32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
     put32(b + 0, VIDEO_BITMAP_HEADER_SIZE);
     put32(b + 4, static_cast<uint32_t>(width));
@@ -657,12 +665,15 @@ bool where_the_index_says(AVStream* st, const AVPacket* packet) {
 bool convert(VideoDecoder* d) {
     AVFrame* f = d->frame;
     if (f->width <= 0 || f->height <= 0 || f->format < 0) return false;
-    d->scaler = sws_getCachedContext(d->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                     d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr);
-    if (!d->scaler) return false;
+    if (!d->scaler || d->scaler_width != f->width || d->scaler_height != f->height || d->scaler_format != f->format) {
+        d->scaler = sws_getCachedContext(d->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                         d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                         nullptr);
+        if (!d->scaler) return false;
+        d->scaler_width = f->width, d->scaler_height = f->height, d->scaler_format = f->format;
+    }
     const int stride = 4 * d->width;
-    uint8_t* pixels = d->bitmap.data() + VIDEO_BITMAP_HEADER_SIZE;
+    uint8_t* pixels = d->bitmap + VIDEO_BITMAP_HEADER_SIZE;
     if (d->width % 16 == 0) {
         uint8_t* last_row = pixels + static_cast<size_t>(d->height - 1) * stride;
         uint8_t* planes[4] = {last_row, nullptr, nullptr, nullptr};
@@ -766,7 +777,7 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     const int64_t k = int64_t{frame} - start;
     if (h.video && k >= h.length) return nullptr;
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
-    if (d->shown == k) return d->bitmap.data();
+    if (d->shown == k) return d->bitmap;
 
     if (d->positioned && !d->synced) d->positioned = false;
     if (d->positioned) {
@@ -807,7 +818,7 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
         if (!convert(d)) return nullptr;
         d->shown = d->have;
     }
-    return d->bitmap.data();
+    return d->bitmap;
 }
 
 const char* video_decoder_damage(const VideoDecoder* d, uint32_t* frames) {

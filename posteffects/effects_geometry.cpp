@@ -168,30 +168,7 @@ void pe_rotate_90_apply(ModuleCall* call) {
     uint32_t* out = frame_scratch[c];
     // The square is as high as the screen: a screen narrower than high has no room for it.
     if (!out || w < h || h < 1) return;
-    const int32_t e = (w - h) / 2;
-    const uint32_t* in = *call->frame;
-    for (int32_t y = 0; y < h; ++y) {
-        uint32_t* row = out + size_t(y) * size_t(w);
-        std::memset(row, 0, size_t(e) * 4);
-        std::memset(row + e + h, 0, size_t(w - e - h) * 4);
-    }
-    // Input row h - 1 - i becomes output column e + i (clockwise) or e + h - 1 - i. Bands of
-    // 16 input rows at a time, so each output row takes 16 neighbouring pixels per pass.
-    constexpr int32_t BAND = 16;
-    const bool clockwise = set.rotate_90_dir == 0;
-    for (int32_t i0 = 0; i0 < h; i0 += BAND) {
-        const int32_t i1 = std::min(h, i0 + BAND);
-        for (int32_t k = 0; k < h; ++k) {
-            const uint32_t* src = in + size_t(e + k);
-            if (clockwise) {
-                uint32_t* dst = out + size_t(k) * size_t(w) + size_t(e);
-                for (int32_t i = i0; i < i1; ++i) dst[i] = src[size_t(h - 1 - i) * size_t(w)];
-            } else {
-                uint32_t* dst = out + size_t(h - 1 - k) * size_t(w) + size_t(e + h - 1);
-                for (int32_t i = i0; i < i1; ++i) dst[-ptrdiff_t(i)] = src[size_t(h - 1 - i) * size_t(w)];
-            }
-        }
-    }
+    frame_square_quarter_turn(out, *call->frame, w, h, set.rotate_90_dir == 0);
     if (!set.rotate_90_zoom) {
         swap_frame_buffers(call->frame, &frame_scratch[c]);
         return;

@@ -118,6 +118,14 @@ void frame_negate_plain(uint32_t* frame, int32_t width, int32_t height);
 // picked at load; _plain is the two passes, every row reversed and then the rows swapped.
 void frame_turn_half(uint32_t* frame, int32_t width, int32_t height);
 void frame_turn_half_plain(uint32_t* frame, int32_t width, int32_t height);
+// The middle square of side `height` of a frame `width` (>= height) wide, turned a quarter into
+// the same place of `dst`, whose columns left and right of it are cleared. Clockwise, dst pixel
+// (e + i, k) takes src pixel (e + k, height - 1 - i), e = (width - height) / 2; the other way,
+// dst pixel (e + height - 1 - i, height - 1 - k). `dst` and `src` are separate frames. With AVX2
+// (picked at load) in 8 x 8 transposes over cache-sized tiles; _plain is the pixel-by-pixel form.
+void frame_square_quarter_turn(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, bool clockwise);
+void frame_square_quarter_turn_plain(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height,
+                                     bool clockwise);
 
 // ---- luma displacement grid ----
 constexpr int LUMA_GRID_CORNER_COLUMNS = 65, LUMA_GRID_CORNER_ROWS = 49;

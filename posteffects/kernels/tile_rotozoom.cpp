@@ -1,13 +1,18 @@
-// Tile, rotozoom, 4 x 4 shuffle, card-flip rows, negative and half turn: whole-frame kernels
-// without tables of their own.
+// Tile, rotozoom, 4 x 4 shuffle, card-flip rows, negative, half turn and quarter turn of the middle
+// square: whole-frame kernels without tables of their own.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/picture.h"
 #include "platform/crt_rand.h"
 #include "posteffects/kernels/kernels.h"
 #include "core/wide_clones.h"
+
+#ifdef PE_WIDE_CLONES_BUILT
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr uint32_t TILE_FULL = 16711680;  // 255 * 65536: a weight of 255/256 in 24 bits
@@ -192,4 +197,108 @@ void frame_turn_half_plain(uint32_t* frame, int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y) std::reverse(frame + size_t(y) * w, frame + size_t(y) * w + w);
     for (int32_t y = 0; y < height / 2; ++y)
         std::swap_ranges(frame + size_t(y) * w, frame + size_t(y) * w + w, frame + size_t(height - 1 - y) * w);
+}
+
+namespace {
+void clear_square_sides(uint32_t* dst, int32_t width, int32_t height) {
+    const int32_t e = (width - height) / 2;
+    for (int32_t y = 0; y < height; ++y) {
+        uint32_t* row = dst + size_t(y) * size_t(width);
+        std::memset(row, 0, size_t(e) * 4);
+        std::memset(row + e + height, 0, size_t(width - e - height) * 4);
+    }
+}
+
+// Output pixels (e + i, k) for i in [i0, i1), k in [k0, k1): each dst row takes a run of
+// neighbouring pixels from as many source rows.
+inline void quarter_turn_scalar(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, bool clockwise,
+                                int32_t i0, int32_t i1, int32_t k0, int32_t k1) {
+    const int32_t e = (width - height) / 2, h = height;
+    const size_t w = size_t(width);
+    for (int32_t k = k0; k < k1; ++k) {
+        const uint32_t* s = src + size_t(e + k);
+        if (clockwise) {
+            uint32_t* d = dst + size_t(k) * w + size_t(e);
+            for (int32_t i = i0; i < i1; ++i) d[i] = s[size_t(h - 1 - i) * w];
+        } else {
+            uint32_t* d = dst + size_t(h - 1 - k) * w + size_t(e + h - 1);
+            for (int32_t i = i0; i < i1; ++i) d[-std::ptrdiff_t(i)] = s[size_t(h - 1 - i) * w];
+        }
+    }
+}
+
+#ifdef PE_WIDE_CLONES_BUILT
+// Eight rows of eight 32-bit pixels transposed in registers: row j of the result is column j.
+__attribute__((target("avx2"))) inline void transpose8(__m256i r[8]) {
+    const __m256i a0 = _mm256_unpacklo_epi32(r[0], r[1]), a1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi32(r[2], r[3]), a3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi32(r[4], r[5]), a5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi32(r[6], r[7]), a7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
+    r[0] = _mm256_permute2x128_si256(b0, b4, 0x20), r[4] = _mm256_permute2x128_si256(b0, b4, 0x31);
+    r[1] = _mm256_permute2x128_si256(b1, b5, 0x20), r[5] = _mm256_permute2x128_si256(b1, b5, 0x31);
+    r[2] = _mm256_permute2x128_si256(b2, b6, 0x20), r[6] = _mm256_permute2x128_si256(b2, b6, 0x31);
+    r[3] = _mm256_permute2x128_si256(b3, b7, 0x20), r[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
+}
+
+// Tiles of 64 x 64 pixels (16 KiB read, 16 KiB written) stay in the first-level cache while
+// their 8 x 8 blocks are turned; the edge strips short of a whole block go pixel by pixel.
+__attribute__((target("avx2"))) void quarter_turn_avx2(uint32_t* dst, const uint32_t* src, int32_t width,
+                                                       int32_t height, bool clockwise) {
+    constexpr int32_t TILE = 64;
+    const int32_t e = (width - height) / 2, h = height, whole = h & ~7;
+    const size_t w = size_t(width);
+    for (int32_t i0 = 0; i0 < whole; i0 += TILE)
+        for (int32_t k0 = 0; k0 < whole; k0 += TILE) {
+            const int32_t i1 = std::min(whole, i0 + TILE), k1 = std::min(whole, k0 + TILE);
+            for (int32_t i = i0; i < i1; i += 8)
+                for (int32_t k = k0; k < k1; k += 8) {
+                    // Source rows h - 1 - i - j, columns e + k .. e + k + 7.
+                    __m256i r[8];
+                    for (int j = 0; j < 8; ++j)
+                        r[j] = _mm256_loadu_si256(
+                            reinterpret_cast<const __m256i*>(src + size_t(h - 1 - i - j) * w + size_t(e + k)));
+                    if (clockwise) {
+                        // Result row m holds dst (e + i + j, k + m) for j = 0..7.
+                        transpose8(r);
+                        for (int m = 0; m < 8; ++m)
+                            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t(k + m) * w + size_t(e + i)),
+                                                r[m]);
+                    } else {
+                        // Rows taken bottom up, the result row m holds dst columns
+                        // e + h - 8 - i .. e + h - 1 - i of row h - 1 - k - m, left to right.
+                        __m256i q[8];
+                        for (int j = 0; j < 8; ++j) q[j] = r[7 - j];
+                        transpose8(q);
+                        for (int m = 0; m < 8; ++m)
+                            _mm256_storeu_si256(
+                                reinterpret_cast<__m256i*>(dst + size_t(h - 1 - k - m) * w + size_t(e + h - 8 - i)),
+                                q[m]);
+                    }
+                }
+        }
+    quarter_turn_scalar(dst, src, width, height, clockwise, whole, h, 0, h);
+    quarter_turn_scalar(dst, src, width, height, clockwise, 0, whole, whole, h);
+}
+#endif
+}  // namespace
+
+void frame_square_quarter_turn(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, bool clockwise) {
+    if (!dst || !src || width < height || height < 1) return;
+    clear_square_sides(dst, width, height);
+#ifdef PE_WIDE_CLONES_BUILT
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return quarter_turn_avx2(dst, src, width, height, clockwise);
+#endif
+    quarter_turn_scalar(dst, src, width, height, clockwise, 0, height, 0, height);
+}
+
+void frame_square_quarter_turn_plain(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height,
+                                     bool clockwise) {
+    if (!dst || !src || width < height || height < 1) return;
+    clear_square_sides(dst, width, height);
+    quarter_turn_scalar(dst, src, width, height, clockwise, 0, height, 0, height);
 }

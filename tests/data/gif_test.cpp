@@ -983,3 +983,45 @@ TEST(GifHostileTest, AFailedAllocationReleasesTheRecord) {
     EXPECT_TRUE(log_contains("gif alloc error"));
 }
 }  // namespace
+
+namespace {
+// The frames of one conversion share one block of pixels: whatever allocation fails, every
+// frame made is whole, the entry after the last made is null, and releasing them (or the one
+// picture taken from the first) gives every counted byte back. The second image's disposal 3
+// makes the conversion allocate its saved rectangle too.
+TEST(GifHostileTest, FramesReleaseEveryCountedByteWhicheverAllocationFails) {
+    GifRecordPtr r = gif_screen_record(6, 5, {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00});
+    for (int n = 0; n < 3; ++n) {
+        gif_add_control(*r, n == 1 ? 3 : 1, -1, 5);
+        gif_add_image(*r, gif_image_of(2, 2, {uint8_t(n + 1), 0, 0, uint8_t(n + 1)}, {}, false, n, n));
+    }
+    const int64_t start = mem_counter.load();
+    for (int nth = 0; nth < 6; ++nth) {
+        alloc_mem_fail_nth(nth);
+        {
+            GifFrames frames(r.get());
+            alloc_mem_fail_nth(0);
+            ASSERT_LE(frames.count, 3) << nth;
+            if (frames.frames && frames.count < 3) {
+                EXPECT_EQ(frames.frames[frames.count], nullptr) << nth;
+            }
+            for (int32_t i = 0; i < frames.count; ++i) {
+                EXPECT_EQ(frames.pixel(i, i, i), 0xFF000000u | (i == 0 ? 0xFFFFFFu : i == 1 ? 0xFF0000u : 0x00FF00u))
+                    << nth << " frame " << i;
+                EXPECT_EQ(frames.pixel(i, 5, 4), 0u) << nth << " frame " << i;
+            }
+            if (nth == 0) {
+                EXPECT_EQ(frames.count, 3);
+            }
+        }
+        EXPECT_EQ(mem_counter.load(), start) << nth;
+    }
+    const Bytes bytes = gif_stream_bytes(*r);
+    Picture picture;
+    ASSERT_EQ(gif_picture_decode(bytes.data(), bytes.size(), picture, "three.gif"), 0);
+    EXPECT_EQ(mem_counter.load(), start);
+    ASSERT_EQ(picture.width, 6);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(picture.pixels)[0], 0xFFFFFFFFu);
+    std::free(picture.pixels);
+}
+}  // namespace

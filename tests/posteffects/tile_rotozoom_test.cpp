@@ -243,3 +243,35 @@ TEST(TurnHalf, BothFormsTurnEveryPixel) {
             EXPECT_EQ(f[n], before[n]) << w << "x" << h;
         }
 }
+
+// The quarter turn of the middle square in both forms (8 x 8 transposes over tiles, picked at
+// load, and pixel by pixel) against its definition, both ways, at squares short of and past
+// whole blocks and tiles, with even and odd side margins; the sides come out black and the row
+// past the frame stays.
+TEST(QuarterTurn, BothFormsTurnTheSquareBothWays) {
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {3, 2},  {8, 8},   {9, 8},   {16, 9},  {23, 17},
+                                                 {64, 64}, {80, 65}, {200, 71}, {131, 129}, {160, 136}};
+    using Turn = void (*)(uint32_t*, const uint32_t*, int32_t, int32_t, bool);
+    for (const auto& [w, h] : sizes)
+        for (const bool clockwise : {true, false})
+            for (const Turn turn : {frame_square_quarter_turn, frame_square_quarter_turn_plain}) {
+                const size_t n = size_t(w) * size_t(h);
+                const auto src = noise(n + size_t(w), uint32_t(w * 100 + h));
+                const auto before = noise(n + size_t(w), uint32_t(w * 100 + h + 7));
+                auto dst = before;
+                turn(dst.data(), src.data(), w, h, clockwise);
+                const int32_t e = (w - h) / 2;
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x) {
+                        uint32_t want = 0;
+                        if (x >= e && x < e + h) {
+                            const int32_t i = clockwise ? x - e : e + h - 1 - x, k = clockwise ? y : h - 1 - y;
+                            want = src[size_t(h - 1 - i) * size_t(w) + size_t(e + k)];
+                        }
+                        ASSERT_EQ(dst[size_t(y) * size_t(w) + size_t(x)], want)
+                            << (turn == frame_square_quarter_turn ? "picked" : "plain") << " " << w << "x" << h
+                            << (clockwise ? " clockwise" : " anticlockwise") << " (" << x << ", " << y << ")";
+                    }
+                EXPECT_TRUE(std::equal(dst.begin() + ptrdiff_t(n), dst.end(), before.begin() + ptrdiff_t(n)));
+            }
+}
