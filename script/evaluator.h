@@ -502,6 +502,10 @@ struct Evaluator {
     COLD void bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec);
     ScriptValue* lone_name_argument();
     bool bind_int_argument(ScriptValue* scope, const std::string& param);
+    void direct_argument(Hold& out, bool& exec);
+    Link finish_call(bool& exec, ScriptValue* function, ScriptValue* scope, std::string_view name);
+    Link call_direct(bool& exec, ScriptValue* function, ScriptValue* parent, std::string_view name,
+                     ScriptDirectFn direct);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     // The body of `function` on its call `scope` as a call in progress named `name`: the call
     // depth counted, the scope innermost, the call's entry placed at the end of the caller's ')'

@@ -195,6 +195,12 @@ ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n);
 // As script_value_find_member, for a name whose script_name_hash is known.
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash);
 
+// A native's direct form: the same work on the value it was called on (`self`), its one argument
+// and its result value, without a call scope around them. The string natives that read only
+// those have one; a call of them on a value skips the scope's members and lookups.
+using ScriptDirectFn = void (*)(ScriptValue* self, ScriptValue* arg, ScriptValue* result);
+ScriptDirectFn script_native_direct(ScriptNativeFn fn);  // null when `fn` has none
+
 // One token as the lexer read it.
 struct ScriptTokenMark {
     int32_t token;
@@ -410,6 +416,8 @@ struct ScriptInterpreter {
     bool copy_joins = false;
     // For tests: calls in the int form go the token by token way.
     bool plain_calls = false;
+    // For tests: natives with a direct form are called through a scope all the same.
+    bool scope_natives = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

@@ -21,11 +21,12 @@ std::string after(const std::string& script, const std::string& expression) {
     return value;
 }
 
-// Two runs under every step budget from 1 to `steps` + 1: `first`, and `second` in a session
-// that `second_way` sets up (when given); they end alike, with the same error and steps, and
+// Two runs under every step budget from 1 to `steps` + 1: `first` and `second` in sessions
+// that `first_way` and `second_way` set up (when given); they end alike, with the same error and steps, and
 // the same global `global` and text bytes where asked.
 struct BudgetSweep {
     std::string first, second;
+    void (*first_way)(ScriptInterpreter*) = nullptr;
     void (*second_way)(ScriptInterpreter*) = nullptr;
     const char* global = nullptr;
     bool text_bytes = false;
@@ -34,6 +35,7 @@ struct BudgetSweep {
 void expect_alike_under_every_budget(const BudgetSweep& w, uint64_t steps) {
     for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
         ScriptSession a(false), b(false);
+        if (w.first_way) w.first_way(a.interp());
         if (w.second_way) w.second_way(b.interp());
         script_set_step_budget(a.interp(), budget);
         script_set_step_budget(b.interp(), budget);
@@ -873,6 +875,67 @@ TEST(ScriptEvaluator, JoinsInPlaceRunAsNewJoinsDo) {
                                          .text_bytes = true,
                                          .where = c.script},
                                         fast.interp()->steps);
+    }
+}
+
+// charAt and charCodeAt called on a value run without a call scope; through one they give the
+// same results, errors, steps and value and text counts, and a limit stops the run at the same
+// turn, under any step budget.
+TEST(ScriptEvaluator, DirectStringNativesMatchTheirScopeCalls) {
+    auto scoped = [](ScriptInterpreter* in) { in->scope_natives = true; };
+    const char* const scripts[] = {
+        "s = \"hello\"; t = 2.5; u = \"3\"; o = {}; x = \"\";\n"
+        "for (i = -1; i < 7; i++) x = x + s.charAt(i) + s.charCodeAt(i) + \",\";\n"
+        "x = x + s.charAt(t) + s.charAt(u) + s.charAt(o) + s.charAt(v) + s.charAt(i = 1) + i + s.charAt(s.length - 1);",
+        "s = \"abc\"; function f(p) { return s.charAt(p) + s.charCodeAt(p); }\n"
+        "x = \"\"; for (i = 0; i < 5; i++) x = x + f(i) + s.charAt(i).charCodeAt(0);",
+        "s = \"abc\"; x = s.charAt(String.charAt = function(p) { return \"Q\"; }) + s.charAt(1);",
+        "s = \"abc\"; p = {}; p.prototype = String; x = p.charAt(1) + String.charCodeAt(0);",
+        "s = \"abc\"; x = s.charAt(1, 2);",
+        "s = \"abc\"; x = s.charAt();",
+        "s = \"abc\"; function boom() { return q.w(); }\nx = s.charAt(boom());",
+        "s = \"abc\"; function r(k) { if (k == 0) return s.charAt(1); return r(k - 1); }\nx = r(198); x = r(199);",
+    };
+    for (const char* script : scripts) {
+        ScriptSession direct, scope;
+        scoped(scope.interp());
+        const ScriptRun rd = direct.run(script), rs = scope.run(script);
+        EXPECT_EQ(rd.ok, rs.ok) << script;
+        EXPECT_EQ(rd.error, rs.error) << script;
+        ASSERT_EQ(direct.interp()->steps, scope.interp()->steps) << script;
+        EXPECT_EQ(direct.interp()->heap.value_count, scope.interp()->heap.value_count) << script;
+        EXPECT_EQ(direct.interp()->heap.text_bytes, scope.interp()->heap.text_bytes) << script;
+        EXPECT_EQ(dump_global(direct, "x"), dump_global(scope, "x")) << script;
+        expect_alike_under_every_budget({.first = script,
+                                         .second = script,
+                                         .first_way = script_register_builtins,
+                                         .second_way = [](ScriptInterpreter* in) {
+                                             script_register_builtins(in);
+                                             in->scope_natives = true;
+                                         },
+                                         .global = "x",
+                                         .text_bytes = true,
+                                         .where = script},
+                                        direct.interp()->steps);
+    }
+    const char* const limits[] = {
+        "a = []; n = 0; s = \"abc\";\n"
+        "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { a[n] = s.charAt(j % 4); n++; }",
+        "m = \"x\"; for (i = 0; i < 20; i++) m = m + m;\n"
+        "a = []; for (i = 0; i < 61; i++) a[i] = m + \"\";\n"
+        "t = []; n = 0; s = \"abc\";\n"
+        "for (k = 0; k < 1000; k++) for (j = 0; j < 8000; j++) { t[n] = s.charAt(1) + s.charCodeAt(2); n++; }",
+    };
+    for (const char* script : limits) {
+        ScriptSession direct, scope;
+        scoped(scope.interp());
+        const ScriptRun rd = direct.run(script), rs = scope.run(script);
+        EXPECT_FALSE(rd.ok) << script;
+        EXPECT_EQ(rd.error, rs.error) << script;
+        EXPECT_EQ(script_find_path(direct.interp(), "n")->int_value, script_find_path(scope.interp(), "n")->int_value)
+            << script;
+        EXPECT_EQ(direct.interp()->heap.value_count, scope.interp()->heap.value_count) << script;
+        EXPECT_EQ(direct.interp()->heap.text_bytes, scope.interp()->heap.text_bytes) << script;
     }
 }
 
