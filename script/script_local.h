@@ -123,7 +123,7 @@ std::string script_token_text(int token);
     }
 }
 
-// `v`, an int value without members that only its caller holds, takes the int `n`, standing
+// `v`, an int or string value without members that only its caller holds, takes the int `n`, standing
 // for a new value (script_value_new_int) that would replace it: the value limit is checked as
 // that new value's allocation checks it, and the heap's counts end as they would.
 void script_value_reuse_int(ScriptValue* v, int32_t n);
@@ -418,6 +418,8 @@ struct ScriptInterpreter {
     bool plain_calls = false;
     // For tests: natives with a direct form are called through a scope all the same.
     bool scope_natives = false;
+    // For tests: comparisons of strings make their result anew.
+    bool plain_compares = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).
