@@ -1,4 +1,5 @@
 // The evaluator's function literals and calls, and the lookups of names through scopes.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -62,13 +63,15 @@ public:
     ScopeStandIn(const ScopeStandIn&) = delete;
     ScopeStandIn& operator=(const ScopeStandIn&) = delete;
     void count_name(ScriptHeap* heap, size_t bytes) {
-        script_heap_count_text(heap, 0, bytes);
+        // Under the limit (nearly always) the count is an addition; the limit's own check throws.
+        if (heap && !(heap->in_run && heap->text_bytes + bytes > SCRIPT_MAX_HEAP_TEXT)) heap->text_bytes += bytes;
+        else script_heap_count_text(heap, 0, bytes);
         names_[count_++] = {heap, bytes};
     }
     void let_go() {
         while (count_ > 0) {
-            --count_;
-            script_heap_count_text(names_[count_].heap, names_[count_].bytes, 0);
+            const Name& n = names_[--count_];
+            if (n.heap) n.heap->text_bytes -= std::min(n.heap->text_bytes, n.bytes);
         }
         if (heap_) --heap_->value_count;
         heap_ = nullptr;
@@ -300,20 +303,19 @@ Link Evaluator::call_direct(bool& exec, ScriptValue* function, ScriptValue* pare
     Hold result(script_value_new(heap()));
     stand_in.count_name(heap(), 6);  // "return"
     CallDepth depth(in);
-    const ScriptLexer& caller = lex();
-    const int32_t at = caller.prev_token_end;
-    const size_t slot = in->active_calls.size();
     const uint64_t serial = ++in->call_serial;
-    ScriptInterpreter::Call& call = in->active_calls.emplace_back();
-    call.name = name;
-    call.serial = serial;
     try {
         direct(parent, arg.get(), result.get());
     } catch (CScriptException&) {
-        place_call(in, slot, serial, caller, at);
+        // A direct form calls nothing, so its entry goes where run_call would have put it.
+        const ScriptLexer& caller = lex();
+        const size_t slot = in->active_calls.size();
+        ScriptInterpreter::Call& call = in->active_calls.emplace_back();
+        call.name = name;
+        call.serial = serial;
+        place_call(in, slot, serial, caller, caller.prev_token_end);
         throw;
     }
-    if (!in->active_calls.empty()) in->active_calls.pop_back();
     return Link::temp("", result.get());
 }
 

@@ -946,6 +946,22 @@ TEST(ScriptEvaluator, DirectStringNativesMatchTheirScopeCalls) {
             script_register_builtins(in);
             in->scope_natives = true;
         });
+    // The text limit met inside the native itself (one pad in seven) lists its call as well.
+    int listed = 0;
+    for (int pad = 0; pad < 7; ++pad) {
+        const std::string script = "pad = \"" + std::string(static_cast<size_t>(pad), 'y') +
+                                   "\"; function g(k) { q = s.charAt(k); return q; }\n"
+                                   "m = \"x\"; for (i = 0; i < 20; i++) m = m + m;\n"
+                                   "a = []; for (i = 0; i < 61; i++) a[i] = m + \"\";\n"
+                                   "t = []; n = 0; s = \"abc\";\n"
+                                   "for (k = 0; k < 1000; k++) for (j = 0; j < 8000; j++) { t[n] = g(1); n++; }";
+        ScriptSession direct, scope;
+        scope.interp()->scope_natives = true;
+        const ScriptRun rd = direct.run(script), rs = scope.run(script);
+        EXPECT_EQ(rd.error, rs.error) << pad;
+        if (rd.error.find("charAt from") != std::string::npos) ++listed;
+    }
+    EXPECT_EQ(listed, 1);
 }
 
 // A comparison of two strings puts its result into a string temporary it can take over.
