@@ -1,4 +1,5 @@
 // The evaluator's function literals and calls, and the lookups of names through scopes.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -48,6 +49,43 @@ void place_call(ScriptInterpreter* in, size_t slot, uint64_t serial, const Scrip
         in->active_calls[slot].placed = true;
     }
 }
+
+// What a call scope's making would have counted against the heap's limits while the call runs
+// without one: its value, its "return" value and the names of its members, each counted where
+// the scope call counts it and let go when the call ends, however it ends.
+class ScopeStandIn {
+public:
+    explicit ScopeStandIn(ScriptHeap* heap) : heap_(heap) {
+        script_heap_check_values(heap_, 0);
+        if (heap_) ++heap_->value_count;
+    }
+    ~ScopeStandIn() { let_go(); }
+    ScopeStandIn(const ScopeStandIn&) = delete;
+    ScopeStandIn& operator=(const ScopeStandIn&) = delete;
+    void count_name(ScriptHeap* heap, size_t bytes) {
+        // Under the limit (nearly always) the count is an addition; the limit's own check throws.
+        if (heap && !(heap->in_run && heap->text_bytes + bytes > SCRIPT_MAX_HEAP_TEXT)) heap->text_bytes += bytes;
+        else script_heap_count_text(heap, 0, bytes);
+        names_[count_++] = {heap, bytes};
+    }
+    void let_go() {
+        while (count_ > 0) {
+            const Name& n = names_[--count_];
+            if (n.heap) n.heap->text_bytes -= std::min(n.heap->text_bytes, n.bytes);
+        }
+        if (heap_) --heap_->value_count;
+        heap_ = nullptr;
+    }
+
+private:
+    struct Name {
+        ScriptHeap* heap;
+        size_t bytes;
+    };
+    ScriptHeap* heap_;
+    Name names_[3] = {};
+    int count_ = 0;
+};
 
 }  // namespace
 
@@ -126,6 +164,30 @@ bool Evaluator::bind_int_argument(ScriptValue* scope, const std::string& param) 
     }
     script_value_add_member(scope, param, v);
     return true;
+}
+
+// The one argument of a direct call, read as bind_arguments reads it into a scope: the value
+// the scope's member would hold, or none when nothing runs (exec false after it).
+void Evaluator::direct_argument(Hold& out, bool& exec) {
+    ScriptValue* v = lone_name_argument();
+    if (v) {
+        if (!v->first_member) v = script_value_deep_copy(v);
+        out.reset(v);
+    } else {
+        const ScriptTokenMark* mark = lex().cur;
+        Link arg;
+        if (mark && mark->fast >= 0 && fast_base(mark, &arg, nullptr, true)) {
+            v = arg.value();
+        } else {
+            arg = base(exec);
+            v = exec ? value_or_new(arg) : nullptr;
+        }
+        if (v && !(arg.lone_plain() && copy_in_reach(v))) {
+            if (!v->first_member) v = script_value_deep_copy(v);
+        }
+        out.reset(v);
+    }
+    if (tok() != ')') match(',');
 }
 
 // The arguments from the one of parameter `first` on, when one of them may run script.
@@ -217,34 +279,83 @@ void Evaluator::run_call(ScriptValue* function, ScriptValue* scope, std::string_
     if (!in->active_calls.empty()) in->active_calls.pop_back();
 }
 
+// A native with a direct form, called on a value with its one parameter: the same steps,
+// limits and call entry as a call through a scope, without the scope. Should the argument
+// change what the function is, the call goes on through a scope after all.
+Link Evaluator::call_direct(bool& exec, ScriptValue* function, ScriptValue* parent, std::string_view name,
+                            ScriptDirectFn direct) {
+    const ScriptNativeFn native = function->native_fn;
+    const std::string param = function->first_member->name;
+    ScopeStandIn stand_in(heap());
+    stand_in.count_name(parent->heap, 4);  // "this"
+    Hold arg;
+    direct_argument(arg, exec);
+    if (!exec || !arg.get() || !(function->type_flags & SCRIPT_FLAG_NATIVE) || function->native_fn != native) {
+        stand_in.let_go();
+        Hold scope(script_value_new(heap()));
+        scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
+        script_value_set_member(scope.get(), "this", parent);
+        if (arg.get()) script_value_add_member(scope.get(), param, arg.get());
+        return finish_call(exec, function, scope.get(), name);
+    }
+    stand_in.count_name(arg.get()->heap, param.size());
+    match(')');
+    Hold result(script_value_new(heap()));
+    stand_in.count_name(heap(), 6);  // "return"
+    CallDepth depth(in);
+    const uint64_t serial = ++in->call_serial;
+    try {
+        direct(parent, arg.get(), result.get());
+    } catch (CScriptException&) {
+        // A direct form calls nothing, so its entry goes where run_call would have put it.
+        const ScriptLexer& caller = lex();
+        const size_t slot = in->active_calls.size();
+        ScriptInterpreter::Call& call = in->active_calls.emplace_back();
+        call.name = name;
+        call.serial = serial;
+        place_call(in, slot, serial, caller, caller.prev_token_end);
+        throw;
+    }
+    return Link::temp("", result.get());
+}
+
 Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     if (!(fn.value()->type_flags & SCRIPT_TYPE_FUNCTION)) not_a_function(fn.name());
     match('(');
     Nest nest(in);
     Hold function(fn.value());  // the call may drop every other reference to it
     std::string fn_name = fn.name();
+    ScriptValue* f = function.get();
+    if (parent && (f->type_flags & SCRIPT_FLAG_NATIVE) && f->first_member && !f->first_member->next && !in->scope_natives) {
+        if (ScriptDirectFn direct = script_native_direct(f->native_fn)) return call_direct(exec, f, parent, fn_name, direct);
+    }
     Hold scope(script_value_new(heap()));
     scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
     if (parent) script_value_set_member(scope.get(), "this", parent);
 
-    bind_arguments(function.get(), scope.get(), exec);
+    bind_arguments(f, scope.get(), exec);
+    return finish_call(exec, f, scope.get(), fn_name);
+}
+
+// The rest of a call once its scope holds the arguments: from the ')' on.
+Link Evaluator::finish_call(bool& exec, ScriptValue* function, ScriptValue* scope, std::string_view name) {
     match(')');
     // A native reads and writes its scope's "return" member; a script function's stands apart.
-    const bool native = function.get()->type_flags & SCRIPT_FLAG_NATIVE;
+    const bool native = function->type_flags & SCRIPT_FLAG_NATIVE;
     std::optional<ScriptCallResult> script_result;
-    if (native) script_value_add_member(scope.get(), "return", nullptr);
-    else script_result.emplace(in, scope.get());
+    if (native) script_value_add_member(scope, "return", nullptr);
+    else script_result.emplace(in, scope);
 
-    run_call(function.get(), scope.get(), fn_name, exec);
+    run_call(function, scope, name, exec);
     if (script_result) {
         ScriptValue* v = script_result->take();
         Link result = Link::temp("", v);
         unref(v);
         return result;
     }
-    ScriptMember* ret = script_value_find_member(scope.get(), "return");
+    ScriptMember* ret = script_value_find_member(scope, "return");
     Link result = Link::temp("", ret ? ret->value : script_value_new(heap()));
-    if (ret) script_value_remove_member(scope.get(), ret);
+    if (ret) script_value_remove_member(scope, ret);
     return result;
 }
 

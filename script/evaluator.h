@@ -255,6 +255,40 @@ struct Evaluator {
         return true;
     }
 
+    // A comparison of two strings, as op and combine do it, but with the result put into a
+    // string temporary that nothing else holds instead of into a new value: the value limit is
+    // looked at as that value's making would, and the counts end as they would.
+    bool text_compare_step(Link& a, Link& b, int code) {
+        if (!a || !b || in->plain_compares) return false;
+        ScriptValue* x = a.value();
+        ScriptValue* y = b.value();
+        if (x->type_flags != SCRIPT_TYPE_STRING || y->type_flags != SCRIPT_TYPE_STRING) return false;
+        const std::string& s = x->text;
+        const std::string& t = y->text;
+        bool r;
+        switch (code) {
+        case SCRIPT_TOKEN_EQUAL: r = s == t; break;
+        case SCRIPT_TOKEN_NEQUAL: r = s != t; break;
+        case '<': r = s < t; break;
+        case '>': r = s > t; break;
+        case SCRIPT_TOKEN_LEQUAL: r = s <= t; break;
+        case SCRIPT_TOKEN_GEQUAL: r = s >= t; break;
+        default: return false;
+        }
+        ScriptHeap* h = x->heap ? x->heap : y->heap;
+        // Only a text kept in place is taken over: an int must not keep a long text's buffer.
+        const size_t in_place = std::string().capacity();
+        if (a.lone_string() && x->heap == h && s.capacity() <= in_place) {
+            script_value_reuse_int(x, r);
+        } else if (b.lone_string() && y->heap == h && t.capacity() <= in_place) {
+            script_value_reuse_int(y, r);
+            combine(a, y);
+        } else {
+            combine(a, script_value_new_int(h, r));
+        }
+        return true;
+    }
+
     // A '+' on a string temporary that nothing else holds, as op and combine do it, but with the
     // right operand's text put after the string in place instead of into a new joined value
     // that would replace it. False, and nothing done, for other operands; a joined text over
@@ -502,6 +536,10 @@ struct Evaluator {
     COLD void bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec);
     ScriptValue* lone_name_argument();
     bool bind_int_argument(ScriptValue* scope, const std::string& param);
+    void direct_argument(Hold& out, bool& exec);
+    Link finish_call(bool& exec, ScriptValue* function, ScriptValue* scope, std::string_view name);
+    Link call_direct(bool& exec, ScriptValue* function, ScriptValue* parent, std::string_view name,
+                     ScriptDirectFn direct);
     COLD void run_body(ScriptValue* function, ScriptValue* scope, bool& exec);
     // The body of `function` on its call `scope` as a call in progress named `name`: the call
     // depth counted, the scope innermost, the call's entry placed at the end of the caller's ')'

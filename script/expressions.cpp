@@ -168,7 +168,7 @@ void Evaluator::condition_rest(Link& a, bool& exec) {
         const int t = tok();
         match(t);
         Link b = shift(exec);
-        if (exec && !int_step(a, b, t)) combine(a, op(a, b, t));
+        if (exec && !int_step(a, b, t) && !text_compare_step(a, b, t)) combine(a, op(a, b, t));
     }
 }
 

@@ -78,20 +78,31 @@ void native_substring(ScriptValue* scope, void*) {
     script_value_set_string(result, out);
 }
 
-void native_char_at(ScriptValue* scope, void*) {
-    const int32_t pos = int_arg(scope, "pos");
-    ScriptValue* result = script_return_value(scope);
-    const std::string_view text = script_value_to_string(self(scope));
+void char_at(ScriptValue* self, ScriptValue* arg, ScriptValue* result) {
+    const int32_t pos = script_value_get_int(arg);
+    const std::string_view text = script_value_to_string(self);
     std::string_view out;
     if (pos >= 0 && static_cast<size_t>(pos) < text.size()) out = text.substr(pos, 1);
     script_value_set_string(result, out);
 }
 
-void native_char_code_at(ScriptValue* scope, void*) {
-    const int32_t pos = int_arg(scope, "pos");
-    const std::string& text = script_value_to_string(self(scope));
+void native_char_at(ScriptValue* scope, void*) {
+    ScriptValue* pos = script_arg(scope, "pos");
+    ScriptValue* result = script_return_value(scope);
+    char_at(self(scope), pos, result);
+}
+
+void char_code_at(ScriptValue* self, ScriptValue* arg, ScriptValue* result) {
+    const int32_t pos = script_value_get_int(arg);
+    const std::string& text = script_value_to_string(self);
     const int32_t code = pos >= 0 && static_cast<size_t>(pos) < text.size() ? signed_byte(text[pos]) : 0;
-    script_value_set_int(script_return_value(scope), code);
+    script_value_set_int(result, code);
+}
+
+void native_char_code_at(ScriptValue* scope, void*) {
+    ScriptValue* pos = script_arg(scope, "pos");
+    ScriptValue* self_value = self(scope);
+    char_code_at(self_value, pos, script_return_value(scope));
 }
 
 void native_from_char_code(ScriptValue* scope, void*) {
@@ -215,8 +226,24 @@ constexpr BuiltinRow builtin_rows[] = {
 };
 static_assert(sizeof builtin_rows / sizeof builtin_rows[0] == 23);
 
+struct DirectRow {
+    ScriptNativeFn native;
+    ScriptDirectFn direct;
+};
+
+constexpr DirectRow direct_rows[] = {
+    {native_char_at, char_at},
+    {native_char_code_at, char_code_at},
+};
+
 }  // namespace
 
 void script_register_builtins(ScriptInterpreter* in) {
     for (const BuiltinRow& row : builtin_rows) script_add_native(in, row.signature, row.fn, row.on_interpreter ? in : nullptr);
+}
+
+ScriptDirectFn script_native_direct(ScriptNativeFn fn) {
+    for (const DirectRow& row : direct_rows)
+        if (row.native == fn) return row.direct;
+    return nullptr;
 }

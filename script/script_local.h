@@ -123,7 +123,7 @@ std::string script_token_text(int token);
     }
 }
 
-// `v`, an int value without members that only its caller holds, takes the int `n`, standing
+// `v`, an int or string value without members that only its caller holds, takes the int `n`, standing
 // for a new value (script_value_new_int) that would replace it: the value limit is checked as
 // that new value's allocation checks it, and the heap's counts end as they would.
 void script_value_reuse_int(ScriptValue* v, int32_t n);
@@ -194,6 +194,12 @@ inline bool script_same_name(const std::string& name, std::string_view b) {
 ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n);
 // As script_value_find_member, for a name whose script_name_hash is known.
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash);
+
+// A native's direct form: the same work on the value it was called on (`self`), its one argument
+// and its result value, without a call scope around them. The string natives that read only
+// those have one; a call of them on a value skips the scope's members and lookups.
+using ScriptDirectFn = void (*)(ScriptValue* self, ScriptValue* arg, ScriptValue* result);
+ScriptDirectFn script_native_direct(ScriptNativeFn fn);  // null when `fn` has none
 
 // One token as the lexer read it.
 struct ScriptTokenMark {
@@ -410,6 +416,10 @@ struct ScriptInterpreter {
     bool copy_joins = false;
     // For tests: calls in the int form go the token by token way.
     bool plain_calls = false;
+    // For tests: natives with a direct form are called through a scope all the same.
+    bool scope_natives = false;
+    // For tests: comparisons of strings make their result anew.
+    bool plain_compares = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

@@ -880,9 +880,16 @@ ScriptMember* script_value_find_or_add_path(ScriptValue* v, std::string_view pat
 
 ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, ScriptValue* value) {
     if (script_value_is_undefined(v)) v->type_flags = SCRIPT_TYPE_OBJECT;
-    if (!value) value = value_alloc(v->heap);
-    if (v->index) index_reserve(v->index);
-    ScriptMember* m = script_member_new(name, value);
+    const bool made = !value;
+    if (made) value = value_alloc(v->heap);
+    ScriptMember* m;
+    try {
+        if (v->index) index_reserve(v->index);
+        m = script_member_new(name, value);
+    } catch (...) {
+        if (made) value_free(value);  // nothing else holds it: it would stay counted until the heap goes
+        throw;
+    }
     m->in_list = true;
     m->owner = v;
     m->prev = v->last_member;
@@ -898,12 +905,17 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
 }
 
 ScriptMember* script_value_set_member(ScriptValue* v, std::string_view name, ScriptValue* value) {
-    if (!value) value = value_alloc(v->heap);
+    ScriptValue* made = value ? nullptr : value_alloc(v->heap);
     if (ScriptMember* m = script_value_find_member(v, name)) {
-        script_member_replace(m, value);
+        script_member_replace(m, made ? made : value);
         return m;
     }
-    return script_value_add_member(v, name, value);
+    try {
+        return script_value_add_member(v, name, made ? made : value);
+    } catch (...) {
+        if (made) value_free(made);  // as script_value_add_member frees the value it made
+        throw;
+    }
 }
 
 void script_value_remove_member(ScriptValue* v, ScriptMember* m) {

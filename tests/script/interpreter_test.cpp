@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,12 @@ std::string after(const std::string& script, const std::string& expression) {
     return value;
 }
 
-// Two runs under every step budget from 1 to `steps` + 1: `first`, and `second` in a session
-// that `second_way` sets up (when given); they end alike, with the same error and steps, and
+// Two runs under every step budget from 1 to `steps` + 1: `first` and `second` in sessions
+// that `first_way` and `second_way` set up (when given); they end alike, with the same error and steps, and
 // the same global `global` and text bytes where asked.
 struct BudgetSweep {
     std::string first, second;
+    void (*first_way)(ScriptInterpreter*) = nullptr;
     void (*second_way)(ScriptInterpreter*) = nullptr;
     const char* global = nullptr;
     bool text_bytes = false;
@@ -34,6 +36,7 @@ struct BudgetSweep {
 void expect_alike_under_every_budget(const BudgetSweep& w, uint64_t steps) {
     for (uint64_t budget = 1; budget <= steps + 1; ++budget) {
         ScriptSession a(false), b(false);
+        if (w.first_way) w.first_way(a.interp());
         if (w.second_way) w.second_way(b.interp());
         script_set_step_budget(a.interp(), budget);
         script_set_step_budget(b.interp(), budget);
@@ -874,6 +877,112 @@ TEST(ScriptEvaluator, JoinsInPlaceRunAsNewJoinsDo) {
                                          .where = c.script},
                                         fast.interp()->steps);
     }
+}
+
+// Runs that a fast form takes and its plain twin (the session `plain_way` sets up) give the
+// same results (the global "x"), errors, steps and value and text counts, under any step budget;
+// runs stopped by a limit stop at the same turn (the global "n").
+void expect_twins_alike(std::initializer_list<const char*> scripts, std::initializer_list<const char*> limits,
+                        void (*plain_way)(ScriptInterpreter*)) {
+    for (const char* script : scripts) {
+        ScriptSession fast(false), plain(false);
+        script_register_builtins(fast.interp());
+        plain_way(plain.interp());
+        const ScriptRun rf = fast.run(script), rp = plain.run(script);
+        EXPECT_EQ(rf.ok, rp.ok) << script;
+        EXPECT_EQ(rf.error, rp.error) << script;
+        ASSERT_EQ(fast.interp()->steps, plain.interp()->steps) << script;
+        EXPECT_EQ(fast.interp()->heap.value_count, plain.interp()->heap.value_count) << script;
+        EXPECT_EQ(fast.interp()->heap.text_bytes, plain.interp()->heap.text_bytes) << script;
+        EXPECT_EQ(dump_global(fast, "x"), dump_global(plain, "x")) << script;
+        expect_alike_under_every_budget({.first = script,
+                                         .second = script,
+                                         .first_way = script_register_builtins,
+                                         .second_way = plain_way,
+                                         .global = "x",
+                                         .text_bytes = true,
+                                         .where = script},
+                                        fast.interp()->steps);
+    }
+    for (const char* script : limits) {
+        ScriptSession fast(false), plain(false);
+        script_register_builtins(fast.interp());
+        plain_way(plain.interp());
+        const ScriptRun rf = fast.run(script), rp = plain.run(script);
+        EXPECT_FALSE(rf.ok) << script;
+        EXPECT_EQ(rf.error, rp.error) << script;
+        EXPECT_EQ(script_find_path(fast.interp(), "n")->int_value, script_find_path(plain.interp(), "n")->int_value)
+            << script;
+        EXPECT_EQ(fast.interp()->heap.value_count, plain.interp()->heap.value_count) << script;
+        EXPECT_EQ(fast.interp()->heap.text_bytes, plain.interp()->heap.text_bytes) << script;
+    }
+}
+
+// charAt and charCodeAt called on a value run without a call scope.
+TEST(ScriptEvaluator, DirectStringNativesMatchTheirScopeCalls) {
+    expect_twins_alike(
+        {
+            "s = \"hello\"; t = 2.5; u = \"3\"; o = {}; x = \"\";\n"
+            "for (i = -1; i < 7; i++) x = x + s.charAt(i) + s.charCodeAt(i) + \",\";\n"
+            "x = x + s.charAt(t) + s.charAt(u) + s.charAt(o) + s.charAt(v) + s.charAt(i = 1) + i + s.charAt(s.length - 1);",
+            "s = \"abc\"; function f(p) { return s.charAt(p) + s.charCodeAt(p); }\n"
+            "x = \"\"; for (i = 0; i < 5; i++) x = x + f(i) + s.charAt(i).charCodeAt(0);",
+            "s = \"abc\"; x = s.charAt(String.charAt = function(p) { return \"Q\"; }) + s.charAt(1);",
+            "s = \"abc\"; p = {}; p.prototype = String; x = p.charAt(1) + String.charCodeAt(0);",
+            "s = \"abc\"; x = s.charAt(1, 2);",
+            "s = \"abc\"; x = s.charAt();",
+            "s = \"abc\"; function boom() { return q.w(); }\nx = s.charAt(boom());",
+            "s = \"abc\"; function r(k) { if (k == 0) return s.charAt(1); return r(k - 1); }\nx = r(198); x = r(199);",
+        },
+        {
+            "a = []; n = 0; s = \"abc\";\n"
+            "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { a[n] = s.charAt(j % 4); n++; }",
+            "m = \"x\"; for (i = 0; i < 20; i++) m = m + m;\n"
+            "a = []; for (i = 0; i < 61; i++) a[i] = m + \"\";\n"
+            "t = []; n = 0; s = \"abc\";\n"
+            "for (k = 0; k < 1000; k++) for (j = 0; j < 8000; j++) { t[n] = s.charAt(1) + s.charCodeAt(2); n++; }",
+        },
+        [](ScriptInterpreter* in) {
+            script_register_builtins(in);
+            in->scope_natives = true;
+        });
+    // The text limit met inside the native itself (one pad in seven) lists its call as well.
+    int listed = 0;
+    for (int pad = 0; pad < 7; ++pad) {
+        const std::string script = "pad = \"" + std::string(static_cast<size_t>(pad), 'y') +
+                                   "\"; function g(k) { q = s.charAt(k); return q; }\n"
+                                   "m = \"x\"; for (i = 0; i < 20; i++) m = m + m;\n"
+                                   "a = []; for (i = 0; i < 61; i++) a[i] = m + \"\";\n"
+                                   "t = []; n = 0; s = \"abc\";\n"
+                                   "for (k = 0; k < 1000; k++) for (j = 0; j < 8000; j++) { t[n] = g(1); n++; }";
+        ScriptSession direct, scope;
+        scope.interp()->scope_natives = true;
+        const ScriptRun rd = direct.run(script), rs = scope.run(script);
+        EXPECT_EQ(rd.error, rs.error) << pad;
+        if (rd.error.find("charAt from") != std::string::npos) ++listed;
+    }
+    EXPECT_EQ(listed, 1);
+}
+
+// A comparison of two strings puts its result into a string temporary it can take over.
+TEST(ScriptEvaluator, StringComparisonsMatchTheirPlainForm) {
+    expect_twins_alike(
+        {
+            "s = \"abcab\"; l = \"0123456789abcdefghij\"; w = \"b\"; x = \"\";\n"
+            "for (i = 0; i < 6; i++) x = x + (s.charAt(i) == \"b\") + (s.charAt(i) != w) + (w < s.charAt(i)) +\n"
+            "  (s.charAt(i) > \"a\") + (\"b\" <= s.charAt(i)) + (s.charAt(i) >= s.charAt(i + 1)) + (w == w) +\n"
+            "  ((l + i) == l) + (l < (l + i)) + (s.charAt(i) == 1) + (s.charAt(i) < null) + \",\";",
+            "s = \"ab\"; x = s.charAt(0) == \"a\" == 1; y = (s.charAt(1) + \"\") < \"c\"; x = x + y;",
+            "s = \"ab\"; x = s.charAt(0) * \"a\";",
+        },
+        {
+            "a = []; n = 0; s = \"abc\";\n"
+            "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { a[n] = s.charAt(j % 4) == \"b\"; n++; }",
+        },
+        [](ScriptInterpreter* in) {
+            script_register_builtins(in);
+            in->plain_compares = true;
+        });
 }
 
 }  // namespace
