@@ -333,6 +333,21 @@ int particle_depth_compare(const Particle& a, const Particle& b) {
     return 0;
 }
 
+namespace {
+
+// Particle indices from the deepest to the nearest, each depth's in index order.
+void depth_order(ParticlesSet& set) {
+    std::vector<int32_t>& order = set.order;
+    for (int i = 0; i < PARTICLES_COUNT; ++i) order[size_t(i)] = i;
+    const std::vector<Particle>& pool = set.particle_pool;
+    std::sort(order.begin(), order.end(), [&pool](int32_t a, int32_t b) {
+        const int c = particle_depth_compare(pool[size_t(a)], pool[size_t(b)]);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+}  // namespace
+
 void particles_render_plain(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h) {
     if (!frame || w < 1 || h < 1) return;
     if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
@@ -364,13 +379,9 @@ void particles_render_plain(ParticlesSet& set, const ParticlesState& state, uint
         }
     }
 
-    std::vector<int32_t>& order = set.order;
-    for (int i = 0; i < PARTICLES_COUNT; ++i) order[size_t(i)] = i;
+    depth_order(set);
+    const std::vector<int32_t>& order = set.order;
     const std::vector<Particle>& pool = set.particle_pool;
-    std::sort(order.begin(), order.end(), [&pool](int32_t a, int32_t b) {
-        const int c = particle_depth_compare(pool[size_t(a)], pool[size_t(b)]);
-        return c != 0 ? c < 0 : a < b;
-    });
 
     for (int s = PARTICLES_COUNT - 1; s >= 0; --s) {
         const int i = order[size_t(s)];
@@ -539,23 +550,22 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
         band.ramp = ramp;
     }
 
-    std::vector<int32_t>& order = set.order;
-    for (int i = 0; i < PARTICLES_COUNT; ++i) order[size_t(i)] = i;
-    const std::vector<Particle>& pool = set.particle_pool;
-    std::sort(order.begin(), order.end(), [&pool](int32_t a, int32_t b) {
-        const int c = particle_depth_compare(pool[size_t(a)], pool[size_t(b)]);
-        return c != 0 ? c < 0 : a < b;
-    });
-
     // Every shape is made before any band fills: a band draws all of them that cross its rows.
+    // The first piece sorts meanwhile (it reads the depths alone, which nothing here writes).
     struct ShapeJob {
         ParticlesSet* set;
         const BandFrame* band;
         int32_t now;
     } shapes{&set, &band, now};
-    mixer_slices(PARTICLES_SHAPE_PIECES, [](void* c, int32_t piece, int32_t pieces) {
+    mixer_slices(PARTICLES_SHAPE_PIECES + 1, [](void* c, int32_t piece, int32_t all) {
         const ShapeJob& j = *static_cast<const ShapeJob*>(c);
         const BandFrame& b = *j.band;
+        if (piece == 0) {
+            depth_order(*j.set);
+            return;
+        }
+        --piece;
+        const int32_t pieces = all - 1;
         const auto bound = [pieces](int32_t n, int32_t k) { return static_cast<int32_t>(int64_t{n} * k / pieces); };
         make_shapes(*j.set, b.canvas, bound(PARTICLES_COUNT, piece), bound(PARTICLES_COUNT, piece + 1), b.t, j.now);
         for (int32_t d = bound(b.dissolved, piece), e = bound(b.dissolved, piece + 1); d < e; ++d) {
