@@ -130,6 +130,10 @@ void polygon_fill_alpha(uint32_t* dst, const uint8_t* colour, const PolyPoint* p
 // The same into a picture of w x h pixels rather than the screen.
 void polygon_fill_alpha_in(uint32_t* dst, int32_t w, int32_t h, const uint8_t* colour, const PolyPoint* points,
                            int32_t count, int32_t alpha);
+// Only its rows [row_first, row_end): each row is filled as the whole fill fills it, so bands
+// of rows filled on several threads give the same picture.
+void polygon_fill_alpha_rows(uint32_t* dst, int32_t w, int32_t h, const uint8_t* colour, const PolyPoint* points,
+                             int32_t count, int32_t alpha, int32_t row_first, int32_t row_end);
 
 // ---- textured filler ----
 

@@ -14,7 +14,14 @@ void polygon_fill_alpha(uint32_t* dst, const uint8_t* colour, const PolyPoint* p
 
 void polygon_fill_alpha_in(uint32_t* dst, int32_t w, int32_t h, const uint8_t* colour, const PolyPoint* points,
                            int32_t count, int32_t alpha) {
-    if (count <= 0 || h <= 0 || w <= 0 || !dst) return;
+    polygon_fill_alpha_rows(dst, w, h, colour, points, count, alpha, 0, h);
+}
+
+void polygon_fill_alpha_rows(uint32_t* dst, int32_t w, int32_t h, const uint8_t* colour, const PolyPoint* points,
+                             int32_t count, int32_t alpha, int32_t row_first, int32_t row_end) {
+    row_first = std::max(row_first, 0);
+    row_end = std::min(row_end, h);
+    if (count <= 0 || row_end <= row_first || w <= 0 || !dst) return;
     const bool opaque = (alpha & 255) == 255;
     if (!opaque && !blend_table) return;
     const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
@@ -44,8 +51,9 @@ void polygon_fill_alpha_in(uint32_t* dst, int32_t w, int32_t h, const uint8_t* c
         if (points[i].y < top) top = points[i].y;
         if (points[i].y > bottom) bottom = points[i].y;
     }
-    const int32_t first = top <= 0.0f ? 0 : static_cast<int32_t>(top);
-    const int32_t last = bottom >= static_cast<float>(h - 1) ? h - 1 : static_cast<int32_t>(std::ceil(bottom));
+    const int32_t first = std::max(row_first, top <= 0.0f ? 0 : static_cast<int32_t>(top));
+    const int32_t last =
+        std::min(row_end - 1, bottom >= static_cast<float>(h - 1) ? h - 1 : static_cast<int32_t>(std::ceil(bottom)));
     for (int32_t y = first; y <= last; ++y) {
         uint32_t* row = dst + static_cast<size_t>(y) * static_cast<size_t>(w);
         const float fy = static_cast<float>(y);

@@ -66,6 +66,15 @@ struct ParticlesCanvas {
     int32_t height = 0;
 };
 
+// One particle's polygon as a frame draws it, made before any of it is filled.
+struct ParticleShape {
+    float xy[8];           // the quad's corners (a streamer's 64 are in streamer_xy)
+    uint8_t fill[2][3];    // red, green, blue in the first and the second layer
+    uint8_t layers;        // bit 0: drawn in the first layer, bit 1: in the second
+    int32_t first_row;     // canvas rows the filler may touch; first_row > last_row: none
+    int32_t last_row;
+};
+
 // One slot's scene.
 struct ParticlesSet {
     std::vector<Particle> particle_pool;  // PARTICLES_COUNT records
@@ -75,6 +84,9 @@ struct ParticlesSet {
     Picture reveal;                       // this slot's copy of the reveal picture
     std::vector<uint8_t> reveal_pixels;   // its pixels
     std::vector<int32_t> order;           // depth order scratch of the render
+    std::vector<ParticleShape> shapes;    // PARTICLES_COUNT, by particle: the render's scratch
+    std::vector<float> streamer_xy;       // 128 floats for each 32nd particle, the same
+    std::vector<float> dissolve_xy;       // 8 floats for each dissolve square, the same
 };
 
 // Load-time pictures, each of the canvas size after MSG_LOAD (scaled when stored otherwise),
@@ -132,13 +144,18 @@ bool particles_polygon_beside(const ParticlesCanvas& canvas, const float* xy, in
 // The reveal ramp at scene time t (meaningful for t > 13000).
 void particles_reveal_ramp(int32_t t, uint8_t table[256]);
 int particle_depth_compare(const Particle& a, const Particle& b);
-// Bands of rows of the render's whole-canvas passes (the fill, the logo and reveal blits, the
-// reduction), shared with the idle render threads; the particles are drawn on the calling
-// thread in depth order.
-constexpr int32_t PARTICLES_ROW_BANDS = 12;
+// The render shares its work with the idle render threads (mixer_slices): the shapes of the
+// particles in PARTICLES_SHAPE_PIECES pieces (each particle's corners, colours and landings on
+// its own), then the canvas in PARTICLES_ROW_BANDS bands of rows, each filled with every
+// pass and every shape in depth order and halved into its rows of the frame.
+constexpr int32_t PARTICLES_SHAPE_PIECES = 24;
+constexpr int32_t PARTICLES_ROW_BANDS = 16;
 // Draws the scene at time_now into frame (w x h). A missing picture or canvas gives a black
 // frame (logged once).
 void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h);
+// Its plain twin: the same frame and the same landings, each particle drawn in turn on the
+// calling thread over the whole canvas.
+void particles_render_plain(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h);
 
 // Loads the five pictures scaled to the canvas of a w x h screen (MSG_LOAD's work).
 void particles_load(int32_t w, int32_t h);

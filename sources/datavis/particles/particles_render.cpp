@@ -119,6 +119,9 @@ bool prepare(ParticlesSet& set, int32_t w, int32_t h) {
     try {
         set.canvas.assign(size_t(cw) * ch, 0);
         set.order.resize(PARTICLES_COUNT);
+        set.shapes.resize(PARTICLES_COUNT);
+        set.streamer_xy.resize(size_t(PARTICLES_COUNT / 32 + 1) * 128);
+        set.dissolve_xy.resize(size_t(PARTICLES_DISSOLVE) * 8);
     } catch (...) {
         set.canvas.clear();
         set.canvas_width = set.canvas_height = 0;
@@ -144,27 +147,42 @@ bool prepare(ParticlesSet& set, int32_t w, int32_t h) {
     return true;
 }
 
-void draw_particle(ParticlesSet& set, const ParticlesCanvas& canvas, int i, int32_t t, int32_t level) {
-    Particle& p = set.particle_pool[size_t(i)];
-    const uint8_t colour[3] = {static_cast<uint8_t>(table_channel(particles_colours, i, 2) * 220 / 255),
-                               static_cast<uint8_t>(table_channel(particles_colours, i, 1) * 220 / 255),
-                               static_cast<uint8_t>(table_channel(particles_colours, i, 0) * 220 / 255)};
-    const float size = std::clamp(p.z + 10, 1.0f, 40.0f);
-    const float a1 = static_cast<float>(p.angle_a + 10 * PI * p.x / canvas.width);
-    const float a2 = static_cast<float>(i * 1.134 + p.angle_a);
-    const float a3 = static_cast<float>((p.angle_b + p.angle_a) * 0.5);
-    if (i % 32 == 0) {
-        particle_draw_streamer(canvas, i, p.x, p.y, p.z, size, colour, a1, a2, a3, level);
-        return;
-    }
-    const bool landed = particle_draw_quad(canvas, &particles_hit_picture, i % 2, p.x, p.y, p.z, size, colour,
-                                           p.rest_time, p.picked_colour, a1, a2, a3, level);
+// A particle's colour, drawn size and three angles.
+struct Look {
+    uint8_t colour[3];
+    float size, a1, a2, a3;
+};
+
+Look look_of(const Particle& p, int i, int32_t canvas_width) {
+    return {{static_cast<uint8_t>(table_channel(particles_colours, i, 2) * 220 / 255),
+             static_cast<uint8_t>(table_channel(particles_colours, i, 1) * 220 / 255),
+             static_cast<uint8_t>(table_channel(particles_colours, i, 0) * 220 / 255)},
+            std::clamp(p.z + 10, 1.0f, 40.0f),
+            static_cast<float>(p.angle_a + 10 * PI * p.x / canvas_width),
+            static_cast<float>(i * 1.134 + p.angle_a),
+            static_cast<float>((p.angle_b + p.angle_a) * 0.5)};
+}
+
+// A landed quad loses one of its landings; at the last it rests from `now`.
+void count_landing(Particle& p, bool landed, int32_t t, int32_t now) {
     if (t > 4000 && !p.at_rest && landed && p.landings_left > 0) {
         if (--p.landings_left == 0) {
             p.at_rest = 1;
-            p.rest_time = time_now.load();
+            p.rest_time = now;
         }
     }
+}
+
+void draw_particle(ParticlesSet& set, const ParticlesCanvas& canvas, int i, int32_t t, int32_t level) {
+    Particle& p = set.particle_pool[size_t(i)];
+    const Look l = look_of(p, i, canvas.width);
+    if (i % 32 == 0) {
+        particle_draw_streamer(canvas, i, p.x, p.y, p.z, l.size, l.colour, l.a1, l.a2, l.a3, level);
+        return;
+    }
+    const bool landed = particle_draw_quad(canvas, &particles_hit_picture, i % 2, p.x, p.y, p.z, l.size, l.colour,
+                                           p.rest_time, p.picked_colour, l.a1, l.a2, l.a3, level);
+    count_landing(p, landed, t, time_now.load());
 }
 
 }  // namespace
@@ -219,30 +237,31 @@ void particle_quad_corners(int shape, float x, float y, float size, float angle1
     }
 }
 
-bool particle_draw_quad(const ParticlesCanvas& canvas, const Picture* hit, int shape, float x, float y, float z,
-                        float size, const uint8_t* colour, int32_t rest_time, uint8_t* picked_colour, float angle1,
-                        float angle2, float angle3, int32_t level) {
-    (void)z;
-    ParticleCorner c[4];
-    particle_quad_corners(shape, x, y, size, angle1, angle2, angle3, c);
-    uint8_t fill[3] = {colour[0], colour[1], colour[2]};
-    if (rest_time != 0 && picked_colour) {
-        const int64_t dt = int64_t{time_now.load()} - rest_time;
-        const int64_t w = dt > 2000 ? 256 : std::max<int64_t>(0, dt * 256 / 2000);
-        for (int k = 0; k < 3; ++k) {
-            const int64_t d = (int64_t{picked_colour[k]} - colour[k]) * w;
-            const int64_t step = d >= 0 ? d / 256 : -((-d + 255) / 256);  // floor
-            fill[k] = static_cast<uint8_t>(colour[k] + step);
-        }
-    }
-    const float xy[8] = {c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y};
-    particles_polygon_fill(canvas, fill, xy, 4, level);
+namespace {
 
+// A resting quad's colour turns from its own to the picked one over two seconds.
+void quad_fill(const uint8_t* colour, int32_t rest_time, const uint8_t* picked_colour, int32_t now, uint8_t fill[3]) {
+    for (int k = 0; k < 3; ++k) fill[k] = colour[k];
+    if (rest_time == 0 || !picked_colour) return;
+    const int64_t dt = int64_t{now} - rest_time;
+    const int64_t w = dt > 2000 ? 256 : std::max<int64_t>(0, dt * 256 / 2000);
+    for (int k = 0; k < 3; ++k) {
+        const int64_t d = (int64_t{picked_colour[k]} - colour[k]) * w;
+        const int64_t step = d >= 0 ? d / 256 : -((-d + 255) / 256);  // floor
+        fill[k] = static_cast<uint8_t>(colour[k] + step);
+    }
+}
+
+// Whether the quad lands: its corners and centre on pixels of the hit picture that are not
+// opaque white; then the colour under its centre is picked.
+bool quad_lands(const ParticlesCanvas& canvas, const Picture* hit, float size, const ParticleCorner c[4],
+                uint8_t* picked_colour) {
     if (2 * size > 30 || !hit || !hit->pixels || hit->kind != PICTURE_COLOR || hit->width != canvas.width ||
         hit->height != canvas.height)
         return false;
     float sx = 0, sy = 0;
-    for (const ParticleCorner& k : c) {
+    for (int n = 0; n < 4; ++n) {
+        const ParticleCorner& k = c[n];
         if (!landing_pixel(*hit, canvas.width, canvas.height, trunc_safe(k.x), trunc_safe(k.y))) return false;
         sx += k.x;
         sy += k.y;
@@ -258,21 +277,42 @@ bool particle_draw_quad(const ParticlesCanvas& canvas, const Picture* hit, int s
     return true;
 }
 
-bool particle_draw_streamer(const ParticlesCanvas& canvas, int index, float x, float y, float z, float size,
-                            const uint8_t* colour, float angle1, float angle2, float angle3, int32_t level) {
-    (void)z;
+// The streamer's ribbon: 64 points, out along one side and back along the other.
+void streamer_points(int index, float x, float y, float size, float angle1, float angle2, float angle3,
+                     float xy[128]) {
     const int m = index < 0 ? 0 : index;
     const float rf = 0.5f * static_cast<float>(m % 16) + 4;
     const double step = PI / (m % 4 + 8);
     const float r = 2 * size;
     const Rot rot = rotation(angle1, angle2, angle3);
-    float xy[128];
     for (int j = 0; j < 64; ++j) {
         const int k = j < 32 ? j : 63 - j;
         const double a = angle1 + k * step;
         const float pz = rf * static_cast<float>(k) + (j < 32 ? 0.0f : 8.0f);
         rotate(rot, static_cast<float>(r * std::sin(a)), static_cast<float>(r * std::cos(a)), pz, x, y, xy + 2 * j);
     }
+}
+
+}  // namespace
+
+bool particle_draw_quad(const ParticlesCanvas& canvas, const Picture* hit, int shape, float x, float y, float z,
+                        float size, const uint8_t* colour, int32_t rest_time, uint8_t* picked_colour, float angle1,
+                        float angle2, float angle3, int32_t level) {
+    (void)z;
+    ParticleCorner c[4];
+    particle_quad_corners(shape, x, y, size, angle1, angle2, angle3, c);
+    uint8_t fill[3];
+    quad_fill(colour, rest_time, picked_colour, time_now.load(), fill);
+    const float xy[8] = {c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y};
+    particles_polygon_fill(canvas, fill, xy, 4, level);
+    return quad_lands(canvas, hit, size, c, picked_colour);
+}
+
+bool particle_draw_streamer(const ParticlesCanvas& canvas, int index, float x, float y, float z, float size,
+                            const uint8_t* colour, float angle1, float angle2, float angle3, int32_t level) {
+    (void)z;
+    float xy[128];
+    streamer_points(index, x, y, size, angle1, angle2, angle3, xy);
     particles_polygon_fill(canvas, colour, xy, 64, level);
     return false;
 }
@@ -293,7 +333,22 @@ int particle_depth_compare(const Particle& a, const Particle& b) {
     return 0;
 }
 
-void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h) {
+namespace {
+
+// Particle indices from the deepest to the nearest, each depth's in index order.
+void depth_order(ParticlesSet& set) {
+    std::vector<int32_t>& order = set.order;
+    for (int i = 0; i < PARTICLES_COUNT; ++i) order[size_t(i)] = i;
+    const std::vector<Particle>& pool = set.particle_pool;
+    std::sort(order.begin(), order.end(), [&pool](int32_t a, int32_t b) {
+        const int c = particle_depth_compare(pool[size_t(a)], pool[size_t(b)]);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+}  // namespace
+
+void particles_render_plain(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h) {
     if (!frame || w < 1 || h < 1) return;
     if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
         !set.reveal.pixels) {
@@ -324,13 +379,9 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
         }
     }
 
-    std::vector<int32_t>& order = set.order;
-    for (int i = 0; i < PARTICLES_COUNT; ++i) order[size_t(i)] = i;
+    depth_order(set);
+    const std::vector<int32_t>& order = set.order;
     const std::vector<Particle>& pool = set.particle_pool;
-    std::sort(order.begin(), order.end(), [&pool](int32_t a, int32_t b) {
-        const int c = particle_depth_compare(pool[size_t(a)], pool[size_t(b)]);
-        return c != 0 ? c < 0 : a < b;
-    });
 
     for (int s = PARTICLES_COUNT - 1; s >= 0; --s) {
         const int i = order[size_t(s)];
@@ -363,4 +414,184 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
     canvas_bands(h, [&](int32_t first, int32_t end) {
         gfx_reduce_2160_to_1080(frame + int64_t{first} * w, set.canvas.data() + int64_t{first} * 4 * w, w, end - first);
     });
+}
+
+namespace {
+
+// The second layer fades each particle from 13 s of scene time on, the later in depth order
+// the later.
+int32_t second_layer_level(int32_t t, int32_t s) {
+    const int32_t c = PARTICLES_COUNT - 1 - s;
+    const int32_t u = t - c / 10;
+    return u < 13000 ? 255 : 255 - static_cast<int32_t>(std::clamp<int64_t>(int64_t{255} * (u - 13000) / 6000, 0, 255));
+}
+
+// The canvas rows the filler may touch for these points, as it bounds them itself.
+void shape_rows(const ParticlesCanvas& canvas, const float* xy, int32_t count, ParticleShape& shape) {
+    float top = static_cast<float>(canvas.height), bottom = -1.0f;
+    for (int32_t k = 0; k < count; ++k) {
+        top = std::min(top, xy[2 * k + 1]);
+        bottom = std::max(bottom, xy[2 * k + 1]);
+    }
+    shape.first_row = top <= 0.0f ? 0 : static_cast<int32_t>(top);
+    shape.last_row = bottom >= static_cast<float>(canvas.height - 1) ? canvas.height - 1
+                                                                     : static_cast<int32_t>(std::ceil(bottom));
+}
+
+const float* shape_points(const ParticlesSet& set, int i, int32_t* count) {
+    *count = i % 32 == 0 ? 64 : 4;
+    return i % 32 == 0 ? set.streamer_xy.data() + size_t(i / 32) * 128 : set.shapes[size_t(i)].xy;
+}
+
+// The shapes of particles [first, end) for the frame at scene time t: what the two layers
+// draw of each, with the landings the plain render counts as it draws the first layer and
+// then the second.
+void make_shapes(ParticlesSet& set, const ParticlesCanvas& canvas, int first, int end, int32_t t, int32_t now) {
+    for (int i = first; i < end; ++i) {
+        Particle& p = set.particle_pool[size_t(i)];
+        ParticleShape& shape = set.shapes[size_t(i)];
+        const float drawn = p.z + 10;
+        shape.layers = static_cast<uint8_t>((drawn <= 30 ? 1 : 0) | (drawn > 20 ? 2 : 0));
+        if (shape.layers == 0) continue;
+        const Look l = look_of(p, i, canvas.width);
+        const int32_t count = i % 32 == 0 ? 64 : 4;
+        float* xy = i % 32 == 0 ? set.streamer_xy.data() + size_t(i / 32) * 128 : shape.xy;
+        if (i % 32 == 0) {
+            streamer_points(i, p.x, p.y, l.size, l.a1, l.a2, l.a3, xy);
+            for (auto& fill : shape.fill) std::copy_n(l.colour, 3, fill);
+        } else {
+            ParticleCorner c[4];
+            particle_quad_corners(i % 2, p.x, p.y, l.size, l.a1, l.a2, l.a3, c);
+            for (int k = 0; k < 4; ++k) {
+                xy[2 * k] = c[k].x;
+                xy[2 * k + 1] = c[k].y;
+            }
+            for (int layer = 0; layer < 2; ++layer) {
+                if (!(shape.layers >> layer & 1)) continue;
+                quad_fill(l.colour, p.rest_time, p.picked_colour, now, shape.fill[layer]);
+                count_landing(p, quad_lands(canvas, &particles_hit_picture, l.size, c, p.picked_colour), t, now);
+            }
+        }
+        shape_rows(canvas, xy, count, shape);
+        if (particles_polygon_beside(canvas, xy, count)) shape.last_row = shape.first_row - 1;
+    }
+}
+
+// One band of canvas rows [first, end) with every pass of the frame, in the plain render's order.
+struct BandFrame {
+    const ParticlesSet* set;
+    ParticlesCanvas canvas;
+    int32_t t, logo_level, dissolved;
+    float progress;
+    const uint8_t* ramp;  // null before the reveal
+};
+
+void fill_band(const BandFrame& f, const uint8_t* colour, const float* xy, int32_t count, int32_t level,
+               int32_t first, int32_t end) {
+    PolyPoint points[64];
+    for (int32_t k = 0; k < count; ++k) points[k] = PolyPoint{xy[2 * k], xy[2 * k + 1]};
+    polygon_fill_alpha_rows(f.canvas.pixels, f.canvas.width, f.canvas.height, colour, points, count, level, first,
+                            end);
+}
+
+void draw_band(const BandFrame& f, int32_t first, int32_t end) {
+    const ParticlesSet& set = *f.set;
+    const ParticlesCanvas& canvas = f.canvas;
+    std::fill(canvas.pixels + int64_t{first} * canvas.width, canvas.pixels + int64_t{end} * canvas.width, WHITE);
+    if (f.t <= 5000) blit_alpha(canvas, particles_logo, static_cast<uint8_t>(f.logo_level), first, end);
+    static constexpr uint8_t white[3] = {255, 255, 255};
+    for (int32_t j = 0; j < f.dissolved; ++j) {
+        const float* xy = set.dissolve_xy.data() + size_t(j) * 8;
+        if (!particles_polygon_beside(canvas, xy, 4)) fill_band(f, white, xy, 4, 255, first, end);
+    }
+    for (int layer = 0; layer < 2; ++layer) {
+        if (layer == 1 && f.ramp) {
+            Picture reveal = set.reveal, mask = particles_reveal_mask;
+            reveal.pixels += int64_t{first} * reveal.width * 4;
+            mask.pixels += int64_t{first} * mask.width;
+            reveal.height = mask.height = end - first;
+            pic_alpha_from_mask_lut(reveal, mask, f.ramp);
+            blit_alpha(canvas, set.reveal, 255, first, end);
+        }
+        for (int s = PARTICLES_COUNT - 1; s >= 0; --s) {
+            const int i = set.order[size_t(s)];
+            const ParticleShape& shape = set.shapes[size_t(i)];
+            if (!(shape.layers >> layer & 1) || shape.last_row < first || shape.first_row >= end) continue;
+            int32_t count = 0;
+            const float* xy = shape_points(set, i, &count);
+            fill_band(f, shape.fill[layer], xy, count, layer == 0 ? 255 : second_layer_level(f.t, s), first, end);
+        }
+    }
+}
+
+}  // namespace
+
+void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h) {
+    if (!frame || w < 1 || h < 1) return;
+    if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
+        !set.reveal.pixels) {
+        std::fill_n(frame, size_t(w) * h, 0u);
+        if (!particles_missing_logged.exchange(true)) {
+            log_line("particles: a picture or the canvas is missing, the scene shows black");
+        }
+        return;
+    }
+    const ParticlesCanvas canvas{set.canvas.data(), set.canvas_width, set.canvas_height};
+    const int32_t now = time_now.load();
+    const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(state.start_time));
+    BandFrame band{&set, canvas, t, t < 4000 ? 255 : std::clamp(255 - 255 * (t - 4000) / 1000, 0, 255), 0, 0, nullptr};
+    if (t <= 5000 && t >= 2500) {
+        band.progress = static_cast<float>(t - 2500) / 2500;
+        band.dissolved = PARTICLES_DISSOLVE * (t - 2500) / 2500;
+    }
+    uint8_t ramp[256];
+    if (t > 13000) {
+        particles_reveal_ramp(t, ramp);
+        band.ramp = ramp;
+    }
+
+    // Every shape is made before any band fills: a band draws all of them that cross its rows.
+    // The first piece sorts meanwhile (it reads the depths alone, which nothing here writes).
+    struct ShapeJob {
+        ParticlesSet* set;
+        const BandFrame* band;
+        int32_t now;
+    } shapes{&set, &band, now};
+    mixer_slices(PARTICLES_SHAPE_PIECES + 1, [](void* c, int32_t piece, int32_t all) {
+        const ShapeJob& j = *static_cast<const ShapeJob*>(c);
+        const BandFrame& b = *j.band;
+        if (piece == 0) {
+            depth_order(*j.set);
+            return;
+        }
+        --piece;
+        const int32_t pieces = all - 1;
+        const auto bound = [pieces](int32_t n, int32_t k) { return static_cast<int32_t>(int64_t{n} * k / pieces); };
+        make_shapes(*j.set, b.canvas, bound(PARTICLES_COUNT, piece), bound(PARTICLES_COUNT, piece + 1), b.t, j.now);
+        for (int32_t d = bound(b.dissolved, piece), e = bound(b.dissolved, piece + 1); d < e; ++d) {
+            const Particle& q = j.set->dissolve_pool[size_t(d)];
+            ParticleCorner k[4];
+            particle_quad_corners(d % 2, q.x, q.y, (q.z + 10) * b.progress, q.angle_a, 0, 0, k);
+            float* xy = j.set->dissolve_xy.data() + size_t(d) * 8;
+            for (int n = 0; n < 4; ++n) {
+                xy[2 * n] = k[n].x;
+                xy[2 * n + 1] = k[n].y;
+            }
+        }
+    }, &shapes);
+
+    struct Bands {
+        const BandFrame* band;
+        uint32_t* frame;
+        int32_t w, h;
+    } bands{&band, frame, w, h};
+    mixer_slices(PARTICLES_ROW_BANDS, [](void* c, int32_t piece, int32_t pieces) {
+        const Bands& b = *static_cast<const Bands*>(c);
+        const auto bound = [&b, pieces](int32_t k) { return static_cast<int32_t>(int64_t{b.h} * k / pieces); };
+        const int32_t first = bound(piece), end = bound(piece + 1);
+        if (first >= end) return;
+        draw_band(*b.band, 2 * first, 2 * end);
+        gfx_reduce_2160_to_1080(b.frame + int64_t{first} * b.w, b.band->canvas.pixels + int64_t{first} * 4 * b.w, b.w,
+                                end - first);
+    }, &bands);
 }

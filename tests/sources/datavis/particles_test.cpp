@@ -616,6 +616,45 @@ TEST(ParticlesGolden, SharedTickAndPassesGiveTheSameFrames) {
     mixer_slice_runner = saved;
 }
 
+// The render's shapes made on threads and its bands filled there give the plain twin's frames
+// and landings through the whole scene: the opening, the landings, resting colours in both
+// layers, the reveal and the front layer's fade.
+TEST(ParticlesRender, SharedRenderDrawsAndLandsAsThePlainTwin) {
+    ParticlesWorld world(320, 180);
+    time_now = 0;
+    ParticlesState s = fresh(0);
+    (void)fresh(1);
+    for (ParticlesSet* set : {&particles_sets[0], &particles_sets[1]}) {
+        // Resting since 4 s on the coloured middle, drawn in both layers.
+        Particle& p = set->particle_pool[3];
+        p.x = 320;
+        p.y = 180;
+        p.z = 15;
+        p.at_rest = 1;
+        p.rest_time = 4000;
+        p.picked_colour[0] = 10;
+        p.picked_colour[2] = 250;
+    }
+    const auto saved = mixer_slice_runner;
+    mixer_slice_runner = threads_runner;
+    // Short ticks for long frames keep the run short; the twins move as one.
+    for (int32_t now = 500; now <= 20000; now += 500) {
+        SCOPED_TRACE(now);
+        time_now = now;
+        particles_step_all_plain(particles_sets[0], 40, s.start_time);
+        particles_sets[1].particle_pool = particles_sets[0].particle_pool;
+        particles_render(particles_sets[0], s, world.frame(0), 320, 180);
+        particles_render_plain(particles_sets[1], s, world.frame(1), 320, 180);
+        ASSERT_EQ(world.checksum(0), world.checksum(1));
+        ASSERT_TRUE(same_particles(particles_sets[0].particle_pool, particles_sets[1].particle_pool, PARTICLES_COUNT));
+    }
+    mixer_slice_runner = saved;
+    int resting = 0;
+    for (const Particle& p : particles_sets[0].particle_pool) resting += p.at_rest;
+    EXPECT_GT(resting, 1);
+    EXPECT_EQ(pieces_run, PARTICLES_ROW_BANDS);
+}
+
 class ParticlesPages : public PictureSourceTest {};
 
 TEST_F(ParticlesPages, TwoBoundPagesOfThreeFadersOnTheBlackPage) {
