@@ -96,15 +96,20 @@ void luma_apply(ModuleCall* call, int32_t& size, uint8_t gen, uint8_t type, Kern
     const LumaRow& row = luma_rows[type];
     (row.*family)(call->frame, call->slot, row.dark, uint8_t(n), bands...);
 }
-
-// A kernel's row bands as pieces of the mixer's slices: on the idle render threads too.
-void on_render_threads(int32_t rows, PeBandFn fn, void* ctx) {
-    const int64_t w = screen_width;
-    mixer_slice_range(int64_t{rows} * w, w, [fn, ctx, w](int64_t first, int64_t end) {
-        fn(ctx, int32_t(first / w), int32_t(end / w));
-    });
-}
 }  // namespace
+
+void pe_on_render_threads(int32_t rows, PeBandFn fn, void* ctx) {
+    constexpr int32_t PIECES = 16;
+    struct Job {
+        PeBandFn fn;
+        void* ctx;
+        int32_t rows;
+    } job{fn, ctx, rows};
+    mixer_slices(std::min(PIECES, rows), [](void* c, int32_t piece, int32_t pieces) {
+        const Job& j = *static_cast<const Job*>(c);
+        j.fn(j.ctx, int32_t(int64_t{j.rows} * piece / pieces), int32_t(int64_t{j.rows} * (piece + 1) / pieces));
+    }, &job);
+}
 
 void pe_mosaic_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
@@ -199,12 +204,12 @@ void pe_emboss_apply(ModuleCall* call) {
 void pe_emboss_blur_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
     const int32_t n = modulated(call, s.emboss_blur_size, s.emboss_blur_size_gen, 0, 255);
-    if (n) pe_emboss_blur_banded(call->frame, call->slot, n, on_render_threads);
+    if (n) pe_emboss_blur_banded(call->frame, call->slot, n, pe_on_render_threads);
 }
 
 void pe_luma_blur_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
-    luma_apply(call, s.luma_blur_size, s.luma_blur_size_gen, s.luma_blur_type, &LumaRow::blur, on_render_threads);
+    luma_apply(call, s.luma_blur_size, s.luma_blur_size_gen, s.luma_blur_type, &LumaRow::blur, pe_on_render_threads);
 }
 
 void pe_luma_pixel_apply(ModuleCall* call) {

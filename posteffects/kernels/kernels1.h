@@ -95,6 +95,8 @@ void pe_zoom_to_bytes(const float* v, int32_t n, uint8_t* out, bool wide);
 // beyond it counting as 0; the rest is mirrored in. The vertical form uses src's memory as
 // work space. n below 1 or a region without pixels filters nothing.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction);
+// The same with the histograms' strips of eight lines cut into bands by `bands` (null: one).
+void pe_median_banded(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction, PeRowBands bands);
 // The same medians by the sorting networks and each line's own running histogram over a
 // column-order copy (the form pe_median falls back to): the twin its tests and benchmarks hold
 // it against.
