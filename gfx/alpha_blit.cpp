@@ -154,11 +154,8 @@ PE_WIDE_CLONES void alpha_accum_exact(uint32_t* dst, const BlitRegion& r, const 
     alignas(32) uint8_t ts[32] = {}, td[32] = {};
     uint8_t* at[8];
     int held = 0;
-    const auto flush = [&] {
-        accum_exact8(ts, td, lv, full);
-        for (int p = 0; p < held; ++p) std::memcpy(at[p], td + 4 * p, 4);
-        held = 0;
-    };
+    // The held pixels go back written out, not from a lambda: a lambda's body would miss the
+    // wide build.
     for (int32_t j = 0; j < r.h; ++j) {
         uint8_t* d = reinterpret_cast<uint8_t*>(dst + (int64_t{r.y} + j) * screen_width + r.x);
         const uint8_t* s = pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4;
@@ -168,10 +165,17 @@ PE_WIDE_CLONES void alpha_accum_exact(uint32_t* dst, const BlitRegion& r, const 
             std::memcpy(ts + 4 * held, s + i, 4);
             std::memcpy(td + 4 * held, d + i, 4);
             at[held] = d + i;
-            if (++held == 8) flush();
+            if (++held == 8) {
+                accum_exact8(ts, td, lv, full);
+                for (int p = 0; p < held; ++p) std::memcpy(at[p], td + 4 * p, 4);
+                held = 0;
+            }
         }
     }
-    if (held) flush();
+    if (held) {
+        accum_exact8(ts, td, lv, full);
+        for (int p = 0; p < held; ++p) std::memcpy(at[p], td + 4 * p, 4);
+    }
 }
 
 // The mask must cover every pixel of the picture.

@@ -113,12 +113,13 @@ struct Lines {
 PE_WIDE_CLONES void columns(uint32_t* dst, const uint32_t* src, int32_t n, int32_t first, int32_t end) {
     const int32_t w = screen_width, h = screen_height, count = w / PIXELS;
     const size_t stride = size_t(w) * 4;
-    const auto strip = [&](int32_t x) {
+    // Written out, not as a lambda: a lambda's body would miss the wide build.
+    for (int32_t k = first; k <= end; ++k) {
+        if (k == end && (end != count || w % PIXELS == 0)) break;
+        const int32_t x = k < end ? k * PIXELS : w - PIXELS;
         const Lines line{reinterpret_cast<const uint8_t*>(src + x), stride, n, h - n - 2};
         track(line, reinterpret_cast<uint8_t*>(dst + x), stride, n);
-    };
-    for (int32_t k = first; k < end; ++k) strip(k * PIXELS);
-    if (end == count && w % PIXELS) strip(w - PIXELS);
+    }
 }
 
 PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, int32_t first, int32_t end) {
@@ -127,7 +128,9 @@ PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, int32_t 
     thread_local std::vector<uint32_t> band, result;
     band.resize(size_t(w) * PIXELS);
     result.resize(size_t(w) * PIXELS);
-    const auto strip = [&](int32_t y) {
+    for (int32_t k = first; k <= end; ++k) {
+        if (k == end && (end != count || h % PIXELS == 0)) break;
+        const int32_t y = k < end ? k * PIXELS : h - PIXELS;
         for (int32_t j = 0; j < PIXELS; ++j) {
             const uint32_t* s = src + size_t(y + j) * size_t(w);
             for (int32_t x = lo; x <= hi; ++x) band[size_t(x) * PIXELS + size_t(j)] = s[x];
@@ -138,9 +141,7 @@ PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, int32_t 
             uint32_t* d = dst + size_t(y + j) * size_t(w);
             for (int32_t x = lo; x <= hi; ++x) d[x] = result[size_t(x) * PIXELS + size_t(j)];
         }
-    };
-    for (int32_t k = first; k < end; ++k) strip(k * PIXELS);
-    if (end == count && h % PIXELS) strip(h - PIXELS);
+    }
 }
 
 struct Job {
