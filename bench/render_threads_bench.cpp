@@ -7,6 +7,7 @@
 // kernels the render threads cut into pieces, alone, beside their single-thread form.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -19,7 +20,9 @@
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
+#include "core/timing.h"
 #include "mixer/mixer_local.h"
+#include "posteffects/effects.h"
 #include "posteffects/module.h"
 #include "tests/app/headless_engine_fixture.h"
 
@@ -90,18 +93,30 @@ void cases(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_RenderThreadsFrame)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The kernels the render threads share in pieces, alone on a frame of noise: at 0 threads
-// their plain single-thread form, at 2 and 4 the same kernel cut into pieces. Counter: speed
+// The kernels the render threads share in pieces, alone on a frame of noise (the blurs and the
+// median, at the top of their sizes as in the frame budget, on its picture source's frame): at 0 threads
+// their single-thread form, at 2 and 4 the same kernel cut into pieces. Counter: speed
 // against the 0-thread case of the same kernel and size.
-enum SlicedStage { STAGE_GRAY, STAGE_SATURATION, STAGE_COLOUR, STAGE_COUNT };
-constexpr const char* STAGE_NAMES[STAGE_COUNT] = {"GRAY", "SATURATION", "master colour stage"};
+enum SlicedStage {
+    STAGE_GRAY,
+    STAGE_SATURATION,
+    STAGE_COLOUR,
+    STAGE_EMBOSS_BLUR,
+    STAGE_LUMA_BLUR,
+    STAGE_MEDIAN,
+    STAGE_COUNT
+};
+constexpr const char* STAGE_NAMES[STAGE_COUNT] = {"GRAY", "SATURATION", "master colour stage", "EMBOSS BLUR 255",
+                                                  "LUMA BLUR 255 light_rgb", "MEDIAN 27 vertical"};
 
 void BM_RenderThreadsSlicedKernel(benchmark::State& state) {
     const auto stage = static_cast<int>(state.range(0));
     const auto width = static_cast<int32_t>(state.range(1));
     const auto height = static_cast<int32_t>(state.range(2));
     const auto threads = static_cast<int32_t>(state.range(3));
-    if (!headless_engine_start(width, height, false, threads)) {
+    const bool on_picture = stage == STAGE_EMBOSS_BLUR || stage == STAGE_LUMA_BLUR || stage == STAGE_MEDIAN;
+    if (!headless_engine_start(width, height, false, threads,
+                               on_picture ? std::vector<std::string>{"source_picplasma"} : std::vector<std::string>{})) {
         state.SkipWithError("the engine did not start");
         headless_engine_stop();
         return;
@@ -111,21 +126,53 @@ void BM_RenderThreadsSlicedKernel(benchmark::State& state) {
         seed = seed * 1664525u + 1013904223u;
         frame_current[i] = seed;
     }
+    if (on_picture) {
+        // The blurs' cost follows the picture: the frame budget's picture source, a few frames in.
+        if (module_registry[MODULE_ROW_PICPLASMA].load_state != LOAD_LOADED) {
+            state.SkipWithError("the picture source did not load");
+            headless_engine_stop();
+            return;
+        }
+        slot_assign(0, MODULE_ROW_PICPLASMA);
+        int32_t now = 5000;
+        for (int i = 0; i < 5; ++i) {
+            time_now.store(now += 20);
+            ModuleCall tick;
+            tick.tick_steps = 20;
+            slot_dispatch(0, MSG_TICK, &tick);
+            slot_render(0, nullptr);
+        }
+        slot_assign(0, -1);
+    }
     ModuleCall call;
     call.slot = 0;
     call.state = posteffect_sets.set[0];
     call.frame = &frame_current;
     posteffect_set(0).saturation = 1;
     posteffect_set(0).saturation_level = 100;
+    posteffect_set(0).emboss_blur_size = 255;
+    posteffect_set(0).luma_blur_size = 255, posteffect_set(0).luma_blur_type = 2;
+    posteffect_set(0).median_level = 27, posteffect_set(0).median_type = 1;
     mixer_build_colour_tables();
-    const auto start = std::chrono::steady_clock::now();
+    // The blurs exchange the frame with the scratch frame: each pass starts from the picture.
+    const std::vector<uint32_t> picture(frame_current, frame_current + size_t(width) * size_t(height));
+    std::chrono::duration<double, std::milli> took{0};
     for (auto _ : state) {
+        if (on_picture) {
+            state.PauseTiming();
+            std::copy(picture.begin(), picture.end(), frame_current);
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
         if (stage == STAGE_GRAY) pe_gray_apply(&call);
         else if (stage == STAGE_SATURATION) pe_saturation_apply(&call);
+        else if (stage == STAGE_EMBOSS_BLUR) pe_emboss_blur_apply(&call);
+        else if (stage == STAGE_LUMA_BLUR) pe_luma_blur_apply(&call);
+        else if (stage == STAGE_MEDIAN) pe_median_apply(&call);
         else mixer_apply_colour_tables();
         benchmark::ClobberMemory();
+        took += std::chrono::steady_clock::now() - start;
     }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     headless_engine_stop();
     const double ms = took.count() / double(state.iterations());
     static std::map<std::tuple<int, int32_t>, double> reference;

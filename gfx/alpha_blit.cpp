@@ -114,49 +114,67 @@ using Bytes32 = uint8_t __attribute__((vector_size(32)));
 using Pixels8 = uint32_t __attribute__((vector_size(32)));
 using Words32 = uint16_t __attribute__((vector_size(64)));
 
-// The accumulating blit of a frame whose blend table's rows 0..127 are the exact weights
-// r / 127 (gfx_blend_rows_exact): the weights computed eight pixels at a time in 16-bit lanes,
-// the same bytes as the looked-up form; the last pixels of a row go through that form.
-PE_WIDE_CLONES void alpha_accum_exact(uint32_t* dst, const BlitRegion& r, const Picture& pic, const uint8_t* weight_of,
-                                      const uint8_t* add_of, uint8_t level) {
+// The accumulating blit of eight pixels (32 bytes) of a frame whose blend table's rows 0..127
+// are the exact weights r / 127 (gfx_blend_rows_exact): the weights computed in 16-bit lanes,
+// the same bytes as the looked-up form. By pointers: a vector argument's ABI differs between
+// the two builds.
+[[gnu::always_inline]] inline void accum_exact8(const uint8_t* s, uint8_t* d, uint16_t lv, bool full) {
+    Bytes32 sb, db;
+    std::memcpy(&sb, s, 32);
+    std::memcpy(&db, d, 32);
     Words32 alpha_lane{};
     for (int i = 3; i < 32; i += 4) alpha_lane[i] = 0xFFFF;
-    const uint16_t lv = level, full = level == 255;
+    const Words32 S = __builtin_convertvector(sb, Words32), D = __builtin_convertvector(db, Words32);
+    // Each pixel's alpha in its four bytes: the top byte of its word, times 0x01010101.
+    Pixels8 px;
+    std::memcpy(&px, &sb, 32);
+    px = (px >> 24) * 0x01010101u;
+    Bytes32 ab;
+    std::memcpy(&ab, &px, 32);
+    const Words32 A = __builtin_convertvector(ab, Words32);
+    const Words32 a = full ? A >> 1 : (A * lv) >> 9;
+    const Words32 add = full ? (A * 255) >> 8 : (A * lv) >> 8;
+    // n / 127 for n up to 255 * 127 as (m + m / 128 + m / 16384) / 128 with m = n + 1, in
+    // shifts: the compiler leaves a vector division by a constant to scalar code.
+    const Words32 m1 = S * a + 1, m2 = D * (127 - a) + 1;
+    const Words32 mixed = ((m1 + (m1 >> 7) + (m1 >> 14)) >> 7) + ((m2 + (m2 >> 7) + (m2 >> 14)) >> 7);
+    Words32 sum = D + add;
+    sum = sum > 255 ? 255 : sum;
+    const Words32 out = (mixed & ~alpha_lane) | (sum & alpha_lane);
+    const Bytes32 ob = __builtin_convertvector(out, Bytes32);
+    std::memcpy(d, &ob, 32);
+}
+
+// accum_exact8 over a region: eight pixels at a time along each row, and the last pixels of
+// the rows (all of them, in a region narrower than eight, as a picture's one-pixel columns)
+// gathered eight at a time across rows, so that no pixel goes through scalar code.
+PE_WIDE_CLONES void alpha_accum_exact(uint32_t* dst, const BlitRegion& r, const Picture& pic, uint8_t level) {
+    const uint16_t lv = level;
+    const bool full = level == 255;
+    alignas(32) uint8_t ts[32] = {}, td[32] = {};
+    uint8_t* at[8];
+    int held = 0;
+    // The held pixels go back written out, not from a lambda: a lambda's body would miss the
+    // wide build.
     for (int32_t j = 0; j < r.h; ++j) {
         uint8_t* d = reinterpret_cast<uint8_t*>(dst + (int64_t{r.y} + j) * screen_width + r.x);
         const uint8_t* s = pic.pixels + ((int64_t{r.sy} + j) * pic.width + r.sx) * 4;
         const int32_t bytes = r.w * 4, wide = bytes & ~31;
-        for (int32_t i = 0; i < wide; i += 32) {
-            Bytes32 sb, db;
-            std::memcpy(&sb, s + i, 32);
-            std::memcpy(&db, d + i, 32);
-            const Words32 S = __builtin_convertvector(sb, Words32), D = __builtin_convertvector(db, Words32);
-            // Each pixel's alpha in its four bytes: the top byte of its word, times 0x01010101.
-            Pixels8 px;
-            std::memcpy(&px, &sb, 32);
-            px = (px >> 24) * 0x01010101u;
-            Bytes32 ab;
-            std::memcpy(&ab, &px, 32);
-            const Words32 A = __builtin_convertvector(ab, Words32);
-            const Words32 a = full ? A >> 1 : (A * lv) >> 9;
-            const Words32 add = full ? (A * 255) >> 8 : (A * lv) >> 8;
-            // n / 127 for n up to 255 * 127 as (m + m / 128 + m / 16384) / 128 with m = n + 1, in
-            // shifts: the compiler leaves a vector division by a constant to scalar code.
-            const Words32 m1 = S * a + 1, m2 = D * (127 - a) + 1;
-            const Words32 mixed = ((m1 + (m1 >> 7) + (m1 >> 14)) >> 7) + ((m2 + (m2 >> 7) + (m2 >> 14)) >> 7);
-            Words32 sum = D + add;
-            sum = sum > 255 ? 255 : sum;
-            const Words32 out = (mixed & ~alpha_lane) | (sum & alpha_lane);
-            const Bytes32 ob = __builtin_convertvector(out, Bytes32);
-            std::memcpy(d + i, &ob, 32);
-        }
+        for (int32_t i = 0; i < wide; i += 32) accum_exact8(s + i, d + i, lv, full);
         for (int32_t i = wide; i < bytes; i += 4) {
-            const int A = s[i + 3];
-            const int a = weight_of[A];
-            for (int k = 0; k < 3; ++k) d[i + k] = static_cast<uint8_t>(s[i + k] * a / 127 + d[i + k] * (127 - a) / 127);
-            const int sum = d[i + 3] + add_of[A];
-            d[i + 3] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+            std::memcpy(ts + 4 * held, s + i, 4);
+            std::memcpy(td + 4 * held, d + i, 4);
+            at[held] = d + i;
+            if (++held == 8) {
+                accum_exact8(ts, td, lv, full);
+                for (int p = 0; p < held; ++p) std::memcpy(at[p], td + 4 * p, 4);
+                held = 0;
+            }
         }
+    }
+    if (held) {
+        accum_exact8(ts, td, lv, full);
+        for (int p = 0; p < held; ++p) std::memcpy(at[p], td + 4 * p, 4);
     }
 }
 
@@ -198,12 +216,7 @@ void gfx_blit_alpha_accum(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_
     if (!blend_table) return;
     const Accum accum = tint ? Accum::none : level == 255 ? Accum::add_full : Accum::add_level;
     if (exact_rows && !tint) {
-        uint8_t weight_of[256], add_of[256];
-        for (int A = 0; A < 256; ++A) {
-            weight_of[A] = static_cast<uint8_t>(level == 255 ? A >> 1 : (A * level) >> 9);
-            add_of[A] = static_cast<uint8_t>(level == 255 ? (A * 255) >> 8 : (A * level) >> 8);
-        }
-        alpha_accum_exact(dst, r, pic, weight_of, add_of, level);
+        alpha_accum_exact(dst, r, pic, level);
         return;
     }
     alpha_rows(dst, r, pic, use_pixel_alpha, tint, level, accum);

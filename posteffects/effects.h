@@ -2,7 +2,12 @@
 #pragma once
 
 #include "core/registry.h"
+#include "posteffects/kernels/kernels.h"
 #include "posteffects/module.h"
+
+// The row bands of a kernel (PeRowBands) as pieces of the mixer's slices: on the idle render
+// threads too, while they run; in order on the calling thread otherwise.
+void pe_on_render_threads(int32_t rows, PeBandFn fn, void* ctx);
 
 // Memory and blend effects: feedback, merge, gapper, fader snap, screenshot, gradient map, overlay
 void pe_screenshot_apply(ModuleCall* call);

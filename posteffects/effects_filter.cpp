@@ -7,6 +7,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/mesh3d.h"
 #include "gfx/raster.h"
+#include "mixer/mixer.h"
 #include "posteffects/effects.h"
 #include "posteffects/kernels/kernels1.h"
 #include "posteffects/kernels/streaming.h"
@@ -18,6 +19,7 @@ namespace {
 using UsualKernel = void (*)(uint32_t** frame, int32_t channel);
 using InPlaceKernel = void (*)(uint32_t** frame);
 using LumaKernel = void (*)(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+using LumaBlurKernel = void (*)(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size, PeRowBands bands);
 using FontKernel = void (*)(uint32_t* pixels, const uint8_t* glyph_bits, const uint8_t* glyph_map);
 
 // MOSAIC 8/16 by its type: in-place kernels for the plain cells, the usual form otherwise.
@@ -38,14 +40,15 @@ static_assert(std::size(blur_rows) == 6);
 
 // LUMA BLUR and LUMA PIXEL by their type: the kernel family and the dark flag.
 struct LumaRow {
-    LumaKernel blur, pixel;
+    LumaBlurKernel blur;
+    LumaKernel pixel;
     uint8_t dark;
 };
 constexpr LumaRow luma_rows[] = {
-    {pe_luma_blur_luma, pe_luma_pixel_luma, 0},  // light_luma
-    {pe_luma_blur_luma, pe_luma_pixel_luma, 1},  // dark_luma
-    {pe_luma_blur_rgb, pe_luma_pixel_rgb, 0},    // light_rgb
-    {pe_luma_blur_rgb, pe_luma_pixel_rgb, 1},    // dark_rgb
+    {pe_luma_blur_luma_banded, pe_luma_pixel_luma, 0},  // light_luma
+    {pe_luma_blur_luma_banded, pe_luma_pixel_luma, 1},  // dark_luma
+    {pe_luma_blur_rgb_banded, pe_luma_pixel_rgb, 0},    // light_rgb
+    {pe_luma_blur_rgb_banded, pe_luma_pixel_rgb, 1},    // dark_rgb
 };
 static_assert(std::size(luma_rows) == 4);
 
@@ -86,13 +89,27 @@ int32_t modulated(ModuleCall* call, int32_t& field, uint8_t mode, int32_t lo, in
 }
 
 // LUMA BLUR and LUMA PIXEL: the modulated size, then the type's kernel of the family.
-void luma_apply(ModuleCall* call, int32_t& size, uint8_t gen, uint8_t type, LumaKernel LumaRow::*family) {
+template <typename Kernel, typename... Bands>
+void luma_apply(ModuleCall* call, int32_t& size, uint8_t gen, uint8_t type, Kernel LumaRow::*family, Bands... bands) {
     const int32_t n = modulated(call, size, gen, 0, 255);
     if (!n || type >= std::size(luma_rows)) return;
     const LumaRow& row = luma_rows[type];
-    (row.*family)(call->frame, call->slot, row.dark, uint8_t(n));
+    (row.*family)(call->frame, call->slot, row.dark, uint8_t(n), bands...);
 }
 }  // namespace
+
+void pe_on_render_threads(int32_t rows, PeBandFn fn, void* ctx) {
+    constexpr int32_t PIECES = 16;
+    struct Job {
+        PeBandFn fn;
+        void* ctx;
+        int32_t rows;
+    } job{fn, ctx, rows};
+    mixer_slices(std::min(PIECES, rows), [](void* c, int32_t piece, int32_t pieces) {
+        const Job& j = *static_cast<const Job*>(c);
+        j.fn(j.ctx, int32_t(int64_t{j.rows} * piece / pieces), int32_t(int64_t{j.rows} * (piece + 1) / pieces));
+    }, &job);
+}
 
 void pe_mosaic_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
@@ -187,12 +204,12 @@ void pe_emboss_apply(ModuleCall* call) {
 void pe_emboss_blur_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
     const int32_t n = modulated(call, s.emboss_blur_size, s.emboss_blur_size_gen, 0, 255);
-    if (n) pe_emboss_blur(call->frame, call->slot, n);
+    if (n) pe_emboss_blur_banded(call->frame, call->slot, n, pe_on_render_threads);
 }
 
 void pe_luma_blur_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);
-    luma_apply(call, s.luma_blur_size, s.luma_blur_size_gen, s.luma_blur_type, &LumaRow::blur);
+    luma_apply(call, s.luma_blur_size, s.luma_blur_size_gen, s.luma_blur_type, &LumaRow::blur, pe_on_render_threads);
 }
 
 void pe_luma_pixel_apply(ModuleCall* call) {

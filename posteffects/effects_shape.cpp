@@ -149,7 +149,7 @@ void pe_median_apply(ModuleCall* call) {
     const int c = call->slot;
     const int32_t level = pe_modulated(s, c, &s.median_level, s.median_level_gen, 0, 127, 0);
     if (level == 0) return;
-    pe_median(frame_scratch[c], *call->frame, level, s.median_type ? 1 : 0);
+    pe_median_banded(frame_scratch[c], *call->frame, level, s.median_type ? 1 : 0, pe_on_render_threads);
     swap_frame_buffers(call->frame, &frame_scratch[c]);
 }
 

@@ -1,4 +1,5 @@
 // Emboss blur: a ring mean whose radius grows with the edge under each colour byte.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -146,45 +147,83 @@ EMBOSS_BLUR_AVX2 void blur8_avx2(const uint32_t* src, const uint32_t* eighths, u
         }
 }
 
-EMBOSS_BLUR_AVX2 void blur_avx2(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32_t b,
-                                const Reach& reach) {
-    const __m256i bv = _mm256_set1_epi32(b);
-    thread_local std::vector<uint32_t> eighths;
-    const size_t n = size_t(w) * size_t(h);
-    eighths.resize(n);
-    size_t i = 0;
+// The frame with every byte shifted right by 3, for rows [first, end).
+EMBOSS_BLUR_AVX2 void eighths_rows(const uint32_t* src, uint32_t* eighths, int32_t w, int32_t first, int32_t end) {
+    size_t i = size_t(first) * size_t(w);
+    const size_t n = size_t(end) * size_t(w);
     for (; i + 8 <= n; i += 8)
         _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(eighths.data() + i),
+            reinterpret_cast<__m256i*>(eighths + i),
             _mm256_and_si256(_mm256_srli_epi32(load(src + i), 3), _mm256_set1_epi32(0x1F1F1F1F)));
     for (; i < n; ++i) eighths[i] = (src[i] >> 3) & 0x1F1F1F1Fu;
-    for (int32_t y = 1; y < h - 1; ++y) {
+}
+
+// Output rows [first, end) within 1 .. h - 2.
+EMBOSS_BLUR_AVX2 void blur_rows_avx2(const uint32_t* src, const uint32_t* eighths, uint32_t* dst, int32_t w,
+                                     int32_t h, int32_t b, const Reach& reach, int32_t first, int32_t end) {
+    const __m256i bv = _mm256_set1_epi32(b);
+    for (int32_t y = std::max(first, 1); y < std::min(end, h - 1); ++y) {
         int32_t x = 1;
-        for (; x + 8 <= w - 1; x += 8) blur8_avx2(src, eighths.data(), dst, w, h, x, y, bv);
+        for (; x + 8 <= w - 1; x += 8) blur8_avx2(src, eighths, dst, w, h, x, y, bv);
         for (; x < w - 1; ++x)
             blur_pixel(reinterpret_cast<const uint8_t*>(src), reinterpret_cast<uint8_t*>(dst), w, h, x, y,
                        reach);
     }
 }
 #endif
+
+// One call's frames and tables, shared by its row bands.
+struct Job {
+    const uint32_t* src;
+    uint32_t* eighths;  // null: the plain loop
+    uint32_t* dst;
+    int32_t w, h, b;
+    Reach reach;
+};
+
+void run_bands(int32_t rows, PeBandFn fn, Job& job, PeRowBands bands) {
+    if (bands)
+        bands(rows, fn, &job);
+    else
+        fn(&job, 0, rows);
+}
 }  // namespace
 
-void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size) {
+void pe_emboss_blur_banded(uint32_t** frame, int32_t channel, int32_t size, PeRowBands bands) {
     if (!pe_usual_form_ready(frame, channel)) return;
     const int32_t w = screen_width, h = screen_height, b = size & 255;
-    const Reach reach = reach_table(b);
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
+    Job job{*frame, nullptr, frame_scratch[channel], w, h, b, reach_table(b)};
 #ifdef PE_WIDE_CLONES_BUILT
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        blur_avx2(*frame, frame_scratch[channel], w, h, b, reach);
-    else
+    if (wide) {
+        // The calling thread's copy, which the bands only read once it is whole.
+        thread_local std::vector<uint32_t> eighths;
+        eighths.resize(size_t(w) * size_t(h));
+        job.eighths = eighths.data();
+        run_bands(h, [](void* c, int32_t first, int32_t end) {
+            const Job& j = *static_cast<const Job*>(c);
+            eighths_rows(j.src, j.eighths, j.w, first, end);
+        }, job, bands);
+        run_bands(h, [](void* c, int32_t first, int32_t end) {
+            const Job& j = *static_cast<const Job*>(c);
+            blur_rows_avx2(j.src, j.eighths, j.dst, j.w, j.h, j.b, j.reach, first, end);
+        }, job, bands);
+    }
 #endif
-        for (int32_t y = 1; y < h - 1; ++y)
-            for (int32_t x = 1; x < w - 1; ++x) blur_pixel(src, dst, w, h, x, y, reach);
-    outer_ring(src, dst, w, h);
+    if (!job.eighths)
+        run_bands(h, [](void* c, int32_t first, int32_t end) {
+            const Job& j = *static_cast<const Job*>(c);
+            const uint8_t* src = reinterpret_cast<const uint8_t*>(j.src);
+            uint8_t* dst = reinterpret_cast<uint8_t*>(j.dst);
+            for (int32_t y = std::max(first, 1); y < std::min(end, j.h - 1); ++y)
+                for (int32_t x = 1; x < j.w - 1; ++x) blur_pixel(src, dst, j.w, j.h, x, y, j.reach);
+        }, job, bands);
+    outer_ring(reinterpret_cast<const uint8_t*>(job.src), reinterpret_cast<uint8_t*>(job.dst), w, h);
     swap_frame_buffers(frame, &frame_scratch[channel]);
+}
+
+void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size) {
+    pe_emboss_blur_banded(frame, channel, size, nullptr);
 }
 
 void pe_emboss_blur_plain(uint32_t** frame, int32_t channel, int32_t size) {

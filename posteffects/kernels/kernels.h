@@ -26,6 +26,13 @@
 
 struct Picture;
 
+// Row bands: bands(rows, fn, ctx) calls fn(ctx, first, end) over rows [0, rows) (a kernel's
+// rows, or its strips of lines) cut into bands, maybe on several threads at once, and returns
+// once every band has run. A kernel that takes one gives the same bytes however the rows are
+// cut; its calling thread's scratch is what the bands share.
+using PeBandFn = void (*)(void* ctx, int32_t first, int32_t end);
+using PeRowBands = void (*)(int32_t rows, PeBandFn fn, void* ctx);
+
 // True when a usual-form call for `channel` has its frames: *frame and the channel's scratch
 // frame exist and the screen has a size. Kernels do nothing otherwise.
 bool pe_usual_form_ready(uint32_t** frame, int32_t channel);

@@ -80,6 +80,9 @@ void pe_luma_pixel_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t 
 // axis); r is size * (767 - s) / 767 (light) or size * s / 767 (dark). The fourth byte is kept.
 void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
 void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
+// The same two with their rows cut into bands by `bands` (null: one band).
+void pe_luma_blur_luma_banded(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size, PeRowBands bands);
+void pe_luma_blur_rgb_banded(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size, PeRowBands bands);
 // The forms the two above match byte for byte, which work out every pixel (the two above only
 // those near a colour byte of 8 or more; the others keep their fourth byte and are 0).
 void pe_luma_blur_luma_plain(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size);
@@ -98,6 +101,8 @@ void pe_zoom_to_bytes(const float* v, int32_t n, uint8_t* out, bool wide);
 // beyond it counting as 0; the rest is mirrored in. The vertical form uses src's memory as
 // work space. n below 1 or a region without pixels filters nothing.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction);
+// The same with the histograms' strips of eight lines cut into bands by `bands` (null: one).
+void pe_median_banded(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction, PeRowBands bands);
 // The same medians by the sorting networks and each line's own running histogram over a
 // column-order copy (the form pe_median falls back to): the twin its tests and benchmarks hold
 // it against.
@@ -127,6 +132,8 @@ int32_t pe_block_swap(uint32_t* dst, const uint32_t* src, uint32_t* table, int32
 // difference one step less), halved and added. The outer ring takes the input's pixels; the
 // fourth bytes inside it keep what the scratch frame held. size: b, its low byte.
 void pe_emboss_blur(uint32_t** frame, int32_t channel, int32_t size);
+// The same with its rows cut into bands by `bands` (null: one band).
+void pe_emboss_blur_banded(uint32_t** frame, int32_t channel, int32_t size, PeRowBands bands);
 void pe_emboss_blur_plain(uint32_t** frame, int32_t channel, int32_t size);  // its plain twin, a byte at a time
 
 // ---- pixel interpolation (in place) ----

@@ -162,21 +162,30 @@ void clear_outside(uint32_t* dst, int32_t w, int32_t h, const Region& g) {
         }
     }
 }
-}  // namespace
 
-void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
-    if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
-    const int32_t w = screen_width, h = screen_height;
-    const auto radius = pe_luma_size::by_sum(dark, size, 0);
-    const uint32_t* src = *frame;
-    uint32_t* dst = frame_scratch[channel];
-    Lit lit;
-    const uint32_t* e = eighths_lit(src, w, h, lit);
-    const Region g(lit, w, h, size);
-    clear_outside(dst, w, h, g);
+// One call's frames and tables, shared by its row bands.
+template <typename Radius>
+struct Job {
+    const uint32_t* src;
+    const uint32_t* e;
+    uint32_t* dst;
+    int32_t w, h, size;
+    Region g;
+    Radius radius;
+};
+
+// Output rows [first, end) of the lit region of the luma form.
+template <typename Radius>
+void luma_rows(void* ctx, int32_t first, int32_t end) {
+    const Job<Radius>& j = *static_cast<const Job<Radius>*>(ctx);
+    const int32_t w = j.w, h = j.h, size = j.size;
+    const uint32_t *src = j.src, *e = j.e;
+    uint32_t* dst = j.dst;
+    const Region& g = j.g;
+    const auto& radius = j.radius;
     const Inner inner(w, size);
     RowReach reach;
-    for (int32_t y = g.y0; y < g.y1; ++y) {
+    for (int32_t y = std::max(first, g.y0); y < std::min(end, g.y1); ++y) {
         reach.at(y, h, size, w);
         const size_t row = size_t(y) * size_t(w);
         const auto put = [&](int32_t x, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
@@ -197,22 +206,21 @@ void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t 
         }
         for (int32_t x = hi; x < g.x1; ++x) edge(x);
     }
-    swap_frame_buffers(frame, &frame_scratch[channel]);
 }
 
-void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
-    if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
-    const int32_t w = screen_width, h = screen_height;
-    const auto radius = pe_luma_size::by_byte(dark, size, 0);
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
-    Lit lit;
-    const uint8_t* e = reinterpret_cast<const uint8_t*>(eighths_lit(*frame, w, h, lit));
-    const Region g(lit, w, h, size);
-    clear_outside(frame_scratch[channel], w, h, g);
+// Output rows [first, end) of the lit region of the rgb form.
+template <typename Radius>
+void rgb_rows(void* ctx, int32_t first, int32_t end) {
+    const Job<Radius>& j = *static_cast<const Job<Radius>*>(ctx);
+    const int32_t w = j.w, h = j.h, size = j.size;
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(j.src);
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(j.e);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(j.dst);
+    const Region& g = j.g;
+    const auto& radius = j.radius;
     const Inner inner(w, size);
     RowReach reach;
-    for (int32_t y = g.y0; y < g.y1; ++y) {
+    for (int32_t y = std::max(first, g.y0); y < std::min(end, g.y1); ++y) {
         reach.at(y, h, size, ptrdiff_t(w) * 4);
         const size_t row = size_t(y) * size_t(w) * 4;
         const auto put = [&](size_t i, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
@@ -237,5 +245,42 @@ void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t s
             }
         for (int32_t x = hi; x < g.x1; ++x) edge(x);
     }
+}
+
+// The eighths and the lit region once, then the region's rows in bands.
+template <typename Radius>
+void banded(uint32_t** frame, int32_t channel, uint8_t size, const Radius& radius, PeBandFn rows,
+            PeRowBands bands) {
+    const int32_t w = screen_width, h = screen_height;
+    Lit lit;
+    const uint32_t* e = eighths_lit(*frame, w, h, lit);
+    const Region g(lit, w, h, size);
+    clear_outside(frame_scratch[channel], w, h, g);
+    Job<Radius> job{*frame, e, frame_scratch[channel], w, h, size, g, radius};
+    if (bands)
+        bands(h, rows, &job);
+    else
+        rows(&job, 0, h);
     swap_frame_buffers(frame, &frame_scratch[channel]);
+}
+}  // namespace
+
+void pe_luma_blur_luma_banded(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size, PeRowBands bands) {
+    if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
+    const auto radius = pe_luma_size::by_sum(dark, size, 0);
+    banded(frame, channel, size, radius, luma_rows<decltype(radius)>, bands);
+}
+
+void pe_luma_blur_rgb_banded(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size, PeRowBands bands) {
+    if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
+    const auto radius = pe_luma_size::by_byte(dark, size, 0);
+    banded(frame, channel, size, radius, rgb_rows<decltype(radius)>, bands);
+}
+
+void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
+    pe_luma_blur_luma_banded(frame, channel, dark, size, nullptr);
+}
+
+void pe_luma_blur_rgb(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
+    pe_luma_blur_rgb_banded(frame, channel, dark, size, nullptr);
 }

@@ -106,28 +106,37 @@ struct Lines {
     }
 }
 
-// The last strip (band) is moved back to end at the frame's edge, so it overlaps the one
-// before and writes the same values there again.
-PE_WIDE_CLONES void columns(uint32_t* dst, const uint32_t* src, int32_t n) {
-    const int32_t w = screen_width, h = screen_height;
+// Strips [first, end) of eight columns (rows: bands of eight rows) out of count = lines / 8;
+// the last strip also takes the lines past the last whole one, as a strip moved back to end
+// at the frame's edge: it overlaps the one before and writes the same values there again,
+// always on the thread that wrote them first.
+PE_WIDE_CLONES void columns(uint32_t* dst, const uint32_t* src, int32_t n, int32_t first, int32_t end) {
+    const int32_t w = screen_width, h = screen_height, count = w / PIXELS;
     const size_t stride = size_t(w) * 4;
-    for (int32_t x0 = 0; x0 < w; x0 += PIXELS) {
-        const int32_t x = std::min(x0, w - PIXELS);
+    // Written out, not as a lambda: a lambda's body would miss the wide build.
+    for (int32_t k = first; k <= end; ++k) {
+        if (k == end && (end != count || w % PIXELS == 0)) break;
+        const int32_t x = k < end ? k * PIXELS : w - PIXELS;
         const Lines line{reinterpret_cast<const uint8_t*>(src + x), stride, n, h - n - 2};
         track(line, reinterpret_cast<uint8_t*>(dst + x), stride, n);
     }
 }
 
-PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t* band, uint32_t* result) {
-    const int32_t w = screen_width, h = screen_height, lo = n, hi = w - n - 2;
-    for (int32_t y0 = 0; y0 < h; y0 += PIXELS) {
-        const int32_t y = std::min(y0, h - PIXELS);
+PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, int32_t first, int32_t end) {
+    const int32_t w = screen_width, h = screen_height, lo = n, hi = w - n - 2, count = h / PIXELS;
+    // The band and its medians, transposed: scratch of the thread that runs the strips.
+    thread_local std::vector<uint32_t> band, result;
+    band.resize(size_t(w) * PIXELS);
+    result.resize(size_t(w) * PIXELS);
+    for (int32_t k = first; k <= end; ++k) {
+        if (k == end && (end != count || h % PIXELS == 0)) break;
+        const int32_t y = k < end ? k * PIXELS : h - PIXELS;
         for (int32_t j = 0; j < PIXELS; ++j) {
             const uint32_t* s = src + size_t(y + j) * size_t(w);
             for (int32_t x = lo; x <= hi; ++x) band[size_t(x) * PIXELS + size_t(j)] = s[x];
         }
-        const Lines line{reinterpret_cast<const uint8_t*>(band), LANES, lo, hi};
-        track(line, reinterpret_cast<uint8_t*>(result), LANES, n);
+        const Lines line{reinterpret_cast<const uint8_t*>(band.data()), LANES, lo, hi};
+        track(line, reinterpret_cast<uint8_t*>(result.data()), LANES, n);
         for (int32_t j = 0; j < PIXELS; ++j) {
             uint32_t* d = dst + size_t(y + j) * size_t(w);
             for (int32_t x = lo; x <= hi; ++x) d[x] = result[size_t(x) * PIXELS + size_t(j)];
@@ -135,23 +144,41 @@ PE_WIDE_CLONES void rows(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t
     }
 }
 
+struct Job {
+    uint32_t* dst;
+    const uint32_t* src;
+    int32_t n;
+};
+
+void run_strips(int32_t count, PeBandFn fn, Job& job, PeRowBands bands) {
+    if (bands)
+        bands(count, fn, &job);
+    else
+        fn(&job, 0, count);
+}
+
 bool fits(int32_t n, int32_t length, int32_t lines) {
     return n >= 1 && n <= MEDIAN_LANES_MOST && length - 2 * n - 1 > 0 && lines >= PIXELS;
 }
 }  // namespace
 
-bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n) {
+bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n, PeRowBands bands) {
     const int32_t w = screen_width, h = screen_height;
     if (!fits(n, w, h)) return false;
-    thread_local std::vector<uint32_t> band, result;
-    band.resize(size_t(w) * PIXELS);
-    result.resize(size_t(w) * PIXELS);
-    rows(dst, src, n, band.data(), result.data());
+    Job job{dst, src, n};
+    run_strips(h / PIXELS, [](void* c, int32_t first, int32_t end) {
+        const Job& j = *static_cast<const Job*>(c);
+        rows(j.dst, j.src, j.n, first, end);
+    }, job, bands);
     return true;
 }
 
-bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
+bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n, PeRowBands bands) {
     if (!fits(n, screen_height, screen_width)) return false;
-    columns(dst, src, n);
+    Job job{dst, src, n};
+    run_strips(screen_width / PIXELS, [](void* c, int32_t first, int32_t end) {
+        const Job& j = *static_cast<const Job*>(c);
+        columns(j.dst, j.src, j.n, first, end);
+    }, job, bands);
     return true;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "posteffects/kernels/kernels.h"
+
 // The longest half-window the lanes take: its 2n + 1 values keep every count within a byte.
 constexpr int32_t MEDIAN_LANES_MOST = 127;
 
@@ -10,9 +12,10 @@ constexpr int32_t MEDIAN_LANES_MOST = 127;
 // (places n .. screen_width - n - 2 of every row) or down columns (rows n .. screen_height - n - 2),
 // values outside the region counting as 0, written to dst at those places alone; src is only
 // read. False, with nothing written, for n outside 1 .. MEDIAN_LANES_MOST, a region without
-// pixels, or a frame fewer than eight lines across (rows: high; columns: wide).
-bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n);
-bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n);
+// pixels, or a frame fewer than eight lines across (rows: high; columns: wide). `bands` (null:
+// one band) cuts the work into bands of its strips of eight lines.
+bool median_lanes_rows(uint32_t* dst, const uint32_t* src, int32_t n, PeRowBands bands = nullptr);
+bool median_lanes_columns(uint32_t* dst, const uint32_t* src, int32_t n, PeRowBands bands = nullptr);
 
 // The same from sorting networks over pairs of neighbouring windows, for n from
 // MEDIAN_PAIRS_FIRST to MEDIAN_PAIRS_MOST along rows (below, the band they go through costs

@@ -178,14 +178,19 @@ void network_columns(uint32_t* dst, const uint32_t* src, int32_t n) {
 // The pair networks where they take the window, the single networks below them, the byte
 // lanes' histograms above; the plain form for windows or frames none takes.
 void pe_median(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction) {
+    pe_median_banded(dst, src, n, direction, nullptr);
+}
+
+void pe_median_banded(uint32_t* dst, uint32_t* src, int32_t n, int32_t direction, PeRowBands bands) {
     const int32_t w = screen_width, h = screen_height;
     if (!dst || !src || n < 1 || w < 1 || h < 1 || (direction != 0 && direction != 1)) {
         pe_median_plain(dst, src, n, direction);
         return;
     }
     const bool long_window = n >= NETWORK_MOST;
-    const bool done = direction == 0 ? median_pairs_rows(dst, src, n) || (long_window && median_lanes_rows(dst, src, n))
-                                     : median_pairs_columns(dst, src, n) || (long_window && median_lanes_columns(dst, src, n));
+    const bool done = direction == 0
+                          ? median_pairs_rows(dst, src, n) || (long_window && median_lanes_rows(dst, src, n, bands))
+                          : median_pairs_columns(dst, src, n) || (long_window && median_lanes_columns(dst, src, n, bands));
     if (!done) {
         pe_median_plain(dst, src, n, direction);
     } else if (direction == 0) {

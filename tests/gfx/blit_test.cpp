@@ -298,8 +298,11 @@ TEST_F(Blit, AccumulatingWithExactRowsIsTheLookedUpForm) {
     struct Region {
         int32_t x, y, w, h;
     };
+    // The last pixels of the rows go eight at a time across rows: one-pixel columns of 8, 9
+    // and 17 rows, and three-pixel ends whose eights straddle rows.
     for (const Region r : {Region{0, 0, W, H}, Region{3, 1, 1, 9}, Region{5, 2, 7, 5}, Region{1, 0, 8, 3},
-                           Region{0, 4, 9, 2}, Region{2, 3, 17, 20}, Region{0, 0, W - 1, 1}})
+                           Region{0, 4, 9, 2}, Region{2, 3, 17, 20}, Region{0, 0, W - 1, 1}, Region{4, 0, 1, 8},
+                           Region{0, 1, 1, 17}, Region{6, 0, 3, 11}, Region{1, 2, 11, 13}})
         for (int level : {0, 1, 100, 128, 254, 255}) {
             std::vector<uint32_t> start(frame.size());
             for (size_t i = 0; i < start.size(); ++i) start[i] = uint32_t(i * 2246822519u) | (i % 3 ? 0xF0000000u : 0);

@@ -148,4 +148,39 @@ TEST_F(TwinForms, LumaBlurNearLitPixelsAsEverywhere) {
                                          "luma blur luma", arg);
                     }
 }
+
+// Row bands as the render threads take them: uneven (one row, empty, growing), all at once on
+// threads of their own, the last first.
+void odd_bands(int32_t rows, PeBandFn fn, void* ctx) {
+    std::vector<int32_t> bounds{0};
+    for (int32_t step = 1; bounds.back() < rows; step *= 2) {
+        bounds.push_back(bounds.back());  // an empty band
+        bounds.push_back(std::min(rows, bounds.back() + step));
+    }
+    std::vector<std::thread> threads;
+    for (size_t k = bounds.size() - 1; k > 0; --k)
+        threads.emplace_back([=] { fn(ctx, bounds[k - 1], bounds[k]); });
+    for (std::thread& t : threads) t.join();
+}
+
+// The blurs whose rows the render threads share, cut into bands, against their plain twins:
+// frames lower than the bands and the radii, one row or column, and sizes at both ends.
+TEST_F(TwinForms, BlursInRowBandsAsInOne) {
+    for (const Size s : {SIZES[0], SIZES[1], SIZES[2], SIZES[3], SIZES[4], SIZES[5], SIZES[6], Size{300, 260}})
+        for (const int size : {1, 7, 100, 255}) {
+            use(s.w, s.h);
+            noise(uint32_t(size * 13 + s.w));
+            const uint8_t n = uint8_t(size);
+            expect_twins([&] { pe_emboss_blur_banded(&frame, 0, size, odd_bands); },
+                         [&] { pe_emboss_blur_plain(&frame, 0, size); }, "emboss blur", size);
+            for (const uint8_t dark : {0, 1}) {
+                std::copy(input.begin(), input.end(), frame);
+                expect_twins([&] { pe_luma_blur_rgb_banded(&frame, 0, dark, n, odd_bands); },
+                             [&] { pe_luma_blur_rgb_plain(&frame, 0, dark, n); }, "luma blur rgb", dark * 1000 + size);
+                std::copy(input.begin(), input.end(), frame);
+                expect_twins([&] { pe_luma_blur_luma_banded(&frame, 0, dark, n, odd_bands); },
+                             [&] { pe_luma_blur_luma_plain(&frame, 0, dark, n); }, "luma blur luma", dark * 1000 + size);
+            }
+        }
+}
 }  // namespace

@@ -111,7 +111,18 @@ TEST_F(ZoomMedianSort, MedianWorkedValues) {
     EXPECT_EQ(scratch[0][9], scratch[0][6]);
 }
 
-// The pair networks' and the byte lanes' forms against the plain twin, byte for byte: windows
+// Bands as uneven as the render threads may take them (one line, empty, growing), the last
+// first.
+void uneven_bands(int32_t rows, PeBandFn fn, void* ctx) {
+    std::vector<int32_t> bounds{0};
+    for (int32_t step = 1; bounds.back() < rows; step *= 2) {
+        bounds.push_back(bounds.back());
+        bounds.push_back(std::min(rows, bounds.back() + step));
+    }
+    for (size_t k = bounds.size() - 1; k > 0; --k) fn(ctx, bounds[k - 1], bounds[k]);
+}
+
+// The pair networks' and the byte lanes' forms (these also in bands) against the plain twin, byte for byte: windows
 // of the single networks, across the switches between the forms, up to the lanes' top and past
 // it; frames off the eight-line step, some too narrow or low for a region or for the mirror to
 // read only filtered places; content whose median walks far between filled bins (two levels,
@@ -136,12 +147,17 @@ TEST_F(ZoomMedianSort, MedianMatchesPlainForm) {
                         if (kind == STEPS) p = (p & 0x07070707u) * 36u;
                         if (kind == GRADE) p = ((x + y * 2) / 3 & 255) * 0x00010101u + (p & 0x0F0F0F0Fu) + 0x20000000u;
                     }
-                    std::vector<uint32_t> plain_src = work;
+                    std::vector<uint32_t> plain_src = work, banded_src = work;
+                    std::vector<uint32_t> banded(scratch[1].begin(), scratch[1].begin() + ptrdiff_t(pixels()));
                     pe_median(scratch[0].data(), frame, n, direction);
                     pe_median_plain(scratch[1].data(), plain_src.data(), n, direction);
-                    for (size_t i = 0; i < pixels(); ++i)
+                    pe_median_banded(banded.data(), banded_src.data(), n, direction, uneven_bands);
+                    for (size_t i = 0; i < pixels(); ++i) {
                         ASSERT_EQ(scratch[0][i], scratch[1][i]) << s.w << "x" << s.h << " n " << n << " kind " << kind
                                                                 << " direction " << direction << " at " << i;
+                        ASSERT_EQ(banded[i], scratch[1][i]) << "in bands: " << s.w << "x" << s.h << " n " << n
+                                                            << " kind " << kind << " direction " << direction << " at " << i;
+                    }
                 }
 }
 
