@@ -136,6 +136,11 @@ void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const u
     });
 }
 
+void triangle_fill_spans(int32_t context, const Face3D* face, void (*span)(void* user, int32_t y, int32_t l, int32_t r),
+                         void* user) {
+    fill_face(nullptr, context, face, 4, [&](uint32_t*, int32_t y, int32_t l, int32_t r) { span(user, y, l, r); });
+}
+
 void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour) {
     const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
     fill_face(

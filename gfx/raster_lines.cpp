@@ -316,6 +316,57 @@ void draw_line_alpha_plain(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, 
     aa_line_plain(frame, x0, y0, x1, y1, 1, colour, opacity, skip_first);
 }
 
+bool draw_line_alpha_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t skip_first, AaLineSetup& out) {
+    AaLine line;
+    if (!aa_setup(x0, y0, x1, y1, line)) return false;
+    out.acc0 = line.acc0;
+    out.step = line.step;
+    out.major0 = line.major0;
+    out.count = static_cast<int32_t>(line.count);  // a span of the clipped frame
+    out.first = skip_first ? 1 : 0;
+    out.x_major = line.x_major ? 1 : 0;
+    if (line.x_major) {
+        // The minor row moves one way along the line: its ends bound it; far pixels lie a row below.
+        const int64_t a = line.acc0 >> 16, b = (line.acc0 + line.count * line.step) >> 16;
+        out.row_first = static_cast<int32_t>(std::min(a, b));
+        out.row_last = static_cast<int32_t>(std::max(a, b)) + 1;
+    } else {
+        out.row_first = line.major0;
+        out.row_last = static_cast<int32_t>(line.major0 + line.count);
+    }
+    return true;
+}
+
+void draw_line_alpha_rows(uint32_t* frame, const AaLineSetup& line, uint32_t colour, uint8_t opacity,
+                          int32_t row_first, int32_t row_end) {
+    if (line.row_last < row_first || line.row_first >= row_end) return;
+    const uint32_t k = 255u - opacity;
+    const int64_t w = screen_width;
+    const auto mix = [&](size_t at, uint32_t keep) { frame[at] = aa_mix(frame[at], colour, 65535u - keep, keep); };
+    if (line.x_major) {
+        for (int64_t i = line.first; i <= line.count; ++i) {
+            const int64_t acc = line.acc0 + i * line.step;
+            const int64_t y = acc >> 16;
+            if (y + 1 < row_first || y >= row_end) continue;
+            const uint32_t f = static_cast<uint32_t>(acc & 0xFFFF), g = 65535u - f;
+            const size_t near = static_cast<size_t>(y * w + line.major0 + i);
+            if (y >= row_first) mix(near, f + ((k * g) >> 8));
+            if (y + 1 < row_end) mix(near + static_cast<size_t>(w), g + ((k * f) >> 8));
+        }
+        return;
+    }
+    // Every step is a row of its own: walk only the band's.
+    const int64_t lo = std::max<int64_t>(line.first, int64_t{row_first} - line.major0);
+    const int64_t hi = std::min<int64_t>(line.count, int64_t{row_end} - 1 - line.major0);
+    for (int64_t i = lo; i <= hi; ++i) {
+        const int64_t acc = line.acc0 + i * line.step;
+        const uint32_t f = static_cast<uint32_t>(acc & 0xFFFF), g = 65535u - f;
+        const size_t near = static_cast<size_t>((line.major0 + i) * w + (acc >> 16));
+        mix(near, f + ((k * g) >> 8));
+        mix(near + 1, g + ((k * f) >> 8));
+    }
+}
+
 void draw_line_alpha_dotted(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,
                             const uint8_t* colour, uint8_t opacity, uint8_t skip_first) {
     aa_line(frame, x0, y0, x1, y1, n, colour, opacity, skip_first);

@@ -8,10 +8,12 @@
 // the source at once share only the read-only path tables and the camera.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/registry.h"
 #include "gfx/matrix.h"
 #include "gfx/model3d.h"
+#include "gfx/raster.h"
 
 struct Extra3dState {
     int32_t type;
@@ -55,6 +57,50 @@ void extra3d_unload_models();
 // use_index: look up a vertex's faces through a vertex-to-face index instead of scanning.
 void extra3d_build_paths(int32_t* table, const Object3D& object, bool use_index = true);
 
+// ---- the banded draw: the scene's pieces kept in painted order, then drawn a band of rows at
+// a time, each band on whichever render thread is idle ----
+constexpr int32_t EXTRA3D_BANDS = 8;  // bands of rows of the swinging head (type 5)
+
+struct Extra3dLinePiece {
+    AaLineSetup line;
+    uint32_t colour;  // red << 16 | green << 8 | blue
+    uint8_t opacity;
+};
+struct Extra3dSpanPiece {
+    int32_t y, l, r;  // one row's fill, clamped to the frame
+    uint32_t colour;
+};
+// One band's pieces: its lines and its spans each in painted order, and the order between them
+// as runs of one kind.
+struct Extra3dBand {
+    struct Run {
+        uint32_t count;
+        uint8_t spans;  // 1: `count` spans, 0: `count` lines
+    };
+    std::vector<Extra3dLinePiece> lines;
+    std::vector<Extra3dSpanPiece> spans;
+    std::vector<Run> runs;
+};
+// Per render context; written by that context's render only (its bands drawn by idle render
+// threads while it waits). The vectors keep their room from frame to frame.
+struct Extra3dBands {
+    int32_t width = 0, height = 0;   // frame size of the pieces
+    std::vector<int32_t> row_band;  // band of each row
+    std::vector<Extra3dBand> bands;
+};
+extern Extra3dBands extra3d_bands[EXTRA3D_CONTEXTS];
+
+// Empties b for a frame of the current screen size cut into `count` bands (at least 1).
+void extra3d_bands_begin(Extra3dBands& b, int32_t count);
+// Keeps an anti-aliased line (as draw_line_alpha draws it) or a fill (as triangle_fill does)
+// in every band it reaches.
+void extra3d_bands_line(Extra3dBands& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
+                        uint8_t opacity, uint8_t skip_first);
+void extra3d_bands_fill(Extra3dBands& b, int context, const Face3D* face, const uint8_t* colour);
+// Clears each band's rows of frame and draws its pieces there, the bands through mixer_slices:
+// the same bytes as clearing the frame and drawing every piece straight in painted order.
+void extra3d_bands_draw(uint32_t* frame, const Extra3dBands& b);
+
 // ---- shading values handed from the render to the face callbacks, one set per context ----
 struct Extra3dShading {
     float reveal = 0;
@@ -67,6 +113,7 @@ struct Extra3dShading {
     int32_t window_span = 0;
     int32_t burst_ms = 60;
     int32_t burst_shrink = 0;
+    Extra3dBands* bands = nullptr;  // set: the callbacks keep their pieces here instead of drawing
 };
 extern Extra3dShading extra3d_shading[EXTRA3D_CONTEXTS];
 
@@ -106,6 +153,9 @@ void extra3d_path_blink(uint32_t* frame, int context, Face3D* face);
 void extra3d_paths_spin(uint32_t* frame, int context, Face3D* face);
 
 void extra3d_render(ModuleCall* call);
+// extra3d_render with the swinging head drawn in `bands` bands of rows; 0 draws it straight
+// (the plain twin).
+void extra3d_render_bands(ModuleCall* call, int32_t bands);
 void extra3d_parse_line(Extra3dState& state, int slot, const char* line);
 void extra3d_tick(Extra3dState& state, int32_t step);
 int extra3d_source(int message, ModuleCall* call);

@@ -98,7 +98,9 @@ void seven_heads(uint32_t* frame, int s, Extra3dState& state, bool bursting, int
 
 }  // namespace
 
-void extra3d_render(ModuleCall* call) {
+void extra3d_render(ModuleCall* call) { extra3d_render_bands(call, EXTRA3D_BANDS); }
+
+void extra3d_render_bands(ModuleCall* call, int32_t bands) {
     if (!call || !call->state || !call->frame || !*call->frame) return;
     Extra3dState& state = *static_cast<Extra3dState*>(call->state);
     if (state.type < 0 || state.type > 7) return;
@@ -177,8 +179,8 @@ void extra3d_render(ModuleCall* call) {
         }
         case 4: seven_heads(frame, s, state, true, t); break;
         case 5: {
-            gfx_frame_clear(frame);
             Object3D* head = extra3d_object(s, HEAD);
+            if (bands <= 0 || !head) gfx_frame_clear(frame);
             if (!head) break;
             sh.paths = extra3d_paths[HEAD];
             sh.object = head;
@@ -195,7 +197,17 @@ void extra3d_render(ModuleCall* call) {
             matrix_translate(head->matrix, x, -0.5f, 10);
             matrix_rotate_x(head->matrix, static_cast<float>(static_cast<double>(std::sin(tf / 1000.0f) / 24.0f) + 0.005));
             matrix_rotate_y(head->matrix, static_cast<float>(b + std::sin(tf / 1500.0f + 1.5707963265) / 24));
+            if (bands <= 0) {
+                draw(frame, s, *head, {extra3d_shade_band, extra3d_paths_spin});
+                break;
+            }
+            // The faces' walk and shading stay on this thread, in order; the pixels go by bands.
+            Extra3dBands& kept = extra3d_bands[s];
+            extra3d_bands_begin(kept, bands);
+            sh.bands = &kept;
             draw(frame, s, *head, {extra3d_shade_band, extra3d_paths_spin});
+            sh.bands = nullptr;
+            extra3d_bands_draw(frame, kept);
             break;
         }
         case 6:

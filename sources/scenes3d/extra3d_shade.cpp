@@ -101,6 +101,10 @@ void burst_curve(uint32_t* frame, int context, Face3D* face) {
     midpoint_curve(frame, p[0], p[1], p[2], static_cast<uint8_t>(o));
 }
 
+// The walks' curves, kept in the context's bands when it has them (defined below).
+int32_t face_path_curve(const Extra3dShading& sh, uint32_t* frame, const int32_t* path, int32_t count, int32_t opacity,
+                        float spread);
+
 // The three walks of a face with the given opacities; count entries each.
 void face_paths(uint32_t* frame, int context, const Face3D* face, const int32_t opacity[3], int paths,
                 int32_t count, float spread) {
@@ -108,7 +112,7 @@ void face_paths(uint32_t* frame, int context, const Face3D* face, const int32_t 
     if (!sh.object || !sh.paths || face->index < 0 || face->index >= sh.object->face_count) return;
     const int32_t* table = sh.paths + static_cast<size_t>(face->index) * EXTRA3D_FACE_PATHS;
     for (int k = 0; k < paths; ++k)
-        extra3d_path_curve(frame, *sh.object, table + k * EXTRA3D_WALK, count, opacity[k], spread);
+        face_path_curve(sh, frame, table + k * EXTRA3D_WALK, count, opacity[k], spread);
 }
 
 void all_paths(uint32_t* frame, int context, const Face3D* face, int32_t opacity) {
@@ -155,7 +159,8 @@ void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extr
         const uint8_t shaded[3] = {static_cast<uint8_t>((colour[0] * a.level) >> 8),
                                    static_cast<uint8_t>((colour[1] * a.level) >> 8),
                                    static_cast<uint8_t>((colour[2] * a.level) >> 8)};
-        triangle_fill(frame, context, &piece, shaded);
+        if (Extra3dBands* bands = shading(context).bands) extra3d_bands_fill(*bands, context, &piece, shaded);
+        else triangle_fill(frame, context, &piece, shaded);
         return;
     }
     auto halve = [](const Extra3dCorner& p, const Extra3dCorner& q) {
@@ -342,7 +347,8 @@ inline float quad_inline(float a, float b, float c, float t) {
 // The curve through the arcs of `points`, a line from each sample to the next where both lie
 // deeper than 40: sampled a batch at a time before any line is drawn, so the sums of one
 // sample overlap those of the next.
-void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float step, uint8_t line_opacity) {
+void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float step, uint8_t line_opacity,
+                Extra3dBands* bands) {
     constexpr int BATCH = 128;
     int32_t sx[BATCH], sy[BATCH];
     float depth[BATCH];
@@ -366,7 +372,10 @@ void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float s
             depth[m] = z;
         }
         for (int32_t j = 0; j < m; ++j) {
-            if (depth[j] > 40 && previous_depth > 40) draw_line_alpha(frame, px, py, sx[j], sy[j], white, line_opacity, 1);
+            if (depth[j] > 40 && previous_depth > 40) {
+                if (bands) extra3d_bands_line(*bands, px, py, sx[j], sy[j], white, line_opacity, 1);
+                else draw_line_alpha(frame, px, py, sx[j], sy[j], white, line_opacity, 1);
+            }
             px = sx[j];
             py = sy[j];
             previous_depth = depth[j];
@@ -396,7 +405,7 @@ void path_trace_plain(uint32_t* frame, const Point3* points, int32_t segments, f
 
 template <bool Plain>
 int32_t path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count, int32_t opacity,
-                   float spread, float* step_out) {
+                   float spread, float* step_out, Extra3dBands* bands = nullptr) {
     PathPoints p;
     if (!path_points(object, path, count, spread, p)) return 0;
     if (step_out) *step_out = p.step;
@@ -404,8 +413,13 @@ int32_t path_curve(uint32_t* frame, const Object3D& object, const int32_t* path,
     if (segments <= 0) return p.n;
     const uint8_t line_opacity = static_cast<uint8_t>((opacity * 128) >> 8);
     if (Plain) path_trace_plain(frame, p.points, segments, p.step, line_opacity);
-    else path_trace(frame, p.points, segments, p.step, line_opacity);
+    else path_trace(frame, p.points, segments, p.step, line_opacity, bands);
     return p.n;
+}
+
+int32_t face_path_curve(const Extra3dShading& sh, uint32_t* frame, const int32_t* path, int32_t count, int32_t opacity,
+                        float spread) {
+    return path_curve<false>(frame, *sh.object, path, count, opacity, spread, nullptr, sh.bands);
 }
 
 }  // namespace
