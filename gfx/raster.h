@@ -124,8 +124,10 @@ void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, in
 // Flat colour, fourth byte 0.
 void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
 // triangle_fill's rows handed out instead of filled: span(user, row, first x, last x) for each
-// row it would fill with the colour, in its order, already clamped to the frame.
-void triangle_fill_spans(int32_t context, const Face3D* face, void (*span)(void* user, int32_t y, int32_t l, int32_t r),
+// row it would fill, in its order, already clamped to the frame. The caller's table (of
+// edge_table_rows() rows) stands in for a context's, so callers on several threads need no
+// context each.
+void triangle_fill_spans(EdgeTable& table, const Face3D* face, void (*span)(void* user, int32_t y, int32_t l, int32_t r),
                          void* user);
 // triangle_fill's plain twin: resets and scans every row of the tables, not the face's rows only.
 void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);

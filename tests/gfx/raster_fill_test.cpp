@@ -127,6 +127,7 @@ TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
         RasterFrame fast(W, H, BACK);
         std::vector<uint32_t> plain(fast.data(), fast.data() + static_cast<size_t>(W) * H);
         std::vector<uint32_t> spanned = plain;
+        EdgeTable own_table;  // of EDGE_ROWS rows, as the contexts' until start-up
         for (const auto& c : corners) {
             TestFace face(c[0], c[1], c[2], c[3], c[4], c[5]);
             const uint8_t colour[3] = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[3]), static_cast<uint8_t>(c[5])};
@@ -141,7 +142,7 @@ TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
                 int32_t w;
                 uint32_t word;
             } sink{&spanned, W, uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2]};
-            triangle_fill_spans(8, &face.face, [](void* user, int32_t y, int32_t l, int32_t r) {
+            triangle_fill_spans(own_table, &face.face, [](void* user, int32_t y, int32_t l, int32_t r) {
                 const Sink& k = *static_cast<const Sink*>(user);
                 std::fill(k.pixels->begin() + int64_t{y} * k.w + l, k.pixels->begin() + int64_t{y} * k.w + r + 1, k.word);
             }, &sink);

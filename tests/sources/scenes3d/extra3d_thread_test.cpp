@@ -93,7 +93,7 @@ void render_type5(Extra3dState s, uint32_t* frame, int32_t bands) {
 TEST(Extra3dBands, BandedSwingingHeadEqualsTheStraightDraw) {
     struct Size {
         int32_t w, h;
-    } sizes[] = {{320, 240}, {161, 97}, {33, 7}};
+    } sizes[] = {{1280, 720}, {320, 240}, {161, 97}, {33, 7}};
     const auto saved = mixer_slice_runner;
     mixer_slice_runner = threads_runner;
     int drawn = 0;
@@ -124,5 +124,5 @@ TEST(Extra3dBands, BandedSwingingHeadEqualsTheStraightDraw) {
     }
     mixer_slice_runner = saved;
     time_now.store(0);
-    EXPECT_GE(drawn, 24);  // every case of the two larger sizes reaches the drawing
+    EXPECT_GE(drawn, 36);  // every case of the three larger sizes reaches the drawing
 }
