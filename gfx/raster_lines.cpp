@@ -342,6 +342,17 @@ void draw_line_alpha_rows(uint32_t* frame, const AaLineSetup& line, uint32_t col
     if (line.row_last < row_first || line.row_first >= row_end) return;
     const uint32_t k = 255u - opacity;
     const int64_t w = screen_width;
+    if (line.row_first >= row_first && line.row_last < row_end) {
+        // Wholly inside the band: no row to test, the index stepped as aa_line steps it.
+        const size_t far = line.x_major ? static_cast<size_t>(w) : 1;
+        int64_t acc = line.acc0 + line.first * line.step;
+        for (int64_t i = line.first; i <= line.count; ++i, acc += line.step) {
+            const int64_t major = line.major0 + i, minor = acc >> 16;
+            const size_t near = static_cast<size_t>(line.x_major ? minor * w + major : major * w + minor);
+            aa_pair(frame, near, far, static_cast<uint32_t>(acc & 0xFFFF), colour, k);
+        }
+        return;
+    }
     const auto mix = [&](size_t at, uint32_t keep) { frame[at] = aa_mix(frame[at], colour, 65535u - keep, keep); };
     if (line.x_major) {
         for (int64_t i = line.first; i <= line.count; ++i) {

@@ -59,8 +59,8 @@ void extra3d_build_paths(int32_t* table, const Object3D& object, bool use_index 
 
 // ---- the banded draw: the scene's pieces kept in painted order, then drawn a band of rows at
 // a time, each band on whichever render thread is idle ----
-constexpr int32_t EXTRA3D_BANDS = 8;   // bands of rows of the swinging head (type 5)
-constexpr int32_t EXTRA3D_CHUNKS = 8;  // runs of its faces kept side by side
+constexpr int32_t EXTRA3D_BANDS = 16;   // bands of rows of the swinging head (type 5)
+constexpr int32_t EXTRA3D_CHUNKS = 16;  // runs of its faces kept side by side
 
 struct Extra3dLinePiece {
     AaLineSetup line;
