@@ -133,14 +133,8 @@ struct AaLine {
     int32_t w;
 };
 
-bool aa_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, AaLine& line) {
-    const int32_t w = screen_width, h = screen_height;
-    if (w < 2 || h < 2) return false;  // no room for a far pixel
-    if (line_clip(&x0, &y0, &x1, &y1) != 0) return false;
-    x0 = std::min(x0, w - 2);
-    x1 = std::min(x1, w - 2);
-    y0 = std::min(y0, h - 2);
-    y1 = std::min(y1, h - 2);
+// The line between two ends already on the frame, ordered along its major axis.
+void aa_order(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t w, AaLine& line) {
     line.x_major = std::abs(x1 - x0) > std::abs(y1 - y0);
     line.w = w;
     int32_t a0 = line.x_major ? x0 : y0, a1 = line.x_major ? x1 : y1;
@@ -153,6 +147,13 @@ bool aa_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, AaLine& line) {
     line.count = a1 - a0;
     line.step = line.count ? ((int64_t{b1} << 16) - (int64_t{b0} << 16)) / line.count : 0;
     line.acc0 = int64_t{b0} << 16;
+}
+
+bool aa_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, AaLine& line) {
+    const int32_t w = screen_width, h = screen_height;
+    if (w < 2 || h < 2) return false;  // no room for a far pixel
+    if (line_clip(&x0, &y0, &x1, &y1) != 0) return false;
+    aa_order(std::min(x0, w - 2), std::min(y0, h - 2), std::min(x1, w - 2), std::min(y1, h - 2), w, line);
     return true;
 }
 
@@ -318,7 +319,13 @@ void draw_line_alpha_plain(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, 
 
 bool draw_line_alpha_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t skip_first, AaLineSetup& out) {
     AaLine line;
-    if (!aa_setup(x0, y0, x1, y1, line)) return false;
+    const int32_t w = screen_width, h = screen_height;
+    if (w >= 2 && h >= 2 && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 <= w - 2 && x1 <= w - 2 && y0 <= h - 2 &&
+        y1 <= h - 2) {
+        aa_order(x0, y0, x1, y1, w, line);  // the clipper and the clamps would leave these ends
+    } else if (!aa_setup(x0, y0, x1, y1, line)) {
+        return false;
+    }
     out.acc0 = line.acc0;
     out.step = line.step;
     out.major0 = line.major0;
