@@ -153,7 +153,9 @@ struct OverReason {
 };
 const std::vector<OverReason> README_REASONS = {
     {"source orvek", "a million smoothed points a frame through Mesa's processor renderer"},
-    {"source extra3d", "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order"},
+    {"source extra3d",
+     "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order; the render threads share "
+     "them by bands of rows"},
     {"source nadrel", "scene 4 built up draws every line of its field in painted order"},
     {"source picliner", "the top line count blends every pixel about twelve times"},
     {"source particles", "19,800 particles moved in 1 ms steps with two sine and cosine calls a step, drawn in depth order"},

@@ -79,6 +79,24 @@ void draw_line_alpha(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_
 // draw_line_alpha's plain twin: every line through the clipper, every step's pixel worked out anew.
 void draw_line_alpha_plain(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
                            uint8_t opacity, uint8_t skip_first);
+// draw_line_alpha in two halves, for callers that draw one line into several bands of rows:
+// the set-up (clip, clamps, order) once, then any band's rows. The rows of every band give
+// exactly the bytes draw_line_alpha gives there, whatever the bands.
+struct AaLineSetup {
+    int64_t acc0;       // minor coordinate of step 0, 16.16
+    int64_t step;       // minor change a step, 16.16
+    int32_t major0;     // major coordinate of step 0
+    int32_t count;      // last step
+    int32_t first;      // first step drawn (1 with skip_first)
+    int32_t row_first;  // rows the line touches, far pixels included
+    int32_t row_last;
+    uint8_t x_major;
+};
+// False: draw_line_alpha would draw nothing.
+bool draw_line_alpha_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t skip_first, AaLineSetup& line);
+// The line's pixels on frame rows [row_first, row_end) only. colour: red << 16 | green << 8 | blue.
+void draw_line_alpha_rows(uint32_t* frame, const AaLineSetup& line, uint32_t colour, uint8_t opacity,
+                          int32_t row_first, int32_t row_end);
 // Steps skip_first, skip_first + n, ... of draw_line_alpha; n below 1 acts as 1.
 void draw_line_alpha_dotted(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,
                             const uint8_t* colour, uint8_t opacity, uint8_t skip_first);
@@ -105,6 +123,12 @@ void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, in
 
 // Flat colour, fourth byte 0.
 void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
+// triangle_fill's rows handed out instead of filled: span(user, row, first x, last x) for each
+// row it would fill, in its order, already clamped to the frame. The caller's table (of
+// edge_table_rows() rows) stands in for a context's, so callers on several threads need no
+// context each.
+void triangle_fill_spans(EdgeTable& table, const Face3D* face, void (*span)(void* user, int32_t y, int32_t l, int32_t r),
+                         void* user);
 // triangle_fill's plain twin: resets and scans every row of the tables, not the face's rows only.
 void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
 // triangle_fill over an opaque anti-aliased outline of the face in the same colour.

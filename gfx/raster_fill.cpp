@@ -102,7 +102,7 @@ void face_spans(const EdgeTable& t, uint32_t* frame, int32_t w, FaceRows rows, S
         if (l == EDGE_EMPTY_LEFT || r == EDGE_EMPTY_RIGHT || l > r || r < 0 || l >= w) continue;
         l = std::max(l, 0);
         r = std::min(r, w - 1);
-        span(frame + static_cast<size_t>(y) * static_cast<size_t>(w), y, l, r);
+        span(frame ? frame + static_cast<size_t>(y) * static_cast<size_t>(w) : nullptr, y, l, r);
     }
 }
 
@@ -134,6 +134,15 @@ void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const u
     fill_face(frame, context, face, 4, [&](uint32_t* row, int32_t, int32_t l, int32_t r) {
         std::fill(row + l, row + r + 1, word);
     });
+}
+
+void triangle_fill_spans(EdgeTable& table, const Face3D* face, void (*span)(void* user, int32_t y, int32_t l, int32_t r),
+                         void* user) {
+    const int32_t w = screen_width;
+    const int32_t rows = std::min<int32_t>(frame_rows(w), static_cast<int32_t>(std::min(table.left.size(), table.right.size())));
+    FaceRows span_rows;
+    if (rows <= 0 || !face_edges(table, face, 4, w, rows, span_rows)) return;
+    face_spans(table, nullptr, w, span_rows, [&](uint32_t*, int32_t y, int32_t l, int32_t r) { span(user, y, l, r); });
 }
 
 void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour) {

@@ -133,14 +133,8 @@ struct AaLine {
     int32_t w;
 };
 
-bool aa_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, AaLine& line) {
-    const int32_t w = screen_width, h = screen_height;
-    if (w < 2 || h < 2) return false;  // no room for a far pixel
-    if (line_clip(&x0, &y0, &x1, &y1) != 0) return false;
-    x0 = std::min(x0, w - 2);
-    x1 = std::min(x1, w - 2);
-    y0 = std::min(y0, h - 2);
-    y1 = std::min(y1, h - 2);
+// The line between two ends already on the frame, ordered along its major axis.
+void aa_order(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t w, AaLine& line) {
     line.x_major = std::abs(x1 - x0) > std::abs(y1 - y0);
     line.w = w;
     int32_t a0 = line.x_major ? x0 : y0, a1 = line.x_major ? x1 : y1;
@@ -153,6 +147,13 @@ bool aa_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, AaLine& line) {
     line.count = a1 - a0;
     line.step = line.count ? ((int64_t{b1} << 16) - (int64_t{b0} << 16)) / line.count : 0;
     line.acc0 = int64_t{b0} << 16;
+}
+
+bool aa_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, AaLine& line) {
+    const int32_t w = screen_width, h = screen_height;
+    if (w < 2 || h < 2) return false;  // no room for a far pixel
+    if (line_clip(&x0, &y0, &x1, &y1) != 0) return false;
+    aa_order(std::min(x0, w - 2), std::min(y0, h - 2), std::min(x1, w - 2), std::min(y1, h - 2), w, line);
     return true;
 }
 
@@ -314,6 +315,74 @@ void draw_line_alpha(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_
 void draw_line_alpha_plain(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
                            uint8_t opacity, uint8_t skip_first) {
     aa_line_plain(frame, x0, y0, x1, y1, 1, colour, opacity, skip_first);
+}
+
+bool draw_line_alpha_setup(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t skip_first, AaLineSetup& out) {
+    AaLine line;
+    const int32_t w = screen_width, h = screen_height;
+    if (w >= 2 && h >= 2 && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 <= w - 2 && x1 <= w - 2 && y0 <= h - 2 &&
+        y1 <= h - 2) {
+        aa_order(x0, y0, x1, y1, w, line);  // the clipper and the clamps would leave these ends
+    } else if (!aa_setup(x0, y0, x1, y1, line)) {
+        return false;
+    }
+    out.acc0 = line.acc0;
+    out.step = line.step;
+    out.major0 = line.major0;
+    out.count = static_cast<int32_t>(line.count);  // a span of the clipped frame
+    out.first = skip_first ? 1 : 0;
+    out.x_major = line.x_major ? 1 : 0;
+    if (line.x_major) {
+        // The minor row moves one way along the line: its ends bound it; far pixels lie a row below.
+        const int64_t a = line.acc0 >> 16, b = (line.acc0 + line.count * line.step) >> 16;
+        out.row_first = static_cast<int32_t>(std::min(a, b));
+        out.row_last = static_cast<int32_t>(std::max(a, b)) + 1;
+    } else {
+        out.row_first = line.major0;
+        out.row_last = static_cast<int32_t>(line.major0 + line.count);
+    }
+    return true;
+}
+
+void draw_line_alpha_rows(uint32_t* frame, const AaLineSetup& line, uint32_t colour, uint8_t opacity,
+                          int32_t row_first, int32_t row_end) {
+    if (line.row_last < row_first || line.row_first >= row_end) return;
+    const uint32_t k = 255u - opacity;
+    const int64_t w = screen_width;
+    if (line.row_first >= row_first && line.row_last < row_end) {
+        // Wholly inside the band: no row to test, the index stepped as aa_line steps it.
+        const size_t far = line.x_major ? static_cast<size_t>(w) : 1;
+        int64_t acc = line.acc0 + line.first * line.step;
+        for (int64_t i = line.first; i <= line.count; ++i, acc += line.step) {
+            const int64_t major = line.major0 + i, minor = acc >> 16;
+            const size_t near = static_cast<size_t>(line.x_major ? minor * w + major : major * w + minor);
+            aa_pair(frame, near, far, static_cast<uint32_t>(acc & 0xFFFF), colour, k);
+        }
+        return;
+    }
+    const auto mix = [&](size_t at, uint32_t keep) { frame[at] = aa_mix(frame[at], colour, 65535u - keep, keep); };
+    if (line.x_major) {
+        for (int64_t i = line.first; i <= line.count; ++i) {
+            const int64_t acc = line.acc0 + i * line.step;
+            const int64_t y = acc >> 16;
+            if (y + 1 < row_first || y >= row_end) continue;
+            const uint32_t f = static_cast<uint32_t>(acc & 0xFFFF), g = 65535u - f;
+            const size_t near = static_cast<size_t>(y * w + line.major0 + i);
+            if (y >= row_first) mix(near, f + ((k * g) >> 8));
+            if (y + 1 < row_end) mix(near + static_cast<size_t>(w), g + ((k * f) >> 8));
+        }
+        return;
+    }
+    // Every step is a row of its own: walk only the band's.
+    const int64_t lo = std::max<int64_t>(line.first, int64_t{row_first} - line.major0);
+    const int64_t hi = std::min<int64_t>(line.count, int64_t{row_end} - 1 - line.major0);
+    for (int64_t i = lo; i <= hi; ++i) {
+        const int64_t acc = line.acc0 + i * line.step;
+        const uint32_t f = static_cast<uint32_t>(acc & 0xFFFF), g = 65535u - f;
+        const size_t near = static_cast<size_t>((line.major0 + i) * w + (acc >> 16));
+        mix(near, f + ((k * g) >> 8));
+        mix(near + 1, g + ((k * f) >> 8));
+    }
 }
 
 void draw_line_alpha_dotted(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,

@@ -8,10 +8,12 @@
 // the source at once share only the read-only path tables and the camera.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/registry.h"
 #include "gfx/matrix.h"
 #include "gfx/model3d.h"
+#include "gfx/raster.h"
 
 struct Extra3dState {
     int32_t type;
@@ -54,6 +56,70 @@ void extra3d_unload_models();
 // Fills table (face_count * 96 entries) with three 32-entry walks per face.
 // use_index: look up a vertex's faces through a vertex-to-face index instead of scanning.
 void extra3d_build_paths(int32_t* table, const Object3D& object, bool use_index = true);
+
+// ---- the banded draw: the scene's pieces kept in painted order, then drawn a band of rows at
+// a time, each band on whichever render thread is idle ----
+constexpr int32_t EXTRA3D_BANDS = 16;   // bands of rows of the swinging head (type 5)
+constexpr int32_t EXTRA3D_CHUNKS = 16;  // runs of its faces kept side by side
+
+struct Extra3dLinePiece {
+    AaLineSetup line;
+    uint32_t colour;  // red << 16 | green << 8 | blue
+    uint8_t opacity;
+};
+struct Extra3dSpanPiece {
+    int32_t y, l, r;  // one row's fill, clamped to the frame
+    uint32_t colour;
+};
+// One band's pieces: its lines and its spans each in painted order, and the order between them
+// as runs of one kind.
+struct Extra3dBand {
+    struct Run {
+        uint32_t count;
+        uint8_t spans;  // 1: `count` spans, 0: `count` lines
+    };
+    std::vector<Extra3dLinePiece> lines;
+    std::vector<Extra3dSpanPiece> spans;
+    std::vector<Run> runs;
+};
+// Per render context; written by that context's render only, the chunks and bands by idle
+// render threads while it waits (chunk j writes only its own cells and edge table). The faces
+// in painted order are cut into chunks kept apart, one cell a band each; a band draws its cell
+// of every chunk in chunk order. The vectors keep their room from frame to frame.
+struct Extra3dBands {
+    int32_t width = 0, height = 0;        // frame size of the pieces
+    int32_t band_count = 0, chunk_count = 0;
+    std::vector<int32_t> row_band;        // band of each row
+    std::vector<Extra3dBand> cells;       // chunk * band_count + band
+    std::vector<EdgeTable> edges;         // one a chunk
+    std::vector<Face3D*> faces;           // the faces drawn, in painted order
+};
+extern Extra3dBands extra3d_bands[EXTRA3D_CONTEXTS];
+
+// Where a callback's pieces go: straight into frame (bands null) or into chunk `chunk` of bands.
+struct Extra3dSink {
+    uint32_t* frame;
+    int context;  // render context: shading values, and the edge table of a straight fill
+    Extra3dBands* bands;
+    int32_t chunk;
+};
+
+// Empties b for a frame of the current screen size cut into `bands` bands and `chunks` chunks
+// (each at least 1).
+void extra3d_bands_begin(Extra3dBands& b, int32_t bands, int32_t chunks);
+// Keeps an anti-aliased line (as draw_line_alpha draws it) or a fill (as triangle_fill does)
+// in the chunk's cell of every band it reaches.
+void extra3d_bands_line(Extra3dBands& b, int32_t chunk, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        const uint8_t* colour, uint8_t opacity, uint8_t skip_first);
+void extra3d_bands_fill(Extra3dBands& b, int32_t chunk, const Face3D* face, const uint8_t* colour);
+// Runs passes callbacks over b.faces (every face through the first, then every face through
+// the next...) as if in one row, cut into b's chunks that go through mixer_slices. The
+// callbacks must change nothing but their pieces.
+using Extra3dPass = void (*)(const Extra3dSink& sink, Face3D* face);
+void extra3d_bands_record(Extra3dBands& b, int context, const Extra3dPass* passes, int32_t pass_count);
+// Clears each band's rows of frame and draws its pieces there, the bands through mixer_slices:
+// the same bytes as clearing the frame and drawing every piece straight in painted order.
+void extra3d_bands_draw(uint32_t* frame, const Extra3dBands& b);
 
 // ---- shading values handed from the render to the face callbacks, one set per context ----
 struct Extra3dShading {
@@ -104,8 +170,15 @@ void extra3d_paths_window(uint32_t* frame, int context, Face3D* face);
 void extra3d_paths_band(uint32_t* frame, int context, Face3D* face);
 void extra3d_path_blink(uint32_t* frame, int context, Face3D* face);
 void extra3d_paths_spin(uint32_t* frame, int context, Face3D* face);
+// The two callbacks of the swinging head with their pieces sent to a sink; they change nothing
+// else, so runs of faces may go through them at once.
+void extra3d_shade_band_to(const Extra3dSink& sink, Face3D* face);
+void extra3d_paths_spin_to(const Extra3dSink& sink, Face3D* face);
 
 void extra3d_render(ModuleCall* call);
+// extra3d_render with the swinging head drawn in `bands` bands of rows; 0 draws it straight
+// (the plain twin).
+void extra3d_render_bands(ModuleCall* call, int32_t bands);
 void extra3d_parse_line(Extra3dState& state, int slot, const char* line);
 void extra3d_tick(Extra3dState& state, int32_t step);
 int extra3d_source(int message, ModuleCall* call);

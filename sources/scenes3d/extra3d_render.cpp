@@ -14,6 +14,7 @@
 #include "gfx/glshaders.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/render3d.h"
+#include "mixer/mixer.h"
 #include "sources/scenes3d/extra3d.h"
 
 namespace {
@@ -50,6 +51,9 @@ void place_copy(Object3D& object, int p, int32_t t) {
     matrix_rotate_y(object.matrix,
                     static_cast<float>(p * 0.78539816325 + t * 0.1963495408125 / (100 * a + 200)));
 }
+
+// A filler that only notes the faces in the order they come.
+void collect_face(uint32_t*, int s, Face3D* face) { extra3d_bands[s & 3].faces.push_back(face); }
 
 size_t frame_bytes() { return sizeof(uint32_t) * static_cast<size_t>(screen_width) * screen_height; }
 
@@ -98,7 +102,11 @@ void seven_heads(uint32_t* frame, int s, Extra3dState& state, bool bursting, int
 
 }  // namespace
 
-void extra3d_render(ModuleCall* call) {
+// Bands cost more work in all than the straight draw: worth it only with idle render threads
+// to share them.
+void extra3d_render(ModuleCall* call) { extra3d_render_bands(call, mixer_slice_runner ? EXTRA3D_BANDS : 0); }
+
+void extra3d_render_bands(ModuleCall* call, int32_t bands) {
     if (!call || !call->state || !call->frame || !*call->frame) return;
     Extra3dState& state = *static_cast<Extra3dState*>(call->state);
     if (state.type < 0 || state.type > 7) return;
@@ -177,8 +185,8 @@ void extra3d_render(ModuleCall* call) {
         }
         case 4: seven_heads(frame, s, state, true, t); break;
         case 5: {
-            gfx_frame_clear(frame);
             Object3D* head = extra3d_object(s, HEAD);
+            if (bands <= 0 || !head) gfx_frame_clear(frame);
             if (!head) break;
             sh.paths = extra3d_paths[HEAD];
             sh.object = head;
@@ -195,7 +203,19 @@ void extra3d_render(ModuleCall* call) {
             matrix_translate(head->matrix, x, -0.5f, 10);
             matrix_rotate_x(head->matrix, static_cast<float>(static_cast<double>(std::sin(tf / 1000.0f) / 24.0f) + 0.005));
             matrix_rotate_y(head->matrix, static_cast<float>(b + std::sin(tf / 1500.0f + 1.5707963265) / 24));
-            draw(frame, s, *head, {extra3d_shade_band, extra3d_paths_spin});
+            if (bands <= 0) {
+                draw(frame, s, *head, {extra3d_shade_band, extra3d_paths_spin});
+                break;
+            }
+            // The faces in painted order once; their pieces kept by runs of faces side by side,
+            // then drawn by bands of rows.
+            Extra3dBands& kept = extra3d_bands[s];
+            extra3d_bands_begin(kept, bands, EXTRA3D_CHUNKS);
+            prepare(s, *head);
+            pass(frame, s, *head, collect_face);
+            constexpr Extra3dPass passes[2] = {extra3d_shade_band_to, extra3d_paths_spin_to};
+            extra3d_bands_record(kept, s, passes, 2);
+            extra3d_bands_draw(frame, kept);
             break;
         }
         case 6:

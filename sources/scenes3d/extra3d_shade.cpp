@@ -28,6 +28,14 @@ Point3 mid(Point3 a, Point3 b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f,
 
 Extra3dShading& shading(int context) { return extra3d_shading[context & 3]; }
 
+Extra3dSink straight(uint32_t* frame, int context = 0) { return {frame, context, nullptr, 0}; }
+
+void sink_line(const Extra3dSink& k, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
+               uint8_t opacity, uint8_t skip_first) {
+    if (k.bands) extra3d_bands_line(*k.bands, k.chunk, x0, y0, x1, y1, colour, opacity, skip_first);
+    else draw_line_alpha(k.frame, x0, y0, x1, y1, colour, opacity, skip_first);
+}
+
 // Float to int for values a scene's parameters can push anywhere (a point just in front of the
 // camera projects to 1e10): truncated, held a little inside the int32 range so that a few
 // hundred added or an abs() stays in it, NaN as 0. Values inside convert as a plain cast does.
@@ -101,19 +109,21 @@ void burst_curve(uint32_t* frame, int context, Face3D* face) {
     midpoint_curve(frame, p[0], p[1], p[2], static_cast<uint8_t>(o));
 }
 
+int32_t sink_path_curve(const Extra3dSink& sink, const Object3D& object, const int32_t* path, int32_t count,
+                        int32_t opacity, float spread);  // below
+
 // The three walks of a face with the given opacities; count entries each.
-void face_paths(uint32_t* frame, int context, const Face3D* face, const int32_t opacity[3], int paths,
-                int32_t count, float spread) {
-    const Extra3dShading& sh = shading(context);
+void face_paths(const Extra3dSink& sink, const Face3D* face, const int32_t opacity[3], int paths, int32_t count,
+                float spread) {
+    const Extra3dShading& sh = shading(sink.context);
     if (!sh.object || !sh.paths || face->index < 0 || face->index >= sh.object->face_count) return;
     const int32_t* table = sh.paths + static_cast<size_t>(face->index) * EXTRA3D_FACE_PATHS;
-    for (int k = 0; k < paths; ++k)
-        extra3d_path_curve(frame, *sh.object, table + k * EXTRA3D_WALK, count, opacity[k], spread);
+    for (int k = 0; k < paths; ++k) sink_path_curve(sink, *sh.object, table + k * EXTRA3D_WALK, count, opacity[k], spread);
 }
 
 void all_paths(uint32_t* frame, int context, const Face3D* face, int32_t opacity) {
     const int32_t o[3] = {opacity, opacity, opacity};
-    face_paths(frame, context, face, o, 3, EXTRA3D_WALK, shading(context).spread);
+    face_paths(straight(frame, context), face, o, 3, EXTRA3D_WALK, shading(context).spread);
 }
 
 bool in_window(const Extra3dShading& sh, int32_t i) {
@@ -141,8 +151,10 @@ int32_t extra3d_midcurve_opacity(float tz) {
     return o < 0 ? -1 : o & 255;  // the line drawer keeps the low byte
 }
 
-void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extra3dCorner b, Extra3dCorner c,
-                             const uint8_t* colour, int32_t depth, int32_t limit) {
+namespace {
+
+void subdivide(const Extra3dSink& sink, Extra3dCorner a, Extra3dCorner b, Extra3dCorner c, const uint8_t* colour,
+               int32_t depth, int32_t limit) {
     if (depth + 1 >= 8 || depth + 1 >= limit) {
         Vertex3D corners[3] = {};
         const Extra3dCorner* src[3] = {&a, &b, &c};
@@ -155,7 +167,8 @@ void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extr
         const uint8_t shaded[3] = {static_cast<uint8_t>((colour[0] * a.level) >> 8),
                                    static_cast<uint8_t>((colour[1] * a.level) >> 8),
                                    static_cast<uint8_t>((colour[2] * a.level) >> 8)};
-        triangle_fill(frame, context, &piece, shaded);
+        if (sink.bands) extra3d_bands_fill(*sink.bands, sink.chunk, &piece, shaded);
+        else triangle_fill(sink.frame, sink.context, &piece, shaded);
         return;
     }
     auto halve = [](const Extra3dCorner& p, const Extra3dCorner& q) {
@@ -164,23 +177,30 @@ void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extr
     switch ((depth + 1) % 3) {
         case 1: {
             const Extra3dCorner m = halve(a, c);
-            extra3d_shade_subdivide(frame, context, a, b, m, colour, depth + 1, limit);
-            extra3d_shade_subdivide(frame, context, m, b, c, colour, depth + 1, limit);
+            subdivide(sink, a, b, m, colour, depth + 1, limit);
+            subdivide(sink, m, b, c, colour, depth + 1, limit);
             break;
         }
         case 2: {
             const Extra3dCorner m = halve(b, c);
-            extra3d_shade_subdivide(frame, context, a, b, m, colour, depth + 1, limit);
-            extra3d_shade_subdivide(frame, context, a, m, c, colour, depth + 1, limit);
+            subdivide(sink, a, b, m, colour, depth + 1, limit);
+            subdivide(sink, a, m, c, colour, depth + 1, limit);
             break;
         }
         default: {
             const Extra3dCorner m = halve(a, b);
-            extra3d_shade_subdivide(frame, context, a, m, c, colour, depth + 1, limit);
-            extra3d_shade_subdivide(frame, context, m, b, c, colour, depth + 1, limit);
+            subdivide(sink, a, m, c, colour, depth + 1, limit);
+            subdivide(sink, m, b, c, colour, depth + 1, limit);
             break;
         }
     }
+}
+
+}  // namespace
+
+void extra3d_shade_subdivide(uint32_t* frame, int context, Extra3dCorner a, Extra3dCorner b, Extra3dCorner c,
+                             const uint8_t* colour, int32_t depth, int32_t limit) {
+    subdivide(straight(frame, context), a, b, c, colour, depth, limit);
 }
 
 namespace {
@@ -204,6 +224,10 @@ void extra3d_shade_reveal(uint32_t* frame, int context, Face3D* face) {
 }
 
 void extra3d_shade_band(uint32_t* frame, int context, Face3D* face) {
+    extra3d_shade_band_to(straight(frame, context), face);
+}
+
+void extra3d_shade_band_to(const Extra3dSink& sink, Face3D* face) {
     const Vertex3D* n = face->normal;
     if (n->tz < 0) return;
     const float t = static_cast<float>(time_now.load());
@@ -211,12 +235,11 @@ void extra3d_shade_band(uint32_t* frame, int context, Face3D* face) {
     gfx_rotate3d(&rx, &ry, &rz, n->x, n->y, n->z, t / 400, t / 555, t / 333);
     const uint8_t g = static_cast<uint8_t>(white_shade(extra3d_normal_shade(rz)));
     const uint8_t base[3] = {g, g, g};
-    const float b = shading(context).band;
+    const float b = shading(sink.context).band;
     const int32_t la = std::max(0, to_int(255 - 5 * std::fabs(face->v[0]->tx - b)));
     const int32_t lb = std::min(255, to_int(5 * std::fabs(face->v[1]->tx - b)));
     const int32_t lc = std::max(0, to_int(255 - 5 * std::fabs(face->v[2]->ty - b)));
-    extra3d_shade_subdivide(frame, context, corner(face->v[0], la), corner(face->v[1], lb), corner(face->v[2], lc),
-                            base, 0, 8);
+    subdivide(sink, corner(face->v[0], la), corner(face->v[1], lb), corner(face->v[2], lc), base, 0, 8);
 }
 
 void extra3d_fill_normal(uint32_t* frame, int context, Face3D* face) {
@@ -342,7 +365,7 @@ inline float quad_inline(float a, float b, float c, float t) {
 // The curve through the arcs of `points`, a line from each sample to the next where both lie
 // deeper than 40: sampled a batch at a time before any line is drawn, so the sums of one
 // sample overlap those of the next.
-void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float step, uint8_t line_opacity) {
+void path_trace(const Extra3dSink& sink, const Point3* points, int32_t segments, float step, uint8_t line_opacity) {
     constexpr int BATCH = 128;
     int32_t sx[BATCH], sy[BATCH];
     float depth[BATCH];
@@ -366,7 +389,7 @@ void path_trace(uint32_t* frame, const Point3* points, int32_t segments, float s
             depth[m] = z;
         }
         for (int32_t j = 0; j < m; ++j) {
-            if (depth[j] > 40 && previous_depth > 40) draw_line_alpha(frame, px, py, sx[j], sy[j], white, line_opacity, 1);
+            if (depth[j] > 40 && previous_depth > 40) sink_line(sink, px, py, sx[j], sy[j], white, line_opacity, 1);
             px = sx[j];
             py = sy[j];
             previous_depth = depth[j];
@@ -395,7 +418,7 @@ void path_trace_plain(uint32_t* frame, const Point3* points, int32_t segments, f
 }
 
 template <bool Plain>
-int32_t path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count, int32_t opacity,
+int32_t path_curve(const Extra3dSink& sink, const Object3D& object, const int32_t* path, int32_t count, int32_t opacity,
                    float spread, float* step_out) {
     PathPoints p;
     if (!path_points(object, path, count, spread, p)) return 0;
@@ -403,21 +426,26 @@ int32_t path_curve(uint32_t* frame, const Object3D& object, const int32_t* path,
     const int32_t segments = (p.n - 2) >> 1;
     if (segments <= 0) return p.n;
     const uint8_t line_opacity = static_cast<uint8_t>((opacity * 128) >> 8);
-    if (Plain) path_trace_plain(frame, p.points, segments, p.step, line_opacity);
-    else path_trace(frame, p.points, segments, p.step, line_opacity);
+    if (Plain) path_trace_plain(sink.frame, p.points, segments, p.step, line_opacity);
+    else path_trace(sink, p.points, segments, p.step, line_opacity);
     return p.n;
+}
+
+int32_t sink_path_curve(const Extra3dSink& sink, const Object3D& object, const int32_t* path, int32_t count,
+                        int32_t opacity, float spread) {
+    return path_curve<false>(sink, object, path, count, opacity, spread, nullptr);
 }
 
 }  // namespace
 
 int32_t extra3d_path_curve(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
                            int32_t opacity, float spread, float* step_out) {
-    return path_curve<false>(frame, object, path, count, opacity, spread, step_out);
+    return path_curve<false>(straight(frame), object, path, count, opacity, spread, step_out);
 }
 
 int32_t extra3d_path_curve_plain(uint32_t* frame, const Object3D& object, const int32_t* path, int32_t count,
                                  int32_t opacity, float spread, float* step_out) {
-    return path_curve<true>(frame, object, path, count, opacity, spread, step_out);
+    return path_curve<true>(straight(frame), object, path, count, opacity, spread, step_out);
 }
 
 void extra3d_paths_start(uint32_t* frame, int context, Face3D* face) {
@@ -443,10 +471,14 @@ void extra3d_paths_band(uint32_t* frame, int context, Face3D* face) {
 void extra3d_path_blink(uint32_t* frame, int context, Face3D* face) {
     if ((face->index & 15) != (time_now.load() >> 6) % 15) return;
     const int32_t o[3] = {96, 0, 0};
-    face_paths(frame, context, face, o, 1, EXTRA3D_WALK, shading(context).spread);
+    face_paths(straight(frame, context), face, o, 1, EXTRA3D_WALK, shading(context).spread);
 }
 
 void extra3d_paths_spin(uint32_t* frame, int context, Face3D* face) {
+    extra3d_paths_spin_to(straight(frame, context), face);
+}
+
+void extra3d_paths_spin_to(const Extra3dSink& sink, Face3D* face) {
     const Vertex3D* n = face->normal;
     if (n->tz < 0) return;
     const float t = static_cast<float>(time_now.load());
@@ -454,5 +486,5 @@ void extra3d_paths_spin(uint32_t* frame, int context, Face3D* face) {
     gfx_rotate3d(&rx, &ry, &rz, n->x, n->y, n->z, t / 400, t / 555, t / 333);
     const int32_t o[3] = {to_int(192 - 192 * rz), std::abs(to_int(192 * rx)),
                           std::abs(to_int(192 * ry))};
-    face_paths(frame, context, face, o, 3, 16, static_cast<float>(face->index) / 50 + shading(context).spread);
+    face_paths(sink, face, o, 3, 16, static_cast<float>(face->index) / 50 + shading(sink.context).spread);
 }

@@ -103,8 +103,8 @@ TEST(RasterTriangleFill, SameFaceSameContextSamePixelsWhateverCameBefore) {
 }
 
 // The fill that resets and scans only a face's own rows against its plain twin, which does
-// every row: faces drawn one after another into one context, so each meets the rows the one
-// before left behind.
+// every row, and against its rows handed out as spans: faces drawn one after another into one
+// context, so each meets the rows the one before left behind.
 TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
     struct Size {
         int32_t w, h;
@@ -126,6 +126,8 @@ TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
         };
         RasterFrame fast(W, H, BACK);
         std::vector<uint32_t> plain(fast.data(), fast.data() + static_cast<size_t>(W) * H);
+        std::vector<uint32_t> spanned = plain;
+        EdgeTable own_table;  // of EDGE_ROWS rows, as the contexts' until start-up
         for (const auto& c : corners) {
             TestFace face(c[0], c[1], c[2], c[3], c[4], c[5]);
             const uint8_t colour[3] = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[3]), static_cast<uint8_t>(c[5])};
@@ -134,6 +136,17 @@ TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
             const std::vector<uint32_t> got(fast.data(), fast.data() + plain.size());
             EXPECT_EQ(got, plain) << W << "x" << H << " face " << c[0] << "," << c[1] << " " << c[2] << ","
                                   << c[3] << " " << c[4] << "," << c[5];
+            // The same rows handed out as spans and filled by the caller.
+            struct Sink {
+                std::vector<uint32_t>* pixels;
+                int32_t w;
+                uint32_t word;
+            } sink{&spanned, W, uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2]};
+            triangle_fill_spans(own_table, &face.face, [](void* user, int32_t y, int32_t l, int32_t r) {
+                const Sink& k = *static_cast<const Sink*>(user);
+                std::fill(k.pixels->begin() + int64_t{y} * k.w + l, k.pixels->begin() + int64_t{y} * k.w + r + 1, k.word);
+            }, &sink);
+            EXPECT_EQ(spanned, plain) << W << "x" << H << " spans of face " << c[0] << "," << c[1];
         }
         EXPECT_TRUE(fast.guards_intact());
     }

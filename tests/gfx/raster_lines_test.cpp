@@ -249,6 +249,44 @@ TEST(RasterAaLines, InFrameFormEqualsThePlainTwin) {
     }
 }
 
+// A line set up once and drawn band by band against the whole line: x- and y-major lines
+// that cross band borders a row at a time (their far pixels a row below the near ones), lines
+// off every border, on the last row and column, single points; bands of one row up to one band.
+TEST(RasterAaLines, BandsOfRowsTogetherEqualTheWholeLine) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {2, 2}, {3, 2}, {17, 9}, {64, 48}, {101, 37}};
+    for (const Size s : sizes) {
+        std::vector<std::array<int32_t, 4>> ends;
+        const int32_t cx = s.w / 2, cy = s.h / 2, r = s.w - 2, b = s.h - 2;
+        for (int32_t dx = -7; dx <= 7; dx += 2)
+            for (int32_t dy = -7; dy <= 7; ++dy) ends.push_back({cx, cy, cx + dx * 3, cy + dy});
+        for (const auto& e : std::vector<std::array<int32_t, 4>>{{0, 0, r, b},   {r, b, 0, 0},   {0, b, r, 0},
+                                                                 {r, 0, r, b},   {0, b, r, b},   {r + 1, 0, 0, b},
+                                                                 {0, 0, r, b + 1}, {-1, 2, 5, 3}, {3, -1, 4, 8},
+                                                                 {-20, -9, 90, 70}, {-40, 3 * s.h, 5 * s.w, -s.h},
+                                                                 {r, b, r, b},   {0, 0, 0, 0},   {-5, -5, -1, -9}})
+            ends.push_back(e);
+        for (const int32_t bands : {1, 2, 3, 7, s.h}) {
+            RasterFrame banded(s.w, s.h);
+            std::vector<uint32_t> whole(static_cast<size_t>(s.w) * s.h);
+            for (size_t i = 0; i < whole.size(); ++i) banded.data()[i] = whole[i] = static_cast<uint32_t>(i * 2654435761u);
+            for (const auto& e : ends)
+                for (const uint8_t skip : {0, 1})
+                    for (const uint8_t opacity : {255, 128, 7}) {
+                        draw_line_alpha(whole.data(), e[0], e[1], e[2], e[3], ORANGE, opacity, skip);
+                        AaLineSetup line;
+                        if (!draw_line_alpha_setup(e[0], e[1], e[2], e[3], skip, line)) continue;
+                        for (int32_t k = bands - 1; k >= 0; --k)
+                            draw_line_alpha_rows(banded.data(), line, ORANGE_WORD, opacity, s.h * k / bands,
+                                                 s.h * (k + 1) / bands);
+                    }
+            EXPECT_TRUE(std::equal(whole.begin(), whole.end(), banded.data())) << s.w << "x" << s.h << " bands " << bands;
+            EXPECT_TRUE(banded.guards_intact());
+        }
+    }
+}
+
 TEST(RasterAaLines, DottedPlotsEveryNthStepAtItsOwnMinorPosition) {
     RasterFrame frame(16, 8, 0);
     draw_line_alpha_dotted(frame.data(), 0, 0, 4, 0, 2, WHITE, 255, 0);

@@ -1,13 +1,17 @@
 // The extra 3D source in slots 1 and 2 on two scenes and gridconnect in slots 0 and 3, all at
-// once: each render matches the same render made alone.
+// once: each render matches the same render made alone; the swinging head's bands of rows on
+// threads of their own match its straight draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
+#include "mixer/mixer.h"
 #include "tests/sources/scenes3d/extra3d_fixture.h"
 
 namespace {
@@ -60,4 +64,65 @@ TEST(Extra3dThreads, SlotsRenderAtOnceAsAlone) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(together[k], alone[k]) << k;
     mixer_frame.slot_refs[1][0] = 0;
     time_now.store(0);
+}
+
+namespace {
+
+// The bands at once, each on a thread of its own, the last started first.
+int32_t bands_run = 0;
+void threads_runner(int32_t pieces, SliceFn fn, void* ctx) {
+    bands_run = pieces;
+    std::vector<std::thread> threads;
+    for (int32_t k = pieces - 1; k >= 0; --k) threads.emplace_back([=] { fn(ctx, k, pieces); });
+    for (std::thread& t : threads) t.join();
+}
+
+void render_type5(Extra3dState s, uint32_t* frame, int32_t bands) {
+    ModuleCall call;
+    call.slot = 1;
+    call.state = &s;
+    call.frame = &frame;
+    extra3d_render_bands(&call, bands);
+}
+
+}  // namespace
+
+// The swinging head drawn by bands of rows on threads of their own against the straight draw:
+// frame sizes whose rows do not divide into the bands (down to fewer rows than bands), the
+// four facings, moments through the swing and the spread, over a frame left full of noise.
+TEST(Extra3dBands, BandedSwingingHeadEqualsTheStraightDraw) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{1280, 720}, {320, 240}, {161, 97}, {33, 7}};
+    const auto saved = mixer_slice_runner;
+    mixer_slice_runner = threads_runner;
+    int drawn = 0;
+    for (const Size sz : sizes) {
+        Extra3dWorld world(sz.w, sz.h);
+        for (const int32_t phase : {0, 1, 2, 3})
+            for (const int32_t now : {1200, 5000, 13777}) {
+                time_now.store(1000);
+                Extra3dState s = extra3d_fresh();
+                extra3d_call(MSG_PARSE, 1, s, nullptr, "type,5");
+                extra3d_call(MSG_PARSE, 1, s, nullptr, ("phase," + std::to_string(phase)).c_str());
+                time_now.store(now);
+                for (int k = 0; k < 5; ++k) extra3d_call(MSG_TICK, 1, s, nullptr, nullptr, 40);
+                std::vector<uint32_t> straight(world.count());
+                for (size_t i = 0; i < straight.size(); ++i) straight[i] = uint32_t(i * 2654435761u);
+                render_type5(s, straight.data(), 0);
+                drawn += std::count(straight.begin(), straight.end(), 0u) != std::ptrdiff_t(straight.size());
+                for (const int32_t bands : {1, 2, 3, EXTRA3D_BANDS, 13}) {
+                    SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h) + " phase " + std::to_string(phase) +
+                                 " at " + std::to_string(now) + " bands " + std::to_string(bands));
+                    uint32_t* frame = world.frame(1);
+                    for (size_t i = 0; i < world.count(); ++i) frame[i] = uint32_t(i * 40503u + 7);
+                    render_type5(s, frame, bands);
+                    EXPECT_EQ(bands_run, bands);
+                    EXPECT_TRUE(std::equal(straight.begin(), straight.end(), frame));
+                }
+            }
+    }
+    mixer_slice_runner = saved;
+    time_now.store(0);
+    EXPECT_GE(drawn, 36);  // every case of the three larger sizes reaches the drawing
 }

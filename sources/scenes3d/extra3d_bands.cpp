@@ -1,0 +1,155 @@
+// "extra3d": the banded draw. The faces in painted order are cut into chunks whose callbacks run
+// at once, each keeping its pieces per band of rows; each band then clears its rows and draws
+// its pieces, chunk after chunk, clipped to them. A pixel sees the same writes in the same
+// order as in the straight draw, so the bytes are the same.
+#include <algorithm>
+#include <cstring>
+
+#include "core/engine.h"
+#include "mixer/mixer.h"
+#include "sources/scenes3d/extra3d.h"
+
+Extra3dBands extra3d_bands[EXTRA3D_CONTEXTS];
+
+namespace {
+
+int32_t band_first_row(const Extra3dBands& b, int32_t k) {
+    return static_cast<int32_t>(int64_t{b.height} * k / b.band_count);
+}
+
+Extra3dBand& cell(Extra3dBands& b, int32_t chunk, int32_t band) {
+    return b
+        .cells[static_cast<size_t>(chunk) * static_cast<size_t>(b.band_count) + static_cast<size_t>(band)];
+}
+
+void add_run(Extra3dBand& band, uint8_t spans) {
+    if (band.runs.empty() || band.runs.back().spans != spans) band.runs.push_back({0, spans});
+    band.runs.back().count += 1;
+}
+
+uint32_t pack(const uint8_t* colour) {
+    return uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
+}
+
+struct SpanSink {
+    Extra3dBands* b;
+    int32_t chunk;
+    uint32_t colour;
+};
+
+void keep_span(void* user, int32_t y, int32_t l, int32_t r) {
+    SpanSink& sink = *static_cast<SpanSink*>(user);
+    Extra3dBand& band = cell(*sink.b, sink.chunk, sink.b->row_band[static_cast<size_t>(y)]);
+    band.spans.push_back({y, l, r, sink.colour});
+    add_run(band, 1);
+}
+
+void draw_band(uint32_t* frame, const Extra3dBands& b, int32_t k) {
+    const int32_t first = band_first_row(b, k), end = band_first_row(b, k + 1);
+    if (first >= end) return;
+    const size_t w = static_cast<size_t>(b.width);
+    std::memset(frame + static_cast<size_t>(first) * w, 0,
+                static_cast<size_t>(end - first) * w * sizeof(uint32_t));
+    for (int32_t chunk = 0; chunk < b.chunk_count; ++chunk) {
+        const Extra3dBand& band =
+            b.cells[static_cast<size_t>(chunk) * static_cast<size_t>(b.band_count) + static_cast<size_t>(k)];
+        const Extra3dLinePiece* line = band.lines.data();
+        const Extra3dSpanPiece* span = band.spans.data();
+        for (const Extra3dBand::Run& run : band.runs) {
+            if (run.spans) {
+                for (uint32_t i = 0; i < run.count; ++i, ++span) {
+                    uint32_t* row = frame + static_cast<size_t>(span->y) * w;
+                    std::fill(row + span->l, row + span->r + 1, span->colour);
+                }
+            } else {
+                for (uint32_t i = 0; i < run.count; ++i, ++line)
+                    draw_line_alpha_rows(frame, line->line, line->colour, line->opacity, first, end);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void extra3d_bands_begin(Extra3dBands& b, int32_t bands, int32_t chunks) {
+    b.width = std::max(screen_width, 0);
+    b.height = std::max(screen_height, 0);
+    b.band_count = std::max(bands, 1);
+    b.chunk_count = std::max(chunks, 1);
+    b.cells.resize(static_cast<size_t>(b.band_count) * static_cast<size_t>(b.chunk_count));
+    for (Extra3dBand& band : b.cells) {
+        band.lines.clear();
+        band.spans.clear();
+        band.runs.clear();
+    }
+    b.edges.resize(static_cast<size_t>(b.chunk_count));
+    const size_t rows = static_cast<size_t>(edge_table_rows());
+    for (EdgeTable& t : b.edges)
+        if (t.left.size() != rows) {
+            t.left.assign(rows, EDGE_EMPTY_LEFT);
+            t.right.assign(rows, EDGE_EMPTY_RIGHT);
+        }
+    b.faces.clear();
+    b.row_band.resize(static_cast<size_t>(b.height));
+    for (int32_t k = 0; k < b.band_count; ++k)
+        std::fill(b.row_band.begin() + band_first_row(b, k), b.row_band.begin() + band_first_row(b, k + 1),
+                  k);
+}
+
+void extra3d_bands_line(Extra3dBands& b, int32_t chunk, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        const uint8_t* colour, uint8_t opacity, uint8_t skip_first) {
+    Extra3dLinePiece piece;
+    if (b.width != screen_width || b.height != screen_height) return;  // drawn for another size
+    if (!draw_line_alpha_setup(x0, y0, x1, y1, skip_first, piece.line)) return;
+    piece.colour = pack(colour);
+    piece.opacity = opacity;
+    const int32_t last = std::min(piece.line.row_last, b.height - 1);
+    const int32_t k0 = b.row_band[static_cast<size_t>(std::max(piece.line.row_first, 0))];
+    const int32_t k1 = b.row_band[static_cast<size_t>(std::max(last, 0))];
+    for (int32_t k = k0; k <= k1; ++k) {
+        Extra3dBand& band = cell(b, chunk, k);
+        band.lines.push_back(piece);
+        add_run(band, 0);
+    }
+}
+
+void extra3d_bands_fill(Extra3dBands& b, int32_t chunk, const Face3D* face, const uint8_t* colour) {
+    if (b.width != screen_width || b.height != screen_height) return;
+    SpanSink sink{&b, chunk, pack(colour)};
+    triangle_fill_spans(b.edges[static_cast<size_t>(chunk)], face, keep_span, &sink);
+}
+
+void extra3d_bands_record(Extra3dBands& b, int context, const Extra3dPass* passes, int32_t pass_count) {
+    struct Ctx {
+        Extra3dBands* b;
+        int context;
+        const Extra3dPass* passes;
+        int64_t faces, steps;
+    } ctx{&b, context, passes, static_cast<int64_t>(b.faces.size()),
+          static_cast<int64_t>(b.faces.size()) * pass_count};
+    mixer_slices(
+        b.chunk_count,
+        [](void* c, int32_t piece, int32_t pieces) {
+            const Ctx& x = *static_cast<const Ctx*>(c);
+            const Extra3dSink sink{nullptr, x.context, x.b, piece};
+            const int64_t first = x.steps * piece / pieces, end = x.steps * (piece + 1) / pieces;
+            for (int64_t i = first; i < end; ++i)
+                x.passes[i / x.faces](sink, x.b->faces[static_cast<size_t>(i % x.faces)]);
+        },
+        &ctx);
+}
+
+void extra3d_bands_draw(uint32_t* frame, const Extra3dBands& b) {
+    if (!frame || b.width != screen_width || b.height != screen_height) return;
+    struct Ctx {
+        uint32_t* frame;
+        const Extra3dBands* b;
+    } ctx{frame, &b};
+    mixer_slices(
+        b.band_count,
+        [](void* c, int32_t piece, int32_t) {
+            const Ctx& x = *static_cast<const Ctx*>(c);
+            draw_band(x.frame, *x.b, piece);
+        },
+        &ctx);
+}
