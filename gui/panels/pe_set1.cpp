@@ -133,7 +133,7 @@ struct Set1 {
     GuiButtonDesc snap;
     MixerCycle screenshot;
 
-    std::vector<MixerLayoutRow> rows;
+    std::vector<GuiRow> rows;
     void init();
 };
 
@@ -143,10 +143,10 @@ bool page_ready = false;
 void Set1::init() {
     PosteffectParams& s = E();
     rows.clear();
-    auto add = [this](int32_t type, int32_t x, int32_t y, void* d) { rows.push_back({type, x, y, d}); };
+    auto add = [this](int32_t x, int32_t y, auto* d) { rows.push_back({x, y, d}); };
 
     frame = GuiCanvasDesc{0, pe_set_frame_draw, gui_panel_clear_cells, nullptr, 0};
-    add(GUI_WIDGET_CANVAS, 0, 0, &frame);
+    add(0, 0, &frame);
 
     gray = pe_on_off("#0e#GRAY~166~", &s.gray);
     nega = pe_on_off("#0e#NEGA~166~", &s.nega);
@@ -155,13 +155,13 @@ void Set1::init() {
     t_dly = GuiTextDesc{"#02#dly~199~~184~"};
     t_dly_unit = GuiTextDesc{"#02#~198~"};
     strobo_delay = mixer_int(nullptr, 0, 255, &s.strobo_delay);
-    add(GUI_WIDGET_TOGGLE, 33, 1, &gray);
-    add(GUI_WIDGET_TOGGLE, 33, 3, &nega);
-    add(GUI_WIDGET_CHOICE, 33, 5, &strobo);
-    add(GUI_WIDGET_TOGGLE, 41, 1, &strobo_xfd);
-    add(GUI_WIDGET_TEXT, 41, 3, &t_dly);
-    add(GUI_WIDGET_TEXT, 45, 4, &t_dly_unit);
-    add(GUI_WIDGET_INT, 43, 5, &strobo_delay);
+    add(33, 1, &gray);
+    add(33, 3, &nega);
+    add(33, 5, &strobo);
+    add(41, 1, &strobo_xfd);
+    add(41, 3, &t_dly);
+    add(45, 4, &t_dly_unit);
+    add(43, 5, &strobo_delay);
 
     red = pe_fader(" #47#r", 0, 255, &s.red_level);
     green = pe_fader(" #57#g", 0, 255, &s.green_level);
@@ -173,24 +173,24 @@ void Set1::init() {
     red_gen = pe_gen_switch(&s.red_level_gen, 1, 2);
     green_gen = pe_gen_switch(&s.green_level_gen, 1, 2);
     blue_gen = pe_gen_switch(&s.blue_level_gen, 1, 2);
-    add(GUI_WIDGET_FADER, 1, 1, &red);
-    add(GUI_WIDGET_FADER, 5, 1, &green);
-    add(GUI_WIDGET_FADER, 9, 1, &blue);
-    add(GUI_WIDGET_TEXT, 13, 1, &t_levels);
-    add(GUI_WIDGET_INT, 13, 2, &n_red);
-    add(GUI_WIDGET_GEN_SOURCE, 23, 2, &red_gen);
-    add(GUI_WIDGET_INT, 13, 3, &n_green);
-    add(GUI_WIDGET_GEN_SOURCE, 23, 3, &green_gen);
-    add(GUI_WIDGET_INT, 13, 4, &n_blue);
-    add(GUI_WIDGET_GEN_SOURCE, 23, 4, &blue_gen);
+    add(1, 1, &red);
+    add(5, 1, &green);
+    add(9, 1, &blue);
+    add(13, 1, &t_levels);
+    add(13, 2, &n_red);
+    add(23, 2, &red_gen);
+    add(13, 3, &n_green);
+    add(23, 3, &green_gen);
+    add(13, 4, &n_blue);
+    add(23, 4, &blue_gen);
 
     blur = pe_on_off("#0e#BLUR~166~", &s.blur);
     static const char* const blur_labels[6] = {"1", " 10", "2", " 12", "4", "124"};
     radio(blur_sizes, pe_blur_size_get, pe_blur_size_set, blur_labels, 3, 3);
     blur_size = mixer_fader(0, nullptr, 3, 3, 1, 6, &s.blur_size);
-    add(GUI_WIDGET_TOGGLE, 33, 11, &blur);
-    add(GUI_WIDGET_RADIO, 38, 13, &blur_sizes);
-    add(GUI_WIDGET_FADER, 33, 13, &blur_size);
+    add(33, 11, &blur);
+    add(38, 13, &blur_sizes);
+    add(33, 13, &blur_size);
 
     zoom2x = cycle("#0e#ZOOM~2~X~166~", pe_zoom2x_get, pe_zoom2x_set);
     zoom_preview = GuiPictureDesc{&pe_zoom_pic, PE_HELP, pe_zoom2x_pad_input, pe_zoom2x_preview_refresh, 0};
@@ -202,16 +202,16 @@ void Set1::init() {
     zoom = pe_on_off("#0e#~159~~166~", &s.zoom);
     zoom_aa = pe_on_off("#03#aa~166~", &s.zoom_aa);
     zoom_gen = pe_gen_switch(&s.zoom_size_gen, 1, 2);
-    add(GUI_WIDGET_CHOICE, 1, 11, &zoom2x);
-    add(GUI_WIDGET_PICTURE, 1, 13, &zoom_preview);
-    add(GUI_WIDGET_FMT_INT, 6, 13, &zoom2x_x);
-    add(GUI_WIDGET_FMT_INT, 6, 14, &zoom2x_y);
-    add(GUI_WIDGET_TOGGLE, 6, 15, &zoom2x_mouse);
-    add(GUI_WIDGET_FADER, 17, 11, &zoom_size);
-    add(GUI_WIDGET_INT, 17, 15, &n_zoom_size);
-    add(GUI_WIDGET_TOGGLE, 21, 11, &zoom);
-    add(GUI_WIDGET_TOGGLE, 26, 11, &zoom_aa);
-    add(GUI_WIDGET_GEN_SOURCE, 21, 13, &zoom_gen);
+    add(1, 11, &zoom2x);
+    add(1, 13, &zoom_preview);
+    add(6, 13, &zoom2x_x);
+    add(6, 14, &zoom2x_y);
+    add(6, 15, &zoom2x_mouse);
+    add(17, 11, &zoom_size);
+    add(17, 15, &n_zoom_size);
+    add(21, 11, &zoom);
+    add(26, 11, &zoom_aa);
+    add(21, 13, &zoom_gen);
 
     t_flip = GuiTextDesc{"#0e#FLIP"};
     flip_hor = pe_on_off("#03#hor~166~", &s.flip_hor);
@@ -222,15 +222,15 @@ void Set1::init() {
     t_mirror_smooth = GuiTextDesc{"#0e#MIRROR SMOOTH"};
     mirror_hor_cross = pe_on_off("#03#hor~166~", &s.mirror_hor_cross);
     mirror_ver_cross = pe_on_off("#03#ver~166~", &s.mirror_ver_cross);
-    add(GUI_WIDGET_TEXT, 1, 7, &t_flip);
-    add(GUI_WIDGET_TOGGLE, 1, 9, &flip_hor);
-    add(GUI_WIDGET_TOGGLE, 8, 9, &flip_ver);
-    add(GUI_WIDGET_TEXT, 17, 7, &t_mirror);
-    add(GUI_WIDGET_TOGGLE, 17, 9, &mirror_hor);
-    add(GUI_WIDGET_TOGGLE, 24, 9, &mirror_ver);
-    add(GUI_WIDGET_TEXT, 33, 7, &t_mirror_smooth);
-    add(GUI_WIDGET_TOGGLE, 33, 9, &mirror_hor_cross);
-    add(GUI_WIDGET_TOGGLE, 40, 9, &mirror_ver_cross);
+    add(1, 7, &t_flip);
+    add(1, 9, &flip_hor);
+    add(8, 9, &flip_ver);
+    add(17, 7, &t_mirror);
+    add(17, 9, &mirror_hor);
+    add(24, 9, &mirror_ver);
+    add(33, 7, &t_mirror_smooth);
+    add(33, 9, &mirror_hor_cross);
+    add(40, 9, &mirror_ver_cross);
 
     emboss = pe_on_off("#0e#EMBOSS~166~", &s.emboss);
     static const char* const emboss_labels[3] = {"embonly", "srclite", "srcshad"};
@@ -244,16 +244,16 @@ void Set1::init() {
     difference = pe_on_off("#0e#DIFFERENCE~166~", &s.difference);
     static const char* const difference_labels[3] = {"difonly", "srclite", "srcshad"};
     radio(difference_types, pe_difference_type_get, pe_difference_type_set, difference_labels, 3, 0);
-    add(GUI_WIDGET_TOGGLE, 33, 17, &emboss);
-    add(GUI_WIDGET_RADIO, 33, 19, &emboss_types);
-    add(GUI_WIDGET_FADER, 33, 23, &emboss_level);
-    add(GUI_WIDGET_INT, 33, 27, &n_emboss_level);
-    add(GUI_WIDGET_XY_PAD, 37, 23, &emboss_pad);
-    add(GUI_WIDGET_TEXT, 41, 24, &t_emboss_pos);
-    add(GUI_WIDGET_INT, 41, 24, &emboss_x);
-    add(GUI_WIDGET_INT, 41, 25, &emboss_y);
-    add(GUI_WIDGET_TOGGLE, 33, 29, &difference);
-    add(GUI_WIDGET_RADIO, 33, 31, &difference_types);
+    add(33, 17, &emboss);
+    add(33, 19, &emboss_types);
+    add(33, 23, &emboss_level);
+    add(33, 27, &n_emboss_level);
+    add(37, 23, &emboss_pad);
+    add(41, 24, &t_emboss_pos);
+    add(41, 24, &emboss_x);
+    add(41, 25, &emboss_y);
+    add(33, 29, &difference);
+    add(33, 31, &difference_types);
 
     t_position = GuiTextDesc{"#0e#POSITION"};
     position_reset.head = GuiButtonRowDesc{5, pe_position_reset};
@@ -271,17 +271,17 @@ void Set1::init() {
     shift_x = mixer_int("#02#~169~x", -64, 64, &s.shift_x);
     shift_y = mixer_int("#02#~169~y", -64, 64, &s.shift_y);
     shift_delay = mixer_int("#02#~169~dly", 0, 255, &s.shift_delay);
-    add(GUI_WIDGET_TEXT, 17, 17, &t_position);
-    add(GUI_WIDGET_BUTTON_ROW, 25, 17, &position_reset);
-    add(GUI_WIDGET_XY_PAD, 17, 19, &pos_pad);
-    add(GUI_WIDGET_FMT_INT, 22, 19, &pos_x);
-    add(GUI_WIDGET_FMT_INT, 22, 20, &pos_y);
-    add(GUI_WIDGET_GEN_SOURCE, 22, 21, &pos_gen);
-    add(GUI_WIDGET_XY_PAD, 17, 24, &shift_pad);
-    add(GUI_WIDGET_TEXT, 22, 23, &t_shift);
-    add(GUI_WIDGET_INT, 22, 25, &shift_x);
-    add(GUI_WIDGET_INT, 22, 26, &shift_y);
-    add(GUI_WIDGET_INT, 22, 27, &shift_delay);
+    add(17, 17, &t_position);
+    add(25, 17, &position_reset);
+    add(17, 19, &pos_pad);
+    add(22, 19, &pos_x);
+    add(22, 20, &pos_y);
+    add(22, 21, &pos_gen);
+    add(17, 24, &shift_pad);
+    add(22, 23, &t_shift);
+    add(22, 25, &shift_x);
+    add(22, 26, &shift_y);
+    add(22, 27, &shift_delay);
 
     mosaic_knob = pe_knob(0, 255, &s.mosaic_size);
     n_mosaic = mixer_int("~169~~170~#0e#MOSAIC", 0, 255, &s.mosaic_size);
@@ -292,24 +292,24 @@ void Set1::init() {
     mosaic816 = pe_on_off("#0e#MOSAIC ~8~/~1~~6~~166~", &s.mosaic816);
     static const char* const m816_labels[6] = {" 8", "8in", "8sm", "16", "16i", "16s"};
     radio(mosaic816_types, pe_mosaic816_type_get, pe_mosaic816_type_set, m816_labels, 3, 4);
-    add(GUI_WIDGET_KNOB, 17, 29, &mosaic_knob);
-    add(GUI_WIDGET_INT, 17, 32, &n_mosaic);
-    add(GUI_WIDGET_TOGGLE, 20, 29, &mosaic);
-    add(GUI_WIDGET_GEN_SOURCE, 25, 29, &mosaic_gen);
-    add(GUI_WIDGET_SPINNER, 21, 30, &mosaic_type);
-    add(GUI_WIDGET_TOGGLE, 17, 34, &mosaic816);
-    add(GUI_WIDGET_RADIO, 17, 36, &mosaic816_types);
+    add(17, 29, &mosaic_knob);
+    add(17, 32, &n_mosaic);
+    add(20, 29, &mosaic);
+    add(25, 29, &mosaic_gen);
+    add(21, 30, &mosaic_type);
+    add(17, 34, &mosaic816);
+    add(17, 36, &mosaic816_types);
 
     n_trashhold = mixer_int("~169~~170~#0e#TRASHHOLD", 0, 255, &s.trashhold_level);
     trashhold_knob = pe_knob(0, 255, &s.trashhold_level);
     trashhold = pe_on_off("#0e#~159~~166~", &s.trashhold);
     trashhold_gen = pe_gen_switch(&s.trashhold_level_gen, 1, 2);
     trashhold_mix = pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.trashhold_mix);
-    add(GUI_WIDGET_INT, 1, 27, &n_trashhold);
-    add(GUI_WIDGET_KNOB, 1, 24, &trashhold_knob);
-    add(GUI_WIDGET_TOGGLE, 4, 24, &trashhold);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 24, &trashhold_gen);
-    add(GUI_WIDGET_TOGGLE, 9, 25, &trashhold_mix);
+    add(1, 27, &n_trashhold);
+    add(1, 24, &trashhold_knob);
+    add(4, 24, &trashhold);
+    add(9, 24, &trashhold_gen);
+    add(9, 25, &trashhold_mix);
 
     n_dither = mixer_int("~169~~170~#0e#DITHER", 0, 127, &s.dither_level);
     dither_knob = pe_knob(0, 127, &s.dither_level);
@@ -319,29 +319,29 @@ void Set1::init() {
         "#0a#~183~#00#~4~X~4~V~1~#0a#~182~", "#0a#~183~#00#~4~X~4~V~2~#0a#~182~",
         "#0a#~183~~182~#00#~8~X~8~#0a#~183~~182~", "#0a#~183~#00#~1~~6~X~1~~6~#0a#~182~", "~1~~6~X~1~~6~RN"};
     dither_type = pe_spinner(&s.dither_type, dither_labels);
-    add(GUI_WIDGET_INT, 1, 32, &n_dither);
-    add(GUI_WIDGET_KNOB, 1, 29, &dither_knob);
-    add(GUI_WIDGET_TOGGLE, 4, 29, &dither);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 29, &dither_gen);
-    add(GUI_WIDGET_SPINNER, 4, 30, &dither_type);
+    add(1, 32, &n_dither);
+    add(1, 29, &dither_knob);
+    add(4, 29, &dither);
+    add(9, 29, &dither_gen);
+    add(4, 30, &dither_type);
 
     n_posterize = mixer_int("~169~~170~#0e#POSTERIZE", 0, 255, &s.posterize_level);
     posterize_knob = pe_knob(0, 255, &s.posterize_level);
     posterize = pe_on_off("#0e#~159~~166~", &s.posterize);
     posterize_gen = pe_gen_switch(&s.posterize_level_gen, 1, 2);
-    add(GUI_WIDGET_INT, 1, 37, &n_posterize);
-    add(GUI_WIDGET_KNOB, 1, 34, &posterize_knob);
-    add(GUI_WIDGET_TOGGLE, 4, 34, &posterize);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 34, &posterize_gen);
+    add(1, 37, &n_posterize);
+    add(1, 34, &posterize_knob);
+    add(4, 34, &posterize);
+    add(9, 34, &posterize_gen);
 
     t_front = GuiTextDesc{"#0e#FRNT~167~~156~"};
     high_color = pe_colour(&s.high_color_r, &s.high_color_g, &s.high_color_b);
     t_back = GuiTextDesc{"#0e#BCGR~167~~156~"};
     low_color = pe_colour(&s.low_color_r, &s.low_color_g, &s.low_color_b);
-    add(GUI_WIDGET_TEXT, 1, 17, &t_front);
-    add(GUI_WIDGET_COLOUR, 2, 18, &high_color);
-    add(GUI_WIDGET_TEXT, 9, 17, &t_back);
-    add(GUI_WIDGET_COLOUR, 10, 18, &low_color);
+    add(1, 17, &t_front);
+    add(2, 18, &high_color);
+    add(9, 17, &t_back);
+    add(10, 18, &low_color);
 
     offset = pe_on_off("#0e#OFFSET~166~", &s.offset);
     offset_map = mixer_int("#02#~169~~158~", 0, 0, &s.offset_map);
@@ -352,15 +352,15 @@ void Set1::init() {
     offset_preview = GuiPictureDesc{&pe_offset_pic, PE_HELP, pe_offset_map_wheel, pe_offset_map_refresh, 0};
     t_map = GuiTextDesc{"#02#map~146~"};
     t_map_arrow = GuiTextDesc{"#02#~157~"};
-    add(GUI_WIDGET_TOGGLE, 1, 39, &offset);
-    add(GUI_WIDGET_INT, 10, 41, &offset_map);
-    add(GUI_WIDGET_TOGGLE, 10, 43, &offset_aa);
-    add(GUI_WIDGET_FADER, 1, 41, &offset_level);
-    add(GUI_WIDGET_INT, 1, 45, &n_offset_level);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 45, &offset_gen);
-    add(GUI_WIDGET_PICTURE, 5, 41, &offset_preview);
-    add(GUI_WIDGET_TEXT, 11, 39, &t_map);
-    add(GUI_WIDGET_TEXT, 14, 40, &t_map_arrow);
+    add(1, 39, &offset);
+    add(10, 41, &offset_map);
+    add(10, 43, &offset_aa);
+    add(1, 41, &offset_level);
+    add(1, 45, &n_offset_level);
+    add(9, 45, &offset_gen);
+    add(5, 41, &offset_preview);
+    add(11, 39, &t_map);
+    add(14, 40, &t_map_arrow);
 
     feedback = pe_on_off("#0e#FEEDBACK~166~", &s.feedback);
     feedback_level = pe_fader(nullptr, 0, 255, &s.feedback_level);
@@ -370,36 +370,36 @@ void Set1::init() {
     feedback_fader = pe_spinner(&s.feedback_fader, fader_labels);
     feedback_dir = pe_toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.feedback_level_dir);
     feedback_gen = pe_gen_switch(&s.feedback_level_gen, 1, 2);
-    add(GUI_WIDGET_TOGGLE, 33, 39, &feedback);
-    add(GUI_WIDGET_FADER, 33, 41, &feedback_level);
-    add(GUI_WIDGET_INT, 33, 45, &n_feedback_level);
-    add(GUI_WIDGET_SPINNER, 37, 41, &feedback_fader);
-    add(GUI_WIDGET_TOGGLE, 37, 42, &feedback_dir);
-    add(GUI_WIDGET_GEN_SOURCE, 37, 43, &feedback_gen);
+    add(33, 39, &feedback);
+    add(33, 41, &feedback_level);
+    add(33, 45, &n_feedback_level);
+    add(37, 41, &feedback_fader);
+    add(37, 42, &feedback_dir);
+    add(37, 43, &feedback_gen);
 
     raster = pe_on_off("#0e#RASTER~166~", &s.raster);
     static const char* const raster_labels[8] = {"#00#~2~X~2~V~1~", "#00#~2~X~2~V~2~", "#00#~2~X~2~V~3~",
                                                  "#00#~4~X~4~V~1~", "#00#~4~X~4~V~2~", "#00#~4~X~4~V~3~",
                                                  "#00#~4~X~4~V~4~", "#00#~8~X~8~V~1~"};
     raster_type = pe_spinner(&s.raster_type, raster_labels);
-    add(GUI_WIDGET_TOGGLE, 33, 35, &raster);
-    add(GUI_WIDGET_SPINNER, 33, 37, &raster_type);
+    add(33, 35, &raster);
+    add(33, 37, &raster_type);
 
     font = pe_on_off("#0e#FONT~166~", &s.font);
     font_mix = pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.font_mix);
     font_face = GuiFnChoiceDesc{1, &s.font_face, -1, pe_font_label, nullptr, nullptr};
     snap = GuiButtonDesc{"#09#~133~SNAP~2~FMAP~134~", pe_snap_fmap, PE_HELP};
     screenshot = cycle("#0e#SCREENSHOT~166~", pe_screenshot_get, pe_screenshot_set);
-    add(GUI_WIDGET_TOGGLE, 17, 39, &font);
-    add(GUI_WIDGET_TOGGLE, 25, 39, &font_mix);
-    add(GUI_WIDGET_FN_CHOICE, 17, 41, &font_face);
-    add(GUI_WIDGET_BUTTON, 18, 43, &snap);
-    add(GUI_WIDGET_CHOICE, 17, 45, &screenshot);
+    add(17, 39, &font);
+    add(25, 39, &font_mix);
+    add(17, 41, &font_face);
+    add(18, 43, &snap);
+    add(17, 45, &screenshot);
 
     pe_gen_block_rows(1, 1, 47, rows);
     pe_gen_block_rows(2, 21, 47, rows);
     pe_footer_rows(0, rows);
-    rows.push_back({-1, 0, 0, nullptr});
+    rows.push_back(GuiRow{});
 }
 
 // Remembered between refreshes: what the previews last drew.
@@ -427,7 +427,7 @@ void put(Picture& p, int32_t x, int32_t y, uint8_t v) {
 
 }  // namespace
 
-const MixerLayoutRow* pe_set1_table() {
+const GuiRow* pe_set1_table() {
     if (!page_ready) {
         ensure_pictures();
         page.init();

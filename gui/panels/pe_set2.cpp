@@ -63,11 +63,11 @@ LevelGroup level_group(int32_t min, int32_t max, int32_t number_max, int32_t* va
                       pe_on_off("#0e#~159~~166~", on), gen_switch(gen)};
 }
 // Rows of a group at (x, y): knob, number below it, switch right of the knob, generator after.
-void level_rows(LevelGroup& g, int32_t x, int32_t y, std::vector<MixerLayoutRow>& r) {
-    r.push_back({GUI_WIDGET_KNOB, x, y, &g.knob});
-    r.push_back({GUI_WIDGET_INT, x, y + 3, &g.number});
-    r.push_back({GUI_WIDGET_TOGGLE, x + 3, y, &g.on});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, x + 8, y, &g.gen});
+void level_rows(LevelGroup& g, int32_t x, int32_t y, std::vector<GuiRow>& r) {
+    r.push_back({x, y, &g.knob});
+    r.push_back({x, y + 3, &g.number});
+    r.push_back({x + 3, y, &g.on});
+    r.push_back({x + 8, y, &g.gen});
 }
 
 struct Page {
@@ -151,7 +151,7 @@ struct Page {
     PeSpinner<4> stretch_type;
     LevelGroup anaglyph;
     PeSpinner<2> anaglyph_type;
-    std::vector<MixerLayoutRow> rows;
+    std::vector<GuiRow> rows;
 };
 
 Page* page = nullptr;
@@ -277,90 +277,90 @@ void page_init(Page& p) {
 
     auto& r = p.rows;
     r.clear();
-    r.push_back({GUI_WIDGET_CANVAS, 0, 0, &p.frame});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 1, &p.merge});
-    r.push_back({GUI_WIDGET_FADER, 33, 3, &p.merge_fader_level});
-    r.push_back({GUI_WIDGET_INT, 33, 7, &p.merge_level});
-    r.push_back({GUI_WIDGET_SPINNER, 37, 3, &p.merge_fader});
-    r.push_back({GUI_WIDGET_TOGGLE, 37, 4, &p.merge_dir});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 37, 5, &p.merge_gen});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 9, &p.merge_swap});
-    r.push_back({GUI_WIDGET_GET_KNOB, 1, 11, &p.gapper_knob});
-    r.push_back({GUI_WIDGET_GET_INT, 1, 14, &p.gapper_number});
-    r.push_back({GUI_WIDGET_CHOICE, 4, 11, &p.gapper});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 9, 11, &p.gapper_gen});
-    r.push_back({GUI_WIDGET_TOGGLE, 9, 12, &p.gapper_xfd});
+    r.push_back({0, 0, &p.frame});
+    r.push_back({33, 1, &p.merge});
+    r.push_back({33, 3, &p.merge_fader_level});
+    r.push_back({33, 7, &p.merge_level});
+    r.push_back({37, 3, &p.merge_fader});
+    r.push_back({37, 4, &p.merge_dir});
+    r.push_back({37, 5, &p.merge_gen});
+    r.push_back({33, 9, &p.merge_swap});
+    r.push_back({1, 11, &p.gapper_knob});
+    r.push_back({1, 14, &p.gapper_number});
+    r.push_back({4, 11, &p.gapper});
+    r.push_back({9, 11, &p.gapper_gen});
+    r.push_back({9, 12, &p.gapper_xfd});
     level_rows(p.saturation, 1, 6, r);
     level_rows(p.hue, 1, 1, r);
-    r.push_back({GUI_WIDGET_FADER, 33, 41, &p.kaleido_fader});
-    r.push_back({GUI_WIDGET_INT, 33, 45, &p.kaleido_size});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 36, &p.kaleido});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 33, 39, &p.kaleido_gen});
-    r.push_back({GUI_WIDGET_SPINNER, 33, 38, &p.kaleido_type});
-    r.push_back({GUI_WIDGET_KNOB, 41, 38, &p.kaleido_rot_knob});
-    r.push_back({GUI_WIDGET_INT, 41, 41, &p.kaleido_rot});
-    r.push_back({GUI_WIDGET_XY_PAD, 37, 41, &p.kaleido_pad});
-    r.push_back({GUI_WIDGET_TEXT, 41, 44, &p.kaleido_pos});
-    r.push_back({GUI_WIDGET_INT, 41, 42, &p.kaleido_x});
-    r.push_back({GUI_WIDGET_INT, 41, 43, &p.kaleido_y});
+    r.push_back({33, 41, &p.kaleido_fader});
+    r.push_back({33, 45, &p.kaleido_size});
+    r.push_back({33, 36, &p.kaleido});
+    r.push_back({33, 39, &p.kaleido_gen});
+    r.push_back({33, 38, &p.kaleido_type});
+    r.push_back({41, 38, &p.kaleido_rot_knob});
+    r.push_back({41, 41, &p.kaleido_rot});
+    r.push_back({37, 41, &p.kaleido_pad});
+    r.push_back({41, 44, &p.kaleido_pos});
+    r.push_back({41, 42, &p.kaleido_x});
+    r.push_back({41, 43, &p.kaleido_y});
     level_rows(p.tile, 17, 11, r);
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 11, &p.modulo});
-    r.push_back({GUI_WIDGET_SPINNER, 33, 13, &p.modulo_type});
+    r.push_back({33, 11, &p.modulo});
+    r.push_back({33, 13, &p.modulo_type});
     level_rows(p.vectorize, 17, 1, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 2, &p.vectorize_type});
+    r.push_back({21, 2, &p.vectorize_type});
     level_rows(p.histodistort, 1, 16, r);
-    r.push_back({GUI_WIDGET_GET_CHOICE, 5, 22, &p.lens_twirl});
-    r.push_back({GUI_WIDGET_FADER, 1, 21, &p.lens_fader});
-    r.push_back({GUI_WIDGET_INT, 1, 25, &p.lens_number});
-    r.push_back({GUI_WIDGET_TOGGLE, 5, 21, &p.lens_on});
-    r.push_back({GUI_WIDGET_FADER, 17, 21, &p.copper_fader});
-    r.push_back({GUI_WIDGET_INT, 17, 25, &p.copper_level});
-    r.push_back({GUI_WIDGET_TOGGLE, 21, 21, &p.copper});
-    r.push_back({GUI_WIDGET_SPINNER, 21, 22, &p.copper_type});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 21, 23, &p.copper_gen});
-    r.push_back({GUI_WIDGET_TOGGLE, 26, 21, &p.copper_shade});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 15, &p.gamma});
-    r.push_back({GUI_WIDGET_FADER, 33, 17, &p.gamma_fader});
-    r.push_back({GUI_WIDGET_INT, 33, 21, &p.gamma_level});
-    r.push_back({GUI_WIDGET_TEXT_FN, 37, 19, &p.gamma_label});
-    r.push_back({GUI_WIDGET_PICTURE, 42, 15, &p.gamma_curve});
+    r.push_back({5, 22, &p.lens_twirl});
+    r.push_back({1, 21, &p.lens_fader});
+    r.push_back({1, 25, &p.lens_number});
+    r.push_back({5, 21, &p.lens_on});
+    r.push_back({17, 21, &p.copper_fader});
+    r.push_back({17, 25, &p.copper_level});
+    r.push_back({21, 21, &p.copper});
+    r.push_back({21, 22, &p.copper_type});
+    r.push_back({21, 23, &p.copper_gen});
+    r.push_back({26, 21, &p.copper_shade});
+    r.push_back({33, 15, &p.gamma});
+    r.push_back({33, 17, &p.gamma_fader});
+    r.push_back({33, 21, &p.gamma_level});
+    r.push_back({37, 19, &p.gamma_label});
+    r.push_back({42, 15, &p.gamma_curve});
     level_rows(p.pixel_int, 17, 27, r);
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 23, &p.plane});
-    r.push_back({GUI_WIDGET_GET_FADER, 33, 25, &p.plane_angle_fader});
-    r.push_back({GUI_WIDGET_GET_INT, 33, 28, &p.plane_angle});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 38, 25, &p.plane_gen});
-    r.push_back({GUI_WIDGET_SPINNER, 37, 26, &p.plane_axis});
-    r.push_back({GUI_WIDGET_FADER, 33, 30, &p.plane_scale_fader});
-    r.push_back({GUI_WIDGET_INT, 33, 34, &p.plane_scale});
-    r.push_back({GUI_WIDGET_XY_PAD, 37, 30, &p.plane_pad});
-    r.push_back({GUI_WIDGET_TEXT, 41, 30, &p.plane_pos});
-    r.push_back({GUI_WIDGET_INT, 41, 31, &p.plane_x});
-    r.push_back({GUI_WIDGET_INT, 41, 32, &p.plane_y});
+    r.push_back({33, 23, &p.plane});
+    r.push_back({33, 25, &p.plane_angle_fader});
+    r.push_back({33, 28, &p.plane_angle});
+    r.push_back({38, 25, &p.plane_gen});
+    r.push_back({37, 26, &p.plane_axis});
+    r.push_back({33, 30, &p.plane_scale_fader});
+    r.push_back({33, 34, &p.plane_scale});
+    r.push_back({37, 30, &p.plane_pad});
+    r.push_back({41, 30, &p.plane_pos});
+    r.push_back({41, 31, &p.plane_x});
+    r.push_back({41, 32, &p.plane_y});
     level_rows(p.luma_pixel, 17, 32, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 33, &p.luma_pixel_type});
+    r.push_back({21, 33, &p.luma_pixel_type});
     level_rows(p.luma_blur, 1, 27, r);
-    r.push_back({GUI_WIDGET_SPINNER, 5, 28, &p.luma_blur_type});
+    r.push_back({5, 28, &p.luma_blur_type});
     level_rows(p.emboss_blur, 1, 32, r);
     // GAUSS. BL's type sits between its knob and its number.
-    r.push_back({GUI_WIDGET_KNOB, 1, 37, &p.gauss.knob});
-    r.push_back({GUI_WIDGET_SPINNER, 5, 38, &p.gauss_type});
-    r.push_back({GUI_WIDGET_INT, 1, 40, &p.gauss.number});
-    r.push_back({GUI_WIDGET_TOGGLE, 4, 37, &p.gauss.on});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 9, 37, &p.gauss.gen});
+    r.push_back({1, 37, &p.gauss.knob});
+    r.push_back({5, 38, &p.gauss_type});
+    r.push_back({1, 40, &p.gauss.number});
+    r.push_back({4, 37, &p.gauss.on});
+    r.push_back({9, 37, &p.gauss.gen});
     level_rows(p.contour, 17, 37, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 38, &p.contour_type});
+    r.push_back({21, 38, &p.contour_type});
     level_rows(p.vertical3d, 1, 42, r);
-    r.push_back({GUI_WIDGET_SPINNER, 5, 43, &p.vertical3d_type});
+    r.push_back({5, 43, &p.vertical3d_type});
     level_rows(p.sphere, 17, 42, r);
-    r.push_back({GUI_WIDGET_CHOICE, 22, 43, &p.sphere_type});
+    r.push_back({22, 43, &p.sphere_type});
     level_rows(p.stretch, 17, 6, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 7, &p.stretch_type});
+    r.push_back({21, 7, &p.stretch_type});
     level_rows(p.anaglyph, 17, 16, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 17, &p.anaglyph_type});
+    r.push_back({21, 17, &p.anaglyph_type});
     pe_gen_block_rows(3, 1, 47, r);
     pe_gen_block_rows(4, 21, 47, r);
     pe_footer_rows(1, r);
-    r.push_back({-1, 0, 0, nullptr});
+    r.push_back(GuiRow{});
 }
 
 void point_lens_widgets(int32_t* level) {
@@ -373,7 +373,7 @@ void point_lens_widgets(int32_t* level) {
 
 }  // namespace
 
-const MixerLayoutRow* pe_set2_table() {
+const GuiRow* pe_set2_table() {
     if (!page) {
         page = new Page{};
         page_init(*page);

@@ -137,7 +137,7 @@ struct Widgets {
     GuiGenSourceDesc size_gen;
     GuiButtonDesc fit;
 
-    std::vector<MixerLayoutRow> table;
+    std::vector<GuiRow> table;
 };
 
 Widgets* widgets = nullptr;
@@ -148,51 +148,51 @@ void init(Widgets& w) {
     PosteffectParams& e = E();
     PeSet3Fields& u = U();
     auto& t = w.table;
-    auto row = [&t](int32_t type, int32_t x, int32_t y, void* d) { t.push_back({type, x, y, d}); };
+    auto row = [&t](int32_t x, int32_t y, auto* d) { t.push_back({x, y, d}); };
 
     w.frame = GuiCanvasDesc{0, pe_set3_frame_draw, gui_panel_clear_cells, nullptr, 0};
-    row(GUI_WIDGET_CANVAS, 0, 0, &w.frame);
+    row(0, 0, &w.frame);
 
     w.median_n = mixer_int("~169~~170~#0e#MEDIAN", 0, 127, &e.median_level);
-    row(GUI_WIDGET_INT, 1, 4, &w.median_n);
+    row(1, 4, &w.median_n);
     w.median_k = pe_knob(0, 127, &e.median_level);
-    row(GUI_WIDGET_KNOB, 1, 1, &w.median_k);
+    row(1, 1, &w.median_k);
     w.median = pe_on_off("#0e#~159~~166~", &e.median);
-    row(GUI_WIDGET_TOGGLE, 4, 1, &w.median);
+    row(4, 1, &w.median);
     w.median_gen = pe_gen_switch(&e.median_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 9, 1, &w.median_gen);
+    row(9, 1, &w.median_gen);
     static const char* const median_types[2] = {"#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
     w.median_type = pe_spinner(&e.median_type, median_types);
-    row(GUI_WIDGET_SPINNER, 5, 2, &w.median_type);
+    row(5, 2, &w.median_type);
     w.pixel_sort = pe_on_off("#0e#PIXEL SORT~166~", &e.pixel_sort);
-    row(GUI_WIDGET_TOGGLE, 1, 6, &w.pixel_sort);
+    row(1, 6, &w.pixel_sort);
     static const char* const sort_types[4] = {"#00#ASC~1~", "#00#DES~1~", "#00#ASC~2~", "#00#DES~2~"};
     w.pixel_sort_type = pe_spinner(&e.pixel_sort_type, sort_types);
-    row(GUI_WIDGET_SPINNER, 1, 8, &w.pixel_sort_type);
+    row(1, 8, &w.pixel_sort_type);
     w.crt = pe_on_off("#0e#CRT RASTER~166~", &e.crt);
-    row(GUI_WIDGET_TOGGLE, 1, 11, &w.crt);
+    row(1, 11, &w.crt);
     static const char* const crt_types[3] = {"#00#V~1~", "#00#V~2~", "#00#V~3~"};
     w.crt_type = pe_spinner(&e.crt_type, crt_types);
-    row(GUI_WIDGET_SPINNER, 1, 13, &w.crt_type);
+    row(1, 13, &w.crt_type);
 
     w.split_n = mixer_int("~169~~170~#0e#RGB SPLIT", 0, 127, &e.rgb_split_level);
-    row(GUI_WIDGET_INT, 1, 18, &w.split_n);
+    row(1, 18, &w.split_n);
     w.split_k = pe_knob(0, 127, &e.rgb_split_level);
-    row(GUI_WIDGET_KNOB, 1, 15, &w.split_k);
+    row(1, 15, &w.split_k);
     w.split = pe_on_off("#0e#~159~~166~", &e.rgb_split);
-    row(GUI_WIDGET_TOGGLE, 4, 15, &w.split);
+    row(4, 15, &w.split);
     w.split_gen = pe_gen_switch(&e.rgb_split_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 9, 15, &w.split_gen);
+    row(9, 15, &w.split_gen);
     static const char* const split_types[3] = {"#0a#~183~#00#INT#0a#~182~", "#0a#~183~#00#ROT#0a#~182~",
                                                "#0a##00#I+ROT#0a#"};
     w.split_type = pe_spinner(&e.rgb_split_level_type, split_types);
-    row(GUI_WIDGET_SPINNER, 5, 16, &w.split_type);
+    row(5, 16, &w.split_type);
     // Marks beside the colour rows; they carry no action.
     w.split_marks.head = GuiButtonRowDesc{6, nullptr};
     static constexpr int32_t mark_rows[6] = {0, 1, 5, 6, 10, 11};
     for (int32_t i = 0; i < 6; ++i)
         w.split_marks.items[i] = GuiPlacedItem{0, mark_rows[i], "#09#~135~r~134~", PE_HELP};
-    row(GUI_WIDGET_BUTTON_ROW, 12, 21, &w.split_marks);
+    row(12, 21, &w.split_marks);
     struct SplitFields {
         const char* mark;
         int32_t *x, *y;
@@ -208,80 +208,80 @@ void init(Widgets& w) {
         const SplitFields& f = split_fields[k];
         const int32_t y = 20 + 5 * k;
         s.mark = GuiTextDesc{f.mark};
-        row(GUI_WIDGET_TEXT, 14, y, &s.mark);
+        row(14, y, &s.mark);
         s.pad = pad(-96, 96, f.x, f.y);
-        row(GUI_WIDGET_XY_PAD, 1, y, &s.pad);
+        row(1, y, &s.pad);
         s.wrap = pe_on_off("#02#wrap~166~", f.wrap);
-        row(GUI_WIDGET_TOGGLE, 6, y, &s.wrap);
+        row(6, y, &s.wrap);
         s.x = mixer_int("#02#~169~x", -96, 96, f.x);
-        row(GUI_WIDGET_INT, 6, y + 1, &s.x);
+        row(6, y + 1, &s.x);
         s.y = mixer_int("#02#~169~y", -96, 96, f.y);
-        row(GUI_WIDGET_INT, 6, y + 2, &s.y);
+        row(6, y + 2, &s.y);
         s.gen = pe_gen_switch(f.gen, 56, 12);
-        row(GUI_WIDGET_GEN_SOURCE, 6, y + 3, &s.gen);
+        row(6, y + 3, &s.gen);
     }
 
     w.shade_title = GuiTextDesc{"#0e#GRADIENT SHADE"};
-    row(GUI_WIDGET_TEXT, 17, 26, &w.shade_title);
+    row(17, 26, &w.shade_title);
     w.interval = mixer_int("#02#~169~interval", 1, 256, &e.grad_interval);
-    row(GUI_WIDGET_INT, 17, 28, &w.interval);
+    row(17, 28, &w.interval);
     static const char* const waves[5] = {"saw", "trg", "sin", "sqr", "rnd"};
     w.interval_type = pe_spinner(&e.grad_interval_type, waves);
-    row(GUI_WIDGET_SPINNER, 17, 29, &w.interval_type);
+    row(17, 29, &w.interval_type);
     w.interval_gen = pe_gen_switch(&e.grad_interval_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 25, 29, &w.interval_gen);
+    row(25, 29, &w.interval_gen);
     w.interval_pos = mixer_int("#02#~169~pos", 0, 255, &e.grad_interval_pos);
-    row(GUI_WIDGET_INT, 17, 30, &w.interval_pos);
+    row(17, 30, &w.interval_pos);
     w.interval_pos_gen = pe_gen_switch(&e.grad_interval_pos_gen, 6, 5);
-    row(GUI_WIDGET_GEN_SOURCE, 25, 30, &w.interval_pos_gen);
+    row(25, 30, &w.interval_pos_gen);
     w.end_title = GuiTextDesc{"#0e#END~167~~156~"};
-    row(GUI_WIDGET_TEXT, 40, 26, &w.end_title);
+    row(40, 26, &w.end_title);
     w.high = pe_colour(&e.grad_high_r, &e.grad_high_g, &e.grad_high_b);
-    row(GUI_WIDGET_COLOUR, 40, 27, &w.high);
+    row(40, 27, &w.high);
     w.start_title = GuiTextDesc{"#0e#STR~167~~156~"};
-    row(GUI_WIDGET_TEXT, 33, 26, &w.start_title);
+    row(33, 26, &w.start_title);
     w.low = pe_colour(&e.grad_low_r, &e.grad_low_g, &e.grad_low_b);
-    row(GUI_WIDGET_COLOUR, 33, 27, &w.low);
+    row(33, 27, &w.low);
 
     w.grad_map = pe_on_off("#0e#GRAD MAP~166~", &e.grad_map);
-    row(GUI_WIDGET_TOGGLE, 17, 1, &w.grad_map);
+    row(17, 1, &w.grad_map);
     w.grad_f = pe_fader(nullptr, 0, 255, &e.grad_map_level);
-    row(GUI_WIDGET_FADER, 17, 7, &w.grad_f);
+    row(17, 7, &w.grad_f);
     w.grad_n = mixer_int("#02#~169~level", 0, 255, &e.grad_map_level);
-    row(GUI_WIDGET_INT, 17, 11, &w.grad_n);
+    row(17, 11, &w.grad_n);
     w.grad_fader = pe_spinner(&e.grad_map_fader, BLENDS10);
-    row(GUI_WIDGET_SPINNER, 21, 7, &w.grad_fader);
+    row(21, 7, &w.grad_fader);
     w.grad_dir = pe_toggle(DIR_DOWN, DIR_UP, &e.grad_map_level_dir);
-    row(GUI_WIDGET_TOGGLE, 21, 8, &w.grad_dir);
+    row(21, 8, &w.grad_dir);
     w.grad_gen = pe_gen_switch(&e.grad_map_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 21, 9, &w.grad_gen);
+    row(21, 9, &w.grad_gen);
     w.grad_pic = GuiPictureDesc{nullptr, PE_HELP, pe_grad_map_wheel, pe_grad_map_refresh, 0};
-    row(GUI_WIDGET_PICTURE, 17, 3, &w.grad_pic);
+    row(17, 3, &w.grad_pic);
     w.grad_map_n = mixer_int("#02#~169~map", 0, 0, &e.grad_map_pic);
-    row(GUI_WIDGET_INT, 22, 3, &w.grad_map_n);
+    row(22, 3, &w.grad_map_n);
     w.grad_inv = pe_on_off("#02#inv~166~", &e.grad_map_inv);
-    row(GUI_WIDGET_TOGGLE, 22, 4, &w.grad_inv);
+    row(22, 4, &w.grad_inv);
 
     w.vgrad = pe_on_off("#0e#VECTOR GRAD~166~", &u.vgrad_on);
-    row(GUI_WIDGET_TOGGLE, 17, 13, &w.vgrad);
+    row(17, 13, &w.vgrad);
     w.vgrad_f = pe_fader(nullptr, 0, 255, &u.vgrad_level);
-    row(GUI_WIDGET_FADER, 17, 20, &w.vgrad_f);
+    row(17, 20, &w.vgrad_f);
     w.vgrad_n = mixer_int("#02#~169~level", 0, 255, &u.vgrad_level);
-    row(GUI_WIDGET_INT, 17, 24, &w.vgrad_n);
+    row(17, 24, &w.vgrad_n);
     w.vgrad_fader = pe_spinner(&u.vgrad_fader, BLENDS10);
-    row(GUI_WIDGET_SPINNER, 21, 20, &w.vgrad_fader);
+    row(21, 20, &w.vgrad_fader);
     w.vgrad_dir = pe_toggle(DIR_DOWN, DIR_UP, &u.vgrad_dir);
-    row(GUI_WIDGET_TOGGLE, 21, 21, &w.vgrad_dir);
+    row(21, 21, &w.vgrad_dir);
     w.vgrad_gen = pe_gen_switch(&u.vgrad_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 21, 22, &w.vgrad_gen);
+    row(21, 22, &w.vgrad_gen);
     w.vgrad_pic = GuiPictureDesc{nullptr, PE_HELP, pe_vector_grad_map_wheel, pe_vector_grad_map_refresh, 0};
-    row(GUI_WIDGET_PICTURE, 17, 15, &w.vgrad_pic);
+    row(17, 15, &w.vgrad_pic);
     w.vgrad_map_n = mixer_int("#02#~169~map", 0, 0, &u.vgrad_map);
-    row(GUI_WIDGET_INT, 22, 15, &w.vgrad_map_n);
+    row(22, 15, &w.vgrad_map_n);
     w.vgrad_inv = pe_on_off("#02#inv~166~", &u.vgrad_inv);
-    row(GUI_WIDGET_TOGGLE, 22, 16, &w.vgrad_inv);
+    row(22, 16, &w.vgrad_inv);
     w.sharpen = pe_on_off("#0e#SHARPEN~166~", &e.sharpen);
-    row(GUI_WIDGET_TOGGLE, 17, 33, &w.sharpen);
+    row(17, 33, &w.sharpen);
 
     // CORRECTIONS (rows 35..39) and KEY (rows 41..45) share one shape.
     struct Section {
@@ -331,91 +331,91 @@ void init(Widgets& w) {
         const Section& sec = sections[s];
         for (int32_t i = 0; i < 4; ++i) {
             sec.faders[i] = pe_fader(fader_labels[s][i], 0, sec.max[i], sec.values[i]);
-            row(GUI_WIDGET_FADER, 1 + 4 * i, sec.top, &sec.faders[i]);
+            row(1 + 4 * i, sec.top, &sec.faders[i]);
         }
         *sec.toggle = pe_on_off(sec.title, sec.on);
-        row(GUI_WIDGET_TOGGLE, 17, sec.top, sec.toggle);
+        row(17, sec.top, sec.toggle);
         for (int32_t i = 0; i < 4; ++i) {
             sec.numbers[i] = mixer_int(number_labels[s][i], 0, sec.max[i], sec.values[i]);
-            row(GUI_WIDGET_INT, 17, sec.top + 1 + i, &sec.numbers[i]);
+            row(17, sec.top + 1 + i, &sec.numbers[i]);
             sec.switches[i] = pe_gen_switch(sec.gens[i], 5, 6);
-            row(GUI_WIDGET_GEN_SOURCE, 25, sec.top + 1 + i, &sec.switches[i]);
+            row(25, sec.top + 1 + i, &sec.switches[i]);
         }
     }
 
     w.overlay = pe_on_off("#0e#OVERLAY~166~", &e.overlay);
-    row(GUI_WIDGET_TOGGLE, 33, 1, &w.overlay);
+    row(33, 1, &w.overlay);
     w.overlay_pic = GuiPictureDesc{nullptr, PE_HELP, pe_overlay_pic_wheel, pe_overlay_pic_refresh, 0};
-    row(GUI_WIDGET_PICTURE, 33, 3, &w.overlay_pic);
+    row(33, 3, &w.overlay_pic);
     w.overlay_n = mixer_int("#02#~169~PIC", 0, 0, &e.overlay_pic);
-    row(GUI_WIDGET_INT, 38, 3, &w.overlay_n);
+    row(38, 3, &w.overlay_n);
     w.overlay_len = mixer_int("#02#~169~len", 0, 999, &e.overlay_pic_len);
-    row(GUI_WIDGET_INT, 38, 4, &w.overlay_len);
+    row(38, 4, &w.overlay_len);
     w.overlay_len_gen = pe_gen_switch(&e.overlay_pic_len_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 38, 5, &w.overlay_len_gen);
+    row(38, 5, &w.overlay_len_gen);
     w.overlay_f = pe_fader(nullptr, 0, 255, &e.overlay_level);
-    row(GUI_WIDGET_FADER, 33, 7, &w.overlay_f);
+    row(33, 7, &w.overlay_f);
     w.overlay_level = mixer_int("#02#~169~level", 0, 255, &e.overlay_level);
-    row(GUI_WIDGET_INT, 33, 11, &w.overlay_level);
+    row(33, 11, &w.overlay_level);
     w.overlay_fader = pe_spinner(&e.overlay_fader, BLENDS11);
-    row(GUI_WIDGET_SPINNER, 37, 7, &w.overlay_fader);
+    row(37, 7, &w.overlay_fader);
     w.overlay_dir = pe_toggle(DIR_DOWN, DIR_UP, &e.overlay_level_dir);
-    row(GUI_WIDGET_TOGGLE, 37, 8, &w.overlay_dir);
+    row(37, 8, &w.overlay_dir);
     w.overlay_gen = pe_gen_switch(&e.overlay_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 37, 9, &w.overlay_gen);
+    row(37, 9, &w.overlay_gen);
     w.overlay_pad = pad(-960, 960, &e.overlay_pos_x, &e.overlay_pos_y);
-    row(GUI_WIDGET_XY_PAD, 33, 13, &w.overlay_pad);
+    row(33, 13, &w.overlay_pad);
     w.overlay_pos_title = GuiTextDesc{"#02#pos"};
-    row(GUI_WIDGET_TEXT, 38, 13, &w.overlay_pos_title);
+    row(38, 13, &w.overlay_pos_title);
     w.overlay_x = pe_fmt_int("%04d#02#~169~x", -960, 960, &e.overlay_pos_x);
-    row(GUI_WIDGET_FMT_INT, 38, 14, &w.overlay_x);
+    row(38, 14, &w.overlay_x);
     w.overlay_y = pe_fmt_int("%04d#02#~169~y", -960, 960, &e.overlay_pos_y);
-    row(GUI_WIDGET_FMT_INT, 38, 15, &w.overlay_y);
+    row(38, 15, &w.overlay_y);
     w.overlay_pos_gen = pe_gen_switch(&e.overlay_pos_gen, 56, 12);
-    row(GUI_WIDGET_GEN_SOURCE, 38, 16, &w.overlay_pos_gen);
+    row(38, 16, &w.overlay_pos_gen);
 
     w.push = pe_on_off("#0e#PUSH RGB~166~", &u.push_on);
-    row(GUI_WIDGET_TOGGLE, 33, 18, &w.push);
+    row(33, 18, &w.push);
     w.pop_title = GuiTextDesc{"#0e#POP"};
-    row(GUI_WIDGET_TEXT, 33, 20, &w.pop_title);
+    row(33, 20, &w.pop_title);
     static const char* const pop_heads[3] = {"#47#r#0e#~166~", "#57#g#0e#~166~", "#60#b#0e#~166~"};
     for (int32_t k = 0; k < 3; ++k) {
         w.pop[k] = pe_on_off(pop_heads[k], &u.pop_on[k]);
-        row(GUI_WIDGET_TOGGLE, 33, 22 + k, &w.pop[k]);
+        row(33, 22 + k, &w.pop[k]);
         w.pop_src[k] = pe_spinner(&u.pop_src[k], SOURCES);
-        row(GUI_WIDGET_SPINNER, 38, 22 + k, &w.pop_src[k]);
+        row(38, 22 + k, &w.pop_src[k]);
     }
 
     w.block_swap = pe_on_off("#0e#BLOCK SWAP~166~", &e.block_swap);
-    row(GUI_WIDGET_TOGGLE, 33, 33, &w.block_swap);
+    row(33, 33, &w.block_swap);
     // The number reaches further than the fader; each keeps its own range.
     w.shuffle_n = mixer_int("#02#~169~shuffle", 0, 512, &e.block_swap_rand);
-    row(GUI_WIDGET_INT, 33, 39, &w.shuffle_n);
+    row(33, 39, &w.shuffle_n);
     w.shuffle_f = pe_fader(nullptr, 0, 255, &e.block_swap_rand);
-    row(GUI_WIDGET_FADER, 33, 35, &w.shuffle_f);
+    row(33, 35, &w.shuffle_f);
     static const char* const shuffle_types[3] = {"#0a##00#ALL#0a#", "#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
     w.shuffle_type = pe_spinner(&e.block_swap_rand_type, shuffle_types);
-    row(GUI_WIDGET_SPINNER, 37, 35, &w.shuffle_type);
+    row(37, 35, &w.shuffle_type);
     w.shuffle_gen = pe_gen_switch(&e.block_swap_rand_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 37, 36, &w.shuffle_gen);
+    row(37, 36, &w.shuffle_gen);
     w.seed = mixer_int("#02#~169~seed", 0, 256, &e.block_swap_rand_seed);
-    row(GUI_WIDGET_INT, 37, 37, &w.seed);
+    row(37, 37, &w.seed);
     w.size_n = mixer_int("#02#~169~blck size", 16, 512, &e.block_swap_size);
-    row(GUI_WIDGET_INT, 33, 44, &w.size_n);
+    row(33, 44, &w.size_n);
     w.size_k = pe_knob(16, 512, &e.block_swap_size);
-    row(GUI_WIDGET_KNOB, 33, 41, &w.size_k);
+    row(33, 41, &w.size_k);
     static const char* const size_types[3] = {"#0a##00#SQR#0a#", "#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
     w.size_type = pe_spinner(&e.block_swap_type, size_types);
-    row(GUI_WIDGET_SPINNER, 37, 41, &w.size_type);
+    row(37, 41, &w.size_type);
     w.size_gen = pe_gen_switch(&e.block_swap_size_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 37, 42, &w.size_gen);
+    row(37, 42, &w.size_gen);
     w.fit = GuiButtonDesc{"#09#a", pe_block_swap_fit, PE_HELP};
-    row(GUI_WIDGET_BUTTON, 44, 42, &w.fit);
+    row(44, 42, &w.fit);
 
     pe_gen_block_rows(5, 1, 47, t);
     pe_gen_block_rows(6, 21, 47, t);
     pe_footer_rows(2, t);
-    t.push_back({-1, 0, 0, nullptr});
+    t.push_back(GuiRow{});
 }
 
 Widgets& page() {
@@ -450,7 +450,7 @@ void map_refresh(int32_t index, int32_t& shown, GuiPictureDesc* desc) {
 
 }  // namespace
 
-const MixerLayoutRow* pe_set3_table() {
+const GuiRow* pe_set3_table() {
     return page().table.data();
 }
 
