@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gui/panels/mixer_windows.h"
@@ -14,6 +15,21 @@
 constexpr int32_t PE_GEN_BLOCK_ROWS = 11;
 constexpr int32_t PE_FOOTER_ROWS = 4;
 constexpr int32_t PE_PAGES_WITH_FOOTER = 3;
+
+// A page's layout table as it is built: put sets a widget's descriptor and appends its row in
+// one step; add appends the row of a descriptor set elsewhere.
+struct PeRows {
+    std::vector<GuiRow>& out;
+    template <typename Desc>
+    void add(int32_t x, int32_t y, Desc* descriptor) {
+        out.push_back({x, y, descriptor});
+    }
+    template <typename Desc>
+    void put(int32_t x, int32_t y, Desc& slot, const std::type_identity_t<Desc>& value) {
+        slot = value;
+        add(x, y, &slot);
+    }
+};
 
 // Appends the 11 rows of generator k's block (k 1..6, the set's gens[k - 1]) with its origin at
 // cell (o_x, o_y). The descriptors are generator k's own, set up on the first call for k.
