@@ -85,8 +85,14 @@ void gui_edit_block_store();
 
 // ---- page interface ----
 void gui_window_init(GuiWindow* window, const char* title, int32_t x, int32_t y, int32_t w, int32_t h);
-// Appends a widget at cell (x, y) of the window, of the kind the descriptor's type stands for.
+// A descriptor type with a widget tag: a record of gui/widgets/widget_types.h or a GuiItems of one.
 template <typename Desc>
+concept GuiDescriptor = requires(Desc* d) {
+    gui_widget_tag(d);
+    gui_widget_record(d);
+};
+// Appends a widget at cell (x, y) of the window, of the kind the descriptor's type stands for.
+template <GuiDescriptor Desc>
 GuiWidget* gui_window_add(GuiWindow* window, int32_t x, int32_t y, Desc* descriptor);
 // One widget of a page's table: its cell and its descriptor, the tag set by the descriptor's
 // type. A default row (type -1) ends a table read by gui_window_add_table.
@@ -96,7 +102,7 @@ struct GuiRow {
     void* descriptor = nullptr;
 
     constexpr GuiRow() = default;
-    template <typename Desc>
+    template <GuiDescriptor Desc>
     constexpr GuiRow(int32_t cell_x, int32_t cell_y, Desc* desc)
         : type(gui_widget_tag(desc)), x(cell_x), y(cell_y), descriptor(gui_widget_record(desc)) {}
 };
@@ -108,7 +114,7 @@ void gui_window_add_table(GuiWindow* window, const GuiRow* rows);
 // The untyped form under the typed ones, with the type code as the caller's word: the GUI core
 // and its tests only (a code 0..41 that does not match the record is not caught here).
 GuiWidget* gui_window_add_widget(GuiWindow* window, int32_t x, int32_t y, void* descriptor, int32_t type);
-template <typename Desc>
+template <GuiDescriptor Desc>
 GuiWidget* gui_window_add(GuiWindow* window, int32_t x, int32_t y, Desc* descriptor) {
     return gui_window_add_widget(window, x, y, gui_widget_record(descriptor), gui_widget_tag(descriptor));
 }
