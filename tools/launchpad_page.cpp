@@ -60,11 +60,11 @@ GuiWindow* launchpad_tool_page() {
     if (page.widgets != nullptr) return &page;
     GuiWindow* const window = &page;
     gui_window_init(window, "LAUNCHPAD", 0, 0, 0, 0);
-    gui_window_add(window, 0, 0, &frame_desc);
-    gui_window_add(window, 1, 1, &randomize_desc);
-    gui_window_add(window, 15, 1, &crossfade_desc);
-    gui_window_add(window, 30, 1, &fft_desc);
-    gui_window_add(window, 7, 13, &type_desc);
+    const GuiRow rows[] = {
+        {0, 0, &frame_desc}, {1, 1, &randomize_desc}, {15, 1, &crossfade_desc},
+        {30, 1, &fft_desc},  {7, 13, &type_desc},
+    };
+    gui_window_add_rows(window, rows);
     // Nine faders side by side, five cells apart from cell 1.
     for (int i = 0; i < 9; ++i) gui_window_add(window, 1 + 5 * i, 3, &fader_desc[i]);
     for (int i = 0; i < 3; ++i) gui_window_add(window, 18, 13 + i, &target_desc[i]);

@@ -167,27 +167,21 @@ void describe(int32_t p) {
 
 // Rows 0-5 of a SOURCE window, with its list in row 1.
 void add_head_rows(GuiWindow* w, PageWidgets& d, GuiItems<GuiRadioDesc, GuiPlacedItem, SOURCE_LIST_MAX>* list) {
-    gui_window_add(w, 0, 0, &d.frame);
-    gui_window_add(w, 2, 1, list);
-    gui_window_add(w, 1, 6, &d.title);
-    gui_window_add(w, 1, 7, &d.title_rule);
-    gui_window_add(w, 1, 8, &d.text);
-    gui_window_add(w, 12, 6, &d.none_init);
+    const GuiRow rows[] = {
+        {0, 0, &d.frame},      {2, 1, list},    {1, 6, &d.title},
+        {1, 7, &d.title_rule}, {1, 8, &d.text}, {12, 6, &d.none_init},
+    };
+    gui_window_add_rows(w, rows);
 }
 
 void add_source_rows(GuiWindow* w, PageWidgets& d) {
     add_head_rows(w, d, &d.source_list);
-    gui_window_add(w, 19, 6, &d.speed);
-    gui_window_add(w, 19, 8, &d.mark);
-    gui_window_add(w, 26, 6, &d.ops_top);
-    gui_window_add(w, 26, 7, &d.ops_middle);
-    gui_window_add(w, 26, 6, &d.ops);
-    gui_window_add(w, 26, 8, &d.from);
-    gui_window_add(w, 33, 8, &d.to);
-    gui_window_add(w, 40, 7, &d.with_master);
-    gui_window_add(w, 40, 8, &d.with_pe);
-    gui_window_add(w, 0, 10, &d.sub);
-    gui_window_add(w, 0, 0, &d.border);
+    const GuiRow rows[] = {
+        {19, 6, &d.speed},   {19, 8, &d.mark}, {26, 6, &d.ops_top}, {26, 7, &d.ops_middle},
+        {26, 6, &d.ops},     {26, 8, &d.from}, {33, 8, &d.to},      {40, 7, &d.with_master},
+        {40, 8, &d.with_pe}, {0, 10, &d.sub},  {0, 0, &d.border},
+    };
+    gui_window_add_rows(w, rows);
 }
 
 void add_tool_rows(GuiWindow* w, PageWidgets& d) {

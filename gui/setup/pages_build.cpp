@@ -172,10 +172,13 @@ void build_option_page(int page, SetupOption* table, const PageColumns& cols) {
 }
 
 void add_bar(GuiWindow& window) {
-    gui_window_add(&window, 1, BAR_ROW, &tabs);
-    gui_window_add(&window, 36, BAR_ROW, &button_row);
-    gui_window_add(&window, 88, BAR_ROW, &status_desc);
-    gui_window_add(&window, 0, 0, &reconnect_desc);
+    const GuiRow rows[] = {
+        {1, BAR_ROW, &tabs},
+        {36, BAR_ROW, &button_row},
+        {88, BAR_ROW, &status_desc},
+        {0, 0, &reconnect_desc},
+    };
+    gui_window_add_rows(&window, rows);
 }
 }  // namespace
 

@@ -310,9 +310,12 @@ void build_page(GuiWindow& page, OrvekPageRecords& r) {
     r.values[0] = GuiIntDesc{"#02#~169~spd mul", 1, 255, &s.speed_mul, -1, HELP, -1};
     r.values[1] = GuiIntDesc{"#02#~169~time wrap", 1, 999, &s.time_wrap, -1, HELP, -1};
     r.values[2] = GuiIntDesc{"#02#~169~f-ch", 0, 3, &s.fader_ch, -1, HELP, -1};
-    gui_window_add(&page, 30, 10, &r.values[0]);
-    gui_window_add(&page, 13, 0, &r.values[1]);
-    gui_window_add(&page, 13, 1, &r.values[2]);
+    const GuiRow rows[] = {
+        {30, 10, &r.values[0]},
+        {13, 0, &r.values[1]},
+        {13, 1, &r.values[2]},
+    };
+    gui_window_add_rows(&page, rows);
     r.toggles[0] = GuiToggleDesc{&s.fader_ch_inv, -1, "i~166~#05#~160~~161~", HELP, "i~166~#01#~162~~163~", HELP};
     gui_window_add(&page, 18, 1, &r.toggles[0]);
     r.start = page_fader("start ", 32, 0, 30000, &s.time_shift, "");

@@ -162,21 +162,14 @@ void build_page(ModuleCall& call) {
     gui_window_init(w, "BLACK", 0, 0, 0, 0);
     gui_window_add(w, 0, 0, &page_frame);
     for (int i = 0; i < 6; ++i) gui_window_add(w, 1 + 2 * i, 0, &sliders[i]);
-    gui_window_add(w, 13, 5, &colour_spin);
-    gui_window_add(w, 13, 6, &shade_spin);
-    gui_window_add(w, 13, 8, &id_spin);
-    gui_window_add(w, 13, 1, &editor_buttons);
-    gui_window_add(w, 1, 10, &palette_spin);
-    gui_window_add(w, 13, 3, &object_spin);
-    gui_window_add(w, 21, 3, &item_spin);
-    gui_window_add(w, 30, 7, &source_value);
-    gui_window_add(w, 38, 7, &target_value);
-    gui_window_add(w, 30, 9, &object_buttons);
-    gui_window_add(w, 38, 3, &direction_choice);
-    gui_window_add(w, 35, 5, &distance_value);
-    gui_window_add(w, 34, 14, &move_buttons);
-    gui_window_add(w, 42, 12, &step_toggle);
-    gui_window_add(w, 37, 20, &scale_value);
+    const GuiRow rows[] = {
+        {13, 5, &colour_spin},    {13, 6, &shade_spin},       {13, 8, &id_spin},
+        {13, 1, &editor_buttons}, {1, 10, &palette_spin},     {13, 3, &object_spin},
+        {21, 3, &item_spin},      {30, 7, &source_value},     {38, 7, &target_value},
+        {30, 9, &object_buttons}, {38, 3, &direction_choice}, {35, 5, &distance_value},
+        {34, 14, &move_buttons},  {42, 12, &step_toggle},     {37, 20, &scale_value},
+    };
+    gui_window_add_rows(w, rows);
     for (int i = 0; i < 3; ++i) gui_window_add(w, 1 + 6 * i, 12, &pickers[i]);
     call.gui_page = w;
     gui_window_prepare(w);
