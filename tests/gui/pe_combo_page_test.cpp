@@ -439,7 +439,7 @@ protected:
         ComboPage::SetUp();
         gui_window_init(&window, "POSTEFFECTS COMBO", 0, 0, 47, 54);
         for (const GuiRow* r = combo_page_table(); r->type != -1; ++r)
-            gui_window_add_widget(&window, r->x, r->y, r->descriptor, r->type);
+            gui_window_add(&window, *r);
         gui_window_prepare(&window);
         gui_window_bind(&window);
         gui_window_register(&window);

@@ -161,7 +161,7 @@ protected:
     void build_window() {
         gui_window_init(&window, "POSTEFFECTS SET 2", 0, 0, 47, 53);
         for (const GuiRow* r = pe_set2_table(); r->type != -1; ++r)
-            gui_window_add_widget(&window, r->x, r->y, r->descriptor, r->type);
+            gui_window_add(&window, *r);
         gui_window_register(&window);
         gui_window_show(&window);
         gui_refresh_windows();

@@ -413,7 +413,7 @@ TEST_F(PeSet3, PageWindowRoutesWheelAndButton) {
     GuiWindow window{};
     gui_window_init(&window, "POSTEFFECTS SET 3", 0, 0, 46, 54);
     for (const GuiRow* row = pe_set3_table(); row->type != -1; ++row)
-        gui_window_add_widget(&window, row->x, row->y, row->descriptor, row->type);
+        gui_window_add(&window, *row);
     gui_window_register(&window);
     gui_window_prepare(&window);
     gui_window_show(&window);
