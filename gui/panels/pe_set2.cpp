@@ -163,9 +163,9 @@ struct Page {
 Page* page = nullptr;
 int32_t curve_drawn_level = -1;
 
-void page_init(Page& p) {
+// The records whose fields are set one by one, or that one widget's rows split (GAUSS. BL).
+void set_records(Page& p) {
     PosteffectParams& s = E();
-
     p.lens_twirl.head = GuiGetChoiceDesc{2, pe_lens_twirl_get, pe_lens_twirl_set, -1};
     p.lens_twirl.items[0] = GuiTextItem{"lens#0a#~182~", PE_HELP};
     p.lens_twirl.items[1] = GuiTextItem{"twirl", PE_HELP};
@@ -187,7 +187,11 @@ void page_init(Page& p) {
 
     p.gauss =
         level_group(0, 255, 255, &s.gausian_size, "~169~~170~#0e#GAUSS. BL", &s.gausian, &s.gausian_size_gen);
+}
 
+void page_init(Page& p) {
+    PosteffectParams& s = E();
+    set_records(p);
     p.rows.clear();
     PeRows rows{p.rows};
     rows.put(0, 0, p.frame, GuiCanvasDesc{0, pe_set2_frame_draw, gui_panel_clear_cells, nullptr, 0});
