@@ -53,14 +53,14 @@ void PicturePage::begin(GuiWindow& page, const char* title) {
         r_ = new Records;
     gui_window_init(&page, title, 0, 0, 0, 0);
     r_->frame = panel_frame_descriptor();
-    gui_window_add_widget(&page, 0, 0, &r_->frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&page, 0, 0, &r_->frame);
 }
 
 void PicturePage::fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
                         int32_t max, uint8_t height) {
     r_->faders.push_back(page_fader(label, width, min, max, value));
     r_->faders.back().height = height;
-    gui_window_add_widget(page_, x, y, &r_->faders.back(), GUI_WIDGET_FADER);
+    gui_window_add(page_, x, y, &r_->faders.back());
 }
 
 void PicturePage::slider(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
@@ -70,12 +70,12 @@ void PicturePage::slider(int32_t x, int32_t y, uint8_t width, const char* label,
     d.layout = fader_detail::LAYOUT_HORIZONTAL;
     d.height = 1;
     d.label_length = static_cast<int32_t>(std::strlen(label));
-    gui_window_add_widget(page_, x, y, &d, GUI_WIDGET_FADER);
+    gui_window_add(page_, x, y, &d);
 }
 
 void PicturePage::value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
     r_->values.push_back(GuiIntDesc{label, min, max, value, -1, nullptr, -1});
-    gui_window_add_widget(page_, x, y, &r_->values.back(), GUI_WIDGET_INT);
+    gui_window_add(page_, x, y, &r_->values.back());
 }
 
 void PicturePage::toggle(int32_t x, int32_t y, const char* label, uint8_t* flag) {
@@ -84,7 +84,7 @@ void PicturePage::toggle(int32_t x, int32_t y, const char* label, uint8_t* flag)
     r_->texts.push_back(std::string(label) + PAGE_TOGGLE_ON);
     const char* on = r_->texts.back().c_str();
     r_->toggles.push_back(GuiToggleDesc{flag, -1, off, nullptr, on, nullptr});
-    gui_window_add_widget(page_, x, y, &r_->toggles.back(), GUI_WIDGET_TOGGLE);
+    gui_window_add(page_, x, y, &r_->toggles.back());
 }
 
 void PicturePage::pair(int32_t x, int32_t y, const char* first, const char* second, GuiIndexCallback callback) {
@@ -93,7 +93,7 @@ void PicturePage::pair(int32_t x, int32_t y, const char* first, const char* seco
     row.items[0] = GuiPlacedItem{0, 0, first, nullptr};
     row.items[1] = GuiPlacedItem{gui_text_length(first) + 1, 0, second, nullptr};
     r_->pairs.push_back(row);
-    gui_window_add_widget(page_, x, y, &r_->pairs.back().head, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(page_, x, y, &r_->pairs.back().head);
 }
 
 void PicturePage::triple(int32_t x, int32_t y, const char* first, const char* second, const char* third,
@@ -106,23 +106,23 @@ void PicturePage::triple(int32_t x, int32_t y, const char* first, const char* se
     row.items[1] = GuiPlacedItem{a, 0, second, nullptr};
     row.items[2] = GuiPlacedItem{b, 0, third, nullptr};
     r_->triples.push_back(row);
-    gui_window_add_widget(page_, x, y, &r_->triples.back().head, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(page_, x, y, &r_->triples.back().head);
 }
 
 void PicturePage::button(int32_t x, int32_t y, const char* label, GuiPlainCallback callback) {
     r_->buttons.push_back(GuiButtonDesc{label, callback, nullptr});
-    gui_window_add_widget(page_, x, y, &r_->buttons.back(), GUI_WIDGET_BUTTON);
+    gui_window_add(page_, x, y, &r_->buttons.back());
 }
 
 GuiPictureDesc* PicturePage::picture(int32_t x, int32_t y, Picture* picture) {
     r_->pictures.push_back(GuiPictureDesc{picture, nullptr, nullptr, nullptr, 0});
-    gui_window_add_widget(page_, x, y, &r_->pictures.back(), GUI_WIDGET_PICTURE);
+    gui_window_add(page_, x, y, &r_->pictures.back());
     return &r_->pictures.back();
 }
 
 void PicturePage::message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit)) {
     r_->messages.push_back(GuiMsgFnDesc{mask, callback});
-    gui_window_add_widget(page_, x, y, &r_->messages.back(), GUI_WIDGET_MSG_FN);
+    gui_window_add(page_, x, y, &r_->messages.back());
 }
 
 void PicturePage::knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
@@ -133,7 +133,7 @@ void PicturePage::knob(int32_t x, int32_t y, const char* label, int32_t* value, 
     d.value = value;
     d.shown = -1;
     r_->knobs.push_back(d);
-    gui_window_add_widget(page_, x, y, &r_->knobs.back(), GUI_WIDGET_KNOB);
+    gui_window_add(page_, x, y, &r_->knobs.back());
 }
 
 void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max,
@@ -151,7 +151,7 @@ void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, 
     d.shown_x = d.shown_y = -1;
     d.background = background;
     r_->pads.push_back(d);
-    gui_window_add_widget(page_, x, y, &r_->pads.back(), GUI_WIDGET_XY_PAD);
+    gui_window_add(page_, x, y, &r_->pads.back());
 }
 
 void PicturePage::colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue) {
@@ -161,7 +161,7 @@ void PicturePage::colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int
     d.blue = blue;
     d.shown = -1;
     r_->colours.push_back(d);
-    gui_window_add_widget(page_, x, y, &r_->colours.back(), GUI_WIDGET_COLOUR);
+    gui_window_add(page_, x, y, &r_->colours.back());
 }
 
 void PicturePage::choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter setter, const char* const* texts,
@@ -170,7 +170,7 @@ void PicturePage::choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter sette
     c.head = GuiChoiceDesc{count < 4 ? count : 4, -1, getter, setter};
     for (int32_t i = 0; i < c.head.count; ++i) c.items[i] = GuiTextItem{texts[i], nullptr};
     r_->choices.push_back(c);
-    gui_window_add_widget(page_, x, y, &r_->choices.back().head, GUI_WIDGET_CHOICE);
+    gui_window_add(page_, x, y, &r_->choices.back().head);
 }
 
 void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview) {

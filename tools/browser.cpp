@@ -364,10 +364,13 @@ void browser_page_build(ModuleCall& call) {
     for (GuiWindow& w : browser_pages) {
         page_reset(w);
         gui_window_init(&w, "BROWSER", 0, 0, 0, 0);
-        gui_window_add_widget(&w, 0, 0, &tick_desc, GUI_WIDGET_MSG_FN);
-        gui_window_add_widget(&w, 0, 0, &background_desc, GUI_WIDGET_CANVAS);
-        gui_window_add_widget(&w, 0, 0, &list_desc, GUI_WIDGET_CANVAS);
-        gui_window_add_widget(&w, 1, 0, &buttons_desc, GUI_WIDGET_BUTTON_ROW);
+        const GuiRow rows[] = {
+            {0, 0, &tick_desc},
+            {0, 0, &background_desc},
+            {0, 0, &list_desc},
+            {1, 0, &buttons_desc},
+        };
+        gui_window_add_rows(&w, rows);
         gui_window_prepare(&w);
         gui_window_bind(&w);
     }

@@ -161,24 +161,24 @@ void build_page(int n) {
     ClipboardState& st = clipboard_state;
     gui_window_init(w, "CLIPBOARD", 0, 0, 0, 0);
     d.frame = panel_frame_descriptor();
-    gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(w, 0, 0, &d.frame);
     d.buttons.head = GuiButtonRowDesc{2, clipboard_button};
     d.buttons.items[0] = GuiPlacedItem{0, 0, "#09#~133~copy~134~", ""};
     d.buttons.items[1] = GuiPlacedItem{10, 0, "#09#~133~paste~134~", ""};
-    gui_window_add_widget(w, 1, 1, &d.buttons, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(w, 1, 1, &d.buttons);
     d.mixer = toggle(&st.paste_mixer, "mixer");
-    gui_window_add_widget(w, 11, 3, &d.mixer, GUI_WIDGET_TOGGLE);
+    gui_window_add(w, 11, 3, &d.mixer);
     d.title = GuiTextDesc{"paste src"};
-    gui_window_add_widget(w, 1, 3, &d.title, GUI_WIDGET_TEXT);
+    gui_window_add(w, 1, 3, &d.title);
     for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
         d.src_choice[i] = choice_of_four(&st.src_choice[i], "src");
-        gui_window_add_widget(w, 1, 5 + 3 * i, &d.src_choice[i], GUI_WIDGET_SPINNER);
+        gui_window_add(w, 1, 5 + 3 * i, &d.src_choice[i]);
         d.src_toggle[i] = toggle(&st.paste_src[i], src_words[i]);
-        gui_window_add_widget(w, 13, 5 + 3 * i, &d.src_toggle[i], GUI_WIDGET_TOGGLE);
+        gui_window_add(w, 13, 5 + 3 * i, &d.src_toggle[i]);
         d.pfx_choice[i] = choice_of_four(&st.pfx_choice[i], "pfx");
-        gui_window_add_widget(w, 1, 6 + 3 * i, &d.pfx_choice[i], GUI_WIDGET_SPINNER);
+        gui_window_add(w, 1, 6 + 3 * i, &d.pfx_choice[i]);
         d.pfx_toggle[i] = toggle(&st.paste_pfx[i], pfx_words[i]);
-        gui_window_add_widget(w, 13, 6 + 3 * i, &d.pfx_toggle[i], GUI_WIDGET_TOGGLE);
+        gui_window_add(w, 13, 6 + 3 * i, &d.pfx_toggle[i]);
     }
     gui_window_prepare(w);
     gui_window_bind(w);

@@ -113,7 +113,7 @@ void colors_page_build(int n) {
         for (GuiGetFaderDesc& f : l.faders) free_picture(f.picture);
     gui_window_init(w, "MK-COLORS", 0, 0, 0, 0);
     d.frame = panel_frame_descriptor();
-    gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(w, 0, 0, &d.frame);
     for (int k = 0; k < SHARED_COLOURS; ++k) {
         d.colours[k] = GuiColourDesc{};
         d.colours[k].red = &colors_pickers[k].red;
@@ -121,32 +121,32 @@ void colors_page_build(int n) {
         d.colours[k].blue = &colors_pickers[k].blue;
         d.colours[k].shown = -1;
         d.colours[k].help = HELP;
-        gui_window_add_widget(w, 1 + 6 * k, 0, &d.colours[k], GUI_WIDGET_COLOUR);
+        gui_window_add(w, 1 + 6 * k, 0, &d.colours[k]);
     }
     for (int l = 0; l < 3; ++l) {
         const LayerAccess& a = layers[l];
         LayerDescs& ld = d.layers[l];
         const int32_t row = LAYER_ROW[l];
         ld.col = GuiGetIntDesc{a.col_label, 0, 31, a.col_get, a.col_set, -1, HELP};
-        gui_window_add_widget(w, 1, row, &ld.col, GUI_WIDGET_GET_INT);
+        gui_window_add(w, 1, row, &ld.col);
         ld.size = GuiGetIntDesc{a.size_label, 0, 39, a.size_get, a.size_set, -1, HELP};
-        gui_window_add_widget(w, 1, row + 2, &ld.size, GUI_WIDGET_GET_INT);
+        gui_window_add(w, 1, row + 2, &ld.size);
         for (int f = 0; f < 7; ++f) {
             const FaderRow& r = a.faders[f];
             if (r.x != 18) continue;
             ld.faders[f] = {1, r.label, 8, 1, r.min, r.max, r.get, r.set, -1, "", 0, nullptr, {}};
-            gui_window_add_widget(w, r.x, row + r.dy, &ld.faders[f], GUI_WIDGET_GET_FADER);
+            gui_window_add(w, r.x, row + r.dy, &ld.faders[f]);
         }
         // Off and on, one click flips between them.
         ld.wrap.head = GuiGetChoiceDesc{2, a.wrap_get, a.wrap_set, -1};
         ld.wrap.items[0] = GuiTextItem{"size wrap~166~#05#~160~~161~", HELP};
         ld.wrap.items[1] = GuiTextItem{"size wrap~166~#01#~162~~163~", HELP};
-        gui_window_add_widget(w, 15, row + 3, &ld.wrap, GUI_WIDGET_GET_CHOICE);
+        gui_window_add(w, 15, row + 3, &ld.wrap);
         for (int f = 0; f < 7; ++f) {
             const FaderRow& r = a.faders[f];
             if (r.x != 33) continue;
             ld.faders[f] = {1, r.label, 8, 1, r.min, r.max, r.get, r.set, -1, "", 0, nullptr, {}};
-            gui_window_add_widget(w, r.x, row + r.dy, &ld.faders[f], GUI_WIDGET_GET_FADER);
+            gui_window_add(w, r.x, row + r.dy, &ld.faders[f]);
         }
     }
     gui_window_prepare(w);

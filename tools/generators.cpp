@@ -48,7 +48,7 @@ void build_page(int n) {
     PageDescs& d = page_descs[n];
     gui_window_init(w, "GENERATORS", 0, 0, 0, 0);
     d.frame = panel_frame_descriptor();
-    gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(w, 0, 0, &d.frame);
     // A page built again gives back the picture its fader drew into.
     free_picture(d.level.picture);
     d.level = GuiFaderDesc{};
@@ -60,30 +60,30 @@ void build_page(int n) {
     d.level.value = &gen_master;
     d.level.shown = -1;
     d.level.help = "";
-    gui_window_add_widget(w, 38, 1, &d.level, GUI_WIDGET_FADER);
+    gui_window_add(w, 38, 1, &d.level);
     d.mixer_head = GuiTextDesc{"MIXER generators"};
-    gui_window_add_widget(w, 1, 1, &d.mixer_head, GUI_WIDGET_TEXT);
+    gui_window_add(w, 1, 1, &d.mixer_head);
     d.mixer_names = GuiTextDesc{"CF~1~    CF~2~    CF~3~    GEN    MOUSE"};
-    gui_window_add_widget(w, 1, 3, &d.mixer_names, GUI_WIDGET_TEXT);
+    gui_window_add(w, 1, 3, &d.mixer_names);
     for (int g = 0; g < MIXER_GENS; ++g) {
         d.mixer_inv[g] = toggle(&mixer_generator(g)->inv, true);
         d.mixer_neg[g] = toggle(&mixer_generator(g)->neg, false);
-        gui_window_add_widget(w, 1 + 7 * g, 5, &d.mixer_inv[g], GUI_WIDGET_TOGGLE);
-        gui_window_add_widget(w, 1 + 7 * g, 7, &d.mixer_neg[g], GUI_WIDGET_TOGGLE);
+        gui_window_add(w, 1 + 7 * g, 5, &d.mixer_inv[g]);
+        gui_window_add(w, 1 + 7 * g, 7, &d.mixer_neg[g]);
     }
     d.pe_title = GuiTextFnDesc{};
     d.pe_title.text_fn = generators_title;
     d.pe_title.help = "";
-    gui_window_add_widget(w, 1, 10, &d.pe_title, GUI_WIDGET_TEXT_FN);
+    gui_window_add(w, 1, 10, &d.pe_title);
     d.pe_names = GuiTextDesc{"GEN~1~   GEN~2~   GEN~3~   GEN~4~   GEN~5~   GEN~6~"};
-    gui_window_add_widget(w, 1, 12, &d.pe_names, GUI_WIDGET_TEXT);
+    gui_window_add(w, 1, 12, &d.pe_names);
     for (int g = 0; g < PE_GENERATORS; ++g) {
         d.pe_inv[g] = toggle(&pe_edit_block.gens[g].inv, true);
-        gui_window_add_widget(w, 1 + 7 * g, 14, &d.pe_inv[g], GUI_WIDGET_TOGGLE);
+        gui_window_add(w, 1 + 7 * g, 14, &d.pe_inv[g]);
     }
     for (int g = 0; g < PE_GENERATORS; ++g) {
         d.pe_neg[g] = toggle(&pe_edit_block.gens[g].neg, false);
-        gui_window_add_widget(w, 1 + 7 * g, 16, &d.pe_neg[g], GUI_WIDGET_TOGGLE);
+        gui_window_add(w, 1 + 7 * g, 16, &d.pe_neg[g]);
     }
     gui_window_prepare(w);
     gui_window_bind(w);

@@ -60,14 +60,14 @@ GuiWindow* launchpad_tool_page() {
     if (page.widgets != nullptr) return &page;
     GuiWindow* const window = &page;
     gui_window_init(window, "LAUNCHPAD", 0, 0, 0, 0);
-    gui_window_add_widget(window, 0, 0, &frame_desc, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(window, 1, 1, &randomize_desc, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(window, 15, 1, &crossfade_desc, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(window, 30, 1, &fft_desc, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(window, 7, 13, &type_desc, GUI_WIDGET_SPINNER);
+    const GuiRow rows[] = {
+        {0, 0, &frame_desc}, {1, 1, &randomize_desc}, {15, 1, &crossfade_desc},
+        {30, 1, &fft_desc},  {7, 13, &type_desc},
+    };
+    gui_window_add_rows(window, rows);
     // Nine faders side by side, five cells apart from cell 1.
-    for (int i = 0; i < 9; ++i) gui_window_add_widget(window, 1 + 5 * i, 3, &fader_desc[i], GUI_WIDGET_FADER);
-    for (int i = 0; i < 3; ++i) gui_window_add_widget(window, 18, 13 + i, &target_desc[i], GUI_WIDGET_SPINNER);
+    for (int i = 0; i < 9; ++i) gui_window_add(window, 1 + 5 * i, 3, &fader_desc[i]);
+    for (int i = 0; i < 3; ++i) gui_window_add(window, 18, 13 + i, &target_desc[i]);
     gui_window_prepare(window);
     return window;
 }

@@ -105,20 +105,20 @@ void build_page() {
     MappingState& st = mapping_state;
     gui_window_init(w, "MAPPING", 0, 0, 0, 0);
     page.frame = panel_frame_descriptor();
-    gui_window_add_widget(w, 0, 0, &page.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(w, 0, 0, &page.frame);
     page.active = GuiGetIntDesc{"#02#~169~active", 1, std::max(st.count, 1), mapping_current, mapping_select, -1, HELP};
-    gui_window_add_widget(w, 1, 1, &page.active, GUI_WIDGET_GET_INT);
+    gui_window_add(w, 1, 1, &page.active);
     page.count = GuiTextFnDesc{};
     page.count.text_fn = mapping_count_text;
     page.count.help = HELP;
-    gui_window_add_widget(w, 12, 1, &page.count, GUI_WIDGET_TEXT_FN);
+    gui_window_add(w, 12, 1, &page.count);
     page.buttons.head = GuiButtonRowDesc{3, mapping_buttons};
     page.buttons.items[0] = GuiPlacedItem{0, 0, "#09#~133~add~134~", ""};
     page.buttons.items[1] = GuiPlacedItem{6, 0, "#09#~133~del~134~", ""};
     page.buttons.items[2] = GuiPlacedItem{12, 0, "#09#~133~cpy~134~", ""};
-    gui_window_add_widget(w, 23, 1, &page.buttons, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(w, 23, 1, &page.buttons);
     page.heads = GuiTextDesc{"#0e#VERTEX 1   VERTEX 2   VERTEX 3"};
-    gui_window_add_widget(w, 1, 3, &page.heads, GUI_WIDGET_TEXT);
+    gui_window_add(w, 1, 3, &page.heads);
     static const char* labels[5] = {"#02#~169~x", "#02#~169~y", "#02#~169~z", "#02#~169~u", "#02#~169~v"};
     for (int k = 0; k < 3; ++k) {
         Vertex3D& v = st.edit.v[k];
@@ -128,11 +128,11 @@ void build_page() {
             const bool position = f < 3;
             page.values[k][f] = GuiFloatDesc{labels[f], position ? -1000.0f : 0.0f, position ? 1000.0f : 1.0f,
                                              position ? 0.01f : 0.001f, fields[f], -1.0f, "", 0, 0};
-            gui_window_add_widget(w, position ? column : column + 2, 5 + f, &page.values[k][f], GUI_WIDGET_FLOAT);
+            gui_window_add(w, position ? column : column + 2, 5 + f, &page.values[k][f]);
         }
     }
     page.picture = GuiIntDesc{"", 0, std::max(mapping_picture_count - 1, 0), &st.edit.picture, -1, "", -1};
-    gui_window_add_widget(w, 1, 11, &page.picture, GUI_WIDGET_INT);
+    gui_window_add(w, 1, 11, &page.picture);
     gui_window_prepare(w);
 }
 

@@ -52,13 +52,13 @@ void build_page(int n) {
     page_reset(w);
     gui_window_init(&w, "SHADERS", 0, 0, 0, 0);
     d.frame = panel_frame_descriptor();
-    gui_window_add_widget(&w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&w, 0, 0, &d.frame);
     d.list = GuiFnChoiceDesc{0, &s.selected, -1, shaders_list_name, nullptr, nullptr};
-    gui_window_add_widget(&w, 1, 1, &d.list, GUI_WIDGET_FN_CHOICE);
+    gui_window_add(&w, 1, 1, &d.list);
     d.reload = GuiButtonDesc{"#09#~133~reload~134~", shaders_reload_button, ""};
-    gui_window_add_widget(&w, 38, 1, &d.reload, GUI_WIDGET_BUTTON);
+    gui_window_add(&w, 38, 1, &d.reload);
     d.point_label = GuiTextDesc{"#02#point~166~"};
-    gui_window_add_widget(&w, 1, 3, &d.point_label, GUI_WIDGET_TEXT);
+    gui_window_add(&w, 1, 3, &d.point_label);
     d.point = PointChoice{{8, &s.mix_point, -1},
                           {{"#00#OUTPUT", ""},
                            {" #01#MIX~1~ ", ""},
@@ -68,15 +68,15 @@ void build_page(int n) {
                            {" #50#SRC~2~#00# ", ""},
                            {" #60#SRC~3~#00# ", ""},
                            {" #f7#SRC~4~#00# ", ""}}};
-    gui_window_add_widget(&w, 8, 3, &d.point, GUI_WIDGET_SPINNER);
+    gui_window_add(&w, 8, 3, &d.point);
     d.on = GuiToggleDesc{&s.glshader_on, -1, "#05#shaders~166~#05#~160~~161~", HELP, "#0a#shaders~166~#01#~162~~163~",
                          HELP};
-    gui_window_add_widget(&w, 36, 3, &d.on, GUI_WIDGET_TOGGLE);
+    gui_window_add(&w, 36, 3, &d.on);
     free_picture(d.level.picture);
     d.level = page_fader(nullptr, 5, 0, 255, &s.mix_level, "^HELP");
-    gui_window_add_widget(&w, 1, 5, &d.level, GUI_WIDGET_FADER);
+    gui_window_add(&w, 1, 5, &d.level);
     d.level_value = GuiIntDesc{"#02#~169~~167~~170~level", 0, 255, &s.mix_level, -1, HELP, -1};
-    gui_window_add_widget(&w, 2, 13, &d.level_value, GUI_WIDGET_INT);
+    gui_window_add(&w, 2, 13, &d.level_value);
     d.mode = FaderChoice{{10, &s.mix_fader, -1},
                          {{"CRS", ""},
                           {"LUM", ""},
@@ -88,11 +88,11 @@ void build_page(int n) {
                           {"OFF", ""},
                           {"LMC", ""},
                           {"LCI", ""}}};
-    gui_window_add_widget(&w, 7, 5, &d.mode, GUI_WIDGET_SPINNER);
+    gui_window_add(&w, 7, 5, &d.mode);
     d.dir = GuiToggleDesc{&s.mix_dir, -1, "#03#dir~166~#00#~24~", "", "#03#dir~166~#00#~25~", ""};
-    gui_window_add_widget(&w, 7, 7, &d.dir, GUI_WIDGET_TOGGLE);
+    gui_window_add(&w, 7, 7, &d.dir);
     d.gen = GuiGenSourceDesc{3, 4, &s.mix_gen, HELP, 0, 0, -1, -1};
-    gui_window_add_widget(&w, 7, 9, &d.gen, GUI_WIDGET_GEN_SOURCE);
+    gui_window_add(&w, 7, 9, &d.gen);
     free_picture(d.pad.picture);
     d.pad = GuiXyPadDesc{};
     d.pad.width = d.pad.height = 65;
@@ -103,16 +103,16 @@ void build_page(int n) {
     d.pad.shown_x = d.pad.shown_y = -1;
     d.pad.help = HELP;
     d.pad.background = shaders_pad_background;
-    gui_window_add_widget(&w, 21, 5, &d.pad, GUI_WIDGET_XY_PAD);
+    gui_window_add(&w, 21, 5, &d.pad);
     static constexpr const char* labels[4] = {"#02#p 1", "#02#p 2", "#02#p 3", "#02#p 4"};
     static constexpr int32_t columns[4] = {30, 34, 39, 43};
     for (int i = 0; i < 4; ++i) {
         free_picture(d.params[i].picture);
         d.params[i] = page_fader(labels[i], 3, -GLSHADER_PARAM_LIMIT, GLSHADER_PARAM_LIMIT, &s.param[i], "^DESC^");
-        gui_window_add_widget(&w, columns[i], 5, &d.params[i], GUI_WIDGET_FADER);
+        gui_window_add(&w, columns[i], 5, &d.params[i]);
     }
     d.reset = GuiButtonDesc{"#09#~133~r~134~", shaders_reset_button, ""};
-    gui_window_add_widget(&w, 43, 15, &d.reset, GUI_WIDGET_BUTTON);
+    gui_window_add(&w, 43, 15, &d.reset);
     // The selector lists every loaded shader; the window's copy is taken at binding.
     d.list.count = s.count;
     gui_window_prepare(&w);

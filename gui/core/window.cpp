@@ -180,6 +180,18 @@ GuiWidget* gui_window_add_widget(GuiWindow* window, int32_t x, int32_t y, void* 
     return widget;
 }
 
+GuiWidget* gui_window_add(GuiWindow* window, const GuiRow& row) {
+    return gui_window_add_widget(window, row.x, row.y, row.descriptor, row.type);
+}
+
+void gui_window_add_rows(GuiWindow* window, std::span<const GuiRow> rows) {
+    for (const GuiRow& row : rows) gui_window_add(window, row);
+}
+
+void gui_window_add_table(GuiWindow* window, const GuiRow* rows) {
+    for (; rows->type != -1; ++rows) gui_window_add(window, *rows);
+}
+
 void gui_window_prepare(GuiWindow* window) {
     if (!window) return;
     for (GuiWidget* widget = window->widgets; widget; widget = widget->next) gui_widget_dispatch(GUI_MSG_PREPARE, widget);

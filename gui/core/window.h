@@ -9,9 +9,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/gui_shared.h"  // pe_gui_channel
 #include "gfx/target.h"  // gui_cell_x, gui_cell_y: the served widget's cell
+#include "gui/widgets/widget_types.h"
 
 enum GuiMessage : uint8_t {
     GUI_MSG_DRAW = 0,     // window shown or widget enabled
@@ -83,7 +85,39 @@ void gui_edit_block_store();
 
 // ---- page interface ----
 void gui_window_init(GuiWindow* window, const char* title, int32_t x, int32_t y, int32_t w, int32_t h);
+// A descriptor type with a widget tag: a record of gui/widgets/widget_types.h or a GuiItems of one.
+template <typename Desc>
+concept GuiDescriptor = requires(Desc* d) {
+    gui_widget_tag(d);
+    gui_widget_record(d);
+};
+// Appends a widget at cell (x, y) of the window, of the kind the descriptor's type stands for.
+template <GuiDescriptor Desc>
+GuiWidget* gui_window_add(GuiWindow* window, int32_t x, int32_t y, Desc* descriptor);
+// One widget of a page's table: its cell and its descriptor, the tag set by the descriptor's
+// type. A default row (type -1) ends a table read by gui_window_add_table.
+struct GuiRow {
+    int32_t type = -1;  // GuiWidgetType
+    int32_t x = 0, y = 0;  // cells from the window's top left
+    void* descriptor = nullptr;
+
+    constexpr GuiRow() = default;
+    template <GuiDescriptor Desc>
+    constexpr GuiRow(int32_t cell_x, int32_t cell_y, Desc* desc)
+        : type(gui_widget_tag(desc)), x(cell_x), y(cell_y), descriptor(gui_widget_record(desc)) {}
+};
+GuiWidget* gui_window_add(GuiWindow* window, const GuiRow& row);
+// Every row in order.
+void gui_window_add_rows(GuiWindow* window, std::span<const GuiRow> rows);
+// The rows up to the ending row (type -1).
+void gui_window_add_table(GuiWindow* window, const GuiRow* rows);
+// The untyped form under the typed ones, with the type code as the caller's word: the GUI core
+// and its tests only (a code 0..41 that does not match the record is not caught here).
 GuiWidget* gui_window_add_widget(GuiWindow* window, int32_t x, int32_t y, void* descriptor, int32_t type);
+template <GuiDescriptor Desc>
+GuiWidget* gui_window_add(GuiWindow* window, int32_t x, int32_t y, Desc* descriptor) {
+    return gui_window_add_widget(window, x, y, gui_widget_record(descriptor), gui_widget_tag(descriptor));
+}
 void gui_window_prepare(GuiWindow* window);
 void gui_window_bind(GuiWindow* window);
 void gui_window_register(GuiWindow* window);

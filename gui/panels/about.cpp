@@ -88,7 +88,10 @@ void gui_about_build() {
     fps_desc.text_fn = gui_about_fps_text;
     gui_window_init(&gui_about_window, "ABOUT", gui_preview_column != 0 ? 20 : 0, 0, ABOUT_W, ABOUT_H);
     gui_window_register(&gui_about_window);
-    gui_window_add_widget(&gui_about_window, 0, 0, &frame_desc, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(&gui_about_window, 23, 30, &mem_desc, GUI_WIDGET_TEXT_FN);
-    gui_window_add_widget(&gui_about_window, 39, 30, &fps_desc, GUI_WIDGET_TEXT_FN);
+    const GuiRow rows[] = {
+        {0, 0, &frame_desc},
+        {23, 30, &mem_desc},
+        {39, 30, &fps_desc},
+    };
+    gui_window_add_rows(&gui_about_window, rows);
 }

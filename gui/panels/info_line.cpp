@@ -27,10 +27,6 @@ GuiTextDesc key_title_desc{"KEYfocus:"};
 GuiTextFnDesc key_focus_desc{};
 GuiFaderDesc master_fader_desc{};
 
-struct LayoutRow {
-    int32_t type, x, y;
-    void* desc;
-};
 }  // namespace
 
 const char* info_key_focus_label(int32_t, uint8_t*) {
@@ -102,16 +98,16 @@ void info_line_build() {
     master_fader_desc.shown = -1;
     master_fader_desc.help = "^HELP^";
 
-    const LayoutRow rows[] = {
-        {GUI_WIDGET_TEXT, 116 - TWO_FADER_SHIFT, 0, &pad_title_desc},
-        {GUI_WIDGET_TEXT_FN, 125 - TWO_FADER_SHIFT, 0, &pad_focus_desc},
-        {GUI_WIDGET_TEXT, 135 - TWO_FADER_SHIFT, 0, &key_title_desc},
-        {GUI_WIDGET_TEXT_FN, 144 - TWO_FADER_SHIFT, 0, &key_focus_desc},
-        {GUI_WIDGET_FADER, 85, 0, &master_fader_desc},
+    const GuiRow rows[] = {
+        {116 - TWO_FADER_SHIFT, 0, &pad_title_desc},
+        {125 - TWO_FADER_SHIFT, 0, &pad_focus_desc},
+        {135 - TWO_FADER_SHIFT, 0, &key_title_desc},
+        {144 - TWO_FADER_SHIFT, 0, &key_focus_desc},
+        {85, 0, &master_fader_desc},
     };
     gui_window_init(&info_line_window, "INFO LINE", 0, LINE_ROW, LINE_WIDTH, 1);
     gui_window_register(&info_line_window);
-    for (const LayoutRow& r : rows) gui_window_add_widget(&info_line_window, r.x, r.y, r.desc, r.type);
+    gui_window_add_rows(&info_line_window, rows);
     gui_window_prepare(&info_line_window);
     if (!midi_touchpad_state.enabled) {
         pad_title[0] = '\0';  // stays empty even if the pad comes on later

@@ -208,10 +208,13 @@ void infoview_build() {
         tabs.items[i] = GuiPicTabsItem{rects[i][0], rects[i][1], rects[i][2], rects[i][3], "^HELP^"};
     gui_window_init(&infoview_window, "INFOVIEW", 61 + (gui_preview_column != 0 ? 20 : 0), 89, 19, 6);
     gui_window_register(&infoview_window);
-    gui_window_add_widget(&infoview_window, 0, 0, &watcher, GUI_WIDGET_MSG_FN);
-    gui_window_add_widget(&infoview_window, 0, 0, &background, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(&infoview_window, 0, 0, &content, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(&infoview_window, 0, 0, &tabs.head, GUI_WIDGET_PIC_TABS);
+    const GuiRow rows[] = {
+        {0, 0, &watcher},
+        {0, 0, &background},
+        {0, 0, &content},
+        {0, 0, &tabs.head},
+    };
+    gui_window_add_rows(&infoview_window, rows);
     gui_window_prepare(&infoview_window);
     gui_window_show(&infoview_window);
 }

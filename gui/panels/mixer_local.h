@@ -56,7 +56,7 @@ struct MixerGenBlock {
     // `user` names the generator to the wave name (gen_wave_label); `freq_max` is the top of
     // its engine value's range.
     void init(Generator& gen, int32_t user, const char* title_text, int32_t freq_max);
-    void rows(int32_t row, std::vector<MixerLayoutRow>& out);
+    void rows(int32_t row, std::vector<GuiRow>& out);
 };
 
 // The generator of wave-name user 0..4.
@@ -64,6 +64,6 @@ Generator& mixer_panel_generator(int32_t user);
 
 // The master window's half (gui/panels/mixer_master.cpp).
 void mixer_master_tables_init();
-const MixerLayoutRow* mixer_master_rows();
+const GuiRow* mixer_master_rows();
 void mixer_master_set_map_bound(int32_t top_map);  // the time-distort map number's top
 void mixer_master_reset_for_test();

@@ -346,12 +346,12 @@ struct FaderWidgets {
     GuiFaderDesc key_level;
     LabelList key_labels;
     MixerGenBlock gen_block;
-    std::vector<MixerLayoutRow> rows;
+    std::vector<GuiRow> rows;
 };
 
 FaderWidgets fader_widgets[3];
 GuiSubwindowDesc all_subwindows[4];
-std::vector<MixerLayoutRow> all_rows;
+std::vector<GuiRow> all_rows;
 bool tables_ready = false;
 bool built = false;
 
@@ -404,35 +404,35 @@ void fader_widgets_init(int32_t n) {
 
     auto& r = w.rows;
     r.clear();
-    if (n == 0) r.push_back({GUI_WIDGET_CANVAS, 0, 0, &w.frame});
-    r.push_back({GUI_WIDGET_FADER, 1, 1, &w.fader});
-    r.push_back({GUI_WIDGET_INT, 2, 9, &w.value});
-    r.push_back({GUI_WIDGET_TEXT_FN, 6, 1, &w.transition});
-    r.push_back({GUI_WIDGET_TEXT, 6, 2, &w.mark});
-    r.push_back({GUI_WIDGET_TEXT, 6, 3, &w.column});
-    r.push_back({GUI_WIDGET_CHOICE, 7, 4, &w.gen});
-    r.push_back({GUI_WIDGET_CHOICE, 7, 6, &w.seq});
-    r.push_back({GUI_WIDGET_RADIO, 1, 11, &w.transitions});
-    r.push_back({GUI_WIDGET_INT, 1, 16, &w.map});
+    if (n == 0) r.push_back({0, 0, &w.frame});
+    r.push_back({1, 1, &w.fader});
+    r.push_back({2, 9, &w.value});
+    r.push_back({6, 1, &w.transition});
+    r.push_back({6, 2, &w.mark});
+    r.push_back({6, 3, &w.column});
+    r.push_back({7, 4, &w.gen});
+    r.push_back({7, 6, &w.seq});
+    r.push_back({1, 11, &w.transitions});
+    r.push_back({1, 16, &w.map});
     if (n == 0)
-        r.push_back({GUI_WIDGET_STATE_PAIR, 13, 16, &w.ms3_rot_gen});
+        r.push_back({13, 16, &w.ms3_rot_gen});
     else
-        r.push_back({GUI_WIDGET_CHOICE, 13, 16, &w.rot_gen});
-    r.push_back({GUI_WIDGET_INT, 1, 17, &w.rotate_add});
-    r.push_back({GUI_WIDGET_CHOICE, 10, 17, &w.rotate});
-    r.push_back({GUI_WIDGET_CHOICE, 13, 17, &w.rotate_dir});
-    if (n == 0) r.push_back({GUI_WIDGET_BUTTON, 18, 18, &w.invert});
-    r.push_back({GUI_WIDGET_COLOUR, 1, 19, &w.outline_colour});
-    r.push_back({GUI_WIDGET_TEXT, 6, 19, &w.colour_mark});
-    r.push_back({GUI_WIDGET_CHOICE, 7, 19, &w.outline});
-    r.push_back({GUI_WIDGET_PICTURE, 15, 19, &w.preview});
-    r.push_back({GUI_WIDGET_CHOICE, 7, 21, &w.fade});
-    r.push_back({GUI_WIDGET_CHOICE, 7, 22, &w.fade_dir});
-    r.push_back({GUI_WIDGET_CHOICE, 1, 25, &w.mix});
-    r.push_back({GUI_WIDGET_FADER, 11, 25, &w.key_level});
-    if (n == 0) r.push_back({GUI_WIDGET_BUTTON_ROW, 15, 25, &w.key_labels});
+        r.push_back({13, 16, &w.rot_gen});
+    r.push_back({1, 17, &w.rotate_add});
+    r.push_back({10, 17, &w.rotate});
+    r.push_back({13, 17, &w.rotate_dir});
+    if (n == 0) r.push_back({18, 18, &w.invert});
+    r.push_back({1, 19, &w.outline_colour});
+    r.push_back({6, 19, &w.colour_mark});
+    r.push_back({7, 19, &w.outline});
+    r.push_back({15, 19, &w.preview});
+    r.push_back({7, 21, &w.fade});
+    r.push_back({7, 22, &w.fade_dir});
+    r.push_back({1, 25, &w.mix});
+    r.push_back({11, 25, &w.key_level});
+    if (n == 0) r.push_back({15, 25, &w.key_labels});
     w.gen_block.rows(27, r);
-    r.push_back({-1, 0, 0, nullptr});
+    r.push_back(GuiRow{});
 }
 
 void tables_init() {
@@ -447,16 +447,15 @@ void tables_init() {
     const bool three = gui_preview_column != 0;
     all_subwindows[2] = GuiSubwindowDesc{three ? &mixer_windows[MIXER_FADER3] : nullptr};
     all_subwindows[3] = GuiSubwindowDesc{&mixer_windows[MIXER_MASTER]};
-    all_rows = {{GUI_WIDGET_SUBWINDOW, 0, 0, &all_subwindows[0]},
-                {GUI_WIDGET_SUBWINDOW, 20, 0, &all_subwindows[1]},
-                {GUI_WIDGET_SUBWINDOW, 40, 0, &all_subwindows[2]},
-                {GUI_WIDGET_SUBWINDOW, three ? 60 : 40, 0, &all_subwindows[3]},
-                {-1, 0, 0, nullptr}};
+    all_rows = {{0, 0, &all_subwindows[0]},
+                {20, 0, &all_subwindows[1]},
+                {40, 0, &all_subwindows[2]},
+                {three ? 60 : 40, 0, &all_subwindows[3]},
+                GuiRow{}};
 }
 
-void add_rows(GuiWindow& window, const MixerLayoutRow* rows) {
-    for (; rows->type != -1; ++rows)
-        gui_window_add_widget(&window, rows->x, rows->y, rows->descriptor, rows->type);
+void add_rows(GuiWindow& window, const GuiRow* rows) {
+    gui_window_add_table(&window, rows);
 }
 
 // A strip the custom drawings copy whole: loaded at its own size; another size is kept out
@@ -508,18 +507,18 @@ void MixerGenBlock::init(Generator& gen, int32_t user, const char* title_text, i
     spring = GuiScopeDesc{2, 5, &gen.output, &gen.base, 10, "^HELP^", Picture{}};
 }
 
-void MixerGenBlock::rows(int32_t row, std::vector<MixerLayoutRow>& out) {
-    out.push_back({GUI_WIDGET_FADER_PAIR, 1, row, &rand_len});
-    out.push_back({GUI_WIDGET_FADER, 3, row, &sin});
-    out.push_back({GUI_WIDGET_FADER_PAIR, 5, row, &freq_off});
-    out.push_back({GUI_WIDGET_FADER, 7, row, &hold});
-    out.push_back({GUI_WIDGET_TEXT, 9, row, &title});
-    out.push_back({GUI_WIDGET_INT_PAIR, 9, row + 1, &n_rand_len});
-    out.push_back({GUI_WIDGET_INT, 9, row + 2, &n_sin});
-    out.push_back({GUI_WIDGET_TEXT_FN, 13, row + 2, &wave});
-    out.push_back({GUI_WIDGET_INT_PAIR, 9, row + 3, &n_freq_off});
-    out.push_back({GUI_WIDGET_INT, 9, row + 4, &n_hold});
-    out.push_back({GUI_WIDGET_SCOPE, 17, row, &spring});
+void MixerGenBlock::rows(int32_t row, std::vector<GuiRow>& out) {
+    out.push_back({1, row, &rand_len});
+    out.push_back({3, row, &sin});
+    out.push_back({5, row, &freq_off});
+    out.push_back({7, row, &hold});
+    out.push_back({9, row, &title});
+    out.push_back({9, row + 1, &n_rand_len});
+    out.push_back({9, row + 2, &n_sin});
+    out.push_back({13, row + 2, &wave});
+    out.push_back({9, row + 3, &n_freq_off});
+    out.push_back({9, row + 4, &n_hold});
+    out.push_back({17, row, &spring});
 }
 
 const char* gen_wave_label(int32_t user, uint8_t*) {
@@ -612,7 +611,7 @@ void mixer_backdrop_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
 
 // ---- building ----
 
-const MixerLayoutRow* mixer_layout_table(int32_t window) {
+const GuiRow* mixer_layout_table(int32_t window) {
     tables_init();
     if (window >= MIXER_FADER1 && window <= MIXER_FADER3) return fader_widgets[window].rows.data();
     if (window == MIXER_MASTER) return mixer_master_rows();

@@ -12,17 +12,11 @@
 #include "gui/core/window.h"
 #include "gui/widgets/widget_types.h"
 
-// One row of a window's layout table; a row of type -1 ends a table.
-struct MixerLayoutRow {
-    int32_t type;  // GuiWidgetType
-    int32_t x, y;  // cells from the window's top left
-    void* descriptor;
-};
 enum : int32_t { MIXER_FADER1 = 0, MIXER_FADER2 = 1, MIXER_FADER3 = 2, MIXER_MASTER = 3, MIXER_ALL = 4 };
 constexpr int32_t MIXER_WINDOWS = 5;
 
 // Window k's layout table (MIXER_FADER1 .. MIXER_ALL), its descriptors set up on first use.
-const MixerLayoutRow* mixer_layout_table(int32_t window);
+const GuiRow* mixer_layout_table(int32_t window);
 extern GuiWindow mixer_windows[MIXER_WINDOWS];
 
 // Builds the five windows once (later calls do nothing): map bounds from the loaded fader

@@ -263,12 +263,11 @@ void focus_window_build() {
 
     // Between the posteffects windows (down to row 58) and the source pages (from row 62).
     gui_window_init(&focus_window, "FOCUS", 81 + 20 * gui_preview_column, 60, 96, 2);
-    gui_window_add_widget(&focus_window, 0, 0, &layer_keys_desc, GUI_WIDGET_INPUT_FN);
-    gui_window_add_widget(&focus_window, 0, 0, &page_keys_desc, GUI_WIDGET_INPUT_FN);
-    gui_window_add_widget(&focus_window, 0, 0, &focus_layer_tabs, GUI_WIDGET_PIC_TABS);
-    gui_window_add_widget(&focus_window, 41, 0, &lock_desc, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(&focus_window, 0, 1, &focus_page_tabs[0], GUI_WIDGET_PIC_TABS);
-    gui_window_add_widget(&focus_window, 48, 1, &focus_page_tabs[1], GUI_WIDGET_PIC_TABS);
+    const GuiRow rows[] = {
+        {0, 0, &layer_keys_desc}, {0, 0, &page_keys_desc},     {0, 0, &focus_layer_tabs},
+        {41, 0, &lock_desc},      {0, 1, &focus_page_tabs[0]}, {48, 1, &focus_page_tabs[1]},
+    };
+    gui_window_add_rows(&focus_window, rows);
     gui_window_prepare(&focus_window);
     gui_window_register(&focus_window);
     gui_window_show(&focus_window);

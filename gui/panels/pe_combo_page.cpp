@@ -52,7 +52,7 @@ GuiItems<GuiGetChoiceDesc, GuiTextItem, 4> mode_choice{};
 GuiItems<GuiButtonRowDesc, GuiPlacedItem, 1> delete_row{};
 GuiItems<GuiGetChoiceDesc, GuiTextItem, COMBO_PAGES> page_choice{};
 GuiButtonDesc reset_button{};
-MixerLayoutRow rows[COMBO_PAGE_ROWS + 1];
+GuiRow rows[COMBO_PAGE_ROWS + 1];
 bool tables_ready = false;
 bool pictures_tried = false;
 
@@ -176,32 +176,32 @@ void tables_init() {
     for (int32_t p = 0; p < COMBO_PAGES; ++p) page_choice.items[p] = {pages[p], PE_HELP};
     reset_button = {"#09#~175~RST~134~", pe_gui_reset, PE_HELP};
 
-    const MixerLayoutRow table[COMBO_PAGE_ROWS + 1] = {
-        {GUI_WIDGET_MSG_FN, 0, 0, &watch_desc},
-        {GUI_WIDGET_CANVAS, 0, 0, &frame_desc},
-        {GUI_WIDGET_CANVAS, 1, 1, &combo_grid_clear_frame},
-        {GUI_WIDGET_THUMB_GRID, 1, 1, &combo_grid},
-        {GUI_WIDGET_TEXT_FIELD, 1, 47, &name_field},
-        {GUI_WIDGET_BUTTON, 21, 47, &save_button},
-        {GUI_WIDGET_CHOICE, 1, 51, &autochange_switch},
-        {GUI_WIDGET_GET_INT, 15, 51, &autochange_time},
-        {GUI_WIDGET_GET_CHOICE, 24, 51, &mode_choice},
-        {GUI_WIDGET_CHOICE, 1, 50, &fade_switch},
-        {GUI_WIDGET_GET_INT, 10, 50, &fade_time},
-        {GUI_WIDGET_FADER, 19, 50, &combo_fade_fader},
-        {GUI_WIDGET_CHOICE, 28, 50, &manual_switch},
-        {GUI_WIDGET_CHOICE, 35, 50, &delux_switch},
-        {GUI_WIDGET_BUTTON_ROW, 38, 48, &delete_row},
-        {GUI_WIDGET_GET_CHOICE, 36, 47, &page_choice},
-        {GUI_WIDGET_BUTTON, 41, 52, &reset_button},
-        {-1, 0, 0, nullptr},
+    const GuiRow table[COMBO_PAGE_ROWS + 1] = {
+        {0, 0, &watch_desc},
+        {0, 0, &frame_desc},
+        {1, 1, &combo_grid_clear_frame},
+        {1, 1, &combo_grid},
+        {1, 47, &name_field},
+        {21, 47, &save_button},
+        {1, 51, &autochange_switch},
+        {15, 51, &autochange_time},
+        {24, 51, &mode_choice},
+        {1, 50, &fade_switch},
+        {10, 50, &fade_time},
+        {19, 50, &combo_fade_fader},
+        {28, 50, &manual_switch},
+        {35, 50, &delux_switch},
+        {38, 48, &delete_row},
+        {36, 47, &page_choice},
+        {41, 52, &reset_button},
+        GuiRow{},
     };
     std::copy(std::begin(table), std::end(table), rows);
 }
 
 }  // namespace
 
-const MixerLayoutRow* combo_page_table() {
+const GuiRow* combo_page_table() {
     tables_init();
     return rows;
 }

@@ -18,7 +18,7 @@
 constexpr int32_t COMBO_PAGE_ROWS = 17;
 
 // The page's layout table (COMBO_PAGE_ROWS rows and the end row), descriptors set up on first use.
-const MixerLayoutRow* combo_page_table();
+const GuiRow* combo_page_table();
 
 // Descriptors other code reaches: the grid (its hover fields at -11 and its countdown redraw
 // every cell), the frame that blanks the grid area, and the crossfade position fader.

@@ -31,7 +31,7 @@ Footer footers[PE_PAGES_WITH_FOOTER];
 
 }  // namespace
 
-void pe_gen_block_rows(int32_t k, int32_t o_x, int32_t o_y, std::vector<MixerLayoutRow>& out) {
+void pe_gen_block_rows(int32_t k, int32_t o_x, int32_t o_y, std::vector<GuiRow>& out) {
     if (k < 1 || k > PE_GENERATORS) return;
     GenBlockState& s = gen_blocks[k - 1];
     if (!s.ready) {
@@ -47,7 +47,7 @@ void pe_gen_block_rows(int32_t k, int32_t o_x, int32_t o_y, std::vector<MixerLay
     for (size_t i = first; i < out.size(); ++i) out[i].x += o_x - 1;
 }
 
-void pe_footer_rows(int32_t page, std::vector<MixerLayoutRow>& out) {
+void pe_footer_rows(int32_t page, std::vector<GuiRow>& out) {
     if (page < 0 || page >= PE_PAGES_WITH_FOOTER) return;
     Footer& f = footers[page];
     if (!f.ready) {
@@ -63,10 +63,10 @@ void pe_footer_rows(int32_t page, std::vector<MixerLayoutRow>& out) {
         f.reset = GuiButtonDesc{"#09#~175~RST~134~", pe_gui_reset, PE_HELP};
         f.ready = true;
     }
-    out.push_back({GUI_WIDGET_TOGGLE, 41, 47, &f.plusfx});
-    out.push_back({GUI_WIDGET_CHOICE, 41, 48, &f.plusfx_pos});
-    out.push_back({GUI_WIDGET_TOGGLE, 41, 50, &f.allfx});
-    out.push_back({GUI_WIDGET_BUTTON, 41, 52, &f.reset});
+    out.push_back({41, 47, &f.plusfx});
+    out.push_back({41, 48, &f.plusfx_pos});
+    out.push_back({41, 50, &f.allfx});
+    out.push_back({41, 52, &f.reset});
 }
 
 const char* pe_gen_wave_label(int32_t user, uint8_t*) {

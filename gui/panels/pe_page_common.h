@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gui/panels/mixer_windows.h"
@@ -15,12 +16,27 @@ constexpr int32_t PE_GEN_BLOCK_ROWS = 11;
 constexpr int32_t PE_FOOTER_ROWS = 4;
 constexpr int32_t PE_PAGES_WITH_FOOTER = 3;
 
+// A page's layout table as it is built: put sets a widget's descriptor and appends its row in
+// one step; add appends the row of a descriptor set elsewhere.
+struct PeRows {
+    std::vector<GuiRow>& out;
+    template <typename Desc>
+    void add(int32_t x, int32_t y, Desc* descriptor) {
+        out.push_back({x, y, descriptor});
+    }
+    template <typename Desc>
+    void put(int32_t x, int32_t y, Desc& slot, const std::type_identity_t<Desc>& value) {
+        slot = value;
+        add(x, y, &slot);
+    }
+};
+
 // Appends the 11 rows of generator k's block (k 1..6, the set's gens[k - 1]) with its origin at
 // cell (o_x, o_y). The descriptors are generator k's own, set up on the first call for k.
-void pe_gen_block_rows(int32_t k, int32_t o_x, int32_t o_y, std::vector<MixerLayoutRow>& out);
+void pe_gen_block_rows(int32_t k, int32_t o_x, int32_t o_y, std::vector<GuiRow>& out);
 // Appends the four footer rows of page `page` (0..2; each page has its own descriptors, so
 // the shown state of one page does not hide a change from another) at their fixed cells.
-void pe_footer_rows(int32_t page, std::vector<MixerLayoutRow>& out);
+void pe_footer_rows(int32_t page, std::vector<GuiRow>& out);
 
 // The wave name of generator `user` + 1 of the edited set, and the click that steps it
 // through sin, saw, sqr, trg (the wheel does not step it).

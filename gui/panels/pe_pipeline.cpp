@@ -40,7 +40,7 @@ GuiMsgFnDesc watch_desc;
 GuiCanvasDesc outer_frame;
 GuiCanvasDesc editor_frame;
 GuiButtonDesc reset_button;
-MixerLayoutRow table[5];
+GuiRow table[5];
 bool table_ready = false;
 
 bool effect_valid(int32_t e) { return e >= 0 && e < PE_EFFECTS; }
@@ -126,11 +126,11 @@ void setup_table() {
     outer_frame = {0, pe_pipeline_frame_draw, gui_panel_clear_cells, nullptr, 0};
     editor_frame = {0, pe_pipeline_draw, nullptr, pe_pipeline_input, 0};
     reset_button = {"#09#~175~RST~134~", pe_gui_reset, nullptr};
-    table[0] = {GUI_WIDGET_MSG_FN, 0, 0, &watch_desc};
-    table[1] = {GUI_WIDGET_CANVAS, 0, 0, &outer_frame};
-    table[2] = {GUI_WIDGET_CANVAS, 0, 0, &editor_frame};
-    table[3] = {GUI_WIDGET_BUTTON, 41, 52, &reset_button};
-    table[4] = {-1, 0, 0, nullptr};
+    table[0] = {0, 0, &watch_desc};
+    table[1] = {0, 0, &outer_frame};
+    table[2] = {0, 0, &editor_frame};
+    table[3] = {41, 52, &reset_button};
+    table[4] = GuiRow{};
     table_ready = true;
 }
 }  // namespace
@@ -141,7 +141,7 @@ PePipelineBox pe_pipeline_box(int32_t e) {
     return {&l.off, &l.on, l.width};
 }
 
-const MixerLayoutRow* pe_pipeline_table() {
+const GuiRow* pe_pipeline_table() {
     if (!table_ready) setup_table();
     return table;
 }

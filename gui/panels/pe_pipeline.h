@@ -37,7 +37,7 @@ extern PePipelineDrag pe_pipeline_drag;
 
 // The rows of "POSTEFFECTS PIPELINE": the refresh watcher, the outer frame, the editor frame
 // and the reset button; descriptors set up on first use, type -1 ends the table.
-const MixerLayoutRow* pe_pipeline_table();
+const GuiRow* pe_pipeline_table();
 // The editor frame (the diagram) of the table.
 GuiCanvasDesc& pe_pipeline_editor_frame();
 

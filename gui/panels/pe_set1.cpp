@@ -133,273 +133,204 @@ struct Set1 {
     GuiButtonDesc snap;
     MixerCycle screenshot;
 
-    std::vector<MixerLayoutRow> rows;
+    std::vector<GuiRow> table;
     void init();
+    void add_frame_colours(PeRows& rows);
+    void add_blur_zoom_flip(PeRows& rows);
+    void add_emboss_position_mosaic(PeRows& rows);
+    void add_tones(PeRows& rows);
+    void add_offset_feedback_font(PeRows& rows);
 };
 
 Set1 page;
 bool page_ready = false;
 
-void Set1::init() {
+// The frame; GRAY, NEGA and STROBO; the three colour levels.
+void Set1::add_frame_colours(PeRows& rows) {
     PosteffectParams& s = E();
-    rows.clear();
-    auto add = [this](int32_t type, int32_t x, int32_t y, void* d) { rows.push_back({type, x, y, d}); };
+    rows.put(0, 0, frame, GuiCanvasDesc{0, pe_set_frame_draw, gui_panel_clear_cells, nullptr, 0});
 
-    frame = GuiCanvasDesc{0, pe_set_frame_draw, gui_panel_clear_cells, nullptr, 0};
-    add(GUI_WIDGET_CANVAS, 0, 0, &frame);
+    rows.put(33, 1, gray, pe_on_off("#0e#GRAY~166~", &s.gray));
+    rows.put(33, 3, nega, pe_on_off("#0e#NEGA~166~", &s.nega));
+    rows.put(33, 5, strobo, cycle("#0e#STROBO~166~", pe_strobo_get, pe_strobo_set));
+    rows.put(41, 1, strobo_xfd, pe_on_off("#03#xf~166~", &s.strobo_xfd));
+    rows.put(41, 3, t_dly, GuiTextDesc{"#02#dly~199~~184~"});
+    rows.put(45, 4, t_dly_unit, GuiTextDesc{"#02#~198~"});
+    rows.put(43, 5, strobo_delay, mixer_int(nullptr, 0, 255, &s.strobo_delay));
 
-    gray = pe_on_off("#0e#GRAY~166~", &s.gray);
-    nega = pe_on_off("#0e#NEGA~166~", &s.nega);
-    strobo = cycle("#0e#STROBO~166~", pe_strobo_get, pe_strobo_set);
-    strobo_xfd = pe_on_off("#03#xf~166~", &s.strobo_xfd);
-    t_dly = GuiTextDesc{"#02#dly~199~~184~"};
-    t_dly_unit = GuiTextDesc{"#02#~198~"};
-    strobo_delay = mixer_int(nullptr, 0, 255, &s.strobo_delay);
-    add(GUI_WIDGET_TOGGLE, 33, 1, &gray);
-    add(GUI_WIDGET_TOGGLE, 33, 3, &nega);
-    add(GUI_WIDGET_CHOICE, 33, 5, &strobo);
-    add(GUI_WIDGET_TOGGLE, 41, 1, &strobo_xfd);
-    add(GUI_WIDGET_TEXT, 41, 3, &t_dly);
-    add(GUI_WIDGET_TEXT, 45, 4, &t_dly_unit);
-    add(GUI_WIDGET_INT, 43, 5, &strobo_delay);
+    rows.put(1, 1, red, pe_fader(" #47#r", 0, 255, &s.red_level));
+    rows.put(5, 1, green, pe_fader(" #57#g", 0, 255, &s.green_level));
+    rows.put(9, 1, blue, pe_fader(" #60#b", 0, 255, &s.blue_level));
+    rows.put(13, 1, t_levels, GuiTextDesc{"#0e#LEVELS"});
+    rows.put(13, 2, n_red, mixer_int("#02#~169~#47#r#02#ed", 0, 255, &s.red_level));
+    rows.put(23, 2, red_gen, pe_gen_switch(&s.red_level_gen, 1, 2));
+    rows.put(13, 3, n_green, mixer_int("#02#~169~#57#g#02#reen", 0, 255, &s.green_level));
+    rows.put(23, 3, green_gen, pe_gen_switch(&s.green_level_gen, 1, 2));
+    rows.put(13, 4, n_blue, mixer_int("#02#~169~#60#b#02#lue", 0, 255, &s.blue_level));
+    rows.put(23, 4, blue_gen, pe_gen_switch(&s.blue_level_gen, 1, 2));
+}
 
-    red = pe_fader(" #47#r", 0, 255, &s.red_level);
-    green = pe_fader(" #57#g", 0, 255, &s.green_level);
-    blue = pe_fader(" #60#b", 0, 255, &s.blue_level);
-    t_levels = GuiTextDesc{"#0e#LEVELS"};
-    n_red = mixer_int("#02#~169~#47#r#02#ed", 0, 255, &s.red_level);
-    n_green = mixer_int("#02#~169~#57#g#02#reen", 0, 255, &s.green_level);
-    n_blue = mixer_int("#02#~169~#60#b#02#lue", 0, 255, &s.blue_level);
-    red_gen = pe_gen_switch(&s.red_level_gen, 1, 2);
-    green_gen = pe_gen_switch(&s.green_level_gen, 1, 2);
-    blue_gen = pe_gen_switch(&s.blue_level_gen, 1, 2);
-    add(GUI_WIDGET_FADER, 1, 1, &red);
-    add(GUI_WIDGET_FADER, 5, 1, &green);
-    add(GUI_WIDGET_FADER, 9, 1, &blue);
-    add(GUI_WIDGET_TEXT, 13, 1, &t_levels);
-    add(GUI_WIDGET_INT, 13, 2, &n_red);
-    add(GUI_WIDGET_GEN_SOURCE, 23, 2, &red_gen);
-    add(GUI_WIDGET_INT, 13, 3, &n_green);
-    add(GUI_WIDGET_GEN_SOURCE, 23, 3, &green_gen);
-    add(GUI_WIDGET_INT, 13, 4, &n_blue);
-    add(GUI_WIDGET_GEN_SOURCE, 23, 4, &blue_gen);
-
-    blur = pe_on_off("#0e#BLUR~166~", &s.blur);
+// BLUR, ZOOM and ZOOM 2X, FLIP and MIRROR.
+void Set1::add_blur_zoom_flip(PeRows& rows) {
+    PosteffectParams& s = E();
     static const char* const blur_labels[6] = {"1", " 10", "2", " 12", "4", "124"};
     radio(blur_sizes, pe_blur_size_get, pe_blur_size_set, blur_labels, 3, 3);
-    blur_size = mixer_fader(0, nullptr, 3, 3, 1, 6, &s.blur_size);
-    add(GUI_WIDGET_TOGGLE, 33, 11, &blur);
-    add(GUI_WIDGET_RADIO, 38, 13, &blur_sizes);
-    add(GUI_WIDGET_FADER, 33, 13, &blur_size);
+    rows.put(33, 11, blur, pe_on_off("#0e#BLUR~166~", &s.blur));
+    rows.add(38, 13, &blur_sizes);
+    rows.put(33, 13, blur_size, mixer_fader(0, nullptr, 3, 3, 1, 6, &s.blur_size));
 
-    zoom2x = cycle("#0e#ZOOM~2~X~166~", pe_zoom2x_get, pe_zoom2x_set);
-    zoom_preview = GuiPictureDesc{&pe_zoom_pic, PE_HELP, pe_zoom2x_pad_input, pe_zoom2x_preview_refresh, 0};
-    zoom2x_x = pe_fmt_int("%04d#02#~169~x", 0, 319, &s.zoom2x_pos_x);
-    zoom2x_y = pe_fmt_int("%04d#02#~169~y", 0, 239, &s.zoom2x_pos_y);
-    zoom2x_mouse = pe_on_off("#03#mse~166~", &s.zoom2x_mouse);
-    zoom_size = pe_fader(nullptr, 0, 640, &s.zoom_size);
-    n_zoom_size = mixer_int("#0e#~169~~170~ZOOM", 0, 640, &s.zoom_size);
-    zoom = pe_on_off("#0e#~159~~166~", &s.zoom);
-    zoom_aa = pe_on_off("#03#aa~166~", &s.zoom_aa);
-    zoom_gen = pe_gen_switch(&s.zoom_size_gen, 1, 2);
-    add(GUI_WIDGET_CHOICE, 1, 11, &zoom2x);
-    add(GUI_WIDGET_PICTURE, 1, 13, &zoom_preview);
-    add(GUI_WIDGET_FMT_INT, 6, 13, &zoom2x_x);
-    add(GUI_WIDGET_FMT_INT, 6, 14, &zoom2x_y);
-    add(GUI_WIDGET_TOGGLE, 6, 15, &zoom2x_mouse);
-    add(GUI_WIDGET_FADER, 17, 11, &zoom_size);
-    add(GUI_WIDGET_INT, 17, 15, &n_zoom_size);
-    add(GUI_WIDGET_TOGGLE, 21, 11, &zoom);
-    add(GUI_WIDGET_TOGGLE, 26, 11, &zoom_aa);
-    add(GUI_WIDGET_GEN_SOURCE, 21, 13, &zoom_gen);
+    rows.put(1, 11, zoom2x, cycle("#0e#ZOOM~2~X~166~", pe_zoom2x_get, pe_zoom2x_set));
+    rows.put(1, 13, zoom_preview,
+             GuiPictureDesc{&pe_zoom_pic, PE_HELP, pe_zoom2x_pad_input, pe_zoom2x_preview_refresh, 0});
+    rows.put(6, 13, zoom2x_x, pe_fmt_int("%04d#02#~169~x", 0, 319, &s.zoom2x_pos_x));
+    rows.put(6, 14, zoom2x_y, pe_fmt_int("%04d#02#~169~y", 0, 239, &s.zoom2x_pos_y));
+    rows.put(6, 15, zoom2x_mouse, pe_on_off("#03#mse~166~", &s.zoom2x_mouse));
+    rows.put(17, 11, zoom_size, pe_fader(nullptr, 0, 640, &s.zoom_size));
+    rows.put(17, 15, n_zoom_size, mixer_int("#0e#~169~~170~ZOOM", 0, 640, &s.zoom_size));
+    rows.put(21, 11, zoom, pe_on_off("#0e#~159~~166~", &s.zoom));
+    rows.put(26, 11, zoom_aa, pe_on_off("#03#aa~166~", &s.zoom_aa));
+    rows.put(21, 13, zoom_gen, pe_gen_switch(&s.zoom_size_gen, 1, 2));
 
-    t_flip = GuiTextDesc{"#0e#FLIP"};
-    flip_hor = pe_on_off("#03#hor~166~", &s.flip_hor);
-    flip_ver = pe_on_off("#03#ver~166~", &s.flip_ver);
-    t_mirror = GuiTextDesc{"#0e#MIRROR"};
-    mirror_hor = pe_on_off("#03#hor~166~", &s.mirror_hor);
-    mirror_ver = pe_on_off("#03#ver~166~", &s.mirror_ver);
-    t_mirror_smooth = GuiTextDesc{"#0e#MIRROR SMOOTH"};
-    mirror_hor_cross = pe_on_off("#03#hor~166~", &s.mirror_hor_cross);
-    mirror_ver_cross = pe_on_off("#03#ver~166~", &s.mirror_ver_cross);
-    add(GUI_WIDGET_TEXT, 1, 7, &t_flip);
-    add(GUI_WIDGET_TOGGLE, 1, 9, &flip_hor);
-    add(GUI_WIDGET_TOGGLE, 8, 9, &flip_ver);
-    add(GUI_WIDGET_TEXT, 17, 7, &t_mirror);
-    add(GUI_WIDGET_TOGGLE, 17, 9, &mirror_hor);
-    add(GUI_WIDGET_TOGGLE, 24, 9, &mirror_ver);
-    add(GUI_WIDGET_TEXT, 33, 7, &t_mirror_smooth);
-    add(GUI_WIDGET_TOGGLE, 33, 9, &mirror_hor_cross);
-    add(GUI_WIDGET_TOGGLE, 40, 9, &mirror_ver_cross);
+    rows.put(1, 7, t_flip, GuiTextDesc{"#0e#FLIP"});
+    rows.put(1, 9, flip_hor, pe_on_off("#03#hor~166~", &s.flip_hor));
+    rows.put(8, 9, flip_ver, pe_on_off("#03#ver~166~", &s.flip_ver));
+    rows.put(17, 7, t_mirror, GuiTextDesc{"#0e#MIRROR"});
+    rows.put(17, 9, mirror_hor, pe_on_off("#03#hor~166~", &s.mirror_hor));
+    rows.put(24, 9, mirror_ver, pe_on_off("#03#ver~166~", &s.mirror_ver));
+    rows.put(33, 7, t_mirror_smooth, GuiTextDesc{"#0e#MIRROR SMOOTH"});
+    rows.put(33, 9, mirror_hor_cross, pe_on_off("#03#hor~166~", &s.mirror_hor_cross));
+    rows.put(40, 9, mirror_ver_cross, pe_on_off("#03#ver~166~", &s.mirror_ver_cross));
+}
 
-    emboss = pe_on_off("#0e#EMBOSS~166~", &s.emboss);
+// EMBOSS and DIFFERENCE, POSITION and shift, MOSAIC.
+void Set1::add_emboss_position_mosaic(PeRows& rows) {
+    PosteffectParams& s = E();
     static const char* const emboss_labels[3] = {"embonly", "srclite", "srcshad"};
     radio(emboss_types, pe_emboss_type_get, pe_emboss_type_set, emboss_labels, 3, 0);
-    emboss_level = pe_fader(nullptr, 0, 127, &s.emboss_level);
-    n_emboss_level = mixer_int("#02#~169~light", 0, 127, &s.emboss_level);
-    emboss_pad = pe_pad(25, 25, -32, 32, -32, 32, &s.emboss_x, &s.emboss_y, pe_pad_circle_draw);
-    t_emboss_pos = GuiTextDesc{"#02#pos"};
-    emboss_x = mixer_int("#02#~169~x", -32, 32, &s.emboss_x);
-    emboss_y = mixer_int("#02#~169~y", -32, 32, &s.emboss_y);
-    difference = pe_on_off("#0e#DIFFERENCE~166~", &s.difference);
     static const char* const difference_labels[3] = {"difonly", "srclite", "srcshad"};
     radio(difference_types, pe_difference_type_get, pe_difference_type_set, difference_labels, 3, 0);
-    add(GUI_WIDGET_TOGGLE, 33, 17, &emboss);
-    add(GUI_WIDGET_RADIO, 33, 19, &emboss_types);
-    add(GUI_WIDGET_FADER, 33, 23, &emboss_level);
-    add(GUI_WIDGET_INT, 33, 27, &n_emboss_level);
-    add(GUI_WIDGET_XY_PAD, 37, 23, &emboss_pad);
-    add(GUI_WIDGET_TEXT, 41, 24, &t_emboss_pos);
-    add(GUI_WIDGET_INT, 41, 24, &emboss_x);
-    add(GUI_WIDGET_INT, 41, 25, &emboss_y);
-    add(GUI_WIDGET_TOGGLE, 33, 29, &difference);
-    add(GUI_WIDGET_RADIO, 33, 31, &difference_types);
+    rows.put(33, 17, emboss, pe_on_off("#0e#EMBOSS~166~", &s.emboss));
+    rows.add(33, 19, &emboss_types);
+    rows.put(33, 23, emboss_level, pe_fader(nullptr, 0, 127, &s.emboss_level));
+    rows.put(33, 27, n_emboss_level, mixer_int("#02#~169~light", 0, 127, &s.emboss_level));
+    rows.put(37, 23, emboss_pad,
+             pe_pad(25, 25, -32, 32, -32, 32, &s.emboss_x, &s.emboss_y, pe_pad_circle_draw));
+    rows.put(41, 24, t_emboss_pos, GuiTextDesc{"#02#pos"});
+    rows.put(41, 24, emboss_x, mixer_int("#02#~169~x", -32, 32, &s.emboss_x));
+    rows.put(41, 25, emboss_y, mixer_int("#02#~169~y", -32, 32, &s.emboss_y));
+    rows.put(33, 29, difference, pe_on_off("#0e#DIFFERENCE~166~", &s.difference));
+    rows.add(33, 31, &difference_types);
 
-    t_position = GuiTextDesc{"#0e#POSITION"};
     position_reset.head = GuiButtonRowDesc{5, pe_position_reset};
     position_reset.items[0] = GuiPlacedItem{0, 0, "#09#~165~~135~rst~134~", PE_HELP};
     position_reset.items[1] = GuiPlacedItem{3, 2, "#09#~135~r~134~", PE_HELP};
     position_reset.items[2] = GuiPlacedItem{3, 3, "#09#~135~r~134~", PE_HELP};
     position_reset.items[3] = GuiPlacedItem{2, 8, "#09#~165~~135~r~134~", PE_HELP};
     position_reset.items[4] = GuiPlacedItem{2, 9, "#09#~165~~135~r~134~", PE_HELP};
-    pos_pad = pe_pad(33, 25, 0, 639, 0, 479, &s.pos_x, &s.pos_y, nullptr);
-    pos_x = pe_fmt_int("%04d#02#~169~x", 0, 639, &s.pos_x);
-    pos_y = pe_fmt_int("%04d#02#~169~y", 0, 479, &s.pos_y);
-    pos_gen = pe_gen_switch(&s.pos_gen, 12, 34);
-    shift_pad = pe_pad(33, 33, -64, 64, -64, 64, &s.shift_x, &s.shift_y, pe_pad_cross_draw);
-    t_shift = GuiTextDesc{"#0e#shift"};
-    shift_x = mixer_int("#02#~169~x", -64, 64, &s.shift_x);
-    shift_y = mixer_int("#02#~169~y", -64, 64, &s.shift_y);
-    shift_delay = mixer_int("#02#~169~dly", 0, 255, &s.shift_delay);
-    add(GUI_WIDGET_TEXT, 17, 17, &t_position);
-    add(GUI_WIDGET_BUTTON_ROW, 25, 17, &position_reset);
-    add(GUI_WIDGET_XY_PAD, 17, 19, &pos_pad);
-    add(GUI_WIDGET_FMT_INT, 22, 19, &pos_x);
-    add(GUI_WIDGET_FMT_INT, 22, 20, &pos_y);
-    add(GUI_WIDGET_GEN_SOURCE, 22, 21, &pos_gen);
-    add(GUI_WIDGET_XY_PAD, 17, 24, &shift_pad);
-    add(GUI_WIDGET_TEXT, 22, 23, &t_shift);
-    add(GUI_WIDGET_INT, 22, 25, &shift_x);
-    add(GUI_WIDGET_INT, 22, 26, &shift_y);
-    add(GUI_WIDGET_INT, 22, 27, &shift_delay);
+    rows.put(17, 17, t_position, GuiTextDesc{"#0e#POSITION"});
+    rows.add(25, 17, &position_reset);
+    rows.put(17, 19, pos_pad, pe_pad(33, 25, 0, 639, 0, 479, &s.pos_x, &s.pos_y, nullptr));
+    rows.put(22, 19, pos_x, pe_fmt_int("%04d#02#~169~x", 0, 639, &s.pos_x));
+    rows.put(22, 20, pos_y, pe_fmt_int("%04d#02#~169~y", 0, 479, &s.pos_y));
+    rows.put(22, 21, pos_gen, pe_gen_switch(&s.pos_gen, 12, 34));
+    rows.put(17, 24, shift_pad, pe_pad(33, 33, -64, 64, -64, 64, &s.shift_x, &s.shift_y, pe_pad_cross_draw));
+    rows.put(22, 23, t_shift, GuiTextDesc{"#0e#shift"});
+    rows.put(22, 25, shift_x, mixer_int("#02#~169~x", -64, 64, &s.shift_x));
+    rows.put(22, 26, shift_y, mixer_int("#02#~169~y", -64, 64, &s.shift_y));
+    rows.put(22, 27, shift_delay, mixer_int("#02#~169~dly", 0, 255, &s.shift_delay));
 
-    mosaic_knob = pe_knob(0, 255, &s.mosaic_size);
-    n_mosaic = mixer_int("~169~~170~#0e#MOSAIC", 0, 255, &s.mosaic_size);
-    mosaic = pe_on_off("#0e#~159~~166~", &s.mosaic);
-    mosaic_gen = pe_gen_switch(&s.mosaic_size_gen, 1, 2);
     static const char* const mosaic_labels[3] = {"#00#SQR", "#00#HOR", "#00#VER"};
-    mosaic_type = pe_spinner(&s.mosaic_type, mosaic_labels);
-    mosaic816 = pe_on_off("#0e#MOSAIC ~8~/~1~~6~~166~", &s.mosaic816);
     static const char* const m816_labels[6] = {" 8", "8in", "8sm", "16", "16i", "16s"};
     radio(mosaic816_types, pe_mosaic816_type_get, pe_mosaic816_type_set, m816_labels, 3, 4);
-    add(GUI_WIDGET_KNOB, 17, 29, &mosaic_knob);
-    add(GUI_WIDGET_INT, 17, 32, &n_mosaic);
-    add(GUI_WIDGET_TOGGLE, 20, 29, &mosaic);
-    add(GUI_WIDGET_GEN_SOURCE, 25, 29, &mosaic_gen);
-    add(GUI_WIDGET_SPINNER, 21, 30, &mosaic_type);
-    add(GUI_WIDGET_TOGGLE, 17, 34, &mosaic816);
-    add(GUI_WIDGET_RADIO, 17, 36, &mosaic816_types);
+    rows.put(17, 29, mosaic_knob, pe_knob(0, 255, &s.mosaic_size));
+    rows.put(17, 32, n_mosaic, mixer_int("~169~~170~#0e#MOSAIC", 0, 255, &s.mosaic_size));
+    rows.put(20, 29, mosaic, pe_on_off("#0e#~159~~166~", &s.mosaic));
+    rows.put(25, 29, mosaic_gen, pe_gen_switch(&s.mosaic_size_gen, 1, 2));
+    rows.put(21, 30, mosaic_type, pe_spinner(&s.mosaic_type, mosaic_labels));
+    rows.put(17, 34, mosaic816, pe_on_off("#0e#MOSAIC ~8~/~1~~6~~166~", &s.mosaic816));
+    rows.add(17, 36, &mosaic816_types);
+}
 
-    n_trashhold = mixer_int("~169~~170~#0e#TRASHHOLD", 0, 255, &s.trashhold_level);
-    trashhold_knob = pe_knob(0, 255, &s.trashhold_level);
-    trashhold = pe_on_off("#0e#~159~~166~", &s.trashhold);
-    trashhold_gen = pe_gen_switch(&s.trashhold_level_gen, 1, 2);
-    trashhold_mix = pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.trashhold_mix);
-    add(GUI_WIDGET_INT, 1, 27, &n_trashhold);
-    add(GUI_WIDGET_KNOB, 1, 24, &trashhold_knob);
-    add(GUI_WIDGET_TOGGLE, 4, 24, &trashhold);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 24, &trashhold_gen);
-    add(GUI_WIDGET_TOGGLE, 9, 25, &trashhold_mix);
+// TRASHHOLD, DITHER, POSTERIZE and their two colours.
+void Set1::add_tones(PeRows& rows) {
+    PosteffectParams& s = E();
+    rows.put(1, 27, n_trashhold, mixer_int("~169~~170~#0e#TRASHHOLD", 0, 255, &s.trashhold_level));
+    rows.put(1, 24, trashhold_knob, pe_knob(0, 255, &s.trashhold_level));
+    rows.put(4, 24, trashhold, pe_on_off("#0e#~159~~166~", &s.trashhold));
+    rows.put(9, 24, trashhold_gen, pe_gen_switch(&s.trashhold_level_gen, 1, 2));
+    rows.put(9, 25, trashhold_mix,
+             pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.trashhold_mix));
 
-    n_dither = mixer_int("~169~~170~#0e#DITHER", 0, 127, &s.dither_level);
-    dither_knob = pe_knob(0, 127, &s.dither_level);
-    dither = pe_on_off("#0e#~159~~166~", &s.dither);
-    dither_gen = pe_gen_switch(&s.dither_level_gen, 1, 2);
     static const char* const dither_labels[5] = {
         "#0a#~183~#00#~4~X~4~V~1~#0a#~182~", "#0a#~183~#00#~4~X~4~V~2~#0a#~182~",
         "#0a#~183~~182~#00#~8~X~8~#0a#~183~~182~", "#0a#~183~#00#~1~~6~X~1~~6~#0a#~182~", "~1~~6~X~1~~6~RN"};
-    dither_type = pe_spinner(&s.dither_type, dither_labels);
-    add(GUI_WIDGET_INT, 1, 32, &n_dither);
-    add(GUI_WIDGET_KNOB, 1, 29, &dither_knob);
-    add(GUI_WIDGET_TOGGLE, 4, 29, &dither);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 29, &dither_gen);
-    add(GUI_WIDGET_SPINNER, 4, 30, &dither_type);
+    rows.put(1, 32, n_dither, mixer_int("~169~~170~#0e#DITHER", 0, 127, &s.dither_level));
+    rows.put(1, 29, dither_knob, pe_knob(0, 127, &s.dither_level));
+    rows.put(4, 29, dither, pe_on_off("#0e#~159~~166~", &s.dither));
+    rows.put(9, 29, dither_gen, pe_gen_switch(&s.dither_level_gen, 1, 2));
+    rows.put(4, 30, dither_type, pe_spinner(&s.dither_type, dither_labels));
 
-    n_posterize = mixer_int("~169~~170~#0e#POSTERIZE", 0, 255, &s.posterize_level);
-    posterize_knob = pe_knob(0, 255, &s.posterize_level);
-    posterize = pe_on_off("#0e#~159~~166~", &s.posterize);
-    posterize_gen = pe_gen_switch(&s.posterize_level_gen, 1, 2);
-    add(GUI_WIDGET_INT, 1, 37, &n_posterize);
-    add(GUI_WIDGET_KNOB, 1, 34, &posterize_knob);
-    add(GUI_WIDGET_TOGGLE, 4, 34, &posterize);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 34, &posterize_gen);
+    rows.put(1, 37, n_posterize, mixer_int("~169~~170~#0e#POSTERIZE", 0, 255, &s.posterize_level));
+    rows.put(1, 34, posterize_knob, pe_knob(0, 255, &s.posterize_level));
+    rows.put(4, 34, posterize, pe_on_off("#0e#~159~~166~", &s.posterize));
+    rows.put(9, 34, posterize_gen, pe_gen_switch(&s.posterize_level_gen, 1, 2));
 
-    t_front = GuiTextDesc{"#0e#FRNT~167~~156~"};
-    high_color = pe_colour(&s.high_color_r, &s.high_color_g, &s.high_color_b);
-    t_back = GuiTextDesc{"#0e#BCGR~167~~156~"};
-    low_color = pe_colour(&s.low_color_r, &s.low_color_g, &s.low_color_b);
-    add(GUI_WIDGET_TEXT, 1, 17, &t_front);
-    add(GUI_WIDGET_COLOUR, 2, 18, &high_color);
-    add(GUI_WIDGET_TEXT, 9, 17, &t_back);
-    add(GUI_WIDGET_COLOUR, 10, 18, &low_color);
+    rows.put(1, 17, t_front, GuiTextDesc{"#0e#FRNT~167~~156~"});
+    rows.put(2, 18, high_color, pe_colour(&s.high_color_r, &s.high_color_g, &s.high_color_b));
+    rows.put(9, 17, t_back, GuiTextDesc{"#0e#BCGR~167~~156~"});
+    rows.put(10, 18, low_color, pe_colour(&s.low_color_r, &s.low_color_g, &s.low_color_b));
+}
 
-    offset = pe_on_off("#0e#OFFSET~166~", &s.offset);
-    offset_map = mixer_int("#02#~169~~158~", 0, 0, &s.offset_map);
-    offset_aa = pe_on_off("#03#aa~166~", &s.offset_antialias);
-    offset_level = pe_fader(nullptr, 0, 255, &s.offset_level);
-    n_offset_level = mixer_int("#02#~169~lvl", 0, 255, &s.offset_level);
-    offset_gen = pe_gen_switch(&s.offset_level_gen, 1, 2);
-    offset_preview = GuiPictureDesc{&pe_offset_pic, PE_HELP, pe_offset_map_wheel, pe_offset_map_refresh, 0};
-    t_map = GuiTextDesc{"#02#map~146~"};
-    t_map_arrow = GuiTextDesc{"#02#~157~"};
-    add(GUI_WIDGET_TOGGLE, 1, 39, &offset);
-    add(GUI_WIDGET_INT, 10, 41, &offset_map);
-    add(GUI_WIDGET_TOGGLE, 10, 43, &offset_aa);
-    add(GUI_WIDGET_FADER, 1, 41, &offset_level);
-    add(GUI_WIDGET_INT, 1, 45, &n_offset_level);
-    add(GUI_WIDGET_GEN_SOURCE, 9, 45, &offset_gen);
-    add(GUI_WIDGET_PICTURE, 5, 41, &offset_preview);
-    add(GUI_WIDGET_TEXT, 11, 39, &t_map);
-    add(GUI_WIDGET_TEXT, 14, 40, &t_map_arrow);
+// OFFSET, FEEDBACK, RASTER and FONT with the snapshots.
+void Set1::add_offset_feedback_font(PeRows& rows) {
+    PosteffectParams& s = E();
+    rows.put(1, 39, offset, pe_on_off("#0e#OFFSET~166~", &s.offset));
+    rows.put(10, 41, offset_map, mixer_int("#02#~169~~158~", 0, 0, &s.offset_map));
+    rows.put(10, 43, offset_aa, pe_on_off("#03#aa~166~", &s.offset_antialias));
+    rows.put(1, 41, offset_level, pe_fader(nullptr, 0, 255, &s.offset_level));
+    rows.put(1, 45, n_offset_level, mixer_int("#02#~169~lvl", 0, 255, &s.offset_level));
+    rows.put(9, 45, offset_gen, pe_gen_switch(&s.offset_level_gen, 1, 2));
+    rows.put(5, 41, offset_preview,
+             GuiPictureDesc{&pe_offset_pic, PE_HELP, pe_offset_map_wheel, pe_offset_map_refresh, 0});
+    rows.put(11, 39, t_map, GuiTextDesc{"#02#map~146~"});
+    rows.put(14, 40, t_map_arrow, GuiTextDesc{"#02#~157~"});
 
-    feedback = pe_on_off("#0e#FEEDBACK~166~", &s.feedback);
-    feedback_level = pe_fader(nullptr, 0, 255, &s.feedback_level);
-    n_feedback_level = mixer_int("#02#~169~level", 0, 255, &s.feedback_level);
     static const char* const fader_labels[10] = {"CRS", "LUM", "LSH", "COL", "ADD",
                                                  "ADS", "DIF", "OFF", "LMC", "LCI"};
-    feedback_fader = pe_spinner(&s.feedback_fader, fader_labels);
-    feedback_dir = pe_toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.feedback_level_dir);
-    feedback_gen = pe_gen_switch(&s.feedback_level_gen, 1, 2);
-    add(GUI_WIDGET_TOGGLE, 33, 39, &feedback);
-    add(GUI_WIDGET_FADER, 33, 41, &feedback_level);
-    add(GUI_WIDGET_INT, 33, 45, &n_feedback_level);
-    add(GUI_WIDGET_SPINNER, 37, 41, &feedback_fader);
-    add(GUI_WIDGET_TOGGLE, 37, 42, &feedback_dir);
-    add(GUI_WIDGET_GEN_SOURCE, 37, 43, &feedback_gen);
+    rows.put(33, 39, feedback, pe_on_off("#0e#FEEDBACK~166~", &s.feedback));
+    rows.put(33, 41, feedback_level, pe_fader(nullptr, 0, 255, &s.feedback_level));
+    rows.put(33, 45, n_feedback_level, mixer_int("#02#~169~level", 0, 255, &s.feedback_level));
+    rows.put(37, 41, feedback_fader, pe_spinner(&s.feedback_fader, fader_labels));
+    rows.put(37, 42, feedback_dir,
+             pe_toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.feedback_level_dir));
+    rows.put(37, 43, feedback_gen, pe_gen_switch(&s.feedback_level_gen, 1, 2));
 
-    raster = pe_on_off("#0e#RASTER~166~", &s.raster);
     static const char* const raster_labels[8] = {"#00#~2~X~2~V~1~", "#00#~2~X~2~V~2~", "#00#~2~X~2~V~3~",
                                                  "#00#~4~X~4~V~1~", "#00#~4~X~4~V~2~", "#00#~4~X~4~V~3~",
                                                  "#00#~4~X~4~V~4~", "#00#~8~X~8~V~1~"};
-    raster_type = pe_spinner(&s.raster_type, raster_labels);
-    add(GUI_WIDGET_TOGGLE, 33, 35, &raster);
-    add(GUI_WIDGET_SPINNER, 33, 37, &raster_type);
+    rows.put(33, 35, raster, pe_on_off("#0e#RASTER~166~", &s.raster));
+    rows.put(33, 37, raster_type, pe_spinner(&s.raster_type, raster_labels));
 
-    font = pe_on_off("#0e#FONT~166~", &s.font);
-    font_mix = pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.font_mix);
-    font_face = GuiFnChoiceDesc{1, &s.font_face, -1, pe_font_label, nullptr, nullptr};
-    snap = GuiButtonDesc{"#09#~133~SNAP~2~FMAP~134~", pe_snap_fmap, PE_HELP};
-    screenshot = cycle("#0e#SCREENSHOT~166~", pe_screenshot_get, pe_screenshot_set);
-    add(GUI_WIDGET_TOGGLE, 17, 39, &font);
-    add(GUI_WIDGET_TOGGLE, 25, 39, &font_mix);
-    add(GUI_WIDGET_FN_CHOICE, 17, 41, &font_face);
-    add(GUI_WIDGET_BUTTON, 18, 43, &snap);
-    add(GUI_WIDGET_CHOICE, 17, 45, &screenshot);
+    rows.put(17, 39, font, pe_on_off("#0e#FONT~166~", &s.font));
+    rows.put(25, 39, font_mix,
+             pe_toggle("#03#mix~166~#00#~136~~137~", "#03#mix~166~#00#~138~~139~", &s.font_mix));
+    rows.put(17, 41, font_face, GuiFnChoiceDesc{1, &s.font_face, -1, pe_font_label, nullptr, nullptr});
+    rows.put(18, 43, snap, GuiButtonDesc{"#09#~133~SNAP~2~FMAP~134~", pe_snap_fmap, PE_HELP});
+    rows.put(17, 45, screenshot, cycle("#0e#SCREENSHOT~166~", pe_screenshot_get, pe_screenshot_set));
+}
 
-    pe_gen_block_rows(1, 1, 47, rows);
-    pe_gen_block_rows(2, 21, 47, rows);
-    pe_footer_rows(0, rows);
-    rows.push_back({-1, 0, 0, nullptr});
+void Set1::init() {
+    table.clear();
+    PeRows rows{table};
+    add_frame_colours(rows);
+    add_blur_zoom_flip(rows);
+    add_emboss_position_mosaic(rows);
+    add_tones(rows);
+    add_offset_feedback_font(rows);
+    pe_gen_block_rows(1, 1, 47, table);
+    pe_gen_block_rows(2, 21, 47, table);
+    pe_footer_rows(0, table);
+    table.push_back(GuiRow{});
 }
 
 // Remembered between refreshes: what the previews last drew.
@@ -427,13 +358,13 @@ void put(Picture& p, int32_t x, int32_t y, uint8_t v) {
 
 }  // namespace
 
-const MixerLayoutRow* pe_set1_table() {
+const GuiRow* pe_set1_table() {
     if (!page_ready) {
         ensure_pictures();
         page.init();
         page_ready = true;
     }
-    return page.rows.data();
+    return page.table.data();
 }
 
 void pe_set1_set_ranges() {
@@ -649,7 +580,7 @@ void pe_snap_fmap() {
 
 void pe_set1_reset_for_test() {
     page_ready = false;
-    page.rows.clear();
+    page.table.clear();
     pic_release(pe_zoom_pic);
     pic_release(pe_offset_pic);
     zoom_drawn_x = zoom_drawn_y = zoom_mark_x = zoom_mark_y = -1;

@@ -13,7 +13,7 @@
 constexpr int32_t PE_SET1_ROWS = 134;
 
 // The page's 134 rows and the ending row of type -1; descriptors set up on first use.
-const MixerLayoutRow* pe_set1_table();
+const GuiRow* pe_set1_table();
 // The bounds that follow the screen size and the loaded lists: the zoom centre and position
 // maxima (width - 1, height - 1), the offset map's top and the number of fonts (each list only
 // when it is not empty).

@@ -63,11 +63,17 @@ LevelGroup level_group(int32_t min, int32_t max, int32_t number_max, int32_t* va
                       pe_on_off("#0e#~159~~166~", on), gen_switch(gen)};
 }
 // Rows of a group at (x, y): knob, number below it, switch right of the knob, generator after.
-void level_rows(LevelGroup& g, int32_t x, int32_t y, std::vector<MixerLayoutRow>& r) {
-    r.push_back({GUI_WIDGET_KNOB, x, y, &g.knob});
-    r.push_back({GUI_WIDGET_INT, x, y + 3, &g.number});
-    r.push_back({GUI_WIDGET_TOGGLE, x + 3, y, &g.on});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, x + 8, y, &g.gen});
+void level_rows(LevelGroup& g, int32_t x, int32_t y, std::vector<GuiRow>& r) {
+    r.push_back({x, y, &g.knob});
+    r.push_back({x, y + 3, &g.number});
+    r.push_back({x + 3, y, &g.on});
+    r.push_back({x + 8, y, &g.gen});
+}
+
+// Sets a level group and appends its four rows.
+void put_level(PeRows& rows, int32_t x, int32_t y, LevelGroup& g, const LevelGroup& value) {
+    g = value;
+    level_rows(g, x, y, rows.out);
 }
 
 struct Page {
@@ -151,81 +157,24 @@ struct Page {
     PeSpinner<4> stretch_type;
     LevelGroup anaglyph;
     PeSpinner<2> anaglyph_type;
-    std::vector<MixerLayoutRow> rows;
+    std::vector<GuiRow> rows;
 };
 
 Page* page = nullptr;
 int32_t curve_drawn_level = -1;
 
-void page_init(Page& p) {
+// The records whose fields are set one by one, or that one widget's rows split (GAUSS. BL).
+void set_records(Page& p) {
     PosteffectParams& s = E();
-    p.frame = GuiCanvasDesc{0, pe_set2_frame_draw, gui_panel_clear_cells, nullptr, 0};
-
-    p.merge = pe_on_off("#0e#MERGE~166~", &s.merge);
-    p.merge_fader_level = pe_fader(nullptr, 0, 255, &s.merge_level);
-    p.merge_level = mixer_int("#02#~169~level", 0, 255, &s.merge_level);
-    p.merge_fader = pe_spinner(&s.merge_fader, MERGE_FADERS);
-    p.merge_dir = pe_toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.merge_level_dir);
-    p.merge_gen = gen_switch(&s.merge_level_gen);
-    p.merge_swap = pe_on_off("#0e#MERGE SWAP~166~", &s.merge_swap);
-
-    p.gapper_knob = GuiGetKnobDesc{nullptr, 2, 64, pe_gapper_frames_get, pe_gapper_frames_set, -1, PE_HELP, 0, Picture{}};
-    p.gapper_number =
-        GuiGetIntDesc{"~169~~170~#0e#GAPPER", 2, 64, pe_gapper_frames_get, pe_gapper_frames_set, -1, PE_HELP};
-    p.gapper = mixer_cycle("#0e#~159~~166~#05#~160~~161~", "#0e#~159~~166~#01#~162~~163~", pe_gapper_get,
-                           pe_gapper_set);
-    p.gapper_gen = gen_switch(&s.gapper_state[GAPPER_GEN]);
-    p.gapper_xfd = pe_on_off("#03#xfd~166~", &s.gapper_xfd);
-    p.saturation = level_group(0, 127, 127, &s.saturation_level, "~169~~170~#0e#SATURE", &s.saturation,
-                               &s.saturation_level_gen);
-    p.hue = level_group(0, 383, 383, &s.hue_level, "~169~~170~#0e#HUE", &s.hue, &s.hue_level_gen);
-
-    p.kaleido_fader = pe_fader(nullptr, 32, 480, &s.kaleido_size);
-    p.kaleido_size = mixer_int("#02#~169~size", 32, 480, &s.kaleido_size);
-    p.kaleido = pe_on_off("#0e#KALEIDO~166~", &s.kaleido);
-    p.kaleido_gen = gen_switch(&s.kaleido_size_gen);
-    p.kaleido_type = pe_spinner(&s.kaleido_type, V1V2);
-    p.kaleido_rot_knob = pe_knob(-64, 64, &s.kaleido_rot);
-    p.kaleido_rot = mixer_int("#02#~169~r", -64, 64, &s.kaleido_rot);
-    p.kaleido_pad = pad(&s.kaleido_pos_x, &s.kaleido_pos_y);
-    p.kaleido_pos = GuiTextDesc{"#02#pos"};
-    p.kaleido_x = mixer_int("#02#~169~x", -64, 64, &s.kaleido_pos_x);
-    p.kaleido_y = mixer_int("#02#~169~y", -64, 64, &s.kaleido_pos_y);
-    p.tile = level_group(0, 255, 255, &s.tile_size, "~169~~170~#0e#TILE", &s.tile, &s.tile_size_gen);
-    p.modulo = pe_on_off("#0e#MODULO~166~", &s.modulo);
-    p.modulo_type = pe_spinner(&s.modulo_type, V1V3);
-    // The knob stops one short of the number's top, as the dial cannot reach its last step.
-    p.vectorize = level_group(200, 999, 1000, &s.vectorize_level, "~169~~170~#0e#VECTORIZE", &s.vectorize,
-                              &s.vectorize_level_gen);
-    p.vectorize_type = pe_spinner(&s.vectorize_type, VECTORIZE_TYPES);
-    p.histodistort = level_group(0, 320, 320, &s.histodistort_level, "~169~~170~#0e#HISTO-DST",
-                                 &s.histodistort, &s.histodistort_level_gen);
-
     p.lens_twirl.head = GuiGetChoiceDesc{2, pe_lens_twirl_get, pe_lens_twirl_set, -1};
     p.lens_twirl.items[0] = GuiTextItem{"lens#0a#~182~", PE_HELP};
     p.lens_twirl.items[1] = GuiTextItem{"twirl", PE_HELP};
     p.lens_fader = pe_fader(nullptr, 0, 255, s.twirl == 1 ? &pe_twirl_level : &pe_lens_level);
-    p.lens_number = mixer_int("#0e#~169~~170~LENS/TWRL", 0, 255, p.lens_fader.value);
-    p.lens_on = pe_on_off("#0e#~159~~166~", &s.lens_twirl);
 
-    p.copper_fader = pe_fader(nullptr, 0, 255, &s.copper_level);
-    p.copper_level = mixer_int("#0e#~169~~170~COPPER", 0, 255, &s.copper_level);
-    p.copper = pe_on_off("#0e#~159~~166~", &s.copper);
-    p.copper_type = pe_spinner(&s.copper_type, COPPER_TYPES);
-    p.copper_gen = gen_switch(&s.copper_level_gen);
-    p.copper_shade = pe_on_off("#03#sh~166~", &s.copper_shade);
-
-    p.gamma = pe_on_off("#0e#GAMMA~166~", &s.gamma);
-    p.gamma_fader = pe_fader(nullptr, 0, 255, &s.gamma_level);
-    p.gamma_level = mixer_int("#02#~169~level", 0, 255, &s.gamma_level);
     p.gamma_label = GuiTextFnDesc{};
     p.gamma_label.text_fn = pe_gamma_label;
     p.gamma_label.help = PE_HELP;
-    p.gamma_curve = GuiPictureDesc{&pe_set2_pic, PE_HELP, nullptr, pe_gamma_curve_refresh, 0};
-    p.pixel_int = level_group(0, 255, 255, &s.pixelate_interpol_size, "~169~~170~#0e#PIXEL INT",
-                              &s.pixelate_interpol, &s.pixelate_interpol_size_gen);
 
-    p.plane = pe_on_off("#0e#~3~D PLANE~166~", &s.plane3d);
     p.plane_angle_fader = GuiGetFaderDesc{};
     p.plane_angle_fader.width = 3;
     p.plane_angle_fader.height = 4;
@@ -235,132 +184,140 @@ void page_init(Page& p) {
     p.plane_angle_fader.setter = pe_3dplane_angle_set;
     p.plane_angle_fader.shown = -1;
     p.plane_angle_fader.help = PE_HELP;
-    p.plane_angle =
-        GuiGetIntDesc{"#02#~169~rotate", 0, 511, pe_3dplane_angle_get, pe_3dplane_angle_set, -1, PE_HELP};
-    p.plane_gen = gen_switch(&s.plane3d_angle_gen);
-    p.plane_axis = pe_spinner(&s.plane3d_angle_control, AXES);
-    p.plane_scale_fader = pe_fader(nullptr, 0, 255, &s.plane3d_scale);
-    p.plane_scale = mixer_int("#02#~169~scale", 0, 255, &s.plane3d_scale);
-    p.plane_pad = pad(&s.plane3d_pos_x, &s.plane3d_pos_y);
-    p.plane_pos = GuiTextDesc{"#02#pos"};
-    p.plane_x = mixer_int("#02#~169~x", -64, 64, &s.plane3d_pos_x);
-    p.plane_y = mixer_int("#02#~169~y", -64, 64, &s.plane3d_pos_y);
 
-    p.luma_pixel = level_group(0, 255, 255, &s.luma_pixel_size, "~169~~170~#0e#LUMA PIX", &s.luma_pixel,
-                               &s.luma_pixel_size_gen);
-    p.luma_pixel_type = pe_spinner(&s.luma_pixel_type, LUMA_TYPES);
-    p.luma_blur = level_group(0, 255, 255, &s.luma_blur_size, "~169~~170~#0e#LUMA BLUR", &s.luma_blur,
-                              &s.luma_blur_size_gen);
-    p.luma_blur_type = pe_spinner(&s.luma_blur_type, LUMA_TYPES);
-    p.emboss_blur = level_group(0, 255, 255, &s.emboss_blur_size, "~169~~170~#0e#EMBOSS BL", &s.emboss_blur,
-                                &s.emboss_blur_size_gen);
     p.gauss =
         level_group(0, 255, 255, &s.gausian_size, "~169~~170~#0e#GAUSS. BL", &s.gausian, &s.gausian_size_gen);
-    p.gauss_type = pe_spinner(&s.gausian_type, GAUSS_TYPES);
-    p.contour = level_group(16, 255, 255, &s.countour_step, "~169~~170~#0e#CONTOUR", &s.countour,
-                            &s.countour_step_gen);
-    p.contour_type = pe_spinner(&s.countour_type, CONTOUR_TYPES);
-    p.vertical3d = level_group(0, 255, 255, &s.vertical3d_size, "~169~~170~#0e#VERTIC ~3~D", &s.vertical3d,
-                               &s.vertical3d_size_gen);
-    p.vertical3d_type = pe_spinner(&s.vertical3d_type, V3D_TYPES);
-    p.sphere = level_group(0, 255, 255, &s.sphere3d_size, "~169~~170~#0e#RADIAL ~3~D", &s.sphere3d,
-                           &s.sphere3d_size_gen);
-    p.sphere_type =
-        mixer_cycle("#09#~175~lite~134~", "#09#~175~dark~134~", pe_3dsphere_type_get, pe_3dsphere_type_set);
-    p.stretch =
-        level_group(0, 255, 255, &s.stretch_level, "~169~~170~#0e#STRETCH", &s.stretch, &s.stretch_level_gen);
-    p.stretch_type = pe_spinner(&s.stretch_type, STRETCH_TYPES);
-    // The number reaches further than the knob: the effect takes levels up to 320.
-    p.anaglyph = level_group(0, 255, 320, &s.anaglyph_level, "~169~~170~#0e#ANAGLYPH", &s.anaglyph,
-                             &s.anaglyph_level_gen);
-    p.anaglyph_type = pe_spinner(&s.anaglyph_type, ANAGLYPH_TYPES);
+}
 
-    auto& r = p.rows;
-    r.clear();
-    r.push_back({GUI_WIDGET_CANVAS, 0, 0, &p.frame});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 1, &p.merge});
-    r.push_back({GUI_WIDGET_FADER, 33, 3, &p.merge_fader_level});
-    r.push_back({GUI_WIDGET_INT, 33, 7, &p.merge_level});
-    r.push_back({GUI_WIDGET_SPINNER, 37, 3, &p.merge_fader});
-    r.push_back({GUI_WIDGET_TOGGLE, 37, 4, &p.merge_dir});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 37, 5, &p.merge_gen});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 9, &p.merge_swap});
-    r.push_back({GUI_WIDGET_GET_KNOB, 1, 11, &p.gapper_knob});
-    r.push_back({GUI_WIDGET_GET_INT, 1, 14, &p.gapper_number});
-    r.push_back({GUI_WIDGET_CHOICE, 4, 11, &p.gapper});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 9, 11, &p.gapper_gen});
-    r.push_back({GUI_WIDGET_TOGGLE, 9, 12, &p.gapper_xfd});
-    level_rows(p.saturation, 1, 6, r);
-    level_rows(p.hue, 1, 1, r);
-    r.push_back({GUI_WIDGET_FADER, 33, 41, &p.kaleido_fader});
-    r.push_back({GUI_WIDGET_INT, 33, 45, &p.kaleido_size});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 36, &p.kaleido});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 33, 39, &p.kaleido_gen});
-    r.push_back({GUI_WIDGET_SPINNER, 33, 38, &p.kaleido_type});
-    r.push_back({GUI_WIDGET_KNOB, 41, 38, &p.kaleido_rot_knob});
-    r.push_back({GUI_WIDGET_INT, 41, 41, &p.kaleido_rot});
-    r.push_back({GUI_WIDGET_XY_PAD, 37, 41, &p.kaleido_pad});
-    r.push_back({GUI_WIDGET_TEXT, 41, 44, &p.kaleido_pos});
-    r.push_back({GUI_WIDGET_INT, 41, 42, &p.kaleido_x});
-    r.push_back({GUI_WIDGET_INT, 41, 43, &p.kaleido_y});
-    level_rows(p.tile, 17, 11, r);
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 11, &p.modulo});
-    r.push_back({GUI_WIDGET_SPINNER, 33, 13, &p.modulo_type});
-    level_rows(p.vectorize, 17, 1, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 2, &p.vectorize_type});
-    level_rows(p.histodistort, 1, 16, r);
-    r.push_back({GUI_WIDGET_GET_CHOICE, 5, 22, &p.lens_twirl});
-    r.push_back({GUI_WIDGET_FADER, 1, 21, &p.lens_fader});
-    r.push_back({GUI_WIDGET_INT, 1, 25, &p.lens_number});
-    r.push_back({GUI_WIDGET_TOGGLE, 5, 21, &p.lens_on});
-    r.push_back({GUI_WIDGET_FADER, 17, 21, &p.copper_fader});
-    r.push_back({GUI_WIDGET_INT, 17, 25, &p.copper_level});
-    r.push_back({GUI_WIDGET_TOGGLE, 21, 21, &p.copper});
-    r.push_back({GUI_WIDGET_SPINNER, 21, 22, &p.copper_type});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 21, 23, &p.copper_gen});
-    r.push_back({GUI_WIDGET_TOGGLE, 26, 21, &p.copper_shade});
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 15, &p.gamma});
-    r.push_back({GUI_WIDGET_FADER, 33, 17, &p.gamma_fader});
-    r.push_back({GUI_WIDGET_INT, 33, 21, &p.gamma_level});
-    r.push_back({GUI_WIDGET_TEXT_FN, 37, 19, &p.gamma_label});
-    r.push_back({GUI_WIDGET_PICTURE, 42, 15, &p.gamma_curve});
-    level_rows(p.pixel_int, 17, 27, r);
-    r.push_back({GUI_WIDGET_TOGGLE, 33, 23, &p.plane});
-    r.push_back({GUI_WIDGET_GET_FADER, 33, 25, &p.plane_angle_fader});
-    r.push_back({GUI_WIDGET_GET_INT, 33, 28, &p.plane_angle});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 38, 25, &p.plane_gen});
-    r.push_back({GUI_WIDGET_SPINNER, 37, 26, &p.plane_axis});
-    r.push_back({GUI_WIDGET_FADER, 33, 30, &p.plane_scale_fader});
-    r.push_back({GUI_WIDGET_INT, 33, 34, &p.plane_scale});
-    r.push_back({GUI_WIDGET_XY_PAD, 37, 30, &p.plane_pad});
-    r.push_back({GUI_WIDGET_TEXT, 41, 30, &p.plane_pos});
-    r.push_back({GUI_WIDGET_INT, 41, 31, &p.plane_x});
-    r.push_back({GUI_WIDGET_INT, 41, 32, &p.plane_y});
-    level_rows(p.luma_pixel, 17, 32, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 33, &p.luma_pixel_type});
-    level_rows(p.luma_blur, 1, 27, r);
-    r.push_back({GUI_WIDGET_SPINNER, 5, 28, &p.luma_blur_type});
-    level_rows(p.emboss_blur, 1, 32, r);
+void page_init(Page& p) {
+    PosteffectParams& s = E();
+    set_records(p);
+    p.rows.clear();
+    PeRows rows{p.rows};
+    rows.put(0, 0, p.frame, GuiCanvasDesc{0, pe_set2_frame_draw, gui_panel_clear_cells, nullptr, 0});
+    rows.put(33, 1, p.merge, pe_on_off("#0e#MERGE~166~", &s.merge));
+    rows.put(33, 3, p.merge_fader_level, pe_fader(nullptr, 0, 255, &s.merge_level));
+    rows.put(33, 7, p.merge_level, mixer_int("#02#~169~level", 0, 255, &s.merge_level));
+    rows.put(37, 3, p.merge_fader, pe_spinner(&s.merge_fader, MERGE_FADERS));
+    rows.put(37, 4, p.merge_dir,
+             pe_toggle("#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", &s.merge_level_dir));
+    rows.put(37, 5, p.merge_gen, gen_switch(&s.merge_level_gen));
+    rows.put(33, 9, p.merge_swap, pe_on_off("#0e#MERGE SWAP~166~", &s.merge_swap));
+    rows.put(1, 11, p.gapper_knob,
+             GuiGetKnobDesc{nullptr, 2, 64, pe_gapper_frames_get, pe_gapper_frames_set, -1, PE_HELP, 0,
+                            Picture{}});
+    rows.put(1, 14, p.gapper_number,
+             GuiGetIntDesc{"~169~~170~#0e#GAPPER", 2, 64, pe_gapper_frames_get, pe_gapper_frames_set, -1,
+                           PE_HELP});
+    rows.put(4, 11, p.gapper,
+             mixer_cycle("#0e#~159~~166~#05#~160~~161~", "#0e#~159~~166~#01#~162~~163~", pe_gapper_get,
+                         pe_gapper_set));
+    rows.put(9, 11, p.gapper_gen, gen_switch(&s.gapper_state[GAPPER_GEN]));
+    rows.put(9, 12, p.gapper_xfd, pe_on_off("#03#xfd~166~", &s.gapper_xfd));
+    put_level(rows, 1, 6, p.saturation,
+              level_group(0, 127, 127, &s.saturation_level, "~169~~170~#0e#SATURE", &s.saturation,
+                          &s.saturation_level_gen));
+    put_level(rows, 1, 1, p.hue,
+              level_group(0, 383, 383, &s.hue_level, "~169~~170~#0e#HUE", &s.hue, &s.hue_level_gen));
+    rows.put(33, 41, p.kaleido_fader, pe_fader(nullptr, 32, 480, &s.kaleido_size));
+    rows.put(33, 45, p.kaleido_size, mixer_int("#02#~169~size", 32, 480, &s.kaleido_size));
+    rows.put(33, 36, p.kaleido, pe_on_off("#0e#KALEIDO~166~", &s.kaleido));
+    rows.put(33, 39, p.kaleido_gen, gen_switch(&s.kaleido_size_gen));
+    rows.put(33, 38, p.kaleido_type, pe_spinner(&s.kaleido_type, V1V2));
+    rows.put(41, 38, p.kaleido_rot_knob, pe_knob(-64, 64, &s.kaleido_rot));
+    rows.put(41, 41, p.kaleido_rot, mixer_int("#02#~169~r", -64, 64, &s.kaleido_rot));
+    rows.put(37, 41, p.kaleido_pad, pad(&s.kaleido_pos_x, &s.kaleido_pos_y));
+    rows.put(41, 44, p.kaleido_pos, GuiTextDesc{"#02#pos"});
+    rows.put(41, 42, p.kaleido_x, mixer_int("#02#~169~x", -64, 64, &s.kaleido_pos_x));
+    rows.put(41, 43, p.kaleido_y, mixer_int("#02#~169~y", -64, 64, &s.kaleido_pos_y));
+    put_level(rows, 17, 11, p.tile,
+              level_group(0, 255, 255, &s.tile_size, "~169~~170~#0e#TILE", &s.tile, &s.tile_size_gen));
+    rows.put(33, 11, p.modulo, pe_on_off("#0e#MODULO~166~", &s.modulo));
+    rows.put(33, 13, p.modulo_type, pe_spinner(&s.modulo_type, V1V3));
+    // The knob stops one short of the number's top, as the dial cannot reach its last step.
+    put_level(rows, 17, 1, p.vectorize,
+              level_group(200, 999, 1000, &s.vectorize_level, "~169~~170~#0e#VECTORIZE", &s.vectorize,
+                          &s.vectorize_level_gen));
+    rows.put(21, 2, p.vectorize_type, pe_spinner(&s.vectorize_type, VECTORIZE_TYPES));
+    put_level(rows, 1, 16, p.histodistort,
+              level_group(0, 320, 320, &s.histodistort_level, "~169~~170~#0e#HISTO-DST", &s.histodistort,
+                          &s.histodistort_level_gen));
+    rows.add(5, 22, &p.lens_twirl);
+    rows.add(1, 21, &p.lens_fader);
+    rows.put(1, 25, p.lens_number, mixer_int("#0e#~169~~170~LENS/TWRL", 0, 255, p.lens_fader.value));
+    rows.put(5, 21, p.lens_on, pe_on_off("#0e#~159~~166~", &s.lens_twirl));
+    rows.put(17, 21, p.copper_fader, pe_fader(nullptr, 0, 255, &s.copper_level));
+    rows.put(17, 25, p.copper_level, mixer_int("#0e#~169~~170~COPPER", 0, 255, &s.copper_level));
+    rows.put(21, 21, p.copper, pe_on_off("#0e#~159~~166~", &s.copper));
+    rows.put(21, 22, p.copper_type, pe_spinner(&s.copper_type, COPPER_TYPES));
+    rows.put(21, 23, p.copper_gen, gen_switch(&s.copper_level_gen));
+    rows.put(26, 21, p.copper_shade, pe_on_off("#03#sh~166~", &s.copper_shade));
+    rows.put(33, 15, p.gamma, pe_on_off("#0e#GAMMA~166~", &s.gamma));
+    rows.put(33, 17, p.gamma_fader, pe_fader(nullptr, 0, 255, &s.gamma_level));
+    rows.put(33, 21, p.gamma_level, mixer_int("#02#~169~level", 0, 255, &s.gamma_level));
+    rows.add(37, 19, &p.gamma_label);
+    rows.put(42, 15, p.gamma_curve,
+             GuiPictureDesc{&pe_set2_pic, PE_HELP, nullptr, pe_gamma_curve_refresh, 0});
+    put_level(rows, 17, 27, p.pixel_int,
+              level_group(0, 255, 255, &s.pixelate_interpol_size, "~169~~170~#0e#PIXEL INT",
+                          &s.pixelate_interpol, &s.pixelate_interpol_size_gen));
+    rows.put(33, 23, p.plane, pe_on_off("#0e#~3~D PLANE~166~", &s.plane3d));
+    rows.add(33, 25, &p.plane_angle_fader);
+    rows.put(
+        33, 28, p.plane_angle,
+        GuiGetIntDesc{"#02#~169~rotate", 0, 511, pe_3dplane_angle_get, pe_3dplane_angle_set, -1, PE_HELP});
+    rows.put(38, 25, p.plane_gen, gen_switch(&s.plane3d_angle_gen));
+    rows.put(37, 26, p.plane_axis, pe_spinner(&s.plane3d_angle_control, AXES));
+    rows.put(33, 30, p.plane_scale_fader, pe_fader(nullptr, 0, 255, &s.plane3d_scale));
+    rows.put(33, 34, p.plane_scale, mixer_int("#02#~169~scale", 0, 255, &s.plane3d_scale));
+    rows.put(37, 30, p.plane_pad, pad(&s.plane3d_pos_x, &s.plane3d_pos_y));
+    rows.put(41, 30, p.plane_pos, GuiTextDesc{"#02#pos"});
+    rows.put(41, 31, p.plane_x, mixer_int("#02#~169~x", -64, 64, &s.plane3d_pos_x));
+    rows.put(41, 32, p.plane_y, mixer_int("#02#~169~y", -64, 64, &s.plane3d_pos_y));
+    put_level(rows, 17, 32, p.luma_pixel,
+              level_group(0, 255, 255, &s.luma_pixel_size, "~169~~170~#0e#LUMA PIX", &s.luma_pixel,
+                          &s.luma_pixel_size_gen));
+    rows.put(21, 33, p.luma_pixel_type, pe_spinner(&s.luma_pixel_type, LUMA_TYPES));
+    put_level(rows, 1, 27, p.luma_blur,
+              level_group(0, 255, 255, &s.luma_blur_size, "~169~~170~#0e#LUMA BLUR", &s.luma_blur,
+                          &s.luma_blur_size_gen));
+    rows.put(5, 28, p.luma_blur_type, pe_spinner(&s.luma_blur_type, LUMA_TYPES));
+    put_level(rows, 1, 32, p.emboss_blur,
+              level_group(0, 255, 255, &s.emboss_blur_size, "~169~~170~#0e#EMBOSS BL", &s.emboss_blur,
+                          &s.emboss_blur_size_gen));
     // GAUSS. BL's type sits between its knob and its number.
-    r.push_back({GUI_WIDGET_KNOB, 1, 37, &p.gauss.knob});
-    r.push_back({GUI_WIDGET_SPINNER, 5, 38, &p.gauss_type});
-    r.push_back({GUI_WIDGET_INT, 1, 40, &p.gauss.number});
-    r.push_back({GUI_WIDGET_TOGGLE, 4, 37, &p.gauss.on});
-    r.push_back({GUI_WIDGET_GEN_SOURCE, 9, 37, &p.gauss.gen});
-    level_rows(p.contour, 17, 37, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 38, &p.contour_type});
-    level_rows(p.vertical3d, 1, 42, r);
-    r.push_back({GUI_WIDGET_SPINNER, 5, 43, &p.vertical3d_type});
-    level_rows(p.sphere, 17, 42, r);
-    r.push_back({GUI_WIDGET_CHOICE, 22, 43, &p.sphere_type});
-    level_rows(p.stretch, 17, 6, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 7, &p.stretch_type});
-    level_rows(p.anaglyph, 17, 16, r);
-    r.push_back({GUI_WIDGET_SPINNER, 21, 17, &p.anaglyph_type});
-    pe_gen_block_rows(3, 1, 47, r);
-    pe_gen_block_rows(4, 21, 47, r);
-    pe_footer_rows(1, r);
-    r.push_back({-1, 0, 0, nullptr});
+    rows.add(1, 37, &p.gauss.knob);
+    rows.put(5, 38, p.gauss_type, pe_spinner(&s.gausian_type, GAUSS_TYPES));
+    rows.add(1, 40, &p.gauss.number);
+    rows.add(4, 37, &p.gauss.on);
+    rows.add(9, 37, &p.gauss.gen);
+    put_level(rows, 17, 37, p.contour,
+              level_group(16, 255, 255, &s.countour_step, "~169~~170~#0e#CONTOUR", &s.countour,
+                          &s.countour_step_gen));
+    rows.put(21, 38, p.contour_type, pe_spinner(&s.countour_type, CONTOUR_TYPES));
+    put_level(rows, 1, 42, p.vertical3d,
+              level_group(0, 255, 255, &s.vertical3d_size, "~169~~170~#0e#VERTIC ~3~D", &s.vertical3d,
+                          &s.vertical3d_size_gen));
+    rows.put(5, 43, p.vertical3d_type, pe_spinner(&s.vertical3d_type, V3D_TYPES));
+    put_level(rows, 17, 42, p.sphere,
+              level_group(0, 255, 255, &s.sphere3d_size, "~169~~170~#0e#RADIAL ~3~D", &s.sphere3d,
+                          &s.sphere3d_size_gen));
+    rows.put(
+        22, 43, p.sphere_type,
+        mixer_cycle("#09#~175~lite~134~", "#09#~175~dark~134~", pe_3dsphere_type_get, pe_3dsphere_type_set));
+    put_level(rows, 17, 6, p.stretch,
+              level_group(0, 255, 255, &s.stretch_level, "~169~~170~#0e#STRETCH", &s.stretch,
+                          &s.stretch_level_gen));
+    rows.put(21, 7, p.stretch_type, pe_spinner(&s.stretch_type, STRETCH_TYPES));
+    // The number reaches further than the knob: the effect takes levels up to 320.
+    put_level(rows, 17, 16, p.anaglyph,
+              level_group(0, 255, 320, &s.anaglyph_level, "~169~~170~#0e#ANAGLYPH", &s.anaglyph,
+                          &s.anaglyph_level_gen));
+    rows.put(21, 17, p.anaglyph_type, pe_spinner(&s.anaglyph_type, ANAGLYPH_TYPES));
+    pe_gen_block_rows(3, 1, 47, rows.out);
+    pe_gen_block_rows(4, 21, 47, rows.out);
+    pe_footer_rows(1, rows.out);
+    rows.out.push_back(GuiRow{});
 }
 
 void point_lens_widgets(int32_t* level) {
@@ -373,7 +330,7 @@ void point_lens_widgets(int32_t* level) {
 
 }  // namespace
 
-const MixerLayoutRow* pe_set2_table() {
+const GuiRow* pe_set2_table() {
     if (!page) {
         page = new Page{};
         page_init(*page);

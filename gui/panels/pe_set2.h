@@ -17,7 +17,7 @@ constexpr int32_t PE_SET2_ROWS = 147;
 
 // The page's layout table (PE_SET2_ROWS rows, then a row of type -1), its descriptors set up
 // on first use.
-const MixerLayoutRow* pe_set2_table();
+const GuiRow* pe_set2_table();
 
 // The 24 x 24 8-bit gamma curve picture; allocated by its refresh when the window build has not.
 extern Picture pe_set2_pic;

@@ -46,6 +46,20 @@ struct SplitRow {
     GuiGenSourceDesc gen;
 };
 
+// GRAD MAP and VECTOR GRAD: switch, map picture with its number and inverter, level fader
+// with its number, blend, direction and generator.
+struct GradRows {
+    GuiToggleDesc on;
+    GuiFaderDesc fader;
+    GuiIntDesc level;
+    PeSpinner<10> blend;
+    GuiToggleDesc dir;
+    GuiGenSourceDesc gen;
+    GuiPictureDesc pic;
+    GuiIntDesc map;
+    GuiToggleDesc inv;
+};
+
 struct Widgets {
     GuiCanvasDesc frame;
     // median, pixel sort, crt
@@ -75,26 +89,8 @@ struct Widgets {
     GuiGenSourceDesc interval_pos_gen;
     GuiTextDesc end_title, start_title;
     GuiColourDesc high, low;
-    // gradient map
-    GuiToggleDesc grad_map;
-    GuiFaderDesc grad_f;
-    GuiIntDesc grad_n;
-    PeSpinner<10> grad_fader;
-    GuiToggleDesc grad_dir;
-    GuiGenSourceDesc grad_gen;
-    GuiPictureDesc grad_pic;
-    GuiIntDesc grad_map_n;
-    GuiToggleDesc grad_inv;
-    // vector gradient
-    GuiToggleDesc vgrad;
-    GuiFaderDesc vgrad_f;
-    GuiIntDesc vgrad_n;
-    PeSpinner<10> vgrad_fader;
-    GuiToggleDesc vgrad_dir;
-    GuiGenSourceDesc vgrad_gen;
-    GuiPictureDesc vgrad_pic;
-    GuiIntDesc vgrad_map_n;
-    GuiToggleDesc vgrad_inv;
+    // gradient map and vector gradient
+    GradRows grad, vgrad;
     GuiToggleDesc sharpen;
     // corrections and key: four faders, the switch, four numbers each with a generator
     GuiFaderDesc corr_f[4];
@@ -137,62 +133,51 @@ struct Widgets {
     GuiGenSourceDesc size_gen;
     GuiButtonDesc fit;
 
-    std::vector<MixerLayoutRow> table;
+    std::vector<GuiRow> table;
 };
 
 Widgets* widgets = nullptr;
 // The index each picker showed last; -1 shows the next one whatever it is.
 int32_t grad_shown = -1, vgrad_shown = -1, overlay_shown = -1;
 
-void init(Widgets& w) {
+// The page frame.
+void add_frame(Widgets& w, PeRows& rows) {
+    rows.put(0, 0, w.frame, GuiCanvasDesc{0, pe_set3_frame_draw, gui_panel_clear_cells, nullptr, 0});
+}
+
+// MEDIAN, PIXEL SORT and CRT RASTER.
+void add_median(Widgets& w, PeRows& rows) {
     PosteffectParams& e = E();
-    PeSet3Fields& u = U();
-    auto& t = w.table;
-    auto row = [&t](int32_t type, int32_t x, int32_t y, void* d) { t.push_back({type, x, y, d}); };
-
-    w.frame = GuiCanvasDesc{0, pe_set3_frame_draw, gui_panel_clear_cells, nullptr, 0};
-    row(GUI_WIDGET_CANVAS, 0, 0, &w.frame);
-
-    w.median_n = mixer_int("~169~~170~#0e#MEDIAN", 0, 127, &e.median_level);
-    row(GUI_WIDGET_INT, 1, 4, &w.median_n);
-    w.median_k = pe_knob(0, 127, &e.median_level);
-    row(GUI_WIDGET_KNOB, 1, 1, &w.median_k);
-    w.median = pe_on_off("#0e#~159~~166~", &e.median);
-    row(GUI_WIDGET_TOGGLE, 4, 1, &w.median);
-    w.median_gen = pe_gen_switch(&e.median_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 9, 1, &w.median_gen);
+    rows.put(1, 4, w.median_n, mixer_int("~169~~170~#0e#MEDIAN", 0, 127, &e.median_level));
+    rows.put(1, 1, w.median_k, pe_knob(0, 127, &e.median_level));
+    rows.put(4, 1, w.median, pe_on_off("#0e#~159~~166~", &e.median));
+    rows.put(9, 1, w.median_gen, pe_gen_switch(&e.median_level_gen, 5, 6));
     static const char* const median_types[2] = {"#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
-    w.median_type = pe_spinner(&e.median_type, median_types);
-    row(GUI_WIDGET_SPINNER, 5, 2, &w.median_type);
-    w.pixel_sort = pe_on_off("#0e#PIXEL SORT~166~", &e.pixel_sort);
-    row(GUI_WIDGET_TOGGLE, 1, 6, &w.pixel_sort);
+    rows.put(5, 2, w.median_type, pe_spinner(&e.median_type, median_types));
+    rows.put(1, 6, w.pixel_sort, pe_on_off("#0e#PIXEL SORT~166~", &e.pixel_sort));
     static const char* const sort_types[4] = {"#00#ASC~1~", "#00#DES~1~", "#00#ASC~2~", "#00#DES~2~"};
-    w.pixel_sort_type = pe_spinner(&e.pixel_sort_type, sort_types);
-    row(GUI_WIDGET_SPINNER, 1, 8, &w.pixel_sort_type);
-    w.crt = pe_on_off("#0e#CRT RASTER~166~", &e.crt);
-    row(GUI_WIDGET_TOGGLE, 1, 11, &w.crt);
+    rows.put(1, 8, w.pixel_sort_type, pe_spinner(&e.pixel_sort_type, sort_types));
+    rows.put(1, 11, w.crt, pe_on_off("#0e#CRT RASTER~166~", &e.crt));
     static const char* const crt_types[3] = {"#00#V~1~", "#00#V~2~", "#00#V~3~"};
-    w.crt_type = pe_spinner(&e.crt_type, crt_types);
-    row(GUI_WIDGET_SPINNER, 1, 13, &w.crt_type);
+    rows.put(1, 13, w.crt_type, pe_spinner(&e.crt_type, crt_types));
+}
 
-    w.split_n = mixer_int("~169~~170~#0e#RGB SPLIT", 0, 127, &e.rgb_split_level);
-    row(GUI_WIDGET_INT, 1, 18, &w.split_n);
-    w.split_k = pe_knob(0, 127, &e.rgb_split_level);
-    row(GUI_WIDGET_KNOB, 1, 15, &w.split_k);
-    w.split = pe_on_off("#0e#~159~~166~", &e.rgb_split);
-    row(GUI_WIDGET_TOGGLE, 4, 15, &w.split);
-    w.split_gen = pe_gen_switch(&e.rgb_split_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 9, 15, &w.split_gen);
+// RGB SPLIT: level, type and the three colour rows.
+void add_rgb_split(Widgets& w, PeRows& rows) {
+    PosteffectParams& e = E();
+    rows.put(1, 18, w.split_n, mixer_int("~169~~170~#0e#RGB SPLIT", 0, 127, &e.rgb_split_level));
+    rows.put(1, 15, w.split_k, pe_knob(0, 127, &e.rgb_split_level));
+    rows.put(4, 15, w.split, pe_on_off("#0e#~159~~166~", &e.rgb_split));
+    rows.put(9, 15, w.split_gen, pe_gen_switch(&e.rgb_split_level_gen, 5, 6));
     static const char* const split_types[3] = {"#0a#~183~#00#INT#0a#~182~", "#0a#~183~#00#ROT#0a#~182~",
                                                "#0a##00#I+ROT#0a#"};
-    w.split_type = pe_spinner(&e.rgb_split_level_type, split_types);
-    row(GUI_WIDGET_SPINNER, 5, 16, &w.split_type);
+    rows.put(5, 16, w.split_type, pe_spinner(&e.rgb_split_level_type, split_types));
     // Marks beside the colour rows; they carry no action.
     w.split_marks.head = GuiButtonRowDesc{6, nullptr};
     static constexpr int32_t mark_rows[6] = {0, 1, 5, 6, 10, 11};
     for (int32_t i = 0; i < 6; ++i)
         w.split_marks.items[i] = GuiPlacedItem{0, mark_rows[i], "#09#~135~r~134~", PE_HELP};
-    row(GUI_WIDGET_BUTTON_ROW, 12, 21, &w.split_marks);
+    rows.add(12, 21, &w.split_marks);
     struct SplitFields {
         const char* mark;
         int32_t *x, *y;
@@ -207,82 +192,75 @@ void init(Widgets& w) {
         SplitRow& s = w.rows[k];
         const SplitFields& f = split_fields[k];
         const int32_t y = 20 + 5 * k;
-        s.mark = GuiTextDesc{f.mark};
-        row(GUI_WIDGET_TEXT, 14, y, &s.mark);
-        s.pad = pad(-96, 96, f.x, f.y);
-        row(GUI_WIDGET_XY_PAD, 1, y, &s.pad);
-        s.wrap = pe_on_off("#02#wrap~166~", f.wrap);
-        row(GUI_WIDGET_TOGGLE, 6, y, &s.wrap);
-        s.x = mixer_int("#02#~169~x", -96, 96, f.x);
-        row(GUI_WIDGET_INT, 6, y + 1, &s.x);
-        s.y = mixer_int("#02#~169~y", -96, 96, f.y);
-        row(GUI_WIDGET_INT, 6, y + 2, &s.y);
-        s.gen = pe_gen_switch(f.gen, 56, 12);
-        row(GUI_WIDGET_GEN_SOURCE, 6, y + 3, &s.gen);
+        rows.put(14, y, s.mark, GuiTextDesc{f.mark});
+        rows.put(1, y, s.pad, pad(-96, 96, f.x, f.y));
+        rows.put(6, y, s.wrap, pe_on_off("#02#wrap~166~", f.wrap));
+        rows.put(6, y + 1, s.x, mixer_int("#02#~169~x", -96, 96, f.x));
+        rows.put(6, y + 2, s.y, mixer_int("#02#~169~y", -96, 96, f.y));
+        rows.put(6, y + 3, s.gen, pe_gen_switch(f.gen, 56, 12));
     }
+}
 
-    w.shade_title = GuiTextDesc{"#0e#GRADIENT SHADE"};
-    row(GUI_WIDGET_TEXT, 17, 26, &w.shade_title);
-    w.interval = mixer_int("#02#~169~interval", 1, 256, &e.grad_interval);
-    row(GUI_WIDGET_INT, 17, 28, &w.interval);
+// GRADIENT SHADE: interval, position and the two colours.
+void add_shade(Widgets& w, PeRows& rows) {
+    PosteffectParams& e = E();
+    rows.put(17, 26, w.shade_title, GuiTextDesc{"#0e#GRADIENT SHADE"});
+    rows.put(17, 28, w.interval, mixer_int("#02#~169~interval", 1, 256, &e.grad_interval));
     static const char* const waves[5] = {"saw", "trg", "sin", "sqr", "rnd"};
-    w.interval_type = pe_spinner(&e.grad_interval_type, waves);
-    row(GUI_WIDGET_SPINNER, 17, 29, &w.interval_type);
-    w.interval_gen = pe_gen_switch(&e.grad_interval_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 25, 29, &w.interval_gen);
-    w.interval_pos = mixer_int("#02#~169~pos", 0, 255, &e.grad_interval_pos);
-    row(GUI_WIDGET_INT, 17, 30, &w.interval_pos);
-    w.interval_pos_gen = pe_gen_switch(&e.grad_interval_pos_gen, 6, 5);
-    row(GUI_WIDGET_GEN_SOURCE, 25, 30, &w.interval_pos_gen);
-    w.end_title = GuiTextDesc{"#0e#END~167~~156~"};
-    row(GUI_WIDGET_TEXT, 40, 26, &w.end_title);
-    w.high = pe_colour(&e.grad_high_r, &e.grad_high_g, &e.grad_high_b);
-    row(GUI_WIDGET_COLOUR, 40, 27, &w.high);
-    w.start_title = GuiTextDesc{"#0e#STR~167~~156~"};
-    row(GUI_WIDGET_TEXT, 33, 26, &w.start_title);
-    w.low = pe_colour(&e.grad_low_r, &e.grad_low_g, &e.grad_low_b);
-    row(GUI_WIDGET_COLOUR, 33, 27, &w.low);
+    rows.put(17, 29, w.interval_type, pe_spinner(&e.grad_interval_type, waves));
+    rows.put(25, 29, w.interval_gen, pe_gen_switch(&e.grad_interval_gen, 5, 6));
+    rows.put(17, 30, w.interval_pos, mixer_int("#02#~169~pos", 0, 255, &e.grad_interval_pos));
+    rows.put(25, 30, w.interval_pos_gen, pe_gen_switch(&e.grad_interval_pos_gen, 6, 5));
+    rows.put(40, 26, w.end_title, GuiTextDesc{"#0e#END~167~~156~"});
+    rows.put(40, 27, w.high, pe_colour(&e.grad_high_r, &e.grad_high_g, &e.grad_high_b));
+    rows.put(33, 26, w.start_title, GuiTextDesc{"#0e#STR~167~~156~"});
+    rows.put(33, 27, w.low, pe_colour(&e.grad_low_r, &e.grad_low_g, &e.grad_low_b));
+}
 
-    w.grad_map = pe_on_off("#0e#GRAD MAP~166~", &e.grad_map);
-    row(GUI_WIDGET_TOGGLE, 17, 1, &w.grad_map);
-    w.grad_f = pe_fader(nullptr, 0, 255, &e.grad_map_level);
-    row(GUI_WIDGET_FADER, 17, 7, &w.grad_f);
-    w.grad_n = mixer_int("#02#~169~level", 0, 255, &e.grad_map_level);
-    row(GUI_WIDGET_INT, 17, 11, &w.grad_n);
-    w.grad_fader = pe_spinner(&e.grad_map_fader, BLENDS10);
-    row(GUI_WIDGET_SPINNER, 21, 7, &w.grad_fader);
-    w.grad_dir = pe_toggle(DIR_DOWN, DIR_UP, &e.grad_map_level_dir);
-    row(GUI_WIDGET_TOGGLE, 21, 8, &w.grad_dir);
-    w.grad_gen = pe_gen_switch(&e.grad_map_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 21, 9, &w.grad_gen);
-    w.grad_pic = GuiPictureDesc{nullptr, PE_HELP, pe_grad_map_wheel, pe_grad_map_refresh, 0};
-    row(GUI_WIDGET_PICTURE, 17, 3, &w.grad_pic);
-    w.grad_map_n = mixer_int("#02#~169~map", 0, 0, &e.grad_map_pic);
-    row(GUI_WIDGET_INT, 22, 3, &w.grad_map_n);
-    w.grad_inv = pe_on_off("#02#inv~166~", &e.grad_map_inv);
-    row(GUI_WIDGET_TOGGLE, 22, 4, &w.grad_inv);
+// GRAD MAP, VECTOR GRAD and SHARPEN.
+void add_gradients(Widgets& w, PeRows& rows) {
+    PosteffectParams& e = E();
+    PeSet3Fields& u = U();
+    // GRAD MAP (rows 1..11) and VECTOR GRAD (rows 13..24) share one shape; the level block of
+    // VECTOR GRAD sits one row lower.
+    struct GradSection {
+        const char* title;
+        int32_t top, level_top;
+        uint8_t* on;
+        int32_t* level;
+        uint8_t *blend, *dir, *gen;
+        void (*wheel)(GuiPictureDesc*);
+        void (*refresh)(GuiPictureDesc*);
+        int32_t* map;
+        uint8_t* inv;
+        GradRows* rows;
+    };
+    const GradSection grads[2] = {
+        {"#0e#GRAD MAP~166~", 1, 7, &e.grad_map, &e.grad_map_level, &e.grad_map_fader, &e.grad_map_level_dir,
+         &e.grad_map_level_gen, pe_grad_map_wheel, pe_grad_map_refresh, &e.grad_map_pic, &e.grad_map_inv,
+         &w.grad},
+        {"#0e#VECTOR GRAD~166~", 13, 20, &u.vgrad_on, &u.vgrad_level, &u.vgrad_fader, &u.vgrad_dir,
+         &u.vgrad_gen, pe_vector_grad_map_wheel, pe_vector_grad_map_refresh, &u.vgrad_map, &u.vgrad_inv,
+         &w.vgrad},
+    };
+    for (const GradSection& g : grads) {
+        GradRows& r = *g.rows;
+        rows.put(17, g.top, r.on, pe_on_off(g.title, g.on));
+        rows.put(17, g.level_top, r.fader, pe_fader(nullptr, 0, 255, g.level));
+        rows.put(17, g.level_top + 4, r.level, mixer_int("#02#~169~level", 0, 255, g.level));
+        rows.put(21, g.level_top, r.blend, pe_spinner(g.blend, BLENDS10));
+        rows.put(21, g.level_top + 1, r.dir, pe_toggle(DIR_DOWN, DIR_UP, g.dir));
+        rows.put(21, g.level_top + 2, r.gen, pe_gen_switch(g.gen, 5, 6));
+        rows.put(17, g.top + 2, r.pic, GuiPictureDesc{nullptr, PE_HELP, g.wheel, g.refresh, 0});
+        rows.put(22, g.top + 2, r.map, mixer_int("#02#~169~map", 0, 0, g.map));
+        rows.put(22, g.top + 3, r.inv, pe_on_off("#02#inv~166~", g.inv));
+    }
+    rows.put(17, 33, w.sharpen, pe_on_off("#0e#SHARPEN~166~", &e.sharpen));
+}
 
-    w.vgrad = pe_on_off("#0e#VECTOR GRAD~166~", &u.vgrad_on);
-    row(GUI_WIDGET_TOGGLE, 17, 13, &w.vgrad);
-    w.vgrad_f = pe_fader(nullptr, 0, 255, &u.vgrad_level);
-    row(GUI_WIDGET_FADER, 17, 20, &w.vgrad_f);
-    w.vgrad_n = mixer_int("#02#~169~level", 0, 255, &u.vgrad_level);
-    row(GUI_WIDGET_INT, 17, 24, &w.vgrad_n);
-    w.vgrad_fader = pe_spinner(&u.vgrad_fader, BLENDS10);
-    row(GUI_WIDGET_SPINNER, 21, 20, &w.vgrad_fader);
-    w.vgrad_dir = pe_toggle(DIR_DOWN, DIR_UP, &u.vgrad_dir);
-    row(GUI_WIDGET_TOGGLE, 21, 21, &w.vgrad_dir);
-    w.vgrad_gen = pe_gen_switch(&u.vgrad_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 21, 22, &w.vgrad_gen);
-    w.vgrad_pic = GuiPictureDesc{nullptr, PE_HELP, pe_vector_grad_map_wheel, pe_vector_grad_map_refresh, 0};
-    row(GUI_WIDGET_PICTURE, 17, 15, &w.vgrad_pic);
-    w.vgrad_map_n = mixer_int("#02#~169~map", 0, 0, &u.vgrad_map);
-    row(GUI_WIDGET_INT, 22, 15, &w.vgrad_map_n);
-    w.vgrad_inv = pe_on_off("#02#inv~166~", &u.vgrad_inv);
-    row(GUI_WIDGET_TOGGLE, 22, 16, &w.vgrad_inv);
-    w.sharpen = pe_on_off("#0e#SHARPEN~166~", &e.sharpen);
-    row(GUI_WIDGET_TOGGLE, 17, 33, &w.sharpen);
-
+// CORRECTIONS and KEY.
+void add_corrections_key(Widgets& w, PeRows& rows) {
+    PeSet3Fields& u = U();
     // CORRECTIONS (rows 35..39) and KEY (rows 41..45) share one shape.
     struct Section {
         int32_t top;
@@ -330,92 +308,90 @@ void init(Widgets& w) {
     for (int32_t s = 0; s < 2; ++s) {
         const Section& sec = sections[s];
         for (int32_t i = 0; i < 4; ++i) {
-            sec.faders[i] = pe_fader(fader_labels[s][i], 0, sec.max[i], sec.values[i]);
-            row(GUI_WIDGET_FADER, 1 + 4 * i, sec.top, &sec.faders[i]);
+            rows.put(1 + 4 * i, sec.top, sec.faders[i],
+                     pe_fader(fader_labels[s][i], 0, sec.max[i], sec.values[i]));
         }
-        *sec.toggle = pe_on_off(sec.title, sec.on);
-        row(GUI_WIDGET_TOGGLE, 17, sec.top, sec.toggle);
+        rows.put(17, sec.top, *sec.toggle, pe_on_off(sec.title, sec.on));
         for (int32_t i = 0; i < 4; ++i) {
-            sec.numbers[i] = mixer_int(number_labels[s][i], 0, sec.max[i], sec.values[i]);
-            row(GUI_WIDGET_INT, 17, sec.top + 1 + i, &sec.numbers[i]);
-            sec.switches[i] = pe_gen_switch(sec.gens[i], 5, 6);
-            row(GUI_WIDGET_GEN_SOURCE, 25, sec.top + 1 + i, &sec.switches[i]);
+            rows.put(17, sec.top + 1 + i, sec.numbers[i],
+                     mixer_int(number_labels[s][i], 0, sec.max[i], sec.values[i]));
+            rows.put(25, sec.top + 1 + i, sec.switches[i], pe_gen_switch(sec.gens[i], 5, 6));
         }
     }
+}
 
-    w.overlay = pe_on_off("#0e#OVERLAY~166~", &e.overlay);
-    row(GUI_WIDGET_TOGGLE, 33, 1, &w.overlay);
-    w.overlay_pic = GuiPictureDesc{nullptr, PE_HELP, pe_overlay_pic_wheel, pe_overlay_pic_refresh, 0};
-    row(GUI_WIDGET_PICTURE, 33, 3, &w.overlay_pic);
-    w.overlay_n = mixer_int("#02#~169~PIC", 0, 0, &e.overlay_pic);
-    row(GUI_WIDGET_INT, 38, 3, &w.overlay_n);
-    w.overlay_len = mixer_int("#02#~169~len", 0, 999, &e.overlay_pic_len);
-    row(GUI_WIDGET_INT, 38, 4, &w.overlay_len);
-    w.overlay_len_gen = pe_gen_switch(&e.overlay_pic_len_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 38, 5, &w.overlay_len_gen);
-    w.overlay_f = pe_fader(nullptr, 0, 255, &e.overlay_level);
-    row(GUI_WIDGET_FADER, 33, 7, &w.overlay_f);
-    w.overlay_level = mixer_int("#02#~169~level", 0, 255, &e.overlay_level);
-    row(GUI_WIDGET_INT, 33, 11, &w.overlay_level);
-    w.overlay_fader = pe_spinner(&e.overlay_fader, BLENDS11);
-    row(GUI_WIDGET_SPINNER, 37, 7, &w.overlay_fader);
-    w.overlay_dir = pe_toggle(DIR_DOWN, DIR_UP, &e.overlay_level_dir);
-    row(GUI_WIDGET_TOGGLE, 37, 8, &w.overlay_dir);
-    w.overlay_gen = pe_gen_switch(&e.overlay_level_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 37, 9, &w.overlay_gen);
-    w.overlay_pad = pad(-960, 960, &e.overlay_pos_x, &e.overlay_pos_y);
-    row(GUI_WIDGET_XY_PAD, 33, 13, &w.overlay_pad);
-    w.overlay_pos_title = GuiTextDesc{"#02#pos"};
-    row(GUI_WIDGET_TEXT, 38, 13, &w.overlay_pos_title);
-    w.overlay_x = pe_fmt_int("%04d#02#~169~x", -960, 960, &e.overlay_pos_x);
-    row(GUI_WIDGET_FMT_INT, 38, 14, &w.overlay_x);
-    w.overlay_y = pe_fmt_int("%04d#02#~169~y", -960, 960, &e.overlay_pos_y);
-    row(GUI_WIDGET_FMT_INT, 38, 15, &w.overlay_y);
-    w.overlay_pos_gen = pe_gen_switch(&e.overlay_pos_gen, 56, 12);
-    row(GUI_WIDGET_GEN_SOURCE, 38, 16, &w.overlay_pos_gen);
+// OVERLAY: picture, level and position.
+void add_overlay(Widgets& w, PeRows& rows) {
+    PosteffectParams& e = E();
+    rows.put(33, 1, w.overlay, pe_on_off("#0e#OVERLAY~166~", &e.overlay));
+    rows.put(33, 3, w.overlay_pic,
+             GuiPictureDesc{nullptr, PE_HELP, pe_overlay_pic_wheel, pe_overlay_pic_refresh, 0});
+    rows.put(38, 3, w.overlay_n, mixer_int("#02#~169~PIC", 0, 0, &e.overlay_pic));
+    rows.put(38, 4, w.overlay_len, mixer_int("#02#~169~len", 0, 999, &e.overlay_pic_len));
+    rows.put(38, 5, w.overlay_len_gen, pe_gen_switch(&e.overlay_pic_len_gen, 5, 6));
+    rows.put(33, 7, w.overlay_f, pe_fader(nullptr, 0, 255, &e.overlay_level));
+    rows.put(33, 11, w.overlay_level, mixer_int("#02#~169~level", 0, 255, &e.overlay_level));
+    rows.put(37, 7, w.overlay_fader, pe_spinner(&e.overlay_fader, BLENDS11));
+    rows.put(37, 8, w.overlay_dir, pe_toggle(DIR_DOWN, DIR_UP, &e.overlay_level_dir));
+    rows.put(37, 9, w.overlay_gen, pe_gen_switch(&e.overlay_level_gen, 5, 6));
+    rows.put(33, 13, w.overlay_pad, pad(-960, 960, &e.overlay_pos_x, &e.overlay_pos_y));
+    rows.put(38, 13, w.overlay_pos_title, GuiTextDesc{"#02#pos"});
+    rows.put(38, 14, w.overlay_x, pe_fmt_int("%04d#02#~169~x", -960, 960, &e.overlay_pos_x));
+    rows.put(38, 15, w.overlay_y, pe_fmt_int("%04d#02#~169~y", -960, 960, &e.overlay_pos_y));
+    rows.put(38, 16, w.overlay_pos_gen, pe_gen_switch(&e.overlay_pos_gen, 56, 12));
+}
 
-    w.push = pe_on_off("#0e#PUSH RGB~166~", &u.push_on);
-    row(GUI_WIDGET_TOGGLE, 33, 18, &w.push);
-    w.pop_title = GuiTextDesc{"#0e#POP"};
-    row(GUI_WIDGET_TEXT, 33, 20, &w.pop_title);
+// PUSH RGB and POP.
+void add_push_pop(Widgets& w, PeRows& rows) {
+    PeSet3Fields& u = U();
+    rows.put(33, 18, w.push, pe_on_off("#0e#PUSH RGB~166~", &u.push_on));
+    rows.put(33, 20, w.pop_title, GuiTextDesc{"#0e#POP"});
     static const char* const pop_heads[3] = {"#47#r#0e#~166~", "#57#g#0e#~166~", "#60#b#0e#~166~"};
     for (int32_t k = 0; k < 3; ++k) {
-        w.pop[k] = pe_on_off(pop_heads[k], &u.pop_on[k]);
-        row(GUI_WIDGET_TOGGLE, 33, 22 + k, &w.pop[k]);
-        w.pop_src[k] = pe_spinner(&u.pop_src[k], SOURCES);
-        row(GUI_WIDGET_SPINNER, 38, 22 + k, &w.pop_src[k]);
+        rows.put(33, 22 + k, w.pop[k], pe_on_off(pop_heads[k], &u.pop_on[k]));
+        rows.put(38, 22 + k, w.pop_src[k], pe_spinner(&u.pop_src[k], SOURCES));
     }
+}
 
-    w.block_swap = pe_on_off("#0e#BLOCK SWAP~166~", &e.block_swap);
-    row(GUI_WIDGET_TOGGLE, 33, 33, &w.block_swap);
+// BLOCK SWAP: shuffle and block size.
+void add_block_swap(Widgets& w, PeRows& rows) {
+    PosteffectParams& e = E();
+    rows.put(33, 33, w.block_swap, pe_on_off("#0e#BLOCK SWAP~166~", &e.block_swap));
     // The number reaches further than the fader; each keeps its own range.
-    w.shuffle_n = mixer_int("#02#~169~shuffle", 0, 512, &e.block_swap_rand);
-    row(GUI_WIDGET_INT, 33, 39, &w.shuffle_n);
-    w.shuffle_f = pe_fader(nullptr, 0, 255, &e.block_swap_rand);
-    row(GUI_WIDGET_FADER, 33, 35, &w.shuffle_f);
+    rows.put(33, 39, w.shuffle_n, mixer_int("#02#~169~shuffle", 0, 512, &e.block_swap_rand));
+    rows.put(33, 35, w.shuffle_f, pe_fader(nullptr, 0, 255, &e.block_swap_rand));
     static const char* const shuffle_types[3] = {"#0a##00#ALL#0a#", "#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
-    w.shuffle_type = pe_spinner(&e.block_swap_rand_type, shuffle_types);
-    row(GUI_WIDGET_SPINNER, 37, 35, &w.shuffle_type);
-    w.shuffle_gen = pe_gen_switch(&e.block_swap_rand_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 37, 36, &w.shuffle_gen);
-    w.seed = mixer_int("#02#~169~seed", 0, 256, &e.block_swap_rand_seed);
-    row(GUI_WIDGET_INT, 37, 37, &w.seed);
-    w.size_n = mixer_int("#02#~169~blck size", 16, 512, &e.block_swap_size);
-    row(GUI_WIDGET_INT, 33, 44, &w.size_n);
-    w.size_k = pe_knob(16, 512, &e.block_swap_size);
-    row(GUI_WIDGET_KNOB, 33, 41, &w.size_k);
+    rows.put(37, 35, w.shuffle_type, pe_spinner(&e.block_swap_rand_type, shuffle_types));
+    rows.put(37, 36, w.shuffle_gen, pe_gen_switch(&e.block_swap_rand_gen, 5, 6));
+    rows.put(37, 37, w.seed, mixer_int("#02#~169~seed", 0, 256, &e.block_swap_rand_seed));
+    rows.put(33, 44, w.size_n, mixer_int("#02#~169~blck size", 16, 512, &e.block_swap_size));
+    rows.put(33, 41, w.size_k, pe_knob(16, 512, &e.block_swap_size));
     static const char* const size_types[3] = {"#0a##00#SQR#0a#", "#0a##00#HOR#0a#", "#0a##00#VER#0a#"};
-    w.size_type = pe_spinner(&e.block_swap_type, size_types);
-    row(GUI_WIDGET_SPINNER, 37, 41, &w.size_type);
-    w.size_gen = pe_gen_switch(&e.block_swap_size_gen, 5, 6);
-    row(GUI_WIDGET_GEN_SOURCE, 37, 42, &w.size_gen);
-    w.fit = GuiButtonDesc{"#09#a", pe_block_swap_fit, PE_HELP};
-    row(GUI_WIDGET_BUTTON, 44, 42, &w.fit);
+    rows.put(37, 41, w.size_type, pe_spinner(&e.block_swap_type, size_types));
+    rows.put(37, 42, w.size_gen, pe_gen_switch(&e.block_swap_size_gen, 5, 6));
+    rows.put(44, 42, w.fit, GuiButtonDesc{"#09#a", pe_block_swap_fit, PE_HELP});
+}
 
-    pe_gen_block_rows(5, 1, 47, t);
-    pe_gen_block_rows(6, 21, 47, t);
-    pe_footer_rows(2, t);
-    t.push_back({-1, 0, 0, nullptr});
+// The generator blocks 5 and 6 and the footer.
+void add_shared(PeRows& rows) {
+    pe_gen_block_rows(5, 1, 47, rows.out);
+    pe_gen_block_rows(6, 21, 47, rows.out);
+    pe_footer_rows(2, rows.out);
+    rows.out.push_back(GuiRow{});
+}
+
+void init(Widgets& w) {
+    PeRows rows{w.table};
+    add_frame(w, rows);
+    add_median(w, rows);
+    add_rgb_split(w, rows);
+    add_shade(w, rows);
+    add_gradients(w, rows);
+    add_corrections_key(w, rows);
+    add_overlay(w, rows);
+    add_push_pop(w, rows);
+    add_block_swap(w, rows);
+    add_shared(rows);
 }
 
 Widgets& page() {
@@ -450,13 +426,13 @@ void map_refresh(int32_t index, int32_t& shown, GuiPictureDesc* desc) {
 
 }  // namespace
 
-const MixerLayoutRow* pe_set3_table() {
+const GuiRow* pe_set3_table() {
     return page().table.data();
 }
 
 void pe_set3_set_list_bounds(int32_t maps, int32_t pictures) {
     Widgets& w = page();
-    if (maps != 0) w.grad_map_n.max = w.vgrad_map_n.max = maps - 1;
+    if (maps != 0) w.grad.map.max = w.vgrad.map.max = maps - 1;
     if (pictures != 0) w.overlay_n.max = pictures - 1;
 }
 

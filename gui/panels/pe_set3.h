@@ -15,7 +15,7 @@ constexpr int32_t PE_SET3_ROWS = 149;
 
 // The page's layout table (PE_SET3_ROWS rows, then a row of type -1), its descriptors set up
 // on first use.
-const MixerLayoutRow* pe_set3_table();
+const GuiRow* pe_set3_table();
 // The bounds that follow the loaded lists: the gradient-map number's top is fader maps - 1,
 // the overlay number's top pictures - 1; a count of 0 leaves that bound as it is.
 void pe_set3_set_list_bounds(int32_t fader_maps, int32_t pictures);

@@ -43,7 +43,7 @@ GuiWindow page_windows[PE_PAGE_COUNT];
 GuiInputFnDesc page_keys[PE_LAYER_COUNT];
 GuiCanvasDesc layer_frames[PE_LAYER_COUNT];
 
-const MixerLayoutRow* page_table(int32_t page) {
+const GuiRow* page_table(int32_t page) {
     switch (page) {
         case 0: return pe_set1_table();
         case 1: return pe_set2_table();
@@ -53,8 +53,8 @@ const MixerLayoutRow* page_table(int32_t page) {
     }
 }
 
-void add_rows(GuiWindow& window, const MixerLayoutRow* rows) {
-    for (; rows->type != -1; ++rows) gui_window_add_widget(&window, rows->x, rows->y, rows->descriptor, rows->type);
+void add_rows(GuiWindow& window, const GuiRow* rows) {
+    gui_window_add_table(&window, rows);
 }
 
 // Layer L's tabs sit in rows 16L.. of the sheet; the offset takes them back to the widget's top.
@@ -104,13 +104,13 @@ void pe_windows_build() {
         pe_layer_subwindow[l] = GuiSubwindowDesc{&page_windows[0]};
     }
     // Row by row across the four windows, in the order the rows are served.
-    for (GuiWindow& w : layer_windows) gui_window_add_widget(&w, 0, 0, &page_keys[&w - layer_windows], GUI_WIDGET_INPUT_FN);
+    for (GuiWindow& w : layer_windows) gui_window_add(&w, 0, 0, &page_keys[&w - layer_windows]);
     for (int32_t l = 0; l < PE_LAYER_COUNT; ++l)
-        gui_window_add_widget(&layer_windows[l], 16, 0, &pe_page_tabs[l], GUI_WIDGET_PIC_TABS);
+        gui_window_add(&layer_windows[l], 16, 0, &pe_page_tabs[l]);
     for (int32_t l = 0; l < PE_LAYER_COUNT; ++l)
-        gui_window_add_widget(&layer_windows[l], 0, 0, &layer_frames[l], GUI_WIDGET_CANVAS);
+        gui_window_add(&layer_windows[l], 0, 0, &layer_frames[l]);
     for (int32_t l = 0; l < PE_LAYER_COUNT; ++l)
-        gui_window_add_widget(&layer_windows[l], 0, 1, &pe_layer_subwindow[l], GUI_WIDGET_SUBWINDOW);
+        gui_window_add(&layer_windows[l], 0, 1, &pe_layer_subwindow[l]);
 
     for (GuiWindow& w : page_windows) gui_window_prepare(&w);
     for (GuiWindow& w : layer_windows) gui_window_prepare(&w);

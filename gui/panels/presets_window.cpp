@@ -116,22 +116,15 @@ void presets_window_build() {
     GuiWindow* w = &presets_window;
     gui_window_init(w, "PRESETS", PRESETS_WINDOW_X + 20 * gui_preview_column, PRESETS_WINDOW_Y, PRESETS_WINDOW_W,
                     PRESETS_WINDOW_H);
-    gui_window_add_widget(w, 0, 0, &frame_desc, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(w, 0, 2, &presets_grid, GUI_WIDGET_THUMB_GRID);
-    gui_window_add_widget(w, 1, 49, &autochange_desc, GUI_WIDGET_CHOICE);
-    gui_window_add_widget(w, 15, 49, &period_desc, GUI_WIDGET_TIME_EDIT);
-    gui_window_add_widget(w, 28, 49, &mode_desc, GUI_WIDGET_GET_CHOICE);
-    gui_window_add_widget(w, 36, 49, &bank_desc, GUI_WIDGET_GET_CHOICE);
-    gui_window_add_widget(w, 1, 52, &timeline_desc, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(w, 18, 52, &replace_desc, GUI_WIDGET_BUTTON);
-    gui_window_add_widget(w, 28, 52, &update_desc, GUI_WIDGET_BUTTON);
-    gui_window_add_widget(w, 1, 51, &last_desc, GUI_WIDGET_TEXT);
-    gui_window_add_widget(w, 6, 51, &info_desc, GUI_WIDGET_PICTURE);
-    gui_window_add_widget(w, 1, 50, &fade_on_desc, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(w, 10, 50, &fade_time_desc, GUI_WIDGET_TIME_EDIT);
-    gui_window_add_widget(w, 23, 50, &fade_type_desc, GUI_WIDGET_SPINNER);
-    gui_window_add_widget(w, 39, 51, &midi_label_desc, GUI_WIDGET_TEXT);
-    gui_window_add_widget(w, 37, 52, &midi_desc, GUI_WIDGET_FN_CHOICE);
+    const GuiRow rows[] = {
+        {0, 0, &frame_desc},       {0, 2, &presets_grid},     {1, 49, &autochange_desc},
+        {15, 49, &period_desc},    {28, 49, &mode_desc},      {36, 49, &bank_desc},
+        {1, 52, &timeline_desc},   {18, 52, &replace_desc},   {28, 52, &update_desc},
+        {1, 51, &last_desc},       {6, 51, &info_desc},       {1, 50, &fade_on_desc},
+        {10, 50, &fade_time_desc}, {23, 50, &fade_type_desc}, {39, 51, &midi_label_desc},
+        {37, 52, &midi_desc},
+    };
+    gui_window_add_rows(w, rows);
     gui_window_set_callbacks(w, before_widgets, nullptr);
     gui_window_register(w);
     gui_window_prepare(w);

@@ -141,20 +141,16 @@ void gui_runtime_setup_build() {
     buttons.items[1] = GuiPlacedItem{23, 0, "#29#~175~RESET ALL~134~", "^HELP^"};
     buttons.items[2] = GuiPlacedItem{45, 0, "#29#~175~MIDI INIT~134~", "^HELP^"};
 
-    struct Row {
-        int32_t type, x, y;
-        void* desc;
-    };
-    const Row rows[] = {
-        {GUI_WIDGET_CANVAS, 0, 0, &frame_desc},     {GUI_WIDGET_TOGGLE, 30, 20, &nolimit},
-        {GUI_WIDGET_FMT_INT, 7, 20, &fps_max},      {GUI_WIDGET_TOGGLE, 67, 20, &log_toggle},
-        {GUI_WIDGET_TOGGLE, 7, 23, &snap_toggle},   {GUI_WIDGET_FMT_INT, 30, 23, &period},
-        {GUI_WIDGET_FMT_INT, 7, 28, &video_fps},    {GUI_WIDGET_TOGGLE, 7, 36, &stripes},
-        {GUI_WIDGET_FMT_INT, 30, 36, &top_hei},     {GUI_WIDGET_FMT_INT, 52, 36, &bottom_hei},
-        {GUI_WIDGET_FMT_INT, 7, 39, &shift_x},      {GUI_WIDGET_FMT_INT, 30, 39, &shift_y},
-        {GUI_WIDGET_FMT_INT, 7, 41, &line_start},   {GUI_WIDGET_FMT_INT, 30, 41, &line_end},
-        {GUI_WIDGET_TEXT_FIELD, 7, 30, &avi_field}, {GUI_WIDGET_TEXT_FIELD, 7, 25, &snap_field},
-        {GUI_WIDGET_TEXT_FIELD, 7, 33, &state_field}, {GUI_WIDGET_BUTTON_ROW, 7, 44, &buttons.head},
+    const GuiRow rows[] = {
+        {0, 0, &frame_desc},     {30, 20, &nolimit},
+        {7, 20, &fps_max},      {67, 20, &log_toggle},
+        {7, 23, &snap_toggle},   {30, 23, &period},
+        {7, 28, &video_fps},    {7, 36, &stripes},
+        {30, 36, &top_hei},     {52, 36, &bottom_hei},
+        {7, 39, &shift_x},      {30, 39, &shift_y},
+        {7, 41, &line_start},   {30, 41, &line_end},
+        {7, 30, &avi_field}, {7, 25, &snap_field},
+        {7, 33, &state_field}, {7, 44, &buttons.head},
     };
     gui_window_init(&gui_runtime_setup_window, "MENU", gui_preview_column != 0 ? 20 : 0, 0, PAGE_W, PAGE_H);
     gui_window_register(&gui_runtime_setup_window);
@@ -164,7 +160,7 @@ void gui_runtime_setup_build() {
     gui_popup_rect[1] = gui_runtime_setup_window.y;
     gui_popup_rect[2] = PAGE_W;
     gui_popup_rect[3] = PAGE_H;
-    for (const Row& r : rows) gui_window_add_widget(&gui_runtime_setup_window, r.x, r.y, r.desc, r.type);
+    gui_window_add_rows(&gui_runtime_setup_window, rows);
     shift_x.max = screen_width - 1;
     shift_y.max = screen_height - 1;
     top_hei.max = screen_height / 2;

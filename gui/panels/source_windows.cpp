@@ -166,34 +166,28 @@ void describe(int32_t p) {
 }
 
 // Rows 0-5 of a SOURCE window, with its list in row 1.
-void add_head_rows(GuiWindow* w, PageWidgets& d, void* list) {
-    gui_window_add_widget(w, 0, 0, &d.frame, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(w, 2, 1, list, GUI_WIDGET_RADIO);
-    gui_window_add_widget(w, 1, 6, &d.title, GUI_WIDGET_TEXT_FN);
-    gui_window_add_widget(w, 1, 7, &d.title_rule, GUI_WIDGET_TEXT);
-    gui_window_add_widget(w, 1, 8, &d.text, GUI_WIDGET_TEXT_FN);
-    gui_window_add_widget(w, 12, 6, &d.none_init, GUI_WIDGET_BUTTON_ROW);
+void add_head_rows(GuiWindow* w, PageWidgets& d, GuiItems<GuiRadioDesc, GuiPlacedItem, SOURCE_LIST_MAX>* list) {
+    const GuiRow rows[] = {
+        {0, 0, &d.frame},      {2, 1, list},    {1, 6, &d.title},
+        {1, 7, &d.title_rule}, {1, 8, &d.text}, {12, 6, &d.none_init},
+    };
+    gui_window_add_rows(w, rows);
 }
 
 void add_source_rows(GuiWindow* w, PageWidgets& d) {
     add_head_rows(w, d, &d.source_list);
-    gui_window_add_widget(w, 19, 6, &d.speed, GUI_WIDGET_GET_INT);
-    gui_window_add_widget(w, 19, 8, &d.mark, GUI_WIDGET_CHOICE);
-    gui_window_add_widget(w, 26, 6, &d.ops_top, GUI_WIDGET_TEXT);
-    gui_window_add_widget(w, 26, 7, &d.ops_middle, GUI_WIDGET_TEXT);
-    gui_window_add_widget(w, 26, 6, &d.ops, GUI_WIDGET_BUTTON_ROW);
-    gui_window_add_widget(w, 26, 8, &d.from, GUI_WIDGET_SPINNER);
-    gui_window_add_widget(w, 33, 8, &d.to, GUI_WIDGET_SPINNER);
-    gui_window_add_widget(w, 40, 7, &d.with_master, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(w, 40, 8, &d.with_pe, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(w, 0, 10, &d.sub, GUI_WIDGET_SUBWINDOW);
-    gui_window_add_widget(w, 0, 0, &d.border, GUI_WIDGET_CANVAS);
+    const GuiRow rows[] = {
+        {19, 6, &d.speed},   {19, 8, &d.mark}, {26, 6, &d.ops_top}, {26, 7, &d.ops_middle},
+        {26, 6, &d.ops},     {26, 8, &d.from}, {33, 8, &d.to},      {40, 7, &d.with_master},
+        {40, 8, &d.with_pe}, {0, 10, &d.sub},  {0, 0, &d.border},
+    };
+    gui_window_add_rows(w, rows);
 }
 
 void add_tool_rows(GuiWindow* w, PageWidgets& d) {
     add_head_rows(w, d, &d.tool_list);
-    gui_window_add_widget(w, 0, 10, &d.sub, GUI_WIDGET_SUBWINDOW);
-    gui_window_add_widget(w, 0, 0, &d.border, GUI_WIDGET_CANVAS);
+    gui_window_add(w, 0, 10, &d.sub);
+    gui_window_add(w, 0, 0, &d.border);
 }
 
 // The five windows of a page that serve a slot: four SOURCE windows and the TOOL window.
@@ -228,8 +222,8 @@ void source_windows_build(int32_t p) {
     for (int32_t k = 0; k < 4; ++k) add_source_rows(&source_windows[p][k], d);
     add_tool_rows(&tool_windows[p], d);
     source_subpage[p] = &none_windows[p];
-    gui_window_add_widget(&none_windows[p], 0, 0, &d.none_frame, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(&nogui_windows[p], 0, 0, &d.nogui_frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&none_windows[p], 0, 0, &d.none_frame);
+    gui_window_add(&nogui_windows[p], 0, 0, &d.nogui_frame);
 
     const GuiWindowCallback enter = p == 0 ? panel0_restore_slot : panel1_restore_slot;
     for (int32_t k = 0; k < 5; ++k) {

@@ -205,7 +205,10 @@ void gui_structure_build() {
                                 "#23#master last~166~#11#~162~~163~", "^HELP^"};
     gui_window_init(&gui_structure_window, "STRUCTURE", gui_preview_column != 0 ? 20 : 0, 0, 80, 60);
     gui_window_register(&gui_structure_window);
-    gui_window_add_widget(&gui_structure_window, 0, 0, &frame_desc, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(&gui_structure_window, 55, 39, &with_fx_toggle, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(&gui_structure_window, 58, 41, &last_toggle, GUI_WIDGET_TOGGLE);
+    const GuiRow rows[] = {
+        {0, 0, &frame_desc},
+        {55, 39, &with_fx_toggle},
+        {58, 41, &last_toggle},
+    };
+    gui_window_add_rows(&gui_structure_window, rows);
 }

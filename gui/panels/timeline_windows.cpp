@@ -170,10 +170,6 @@ GuiFaderDesc fader(const char* label, uint8_t width, int32_t lo, int32_t hi, int
 // The view draws again (a marker or a time changed).
 void view_touch() { view.countdown = gui_redraw_count; }
 
-struct Row {
-    int32_t type, x, y;
-    void* desc;
-};
 }  // namespace
 
 void timeline_entry_info(int32_t index, GuiTimelineItem* out) {
@@ -270,40 +266,40 @@ void gui_timeline_build() {
     delete_button = GuiButtonDesc{"#09#~175~delete~134~", timeline_entry_delete, "^HELP^"};
     two_state(active_switch, "active~166~#05#~160~~161~", "active~166~#01#~162~~163~", active_get, active_set, "");
 
-    const Row main_rows[] = {
-        {GUI_WIDGET_CANVAS, 0, 0, &frame_desc},
-        {GUI_WIDGET_MSG_FN, 0, 0, &follow_desc},
-        {GUI_WIDGET_PIC_BUTTONS, 1, 2, &transport.head},
-        {GUI_WIDGET_CHOICE, 8, 2, &music_switch.head},
-        {GUI_WIDGET_TOGGLE, 13, 2, &loop_toggle},
-        {GUI_WIDGET_TIME_EDIT, 21, 2, &loop_start_field},
-        {GUI_WIDGET_TIME_EDIT, 34, 2, &loop_end_field},
-        {GUI_WIDGET_SUBWINDOW, 64, 2, &preset_sub},
-        {GUI_WIDGET_TIMELINE, 1, 4, &view},
-        {GUI_WIDGET_DRAG_STRIP, 1, 4, &loop_start_mark},
-        {GUI_WIDGET_DRAG_STRIP, 1, 4, &loop_end_mark},
-        {GUI_WIDGET_DRAG_STRIP, 1, 4, &cursor_mark},
-        {GUI_WIDGET_TIME_EDIT, 174, 2, &cursor_field},
-        {GUI_WIDGET_TIME_EDIT, 174, 14, &duration_field},
-        {GUI_WIDGET_FADER, 7, 14, &scale_fader},
-        {GUI_WIDGET_FADER, 25, 14, &position_fader},
-        {GUI_WIDGET_BUTTON, 128, 14, &save_button},
+    const GuiRow main_rows[] = {
+        {0, 0, &frame_desc},
+        {0, 0, &follow_desc},
+        {1, 2, &transport.head},
+        {8, 2, &music_switch.head},
+        {13, 2, &loop_toggle},
+        {21, 2, &loop_start_field},
+        {34, 2, &loop_end_field},
+        {64, 2, &preset_sub},
+        {1, 4, &view},
+        {1, 4, &loop_start_mark},
+        {1, 4, &loop_end_mark},
+        {1, 4, &cursor_mark},
+        {174, 2, &cursor_field},
+        {174, 14, &duration_field},
+        {7, 14, &scale_fader},
+        {25, 14, &position_fader},
+        {128, 14, &save_button},
     };
-    const Row preset_rows[] = {
-        {GUI_WIDGET_BUTTON_ROW, 0, 0, &step_buttons.head},
-        {GUI_WIDGET_INT, 4, 0, &index_value},
-        {GUI_WIDGET_TIME_EDIT, 14, 0, &preset_time},
-        {GUI_WIDGET_CHOICE, 35, 0, &xfade_switch.head},
-        {GUI_WIDGET_TIME_EDIT, 44, 0, &xfade_time},
-        {GUI_WIDGET_GET_CHOICE, 57, 0, &xfade_type.head},
-        {GUI_WIDGET_GET_INT, 68, 0, &param_value},
-        {GUI_WIDGET_BUTTON, 79, 0, &delete_button},
-        {GUI_WIDGET_CHOICE, 88, 0, &active_switch.head},
+    const GuiRow preset_rows[] = {
+        {0, 0, &step_buttons.head},
+        {4, 0, &index_value},
+        {14, 0, &preset_time},
+        {35, 0, &xfade_switch.head},
+        {44, 0, &xfade_time},
+        {57, 0, &xfade_type.head},
+        {68, 0, &param_value},
+        {79, 0, &delete_button},
+        {88, 0, &active_switch.head},
     };
     gui_window_init(&timeline_window, "TIMELINE", 0, 96, 196, 16);
     gui_window_init(&timeline_preset_window, "TIMELINE PRESET", 0, 0, 64, 1);
-    for (const Row& r : main_rows) gui_window_add_widget(&timeline_window, r.x, r.y, r.desc, r.type);
-    for (const Row& r : preset_rows) gui_window_add_widget(&timeline_preset_window, r.x, r.y, r.desc, r.type);
+    gui_window_add_rows(&timeline_window, main_rows);
+    gui_window_add_rows(&timeline_preset_window, preset_rows);
     gui_window_register(&timeline_window);
     gui_window_prepare(&timeline_window);
     gui_window_prepare(&timeline_preset_window);

@@ -145,10 +145,6 @@ void load(const char* name, Picture& p) {
     if (load_picture(name, p, -1, -1) != 0) p = Picture{};
 }
 
-struct Row {
-    int32_t type, x, y;
-    void* desc;
-};
 
 GuiTextFnDesc text_fn(const char* (*fn)(int32_t, uint8_t*), void (*click)(int32_t) = nullptr) {
     GuiTextFnDesc d{};
@@ -427,16 +423,16 @@ void gui_upbar_build() {
     sync_toggle = GuiToggleDesc{&sync_copy, -1, "#01#~135~", "", "#01#~132~", ""};
     copies_load();
 
-    const Row rows[] = {
-        {GUI_WIDGET_CANVAS, 0, 4, &fps_cells},        {GUI_WIDGET_TEXT_FN, 0, 4, &fps_line},
-        {GUI_WIDGET_PICTURE, 0, 0, &graph},           {GUI_WIDGET_PICTURE, 11, 0, &fps25},
-        {GUI_WIDGET_PICTURE, 14, 0, &monoscope_icon}, {GUI_WIDGET_TEXT_FN, 12, 4, &clock_line},
-        {GUI_WIDGET_PICTURE, 21, 0, &record},         {GUI_WIDGET_TEXT_FN, 20, 2, &record_frames_line},
-        {GUI_WIDGET_PICTURE, 25, 0, &snap},           {GUI_WIDGET_PICTURE, 29, 0, &preset},
-        {GUI_WIDGET_PICTURE, 34, 0, &setup},          {GUI_WIDGET_PICTURE, 37, 0, &structure},
-        {GUI_WIDGET_PICTURE, 41, 0, &about},          {GUI_WIDGET_PICTURE, 44, 0, &quit},
-        {GUI_WIDGET_TEXT_FN, 31, 3, &tap_dot},        {GUI_WIDGET_TEXT_FN, 33, 3, &beat_dot},
-        {GUI_WIDGET_INT, 34, 3, &bpm_value},          {GUI_WIDGET_TOGGLE, 42, 3, &sync_toggle},
+    const GuiRow rows[] = {
+        {0, 4, &fps_cells},        {0, 4, &fps_line},
+        {0, 0, &graph},           {11, 0, &fps25},
+        {14, 0, &monoscope_icon}, {12, 4, &clock_line},
+        {21, 0, &record},         {20, 2, &record_frames_line},
+        {25, 0, &snap},           {29, 0, &preset},
+        {34, 0, &setup},          {37, 0, &structure},
+        {41, 0, &about},          {44, 0, &quit},
+        {31, 3, &tap_dot},        {33, 3, &beat_dot},
+        {34, 3, &bpm_value},          {42, 3, &sync_toggle},
     };
     // The pages built before the bar are the ones its icons open.
     if (gui_about_window.title) about_window = &gui_about_window;
@@ -445,7 +441,7 @@ void gui_upbar_build() {
     gui_window_init(&upbar_window, "UPBAR", gui_preview_column != 0 ? 101 : 81, 0, 47, 5);
     gui_window_register(&upbar_window);
     gui_window_set_callbacks(&upbar_window, copies_load, copies_store);
-    for (const Row& r : rows) gui_window_add_widget(&upbar_window, r.x, r.y, r.desc, r.type);
+    gui_window_add_rows(&upbar_window, rows);
     gui_window_show(&upbar_window);
 }
 

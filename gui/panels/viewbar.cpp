@@ -151,11 +151,11 @@ void viewbar_build() {
     viewbar_preview = GuiCanvasDesc{0, preview_marks_draw, nullptr, preview_mouse, 0};
     GuiWindow* w = &viewbar_window;
     gui_window_init(w, "VIEWBAR", 20 * gui_preview_column, 0, PREVIEW_W / 8 + 1, (STRIP_Y + STRIP_H) / 8);
-    gui_window_add_widget(w, 0, TABS_CELL_Y, &viewbar_tabs, GUI_WIDGET_PIC_TABS);
-    gui_window_add_widget(w, 0, 0, &viewbar_frame, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(w, 0, 0, &keys_desc, GUI_WIDGET_INPUT_FN);
-    gui_window_add_widget(w, 0, 0, &viewbar_preview, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(w, 0, 0, &watch_desc, GUI_WIDGET_MSG_FN);
+    const GuiRow rows[] = {
+        {0, TABS_CELL_Y, &viewbar_tabs}, {0, 0, &viewbar_frame}, {0, 0, &keys_desc},
+        {0, 0, &viewbar_preview},        {0, 0, &watch_desc},
+    };
+    gui_window_add_rows(w, rows);
     gui_window_set_callbacks(w, follow_preview, nullptr);
     gui_window_register(w);
     gui_window_prepare(w);

@@ -78,14 +78,14 @@ void gui_setup_init() {
     free_picture(setup_picture);
     // A missing picture is logged by the loader; the window works without it.
     load_picture("pellorind.tga", setup_picture, -1, -1);
-    gui_window_add_widget(&setup_main_window, 0, 0, &setup_picture_desc, GUI_WIDGET_PICTURE);
-    gui_window_add_widget(&setup_main_window, 0, 0, &setup_input_desc, GUI_WIDGET_INPUT_FN);
+    gui_window_add(&setup_main_window, 0, 0, &setup_picture_desc);
+    gui_window_add(&setup_main_window, 0, 0, &setup_input_desc);
     for (int32_t i = 0; setup_text_lines[i].text[0] != '\0'; ++i)
-        gui_window_add_widget(&setup_main_window, 1, i + 1, &setup_text_lines[i], GUI_WIDGET_TEXT);
+        gui_window_add(&setup_main_window, 1, i + 1, &setup_text_lines[i]);
     if (release_days())
-        gui_window_add_widget(&setup_main_window, 16, 1, &setup_title_desc, GUI_WIDGET_TEXT_FN);
-    gui_window_add_widget(&setup_main_window, 1, 35, &setup_toggle_desc, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(&setup_main_window, 57, 35, &setup_watch_desc, GUI_WIDGET_BUTTON);
+        gui_window_add(&setup_main_window, 16, 1, &setup_title_desc);
+    gui_window_add(&setup_main_window, 1, 35, &setup_toggle_desc);
+    gui_window_add(&setup_main_window, 57, 35, &setup_watch_desc);
     gui_window_show(&setup_main_window);
     setup_pages_build();
 }

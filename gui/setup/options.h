@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/core/window.h"
+
 // How a record's value is edited and written.
 enum SetupOptionKind : uint8_t {
     SETUP_KIND_FLAG = 0,          // the key alone
@@ -52,11 +54,10 @@ struct SetupOption {
     uint8_t kind = 0;
     const char* title = nullptr;
     const char* default_text = nullptr;
-    void* label_desc = nullptr;  // the label toggle (the pages set it)
-    void* value_desc = nullptr;  // the value widget's descriptor, of widget_type
-    void* learn_desc = nullptr;  // kinds 4 and 5: the learn button
-    char* edit_text = nullptr;   // kind 2: the text field's buffer once the pages are built
-    uint8_t widget_type = 0;  // GUI widget type of the value widget (the pages set it)
+    GuiToggleDesc* label_desc = nullptr;  // the label toggle (the pages set it)
+    GuiRow value_widget;                  // the value widget, placed when its page is built; type -1 none
+    GuiTextFnDesc* learn_desc = nullptr;  // kinds 4 and 5: the learn button
+    char* edit_text = nullptr;            // kind 2: the text field's buffer once the pages are built
     int32_t value = 0;        // kinds 1, 4, 5: the number; list kinds: the entry; kind 8: hot key 0-20
     std::string text;         // kind 2: the text that is written
     uint8_t flash = 0;        // 1 while the row's MIDI controller has just been seen

@@ -318,8 +318,7 @@ void setup_option_widgets(SetupOption& option, const SetupPageLayout& layout) {
             std::snprintf(w.format, sizeof w.format, "%s", csv_field(d, 0, ',', false).c_str());
             w.fmt = GuiFmtIntDesc{w.format, csv_field_int(d, 1, ','), csv_field_int(d, 2, ','), 3, &option.value, -1, DESC, -1};
             if (!option.on) option.value = csv_field_int(d, 3, ',');
-            option.widget_type = GUI_WIDGET_FMT_INT;
-            option.value_desc = &w.fmt;
+            option.value_widget = GuiRow{0, 0, &w.fmt};
             break;
         }
         case SETUP_KIND_TEXT: {
@@ -335,16 +334,14 @@ void setup_option_widgets(SetupOption& option, const SetupPageLayout& layout) {
             if (option.on) option.text = w.buffer;  // the cut applies to the configured text
             w.field = GuiTextFieldDesc{"", w.buffer, width, 127, 0, nullptr, DESC, nullptr, 0, 0, 0};
             option.edit_text = w.buffer;
-            option.widget_type = GUI_WIDGET_TEXT_FIELD;
-            option.value_desc = &w.field;
+            option.value_widget = GuiRow{0, 0, &w.field};
             break;
         }
         case SETUP_KIND_CONTROLLER:
         case SETUP_KIND_BUTTON:
             option.value = std::clamp(option.value, 0, 255);
             w.fmt = GuiFmtIntDesc{"%03d %02x", 0, 255, 6, &option.value, -1, DESC, -1};
-            option.widget_type = GUI_WIDGET_FMT_INT;
-            option.value_desc = &w.fmt;
+            option.value_widget = GuiRow{0, 0, &w.fmt};
             w.learn.text_fn = learn_text;
             w.learn.user = user;
             w.learn.click = learn_click;
@@ -356,16 +353,14 @@ void setup_option_widgets(SetupOption& option, const SetupPageLayout& layout) {
             w.index_choice.index = low_byte;
             w.index_choice.shown = -1;
             for (int i = 0; i <= 20; ++i) w.index_choice.entries[i] = &setup_hotkey_labels[i].text;
-            option.widget_type = GUI_WIDGET_INDEX_CHOICE;
-            option.value_desc = &w.index_choice;
+            option.value_widget = GuiRow{0, 0, &w.index_choice};
             break;
         case SETUP_KIND_MIDI_IN:
         case SETUP_KIND_MIDI_OUT: {
             const int direction = option.kind == SETUP_KIND_MIDI_IN ? 0 : 1;
             w.fn_choice = GuiFnChoiceDesc{midi_list_count(direction), low_byte, -1,
                                           direction == 0 ? setup_midi_in_item : setup_midi_out_item, nullptr, nullptr};
-            option.widget_type = GUI_WIDGET_FN_CHOICE;
-            option.value_desc = &w.fn_choice;
+            option.value_widget = GuiRow{0, 0, &w.fn_choice};
             break;
         }
         default: {
@@ -376,8 +371,7 @@ void setup_option_widgets(SetupOption& option, const SetupPageLayout& layout) {
             const int32_t count = std::min<int32_t>(static_cast<int32_t>(list->texts.size()), SPINNER_MAX);
             w.spinner.head = GuiSpinnerDesc{count, low_byte, -1};
             for (int32_t i = 0; i < count; ++i) w.spinner.items[i] = {list->texts[static_cast<size_t>(i)].c_str(), list->help};
-            option.widget_type = GUI_WIDGET_SPINNER;
-            option.value_desc = &w.spinner.head;
+            option.value_widget = GuiRow{0, 0, &w.spinner.head};
             break;
         }
     }

@@ -154,10 +154,14 @@ void build_option_page(int page, SetupOption* table, const PageColumns& cols) {
             group.separator_y[group.separators++] = y * 8 - 1;
         setup_option_widgets(*o, layout);
         const int32_t x = cols.x[layout.column];
-        gui_window_add_widget(&window, x, y, o->label_desc, GUI_WIDGET_TOGGLE);
+        gui_window_add(&window, x, y, o->label_desc);
         const int32_t value_x = x + 5 + layout.label_width[layout.column];
-        if (o->value_desc) gui_window_add_widget(&window, value_x, y, o->value_desc, o->widget_type);
-        if (o->learn_desc) gui_window_add_widget(&window, value_x + 7, y, o->learn_desc, GUI_WIDGET_TEXT_FN);
+        if (o->value_widget.type != -1) {
+            GuiRow value = o->value_widget;
+            value.x = value_x, value.y = y;
+            gui_window_add(&window, value);
+        }
+        if (o->learn_desc) gui_window_add(&window, value_x + 7, y, o->learn_desc);
         ++y;
         if (group_left > 0 && --group_left == 0) {
             add_group(page, group);
@@ -168,10 +172,13 @@ void build_option_page(int page, SetupOption* table, const PageColumns& cols) {
 }
 
 void add_bar(GuiWindow& window) {
-    gui_window_add_widget(&window, 1, BAR_ROW, &tabs, GUI_WIDGET_PIC_TABS);
-    gui_window_add_widget(&window, 36, BAR_ROW, &button_row, GUI_WIDGET_BUTTON_ROW);
-    gui_window_add_widget(&window, 88, BAR_ROW, &status_desc, GUI_WIDGET_TEXT_FN);
-    gui_window_add_widget(&window, 0, 0, &reconnect_desc, GUI_WIDGET_MSG_FN);
+    const GuiRow rows[] = {
+        {1, BAR_ROW, &tabs},
+        {36, BAR_ROW, &button_row},
+        {88, BAR_ROW, &status_desc},
+        {0, 0, &reconnect_desc},
+    };
+    gui_window_add_rows(&window, rows);
 }
 }  // namespace
 
@@ -186,14 +193,14 @@ void setup_pages_build() {
         GuiWindow& window = setup_page_windows[page];
         gui_window_init(&window, "SETUP PAGE", 0, 0, 120, 80);
         gui_window_register(&window);
-        gui_window_add_widget(&window, 0, 0, &setup_frame_desc, GUI_WIDGET_CANVAS);
+        gui_window_add(&window, 0, 0, &setup_frame_desc);
         setup_layout_group_count[page] = 0;
         if (page < 4) build_option_page(page, tables[page], page < 2 ? TWO_COLUMNS : THREE_COLUMNS);
         if (page == 2 || page == 3) {
             // The third column holds the monitor where the tables reserve its rows.
             add_group(page, SetupLayoutGroup{722, 64, 228, 548, title_picture("Midi Monitor"), 0, {}});
-            gui_window_add_widget(&window, MONITOR_CELL_X, MONITOR_CELL_Y, &setup_monitor_desc, GUI_WIDGET_CANVAS);
-            gui_window_add_widget(&window, 0, 0, &translate_desc, GUI_WIDGET_MSG_FN);
+            gui_window_add(&window, MONITOR_CELL_X, MONITOR_CELL_Y, &setup_monitor_desc);
+            gui_window_add(&window, 0, 0, &translate_desc);
         }
         add_bar(window);
         gui_window_prepare(&window);

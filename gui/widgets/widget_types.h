@@ -544,6 +544,66 @@ struct GuiStatePairDesc {
     int32_t selector;
 };
 
+// ---- the tag of each descriptor type ----
+// gui_widget_tag(descriptor) is the type code a descriptor's own type stands for, so a page
+// that adds a widget names only the descriptor (gui_window_add, GuiRow) and a descriptor of
+// the wrong kind does not compile. A head declared with its items (GuiItems) is its head's kind.
+// Type 32 has no descriptor and no tag.
+constexpr GuiWidgetType gui_widget_tag(const GuiFaderDesc*) { return GUI_WIDGET_FADER; }
+constexpr GuiWidgetType gui_widget_tag(const GuiIntDesc*) { return GUI_WIDGET_INT; }
+constexpr GuiWidgetType gui_widget_tag(const GuiRadioDesc*) { return GUI_WIDGET_RADIO; }
+constexpr GuiWidgetType gui_widget_tag(const GuiButtonDesc*) { return GUI_WIDGET_BUTTON; }
+constexpr GuiWidgetType gui_widget_tag(const GuiChoiceDesc*) { return GUI_WIDGET_CHOICE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiTextDesc*) { return GUI_WIDGET_TEXT; }
+constexpr GuiWidgetType gui_widget_tag(const GuiTextFnDesc*) { return GUI_WIDGET_TEXT_FN; }
+constexpr GuiWidgetType gui_widget_tag(const GuiCanvasDesc*) { return GUI_WIDGET_CANVAS; }
+constexpr GuiWidgetType gui_widget_tag(const GuiPicTabsDesc*) { return GUI_WIDGET_PIC_TABS; }
+constexpr GuiWidgetType gui_widget_tag(const GuiButtonRowDesc*) { return GUI_WIDGET_BUTTON_ROW; }
+constexpr GuiWidgetType gui_widget_tag(const GuiSubwindowDesc*) { return GUI_WIDGET_SUBWINDOW; }
+constexpr GuiWidgetType gui_widget_tag(const GuiPictureDesc*) { return GUI_WIDGET_PICTURE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiMsgFnDesc*) { return GUI_WIDGET_MSG_FN; }
+constexpr GuiWidgetType gui_widget_tag(const GuiColourDesc*) { return GUI_WIDGET_COLOUR; }
+constexpr GuiWidgetType gui_widget_tag(const GuiScopeDesc*) { return GUI_WIDGET_SCOPE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiKnobDesc*) { return GUI_WIDGET_KNOB; }
+constexpr GuiWidgetType gui_widget_tag(const GuiToggleDesc*) { return GUI_WIDGET_TOGGLE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiXyPadDesc*) { return GUI_WIDGET_XY_PAD; }
+constexpr GuiWidgetType gui_widget_tag(const GuiKeySelectDesc*) { return GUI_WIDGET_KEY_SELECT; }
+constexpr GuiWidgetType gui_widget_tag(const GuiSpinnerDesc*) { return GUI_WIDGET_SPINNER; }
+constexpr GuiWidgetType gui_widget_tag(const GuiInputFnDesc*) { return GUI_WIDGET_INPUT_FN; }
+constexpr GuiWidgetType gui_widget_tag(const GuiTextFieldDesc*) { return GUI_WIDGET_TEXT_FIELD; }
+constexpr GuiWidgetType gui_widget_tag(const GuiThumbGridDesc*) { return GUI_WIDGET_THUMB_GRID; }
+constexpr GuiWidgetType gui_widget_tag(const GuiGetIntDesc*) { return GUI_WIDGET_GET_INT; }
+constexpr GuiWidgetType gui_widget_tag(const GuiGetChoiceDesc*) { return GUI_WIDGET_GET_CHOICE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiPicButtonsDesc*) { return GUI_WIDGET_PIC_BUTTONS; }
+constexpr GuiWidgetType gui_widget_tag(const GuiDragStripDesc*) { return GUI_WIDGET_DRAG_STRIP; }
+constexpr GuiWidgetType gui_widget_tag(const GuiGetXyPadDesc*) { return GUI_WIDGET_GET_XY_PAD; }
+constexpr GuiWidgetType gui_widget_tag(const GuiFnChoiceDesc*) { return GUI_WIDGET_FN_CHOICE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiGetKnobDesc*) { return GUI_WIDGET_GET_KNOB; }
+constexpr GuiWidgetType gui_widget_tag(const GuiGenSourceDesc*) { return GUI_WIDGET_GEN_SOURCE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiGetFaderDesc*) { return GUI_WIDGET_GET_FADER; }
+constexpr GuiWidgetType gui_widget_tag(const GuiFmtIntDesc*) { return GUI_WIDGET_FMT_INT; }
+constexpr GuiWidgetType gui_widget_tag(const GuiIndexChoiceDesc*) { return GUI_WIDGET_INDEX_CHOICE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiFloatDesc*) { return GUI_WIDGET_FLOAT; }
+constexpr GuiWidgetType gui_widget_tag(const GuiMenuBarDesc*) { return GUI_WIDGET_MENU_BAR; }
+constexpr GuiWidgetType gui_widget_tag(const GuiTimelineDesc*) { return GUI_WIDGET_TIMELINE; }
+constexpr GuiWidgetType gui_widget_tag(const GuiTimeEditDesc*) { return GUI_WIDGET_TIME_EDIT; }
+constexpr GuiWidgetType gui_widget_tag(const GuiFaderPairDesc*) { return GUI_WIDGET_FADER_PAIR; }
+constexpr GuiWidgetType gui_widget_tag(const GuiIntPairDesc*) { return GUI_WIDGET_INT_PAIR; }
+constexpr GuiWidgetType gui_widget_tag(const GuiStatePairDesc*) { return GUI_WIDGET_STATE_PAIR; }
+template <typename Head, typename Item, int N>
+constexpr GuiWidgetType gui_widget_tag(const GuiItems<Head, Item, N>*) {
+    return gui_widget_tag(static_cast<const Head*>(nullptr));
+}
+// The record the widget node points at: the descriptor itself, or a GuiItems' head.
+template <typename Desc>
+constexpr void* gui_widget_record(Desc* descriptor) {
+    return descriptor;
+}
+template <typename Head, typename Item, int N>
+constexpr void* gui_widget_record(GuiItems<Head, Item, N>* items) {
+    return &items->head;
+}
+
 // ---- handlers: (message, descriptor), one per type ----
 using GuiWidgetHandler = void (*)(uint8_t message, void* descriptor);
 

@@ -348,44 +348,40 @@ void fill_descriptors() {
     aviplay_panel_static_init();
 }
 
-struct LayoutRow {
-    int32_t type, x, y;
-    void* descriptor;
-};
 
 void add_widgets(GuiWindow& window) {
     PanelWidgets& w = widgets;
-    const LayoutRow rows[] = {
-        {GUI_WIDGET_MSG_FN, 0, 0, &w.view_refresh},
-        {GUI_WIDGET_CANVAS, 0, 0, &w.frame},
-        {GUI_WIDGET_PICTURE, 1, 0, &w.preview},
-        {GUI_WIDGET_TEXT_FN, 11, 6, &w.clip_text},
-        {GUI_WIDGET_TEXT, 33, 0, &w.fps_label},
-        {GUI_WIDGET_FADER, 33, 1, &w.fps},
-        {GUI_WIDGET_PIC_BUTTONS, 14, 3, &w.transport},
-        {GUI_WIDGET_CANVAS, 12, 0, &w.bar},
-        {GUI_WIDGET_DRAG_STRIP, 12, 0, &w.start_marker},
-        {GUI_WIDGET_DRAG_STRIP, 12, 0, &w.end_marker},
-        {GUI_WIDGET_DRAG_STRIP, 12, 0, &w.play_marker},
-        {GUI_WIDGET_TOGGLE, 25, 8, &w.rand_frame},
-        {GUI_WIDGET_TEXT, 37, 0, &w.xfade_label},
-        {GUI_WIDGET_FADER, 37, 1, &w.xfade_time},
-        {GUI_WIDGET_TOGGLE, 32, 8, &w.xfade},
-        {GUI_WIDGET_TOGGLE, 39, 8, &w.mouse_pos},
-        {GUI_WIDGET_TEXT, 39, 0, &w.scratch_label},
-        {GUI_WIDGET_GET_XY_PAD, 39, 1, &w.pad},
-        {GUI_WIDGET_PICTURE, 1, 8, &w.time},
-        {GUI_WIDGET_CHOICE, 12, 8, &w.pingpong},
-        {GUI_WIDGET_CHOICE, 21, 8, &w.loop},
-        {GUI_WIDGET_MSG_FN, 0, 0, &w.keys_refresh},
-        {GUI_WIDGET_CANVAS, 1, 12, &w.live_cell},
-        {GUI_WIDGET_THUMB_GRID, 1, 12, &w.grid},
-        {GUI_WIDGET_PIC_BUTTONS, 9, 10, &w.bank_digits},
-        {GUI_WIDGET_GET_CHOICE, 1, 10, &w.bank_tens},
-        {GUI_WIDGET_GET_CHOICE, 24, 10, &w.bank_step},
-        {-1, 0, 0, nullptr},
+    const GuiRow rows[] = {
+        {0, 0, &w.view_refresh},
+        {0, 0, &w.frame},
+        {1, 0, &w.preview},
+        {11, 6, &w.clip_text},
+        {33, 0, &w.fps_label},
+        {33, 1, &w.fps},
+        {14, 3, &w.transport},
+        {12, 0, &w.bar},
+        {12, 0, &w.start_marker},
+        {12, 0, &w.end_marker},
+        {12, 0, &w.play_marker},
+        {25, 8, &w.rand_frame},
+        {37, 0, &w.xfade_label},
+        {37, 1, &w.xfade_time},
+        {32, 8, &w.xfade},
+        {39, 8, &w.mouse_pos},
+        {39, 0, &w.scratch_label},
+        {39, 1, &w.pad},
+        {1, 8, &w.time},
+        {12, 8, &w.pingpong},
+        {21, 8, &w.loop},
+        {0, 0, &w.keys_refresh},
+        {1, 12, &w.live_cell},
+        {1, 12, &w.grid},
+        {9, 10, &w.bank_digits},
+        {1, 10, &w.bank_tens},
+        {24, 10, &w.bank_step},
+        GuiRow{},
     };
-    for (const LayoutRow* r = rows; r->type != -1; ++r) gui_window_add_widget(&window, r->x, r->y, r->descriptor, r->type);
+    gui_window_add_table(&window, rows);
 }
 
 // The page's pictures, loaded on the first build only: a later build keeps them.

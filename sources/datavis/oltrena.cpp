@@ -41,7 +41,7 @@ void build_panel(ModuleCall& call) {
     page_reset(oltrena_panel);
     gui_window_init(&oltrena_panel, "BLACK", 0, 0, 0, 0);
     panel_frame = panel_frame_descriptor();
-    gui_window_add_widget(&oltrena_panel, 0, 0, &panel_frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&oltrena_panel, 0, 0, &panel_frame);
     view_pad = GuiXyPadDesc{};
     view_pad.width = view_pad.height = 65;
     view_pad.x_min = 0, view_pad.x_max = 640, view_pad.y_min = 0, view_pad.y_max = 360;
@@ -49,7 +49,7 @@ void build_panel(ModuleCall& call) {
     view_pad.y_value = &oltrena_state.view_offset_y;
     view_pad.shown_x = view_pad.shown_y = -1;
     view_pad.help = "^HELP^";
-    gui_window_add_widget(&oltrena_panel, 1, 0, &view_pad, GUI_WIDGET_XY_PAD);
+    gui_window_add(&oltrena_panel, 1, 0, &view_pad);
     gui_window_prepare(&oltrena_panel);
     call.gui_page = &oltrena_panel;
 }

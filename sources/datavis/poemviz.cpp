@@ -259,36 +259,36 @@ void poemviz_page_build(int index) {
     page_reset(page);
     gui_window_init(&page, "POEMVIZ", 0, 0, 0, 0);
     r.frame = panel_frame_descriptor();
-    gui_window_add_widget(&page, 0, 0, &r.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&page, 0, 0, &r.frame);
     for (int i = 0; i < FADERS; ++i) {
         const Fader& f = faders[i];
         r.faders[i] = page_fader(f.label, f.w, f.low, f.high, &(s.*f.field), "^HELP^");
-        gui_window_add_widget(&page, f.x, f.y, &r.faders[i], GUI_WIDGET_FADER);
+        gui_window_add(&page, f.x, f.y, &r.faders[i]);
     }
     r.title = GuiTextFnDesc{};
     r.title.text_fn = title_line;
-    gui_window_add_widget(&page, 1, 9, &r.title, GUI_WIDGET_TEXT_FN);
+    gui_window_add(&page, 1, 9, &r.title);
     r.index = GuiIntDesc{"~181~text", -1, poem_count.load() - 1, &s.poem, -1, "^HELP^", -1};
-    gui_window_add_widget(&page, 22, 9, &r.index, GUI_WIDGET_INT);
+    gui_window_add(&page, 22, 9, &r.index);
     for (int i = 0; i < TOGGLES; ++i) {
         const Toggle& t = toggles[i];
         r.toggles[i] = GuiToggleDesc{&(s.*t.flag), -1, t.off, "^HELP^", t.on, "^HELP^"};
-        gui_window_add_widget(&page, t.x, t.y, &r.toggles[i], GUI_WIDGET_TOGGLE);
+        gui_window_add(&page, t.x, t.y, &r.toggles[i]);
     }
     r.grad.head = GuiSpinnerDesc{3, &s.grad_type, -1};
     r.grad.items[0] = {"#00#zet", "^HELP^"};
     r.grad.items[1] = {"#00#hor", "^HELP^"};
     r.grad.items[2] = {"#00#ver", "^HELP^"};
-    gui_window_add_widget(&page, 28, 17, &r.grad, GUI_WIDGET_SPINNER);
+    gui_window_add(&page, 28, 17, &r.grad);
     for (int i = 0; i < BUTTONS; ++i) {
         const Button& b = buttons[i];
         r.buttons[i] = GuiButtonDesc{b.label, b.callback, "^HELP^"};
-        gui_window_add_widget(&page, b.x, b.y, &r.buttons[i], GUI_WIDGET_BUTTON);
+        gui_window_add(&page, b.x, b.y, &r.buttons[i]);
     }
     r.layouts.head = GuiButtonRowDesc{4, layout_button};
     const char* labels[4] = {"#09#1", "#09#2", "#09#3", "#09#4"};
     for (int i = 0; i < 4; ++i) r.layouts.items[i] = GuiPlacedItem{2 * i, 0, labels[i], "^HELP^"};
-    gui_window_add_widget(&page, 38, 20, &r.layouts, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(&page, 38, 20, &r.layouts);
     gui_window_prepare(&page);
     gui_window_bind(&page);
 }

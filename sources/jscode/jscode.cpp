@@ -249,11 +249,11 @@ void build_page(int index) {
     page_reset(page);
     gui_window_init(&page, "JSCODE", 0, 0, 0, 0);
     r.frame = panel_frame_descriptor();
-    gui_window_add_widget(&page, 0, 0, &r.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&page, 0, 0, &r.frame);
     r.refresh = GuiMsgFnDesc{2, jscode_fft_graph};
-    gui_window_add_widget(&page, 0, 0, &r.refresh, GUI_WIDGET_MSG_FN);
+    gui_window_add(&page, 0, 0, &r.refresh);
     r.fft = GuiPictureDesc{&fft_pictures[0], HELP, jscode_fft_pick, nullptr, -1};
-    gui_window_add_widget(&page, 24, 3, &r.fft, GUI_WIDGET_PICTURE);
+    gui_window_add(&page, 24, 3, &r.fft);
     jscode_fft_widgets[index] = &r.fft;
     struct F {
         int32_t x, y;
@@ -268,7 +268,7 @@ void build_page(int index) {
     for (int i = 0; i < 6; ++i) {
         r.faders[i] = fader(faders[i].label, faders[i].min, faders[i].max, faders[i].value, faders[i].layout);
         if (faders[i].layout == 1) r.faders[i].height = 1;
-        if (i < 5) gui_window_add_widget(&page, faders[i].x, faders[i].y, &r.faders[i], GUI_WIDGET_FADER);
+        if (i < 5) gui_window_add(&page, faders[i].x, faders[i].y, &r.faders[i]);
     }
     static const std::string on_off[7][2] = {
         {std::string("btn 1") + PAGE_TOGGLE_OFF, std::string("btn 1") + PAGE_TOGGLE_ON},
@@ -280,44 +280,44 @@ void build_page(int index) {
         {std::string("tfx") + PAGE_TOGGLE_OFF, std::string("tfx") + PAGE_TOGGLE_ON},
     };
     r.toggles[0] = toggle(&s.button1, on_off[0][0].c_str(), on_off[0][1].c_str());
-    gui_window_add_widget(&page, 13, 3, &r.toggles[0], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 13, 3, &r.toggles[0]);
     r.toggles[1] = toggle(&s.button2, on_off[1][0].c_str(), on_off[1][1].c_str());
-    gui_window_add_widget(&page, 13, 5, &r.toggles[1], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 13, 5, &r.toggles[1]);
     r.toggles[2] = toggle(&s.button3, on_off[2][0].c_str(), on_off[2][1].c_str());
-    gui_window_add_widget(&page, 13, 7, &r.toggles[2], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 13, 7, &r.toggles[2]);
     r.values[0] = GuiIntDesc{" val1", 0, 999, &s.value1, -1, "^DESC^", -1};
-    gui_window_add_widget(&page, 13, 9, &r.values[0], GUI_WIDGET_INT);
+    gui_window_add(&page, 13, 9, &r.values[0]);
     r.values[1] = GuiIntDesc{" val2", 0, 999, &s.value2, -1, "^DESC^", -1};
-    gui_window_add_widget(&page, 13, 11, &r.values[1], GUI_WIDGET_INT);
+    gui_window_add(&page, 13, 11, &r.values[1]);
     r.values[2] = GuiIntDesc{" slot", 0, JSCODE_SCRIPT_COUNT - 1, &s.slot, -1, "^DESC^", -1};
-    gui_window_add_widget(&page, 1, 0, &r.values[2], GUI_WIDGET_INT);
+    gui_window_add(&page, 1, 0, &r.values[2]);
     r.buttons.head = GuiButtonRowDesc{4, jscode_page_buttons};
     r.buttons.items[0] = GuiPlacedItem{0, 0, "~175~save~134~", HELP};
     r.buttons.items[1] = GuiPlacedItem{7, 0, "~175~save all~134~", HELP};
     r.buttons.items[2] = GuiPlacedItem{20, 0, "~175~load~134~", HELP};
     r.buttons.items[3] = GuiPlacedItem{28, 0, "MX", HELP};
-    gui_window_add_widget(&page, 16, 0, &r.buttons, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(&page, 16, 0, &r.buttons);
     r.label = GuiTextFnDesc{};
     r.label.text_fn = jscode_script_label;
-    gui_window_add_widget(&page, 1, 1, &r.label, GUI_WIDGET_TEXT_FN);
+    gui_window_add(&page, 1, 1, &r.label);
     r.toggles[3] = toggle(&s.record, on_off[3][0].c_str(), on_off[3][1].c_str());
-    gui_window_add_widget(&page, 1, 13, &r.toggles[3], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 1, 13, &r.toggles[3]);
     r.replay.head = GuiChoiceDesc{2, -1, jscode_replay_get, jscode_replay_set};
     r.replay.items[0] = GuiTextItem{on_off[4][0].c_str(), HELP};
     r.replay.items[1] = GuiTextItem{on_off[4][1].c_str(), HELP};
-    gui_window_add_widget(&page, 1, 15, &r.replay, GUI_WIDGET_CHOICE);
+    gui_window_add(&page, 1, 15, &r.replay);
     r.values[3] = GuiIntDesc{" samples", 0, JSCODE_TRACK_POINTS, &s.samples, -1, "^DESC", -1};
-    gui_window_add_widget(&page, 11, 13, &r.values[3], GUI_WIDGET_INT);
+    gui_window_add(&page, 11, 13, &r.values[3]);
     r.toggles[5] = toggle(&s.realtime, on_off[5][0].c_str(), on_off[5][1].c_str());
-    gui_window_add_widget(&page, 11, 15, &r.toggles[5], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 11, 15, &r.toggles[5]);
     r.colours[0] = GuiColourDesc{&s.col1[2], &s.col1[1], &s.col1[0], -1, HELP, -1, {}, 0, 0};
-    gui_window_add_widget(&page, 1, 17, &r.colours[0], GUI_WIDGET_COLOUR);
+    gui_window_add(&page, 1, 17, &r.colours[0]);
     r.colours[1] = GuiColourDesc{&s.col2[2], &s.col2[1], &s.col2[0], -1, HELP, -1, {}, 0, 0};
-    gui_window_add_widget(&page, 7, 17, &r.colours[1], GUI_WIDGET_COLOUR);
+    gui_window_add(&page, 7, 17, &r.colours[1]);
     r.toggles[6] = toggle(&s.tfx, on_off[6][0].c_str(), on_off[6][1].c_str());
-    gui_window_add_widget(&page, 32, 15, &r.toggles[6], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 32, 15, &r.toggles[6]);
     r.colours[2] = GuiColourDesc{&s.editor_colour[2], &s.editor_colour[1], &s.editor_colour[0], -1, HELP, -1, {}, 0, 0};
-    gui_window_add_widget(&page, 32, 17, &r.colours[2], GUI_WIDGET_COLOUR);
+    gui_window_add(&page, 32, 17, &r.colours[2]);
     r.pad = GuiXyPadDesc{};
     r.pad.width = 56;
     r.pad.height = 56;
@@ -328,8 +328,8 @@ void build_page(int index) {
     r.pad.shown_x = r.pad.shown_y = -1;
     r.pad.help = HELP;
     r.pad.countdown = -1;
-    gui_window_add_widget(&page, 39, 15, &r.pad, GUI_WIDGET_XY_PAD);
-    gui_window_add_widget(&page, 30, 14, &r.faders[5], GUI_WIDGET_FADER);
+    gui_window_add(&page, 39, 15, &r.pad);
+    gui_window_add(&page, 30, 14, &r.faders[5]);
     gui_window_prepare(&page);
     gui_window_bind(&page);
 }

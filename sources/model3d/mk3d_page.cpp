@@ -138,14 +138,14 @@ void mk3d_page_build(int page) {
         switch (w.type) {
             case MK3D_FRAME:
                 r.frame = panel_frame_descriptor();
-                gui_window_add_widget(&window, w.x, w.y, &r.frame, GUI_WIDGET_CANVAS);
+                gui_window_add(&window, w.x, w.y, &r.frame);
                 break;
             case MK3D_FADER: {
                 GuiFaderDesc& d = r.faders[i];
                 d = page_fader(w.label, w.w, w.low, w.high, &(s.*w.field), w.help);
                 d.layout = w.horizontal ? 1 : 0;
                 d.height = w.h;
-                gui_window_add_widget(&window, w.x, w.y, &d, GUI_WIDGET_FADER);
+                gui_window_add(&window, w.x, w.y, &d);
                 break;
             }
             case MK3D_INT_VALUE: {
@@ -154,16 +154,16 @@ void mk3d_page_build(int page) {
                 const bool line = w.field == &Mk3dState::model || w.field == &Mk3dState::model2;
                 const int32_t high = (line ? mk3d_model_count : mk3d_texture_count) - 1;
                 r.values[i] = GuiIntDesc{w.label, w.low, high, &(s.*w.field), -1, w.help, -1};
-                gui_window_add_widget(&window, w.x, w.y, &r.values[i], GUI_WIDGET_INT);
+                gui_window_add(&window, w.x, w.y, &r.values[i]);
                 break;
             }
             case MK3D_TOGGLE:
                 r.toggles[i] = GuiToggleDesc{&(s.*w.flag), -1, w.label, w.help, w.label_on, w.help};
-                gui_window_add_widget(&window, w.x, w.y, &r.toggles[i], GUI_WIDGET_TOGGLE);
+                gui_window_add(&window, w.x, w.y, &r.toggles[i]);
                 break;
             case MK3D_BUTTON:
                 r.buttons[i] = GuiButtonDesc{w.label, w.callback, w.help};
-                gui_window_add_widget(&window, w.x, w.y, &r.buttons[i], GUI_WIDGET_BUTTON);
+                gui_window_add(&window, w.x, w.y, &r.buttons[i]);
                 break;
         }
     }

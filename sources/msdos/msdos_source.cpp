@@ -17,7 +17,7 @@ GuiButtonDesc msdos_reset_button{"reset", msdos_reset, ""};
 void msdos_gui(ModuleCall& call) {
     page_reset(msdos_window);
     gui_window_init(&msdos_window, "MS-DOS", 0, 0, 0, 0);
-    gui_window_add_widget(&msdos_window, 0, 0, &msdos_reset_button, GUI_WIDGET_BUTTON);
+    gui_window_add(&msdos_window, 0, 0, &msdos_reset_button);
     call.gui_page = &msdos_window;
     gui_window_prepare(&msdos_window);
 }

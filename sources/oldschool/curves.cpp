@@ -23,7 +23,7 @@ void build_panel(ModuleCall& call) {
     page_reset(curves_panel);
     gui_window_init(&curves_panel, "BLACK", 0, 0, 0, 0);
     panel_frame = panel_frame_descriptor();
-    gui_window_add_widget(&curves_panel, 0, 0, &panel_frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&curves_panel, 0, 0, &panel_frame);
     gui_window_prepare(&curves_panel);
     call.gui_page = &curves_panel;
 }

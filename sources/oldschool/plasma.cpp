@@ -69,14 +69,14 @@ void build_panel(ModuleCall& call) {
     gui_window_init(&plasma_window, "BLACK", 0, 0, 0, 0);
     page = PageRecords{};
     page.frame = panel_frame_descriptor();
-    gui_window_add_widget(&plasma_window, 0, 0, &page.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&plasma_window, 0, 0, &page.frame);
     int32_t* colours[2] = {s.colour1, s.colour2};
     for (int i = 0; i < 2; ++i) {
         GuiColourDesc& c = page.colours[i];
         c.red = &colours[i][2], c.green = &colours[i][1], c.blue = &colours[i][0];
         c.shown = -1;
         c.help = "^HELP^";
-        gui_window_add_widget(&plasma_window, i == 0 ? 1 : 10, 1, &c, GUI_WIDGET_COLOUR);
+        gui_window_add(&plasma_window, i == 0 ? 1 : 10, 1, &c);
     }
     struct PeriodFader {
         int32_t x;
@@ -87,7 +87,7 @@ void build_panel(ModuleCall& call) {
                                     {10, "tx", &s.plasma2_tx}, {14, "ty", &s.plasma2_ty}};
     for (int i = 0; i < 4; ++i) {
         page.periods[i] = page_fader(periods[i].label, 2, 200, 20000, periods[i].value, "");
-        gui_window_add_widget(&plasma_window, periods[i].x, 10, &page.periods[i], GUI_WIDGET_FADER);
+        gui_window_add(&plasma_window, periods[i].x, 10, &page.periods[i]);
     }
     for (int t = 0; t < 2; ++t) {
         PlasmaParams& p = t == 0 ? s.plasma1 : s.plasma2;
@@ -102,13 +102,13 @@ void build_panel(ModuleCall& call) {
             d.value = fields[k];
             d.shown = -1.0f;
             d.help = "";
-            gui_window_add_widget(&plasma_window, t == 0 ? 18 : 28, 1 + k, &d, GUI_WIDGET_FLOAT);
+            gui_window_add(&plasma_window, t == 0 ? 18 : 28, 1 + k, &d);
         }
     }
     page.gen.head = GuiButtonRowDesc{2, plasma_gen_button};
     page.gen.items[0] = GuiPlacedItem{0, 0, "#09#~133~gen1~134~", ""};
     page.gen.items[1] = GuiPlacedItem{6, 0, "#09#~133~gen2~134~", ""};
-    gui_window_add_widget(&plasma_window, 18, 10, &page.gen.head, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(&plasma_window, 18, 10, &page.gen.head);
     call.gui_page = &plasma_window;
     gui_window_prepare(&plasma_window);
 }

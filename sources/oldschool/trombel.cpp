@@ -33,12 +33,12 @@ void build_page(GuiWindow& page, PageRecords& r) {
     page_reset(page);
     gui_window_init(&page, "BLACK", 0, 0, 0, 0);
     r.frame = panel_frame_descriptor();
-    gui_window_add_widget(&page, 0, 0, &r.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&page, 0, 0, &r.frame);
     int32_t* values[3] = {&trombel_state.v1, &trombel_state.v2, &trombel_state.v3};
     static const char* const labels[3] = {"-1-", "-2-", "-3-"};
     for (int i = 0; i < 3; ++i) {
         r.faders[i] = page_fader(labels[i], 5, 0, 255, values[i], "");
-        gui_window_add_widget(&page, 1 + 6 * i, 0, &r.faders[i], GUI_WIDGET_FADER);
+        gui_window_add(&page, 1 + 6 * i, 0, &r.faders[i]);
     }
     gui_window_prepare(&page);
     gui_window_bind(&page);

@@ -273,12 +273,12 @@ void build_page(GuiWindow& page, OrvekPageRecords& r) {
     gui_window_init(&page, "ORVEK", 0, 0, 0, 0);
     r = OrvekPageRecords{};
     r.frame = panel_frame_descriptor();
-    gui_window_add_widget(&page, 0, 0, &r.frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&page, 0, 0, &r.frame);
     r.fx = GuiGetIntDesc{"#02#~169~fx", 0, 16, orvek_get_fx, orvek_set_fx, -1, HELP};
-    gui_window_add_widget(&page, 1, 0, &r.fx, GUI_WIDGET_GET_INT);
+    gui_window_add(&page, 1, 0, &r.fx);
     r.restart.head = GuiButtonRowDesc{1, orvek_restart_clock};
     r.restart.items[0] = GuiPlacedItem{0, 0, "#09#>r<", HELP};
-    gui_window_add_widget(&page, 1, 1, &r.restart.head, GUI_WIDGET_BUTTON_ROW);
+    gui_window_add(&page, 1, 1, &r.restart.head);
     struct F {
         int32_t x;
         uint8_t width;
@@ -295,7 +295,7 @@ void build_page(GuiWindow& page, OrvekPageRecords& r) {
     };
     for (int i = 0; i < 14; ++i) {
         r.faders[i] = page_fader(faders[i].label, faders[i].width, faders[i].min, faders[i].max, faders[i].value, "");
-        gui_window_add_widget(&page, faders[i].x, 3, &r.faders[i], GUI_WIDGET_FADER);
+        gui_window_add(&page, faders[i].x, 3, &r.faders[i]);
     }
     r.pad.width = r.pad.height = 65;
     r.pad.x_min = r.pad.y_min = -2000;
@@ -306,23 +306,26 @@ void build_page(GuiWindow& page, OrvekPageRecords& r) {
     r.pad.y_value = &s.scratch;
     r.pad.shown_x = r.pad.shown_y = -1;
     r.pad.help = HELP;
-    gui_window_add_widget(&page, 30, 0, &r.pad, GUI_WIDGET_XY_PAD);
+    gui_window_add(&page, 30, 0, &r.pad);
     r.values[0] = GuiIntDesc{"#02#~169~spd mul", 1, 255, &s.speed_mul, -1, HELP, -1};
     r.values[1] = GuiIntDesc{"#02#~169~time wrap", 1, 999, &s.time_wrap, -1, HELP, -1};
     r.values[2] = GuiIntDesc{"#02#~169~f-ch", 0, 3, &s.fader_ch, -1, HELP, -1};
-    gui_window_add_widget(&page, 30, 10, &r.values[0], GUI_WIDGET_INT);
-    gui_window_add_widget(&page, 13, 0, &r.values[1], GUI_WIDGET_INT);
-    gui_window_add_widget(&page, 13, 1, &r.values[2], GUI_WIDGET_INT);
+    const GuiRow rows[] = {
+        {30, 10, &r.values[0]},
+        {13, 0, &r.values[1]},
+        {13, 1, &r.values[2]},
+    };
+    gui_window_add_rows(&page, rows);
     r.toggles[0] = GuiToggleDesc{&s.fader_ch_inv, -1, "i~166~#05#~160~~161~", HELP, "i~166~#01#~162~~163~", HELP};
-    gui_window_add_widget(&page, 18, 1, &r.toggles[0], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 18, 1, &r.toggles[0]);
     r.start = page_fader("start ", 32, 0, 30000, &s.time_shift, "");
     r.start.layout = 1;
     r.start.height = 1;
-    gui_window_add_widget(&page, 7, 13, &r.start, GUI_WIDGET_FADER);
+    gui_window_add(&page, 7, 13, &r.start);
     r.toggles[1] = GuiToggleDesc{&s.keep_time, -1, "keep time~166~#05#~160~~161~", HELP, "keep time~166~#01#~162~~163~", HELP};
-    gui_window_add_widget(&page, 1, 15, &r.toggles[1], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 1, 15, &r.toggles[1]);
     r.toggles[2] = GuiToggleDesc{&s.pause, -1, "pause~166~#05#~160~~161~", HELP, "pause~166~#01#~162~~163~", HELP};
-    gui_window_add_widget(&page, 20, 15, &r.toggles[2], GUI_WIDGET_TOGGLE);
+    gui_window_add(&page, 20, 15, &r.toggles[2]);
     gui_window_prepare(&page);
     gui_window_bind(&page);
 }

@@ -300,11 +300,11 @@ void build_pages(ModuleCall& call) {
         page_reset(page);
         gui_window_init(&page, "BANNER", 0, 0, 0, 0);
         banner_frames[p] = panel_frame_descriptor();
-        gui_window_add_widget(&page, 0, 0, &banner_frames[p], GUI_WIDGET_CANVAS);
+        gui_window_add(&page, 0, 0, &banner_frames[p]);
         banner_choices[p][0] = GuiIntDesc{"-banner", -1, last, &s.banner, -1, "^HELP^", -1};
         banner_choices[p][1] = GuiIntDesc{"-banner2", -1, last, &s.banner2, -1, "^HELP^", -1};
-        gui_window_add_widget(&page, 1, 0, &banner_choices[p][0], GUI_WIDGET_INT);
-        gui_window_add_widget(&page, 1, 1, &banner_choices[p][1], GUI_WIDGET_INT);
+        gui_window_add(&page, 1, 0, &banner_choices[p][0]);
+        gui_window_add(&page, 1, 1, &banner_choices[p][1]);
         struct F {
             int32_t x, y;
             const char* label;
@@ -317,7 +317,7 @@ void build_pages(ModuleCall& call) {
                              {24, 0, "c1", &s.time_cycle, 1000, 60000},   {24, 11, "c2", &s.time2_cycle, 1000, 60000}};
         for (int k = 0; k < 8; ++k) {
             banner_faders[p][k] = page_fader(faders[k].label, 2, faders[k].min, faders[k].max, faders[k].value);
-            gui_window_add_widget(&page, faders[k].x, faders[k].y, &banner_faders[p][k], GUI_WIDGET_FADER);
+            gui_window_add(&page, faders[k].x, faders[k].y, &banner_faders[p][k]);
         }
         gui_window_prepare(&page);
         gui_window_bind(&page);

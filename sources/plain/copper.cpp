@@ -202,7 +202,7 @@ void build_page(ModuleCall& call) {
     page_reset(copper_page);
     gui_window_init(&copper_page, "QX-COPPER", 0, 0, 0, 0);
     copper_frame = panel_frame_descriptor();
-    gui_window_add_widget(&copper_page, 0, 0, &copper_frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&copper_page, 0, 0, &copper_frame);
     struct F {
         int32_t x, y;
         uint8_t width;
@@ -232,11 +232,11 @@ void build_page(ModuleCall& call) {
     for (int i = 0; i < 34; ++i) {
         const F& f = faders[i];
         copper_faders[i] = page_fader(f.label, f.width, f.min, f.max, f.value);
-        gui_window_add_widget(&copper_page, f.x, f.y, &copper_faders[i], GUI_WIDGET_FADER);
+        gui_window_add(&copper_page, f.x, f.y, &copper_faders[i]);
     }
     static GuiFaderDesc shade_fader;
     shade_fader = page_fader("ss", 2, 32, 256, &s.shade_size);
-    gui_window_add_widget(&copper_page, 30, 10, &shade_fader, GUI_WIDGET_FADER);
+    gui_window_add(&copper_page, 30, 10, &shade_fader);
     struct T {
         int32_t y;
         const char* label;
@@ -250,7 +250,7 @@ void build_page(ModuleCall& call) {
         toggle_texts[2 * i + 1] = std::string(toggles[i].label) + TOGGLE_ON;
         copper_toggles[i] = GuiToggleDesc{toggles[i].flag, -1, toggle_texts[2 * i].c_str(), "^HELP^",
                                           toggle_texts[2 * i + 1].c_str(), "^HELP^"};
-        gui_window_add_widget(&copper_page, 35, toggles[i].y, &copper_toggles[i], GUI_WIDGET_TOGGLE);
+        gui_window_add(&copper_page, 35, toggles[i].y, &copper_toggles[i]);
     }
     call.gui_page = &copper_page;
     gui_window_prepare(&copper_page);

@@ -253,7 +253,7 @@ int extra3d_source(int message, ModuleCall* call) {
             break;
         case MSG_GUI:
             gui_window_init(&extra3d_panel, "EXTRA3D", 0, 0, 0, 0);
-            gui_window_add_widget(&extra3d_panel, 0, 0, &extra3d_panel_frame, 7);
+            gui_window_add(&extra3d_panel, 0, 0, &extra3d_panel_frame);
             call->gui_page = &extra3d_panel;
             gui_window_prepare(&extra3d_panel);
             break;

@@ -108,11 +108,11 @@ GuiIntDesc type_desc = [] {
 
 void build_page(ModuleCall& call) {
     gui_window_init(&gridconnect_page, "BLACK", 0, 0, 0, 0);
-    gui_window_add_widget(&gridconnect_page, 0, 0, &page_frame, 7);
-    gui_window_add_widget(&gridconnect_page, 1, 0, &bg_desc, 13);
-    gui_window_add_widget(&gridconnect_page, 7, 0, &pen_desc, 13);
-    gui_window_add_widget(&gridconnect_page, 1, 12, &distance_desc, 0);
-    gui_window_add_widget(&gridconnect_page, 1, 10, &type_desc, 1);
+    const GuiRow rows[] = {
+        {0, 0, &page_frame},     {1, 0, &bg_desc},    {7, 0, &pen_desc},
+        {1, 12, &distance_desc}, {1, 10, &type_desc},
+    };
+    gui_window_add_rows(&gridconnect_page, rows);
     call.gui_page = &gridconnect_page;
     gui_window_prepare(&gridconnect_page);
 }

@@ -187,14 +187,17 @@ GuiXyPadDesc mov_desc = [] {
 
 void build_page(ModuleCall& call) {
     gui_window_init(&izocube_page, "BLACK", 0, 0, 0, 0);
-    gui_window_add_widget(&izocube_page, 0, 0, &page_frame, 7);
-    gui_window_add_widget(&izocube_page, 1, 0, &num_desc, 0);
-    gui_window_add_widget(&izocube_page, 3, 0, &size_desc, 0);
+    const GuiRow rows[] = {
+        {0, 0, &page_frame},
+        {1, 0, &num_desc},
+        {3, 0, &size_desc},
+    };
+    gui_window_add_rows(&izocube_page, rows);
     for (int w = 0; w < 6; ++w)
         for (int k = 0; k < 4; ++k)
-            gui_window_add_widget(&izocube_page, wave_cells[w][0] + 2 * k, wave_cells[w][1], &wave_desc[w].f[k], 0);
-    for (int c = 0; c < 4; ++c) gui_window_add_widget(&izocube_page, colour_columns[c], 12, &colour_desc[c], 13);
-    gui_window_add_widget(&izocube_page, 27, 12, &mov_desc, 17);
+            gui_window_add(&izocube_page, wave_cells[w][0] + 2 * k, wave_cells[w][1], &wave_desc[w].f[k]);
+    for (int c = 0; c < 4; ++c) gui_window_add(&izocube_page, colour_columns[c], 12, &colour_desc[c]);
+    gui_window_add(&izocube_page, 27, 12, &mov_desc);
     call.gui_page = &izocube_page;
     gui_window_prepare(&izocube_page);
 }

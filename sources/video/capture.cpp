@@ -387,9 +387,12 @@ void build_panel(ModuleCall& call) {
     widgets.refresh = GuiMsgFnDesc{1u << GUI_MSG_REFRESH, capture_panel_refresh};
     widgets.picture = GuiPictureDesc{&capture_thumbs[0], "", nullptr, nullptr, gui_redraw_count};
     gui_window_init(&capture_panel, "CAPTURE", 0, 0, 0, 0);
-    gui_window_add_widget(&capture_panel, 0, 0, &widgets.frame, GUI_WIDGET_CANVAS);
-    gui_window_add_widget(&capture_panel, 0, 0, &widgets.refresh, GUI_WIDGET_MSG_FN);
-    gui_window_add_widget(&capture_panel, 1, 0, &widgets.picture, GUI_WIDGET_PICTURE);
+    const GuiRow rows[] = {
+        {0, 0, &widgets.frame},
+        {0, 0, &widgets.refresh},
+        {1, 0, &widgets.picture},
+    };
+    gui_window_add_rows(&capture_panel, rows);
     call.gui_page = &capture_panel;
     gui_window_prepare(&capture_panel);
 }

@@ -333,19 +333,19 @@ void build_panel(ModuleCall& call) {
     GeoplayState& s = geoplay_block;
     page_reset(geoplay_panel);  // a page built again keeps only its newest widgets
     gui_window_init(&geoplay_panel, "GEOPLAY", 0, 0, 0, 0);
-    gui_window_add_widget(&geoplay_panel, 0, 0, &panel_frame, GUI_WIDGET_CANVAS);
+    gui_window_add(&geoplay_panel, 0, 0, &panel_frame);
     fill_toggle = GuiToggleDesc{&s.fill, -1, "fill~166~#05#~160~~161~", "^HELP^", "fill~166~#01#~162~~163~", "^HELP^"};
-    gui_window_add_widget(&geoplay_panel, 1, 3, &fill_toggle, GUI_WIDGET_TOGGLE);
+    gui_window_add(&geoplay_panel, 1, 3, &fill_toggle);
     freq_value = GuiIntDesc{" freq", 1, 99, &s.fill_freq, -1, nullptr, -1};
-    gui_window_add_widget(&geoplay_panel, 10, 3, &freq_value, GUI_WIDGET_INT);
+    gui_window_add(&geoplay_panel, 10, 3, &freq_value);
     alfa_value = GuiIntDesc{" alfa", 1, 255, &s.fill_alfa, -1, nullptr, -1};
-    gui_window_add_widget(&geoplay_panel, 20, 3, &alfa_value, GUI_WIDGET_INT);
+    gui_window_add(&geoplay_panel, 20, 3, &alfa_value);
     name_text = GuiTextFnDesc{};
     name_text.text_fn = name_fn;
-    gui_window_add_widget(&geoplay_panel, 1, 1, &name_text, GUI_WIDGET_TEXT_FN);
+    gui_window_add(&geoplay_panel, 1, 1, &name_text);
     restart_toggle = GuiToggleDesc{&s.restart, -1, "restart~166~#05#~160~~161~", "^HELP^",
                                    "restart~166~#01#~162~~163~", "^HELP^"};
-    gui_window_add_widget(&geoplay_panel, 1, 5, &restart_toggle, GUI_WIDGET_TOGGLE);
+    gui_window_add(&geoplay_panel, 1, 5, &restart_toggle);
     call.gui_page = &geoplay_panel;
     gui_window_prepare(&geoplay_panel);
 }

@@ -268,7 +268,7 @@ int vectvid_source(int message, ModuleCall* call) {
         case MSG_GUI:
             page_reset(vectvid_panel);  // a page built again keeps only its newest widgets
             gui_window_init(&vectvid_panel, "VETVID", 0, 0, 0, 0);
-            gui_window_add_widget(&vectvid_panel, 0, 0, &vectvid_panel_frame, GUI_WIDGET_CANVAS);
+            gui_window_add(&vectvid_panel, 0, 0, &vectvid_panel_frame);
             call->gui_page = &vectvid_panel;
             gui_window_prepare(&vectvid_panel);
             break;

@@ -45,7 +45,7 @@ TEST(SourcePageStateThreadTest, PageCopiesFallBetweenTheWorkersRenders) {
     GuiWindow page;
     GuiMsgFnDesc counter{2, page_refresh};  // refresh only
     gui_window_init(&page, "PAGE", 0, 0, 0, 0);
-    gui_window_add_widget(&page, 0, 0, &counter, GUI_WIDGET_MSG_FN);
+    gui_window_add(&page, 0, 0, &counter);
     gui_window_set_callbacks(&page, panel1_restore_slot, panel1_backup_slot);
     gui_window_register(&page);
     gui_window_show(&page);

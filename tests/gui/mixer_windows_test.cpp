@@ -80,7 +80,7 @@ TEST_F(MixerPanel, EveryTableRowBindsAnEngineValueWithinItsRange) {
     mixer_windows_build();
     for (int32_t window = MIXER_FADER1; window <= MIXER_MASTER; ++window) {
         int32_t bound = 0;
-        for (const MixerLayoutRow* row = mixer_layout_table(window); row->type != -1; ++row) {
+        for (const GuiRow* row = mixer_layout_table(window); row->type != -1; ++row) {
             SCOPED_TRACE(::testing::Message()
                          << "window " << window << " row (" << row->x << ", " << row->y << ")");
             ASSERT_NE(row->descriptor, nullptr);
@@ -136,7 +136,7 @@ TEST_F(MixerPanel, EveryTableRowBindsAnEngineValueWithinItsRange) {
     // The map numbers end at the last loaded map.
     for (int32_t window : {MIXER_FADER1, MIXER_MASTER}) {
         bool found = false;
-        for (const MixerLayoutRow* row = mixer_layout_table(window); row->type != -1; ++row) {
+        for (const GuiRow* row = mixer_layout_table(window); row->type != -1; ++row) {
             if (row->type != GUI_WIDGET_INT) continue;
             auto* d = static_cast<GuiIntDesc*>(row->descriptor);
             if (d->value == &mixer_state.fader_map || d->value == &mixer_state.time_distort_map) {
@@ -160,9 +160,9 @@ TEST_F(MixerPanel, FaderWindowsBindTheirOwnFader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
-        const MixerLayoutRow* rows = mixer_layout_table(c.window);
+        const GuiRow* rows = mixer_layout_table(c.window);
         int32_t own = 0, foreign = 0;
-        for (const MixerLayoutRow* row = rows; row->type != -1; ++row) {
+        for (const GuiRow* row = rows; row->type != -1; ++row) {
             if (row->type != GUI_WIDGET_FADER && row->type != GUI_WIDGET_INT) continue;
             const int32_t* v = row->type == GUI_WIDGET_FADER
                                    ? static_cast<GuiFaderDesc*>(row->descriptor)->value
@@ -429,9 +429,9 @@ TEST_F(MixerPanel, TimeDistortTypesAndSwitch) {
         EXPECT_EQ(mixer_state.time_distort_type, w.type) << w.item;
     }
     // The TD switch: off writes 0 (nothing marked), on writes the "aa" type.
-    const MixerLayoutRow* rows = mixer_layout_table(MIXER_MASTER);
+    const GuiRow* rows = mixer_layout_table(MIXER_MASTER);
     GuiChoiceDesc* td_switch = nullptr;
-    for (const MixerLayoutRow* r = rows; r->type != -1; ++r)
+    for (const GuiRow* r = rows; r->type != -1; ++r)
         if (r->type == GUI_WIDGET_CHOICE && r->x == 27 && r->y == 15)
             td_switch = static_cast<GuiChoiceDesc*>(r->descriptor);
     ASSERT_NE(td_switch, nullptr);
@@ -549,10 +549,10 @@ TEST_F(MixerPanel, StripFadersDimTheStripAndLightTheValueRow) {
 
 TEST_F(MixerPanel, ColourChoiceRedrawsTheColorizeFader) {
     strip_fill(mixer_strip_pictures[0], 40);
-    const MixerLayoutRow* rows = mixer_layout_table(MIXER_MASTER);
+    const GuiRow* rows = mixer_layout_table(MIXER_MASTER);
     GuiFaderDesc* colorize = nullptr;
     GuiFaderDesc* colour = nullptr;
-    for (const MixerLayoutRow* r = rows; r->type != -1; ++r) {
+    for (const GuiRow* r = rows; r->type != -1; ++r) {
         if (r->type != GUI_WIDGET_FADER) continue;
         auto* d = static_cast<GuiFaderDesc*>(r->descriptor);
         if (d->value == &mixer_state.colorize) colorize = d;
@@ -613,7 +613,7 @@ TEST_F(MixerPanel, BuildPlacesTheWindowsOnceAndDrawsTheBackdrop) {
     }
     EXPECT_EQ(i, 4);
     int32_t rows = 0;
-    for (const MixerLayoutRow* r = mixer_layout_table(MIXER_FADER1); r->type != -1; ++r) ++rows;
+    for (const GuiRow* r = mixer_layout_table(MIXER_FADER1); r->type != -1; ++r) ++rows;
     int32_t widgets = 0;
     for (const GuiWidget* w = mixer_windows[MIXER_FADER1].widgets; w; w = w->next) ++widgets;
     EXPECT_EQ(widgets, rows);

@@ -159,7 +159,7 @@ protected:
         for (int32_t l = 0; l < PE_LAYER_COUNT; ++l) {
             pe_layer_page[l] = &pages[0];
             pe_layer_subwindow[l].window = &pages[0];
-            gui_window_add_widget(&layers[l], 0, 1, &pe_layer_subwindow[l], GUI_WIDGET_SUBWINDOW);
+            gui_window_add(&layers[l], 0, 1, &pe_layer_subwindow[l]);
             gui_window_register(&layers[l]);
         }
         gui_window_show(&layers[0]);

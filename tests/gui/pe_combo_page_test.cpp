@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(ComboPage, TableHoldsSeventeenRowsBoundToThePageCallbacks) {
-    const MixerLayoutRow* rows = combo_page_table();
+    const GuiRow* rows = combo_page_table();
     int32_t n = 0;
     while (rows[n].type != -1) ++n;
     ASSERT_EQ(n, COMBO_PAGE_ROWS);
@@ -269,7 +269,7 @@ TEST_F(ComboPage, DeletionFreesExactlyTheMarkedSlotsOfThePageAfterStoppingFadesT
 
 TEST_F(ComboPage, ManualSwitchOffStopsAManualCrossfadeAtZero) {
     add_combo(5, 7);
-    const MixerLayoutRow* rows = combo_page_table();
+    const GuiRow* rows = combo_page_table();
     const auto& fader = *static_cast<GuiFaderDesc*>(rows[11].descriptor);
     combo_fade_set(1);
     combo_manual_set(1);
@@ -438,8 +438,8 @@ protected:
     void SetUp() override {
         ComboPage::SetUp();
         gui_window_init(&window, "POSTEFFECTS COMBO", 0, 0, 47, 54);
-        for (const MixerLayoutRow* r = combo_page_table(); r->type != -1; ++r)
-            gui_window_add_widget(&window, r->x, r->y, r->descriptor, r->type);
+        for (const GuiRow* r = combo_page_table(); r->type != -1; ++r)
+            gui_window_add(&window, *r);
         gui_window_prepare(&window);
         gui_window_bind(&window);
         gui_window_register(&window);

@@ -213,7 +213,7 @@ TEST_F(PipelineEditor, WatcherRedrawsOnceTheFlagIsSet) {
 }
 
 TEST_F(PipelineEditor, TableBindsTheWatcherBothFramesAndReset) {
-    const MixerLayoutRow* rows = pe_pipeline_table();
+    const GuiRow* rows = pe_pipeline_table();
     ASSERT_EQ(rows[0].type, GUI_WIDGET_MSG_FN);
     EXPECT_EQ(static_cast<GuiMsgFnDesc*>(rows[0].descriptor)->callback, pe_pipeline_watch);
     ASSERT_EQ(rows[1].type, GUI_WIDGET_CANVAS);

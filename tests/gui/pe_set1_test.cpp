@@ -45,14 +45,14 @@ protected:
         screen_width = saved_w;
         screen_height = saved_h;
     }
-    static std::vector<MixerLayoutRow> rows() {
-        std::vector<MixerLayoutRow> out;
-        for (const MixerLayoutRow* r = pe_set1_table(); r->type != -1; ++r) out.push_back(*r);
+    static std::vector<GuiRow> rows() {
+        std::vector<GuiRow> out;
+        for (const GuiRow* r = pe_set1_table(); r->type != -1; ++r) out.push_back(*r);
         return out;
     }
     template <typename D>
     static D* at(int32_t type, int32_t x, int32_t y) {
-        for (const MixerLayoutRow& r : rows())
+        for (const GuiRow& r : rows())
             if (r.type == type && r.x == x && r.y == y) return static_cast<D*>(r.descriptor);
         return nullptr;
     }
@@ -90,7 +90,7 @@ struct IntBinding {
 };
 
 TEST_F(PeSet1, EveryRowBindsTheEditedSetWithinWhatItsLinesCarry) {
-    const std::vector<MixerLayoutRow> table = rows();
+    const std::vector<GuiRow> table = rows();
     ASSERT_EQ(table.size(), size_t(PE_SET1_ROWS));
     std::vector<IntBinding> ints;
     std::vector<uint8_t*> switches;
@@ -102,7 +102,7 @@ TEST_F(PeSet1, EveryRowBindsTheEditedSetWithinWhatItsLinesCarry) {
         ASSERT_TRUE(in_block(d->value, 4));
         ints.push_back({d->value, d->min, d->max});
     };
-    for (const MixerLayoutRow& r : table) {
+    for (const GuiRow& r : table) {
         SCOPED_TRACE("row at " + std::to_string(r.x) + "," + std::to_string(r.y) + " type " +
                      std::to_string(r.type));
         ASSERT_NE(r.descriptor, nullptr);
@@ -233,7 +233,7 @@ TEST_F(PeSet1, EveryRowBindsTheEditedSetWithinWhatItsLinesCarry) {
 }
 
 TEST_F(PeSet1, GeneratorBlocksAndFooterSitAtTheirOrigins) {
-    std::vector<MixerLayoutRow> out;
+    std::vector<GuiRow> out;
     pe_gen_block_rows(2, 21, 47, out);
     ASSERT_EQ(out.size(), size_t(PE_GEN_BLOCK_ROWS));
     const int32_t dx[PE_GEN_BLOCK_ROWS] = {0, 2, 4, 6, 8, 8, 8, 12, 8, 8, 16};
@@ -261,7 +261,7 @@ TEST_F(PeSet1, GeneratorBlocksAndFooterSitAtTheirOrigins) {
     wave->click(wave->user);
     EXPECT_EQ(pe_edit_block.gens[1].wave, 0);
 
-    std::vector<MixerLayoutRow> footer;
+    std::vector<GuiRow> footer;
     pe_footer_rows(0, footer);
     ASSERT_EQ(footer.size(), size_t(PE_FOOTER_ROWS));
     EXPECT_EQ(static_cast<GuiToggleDesc*>(footer[0].descriptor)->flag, &pe_edit_block.plusfx);
@@ -270,7 +270,7 @@ TEST_F(PeSet1, GeneratorBlocksAndFooterSitAtTheirOrigins) {
     const int32_t fy[PE_FOOTER_ROWS] = {47, 48, 50, 52};
     for (int32_t i = 0; i < PE_FOOTER_ROWS; ++i) EXPECT_EQ(footer[i].y, fy[i]);
     // Each page has its own footer descriptors.
-    std::vector<MixerLayoutRow> other;
+    std::vector<GuiRow> other;
     pe_footer_rows(1, other);
     EXPECT_NE(other[0].descriptor, footer[0].descriptor);
 }

@@ -160,15 +160,15 @@ protected:
     // The page as a shown window at cell (0, 0), drawn once.
     void build_window() {
         gui_window_init(&window, "POSTEFFECTS SET 2", 0, 0, 47, 53);
-        for (const MixerLayoutRow* r = pe_set2_table(); r->type != -1; ++r)
-            gui_window_add_widget(&window, r->x, r->y, r->descriptor, r->type);
+        for (const GuiRow* r = pe_set2_table(); r->type != -1; ++r)
+            gui_window_add(&window, *r);
         gui_window_register(&window);
         gui_window_show(&window);
         gui_refresh_windows();
     }
     template <typename Desc>
     static Desc* row_at(int32_t type, int32_t x, int32_t y) {
-        for (const MixerLayoutRow* r = pe_set2_table(); r->type != -1; ++r)
+        for (const GuiRow* r = pe_set2_table(); r->type != -1; ++r)
             if (r->type == type && r->x == x && r->y == y) return static_cast<Desc*>(r->descriptor);
         return nullptr;
     }
@@ -201,7 +201,7 @@ protected:
 }
 
 TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
-    const MixerLayoutRow* rows = pe_set2_table();
+    const GuiRow* rows = pe_set2_table();
     int32_t count = 0;
     while (rows[count].type != -1) ++count;
     ASSERT_EQ(count, PE_SET2_ROWS);
@@ -210,7 +210,7 @@ TEST_F(PeSet2, EveryRowBindsAFieldOfTheSetWithinWhatItsLinesKeep) {
     std::set<std::string> keys;
     std::set<std::ptrdiff_t> bytes;
     int32_t callbacks = 0;
-    for (const MixerLayoutRow* r = rows; r->type != -1; ++r) {
+    for (const GuiRow* r = rows; r->type != -1; ++r) {
         SCOPED_TRACE(::testing::Message() << "row (" << r->x << ", " << r->y << ") type " << r->type);
         ASSERT_NE(r->descriptor, nullptr);
         EXPECT_TRUE(r->x >= 0 && r->x < 47 && r->y >= 0 && r->y < 53);

@@ -126,11 +126,11 @@ TEST_F(PeSet3, EveryRowBindsAFieldOrCallbackWithinItsRange) {
     engine_hooks.mixer.fader_map_count = [] { return 3; };
     pe_set3_set_list_bounds(3, 4);
 
-    const MixerLayoutRow* rows = pe_set3_table();
+    const GuiRow* rows = pe_set3_table();
     int32_t count = 0;
     std::set<std::tuple<int32_t, int32_t>> cells;
     std::set<int32_t> gen_options;
-    for (const MixerLayoutRow* row = rows; row->type != -1; ++row, ++count) {
+    for (const GuiRow* row = rows; row->type != -1; ++row, ++count) {
         SCOPED_TRACE(::testing::Message() << "row " << count << " type " << row->type << " at (" << row->x
                                           << ", " << row->y << ")");
         ASSERT_NE(row->descriptor, nullptr);
@@ -255,9 +255,9 @@ TEST_F(PeSet3, EveryRowBindsAFieldOrCallbackWithinItsRange) {
 // Rows the page places by their own rules: the two generator blocks on generators 5 and 6,
 // both ranges of the shuffle field, the footer, and the list bounds.
 TEST_F(PeSet3, GeneratorBlocksFooterAndListBounds) {
-    const MixerLayoutRow* rows = pe_set3_table();
+    const GuiRow* rows = pe_set3_table();
     auto find = [rows](int32_t type, int32_t x, int32_t y) -> void* {
-        for (const MixerLayoutRow* r = rows; r->type != -1; ++r)
+        for (const GuiRow* r = rows; r->type != -1; ++r)
             if (r->type == type && r->x == x && r->y == y) return r->descriptor;
         return nullptr;
     };
@@ -412,8 +412,8 @@ TEST_F(PeSet3, PageWindowRoutesWheelAndButton) {
     pe_edit_block.block_swap_size = 100;
     GuiWindow window{};
     gui_window_init(&window, "POSTEFFECTS SET 3", 0, 0, 46, 54);
-    for (const MixerLayoutRow* row = pe_set3_table(); row->type != -1; ++row)
-        gui_window_add_widget(&window, row->x, row->y, row->descriptor, row->type);
+    for (const GuiRow* row = pe_set3_table(); row->type != -1; ++row)
+        gui_window_add(&window, *row);
     gui_window_register(&window);
     gui_window_prepare(&window);
     gui_window_show(&window);

@@ -121,8 +121,8 @@ TEST_F(PeWindows, AClickInAPageEditsTheEditedLayersSet) {
     pe_windows_build();
     for (int32_t pass = 0; pass < 2; ++pass) gui_refresh_windows();
     // The first switch of the page bound to a byte of the edit block.
-    const MixerLayoutRow* hit = nullptr;
-    for (const MixerLayoutRow* r = pe_set1_table(); r->type != -1; ++r) {
+    const GuiRow* hit = nullptr;
+    for (const GuiRow* r = pe_set1_table(); r->type != -1; ++r) {
         if (r->type != GUI_WIDGET_TOGGLE) continue;
         const auto* d = static_cast<const GuiToggleDesc*>(r->descriptor);
         const auto* b = reinterpret_cast<const uint8_t*>(&pe_edit_block);
@@ -142,7 +142,7 @@ TEST_F(PeWindows, AClickInAPageEditsTheEditedLayersSet) {
     EXPECT_NE(pe_test_save(1), pe_test_save(0)) << "the layer's saved lines carry the switch";
 
     // The position pad follows the screen the build saw.
-    for (const MixerLayoutRow* r = pe_set1_table(); r->type != -1; ++r)
+    for (const GuiRow* r = pe_set1_table(); r->type != -1; ++r)
         if (r->type == GUI_WIDGET_XY_PAD && r->x == 17 && r->y == 19) {
             const auto* pad = static_cast<const GuiXyPadDesc*>(r->descriptor);
             EXPECT_EQ(pad->x_max, 1279);
@@ -156,7 +156,7 @@ TEST_F(PeWindows, APictureAddedToTheCacheRaisesTheOverlayBound) {
     gui_install_hooks();
     pe_windows_build();
     const GuiIntDesc* overlay = nullptr;
-    for (const MixerLayoutRow* r = pe_set3_table(); r->type != -1; ++r)
+    for (const GuiRow* r = pe_set3_table(); r->type != -1; ++r)
         if (r->type == GUI_WIDGET_INT && r->x == 38 && r->y == 3) overlay = static_cast<const GuiIntDesc*>(r->descriptor);
     ASSERT_NE(overlay, nullptr);
     const int32_t before = overlay->max;

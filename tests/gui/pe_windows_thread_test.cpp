@@ -46,12 +46,12 @@ TEST_F(PeWindowsThread, PageEditsWhileAWorkerAppliesTheLayer) {
     });
     // Every switch of the page in turn, twice over (on, then off again), with the page redrawn
     // between the clicks; then the pipeline page and a drag of effect 0's box.
-    std::vector<const MixerLayoutRow*> switches;
-    for (const MixerLayoutRow* r = pe_set1_table(); r->type != -1; ++r)
+    std::vector<const GuiRow*> switches;
+    for (const GuiRow* r = pe_set1_table(); r->type != -1; ++r)
         if (r->type == GUI_WIDGET_TOGGLE) switches.push_back(r);
     ASSERT_FALSE(switches.empty());
     for (int32_t round = 0; round < 2; ++round)
-        for (const MixerLayoutRow* r : switches) {
+        for (const GuiRow* r : switches) {
             click(PAGE_X + 8 * r->x + 2, PAGE_Y + 8 * r->y + 3);
             gui_refresh_windows();
         }

@@ -503,7 +503,7 @@ TEST_F(SetupPages, TheReconnectClosesTheInputsAndOpensWhatIsListedThen) {
     EXPECT_EQ(setup_midi_available(), 1);
     EXPECT_EQ(std::string(setup_midi_in_item(1)).substr(0, 6), "second");
     const SetupOption* device = setup_option_find_in(setup_options_main.data(), "midi_control_device");
-    EXPECT_EQ(static_cast<const GuiFnChoiceDesc*>(device->value_desc)->count, 2);
+    EXPECT_EQ(static_cast<const GuiFnChoiceDesc*>(device->value_widget.descriptor)->count, 2);
 }
 
 TEST_F(SetupPages, LearnButtonTexts) {

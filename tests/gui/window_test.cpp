@@ -2,6 +2,7 @@
 // the hooks that bring the shell's events in.
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,63 @@ TEST(GuiDispatch, DescriptorSizesByType) {
         EXPECT_EQ(gui_widget_data_size(&w), c.size) << c.type;
     }
     static_assert(offsetof(Tabs, items) == sizeof(GuiPicTabsDesc));
+}
+
+// Every descriptor type added through the typed calls: its tag is its own (no two types share
+// one) and the kind that tag stands for copies exactly that record when a window is bound.
+template <typename Desc>
+void expect_typed_add(std::set<int32_t>& tags) {
+    static Desc record{};
+    GuiWindow window{};
+    const GuiWidget* widget = gui_window_add(&window, 1, 2, &record);
+    ASSERT_NE(widget, nullptr);
+    SCOPED_TRACE(widget->type);
+    EXPECT_TRUE(tags.insert(widget->type).second);
+    EXPECT_EQ(widget->descriptor, &record);
+    EXPECT_EQ(gui_widget_data_size(widget), int32_t(sizeof(Desc)));
+    const GuiRow row{3, 4, &record};
+    EXPECT_EQ(row.type, widget->type);
+    EXPECT_EQ(row.descriptor, &record);
+    gui_window_free_for_test(&window);
+}
+
+template <typename... Desc>
+void expect_typed_adds() {
+    std::set<int32_t> tags;
+    (expect_typed_add<Desc>(tags), ...);
+    EXPECT_EQ(tags.size(), size_t(GUI_WIDGET_TYPE_COUNT - 1));  // all but type 32, which has no record
+}
+
+static_assert(!GuiDescriptor<void> && !GuiDescriptor<int32_t> && !GuiDescriptor<GuiWidget>);
+
+TEST(GuiDispatch, TypedAddsTagEachRecordWithItsOwnKind) {
+    expect_typed_adds<GuiFaderDesc, GuiIntDesc, GuiRadioDesc, GuiButtonDesc, GuiChoiceDesc, GuiTextDesc,
+                      GuiTextFnDesc, GuiCanvasDesc, GuiPicTabsDesc, GuiButtonRowDesc, GuiSubwindowDesc,
+                      GuiPictureDesc, GuiMsgFnDesc, GuiColourDesc, GuiScopeDesc, GuiKnobDesc, GuiToggleDesc,
+                      GuiXyPadDesc, GuiKeySelectDesc, GuiSpinnerDesc, GuiInputFnDesc, GuiTextFieldDesc,
+                      GuiThumbGridDesc, GuiGetIntDesc, GuiGetChoiceDesc, GuiPicButtonsDesc, GuiDragStripDesc,
+                      GuiGetXyPadDesc, GuiFnChoiceDesc, GuiGetKnobDesc, GuiGenSourceDesc, GuiGetFaderDesc,
+                      GuiFmtIntDesc, GuiIndexChoiceDesc, GuiFloatDesc, GuiMenuBarDesc, GuiTimelineDesc,
+                      GuiTimeEditDesc, GuiFaderPairDesc, GuiIntPairDesc, GuiStatePairDesc>();
+}
+
+TEST(GuiDispatch, ARecordDeclaredWithItsItemsIsAddedAsItsHead) {
+    static GuiItems<GuiSpinnerDesc, GuiTextItem, 3> spinner{};
+    GuiWindow window{};
+    const GuiWidget* widget = gui_window_add(&window, 0, 0, &spinner);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->type, GUI_WIDGET_SPINNER);
+    EXPECT_EQ(widget->descriptor, &spinner.head);
+    const GuiRow rows[] = {{0, 1, &spinner}, {2, 3, &spinner.head}};
+    gui_window_add_rows(&window, rows);
+    int32_t n = 0;
+    for (const GuiWidget* w = window.widgets; w; w = w->next, ++n) {
+        EXPECT_EQ(w->type, GUI_WIDGET_SPINNER);
+        EXPECT_EQ(w->descriptor, &spinner.head);
+    }
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(window.widgets->next->next->x, 2);
+    gui_window_free_for_test(&window);
 }
 
 TEST_F(RoutingTest, TypesWithoutBehaviourGetNothing) {

@@ -73,12 +73,12 @@ void build_pages(ModuleCall& call) {
         page_reset(page);
         gui_window_init(&page, "PARTICLES", 0, 0, 0, 0);
         panel_frames[p] = panel_frame_descriptor();
-        gui_window_add_widget(&page, 0, 0, &panel_frames[p], GUI_WIDGET_CANVAS);
+        gui_window_add(&page, 0, 0, &panel_frames[p]);
         int32_t* levels[3] = {&particles_state.red, &particles_state.green, &particles_state.blue};
         const char* labels[3] = {"  r", "  g", "  b"};
         for (int k = 0; k < 3; ++k) {
             panel_faders[p][k] = page_fader(labels[k], 5, 0, 255, levels[k]);
-            gui_window_add_widget(&page, 1 + 6 * k, 0, &panel_faders[p][k], GUI_WIDGET_FADER);
+            gui_window_add(&page, 1 + 6 * k, 0, &panel_faders[p][k]);
         }
         gui_window_prepare(&page);
         gui_window_bind(&page);

@@ -279,7 +279,7 @@ int nadrel_source(int message, ModuleCall* call) {
             break;
         case MSG_GUI:
             gui_window_init(&nadrel_page, "BLACK", 0, 0, 0, 0);
-            gui_window_add_widget(&nadrel_page, 0, 0, &nadrel_page_frame, 7);
+            gui_window_add(&nadrel_page, 0, 0, &nadrel_page_frame);
             call->gui_page = &nadrel_page;
             gui_window_prepare(&nadrel_page);
             break;

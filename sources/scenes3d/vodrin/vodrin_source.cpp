@@ -160,24 +160,17 @@ GuiColourDesc pickers[3] = {colour_picker(vodrin_state.edit_colour[0]), colour_p
 void build_page(ModuleCall& call) {
     GuiWindow* w = &vodrin_page;
     gui_window_init(w, "BLACK", 0, 0, 0, 0);
-    gui_window_add_widget(w, 0, 0, &page_frame, GUI_WIDGET_CANVAS);
-    for (int i = 0; i < 6; ++i) gui_window_add_widget(w, 1 + 2 * i, 0, &sliders[i], GUI_WIDGET_GET_FADER);
-    gui_window_add_widget(w, 13, 5, &colour_spin, GUI_WIDGET_GET_INT);
-    gui_window_add_widget(w, 13, 6, &shade_spin, GUI_WIDGET_GET_INT);
-    gui_window_add_widget(w, 13, 8, &id_spin, GUI_WIDGET_GET_INT);
-    gui_window_add_widget(w, 13, 1, &editor_buttons, GUI_WIDGET_BUTTON_ROW);
-    gui_window_add_widget(w, 1, 10, &palette_spin, GUI_WIDGET_GET_INT);
-    gui_window_add_widget(w, 13, 3, &object_spin, GUI_WIDGET_GET_INT);
-    gui_window_add_widget(w, 21, 3, &item_spin, GUI_WIDGET_GET_INT);
-    gui_window_add_widget(w, 30, 7, &source_value, GUI_WIDGET_INT);
-    gui_window_add_widget(w, 38, 7, &target_value, GUI_WIDGET_INT);
-    gui_window_add_widget(w, 30, 9, &object_buttons, GUI_WIDGET_BUTTON_ROW);
-    gui_window_add_widget(w, 38, 3, &direction_choice, GUI_WIDGET_SPINNER);
-    gui_window_add_widget(w, 35, 5, &distance_value, GUI_WIDGET_INT);
-    gui_window_add_widget(w, 34, 14, &move_buttons, GUI_WIDGET_BUTTON_ROW);
-    gui_window_add_widget(w, 42, 12, &step_toggle, GUI_WIDGET_TOGGLE);
-    gui_window_add_widget(w, 37, 20, &scale_value, GUI_WIDGET_FLOAT);
-    for (int i = 0; i < 3; ++i) gui_window_add_widget(w, 1 + 6 * i, 12, &pickers[i], GUI_WIDGET_COLOUR);
+    gui_window_add(w, 0, 0, &page_frame);
+    for (int i = 0; i < 6; ++i) gui_window_add(w, 1 + 2 * i, 0, &sliders[i]);
+    const GuiRow rows[] = {
+        {13, 5, &colour_spin},    {13, 6, &shade_spin},       {13, 8, &id_spin},
+        {13, 1, &editor_buttons}, {1, 10, &palette_spin},     {13, 3, &object_spin},
+        {21, 3, &item_spin},      {30, 7, &source_value},     {38, 7, &target_value},
+        {30, 9, &object_buttons}, {38, 3, &direction_choice}, {35, 5, &distance_value},
+        {34, 14, &move_buttons},  {42, 12, &step_toggle},     {37, 20, &scale_value},
+    };
+    gui_window_add_rows(w, rows);
+    for (int i = 0; i < 3; ++i) gui_window_add(w, 1 + 6 * i, 12, &pickers[i]);
     call.gui_page = w;
     gui_window_prepare(w);
 }
