@@ -15,7 +15,7 @@
 #include "core/picture.h"
 #include "core/wide_clones.h"
 #include "gfx/tables.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 
 namespace {
 struct Bench {

@@ -12,11 +12,11 @@
 #include "core/engine.h"
 #include "core/picture.h"
 #include "gfx/tables.h"
+#include "kernels/sphere.h"
+#include "kernels/streaming.h"
+#include "kernels/textured.h"
+#include "kernels/vectorize.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/sphere.h"
-#include "posteffects/kernels/streaming.h"
-#include "posteffects/kernels/textured.h"
-#include "posteffects/kernels/vectorize.h"
 
 namespace {
 struct Size {

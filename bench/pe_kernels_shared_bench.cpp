@@ -13,8 +13,8 @@
 #include "core/picture.h"
 #include "core/wide_clones.h"
 #include "gfx/tables.h"
+#include "kernels/kernels.h"
 #include "mixer/mixer.h"
-#include "posteffects/kernels/kernels.h"
 #include "posteffects/posteffects.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "core/timing.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/tables.h"
+#include "kernels/kernels.h"
 #include "mixer/mixer_local.h"
-#include "posteffects/kernels/kernels.h"
 
 namespace {
 // Weight w(k) of a brightness sum k = b + g + r: (floor(k / 3) * a) / 255, 0..a.

@@ -11,9 +11,9 @@
 #include "gfx/mesh3d.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/raster.h"
+#include "kernels/kernels.h"
 #include "mixer/mixer_local.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/kernels.h"
 
 BlowParticle blow_particles[XF_BLOW_FACES];
 uint8_t block_move_dirs[XF_BLOW_COLS * XF_BLOW_ROWS];

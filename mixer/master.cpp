@@ -15,9 +15,9 @@
 #include "gfx/glshaders.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
+#include "kernels/kernels.h"
 #include "mixer/mixer_local.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/kernels.h"
 
 std::string (*mixer_timestamp)() = timestamp_text;
 

@@ -6,7 +6,7 @@
 
 #include "core/engine.h"
 #include "mixer/mixer.h"
-#include "posteffects/kernels/kernels1.h"  // the brightness curves
+#include "kernels/kernels1.h"  // the brightness curves
 
 // ---- colour stage tables (static data) ----
 extern const uint8_t palette_hue[256][3];  // red, green, blue around the colour wheel

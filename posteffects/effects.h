@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/registry.h"
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "posteffects/module.h"
 
 // The row bands of a kernel (PeRowBands) as pieces of the mixer's slices: on the idle render

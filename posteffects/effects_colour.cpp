@@ -9,12 +9,12 @@
 #include "core/engine.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/rowfill.h"
+#include "kernels/kernels.h"
+#include "kernels/kernels1.h"
+#include "kernels/streaming.h"
 #include "platform/crt_rand.h"
 #include "posteffects/effects.h"
 #include "posteffects/effects_colour.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
-#include "posteffects/kernels/streaming.h"
 
 PeDitherStore pe_dither_stores[PE_CHANNELS];
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "kernels/kernels.h"
+#include "kernels/streaming.h"
 #include "platform/crt_rand.h"
 #include "posteffects/effects.h"
 #include "posteffects/effects_colour.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/streaming.h"
 
 namespace {
 // ---- RASTER ----

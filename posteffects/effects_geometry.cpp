@@ -11,8 +11,8 @@
 #include "gfx/raster.h"
 #include "gfx/scale.h"
 #include "gfx/tables.h"
+#include "kernels/kernels.h"
 #include "posteffects/effects.h"
-#include "posteffects/kernels/kernels.h"
 #include "posteffects/module.h"
 
 namespace {

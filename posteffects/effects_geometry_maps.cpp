@@ -10,12 +10,12 @@
 #include "core/input.h"
 #include "core/memory.h"
 #include "gfx/pixel_ops.h"
+#include "kernels/kernels.h"
+#include "kernels/kernels1.h"
+#include "kernels/sphere.h"
 #include "mixer/mixer.h"
 #include "posteffects/effects.h"
 #include "posteffects/geometry.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
-#include "posteffects/kernels/sphere.h"
 #include "posteffects/load.h"
 
 int32_t* pe_lens_maps[PE_CHANNELS];

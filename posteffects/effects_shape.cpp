@@ -7,12 +7,12 @@
 #include "core/picture.h"
 #include "gfx/frame_ops.h"
 #include "gfx/histogram.h"
+#include "kernels/kernels.h"
+#include "kernels/kernels1.h"
+#include "kernels/sharpen.h"
+#include "kernels/streaming.h"
+#include "kernels/textured.h"
 #include "posteffects/effects.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
-#include "posteffects/kernels/sharpen.h"
-#include "posteffects/kernels/streaming.h"
-#include "posteffects/kernels/textured.h"
 #include "posteffects/module.h"
 
 int32_t pe_histo_tables[PE_CHANNELS][3 * 256];

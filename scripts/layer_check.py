@@ -19,7 +19,7 @@ LAYERS = [
     ["core"],
     ["data"],
     ["gfx", "script"],
-    ["posteffects/kernels"],
+    ["kernels"],
     ["mixer"],
     ["posteffects"],
     ["control"],
@@ -33,7 +33,7 @@ LAYERS = [
 RANK = {folder: row for row, folders in enumerate(LAYERS) for folder in folders}
 # Folders that make one library: they include each other freely.
 LIBRARY = {"gui/core": "velmora_gui_core", "gui/widgets": "velmora_gui_core"}
-# Longest first, so that posteffects/kernels wins over posteffects and gui/core over gui.
+# Longest first, so that kernels wins over posteffects and gui/core over gui.
 FOLDERS = sorted(RANK, key=len, reverse=True)
 
 # Third-party headers and the folders allowed to include them.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/engine.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 
 namespace {
 

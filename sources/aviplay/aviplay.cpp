@@ -19,9 +19,9 @@
 #include "gfx/frame_ops.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
+#include "kernels/kernels1.h"
 #include "platform/crt_rand.h"
 #include "platform/video_file.h"
-#include "posteffects/kernels/kernels1.h"
 #include "sources/aviplay/aviplay_panel.h"
 
 AviplayState aviplay_defaults;

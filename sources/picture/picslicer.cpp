@@ -15,7 +15,7 @@
 #include "gfx/blit.h"
 #include "gfx/image_cache.h"
 #include "gfx/pixel_ops.h"
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "sources/picture_pages.h"
 
 PicslicerState picslicer_block;

@@ -14,8 +14,8 @@
 #include "core/timing.h"
 #include "gfx/image_cache.h"
 #include "gfx/pixel_ops.h"
+#include "kernels/kernels.h"
 #include "mixer/mixer.h"
-#include "posteffects/kernels/kernels.h"
 #include "sources/picture_pages.h"
 
 RotozoomState rotozoom_block;

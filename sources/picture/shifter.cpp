@@ -16,7 +16,7 @@
 #include "data/picture.h"
 #include "gfx/frame_ops.h"
 #include "gfx/tables.h"
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "core/gui_shared.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"

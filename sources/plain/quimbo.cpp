@@ -22,8 +22,8 @@
 #include "gfx/scale.h"
 #include "mixer/mixer.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels.h"
+#include "kernels/kernels1.h"
 
 QuimboState quimbo_block;
 Picture quimbo_texture;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 
 namespace {
 

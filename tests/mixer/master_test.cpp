@@ -9,8 +9,8 @@
 
 #include "core/engine.h"
 #include "core/mixer_state.h"
+#include "kernels/kernels.h"
 #include "mixer/mixer_local.h"
-#include "posteffects/kernels/kernels.h"
 #include "tests/core/module_fixture.h"
 #include "tests/mixer/mixer_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

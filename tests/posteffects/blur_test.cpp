@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 
 namespace {
 // A screen of w x h with a work frame and scratch frame 0 of its own, both one row taller.

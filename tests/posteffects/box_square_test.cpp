@@ -6,7 +6,7 @@
 
 #include "core/memory.h"
 #include "gfx/resample.h"
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "screen_fixture.h"
 
 using BoxSquare = KernelScreen;

@@ -5,7 +5,7 @@
 
 #include "core/engine.h"
 #include "gfx/tables.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "kernels/streaming.h"
 #include "platform/crt_rand.h"
 #include "posteffects/effects_colour.h"
-#include "posteffects/kernels/streaming.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/effects_colour_fixture.h"
 #include "tests/posteffects/kernels1_pipeline.h"

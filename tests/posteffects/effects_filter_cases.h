@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "kernels/vectorize.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/vectorize.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/kernels1_pipeline.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "kernels/streaming.h"
 #include "posteffects/effects.h"
-#include "posteffects/kernels/streaming.h"
 #include "tests/posteffects/effects_filter_cases.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "gfx/scale.h"
 #include "gfx/tables.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/effects_geometry_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "kernels/textured.h"
 #include "posteffects/effects.h"
-#include "posteffects/kernels/textured.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/effects_rows.h"
 #include "tests/posteffects/effects_shape_cases.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/picture.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

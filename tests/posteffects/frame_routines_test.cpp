@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 
 namespace {
 std::vector<uint32_t> noise(size_t n, uint32_t seed = 99) {

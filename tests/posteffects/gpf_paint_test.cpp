@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "kernels/kernels1.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "posteffects/kernels/streaming.h"
+#include "kernels/streaming.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "core/slots.h"
 #include "gfx/resample.h"
 #include "core/log.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels.h"
+#include "kernels/kernels1.h"
 #include "posteffects/posteffects.h"
 #include "tests/posteffects/pe_fixture.h"
 

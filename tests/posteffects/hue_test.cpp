@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gfx/tables.h"
-#include "posteffects/kernels/streaming.h"
+#include "kernels/streaming.h"
 #include "screen_fixture.h"
 
 namespace {

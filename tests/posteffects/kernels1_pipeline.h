@@ -8,8 +8,8 @@
 #include "core/engine.h"
 #include "core/picture.h"
 #include "gfx/tables.h"
+#include "kernels/kernels1.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/kernels1.h"
 
 // The shared tables the load step builds, with a stand-in blend table and light.
 struct Kernels1Shared {

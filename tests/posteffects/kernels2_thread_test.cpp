@@ -7,10 +7,10 @@
 
 #include "core/engine.h"
 #include "core/picture.h"
+#include "kernels/streaming.h"
+#include "kernels/textured.h"
+#include "kernels/vectorize.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/streaming.h"
-#include "posteffects/kernels/textured.h"
-#include "posteffects/kernels/vectorize.h"
 
 namespace {
 constexpr int32_t W = 320, H = 240;

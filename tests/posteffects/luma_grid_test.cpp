@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "screen_fixture.h"
 
 using LumaGrid = KernelScreen;

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "screen_fixture.h"
 
 using LumaGridThreads = KernelScreen;

@@ -1,7 +1,7 @@
 // Modulo: ramp values read back through the remainders.
 #include <gtest/gtest.h>
 
-#include "posteffects/kernels/streaming.h"
+#include "kernels/streaming.h"
 #include "screen_fixture.h"
 
 namespace {

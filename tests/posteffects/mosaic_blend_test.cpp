@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

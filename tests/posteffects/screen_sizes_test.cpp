@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/picture.h"
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "screen_fixture.h"
 
 using ScreenSizes = KernelScreen;

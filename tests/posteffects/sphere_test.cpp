@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "posteffects/kernels/sphere.h"
+#include "kernels/sphere.h"
 #include "screen_fixture.h"
 
 namespace {

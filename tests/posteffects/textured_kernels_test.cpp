@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/picture.h"
-#include "posteffects/kernels/textured.h"
+#include "kernels/textured.h"
 #include "screen_fixture.h"
 
 namespace {

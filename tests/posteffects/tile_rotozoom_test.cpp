@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "kernels/kernels.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/kernels.h"
 
 namespace {
 std::vector<uint32_t> noise(size_t n, uint32_t seed = 5) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/tables.h"
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

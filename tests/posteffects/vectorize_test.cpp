@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "kernels/vectorize.h"
 #include "platform/crt_rand.h"
-#include "posteffects/kernels/vectorize.h"
 
 namespace {
 constexpr int32_t W = 320, H = 240;

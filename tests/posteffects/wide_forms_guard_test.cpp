@@ -20,9 +20,9 @@
 #include "core/engine.h"
 #include "core/wide_clones.h"
 #include "gfx/tables.h"
-#include "posteffects/kernels/kernels.h"
-#include "posteffects/kernels/kernels1.h"
-#include "posteffects/kernels/streaming.h"
+#include "kernels/kernels.h"
+#include "kernels/kernels1.h"
+#include "kernels/streaming.h"
 #include "tests/guard_pages.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "posteffects/kernels/kernels1.h"
+#include "kernels/kernels1.h"
 #include "tests/posteffects/screen_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "gfx/pixel_ops.h"
-#include "posteffects/kernels/kernels.h"
+#include "kernels/kernels.h"
 #include "sources/picture/rotozoom.h"
 #include "tests/sources/picture/slot_frame_fixture.h"
 
