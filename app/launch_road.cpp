@@ -22,9 +22,9 @@
 #include "core/slots.h"
 #include "core/timing.h"
 #include "gfx/gui_dirty.h"
-#include "gui/core/gui_core.h"
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
+#include "guikit/core/gui_core.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/gui_shared.h"
-#include "gui/core/grid.h"
+#include "guikit/core/grid.h"
 
 namespace {
 

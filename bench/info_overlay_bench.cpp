@@ -14,7 +14,7 @@
 #include "gfx/raster.h"
 #include "gui/panels/info_overlay.h"
 #include "gui/panels/upbar.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 namespace {
 

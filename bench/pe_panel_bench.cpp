@@ -6,11 +6,11 @@
 
 #include "core/gui_shared.h"
 #include "core/input.h"
-#include "gui/core/window.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/pe_pipeline.h"
 #include "gui/panels/pe_windows.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/window.h"
+#include "tests/guikit/core/test_screen.h"
 #include "tests/posteffects/pe_fixture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "gfx/gui_dirty.h"
-#include "gui/core/gui_core.h"
 #include "gui/setup/setup.h"
+#include "guikit/core/gui_core.h"
 
 namespace {
 // The generated font and launch picture as a pack in a temporary file; false when missing.

@@ -19,10 +19,10 @@
 #include "data/datapack_writer.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
-#include "gui/core/gui_core.h"
 #include "gui/setup/options.h"
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
+#include "guikit/core/gui_core.h"
 #include "platform/midi.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "core/input.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "gui/core/gui_core.h"
 #include "gui/gui.h"
 #include "gui/panels/vj_gui.h"
+#include "guikit/core/gui_core.h"
 
 namespace {
 std::vector<uint32_t> output;

@@ -4,12 +4,12 @@
 #include "core/hooks.h"
 #include "core/input.h"
 #include "core/slots.h"
-#include "gui/core/gui_core.h"
 #include "gui/gui.h"
 #include "gui/panels/info_overlay.h"
 #include "gui/panels/pe_windows.h"
 #include "gui/panels/presets.h"
 #include "gui/panels/viewbar.h"
+#include "guikit/core/gui_core.h"
 #include "mixer/mixer.h"
 
 namespace {

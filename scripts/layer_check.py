@@ -2,7 +2,7 @@
 """Fails on an include that runs up the layers of docs/ARCHITECTURE.md.
 
 A file in a folder may include its own folder and folders on a lower row; folders on one
-row do not include each other, unless they form one library (gui/core and gui/widgets).
+row do not include each other, unless they form one library (guikit/core and guikit/widgets).
 tests/<folder>/ counts as <folder>. The headers of SDL, libsndfile, FFTW, ALSA, JACK and
 FFmpeg belong to the platform layer alone.
 
@@ -24,7 +24,7 @@ LAYERS = [
     ["posteffects"],
     ["control"],
     ["show"],
-    ["gui/core", "gui/widgets"],
+    ["guikit/core", "guikit/widgets"],
     ["sources"],
     ["tools"],
     ["gui"],
@@ -32,8 +32,8 @@ LAYERS = [
 ]
 RANK = {folder: row for row, folders in enumerate(LAYERS) for folder in folders}
 # Folders that make one library: they include each other freely.
-LIBRARY = {"gui/core": "velmora_gui_core", "gui/widgets": "velmora_gui_core"}
-# Longest first, so that kernels wins over posteffects and gui/core over gui.
+LIBRARY = {"guikit/core": "velmora_gui_core", "guikit/widgets": "velmora_gui_core"}
+# Longest first, so that kernels wins over posteffects and guikit/core over gui.
 FOLDERS = sorted(RANK, key=len, reverse=True)
 
 # Third-party headers and the folders allowed to include them.

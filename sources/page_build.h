@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
-#include "gui/widgets/widgets.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
+#include "guikit/widgets/widgets.h"
 
 // A vertical fader of `width` x 8 cells over `value`.
 inline GuiFaderDesc page_fader(const char* label, uint8_t width, int32_t min, int32_t max, int32_t* value,

@@ -2,7 +2,7 @@
 #include "sources/panel_frame.h"
 
 #include "gfx/target.h"
-#include "gui/core/grid.h"
+#include "guikit/core/grid.h"
 
 void panel_frame_draw(int32_t x, int32_t y, GuiCanvasDesc*) {
     static const uint8_t black[3] = {0, 0, 0};

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 constexpr int32_t PANEL_FRAME_BOX_W = 374;   // pixels
 constexpr int32_t PANEL_FRAME_BOX_H = 187;

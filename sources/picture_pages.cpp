@@ -6,8 +6,8 @@
 #include "core/gui_shared.h"
 #include "core/slots.h"
 #include "gfx/scale.h"
-#include "gui/core/grid.h"
-#include "gui/widgets/fader_graphics.h"
+#include "guikit/core/grid.h"
+#include "guikit/widgets/fader_graphics.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 

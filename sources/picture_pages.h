@@ -7,8 +7,8 @@
 #include <deque>
 #include <string>
 
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 
 // The first colour of the tools' shared colour table; white until the tools install their
 // reader (k counts from 1).

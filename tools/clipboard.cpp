@@ -8,8 +8,8 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/timing.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/panel_frame.h"
 
 ClipboardStore clipboard_store{};

@@ -7,8 +7,8 @@
 #include <atomic>
 
 #include "data/picture.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/model3d/mk3d.h"
 #include "sources/panel_frame.h"
 

@@ -7,8 +7,8 @@
 #include "core/gui_shared.h"
 #include "core/mixer_state.h"
 #include "data/picture.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "posteffects/module.h"
 #include "sources/panel_frame.h"
 

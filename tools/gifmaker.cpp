@@ -19,8 +19,8 @@
 #include "core/timing.h"
 #include "data/gif.h"
 #include "gfx/frame_ops.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "platform/paths.h"
 #include "sources/panel_frame.h"
 

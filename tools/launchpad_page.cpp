@@ -1,8 +1,8 @@
 // The launchpad tool's page: see launchpad_page.h.
 #include "tools/launchpad_page.h"
 
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/panel_frame.h"
 #include "tools/launchpad.h"
 

@@ -10,8 +10,8 @@
 #include "gfx/frame_ops.h"
 #include "gfx/image_cache.h"
 #include "gfx/raster.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/panel_frame.h"
 
 MappingState mapping_state{};

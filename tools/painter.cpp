@@ -17,9 +17,9 @@
 #include "gfx/picture.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
-#include "gui/core/frame.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "mixer/mixer.h"
 #include "sources/panel_frame.h"
 

@@ -10,8 +10,8 @@
 #include "data/picture.h"
 #include "gfx/frame_ops.h"
 #include "gfx/glshaders.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 

@@ -9,10 +9,10 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/memory.h"
-#include "gui/core/frame.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 
 GuiWindow gui_about_window;
 

@@ -6,8 +6,8 @@
 #include "core/generator.h"
 #include "core/input.h"
 #include "core/mixer_state.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 
 GuiWindow info_line_window;
 

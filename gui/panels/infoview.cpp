@@ -18,8 +18,8 @@
 #include "gfx/histogram.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 
 GuiWindow infoview_window;
 int32_t infoview_page = 0;

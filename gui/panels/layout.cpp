@@ -2,9 +2,9 @@
 #include "gui/panels/layout.h"
 
 #include "core/gui_shared.h"
-#include "gui/core/frame.h"
-#include "gui/core/window.h"
 #include "gui/panels/source_pages.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/window.h"
 
 uint8_t presets_window_shown = 1;
 uint8_t timeline_window_shown = 1;

@@ -6,7 +6,7 @@
 
 #include "core/generator.h"
 #include "gui/panels/mixer_windows.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 using MixerCycle = GuiItems<GuiChoiceDesc, GuiTextItem, 2>;
 

@@ -15,8 +15,8 @@
 #include "data/picture.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/frame.h"
 #include "gui/panels/mixer_local.h"
+#include "guikit/core/frame.h"
 #include "mixer/mixer.h"
 
 GuiWindow mixer_windows[MIXER_WINDOWS];

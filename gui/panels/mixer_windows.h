@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/picture.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 
 enum : int32_t { MIXER_FADER1 = 0, MIXER_FADER2 = 1, MIXER_FADER3 = 2, MIXER_MASTER = 3, MIXER_ALL = 4 };
 constexpr int32_t MIXER_WINDOWS = 5;

@@ -11,9 +11,9 @@
 #include "gfx/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 #include "posteffects/module.h"
 
 GuiWindow* pe_layer_windows[PE_LAYER_COUNT] = {};

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 struct GuiWindow;
 

@@ -13,7 +13,7 @@
 
 #include "core/picture.h"
 #include "gui/panels/mixer_windows.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 constexpr int32_t COMBO_PAGE_ROWS = 17;
 

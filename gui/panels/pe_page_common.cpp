@@ -4,9 +4,9 @@
 #include <deque>
 
 #include "gfx/target.h"
-#include "gui/core/window.h"
 #include "gui/panels/mixer_local.h"
 #include "gui/panels/panel_focus.h"
+#include "guikit/core/window.h"
 #include "posteffects/module.h"
 
 namespace {

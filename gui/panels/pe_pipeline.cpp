@@ -10,10 +10,10 @@
 #include "core/log.h"
 #include "data/picture.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/pe_labels.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 #include "posteffects/module.h"
 
 PePipelineDrag pe_pipeline_drag = {-1, 0, 0};

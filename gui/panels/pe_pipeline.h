@@ -9,7 +9,7 @@
 
 #include "core/picture.h"
 #include "gui/panels/mixer_windows.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 // Diagram geometry, in pixels from the editor frame's origin.
 constexpr int32_t PE_PIPE_AREA_X = 8;    // box (x, y) sits at (AREA_X + x, AREA_Y + y)

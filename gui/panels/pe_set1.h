@@ -8,7 +8,7 @@
 
 #include "core/picture.h"
 #include "gui/panels/mixer_windows.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 constexpr int32_t PE_SET1_ROWS = 134;
 

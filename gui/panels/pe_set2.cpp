@@ -9,10 +9,10 @@
 #include "core/gui_shared.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/window.h"
 #include "gui/panels/mixer_local.h"
 #include "gui/panels/pe_page_common.h"
 #include "gui/panels/pe_pipeline.h"
+#include "guikit/core/window.h"
 #include "posteffects/module.h"
 
 Picture pe_set2_pic;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "gui/panels/mixer_windows.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 constexpr int32_t PE_SET3_ROWS = 149;
 

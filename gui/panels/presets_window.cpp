@@ -10,10 +10,10 @@
 #include "core/mixer_state.h"
 #include "data/picture.h"
 #include "gfx/target.h"
-#include "gui/core/frame.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
 #include "gui/panels/presets.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 #include "mixer/mixer.h"
 
 GuiWindow presets_window;

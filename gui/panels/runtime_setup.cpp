@@ -13,10 +13,10 @@
 #include "core/input.h"
 #include "core/mixer_state.h"
 #include "core/slots.h"
-#include "gui/core/frame.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "mixer/mixer.h"
 
 GuiWindow gui_runtime_setup_window;

@@ -2,8 +2,8 @@
 
 #include "control/commands.h"
 #include "core/gui_shared.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 
 GuiWindow* source_frame_windows[2][4] = {};
 GuiWindow* tool_frame_windows[2] = {};

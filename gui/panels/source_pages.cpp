@@ -11,9 +11,9 @@
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/timing.h"
-#include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
 #include "gui/panels/source_windows.h"
+#include "guikit/core/window.h"
 
 int32_t source_list_modules[SOURCE_LIST_MAX + 1] = {-1};
 int32_t tool_list_modules[SOURCE_LIST_MAX + 1] = {-1};

@@ -8,11 +8,11 @@
 #include "core/registry.h"
 #include "core/slots.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
 #include "gui/panels/source_pages.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 
 GuiWindow source_windows[2][4];
 GuiWindow tool_windows[2];

@@ -13,10 +13,10 @@
 #include "gfx/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/frame.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "posteffects/module.h"
 
 GuiWindow gui_structure_window;

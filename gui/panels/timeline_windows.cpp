@@ -8,11 +8,11 @@
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gfx/target.h"
-#include "gui/core/frame.h"
-#include "gui/core/window.h"
 #include "gui/panels/presets_window.h"
-#include "gui/widgets/time_timeline.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/time_timeline.h"
+#include "guikit/widgets/widget_types.h"
 
 GuiWindow timeline_window, timeline_preset_window;
 GuiWindow* timeline_preset_window_ptr = nullptr;

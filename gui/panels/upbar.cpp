@@ -15,13 +15,13 @@
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gfx/picture.h"
-#include "gui/core/frame.h"
+#include "guikit/core/frame.h"
 #include "gui/panels/about.h"
 #include "gui/panels/runtime_setup.h"
 #include "gui/panels/structure.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "mixer/mixer.h"
 
 GuiWindow upbar_window;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/picture.h"
-#include "gui/core/frame.h"
+#include "guikit/core/frame.h"
 
 struct GuiWindow;
 struct GuiPictureDesc;

@@ -11,8 +11,8 @@
 #include "gfx/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/frame.h"
-#include "gui/core/window.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/window.h"
 
 const uint8_t viewbar_tab_modes[VIEWBAR_TABS] = {0, 7, 5, 6, 1, 2, 3, 4, 8};
 const GuiPicTabsItem viewbar_tab_items[VIEWBAR_TABS] = {

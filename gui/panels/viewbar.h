@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/picture.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 struct GuiWindow;
 

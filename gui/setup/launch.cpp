@@ -8,11 +8,11 @@
 #include "core/memory.h"
 #include "core/timing.h"
 #include "data/picture.h"
-#include "gui/core/gui_core.h"
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/widgets/widget_types.h"
 
 GuiWindow setup_main_window;
 uint8_t setup_opt_fgpu = 1;

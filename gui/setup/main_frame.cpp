@@ -15,7 +15,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "control/midi_input.h"
 #include "core/gui_shared.h"
 #include "core/ini.h"

@@ -19,7 +19,7 @@
 #include "gui/setup/options.h"
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "platform/midi.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 // How a record's value is edited and written.
 enum SetupOptionKind : uint8_t {

@@ -17,11 +17,11 @@
 #include "core/text.h"
 #include "core/timing.h"
 #include "gfx/fonts.h"
-#include "gui/core/gui_core.h"
 #include "gui/setup/options.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/widgets/widget_types.h"
 #include "platform/midi.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the choice widgets keep their index in value's low byte");

@@ -13,7 +13,7 @@
 
 struct GuiWindow;
 struct SetupOption;
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 constexpr int SETUP_PAGES = 5;
 // The page frame: 958 x 630 pixels at the GUI's top left; the GUI picture the pages need.

@@ -14,12 +14,12 @@
 #include "data/picture.h"
 #include "gfx/picture.h"
 #include "gfx/fonts.h"
-#include "gui/core/gui_core.h"
+#include "guikit/core/gui_core.h"
 #include "gui/setup/options.h"
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 
 namespace {
 constexpr int32_t FIRST_ROW = 2;

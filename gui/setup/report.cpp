@@ -7,11 +7,11 @@
 #include "core/gui_shared.h"
 #include "data/files.h"
 #include "gfx/target.h"
-#include "gui/core/gui_core.h"
+#include "guikit/core/gui_core.h"
 #include "gui/setup/options.h"
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "platform/paths.h"
 #include "core/timing.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int AVIPLAY_PANEL_PAGES = 2;
 constexpr int AVIPLAY_PANEL_CELLS = 30;

@@ -17,7 +17,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr size_t CRYPTO_SVG_SIZE = 262144;  // bytes of each SVG text, terminator included
 constexpr int32_t CRYPTO_KEY_BYTES = 32;

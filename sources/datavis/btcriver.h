@@ -15,7 +15,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int32_t BTCRIVER_ROWS_MAX = 65536;
 constexpr int32_t BTCRIVER_FADE_SLOTS = 64;

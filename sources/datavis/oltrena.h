@@ -9,7 +9,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int OLTRENA_LAYERS = 6;
 constexpr int OLTRENA_STARS = 96;

@@ -16,7 +16,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int POEM_TABLE_SIZE = 128;
 constexpr int POEM_SLOTS = 4;           // source slots with a scratch picture each

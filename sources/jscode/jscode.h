@@ -15,7 +15,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "script/script.h"
 #include "sources/jscode/jscode_natives.h"
 

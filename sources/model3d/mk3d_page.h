@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/model3d/mk3d.h"
 
 enum Mk3dWidgetType : uint8_t { MK3D_FADER = 0, MK3D_INT_VALUE = 1, MK3D_BUTTON = 3, MK3D_FRAME = 7, MK3D_TOGGLE = 16 };

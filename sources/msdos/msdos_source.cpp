@@ -4,8 +4,8 @@
 
 #include "core/engine.h"
 #include "gfx/frame_ops.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/msdos/msdos.h"
 #include "sources/msdos/msdos_machine.h"
 #include "sources/page_build.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int CURVE_PATHS = 32;
 

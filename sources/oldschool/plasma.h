@@ -14,7 +14,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 struct PlasmaParams {
     float s1x, s2x;  // start phases of the two horizontal waves, radians

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 struct TrombelState {
     int32_t v1;           // 0..255, kept, not drawn

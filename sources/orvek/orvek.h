@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 struct OrvekState {
     int32_t fx;                  // scene number 0..255: adds fx x 30000 ms

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/picture/picture_frame.h"
 
 struct AlfapicState {

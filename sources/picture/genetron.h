@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/picture/picture_frame.h"
 
 constexpr int GENETRON_POINTS = 2048;  // 64 x 32, the largest grid

@@ -7,7 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/picture/picture_frame.h"
 
 constexpr int PICBLOCK_WORK_SIDE = 800;  // largest block side

@@ -26,7 +26,7 @@
 #include "data/picture.h"
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
-#include "gui/core/frame.h"
+#include "guikit/core/frame.h"
 #include "platform/crt_rand.h"
 #include "platform/paths.h"
 #include "sources/picture_pages.h"

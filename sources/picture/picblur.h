@@ -14,7 +14,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 struct InputEvent;
 struct GifRecord;  // the GIF codec's record (data/gif.h)

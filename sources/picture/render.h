@@ -6,7 +6,7 @@
 
 #include "core/registry.h"
 #include "core/picture.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 struct RenderState {
     int32_t skip_next;   // nonzero: the next render copies nothing (and clears this)

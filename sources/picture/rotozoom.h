@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/picture/picture_frame.h"
 
 struct RotozoomState {

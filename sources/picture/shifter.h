@@ -7,7 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 struct ShifterState {
     float pos_x, pos_y;        // drifting offset, kept within the screen

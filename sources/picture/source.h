@@ -5,7 +5,7 @@
 
 #include "core/registry.h"
 #include "core/picture.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 struct SourceState {
     int32_t source;  // the slot shown, 0..3 (the live frame of mixer channel 1..4)

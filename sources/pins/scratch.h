@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int32_t SCRATCH_PATHS = 24;
 constexpr int32_t SCRATCH_LINES = 12;

@@ -9,7 +9,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int BANNER_ENTRIES_MAX = 128;
 constexpr int BANNER_PATH_SIZE = 128;   // "banner\\" + file name, terminator included

@@ -6,7 +6,7 @@
 
 #include "core/input.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/param_rows.h"
 
 class PicturePage;

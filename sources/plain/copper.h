@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int32_t COPPER_BARS_MAX = 32;  // entries of the painter's colour table
 

@@ -7,7 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int SLIDER_KEY_CELLS = 40;
 constexpr const char* SLIDER_CELL_LABELS = "1234567890QWERTYUIOPASDFGHJKL?ZXCVBNM???";

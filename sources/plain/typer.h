@@ -7,7 +7,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int TYPER_LINE_SIZE = 50;  // bytes of each line buffer, terminator included
 

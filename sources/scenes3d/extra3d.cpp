@@ -11,7 +11,7 @@
 #include "core/memory.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "platform/crt_rand.h"
 #include "sources/panel_frame.h"
 

@@ -12,8 +12,8 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster.h"
 #include "gfx/render3d.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 

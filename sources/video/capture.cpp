@@ -26,7 +26,7 @@
 #include "gfx/pixel_ops.h"
 #include "gfx/resample.h"
 #include "gfx/scale.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "platform/crt_rand.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"

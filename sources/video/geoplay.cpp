@@ -15,7 +15,7 @@
 #include "data/files.h"
 #include "gfx/frame_ops.h"
 #include "gfx/raster.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 
 constexpr int STRINGS_ROWS = 5;
 constexpr int STRINGS_ROW_SIZE = 256;

@@ -18,7 +18,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 #include "sources/picture_pages.h"

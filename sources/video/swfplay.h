@@ -13,7 +13,7 @@
 #include "core/confman.h"
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int SWFPLAY_MOVIE_MAX = 260;
 constexpr size_t SWFPLAY_FILE_MAX = 260;  // the address, its end included

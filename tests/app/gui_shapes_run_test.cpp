@@ -21,10 +21,10 @@
 #include "core/slots.h"
 #include "gfx/bitmap_fonts.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/vj_gui.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 #include "tests/app/headless_engine_fixture.h"
 #include "tools-host/gui_shapes.h"
 

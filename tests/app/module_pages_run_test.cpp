@@ -19,14 +19,14 @@
 #include "core/registry.h"
 #include "core/slots.h"
 #include "gfx/image_cache.h"
-#include "gui/core/window.h"
 #include "gui/panels/source_pages.h"
+#include "guikit/core/window.h"
 #include "sources/picture/lumatron.h"
 #include "sources/picture/picslicer.h"
 #include "sources/picture/rotozoom.h"
 #include "sources/picture/shifter.h"
 #include "tests/app/headless_engine_fixture.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 constexpr int32_t WIDTH = 1280, HEIGHT = 720;  // shifter's maps are made at this size

@@ -15,12 +15,12 @@
 #include "core/ini.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gui/core/window.h"
 #include "gui/panels/source_pages.h"
+#include "guikit/core/window.h"
 #include "sources/picture/picblur.h"
 #include "sources/picture/render.h"
 #include "tests/app/headless_engine_fixture.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 constexpr int32_t RENDER_SLOT = 2, PICBLUR_SLOT = 3;  // both rendered by workers

@@ -11,11 +11,11 @@
 #include "core/gui_shared.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 constexpr int ROW = 23;  // the fixture's mock module

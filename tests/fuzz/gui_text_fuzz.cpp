@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "gui/core/grid.h"
+#include "guikit/core/grid.h"
 
 namespace {
 constexpr int32_t COLS = 20, ROWS = 6;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/registry.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/picture/alfapic.h"
 #include "sources/picture/genetron.h"
 #include "sources/picture/lumatron.h"
@@ -29,7 +29,7 @@
 #include "sources/picture/shifter.h"
 #include "sources/picture/source.h"
 #include "sources/picture/twister.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 constexpr ModuleProc procs[] = {noise_source,    picliner_source, picblur_source,   picblock_source, picmaze_source,

@@ -11,9 +11,9 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/slots.h"
-#include "gui/core/gui_core.h"
 #include "gui/gui.h"
 #include "gui/panels/vj_gui.h"
+#include "guikit/core/gui_core.h"
 
 namespace {
 constexpr size_t EVENT_BYTES = 6;

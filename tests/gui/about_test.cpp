@@ -10,11 +10,11 @@
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/memory.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
 #include "gui/panels/upbar.h"
-#include "gui/widgets/widget_types.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

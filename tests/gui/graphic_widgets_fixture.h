@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/input.h"
-#include "gui/widgets/graphic.h"
-#include "gui/widgets/widgets.h"
+#include "guikit/widgets/graphic.h"
+#include "guikit/widgets/widgets.h"
 #include "tests/gui/gui_fixture.h"
 
 class GraphicWidgetsTest : public GuiTest {

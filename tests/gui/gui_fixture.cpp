@@ -6,7 +6,7 @@
 #include "core/timing.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
-#include "gui/widgets/widgets.h"
+#include "guikit/widgets/widgets.h"
 
 namespace {
 uint8_t font[2048];

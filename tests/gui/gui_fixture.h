@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/core/gui_core.h"
+#include "guikit/core/gui_core.h"
 
 // Glyphs of the test font: 'X' is all set, glyph 1 is one pixel at the top left, every
 // other glyph is blank (so its cell shows only the background colour).

@@ -10,9 +10,9 @@
 
 #include "core/generator.h"
 #include "core/input.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "data/picture.h"
 #include "gfx/fonts.h"
 #include "gfx/picture.h"
-#include "gui/core/window.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/window.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

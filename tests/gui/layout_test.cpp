@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/gui_shared.h"
-#include "gui/core/frame.h"
 #include "gui/panels/source_pages.h"
+#include "guikit/core/frame.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "data/tga.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/frame.h"
+#include "guikit/core/frame.h"
 #include "mixer/mixer.h"
 #include "tests/control/commands_fixture.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

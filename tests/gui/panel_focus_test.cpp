@@ -6,10 +6,10 @@
 
 #include "core/gui_shared.h"
 #include "core/slots.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 #include "gui/panels/slot_frames.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "core/hooks.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"

@@ -13,9 +13,9 @@
 #include "core/log.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
 #include "gui/panels/pe_labels.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 #include "posteffects/module.h"
 #include "tests/gui/gui_fixture.h"
 

@@ -13,13 +13,13 @@
 #include "core/gui_shared.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/window.h"
 #include "gui/panels/pe_page_common.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "posteffects/lines.h"
 #include "posteffects/load.h"
 #include "posteffects/module.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "core/slots.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/window.h"
 #include "gui/panels/mixer_local.h"
 #include "gui/panels/pe_pipeline.h"
+#include "guikit/core/window.h"
 #include "posteffects/lines.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "core/hooks.h"
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
-#include "gui/core/window.h"
 #include "gui/panels/pe_pipeline.h"
 #include "gui/panels/pe_set1.h"
+#include "guikit/core/window.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos.h"
 #include "posteffects/lines.h"
 #include "posteffects/module.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

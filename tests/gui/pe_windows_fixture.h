@@ -7,11 +7,11 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/input.h"
-#include "gui/core/window.h"
 #include "gui/panels/pe_windows.h"
+#include "guikit/core/window.h"
 #include "posteffects/module.h"
-#include "tests/gui/core/test_screen.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/guikit/core/test_screen.h"
 #include "tests/posteffects/pe_fixture.h"
 
 class PeWindowsTest : public GuiTest {

@@ -15,11 +15,11 @@
 #include "core/mixer_state.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
-#include "gui/core/gui_core.h"
 #include "gui/panels/presets.h"
+#include "guikit/core/gui_core.h"
 #include "mixer/mixer.h"
 #include "tests/control/commands_fixture.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

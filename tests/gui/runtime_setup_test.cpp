@@ -18,12 +18,12 @@
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gui/core/frame.h"
-#include "gui/core/window.h"
+#include "guikit/core/frame.h"
+#include "guikit/core/window.h"
 #include "mixer/mixer.h"
 #include "platform/midi.h"
 #include "tests/core/module_fixture.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 constexpr int A = 14, B = 20, C = 23, D = 24;  // rows the mocks take

@@ -18,11 +18,11 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "gfx/gui_dirty.h"
-#include "gui/core/gui_core.h"
 #include "gui/gui.h"
 #include "gui/setup/options.h"
 #include "gui/setup/setup.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/widgets/widget_types.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include "core/memory.h"
 #include "gfx/resample.h"
 #include "gfx/target.h"
-#include "gui/core/shrink.h"
+#include "guikit/core/shrink.h"
 #include "tests/gui/graphic_widgets_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/gui_shared.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "core/ini.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gui/core/window.h"
 #include "gui/panels/source_pages.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/picture/rotozoom.h"
 #include "tests/core/module_fixture.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "core/log.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
+#include "guikit/core/window.h"
 
 namespace {
 

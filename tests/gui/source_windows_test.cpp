@@ -12,10 +12,10 @@
 #include "core/gui_shared.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gui/core/window.h"
 #include "gui/panels/slot_frames.h"
 #include "gui/panels/source_pages.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {

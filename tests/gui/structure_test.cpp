@@ -13,8 +13,8 @@
 #include "core/mixer_state.h"
 #include "core/slots.h"
 #include "gfx/target.h"
-#include "gui/core/window.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/window.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 constexpr uint32_t BACK = 0x202020;

@@ -12,12 +12,12 @@
 #include "core/ini.h"
 #include "data/datapack.h"
 #include "data/picture.h"
-#include "gui/core/window.h"
 #include "gui/panels/presets_window.h"
 #include "gui/panels/timeline_windows.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "tests/control/show_cues.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

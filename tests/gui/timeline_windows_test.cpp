@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "control/timeline.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

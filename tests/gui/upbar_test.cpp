@@ -15,10 +15,10 @@
 #include "core/slots.h"
 #include "core/timing.h"
 #include "gfx/picture.h"
-#include "gui/core/grid.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "core/gui_shared.h"
 #include "core/hooks.h"
 #include "core/input.h"
-#include "gui/core/frame.h"
 #include "gui/gui.h"
+#include "guikit/core/frame.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {

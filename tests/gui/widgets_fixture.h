@@ -12,9 +12,9 @@
 #include "core/input.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
-#include "gui/core/gui_core.h"
-#include "gui/widgets/widgets.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/widgets/widgets.h"
+#include "tests/guikit/core/test_screen.h"
 
 class WidgetsTest : public ::testing::Test {
 protected:

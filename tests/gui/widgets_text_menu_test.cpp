@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/widgets/text_field_menu.h"
+#include "guikit/widgets/text_field_menu.h"
 #include "widgets_fixture.h"
 
 namespace {

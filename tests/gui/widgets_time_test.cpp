@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx/picture.h"
-#include "gui/widgets/time_timeline.h"
+#include "guikit/widgets/time_timeline.h"
 #include "widgets_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/hooks.h"
 #include "core/input.h"
 #include "gui/gui.h"
-#include "gui/widgets/widgets.h"
+#include "guikit/widgets/widgets.h"
 #include "mixer/mixer.h"
 #include "tests/gui/gui_fixture.h"
 

@@ -36,9 +36,9 @@ class LayerCheck(unittest.TestCase):
             ("mixer/fft.cpp", "#include <fftw3.h>\n", "FFTW header"),
             ("control/midi.cpp", "#include <alsa/asoundlib.h>\n", "ALSA header"),
             ("data/sound.cpp", "#include <sndfile.h>\n", "libsndfile header"),
-            ("gui/core/window.cpp", '#include "sources/sources.h"\n', "higher layer sources/"),
-            ("gui/widgets/buttons.cpp", '#include "gui/gui.h"\n', "higher layer gui/"),
-            ("control/osc.cpp", '#include "gui/core/grid.h"\n', "higher layer gui/core/"),
+            ("guikit/core/window.cpp", '#include "sources/sources.h"\n', "higher layer sources/"),
+            ("guikit/widgets/buttons.cpp", '#include "gui/gui.h"\n', "higher layer gui/"),
+            ("control/osc.cpp", '#include "guikit/core/grid.h"\n', "higher layer guikit/core/"),
         ]
         for path, text, message in cases:
             with self.subTest(path=path, include=text.strip()):
@@ -58,10 +58,10 @@ class LayerCheck(unittest.TestCase):
             "tests/mixer/slot_frame_test.cpp": '#include "tests/core/module_fixture.h"\n#include <vector>\n',
             "tools-host/packwriter.cpp": '#include "data/datapack_writer.h"\n',
             "gfx/glshaders_gl.cpp": '#include "platform/gl.h"\n',
-            "gui/core/window.cpp": '#include "gui/widgets/widgets.h"\n#include "control/control.h"\n',
-            "gui/widgets/dispatch.cpp": '#include "gui/core/window.h"\n',
-            "sources/picture/picwave.cpp": '#include "gui/core/gui_core.h"\n',
-            "gui/hooks.cpp": '#include "gui/core/gui_core.h"\n',
+            "guikit/core/window.cpp": '#include "guikit/widgets/widgets.h"\n#include "control/control.h"\n',
+            "guikit/widgets/dispatch.cpp": '#include "guikit/core/window.h"\n',
+            "sources/picture/picwave.cpp": '#include "guikit/core/gui_core.h"\n',
+            "gui/hooks.cpp": '#include "guikit/core/gui_core.h"\n',
         })
         self.assertEqual(code, 0, out)
 

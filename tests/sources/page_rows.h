@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/picture_pages.h"
 
 struct PageRow {

@@ -7,7 +7,7 @@
 
 #include "core/input.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
+#include "guikit/core/grid.h"
 
 namespace {
 

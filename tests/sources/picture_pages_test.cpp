@@ -7,7 +7,7 @@
 #include "core/engine.h"
 #include "data/picture.h"
 #include "core/gui_shared.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "core/timing.h"
 #include "mixer/mixer.h"
 #include "sources/picture/alfapic.h"

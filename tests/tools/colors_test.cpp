@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/model3d/mk3d.h"
 #include "sources/model3d/mk3d_page.h"
 #include "sources/picture_pages.h"

@@ -9,8 +9,8 @@
 #include "core/generator.h"
 #include "core/gui_shared.h"
 #include "core/mixer_state.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "posteffects/module.h"
 #include "tools/generators.h"
 

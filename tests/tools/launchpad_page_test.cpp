@@ -14,9 +14,9 @@
 #include "core/timing.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/target.h"
-#include "gui/core/gui_core.h"
-#include "gui/widgets/widgets.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/widgets/widgets.h"
+#include "tests/guikit/core/test_screen.h"
 #include "tools/launchpad.h"
 
 namespace {

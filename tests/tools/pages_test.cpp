@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "tests/core/module_fixture.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"

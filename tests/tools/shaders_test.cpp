@@ -14,7 +14,7 @@
 #include "core/input.h"
 #include "core/memory.h"
 #include "gfx/glshaders.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "tests/core/module_fixture.h"
 
 namespace {

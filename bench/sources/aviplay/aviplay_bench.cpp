@@ -20,7 +20,7 @@
 #include "gfx/scale.h"
 #include "gfx/tables.h"
 #include "gfx/target.h"
-#include "gui/core/gui_core.h"
+#include "guikit/core/gui_core.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/aviplay/aviplay_panel.h"
 #include "tools-host/aviclipwriter.h"

@@ -16,7 +16,7 @@
 #include "core/registry.h"
 #include "gfx/matrix.h"
 #include "gfx/model3d.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 
 constexpr int32_t LOGO_MAX_CIRCLES = 131072;
 constexpr uint32_t LOGO_PACK_SEED = 13623;

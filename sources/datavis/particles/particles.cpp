@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "core/timing.h"
 #include "data/picture.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "mixer/mixer.h"
 #include "platform/crt_rand.h"
 #include "sources/page_build.h"

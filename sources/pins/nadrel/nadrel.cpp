@@ -10,7 +10,7 @@
 
 #include "core/text.h"
 #include "core/timing.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/panel_frame.h"
 
 NadrelState nadrel_state;

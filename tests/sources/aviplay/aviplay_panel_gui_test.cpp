@@ -21,12 +21,12 @@
 #include "gfx/scale.h"
 #include "gfx/tables.h"
 #include "gfx/target.h"
-#include "gui/core/grid.h"
-#include "gui/core/gui_core.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/aviplay/aviplay_panel.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 #include "tests/sources/aviplay/aviplay_fixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "gfx/target.h"
-#include "gui/core/gui_core.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
-#include "tests/gui/core/test_screen.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
+#include "tests/guikit/core/test_screen.h"
 #include "tests/sources/crypto/crypto_fixture.h"
 #include "tests/sources/page_rows.h"
 

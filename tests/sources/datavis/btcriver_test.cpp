@@ -10,7 +10,7 @@
 #include "core/input.h"
 #include "core/memory.h"
 #include "core/timing.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "data/datapack.h"
 #include "platform/midi.h"
 #include "sources/page_build.h"

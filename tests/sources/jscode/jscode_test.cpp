@@ -20,7 +20,7 @@
 #include "core/mixer_state.h"
 #include "core/timing.h"
 #include "gfx/raster.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "mixer/mixer.h"
 #include "sources/jscode/jscode.h"
 #include "sources/jscode/jscode_editor.h"

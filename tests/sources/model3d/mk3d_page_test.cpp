@@ -9,7 +9,7 @@
 
 #include "data/picture.h"
 #include "gfx/image_cache.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/model3d/mk3d_page.h"
 #include "sources/page_build.h"
 #include "tests/gfx/gfx_fixture.h"

@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "core/timing.h"
 #include "data/picture.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "platform/crt_rand.h"
 #include "sources/pins/nadrel/nadrel.h"
 #include "tests/gfx/gfx_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "platform/crt_rand.h"
 #include "sources/page_build.h"
 #include "sources/pins/scratch.h"

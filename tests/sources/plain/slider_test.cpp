@@ -22,16 +22,16 @@
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
 #include "gfx/tables.h"
-#include "gui/core/grid.h"
-#include "gui/core/gui_core.h"
-#include "gui/core/window.h"
+#include "guikit/core/grid.h"
+#include "guikit/core/gui_core.h"
+#include "guikit/core/window.h"
 #include "sources/page_build.h"
 #include "sources/plain/slider.h"
 #include "sources/plain/slider_page.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
-#include "tests/gui/core/test_screen.h"
+#include "tests/guikit/core/test_screen.h"
 
 namespace {
 constexpr uint32_t RED = 0xFF0000u, GREEN = 0x00FF00u, BLUE = 0x0000FFu;

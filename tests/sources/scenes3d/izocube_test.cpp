@@ -7,7 +7,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "gui/core/window.h"
+#include "guikit/core/window.h"
 #include "sources/scenes3d/isobox.h"
 #include "sources/scenes3d/izocube.h"
 #include "sources/page_build.h"

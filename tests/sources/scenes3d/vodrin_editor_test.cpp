@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/page_build.h"
 #include "tests/sources/scenes3d/vodrin_fixture.h"
 

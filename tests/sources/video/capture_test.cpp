@@ -19,8 +19,8 @@
 #include "core/timing.h"
 #include "data/capture.h"
 #include "gfx/image_cache.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widget_types.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "sources/video/capture.h"
 #include "tests/sources/picture_fixture.h"
 
