@@ -30,7 +30,7 @@
 #include "core/registry.h"
 #include "gui/panels/vj_gui.h"
 #include "core/slots.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "platform/window.h"
 #include "show/show.h"
 

@@ -17,7 +17,7 @@
 #include "core/input.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

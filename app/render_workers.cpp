@@ -27,7 +27,7 @@
 #include "core/mixer_state.h"
 #include "core/slots.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "mixer/mixer.h"
 #include "posteffects/module.h"
 

@@ -17,7 +17,7 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/log.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "platform/window.h"
 
 float average_fps(float sum, int32_t frames) {

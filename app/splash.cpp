@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/picture.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "platform/window.h"
 
 Splash splash;

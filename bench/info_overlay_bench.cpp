@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "gfx/picture.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gui/panels/info_overlay.h"
 #include "gui/panels/upbar.h"
 #include "guikit/widgets/widget_types.h"

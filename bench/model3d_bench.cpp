@@ -14,8 +14,8 @@
 #include "core/engine.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "gfx/raster.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
+#include "gfx/raster/raster.h"
 #include "tools-host/modelwriter.h"
 
 namespace {

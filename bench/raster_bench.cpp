@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/slots.h"
 #include "data/gif.h"
 #include "gfx/picture.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/tables.h"
 #include "tests/gfx/blend_stand_in.h"
 #include "tools/gifmaker.h"

@@ -15,7 +15,7 @@
 #include "core/mixer_state.h"
 #include "core/slots.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "mixer/mixer.h"
 
 int32_t state_browser_index = 0;

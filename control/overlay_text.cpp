@@ -7,7 +7,7 @@
 #include "control/records.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 
 namespace {
 constexpr int32_t COLUMN_BOTTOM_Y = 400, HEADER_Y = 416, LINE_STEP = 8;

@@ -13,7 +13,7 @@
 #include "core/slots.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 
 ModuleInstrument module_instruments[MODULE_INSTRUMENT_COUNT];
 

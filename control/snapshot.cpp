@@ -21,7 +21,7 @@
 #include "core/slots.h"
 #include "data/files.h"
 #include "data/tga.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "gfx/resample.h"
 #include "platform/paths.h"
 

@@ -12,7 +12,7 @@
 #include "core/textreader.h"
 #include "core/timing.h"
 #include "data/files.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "platform/crt_rand.h"
 #include "platform/paths.h"
 

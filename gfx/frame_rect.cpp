@@ -1,6 +1,6 @@
 // Rectangle outlines: four lines of the rasterizer.
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 
 void gfx_rect(uint32_t* frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* rgb) {
     draw_line(frame, x1, y1, x2, y1, rgb);

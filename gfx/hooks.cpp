@@ -2,8 +2,8 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "gfx/gfx.h"
-#include "gfx/glshaders.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
+#include "gfx/shaders/glshaders.h"
 
 namespace {
 

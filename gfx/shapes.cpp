@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/engine.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
 

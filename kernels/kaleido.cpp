@@ -4,8 +4,8 @@
 
 #include "core/engine.h"
 #include "core/picture.h"
-#include "gfx/mesh3d.h"
-#include "gfx/raster.h"
+#include "gfx/model3d/mesh3d.h"
+#include "gfx/raster/raster.h"
 #include "kernels/textured.h"
 
 namespace {

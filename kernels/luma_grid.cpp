@@ -1,7 +1,7 @@
 // Luma displacement grid: a wire mesh whose points the picture's brightness pushes around.
 #include "core/engine.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "kernels/kernels.h"
 
 namespace {

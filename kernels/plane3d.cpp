@@ -3,8 +3,8 @@
 
 #include "core/engine.h"
 #include "core/picture.h"
-#include "gfx/mesh3d.h"
-#include "gfx/raster.h"
+#include "gfx/model3d/mesh3d.h"
+#include "gfx/raster/raster.h"
 #include "kernels/textured.h"
 
 void pe_3dplane(uint32_t* dst, int32_t channel, const Picture* texture, float angle_x, float angle_y, float angle_z,

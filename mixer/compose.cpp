@@ -9,7 +9,7 @@
 #include "core/registry.h"
 #include "core/slots.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "mixer/mixer_local.h"
 
 namespace {

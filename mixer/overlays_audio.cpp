@@ -7,8 +7,8 @@
 #include "core/engine.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "gfx/shapes.h"
 #include "mixer/mixer_local.h"
 

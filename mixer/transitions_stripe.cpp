@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "mixer/transitions_local.h"
 #include "platform/crt_rand.h"
 

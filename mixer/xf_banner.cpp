@@ -4,8 +4,8 @@
 
 #include "gfx/blit.h"
 #include "gfx/curves.h"
-#include "gfx/mesh3d.h"
-#include "gfx/raster.h"
+#include "gfx/model3d/mesh3d.h"
+#include "gfx/raster/raster.h"
 #include "mixer/mixer_local.h"
 
 namespace {

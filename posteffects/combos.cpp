@@ -17,7 +17,7 @@
 #include "core/textreader.h"
 #include "data/files.h"
 #include "data/picture.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/image_cache.h"
 #include "posteffects/module.h"

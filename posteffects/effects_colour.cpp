@@ -8,7 +8,7 @@
 
 #include "core/engine.h"
 #include "gfx/pixel_ops.h"
-#include "gfx/rowfill.h"
+#include "gfx/raster/rowfill.h"
 #include "kernels/kernels.h"
 #include "kernels/kernels1.h"
 #include "kernels/streaming.h"

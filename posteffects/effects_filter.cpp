@@ -5,8 +5,8 @@
 
 #include "core/engine.h"
 #include "gfx/frame_ops.h"
-#include "gfx/mesh3d.h"
-#include "gfx/raster.h"
+#include "gfx/model3d/mesh3d.h"
+#include "gfx/raster/raster.h"
 #include "kernels/kernels1.h"
 #include "kernels/streaming.h"
 #include "kernels/vectorize.h"

@@ -10,7 +10,7 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/log.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "posteffects/combos.h"
 #include "posteffects/effects.h"
 #include "core/slots.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes gfx/fontdata/bitmap_fonts.cpp, the six built-in bitmap fonts.
+"""Writes gfx/fonts/fontdata/bitmap_fonts.cpp, the six built-in bitmap fonts.
 
 Fonts 0 and 1 (6 x 6) are drawn below by hand. Fonts 2, 4 and 5 are the code page 437
 character set taken from the VGA console fonts of Debian's console-setup-linux package
@@ -279,7 +279,7 @@ def main():
         out.write("// The six built-in bitmap fonts. Written by scripts/make_bitmap_fonts.py: the 6 x 6 fonts\n")
         out.write("// drawn by hand, the code page 437 fonts from the public-domain VGA console fonts of\n")
         out.write("// Debian's console-setup-linux. Edit the script, not this file.\n")
-        out.write('#include "gfx/bitmap_fonts.h"\n\n')
+        out.write('#include "gfx/fonts/bitmap_fonts.h"\n\n')
         out.write("const BitmapFont bitmap_fonts[BITMAP_FONT_COUNT] = {\n")
         for (w, h, rb, prop, first, last, table, data, what) in fonts:
             assert len(data) <= DATA_BYTES

@@ -36,7 +36,7 @@
 #include <vector>
 // clang-format off
 #include <jpeglib.h>
-#include "gfx/bitmap_fonts.h"
+#include "gfx/fonts/bitmap_fonts.h"
 #include <zlib.h>
 // clang-format on
 

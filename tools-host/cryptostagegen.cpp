@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/bitmap_fonts.h"
+#include "gfx/fonts/bitmap_fonts.h"
 #include "tools-host/png_writer.h"
 
 namespace {

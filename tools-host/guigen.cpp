@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "data/tga.h"
-#include "gfx/bitmap_fonts.h"
+#include "gfx/fonts/bitmap_fonts.h"
 #include "tools-host/gui_shapes.h"
 
 namespace {

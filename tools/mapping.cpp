@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "gfx/frame_ops.h"
 #include "gfx/image_cache.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
 #include "sources/panel_frame.h"

@@ -6,7 +6,7 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gfx/mesh3d.h"
+#include "gfx/model3d/mesh3d.h"
 
 struct GuiWindow;
 

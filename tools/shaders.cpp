@@ -9,7 +9,7 @@
 #include "core/memory.h"
 #include "data/picture.h"
 #include "gfx/frame_ops.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
 #include "sources/page_build.h"

@@ -17,8 +17,8 @@
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gfx/blit.h"
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "mixer/mixer.h"
 
 std::array<uint8_t, INFO_FPS_HISTORY> fps_history{};

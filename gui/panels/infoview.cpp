@@ -14,7 +14,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "data/picture.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/histogram.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"

@@ -8,7 +8,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/slots.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "gui/panels/slot_frames.h"

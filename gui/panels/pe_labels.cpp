@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "posteffects/module.h"
 

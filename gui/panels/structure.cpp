@@ -10,7 +10,7 @@
 #include "core/mixer_state.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "guikit/core/frame.h"

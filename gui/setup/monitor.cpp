@@ -12,7 +12,7 @@
 #include "core/gui_shared.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "data/picture.h"

@@ -16,7 +16,7 @@
 #include "core/memory.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gui/setup/options.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"

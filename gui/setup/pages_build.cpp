@@ -13,7 +13,7 @@
 #include "core/timing.h"
 #include "data/picture.h"
 #include "gfx/picture.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "guikit/core/gui_core.h"
 #include "gui/setup/options.h"
 #include "gui/setup/pages.h"

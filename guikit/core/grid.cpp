@@ -15,7 +15,7 @@
 #include "data/picture.h"
 #include "gfx/gui_dirty.h"
 #include "gfx/picture.h"
-#include "gfx/rowfill.h"
+#include "gfx/raster/rowfill.h"
 #include "gfx/target.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/gui_shared.h"
 #include "core/input.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/target.h"
 #include "guikit/core/frame.h"

@@ -12,7 +12,7 @@
 #include "core/slots.h"
 #include "core/timing.h"
 #include "data/picture.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "gfx/target.h"

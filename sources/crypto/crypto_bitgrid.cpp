@@ -6,7 +6,7 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/shapes.h"
 #include "sources/crypto/crypto_outline.h"
 

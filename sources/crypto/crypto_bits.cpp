@@ -4,7 +4,7 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto_figures.h"

@@ -1,5 +1,5 @@
 // Colour sequences drawn as columns of boxes, random look-alike columns and the puzzle board.
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto_seq.h"

@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/files.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
 #include "platform/crt_rand.h"
 
 // 0.381966 and 0.618034 as their decimal constants in single precision.

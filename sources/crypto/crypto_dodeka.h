@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gfx/model3d.h"
+#include "gfx/model3d/model3d.h"
 #include "sources/crypto/crypto.h"
 
 constexpr int32_t DODEKA_FACES = 12;

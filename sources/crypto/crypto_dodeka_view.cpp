@@ -1,10 +1,10 @@
 // The dodecahedron view through the software 3D pipeline; see crypto_dodeka.h.
 #include <algorithm>
 
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
+#include "gfx/raster/raster.h"
 #include "sources/crypto/crypto_dodeka.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The factor plate: the puzzle key's 64 factor pairs as rectangle figures, eight rows of
 // eight, each sized by the tens of its factors and thickened by their units.
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
 #include "sources/crypto/crypto_plates.h"
 

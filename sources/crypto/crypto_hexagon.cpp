@@ -7,9 +7,9 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/shapes.h"
 #include "sources/crypto/crypto_dodeka.h"
 

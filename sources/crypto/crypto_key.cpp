@@ -6,10 +6,10 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "gfx/bitmap_fonts.h"
 #include "gfx/blit.h"
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/bitmap_fonts.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto.h"
 

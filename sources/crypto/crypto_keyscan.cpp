@@ -13,7 +13,7 @@
 #include "data/files.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/blit.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
 #include "sources/crypto/crypto.h"
 #include "sources/crypto/crypto_seq.h"

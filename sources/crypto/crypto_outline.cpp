@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/engine.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 
 const FigurePoint mfig_outline_1[8] = {{614, 662}, {731, 662},  {731, 334},  {985, 588},
                                        {1239, 334}, {1239, 662}, {1357, 662}, {-1, -1}};

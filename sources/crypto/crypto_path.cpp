@@ -4,9 +4,9 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto_plates.h"
 

@@ -5,7 +5,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "data/picture.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto.h"
 #include "sources/crypto/crypto_morse.h"

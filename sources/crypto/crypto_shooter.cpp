@@ -9,7 +9,7 @@
 #include "gfx/alpha_blit.h"
 #include "gfx/blit.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 
 namespace {

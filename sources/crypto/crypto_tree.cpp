@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "sources/crypto/crypto_figures.h"
 
 namespace {

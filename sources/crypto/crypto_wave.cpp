@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "core/engine.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "sources/crypto/crypto_dodeka.h"
 
 const int32_t wave_steps[WAVE_COLUMNS] = {4,  4,  4,  4,  8,  8,  8,  8, 12, 12, 12, 12, 16, 16,

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/engine.h"
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "gfx/shapes.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto_figures.h"

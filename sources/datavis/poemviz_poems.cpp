@@ -10,8 +10,8 @@
 #include "core/textreader.h"
 #include "data/files.h"
 #include "data/picture.h"
+#include "gfx/fonts/truetype.h"
 #include "gfx/picture.h"
-#include "gfx/truetype.h"
 #include "platform/crt_rand.h"
 #include "sources/datavis/poemviz.h"
 

@@ -6,7 +6,7 @@
 #include "core/timing.h"
 #include "gfx/blit.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/resample.h"
 #include "gfx/shapes.h"
 #include "platform/crt_rand.h"

@@ -6,8 +6,8 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/timing.h"
-#include "gfx/bitmap_fonts.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/bitmap_fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
 #include "mixer/mixer.h"
 

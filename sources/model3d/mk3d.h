@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/registry.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/model3d.h"
 
 struct Picture;
 

@@ -10,8 +10,8 @@
 #include "core/input.h"
 #include "core/text.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 
 SpectrumState spectrum_block;

@@ -9,8 +9,8 @@
 
 #include "core/registry.h"
 #include "core/timing.h"
-#include "gfx/matrix.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/matrix.h"
+#include "gfx/model3d/model3d.h"
 
 struct SpectrumState {
     uint8_t mode;

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/log.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
 #include "sources/msdos/msdos.h"
 #include "sources/msdos/msdos_machine.h"

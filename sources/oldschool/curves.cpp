@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "gfx/curves.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"

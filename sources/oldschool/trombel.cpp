@@ -6,7 +6,7 @@
 #include "core/engine.h"
 #include "core/text.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"

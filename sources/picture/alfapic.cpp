@@ -16,7 +16,7 @@
 #include "gfx/curves.h"
 #include "gfx/frame_ops.h"
 #include "gfx/image_cache.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "sources/param_rows.h"
 #include "sources/picture/picture_blend.h"
 #include "sources/picture_pages.h"

@@ -11,7 +11,7 @@
 #include "gfx/blit.h"
 #include "gfx/picture.h"
 #include "gfx/pixel_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/resample.h"
 #include "gfx/scale.h"
 #include "gfx/tables.h"

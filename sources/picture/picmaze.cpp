@@ -13,7 +13,7 @@
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/pixel_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/shapes.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"

@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "sources/picture_pages.h"
 
 PicwaveState picwave_block;

@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "gfx/curves.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/picture_pages.h"
 

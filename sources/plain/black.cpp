@@ -10,7 +10,7 @@
 #include "core/input.h"
 #include "core/text.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "sources/picture_pages.h"
 
 BlackState black_state;

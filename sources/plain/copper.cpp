@@ -10,7 +10,7 @@
 #include "core/engine.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "mixer/mixer.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"

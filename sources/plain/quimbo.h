@@ -10,8 +10,8 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gfx/matrix.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/matrix.h"
+#include "gfx/model3d/model3d.h"
 
 struct QuimboState {
     float spin_z;          // radians, + 0.005 a millisecond

@@ -10,8 +10,8 @@
 #include "core/ini.h"
 #include "data/picture.h"
 #include "gfx/blit.h"
+#include "gfx/fonts/truetype.h"
 #include "gfx/frame_ops.h"
-#include "gfx/truetype.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/registry.h"
-#include "gfx/matrix.h"
-#include "gfx/model3d.h"
-#include "gfx/raster.h"
+#include "gfx/model3d/matrix.h"
+#include "gfx/model3d/model3d.h"
+#include "gfx/raster/raster.h"
 
 struct Extra3dState {
     int32_t type;

@@ -11,9 +11,9 @@
 #include "core/mixer_state.h"
 #include "core/timing.h"
 #include "gfx/frame_ops.h"
-#include "gfx/glshaders.h"
+#include "gfx/model3d/render3d.h"
 #include "gfx/pixel_ops.h"
-#include "gfx/render3d.h"
+#include "gfx/shaders/glshaders.h"
 #include "mixer/mixer.h"
 #include "sources/scenes3d/extra3d.h"
 

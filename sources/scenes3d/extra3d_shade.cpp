@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "gfx/curves.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "sources/scenes3d/extra3d.h"
 
 Extra3dShading extra3d_shading[EXTRA3D_CONTEXTS];

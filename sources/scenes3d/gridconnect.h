@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/model3d.h"
 
 struct GridconnectState {
     int32_t type;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "sources/scenes3d/izocube.h"
 #include "sources/scenes3d/vodrin/vodrin.h"
 

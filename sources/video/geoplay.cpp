@@ -14,7 +14,7 @@
 #include "core/textreader.h"
 #include "data/files.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "guikit/core/window.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/registry.h"
-#include "gfx/matrix.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/matrix.h"
+#include "gfx/model3d/model3d.h"
 
 constexpr int32_t VECTVID_MAX_FRAMES = 512;  // frames an index holds
 constexpr int VECTVID_VIDEOS = 2;

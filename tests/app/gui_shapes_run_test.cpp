@@ -19,7 +19,7 @@
 #include "core/input.h"
 #include "core/registry.h"
 #include "core/slots.h"
-#include "gfx/bitmap_fonts.h"
+#include "gfx/fonts/bitmap_fonts.h"
 #include "gfx/target.h"
 #include "gui/panels/panel_focus.h"
 #include "gui/panels/vj_gui.h"

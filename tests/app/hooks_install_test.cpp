@@ -9,9 +9,9 @@
 #include "app/output.h"
 #include "core/hooks.h"
 #include "data/datapack.h"
+#include "gfx/fonts/truetype.h"
 #include "gfx/gfx.h"
-#include "gfx/glshaders.h"
-#include "gfx/truetype.h"
+#include "gfx/shaders/glshaders.h"
 
 TEST(AppHooks, EngineLoadsPicturesFromThePackThroughItsHook) {
     engine_hooks_reset();  // from the defaults, whatever an earlier test in this process installed

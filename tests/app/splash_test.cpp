@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "data/datapack.h"
 #include "data/picture.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 
 namespace {
 // A splash whose buffers live in the test: every picture byte `picture_value`, the mask

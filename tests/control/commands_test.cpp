@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "core/slots.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "tests/control/commands_fixture.h"
 #include "tests/core/module_fixture.h"
 

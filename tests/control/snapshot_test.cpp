@@ -18,7 +18,7 @@
 #include "core/mixer_state.h"
 #include "core/slots.h"
 #include "data/tga.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "mixer/mixer.h"
 #include "tests/control/commands_fixture.h"
 #include "tests/core/module_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/model3d.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int fd = memfd_create("velmora-fuzz-model3d", 0);

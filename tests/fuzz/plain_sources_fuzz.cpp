@@ -15,7 +15,7 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "data/tga.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/plain/banner.h"
 #include "sources/plain/black.h"
 #include "sources/plain/copper.h"

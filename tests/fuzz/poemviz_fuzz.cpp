@@ -17,7 +17,7 @@
 #include "core/timing.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/datavis/oltrena.h"
 #include "sources/datavis/poemviz.h"
 #include "tests/fuzz/fuzz_scratch.h"

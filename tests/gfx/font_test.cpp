@@ -6,7 +6,7 @@
 
 #include "core/engine.h"
 #include "core/memory.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx_fixture.h"
 
 namespace {

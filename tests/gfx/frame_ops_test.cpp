@@ -7,7 +7,7 @@
 #include "core/memory.h"
 #include "data/picture.h"
 #include "gfx/frame_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx_fixture.h"
 
 namespace {

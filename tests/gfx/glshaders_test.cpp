@@ -1,6 +1,6 @@
 // Output shaders on the offscreen GL driver: window start, the run's two-frame lag, mixing,
 // uniforms, failed builds, the list file and the settings lines.
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "gfx/matrix.h"
+#include "gfx/model3d/matrix.h"
 
 namespace {
 

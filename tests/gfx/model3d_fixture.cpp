@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
-#include "gfx/model3d_local.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/model3d_local.h"
+#include "gfx/model3d/render3d.h"
 
 std::vector<std::string> logged_since(size_t before) { return log_recent_text(log_count() - before); }
 

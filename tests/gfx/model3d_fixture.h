@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/datapack_writer.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/model3d.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/gfx/gfx_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/log.h"
 #include "core/memory.h"
-#include "gfx/model3ds_local.h"
+#include "gfx/model3d/model3ds_local.h"
 #include "tests/gfx/model3d_fixture.h"
 #include "tools-host/modelwriter.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "tests/gfx/raster_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/picture.h"
-#include "gfx/mesh3d.h"
+#include "gfx/model3d/mesh3d.h"
 
 // Sets the screen size for its lifetime and owns a frame of that size, surrounded by guard
 // pixels that no drawing call may touch.

@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "gfx/gfx.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/tables.h"
 #include "tests/gfx/raster_fixture.h"
 

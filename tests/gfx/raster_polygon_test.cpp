@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "tests/gfx/raster_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "tests/gfx/raster_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "data/tga.h"
-#include "gfx/raster.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
+#include "gfx/raster/raster.h"
 #include "tests/gfx/model3d_fixture.h"
 #include "tests/gfx/raster_fixture.h"
 #include "tools-host/modelwriter.h"

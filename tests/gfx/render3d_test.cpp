@@ -10,7 +10,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/memory.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
 #include "platform/crt_rand.h"
 #include "tests/gfx/model3d_fixture.h"
 #include "tests/gfx/raster_fixture.h"

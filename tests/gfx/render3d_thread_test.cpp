@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/raster.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
+#include "gfx/raster/raster.h"
 #include "tests/gfx/model3d_fixture.h"
 #include "tools-host/modelwriter.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/engine.h"
 #include "gfx/histogram.h"
-#include "gfx/rowfill.h"
+#include "gfx/raster/rowfill.h"
 #include "gfx_fixture.h"
 
 namespace {

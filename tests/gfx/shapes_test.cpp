@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "gfx/shapes.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"

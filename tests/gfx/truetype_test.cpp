@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/memory.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "truetype_fixture.h"
 
 namespace {

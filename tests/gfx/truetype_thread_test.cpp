@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "truetype_fixture.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "gui/panels/info_overlay.h"
 #include "mixer/mixer.h"
 

@@ -13,7 +13,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "data/picture.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "guikit/core/window.h"
 #include "tests/guikit/core/test_screen.h"

@@ -14,8 +14,8 @@
 #include "core/engine.h"
 #include "data/picture.h"
 #include "data/tga.h"
-#include "gfx/bitmap_fonts.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/bitmap_fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/picture.h"
 #include "posteffects/module.h"
 

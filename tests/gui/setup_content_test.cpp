@@ -9,7 +9,7 @@
 
 #include "data/picture.h"
 #include "data/tga.h"
-#include "gfx/bitmap_fonts.h"
+#include "gfx/fonts/bitmap_fonts.h"
 #include "tools-host/gui_shapes.h"
 
 namespace {

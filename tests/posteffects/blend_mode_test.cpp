@@ -14,7 +14,7 @@
 #include "core/input.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "gfx/tables.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"

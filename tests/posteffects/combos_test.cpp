@@ -8,7 +8,7 @@
 
 #include "core/memory.h"
 #include "core/slots.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 #include "tests/posteffects/pe_fixture.h"

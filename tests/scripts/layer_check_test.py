@@ -57,7 +57,7 @@ class LayerCheck(unittest.TestCase):
             "app/hooks_install.cpp": '#include "gui/gui.h"\n#include "sources/sources.h"\n',
             "tests/mixer/slot_frame_test.cpp": '#include "tests/core/module_fixture.h"\n#include <vector>\n',
             "tools-host/packwriter.cpp": '#include "data/datapack_writer.h"\n',
-            "gfx/glshaders_gl.cpp": '#include "platform/gl.h"\n',
+            "gfx/shaders/glshaders_gl.cpp": '#include "platform/gl.h"\n',
             "guikit/core/window.cpp": '#include "guikit/widgets/widgets.h"\n#include "control/control.h"\n',
             "guikit/widgets/dispatch.cpp": '#include "guikit/core/window.h"\n',
             "sources/picture/picwave.cpp": '#include "guikit/core/gui_core.h"\n',

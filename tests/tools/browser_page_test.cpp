@@ -13,7 +13,7 @@
 
 #include "core/gui_shared.h"
 #include "core/registry.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "gfx/image_cache.h"
 #include "gfx/target.h"
 #include "guikit/core/gui_core.h"

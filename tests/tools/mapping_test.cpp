@@ -10,7 +10,7 @@
 #include "data/picture.h"
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "tests/core/module_fixture.h"
 #include "tools/mapping.h"
 

@@ -13,7 +13,7 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/memory.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "guikit/widgets/widget_types.h"
 #include "tests/core/module_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "data/picture.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/crypto/crypto.h"
 #include "sources/crypto/crypto_shooter.h"
 

@@ -16,7 +16,7 @@
 #include "bench/picture_sources_bench.h"
 #include "core/timing.h"
 #include "data/datapack.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/datavis/oltrena.h"
 #include "sources/datavis/poemviz.h"
 

@@ -16,7 +16,7 @@
 #include "core/timing.h"
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/plain/banner.h"
 #include "sources/plain/black.h"
 #include "sources/plain/copper.h"

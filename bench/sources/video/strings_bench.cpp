@@ -8,7 +8,7 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "sources/video/strings.h"
 
 namespace {

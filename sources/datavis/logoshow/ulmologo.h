@@ -14,8 +14,8 @@
 
 #include "core/picture.h"
 #include "core/registry.h"
-#include "gfx/matrix.h"
-#include "gfx/model3d.h"
+#include "gfx/model3d/matrix.h"
+#include "gfx/model3d/model3d.h"
 #include "guikit/core/window.h"
 
 constexpr int32_t LOGO_MAX_CIRCLES = 131072;

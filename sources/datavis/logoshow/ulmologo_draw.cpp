@@ -11,7 +11,7 @@
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/curves.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/datavis/logoshow/ulmologo.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/engine.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/oldschool/k77/k77.h"
 

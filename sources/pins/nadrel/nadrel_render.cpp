@@ -9,10 +9,10 @@
 #include "core/timing.h"
 #include "gfx/curves.h"
 #include "gfx/frame_ops.h"
-#include "gfx/glshaders.h"
-#include "gfx/mesh3d.h"
+#include "gfx/model3d/mesh3d.h"
 #include "gfx/pixel_ops.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
+#include "gfx/shaders/glshaders.h"
 #include "gfx/shapes.h"
 #include "sources/pins/nadrel/nadrel.h"
 

@@ -11,8 +11,8 @@
 
 #include "core/engine.h"
 #include "core/memory.h"
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto_dodeka.h"
 #include "tests/data/datapack_fixture.h"

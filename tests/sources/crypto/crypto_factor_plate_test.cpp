@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "sources/crypto/crypto_plates.h"
 #include "tests/sources/crypto/crypto_fixture.h"
 #include "tests/sources/picture_golden.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "sources/crypto/crypto_figures.h"
 #include "sources/crypto/crypto_morse.h"
 #include "tests/sources/crypto/crypto_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "platform/crt_rand.h"
 #include "sources/crypto/crypto_plates.h"
 #include "tests/sources/crypto/crypto_fixture.h"

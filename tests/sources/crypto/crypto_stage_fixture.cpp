@@ -13,7 +13,7 @@
 #include "data/datapack.h"
 #include "data/datapack_writer.h"
 #include "data/picture.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 
 namespace {
 std::vector<uint8_t> read_bytes(const std::string& path) {

@@ -9,7 +9,7 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "platform/crt_rand.h"
 #include "tests/sources/crypto/crypto_fixture.h"
 #include "tests/sources/picture_golden.h"

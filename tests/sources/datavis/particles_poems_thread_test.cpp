@@ -11,7 +11,7 @@
 
 #include "core/timing.h"
 #include "data/datapack_writer.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/datavis/poemviz.h"
 #include "tests/gfx/truetype_fixture.h"
 #include "tests/sources/datavis/particles_fixture.h"

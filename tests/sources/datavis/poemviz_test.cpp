@@ -12,7 +12,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "data/datapack_writer.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "platform/crt_rand.h"
 #include "sources/page_build.h"
 #include "sources/datavis/poemviz.h"

@@ -12,7 +12,7 @@
 #include "core/hooks.h"
 #include "core/input.h"
 #include "core/timing.h"
-#include "gfx/fonts.h"
+#include "gfx/fonts/fonts.h"
 #include "gfx/frame_ops.h"
 #include "mixer/mixer.h"
 #include "sources/jscode/jscode_editor.h"

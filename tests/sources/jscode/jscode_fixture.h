@@ -14,7 +14,7 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/timing.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "mixer/mixer.h"
 #include "script/script.h"
 #include "sources/jscode/jscode.h"

@@ -10,8 +10,8 @@
 
 #include "core/engine.h"
 #include "core/log.h"
-#include "gfx/fonts.h"
-#include "gfx/raster.h"
+#include "gfx/fonts/fonts.h"
+#include "gfx/raster/raster.h"
 #include "gfx/tables.h"
 #include "script/script.h"
 #include "sources/jscode/jscode_natives.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/engine.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "script/script.h"
 #include "sources/jscode/jscode_natives.h"
 #include "tests/gfx/gfx_fixture.h"

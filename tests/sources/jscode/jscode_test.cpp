@@ -19,7 +19,7 @@
 #include "core/log.h"
 #include "core/mixer_state.h"
 #include "core/timing.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "guikit/core/window.h"
 #include "mixer/mixer.h"
 #include "sources/jscode/jscode.h"

@@ -9,7 +9,7 @@
 
 #include "core/mixer_state.h"
 #include "core/timing.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
 #include "tests/sources/model3d/mk3d_fixture.h"
 #include "tools-host/modelwriter.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/input.h"
 #include "platform/crt_rand.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
 #include "sources/model3d/spectrum.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/sources/model3d/mk3d_fixture.h"

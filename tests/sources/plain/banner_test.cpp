@@ -7,7 +7,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "data/datapack_writer.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/plain/banner.h"
 #include "sources/page_build.h"
 #include "tests/gfx/truetype_fixture.h"

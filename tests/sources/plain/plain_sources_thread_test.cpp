@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "data/datapack_writer.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/plain/banner.h"
 #include "sources/plain/slider.h"
 #include "tests/gfx/truetype_fixture.h"

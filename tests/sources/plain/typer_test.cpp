@@ -7,7 +7,7 @@
 #include "core/engine.h"
 #include "core/ini.h"
 #include "data/datapack_writer.h"
-#include "gfx/truetype.h"
+#include "gfx/fonts/truetype.h"
 #include "sources/page_build.h"
 #include "sources/plain/typer.h"
 #include "tests/gfx/truetype_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "tests/sources/scenes3d/extra3d_fixture.h"
 
 TEST(Extra3dShaderThreads, WorkersRequestAndTheCoreThreadSelects) {

@@ -13,7 +13,7 @@
 #include "core/engine.h"
 #include "core/log.h"
 #include "data/datapack.h"
-#include "gfx/raster.h"
+#include "gfx/raster/raster.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/video/geoplay.h"
 #include "sources/page_build.h"

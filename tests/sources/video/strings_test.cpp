@@ -9,7 +9,7 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "sources/page_build.h"
 #include "sources/panel_frame.h"
 #include "sources/video/strings.h"

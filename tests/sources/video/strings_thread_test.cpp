@@ -10,7 +10,7 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "gfx/glshaders.h"
+#include "gfx/shaders/glshaders.h"
 #include "sources/video/strings.h"
 #include "tests/sources/picture_golden.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/engine.h"
 #include "core/timing.h"
-#include "gfx/raster.h"
-#include "gfx/render3d.h"
+#include "gfx/model3d/render3d.h"
+#include "gfx/raster/raster.h"
 #include "sources/video/geoplay.h"
 #include "sources/video/vectvid.h"
 #include "tests/sources/picture_fixture.h"
