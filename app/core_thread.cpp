@@ -19,7 +19,7 @@
 #include "app/splash.h"
 #include "app/window_events.h"
 #include "control/joystick.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "control/osc/osc.h"
 #include "core/engine.h"
 #include "core/hooks.h"

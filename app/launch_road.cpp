@@ -15,7 +15,7 @@
 #include "app/run_input.h"
 #include "app/ui_thread.h"
 #include "app/window_events.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/log.h"

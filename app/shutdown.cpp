@@ -12,7 +12,7 @@
 #include "app/run_hooks.h"
 #include "app/sound.h"
 #include "control/joystick.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/hooks.h"

@@ -10,7 +10,7 @@
 
 #include "control/commands.h"
 #include "control/control.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/mixer_state.h"
 #include "data/datapack.h"

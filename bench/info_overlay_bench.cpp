@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/timing.h"

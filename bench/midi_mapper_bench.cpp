@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "control/control.h"
-#include "control/midi_input.h"
-#include "control/midi_mapper.h"
-#include "control/records.h"
+#include "control/midi/midi_input.h"
+#include "control/midi/midi_mapper.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/ini.h"

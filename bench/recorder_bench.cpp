@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "control/records.h"
+#include "control/records/records.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/input.h"

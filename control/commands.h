@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/records.h"
+#include "control/records/records.h"
 
 // ---- the dispatcher ----
 

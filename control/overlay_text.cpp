@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/log.h"
 #include "core/timing.h"
 #include "gfx/fonts/fonts.h"

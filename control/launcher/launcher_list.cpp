@@ -8,7 +8,7 @@
 
 #include "control/commands.h"
 #include "control/launcher/launchpad.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/dirlist.h"
 #include "core/ini.h"
 #include "core/log.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "control/hotkeys.h"
-#include "control/midi_input.h"
-#include "control/midi_mapper.h"
+#include "control/midi/midi_input.h"
+#include "control/midi/midi_mapper.h"
 #include "control/overlay_text.h"
 #include "core/engine.h"
 #include "core/input.h"

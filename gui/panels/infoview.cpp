@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/midi_input.h"
-#include "control/records.h"
+#include "control/midi/midi_input.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/input.h"

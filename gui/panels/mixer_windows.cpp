@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/gui_shared.h"
 #include "core/input.h"
 #include "core/log.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "control/launcher/launcher.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "control/timeline.h"
 #include "core/gui_shared.h"
 #include "core/text.h"

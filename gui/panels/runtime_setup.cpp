@@ -6,7 +6,7 @@
 
 #include "control/commands.h"
 #include "control/hotkeys.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/gui_shared.h"
 #include "core/log.h"
 #include "core/registry.h"

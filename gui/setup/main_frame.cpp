@@ -16,7 +16,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "guikit/core/window.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/gui_shared.h"
 #include "core/ini.h"
 #include "gui/setup/options.h"

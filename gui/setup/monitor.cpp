@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/gui_shared.h"
 #include "core/log.h"
 #include "core/timing.h"

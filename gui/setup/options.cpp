@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/text.h"
 #include "gui/setup/option_rows.h"
 

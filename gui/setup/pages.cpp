@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"

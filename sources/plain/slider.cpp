@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/midi_mapper.h"
+#include "control/midi/midi_mapper.h"
 #include "core/engine.h"
 #include "core/generator.h"
 #include "core/hooks.h"

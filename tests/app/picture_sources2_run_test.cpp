@@ -11,7 +11,7 @@
 #include <string>
 
 #include "control/commands.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/hooks.h"
 #include "core/timing.h"
 #include "data/datapack.h"

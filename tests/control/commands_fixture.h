@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/records.h"
+#include "control/records/records.h"
 #include "tests/control/records_fixture.h"
 
 constexpr int MOCK_A = 14;  // "shifter"

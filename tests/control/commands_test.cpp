@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/commands.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "control/triggers.h"
 #include "core/engine.h"
 #include "core/input.h"

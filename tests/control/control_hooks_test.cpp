@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/input.h"

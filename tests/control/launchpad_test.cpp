@@ -12,7 +12,7 @@
 #include "control/control.h"
 #include "control/launcher/launcher.h"
 #include "control/launcher/launchpad.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/hooks.h"
 #include "core/log.h"
 #include "platform/crt_rand.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "control/launcher/launchpad.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "platform/midi.h"
 
 TEST(LaunchpadThread, UiRelightsWhileTheCoreThreadPlays) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "control/timeline.h"
 #include "core/engine.h"
 #include "core/hooks.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/timing.h"
 #include "platform/midi.h"

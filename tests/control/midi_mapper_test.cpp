@@ -1,7 +1,7 @@
 // The MIDI mapper: key bindings from the configuration, values that exist only during their
 // own change, the store family, relative groups, the touch pad, the key actions and the tick
 // that drains the controller ring into "midi" record lines.
-#include "control/midi_mapper.h"
+#include "control/midi/midi_mapper.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/commands.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/generator.h"
 #include "core/gui_shared.h"
 #include "core/hooks.h"

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "control/control.h"
-#include "control/midi_input.h"
-#include "control/midi_mapper.h"
-#include "control/records.h"
+#include "control/midi/midi_input.h"
+#include "control/midi/midi_mapper.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"

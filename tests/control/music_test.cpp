@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/control.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "control/timeline.h"
 #include "core/engine.h"
 #include "core/hooks.h"

@@ -11,8 +11,8 @@
 
 #include "control/commands.h"
 #include "control/control.h"
-#include "control/records.h"
-#include "control/records_local.h"
+#include "control/records/records.h"
+#include "control/records/records_local.h"
 #include "control/triggers.h"
 #include "core/engine.h"
 #include "core/hooks.h"

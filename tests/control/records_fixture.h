@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/records.h"
+#include "control/records/records.h"
 #include "tests/data/datapack_fixture.h"
 
 struct Ev {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/records.h"
-#include "control/records_local.h"
+#include "control/records/records.h"
+#include "control/records/records_local.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/memory.h"

@@ -9,7 +9,7 @@
 #include "control/commands.h"
 #include "control/control.h"
 #include "control/osc/osc.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/log.h"
 #include "core/timing.h"
 #include "tests/control/commands_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "control/commands.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/log.h"
 #include "core/timing.h"
 #include "tests/control/commands_fixture.h"

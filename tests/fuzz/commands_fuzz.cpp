@@ -7,7 +7,7 @@
 
 #include "control/commands.h"
 #include "control/control.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "control/timeline.h"
 #include "control/triggers.h"
 #include "core/engine.h"

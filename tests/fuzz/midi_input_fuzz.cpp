@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "control/control.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/timing.h"
 

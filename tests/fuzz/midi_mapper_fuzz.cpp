@@ -9,8 +9,8 @@
 
 #include "control/commands.h"
 #include "control/control.h"
-#include "control/midi_mapper.h"
-#include "control/records.h"
+#include "control/midi/midi_mapper.h"
+#include "control/records/records.h"
 #include "control/timeline.h"
 #include "core/engine.h"
 #include "core/generator.h"

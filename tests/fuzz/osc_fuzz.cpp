@@ -6,7 +6,7 @@
 
 #include "control/osc/osc.h"
 #include "control/osc/osc_parser.h"
-#include "control/records.h"
+#include "control/records/records.h"
 
 namespace {
 void discard(const char*, void*) {}

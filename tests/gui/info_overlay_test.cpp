@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "control/hotkeys.h"
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "control/overlay_text.h"
-#include "control/midi_mapper.h"
-#include "control/records.h"
+#include "control/midi/midi_mapper.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/log.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/log.h"

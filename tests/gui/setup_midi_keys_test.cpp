@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "control/midi_mapper.h"
+#include "control/midi/midi_mapper.h"
 #include "gui/setup/options.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/timing.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/ini.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/gui_shared.h"
 #include "core/registry.h"
 #include "core/slots.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/log.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "control/commands.h"
-#include "control/records.h"
+#include "control/records/records.h"
 #include "core/text.h"
 #include "tests/binary_run.h"
 #include "tests/control/show_cues.h"

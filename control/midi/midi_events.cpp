@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "control/midi_keys.h"
-#include "control/midi_mapper.h"
-#include "control/records.h"
+#include "control/midi/midi_keys.h"
+#include "control/midi/midi_mapper.h"
+#include "control/records/records.h"
 #include "core/generator.h"
 #include "core/input.h"
 #include "core/mixer_state.h"

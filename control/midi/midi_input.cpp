@@ -1,6 +1,6 @@
 // MIDI input: the receiver of the devices' short messages, its inboxes for the core thread,
 // the MIDI clock, the monitor and event list, and the device tables with their lookups.
-#include "control/midi_input.h"
+#include "control/midi/midi_input.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // controller change; every bound key on the changing controller acts.
 #include <iterator>
 
-#include "control/midi_keys.h"
-#include "control/midi_mapper.h"
+#include "control/midi/midi_keys.h"
+#include "control/midi/midi_mapper.h"
 #include "control/timeline.h"
 #include "core/generator.h"
 #include "core/gui_shared.h"

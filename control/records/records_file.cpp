@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "control/records.h"
-#include "control/records_local.h"
+#include "control/records/records.h"
+#include "control/records/records_local.h"
 #include "core/atomic_file.h"
 #include "core/ini.h"
 #include "core/log.h"

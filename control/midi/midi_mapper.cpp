@@ -1,6 +1,6 @@
 // The MIDI mapper's start-up and its per-frame tick: key bindings from the configuration, the
 // touch pad and relative groups, and the drain of the MIDI input's inboxes.
-#include "control/midi_mapper.h"
+#include "control/midi/midi_mapper.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include "control/joystick.h"
 #include "control/launcher/launcher.h"
 #include "control/launcher/launchpad.h"
-#include "control/midi_input.h"
-#include "control/midi_keys.h"
-#include "control/records.h"
+#include "control/midi/midi_input.h"
+#include "control/midi/midi_keys.h"
+#include "control/records/records.h"
 #include "core/engine.h"
 #include "core/generator.h"
 #include "core/hooks.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/records.h"
+#include "control/records/records.h"
 
 // One open or closed chain link of the pass; events name it by its place in the table plus 1.
 struct RecordChainNode {

@@ -20,7 +20,7 @@ struct MidiKey {
 };
 constexpr int MIDI_KEY_COUNT = 107;
 // The 107 keys in their fixed order (the order decides which key a controller finds first),
-// then the end row. The names are listed once, in control/midi_keys.h, where the mapper's
+// then the end row. The names are listed once, in control/midi/midi_keys.h, where the mapper's
 // own files reach a row by a name the compiler checks.
 extern std::array<MidiKey, MIDI_KEY_COUNT + 1> midi_keys;
 
@@ -66,7 +66,7 @@ int midi_touchpad_mouse_slot_is(int32_t slot);
 // The last output volume the mapper set, percent 0..100 (the info overlay shows it).
 extern int32_t master_volume;
 // Every action whose key has a value now, in the order of the action table
-// (control/midi_actions.cpp). Inside midi_controller_event.
+// (control/midi/midi_actions.cpp). Inside midi_controller_event.
 void midi_keys_apply();
 
 // ---- start-up and tick ----

@@ -1,8 +1,8 @@
 // The record: insertion in time order, cutting, searching, bulk flag changes and emptying.
 #include <cstring>
 
-#include "control/records.h"
-#include "control/records_local.h"
+#include "control/records/records.h"
+#include "control/records/records_local.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/memory.h"

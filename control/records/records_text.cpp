@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/records.h"
-#include "control/records_local.h"
+#include "control/records/records.h"
+#include "control/records/records_local.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/text.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "control/records.h"
-#include "control/records_local.h"
+#include "control/records/records.h"
+#include "control/records/records_local.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/text.h"

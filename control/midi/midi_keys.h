@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "control/midi_mapper.h"
+#include "control/midi/midi_mapper.h"
 #include "core/input.h"
 
 // The keys in their fixed order: the order is part of the format (a controller finds the

@@ -2,8 +2,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "control/midi_keys.h"
-#include "control/midi_mapper.h"
+#include "control/midi/midi_keys.h"
+#include "control/midi/midi_mapper.h"
 #include "core/input.h"
 
 namespace {
