@@ -7,7 +7,7 @@
 #include "core/hooks.h"
 #include "tools/launchpad.h"
 #include "sources/model3d/mk3d_page.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 #include "sources/datavis/poemviz.h"
 #include "tools/browser.h"
 #include "tools/clipboard.h"

@@ -5,7 +5,7 @@
 
 #include "core/engine.h"
 #include "sources/plain/black.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 CryptoState crypto_state;
 CryptoSettings crypto_settings;

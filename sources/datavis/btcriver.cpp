@@ -16,7 +16,7 @@
 #include "data/files.h"
 #include "data/picture.h"
 #include "sources/plain/black.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 BtcriverState btcriver_state;
 RiverRow* btcriver_rows = nullptr;

@@ -11,7 +11,7 @@
 #include "core/timing.h"
 #include "sources/jscode/jscode_editor.h"
 #include "sources/page_build.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 

@@ -14,7 +14,7 @@
 #include "guikit/core/window.h"
 #include "sources/jscode/jscode.h"
 #include "sources/jscode/jscode_editor.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 void jscode_load_text(int n, char* out) {
     std::memset(out, 0, JSCODE_TEXT_BYTES);

@@ -17,9 +17,9 @@
 #include "gfx/frame_ops.h"
 #include "gfx/image_cache.h"
 #include "gfx/raster/raster.h"
+#include "sources/page_builder.h"
 #include "sources/param_rows.h"
 #include "sources/picture/picture_blend.h"
-#include "sources/picture_pages.h"
 
 AlfapicState alfapic_block;
 PictureList alfapic_pictures;

@@ -15,8 +15,8 @@
 #include "gfx/curves.h"
 #include "gfx/frame_ops.h"
 #include "platform/crt_rand.h"
+#include "sources/page_builder.h"
 #include "sources/param_rows.h"
-#include "sources/picture_pages.h"
 
 GenetronState genetron_block;
 PictureList genetron_pictures;

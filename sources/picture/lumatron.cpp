@@ -11,8 +11,8 @@
 #include "core/text.h"
 #include "gfx/frame_ops.h"
 #include "gfx/pixel_ops.h"
+#include "sources/page_builder.h"
 #include "sources/param_rows.h"
-#include "sources/picture_pages.h"
 
 LumatronState lumatron_block;
 PictureList lumatron_pictures;

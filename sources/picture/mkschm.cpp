@@ -13,7 +13,7 @@
 #include "gfx/blit.h"
 #include "gfx/frame_ops.h"
 #include "gfx/resample.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 MkschmState mkschm_block;
 PictureList mkschm_pictures;

@@ -13,7 +13,7 @@
 #include "core/timing.h"
 #include "gfx/frame_ops.h"
 #include "gfx/image_cache.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 MtadistState mtadist_block;
 PictureList mtadist_pictures;

@@ -17,7 +17,7 @@
 #include "gfx/scale.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 NoiseState noise_block;
 PictureList noise_pictures;

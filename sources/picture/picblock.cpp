@@ -21,7 +21,7 @@
 #include "gfx/picture.h"
 #include "gfx/resample.h"
 #include "platform/crt_rand.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 PicblockState picblock_block;
 PictureList picblock_pictures;

@@ -29,7 +29,7 @@
 #include "guikit/core/frame.h"
 #include "platform/crt_rand.h"
 #include "platform/paths.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 PicblurState picblur_block;
 PicblurEntry picblur_entries[PICBLUR_ENTRY_MAX];

@@ -15,7 +15,7 @@
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/image_cache.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 PiclinerState picliner_block;
 PictureList picliner_pictures;

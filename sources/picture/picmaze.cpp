@@ -17,7 +17,7 @@
 #include "gfx/shapes.h"
 #include "gfx/tables.h"
 #include "platform/crt_rand.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 PicmazeState picmaze_block;
 PictureList picmaze_pictures;

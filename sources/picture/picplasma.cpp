@@ -9,7 +9,7 @@
 #include "core/input.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 PicplasmaState picplasma_block;
 PictureList picplasma_pictures;

@@ -16,7 +16,7 @@
 #include "gfx/image_cache.h"
 #include "gfx/pixel_ops.h"
 #include "kernels/kernels.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 PicslicerState picslicer_block;
 PictureList picslicer_pictures;

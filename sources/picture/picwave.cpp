@@ -13,7 +13,7 @@
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/raster/raster.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 PicwaveState picwave_block;
 PictureList picwave_pictures;

@@ -16,7 +16,7 @@
 #include "gfx/pixel_ops.h"
 #include "kernels/kernels.h"
 #include "mixer/mixer.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 RotozoomState rotozoom_block;
 PictureList rotozoom_pictures;

@@ -20,7 +20,7 @@
 #include "core/gui_shared.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 ShifterState shifter_block;
 Picture shifter_page_pictures[2];

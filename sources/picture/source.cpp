@@ -13,7 +13,7 @@
 #include "sources/picture/picture_frame.h"
 #include "core/gui_shared.h"
 #include "gfx/picture.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 SourceState source_block;
 Picture source_thumbs[4];

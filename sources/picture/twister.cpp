@@ -14,7 +14,7 @@
 #include "data/picture.h"
 #include "gfx/frame_ops.h"
 #include "gfx/image_cache.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 TwisterState twister_block{0, 255, 0};
 PictureList twister_pictures;

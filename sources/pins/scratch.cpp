@@ -11,7 +11,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 ScratchState scratch_state;
 GuiWindow scratch_panel;

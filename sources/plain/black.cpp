@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "gfx/frame_ops.h"
 #include "gfx/raster/raster.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 BlackState black_state;
 GuiWindow black_pages[2];

@@ -17,7 +17,7 @@
 #include "gfx/shaders/glshaders.h"
 #include "gfx/shapes.h"
 #include "platform/crt_rand.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 StringsState strings_defaults;
 GuiWindow strings_panel;

@@ -20,8 +20,8 @@
 #include "gfx/scale.h"
 #include "guikit/widgets/widget_types.h"
 #include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
-#include "sources/picture_pages.h"
 
 SwfplayState swfplay_defaults;
 SwfMovie swfplay_movies[SWFPLAY_MOVIE_MAX];

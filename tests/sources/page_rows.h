@@ -10,7 +10,7 @@
 
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 struct PageRow {
     int32_t type;

@@ -9,7 +9,7 @@
 #include "guikit/widgets/widget_types.h"
 #include "sources/model3d/mk3d.h"
 #include "sources/model3d/mk3d_page.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 #include "tools/colors.h"
 #include "tools/tools.h"
 

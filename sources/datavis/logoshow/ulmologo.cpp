@@ -11,7 +11,7 @@
 #include "core/timing.h"
 #include "gfx/curves.h"
 #include "gfx/shapes.h"
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 UlmologoState ulmologo_state;
 float logo_elapsed_ms[LOGO_SLOTS];

@@ -1,4 +1,4 @@
-#include "sources/picture_pages.h"
+#include "sources/page_builder.h"
 
 #include <cstring>
 
