@@ -2,7 +2,7 @@
 
 # velmora_library(NAME DEPS dep... [PRIVATE_DEPS dep...]): one static library from the
 # folder's *.cpp files, subfolders included, except a subfolder with a CMakeLists.txt of its
-# own (a library of its own, such as kernels). Files are globbed so that adding a
+# own (a library of its own, such as gfx/fonts/fontdata). Files are globbed so that adding a
 # module means adding a file, not editing CMake. PRIVATE_DEPS are used by the library's own
 # files only (third-party libraries behind the platform layer).
 function(velmora_library name)

@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """Fails on an include that runs up the layers of docs/ARCHITECTURE.md.
 
-A file in a folder may include its own folder and folders on a lower row; folders on one
-row do not include each other, unless they form one library (guikit/core and guikit/widgets).
-tests/<folder>/ counts as <folder>. The headers of SDL, libsndfile, FFTW, ALSA, JACK and
-FFmpeg belong to the platform layer alone.
+Each layer is one folder. A file in a folder may include its own folder and folders on a lower
+row; folders on one row do not include each other. tests/<folder>/ counts as <folder>. The
+headers of SDL, libsndfile, FFTW, ALSA, JACK and FFmpeg belong to the platform layer alone.
 
 Usage: layer_check.py [ROOT]   (ROOT: the source tree, default the one holding this script)
 Prints one line per fault and exits 1 when there is any.
@@ -24,17 +23,13 @@ LAYERS = [
     ["posteffects"],
     ["control"],
     ["show"],
-    ["guikit/core", "guikit/widgets"],
+    ["guikit"],
     ["sources"],
     ["tools"],
     ["gui"],
     ["app"],
 ]
 RANK = {folder: row for row, folders in enumerate(LAYERS) for folder in folders}
-# Folders that make one library: they include each other freely.
-LIBRARY = {"guikit/core": "velmora_gui_core", "guikit/widgets": "velmora_gui_core"}
-# Longest first, so that kernels wins over posteffects and guikit/core over gui.
-FOLDERS = sorted(RANK, key=len, reverse=True)
 
 # Third-party headers and the folders allowed to include them.
 PLATFORM_ONLY = [
@@ -55,10 +50,8 @@ def folder_of(path):
     """The engine folder a project path belongs to, or None (tools-host, bench, ...)."""
     if path.startswith("tests/"):
         path = path[len("tests/"):]
-    for folder in FOLDERS:
-        if path == folder or path.startswith(folder + "/"):
-            return folder
-    return None
+    top = path.split("/")[0]
+    return top if top in RANK else None
 
 
 def check_file(root, rel):
@@ -83,14 +76,14 @@ def check_file(root, rel):
                 continue
             if RANK[target] > RANK[own]:
                 faults.append(f"{where}: {own}/ includes \"{name}\" of the higher layer {target}/")
-            elif RANK[target] == RANK[own] and (LIBRARY.get(own) is None or LIBRARY.get(own) != LIBRARY.get(target)):
+            elif RANK[target] == RANK[own]:
                 faults.append(f"{where}: {own}/ includes \"{name}\" of {target}/ on the same row")
     return faults
 
 
 def check_tree(root):
     faults = []
-    for top in sorted(set(f.split("/")[0] for f in FOLDERS) | {"tests"}):
+    for top in sorted(set(RANK) | {"tests"}):
         base = os.path.join(root, top)
         for directory, subdirs, files in os.walk(base):
             subdirs.sort()

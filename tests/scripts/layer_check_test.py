@@ -38,7 +38,7 @@ class LayerCheck(unittest.TestCase):
             ("data/sound.cpp", "#include <sndfile.h>\n", "libsndfile header"),
             ("guikit/core/window.cpp", '#include "sources/sources.h"\n', "higher layer sources/"),
             ("guikit/widgets/buttons.cpp", '#include "gui/gui.h"\n', "higher layer gui/"),
-            ("control/osc.cpp", '#include "guikit/core/grid.h"\n', "higher layer guikit/core/"),
+            ("control/osc.cpp", '#include "guikit/core/grid.h"\n', "higher layer guikit/"),
         ]
         for path, text, message in cases:
             with self.subTest(path=path, include=text.strip()):
