@@ -1,7 +1,16 @@
 // Posteffect pixel kernels: each takes frame pointers, sizes and its parameters and reads no
 // module global (their tables and history frames are passed in), so that the mixer and the
-// posteffects module share them. Kernels that name a channel work on screen_width x
-// screen_height frames and use that channel's frame_scratch entry as their output buffer.
+// posteffects module share them.
+//
+// Of core's globals a kernel reads these five and no other (scripts/layer_check.py holds the
+// files of kernels/ to them):
+// - screen_width, screen_height: the size of every frame a kernel is given (set before any
+//   engine thread starts, read-only afterwards);
+// - frame_scratch[channel]: the output buffer of a kernel that names a channel;
+// - frame_scratch2[channel]: that channel's second scratch frame (the anaglyph's grey picture);
+// - frame_current: the frame of pe_difference and pe_difference_mono when given none, and of
+//   frame_interpolate_2x.
+// Beyond core they read gfx's shared tables (blend_table), built at start-up and read-only.
 //
 // Frames are rows of 32-bit pixels, bytes blue, green, red and a fourth byte, in buffers one
 // row taller than the picture (core/engine.h). A kernel writes the rows of the picture only.

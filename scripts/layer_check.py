@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Fails on an include that runs up the layers of docs/ARCHITECTURE.md.
+"""Fails on an include that runs up the layers of docs/ARCHITECTURE.md, and on a pixel kernel
+that reads a global of core's other than the few its contract allows.
 
 Each layer is one folder. A file in a folder may include its own folder and folders on a lower
 row; folders on one row do not include each other. tests/<folder>/ counts as <folder>. The
 headers of SDL, libsndfile, FFTW, ALSA, JACK and FFmpeg belong to the platform layer alone.
+Files of kernels/ may name only the core globals of KERNEL_CORE_READS (kernels/kernels.h says
+why); core's globals are the variables its headers declare extern.
 
 Usage: layer_check.py [ROOT]   (ROOT: the source tree, default the one holding this script)
 Prints one line per fault and exits 1 when there is any.
@@ -30,6 +33,11 @@ LAYERS = [
     ["app"],
 ]
 RANK = {folder: row for row, folders in enumerate(LAYERS) for folder in folders}
+
+# The core globals a pixel kernel may read: the size of every frame it is given, its channel's
+# output and second scratch frames, and the work frame of the kernels that default to it.
+KERNEL_FOLDER = "kernels"
+KERNEL_CORE_READS = {"screen_width", "screen_height", "frame_scratch", "frame_scratch2", "frame_current"}
 
 # Third-party headers and the folders allowed to include them.
 PLATFORM_ONLY = [
@@ -81,8 +89,41 @@ def check_file(root, rel):
     return faults
 
 
+# An extern variable of a core header: its name is the last word before an optional array
+# bound, initialiser or the semicolon (functions, with their parentheses, are not matched).
+EXTERN_VARIABLE = re.compile(r'^\s*extern\s+(?!"C")[^;(){}]*?\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*(?:=[^;]*)?;', re.M)
+# Comments, string and character literals: blanked out (their line breaks kept) before a kernel
+# file's names are read, so that a comment may still name any global.
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+NAME = re.compile(r"\b[A-Za-z_]\w*\b")
+
+
+def code_only(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return NOT_CODE.sub(lambda m: "\n" * m.group(0).count("\n"), f.read())
+
+
+def core_globals(root):
+    names = set()
+    for directory, subdirs, files in os.walk(os.path.join(root, "core")):
+        for name in files:
+            if name.endswith((".h", ".hpp")):
+                names.update(EXTERN_VARIABLE.findall(code_only(os.path.join(directory, name))))
+    return names
+
+
+def check_kernel_reads(root, rel, forbidden):
+    faults = []
+    for number, line in enumerate(code_only(os.path.join(root, rel)).split("\n"), 1):
+        for name in sorted(set(NAME.findall(line)) & forbidden):
+            faults.append(f"{rel}:{number}: a kernel reads core's global `{name}`; kernels may read only "
+                          f"{', '.join(sorted(KERNEL_CORE_READS))} (kernels/kernels.h)")
+    return faults
+
+
 def check_tree(root):
     faults = []
+    kernel_forbidden = core_globals(root) - KERNEL_CORE_READS
     for top in sorted(set(RANK) | {"tests"}):
         base = os.path.join(root, top)
         for directory, subdirs, files in os.walk(base):
@@ -91,6 +132,8 @@ def check_tree(root):
                 if name.endswith(SOURCE_SUFFIXES):
                     rel = os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
                     faults.extend(check_file(root, rel))
+                    if top == KERNEL_FOLDER:
+                        faults.extend(check_kernel_reads(root, rel, kernel_forbidden))
     return faults
 
 
@@ -100,9 +143,9 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layer check: {len(faults)} include(s) against the layers (docs/ARCHITECTURE.md)")
+        print(f"layer check: {len(faults)} fault(s) against the layers (docs/ARCHITECTURE.md)")
         return 1
-    print("layer check: every include points down")
+    print("layer check: every include points down; the kernels read only the core globals they may")
     return 0
 
 

@@ -65,6 +65,26 @@ class LayerCheck(unittest.TestCase):
         })
         self.assertEqual(code, 0, out)
 
+    def test_kernels_read_no_core_global_beyond_their_list(self):
+        core = {"core/engine.h": "extern int32_t screen_width;  // pixels\nextern uint32_t* frame_scratch[6];\n"
+                                 "extern MixerState mixer_state;\nextern std::atomic<int32_t> time_now;\n"
+                                 "int32_t frame_count();\n"}
+        cases = [
+            ("int f() { return mixer_state.x; }\n", ["mixer_state"]),
+            ("int f(int a) {\n  return a + time_now;\n}\n", ["time_now"]),
+            ("int f() { return screen_width + frame_count(); }\nuint32_t* g() { return frame_scratch[0]; }\n", []),
+            ("// mixer_state and time_now are not read here\nconst char* s = \"time_now\";\n", []),
+        ]
+        for text, names in cases:
+            with self.subTest(text=text):
+                code, out = run_check({**core, "kernels/blur.cpp": text, "mixer/blur.cpp": text})
+                self.assertEqual(code, 1 if names else 0, out)
+                for name in names:
+                    self.assertIn(f"kernels/blur.cpp:{text[:text.index(name)].count(chr(10)) + 1}: a kernel reads "
+                                  f"core's global `{name}`", out)
+                # Only the kernels are held to the list.
+                self.assertNotIn("mixer/blur.cpp", out)
+
     def test_the_project_tree_passes(self):
         done = subprocess.run([sys.executable, SCRIPT], capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stdout)
