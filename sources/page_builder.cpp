@@ -8,7 +8,6 @@
 #include "gfx/scale.h"
 #include "guikit/core/grid.h"
 #include "guikit/widgets/fader_graphics.h"
-#include "sources/page_build.h"
 #include "sources/panel_frame.h"
 
 namespace {

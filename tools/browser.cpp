@@ -24,7 +24,7 @@
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
 #include "posteffects/combos.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 BrowserState browser_state;

@@ -12,7 +12,7 @@
 #include "gfx/shaders/glshaders.h"
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 GuiWindow shaders_pages[2];

@@ -22,7 +22,7 @@
 #include "guikit/widgets/widget_types.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/aviplay/aviplay_panel.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 Picture aviplay_previews[AVIPLAY_SLOTS];

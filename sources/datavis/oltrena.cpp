@@ -13,7 +13,7 @@
 #include "gfx/alpha_blit.h"
 #include "gfx/frame_ops.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 Picture oltrena_pictures[OLTRENA_LAYERS];

@@ -10,7 +10,7 @@
 #include "core/input.h"
 #include "core/text.h"
 #include "core/timing.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 

@@ -10,7 +10,6 @@
 #include "core/text.h"
 #include "core/timing.h"
 #include "sources/jscode/jscode_editor.h"
-#include "sources/page_build.h"
 #include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 #include "sources/param_rows.h"

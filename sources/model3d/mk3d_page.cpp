@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 GuiWindow mk3d_pages[2];

@@ -8,7 +8,7 @@
 #include "guikit/widgets/widget_types.h"
 #include "sources/msdos/msdos.h"
 #include "sources/msdos/msdos_machine.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 
 namespace {
 GuiWindow msdos_window;

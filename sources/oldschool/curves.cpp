@@ -10,7 +10,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 CurvePath curve_paths[CURVE_PATHS];

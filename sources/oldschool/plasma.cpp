@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 

@@ -18,7 +18,7 @@
 #include "gfx/scale.h"
 #include "mixer/mixer.h"
 #include "show/show.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 OrvekState orvek_block;

@@ -12,7 +12,7 @@
 #include "core/timing.h"
 #include "gfx/raster/raster.h"
 #include "mixer/mixer.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 

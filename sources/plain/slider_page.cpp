@@ -18,7 +18,7 @@
 #include "guikit/core/frame.h"
 #include "guikit/core/grid.h"
 #include "guikit/widgets/widget_types.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 #include "sources/plain/slider.h"
 

@@ -12,7 +12,7 @@
 #include "gfx/blit.h"
 #include "gfx/fonts/truetype.h"
 #include "gfx/frame_ops.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 TyperState typer_state;

@@ -28,7 +28,7 @@
 #include "gfx/scale.h"
 #include "guikit/widgets/widget_types.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 CaptureFeed capture_feed;

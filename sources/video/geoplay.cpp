@@ -16,7 +16,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster/raster.h"
 #include "guikit/core/window.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 GeoplayState geoplay_block;

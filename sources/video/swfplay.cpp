@@ -19,7 +19,6 @@
 #include "gfx/picture.h"
 #include "gfx/scale.h"
 #include "guikit/widgets/widget_types.h"
-#include "sources/page_build.h"
 #include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 

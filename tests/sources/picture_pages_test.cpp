@@ -29,7 +29,7 @@
 #include "sources/picture/picplasma.h"
 #include "sources/picture/picslicer.h"
 #include "sources/picture/picwave.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/sources/page_rows.h"
 #include "tests/sources/picture_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "guikit/core/window.h"
 #include "mixer/mixer.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 
 Picture particles_colours;

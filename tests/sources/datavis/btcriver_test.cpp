@@ -13,7 +13,7 @@
 #include "guikit/core/window.h"
 #include "data/datapack.h"
 #include "platform/midi.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/datavis/btcriver.h"
 #include "tests/sources/picture_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "core/timing.h"
 #include "data/datapack_writer.h"
 #include "sources/datavis/oltrena.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/sources/picture_fixture.h"
 

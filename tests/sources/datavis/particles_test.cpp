@@ -21,7 +21,7 @@
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
 #include "tests/sources/png_pixels.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "data/datapack_writer.h"
 #include "gfx/fonts/truetype.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/datavis/poemviz.h"
 #include "tests/gfx/truetype_fixture.h"
 #include "tests/sources/picture_fixture.h"

@@ -11,7 +11,7 @@
 #include "gfx/image_cache.h"
 #include "guikit/widgets/widget_types.h"
 #include "sources/model3d/mk3d_page.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/sources/model3d/mk3d_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "core/engine.h"
 #include "platform/crt_rand.h"
 #include "sources/oldschool/curves.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/sources/picture_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/memory.h"
 #include "core/slots.h"
 #include "core/timing.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/oldschool/plasma.h"
 #include "tests/sources/page_rows.h"
 #include "tests/sources/picture_fixture.h"

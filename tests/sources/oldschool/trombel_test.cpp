@@ -4,7 +4,7 @@
 
 #include "core/engine.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/oldschool/trombel.h"
 #include "tests/sources/page_rows.h"
 #include "tests/sources/picture_fixture.h"

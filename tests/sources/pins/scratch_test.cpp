@@ -8,7 +8,7 @@
 #include "core/engine.h"
 #include "guikit/core/window.h"
 #include "platform/crt_rand.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/pins/scratch.h"
 #include "tests/sources/picture_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "data/datapack_writer.h"
 #include "gfx/fonts/truetype.h"
 #include "sources/plain/banner.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/gfx/truetype_fixture.h"
 #include "tests/sources/picture_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "core/engine.h"
 #include "core/input.h"
 #include "sources/plain/black.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/sources/picture_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "sources/plain/copper.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/sources/picture_fixture.h"
 #include "tests/sources/picture_golden.h"
 

@@ -12,7 +12,7 @@
 #include "core/slots.h"
 #include "data/picture.h"
 #include "data/tga.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/plain/slider.h"
 #include "sources/plain/slider_page.h"
 #include "tests/data/datapack_fixture.h"

@@ -25,7 +25,7 @@
 #include "guikit/core/grid.h"
 #include "guikit/core/gui_core.h"
 #include "guikit/core/window.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/plain/slider.h"
 #include "sources/plain/slider_page.h"
 #include "tests/data/datapack_fixture.h"

@@ -8,7 +8,7 @@
 #include "core/ini.h"
 #include "data/datapack_writer.h"
 #include "gfx/fonts/truetype.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/plain/typer.h"
 #include "tests/gfx/truetype_fixture.h"
 #include "tests/sources/picture_fixture.h"

@@ -10,7 +10,7 @@
 #include "guikit/core/window.h"
 #include "sources/scenes3d/isobox.h"
 #include "sources/scenes3d/izocube.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/sources/picture_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/sources/scenes3d/vodrin_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "gfx/raster/raster.h"
 #include "sources/aviplay/aviplay.h"
 #include "sources/video/geoplay.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "tests/sources/aviplay/aviplay_fixture.h"
 #include "tests/sources/picture_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "core/engine.h"
 #include "core/timing.h"
 #include "gfx/shaders/glshaders.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/panel_frame.h"
 #include "sources/video/strings.h"
 #include "tests/sources/picture_fixture.h"

@@ -11,7 +11,7 @@
 #include "core/input.h"
 #include "data/flash_host.h"
 #include "data/picture.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/video/swfplay.h"
 #include "tests/data/flash_fake_player.h"
 #include "tests/sources/picture_fixture.h"

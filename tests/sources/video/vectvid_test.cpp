@@ -16,7 +16,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/raster/raster.h"
 #include "gfx/model3d/render3d.h"
-#include "sources/page_build.h"
+#include "sources/page_builder.h"
 #include "sources/video/vectvid.h"
 #include "tests/sources/picture_fixture.h"
 #include "tools-host/modelwriter.h"
