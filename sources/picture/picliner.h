@@ -36,7 +36,7 @@ extern GuiWindow picliner_pages[2];  // built by MSG_GUI, bound to picliner_bloc
 int picliner_source(int message, ModuleCall* call);
 
 // Pieces of each of the frame's two passes that the idle render threads share (mixer_slices).
-constexpr int32_t PICLINER_PIECES = 16;
+constexpr int32_t PICLINER_PIECES = 8;
 // The lines of the frame at time t from picture p blended into `frame` (screen_width x
 // screen_height); with `keep` the frame starts from it and is copied back into it. With
 // pieces > 0 the columns blend in that many bands of rows, then the bands in that many strips
