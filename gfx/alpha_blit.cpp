@@ -1,7 +1,9 @@
 // Alpha blitters and the alpha-channel helpers.
 #include "gfx/alpha_blit.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 #include "core/engine.h"
@@ -205,8 +207,21 @@ bool gfx_blend_rows_exact() {
 
 void gfx_blit_alpha_accum(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
                           int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level, bool exact_rows) {
+    gfx_blit_alpha_accum_part(dst, x, y, w, h, pic, sx, sy, use_pixel_alpha, tint, level, exact_rows, INT32_MIN,
+                              INT32_MIN, INT32_MAX, INT32_MAX);
+}
+
+void gfx_blit_alpha_accum_part(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic,
+                               int32_t sx, int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level,
+                               bool exact_rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     BlitRegion r;
     if (pic.kind == PICTURE_GREY || !blit_clip(x, y, w, h, pic, sx, sy, r)) return;
+    // The part's cut after the frame's and the picture's, so that it only drops pixels.
+    const int64_t left = std::max<int64_t>(r.x, x0), right = std::min<int64_t>(int64_t{r.x} + r.w, x1);
+    const int64_t top = std::max<int64_t>(r.y, y0), bottom = std::min<int64_t>(int64_t{r.y} + r.h, y1);
+    if (left >= right || top >= bottom) return;
+    r.sx += int32_t(left - r.x), r.sy += int32_t(top - r.y);
+    r = {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top), r.sx, r.sy};
     if (!use_pixel_alpha) {
         for (int32_t j = 0; j < r.h; ++j)
             std::memcpy(dst + (int64_t{r.y} + j) * screen_width + r.x,

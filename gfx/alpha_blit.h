@@ -25,6 +25,11 @@ bool gfx_blend_rows_exact();
 void gfx_blit_alpha_accum(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx,
                           int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level,
                           bool exact_rows = false);
+// gfx_blit_alpha_accum's pixels inside the frame's columns [x0, x1) and rows [y0, y1) only:
+// parts of the frame drawn apart, on any threads, give the bytes of one call over all of them.
+void gfx_blit_alpha_accum_part(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic,
+                               int32_t sx, int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level,
+                               bool exact_rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void pic_set_alpha(Picture& pic, uint8_t value);
 // The fourth byte of each pixel from the mask's byte; without `keep` the mask's pixels are
 // released (free_picture). Nothing when the mask has fewer pixels than the picture.

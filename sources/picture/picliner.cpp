@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/input.h"
@@ -15,6 +16,7 @@
 #include "core/timing.h"
 #include "gfx/alpha_blit.h"
 #include "gfx/image_cache.h"
+#include "mixer/mixer.h"
 #include "sources/page_builder.h"
 
 PiclinerState picliner_block;
@@ -139,23 +141,20 @@ LineLook line_look(const PiclinerState& s, int32_t t, int32_t i, const Picture& 
     return look;
 }
 
-void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
-    uint32_t* frame = *frame_pointer ? *frame_pointer : frame_current;
-    if (!frame) return;
+// One line's blit: where it lands in the frame, where it reads the picture, its opacity.
+struct LineBlit {
+    int32_t x, y, w, h, sx, sy;
+    uint8_t level;
+};
+
+// The frame's lines at time t, in the order they blend: the columns, then the bands; returns
+// the count of columns.
+size_t plan_lines(const PiclinerState& s, int32_t t, const Picture& p, std::vector<LineBlit>& out) {
+    out.clear();
+    if (p.width <= 0 || p.height <= 0) return 0;
     const int32_t W = screen_width, H = screen_height;
-    const size_t frame_bytes = size_t{4} * W * H;
-    const Picture* photo = picliner_pictures.at(s.photo);
-    if (picliner_pictures.size() == 0 || !photo) {
-        std::memset(frame, 0, frame_bytes);
-        return;
-    }
-    const Picture& p = *photo;
-    uint32_t* keep = slot >= 0 && slot < FRAME_CHANNEL_COUNT ? frame_scratch3[slot] : nullptr;
-    if (s.keep_bg && keep) std::memcpy(frame, keep, frame_bytes);
-    const int32_t t = time_now.load();
     const int32_t lines = std::clamp(s.v1, 0, 100000);
-    const bool exact = gfx_blend_rows_exact();
-    if (s.hor && p.width > 0 && p.height > 0) {
+    if (s.hor) {
         for (int32_t i = 0, n = line_bound(lines, W); i < n; ++i) {
             const LineLook look = line_look(s, t, i, p);
             const double s3 = picture_time_sine(static_cast<int32_t>(t - int64_t{s.v5} * i), static_cast<int32_t>(period(s.v3)));
@@ -163,11 +162,12 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
             int64_t x = trunc64(static_cast<double>(int64_t{s.v7} * i + s.v6 + drift + s.v4 / 2) + s3 * (s.v4 / 2)) % W;
             if (s.dirh) x = W - 1 - x;
             const int64_t sx = wrap_into(x + look.ox, p.width), sy = wrap_into(look.oy, p.height);
-            gfx_blit_alpha_accum(frame, static_cast<int32_t>(x), 0, 1, H, p, static_cast<int32_t>(sx),
-                                 static_cast<int32_t>(sy), 1, 0, static_cast<uint8_t>(look.level), exact);
+            out.push_back({static_cast<int32_t>(x), 0, 1, H, static_cast<int32_t>(sx), static_cast<int32_t>(sy),
+                           static_cast<uint8_t>(look.level)});
         }
     }
-    if (s.ver && p.width > 0 && p.height > 0) {
+    const size_t columns = out.size();
+    if (s.ver) {
         for (int32_t i = 0, n = line_bound(lines, H); i < n; ++i) {
             const LineLook look = line_look(s, t, i, p);
             const double s3 = picture_time_sine(static_cast<int32_t>(t - int64_t{s.v5} * i), static_cast<int32_t>(period(s.v3)));
@@ -177,14 +177,89 @@ void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
             const int64_t from_y = look.oy + y;
             // The blitter cuts what lies outside the frame or the picture.
             if (at_x > W || from_x > p.width || from_y < INT32_MIN || from_y > p.height) continue;
-            gfx_blit_alpha_accum(frame, static_cast<int32_t>(at_x), static_cast<int32_t>(y), W, 11, p,
-                                 static_cast<int32_t>(from_x), static_cast<int32_t>(from_y), 1, 0,
-                                 static_cast<uint8_t>(look.level), exact);
+            out.push_back({static_cast<int32_t>(at_x), static_cast<int32_t>(y), W, 11, static_cast<int32_t>(from_x),
+                           static_cast<int32_t>(from_y), static_cast<uint8_t>(look.level)});
         }
     }
-    if (s.keep_bg && keep) std::memcpy(keep, frame, frame_bytes);
+    return columns;
+}
+
+// The lines [from, to) over the frame's part [x0, x1) x [y0, y1), in order.
+void draw_part(uint32_t* frame, const LineBlit* from, const LineBlit* to, const Picture& p, bool exact, int32_t x0,
+               int32_t y0, int32_t x1, int32_t y1) {
+    for (const LineBlit* l = from; l != to; ++l)
+        gfx_blit_alpha_accum_part(frame, l->x, l->y, l->w, l->h, p, l->sx, l->sy, 1, 0, l->level, exact, x0, y0, x1, y1);
+}
+
+// Piece k of n over [0, count), its bounds on whole groups of eight (a column's pixels blend
+// eight rows at a time, a band's eight columns at a time; a cut inside a group pays for a
+// part-empty one).
+int32_t piece_bound(int32_t count, int32_t k, int32_t n) {
+    if (k >= n) return count;
+    return static_cast<int32_t>(int64_t{count} * k / n / 8 * 8);
+}
+
+void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
+    uint32_t* frame = *frame_pointer ? *frame_pointer : frame_current;
+    if (!frame) return;
+    const Picture* photo = picliner_pictures.at(s.photo);
+    if (picliner_pictures.size() == 0 || !photo) {
+        std::memset(frame, 0, size_t{4} * screen_width * screen_height);
+        return;
+    }
+    uint32_t* keep = slot >= 0 && slot < FRAME_CHANNEL_COUNT ? frame_scratch3[slot] : nullptr;
+    picliner_draw(s, time_now.load(), *photo, frame, s.keep_bg ? keep : nullptr, PICLINER_PIECES);
 }
 }  // namespace
+
+void picliner_draw(const PiclinerState& s, int32_t t, const Picture& p, uint32_t* frame, uint32_t* keep,
+                   int32_t pieces) {
+    const int32_t W = screen_width, H = screen_height;
+    if (W <= 0 || H <= 0) return;
+    const size_t pixels = static_cast<size_t>(W) * static_cast<size_t>(H);
+    // Kept from one frame to the next so that the plan costs no allocation; each rendering
+    // thread has its own, and the pieces only read it.
+    thread_local std::vector<LineBlit> lines;
+    const size_t columns = plan_lines(s, t, p, lines);
+    const bool exact = gfx_blend_rows_exact();
+    const LineBlit* first = lines.data();
+    const LineBlit* last = first + lines.size();
+    if (pieces <= 0) {
+        if (keep) std::memcpy(frame, keep, pixels * 4);
+        draw_part(frame, first, last, p, exact, 0, 0, W, H);
+        if (keep) std::memcpy(keep, frame, pixels * 4);
+        return;
+    }
+    // Every column blends before every band at each pixel, so the columns go first, cut into
+    // bands of rows, then the bands, cut into strips of columns: each piece gets all of its
+    // lines whatever their places (at the top count they may all fall on one place).
+    struct Job {
+        uint32_t *frame, *keep;
+        const LineBlit *first, *middle, *last;
+        const Picture* p;
+        bool exact;
+        int32_t width, height;
+    } job{frame, keep, first, first + columns, last, &p, exact, W, H};
+    mixer_slices(std::min(pieces, H), [](void* c, int32_t piece, int32_t n) {
+        const Job& j = *static_cast<const Job*>(c);
+        const int32_t y0 = piece_bound(j.height, piece, n), y1 = piece_bound(j.height, piece + 1, n);
+        if (y0 >= y1) return;
+        const size_t at = static_cast<size_t>(j.width) * y0, count = static_cast<size_t>(j.width) * (y1 - y0);
+        if (j.keep) std::memcpy(j.frame + at, j.keep + at, count * 4);
+        draw_part(j.frame, j.first, j.middle, *j.p, j.exact, 0, y0, j.width, y1);
+    }, &job);
+    mixer_slices(std::min(pieces, W), [](void* c, int32_t piece, int32_t n) {
+        const Job& j = *static_cast<const Job*>(c);
+        const int32_t x0 = piece_bound(j.width, piece, n), x1 = piece_bound(j.width, piece + 1, n);
+        if (x0 >= x1) return;
+        draw_part(j.frame, j.middle, j.last, *j.p, j.exact, x0, 0, x1, j.height);
+        if (!j.keep) return;
+        for (int32_t y = 0; y < j.height; ++y) {
+            const size_t at = static_cast<size_t>(j.width) * y + x0;
+            std::memcpy(j.keep + at, j.frame + at, size_t(x1 - x0) * 4);
+        }
+    }, &job);
+}
 
 namespace {
 PicturePage picliner_builders[2];
