@@ -157,11 +157,17 @@ const std::vector<OverReason> README_REASONS = {
      "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order; the render threads share "
      "them by bands of rows"},
     {"source nadrel", "scene 4 built up draws every line of its field in painted order"},
-    {"source picliner", "the top line count blends every pixel about twelve times; with four render threads sharing its columns by rows and its bands by columns 8.5 / 16 ms (load 5)"},
+    {"source picliner",
+     "the top line count blends every pixel about twelve times; the render threads share its columns by rows and "
+     "its bands by columns"},
     {"source particles", "19,800 particles moved in 1 ms steps with two sine and cosine calls a step, drawn in depth order"},
-    {"pe luma_blur", "eight samples a byte at its own radius of up to 255: scattered loads over 511 rows; with four render threads sharing its rows 7.3 / 16 ms (load 25)"},
-    {"pe emboss_blur", "24 scattered byte reads a pixel from rings up to 254 rows away; with four render threads sharing its rows 6.8 / 17 ms (load 25)"},
-    {"pe median", "from 27 lines up a running histogram per byte lane walked to its median at every pixel; with four render threads sharing its strips 6.8 / 13 ms (load 25)"},
+    {"pe luma_blur",
+     "eight samples a byte at its own radius of up to 255: scattered loads over 511 rows; the render threads share "
+     "its rows"},
+    {"pe emboss_blur", "24 scattered byte reads a pixel from rings up to 254 rows away; the render threads share its rows"},
+    {"pe median",
+     "from 27 lines up a running histogram per byte lane walked to its median at every pixel; the render threads "
+     "share its strips"},
     {"pe vertical3d", "each pixel blended with every bar that reaches it"},
 };
 
