@@ -222,7 +222,13 @@ void gl_shared_destroy(GlSharedContext& record) {
 }
 
 int gl_shared_bind(GlSharedContext* record) {
-    if (!record) return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0 ? 1 : 0;
+    if (!record) {
+        const int released = SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0 ? 1 : 0;
+        // SDL keeps the current context in per-thread storage that it frees only for threads
+        // it made itself.
+        SDL_TLSCleanup();
+        return released;
+    }
     if (!record->window || !record->context) return 0;
     return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(record->window), record->context) == 0 ? 1 : 0;
 }

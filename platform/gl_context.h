@@ -70,7 +70,8 @@ struct GlSharedContext {
 // Returns 1 or 0 (nothing published, or the driver refused; gl_context_error says why).
 int gl_shared_create(GlSharedContext& record);
 void gl_shared_destroy(GlSharedContext& record);
-// Makes the record's context current on the calling thread (null: releases the thread's).
+// Makes the record's context current on the calling thread (null: releases the thread's, and
+// SDL's storage for the thread, as a drawing thread does before it ends).
 int gl_shared_bind(GlSharedContext* record);
 // The cursor position relative to the published window's top left corner. Returns 0 (and
 // leaves x, y) when no window is published.

@@ -172,7 +172,7 @@ void ParticleShare::run(Worker& worker, int32_t index) {
     }
     hold.unlock();
     if (worker.program) glDeleteProgram(worker.program);
-    if (bound) gl_shared_bind(nullptr);
+    gl_shared_bind(nullptr);
 }
 
 bool ParticleShare::draw(const ParticleShareJob& job) {
