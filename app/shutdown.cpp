@@ -34,6 +34,11 @@ void core_shutdown() {
     midi_devices_close();
     joystick_stop();
     log_printf("> core < average fps: %f", static_cast<double>(average_fps(fps_sum, fps_frames)));
+    {
+        // The scene's hidden windows go while the window thread waits.
+        WindowPumpPause pause;
+        engine_hooks.show.end_show_scene();
+    }
     if (engine_options.gl_output_on) gl_shutdown();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     {

@@ -188,6 +188,7 @@ constexpr EngineHooks default_hooks = {
     .show =
         {
             .create_show_scene = [] { return 0; },
+            .end_show_scene = nothing,
         },
 };
 }  // namespace

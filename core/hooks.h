@@ -207,6 +207,9 @@ struct GuiHooks {
 struct ShowHooks {
     // The show's scene, once the displays are up: 0, or the exit code of a fatal failure.
     int (*create_show_scene)();
+    // At shutdown, while the GL window is still there: the scene's drawing threads stop and
+    // give back their contexts. Default: nothing.
+    void (*end_show_scene)();
 };
 
 struct EngineHooks {

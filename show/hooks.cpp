@@ -10,4 +10,5 @@ int show_start() {
 
 void show_install_hooks() {
     engine_hooks.show.create_show_scene = show_start;
+    engine_hooks.show.end_show_scene = show_scene_end_threads;
 }

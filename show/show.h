@@ -60,6 +60,9 @@ int create_show_scene();
 // show_player_frame of show_player with these values.
 void show_scene_mouse_frame(int32_t part, float show_time, float engine_time, float value1, float value2,
                             float value3, float value4);
+// At shutdown, before the GL window goes: the current scene's drawing threads stop and give
+// back the contexts they share with the window.
+void show_scene_end_threads();
 // The current scene's last read-back and its held picture (SHOW_WIDTH x SHOW_HEIGHT BGRA,
 // first row = the GL picture's bottom row); null while no scene exists.
 uint8_t* show_scene_frame_pixels();

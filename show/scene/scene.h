@@ -152,6 +152,10 @@ public:
     virtual void render_step(const double* dt, void* extra) = 0;
     virtual ~Prototype_Part();
     virtual void init(ShowPlayer& player) = 0;
+    // Stops the threads the part draws with and gives back their GL contexts, while the window
+    // they share with is still there; the part stays and starts them again when it next needs
+    // them.
+    virtual void end_threads() {}
 
     // Viewport of the output size, identity projection, texture and modelview matrices, 2D
     // textures off: how every part starts a frame.
@@ -189,6 +193,7 @@ public:
                    float value4) override;
     void render_step(const double* dt, void* extra) override;
     void init(ShowPlayer& player) override;
+    void end_threads() override { particle_share.reset(); }
 
     void shadowforest_setup();
     void shadowforest_alloc_pixels();

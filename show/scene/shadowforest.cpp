@@ -456,6 +456,10 @@ void show_scene_mouse_frame(int32_t part, float show_time, float engine_time, fl
     show_player_frame(show_player, part, show_time, engine_time, value1, value2, value3, value4);
 }
 
+void show_scene_end_threads() {
+    if (Prototype_Part* part = show_player.current_part) part->end_threads();
+}
+
 uint8_t* show_scene_frame_pixels() {
     Prototype_Part* part = show_player.current_part;
     return part && !part->pixels.empty() ? part->pixels.data() : nullptr;

@@ -380,6 +380,21 @@ TEST(ShowScene, ParticleSplitDrawGivesTheOneContextPixels) {
     scene.particle_contexts = PARTICLE_SHARE_CONTEXTS;
 }
 
+// At shutdown the split draw's threads end while the window is still there; a scene drawn
+// again afterwards starts them anew and draws the same picture.
+TEST(ShowScene, EndedDrawingThreadsStartAgainWithTheSamePicture) {
+    Part_ParticleShadowForest& scene = show_test_scene();
+    show_render(scene, 331.3f, 331.3f);
+    ASSERT_NE(scene.particle_share, nullptr);
+    const std::vector<uint8_t> before = scene.pixels;
+    scene.end_threads();
+    EXPECT_EQ(scene.particle_share, nullptr);
+    show_render(scene, 331.3f, 331.3f);
+    EXPECT_NE(scene.particle_share, nullptr);
+    EXPECT_FALSE(scene.particle_share_refused);
+    EXPECT_TRUE(scene.pixels == before);
+}
+
 // Every point drawn in the scene's own context, where the query counts them.
 TEST(ShowScene, FullGridDrawsAMillionPoints) {
     Part_ParticleShadowForest& scene = show_test_scene();

@@ -18,6 +18,17 @@ std::string setup_output;
 GlWindow window;
 bool window_made = false;
 Part_ParticleShadowForest* scene = nullptr;
+
+// The split particle draw's threads end before the process does, as the engine's shutdown
+// ends them: no drawing thread is left for the leak check at exit to stop and scan.
+class EndSceneThreads : public testing::Environment {
+public:
+    void TearDown() override {
+        if (scene) scene->end_threads();
+    }
+};
+[[maybe_unused]] testing::Environment* const end_scene_threads =
+    testing::AddGlobalTestEnvironment(new EndSceneThreads);
 }  // namespace
 
 const std::string& show_test_folder() {
