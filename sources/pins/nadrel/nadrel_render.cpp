@@ -515,19 +515,25 @@ void backdrop(const NadrelState& s, uint32_t* frame, const float* sp, int32_t no
 }
 
 // Scene 4's painting, the painted order as the plain twin paints it (underlays, stems, then every
-// entry), cut into chunks recorded at once; then each band of rows clears its rows and draws its
+// entry; a pass that is off takes no chunk's share), cut into chunks recorded at once; then each band of rows clears its rows and draws its
 // pieces chunk after chunk. Every pixel sees the same writes in the same order, so the same bytes.
 // The chunks share only the view's targets (each written by its own entry) and the state's
 // mix count (by the one layer entry).
 void paint_banded(const Painter& painter, const DepthEntry* list, int first, int count, uint32_t* frame, int slot) {
     Bands& b = bands[slot];
     bands_begin(b);
+    enum Pass : uint8_t { UNDERLAYS, STEMS, ENTRIES };
     struct Ctx {
         const Painter* painter;
         const DepthEntry* list;
         int64_t first, entries;
         Bands* b;
-    } ctx{&painter, list, first, count - first, &b};
+        Pass passes[3];
+        int64_t pass_count;
+    } ctx{&painter, list, first, count - first, &b, {}, 0};
+    if (painter.s.underlay_on) ctx.passes[ctx.pass_count++] = UNDERLAYS;
+    if (painter.s.pins_on) ctx.passes[ctx.pass_count++] = STEMS;
+    ctx.passes[ctx.pass_count++] = ENTRIES;
     mixer_slices(
         CHUNKS,
         [](void* c, int32_t piece, int32_t pieces) {
@@ -535,15 +541,15 @@ void paint_banded(const Painter& painter, const DepthEntry* list, int first, int
             const Recorder rec{x.b, piece};
             Painter p = *x.painter;
             p.rec = &rec;
-            const int64_t steps = 3 * x.entries;
+            const int64_t steps = x.pass_count * x.entries;
             const int64_t begin = steps * piece / pieces, end = steps * (piece + 1) / pieces;
             for (int64_t i = begin; i < end; ++i) {
-                const int64_t pass = i / x.entries;
+                const Pass pass = x.passes[i / x.entries];
                 const DepthEntry& d = x.list[x.first + i % x.entries];
-                if (pass == 0) {
-                    if (p.s.underlay_on && d.kind == NADREL_KIND_POINT) p.underlay(d.index);
-                } else if (pass == 1) {
-                    if (p.s.pins_on && d.kind == NADREL_KIND_PIN) p.stem(d.index);
+                if (pass == UNDERLAYS) {
+                    if (d.kind == NADREL_KIND_POINT) p.underlay(d.index);
+                } else if (pass == STEMS) {
+                    if (d.kind == NADREL_KIND_PIN) p.stem(d.index);
                 } else {
                     switch (d.kind) {
                         case NADREL_KIND_POINT: p.point(d.index); break;

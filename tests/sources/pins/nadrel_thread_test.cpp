@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "core/timing.h"
@@ -68,21 +67,25 @@ void threads_runner(int32_t pieces, SliceFn fn, void* ctx) {
 }
 
 // Scene 4 from its start through the build-up to the whole field with the layer blended in,
-// with pins, targets and underlays, rendered shared out on threads (slot 1) and plainly (slot 2)
-// from the same state and view: the same bytes, state and view every frame. Sizes whose rows
-// split unevenly into the bands.
+// with targets and with or without pins and underlays, rendered shared out on threads (slot 1)
+// and plainly (slot 2) from the same state and view: the same bytes, state and view every frame.
+// Sizes whose rows split unevenly into the bands.
 TEST(NadrelThread, SharedSceneFourPaintsAsThePlainTwin) {
     const auto saved = mixer_slice_runner;
     mixer_slice_runner = threads_runner;
     nadrel_set_spectrum(0.02f, 0.0002f);
-    for (const auto& size : {std::pair{320, 180}, std::pair{203, 97}}) {
-        NadrelWorld world(size.first, size.second);
-        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+    const struct {
+        int32_t w, h, pins, underlays;
+    } cases[] = {{320, 180, 1, 1}, {203, 97, 1, 0}, {160, 90, 0, 1}};
+    for (const auto& c : cases) {
+        NadrelWorld world(c.w, c.h);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " pins " + std::to_string(c.pins) +
+                     " underlays " + std::to_string(c.underlays));
         std::memset(nadrel_views, 0, sizeof nadrel_views);
         time_now = 0;
         auto shared = nadrel_fresh();
         nadrel_call(MSG_PARSE, 1, *shared, nullptr, "scene,4");
-        shared->targets_on = 1, shared->underlay_on = 1;
+        shared->targets_on = 1, shared->pins_on = c.pins, shared->underlay_on = c.underlays;
         auto plain = nadrel_fresh();
         int blended = 0;
         for (int32_t now = 40; now <= 1600; now += 40) {
