@@ -156,7 +156,9 @@ const std::vector<OverReason> README_REASONS = {
     {"source extra3d",
      "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order; the render threads share "
      "them by bands of rows"},
-    {"source nadrel", "scene 4 built up draws every line of its field in painted order"},
+    {"source nadrel",
+     "scene 4 built up draws every line of its field in painted order; the render threads make its pieces in "
+     "chunks and draw them in bands of rows"},
     {"source picliner",
      "the top line count blends every pixel about twelve times; the render threads share its columns by rows and "
      "its bands by columns"},

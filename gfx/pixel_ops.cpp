@@ -129,8 +129,8 @@ void gfx_frame_xfade_sub(uint32_t* dst, const uint32_t* src, int32_t level) {
         lanes2(dst, src, count, [=](int d, int s) { return fold(int16_t(scaled7(d, l) - s)); });
 }
 
-void gfx_frame_xfade_add2(uint32_t* dst, const uint32_t* src, int32_t level, int32_t n) {
-    const int64_t count = pair_count(n);
+namespace {
+void xfade_add2(uint32_t* dst, const uint32_t* src, int32_t level, int64_t count) {
     if (!level_in_byte(level)) {
         if (level < 128)
             lanes2(dst, src, count, [=](int d, int s) { return std::min(255, d + ((s * level) >> 7)); });
@@ -144,6 +144,19 @@ void gfx_frame_xfade_add2(uint32_t* dst, const uint32_t* src, int32_t level, int
         lanes2(dst, src, count, [=](int d, int s) { return cap(uint16_t(d + scaled7(s, l))); });
     else
         lanes2(dst, src, count, [=](int d, int s) { return cap(uint16_t(s + scaled7(d, l))); });
+}
+}  // namespace
+
+void gfx_frame_xfade_add2(uint32_t* dst, const uint32_t* src, int32_t level, int32_t n) {
+    xfade_add2(dst, src, level, pair_count(n));
+}
+
+void gfx_frame_xfade_add2_rows(uint32_t* dst, const uint32_t* src, int32_t level, int32_t row_first, int32_t row_end) {
+    // The whole frame's pairs end short of its last pixel with an odd width: so do the rows'.
+    const int64_t total = frame_pair_pixels(), w = screen_width;
+    const int64_t first = std::clamp<int64_t>(row_first * w, 0, total);
+    const int64_t end = std::clamp<int64_t>(row_end * w, first, total);
+    xfade_add2(dst + first, src + first, level, end - first);
 }
 
 void gfx_frame_xfade_mul(uint32_t* dst, const uint32_t* src, int32_t level) {

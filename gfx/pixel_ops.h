@@ -26,6 +26,8 @@ void gfx_frame_xfade_add(uint32_t* dst, const uint32_t* src, int32_t level, int3
 void gfx_frame_xfade_sub(uint32_t* dst, const uint32_t* src, int32_t level);
 // A through the saturated sum to B.
 void gfx_frame_xfade_add2(uint32_t* dst, const uint32_t* src, int32_t level, int32_t n);
+// gfx_frame_xfade_add2 over the whole frame (n -1) on frame rows [row_first, row_end) only.
+void gfx_frame_xfade_add2_rows(uint32_t* dst, const uint32_t* src, int32_t level, int32_t row_first, int32_t row_end);
 // A through the product A * B / 256 towards B.
 void gfx_frame_xfade_mul(uint32_t* dst, const uint32_t* src, int32_t level);
 void gfx_frame_add_const(uint32_t* frame, uint32_t colour, int32_t n);

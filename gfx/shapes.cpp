@@ -20,13 +20,19 @@ inline bool on_screen(int32_t x, int32_t y) {
     return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
 }
 
+// The frame rows a call may write: all of them, or one band's.
+struct Rows {
+    int32_t first = 0, end = INT32_MAX;
+    bool has(int32_t y) const { return y >= first && y < end; }
+};
+
 inline uint32_t packed(const uint8_t* rgb) {
     return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
 }
 
 // Pixel byte 0 (blue) mixes with colour byte 2; the fourth byte stays.
-inline void blend_at(uint32_t* dst, int32_t x, int32_t y, const uint8_t* rgb, uint32_t a) {
-    if (!on_screen(x, y)) return;
+inline void blend_at(uint32_t* dst, int32_t x, int32_t y, const uint8_t* rgb, uint32_t a, Rows rows) {
+    if (!on_screen(x, y) || !rows.has(y)) return;
     uint8_t* p = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(y) * screen_width + x);
     p[0] = coverage(p[0], rgb[2], a);
     p[1] = coverage(p[1], rgb[1], a);
@@ -67,7 +73,8 @@ void ring_solid(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t*
     });
 }
 
-void ring_aa(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* keep, const uint8_t* rgb, int32_t level) {
+void ring_aa(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* keep, const uint8_t* rgb, int32_t level,
+             Rows rows = {}) {
     const int32_t m = static_cast<int32_t>(r * 0.7071067810822859) + 1;
     if (m < 0) return;
     const float rf = static_cast<float>(r);
@@ -89,8 +96,8 @@ void ring_aa(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* ke
                                 cy + t, cy + t + 1, cy + t, cy + t + 1, cy - t, cy - t - 1, cy - t, cy - t - 1};
         for (int k = 0; k < 8; ++k) {
             if (!keep[k]) continue;
-            blend_at(dst, px[2 * k], py[2 * k], rgb, a);
-            blend_at(dst, px[2 * k + 1], py[2 * k + 1], rgb, b);
+            blend_at(dst, px[2 * k], py[2 * k], rgb, a, rows);
+            blend_at(dst, px[2 * k + 1], py[2 * k + 1], rgb, b, rows);
         }
     }
 }
@@ -101,6 +108,39 @@ void random_gates(int32_t density, uint8_t* keep) {
 }
 
 constexpr uint8_t ALL[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+
+void ring_alpha(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t alpha, Rows rows) {
+    const uint32_t a = static_cast<uint32_t>(alpha) & 0xFF;
+    const uint32_t cr = (rgb[0] * a) >> 8, cg = (rgb[1] * a) >> 8, cb = (rgb[2] * a) >> 8;
+    midpoint(r, [&](int32_t x, int32_t y) {
+        const Octants o(cx, cy, x, y);
+        for (int k = 0; k < 8; ++k) {
+            if (!on_screen(o.x[k], o.y[k]) || !rows.has(o.y[k])) continue;
+            uint8_t* p = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(o.y[k]) * screen_width + o.x[k]);
+            p[0] = static_cast<uint8_t>(((p[0] * (255 - a)) >> 8) + cb);
+            p[1] = static_cast<uint8_t>(((p[1] * (255 - a)) >> 8) + cg);
+            p[2] = static_cast<uint8_t>(((p[2] * (255 - a)) >> 8) + cr);
+        }
+    });
+}
+
+void disc_rows(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t opacity, Rows rows) {
+    const uint8_t o = static_cast<uint8_t>(opacity);
+    const uint32_t colour = packed(rgb);
+    // A line's far pixels lie one row below its own, and one on the last row is drawn a row up.
+    auto line = [&](int32_t x0, int32_t x1, int32_t y) {
+        AaLineSetup setup;
+        if (int64_t{y} + 1 < rows.first || int64_t{y} - 1 >= rows.end || !draw_line_alpha_setup(x0, y, x1, y, 0, setup))
+            return;
+        draw_line_alpha_rows(dst, setup, colour, o, rows.first, rows.end);
+    };
+    midpoint(r, [&](int32_t x, int32_t y) {
+        line(cx - x, cx + x, cy + y);
+        line(cx - x, cx + x, cy - y);
+        line(cx - y, cx + y, cy + x);
+        line(cx - y, cx + y, cy - x);
+    });
+}
 
 }  // namespace
 
@@ -115,18 +155,22 @@ void gfx_ring_random(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, int32_t d
 }
 
 void gfx_ring_alpha(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t alpha) {
-    const uint32_t a = static_cast<uint32_t>(alpha) & 0xFF;
-    const uint32_t cr = (rgb[0] * a) >> 8, cg = (rgb[1] * a) >> 8, cb = (rgb[2] * a) >> 8;
-    midpoint(r, [&](int32_t x, int32_t y) {
-        const Octants o(cx, cy, x, y);
-        for (int k = 0; k < 8; ++k) {
-            if (!on_screen(o.x[k], o.y[k])) continue;
-            uint8_t* p = reinterpret_cast<uint8_t*>(dst + static_cast<int64_t>(o.y[k]) * screen_width + o.x[k]);
-            p[0] = static_cast<uint8_t>(((p[0] * (255 - a)) >> 8) + cb);
-            p[1] = static_cast<uint8_t>(((p[1] * (255 - a)) >> 8) + cg);
-            p[2] = static_cast<uint8_t>(((p[2] * (255 - a)) >> 8) + cr);
-        }
-    });
+    ring_alpha(dst, cx, cy, r, rgb, alpha, {});
+}
+
+void gfx_ring_alpha_rows(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t alpha,
+                         int32_t row_first, int32_t row_end) {
+    ring_alpha(dst, cx, cy, r, rgb, alpha, {row_first, row_end});
+}
+
+void gfx_ring_aa_rows(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t level,
+                      int32_t row_first, int32_t row_end) {
+    ring_aa(dst, cx, cy, r, ALL, rgb, level, {row_first, row_end});
+}
+
+void gfx_disc_rows(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t opacity,
+                   int32_t row_first, int32_t row_end) {
+    disc_rows(dst, cx, cy, r, rgb, opacity, {row_first, row_end});
 }
 
 void gfx_ring_aa(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t level) {

@@ -22,6 +22,14 @@ void gfx_ring_aa_random(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, int32_
                         int32_t level);
 // Filled by horizontal anti-aliased lines at `opacity`; rows are drawn again where steps repeat them.
 void gfx_disc(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t opacity);
+// The rows forms draw only frame rows [row_first, row_end): the bands of any split, drawn in
+// turn, give the bytes of the whole call.
+void gfx_ring_alpha_rows(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t alpha,
+                         int32_t row_first, int32_t row_end);
+void gfx_ring_aa_rows(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t level,
+                      int32_t row_first, int32_t row_end);
+void gfx_disc_rows(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t opacity,
+                   int32_t row_first, int32_t row_end);
 // `src` (a second screen-size frame) shows through at `level` 0..255 by the blend table;
 // the fourth byte becomes 255. Spans end one pixel short on the right.
 void gfx_disc_blend(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint32_t* src, int32_t level);

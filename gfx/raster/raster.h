@@ -56,6 +56,10 @@ void draw_line(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
 // Every n-th pixel of draw_line's line, starting with the first; n below 1 acts as 1.
 void draw_line_dotted(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,
                       const uint8_t* colour);
+// draw_line_dotted's pixels on frame rows [row_first, row_end) only: bands of rows drawn apart
+// give its bytes.
+void draw_line_dotted_rows(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,
+                           const uint8_t* colour, int32_t row_first, int32_t row_end);
 // The colour mixed in through the blend table at weight 0..127 (0 leaves the frame, 127 sets
 // the colour; above 127 acts as 127); the fourth byte is kept.
 void draw_line_blend(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,

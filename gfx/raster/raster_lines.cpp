@@ -289,6 +289,18 @@ void draw_line_dotted(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32
     dotted(frame, x0, y0, x1, y1, n, colour);
 }
 
+void draw_line_dotted_rows(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n,
+                           const uint8_t* colour, int32_t row_first, int32_t row_end) {
+    const uint32_t word = pack_colour(colour);
+    const int64_t w = screen_width;
+    const size_t lo = static_cast<size_t>(std::max<int64_t>(row_first, 0) * w);
+    const size_t hi = static_cast<size_t>(std::max<int64_t>(row_end, 0) * w);
+    if (lo >= hi) return;
+    solid_walk(x0, y0, x1, y1, std::max(n, 1), [&](size_t i) {
+        if (i >= lo && i < hi) frame[i] = word;
+    });
+}
+
 void draw_line_blend(uint32_t* frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour,
                      int32_t weight) {
     blended(frame, x0, y0, x1, y1, 1, colour, weight);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/engine.h"
@@ -194,6 +195,32 @@ TEST(Deinterlace, RowsCopiedAndRebuilt) {
     EXPECT_EQ(odd[0], 0xEEEEEEEEu);
     EXPECT_EQ(odd[2 * w + 3], all((21 >> 1) + (61 >> 1)));
     EXPECT_EQ(odd[5 * w], src[5 * w]);
+}
+
+// The saturating crossfade by bands of rows gives the whole frame's bytes at any split, with an
+// odd width too, where the whole frame's pairs leave its last pixel as it is.
+TEST(PixelOpsRows, CrossfadeAdd2BandsEqualTheWholeFrame) {
+    struct Size {
+        int32_t w, h;
+    } const sizes[] = {{8, 6}, {7, 5}, {1, 3}};
+    for (const Size z : sizes) {
+        ScreenSize screen{z.w, z.h};
+        const size_t n = static_cast<size_t>(z.w) * z.h;
+        std::vector<uint32_t> src(n), whole(n), banded(n);
+        for (size_t i = 0; i < n; ++i) {
+            src[i] = static_cast<uint32_t>(i * 2246822519u);
+            whole[i] = banded[i] = static_cast<uint32_t>(i * 2654435761u);
+        }
+        for (const int32_t level : {128, 40, 200, 300})
+            for (const int32_t bands : {1, 2, 3, z.h}) {
+                SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h) + " level " + std::to_string(level) +
+                             " bands " + std::to_string(bands));
+                gfx_frame_xfade_add2(whole.data(), src.data(), level, -1);
+                for (int32_t b = bands - 1; b >= 0; --b)
+                    gfx_frame_xfade_add2_rows(banded.data(), src.data(), level, z.h * b / bands, z.h * (b + 1) / bands);
+                ASSERT_EQ(banded, whole);
+            }
+    }
 }
 
 }  // namespace

@@ -249,9 +249,10 @@ TEST(RasterAaLines, InFrameFormEqualsThePlainTwin) {
     }
 }
 
-// A line set up once and drawn band by band against the whole line: x- and y-major lines
-// that cross band borders a row at a time (their far pixels a row below the near ones), lines
-// off every border, on the last row and column, single points; bands of one row up to one band.
+// A line set up once and drawn band by band against the whole line, and a dotted line drawn
+// band by band against the whole dotted one: x- and y-major lines that cross band borders a row
+// at a time (their far pixels a row below the near ones), lines off every border, on the last row
+// and column, single points; bands of one row up to one band.
 TEST(RasterAaLines, BandsOfRowsTogetherEqualTheWholeLine) {
     struct Size {
         int32_t w, h;
@@ -281,6 +282,14 @@ TEST(RasterAaLines, BandsOfRowsTogetherEqualTheWholeLine) {
                             draw_line_alpha_rows(banded.data(), line, ORANGE_WORD, opacity, s.h * k / bands,
                                                  s.h * (k + 1) / bands);
                     }
+            // The dotted solid line through the clipper, every first, second and third pixel.
+            for (const auto& e : ends)
+                for (const int32_t n : {1, 2, 3}) {
+                    draw_line_dotted(whole.data(), e[0], e[1], e[2], e[3], n, ORANGE);
+                    for (int32_t k = bands - 1; k >= 0; --k)
+                        draw_line_dotted_rows(banded.data(), e[0], e[1], e[2], e[3], n, ORANGE, s.h * k / bands,
+                                              s.h * (k + 1) / bands);
+                }
             EXPECT_TRUE(std::equal(whole.begin(), whole.end(), banded.data())) << s.w << "x" << s.h << " bands " << bands;
             EXPECT_TRUE(banded.guards_intact());
         }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -242,6 +243,38 @@ TEST_F(Shapes, DiscBlendMixesSpansOnceForEveryStepThatEmitsThem) {
     gfx_disc_blend(frame.data(), 1, 10, 4, src.data(), 255);
     for (int y = 5; y <= 15; ++y) EXPECT_EQ(at(W - 1, y), 0u) << y;
     EXPECT_EQ(at(0, 10), 0xFFFEFEFEu);
+}
+
+// Rings and discs drawn band by band over any split of the rows give the whole call's bytes:
+// circles across band edges, leaving the frame on every side, around it entirely, of zero and
+// negative radius; bands of one row up to one band.
+TEST_F(Shapes, BandsOfRowsTogetherEqualTheWholeShape) {
+    struct Circle {
+        int32_t cx, cy, r;
+    } const circles[] = {{20, 15, 9}, {20, 10, 4}, {3, 3, 6}, {W - 2, H - 1, 7}, {-4, 12, 8},  {20, H + 3, 5},
+                         {20, 15, 60}, {20, 15, 0}, {7, 0, 0}, {20, 15, -1},    {20, 15, -2}, {20, 15, -5}};
+    struct Kind {
+        const char* name;
+        void (*whole)(uint32_t*, int32_t, int32_t, int32_t, const uint8_t*, int32_t);
+        void (*rows)(uint32_t*, int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t);
+    } const kinds[] = {
+        {"disc", gfx_disc, gfx_disc_rows},
+        {"ring_aa", gfx_ring_aa, gfx_ring_aa_rows},
+        {"ring_alpha", gfx_ring_alpha, gfx_ring_alpha_rows},
+    };
+    for (const Kind& k : kinds)
+        for (const int32_t bands : {1, 2, 3, 7, H}) {
+            SCOPED_TRACE(std::string(k.name) + " in " + std::to_string(bands) + " bands");
+            std::vector<uint32_t> banded(W * H);
+            for (size_t i = 0; i < frame.size(); ++i) banded[i] = frame[i] = static_cast<uint32_t>(i * 2654435761u);
+            for (const Circle& c : circles)
+                for (const int32_t level : {255, 130, 9}) {
+                    k.whole(frame.data(), c.cx, c.cy, c.r, RGB, level);
+                    for (int32_t b = bands - 1; b >= 0; --b)
+                        k.rows(banded.data(), c.cx, c.cy, c.r, RGB, level, H * b / bands, H * (b + 1) / bands);
+                }
+            EXPECT_EQ(banded, frame);
+        }
 }
 
 }  // namespace

@@ -169,7 +169,12 @@ int32_t nadrel_to_int(double v);
 void nadrel_defaults(NadrelState& state);
 void nadrel_parse_line(NadrelState& state, int slot, const char* line);
 void nadrel_scene_update(NadrelState& state, NadrelView& view, int32_t step);
+// Scene 4 shares its painting with the idle render threads (mixer_slices): its pieces recorded in
+// chunks of the painted order, then drawn by bands of rows; the other scenes paint as the plain
+// twin. The same bytes, state and view as nadrel_render_frame_plain, which paints everything in
+// order on the calling thread.
 void nadrel_render_frame(NadrelState& state, NadrelView& view, uint32_t* frame, int slot);
+void nadrel_render_frame_plain(NadrelState& state, NadrelView& view, uint32_t* frame, int slot);
 // The crash flash level 0..255 at time now (clears crash_on after 300 ms).
 int32_t nadrel_crash_level(NadrelState& state, int32_t now);
 // First drawn entry of the sorted list: scene 4 builds up from the nearest, 3 entries a ms.

@@ -1,8 +1,11 @@
 // The frame render of "nadrel": camera transform of points, pins and targets, one depth list
 // sorted far to near, the scene-3 backdrop, the crash flash, the scene-4 build-up with the
-// blend of slot 1's previous picture, and the painting of every entry kind.
+// blend of slot 1's previous picture, and the painting of every entry kind; scene 4's painting
+// recorded in chunks and drawn by bands of rows on the idle render threads.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/mixer_state.h"
@@ -14,6 +17,7 @@
 #include "gfx/raster/raster.h"
 #include "gfx/shaders/glshaders.h"
 #include "gfx/shapes.h"
+#include "mixer/mixer.h"
 #include "sources/pins/nadrel/nadrel.h"
 
 int32_t nadrel_depth_count[NADREL_SLOTS];
@@ -54,6 +58,149 @@ struct Camera {
 
 uint8_t grey_byte(float g) { return static_cast<uint8_t>(nadrel_to_int(g) & 255); }
 
+// ---- the banded paint: pieces kept per chunk of the painted order and band of rows ----
+
+constexpr int32_t CHUNKS = 16;  // pieces of the painted order recorded at once
+constexpr int32_t BANDS = 16;   // bands of rows drawn at once
+
+struct Piece {
+    enum Kind : uint8_t { LINE, DOTTED, DISC, RING_AA, RING_ALPHA, SPAN, LAYER };
+    Kind kind;
+    uint8_t opacity;  // LINE
+    uint8_t rgb[3];
+    union {
+        AaLineSetup line;
+        struct {
+            int32_t x0, y0, x1, y1, n;
+        } dot;
+        struct {
+            int32_t cx, cy, r, level;  // level: opacity of a disc, alpha or level of a ring
+        } round;
+        struct {
+            int32_t y, l, r;
+        } span;
+    };
+};
+
+struct Bands {
+    int32_t width = 0, height = 0;
+    std::vector<std::vector<Piece>> cells;  // chunk * BANDS + band, each in painted order
+    std::vector<EdgeTable> edges;           // one filler table a chunk
+    std::vector<int32_t> row_band;          // band of each frame row
+};
+// Per slot: written by the slot's render (its chunks and bands on the render threads it lends).
+Bands bands[NADREL_SLOTS];
+
+int32_t band_first_row(const Bands& b, int32_t k) { return static_cast<int32_t>(int64_t{b.height} * k / BANDS); }
+
+uint32_t packed(const uint8_t* rgb) { return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]; }
+
+void bands_begin(Bands& b) {
+    b.width = std::max(screen_width, 0);
+    b.height = std::max(screen_height, 0);
+    b.cells.resize(size_t{CHUNKS} * BANDS);
+    for (std::vector<Piece>& c : b.cells) c.clear();
+    b.edges.resize(CHUNKS);
+    const size_t rows = static_cast<size_t>(edge_table_rows());
+    for (EdgeTable& t : b.edges)
+        if (t.left.size() != rows) {
+            t.left.assign(rows, EDGE_EMPTY_LEFT);
+            t.right.assign(rows, EDGE_EMPTY_RIGHT);
+        }
+    b.row_band.resize(static_cast<size_t>(b.height));
+    for (int32_t k = 0; k < BANDS; ++k)
+        std::fill(b.row_band.begin() + band_first_row(b, k), b.row_band.begin() + band_first_row(b, k + 1), k);
+}
+
+// One chunk's recorder: a piece goes to every band its rows [lo, hi] (a superset of the rows
+// it writes) meet.
+struct Recorder {
+    Bands* b;
+    int32_t chunk;
+
+    void add(const Piece& p, int64_t lo, int64_t hi) const {
+        lo = std::max<int64_t>(lo, 0);
+        hi = std::min<int64_t>(hi, b->height - 1);
+        if (lo > hi) return;
+        const int32_t k0 = b->row_band[static_cast<size_t>(lo)], k1 = b->row_band[static_cast<size_t>(hi)];
+        for (int32_t k = k0; k <= k1; ++k) b->cells[size_t(chunk) * BANDS + size_t(k)].push_back(p);
+    }
+    static Piece of(Piece::Kind kind, const uint8_t* rgb) {
+        Piece p;
+        p.kind = kind;
+        p.opacity = 0;
+        std::memcpy(p.rgb, rgb, 3);
+        return p;
+    }
+    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* rgb, uint8_t opacity,
+              uint8_t skip) const {
+        Piece p = of(Piece::LINE, rgb);
+        if (!draw_line_alpha_setup(x0, y0, x1, y1, skip, p.line)) return;
+        p.opacity = opacity;
+        add(p, p.line.row_first, p.line.row_last);
+    }
+    // The clipper moves an end along the line onto a border, off its rows by a rounding at most.
+    void dotted(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t n, const uint8_t* rgb) const {
+        Piece p = of(Piece::DOTTED, rgb);
+        p.dot = {x0, y0, x1, y1, n};
+        add(p, int64_t{std::min(y0, y1)} - 2, int64_t{std::max(y0, y1)} + 2);
+    }
+    void round(Piece::Kind kind, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, int32_t level) const {
+        Piece p = of(kind, rgb);
+        p.round = {cx, cy, r, level};
+        const int64_t reach = std::abs(int64_t{r}) + 2;
+        add(p, cy - reach, cy + reach);
+    }
+    void fill(const Face3D* face, const uint8_t* rgb) const {
+        struct Sink {
+            const Recorder* rec;
+            Piece piece;
+        } sink{this, of(Piece::SPAN, rgb)};
+        triangle_fill_spans(b->edges[size_t(chunk)], face, [](void* user, int32_t y, int32_t l, int32_t r) {
+            Sink& k = *static_cast<Sink*>(user);
+            k.piece.span = {y, l, r};
+            k.rec->add(k.piece, y, y);
+        }, &sink);
+    }
+    void layer() const {
+        const uint8_t none[3] = {0, 0, 0};
+        add(of(Piece::LAYER, none), 0, b->height - 1);
+    }
+};
+
+void draw_band(uint32_t* frame, const Bands& b, int32_t k) {
+    const int32_t first = band_first_row(b, k), end = band_first_row(b, k + 1);
+    if (first >= end) return;
+    const size_t w = static_cast<size_t>(b.width);
+    std::memset(frame + size_t(first) * w, 0, size_t(end - first) * w * sizeof(uint32_t));
+    for (int32_t chunk = 0; chunk < CHUNKS; ++chunk)
+        for (const Piece& p : b.cells[size_t(chunk) * BANDS + size_t(k)]) {
+            switch (p.kind) {
+                case Piece::LINE: draw_line_alpha_rows(frame, p.line, packed(p.rgb), p.opacity, first, end); break;
+                case Piece::DOTTED:
+                    draw_line_dotted_rows(frame, p.dot.x0, p.dot.y0, p.dot.x1, p.dot.y1, p.dot.n, p.rgb, first, end);
+                    break;
+                case Piece::DISC:
+                    gfx_disc_rows(frame, p.round.cx, p.round.cy, p.round.r, p.rgb, p.round.level, first, end);
+                    break;
+                case Piece::RING_AA:
+                    gfx_ring_aa_rows(frame, p.round.cx, p.round.cy, p.round.r, p.rgb, p.round.level, first, end);
+                    break;
+                case Piece::RING_ALPHA:
+                    gfx_ring_alpha_rows(frame, p.round.cx, p.round.cy, p.round.r, p.rgb, p.round.level, first, end);
+                    break;
+                case Piece::SPAN: {
+                    uint32_t* row = frame + size_t(p.span.y) * w;
+                    std::fill(row + p.span.l, row + p.span.r + 1, packed(p.rgb));
+                    break;
+                }
+                case Piece::LAYER:
+                    if (channel_buffers[5]) gfx_frame_xfade_add2_rows(frame, channel_buffers[5], 128, first, end);
+                    break;
+            }
+        }
+}
+
 struct Painter {
     NadrelState& s;
     NadrelView& view;
@@ -62,6 +209,17 @@ struct Painter {
     int column;
     int32_t flash;  // crash flash level
     int32_t now;
+    const Recorder* rec = nullptr;  // set: pieces are recorded for the bands instead of drawn
+
+    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour, uint8_t opacity,
+              uint8_t skip) const {
+        if (rec) rec->line(x0, y0, x1, y1, colour, opacity, skip);
+        else draw_line_alpha(frame, x0, y0, x1, y1, colour, opacity, skip);
+    }
+    void disc(int32_t x, int32_t y, int32_t r, const uint8_t* colour, int32_t opacity) const {
+        if (rec) rec->round(Piece::DISC, x, y, r, colour, opacity);
+        else gfx_disc(frame, x, y, r, colour, opacity);
+    }
 
     NadrelVec cam(int p) const { return {view.points[p].cam_x, view.points[p].cam_y, view.points[p].cam_z}; }
     int near(int p, int k, int c) const { return nadrel_points[p].near_index[k][c]; }
@@ -71,7 +229,8 @@ struct Painter {
         v[0].sx = x0, v[0].sy = y0, v[1].sx = x1, v[1].sy = y1, v[2].sx = x2, v[2].sy = y2;
         Face3D f{};
         f.v[0] = &v[0], f.v[1] = &v[1], f.v[2] = &v[2];
-        triangle_fill(frame, slot, &f, colour);
+        if (rec) rec->fill(&f, colour);
+        else triangle_fill(frame, slot, &f, colour);
     }
     int32_t sx(int p) const { return nadrel_to_int(view.points[p].screen_x); }
     int32_t sy(int p) const { return nadrel_to_int(view.points[p].screen_y); }
@@ -118,7 +277,7 @@ struct Painter {
         } else if (v.cam_z > 0) {
             for (int k = 0; k < 3; ++k) {
                 const int q = near(p, k, column);
-                if (view.points[q].cam_z > 0) draw_line_alpha(frame, sx(p), sy(p), sx(q), sy(q), WHITE, 255, 0);
+                if (view.points[q].cam_z > 0) line(sx(p), sy(p), sx(q), sy(q), WHITE, 255, 0);
             }
         }
     }
@@ -135,7 +294,7 @@ struct Painter {
             if (prev_z > 50 && depth > 50) {
                 const uint8_t g = grey_byte(255 - ((prev_z + depth) * 0.5f * 240) / s.depth_far);
                 const uint8_t colour[3] = {g, g, g};
-                draw_line_alpha(frame, px, py, ix, iy, colour, 255, 1);
+                line(px, py, ix, iy, colour, 255, 1);
             }
             prev_z = depth;
             px = ix;
@@ -183,7 +342,7 @@ struct Painter {
             if (prev_z > 100 && depth > 100) {
                 const uint8_t g = grey_byte(255 - (prev_z + depth) * 120 / s.depth_far);
                 const uint8_t colour[3] = {g, g, g};
-                draw_line_alpha(frame, px, py, ix, iy, colour, 64, 1);
+                line(px, py, ix, iy, colour, 64, 1);
             }
             prev_z = depth;
             px = ix;
@@ -227,8 +386,13 @@ struct Painter {
         project(p.b, bx, by);
         project(p.p1, x1, y1);
         project(p.p2, x2, y2);
-        draw_line_dotted(frame, bx, by, x1, y1, 2, GREY);
-        draw_line_dotted(frame, bx, by, x2, y2, 2, GREY);
+        if (rec) {
+            rec->dotted(bx, by, x1, y1, 2, GREY);
+            rec->dotted(bx, by, x2, y2, 2, GREY);
+        } else {
+            draw_line_dotted(frame, bx, by, x1, y1, 2, GREY);
+            draw_line_dotted(frame, bx, by, x2, y2, 2, GREY);
+        }
     }
 
     void pin(int i) const {
@@ -244,8 +408,9 @@ struct Painter {
             r = view.pins[i].head_radius * s.focal / p.h.z;
         }
         auto draw_head = [&] {
-            gfx_disc(frame, hx, hy, nadrel_to_int(r), WHITE, a);
-            gfx_ring_aa(frame, hx, hy, nadrel_to_int(r), WHITE, a);
+            disc(hx, hy, nadrel_to_int(r), WHITE, a);
+            if (rec) rec->round(Piece::RING_AA, hx, hy, nadrel_to_int(r), WHITE, a);
+            else gfx_ring_aa(frame, hx, hy, nadrel_to_int(r), WHITE, a);
         };
         if (p.n.z >= 0 && head && r < 500) draw_head();
         int32_t x1, y1, x2, y2, u1, v1, u2, v2;
@@ -255,8 +420,8 @@ struct Painter {
         project(p.t2, u2, v2);
         fill(x1, y1, u1, v1, u2, v2, GREY);
         fill(u2, v2, x2, y2, x1, y1, GREY);
-        draw_line_alpha(frame, x1, y1, u1, v1, WHITE, static_cast<uint8_t>(a), 0);
-        draw_line_alpha(frame, x2, y2, u2, v2, WHITE, static_cast<uint8_t>(a), 0);
+        line(x1, y1, u1, v1, WHITE, static_cast<uint8_t>(a), 0);
+        line(x2, y2, u2, v2, WHITE, static_cast<uint8_t>(a), 0);
         if (p.n.z < 0 && head && r < 500) draw_head();
     }
 
@@ -276,7 +441,7 @@ struct Painter {
         const float r = radius * s.focal / t.cam_z;
         if (!(r > 0 && r < 500)) return;
         const int32_t a = nadrel_to_int(255 - t.cam_z / 200) & 255;
-        gfx_disc(frame, nadrel_to_int(t.screen_x), nadrel_to_int(t.screen_y), nadrel_to_int(r), WHITE, a / 4);
+        disc(nadrel_to_int(t.screen_x), nadrel_to_int(t.screen_y), nadrel_to_int(r), WHITE, a / 4);
         const float fx0 = std::floor(t.screen_x), fy0 = std::floor(t.screen_y), fr0 = std::floor(r);
         const int32_t x0 = nadrel_to_int(fx0), y0 = nadrel_to_int(fy0), r0 = nadrel_to_int(fr0);
         const float fx = t.screen_x - fx0, fy = t.screen_y - fy0, fr = r - fr0;
@@ -291,12 +456,18 @@ struct Painter {
             {0, 0, 1, fr * (1 - fy) * (1 - fx)},       {1, 0, 1, fr * (1 - fy) * fx},
             {1, 1, 1, fr * fx * fy},                   {0, 1, 1, fr * (1 - fx) * fy},
         };
-        for (const Ring& g : rings)
-            gfx_ring_alpha(frame, x0 + g.dx, y0 + g.dy, r0 + g.dr, colour, nadrel_to_int(255 * g.w));
+        for (const Ring& g : rings) {
+            const int32_t level = nadrel_to_int(255 * g.w);
+            if (rec) rec->round(Piece::RING_ALPHA, x0 + g.dx, y0 + g.dy, r0 + g.dr, colour, level);
+            else gfx_ring_alpha(frame, x0 + g.dx, y0 + g.dy, r0 + g.dr, colour, level);
+        }
     }
 
     void layer() {
-        if (s.mix_count > 8 && channel_buffers[5]) gfx_frame_xfade_add2(frame, channel_buffers[5], 128, -1);
+        if (s.mix_count > 8 && channel_buffers[5]) {
+            if (rec) rec->layer();
+            else gfx_frame_xfade_add2(frame, channel_buffers[5], 128, -1);
+        }
         s.mix_count += 1;
     }
 };
@@ -343,6 +514,66 @@ void backdrop(const NadrelState& s, uint32_t* frame, const float* sp, int32_t no
     }
 }
 
+// Scene 4's painting, the painted order as the plain twin paints it (underlays, stems, then every
+// entry; a pass that is off takes no chunk's share), cut into chunks recorded at once; then each band of rows clears its rows and draws its
+// pieces chunk after chunk. Every pixel sees the same writes in the same order, so the same bytes.
+// The chunks share only the view's targets (each written by its own entry) and the state's
+// mix count (by the one layer entry).
+void paint_banded(const Painter& painter, const DepthEntry* list, int first, int count, uint32_t* frame, int slot) {
+    Bands& b = bands[slot];
+    bands_begin(b);
+    enum Pass : uint8_t { UNDERLAYS, STEMS, ENTRIES };
+    struct Ctx {
+        const Painter* painter;
+        const DepthEntry* list;
+        int64_t first, entries;
+        Bands* b;
+        Pass passes[3];
+        int64_t pass_count;
+    } ctx{&painter, list, first, count - first, &b, {}, 0};
+    if (painter.s.underlay_on) ctx.passes[ctx.pass_count++] = UNDERLAYS;
+    if (painter.s.pins_on) ctx.passes[ctx.pass_count++] = STEMS;
+    ctx.passes[ctx.pass_count++] = ENTRIES;
+    mixer_slices(
+        CHUNKS,
+        [](void* c, int32_t piece, int32_t pieces) {
+            const Ctx& x = *static_cast<const Ctx*>(c);
+            const Recorder rec{x.b, piece};
+            Painter p = *x.painter;
+            p.rec = &rec;
+            const int64_t steps = x.pass_count * x.entries;
+            const int64_t begin = steps * piece / pieces, end = steps * (piece + 1) / pieces;
+            for (int64_t i = begin; i < end; ++i) {
+                const Pass pass = x.passes[i / x.entries];
+                const DepthEntry& d = x.list[x.first + i % x.entries];
+                if (pass == UNDERLAYS) {
+                    if (d.kind == NADREL_KIND_POINT) p.underlay(d.index);
+                } else if (pass == STEMS) {
+                    if (d.kind == NADREL_KIND_PIN) p.stem(d.index);
+                } else {
+                    switch (d.kind) {
+                        case NADREL_KIND_POINT: p.point(d.index); break;
+                        case NADREL_KIND_PIN: p.pin(d.index); break;
+                        case NADREL_KIND_TARGET: p.target(d.index); break;
+                        default: p.layer(); break;
+                    }
+                }
+            }
+        },
+        &ctx);
+    struct Draw {
+        uint32_t* frame;
+        const Bands* b;
+    } draw{frame, &b};
+    mixer_slices(
+        BANDS,
+        [](void* c, int32_t piece, int32_t) {
+            const Draw& x = *static_cast<const Draw*>(c);
+            draw_band(x.frame, *x.b, piece);
+        },
+        &draw);
+}
+
 }  // namespace
 
 NadrelRing nadrel_centre_ring(float v) { return {nadrel_to_int(v * 10000), nadrel_to_int(v * 2500) & 255}; }
@@ -360,11 +591,14 @@ int32_t nadrel_crash_level(NadrelState& s, int32_t now) {
     return 0;
 }
 
-void nadrel_render_frame(NadrelState& s, NadrelView& view, uint32_t* frame, int slot) {
+namespace {
+
+void render(NadrelState& s, NadrelView& view, uint32_t* frame, int slot, bool banded) {
     const float* sp = get_spectrum();
-    gfx_frame_clear(frame);
-    s.depth_far = 0;
     slot &= 3;
+    banded = banded && s.scene == 4 && screen_width > 0 && screen_height > 0;
+    if (!banded) gfx_frame_clear(frame);
+    s.depth_far = 0;
     if (s.scene < 0 || s.scene >= NADREL_SCENES) {
         nadrel_depth_count[slot] = 0;
         return;
@@ -449,13 +683,14 @@ void nadrel_render_frame(NadrelState& s, NadrelView& view, uint32_t* frame, int 
     Painter painter{s, view, frame, slot, column, nadrel_crash_level(s, now), now};
 
     const int first = nadrel_first_entry(s, count, now);
+    view.shard_toggle = 1;
+    if (banded) return paint_banded(painter, list, first, count, frame, slot);
     if (s.underlay_on)
         for (int e = first; e < count; ++e)
             if (list[e].kind == NADREL_KIND_POINT) painter.underlay(list[e].index);
     if (s.pins_on)
         for (int e = first; e < count; ++e)
             if (list[e].kind == NADREL_KIND_PIN) painter.stem(list[e].index);
-    view.shard_toggle = 1;
     for (int e = first; e < count; ++e) {
         const DepthEntry& d = list[e];
         switch (d.kind) {
@@ -467,4 +702,13 @@ void nadrel_render_frame(NadrelState& s, NadrelView& view, uint32_t* frame, int 
     }
     // Scene 3 makes output shader 1 current; a render worker asks, the core thread selects.
     if (column == 3) glshaders_select_request(1);
+}
+}  // namespace
+
+void nadrel_render_frame(NadrelState& s, NadrelView& view, uint32_t* frame, int slot) {
+    render(s, view, frame, slot, true);
+}
+
+void nadrel_render_frame_plain(NadrelState& s, NadrelView& view, uint32_t* frame, int slot) {
+    render(s, view, frame, slot, false);
 }
