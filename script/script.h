@@ -104,6 +104,18 @@ private:
     ScriptTapeShare* p_ = nullptr;
 };
 
+// What few values need, kept aside so that every other value is smaller: made the first time
+// one of its fields is set, freed with the value.
+struct ScriptValueRare {
+    ScriptNativeFn native_fn = nullptr;  // set only by native registration
+    void* native_user_data = nullptr;
+    // Names to members beside the list, made once the list grows long; the list alone keeps
+    // the order. Only the member operations below touch it.
+    ScriptMemberIndex* index = nullptr;
+    // A script function's body as read the first time it ran; dropped whenever `text` changes.
+    ScriptTapeRef body;
+};
+
 // One datum. Values are freed when their last reference goes; an interpreter also frees, at
 // script_destroy, the values it made that still refer to each other in a cycle.
 struct ScriptValue {
@@ -114,17 +126,11 @@ struct ScriptValue {
     std::string text;                      // string content, function body, or a number's last text form
     double double_value = 0.0;
     uint32_t type_flags = 0;
-    ScriptNativeFn native_fn = nullptr;
-    void* native_user_data = nullptr;
     // The interpreter heap that owns the value (none for a value made standalone).
     ScriptHeap* heap = nullptr;
     ScriptValue* heap_prev = nullptr;
     ScriptValue* heap_next = nullptr;
-    // Names to members beside the list, made once the list grows long; the list alone keeps
-    // the order. Only the member operations below touch it.
-    ScriptMemberIndex* index = nullptr;
-    // A script function's body as read the first time it ran; dropped whenever `text` changes.
-    ScriptTapeRef body;
+    std::unique_ptr<ScriptValueRare> rare;  // null while none of its fields is set
     // Changes whenever a member is added, removed or renamed (values of an interpreter only):
     // a name found in the value stays found while it holds.
     uint64_t members_serial = 0;

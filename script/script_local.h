@@ -48,6 +48,15 @@ void script_heap_free_all(ScriptHeap* heap);
 // Sets a value's text, counting its bytes against the heap's limit.
 void script_value_assign_text(ScriptValue* v, std::string_view text);
 
+// A value's side record, made when missing (throws bad_alloc as any allocation of a value does).
+inline ScriptValueRare& script_value_rare(ScriptValue* v) {
+    if (!v->rare) v->rare = std::make_unique<ScriptValueRare>();
+    return *v->rare;
+}
+inline ScriptMemberIndex* script_value_index(const ScriptValue* v) { return v->rare ? v->rare->index : nullptr; }
+inline ScriptNativeFn script_value_native(const ScriptValue* v) { return v->rare ? v->rare->native_fn : nullptr; }
+inline ScriptTapeShare* script_value_body(const ScriptValue* v) { return v->rare ? v->rare->body.get() : nullptr; }
+
 // Token codes: 1..255 are single characters by their code.
 enum ScriptToken : int {
     SCRIPT_TOKEN_EOF = 0,

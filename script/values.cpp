@@ -214,14 +214,21 @@ void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
 }
 
 void index_free(ScriptValue* v) {
-    delete v->index;
-    v->index = nullptr;
+    ScriptValueRare* rare = v->rare.get();
+    if (!rare || !rare->index) return;
+    delete rare->index;
+    rare->index = nullptr;
+    if (!rare->native_fn && !rare->body) v->rare.reset();  // scopes and arrays emptied again
 }
 
 // The index of a long list, or null when there is no memory for it: the list serves alone.
 ScriptMemberIndex* index_build(ScriptValue* v, int32_t count) {
     size_t size = 16;
     while (size < static_cast<size_t>(count) * 2 + 2) size *= 2;
+    if (!v->rare) {
+        v->rare.reset(new (std::nothrow) ScriptValueRare);
+        if (!v->rare) return nullptr;
+    }
     auto* ix = new (std::nothrow) ScriptMemberIndex;
     if (!ix) return nullptr;
     try {
@@ -235,7 +242,7 @@ ScriptMemberIndex* index_build(ScriptValue* v, int32_t count) {
         m->order = ix->next_order++;
         index_link(ix, m);
     }
-    v->index = ix;
+    v->rare->index = ix;
     return ix;
 }
 
@@ -348,9 +355,6 @@ HeapSlab* slab_new(size_t size) {
             const uintptr_t tail = at + size + huge_slab - (start + size);
             if (tail > 0) munmap(reinterpret_cast<void*>(start + size), tail);
             p = reinterpret_cast<void*>(start);
-#ifdef MADV_HUGEPAGE
-            madvise(p, size, MADV_HUGEPAGE);
-#endif
             mapped = true;
         }
     }
@@ -419,12 +423,12 @@ inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
 [[gnu::noinline]] void set_some_text(ScriptValue* v, std::string_view text) {
     account_bytes(v->heap, v->text.size(), text.size());
     v->text.assign(text);
-    v->body.reset();
+    if (v->rare) v->rare->body.reset();
 }
 
 inline void set_text(ScriptValue* v, std::string_view text) {
     if (text.empty() && v->text.empty()) {  // most values: no text before or after
-        v->body.reset();
+        if (v->rare) v->rare->body.reset();
         return;
     }
     set_some_text(v, text);
@@ -526,7 +530,7 @@ void set_type(ScriptValue* v, uint32_t type) {
 }
 
 void unlink_member(ScriptValue* v, ScriptMember* m) {
-    if (v->index) index_unlink(v->index, m);
+    if (ScriptMemberIndex* ix = script_value_index(v)) index_unlink(ix, m);
     m->owner = nullptr;
     if (m->prev) m->prev->next = m->next;
     else v->first_member = m->next;
@@ -564,7 +568,7 @@ ScriptValue* copy_alone(const ScriptValue* v) {
     copy->double_value = v->double_value;
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
     if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
-    else if (v->body) copy->body = v->body;  // the same text, so the same tokens
+    else if (v->rare && v->rare->body) script_value_rare(copy).body = v->rare->body;  // the same text, so the same tokens
     return copy;
 }
 
@@ -764,7 +768,7 @@ void script_value_append_text(ScriptValue* v, std::string_view tail) {
     account_bytes(v->heap, 0, size + tail.size());
     account_bytes(v->heap, size, 0);
     v->text.append(tail);
-    v->body.reset();
+    if (v->rare) v->rare->body.reset();
 }
 
 void script_value_ref(ScriptValue* v) { ++v->ref_count; }
@@ -822,7 +826,7 @@ int32_t script_member_index(const ScriptMember* m) {
 void script_member_set_index(ScriptMember* m, int32_t n) {
     const std::string name = index_text(n);
     account_bytes(m->value->heap, m->name.size(), name.size());
-    ScriptMemberIndex* ix = m->owner ? m->owner->index : nullptr;
+    ScriptMemberIndex* ix = m->owner ? script_value_index(m->owner) : nullptr;
     if (ix) {
         index_reserve(ix);
         index_unlink(ix, m);
@@ -833,12 +837,12 @@ void script_member_set_index(ScriptMember* m, int32_t n) {
 }
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
-    if (const ScriptMemberIndex* ix = v->index) return index_lookup(ix, name);
+    if (const ScriptMemberIndex* ix = script_value_index(v)) return index_lookup(ix, name);
     return script_value_find_member_hashed(v, name, 0);
 }
 
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash) {
-    if (const ScriptMemberIndex* ix = v->index) {
+    if (const ScriptMemberIndex* ix = script_value_index(v)) {
         if (!name.empty() && name[0] >= '0' && name[0] <= '9') return index_lookup(ix, name);  // maybe an index name
         return ix->slots[index_probe(ix, name, hash)].first;
     }
@@ -852,7 +856,7 @@ ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_
 
 ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n) {
     // The side-by-side slots hold every index name below their size (index_slot reads them so).
-    if (const ScriptMemberIndex* ix = v->index; ix && n >= 0) {
+    if (const ScriptMemberIndex* ix = script_value_index(v); ix && n >= 0) {
         if (static_cast<uint32_t>(n) < ix->dense.size()) return ix->dense[static_cast<uint32_t>(n)].first;
         // Index names past them are hashed only once one came out of order; n's text is such a
         // name while it has at most nine digits.
@@ -884,7 +888,7 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
     if (made) value = value_alloc(v->heap);
     ScriptMember* m;
     try {
-        if (v->index) index_reserve(v->index);
+        if (ScriptMemberIndex* ix = script_value_index(v)) index_reserve(ix);
         m = script_member_new(name, value);
     } catch (...) {
         if (made) value_free(value);  // nothing else holds it: it would stay counted until the heap goes
@@ -896,7 +900,7 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
     if (v->last_member) v->last_member->next = m;
     else v->first_member = m;
     v->last_member = m;
-    if (ScriptMemberIndex* ix = v->index) {
+    if (ScriptMemberIndex* ix = script_value_index(v)) {
         m->order = ix->next_order++;
         index_link(ix, m);
     }
@@ -947,7 +951,7 @@ int32_t script_value_member_count(const ScriptValue* v) {
 
 int32_t script_value_array_length(const ScriptValue* v) {
     if (!(v->type_flags & SCRIPT_TYPE_ARRAY)) return 0;
-    ScriptMemberIndex* ix = v->index;
+    ScriptMemberIndex* ix = script_value_index(v);
     if (!ix) {
         const int32_t count = script_value_member_count(v);
         if (count >= index_after) ix = index_build(const_cast<ScriptValue*>(v), count);
