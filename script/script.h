@@ -128,8 +128,6 @@ struct ScriptValue {
     uint32_t type_flags = 0;
     // The interpreter heap that owns the value (none for a value made standalone).
     ScriptHeap* heap = nullptr;
-    ScriptValue* heap_prev = nullptr;
-    ScriptValue* heap_next = nullptr;
     std::unique_ptr<ScriptValueRare> rare;  // null while none of its fields is set
     // Changes whenever a member is added, removed or renamed (values of an interpreter only):
     // a name found in the value stays found while it holds.

@@ -24,7 +24,6 @@ struct CScriptException {
 // Values belong to the heap of the interpreter that made them; it frees what reference
 // counting cannot (cycles) when the interpreter goes.
 struct ScriptHeap {
-    ScriptValue* first = nullptr;
     size_t value_count = 0;  // values alive
     size_t text_bytes = 0;   // bytes of their texts and member names
     int in_run = 0;          // runs in progress: the limits apply only then
@@ -33,14 +32,19 @@ struct ScriptHeap {
     uint64_t members_serial = 0;
     ScriptOutputFn output = nullptr;
     void* output_user = nullptr;
-    // Blocks of its values and members, carved from slabs it owns and given back with them
+    // Blocks of its values and members, carved from slabs it owns (values and members apart,
+    // so that the values can be found again by walking their slabs) and given back with them
     // when it goes; freed blocks wait on the lists for its next ones.
+    struct Slabs {
+        char* carve = nullptr;
+        char* carve_end = nullptr;
+        void* newest = nullptr;  // the one carved from; each links to the one before
+        size_t next_size = 0;    // bytes of the next slab
+    };
     void* free_values = nullptr;
     void* free_members = nullptr;
-    char* carve = nullptr;
-    char* carve_end = nullptr;
-    void* slabs = nullptr;  // newest first
-    size_t next_slab = 0;   // bytes of the next slab
+    Slabs value_slabs;
+    Slabs member_slabs;
 };
 void script_heap_print(ScriptHeap* heap, std::string_view text);
 void script_heap_start(ScriptHeap* heap);  // before its first value
