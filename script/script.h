@@ -135,18 +135,13 @@ struct ScriptValue {
 };
 
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a
-// member of a call scope. A member not in any list (in_list false) is a standalone handle
-// that its holder destroys with script_member_destroy.
+// member of a call scope. A member not in any list (owner null) is a standalone handle that
+// its holder destroys with script_member_destroy.
 struct ScriptMember {
     std::string name;
     ScriptMember* next = nullptr;
     ScriptMember* prev = nullptr;
     ScriptValue* value = nullptr;  // never null; one reference held
-    bool in_list = false;
-    // Handles of the running evaluator that point at this member; a member removed from
-    // its list while held is freed when the last handle lets go.
-    bool orphaned = false;
-    int32_t pins = 0;
     // The interpreter heap whose storage holds the member (that of the value it was made
     // with), or none for one made with a standalone value.
     ScriptHeap* store = nullptr;
@@ -155,7 +150,12 @@ struct ScriptMember {
     ScriptValue* owner = nullptr;
     ScriptMember* same_prev = nullptr;
     ScriptMember* same_next = nullptr;
-    uint64_t order = 0;
+    uint32_t order = 0;
+    // Handles of the running evaluator that point at this member (as many as its nesting
+    // allows at most); a member removed from its list while held is freed when the last
+    // handle lets go.
+    uint32_t pins : 31 = 0;
+    uint32_t orphaned : 1 = 0;
 };
 
 // Making and releasing values. `heap` is the owning interpreter's heap (value->heap of any

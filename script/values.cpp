@@ -58,7 +58,7 @@ struct ScriptMemberIndex {
     // next index and no hashed slot holds it, so no name has slots in both places.
     std::vector<ScriptMember*> dense;
     size_t hashed_indexes = 0;  // hashed slots whose name is an index name
-    uint64_t next_order = 0;
+    uint32_t next_order = 0;  // renumbered before it would wrap
     // The largest index among the members named by digits (the array length less one), while
     // known: an addition keeps it, the removal or renaming of the member holding it forgets it.
     int64_t best = -1;
@@ -242,6 +242,13 @@ ScriptMemberIndex* index_build(ScriptValue* v, int32_t count) {
     }
     v->rare->index = ix;
     return ix;
+}
+
+// Orders from 0 again in list order, which is the order of addition, so every chain keeps
+// its order: for a value that has seen four billion additions.
+[[gnu::noinline]] void index_renumber(ScriptValue* v, ScriptMemberIndex* ix) {
+    ix->next_order = 0;
+    for (ScriptMember* m = v->first_member; m; m = m->next) m->order = ix->next_order++;
 }
 
 // The largest digit-name index of the list, or -1.
@@ -512,7 +519,6 @@ void destroy_tree(ScriptValue* start) {
             if (m->pins > 0) {  // a running expression still holds it: it stays, alone
                 m->next = m->prev = m->same_next = m->same_prev = nullptr;
                 m->owner = nullptr;
-                m->in_list = false;
                 m->orphaned = true;
             } else {
                 ScriptValue* mv = m->value;
@@ -547,7 +553,6 @@ void unlink_member(ScriptValue* v, ScriptMember* m) {
     if (m->next) m->next->prev = m->prev;
     else v->last_member = m->prev;
     m->next = m->prev = nullptr;
-    m->in_list = false;
     members_changed(v);
 }
 
@@ -903,13 +908,13 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
         if (made) value_free(value);  // nothing else holds it: it would stay counted until the heap goes
         throw;
     }
-    m->in_list = true;
     m->owner = v;
     m->prev = v->last_member;
     if (v->last_member) v->last_member->next = m;
     else v->first_member = m;
     v->last_member = m;
     if (ScriptMemberIndex* ix = script_value_index(v)) {
+        if (ix->next_order == UINT32_MAX) index_renumber(v, ix);
         m->order = ix->next_order++;
         index_link(ix, m);
     }

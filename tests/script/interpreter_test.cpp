@@ -759,7 +759,7 @@ TEST(ScriptInterpreter, Evaluate) {
     ScriptMember* m = script_evaluate_value(session.interp(), "e");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->name, "e");
-    EXPECT_FALSE(m->in_list);
+    EXPECT_EQ(m->owner, nullptr);
     EXPECT_EQ(script_value_get_int(m->value), 7);
     EXPECT_EQ(m->value, script_find_path(session.interp(), "e"));  // the global itself
     script_member_destroy(m);
