@@ -38,6 +38,7 @@ struct ScriptHeap {
     struct Slabs {
         char* carve = nullptr;
         char* carve_end = nullptr;
+        char* ready = nullptr;   // pages up to here were made present in one call
         void* newest = nullptr;  // the one carved from; each links to the one before
         size_t next_size = 0;    // bytes of the next slab
     };

@@ -386,7 +386,19 @@ void slab_free(HeapSlab* slab) {
     slabs.newest = slab;
     slabs.carve = reinterpret_cast<char*>(slab) + slab_header;
     slabs.carve_end = reinterpret_cast<char*>(slab) + size;
+    slabs.ready = slabs.carve;
     slabs.next_size = std::min(size * 4, largest_slab);
+}
+
+// A fault per page costs more than the page: the pages just ahead of the carving are made
+// present a run at a time. Where the system cannot, they fault in one by one as before.
+constexpr size_t page_size = 4096;
+constexpr size_t ready_run = size_t{64} << 10;
+[[gnu::noinline]] void heap_ready_pages(ScriptHeap::Slabs& slabs) {
+    const auto at = reinterpret_cast<uintptr_t>(slabs.ready) & ~(page_size - 1);
+    const uintptr_t end = std::min(at + ready_run, reinterpret_cast<uintptr_t>(slabs.carve_end) & ~(page_size - 1));
+    if (end > at) madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE);
+    slabs.ready = reinterpret_cast<char*>(std::max(end, reinterpret_cast<uintptr_t>(slabs.carve)));
 }
 
 template <typename T>
@@ -403,6 +415,7 @@ template <typename T>
         if (static_cast<size_t>(slabs.carve_end - slabs.carve) < size) heap_add_slab(slabs);
         p = slabs.carve;
         slabs.carve += size;
+        if (slabs.carve > slabs.ready) heap_ready_pages(slabs);
         ASAN_UNPOISON_MEMORY_REGION(p, size);
     }
     return new (p) T;
