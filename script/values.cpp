@@ -211,12 +211,15 @@ void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
     if (ix->best_known && digit_index(m) == ix->best) ix->best_known = false;
 }
 
-void index_free(ScriptValue* v) {
+[[gnu::noinline]] void index_free_rare(ScriptValue* v) {
     ScriptValueRare* rare = v->rare.get();
-    if (!rare || !rare->index) return;
     delete rare->index;
     rare->index = nullptr;
     if (!rare->native_fn && !rare->body) v->rare.reset();  // scopes and arrays emptied again
+}
+
+inline void index_free(ScriptValue* v) {
+    if (v->rare && v->rare->index) index_free_rare(v);  // most values have none
 }
 
 // The index of a long list, or null when there is no memory for it: the list serves alone.
