@@ -401,7 +401,8 @@ constexpr size_t ready_run = size_t{64} << 10;
     const auto at = reinterpret_cast<uintptr_t>(slabs.ready) & ~(page_size - 1);
     const uintptr_t end = std::min(at + ready_run, reinterpret_cast<uintptr_t>(slabs.carve_end) & ~(page_size - 1));
     if (end > at) madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE);
-    slabs.ready = reinterpret_cast<char*>(std::max(end, reinterpret_cast<uintptr_t>(slabs.carve)));
+    // Once the carving is past the slab's last whole page, the rest faults in as it comes.
+    slabs.ready = end > reinterpret_cast<uintptr_t>(slabs.carve) ? reinterpret_cast<char*>(end) : slabs.carve_end;
 }
 
 template <typename T>
