@@ -238,7 +238,8 @@ void Evaluator::bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& ex
 // The native callback, or the body from a lexer of its own, which is current meanwhile.
 void Evaluator::run_body(ScriptValue* function, ScriptValue* scope, bool& exec) {
     if (function->type_flags & SCRIPT_FLAG_NATIVE) {
-        if (function->native_fn) function->native_fn(scope, function->native_user_data);
+        if (const ScriptValueRare* rare = function->rare.get(); rare && rare->native_fn)
+            rare->native_fn(scope, rare->native_user_data);
         return;
     }
     ScriptLexer taped;
@@ -284,13 +285,13 @@ void Evaluator::run_call(ScriptValue* function, ScriptValue* scope, std::string_
 // change what the function is, the call goes on through a scope after all.
 Link Evaluator::call_direct(bool& exec, ScriptValue* function, ScriptValue* parent, std::string_view name,
                             ScriptDirectFn direct) {
-    const ScriptNativeFn native = function->native_fn;
+    const ScriptNativeFn native = script_value_native(function);
     const std::string param = function->first_member->name;
     ScopeStandIn stand_in(heap());
     stand_in.count_name(parent->heap, 4);  // "this"
     Hold arg;
     direct_argument(arg, exec);
-    if (!exec || !arg.get() || !(function->type_flags & SCRIPT_FLAG_NATIVE) || function->native_fn != native) {
+    if (!exec || !arg.get() || !(function->type_flags & SCRIPT_FLAG_NATIVE) || script_value_native(function) != native) {
         stand_in.let_go();
         Hold scope(script_value_new(heap()));
         scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
@@ -327,7 +328,7 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     std::string fn_name = fn.name();
     ScriptValue* f = function.get();
     if (parent && (f->type_flags & SCRIPT_FLAG_NATIVE) && f->first_member && !f->first_member->next && !in->scope_natives) {
-        if (ScriptDirectFn direct = script_native_direct(f->native_fn)) return call_direct(exec, f, parent, fn_name, direct);
+        if (ScriptDirectFn direct = script_native_direct(script_value_native(f))) return call_direct(exec, f, parent, fn_name, direct);
     }
     Hold scope(script_value_new(heap()));
     scope.get()->type_flags = SCRIPT_TYPE_FUNCTION;
@@ -377,12 +378,12 @@ ScriptMember* Evaluator::search_name_in_scopes(const ScriptTokenMark* mark, Scri
     // ninth member on the general lookup takes over, which indexes the scope.
     constexpr int32_t scan_here = 8;
     int32_t scanned = 0;
-    ScriptMember* p = inner->index ? nullptr : inner->first_member;
+    ScriptMember* p = script_value_index(inner) ? nullptr : inner->first_member;
     for (; p && scanned < scan_here && !script_same_name(p->name, name); p = p->next) ++scanned;
     if (p && scanned < scan_here) {
         m = p;
         *owner = inner;
-    } else if (p || inner->index) {
+    } else if (p || script_value_index(inner)) {
         m = find_in_scopes(name, mark->hash, owner);
     } else {  // not in the innermost scope
         for (size_t i = in->scopes.size() - 1; i-- > 0 && !m;) {

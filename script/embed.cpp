@@ -79,8 +79,9 @@ void script_add_native_or_throw(ScriptInterpreter* in, std::string_view signatur
         script_lex_match(lex, SCRIPT_TOKEN_ID);
     }
     ScriptValue* function = script_value_new_from_text(&in->heap, "", SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
-    function->native_fn = fn;
-    function->native_user_data = user_data;
+    ScriptValueRare& rare = script_value_rare(function);
+    rare.native_fn = fn;
+    rare.native_user_data = user_data;
     try {
         script_lex_match(lex, '(');
         while (lex.token != ')') {

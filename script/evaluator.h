@@ -488,8 +488,7 @@ struct Evaluator {
     // would not have: the new int that would replace it can take its place.
     [[gnu::always_inline]] static bool int_in_place(const ScriptMember* m, const ScriptHeap* h) {
         const ScriptValue* v = m->value;
-        return v->ref_count == 1 && v->type_flags == SCRIPT_TYPE_INT && v->heap == h && !v->first_member &&
-               !v->native_fn && !v->native_user_data;
+        return v->ref_count == 1 && v->type_flags == SCRIPT_TYPE_INT && v->heap == h && !v->first_member && !v->rare;
     }
 
     Link base(bool& exec);

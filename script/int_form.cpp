@@ -584,11 +584,11 @@ Evaluator::CallTry Evaluator::fast_call(const ScriptValue* function, const Scrip
     // A native, or a body of another shape, never runs here: the caller stops asking.
     const uint32_t kind = function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
     if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) return CallTry::never;
-    if (kind != SCRIPT_TYPE_FUNCTION || !function->body || function->heap != h ||
+    if (kind != SCRIPT_TYPE_FUNCTION || !script_value_body(function) || function->heap != h ||
         in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH || in->plain_calls)
         return CallTry::refused;
     // "{ return <int form>; }", its int form read by an earlier call's return.
-    const auto* body = static_cast<const ScriptTape*>(function->body.get());
+    const auto* body = static_cast<const ScriptTape*>(script_value_body(function));
     const std::vector<ScriptTokenMark>& marks = body->marks;
     if (marks.size() < 6 || marks[0].token != '{' || marks[1].token != SCRIPT_TOKEN_RETURN || marks[2].fast < 0)
         return CallTry::never;
@@ -668,7 +668,7 @@ Evaluator::CallTry Evaluator::general_call(const ScriptTokenMark* mark, const Sc
     ScriptValue* function = fm->value;
     const uint32_t kind = function->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE);
     if (kind == (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) return CallTry::never;
-    if (kind != SCRIPT_TYPE_FUNCTION || !function->body || function->heap != h || in->plain_calls)
+    if (kind != SCRIPT_TYPE_FUNCTION || !script_value_body(function) || function->heap != h || in->plain_calls)
         return CallTry::refused;
     size_t names = 0;
     const int32_t params = count_parameters(function, &names);

@@ -285,7 +285,7 @@ void script_lex_replay(ScriptLexer& lex) {
 
 bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
     // A kept body stands for the text as it is: any change of the text drops it.
-    if (!function->body) {
+    if (!script_value_body(function)) {
         const std::string_view text = std::string_view(function->text).substr(0, function->text.find('\0'));
         if (text.size() > static_cast<size_t>(SCRIPT_MAX_TAPE_TEXT)) return false;
         auto tape = std::make_unique<ScriptTape>();
@@ -293,9 +293,9 @@ bool script_lex_body(ScriptLexer& lex, ScriptValue* function) {
         ScriptLexer reader;
         reader.text = tape->source.c_str();
         reader.text_end = static_cast<int32_t>(tape->source.size());
-        function->body = record(reader, std::move(tape));
+        script_value_rare(function).body = record(reader, std::move(tape));
     }
-    lex.tape = function->body;
+    lex.tape = function->rare->body;
     const ScriptTape* tape = script_lex_tape(lex);
     lex.text = tape->source.c_str();
     lex.text_start = 0;

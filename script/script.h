@@ -104,6 +104,18 @@ private:
     ScriptTapeShare* p_ = nullptr;
 };
 
+// What few values need, kept aside so that every other value is smaller: made the first time
+// one of its fields is set, freed with the value.
+struct ScriptValueRare {
+    ScriptNativeFn native_fn = nullptr;  // set only by native registration
+    void* native_user_data = nullptr;
+    // Names to members beside the list, made once the list grows long; the list alone keeps
+    // the order. Only the member operations below touch it.
+    ScriptMemberIndex* index = nullptr;
+    // A script function's body as read the first time it ran; dropped whenever `text` changes.
+    ScriptTapeRef body;
+};
+
 // One datum. Values are freed when their last reference goes; an interpreter also frees, at
 // script_destroy, the values it made that still refer to each other in a cycle.
 struct ScriptValue {
@@ -114,35 +126,22 @@ struct ScriptValue {
     std::string text;                      // string content, function body, or a number's last text form
     double double_value = 0.0;
     uint32_t type_flags = 0;
-    ScriptNativeFn native_fn = nullptr;
-    void* native_user_data = nullptr;
     // The interpreter heap that owns the value (none for a value made standalone).
     ScriptHeap* heap = nullptr;
-    ScriptValue* heap_prev = nullptr;
-    ScriptValue* heap_next = nullptr;
-    // Names to members beside the list, made once the list grows long; the list alone keeps
-    // the order. Only the member operations below touch it.
-    ScriptMemberIndex* index = nullptr;
-    // A script function's body as read the first time it ran; dropped whenever `text` changes.
-    ScriptTapeRef body;
+    std::unique_ptr<ScriptValueRare> rare;  // null while none of its fields is set
     // Changes whenever a member is added, removed or renamed (values of an interpreter only):
     // a name found in the value stays found while it holds.
     uint64_t members_serial = 0;
 };
 
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a
-// member of a call scope. A member not in any list (in_list false) is a standalone handle
-// that its holder destroys with script_member_destroy.
+// member of a call scope. A member not in any list (owner null) is a standalone handle that
+// its holder destroys with script_member_destroy.
 struct ScriptMember {
     std::string name;
     ScriptMember* next = nullptr;
     ScriptMember* prev = nullptr;
     ScriptValue* value = nullptr;  // never null; one reference held
-    bool in_list = false;
-    // Handles of the running evaluator that point at this member; a member removed from
-    // its list while held is freed when the last handle lets go.
-    bool orphaned = false;
-    int32_t pins = 0;
     // The interpreter heap whose storage holds the member (that of the value it was made
     // with), or none for one made with a standalone value.
     ScriptHeap* store = nullptr;
@@ -151,7 +150,12 @@ struct ScriptMember {
     ScriptValue* owner = nullptr;
     ScriptMember* same_prev = nullptr;
     ScriptMember* same_next = nullptr;
-    uint64_t order = 0;
+    uint32_t order = 0;
+    // Handles of the running evaluator that point at this member (as many as its nesting
+    // allows at most); a member removed from its list while held is freed when the last
+    // handle lets go.
+    uint32_t pins : 31 = 0;
+    uint32_t orphaned : 1 = 0;
 };
 
 // Making and releasing values. `heap` is the owning interpreter's heap (value->heap of any

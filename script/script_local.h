@@ -24,7 +24,6 @@ struct CScriptException {
 // Values belong to the heap of the interpreter that made them; it frees what reference
 // counting cannot (cycles) when the interpreter goes.
 struct ScriptHeap {
-    ScriptValue* first = nullptr;
     size_t value_count = 0;  // values alive
     size_t text_bytes = 0;   // bytes of their texts and member names
     int in_run = 0;          // runs in progress: the limits apply only then
@@ -33,20 +32,35 @@ struct ScriptHeap {
     uint64_t members_serial = 0;
     ScriptOutputFn output = nullptr;
     void* output_user = nullptr;
-    // Blocks of its values and members, carved from slabs it owns and given back with them
+    // Blocks of its values and members, carved from slabs it owns (values and members apart,
+    // so that the values can be found again by walking their slabs) and given back with them
     // when it goes; freed blocks wait on the lists for its next ones.
+    struct Slabs {
+        char* carve = nullptr;
+        char* carve_end = nullptr;
+        char* ready = nullptr;   // pages up to here were made present in one call
+        void* newest = nullptr;  // the one carved from; each links to the one before
+        size_t next_size = 0;    // bytes of the next slab
+    };
     void* free_values = nullptr;
     void* free_members = nullptr;
-    char* carve = nullptr;
-    char* carve_end = nullptr;
-    void* slabs = nullptr;  // newest first
-    size_t next_slab = 0;   // bytes of the next slab
+    Slabs value_slabs;
+    Slabs member_slabs;
 };
 void script_heap_print(ScriptHeap* heap, std::string_view text);
 void script_heap_start(ScriptHeap* heap);  // before its first value
 void script_heap_free_all(ScriptHeap* heap);
 // Sets a value's text, counting its bytes against the heap's limit.
 void script_value_assign_text(ScriptValue* v, std::string_view text);
+
+// A value's side record, made when missing (throws bad_alloc as any allocation of a value does).
+inline ScriptValueRare& script_value_rare(ScriptValue* v) {
+    if (!v->rare) v->rare = std::make_unique<ScriptValueRare>();
+    return *v->rare;
+}
+inline ScriptMemberIndex* script_value_index(const ScriptValue* v) { return v->rare ? v->rare->index : nullptr; }
+inline ScriptNativeFn script_value_native(const ScriptValue* v) { return v->rare ? v->rare->native_fn : nullptr; }
+inline ScriptTapeShare* script_value_body(const ScriptValue* v) { return v->rare ? v->rare->body.get() : nullptr; }
 
 // Token codes: 1..255 are single characters by their code.
 enum ScriptToken : int {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +43,9 @@ constexpr int32_t index_after = 8;
 // One slot per distinct name holding the first and the last member of that name; the members
 // of one name are chained in list order. Names that are array indexes as scripts write them
 // ("0", "1", ... "12") have their slots side by side in index order while they come in that
-// order, as array elements mostly do; every other name is hashed, with open addressing and
-// linear probing.
+// order, as array elements mostly do, each only the first member of its name (a second is
+// rare, and its chain is walked to the last); every other name is hashed, with open addressing
+// and linear probing.
 struct ScriptMemberIndex {
     struct Slot {
         ScriptMember* first = nullptr;  // null: free
@@ -54,9 +56,9 @@ struct ScriptMemberIndex {
     size_t used = 0;
     // The slots of the index names below its size, by index. A name goes here when it is the
     // next index and no hashed slot holds it, so no name has slots in both places.
-    std::vector<Slot> dense;
+    std::vector<ScriptMember*> dense;
     size_t hashed_indexes = 0;  // hashed slots whose name is an index name
-    uint64_t next_order = 0;
+    uint32_t next_order = 0;  // renumbered before it would wrap
     // The largest index among the members named by digits (the array length less one), while
     // known: an addition keeps it, the removal or renaming of the member holding it forgets it.
     int64_t best = -1;
@@ -128,100 +130,106 @@ inline bool index_name(std::string_view name, uint32_t* n) {
     return true;
 }
 
-// The slot of `name`: its side-by-side slot, or the hashed slot holding it or the free one
-// where it would go (`*hashed` tells which; `*at` is then its place).
-ScriptMemberIndex::Slot* index_slot(const ScriptMemberIndex* ix, std::string_view name, size_t* hash, bool* hashed,
-                                    size_t* at) {
-    auto* x = const_cast<ScriptMemberIndex*>(ix);
+ScriptMember* index_lookup(const ScriptMemberIndex* ix, std::string_view name) {
     uint32_t n;
-    if (index_name(name, &n) && n < x->dense.size()) {
-        *hashed = false;
-        return &x->dense[n];
-    }
-    *hash = name_hash(name);
-    *hashed = true;
-    *at = index_probe(ix, name, *hash);
-    return &x->slots[*at];
+    if (index_name(name, &n) && n < ix->dense.size()) return ix->dense[n];
+    return ix->slots[index_probe(ix, name, name_hash(name))].first;
 }
 
-ScriptMember* index_lookup(const ScriptMemberIndex* ix, std::string_view name) {
-    size_t hash, at;
-    bool hashed;
-    return index_slot(ix, name, &hash, &hashed, &at)->first;
+// Links `m` into the chain of its name at its place in the order of addition: `first` and, for
+// a hashed slot, `last` (null for a side-by-side one, whose chain is walked instead).
+void chain_link(ScriptMember*& first, ScriptMember** last, ScriptMember* m) {
+    if (!first) {
+        first = m;
+        if (last) *last = m;
+        m->same_prev = m->same_next = nullptr;
+        return;
+    }
+    ScriptMember* before = first;
+    if (last) before = *last;
+    else while (before->same_next) before = before->same_next;
+    while (before && before->order > m->order) before = before->same_prev;
+    m->same_prev = before;
+    m->same_next = before ? before->same_next : first;
+    if (before) before->same_next = m;
+    else first = m;
+    if (m->same_next) m->same_next->same_prev = m;
+    else if (last) *last = m;
+}
+
+void chain_unlink(ScriptMember*& first, ScriptMember** last, ScriptMember* m) {
+    if (m->same_prev) m->same_prev->same_next = m->same_next;
+    else first = m->same_next;
+    if (m->same_next) m->same_next->same_prev = m->same_prev;
+    else if (last) *last = m->same_prev;
+    m->same_prev = m->same_next = nullptr;
 }
 
 // Puts a member into the index at its place in the order of addition (room reserved). An added
 // member goes last at once; only a renamed one may step back past later members of its name.
 void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
-    ScriptMemberIndex::Slot* s;
-    size_t hash = 0;
     uint32_t n = 0;
     const bool is_index = index_name(m->name, &n);
     if (is_index && n < ix->dense.size()) {
-        s = &ix->dense[n];
+        chain_link(ix->dense[n], nullptr, m);
     } else if (is_index && n == ix->dense.size() && ix->hashed_indexes == 0) {
-        ix->dense.emplace_back();  // the next index, and no hashed slot can hold it
-        s = &ix->dense.back();
+        ix->dense.push_back(nullptr);  // the next index, and no hashed slot can hold it
+        chain_link(ix->dense.back(), nullptr, m);
     } else {
-        hash = name_hash(m->name);
+        const size_t hash = name_hash(m->name);
         const size_t at = index_probe(ix, m->name, hash);
-        if (is_index && n == ix->dense.size() && !ix->slots[at].first) {
-            ix->dense.emplace_back();
-            s = &ix->dense.back();
+        ScriptMemberIndex::Slot& s = ix->slots[at];
+        if (is_index && n == ix->dense.size() && !s.first) {
+            ix->dense.push_back(nullptr);
+            chain_link(ix->dense.back(), nullptr, m);
         } else {
-            s = &ix->slots[at];
-            if (!s->first) {
+            if (!s.first) {
                 ++ix->used;
                 if (is_index) ++ix->hashed_indexes;
+                s.hash = hash;
             }
+            chain_link(s.first, &s.last, m);
         }
-    }
-    if (!s->first) {
-        *s = {m, m, hash};
-        m->same_prev = m->same_next = nullptr;
-    } else {
-        ScriptMember* before = s->last;
-        while (before && before->order > m->order) before = before->same_prev;
-        m->same_prev = before;
-        m->same_next = before ? before->same_next : s->first;
-        if (before) before->same_next = m;
-        else s->first = m;
-        if (m->same_next) m->same_next->same_prev = m;
-        else s->last = m;
     }
     if (ix->best_known) ix->best = std::max(ix->best, is_index ? int64_t{n} : digit_index(m));
 }
 
 void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
-    size_t hash, at = 0;
-    bool hashed;
-    ScriptMemberIndex::Slot& s = *index_slot(ix, m->name, &hash, &hashed, &at);
-    if (m->same_prev) m->same_prev->same_next = m->same_next;
-    else s.first = m->same_next;
-    if (m->same_next) m->same_next->same_prev = m->same_prev;
-    else s.last = m->same_prev;
-    if (!s.first) {
-        if (hashed) {
-            uint32_t n;
-            if (index_name(m->name, &n)) --ix->hashed_indexes;
+    uint32_t n;
+    const bool is_index = index_name(m->name, &n);
+    if (is_index && n < ix->dense.size()) {
+        chain_unlink(ix->dense[n], nullptr, m);
+    } else {
+        const size_t at = index_probe(ix, m->name, name_hash(m->name));
+        ScriptMemberIndex::Slot& s = ix->slots[at];
+        chain_unlink(s.first, &s.last, m);
+        if (!s.first) {
+            if (is_index) --ix->hashed_indexes;
             index_erase_slot(ix, at);
-        } else {
-            s = {};
         }
     }
-    m->same_prev = m->same_next = nullptr;
     if (ix->best_known && digit_index(m) == ix->best) ix->best_known = false;
 }
 
-void index_free(ScriptValue* v) {
-    delete v->index;
-    v->index = nullptr;
+[[gnu::noinline]] void index_free_rare(ScriptValue* v) {
+    ScriptValueRare* rare = v->rare.get();
+    delete rare->index;
+    rare->index = nullptr;
+    if (!rare->native_fn && !rare->body) v->rare.reset();  // scopes and arrays emptied again
+}
+
+inline void index_free(ScriptValue* v) {
+    if (v->rare && v->rare->index) index_free_rare(v);  // most values have none
 }
 
 // The index of a long list, or null when there is no memory for it: the list serves alone.
 ScriptMemberIndex* index_build(ScriptValue* v, int32_t count) {
     size_t size = 16;
     while (size < static_cast<size_t>(count) * 2 + 2) size *= 2;
+    if (!v->rare) {
+        v->rare.reset(new (std::nothrow) ScriptValueRare);
+        if (!v->rare) return nullptr;
+    }
     auto* ix = new (std::nothrow) ScriptMemberIndex;
     if (!ix) return nullptr;
     try {
@@ -235,8 +243,15 @@ ScriptMemberIndex* index_build(ScriptValue* v, int32_t count) {
         m->order = ix->next_order++;
         index_link(ix, m);
     }
-    v->index = ix;
+    v->rare->index = ix;
     return ix;
+}
+
+// Orders from 0 again in list order, which is the order of addition, so every chain keeps
+// its order: for a value that has seen four billion additions.
+[[gnu::noinline]] void index_renumber(ScriptValue* v, ScriptMemberIndex* ix) {
+    ix->next_order = 0;
+    for (ScriptMember* m = v->first_member; m; m = m->next) m->order = ix->next_order++;
 }
 
 // The largest digit-name index of the list, or -1.
@@ -320,42 +335,41 @@ template <typename T>
 // The blocks of an interpreter heap's values and members come from slabs the heap owns, so
 // that a script building a large array costs no allocator call per element, and all go back
 // at once with the heap. Slabs grow from small (the show runs many small interpreters) to
-// large ones aligned for huge pages. A freed block is poisoned for the address sanitizer
-// until it is handed out again.
+// large mapped ones. A freed block is poisoned for the address sanitizer until it is handed
+// out again.
 struct HeapSlab {
     HeapSlab* next;
-    size_t size;  // bytes, this header included
+    size_t size;     // bytes, this header included
+    char* used_end;  // how far blocks were carved, once a newer slab took over
     bool mapped;
 };
-constexpr size_t first_slab = size_t{8} << 10;
-constexpr size_t huge_slab = size_t{2} << 20;
+constexpr size_t first_slab = size_t{4} << 10;
+constexpr size_t largest_slab = size_t{2} << 20;
 constexpr size_t block_align = std::max(alignof(ScriptValue), alignof(ScriptMember));
 constexpr size_t slab_header = (sizeof(HeapSlab) + block_align - 1) / block_align * block_align;
 template <typename T>
 constexpr size_t block_size = (sizeof(T) + block_align - 1) / block_align * block_align;
-static_assert(sizeof(FreeBlock) <= block_size<ScriptMember> && sizeof(FreeBlock) <= block_size<ScriptValue>);
+
+// A freed heap block. `freed` lies over a live value's last_member, which is never 1, so a
+// walk over the value slabs tells the values still alive from the freed blocks.
+struct HeapFreeBlock {
+    HeapFreeBlock* next;
+    uintptr_t freed;
+};
+constexpr uintptr_t freed_mark = 1;
+static_assert(std::is_standard_layout_v<ScriptValue> && offsetof(ScriptValue, last_member) == sizeof(void*));
+static_assert(sizeof(HeapFreeBlock) <= block_size<ScriptMember> && sizeof(HeapFreeBlock) <= block_size<ScriptValue>);
 
 HeapSlab* slab_new(size_t size) {
     void* p = nullptr;
     bool mapped = false;
-    if (size >= huge_slab) {
-        // Mapped a huge page's size beyond, then trimmed to the aligned middle.
-        void* raw = mmap(nullptr, size + huge_slab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw != MAP_FAILED) {
-            const auto at = reinterpret_cast<uintptr_t>(raw);
-            const uintptr_t start = (at + huge_slab - 1) & ~(huge_slab - 1);
-            if (start > at) munmap(raw, start - at);
-            const uintptr_t tail = at + size + huge_slab - (start + size);
-            if (tail > 0) munmap(reinterpret_cast<void*>(start + size), tail);
-            p = reinterpret_cast<void*>(start);
-#ifdef MADV_HUGEPAGE
-            madvise(p, size, MADV_HUGEPAGE);
-#endif
-            mapped = true;
-        }
+    if (size >= largest_slab) {
+        p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mapped = p != MAP_FAILED;
+        if (!mapped) p = nullptr;
     }
     if (!p) p = ::operator new(size);  // throws bad_alloc as new of one block would
-    auto* slab = new (p) HeapSlab{nullptr, size, mapped};
+    auto* slab = new (p) HeapSlab{nullptr, size, nullptr, mapped};
     ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + slab_header, size - slab_header);
     return slab;
 }
@@ -366,28 +380,46 @@ void slab_free(HeapSlab* slab) {
     else ::operator delete(static_cast<void*>(slab));
 }
 
-[[gnu::noinline]] void heap_add_slab(ScriptHeap* heap) {
-    const size_t size = heap->next_slab ? heap->next_slab : first_slab;
+[[gnu::noinline]] void heap_add_slab(ScriptHeap::Slabs& slabs) {
+    const size_t size = slabs.next_size ? slabs.next_size : first_slab;
     HeapSlab* slab = slab_new(size);
-    slab->next = static_cast<HeapSlab*>(heap->slabs);
-    heap->slabs = slab;
-    heap->carve = reinterpret_cast<char*>(slab) + slab_header;
-    heap->carve_end = reinterpret_cast<char*>(slab) + size;
-    heap->next_slab = std::min(size * 4, huge_slab);
+    auto* before = static_cast<HeapSlab*>(slabs.newest);
+    if (before) before->used_end = slabs.carve;
+    slab->next = before;
+    slabs.newest = slab;
+    slabs.carve = reinterpret_cast<char*>(slab) + slab_header;
+    slabs.carve_end = reinterpret_cast<char*>(slab) + size;
+    slabs.ready = slabs.carve;
+    slabs.next_size = std::min(size * 4, largest_slab);
+}
+
+// A fault per page costs more than the page: the pages just ahead of the carving are made
+// present a run at a time. Where the system cannot, they fault in one by one as before.
+constexpr size_t page_size = 4096;
+constexpr size_t ready_run = size_t{64} << 10;
+[[gnu::noinline]] void heap_ready_pages(ScriptHeap::Slabs& slabs) {
+    const auto at = reinterpret_cast<uintptr_t>(slabs.ready) & ~(page_size - 1);
+    const uintptr_t end = std::min(at + ready_run, reinterpret_cast<uintptr_t>(slabs.carve_end) & ~(page_size - 1));
+    if (end > at) madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE);
+    // Once the carving is past the slab's last whole page, the rest faults in as it comes.
+    slabs.ready = end > reinterpret_cast<uintptr_t>(slabs.carve) ? reinterpret_cast<char*>(end) : slabs.carve_end;
 }
 
 template <typename T>
 [[gnu::always_inline]] inline T* heap_make(ScriptHeap* heap) {
     constexpr size_t size = block_size<T>;
-    void*& list = std::is_same_v<T, ScriptValue> ? heap->free_values : heap->free_members;
+    constexpr bool is_value = std::is_same_v<T, ScriptValue>;
+    void*& list = is_value ? heap->free_values : heap->free_members;
     void* p = list;
     if (p) {
         ASAN_UNPOISON_MEMORY_REGION(p, size);
-        list = static_cast<FreeBlock*>(p)->next;
+        list = static_cast<HeapFreeBlock*>(p)->next;
     } else {
-        if (static_cast<size_t>(heap->carve_end - heap->carve) < size) heap_add_slab(heap);
-        p = heap->carve;
-        heap->carve += size;
+        ScriptHeap::Slabs& slabs = is_value ? heap->value_slabs : heap->member_slabs;
+        if (static_cast<size_t>(slabs.carve_end - slabs.carve) < size) heap_add_slab(slabs);
+        p = slabs.carve;
+        slabs.carve += size;
+        if (slabs.carve > slabs.ready) heap_ready_pages(slabs);
         ASAN_UNPOISON_MEMORY_REGION(p, size);
     }
     return new (p) T;
@@ -398,8 +430,22 @@ template <typename T>
 [[gnu::always_inline]] inline void heap_free(ScriptHeap* heap, T* p) {
     void*& list = std::is_same_v<T, ScriptValue> ? heap->free_values : heap->free_members;
     p->~T();
-    list = new (p) FreeBlock{static_cast<FreeBlock*>(list)};
+    list = new (p) HeapFreeBlock{static_cast<HeapFreeBlock*>(list), freed_mark};
     ASAN_POISON_MEMORY_REGION(p, block_size<T>);
+}
+
+// Calls `fn` on every value of the heap still alive, slab by slab.
+template <typename Fn>
+void heap_each_value(ScriptHeap* heap, Fn fn) {
+    char* end = heap->value_slabs.carve;
+    for (auto* slab = static_cast<HeapSlab*>(heap->value_slabs.newest); slab; slab = slab->next) {
+        if (slab->used_end) end = slab->used_end;
+        for (char* p = reinterpret_cast<char*>(slab) + slab_header; p + block_size<ScriptValue> <= end;
+             p += block_size<ScriptValue>) {
+            ASAN_UNPOISON_MEMORY_REGION(p, block_size<ScriptValue>);
+            if (reinterpret_cast<HeapFreeBlock*>(p)->freed != freed_mark) fn(reinterpret_cast<ScriptValue*>(p));
+        }
+    }
 }
 
 // Bytes of text and names an interpreter's values hold, and the number of values: a run that
@@ -419,12 +465,12 @@ inline void account_bytes(ScriptHeap* heap, size_t old_size, size_t new_size) {
 [[gnu::noinline]] void set_some_text(ScriptValue* v, std::string_view text) {
     account_bytes(v->heap, v->text.size(), text.size());
     v->text.assign(text);
-    v->body.reset();
+    if (v->rare) v->rare->body.reset();
 }
 
 inline void set_text(ScriptValue* v, std::string_view text) {
     if (text.empty() && v->text.empty()) {  // most values: no text before or after
-        v->body.reset();
+        if (v->rare) v->rare->body.reset();
         return;
     }
     set_some_text(v, text);
@@ -438,12 +484,7 @@ inline void set_text(ScriptValue* v, std::string_view text) {
     if (!heap) return make_block<ScriptValue>();
     auto* v = heap_make<ScriptValue>(heap);
     v->heap = heap;
-    {
-        ++heap->value_count;
-        v->heap_next = heap->first;
-        if (heap->first) heap->first->heap_prev = v;
-        heap->first = v;
-    }
+    ++heap->value_count;
     return v;
 }
 
@@ -456,9 +497,6 @@ inline void set_text(ScriptValue* v, std::string_view text) {
     if (ScriptHeap* heap = v->heap) {
         --heap->value_count;
         account_bytes(heap, v->text.size(), 0);
-        if (v->heap_prev) v->heap_prev->heap_next = v->heap_next;
-        else heap->first = v->heap_next;
-        if (v->heap_next) v->heap_next->heap_prev = v->heap_prev;
         index_free(v);
         heap_free(heap, v);
         return;
@@ -498,7 +536,6 @@ void destroy_tree(ScriptValue* start) {
             if (m->pins > 0) {  // a running expression still holds it: it stays, alone
                 m->next = m->prev = m->same_next = m->same_prev = nullptr;
                 m->owner = nullptr;
-                m->in_list = false;
                 m->orphaned = true;
             } else {
                 ScriptValue* mv = m->value;
@@ -526,14 +563,13 @@ void set_type(ScriptValue* v, uint32_t type) {
 }
 
 void unlink_member(ScriptValue* v, ScriptMember* m) {
-    if (v->index) index_unlink(v->index, m);
+    if (ScriptMemberIndex* ix = script_value_index(v)) index_unlink(ix, m);
     m->owner = nullptr;
     if (m->prev) m->prev->next = m->next;
     else v->first_member = m->next;
     if (m->next) m->next->prev = m->prev;
     else v->last_member = m->prev;
     m->next = m->prev = nullptr;
-    m->in_list = false;
     members_changed(v);
 }
 
@@ -564,7 +600,7 @@ ScriptValue* copy_alone(const ScriptValue* v) {
     copy->double_value = v->double_value;
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
     if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
-    else if (v->body) copy->body = v->body;  // the same text, so the same tokens
+    else if (v->rare && v->rare->body) script_value_rare(copy).body = v->rare->body;  // the same text, so the same tokens
     return copy;
 }
 
@@ -594,9 +630,8 @@ void script_heap_start(ScriptHeap* heap) {
 }
 
 void script_heap_free_all(ScriptHeap* heap) {
-    std::vector<ScriptValue*> values;
-    for (ScriptValue* v = heap->first; v; v = v->heap_next) values.push_back(v);
-    for (ScriptValue* v : values) {
+    // Members first, all of them, so that no value is freed while a member still points at it.
+    heap_each_value(heap, [](ScriptValue* v) {
         ScriptMember* m = v->first_member;
         while (m) {
             ScriptMember* next = m->next;
@@ -605,18 +640,18 @@ void script_heap_free_all(ScriptHeap* heap) {
         }
         v->first_member = v->last_member = nullptr;
         index_free(v);
-    }
-    for (ScriptValue* v : values) heap_free(heap, v);
-    heap->first = nullptr;
+    });
+    heap_each_value(heap, [](ScriptValue* v) { v->~ScriptValue(); });
     heap->value_count = 0;
     heap->text_bytes = 0;
     heap->free_values = heap->free_members = nullptr;
-    heap->carve = heap->carve_end = nullptr;
-    while (auto* slab = static_cast<HeapSlab*>(heap->slabs)) {
-        heap->slabs = slab->next;
-        slab_free(slab);
+    for (ScriptHeap::Slabs* slabs : {&heap->value_slabs, &heap->member_slabs}) {
+        while (auto* slab = static_cast<HeapSlab*>(slabs->newest)) {
+            slabs->newest = slab->next;
+            slab_free(slab);
+        }
+        *slabs = {};
     }
-    heap->next_slab = 0;
 }
 
 int32_t script_parse_int(std::string_view text) {
@@ -764,7 +799,7 @@ void script_value_append_text(ScriptValue* v, std::string_view tail) {
     account_bytes(v->heap, 0, size + tail.size());
     account_bytes(v->heap, size, 0);
     v->text.append(tail);
-    v->body.reset();
+    if (v->rare) v->rare->body.reset();
 }
 
 void script_value_ref(ScriptValue* v) { ++v->ref_count; }
@@ -822,7 +857,7 @@ int32_t script_member_index(const ScriptMember* m) {
 void script_member_set_index(ScriptMember* m, int32_t n) {
     const std::string name = index_text(n);
     account_bytes(m->value->heap, m->name.size(), name.size());
-    ScriptMemberIndex* ix = m->owner ? m->owner->index : nullptr;
+    ScriptMemberIndex* ix = m->owner ? script_value_index(m->owner) : nullptr;
     if (ix) {
         index_reserve(ix);
         index_unlink(ix, m);
@@ -833,12 +868,12 @@ void script_member_set_index(ScriptMember* m, int32_t n) {
 }
 
 ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view name) {
-    if (const ScriptMemberIndex* ix = v->index) return index_lookup(ix, name);
+    if (const ScriptMemberIndex* ix = script_value_index(v)) return index_lookup(ix, name);
     return script_value_find_member_hashed(v, name, 0);
 }
 
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash) {
-    if (const ScriptMemberIndex* ix = v->index) {
+    if (const ScriptMemberIndex* ix = script_value_index(v)) {
         if (!name.empty() && name[0] >= '0' && name[0] <= '9') return index_lookup(ix, name);  // maybe an index name
         return ix->slots[index_probe(ix, name, hash)].first;
     }
@@ -851,9 +886,9 @@ ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_
 }
 
 ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n) {
-    // The side-by-side slots hold every index name below their size (index_slot reads them so).
-    if (const ScriptMemberIndex* ix = v->index; ix && n >= 0) {
-        if (static_cast<uint32_t>(n) < ix->dense.size()) return ix->dense[static_cast<uint32_t>(n)].first;
+    // The side-by-side slots hold every index name below their size (index_lookup reads them so).
+    if (const ScriptMemberIndex* ix = script_value_index(v); ix && n >= 0) {
+        if (static_cast<uint32_t>(n) < ix->dense.size()) return ix->dense[static_cast<uint32_t>(n)];
         // Index names past them are hashed only once one came out of order; n's text is such a
         // name while it has at most nine digits.
         if (ix->hashed_indexes == 0 && n <= 999999999) return nullptr;
@@ -884,19 +919,19 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
     if (made) value = value_alloc(v->heap);
     ScriptMember* m;
     try {
-        if (v->index) index_reserve(v->index);
+        if (ScriptMemberIndex* ix = script_value_index(v)) index_reserve(ix);
         m = script_member_new(name, value);
     } catch (...) {
         if (made) value_free(value);  // nothing else holds it: it would stay counted until the heap goes
         throw;
     }
-    m->in_list = true;
     m->owner = v;
     m->prev = v->last_member;
     if (v->last_member) v->last_member->next = m;
     else v->first_member = m;
     v->last_member = m;
-    if (ScriptMemberIndex* ix = v->index) {
+    if (ScriptMemberIndex* ix = script_value_index(v)) {
+        if (ix->next_order == UINT32_MAX) index_renumber(v, ix);
         m->order = ix->next_order++;
         index_link(ix, m);
     }
@@ -947,7 +982,7 @@ int32_t script_value_member_count(const ScriptValue* v) {
 
 int32_t script_value_array_length(const ScriptValue* v) {
     if (!(v->type_flags & SCRIPT_TYPE_ARRAY)) return 0;
-    ScriptMemberIndex* ix = v->index;
+    ScriptMemberIndex* ix = script_value_index(v);
     if (!ix) {
         const int32_t count = script_value_member_count(v);
         if (count >= index_after) ix = index_build(const_cast<ScriptValue*>(v), count);

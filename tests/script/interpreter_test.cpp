@@ -759,7 +759,7 @@ TEST(ScriptInterpreter, Evaluate) {
     ScriptMember* m = script_evaluate_value(session.interp(), "e");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->name, "e");
-    EXPECT_FALSE(m->in_list);
+    EXPECT_EQ(m->owner, nullptr);
     EXPECT_EQ(script_value_get_int(m->value), 7);
     EXPECT_EQ(m->value, script_find_path(session.interp(), "e"));  // the global itself
     script_member_destroy(m);
@@ -812,6 +812,12 @@ TEST(ScriptInterpreter, DestroyFreesCyclesAndNullIsHarmless) {
     ScriptSession session(false);
     EXPECT_TRUE(session.run("a = {}; a.self = a; b = {x: {}}; b.x.back = b; a = 0; b = 0;"
                             "function f() { var l = []; l[0] = l; } f();")
+                    .ok);
+    // Cycles spread over many slabs with freed values between them, each holding what a value
+    // keeps outside its block (a long text, a member index): all of it must go with the heap.
+    EXPECT_TRUE(session.run("for (k = 0; k < 6; k++) for (j = 0; j < 1000; j++) {\n"
+                            "  u = {n: j}; c = {}; c.self = c; c.long = \"a text longer than a string keeps in place\" + j;\n"
+                            "  if (j % 100 == 0) for (i = 0; i < 12; i++) c[i] = i; u = 0; c = 0; }")
                     .ok);
     script_destroy(nullptr);
 }
