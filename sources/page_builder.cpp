@@ -43,7 +43,7 @@ void page_render_thumb(int32_t slot, Picture& thumb) {
     frame_current = work;
 }
 
-void PicturePage::begin(GuiWindow& page, const char* title) {
+void PageBuilder::build(GuiWindow& page, const char* title, std::span<const PageWidget> rows, bool bind) {
     page_reset(page);
     page_ = &page;
     if (r_)
@@ -53,123 +53,121 @@ void PicturePage::begin(GuiWindow& page, const char* title) {
     gui_window_init(&page, title, 0, 0, 0, 0);
     r_->frame = panel_frame_descriptor();
     gui_window_add(&page, 0, 0, &r_->frame);
+    for (const PageWidget& row : rows) std::visit([this](const auto& kind) { add(kind); }, row);
+    gui_window_prepare(&page);
+    if (bind) gui_window_bind(&page);
 }
 
-void PicturePage::fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
-                        int32_t max, uint8_t height) {
-    r_->faders.push_back(page_fader(label, width, min, max, value));
-    r_->faders.back().height = height;
-    gui_window_add(page_, x, y, &r_->faders.back());
+void PageBuilder::add(const PageFader& row) {
+    r_->faders.push_back(page_fader(row.label, row.width, row.min, row.max, row.value, row.help));
+    r_->faders.back().height = row.height;
+    gui_window_add(page_, row.x, row.y, &r_->faders.back());
 }
 
-void PicturePage::slider(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min,
-                         int32_t max) {
-    r_->faders.push_back(page_fader(label, width, min, max, value));
+void PageBuilder::add(const PageSlider& row) {
+    r_->faders.push_back(page_fader(row.label, row.width, row.min, row.max, row.value, row.help));
     GuiFaderDesc& d = r_->faders.back();
     d.layout = fader_detail::LAYOUT_HORIZONTAL;
     d.height = 1;
-    d.label_length = static_cast<int32_t>(std::strlen(label));
-    gui_window_add(page_, x, y, &d);
+    d.label_length = static_cast<int32_t>(std::strlen(row.label));
+    gui_window_add(page_, row.x, row.y, &d);
 }
 
-void PicturePage::value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
-    r_->values.push_back(GuiIntDesc{label, min, max, value, -1, nullptr, -1});
-    gui_window_add(page_, x, y, &r_->values.back());
+void PageBuilder::add(const PageValue& row) {
+    r_->values.push_back(GuiIntDesc{row.label, row.min, row.max, row.value, -1, row.help, -1});
+    gui_window_add(page_, row.x, row.y, &r_->values.back());
 }
 
-void PicturePage::toggle(int32_t x, int32_t y, const char* label, uint8_t* flag) {
-    r_->texts.push_back(std::string(label) + PAGE_TOGGLE_OFF);
+void PageBuilder::add(const PageToggle& row) {
+    r_->texts.push_back(std::string(row.label) + PAGE_TOGGLE_OFF);
     const char* off = r_->texts.back().c_str();
-    r_->texts.push_back(std::string(label) + PAGE_TOGGLE_ON);
+    r_->texts.push_back(std::string(row.label) + PAGE_TOGGLE_ON);
     const char* on = r_->texts.back().c_str();
-    r_->toggles.push_back(GuiToggleDesc{flag, -1, off, nullptr, on, nullptr});
-    gui_window_add(page_, x, y, &r_->toggles.back());
+    r_->toggles.push_back(GuiToggleDesc{row.flag, -1, off, row.help, on, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->toggles.back());
 }
 
-void PicturePage::pair(int32_t x, int32_t y, const char* first, const char* second, GuiIndexCallback callback) {
-    PageRowPair row{};
-    row.head = GuiButtonRowDesc{2, callback};
-    row.items[0] = GuiPlacedItem{0, 0, first, nullptr};
-    row.items[1] = GuiPlacedItem{gui_text_length(first) + 1, 0, second, nullptr};
-    r_->pairs.push_back(row);
-    gui_window_add(page_, x, y, &r_->pairs.back().head);
+void PageBuilder::add(const PagePair& row) {
+    PageRowPair pair{};
+    pair.head = GuiButtonRowDesc{2, row.callback};
+    pair.items[0] = GuiPlacedItem{0, 0, row.first, nullptr};
+    pair.items[1] = GuiPlacedItem{gui_text_length(row.first) + 1, 0, row.second, nullptr};
+    r_->pairs.push_back(pair);
+    gui_window_add(page_, row.x, row.y, &r_->pairs.back().head);
 }
 
-void PicturePage::triple(int32_t x, int32_t y, const char* first, const char* second, const char* third,
-                         GuiIndexCallback callback) {
-    PageRowTriple row{};
-    row.head = GuiButtonRowDesc{3, callback};
-    const int32_t a = gui_text_length(first) + 1;
-    const int32_t b = a + gui_text_length(second) + 1;
-    row.items[0] = GuiPlacedItem{0, 0, first, nullptr};
-    row.items[1] = GuiPlacedItem{a, 0, second, nullptr};
-    row.items[2] = GuiPlacedItem{b, 0, third, nullptr};
-    r_->triples.push_back(row);
-    gui_window_add(page_, x, y, &r_->triples.back().head);
+void PageBuilder::add(const PageTriple& row) {
+    PageRowTriple triple{};
+    triple.head = GuiButtonRowDesc{3, row.callback};
+    const int32_t a = gui_text_length(row.first) + 1;
+    const int32_t b = a + gui_text_length(row.second) + 1;
+    triple.items[0] = GuiPlacedItem{0, 0, row.first, nullptr};
+    triple.items[1] = GuiPlacedItem{a, 0, row.second, nullptr};
+    triple.items[2] = GuiPlacedItem{b, 0, row.third, nullptr};
+    r_->triples.push_back(triple);
+    gui_window_add(page_, row.x, row.y, &r_->triples.back().head);
 }
 
-void PicturePage::button(int32_t x, int32_t y, const char* label, GuiPlainCallback callback) {
-    r_->buttons.push_back(GuiButtonDesc{label, callback, nullptr});
-    gui_window_add(page_, x, y, &r_->buttons.back());
+void PageBuilder::add(const PageButton& row) {
+    r_->buttons.push_back(GuiButtonDesc{row.label, row.callback, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->buttons.back());
 }
 
-GuiPictureDesc* PicturePage::picture(int32_t x, int32_t y, Picture* picture) {
-    r_->pictures.push_back(GuiPictureDesc{picture, nullptr, nullptr, nullptr, 0});
-    gui_window_add(page_, x, y, &r_->pictures.back());
-    return &r_->pictures.back();
+void PageBuilder::add(const PagePicture& row) {
+    r_->pictures.push_back(GuiPictureDesc{row.picture, nullptr, row.input, row.refresh, 0});
+    gui_window_add(page_, row.x, row.y, &r_->pictures.back());
+    if (row.record) *row.record = &r_->pictures.back();
 }
 
-void PicturePage::message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit)) {
-    r_->messages.push_back(GuiMsgFnDesc{mask, callback});
-    gui_window_add(page_, x, y, &r_->messages.back());
+void PageBuilder::add(const PageMessage& row) {
+    r_->messages.push_back(GuiMsgFnDesc{row.mask, row.callback});
+    gui_window_add(page_, row.x, row.y, &r_->messages.back());
 }
 
-void PicturePage::knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max) {
+void PageBuilder::add(const PageKnob& row) {
     GuiKnobDesc d{};
-    d.label = label;
-    d.min = min;
-    d.max = max;
-    d.value = value;
+    d.label = row.label;
+    d.min = row.min;
+    d.max = row.max;
+    d.value = row.value;
     d.shown = -1;
     r_->knobs.push_back(d);
-    gui_window_add(page_, x, y, &r_->knobs.back());
+    gui_window_add(page_, row.x, row.y, &r_->knobs.back());
 }
 
-void PicturePage::pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max,
-                      int32_t y_min, int32_t y_max, void (*background)(GuiXyPadDesc*)) {
+void PageBuilder::add(const PagePad& row) {
     GuiXyPadDesc d{};
     d.width = d.height = 65;
-    d.x_min = x_min;
-    d.x_max = x_max;
-    d.y_min = y_min;
-    d.y_max = y_max;
-    d.x_reset = x_min + (x_max - x_min) / 2;
-    d.y_reset = y_min + (y_max - y_min) / 2;
-    d.x_value = x_value;
-    d.y_value = y_value;
+    d.x_min = row.x_min;
+    d.x_max = row.x_max;
+    d.y_min = row.y_min;
+    d.y_max = row.y_max;
+    d.x_reset = row.x_min + (row.x_max - row.x_min) / 2;
+    d.y_reset = row.y_min + (row.y_max - row.y_min) / 2;
+    d.x_value = row.x_value;
+    d.y_value = row.y_value;
     d.shown_x = d.shown_y = -1;
-    d.background = background;
+    d.background = row.background;
     r_->pads.push_back(d);
-    gui_window_add(page_, x, y, &r_->pads.back());
+    gui_window_add(page_, row.x, row.y, &r_->pads.back());
 }
 
-void PicturePage::colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue) {
+void PageBuilder::add(const PageColour& row) {
     GuiColourDesc d{};
-    d.red = red;
-    d.green = green;
-    d.blue = blue;
+    d.red = row.red;
+    d.green = row.green;
+    d.blue = row.blue;
     d.shown = -1;
     r_->colours.push_back(d);
-    gui_window_add(page_, x, y, &r_->colours.back());
+    gui_window_add(page_, row.x, row.y, &r_->colours.back());
 }
 
-void PicturePage::choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter setter, const char* const* texts,
-                         int32_t count) {
+void PageBuilder::add(const PageChoice& row) {
     GuiItems<GuiChoiceDesc, GuiTextItem, 4> c{};
-    c.head = GuiChoiceDesc{count < 4 ? count : 4, -1, getter, setter};
-    for (int32_t i = 0; i < c.head.count; ++i) c.items[i] = GuiTextItem{texts[i], nullptr};
+    c.head = GuiChoiceDesc{row.count < 4 ? row.count : 4, -1, row.getter, row.setter};
+    for (int32_t i = 0; i < c.head.count; ++i) c.items[i] = GuiTextItem{row.texts[i], nullptr};
     r_->choices.push_back(c);
-    gui_window_add(page_, x, y, &r_->choices.back().head);
+    gui_window_add(page_, row.x, row.y, &r_->choices.back().head);
 }
 
 void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview) {
@@ -192,9 +190,4 @@ void page_pad_cross(GuiXyPadDesc* pad) {
     };
     for (int32_t x = 0; x < p.width; ++x) put(x, p.height / 2);
     for (int32_t y = 0; y < p.height; ++y) put(p.width / 2, y);
-}
-
-void PicturePage::finish(bool bind) {
-    gui_window_prepare(page_);
-    if (bind) gui_window_bind(page_);
 }

@@ -1,14 +1,17 @@
 // Building the sources' GUI pages: the small helpers every page uses (a fader descriptor, and
-// emptying a page before MSG_GUI builds it again), and the page builder of the picture sources
-// and the tools: one builder per page that owns the page's descriptors (so two pages built from
-// the same rows keep separate records), the toggle texts, the "prev"/"next" stepping over a
-// picture list and the colour the "col" buttons copy.
+// emptying a page before MSG_GUI builds it again), and the page builder: a page is a table of
+// typed rows (a row per widget, its kind the row's type), and one builder per page owns the
+// page's descriptors (so two pages built from the same rows keep separate records) and the
+// toggle texts; the "prev"/"next" stepping over a picture list and the colour the "col"
+// buttons copy.
 // Threads: the GUI thread (MSG_GUI and the widget callbacks).
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <span>
 #include <string>
+#include <variant>
 
 #include "core/memory.h"
 #include "guikit/core/window.h"
@@ -88,35 +91,126 @@ void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* previ
 using PageRowPair = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2>;
 using PageRowTriple = GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3>;
 
-class PicturePage {
+// The kinds of a page's rows, each at cell (x, y) of the page; a help text left out is none.
+
+// A vertical fader `width` x `height` cells.
+struct PageFader {
+    int32_t x, y;
+    uint8_t width;
+    const char* label;
+    int32_t* value;
+    int32_t min, max;
+    uint8_t height = 8;
+    const char* help = nullptr;
+};
+// A fader one row tall that moves sideways, its label left of (x, y): for rows where a fader
+// of eight rows would run into the widgets below or out of the page.
+struct PageSlider {
+    int32_t x, y;
+    uint8_t width;
+    const char* label;
+    int32_t* value;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+struct PageValue {
+    int32_t x, y;
+    const char* label;
+    int32_t* value;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+// The label with its off and on marks.
+struct PageToggle {
+    int32_t x, y;
+    const char* label;
+    uint8_t* flag;
+    const char* help = nullptr;
+};
+// Two or three buttons in a row, one space apart; the callback gets the pressed one's index.
+struct PagePair {
+    int32_t x, y;
+    const char *first, *second;
+    GuiIndexCallback callback;
+};
+struct PageTriple {
+    int32_t x, y;
+    const char *first, *second, *third;
+    GuiIndexCallback callback;
+};
+struct PageButton {
+    int32_t x, y;
+    const char* label;
+    GuiPlainCallback callback;
+    const char* help = nullptr;
+};
+// `record`, when given, receives the page's descriptor of the picture, for a refresh that
+// points it at another picture.
+struct PagePicture {
+    int32_t x, y;
+    Picture* picture;
+    GuiPictureDesc** record = nullptr;
+    void (*input)(GuiPictureDesc*) = nullptr;
+    void (*refresh)(GuiPictureDesc*) = nullptr;
+};
+struct PageMessage {
+    int32_t x, y;
+    uint8_t mask;  // bit n: message n
+    void (*callback)(int32_t bit);
+};
+struct PageKnob {
+    int32_t x, y;
+    const char* label;
+    int32_t* value;
+    int32_t min, max;
+};
+// A 65 x 65 pad; a right click puts it back at the middle of both ranges.
+struct PagePad {
+    int32_t x, y;
+    int32_t *x_value, *y_value;
+    int32_t x_min, x_max, y_min, y_max;
+    void (*background)(GuiXyPadDesc*) = nullptr;
+};
+// A choice of up to four entries read and written through a getter and a setter.
+struct PageChoice {
+    int32_t x, y;
+    GuiGetter getter;
+    GuiSetter setter;
+    const char* const* texts;
+    int32_t count;
+};
+struct PageColour {
+    int32_t x, y;
+    int32_t *red, *green, *blue;
+};
+// One row of a page's table: its kind is its type, so a row of the wrong kind does not compile.
+using PageWidget = std::variant<PageFader, PageSlider, PageValue, PageToggle, PagePair, PageTriple, PageButton,
+                                PagePicture, PageMessage, PageKnob, PagePad, PageChoice, PageColour>;
+
+// Builds pages from their tables. One builder per page owns that page's descriptors, so two
+// pages built from the same rows keep separate records.
+class PageBuilder {
 public:
-    // Empties `page` (widgets of an earlier build included), titles it and adds the page frame.
-    void begin(GuiWindow& page, const char* title);
-    void fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max,
-               uint8_t height = 8);
-    // A fader one row tall that moves sideways, its label left of (x, y): for rows where a
-    // fader of eight rows would run into the widgets below or out of the page.
-    void slider(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max);
-    void value(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
-    // The label with its off and on marks.
-    void toggle(int32_t x, int32_t y, const char* label, uint8_t* flag);
-    void pair(int32_t x, int32_t y, const char* first, const char* second, GuiIndexCallback callback);
-    void triple(int32_t x, int32_t y, const char* first, const char* second, const char* third,
-                GuiIndexCallback callback);
-    void button(int32_t x, int32_t y, const char* label, GuiPlainCallback callback);
-    GuiPictureDesc* picture(int32_t x, int32_t y, Picture* picture);
-    void message(int32_t x, int32_t y, uint8_t mask, void (*callback)(int32_t bit));
-    void knob(int32_t x, int32_t y, const char* label, int32_t* value, int32_t min, int32_t max);
-    // A 65 x 65 pad; a right click puts it back at the middle of both ranges.
-    void pad(int32_t x, int32_t y, int32_t* x_value, int32_t* y_value, int32_t x_min, int32_t x_max, int32_t y_min,
-             int32_t y_max, void (*background)(GuiXyPadDesc*) = nullptr);
-    // A choice of up to four entries read and written through a getter and a setter.
-    void choice(int32_t x, int32_t y, GuiGetter getter, GuiSetter setter, const char* const* texts, int32_t count);
-    void colour(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue);
-    // Prepares the page and, when asked, gives its widgets private copies.
-    void finish(bool bind);
+    // Empties `page` (widgets of an earlier build included), titles it, adds the page frame and
+    // a widget for each row in order, and prepares the page; `bind` gives its widgets private
+    // copies. The rows' texts and pointers must outlive the page; the rows themselves need not.
+    void build(GuiWindow& page, const char* title, std::span<const PageWidget> rows, bool bind);
 
 private:
+    void add(const PageFader& row);
+    void add(const PageSlider& row);
+    void add(const PageValue& row);
+    void add(const PageToggle& row);
+    void add(const PagePair& row);
+    void add(const PageTriple& row);
+    void add(const PageButton& row);
+    void add(const PagePicture& row);
+    void add(const PageMessage& row);
+    void add(const PageKnob& row);
+    void add(const PagePad& row);
+    void add(const PageChoice& row);
+    void add(const PageColour& row);
+
     // The page's descriptor records. They live as long as the program, as static records do:
     // the windows' widgets point at them to the end, past static destruction.
     struct Records {

@@ -25,23 +25,22 @@ void crypto_snap_button(int32_t index) {
 }
 
 namespace {
-PicturePage crypto_builders[2];
+PageBuilder crypto_builders[2];
 
 void build_pages(ModuleCall& call) {
+    CryptoState& s = crypto_state;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 5, "ang", &s.ang, 0, 320},
+        PageFader{7, 0, 5, "pos", &s.pos, 0, 27},
+        PageButton{1, 10, "~175~snap~134~", [] { crypto_snap_button(0); }},
+        PageFader{1, 12, 3, "r x", &s.dodeka_rot_x, 0, 1023},
+        PageFader{5, 12, 3, "r y", &s.dodeka_rot_y, 0, 1023},
+        PageFader{9, 12, 3, "r z", &s.dodeka_rot_z, 0, 1023},
+        PageFader{14, 12, 3, "num", &s.reveal_step, 0, 255},
+        PageValue{18, 12, "", &s.reveal_step, 0, 255},
+    };
     GuiWindow* pages[2] = {&crypto_page, &crypto_page2};
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = crypto_builders[p];
-        b.begin(*pages[p], "BLACK");
-        b.fader(1, 0, 5, "ang", &crypto_state.ang, 0, 320);
-        b.fader(7, 0, 5, "pos", &crypto_state.pos, 0, 27);
-        b.button(1, 10, "~175~snap~134~", [] { crypto_snap_button(0); });
-        b.fader(1, 12, 3, "r x", &crypto_state.dodeka_rot_x, 0, 1023);
-        b.fader(5, 12, 3, "r y", &crypto_state.dodeka_rot_y, 0, 1023);
-        b.fader(9, 12, 3, "r z", &crypto_state.dodeka_rot_z, 0, 1023);
-        b.fader(14, 12, 3, "num", &crypto_state.reveal_step, 0, 255);
-        b.value(18, 12, "", &crypto_state.reveal_step, 0, 255);
-        b.finish(true);
-    }
+    for (int p = 0; p < 2; ++p) crypto_builders[p].build(*pages[p], "BLACK", rows, true);
     call.gui_page = &crypto_page;
     call.gui_page2 = &crypto_page2;
 }

@@ -150,13 +150,12 @@ void input(const InputEvent& e, int channel) {
     if (e.event_type == INPUT_MIDI_CC) black_levels_turn(levels, e, channel);
 }
 
-PicturePage btcriver_builder;
+PageBuilder btcriver_builder;
 
 // One page over the template's levels; no private copies, so the faders edit the template.
 void build_panel(ModuleCall& call) {
     int32_t* const levels[3] = {&btcriver_state.red_level, &btcriver_state.green_level, &btcriver_state.blue_level};
-    black_page_begin(btcriver_builder, btcriver_panel, levels, 5);
-    btcriver_builder.finish(false);
+    black_page_build(btcriver_builder, btcriver_panel, levels, 5, false);
     call.gui_page = &btcriver_panel;
 }
 

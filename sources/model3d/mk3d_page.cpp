@@ -1,10 +1,10 @@
-// "mk-3d": the control page's widget table and its callbacks.
+// "mk-3d": the control pages' rows and their callbacks.
 #include "sources/model3d/mk3d_page.h"
 
 #include <iterator>
+#include <vector>
 
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 GuiWindow mk3d_pages[2];
 
@@ -22,151 +22,118 @@ void mk3d_gui_copy_colours() {
 void mk3d_gui_stop_spin1() { mk3d_state.rot_xadd = mk3d_state.rot_yadd = mk3d_state.rot_zadd = 0; }
 void mk3d_gui_stop_spin2() { mk3d_state.rot_xadd2 = mk3d_state.rot_yadd2 = mk3d_state.rot_zadd2 = 0; }
 
-// In the order the page adds them: the frame, model 1's motion faders, model 1's and the
-// merge controls, model 2's motion faders, model 2's and the frame controls. The index
-// widgets' upper ends are set from the counts at each build.
-const Mk3dWidget mk3d_page_widgets[MK3D_PAGE_WIDGETS] = {
-    {MK3D_FRAME, 0, 0, 0, 0, 0, "", nullptr, "", nullptr, nullptr, 0, 0, nullptr},
-    {MK3D_FADER, 1, 0, 0, 2, 8, "posx", nullptr, "", &Mk3dState::pos_x, nullptr, -10000, 10000, nullptr},
-    {MK3D_FADER, 3, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_xs, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 4, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_xa, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 6, 0, 0, 2, 8, "posy", nullptr, "", &Mk3dState::pos_y, nullptr, -10000, 10000, nullptr},
-    {MK3D_FADER, 8, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_ys, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 9, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_ya, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 11, 0, 0, 2, 8, "posz", nullptr, "", &Mk3dState::pos_z, nullptr, -10000, 10000, nullptr},
-    {MK3D_FADER, 13, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_zs, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 14, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_za, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 16, 0, 0, 2, 8, "rotxa", nullptr, "", &Mk3dState::rot_x, nullptr, 0, 1024, nullptr},
-    {MK3D_FADER, 18, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_xs, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 19, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_xa, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 20, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_xadd, nullptr, -40000, 40000, nullptr},
-    {MK3D_FADER, 22, 0, 0, 2, 8, "rotya", nullptr, "", &Mk3dState::rot_y, nullptr, 0, 1024, nullptr},
-    {MK3D_FADER, 24, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_ys, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 25, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_ya, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 26, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_yadd, nullptr, -40000, 40000, nullptr},
-    {MK3D_FADER, 28, 0, 0, 2, 8, "rotza", nullptr, "", &Mk3dState::rot_z, nullptr, 0, 1024, nullptr},
-    {MK3D_FADER, 30, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_zs, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 31, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_za, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 32, 0, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_zadd, nullptr, -40000, 40000, nullptr},
-    {MK3D_FADER, 34, 0, 0, 2, 8, "hs", nullptr, "", &Mk3dState::hor_s, nullptr, 0, 2000, nullptr},
-    {MK3D_FADER, 37, 0, 0, 2, 8, "he", nullptr, "", &Mk3dState::hor_e, nullptr, 0, 2000, nullptr},
-    {MK3D_FADER, 40, 0, 0, 2, 8, "sc", nullptr, "", &Mk3dState::scale, nullptr, 1, 4096, nullptr},
-    {MK3D_FADER, 42, 0, 0, 1, 8, "t", nullptr, "", &Mk3dState::scale_time, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 43, 0, 0, 1, 8, "a", nullptr, "", &Mk3dState::scale_amp, nullptr, 1, 4096, nullptr},
-    {MK3D_FADER, 45, 0, 0, 1, 8, "a", nullptr, "", &Mk3dState::model_alfa, nullptr, 0, 255, nullptr},
-    {MK3D_INT_VALUE, 6, 9, 0, 0, 0, "", nullptr, "^HELP^", &Mk3dState::model, nullptr, 0, -1, nullptr},
-    {MK3D_TOGGLE, 1, 9, 0, 0, 0, "o~166~#05#~160~~161~", "o~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model_on, 0, 1, nullptr},
-    {MK3D_TOGGLE, 11, 9, 0, 0, 0, "t~166~#05#~160~~161~", "t~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model_tmap, 0, 1, nullptr},
-    {MK3D_INT_VALUE, 16, 9, 0, 0, 0, "", nullptr, "^HELP^", &Mk3dState::model_txt, nullptr, -4, -1, nullptr},
-    {MK3D_TOGGLE, 17, 10, 0, 0, 0, "f~166~#05#~160~~161~", "f~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model_flat, 0, 1, nullptr},
-    {MK3D_FADER, 22, 10, 1, 4, 1, "l", nullptr, "", &Mk3dState::model_flat_level, nullptr, 0, 255, nullptr},
-    {MK3D_FADER, 2, 10, 1, 3, 1, "l", nullptr, "", &Mk3dState::model_line, nullptr, 1, 128, nullptr},
-    {MK3D_TOGGLE, 6, 10, 0, 0, 0, "*~166~#05#~160~~161~", "*~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model_dots, 0, 1, nullptr},
-    {MK3D_FADER, 12, 10, 1, 4, 1, "a", nullptr, "", &Mk3dState::model_dots_alfa, nullptr, 0, 255, nullptr},
-    {MK3D_TOGGLE, 21, 9, 0, 0, 0, "m~166~#05#~160~~161~", "m~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::merge_on, 0, 1, nullptr},
-    {MK3D_FADER, 36, 9, 1, 4, 1, "a", nullptr, "", &Mk3dState::merge_alfa, nullptr, 0, 255, nullptr},
-    {MK3D_FADER, 42, 9, 1, 4, 1, "s", nullptr, "", &Mk3dState::merge_skip, nullptr, 0, 96, nullptr},
-    {MK3D_TOGGLE, 26, 9, 0, 0, 0, "d~166~#05#~160~~161~", "d~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::merge_dir, 0, 1, nullptr},
-    {MK3D_TOGGLE, 30, 10, 0, 0, 0, "*~166~#05#~160~~161~", "*~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::merge_dots, 0, 1, nullptr},
-    {MK3D_FADER, 36, 10, 1, 4, 1, "a", nullptr, "", &Mk3dState::merge_dots_alfa, nullptr, 0, 255, nullptr},
-    {MK3D_FADER, 42, 10, 1, 3, 1, "l", nullptr, "", &Mk3dState::merge_line, nullptr, 1, 128, nullptr},
-    {MK3D_BUTTON, 28, 10, 0, 0, 0, "#09#~175~r~134~", nullptr, "^HELP^", nullptr, nullptr, 0, 0, mk3d_gui_stop_spin1},
-    {MK3D_FADER, 1, 11, 0, 2, 8, "posx", nullptr, "", &Mk3dState::pos_x2, nullptr, -10000, 10000, nullptr},
-    {MK3D_FADER, 3, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_xs2, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 4, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_xa2, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 6, 11, 0, 2, 8, "posy", nullptr, "", &Mk3dState::pos_y2, nullptr, -10000, 10000, nullptr},
-    {MK3D_FADER, 8, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_ys2, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 9, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_ya2, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 11, 11, 0, 2, 8, "posz", nullptr, "", &Mk3dState::pos_z2, nullptr, -10000, 10000, nullptr},
-    {MK3D_FADER, 13, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_zs2, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 14, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::pos_za2, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 16, 11, 0, 2, 8, "rotxa", nullptr, "", &Mk3dState::rot_x2, nullptr, 0, 1024, nullptr},
-    {MK3D_FADER, 18, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_xs2, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 19, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_xa2, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 20, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_xadd2, nullptr, -40000, 40000, nullptr},
-    {MK3D_FADER, 22, 11, 0, 2, 8, "rotya", nullptr, "", &Mk3dState::rot_y2, nullptr, 0, 1024, nullptr},
-    {MK3D_FADER, 24, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_ys2, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 25, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_ya2, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 26, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_yadd2, nullptr, -40000, 40000, nullptr},
-    {MK3D_FADER, 28, 11, 0, 2, 8, "rotza", nullptr, "", &Mk3dState::rot_z2, nullptr, 0, 1024, nullptr},
-    {MK3D_FADER, 30, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_zs2, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 31, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_za2, nullptr, 0, 500, nullptr},
-    {MK3D_FADER, 32, 11, 0, 1, 8, "", nullptr, "", &Mk3dState::rot_zadd2, nullptr, -40000, 40000, nullptr},
-    {MK3D_FADER, 34, 11, 0, 2, 8, "hs", nullptr, "", &Mk3dState::hor_s2, nullptr, 0, 2000, nullptr},
-    {MK3D_FADER, 37, 11, 0, 2, 8, "he", nullptr, "", &Mk3dState::hor_e2, nullptr, 0, 2000, nullptr},
-    {MK3D_FADER, 40, 11, 0, 2, 8, "sc", nullptr, "", &Mk3dState::scale2, nullptr, 1, 4096, nullptr},
-    {MK3D_FADER, 42, 11, 0, 1, 8, "t", nullptr, "", &Mk3dState::scale_time2, nullptr, 1, 20000, nullptr},
-    {MK3D_FADER, 43, 11, 0, 1, 8, "a", nullptr, "", &Mk3dState::scale_amp2, nullptr, 1, 4096, nullptr},
-    {MK3D_FADER, 45, 11, 0, 1, 8, "a", nullptr, "", &Mk3dState::model2_alfa, nullptr, 0, 255, nullptr},
-    {MK3D_INT_VALUE, 6, 20, 0, 0, 0, "", nullptr, "^HELP^", &Mk3dState::model2, nullptr, 0, -1, nullptr},
-    {MK3D_TOGGLE, 1, 20, 0, 0, 0, "o~166~#05#~160~~161~", "o~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model2_on, 0, 1, nullptr},
-    {MK3D_TOGGLE, 11, 20, 0, 0, 0, "t~166~#05#~160~~161~", "t~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model2_tmap, 0, 1, nullptr},
-    {MK3D_INT_VALUE, 16, 20, 0, 0, 0, "", nullptr, "^HELP^", &Mk3dState::model2_txt, nullptr, -4, -1, nullptr},
-    {MK3D_TOGGLE, 17, 21, 0, 0, 0, "f~166~#05#~160~~161~", "f~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model2_flat, 0, 1, nullptr},
-    {MK3D_FADER, 22, 22, 1, 4, 1, "l", nullptr, "", &Mk3dState::model2_flat_level, nullptr, 0, 255, nullptr},
-    {MK3D_FADER, 2, 21, 1, 3, 1, "l", nullptr, "", &Mk3dState::model2_line, nullptr, 1, 128, nullptr},
-    {MK3D_TOGGLE, 6, 21, 0, 0, 0, "*~166~#05#~160~~161~", "*~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::model2_dots, 0, 1, nullptr},
-    {MK3D_FADER, 12, 21, 1, 4, 1, "a", nullptr, "", &Mk3dState::model2_dots_alfa, nullptr, 0, 255, nullptr},
-    {MK3D_TOGGLE, 21, 21, 0, 0, 0, "kb~166~#05#~160~~161~", "kb~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::keep_bg, 0, 1, nullptr},
-    {MK3D_TOGGLE, 27, 21, 0, 0, 0, "cb~166~#05#~160~~161~", "cb~166~#01#~162~~163~", "^HELP^", nullptr, &Mk3dState::clear_bg, 0, 1, nullptr},
-    {MK3D_FADER, 34, 21, 1, 8, 1, "l", nullptr, "", &Mk3dState::levels, nullptr, 0, 255, nullptr},
-    {MK3D_BUTTON, 43, 21, 0, 0, 0, "col", nullptr, "", nullptr, nullptr, 0, 0, mk3d_gui_copy_colours},
-    {MK3D_BUTTON, 28, 20, 0, 0, 0, "#09#~175~r~134~", nullptr, "^HELP^", nullptr, nullptr, 0, 0, mk3d_gui_stop_spin2},
-};
-static_assert(std::size(mk3d_page_widgets) == 86);
-
 namespace {
-// One page's records, so that each page keeps the ranges of its own build.
-struct Mk3dPageRecords {
-    GuiCanvasDesc frame;
-    GuiFaderDesc faders[MK3D_PAGE_WIDGETS];
-    GuiIntDesc values[MK3D_PAGE_WIDGETS];
-    GuiToggleDesc toggles[MK3D_PAGE_WIDGETS];
-    GuiButtonDesc buttons[MK3D_PAGE_WIDGETS];
+PageBuilder mk3d_builders[2];
+
+constexpr const char* HELP = "^HELP^";
+
+// The page's faders carry an empty help text; the vertical ones are eight rows long.
+PageFader fader(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max) {
+    return {x, y, width, label, value, min, max, 8, ""};
+}
+PageSlider slider(int32_t x, int32_t y, uint8_t width, const char* label, int32_t* value, int32_t min, int32_t max) {
+    return {x, y, width, label, value, min, max, ""};
+}
+
+// The fields one model's rows edit.
+struct Mk3dModel {
+    int32_t *pos_x, *pos_xs, *pos_xa, *pos_y, *pos_ys, *pos_ya, *pos_z, *pos_zs, *pos_za;
+    int32_t *rot_x, *rot_xs, *rot_xa, *rot_xadd, *rot_y, *rot_ys, *rot_ya, *rot_yadd, *rot_z, *rot_zs, *rot_za,
+        *rot_zadd;
+    int32_t *hor_s, *hor_e, *scale, *scale_time, *scale_amp, *alfa;
+    int32_t *model, *texture, *line, *flat_level, *dots_alfa;
+    uint8_t *on, *tmap, *flat, *dots;
 };
-Mk3dPageRecords mk3d_records[2];
+
+// Appends one model's rows: its motion faders from row y, its model controls on rows y + 9 and
+// y + 10, but the flat level on `flat_row` (model 2's page has it a row below its neighbours).
+void model_rows(const Mk3dModel& m, int32_t y, int32_t flat_row, std::vector<PageWidget>& rows) {
+    // The index widgets reach what the lists hold now; an empty model list gives 0..-1, which
+    // holds the value at 0.
+    const int32_t last_model = mk3d_model_count - 1, last_texture = mk3d_texture_count - 1;
+    const int32_t c = y + 9;
+    const PageWidget block[] = {
+        fader(1, y, 2, "posx", m.pos_x, -10000, 10000),
+        fader(3, y, 1, "", m.pos_xs, 1, 20000),
+        fader(4, y, 1, "", m.pos_xa, 0, 500),
+        fader(6, y, 2, "posy", m.pos_y, -10000, 10000),
+        fader(8, y, 1, "", m.pos_ys, 1, 20000),
+        fader(9, y, 1, "", m.pos_ya, 0, 500),
+        fader(11, y, 2, "posz", m.pos_z, -10000, 10000),
+        fader(13, y, 1, "", m.pos_zs, 1, 20000),
+        fader(14, y, 1, "", m.pos_za, 0, 500),
+        fader(16, y, 2, "rotxa", m.rot_x, 0, 1024),
+        fader(18, y, 1, "", m.rot_xs, 1, 20000),
+        fader(19, y, 1, "", m.rot_xa, 0, 500),
+        fader(20, y, 1, "", m.rot_xadd, -40000, 40000),
+        fader(22, y, 2, "rotya", m.rot_y, 0, 1024),
+        fader(24, y, 1, "", m.rot_ys, 1, 20000),
+        fader(25, y, 1, "", m.rot_ya, 0, 500),
+        fader(26, y, 1, "", m.rot_yadd, -40000, 40000),
+        fader(28, y, 2, "rotza", m.rot_z, 0, 1024),
+        fader(30, y, 1, "", m.rot_zs, 1, 20000),
+        fader(31, y, 1, "", m.rot_za, 0, 500),
+        fader(32, y, 1, "", m.rot_zadd, -40000, 40000),
+        fader(34, y, 2, "hs", m.hor_s, 0, 2000),
+        fader(37, y, 2, "he", m.hor_e, 0, 2000),
+        fader(40, y, 2, "sc", m.scale, 1, 4096),
+        fader(42, y, 1, "t", m.scale_time, 1, 20000),
+        fader(43, y, 1, "a", m.scale_amp, 1, 4096),
+        fader(45, y, 1, "a", m.alfa, 0, 255),
+        PageValue{6, c, "", m.model, 0, last_model, HELP},
+        PageToggle{1, c, "o", m.on, HELP},
+        PageToggle{11, c, "t", m.tmap, HELP},
+        PageValue{16, c, "", m.texture, -4, last_texture, HELP},
+        PageToggle{17, c + 1, "f", m.flat, HELP},
+        slider(22, flat_row, 4, "l", m.flat_level, 0, 255),
+        slider(2, c + 1, 3, "l", m.line, 1, 128),
+        PageToggle{6, c + 1, "*", m.dots, HELP},
+        slider(12, c + 1, 4, "a", m.dots_alfa, 0, 255),
+    };
+    rows.insert(rows.end(), std::begin(block), std::end(block));
+}
 }  // namespace
 
 void mk3d_page_build(int page) {
-    GuiWindow& window = mk3d_pages[page & 1];
-    Mk3dPageRecords& r = mk3d_records[page & 1];
-    page_reset(window);
-    gui_window_init(&window, "BLACK", 0, 0, 0, 0);
     Mk3dState& s = mk3d_state;
-    for (int i = 0; i < MK3D_PAGE_WIDGETS; ++i) {
-        const Mk3dWidget& w = mk3d_page_widgets[i];
-        switch (w.type) {
-            case MK3D_FRAME:
-                r.frame = panel_frame_descriptor();
-                gui_window_add(&window, w.x, w.y, &r.frame);
-                break;
-            case MK3D_FADER: {
-                GuiFaderDesc& d = r.faders[i];
-                d = page_fader(w.label, w.w, w.low, w.high, &(s.*w.field), w.help);
-                d.layout = w.horizontal ? 1 : 0;
-                d.height = w.h;
-                gui_window_add(&window, w.x, w.y, &d);
-                break;
-            }
-            case MK3D_INT_VALUE: {
-                // The index widgets reach what the lists hold now; an empty model list gives 0..-1,
-                // which holds the value at 0.
-                const bool line = w.field == &Mk3dState::model || w.field == &Mk3dState::model2;
-                const int32_t high = (line ? mk3d_model_count : mk3d_texture_count) - 1;
-                r.values[i] = GuiIntDesc{w.label, w.low, high, &(s.*w.field), -1, w.help, -1};
-                gui_window_add(&window, w.x, w.y, &r.values[i]);
-                break;
-            }
-            case MK3D_TOGGLE:
-                r.toggles[i] = GuiToggleDesc{&(s.*w.flag), -1, w.label, w.help, w.label_on, w.help};
-                gui_window_add(&window, w.x, w.y, &r.toggles[i]);
-                break;
-            case MK3D_BUTTON:
-                r.buttons[i] = GuiButtonDesc{w.label, w.callback, w.help};
-                gui_window_add(&window, w.x, w.y, &r.buttons[i]);
-                break;
-        }
-    }
-    gui_window_prepare(&window);
-    gui_window_bind(&window);
+    const Mk3dModel model1 = {
+        &s.pos_x, &s.pos_xs, &s.pos_xa, &s.pos_y, &s.pos_ys, &s.pos_ya, &s.pos_z, &s.pos_zs, &s.pos_za,
+        &s.rot_x, &s.rot_xs, &s.rot_xa, &s.rot_xadd, &s.rot_y, &s.rot_ys, &s.rot_ya, &s.rot_yadd,
+        &s.rot_z, &s.rot_zs, &s.rot_za, &s.rot_zadd,
+        &s.hor_s, &s.hor_e, &s.scale, &s.scale_time, &s.scale_amp, &s.model_alfa,
+        &s.model, &s.model_txt, &s.model_line, &s.model_flat_level, &s.model_dots_alfa,
+        &s.model_on, &s.model_tmap, &s.model_flat, &s.model_dots,
+    };
+    const Mk3dModel model2 = {
+        &s.pos_x2, &s.pos_xs2, &s.pos_xa2, &s.pos_y2, &s.pos_ys2, &s.pos_ya2, &s.pos_z2, &s.pos_zs2, &s.pos_za2,
+        &s.rot_x2, &s.rot_xs2, &s.rot_xa2, &s.rot_xadd2, &s.rot_y2, &s.rot_ys2, &s.rot_ya2, &s.rot_yadd2,
+        &s.rot_z2, &s.rot_zs2, &s.rot_za2, &s.rot_zadd2,
+        &s.hor_s2, &s.hor_e2, &s.scale2, &s.scale_time2, &s.scale_amp2, &s.model2_alfa,
+        &s.model2, &s.model2_txt, &s.model2_line, &s.model2_flat_level, &s.model2_dots_alfa,
+        &s.model2_on, &s.model2_tmap, &s.model2_flat, &s.model2_dots,
+    };
+    // Model 1 with the merge controls, then model 2 with the frame's.
+    std::vector<PageWidget> rows;
+    model_rows(model1, 0, 10, rows);
+    const PageWidget merge[] = {
+        PageToggle{21, 9, "m", &s.merge_on, HELP},
+        slider(36, 9, 4, "a", &s.merge_alfa, 0, 255),
+        slider(42, 9, 4, "s", &s.merge_skip, 0, 96),
+        PageToggle{26, 9, "d", &s.merge_dir, HELP},
+        PageToggle{30, 10, "*", &s.merge_dots, HELP},
+        slider(36, 10, 4, "a", &s.merge_dots_alfa, 0, 255),
+        slider(42, 10, 3, "l", &s.merge_line, 1, 128),
+        PageButton{28, 10, "#09#~175~r~134~", mk3d_gui_stop_spin1, HELP},
+    };
+    rows.insert(rows.end(), std::begin(merge), std::end(merge));
+    model_rows(model2, 11, 22, rows);
+    const PageWidget frame[] = {
+        PageToggle{21, 21, "kb", &s.keep_bg, HELP},
+        PageToggle{27, 21, "cb", &s.clear_bg, HELP},
+        slider(34, 21, 8, "l", &s.levels, 0, 255),
+        PageButton{43, 21, "col", mk3d_gui_copy_colours, ""},
+        PageButton{28, 20, "#09#~175~r~134~", mk3d_gui_stop_spin2, HELP},
+    };
+    rows.insert(rows.end(), std::begin(frame), std::end(frame));
+    mk3d_builders[page & 1].build(mk3d_pages[page & 1], "BLACK", rows, true);
 }

@@ -9,7 +9,6 @@
 #include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 TrombelState trombel_state;
@@ -23,29 +22,16 @@ const Row rows[3] = {
     {"v3", &TrombelState::v3, nullptr, ParamRead::clamped, 0, 255},
 };
 
-struct PageRecords {
-    GuiCanvasDesc frame;
-    GuiFaderDesc faders[3];
-};
-PageRecords page_records[2];
-
-void build_page(GuiWindow& page, PageRecords& r) {
-    page_reset(page);
-    gui_window_init(&page, "BLACK", 0, 0, 0, 0);
-    r.frame = panel_frame_descriptor();
-    gui_window_add(&page, 0, 0, &r.frame);
-    int32_t* values[3] = {&trombel_state.v1, &trombel_state.v2, &trombel_state.v3};
-    static const char* const labels[3] = {"-1-", "-2-", "-3-"};
-    for (int i = 0; i < 3; ++i) {
-        r.faders[i] = page_fader(labels[i], 5, 0, 255, values[i], "");
-        gui_window_add(&page, 1 + 6 * i, 0, &r.faders[i]);
-    }
-    gui_window_prepare(&page);
-    gui_window_bind(&page);
-}
+PageBuilder page_builders[2];
 
 void build_panels(ModuleCall& call) {
-    for (int i = 0; i < 2; ++i) build_page(trombel_panels[i], page_records[i]);
+    TrombelState& s = trombel_state;
+    const PageWidget page_table[] = {
+        PageFader{1, 0, 5, "-1-", &s.v1, 0, 255, 8, ""},
+        PageFader{7, 0, 5, "-2-", &s.v2, 0, 255, 8, ""},
+        PageFader{13, 0, 5, "-3-", &s.v3, 0, 255, 8, ""},
+    };
+    for (int i = 0; i < 2; ++i) page_builders[i].build(trombel_panels[i], "BLACK", page_table, true);
     call.gui_page = &trombel_panels[0];
     call.gui_page2 = &trombel_panels[1];
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/input.h"
@@ -322,7 +323,7 @@ void alfapic_gui_action(int32_t layer, int32_t action) {
 }
 
 namespace {
-PicturePage alfapic_builders[2];
+PageBuilder alfapic_builders[2];
 
 void layer1_buttons(int32_t index) { alfapic_gui_action(0, index); }
 void layer2_buttons(int32_t index) { alfapic_gui_action(1, index); }
@@ -331,8 +332,6 @@ void layer2_buttons(int32_t index) { alfapic_gui_action(1, index); }
 // Each layer takes ten rows: its pad, then the path faders above the wobble and rotozoom ones.
 void alfapic_build_page(int page, GuiWindow& window) {
     AlfapicState& s = alfapic_block;
-    PicturePage& b = alfapic_builders[page & 1];
-    b.begin(window, "BLACK");
     struct Layer {
         uint8_t *on, *roto, *lin;
         int32_t *x, *y, *alfa;
@@ -352,39 +351,47 @@ void alfapic_build_page(int page, GuiWindow& window) {
          &s.x2addt, &s.x2add, &s.y2addt, &s.y2add, &s.roto2_angle, &s.roto2_angle_add, &s.roto2_time,
          &s.roto2_time_angle, &s.roto2_scale, layer2_buttons},
     };
-    static constexpr const char* path_labels[9] = {"x", "y", "X", "Y", "I", "S", "E", "X", "Y"};
     static constexpr const char* on_labels[2] = {"on1", "on2"};
+    std::vector<PageWidget> rows;
     for (int k = 0; k < 2; ++k) {
         const Layer& l = layers[k];
-        const int32_t row = 11 * k;
-        b.pad(1, row, l.x, l.y, 0, 1024, 0, 1024, alfapic_pad_cross);
-        b.fader(10, row, 1, "a", l.alfa, 0, 255, 4);
-        for (int i = 0; i < 9; ++i) {
-            int32_t min = -4096, max = 4096;
-            if (i == 1 || i == 3 || i == 8) min = -l.vertical, max = l.vertical;
-            if (i == 4) min = 0, max = 120000;
-            if (i == 5 || i == 6) min = 0, max = 20000;
-            b.fader(12 + 2 * i, row, 1, path_labels[i], l.path[i], min, max, 4);
-        }
-        b.fader(10, row + 5, 1, "x+", l.xt, 0, 50000, 4);
-        b.fader(12, row + 5, 1, "", l.xa, 0, 512, 4);
-        b.fader(14, row + 5, 1, "y+", l.yt, 0, 50000, 4);
-        b.fader(16, row + 5, 1, "", l.ya, 0, 512, 4);
-        b.fader(18, row + 5, 1, "ra", l.angle, 0, 1024, 4);
-        b.fader(20, row + 5, 1, "a+", l.spin, 0, 50000, 4);
-        b.fader(22, row + 5, 1, "rt", l.swing_time, 0, 50000, 4);
-        b.fader(24, row + 5, 1, "an", l.swing_angle, 0, 1024, 4);
-        b.fader(26, row + 5, 1, "sc", l.scale, 0, 1024, 4);
-        b.toggle(31, row, on_labels[k], l.on);
-        b.toggle(31, row + 2, "rot", l.roto);
-        b.toggle(31, row + 4, "lin", l.lin);
-        b.pair(31, row + 6, ">r<", ">t<", l.buttons);
+        const int32_t y = 11 * k, v = l.vertical;
+        const PageWidget layer[] = {
+            PagePad{1, y, l.x, l.y, 0, 1024, 0, 1024, alfapic_pad_cross},
+            PageFader{10, y, 1, "a", l.alfa, 0, 255, 4},
+            PageFader{12, y, 1, "x", l.path[0], -4096, 4096, 4},
+            PageFader{14, y, 1, "y", l.path[1], -v, v, 4},
+            PageFader{16, y, 1, "X", l.path[2], -4096, 4096, 4},
+            PageFader{18, y, 1, "Y", l.path[3], -v, v, 4},
+            PageFader{20, y, 1, "I", l.path[4], 0, 120000, 4},
+            PageFader{22, y, 1, "S", l.path[5], 0, 20000, 4},
+            PageFader{24, y, 1, "E", l.path[6], 0, 20000, 4},
+            PageFader{26, y, 1, "X", l.path[7], -4096, 4096, 4},
+            PageFader{28, y, 1, "Y", l.path[8], -v, v, 4},
+            PageFader{10, y + 5, 1, "x+", l.xt, 0, 50000, 4},
+            PageFader{12, y + 5, 1, "", l.xa, 0, 512, 4},
+            PageFader{14, y + 5, 1, "y+", l.yt, 0, 50000, 4},
+            PageFader{16, y + 5, 1, "", l.ya, 0, 512, 4},
+            PageFader{18, y + 5, 1, "ra", l.angle, 0, 1024, 4},
+            PageFader{20, y + 5, 1, "a+", l.spin, 0, 50000, 4},
+            PageFader{22, y + 5, 1, "rt", l.swing_time, 0, 50000, 4},
+            PageFader{24, y + 5, 1, "an", l.swing_angle, 0, 1024, 4},
+            PageFader{26, y + 5, 1, "sc", l.scale, 0, 1024, 4},
+            PageToggle{31, y, on_labels[k], l.on},
+            PageToggle{31, y + 2, "rot", l.roto},
+            PageToggle{31, y + 4, "lin", l.lin},
+            PagePair{31, y + 6, ">r<", ">t<", l.buttons},
+        };
+        rows.insert(rows.end(), std::begin(layer), std::end(layer));
     }
-    b.toggle(38, 0, "cb", &s.clear_bg);
-    b.toggle(38, 2, "sm", &s.smooth);
-    b.toggle(38, 4, "blend", &s.blend_mode);
-    b.fader(38, 11, 2, "xf", &s.level, 0, 255);
-    b.finish(true);
+    const PageWidget common[] = {
+        PageToggle{38, 0, "cb", &s.clear_bg},
+        PageToggle{38, 2, "sm", &s.smooth},
+        PageToggle{38, 4, "blend", &s.blend_mode},
+        PageFader{38, 11, 2, "xf", &s.level, 0, 255},
+    };
+    rows.insert(rows.end(), std::begin(common), std::end(common));
+    alfapic_builders[page & 1].build(window, "BLACK", rows, true);
 }
 
 namespace {

@@ -322,7 +322,7 @@ constexpr PictureSourceCommon<GenetronState> common = {&genetron_block, input, s
 }  // namespace
 
 namespace {
-PicturePage genetron_builders[2];
+PageBuilder genetron_builders[2];
 
 void pic1_step(int32_t direction) { picture_step_choice(genetron_block.pic1, genetron_pictures.size(), direction); }
 void pic2_step(int32_t direction) { picture_step_choice(genetron_block.pic2, genetron_pictures.size(), direction); }
@@ -330,35 +330,33 @@ void pic2_step(int32_t direction) { picture_step_choice(genetron_block.pic2, gen
 void build_pages(ModuleCall& call) {
     GenetronState& s = genetron_block;
     const int32_t last = genetron_pictures.size() - 1;
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = genetron_builders[p];
-        b.begin(genetron_pages[p], "genetron");
-        b.value(1, 0, "-type", &s.type, 0, 2);
-        b.value(1, 2, "-len x", &s.len_x, 1, 64);
-        b.value(1, 3, "-len y", &s.len_y, 1, 32);
-        b.pad(1, 5, &s.pos_xspeed, &s.pos_yspeed, -32, 32, -32, 32);
-        b.fader(11, 1, 2, "sx", &s.size_x, 1, 512);
-        b.fader(14, 1, 2, "sy", &s.size_y, 1, 512);
-        b.fader(18, 1, 2, "rl", &s.row_len, 1, 256);
-        b.fader(21, 1, 2, "rw", &s.row_wid, 1, 64);
-        b.pad(25, 1, &s.cross_x, &s.cross_y, -512, 512, -512, 512, page_pad_cross);
-        b.pad(35, 1, &s.cross2_x, &s.cross2_y, -512, 512, -512, 512, page_pad_cross);
-        b.pad(35, 10, &s.cross3_x, &s.cross3_y, -512, 512, -512, 512, page_pad_cross);
-        b.pad(10, 12, &s.rot_ang1, &s.rot_ang2, -256, 256, -256, 256);
-        b.pad(15, 12, &s.rot_ang3, &s.rot_zrnd, -256, 256, 1, 512);
-        b.pad(10, 17, &s.rot_time1, &s.rot_time2, 250, 40000, 250, 40000);
-        b.pad(15, 17, &s.rot_time3, &s.rot_zpos, 250, 40000, 0, 256);
-        b.fader(1, 13, 2, "al", &s.alfa, 0, 255);
-        b.fader(4, 13, 2, "sc", &s.scale, 0, 1024);
-        b.toggle(1, 10, "keep bg", &s.keep_bg);
-        b.toggle(1, 11, "clear", &s.clear_bg);
-        b.pair(20, 12, "prev", "next", pic1_step);
-        b.pair(20, 13, "prev", "next", pic2_step);
-        b.value(30, 12, "", &s.pic1, -4, last);
-        b.value(30, 13, "", &s.pic2, -4, last);
-        b.colour(30, 15, &s.col_r, &s.col_g, &s.col_b);
-        b.finish(true);
-    }
+    const PageWidget rows[] = {
+        PageValue{1, 0, "-type", &s.type, 0, 2},
+        PageValue{1, 2, "-len x", &s.len_x, 1, 64},
+        PageValue{1, 3, "-len y", &s.len_y, 1, 32},
+        PagePad{1, 5, &s.pos_xspeed, &s.pos_yspeed, -32, 32, -32, 32},
+        PageFader{11, 1, 2, "sx", &s.size_x, 1, 512},
+        PageFader{14, 1, 2, "sy", &s.size_y, 1, 512},
+        PageFader{18, 1, 2, "rl", &s.row_len, 1, 256},
+        PageFader{21, 1, 2, "rw", &s.row_wid, 1, 64},
+        PagePad{25, 1, &s.cross_x, &s.cross_y, -512, 512, -512, 512, page_pad_cross},
+        PagePad{35, 1, &s.cross2_x, &s.cross2_y, -512, 512, -512, 512, page_pad_cross},
+        PagePad{35, 10, &s.cross3_x, &s.cross3_y, -512, 512, -512, 512, page_pad_cross},
+        PagePad{10, 12, &s.rot_ang1, &s.rot_ang2, -256, 256, -256, 256},
+        PagePad{15, 12, &s.rot_ang3, &s.rot_zrnd, -256, 256, 1, 512},
+        PagePad{10, 17, &s.rot_time1, &s.rot_time2, 250, 40000, 250, 40000},
+        PagePad{15, 17, &s.rot_time3, &s.rot_zpos, 250, 40000, 0, 256},
+        PageFader{1, 13, 2, "al", &s.alfa, 0, 255},
+        PageFader{4, 13, 2, "sc", &s.scale, 0, 1024},
+        PageToggle{1, 10, "keep bg", &s.keep_bg},
+        PageToggle{1, 11, "clear", &s.clear_bg},
+        PagePair{20, 12, "prev", "next", pic1_step},
+        PagePair{20, 13, "prev", "next", pic2_step},
+        PageValue{30, 12, "", &s.pic1, -4, last},
+        PageValue{30, 13, "", &s.pic2, -4, last},
+        PageColour{30, 15, &s.col_r, &s.col_g, &s.col_b},
+    };
+    for (int p = 0; p < 2; ++p) genetron_builders[p].build(genetron_pages[p], "genetron", rows, true);
     call.gui_page = &genetron_pages[0];
     call.gui_page2 = &genetron_pages[1];
 }

@@ -122,7 +122,7 @@ constexpr PictureSourceCommon<LumatronState> common = {&lumatron_block, input, s
 }  // namespace
 
 namespace {
-PicturePage lumatron_builders[2];
+PageBuilder lumatron_builders[2];
 
 void pic1_step(int32_t direction) { picture_step_choice(lumatron_block.pic1, lumatron_pictures.size(), direction); }
 void pic2_step(int32_t direction) { picture_step_choice(lumatron_block.pic2, lumatron_pictures.size(), direction); }
@@ -131,26 +131,24 @@ void copy_colour() { picture_copy_colour(lumatron_block.col_r, lumatron_block.co
 void build_pages(ModuleCall& call) {
     LumatronState& s = lumatron_block;
     const int32_t last = lumatron_pictures.size() - 1;
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = lumatron_builders[p];
-        b.begin(lumatron_pages[p], "lumatron");
-        b.value(1, 2, "-x", &s.speed1_x, -32, 32);
-        b.value(1, 3, "-y", &s.speed1_y, -32, 32);
-        b.fader(1, 4, 2, "1s", &s.lo1, 0, 255);
-        b.fader(4, 4, 2, "1e", &s.hi1, 0, 255);
-        b.value(6, 2, "-x", &s.speed2_x, -32, 32);
-        b.value(6, 3, "-y", &s.speed2_y, -32, 32);
-        b.fader(6, 4, 2, "2s", &s.lo2, 0, 255);
-        b.fader(10, 4, 2, "2e", &s.hi2, 0, 255);
-        b.toggle(1, 10, "keep bg", &s.keep_bg);
-        b.toggle(1, 11, "overlay", &s.overlay);
-        b.pair(20, 10, "prev", "next", pic1_step);
-        b.value(30, 10, "", &s.pic1, -4, last);
-        b.pair(20, 11, "prev", "next", pic2_step);
-        b.value(30, 11, "", &s.pic2, -4, last);
-        b.button(43, 21, "col", copy_colour);
-        b.finish(true);
-    }
+    const PageWidget rows[] = {
+        PageValue{1, 2, "-x", &s.speed1_x, -32, 32},
+        PageValue{1, 3, "-y", &s.speed1_y, -32, 32},
+        PageFader{1, 4, 2, "1s", &s.lo1, 0, 255},
+        PageFader{4, 4, 2, "1e", &s.hi1, 0, 255},
+        PageValue{6, 2, "-x", &s.speed2_x, -32, 32},
+        PageValue{6, 3, "-y", &s.speed2_y, -32, 32},
+        PageFader{6, 4, 2, "2s", &s.lo2, 0, 255},
+        PageFader{10, 4, 2, "2e", &s.hi2, 0, 255},
+        PageToggle{1, 10, "keep bg", &s.keep_bg},
+        PageToggle{1, 11, "overlay", &s.overlay},
+        PagePair{20, 10, "prev", "next", pic1_step},
+        PageValue{30, 10, "", &s.pic1, -4, last},
+        PagePair{20, 11, "prev", "next", pic2_step},
+        PageValue{30, 11, "", &s.pic2, -4, last},
+        PageButton{43, 21, "col", copy_colour},
+    };
+    for (int p = 0; p < 2; ++p) lumatron_builders[p].build(lumatron_pages[p], "lumatron", rows, true);
     call.gui_page = &lumatron_pages[0];
     call.gui_page2 = &lumatron_pages[1];
 }

@@ -207,7 +207,7 @@ constexpr PictureSourceCommon<MkschmState> common = {&mkschm_block, input, save,
 }  // namespace
 
 namespace {
-PicturePage mkschm_builders[2];
+PageBuilder mkschm_builders[2];
 
 void scheme_step(int32_t direction) { picture_step_choice(mkschm_block.scheme, mkschm_pictures.size(), direction); }
 
@@ -227,24 +227,22 @@ void type_step(int32_t direction) {
 
 void build_pages(ModuleCall& call) {
     MkschmState& s = mkschm_block;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 4, "spd", &s.v1, 1, 512},
+        PageFader{6, 0, 4, "divs", &s.v2, 1, 4096},
+        PageFader{11, 0, 4, "subs", &s.v3, 0, 128},
+        PageFader{16, 0, 4, "amp1", &s.v4, 1, 1024},
+        PageFader{21, 0, 4, "amp2", &s.v5, 1, 1024},
+        PageFader{26, 0, 4, "tim1", &s.v6, 1, 10000},
+        PageFader{31, 0, 4, "tim2", &s.v7, 1, 10000},
+        PageFader{36, 0, 4, "tim3", &s.v8, 1, 10000},
+        PageFader{41, 0, 4, "tim4", &s.v9, 1, 10000},
+        PageToggle{1, 10, "keep bg", &s.keep_bg},
+        PagePair{20, 10, "prev", "next", scheme_step},
+        PageValue{30, 10, "", &s.scheme, -4, mkschm_pictures.size() - 1},
+        PagePair{20, 12, "fx--", "fx++", type_step},
     };
-    const Row faders[9] = {{"spd", &s.v1, 1, 512},    {"divs", &s.v2, 1, 4096}, {"subs", &s.v3, 0, 128},
-                           {"amp1", &s.v4, 1, 1024},  {"amp2", &s.v5, 1, 1024}, {"tim1", &s.v6, 1, 10000},
-                           {"tim2", &s.v7, 1, 10000}, {"tim3", &s.v8, 1, 10000}, {"tim4", &s.v9, 1, 10000}};
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = mkschm_builders[p];
-        b.begin(mkschm_pages[p], "BLACK");
-        for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 0, 4, faders[i].label, faders[i].value, faders[i].min, faders[i].max);
-        b.toggle(1, 10, "keep bg", &s.keep_bg);
-        b.pair(20, 10, "prev", "next", scheme_step);
-        b.value(30, 10, "", &s.scheme, -4, mkschm_pictures.size() - 1);
-        b.pair(20, 12, "fx--", "fx++", type_step);
-        b.finish(true);
-    }
+    for (int p = 0; p < 2; ++p) mkschm_builders[p].build(mkschm_pages[p], "BLACK", rows, true);
     call.gui_page = &mkschm_pages[0];
     call.gui_page2 = &mkschm_pages[1];
 }

@@ -132,28 +132,26 @@ constexpr PictureSourceCommon<MtadistState> common = {&mtadist_block, input, sav
 }  // namespace
 
 namespace {
-PicturePage mtadist_builders[2];
+PageBuilder mtadist_builders[2];
 
 void build_pages(ModuleCall& call) {
     MtadistState& s = mtadist_block;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 3, "d1a", &s.div1_add, 0, 64},
+        PageFader{5, 0, 3, "d1m", &s.div1_mul, 0, 4096},
+        PageFader{9, 0, 3, "d2a", &s.div2_add, 0, 64},
+        PageFader{13, 0, 3, "d2m", &s.div2_mul, 0, 4096},
+        PageFader{17, 0, 3, "t_1", &s.time1, 1, 60000},
+        PageFader{21, 0, 3, "t1m", &s.time1_mul, 0, 64},
+        PageFader{25, 0, 3, "t1a", &s.time1_amp, 0, 2048},
+        PageFader{29, 0, 3, "t_2", &s.time2, 1, 60000},
+        PageFader{33, 0, 3, "t2a", &s.time2_amp, 0, 2048},
+        PageFader{37, 0, 3, "t2m", &s.time2_fft_mul, 1, 30000},
+        PageFader{1, 10, 3, "h_s", &s.hor_shift_speed, 1, 128},
+        PageFader{5, 10, 3, "hfm", &s.hor_fft_mul, 0, 60000},
+        PageValue{20, 10, "", &s.pic, -4, mtadist_pictures.size()},
     };
-    const Row top[10] = {{"d1a", &s.div1_add, 0, 64},   {"d1m", &s.div1_mul, 0, 4096},    {"d2a", &s.div2_add, 0, 64},
-                         {"d2m", &s.div2_mul, 0, 4096}, {"t_1", &s.time1, 1, 60000},      {"t1m", &s.time1_mul, 0, 64},
-                         {"t1a", &s.time1_amp, 0, 2048}, {"t_2", &s.time2, 1, 60000},     {"t2a", &s.time2_amp, 0, 2048},
-                         {"t2m", &s.time2_fft_mul, 1, 30000}};
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = mtadist_builders[p];
-        b.begin(mtadist_pages[p], "BLACK");
-        for (int i = 0; i < 10; ++i) b.fader(1 + 4 * i, 0, 3, top[i].label, top[i].value, top[i].min, top[i].max);
-        b.fader(1, 10, 3, "h_s", &s.hor_shift_speed, 1, 128);
-        b.fader(5, 10, 3, "hfm", &s.hor_fft_mul, 0, 60000);
-        b.value(20, 10, "", &s.pic, -4, mtadist_pictures.size());
-        b.finish(true);
-    }
+    for (int p = 0; p < 2; ++p) mtadist_builders[p].build(mtadist_pages[p], "BLACK", rows, true);
     call.gui_page = &mtadist_pages[0];
     call.gui_page2 = &mtadist_pages[1];
 }

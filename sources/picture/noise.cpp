@@ -271,7 +271,7 @@ bool noise_accept(Picture& picture, const char* path) {
 namespace {
 constexpr PictureSourceCommon<NoiseState> common = {&noise_block, input, save, parse};
 
-PicturePage noise_builders[2];
+PageBuilder noise_builders[2];
 
 void reset_buttons(int32_t index) {
     if (index == 0) noise_block.attr_addw = 0;
@@ -283,34 +283,24 @@ void reset_buttons(int32_t index) {
 void build_pages(ModuleCall& call) {
     NoiseState& s = noise_block;
     const int32_t h4 = 4 * screen_height;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 3, "add ", &s.attr_add, 1, h4},
+        PageFader{5, 0, 3, "addw", &s.attr_addw, -h4, h4},
+        PageFader{9, 0, 3, "hadd", &s.attr_hadd, -1024, 1024},
+        PageFader{13, 0, 3, "hfrq", &s.attr_hadd_freq, 1, 10000},
+        PageFader{17, 0, 3, "hamp", &s.attr_hadd_amp, 0, 1024},
+        PageFader{21, 0, 3, "hrnd", &s.attr_hadd_rand, 0, 16384},
+        PageFader{25, 0, 3, "lrnd", &s.attr_hadd_rand_line, 0, 16384},
+        PageFader{29, 0, 3, "ladd", &s.attr_hadd_line, 0, 255},
+        PageFader{33, 0, 3, "blur", &s.attr_blur, 0, 127},
+        PageFader{37, 0, 3, "brnd", &s.attr_blur_rand, 0, 127},
+        PageToggle{1, 10, "static", &s.attr_static},
+        PageToggle{1, 12, "solid", &s.attr_solid},
+        PageToggle{1, 14, "burn", &s.attr_blur_type},
+        PageValue{20, 11, "-PIC", &s.pic, -4, noise_pictures.size() - 1},
+        PagePair{20, 13, ">r<", ">r<", reset_buttons},
     };
-    const Row faders[] = {
-        {"add ", &s.attr_add, 1, h4},
-        {"addw", &s.attr_addw, -h4, h4},
-        {"hadd", &s.attr_hadd, -1024, 1024},
-        {"hfrq", &s.attr_hadd_freq, 1, 10000},
-        {"hamp", &s.attr_hadd_amp, 0, 1024},
-        {"hrnd", &s.attr_hadd_rand, 0, 16384},
-        {"lrnd", &s.attr_hadd_rand_line, 0, 16384},
-        {"ladd", &s.attr_hadd_line, 0, 255},
-        {"blur", &s.attr_blur, 0, 127},
-        {"brnd", &s.attr_blur_rand, 0, 127},
-    };
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = noise_builders[p];
-        b.begin(noise_pages[p], "NOISE");
-        for (int i = 0; i < 10; ++i) b.fader(1 + 4 * i, 0, 3, faders[i].label, faders[i].value, faders[i].min, faders[i].max);
-        b.toggle(1, 10, "static", &s.attr_static);
-        b.toggle(1, 12, "solid", &s.attr_solid);
-        b.toggle(1, 14, "burn", &s.attr_blur_type);
-        b.value(20, 11, "-PIC", &s.pic, -4, noise_pictures.size() - 1);
-        b.pair(20, 13, ">r<", ">r<", reset_buttons);
-        b.finish(true);
-    }
+    for (int p = 0; p < 2; ++p) noise_builders[p].build(noise_pages[p], "NOISE", rows, true);
     call.gui_page = &noise_pages[0];
     call.gui_page2 = &noise_pages[1];
 }

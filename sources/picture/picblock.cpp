@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/engine.h"
@@ -209,36 +208,35 @@ void picblock_reset_for_test() {
 }
 
 namespace {
-PicturePage picblock_builders[2];
+PageBuilder picblock_builders[2];
 
 void photo_step(int32_t direction) { picture_step_choice(picblock_block.photo, picblock_pictures.size(), direction); }
 
 void build_pages(ModuleCall& call) {
     PicblockState& s = picblock_block;
-    struct Row {
-        int32_t x, y;
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 4, "wid", &s.v1, 1, 512},
+        PageFader{6, 0, 4, "hei", &s.v2, 1, 512},
+        PageFader{11, 0, 4, "rndw", &s.v3, 1, 512},
+        PageFader{16, 0, 4, "rndh", &s.v4, 1, 512},
+        PageFader{21, 0, 4, "w+", &s.v5, 1, 512},
+        PageFader{26, 0, 4, "h+", &s.v6, 1, 512},
+        PageFader{31, 0, 4, "w+sn", &s.v7, 0, 1000},
+        PageFader{36, 0, 4, "h+sn", &s.v8, 0, 1000},
+        PageFader{41, 0, 4, "spd", &s.v9, 1, 1000},
+        PageFader{41, 10, 4, "alfa", &s.v10, 0, 255},
+        PageFader{36, 10, 4, "atim", &s.v11, 1, 2000},
+        PageFader{31, 10, 4, "aamp", &s.v12, 0, 255},
+        PageToggle{1, 10, "keep bg", &s.keep_bg},
+        PageToggle{1, 12, "fade pic", &s.fade_pic},
+        PageToggle{1, 14, "shad", &s.shad},
+        PageToggle{1, 16, "shadir", &s.shad_dir},
+        PageToggle{1, 18, "clear bg", &s.clear_bg},
+        PageToggle{1, 20, "round", &s.round},
+        PagePair{20, 10, "prev", "next", photo_step},
+        PageValue{20, 11, "", &s.photo, -4, picblock_pictures.size() - 1},
     };
-    const Row faders[12] = {{1, 0, "wid", &s.v1, 1, 512},     {6, 0, "hei", &s.v2, 1, 512},
-                            {11, 0, "rndw", &s.v3, 1, 512},   {16, 0, "rndh", &s.v4, 1, 512},
-                            {21, 0, "w+", &s.v5, 1, 512},     {26, 0, "h+", &s.v6, 1, 512},
-                            {31, 0, "w+sn", &s.v7, 0, 1000},  {36, 0, "h+sn", &s.v8, 0, 1000},
-                            {41, 0, "spd", &s.v9, 1, 1000},   {41, 10, "alfa", &s.v10, 0, 255},
-                            {36, 10, "atim", &s.v11, 1, 2000}, {31, 10, "aamp", &s.v12, 0, 255}};
-    const std::pair<const char*, uint8_t*> toggles[6] = {{"keep bg", &s.keep_bg}, {"fade pic", &s.fade_pic},
-                                                         {"shad", &s.shad},       {"shadir", &s.shad_dir},
-                                                         {"clear bg", &s.clear_bg}, {"round", &s.round}};
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = picblock_builders[p];
-        b.begin(picblock_pages[p], "PICBLOCK");
-        for (const Row& f : faders) b.fader(f.x, f.y, 4, f.label, f.value, f.min, f.max);
-        for (int i = 0; i < 6; ++i) b.toggle(1, 10 + 2 * i, toggles[i].first, toggles[i].second);
-        b.pair(20, 10, "prev", "next", photo_step);
-        b.value(20, 11, "", &s.photo, -4, picblock_pictures.size() - 1);
-        b.finish(true);
-    }
+    for (int p = 0; p < 2; ++p) picblock_builders[p].build(picblock_pages[p], "PICBLOCK", rows, true);
     call.gui_page = &picblock_pages[0];
     call.gui_page2 = &picblock_pages[1];
 }

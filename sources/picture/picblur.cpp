@@ -707,7 +707,7 @@ void picblur_reset_for_test() {
 }
 
 namespace {
-PicturePage picblur_builders[2];
+PageBuilder picblur_builders[2];
 
 void bank_buttons(int32_t index) { step_in_bank(picblur_block, index == 1); }
 
@@ -729,35 +729,31 @@ void preview_input(GuiPictureDesc*) {
 void build_pages(ModuleCall& call) {
     for (Picture& thumb : picblur_thumbs) pic_alloc32(thumb, 80, 60);
     PicblurState& s = picblur_block;
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = picblur_builders[p];
-        b.begin(picblur_pages[p], "PICBLUR");
-        GuiPictureDesc* preview = b.picture(1, 0, &picblur_thumbs[0]);
-        preview->refresh = preview_refresh;
-        preview->input = preview_input;
-        b.pair(1, 9, "prev", "next", bank_buttons);
-        b.fader(12, 0, 2, "blur", &s.blur, 0, 127);
-        b.fader(15, 0, 2, "rand size", &s.rand_size, 0, 999);
-        b.fader(18, 0, 2, "rot size", &s.rot_size, 0, 999);
-        b.fader(21, 0, 2, "rot speed", &s.rot_speed, 0, 999);
-        b.fader(24, 0, 2, "shift", &s.shift_size, -99, 99);
-        b.fader(27, 0, 2, "color cut", &s.color_cut, 0, 7);
-        b.fader(30, 0, 2, "cut type", &s.color_cut_type, 0, 2);
-        b.toggle(34, 0, "fire", &s.fire);
-        b.toggle(34, 2, "flash", &s.flash);
-        b.toggle(34, 4, "red", &s.red_on);
-        b.toggle(34, 6, "green", &s.green_on);
-        b.toggle(34, 8, "blue", &s.blue_on);
-        b.toggle(34, 10, "cut rand", &s.color_cut_rand);
-        b.knob(1, 12, "SCL", &s.scale, 0, 255);
-        b.knob(6, 12, "scM", &s.scale_anim_min, 0, 255);
-        b.knob(11, 12, "gif", &s.gif_speed, 0, 255);
-        b.knob(16, 12, "scT", &s.scale_anim_time, 2, 10000);
-        b.toggle(21, 12, "sc anim", &s.scale_anim);
-        b.toggle(21, 14, "sc zoom", &s.scale_zoom);
-        b.knob(31, 12, "rot", &s.rot_speed, 0, 512);
-        b.finish(true);
-    }
+    const PageWidget rows[] = {
+        PagePicture{.x = 1, .y = 0, .picture = &picblur_thumbs[0], .input = preview_input, .refresh = preview_refresh},
+        PagePair{1, 9, "prev", "next", bank_buttons},
+        PageFader{12, 0, 2, "blur", &s.blur, 0, 127},
+        PageFader{15, 0, 2, "rand size", &s.rand_size, 0, 999},
+        PageFader{18, 0, 2, "rot size", &s.rot_size, 0, 999},
+        PageFader{21, 0, 2, "rot speed", &s.rot_speed, 0, 999},
+        PageFader{24, 0, 2, "shift", &s.shift_size, -99, 99},
+        PageFader{27, 0, 2, "color cut", &s.color_cut, 0, 7},
+        PageFader{30, 0, 2, "cut type", &s.color_cut_type, 0, 2},
+        PageToggle{34, 0, "fire", &s.fire},
+        PageToggle{34, 2, "flash", &s.flash},
+        PageToggle{34, 4, "red", &s.red_on},
+        PageToggle{34, 6, "green", &s.green_on},
+        PageToggle{34, 8, "blue", &s.blue_on},
+        PageToggle{34, 10, "cut rand", &s.color_cut_rand},
+        PageKnob{1, 12, "SCL", &s.scale, 0, 255},
+        PageKnob{6, 12, "scM", &s.scale_anim_min, 0, 255},
+        PageKnob{11, 12, "gif", &s.gif_speed, 0, 255},
+        PageKnob{16, 12, "scT", &s.scale_anim_time, 2, 10000},
+        PageToggle{21, 12, "sc anim", &s.scale_anim},
+        PageToggle{21, 14, "sc zoom", &s.scale_zoom},
+        PageKnob{31, 12, "rot", &s.rot_speed, 0, 512},
+    };
+    for (int p = 0; p < 2; ++p) picblur_builders[p].build(picblur_pages[p], "PICBLUR", rows, true);
     call.gui_page = &picblur_pages[0];
     call.gui_page2 = &picblur_pages[1];
 }

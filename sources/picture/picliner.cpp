@@ -262,35 +262,37 @@ void picliner_draw(const PiclinerState& s, int32_t t, const Picture& p, uint32_t
 }
 
 namespace {
-PicturePage picliner_builders[2];
+PageBuilder picliner_builders[2];
 
 void photo_step(int32_t direction) { picture_step_choice(picliner_block.photo, picliner_pictures.size(), direction); }
 
 void build_pages(ModuleCall& call) {
     PiclinerState& s = picliner_block;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 2, "cnt", &s.v1, 1, 64},
+        PageFader{4, 0, 2, "spd", &s.v2, 1, 10000},
+        PageFader{7, 0, 2, "sin", &s.v3, 1, 20000},
+        PageFader{10, 0, 2, "sam", &s.v4, 0, 640},
+        PageFader{13, 0, 2, "sml", &s.v5, 0, 2000},
+        PageFader{16, 0, 2, "x+", &s.v6, 1, 4000},
+        PageFader{19, 0, 2, "x+*", &s.v7, 1, 20000},
+        PageFader{22, 0, 2, "tps", &s.v8, 1, 20000},
+        PageFader{25, 0, 2, "pos", &s.v9, 0, 512},
+        PageFader{28, 0, 2, "m", &s.v9_m, 0, 2000},
+        PageFader{31, 0, 2, "s", &s.v9_s, 1, 20000},
+        PageFader{34, 0, 2, "a", &s.v9_a, 0, 2000},
+        PageFader{1, 12, 2, "al", &s.v10, 0, 255},
+        PageFader{4, 12, 2, "at", &s.v11, 1, 20000},
+        PageFader{7, 12, 2, "aa", &s.v12, 0, 255},
+        PageFader{10, 12, 2, "mm", &s.v13, 0, 10000},
+        PageToggle{20, 12, "keep bg", &s.keep_bg},
+        PageToggle{20, 14, "hor", &s.hor},
+        PageToggle{20, 16, "ver", &s.ver},
+        PageToggle{20, 18, "dirH", &s.dirh},
+        PageToggle{20, 20, "dirV", &s.dirv},
+        PagePair{35, 12, "prev", "next", photo_step},
     };
-    const Row top[12] = {{"cnt", &s.v1, 1, 64},      {"spd", &s.v2, 1, 10000},  {"sin", &s.v3, 1, 20000},
-                         {"sam", &s.v4, 0, 640},     {"sml", &s.v5, 0, 2000},   {"x+", &s.v6, 1, 4000},
-                         {"x+*", &s.v7, 1, 20000},   {"tps", &s.v8, 1, 20000},  {"pos", &s.v9, 0, 512},
-                         {"m", &s.v9_m, 0, 2000},    {"s", &s.v9_s, 1, 20000},  {"a", &s.v9_a, 0, 2000}};
-    const Row low[4] = {{"al", &s.v10, 0, 255}, {"at", &s.v11, 1, 20000}, {"aa", &s.v12, 0, 255}, {"mm", &s.v13, 0, 10000}};
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = picliner_builders[p];
-        b.begin(picliner_pages[p], "BLACK");
-        for (int i = 0; i < 12; ++i) b.fader(1 + 3 * i, 0, 2, top[i].label, top[i].value, top[i].min, top[i].max);
-        for (int i = 0; i < 4; ++i) b.fader(1 + 3 * i, 12, 2, low[i].label, low[i].value, low[i].min, low[i].max);
-        b.toggle(20, 12, "keep bg", &s.keep_bg);
-        b.toggle(20, 14, "hor", &s.hor);
-        b.toggle(20, 16, "ver", &s.ver);
-        b.toggle(20, 18, "dirH", &s.dirh);
-        b.toggle(20, 20, "dirV", &s.dirv);
-        b.pair(35, 12, "prev", "next", photo_step);
-        b.finish(true);
-    }
+    for (int p = 0; p < 2; ++p) picliner_builders[p].build(picliner_pages[p], "BLACK", rows, true);
     call.gui_page = &picliner_pages[0];
     call.gui_page2 = &picliner_pages[1];
 }

@@ -267,7 +267,7 @@ uint32_t picmaze_line_texel(int32_t, int32_t x, int32_t y, void* user, int32_t l
 }
 
 namespace {
-PicturePage picmaze_builders[2];
+PageBuilder picmaze_builders[2];
 
 void pic1_step(int32_t direction) { picture_step_choice(picmaze_block.pic1, picmaze_pictures.size(), direction); }
 void pic2_step(int32_t direction) { picture_step_choice(picmaze_block.pic2, picmaze_pictures.size(), direction); }
@@ -276,36 +276,39 @@ void copy_colour() { picture_copy_colour(picmaze_block.col_r, picmaze_block.col_
 
 void build_pages(ModuleCall& call) {
     PicmazeState& s = picmaze_block;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
-    };
-    const Row top[11] = {{"sl##", &s.slides, 1, 255}, {"wid", &s.v1, 0, 256},       {"hei", &s.v2, 0, 256},
-                         {"siz", &s.v3, 1, 128},      {"rnd", &s.v4, 1, 256},       {"spd", &s.v5, 1, 100},
-                         {"LIN", &s.v6, 1, 800},      {"rnd", &s.len_jitter, 0, 800}, {"frq", &s.v7, 1, 30000},
-                         {"fr*", &s.v8, 0, 1000},     {"lw+", &s.v9, 1, 128}};
-    const Row low[8] = {{"asin", &s.v10, 1, 10000}, {"salf", &s.v11, 0, 256},  {"alfa", &s.v12, 0, 255},
-                        {"odis", &s.v13, 1, 512},   {"wtim", &s.v14, 1, 50000}, {"htim", &s.v15, 1, 50000},
-                        {"oalf", &s.v16, 0, 255},   {"lvl", &s.levels, 0, 255}};
     const int32_t last = picmaze_pictures.size() - 1;
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = picmaze_builders[p];
-        b.begin(picmaze_pages[p], "PICMAZE");
-        for (int i = 0; i < 11; ++i) b.fader(1 + 4 * i, 0, 3, top[i].label, top[i].value, top[i].min, top[i].max);
-        for (int i = 0; i < 8; ++i) b.fader(1 + 4 * i, 13, 3, low[i].label, low[i].value, low[i].min, low[i].max);
-        b.toggle(34, 13, "keep bg", &s.keep_bg);
-        b.toggle(34, 15, "overlay", &s.overlay);
-        b.toggle(34, 17, "mid", &s.mid);
-        b.toggle(34, 19, "skew", &s.skew);
-        b.pair(1, 10, "prev", "next", pic1_step);
-        b.value(12, 10, "", &s.pic1, -4, last);
-        b.pair(1, 11, "prev", "next", pic2_step);
-        b.value(12, 11, "", &s.pic2, -4, last);
-        b.pair(22, 10, "fx--", "fx++", type_step);
-        b.button(22, 11, "col", copy_colour);
-        b.finish(true);
-    }
+    const PageWidget rows[] = {
+        PageFader{1, 0, 3, "sl##", &s.slides, 1, 255},
+        PageFader{5, 0, 3, "wid", &s.v1, 0, 256},
+        PageFader{9, 0, 3, "hei", &s.v2, 0, 256},
+        PageFader{13, 0, 3, "siz", &s.v3, 1, 128},
+        PageFader{17, 0, 3, "rnd", &s.v4, 1, 256},
+        PageFader{21, 0, 3, "spd", &s.v5, 1, 100},
+        PageFader{25, 0, 3, "LIN", &s.v6, 1, 800},
+        PageFader{29, 0, 3, "rnd", &s.len_jitter, 0, 800},
+        PageFader{33, 0, 3, "frq", &s.v7, 1, 30000},
+        PageFader{37, 0, 3, "fr*", &s.v8, 0, 1000},
+        PageFader{41, 0, 3, "lw+", &s.v9, 1, 128},
+        PageFader{1, 13, 3, "asin", &s.v10, 1, 10000},
+        PageFader{5, 13, 3, "salf", &s.v11, 0, 256},
+        PageFader{9, 13, 3, "alfa", &s.v12, 0, 255},
+        PageFader{13, 13, 3, "odis", &s.v13, 1, 512},
+        PageFader{17, 13, 3, "wtim", &s.v14, 1, 50000},
+        PageFader{21, 13, 3, "htim", &s.v15, 1, 50000},
+        PageFader{25, 13, 3, "oalf", &s.v16, 0, 255},
+        PageFader{29, 13, 3, "lvl", &s.levels, 0, 255},
+        PageToggle{34, 13, "keep bg", &s.keep_bg},
+        PageToggle{34, 15, "overlay", &s.overlay},
+        PageToggle{34, 17, "mid", &s.mid},
+        PageToggle{34, 19, "skew", &s.skew},
+        PagePair{1, 10, "prev", "next", pic1_step},
+        PageValue{12, 10, "", &s.pic1, -4, last},
+        PagePair{1, 11, "prev", "next", pic2_step},
+        PageValue{12, 11, "", &s.pic2, -4, last},
+        PagePair{22, 10, "fx--", "fx++", type_step},
+        PageButton{22, 11, "col", copy_colour},
+    };
+    for (int p = 0; p < 2; ++p) picmaze_builders[p].build(picmaze_pages[p], "PICMAZE", rows, true);
     call.gui_page = &picmaze_pages[0];
     call.gui_page2 = &picmaze_pages[1];
 }

@@ -83,29 +83,26 @@ void picplasma_draw(const PicplasmaState& s, const Picture& picture, int32_t t, 
 }
 
 namespace {
-PicturePage picplasma_builders[2];
+PageBuilder picplasma_builders[2];
 
 // The keys' wrap: through the live channels -4 .. -1 and the list.
 void pic_step(int32_t direction) { picture_step_choice(picplasma_block.pic, picplasma_pictures.size(), direction, -4); }
 
 void build_pages(ModuleCall& call) {
     PicplasmaState& s = picplasma_block;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 4, "shtt", &s.v1, 1, 10000},
+        PageFader{6, 0, 4, "shta", &s.v2, 1, 2048},
+        PageFader{11, 0, 4, "add", &s.v3, 0, 64},
+        PageFader{16, 0, 4, "sint", &s.v4, 1, 10000},
+        PageFader{21, 0, 4, "snt2", &s.v5, 1, 10000},
+        PageFader{26, 0, 4, "tmam", &s.v6, 0, 64},
+        PageFader{31, 0, 4, "tam2", &s.v7, 0, 64},
+        PageFader{36, 0, 4, "smul", &s.v8, 0, 1024},
+        PagePair{20, 10, "prev", "next", pic_step},
+        PageValue{20, 11, "", &s.pic, -4, picplasma_pictures.size() - 1},
     };
-    const Row faders[8] = {{"shtt", &s.v1, 1, 10000}, {"shta", &s.v2, 1, 2048}, {"add", &s.v3, 0, 64},
-                           {"sint", &s.v4, 1, 10000}, {"snt2", &s.v5, 1, 10000}, {"tmam", &s.v6, 0, 64},
-                           {"tam2", &s.v7, 0, 64},    {"smul", &s.v8, 0, 1024}};
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = picplasma_builders[p];
-        b.begin(picplasma_pages[p], "PICPLASMA");
-        for (int i = 0; i < 8; ++i) b.fader(1 + 5 * i, 0, 4, faders[i].label, faders[i].value, faders[i].min, faders[i].max);
-        b.pair(20, 10, "prev", "next", pic_step);
-        b.value(20, 11, "", &s.pic, -4, picplasma_pictures.size() - 1);
-        b.finish(true);
-    }
+    for (int p = 0; p < 2; ++p) picplasma_builders[p].build(picplasma_pages[p], "PICPLASMA", rows, true);
     call.gui_page = &picplasma_pages[0];
     call.gui_page2 = &picplasma_pages[1];
 }

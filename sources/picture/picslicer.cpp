@@ -265,7 +265,7 @@ int32_t picslicer_strip_size(const PicslicerState& s, int64_t p, int32_t t) {
 }
 
 namespace {
-PicturePage picslicer_builder;
+PageBuilder picslicer_builder;
 
 void photo_step(int32_t direction) { picture_step_choice(picslicer_block.photo, picslicer_pictures.size(), direction); }
 void copy_colour() { picture_copy_colour(picslicer_block.col_r, picslicer_block.col_g, picslicer_block.col_b); }
@@ -273,37 +273,40 @@ void copy_colour() { picture_copy_colour(picslicer_block.col_r, picslicer_block.
 // One page, prepared but not bound: its widgets edit the default block itself.
 void build_pages(ModuleCall& call) {
     PicslicerState& s = picslicer_block;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
-    };
-    const Row top[9] = {{"size", &s.v1, 1, 320},   {"sizs", &s.v2, 1, 10000}, {"siza", &s.v3, 1, 320},
-                        {"sizm", &s.v4, 0, 4000},  {"sin1", &s.v5, 1, 20000}, {"mul1", &s.v6, 1, 4000},
-                        {"sin2", &s.v7, 1, 20000}, {"mul2", &s.v8, 1, 4000},  {"shds", &s.v9, 1, 128}};
-    const Row shifts[9] = {{"p x", &s.pos_x, -128, 128},       {"p y", &s.pos_y, -128, 128},
-                           {"l x", &s.level_x, -1024, 1024},   {"l y", &s.level_y, -1024, 1024},
-                           {"p2x", &s.pos2_x, -128, 128},      {"p2y", &s.pos2_y, -128, 128},
-                           {"l2x", &s.level2_x, -1024, 1024},  {"l2y", &s.level2_y, -1024, 1024},
-                           {"alfa", &s.overlay_alfa, 0, 255}};
-    PicturePage& b = picslicer_builder;
-    b.begin(picslicer_page, "BLACK");
-    for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 0, 4, top[i].label, top[i].value, top[i].min, top[i].max);
-    b.pair(1, 10, "<<", ">>", photo_step);
-    b.toggle(6, 10, "sh", &s.shade);
-    b.toggle(12, 10, "H", &s.dir_h);
-    b.toggle(16, 10, "V", &s.dir_v);
     // The faders between the toggle rows and on the last row are one row tall: eight rows
     // would cover the shift faders below them or hang out of the page.
-    b.slider(23, 10, 8, "pal", &s.photo_alfa, 0, 255);
-    b.slider(34, 10, 4, "sk", &s.skip, 0, 8);
-    b.slider(41, 10, 4, "sa", &s.skip_add, 0, 8);
-    for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 12, 4, shifts[i].label, shifts[i].value, shifts[i].min, shifts[i].max);
-    b.toggle(1, 21, "kb", &s.keep_bg);
-    b.toggle(7, 21, "3dplane", &s.overlay);
-    b.slider(23, 21, 16, "lvl", &s.levels, 0, 255);
-    b.button(43, 21, "col", copy_colour);
-    b.finish(false);
+    const PageWidget rows[] = {
+        PageFader{1, 0, 4, "size", &s.v1, 1, 320},
+        PageFader{6, 0, 4, "sizs", &s.v2, 1, 10000},
+        PageFader{11, 0, 4, "siza", &s.v3, 1, 320},
+        PageFader{16, 0, 4, "sizm", &s.v4, 0, 4000},
+        PageFader{21, 0, 4, "sin1", &s.v5, 1, 20000},
+        PageFader{26, 0, 4, "mul1", &s.v6, 1, 4000},
+        PageFader{31, 0, 4, "sin2", &s.v7, 1, 20000},
+        PageFader{36, 0, 4, "mul2", &s.v8, 1, 4000},
+        PageFader{41, 0, 4, "shds", &s.v9, 1, 128},
+        PagePair{1, 10, "<<", ">>", photo_step},
+        PageToggle{6, 10, "sh", &s.shade},
+        PageToggle{12, 10, "H", &s.dir_h},
+        PageToggle{16, 10, "V", &s.dir_v},
+        PageSlider{23, 10, 8, "pal", &s.photo_alfa, 0, 255},
+        PageSlider{34, 10, 4, "sk", &s.skip, 0, 8},
+        PageSlider{41, 10, 4, "sa", &s.skip_add, 0, 8},
+        PageFader{1, 12, 4, "p x", &s.pos_x, -128, 128},
+        PageFader{6, 12, 4, "p y", &s.pos_y, -128, 128},
+        PageFader{11, 12, 4, "l x", &s.level_x, -1024, 1024},
+        PageFader{16, 12, 4, "l y", &s.level_y, -1024, 1024},
+        PageFader{21, 12, 4, "p2x", &s.pos2_x, -128, 128},
+        PageFader{26, 12, 4, "p2y", &s.pos2_y, -128, 128},
+        PageFader{31, 12, 4, "l2x", &s.level2_x, -1024, 1024},
+        PageFader{36, 12, 4, "l2y", &s.level2_y, -1024, 1024},
+        PageFader{41, 12, 4, "alfa", &s.overlay_alfa, 0, 255},
+        PageToggle{1, 21, "kb", &s.keep_bg},
+        PageToggle{7, 21, "3dplane", &s.overlay},
+        PageSlider{23, 21, 16, "lvl", &s.levels, 0, 255},
+        PageButton{43, 21, "col", copy_colour},
+    };
+    picslicer_builder.build(picslicer_page, "BLACK", rows, false);
     call.gui_page = &picslicer_page;
 }
 }  // namespace

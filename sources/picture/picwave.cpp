@@ -159,7 +159,7 @@ void render(PicwaveState& s, int slot, uint32_t* frame) {
 }  // namespace
 
 namespace {
-PicturePage picwave_builders[2];
+PageBuilder picwave_builders[2];
 
 void pic1_step(int32_t direction) { picture_step_choice(picwave_block.pic1, picwave_pictures.size(), direction); }
 void pic2_step(int32_t direction) { picture_step_choice(picwave_block.pic2, picwave_pictures.size(), direction); }
@@ -167,31 +167,31 @@ void copy_colour() { picture_copy_colour(picwave_block.col_r, picwave_block.col_
 
 void build_pages(ModuleCall& call) {
     PicwaveState& s = picwave_block;
-    struct Row {
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
-    };
-    const Row top[9] = {{" v1", &s.v1, 1, 5000},  {" v2", &s.v2, 1, 50},     {" v3", &s.v3, 0, 255},
-                        {" v4", &s.v4, 1, 20000}, {" v5", &s.v5, 64, 2048},  {" v6", &s.v6, 1, 20000},
-                        {" v7", &s.v7, 1, 20000}, {" v8", &s.v8, 1, 20000},  {" v9", &s.v9, 0, 400}};
-    const Row low[5] = {{"cros", &s.cross_offset, 0, 255}, {"shft", &s.v10, -2000, 2000}, {"hop", &s.v11, 0, 64},
-                        {"alfa", &s.v12, 0, 255},          {"xmul", &s.v13, 0, 255}};
     const int32_t last = picwave_pictures.size() - 1;
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = picwave_builders[p];
-        b.begin(picwave_pages[p], "PICWAVE");
-        for (int i = 0; i < 9; ++i) b.fader(1 + 5 * i, 0, 4, top[i].label, top[i].value, top[i].min, top[i].max);
-        for (int i = 0; i < 5; ++i) b.fader(1 + 5 * i, 12, 4, low[i].label, low[i].value, low[i].min, low[i].max);
-        b.toggle(30, 12, "keep bg", &s.keep_bg);
-        b.toggle(30, 14, "overlay", &s.overlay);
-        b.pair(1, 10, "prev", "next", pic1_step);
-        b.value(12, 10, "", &s.pic1, -4, last);
-        b.pair(20, 10, "prev", "next", pic2_step);
-        b.value(31, 10, "", &s.pic2, -4, last);
-        b.button(40, 10, "col", copy_colour);
-        b.finish(true);
-    }
+    const PageWidget rows[] = {
+        PageFader{1, 0, 4, " v1", &s.v1, 1, 5000},
+        PageFader{6, 0, 4, " v2", &s.v2, 1, 50},
+        PageFader{11, 0, 4, " v3", &s.v3, 0, 255},
+        PageFader{16, 0, 4, " v4", &s.v4, 1, 20000},
+        PageFader{21, 0, 4, " v5", &s.v5, 64, 2048},
+        PageFader{26, 0, 4, " v6", &s.v6, 1, 20000},
+        PageFader{31, 0, 4, " v7", &s.v7, 1, 20000},
+        PageFader{36, 0, 4, " v8", &s.v8, 1, 20000},
+        PageFader{41, 0, 4, " v9", &s.v9, 0, 400},
+        PageFader{1, 12, 4, "cros", &s.cross_offset, 0, 255},
+        PageFader{6, 12, 4, "shft", &s.v10, -2000, 2000},
+        PageFader{11, 12, 4, "hop", &s.v11, 0, 64},
+        PageFader{16, 12, 4, "alfa", &s.v12, 0, 255},
+        PageFader{21, 12, 4, "xmul", &s.v13, 0, 255},
+        PageToggle{30, 12, "keep bg", &s.keep_bg},
+        PageToggle{30, 14, "overlay", &s.overlay},
+        PagePair{1, 10, "prev", "next", pic1_step},
+        PageValue{12, 10, "", &s.pic1, -4, last},
+        PagePair{20, 10, "prev", "next", pic2_step},
+        PageValue{31, 10, "", &s.pic2, -4, last},
+        PageButton{40, 10, "col", copy_colour},
+    };
+    for (int p = 0; p < 2; ++p) picwave_builders[p].build(picwave_pages[p], "PICWAVE", rows, true);
     call.gui_page = &picwave_pages[0];
     call.gui_page2 = &picwave_pages[1];
 }

@@ -75,7 +75,7 @@ constexpr PictureSourceCommon<RenderState> common = {&render_block, input_unused
 }  // namespace
 
 namespace {
-PicturePage render_builders[2];
+PageBuilder render_builders[2];
 GuiPictureDesc* render_previews[2];
 
 // The shown slot rendered again on every refresh.
@@ -87,13 +87,13 @@ void build_pages(ModuleCall& call) {
     static constexpr const char* entries[2] = {"mixer2", "output"};
     for (Picture& thumb : render_thumbs) pic_alloc32(thumb, 80, 60);
     for (int p = 0; p < 2; ++p) {
-        PicturePage& b = render_builders[p];
-        b.begin(render_pages[p], "RENDER");
-        b.message(1, 0, 1 << GUI_MSG_REFRESH, preview_frame);
-        render_previews[p] = b.picture(1, 0, &render_thumbs[0]);
-        b.choice(12, 0, get_store_point, set_store_point, entries, 2);
-        b.value(12, 2, "~169~~167~~167~~170~len", &render_block.render_pos, 0, 7);
-        b.finish(true);
+        const PageWidget rows[] = {
+            PageMessage{1, 0, 1 << GUI_MSG_REFRESH, preview_frame},
+            PagePicture{1, 0, &render_thumbs[0], &render_previews[p]},
+            PageChoice{12, 0, get_store_point, set_store_point, entries, 2},
+            PageValue{12, 2, "~169~~167~~167~~170~len", &render_block.render_pos, 0, 7},
+        };
+        render_builders[p].build(render_pages[p], "RENDER", rows, true);
     }
     call.gui_page = &render_pages[0];
     call.gui_page2 = &render_pages[1];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/input.h"
@@ -202,7 +203,7 @@ constexpr PictureSourceCommon<RotozoomState> common = {&rotozoom_block, input, s
 }  // namespace
 
 namespace {
-PicturePage rotozoom_builders[2];
+PageBuilder rotozoom_builders[2];
 
 void build_pages(ModuleCall& call) {
     RotozoomState& s = rotozoom_block;
@@ -213,27 +214,30 @@ void build_pages(ModuleCall& call) {
     };
     const Layer layers[2] = {{&s.x1, &s.y1, &s.anp1, &s.ans1, &s.ant1, &s.ana1, &s.zms1, &s.zmt1, &s.zma1, &s.adir1, "dir1"},
                              {&s.x2, &s.y2, &s.anp2, &s.ans2, &s.ant2, &s.ana2, &s.zms2, &s.zmt2, &s.zma2, &s.adir2, "dir2"}};
-    for (int p = 0; p < 2; ++p) {
-        PicturePage& b = rotozoom_builders[p];
-        b.begin(rotozoom_pages[p], "BLACK");
-        for (int k = 0; k < 2; ++k) {
-            const Layer& l = layers[k];
-            const int32_t y = 10 * k;
-            b.pad(1, y, l.x, l.y, -1024, 1024, -1024, 1024, page_pad_cross);
-            b.fader(10, y, 3, "anp", l.anp, 0, 100000);
-            b.toggle(10, y + 9, l.dir_label, l.dir);
-            b.fader(14, y, 3, "rot", l.ans, 0, 256);
-            b.fader(18, y, 3, "ant", l.ant, 0, 50000);
-            b.fader(22, y, 3, "ans", l.ana, 0, 256);
-            b.fader(26, y, 3, "zms", l.zms, 1, 256);
-            b.fader(30, y, 3, "zmt", l.zmt, 0, 50000);
-            b.fader(34, y, 3, "zms", l.zma, 0, 256);
-        }
-        b.fader(38, 0, 2, "al", &s.alfa, 0, 255);
-        b.fader(41, 0, 2, "aT", &s.alfa_t, 0, 50000);
-        b.fader(44, 0, 1, "aA", &s.alfa_a, 0, 255);
-        b.finish(true);
+    std::vector<PageWidget> rows;
+    for (int k = 0; k < 2; ++k) {
+        const Layer& l = layers[k];
+        const int32_t y = 10 * k;
+        const PageWidget layer[] = {
+            PagePad{1, y, l.x, l.y, -1024, 1024, -1024, 1024, page_pad_cross},
+            PageFader{10, y, 3, "anp", l.anp, 0, 100000},
+            PageToggle{10, y + 9, l.dir_label, l.dir},
+            PageFader{14, y, 3, "rot", l.ans, 0, 256},
+            PageFader{18, y, 3, "ant", l.ant, 0, 50000},
+            PageFader{22, y, 3, "ans", l.ana, 0, 256},
+            PageFader{26, y, 3, "zms", l.zms, 1, 256},
+            PageFader{30, y, 3, "zmt", l.zmt, 0, 50000},
+            PageFader{34, y, 3, "zms", l.zma, 0, 256},
+        };
+        rows.insert(rows.end(), std::begin(layer), std::end(layer));
     }
+    const PageWidget alfa[] = {
+        PageFader{38, 0, 2, "al", &s.alfa, 0, 255},
+        PageFader{41, 0, 2, "aT", &s.alfa_t, 0, 50000},
+        PageFader{44, 0, 1, "aA", &s.alfa_a, 0, 255},
+    };
+    rows.insert(rows.end(), std::begin(alfa), std::end(alfa));
+    for (int p = 0; p < 2; ++p) rotozoom_builders[p].build(rotozoom_pages[p], "BLACK", rows, true);
     call.gui_page = &rotozoom_pages[0];
     call.gui_page2 = &rotozoom_pages[1];
 }

@@ -295,7 +295,7 @@ void shifter_reset_for_test() {
 }
 
 namespace {
-PicturePage shifter_builders[2];
+PageBuilder shifter_builders[2];
 GuiPictureDesc* shifter_previews[2];
 
 // The page's picture shows the last frame of the slot it is served for; the slot is not
@@ -320,24 +320,24 @@ void build_pages(ModuleCall& call) {
     ShifterState& s = shifter_block;
     for (int p = 0; p < 2; ++p) {
         pic_alloc32(shifter_page_pictures[p], 80, 60);
-        PicturePage& b = shifter_builders[p];
-        b.begin(shifter_pages[p], "SHIFTER");
-        b.message(1, 0, 1 << GUI_MSG_REFRESH, preview_frame);
-        b.pad(5, 0, &s.shift_x, &s.shift_y, -64, 64, -64, 64, page_pad_cross);
-        b.triple(13, 5, "~165~~135~rst~134~", "~165~~135~r~134~", "~165~~135~r~134~", reset_buttons);
-        b.fader(14, 0, 2, "", &s.smooth, 0, 64);
-        b.fader(1, 0, 2, "", &s.fade_speed, 0, 127);
-        shifter_previews[p] = b.picture(1, 9, &shifter_page_pictures[p]);
-        b.value(20, 0, "~169~~167~~167~~170~shift x", &s.shift_x, -64, 64);
-        b.value(20, 1, "~169~~167~~167~~170~shift y", &s.shift_y, -64, 64);
-        b.value(20, 3, "~169~~167~~167~~170~fade", &s.fade_speed, 0, 238);
-        b.value(20, 4, "~169~~167~~167~~170~smooth", &s.smooth, 0, 64);
-        b.value(20, 6, "~169~~167~~167~~170~clear", &s.clear_count, 0, 32);
-        b.value(20, 7, "~169~~167~~167~~170~satur", &s.fade_satur, 0, 32);
-        b.toggle(21, 9, "fire", &s.fire);
-        b.toggle(20, 10, "twirl", &s.twirl);
-        b.toggle(20, 11, "shift", &s.shift);
-        b.finish(true);
+        const PageWidget rows[] = {
+            PageMessage{1, 0, 1 << GUI_MSG_REFRESH, preview_frame},
+            PagePad{5, 0, &s.shift_x, &s.shift_y, -64, 64, -64, 64, page_pad_cross},
+            PageTriple{13, 5, "~165~~135~rst~134~", "~165~~135~r~134~", "~165~~135~r~134~", reset_buttons},
+            PageFader{14, 0, 2, "", &s.smooth, 0, 64},
+            PageFader{1, 0, 2, "", &s.fade_speed, 0, 127},
+            PagePicture{1, 9, &shifter_page_pictures[p], &shifter_previews[p]},
+            PageValue{20, 0, "~169~~167~~167~~170~shift x", &s.shift_x, -64, 64},
+            PageValue{20, 1, "~169~~167~~167~~170~shift y", &s.shift_y, -64, 64},
+            PageValue{20, 3, "~169~~167~~167~~170~fade", &s.fade_speed, 0, 238},
+            PageValue{20, 4, "~169~~167~~167~~170~smooth", &s.smooth, 0, 64},
+            PageValue{20, 6, "~169~~167~~167~~170~clear", &s.clear_count, 0, 32},
+            PageValue{20, 7, "~169~~167~~167~~170~satur", &s.fade_satur, 0, 32},
+            PageToggle{21, 9, "fire", &s.fire},
+            PageToggle{20, 10, "twirl", &s.twirl},
+            PageToggle{20, 11, "shift", &s.shift},
+        };
+        shifter_builders[p].build(shifter_pages[p], "SHIFTER", rows, true);
     }
     call.gui_page = &shifter_pages[0];
     call.gui_page2 = &shifter_pages[1];

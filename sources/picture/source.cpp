@@ -50,7 +50,7 @@ constexpr PictureSourceCommon<SourceState> common = {&source_block, input_unused
 }  // namespace
 
 namespace {
-PicturePage source_builders[2];
+PageBuilder source_builders[2];
 GuiPictureDesc* source_previews[2];
 
 // The shown slot's thumbnail, rendered once per page build.
@@ -65,13 +65,13 @@ void build_pages(ModuleCall& call) {
         source_thumbs_fresh[k] = 0;
     }
     for (int p = 0; p < 2; ++p) {
-        PicturePage& b = source_builders[p];
-        b.begin(source_pages[p], "RENDER");
-        b.message(1, 0, 1 << GUI_MSG_REFRESH, preview_frame);
-        source_previews[p] = b.picture(1, 0, &source_thumbs[0]);
-        b.choice(12, 0, get_source, set_source, entries, 4);
-        b.value(12, 2, "pos", &source_block.source, 0, 3);
-        b.finish(true);
+        const PageWidget rows[] = {
+            PageMessage{1, 0, 1 << GUI_MSG_REFRESH, preview_frame},
+            PagePicture{1, 0, &source_thumbs[0], &source_previews[p]},
+            PageChoice{12, 0, get_source, set_source, entries, 4},
+            PageValue{12, 2, "pos", &source_block.source, 0, 3},
+        };
+        source_builders[p].build(source_pages[p], "RENDER", rows, true);
     }
     call.gui_page = &source_pages[0];
     call.gui_page2 = &source_pages[1];

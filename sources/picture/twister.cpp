@@ -165,13 +165,12 @@ constexpr PictureSourceCommon<TwisterState> common = {&twister_block, input, sav
 }  // namespace
 
 namespace {
-PicturePage twister_builder;
+PageBuilder twister_builder;
 
 // One page, prepared and not bound: the fader edits the default block itself.
 void build_pages(ModuleCall& call) {
-    twister_builder.begin(twister_page, "BLACK");
-    twister_builder.fader(38, 0, 4, "hi", &twister_block.fft_gain, 0, 255);
-    twister_builder.finish(false);
+    const PageWidget rows[] = {PageFader{38, 0, 4, "hi", &twister_block.fft_gain, 0, 255}};
+    twister_builder.build(twister_page, "BLACK", rows, false);
     call.gui_page = &twister_page;
 }
 }  // namespace

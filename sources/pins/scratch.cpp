@@ -60,12 +60,11 @@ void draw_line(const ScratchLine& l, uint32_t* frame) {
     }
 }
 
-PicturePage scratch_panel_builder;
+PageBuilder scratch_panel_builder;
 
 // The page frame alone.
 void build_panel(ModuleCall& call) {
-    scratch_panel_builder.begin(scratch_panel, "BLACK");
-    scratch_panel_builder.finish(false);
+    scratch_panel_builder.build(scratch_panel, "BLACK", {}, false);
     call.gui_page = &scratch_panel;
 }
 }  // namespace

@@ -32,10 +32,13 @@ void black_levels_turn(int32_t* const levels[3], const InputEvent& e, int slot) 
                                                                   INT32_MIN, INT32_MAX));
 }
 
-void black_page_begin(PicturePage& builder, GuiWindow& page, int32_t* const levels[3], uint8_t width) {
-    static constexpr const char* labels[3] = {"  r", "  g", "  b"};
-    builder.begin(page, "BLACK");
-    for (int k = 0; k < 3; ++k) builder.fader(1 + 6 * k, 0, width, labels[k], levels[k], 0, 255);
+void black_page_build(PageBuilder& builder, GuiWindow& page, int32_t* const levels[3], uint8_t width, bool bind) {
+    const PageWidget rows[] = {
+        PageFader{1, 0, width, "  r", levels[0], 0, 255},
+        PageFader{7, 0, width, "  g", levels[1], 0, 255},
+        PageFader{13, 0, width, "  b", levels[2], 0, 255},
+    };
+    builder.build(page, "BLACK", rows, bind);
 }
 
 namespace {
@@ -78,15 +81,12 @@ void render(BlackState& s, uint32_t* frame) {
 }  // namespace
 
 namespace {
-PicturePage black_builders[2];
+PageBuilder black_builders[2];
 
 // Two pages with the same faders, bound to the module's own block.
 void build_pages(ModuleCall& call) {
     int32_t* const levels[3] = {&black_state.red_level, &black_state.green_level, &black_state.blue_level};
-    for (int p = 0; p < 2; ++p) {
-        black_page_begin(black_builders[p], black_pages[p], levels, 4);
-        black_builders[p].finish(true);
-    }
+    for (int p = 0; p < 2; ++p) black_page_build(black_builders[p], black_pages[p], levels, 4, true);
     call.gui_page = &black_pages[0];
     call.gui_page2 = &black_pages[1];
 }

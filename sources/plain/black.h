@@ -9,7 +9,7 @@
 #include "guikit/core/window.h"
 #include "sources/param_rows.h"
 
-class PicturePage;
+class PageBuilder;
 
 constexpr int BLACK_MIDI_NUMBERS = 128;
 
@@ -58,5 +58,5 @@ void black_levels_key(int32_t* const levels[3], uint8_t code);
 // 16 with left ctrl held, stopping at the ends of int32.
 void black_levels_turn(int32_t* const levels[3], const InputEvent& e, int slot);
 // Builds `page` through `builder` as a "BLACK" page: the page frame and the faders r, g, b,
-// `width` cells wide, over the levels. The caller finishes the page.
-void black_page_begin(PicturePage& builder, GuiWindow& page, int32_t* const levels[3], uint8_t width);
+// `width` cells wide, over the levels; `bind` as PageBuilder::build.
+void black_page_build(PageBuilder& builder, GuiWindow& page, int32_t* const levels[3], uint8_t width, bool bind);

@@ -223,12 +223,11 @@ void draw_single(uint32_t* frame, const StringsState& s, int context) {
     });
 }
 
-PicturePage strings_panel_builder;
+PageBuilder strings_panel_builder;
 
 // The page frame alone.
 void build_panel(ModuleCall& call) {
-    strings_panel_builder.begin(strings_panel, "BLACK");
-    strings_panel_builder.finish(false);
+    strings_panel_builder.build(strings_panel, "BLACK", {}, false);
     call.gui_page = &strings_panel;
 }
 

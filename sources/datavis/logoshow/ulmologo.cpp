@@ -20,12 +20,11 @@ GuiWindow ulmologo_panel;
 
 namespace {
 
-PicturePage ulmologo_panel_builder;
+PageBuilder ulmologo_panel_builder;
 
 // The page frame alone.
 void build_panel(ModuleCall& call) {
-    ulmologo_panel_builder.begin(ulmologo_panel, "EXTRA3D");
-    ulmologo_panel_builder.finish(false);
+    ulmologo_panel_builder.build(ulmologo_panel, "EXTRA3D", {}, false);
     call.gui_page = &ulmologo_panel;
 }
 

@@ -1,9 +1,11 @@
-// The model viewer's control page: its widgets edit the fields of their keys within the
-// page's ranges, the index widgets follow the counts of the build, and the buttons.
+// The model viewer's control pages: the rows of both models and the buttons, and the index
+// widgets following the counts of the build.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "sources/model3d/mk3d_page.h"
 #include "sources/page_builder.h"
 #include "tests/gfx/gfx_fixture.h"
+#include "tests/sources/page_rows.h"
 #include "tests/sources/model3d/mk3d_fixture.h"
 
 namespace {
@@ -31,7 +34,7 @@ Ranges index_ranges(const GuiWindow& page) {
         const auto* d = static_cast<const GuiIntDesc*>(w->descriptor);
         out.push_back({d->value, {d->min, d->max}});
     }
-    EXPECT_EQ(widgets, MK3D_PAGE_WIDGETS);
+    EXPECT_EQ(widgets, 86);
     return out;
 }
 
@@ -47,26 +50,46 @@ ModuleCall gui_message() {
     return call;
 }
 
-TEST(Mk3dPage, TableBuildAndButtons) {
+// Each page holds its 85 widgets after the frame on cells of their own, each bound to a field of
+// its own; model 2's rows repeat model 1's eleven rows lower (its flat level twelve) over model
+// 2's fields, at the same places in its block of the state; the buttons call their actions.
+TEST(Mk3dPage, PagesHoldBothModelsRowsAndTheButtonsAct) {
+    gui_message();
+    const Mk3dState& s = mk3d_state;
+    const std::vector<PageRow> rows = page_rows(mk3d_pages[0]);
+    ASSERT_EQ(rows.size(), 85u);
+    EXPECT_EQ(page_rows(mk3d_pages[1]), rows);
     std::set<std::pair<int, int>> cells;
-    int faders = 0, toggles = 0, buttons = 0, values = 0;
-    for (const Mk3dWidget& w : mk3d_page_widgets) {
-        EXPECT_TRUE(cells.insert({w.x, w.y}).second) << int(w.x) << "," << int(w.y);
-        faders += w.type == MK3D_FADER;
-        toggles += w.type == MK3D_TOGGLE;
-        buttons += w.type == MK3D_BUTTON;
-        values += w.type == MK3D_INT_VALUE;
-        if (w.type == MK3D_FADER || w.type == MK3D_INT_VALUE) { EXPECT_NE(w.field, nullptr); }
-        if (w.type == MK3D_TOGGLE) { EXPECT_NE(w.flag, nullptr); }
-        if (w.type == MK3D_BUTTON) { EXPECT_NE(w.callback, nullptr); }
+    std::set<const void*> fields;
+    std::map<int32_t, int> kinds;
+    for (const PageRow& r : rows) {
+        EXPECT_TRUE(cells.insert({r.x, r.y}).second) << r.x << "," << r.y;
+        if (r.bound) {
+            EXPECT_TRUE(fields.insert(r.bound).second) << r.label << " at " << r.x << "," << r.y;
+        }
+        ++kinds[r.type];
     }
-    EXPECT_EQ(faders, 54 + 7 + 4);
-    EXPECT_EQ(toggles, 7 + 6);
-    EXPECT_EQ(buttons, 3);
-    EXPECT_EQ(values, 4);
-    EXPECT_EQ(mk3d_page_widgets[28].field, &Mk3dState::model);
-    EXPECT_EQ(mk3d_page_widgets[45].field, &Mk3dState::pos_x2);
-    EXPECT_EQ(mk3d_page_widgets[71].field, &Mk3dState::model2_alfa);
+    EXPECT_EQ(kinds, (std::map<int32_t, int>{
+                         {GUI_WIDGET_FADER, 54 + 7 + 4}, {GUI_WIDGET_INT, 4}, {GUI_WIDGET_BUTTON, 3},
+                         {GUI_WIDGET_TOGGLE, 7 + 6}}));
+    EXPECT_EQ(rows[0].bound, &s.pos_x);
+    EXPECT_EQ(rows[26].bound, &s.model_alfa);
+    EXPECT_EQ(rows[27].bound, &s.model);
+    EXPECT_EQ(rows[44].bound, &s.pos_x2);
+    EXPECT_EQ(rows[70].bound, &s.model2_alfa);
+    const auto* first = reinterpret_cast<const uint8_t*>(&s.model);
+    const auto* second = reinterpret_cast<const uint8_t*>(&s.model2);
+    for (size_t i = 0; i < 36; ++i) {
+        const PageRow &a = rows[i], &b = rows[44 + i];
+        SCOPED_TRACE(a.label + " at " + std::to_string(a.x) + "," + std::to_string(a.y));
+        EXPECT_EQ(b.type, a.type);
+        EXPECT_EQ(b.x, a.x);
+        EXPECT_EQ(b.y, a.y + (a.bound == &s.model_flat_level ? 12 : 11));
+        EXPECT_EQ(b.label, a.label);
+        EXPECT_EQ(b.min, a.min);
+        EXPECT_EQ(b.max, a.max);
+        EXPECT_EQ(static_cast<const uint8_t*>(b.bound) - second, static_cast<const uint8_t*>(a.bound) - first);
+    }
 
     std::memset(&mk3d_state.col1_r, 0, 15);
     mk3d_gui_copy_colours();
@@ -77,6 +100,12 @@ TEST(Mk3dPage, TableBuildAndButtons) {
     EXPECT_EQ(mk3d_state.rot_yadd2, 5);
     mk3d_gui_stop_spin2();
     EXPECT_EQ(mk3d_state.rot_yadd2, 0);
+    std::vector<GuiPlainCallback> pressed;
+    for (const GuiWidget* w = mk3d_pages[0].widgets; w; w = w->next)
+        if (w->type == GUI_WIDGET_BUTTON) pressed.push_back(static_cast<const GuiButtonDesc*>(w->descriptor)->callback);
+    EXPECT_EQ(pressed, (std::vector<GuiPlainCallback>{mk3d_gui_stop_spin1, mk3d_gui_copy_colours, mk3d_gui_stop_spin2}));
+    page_reset(mk3d_pages[0]);
+    page_reset(mk3d_pages[1]);
 }
 
 // The index widgets take their ranges from the lists the show loaded when MSG_GUI builds the
