@@ -1,6 +1,7 @@
 // Blur whose radius follows brightness: eight samples on a ring of that radius.
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "core/engine.h"
@@ -35,76 +36,107 @@ struct Inner {
     int32_t lo, hi;
     Inner(int32_t w, int32_t size) : lo(std::min(int32_t(size), w)), hi(std::max(lo, w - size)) {}
 };
+
+// One call's frames and radius table: what a row of either form reads and writes.
+template <typename Radius>
+struct Pass {
+    const uint32_t* src;
+    const uint32_t* e;  // eighths() of src
+    uint32_t* dst;
+    int32_t w, h, size;
+    Radius radius;
+};
+
+// Output columns [x0, x1) of row y of the luma form.
+template <typename Radius>
+void luma_row(const Pass<Radius>& p, int32_t y, int32_t x0, int32_t x1) {
+    const int32_t w = p.w;
+    const uint32_t *src = p.src, *e = p.e;
+    uint32_t* dst = p.dst;
+    const auto& radius = p.radius;
+    const Inner inner(w, p.size);
+    RowReach reach;
+    reach.at(y, p.h, p.size, w);
+    const size_t row = size_t(y) * size_t(w);
+    // Eighths add up in their own bytes without a carry (each below 32, eight of them).
+    const auto put = [&](int32_t x, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
+        const uint32_t* c = e + row + size_t(x);
+        const ptrdiff_t u = reach.up[size_t(r)], d = reach.down[size_t(r)];
+        const uint32_t m = c[-l] + c[rt] + c[-u] + c[d] + c[-l - u] + c[rt - u] + c[-l + d] + c[rt + d];
+        // The fourth byte of the result keeps what the scratch frame held.
+        dst[row + size_t(x)] = (dst[row + size_t(x)] & 0xFF000000u) | (m & 0x00FFFFFFu);
+    };
+    const auto edge = [&](int32_t x) {
+        const int32_t r = radius[size_t(pe_luma_size::sum(src[row + size_t(x)]))];
+        put(x, r, x - r >= 0 ? r : 0, x + r < w ? r : 0);
+    };
+    const int32_t lo = std::clamp(inner.lo, x0, x1), hi = std::clamp(inner.hi, lo, x1);
+    for (int32_t x = x0; x < lo; ++x) edge(x);
+    for (int32_t x = lo; x < hi; ++x) {
+        const int32_t r = radius[size_t(pe_luma_size::sum(src[row + size_t(x)]))];
+        put(x, r, r, r);
+    }
+    for (int32_t x = hi; x < x1; ++x) edge(x);
+}
+
+// Output columns [x0, x1) of row y of the rgb form.
+template <typename Radius>
+void rgb_row(const Pass<Radius>& p, int32_t y, int32_t x0, int32_t x1) {
+    const int32_t w = p.w;
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(p.src);
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(p.e);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(p.dst);
+    const auto& radius = p.radius;
+    const Inner inner(w, p.size);
+    RowReach reach;
+    reach.at(y, p.h, p.size, ptrdiff_t(w) * 4);
+    const size_t row = size_t(y) * size_t(w) * 4;
+    const auto put = [&](size_t i, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
+        const uint8_t* c = e + i;
+        const ptrdiff_t u = reach.up[size_t(r)], d = reach.down[size_t(r)];
+        dst[i] = uint8_t(c[-l] + c[rt] + c[-u] + c[d] + c[-l - u] + c[rt - u] + c[-l + d] + c[rt + d]);
+    };
+    const auto edge = [&](int32_t x) {
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t i = row + size_t(x) * 4 + k;
+            const int32_t r = radius[src[i]];
+            put(i, r, x - r >= 0 ? r * 4 : 0, x + r < w ? r * 4 : 0);
+        }
+    };
+    const int32_t lo = std::clamp(inner.lo, x0, x1), hi = std::clamp(inner.hi, lo, x1);
+    for (int32_t x = x0; x < lo; ++x) edge(x);
+    for (int32_t x = lo; x < hi; ++x)
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t i = row + size_t(x) * 4 + k;
+            const int32_t r = radius[src[i]];
+            put(i, r, r * 4, r * 4);
+        }
+    for (int32_t x = hi; x < x1; ++x) edge(x);
+}
+
+// Every row whole, over the eighths of the whole frame.
+template <typename Radius, typename Row>
+void plain(uint32_t** frame, int32_t channel, uint8_t size, const Radius& radius, Row row) {
+    const int32_t w = screen_width, h = screen_height;
+    const Pass<Radius> p{*frame, eighths(*frame, size_t(w) * size_t(h)), frame_scratch[channel], w, h, size,
+                         radius};
+    for (int32_t y = 0; y < h; ++y) row(p, y, 0, w);
+    swap_frame_buffers(frame, &frame_scratch[channel]);
+}
 }  // namespace
 
 void pe_luma_blur_luma_plain(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
     if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
-    const int32_t w = screen_width, h = screen_height;
     const auto radius = pe_luma_size::by_sum(dark, size, 0);
-    const uint32_t* src = *frame;
-    uint32_t* dst = frame_scratch[channel];
-    const uint32_t* e = eighths(src, size_t(w) * size_t(h));
-    const Inner inner(w, size);
-    RowReach reach;
-    for (int32_t y = 0; y < h; ++y) {
-        reach.at(y, h, size, w);
-        const size_t row = size_t(y) * size_t(w);
-        // Eighths add up in their own bytes without a carry (each below 32, eight of them).
-        const auto put = [&](int32_t x, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
-            const uint32_t* c = e + row + size_t(x);
-            const ptrdiff_t u = reach.up[size_t(r)], d = reach.down[size_t(r)];
-            const uint32_t m = c[-l] + c[rt] + c[-u] + c[d] + c[-l - u] + c[rt - u] + c[-l + d] + c[rt + d];
-            // The fourth byte of the result keeps what the scratch frame held.
-            dst[row + size_t(x)] = (dst[row + size_t(x)] & 0xFF000000u) | (m & 0x00FFFFFFu);
-        };
-        const auto edge = [&](int32_t x) {
-            const int32_t r = radius[size_t(pe_luma_size::sum(src[row + size_t(x)]))];
-            put(x, r, x - r >= 0 ? r : 0, x + r < w ? r : 0);
-        };
-        for (int32_t x = 0; x < inner.lo; ++x) edge(x);
-        for (int32_t x = inner.lo; x < inner.hi; ++x) {
-            const int32_t r = radius[size_t(pe_luma_size::sum(src[row + size_t(x)]))];
-            put(x, r, r, r);
-        }
-        for (int32_t x = inner.hi; x < w; ++x) edge(x);
-    }
-    swap_frame_buffers(frame, &frame_scratch[channel]);
+    using R = std::remove_const_t<decltype(radius)>;
+    plain(frame, channel, size, radius, luma_row<R>);
 }
 
 void pe_luma_blur_rgb_plain(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {
     if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
-    const int32_t w = screen_width, h = screen_height;
     const auto radius = pe_luma_size::by_byte(dark, size, 0);
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(*frame);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
-    const uint8_t* e = reinterpret_cast<const uint8_t*>(eighths(*frame, size_t(w) * size_t(h)));
-    const Inner inner(w, size);
-    RowReach reach;
-    for (int32_t y = 0; y < h; ++y) {
-        reach.at(y, h, size, ptrdiff_t(w) * 4);
-        const size_t row = size_t(y) * size_t(w) * 4;
-        const auto put = [&](size_t i, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
-            const uint8_t* c = e + i;
-            const ptrdiff_t u = reach.up[size_t(r)], d = reach.down[size_t(r)];
-            dst[i] = uint8_t(c[-l] + c[rt] + c[-u] + c[d] + c[-l - u] + c[rt - u] + c[-l + d] + c[rt + d]);
-        };
-        const auto edge = [&](int32_t x) {
-            for (size_t k = 0; k < 3; ++k) {
-                const size_t i = row + size_t(x) * 4 + k;
-                const int32_t r = radius[src[i]];
-                put(i, r, x - r >= 0 ? r * 4 : 0, x + r < w ? r * 4 : 0);
-            }
-        };
-        for (int32_t x = 0; x < inner.lo; ++x) edge(x);
-        for (int32_t x = inner.lo; x < inner.hi; ++x)
-            for (size_t k = 0; k < 3; ++k) {
-                const size_t i = row + size_t(x) * 4 + k;
-                const int32_t r = radius[src[i]];
-                put(i, r, r * 4, r * 4);
-            }
-        for (int32_t x = inner.hi; x < w; ++x) edge(x);
-    }
-    swap_frame_buffers(frame, &frame_scratch[channel]);
+    using R = std::remove_const_t<decltype(radius)>;
+    plain(frame, channel, size, radius, rgb_row<R>);
 }
 
 namespace {
@@ -163,88 +195,18 @@ void clear_outside(uint32_t* dst, int32_t w, int32_t h, const Region& g) {
     }
 }
 
-// One call's frames and tables, shared by its row bands.
+// One call's frames and tables with its lit region, shared by its row bands.
 template <typename Radius>
 struct Job {
-    const uint32_t* src;
-    const uint32_t* e;
-    uint32_t* dst;
-    int32_t w, h, size;
+    Pass<Radius> pass;
     Region g;
-    Radius radius;
 };
 
-// Output rows [first, end) of the lit region of the luma form.
-template <typename Radius>
-void luma_rows(void* ctx, int32_t first, int32_t end) {
+// Output rows [first, end) of the lit region, by Row (luma_row or rgb_row).
+template <typename Radius, void (*Row)(const Pass<Radius>&, int32_t, int32_t, int32_t)>
+void region_rows(void* ctx, int32_t first, int32_t end) {
     const Job<Radius>& j = *static_cast<const Job<Radius>*>(ctx);
-    const int32_t w = j.w, h = j.h, size = j.size;
-    const uint32_t *src = j.src, *e = j.e;
-    uint32_t* dst = j.dst;
-    const Region& g = j.g;
-    const auto& radius = j.radius;
-    const Inner inner(w, size);
-    RowReach reach;
-    for (int32_t y = std::max(first, g.y0); y < std::min(end, g.y1); ++y) {
-        reach.at(y, h, size, w);
-        const size_t row = size_t(y) * size_t(w);
-        const auto put = [&](int32_t x, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
-            const uint32_t* c = e + row + size_t(x);
-            const ptrdiff_t u = reach.up[size_t(r)], d = reach.down[size_t(r)];
-            const uint32_t m = c[-l] + c[rt] + c[-u] + c[d] + c[-l - u] + c[rt - u] + c[-l + d] + c[rt + d];
-            dst[row + size_t(x)] = (dst[row + size_t(x)] & 0xFF000000u) | (m & 0x00FFFFFFu);
-        };
-        const auto edge = [&](int32_t x) {
-            const int32_t r = radius[size_t(pe_luma_size::sum(src[row + size_t(x)]))];
-            put(x, r, x - r >= 0 ? r : 0, x + r < w ? r : 0);
-        };
-        const int32_t lo = std::clamp(inner.lo, g.x0, g.x1), hi = std::clamp(inner.hi, lo, g.x1);
-        for (int32_t x = g.x0; x < lo; ++x) edge(x);
-        for (int32_t x = lo; x < hi; ++x) {
-            const int32_t r = radius[size_t(pe_luma_size::sum(src[row + size_t(x)]))];
-            put(x, r, r, r);
-        }
-        for (int32_t x = hi; x < g.x1; ++x) edge(x);
-    }
-}
-
-// Output rows [first, end) of the lit region of the rgb form.
-template <typename Radius>
-void rgb_rows(void* ctx, int32_t first, int32_t end) {
-    const Job<Radius>& j = *static_cast<const Job<Radius>*>(ctx);
-    const int32_t w = j.w, h = j.h, size = j.size;
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(j.src);
-    const uint8_t* e = reinterpret_cast<const uint8_t*>(j.e);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(j.dst);
-    const Region& g = j.g;
-    const auto& radius = j.radius;
-    const Inner inner(w, size);
-    RowReach reach;
-    for (int32_t y = std::max(first, g.y0); y < std::min(end, g.y1); ++y) {
-        reach.at(y, h, size, ptrdiff_t(w) * 4);
-        const size_t row = size_t(y) * size_t(w) * 4;
-        const auto put = [&](size_t i, int32_t r, ptrdiff_t l, ptrdiff_t rt) {
-            const uint8_t* c = e + i;
-            const ptrdiff_t u = reach.up[size_t(r)], d = reach.down[size_t(r)];
-            dst[i] = uint8_t(c[-l] + c[rt] + c[-u] + c[d] + c[-l - u] + c[rt - u] + c[-l + d] + c[rt + d]);
-        };
-        const auto edge = [&](int32_t x) {
-            for (size_t k = 0; k < 3; ++k) {
-                const size_t i = row + size_t(x) * 4 + k;
-                const int32_t r = radius[src[i]];
-                put(i, r, x - r >= 0 ? r * 4 : 0, x + r < w ? r * 4 : 0);
-            }
-        };
-        const int32_t lo = std::clamp(inner.lo, g.x0, g.x1), hi = std::clamp(inner.hi, lo, g.x1);
-        for (int32_t x = g.x0; x < lo; ++x) edge(x);
-        for (int32_t x = lo; x < hi; ++x)
-            for (size_t k = 0; k < 3; ++k) {
-                const size_t i = row + size_t(x) * 4 + k;
-                const int32_t r = radius[src[i]];
-                put(i, r, r * 4, r * 4);
-            }
-        for (int32_t x = hi; x < g.x1; ++x) edge(x);
-    }
+    for (int32_t y = std::max(first, j.g.y0); y < std::min(end, j.g.y1); ++y) Row(j.pass, y, j.g.x0, j.g.x1);
 }
 
 // The eighths and the lit region once, then the region's rows in bands.
@@ -256,7 +218,7 @@ void banded(uint32_t** frame, int32_t channel, uint8_t size, const Radius& radiu
     const uint32_t* e = eighths_lit(*frame, w, h, lit);
     const Region g(lit, w, h, size);
     clear_outside(frame_scratch[channel], w, h, g);
-    Job<Radius> job{*frame, e, frame_scratch[channel], w, h, size, g, radius};
+    Job<Radius> job{{*frame, e, frame_scratch[channel], w, h, size, radius}, g};
     if (bands)
         bands(h, rows, &job);
     else
@@ -268,13 +230,15 @@ void banded(uint32_t** frame, int32_t channel, uint8_t size, const Radius& radiu
 void pe_luma_blur_luma_banded(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size, PeRowBands bands) {
     if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
     const auto radius = pe_luma_size::by_sum(dark, size, 0);
-    banded(frame, channel, size, radius, luma_rows<decltype(radius)>, bands);
+    using R = std::remove_const_t<decltype(radius)>;
+    banded(frame, channel, size, radius, region_rows<R, luma_row<R>>, bands);
 }
 
 void pe_luma_blur_rgb_banded(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size, PeRowBands bands) {
     if (dark > 1 || !pe_usual_form_ready(frame, channel)) return;
     const auto radius = pe_luma_size::by_byte(dark, size, 0);
-    banded(frame, channel, size, radius, rgb_rows<decltype(radius)>, bands);
+    using R = std::remove_const_t<decltype(radius)>;
+    banded(frame, channel, size, radius, region_rows<R, rgb_row<R>>, bands);
 }
 
 void pe_luma_blur_luma(uint32_t** frame, int32_t channel, uint8_t dark, uint8_t size) {

@@ -4,31 +4,63 @@
 #include "core/engine.h"
 #include "kernels/kernels1.h"
 
+namespace {
+// The sum and the least and greatest byte of a w x h block, a pixel's four bytes apart.
+struct Spread {
+    int32_t sum = 0, lo = 255, hi = 0;
+    Spread(const uint8_t* origin, int32_t w, int32_t h, size_t pitch) {
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* row = origin + size_t(y) * pitch;
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t v = row[size_t(x) * 4];
+                sum += v, lo = std::min(lo, v), hi = std::max(hi, v);
+            }
+        }
+    }
+    // A two-pixel-wide block has its own limit; a narrower one is never cut.
+    bool flat(int32_t w, uint8_t threshold) const {
+        return w == 2 ? hi - lo <= 64 : hi - lo <= threshold || w < 2;
+    }
+};
+
+void fill(uint8_t* origin, int32_t w, int32_t h, size_t pitch, uint8_t value) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) origin[size_t(y) * pitch + size_t(x) * 4] = value;
+}
+
+// f at the origin of each quadrant of a block whose quadrants are qw x qh.
+template <typename F>
+[[gnu::always_inline]] inline void quadrants(uint8_t* origin, int32_t qw, int32_t qh, size_t pitch, F f) {
+    f(origin);
+    f(origin + size_t(qw) * 4);
+    f(origin + size_t(qh) * pitch);
+    f(origin + size_t(qh) * pitch + size_t(qw) * 4);
+}
+
+// One block function over each colour plane of the frame's sixteen blocks.
+void each_block(uint8_t* pixels, int32_t level, void (*block)(uint8_t*, int32_t, int32_t, uint8_t)) {
+    const int32_t w = screen_width, h = screen_height, bw = w / 4, bh = h / 4;
+    if (!pixels || bw < 1 || bh < 1) return;
+    const uint8_t threshold = uint8_t(level & 255);
+    for (int32_t by = 0; by < 4; ++by)
+        for (int32_t bx = 0; bx < 4; ++bx)
+            for (size_t plane = 0; plane < 3; ++plane)
+                block(pixels + (size_t(by * bh) * size_t(w) + size_t(bx * bw)) * 4 + plane, bw, bh,
+                      threshold);
+}
+}  // namespace
+
 void pe_block_stats(uint8_t* origin, int32_t w, int32_t h, uint8_t threshold) {
     if (!origin || w < 1 || h < 1) return;  // a quadrant without pixels
     const size_t pitch = size_t(screen_width) * 4;
-    int32_t sum = 0, lo = 255, hi = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = origin + size_t(y) * pitch;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t v = row[size_t(x) * 4];
-            sum += v, lo = std::min(lo, v), hi = std::max(hi, v);
-        }
-    }
-    const int32_t spread = hi - lo;
-    const bool fill = w == 2 ? spread <= 64 : spread <= threshold || w < 2;
-    if (fill) {
-        const uint8_t mean = uint8_t(sum / (w * h));
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) origin[size_t(y) * pitch + size_t(x) * 4] = mean;
+    const Spread s(origin, w, h, pitch);
+    if (s.flat(w, threshold)) {
+        fill(origin, w, h, pitch, uint8_t(s.sum / (w * h)));
         return;
     }
     if (w == 2) return;  // never cut further
     const int32_t qw = w / 2, qh = h / 2;
-    pe_block_stats(origin, qw, qh, threshold);
-    pe_block_stats(origin + size_t(qw) * 4, qw, qh, threshold);
-    pe_block_stats(origin + size_t(qh) * pitch, qw, qh, threshold);
-    pe_block_stats(origin + size_t(qh) * pitch + size_t(qw) * 4, qw, qh, threshold);
+    quadrants(origin, qw, qh, pitch, [&](uint8_t* q) { pe_block_stats(q, qw, qh, threshold); });
 }
 
 namespace {
@@ -48,59 +80,28 @@ namespace {
 // mean, quadrants without pixels) and with the two-pixel-wide quadrants inline.
 void cut(uint8_t* origin, int32_t w, int32_t h, uint8_t threshold) {
     const size_t pitch = size_t(screen_width) * 4;
-    int32_t sum = 0, lo = 255, hi = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = origin + size_t(y) * pitch;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t v = row[size_t(x) * 4];
-            sum += v, lo = std::min(lo, v), hi = std::max(hi, v);
-        }
-    }
-    const int32_t spread = hi - lo;
-    const bool fill = w == 2 ? spread <= 64 : spread <= threshold || w < 2;
-    if (fill) {
-        if (w * h == 1) return;
-        const uint8_t mean = uint8_t(sum / (w * h));
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) origin[size_t(y) * pitch + size_t(x) * 4] = mean;
+    const Spread s(origin, w, h, pitch);
+    if (s.flat(w, threshold)) {
+        if (w * h != 1) fill(origin, w, h, pitch, uint8_t(s.sum / (w * h)));
         return;
     }
     if (w == 2) return;
     const int32_t qw = w / 2, qh = h / 2;
     if (qw * qh <= 1) return;
-    if (qw == 2) {
-        cut_pair(origin, qh, pitch);
-        cut_pair(origin + 8, qh, pitch);
-        cut_pair(origin + size_t(qh) * pitch, qh, pitch);
-        cut_pair(origin + size_t(qh) * pitch + 8, qh, pitch);
-        return;
-    }
-    cut(origin, qw, qh, threshold);
-    cut(origin + size_t(qw) * 4, qw, qh, threshold);
-    cut(origin + size_t(qh) * pitch, qw, qh, threshold);
-    cut(origin + size_t(qh) * pitch + size_t(qw) * 4, qw, qh, threshold);
+    if (qw == 2)
+        quadrants(origin, qw, qh, pitch, [&](uint8_t* q) { cut_pair(q, qh, pitch); });
+    else
+        quadrants(origin, qw, qh, pitch, [&](uint8_t* q) { cut(q, qw, qh, threshold); });
 }
 }  // namespace
 
 void pe_pixelate_interpol(uint8_t* pixels, int32_t level) {
-    const int32_t w = screen_width, h = screen_height, bw = w / 4, bh = h / 4;
-    if (!pixels || bw < 1 || bh < 1) return;
-    const uint8_t threshold = uint8_t(level & 255);
-    for (int32_t by = 0; by < 4; ++by)
-        for (int32_t bx = 0; bx < 4; ++bx)
-            for (size_t plane = 0; plane < 3; ++plane)
-                cut(pixels + (size_t(by * bh) * size_t(w) + size_t(bx * bw)) * 4 + plane, bw, bh, threshold);
+    each_block(pixels, level, cut);
 }
 
 // Through pe_block_stats, call by call; the form above matches it.
 void pe_pixelate_interpol_plain(uint8_t* pixels, int32_t level) {
-    const int32_t w = screen_width, h = screen_height, bw = w / 4, bh = h / 4;
-    if (!pixels || bw < 1 || bh < 1) return;
-    const uint8_t threshold = uint8_t(level & 255);
-    for (int32_t by = 0; by < 4; ++by)
-        for (int32_t bx = 0; bx < 4; ++bx)
-            for (size_t plane = 0; plane < 3; ++plane)
-                pe_block_stats(pixels + (size_t(by * bh) * size_t(w) + size_t(bx * bw)) * 4 + plane, bw, bh, threshold);
+    each_block(pixels, level, pe_block_stats);
 }
 
 void frame_interpolate_2x() {

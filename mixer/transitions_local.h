@@ -75,6 +75,22 @@ inline void outline_by_mask(uint32_t* dst, const uint8_t* mask, Apply apply) {
     for (int64_t i = first; i <= last; ++i) dst[i] = apply(dst[i], uint8_t(mask[i - 1] | mask[i + 1] | mask[i - w] | mask[i + w]));
 }
 
+// At value 0 (or below) A alone is fetched and at 255 (or above) B alone, so that the shown
+// slot still renders, and false comes back; between them both frames, either maybe null.
+inline bool fader_ab_frames(int32_t v, uint32_t*& a, const uint32_t*& b) {
+    if (v <= 0) {
+        if (fader_fetch_a) fader_fetch_a();
+        return false;
+    }
+    if (v >= 255) {
+        if (fader_fetch_b) fader_fetch_b();
+        return false;
+    }
+    a = fader_fetch_a ? fader_fetch_a() : nullptr;
+    b = fader_fetch_b ? fader_fetch_b() : nullptr;
+    return true;
+}
+
 // The render frame of the rows that work on A and B alike: the parameter cleared on select;
 // A alone at 0, B alone at 255, else pieces(A, B, v) when both frames are there and apart.
 template <class Pieces>
@@ -82,16 +98,8 @@ int32_t fader_ab_kernel(int32_t op, FaderState* state, Pieces pieces) {
     if (op == FADER_OP_SELECT) state->param[0] = 0;
     if (op != FADER_OP_RENDER) return 0;
     const int32_t v = state->value;
-    if (v <= 0) {
-        if (fader_fetch_a) fader_fetch_a();
-        return 0;
-    }
-    if (v >= 255) {
-        if (fader_fetch_b) fader_fetch_b();
-        return 0;
-    }
-    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
-    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
-    if (a && b && a != b) pieces(a, b, v);
+    uint32_t* a = nullptr;
+    const uint32_t* b = nullptr;
+    if (fader_ab_frames(v, a, b) && a && b && a != b) pieces(a, b, v);
     return 0;
 }

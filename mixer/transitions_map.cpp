@@ -52,16 +52,9 @@ int32_t weighted_map(int32_t op, FaderState* state, bool mirrored) {
     const int32_t v = state->value < 0 ? 0 : state->value > 255 ? 255 : state->value;
     uint8_t* table = level_table(state);
     build_weights(table, v, mixer_state.fader_rotate_pos, mirrored);
-    if (v == 0) {
-        if (fader_fetch_a) fader_fetch_a();
-        return 0;
-    }
-    if (v == 255) {
-        if (fader_fetch_b) fader_fetch_b();
-        return 0;
-    }
-    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
-    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
+    uint32_t* a = nullptr;
+    const uint32_t* b = nullptr;
+    if (!fader_ab_frames(v, a, b)) return 0;
     // Slot 2 renders at most once a frame, on its own thread when render threads run.
     const uint8_t* map = mixer_state.fader_map_3rd ? slot2_map(true) : fader_map_pixels();
     if (a && b && a != b && map) gfx_frame_blend_map(a, b, map, table);
@@ -78,16 +71,9 @@ int32_t fader_map_transition(int32_t op, FaderState* state) {
     // The v + 1 levels from 255 down, turned by p, show B.
     std::memset(set, 0, 256);
     for (int32_t j = 0; j <= v; ++j) set[(p + 255 - j) & 255] = 1;
-    if (v == 0) {
-        if (fader_fetch_a) fader_fetch_a();
-        return 0;
-    }
-    if (v == 255) {
-        if (fader_fetch_b) fader_fetch_b();
-        return 0;
-    }
-    uint32_t* a = fader_fetch_a ? fader_fetch_a() : nullptr;
-    const uint32_t* b = fader_fetch_b ? fader_fetch_b() : nullptr;
+    uint32_t* a = nullptr;
+    const uint32_t* b = nullptr;
+    if (!fader_ab_frames(v, a, b)) return 0;
     const uint8_t* map = mixer_state.fader_map_3rd ? slot2_map(false) : fader_map_pixels();
     if (!a || !b || a == b || !map) return 0;
     uint8_t* mask = fader_mask();

@@ -74,13 +74,6 @@ void tvec_scale(const TaggedVec3& a, const float& s, TaggedVec3& out) {
 
 namespace {
 
-// The whole-degree angle: the integer through float and double, times the six-decimal pi.
-void degree_sin_cos(int32_t degrees, float& s, float& c) {
-    const double theta = static_cast<double>(static_cast<float>(degrees)) * 3.141593 / 180.0;
-    s = static_cast<float>(std::sin(theta));
-    c = static_cast<float>(std::cos(theta));
-}
-
 // The rotation of -theta about an axis (0 x, 1 y, 2 z) as a 4x4 column-major matrix.
 matrix4 rotation4(int axis, float s, float c) {
     matrix4 r;
@@ -98,6 +91,14 @@ matrix3 rotation3(int axis, float s, float c) {
     if (axis == 1) r.m[0] = c, r.m[2] = s, r.m[6] = -s, r.m[8] = c;
     if (axis == 2) r.m[0] = c, r.m[1] = -s, r.m[3] = s, r.m[4] = c;
     return r;
+}
+
+// rotation4 or rotation3 by whole degrees: the integer through float and double, times the
+// six-decimal pi.
+template <class M>
+M degree_rotation(M (*rotation)(int, float, float), int axis, int32_t degrees) {
+    const double theta = static_cast<double>(static_cast<float>(degrees)) * 3.141593 / 180.0;
+    return rotation(axis, static_cast<float>(std::sin(theta)), static_cast<float>(std::cos(theta)));
 }
 
 // Element by element over two matrices of one kind.
@@ -149,19 +150,13 @@ void matrix4::mat4_rotate_y(float angle) { *this = mat4_multiply(*this, rotation
 void matrix4::mat4_rotate_z(float angle) { *this = mat4_multiply(*this, rotation4(2, std::sin(angle), std::cos(angle))); }
 
 void matrix4::mat4_rotate_x_deg(int32_t degrees) {
-    float s, c;
-    degree_sin_cos(degrees, s, c);
-    *this = mat4_multiply(*this, rotation4(0, s, c));
+    *this = mat4_multiply(*this, degree_rotation(rotation4, 0, degrees));
 }
 void matrix4::mat4_rotate_y_deg(int32_t degrees) {
-    float s, c;
-    degree_sin_cos(degrees, s, c);
-    *this = mat4_multiply(*this, rotation4(1, s, c));
+    *this = mat4_multiply(*this, degree_rotation(rotation4, 1, degrees));
 }
 void matrix4::mat4_rotate_z_deg(int32_t degrees) {
-    float s, c;
-    degree_sin_cos(degrees, s, c);
-    *this = mat4_multiply(*this, rotation4(2, s, c));
+    *this = mat4_multiply(*this, degree_rotation(rotation4, 2, degrees));
 }
 
 void matrix4::mat4_multiply_rotation(matrix4 b) {
@@ -236,19 +231,13 @@ void matrix3::mat3_identity() {
 matrix3& matrix3::mat3_copy(const matrix3& other) { return *this = other; }
 
 void matrix3::mat3_rotate_x_deg(int32_t degrees) {
-    float s, c;
-    degree_sin_cos(degrees, s, c);
-    *this = mat3_multiply(*this, rotation3(0, s, c));
+    *this = mat3_multiply(*this, degree_rotation(rotation3, 0, degrees));
 }
 void matrix3::mat3_rotate_y_deg(int32_t degrees) {
-    float s, c;
-    degree_sin_cos(degrees, s, c);
-    *this = mat3_multiply(*this, rotation3(1, s, c));
+    *this = mat3_multiply(*this, degree_rotation(rotation3, 1, degrees));
 }
 void matrix3::mat3_rotate_z_deg(int32_t degrees) {
-    float s, c;
-    degree_sin_cos(degrees, s, c);
-    *this = mat3_multiply(*this, rotation3(2, s, c));
+    *this = mat3_multiply(*this, degree_rotation(rotation3, 2, degrees));
 }
 
 matrix3 matrix3::mat3_inverse() const {

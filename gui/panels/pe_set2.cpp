@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/gui_shared.h"
@@ -57,24 +58,6 @@ struct LevelGroup {
     GuiToggleDesc on;
     GuiGenSourceDesc gen;
 };
-LevelGroup level_group(int32_t min, int32_t max, int32_t number_max, int32_t* value, const char* label,
-                       uint8_t* on, uint8_t* gen) {
-    return LevelGroup{pe_knob(min, max, value), mixer_int(label, min, number_max, value),
-                      pe_on_off("#0e#~159~~166~", on), gen_switch(gen)};
-}
-// Rows of a group at (x, y): knob, number below it, switch right of the knob, generator after.
-void level_rows(LevelGroup& g, int32_t x, int32_t y, std::vector<GuiRow>& r) {
-    r.push_back({x, y, &g.knob});
-    r.push_back({x, y + 3, &g.number});
-    r.push_back({x + 3, y, &g.on});
-    r.push_back({x + 8, y, &g.gen});
-}
-
-// Sets a level group and appends its four rows.
-void put_level(PeRows& rows, int32_t x, int32_t y, LevelGroup& g, const LevelGroup& value) {
-    g = value;
-    level_rows(g, x, y, rows.out);
-}
 
 struct Page {
     GuiCanvasDesc frame;
@@ -160,10 +143,68 @@ struct Page {
     std::vector<GuiRow> rows;
 };
 
+using P = PosteffectParams;
+// A level group's place, ranges and fields of the set; the number may reach further than the knob.
+struct LevelRow {
+    LevelGroup Page::*group;
+    int32_t x, y;  // the knob's cell
+    int32_t min, max, number_max;
+    int32_t P::*value;
+    const char* label;
+    uint8_t P::*on;
+    uint8_t P::*gen;
+};
+constexpr LevelRow LEVEL_ROWS[] = {
+    {&Page::saturation, 1, 6, 0, 127, 127, &P::saturation_level, "~169~~170~#0e#SATURE", &P::saturation,
+     &P::saturation_level_gen},
+    {&Page::hue, 1, 1, 0, 383, 383, &P::hue_level, "~169~~170~#0e#HUE", &P::hue, &P::hue_level_gen},
+    {&Page::tile, 17, 11, 0, 255, 255, &P::tile_size, "~169~~170~#0e#TILE", &P::tile, &P::tile_size_gen},
+    // The knob stops one short of the number's top, as the dial cannot reach its last step.
+    {&Page::vectorize, 17, 1, 200, 999, 1000, &P::vectorize_level, "~169~~170~#0e#VECTORIZE", &P::vectorize,
+     &P::vectorize_level_gen},
+    {&Page::histodistort, 1, 16, 0, 320, 320, &P::histodistort_level, "~169~~170~#0e#HISTO-DST",
+     &P::histodistort, &P::histodistort_level_gen},
+    {&Page::pixel_int, 17, 27, 0, 255, 255, &P::pixelate_interpol_size, "~169~~170~#0e#PIXEL INT",
+     &P::pixelate_interpol, &P::pixelate_interpol_size_gen},
+    {&Page::luma_pixel, 17, 32, 0, 255, 255, &P::luma_pixel_size, "~169~~170~#0e#LUMA PIX", &P::luma_pixel,
+     &P::luma_pixel_size_gen},
+    {&Page::luma_blur, 1, 27, 0, 255, 255, &P::luma_blur_size, "~169~~170~#0e#LUMA BLUR", &P::luma_blur,
+     &P::luma_blur_size_gen},
+    {&Page::emboss_blur, 1, 32, 0, 255, 255, &P::emboss_blur_size, "~169~~170~#0e#EMBOSS BL", &P::emboss_blur,
+     &P::emboss_blur_size_gen},
+    {&Page::gauss, 1, 37, 0, 255, 255, &P::gausian_size, "~169~~170~#0e#GAUSS. BL", &P::gausian,
+     &P::gausian_size_gen},
+    {&Page::contour, 17, 37, 16, 255, 255, &P::countour_step, "~169~~170~#0e#CONTOUR", &P::countour,
+     &P::countour_step_gen},
+    {&Page::vertical3d, 1, 42, 0, 255, 255, &P::vertical3d_size, "~169~~170~#0e#VERTIC ~3~D", &P::vertical3d,
+     &P::vertical3d_size_gen},
+    {&Page::sphere, 17, 42, 0, 255, 255, &P::sphere3d_size, "~169~~170~#0e#RADIAL ~3~D", &P::sphere3d,
+     &P::sphere3d_size_gen},
+    {&Page::stretch, 17, 6, 0, 255, 255, &P::stretch_level, "~169~~170~#0e#STRETCH", &P::stretch,
+     &P::stretch_level_gen},
+    // The number reaches further than the knob: the effect takes levels up to 320.
+    {&Page::anaglyph, 17, 16, 0, 255, 320, &P::anaglyph_level, "~169~~170~#0e#ANAGLYPH", &P::anaglyph,
+     &P::anaglyph_level_gen},
+};
+static_assert(std::size(LEVEL_ROWS) == 15);
+
+// Sets a level group from its row and appends its rows: knob, number below it, switch right
+// of the knob, generator after.
+void put_level(PeRows& rows, Page& p, PosteffectParams& s, const LevelRow& r) {
+    LevelGroup& g = p.*r.group;
+    int32_t* value = &(s.*r.value);
+    g = LevelGroup{pe_knob(r.min, r.max, value), mixer_int(r.label, r.min, r.number_max, value),
+                   pe_on_off("#0e#~159~~166~", &(s.*r.on)), gen_switch(&(s.*r.gen))};
+    rows.add(r.x, r.y, &g.knob);
+    rows.add(r.x, r.y + 3, &g.number);
+    rows.add(r.x + 3, r.y, &g.on);
+    rows.add(r.x + 8, r.y, &g.gen);
+}
+
 Page* page = nullptr;
 int32_t curve_drawn_level = -1;
 
-// The records whose fields are set one by one, or that one widget's rows split (GAUSS. BL).
+// The records whose fields are set one by one.
 void set_records(Page& p) {
     PosteffectParams& s = E();
     p.lens_twirl.head = GuiGetChoiceDesc{2, pe_lens_twirl_get, pe_lens_twirl_set, -1};
@@ -184,9 +225,6 @@ void set_records(Page& p) {
     p.plane_angle_fader.setter = pe_3dplane_angle_set;
     p.plane_angle_fader.shown = -1;
     p.plane_angle_fader.help = PE_HELP;
-
-    p.gauss =
-        level_group(0, 255, 255, &s.gausian_size, "~169~~170~#0e#GAUSS. BL", &s.gausian, &s.gausian_size_gen);
 }
 
 void page_init(Page& p) {
@@ -214,11 +252,7 @@ void page_init(Page& p) {
                          pe_gapper_set));
     rows.put(9, 11, p.gapper_gen, gen_switch(&s.gapper_state[GAPPER_GEN]));
     rows.put(9, 12, p.gapper_xfd, pe_on_off("#03#xfd~166~", &s.gapper_xfd));
-    put_level(rows, 1, 6, p.saturation,
-              level_group(0, 127, 127, &s.saturation_level, "~169~~170~#0e#SATURE", &s.saturation,
-                          &s.saturation_level_gen));
-    put_level(rows, 1, 1, p.hue,
-              level_group(0, 383, 383, &s.hue_level, "~169~~170~#0e#HUE", &s.hue, &s.hue_level_gen));
+    for (const LevelRow& r : LEVEL_ROWS) put_level(rows, p, s, r);
     rows.put(33, 41, p.kaleido_fader, pe_fader(nullptr, 32, 480, &s.kaleido_size));
     rows.put(33, 45, p.kaleido_size, mixer_int("#02#~169~size", 32, 480, &s.kaleido_size));
     rows.put(33, 36, p.kaleido, pe_on_off("#0e#KALEIDO~166~", &s.kaleido));
@@ -230,18 +264,9 @@ void page_init(Page& p) {
     rows.put(41, 44, p.kaleido_pos, GuiTextDesc{"#02#pos"});
     rows.put(41, 42, p.kaleido_x, mixer_int("#02#~169~x", -64, 64, &s.kaleido_pos_x));
     rows.put(41, 43, p.kaleido_y, mixer_int("#02#~169~y", -64, 64, &s.kaleido_pos_y));
-    put_level(rows, 17, 11, p.tile,
-              level_group(0, 255, 255, &s.tile_size, "~169~~170~#0e#TILE", &s.tile, &s.tile_size_gen));
     rows.put(33, 11, p.modulo, pe_on_off("#0e#MODULO~166~", &s.modulo));
     rows.put(33, 13, p.modulo_type, pe_spinner(&s.modulo_type, V1V3));
-    // The knob stops one short of the number's top, as the dial cannot reach its last step.
-    put_level(rows, 17, 1, p.vectorize,
-              level_group(200, 999, 1000, &s.vectorize_level, "~169~~170~#0e#VECTORIZE", &s.vectorize,
-                          &s.vectorize_level_gen));
     rows.put(21, 2, p.vectorize_type, pe_spinner(&s.vectorize_type, VECTORIZE_TYPES));
-    put_level(rows, 1, 16, p.histodistort,
-              level_group(0, 320, 320, &s.histodistort_level, "~169~~170~#0e#HISTO-DST", &s.histodistort,
-                          &s.histodistort_level_gen));
     rows.add(5, 22, &p.lens_twirl);
     rows.add(1, 21, &p.lens_fader);
     rows.put(1, 25, p.lens_number, mixer_int("#0e#~169~~170~LENS/TWRL", 0, 255, p.lens_fader.value));
@@ -258,9 +283,6 @@ void page_init(Page& p) {
     rows.add(37, 19, &p.gamma_label);
     rows.put(42, 15, p.gamma_curve,
              GuiPictureDesc{&pe_set2_pic, PE_HELP, nullptr, pe_gamma_curve_refresh, 0});
-    put_level(rows, 17, 27, p.pixel_int,
-              level_group(0, 255, 255, &s.pixelate_interpol_size, "~169~~170~#0e#PIXEL INT",
-                          &s.pixelate_interpol, &s.pixelate_interpol_size_gen));
     rows.put(33, 23, p.plane, pe_on_off("#0e#~3~D PLANE~166~", &s.plane3d));
     rows.add(33, 25, &p.plane_angle_fader);
     rows.put(
@@ -274,45 +296,15 @@ void page_init(Page& p) {
     rows.put(41, 30, p.plane_pos, GuiTextDesc{"#02#pos"});
     rows.put(41, 31, p.plane_x, mixer_int("#02#~169~x", -64, 64, &s.plane3d_pos_x));
     rows.put(41, 32, p.plane_y, mixer_int("#02#~169~y", -64, 64, &s.plane3d_pos_y));
-    put_level(rows, 17, 32, p.luma_pixel,
-              level_group(0, 255, 255, &s.luma_pixel_size, "~169~~170~#0e#LUMA PIX", &s.luma_pixel,
-                          &s.luma_pixel_size_gen));
     rows.put(21, 33, p.luma_pixel_type, pe_spinner(&s.luma_pixel_type, LUMA_TYPES));
-    put_level(rows, 1, 27, p.luma_blur,
-              level_group(0, 255, 255, &s.luma_blur_size, "~169~~170~#0e#LUMA BLUR", &s.luma_blur,
-                          &s.luma_blur_size_gen));
     rows.put(5, 28, p.luma_blur_type, pe_spinner(&s.luma_blur_type, LUMA_TYPES));
-    put_level(rows, 1, 32, p.emboss_blur,
-              level_group(0, 255, 255, &s.emboss_blur_size, "~169~~170~#0e#EMBOSS BL", &s.emboss_blur,
-                          &s.emboss_blur_size_gen));
-    // GAUSS. BL's type sits between its knob and its number.
-    rows.add(1, 37, &p.gauss.knob);
     rows.put(5, 38, p.gauss_type, pe_spinner(&s.gausian_type, GAUSS_TYPES));
-    rows.add(1, 40, &p.gauss.number);
-    rows.add(4, 37, &p.gauss.on);
-    rows.add(9, 37, &p.gauss.gen);
-    put_level(rows, 17, 37, p.contour,
-              level_group(16, 255, 255, &s.countour_step, "~169~~170~#0e#CONTOUR", &s.countour,
-                          &s.countour_step_gen));
     rows.put(21, 38, p.contour_type, pe_spinner(&s.countour_type, CONTOUR_TYPES));
-    put_level(rows, 1, 42, p.vertical3d,
-              level_group(0, 255, 255, &s.vertical3d_size, "~169~~170~#0e#VERTIC ~3~D", &s.vertical3d,
-                          &s.vertical3d_size_gen));
     rows.put(5, 43, p.vertical3d_type, pe_spinner(&s.vertical3d_type, V3D_TYPES));
-    put_level(rows, 17, 42, p.sphere,
-              level_group(0, 255, 255, &s.sphere3d_size, "~169~~170~#0e#RADIAL ~3~D", &s.sphere3d,
-                          &s.sphere3d_size_gen));
     rows.put(
         22, 43, p.sphere_type,
         mixer_cycle("#09#~175~lite~134~", "#09#~175~dark~134~", pe_3dsphere_type_get, pe_3dsphere_type_set));
-    put_level(rows, 17, 6, p.stretch,
-              level_group(0, 255, 255, &s.stretch_level, "~169~~170~#0e#STRETCH", &s.stretch,
-                          &s.stretch_level_gen));
     rows.put(21, 7, p.stretch_type, pe_spinner(&s.stretch_type, STRETCH_TYPES));
-    // The number reaches further than the knob: the effect takes levels up to 320.
-    put_level(rows, 17, 16, p.anaglyph,
-              level_group(0, 255, 320, &s.anaglyph_level, "~169~~170~#0e#ANAGLYPH", &s.anaglyph,
-                          &s.anaglyph_level_gen));
     rows.put(21, 17, p.anaglyph_type, pe_spinner(&s.anaglyph_type, ANAGLYPH_TYPES));
     pe_gen_block_rows(3, 1, 47, rows.out);
     pe_gen_block_rows(4, 21, 47, rows.out);

@@ -86,6 +86,20 @@ void sample_area(const uint32_t* src, int32_t stride, uint32_t* dst, int32_t pit
 
 bool screen_ok() { return screen_width > 0 && screen_height > 0; }
 
+// The screen as a picture H rows tall (a fraction cut off) and W columns wide at column x of a
+// w x h box. The bands above and below and the columns beside it are cleared, so no old picture
+// shows around it; the band below takes the row a fractional height leaves as well.
+void boxed(const uint32_t* src, uint32_t* dst, int32_t pitch, int32_t w, int32_t h, int32_t x, int32_t W,
+           float H) {
+    const int32_t rows = std::max(int32_t(H), 1), band = int32_t((float(h) - H) / 2.0f);
+    const int32_t sy = int32_t(float(screen_height * 256) / H);
+    clear_rows(dst, pitch, 0, band, 0, w);
+    clear_rows(dst, pitch, band, rows, 0, x);
+    clear_rows(dst, pitch, band, rows, x + W, w - x - W);
+    sample_area(src, screen_width, dst, pitch, x, band, W, rows, screen_width * 256 / W, sy, 0);
+    clear_rows(dst, pitch, band + rows, h - band - rows, 0, w);
+}
+
 }  // namespace
 
 void preview_320_from_640x480(const uint32_t* s, uint32_t* d, int32_t p) { pick_pairs<640, 240, 0, 4, 2, 0>(s, d, p); }
@@ -141,13 +155,7 @@ void preview_band_from_screen(const uint32_t* src, uint32_t* dst, int32_t pitch,
 void preview_1024_from_screen(const uint32_t* src, uint32_t* dst, int32_t pitch) {
     if (!screen_ok()) return;
     const float aspect = float(screen_width) / float(screen_height);
-    const float H = std::min(768.0f, 1024.0f / aspect);
-    const int32_t rows = std::max(int32_t(H), 1), band = int32_t((768.0f - H) / 2.0f);
-    const int32_t sy = int32_t(float(screen_height * 256) / H);
-    clear_rows(dst, pitch, 0, band, 0, 1024);
-    sample_area(src, screen_width, dst, pitch, 0, band, 1024, rows, screen_width * 256 / 1024, sy, 0);
-    // The band below takes the row a fractional height leaves as well.
-    clear_rows(dst, pitch, band + rows, 768 - band - rows, 0, 1024);
+    boxed(src, dst, pitch, 1024, 768, 0, 1024, std::min(768.0f, 1024.0f / aspect));
 }
 
 void preview_fit_from_screen(const uint32_t* src, uint32_t* dst, int32_t pitch, int32_t w, int32_t h) {
@@ -160,17 +168,7 @@ void preview_fit_from_screen(const uint32_t* src, uint32_t* dst, int32_t pitch, 
         x = (w - W) / 2;
         H = float(h);
     }
-    const int32_t rows = std::max(int32_t(H), 1), band = int32_t((float(h) - H) / 2.0f);
-    const int32_t sy = int32_t(float(screen_height * 256) / H);
-    // The bands, and the columns a narrowed picture leaves, are cleared so no old picture
-    // shows around it.
-    clear_rows(dst, pitch, 0, band, 0, w);
-    for (int32_t r = band; r < band + rows; ++r) {
-        std::memset(row_at(dst, pitch, r), 0, size_t(x) * 4);
-        std::memset(row_at(dst, pitch, r) + x + W, 0, size_t(w - x - W) * 4);
-    }
-    sample_area(src, screen_width, dst, pitch, x, band, W, rows, screen_width * 256 / W, sy, 0);
-    clear_rows(dst, pitch, band + rows, h - band - rows, 0, w);
+    boxed(src, dst, pitch, w, h, x, W, H);
 }
 
 void preview_fit43_from_1024(const uint32_t* src, uint32_t* dst, int32_t pitch, int32_t w, int32_t h) {
