@@ -59,8 +59,9 @@ void extra3d_build_paths(int32_t* table, const Object3D& object, bool use_index 
 
 // ---- the banded draw: the scene's pieces kept in painted order, then drawn a band of rows at
 // a time, each band on whichever render thread is idle ----
+// Many small chunks and bands, so that the render threads finish each pass close together.
 constexpr int32_t EXTRA3D_BANDS = 16;   // bands of rows of the swinging head (type 5)
-constexpr int32_t EXTRA3D_CHUNKS = 16;  // runs of its faces kept side by side
+constexpr int32_t EXTRA3D_CHUNKS = 64;  // runs of its faces kept side by side
 
 struct Extra3dLinePiece {
     AaLineSetup line;
@@ -94,6 +95,8 @@ struct Extra3dBands {
     std::vector<int32_t> row_band;        // band of each row
     std::vector<Extra3dBand> cells;       // chunk * band_count + band
     std::vector<EdgeTable> edges;         // one a band
+    std::vector<size_t> work;             // per band: its line pieces and three times its fills
+    std::vector<int32_t> band_order;      // the bands by work, most first: the order drawn
     std::vector<Face3D*> faces;           // the faces drawn, in painted order
 };
 extern Extra3dBands extra3d_bands[EXTRA3D_CONTEXTS];
@@ -119,8 +122,9 @@ void extra3d_bands_fill(Extra3dBands& b, int32_t chunk, const Face3D* face, cons
 // callbacks must change nothing but their pieces.
 using Extra3dPass = void (*)(const Extra3dSink& sink, Face3D* face);
 void extra3d_bands_record(Extra3dBands& b, int context, const Extra3dPass* passes, int32_t pass_count);
-// Clears each band's rows of frame and draws its pieces there, the bands through mixer_slices:
-// the same bytes as clearing the frame and drawing every piece straight in painted order.
+// Clears each band's rows of frame and draws its pieces there, the bands through mixer_slices
+// (the busiest first, so that the last ones taken are short): the same bytes as clearing the
+// frame and drawing every piece straight in painted order.
 void extra3d_bands_draw(uint32_t* frame, Extra3dBands& b);
 
 // ---- shading values handed from the render to the face callbacks, one set per context ----

@@ -148,6 +148,18 @@ void extra3d_bands_record(Extra3dBands& b, int context, const Extra3dPass* passe
 
 void extra3d_bands_draw(uint32_t* frame, Extra3dBands& b) {
     if (!frame || b.width != screen_width || b.height != screen_height) return;
+    // A fill piece costs about three line pieces.
+    b.work.assign(static_cast<size_t>(b.band_count), 0);
+    for (int32_t chunk = 0; chunk < b.chunk_count; ++chunk)
+        for (int32_t k = 0; k < b.band_count; ++k) {
+            const Extra3dBand& band = cell(b, chunk, k);
+            b.work[static_cast<size_t>(k)] += band.lines.size() + 3 * band.fills.size();
+        }
+    b.band_order.resize(static_cast<size_t>(b.band_count));
+    for (int32_t k = 0; k < b.band_count; ++k) b.band_order[static_cast<size_t>(k)] = k;
+    std::stable_sort(b.band_order.begin(), b.band_order.end(), [&b](int32_t p, int32_t q) {
+        return b.work[static_cast<size_t>(p)] > b.work[static_cast<size_t>(q)];
+    });
     struct Ctx {
         uint32_t* frame;
         Extra3dBands* b;
@@ -156,7 +168,7 @@ void extra3d_bands_draw(uint32_t* frame, Extra3dBands& b) {
         b.band_count,
         [](void* c, int32_t piece, int32_t) {
             const Ctx& x = *static_cast<const Ctx*>(c);
-            draw_band(x.frame, *x.b, piece);
+            draw_band(x.frame, *x.b, x.b->band_order[static_cast<size_t>(piece)]);
         },
         &ctx);
 }
