@@ -38,6 +38,9 @@ void draw_band(uint32_t* frame, Extra3dBands& b, int32_t k) {
     std::memset(frame + static_cast<size_t>(first) * w, 0,
                 static_cast<size_t>(end - first) * w * sizeof(uint32_t));
     EdgeTable& edges = b.edges[static_cast<size_t>(k)];
+    Vertex3D corners[3] = {};  // a fill's corners; the fill reads only their screen points
+    Face3D face = {};
+    for (int c = 0; c < 3; ++c) face.v[c] = &corners[c];
     for (int32_t chunk = 0; chunk < b.chunk_count; ++chunk) {
         const Extra3dBand& band = cell(b, chunk, k);
         const Extra3dLinePiece* line = band.lines.data();
@@ -45,12 +48,9 @@ void draw_band(uint32_t* frame, Extra3dBands& b, int32_t k) {
         for (const Extra3dBand::Run& run : band.runs) {
             if (run.fills) {
                 for (uint32_t i = 0; i < run.count; ++i, ++fill) {
-                    Vertex3D corners[3] = {};
-                    Face3D face = {};
                     for (int c = 0; c < 3; ++c) {
                         corners[c].sx = fill->x[c];
                         corners[c].sy = fill->y[c];
-                        face.v[c] = &corners[c];
                     }
                     triangle_fill_rows(frame, edges, &face, fill->colour, first, end);
                 }
