@@ -127,12 +127,12 @@ void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, in
 
 // Flat colour, fourth byte 0.
 void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
-// triangle_fill's rows handed out instead of filled: span(user, row, first x, last x) for each
-// row it would fill, in its order, already clamped to the frame. The caller's table (of
-// edge_table_rows() rows) stands in for a context's, so callers on several threads need no
-// context each.
-void triangle_fill_spans(EdgeTable& table, const Face3D* face, void (*span)(void* user, int32_t y, int32_t l, int32_t r),
-                         void* user);
+// triangle_fill on frame rows [row_first, row_end) only, for callers that fill one face into
+// several bands of rows: the rows of every band give exactly triangle_fill's bytes there. The
+// caller's table (of edge_table_rows() rows) stands in for a context's, so callers on several
+// threads need no context each. colour: red << 16 | green << 8 | blue.
+void triangle_fill_rows(uint32_t* frame, EdgeTable& table, const Face3D* face, uint32_t colour, int32_t row_first,
+                        int32_t row_end);
 // triangle_fill's plain twin: resets and scans every row of the tables, not the face's rows only.
 void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour);
 // triangle_fill over an opaque anti-aliased outline of the face in the same colour.

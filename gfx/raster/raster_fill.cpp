@@ -136,13 +136,17 @@ void triangle_fill(uint32_t* frame, int32_t context, const Face3D* face, const u
     });
 }
 
-void triangle_fill_spans(EdgeTable& table, const Face3D* face, void (*span)(void* user, int32_t y, int32_t l, int32_t r),
-                         void* user) {
+void triangle_fill_rows(uint32_t* frame, EdgeTable& table, const Face3D* face, uint32_t colour, int32_t row_first,
+                        int32_t row_end) {
     const int32_t w = screen_width;
-    const int32_t rows = std::min<int32_t>(frame_rows(w), static_cast<int32_t>(std::min(table.left.size(), table.right.size())));
+    // Rows from row_end on are neither walked nor drawn; those above row_first are walked only.
+    const int32_t rows = std::min({frame_rows(w), static_cast<int32_t>(std::min(table.left.size(), table.right.size())),
+                                   row_end});
     FaceRows span_rows;
     if (rows <= 0 || !face_edges(table, face, 4, w, rows, span_rows)) return;
-    face_spans(table, nullptr, w, span_rows, [&](uint32_t*, int32_t y, int32_t l, int32_t r) { span(user, y, l, r); });
+    span_rows.first = std::max(span_rows.first, row_first);
+    face_spans(table, frame, w, span_rows,
+               [&](uint32_t* row, int32_t, int32_t l, int32_t r) { std::fill(row + l, row + r + 1, colour); });
 }
 
 void triangle_fill_plain(uint32_t* frame, int32_t context, const Face3D* face, const uint8_t* colour) {

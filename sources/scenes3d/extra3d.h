@@ -59,39 +59,44 @@ void extra3d_build_paths(int32_t* table, const Object3D& object, bool use_index 
 
 // ---- the banded draw: the scene's pieces kept in painted order, then drawn a band of rows at
 // a time, each band on whichever render thread is idle ----
+// Many small chunks and bands, so that the render threads finish each pass close together.
 constexpr int32_t EXTRA3D_BANDS = 16;   // bands of rows of the swinging head (type 5)
-constexpr int32_t EXTRA3D_CHUNKS = 16;  // runs of its faces kept side by side
+constexpr int32_t EXTRA3D_CHUNKS = 64;  // runs of its faces kept side by side
 
 struct Extra3dLinePiece {
     AaLineSetup line;
     uint32_t colour;  // red << 16 | green << 8 | blue
     uint8_t opacity;
 };
-struct Extra3dSpanPiece {
-    int32_t y, l, r;  // one row's fill, clamped to the frame
-    uint32_t colour;
+struct Extra3dFillPiece {
+    int32_t x[3], y[3];  // screen corners of the face
+    uint32_t colour;     // red << 16 | green << 8 | blue
 };
-// One band's pieces: its lines and its spans each in painted order, and the order between them
+// One band's pieces: its lines and its fills each in painted order, and the order between them
 // as runs of one kind.
 struct Extra3dBand {
     struct Run {
         uint32_t count;
-        uint8_t spans;  // 1: `count` spans, 0: `count` lines
+        uint8_t fills;  // 1: `count` fills, 0: `count` lines
     };
     std::vector<Extra3dLinePiece> lines;
-    std::vector<Extra3dSpanPiece> spans;
+    std::vector<Extra3dFillPiece> fills;
     std::vector<Run> runs;
 };
 // Per render context; written by that context's render only, the chunks and bands by idle
-// render threads while it waits (chunk j writes only its own cells and edge table). The faces
-// in painted order are cut into chunks kept apart, one cell a band each; a band draws its cell
-// of every chunk in chunk order. The vectors keep their room from frame to frame.
+// render threads while it waits (chunk j writes only its own cells, band k only its own edge
+// table and rows). The faces in painted order are cut into chunks kept apart, one cell a band
+// each; a band draws its cell of every chunk in chunk order. A piece reaching several bands is
+// kept in each, and each draws only its own rows of it. The vectors keep their room from frame
+// to frame.
 struct Extra3dBands {
     int32_t width = 0, height = 0;        // frame size of the pieces
     int32_t band_count = 0, chunk_count = 0;
     std::vector<int32_t> row_band;        // band of each row
     std::vector<Extra3dBand> cells;       // chunk * band_count + band
-    std::vector<EdgeTable> edges;         // one a chunk
+    std::vector<EdgeTable> edges;         // one a band
+    std::vector<size_t> work;             // per band: its line pieces and three times its fills
+    std::vector<int32_t> band_order;      // the bands by work, most first: the order drawn
     std::vector<Face3D*> faces;           // the faces drawn, in painted order
 };
 extern Extra3dBands extra3d_bands[EXTRA3D_CONTEXTS];
@@ -117,9 +122,10 @@ void extra3d_bands_fill(Extra3dBands& b, int32_t chunk, const Face3D* face, cons
 // callbacks must change nothing but their pieces.
 using Extra3dPass = void (*)(const Extra3dSink& sink, Face3D* face);
 void extra3d_bands_record(Extra3dBands& b, int context, const Extra3dPass* passes, int32_t pass_count);
-// Clears each band's rows of frame and draws its pieces there, the bands through mixer_slices:
-// the same bytes as clearing the frame and drawing every piece straight in painted order.
-void extra3d_bands_draw(uint32_t* frame, const Extra3dBands& b);
+// Clears each band's rows of frame and draws its pieces there, the bands through mixer_slices
+// (the busiest first, so that the last ones taken are short): the same bytes as clearing the
+// frame and drawing every piece straight in painted order.
+void extra3d_bands_draw(uint32_t* frame, Extra3dBands& b);
 
 // ---- shading values handed from the render to the face callbacks, one set per context ----
 struct Extra3dShading {

@@ -22,8 +22,8 @@ Extra3dBand& cell(Extra3dBands& b, int32_t chunk, int32_t band) {
         .cells[static_cast<size_t>(chunk) * static_cast<size_t>(b.band_count) + static_cast<size_t>(band)];
 }
 
-void add_run(Extra3dBand& band, uint8_t spans) {
-    if (band.runs.empty() || band.runs.back().spans != spans) band.runs.push_back({0, spans});
+void add_run(Extra3dBand& band, uint8_t fills) {
+    if (band.runs.empty() || band.runs.back().fills != fills) band.runs.push_back({0, fills});
     band.runs.back().count += 1;
 }
 
@@ -31,35 +31,28 @@ uint32_t pack(const uint8_t* colour) {
     return uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
 }
 
-struct SpanSink {
-    Extra3dBands* b;
-    int32_t chunk;
-    uint32_t colour;
-};
-
-void keep_span(void* user, int32_t y, int32_t l, int32_t r) {
-    SpanSink& sink = *static_cast<SpanSink*>(user);
-    Extra3dBand& band = cell(*sink.b, sink.chunk, sink.b->row_band[static_cast<size_t>(y)]);
-    band.spans.push_back({y, l, r, sink.colour});
-    add_run(band, 1);
-}
-
-void draw_band(uint32_t* frame, const Extra3dBands& b, int32_t k) {
+void draw_band(uint32_t* frame, Extra3dBands& b, int32_t k) {
     const int32_t first = band_first_row(b, k), end = band_first_row(b, k + 1);
     if (first >= end) return;
     const size_t w = static_cast<size_t>(b.width);
     std::memset(frame + static_cast<size_t>(first) * w, 0,
                 static_cast<size_t>(end - first) * w * sizeof(uint32_t));
+    EdgeTable& edges = b.edges[static_cast<size_t>(k)];
+    Vertex3D corners[3] = {};  // a fill's corners; the fill reads only their screen points
+    Face3D face = {};
+    for (int c = 0; c < 3; ++c) face.v[c] = &corners[c];
     for (int32_t chunk = 0; chunk < b.chunk_count; ++chunk) {
-        const Extra3dBand& band =
-            b.cells[static_cast<size_t>(chunk) * static_cast<size_t>(b.band_count) + static_cast<size_t>(k)];
+        const Extra3dBand& band = cell(b, chunk, k);
         const Extra3dLinePiece* line = band.lines.data();
-        const Extra3dSpanPiece* span = band.spans.data();
+        const Extra3dFillPiece* fill = band.fills.data();
         for (const Extra3dBand::Run& run : band.runs) {
-            if (run.spans) {
-                for (uint32_t i = 0; i < run.count; ++i, ++span) {
-                    uint32_t* row = frame + static_cast<size_t>(span->y) * w;
-                    std::fill(row + span->l, row + span->r + 1, span->colour);
+            if (run.fills) {
+                for (uint32_t i = 0; i < run.count; ++i, ++fill) {
+                    for (int c = 0; c < 3; ++c) {
+                        corners[c].sx = fill->x[c];
+                        corners[c].sy = fill->y[c];
+                    }
+                    triangle_fill_rows(frame, edges, &face, fill->colour, first, end);
                 }
             } else {
                 for (uint32_t i = 0; i < run.count; ++i, ++line)
@@ -79,10 +72,10 @@ void extra3d_bands_begin(Extra3dBands& b, int32_t bands, int32_t chunks) {
     b.cells.resize(static_cast<size_t>(b.band_count) * static_cast<size_t>(b.chunk_count));
     for (Extra3dBand& band : b.cells) {
         band.lines.clear();
-        band.spans.clear();
+        band.fills.clear();
         band.runs.clear();
     }
-    b.edges.resize(static_cast<size_t>(b.chunk_count));
+    b.edges.resize(static_cast<size_t>(b.band_count));
     const size_t rows = static_cast<size_t>(edge_table_rows());
     for (EdgeTable& t : b.edges)
         if (t.left.size() != rows) {
@@ -114,9 +107,23 @@ void extra3d_bands_line(Extra3dBands& b, int32_t chunk, int32_t x0, int32_t y0, 
 }
 
 void extra3d_bands_fill(Extra3dBands& b, int32_t chunk, const Face3D* face, const uint8_t* colour) {
-    if (b.width != screen_width || b.height != screen_height) return;
-    SpanSink sink{&b, chunk, pack(colour)};
-    triangle_fill_spans(b.edges[static_cast<size_t>(chunk)], face, keep_span, &sink);
+    if (b.width != screen_width || b.height != screen_height || b.height <= 0) return;
+    Extra3dFillPiece piece;
+    for (int c = 0; c < 3; ++c) {
+        piece.x[c] = face->v[c]->sx;
+        piece.y[c] = face->v[c]->sy;
+    }
+    piece.colour = pack(colour);
+    // A fill reaches only the rows between its corners.
+    const int32_t top = std::max(0, std::min({piece.y[0], piece.y[1], piece.y[2]}));
+    const int32_t bottom = std::min(b.height - 1, std::max({piece.y[0], piece.y[1], piece.y[2]}));
+    if (top > bottom) return;
+    const int32_t k1 = b.row_band[static_cast<size_t>(bottom)];
+    for (int32_t k = b.row_band[static_cast<size_t>(top)]; k <= k1; ++k) {
+        Extra3dBand& band = cell(b, chunk, k);
+        band.fills.push_back(piece);
+        add_run(band, 1);
+    }
 }
 
 void extra3d_bands_record(Extra3dBands& b, int context, const Extra3dPass* passes, int32_t pass_count) {
@@ -139,17 +146,29 @@ void extra3d_bands_record(Extra3dBands& b, int context, const Extra3dPass* passe
         &ctx);
 }
 
-void extra3d_bands_draw(uint32_t* frame, const Extra3dBands& b) {
+void extra3d_bands_draw(uint32_t* frame, Extra3dBands& b) {
     if (!frame || b.width != screen_width || b.height != screen_height) return;
+    // A fill piece costs about three line pieces.
+    b.work.assign(static_cast<size_t>(b.band_count), 0);
+    for (int32_t chunk = 0; chunk < b.chunk_count; ++chunk)
+        for (int32_t k = 0; k < b.band_count; ++k) {
+            const Extra3dBand& band = cell(b, chunk, k);
+            b.work[static_cast<size_t>(k)] += band.lines.size() + 3 * band.fills.size();
+        }
+    b.band_order.resize(static_cast<size_t>(b.band_count));
+    for (int32_t k = 0; k < b.band_count; ++k) b.band_order[static_cast<size_t>(k)] = k;
+    std::stable_sort(b.band_order.begin(), b.band_order.end(), [&b](int32_t p, int32_t q) {
+        return b.work[static_cast<size_t>(p)] > b.work[static_cast<size_t>(q)];
+    });
     struct Ctx {
         uint32_t* frame;
-        const Extra3dBands* b;
+        Extra3dBands* b;
     } ctx{frame, &b};
     mixer_slices(
         b.band_count,
         [](void* c, int32_t piece, int32_t) {
             const Ctx& x = *static_cast<const Ctx*>(c);
-            draw_band(x.frame, *x.b, piece);
+            draw_band(x.frame, *x.b, x.b->band_order[static_cast<size_t>(piece)]);
         },
         &ctx);
 }

@@ -52,8 +52,12 @@ void place_copy(Object3D& object, int p, int32_t t) {
                     static_cast<float>(p * 0.78539816325 + t * 0.1963495408125 / (100 * a + 200)));
 }
 
-// A filler that only notes the faces in the order they come.
-void collect_face(uint32_t*, int s, Face3D* face) { extra3d_bands[s & 3].faces.push_back(face); }
+// A filler that only notes the faces in the order they come, those turned from the camera left
+// out: the swinging head's callbacks draw nothing for them, and the chunks, cut by face count,
+// then carry even work.
+void collect_face(uint32_t*, int s, Face3D* face) {
+    if (!(face->normal->tz < 0)) extra3d_bands[s & 3].faces.push_back(face);
+}
 
 size_t frame_bytes() { return sizeof(uint32_t) * static_cast<size_t>(screen_width) * screen_height; }
 

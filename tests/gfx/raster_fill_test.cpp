@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/log.h"
@@ -103,7 +104,7 @@ TEST(RasterTriangleFill, SameFaceSameContextSamePixelsWhateverCameBefore) {
 }
 
 // The fill that resets and scans only a face's own rows against its plain twin, which does
-// every row, and against its rows handed out as spans: faces drawn one after another into one
+// every row, and against the face filled band by band: faces drawn one after another into one
 // context, so each meets the rows the one before left behind.
 TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
     struct Size {
@@ -126,7 +127,9 @@ TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
         };
         RasterFrame fast(W, H, BACK);
         std::vector<uint32_t> plain(fast.data(), fast.data() + static_cast<size_t>(W) * H);
-        std::vector<uint32_t> spanned = plain;
+        constexpr int32_t band_counts[] = {1, 2, 3, 7, 40};
+        std::vector<uint32_t> banded[std::size(band_counts)];
+        for (std::vector<uint32_t>& b : banded) b = plain;
         EdgeTable own_table;  // of EDGE_ROWS rows, as the contexts' until start-up
         for (const auto& c : corners) {
             TestFace face(c[0], c[1], c[2], c[3], c[4], c[5]);
@@ -136,17 +139,17 @@ TEST(RasterTriangleFill, FaceRowsFormEqualsThePlainTwin) {
             const std::vector<uint32_t> got(fast.data(), fast.data() + plain.size());
             EXPECT_EQ(got, plain) << W << "x" << H << " face " << c[0] << "," << c[1] << " " << c[2] << ","
                                   << c[3] << " " << c[4] << "," << c[5];
-            // The same rows handed out as spans and filled by the caller.
-            struct Sink {
-                std::vector<uint32_t>* pixels;
-                int32_t w;
-                uint32_t word;
-            } sink{&spanned, W, uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2]};
-            triangle_fill_spans(own_table, &face.face, [](void* user, int32_t y, int32_t l, int32_t r) {
-                const Sink& k = *static_cast<const Sink*>(user);
-                std::fill(k.pixels->begin() + int64_t{y} * k.w + l, k.pixels->begin() + int64_t{y} * k.w + r + 1, k.word);
-            }, &sink);
-            EXPECT_EQ(spanned, plain) << W << "x" << H << " spans of face " << c[0] << "," << c[1];
+            // The same face filled band by band, in bands that do not divide the rows evenly
+            // (down to more bands than rows), the band edges landing inside the faces.
+            for (size_t n = 0; n < std::size(band_counts); ++n) {
+                const int32_t bands = band_counts[n];
+                for (int32_t k = 0; k < bands; ++k)
+                    triangle_fill_rows(banded[n].data(), own_table, &face.face,
+                                       uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2], H * k / bands,
+                                       H * (k + 1) / bands);
+                EXPECT_EQ(banded[n], plain) << W << "x" << H << " face " << c[0] << "," << c[1] << " in " << bands
+                                            << " bands";
+            }
         }
         EXPECT_TRUE(fast.guards_intact());
     }
