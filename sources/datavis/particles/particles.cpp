@@ -1,6 +1,7 @@
 // "particles": the module procedure, the pictures, the pages, the emitters and the motion.
 #include "sources/datavis/particles/particles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <cstring>
@@ -183,6 +184,57 @@ void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t sta
     const float phase = static_cast<float>(t) * p.flutter_freq / 1000;
     const float da = static_cast<float>(p.spin_a * std::sin(static_cast<double>(phase)));
     const float db = static_cast<float>(p.spin_b * std::cos(static_cast<double>(phase)));
+    // The angles turn by fixed amounts whatever else moves, so a run of steps takes its sines
+    // first and then moves without a call between the steps (a call clobbers every floating-point register).
+    constexpr int32_t RUN = 32;
+    float vx = p.vx, vy = p.vy, vz = p.vz, ix = p.ix, iy = p.iy, iz = p.iz;
+    float x = p.x, y = p.y, z = p.z, fade = p.gravity_fade;
+    const double push_a = p.push_a, push_b = p.push_b, rate = p.gravity_rate;
+    float a = p.angle_a, b = p.angle_b;
+    for (int32_t done = 0; done < steps; done += RUN) {
+        const int32_t n = std::min(RUN, steps - done);
+        double sa[RUN], ca[RUN], sb[RUN], cb[RUN];
+        for (int32_t k = 0; k < n; ++k) {
+            sa[k] = std::sin(static_cast<double>(a));
+            ca[k] = std::cos(static_cast<double>(a));
+            sb[k] = std::sin(static_cast<double>(b));
+            cb[k] = std::cos(static_cast<double>(b));
+            a += da;
+            b += db;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            vz += iz;
+            const float sx = vx + ix, sy = vy + iy;
+            ix *= 0.9f;
+            iy *= 0.9f;
+            iz *= 0.9f;
+            float nx = static_cast<float>(static_cast<double>(sx) * 0.9997);
+            nx = static_cast<float>(nx + push_a * sa[k]);
+            nx = static_cast<float>(nx + push_b * sb[k]);
+            float ny = static_cast<float>(sy + 0.05 / (1 + static_cast<double>(fade)));
+            ny = static_cast<float>(ny + push_a * ca[k]);
+            ny = static_cast<float>(ny + push_b * cb[k]);
+            vx = nx;
+            vy = ny;
+            fade = static_cast<float>(fade + rate * 0.004);
+            x = static_cast<float>(x + 0.05 * vx);
+            y = static_cast<float>(y + 0.05 * vy);
+            z = static_cast<float>(z + 0.05 * vz);
+        }
+    }
+    p.vx = vx, p.vy = vy, p.vz = vz, p.ix = ix, p.iy = iy, p.iz = iz;
+    p.x = x, p.y = y, p.z = z, p.gravity_fade = fade;
+    p.angle_a = a, p.angle_b = b;
+}
+
+void particles_step_one_plain(ParticlesSet& set, int index, int32_t steps, int32_t start_time) {
+    if (index < 0 || index >= static_cast<int>(set.particle_pool.size())) return;
+    Particle& p = set.particle_pool[size_t(index)];
+    const int32_t t = scene_time(start_time);
+    if (t < p.birth_time || p.at_rest || steps <= 0) return;
+    const float phase = static_cast<float>(t) * p.flutter_freq / 1000;
+    const float da = static_cast<float>(p.spin_a * std::sin(static_cast<double>(phase)));
+    const float db = static_cast<float>(p.spin_b * std::cos(static_cast<double>(phase)));
     for (int32_t k = 0; k < steps; ++k) {
         p.vz += p.iz;
         const float sx = p.vx + p.ix, sy = p.vy + p.iy;
@@ -214,7 +266,8 @@ void particles_step_range(ParticlesSet& set, int first, int end, int32_t steps, 
 
 void particles_step_all_plain(ParticlesSet& set, int32_t steps, int32_t start_time) {
     if (steps <= 0) return;
-    particles_step_range(set, 0, static_cast<int>(set.particle_pool.size()), steps, start_time);
+    for (int i = 0, n = static_cast<int>(set.particle_pool.size()); i < n; ++i)
+        particles_step_one_plain(set, i, steps, start_time);
 }
 
 void particles_step_all(ParticlesSet& set, int32_t steps, int32_t start_time) {

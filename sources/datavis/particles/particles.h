@@ -70,9 +70,17 @@ struct ParticlesCanvas {
 struct ParticleShape {
     float xy[8];           // the quad's corners (a streamer's 64 are in streamer_xy)
     uint8_t fill[2][3];    // red, green, blue in the first and the second layer
-    uint8_t layers;        // bit 0: drawn in the first layer, bit 1: in the second
+    uint8_t layers;        // bit 0: drawn in the first layer, bit 1: in the second; 0 off the canvas too
     int32_t first_row;     // canvas rows the filler may touch; first_row > last_row: none
     int32_t last_row;
+};
+
+// A shape that a frame fills, by its place in depth order: what the bands walk.
+struct ParticleDrawn {
+    int32_t place;         // index into the depth order
+    int32_t first_row;     // canvas rows, as its ParticleShape's
+    int32_t last_row;
+    int32_t layers;        // as its ParticleShape's, never 0
 };
 
 // One slot's scene.
@@ -84,7 +92,10 @@ struct ParticlesSet {
     Picture reveal;                       // this slot's copy of the reveal picture
     std::vector<uint8_t> reveal_pixels;   // its pixels
     std::vector<int32_t> order;           // depth order scratch of the render
+    std::vector<uint64_t> depth_keys;     // 2 * PARTICLES_COUNT, the depth sort's scratch
     std::vector<ParticleShape> shapes;    // PARTICLES_COUNT, by particle: the render's scratch
+    std::vector<ParticleDrawn> drawn;     // PARTICLES_COUNT, the first drawn_count in depth order, the same
+    int32_t drawn_count = 0;
     std::vector<float> streamer_xy;       // 128 floats for each 32nd particle, the same
     std::vector<float> dissolve_xy;       // 8 floats for each dissolve square, the same
 };
@@ -110,7 +121,10 @@ void particles_emit(ParticlesSet& set, int index, float x, float y, float vx, fl
 void particles_setup(ParticlesSet& set, ParticlesState& state, int32_t w, int32_t h);
 
 // ---- motion ----
+// One particle moved by `steps` 1 ms steps at the scene time of time_now; unborn and resting
+// ones stay. Its plain twin takes each step's sines within the step, the same records.
 void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t start_time);
+void particles_step_one_plain(ParticlesSet& set, int index, int32_t steps, int32_t start_time);
 // Every particle, cut into PARTICLES_STEP_PIECES pieces that the render threads share
 // (mixer_slices); the same records as the plain twin, which steps them in order on the calling
 // thread. Core thread, while no render thread draws this set.
@@ -144,10 +158,17 @@ bool particles_polygon_beside(const ParticlesCanvas& canvas, const float* xy, in
 // The reveal ramp at scene time t (meaningful for t > 13000).
 void particles_reveal_ramp(int32_t t, uint8_t table[256]);
 int particle_depth_compare(const Particle& a, const Particle& b);
+// The indices of pool[0..PARTICLES_COUNT) from the greatest depth to the least, equal depths in
+// index order, into order[PARTICLES_COUNT]; keys is scratch of 2 * PARTICLES_COUNT words. A
+// radix sort of the depths' bits.
+void particles_depth_order(const Particle* pool, int32_t* order, uint64_t* keys);
+// Its plain twin: a comparison sort by particle_depth_compare.
+void particles_depth_order_plain(const Particle* pool, int32_t* order);
 // The render shares its work with the idle render threads (mixer_slices): the shapes of the
 // particles in PARTICLES_SHAPE_PIECES pieces (each particle's corners, colours and landings on
-// its own), then the canvas in PARTICLES_ROW_BANDS bands of rows, each filled with every
-// pass and every shape in depth order and halved into its rows of the frame.
+// its own; none for a shape wholly off the canvas), then the canvas in PARTICLES_ROW_BANDS
+// bands of rows, each filled with every pass and every shape in depth order and halved into its
+// rows of the frame.
 constexpr int32_t PARTICLES_SHAPE_PIECES = 24;
 constexpr int32_t PARTICLES_ROW_BANDS = 16;
 // Draws the scene at time_now into frame (w x h). A missing picture or canvas gives a black

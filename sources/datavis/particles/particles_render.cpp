@@ -119,7 +119,9 @@ bool prepare(ParticlesSet& set, int32_t w, int32_t h) {
     try {
         set.canvas.assign(size_t(cw) * ch, 0);
         set.order.resize(PARTICLES_COUNT);
+        set.depth_keys.resize(size_t(2) * PARTICLES_COUNT);
         set.shapes.resize(PARTICLES_COUNT);
+        set.drawn.resize(PARTICLES_COUNT);
         set.streamer_xy.resize(size_t(PARTICLES_COUNT / 32 + 1) * 128);
         set.dissolve_xy.resize(size_t(PARTICLES_DISSOLVE) * 8);
     } catch (...) {
@@ -333,37 +335,94 @@ int particle_depth_compare(const Particle& a, const Particle& b) {
     return 0;
 }
 
-namespace {
-
-// Particle indices from the deepest to the nearest, each depth's in index order.
-void depth_order(ParticlesSet& set) {
-    std::vector<int32_t>& order = set.order;
-    for (int i = 0; i < PARTICLES_COUNT; ++i) order[size_t(i)] = i;
-    const std::vector<Particle>& pool = set.particle_pool;
-    std::sort(order.begin(), order.end(), [&pool](int32_t a, int32_t b) {
-        const int c = particle_depth_compare(pool[size_t(a)], pool[size_t(b)]);
+void particles_depth_order_plain(const Particle* pool, int32_t* order) {
+    for (int i = 0; i < PARTICLES_COUNT; ++i) order[i] = i;
+    std::sort(order, order + PARTICLES_COUNT, [pool](int32_t a, int32_t b) {
+        const int c = particle_depth_compare(pool[a], pool[b]);
         return c != 0 ? c < 0 : a < b;
     });
+}
+
+namespace {
+
+// A depth's key: keys in ascending order are depths in descending order, both zeros one key.
+uint32_t depth_key(float z) {
+    uint32_t bits;
+    std::memcpy(&bits, &z, 4);
+    if (z == 0.0f) bits = 0;
+    const uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
+
+}  // namespace
+
+void particles_depth_order(const Particle* pool, int32_t* order, uint64_t* keys) {
+    // The comparison sort reads two scattered records a comparison, 280,000 comparisons a
+    // frame. Keys with the index below them, sorted a byte at a time stably from index order,
+    // keep equal depths in index order.
+    uint64_t* from = keys;
+    uint64_t* to = keys + PARTICLES_COUNT;
+    uint32_t counts[4][256] = {};
+    for (int i = 0; i < PARTICLES_COUNT; ++i) {
+        const uint32_t key = depth_key(pool[i].z);
+        from[i] = uint64_t{key} << 32 | uint32_t(i);
+        for (int b = 0; b < 4; ++b) ++counts[b][key >> (8 * b) & 255];
+    }
+    for (int b = 0; b < 4; ++b) {
+        const int shift = 32 + 8 * b;
+        uint32_t* count = counts[b];
+        if (count[from[0] >> shift & 255] == uint32_t(PARTICLES_COUNT)) continue;  // one digit for all
+        uint32_t start = 0;
+        for (int d = 0; d < 256; ++d) {
+            const uint32_t n = count[d];
+            count[d] = start;
+            start += n;
+        }
+        for (int i = 0; i < PARTICLES_COUNT; ++i) to[count[from[i] >> shift & 255]++] = from[i];
+        std::swap(from, to);
+    }
+    for (int s = 0; s < PARTICLES_COUNT; ++s) order[s] = static_cast<int32_t>(from[s] & 0xFFFFFFFFu);
+}
+
+namespace {
+
+// What both renders start from: the canvas, the clock, the scene time and the logo's level.
+struct SceneFrame {
+    ParticlesCanvas canvas;
+    int32_t now;         // time_now
+    int32_t t;           // ms of scene time
+    int32_t logo_level;  // 0..255: the logo fades out between 4 and 5 s
+};
+
+// The frame's start, or false with the frame black (logged once a load) when the particles,
+// the canvas, this slot's reveal copy or a picture at the canvas's size is missing.
+bool scene_frame(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h,
+                 SceneFrame* out) {
+    if (!frame || w < 1 || h < 1) return false;
+    if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
+        !set.reveal.pixels) {
+        std::fill_n(frame, size_t(w) * h, 0u);
+        if (!particles_missing_logged.exchange(true))
+            log_line("particles: a picture or the canvas is missing, the scene shows black");
+        return false;
+    }
+    out->canvas = {set.canvas.data(), set.canvas_width, set.canvas_height};
+    out->now = time_now.load();
+    out->t = static_cast<int32_t>(static_cast<uint32_t>(out->now) - static_cast<uint32_t>(state.start_time));
+    out->logo_level = out->t < 4000 ? 255 : std::clamp(255 - 255 * (out->t - 4000) / 1000, 0, 255);
+    return true;
 }
 
 }  // namespace
 
 void particles_render_plain(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h) {
-    if (!frame || w < 1 || h < 1) return;
-    if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
-        !set.reveal.pixels) {
-        std::fill_n(frame, size_t(w) * h, 0u);
-        if (!particles_missing_logged.exchange(true)) {
-            log_line("particles: a picture or the canvas is missing, the scene shows black");
-        }
-        return;
-    }
-    const ParticlesCanvas canvas{set.canvas.data(), set.canvas_width, set.canvas_height};
-    const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(time_now.load()) - static_cast<uint32_t>(state.start_time));
-    const int32_t logo_level = t < 4000 ? 255 : std::clamp(255 - 255 * (t - 4000) / 1000, 0, 255);
+    SceneFrame scene;
+    if (!scene_frame(set, state, frame, w, h, &scene)) return;
+    const ParticlesCanvas& canvas = scene.canvas;
+    const int32_t t = scene.t, logo = scene.logo_level;
     canvas_bands(canvas.height, [&](int32_t first, int32_t end) {
         std::fill(canvas.pixels + int64_t{first} * canvas.width, canvas.pixels + int64_t{end} * canvas.width, WHITE);
-        if (t <= 5000) blit_alpha(canvas, particles_logo, static_cast<uint8_t>(logo_level), first, end);
+        if (t <= 5000) blit_alpha(canvas, particles_logo, static_cast<uint8_t>(logo), first, end);
     });
 
     if (t <= 5000) {
@@ -379,7 +438,7 @@ void particles_render_plain(ParticlesSet& set, const ParticlesState& state, uint
         }
     }
 
-    depth_order(set);
+    particles_depth_order_plain(set.particle_pool.data(), set.order.data());
     const std::vector<int32_t>& order = set.order;
     const std::vector<Particle>& pool = set.particle_pool;
 
@@ -443,6 +502,15 @@ const float* shape_points(const ParticlesSet& set, int i, int32_t* count) {
     return i % 32 == 0 ? set.streamer_xy.data() + size_t(i / 32) * 128 : set.shapes[size_t(i)].xy;
 }
 
+// How far a shape's points may lie from its centre: its rotation keeps lengths but for float
+// rounding, which the margin covers.
+float shape_reach(int i, float size) {
+    const float r = 2 * size;
+    if (i % 32 != 0) return (i % 2 == 1 ? 1.25f : 1.0f) * r * 1.01f + 2;
+    const float length = (0.5f * static_cast<float>(i % 16) + 4) * 31 + 8;  // the ribbon's last point's depth
+    return std::sqrt(r * r + length * length) * 1.01f + 2;
+}
+
 // The shapes of particles [first, end) for the frame at scene time t: what the two layers
 // draw of each, with the landings the plain render counts as it draws the first layer and
 // then the second.
@@ -454,6 +522,15 @@ void make_shapes(ParticlesSet& set, const ParticlesCanvas& canvas, int first, in
         shape.layers = static_cast<uint8_t>((drawn <= 30 ? 1 : 0) | (drawn > 20 ? 2 : 0));
         if (shape.layers == 0) continue;
         const Look l = look_of(p, i, canvas.width);
+        // Most particles fly far off the canvas once they have fallen: such a shape fills
+        // nothing and cannot land (a landing needs every corner on the canvas), so its points,
+        // seven sine and cosine pairs for a quad, are never made.
+        const float reach = shape_reach(i, l.size);
+        if (p.x + reach < 0 || p.x - reach > static_cast<float>(canvas.width) || p.y + reach < 0 ||
+            p.y - reach > static_cast<float>(canvas.height)) {
+            shape.layers = 0;
+            continue;
+        }
         const int32_t count = i % 32 == 0 ? 64 : 4;
         float* xy = i % 32 == 0 ? set.streamer_xy.data() + size_t(i / 32) * 128 : shape.xy;
         if (i % 32 == 0) {
@@ -513,33 +590,37 @@ void draw_band(const BandFrame& f, int32_t first, int32_t end) {
             pic_alpha_from_mask_lut(reveal, mask, f.ramp);
             blit_alpha(canvas, set.reveal, 255, first, end);
         }
-        for (int s = PARTICLES_COUNT - 1; s >= 0; --s) {
-            const int i = set.order[size_t(s)];
-            const ParticleShape& shape = set.shapes[size_t(i)];
-            if (!(shape.layers >> layer & 1) || shape.last_row < first || shape.first_row >= end) continue;
+        for (int32_t n = set.drawn_count - 1; n >= 0; --n) {
+            const ParticleDrawn& d = set.drawn[size_t(n)];
+            if (!(d.layers >> layer & 1) || d.last_row < first || d.first_row >= end) continue;
+            const int i = set.order[size_t(d.place)];
             int32_t count = 0;
             const float* xy = shape_points(set, i, &count);
-            fill_band(f, shape.fill[layer], xy, count, layer == 0 ? 255 : second_layer_level(f.t, s), first, end);
+            fill_band(f, set.shapes[size_t(i)].fill[layer], xy, count,
+                      layer == 0 ? 255 : second_layer_level(f.t, d.place), first, end);
         }
     }
+}
+
+// The shapes that fill anything, in depth order: each band walks this short dense list, not
+// every particle's shape where it lies.
+void list_drawn(ParticlesSet& set) {
+    int32_t n = 0;
+    for (int32_t place = 0; place < PARTICLES_COUNT; ++place) {
+        const ParticleShape& shape = set.shapes[size_t(set.order[size_t(place)])];
+        if (shape.layers != 0 && shape.first_row <= shape.last_row)
+            set.drawn[size_t(n++)] = {place, shape.first_row, shape.last_row, shape.layers};
+    }
+    set.drawn_count = n;
 }
 
 }  // namespace
 
 void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h) {
-    if (!frame || w < 1 || h < 1) return;
-    if (set.particle_pool.size() != PARTICLES_COUNT || !prepare(set, w, h) || !pictures_ready(set) ||
-        !set.reveal.pixels) {
-        std::fill_n(frame, size_t(w) * h, 0u);
-        if (!particles_missing_logged.exchange(true)) {
-            log_line("particles: a picture or the canvas is missing, the scene shows black");
-        }
-        return;
-    }
-    const ParticlesCanvas canvas{set.canvas.data(), set.canvas_width, set.canvas_height};
-    const int32_t now = time_now.load();
-    const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(state.start_time));
-    BandFrame band{&set, canvas, t, t < 4000 ? 255 : std::clamp(255 - 255 * (t - 4000) / 1000, 0, 255), 0, 0, nullptr};
+    SceneFrame scene;
+    if (!scene_frame(set, state, frame, w, h, &scene)) return;
+    const int32_t now = scene.now, t = scene.t;
+    BandFrame band{&set, scene.canvas, t, scene.logo_level, 0, 0, nullptr};
     if (t <= 5000 && t >= 2500) {
         band.progress = static_cast<float>(t - 2500) / 2500;
         band.dissolved = PARTICLES_DISSOLVE * (t - 2500) / 2500;
@@ -561,7 +642,8 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
         const ShapeJob& j = *static_cast<const ShapeJob*>(c);
         const BandFrame& b = *j.band;
         if (piece == 0) {
-            depth_order(*j.set);
+            ParticlesSet& set = *j.set;
+            particles_depth_order(set.particle_pool.data(), set.order.data(), set.depth_keys.data());
             return;
         }
         --piece;
@@ -579,6 +661,7 @@ void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* 
             }
         }
     }, &shapes);
+    list_drawn(set);
 
     struct Bands {
         const BandFrame* band;

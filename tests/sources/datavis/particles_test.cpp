@@ -655,6 +655,105 @@ TEST(ParticlesRender, SharedRenderDrawsAndLandsAsThePlainTwin) {
     EXPECT_EQ(pieces_run, PARTICLES_ROW_BANDS);
 }
 
+// The depth sort by the depths' bits against the comparison sort: ties keep index order, both
+// zeros are one depth, and negative, tiny, huge and infinite depths sort as numbers.
+TEST(ParticlesRender, DepthOrderIsThePlainTwins) {
+    ParticlesWorld world(320, 180);
+    (void)fresh();
+    particles_tick_to(0, particles_state, 1500);  // the first emitter's particles apart, the others at 0
+    const std::vector<Particle> scene = particles_sets[0].particle_pool;
+    const auto bits = [](uint32_t b) {
+        float z;
+        std::memcpy(&z, &b, 4);
+        return z;
+    };
+    const struct {
+        const char* what;
+        float (*z)(int i, float scene_z, float (*bits)(uint32_t));
+    } cases[] = {
+        {"all equal", [](int, float, float (*)(uint32_t)) { return 0.0f; }},
+        {"both zeros", [](int i, float, float (*)(uint32_t)) { return i % 3 == 0 ? -0.0f : 0.0f; }},
+        {"clusters of ties across zero", [](int i, float, float (*)(uint32_t)) { return float(i * 7919 % 13 - 6) * 0.5f; }},
+        {"tiny and subnormal", [](int i, float, float (*b)(uint32_t)) { return b(uint32_t(i % 40)) * (i % 2 ? -1.0f : 1.0f); }},
+        {"huge and infinite",
+         [](int i, float, float (*)(uint32_t)) { return i % 5 == 0 ? (i % 10 ? INFINITY : -INFINITY) : float(i % 7) * 1e37f - 3e38f; }},
+        {"any finite bits", [](int i, float, float (*b)(uint32_t)) {
+             const float z = b(uint32_t(i) * 2654435761u);
+             return std::isfinite(z) ? z : 1.0f;
+         }},
+        {"a played scene", [](int, float z, float (*)(uint32_t)) { return z; }},
+    };
+    std::vector<Particle> pool(PARTICLES_COUNT);
+    std::vector<int32_t> fast(PARTICLES_COUNT), plain(PARTICLES_COUNT);
+    std::vector<uint64_t> keys(2 * PARTICLES_COUNT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < PARTICLES_COUNT; ++i) pool[size_t(i)].z = c.z(i, scene[size_t(i)].z, bits);
+        std::fill(fast.begin(), fast.end(), -1);
+        particles_depth_order(pool.data(), fast.data(), keys.data());
+        particles_depth_order_plain(pool.data(), plain.data());
+        EXPECT_EQ(fast, plain);
+    }
+}
+
+// A few particles at a time around the edges of the canvas, from inside to far outside, the
+// rest far off: quads of both kinds and streamers of every size in both layers, each frame
+// with the shared render and the plain twin, on a picture where every pixel lands. Few at a
+// time, so that no shape hides another's fault.
+TEST(ParticlesRender, ShapesAtTheCanvasEdgesDrawAndLandAsThePlainTwin) {
+    ParticlesWorld world(160, 90);
+    const int32_t cw = 320, ch = 180;
+    for (int32_t i = 0; i < cw * ch; ++i) {
+        const uint32_t v = 0xFF000000u | uint32_t(i * 40503u & 0xFFFFFFu);
+        std::memcpy(particles_hit_picture.pixels + size_t(i) * 4, &v, 4);
+    }
+    time_now = 0;
+    ParticlesState s = fresh(0);
+    (void)fresh(1);
+    std::vector<Particle>& pool = particles_sets[0].particle_pool;
+    uint32_t seed = 12345;
+    const auto uniform = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const auto saved = mixer_slice_runner;
+    mixer_slice_runner = threads_runner;
+    int landed = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < PARTICLES_COUNT; ++i) {
+            Particle& p = pool[size_t(i)];
+            p.at_rest = 0;
+            p.landings_left = 1;
+            // Streamers, few and thin, take part in a quarter of the rounds.
+            if ((i * 2654435761u >> 7) % (i % 32 == 0 ? 4 : 60) != uint32_t(round) % (i % 32 == 0 ? 4 : 60)) {
+                p.x = -5000;
+                continue;
+            }
+            p.z = uniform(-9.5f, 31.0f);
+            // Half of them about as far out as their farthest point can reach in, half farther in.
+            const float r = 2 * std::clamp(p.z + 10, 1.0f, 40.0f);
+            const float reach = i % 32 == 0 ? std::sqrt(r * r + 132 * 132) : i % 2 ? 1.25f * r : r;
+            const float out = i % 4 < 2 ? reach * uniform(0.85f, 1.0f) + uniform(0, 3) : reach * uniform(-0.6f, 0.85f);
+            const float along = uniform(-50, 370);
+            const int edge = static_cast<int>(uniform(0, 4));
+            p.x = edge == 0 ? -out : edge == 1 ? static_cast<float>(cw) + out : along;
+            p.y = edge == 2 ? -out : edge == 3 ? static_cast<float>(ch) + out : along;
+            p.angle_a = uniform(-7, 7);
+            p.angle_b = uniform(-7, 7);
+        }
+        particles_sets[1].particle_pool = pool;
+        time_now = round % 2 ? 14500 : 6000;
+        particles_render(particles_sets[0], s, world.frame(0), 160, 90);
+        particles_render_plain(particles_sets[1], s, world.frame(1), 160, 90);
+        ASSERT_EQ(world.checksum(0), world.checksum(1));
+        ASSERT_TRUE(same_particles(particles_sets[0].particle_pool, particles_sets[1].particle_pool, PARTICLES_COUNT));
+        for (const Particle& p : pool) landed += p.at_rest;
+    }
+    mixer_slice_runner = saved;
+    EXPECT_GT(landed, 50);
+}
+
 class ParticlesPages : public PictureSourceTest {};
 
 TEST_F(ParticlesPages, TwoBoundPagesOfThreeFadersOnTheBlackPage) {
