@@ -64,7 +64,7 @@ constexpr int32_t CHUNKS = 16;  // pieces of the painted order recorded at once
 constexpr int32_t BANDS = 16;   // bands of rows drawn at once
 
 struct Piece {
-    enum Kind : uint8_t { LINE, DOTTED, DISC, RING_AA, RING_ALPHA, SPAN, LAYER };
+    enum Kind : uint8_t { LINE, DOTTED, DISC, RING_AA, RING_ALPHA, FILL, LAYER };
     Kind kind;
     uint8_t opacity;  // LINE
     uint8_t rgb[3];
@@ -77,15 +77,15 @@ struct Piece {
             int32_t cx, cy, r, level;  // level: opacity of a disc, alpha or level of a ring
         } round;
         struct {
-            int32_t y, l, r;
-        } span;
+            int32_t x[3], y[3];  // screen corners
+        } tri;
     };
 };
 
 struct Bands {
     int32_t width = 0, height = 0;
     std::vector<std::vector<Piece>> cells;  // chunk * BANDS + band, each in painted order
-    std::vector<EdgeTable> edges;           // one filler table a chunk
+    std::vector<EdgeTable> edges;           // one filler table a band
     std::vector<int32_t> row_band;          // band of each frame row
 };
 // Per slot: written by the slot's render (its chunks and bands on the render threads it lends).
@@ -100,7 +100,7 @@ void bands_begin(Bands& b) {
     b.height = std::max(screen_height, 0);
     b.cells.resize(size_t{CHUNKS} * BANDS);
     for (std::vector<Piece>& c : b.cells) c.clear();
-    b.edges.resize(CHUNKS);
+    b.edges.resize(BANDS);
     const size_t rows = static_cast<size_t>(edge_table_rows());
     for (EdgeTable& t : b.edges)
         if (t.left.size() != rows) {
@@ -151,16 +151,14 @@ struct Recorder {
         const int64_t reach = std::abs(int64_t{r}) + 2;
         add(p, cy - reach, cy + reach);
     }
+    // A fill reaches only the rows between its corners; each band fills its own rows of it.
     void fill(const Face3D* face, const uint8_t* rgb) const {
-        struct Sink {
-            const Recorder* rec;
-            Piece piece;
-        } sink{this, of(Piece::SPAN, rgb)};
-        triangle_fill_spans(b->edges[size_t(chunk)], face, [](void* user, int32_t y, int32_t l, int32_t r) {
-            Sink& k = *static_cast<Sink*>(user);
-            k.piece.span = {y, l, r};
-            k.rec->add(k.piece, y, y);
-        }, &sink);
+        Piece p = of(Piece::FILL, rgb);
+        for (int c = 0; c < 3; ++c) {
+            p.tri.x[c] = face->v[c]->sx;
+            p.tri.y[c] = face->v[c]->sy;
+        }
+        add(p, std::min({p.tri.y[0], p.tri.y[1], p.tri.y[2]}), std::max({p.tri.y[0], p.tri.y[1], p.tri.y[2]}));
     }
     void layer() const {
         const uint8_t none[3] = {0, 0, 0};
@@ -168,11 +166,14 @@ struct Recorder {
     }
 };
 
-void draw_band(uint32_t* frame, const Bands& b, int32_t k) {
+void draw_band(uint32_t* frame, Bands& b, int32_t k) {
     const int32_t first = band_first_row(b, k), end = band_first_row(b, k + 1);
     if (first >= end) return;
     const size_t w = static_cast<size_t>(b.width);
     std::memset(frame + size_t(first) * w, 0, size_t(end - first) * w * sizeof(uint32_t));
+    Vertex3D corners[3] = {};  // a fill's corners; the filler reads only their screen points
+    Face3D face = {};
+    for (int c = 0; c < 3; ++c) face.v[c] = &corners[c];
     for (int32_t chunk = 0; chunk < CHUNKS; ++chunk)
         for (const Piece& p : b.cells[size_t(chunk) * BANDS + size_t(k)]) {
             switch (p.kind) {
@@ -189,11 +190,13 @@ void draw_band(uint32_t* frame, const Bands& b, int32_t k) {
                 case Piece::RING_ALPHA:
                     gfx_ring_alpha_rows(frame, p.round.cx, p.round.cy, p.round.r, p.rgb, p.round.level, first, end);
                     break;
-                case Piece::SPAN: {
-                    uint32_t* row = frame + size_t(p.span.y) * w;
-                    std::fill(row + p.span.l, row + p.span.r + 1, packed(p.rgb));
+                case Piece::FILL:
+                    for (int c = 0; c < 3; ++c) {
+                        corners[c].sx = p.tri.x[c];
+                        corners[c].sy = p.tri.y[c];
+                    }
+                    triangle_fill_rows(frame, b.edges[size_t(k)], &face, packed(p.rgb), first, end);
                     break;
-                }
                 case Piece::LAYER:
                     if (channel_buffers[5]) gfx_frame_xfade_add2_rows(frame, channel_buffers[5], 128, first, end);
                     break;
@@ -563,7 +566,7 @@ void paint_banded(const Painter& painter, const DepthEntry* list, int first, int
         &ctx);
     struct Draw {
         uint32_t* frame;
-        const Bands* b;
+        Bands* b;
     } draw{frame, &b};
     mixer_slices(
         BANDS,
