@@ -219,6 +219,7 @@ void PageBuilder::add(const PageXyPad& row) {
     d.shown_x = d.shown_y = -1;
     d.help = row.help;
     d.background = row.background;
+    d.countdown = row.countdown;
     r_->pads.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->pads.back());
 }
@@ -235,6 +236,7 @@ void PageBuilder::add(const PageColourHelp& row) {
     d.blue = row.blue;
     d.shown = -1;
     d.help = row.help;
+    d.countdown = row.countdown;
     r_->colours.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->colours.back());
 }
@@ -257,6 +259,22 @@ void PageBuilder::add(const PageGetFader& row) {
 void PageBuilder::add(const PageFloat& row) {
     r_->floats.push_back(GuiFloatDesc{row.label, row.min, row.max, row.step, row.value, -1.0f, row.help, 0, 0});
     gui_window_add(page_, row.x, row.y, &r_->floats.back());
+}
+
+void PageBuilder::add(const PagePictureHelp& row) {
+    r_->pictures.push_back(GuiPictureDesc{row.picture, row.help, row.input, nullptr, row.countdown});
+    gui_window_add(page_, row.x, row.y, &r_->pictures.back());
+    if (row.record) *row.record = &r_->pictures.back();
+}
+
+void PageBuilder::add(const PageChoiceItems& row) {
+    GuiItems<GuiChoiceDesc, GuiTextItem, 4> c{};
+    assert(row.items.size() <= 4 && "a choice holds at most four entries");
+    const size_t n = std::min<size_t>(row.items.size(), 4);
+    c.head = GuiChoiceDesc{static_cast<int32_t>(n), -1, row.getter, row.setter};
+    std::copy_n(row.items.begin(), n, c.items);
+    r_->choices.push_back(c);
+    gui_window_add(page_, row.x, row.y, &r_->choices.back().head);
 }
 
 void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview) {

@@ -217,6 +217,7 @@ struct PageXyPad {
     int32_t x_reset = 0, y_reset = 0;
     const char* help = nullptr;
     void (*background)(GuiXyPadDesc*) = nullptr;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
 };
 // A number read and written through a getter and a setter.
 struct PageGetValue {
@@ -232,6 +233,7 @@ struct PageColourHelp {
     int32_t x, y;
     int32_t *red, *green, *blue;
     const char* help;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
 };
 // A vertical fader `width` x 8 cells over a value read and written through a getter and a setter.
 struct PageGetFader {
@@ -251,11 +253,28 @@ struct PageFloat {
     float min, max, step;
     const char* help = nullptr;
 };
+// A picture with a help text; `record` as a PagePicture's.
+struct PagePictureHelp {
+    int32_t x, y;
+    Picture* picture;
+    GuiPictureDesc** record;
+    void (*input)(GuiPictureDesc*);
+    const char* help;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
+};
+// A choice over up to four entries of their own texts and help, read and written through a
+// getter and a setter. The items must outlive the page.
+struct PageChoiceItems {
+    int32_t x, y;
+    GuiGetter getter;
+    GuiSetter setter;
+    std::span<const GuiTextItem> items;
+};
 // One row of a page's table: its kind is its type, so a row of the wrong kind does not compile.
 using PageWidget = std::variant<PageFader, PageSlider, PageValue, PageToggle, PagePair, PageTriple, PageButton,
                                 PagePicture, PageMessage, PageKnob, PagePad, PageChoice, PageColour, PageText,
                                 PageButtonRow, PageSpinner, PageToggleTexts, PageXyPad, PageGetValue,
-                                PageColourHelp, PageGetFader, PageFloat>;
+                                PageColourHelp, PageGetFader, PageFloat, PagePictureHelp, PageChoiceItems>;
 
 // Builds pages from their tables. One builder per page owns that page's descriptors, so two
 // pages built from the same rows keep separate records.
@@ -289,6 +308,8 @@ private:
     void add(const PageColourHelp& row);
     void add(const PageGetFader& row);
     void add(const PageFloat& row);
+    void add(const PagePictureHelp& row);
+    void add(const PageChoiceItems& row);
 
     // The page's descriptor records. They live as long as the program, as static records do:
     // the windows' widgets point at them to the end, past static destruction.

@@ -24,6 +24,8 @@ void press(int32_t index) { pressed = index; }
 
 const GuiPlacedItem buttons[] = {{0, 0, "a", "ha"}, {6, 0, "b", "hb"}, {0, 2, "c", nullptr}};
 const GuiTextItem steps[] = {{"x-", ""}, {"x+", "h"}};
+Picture picture;
+GuiPictureDesc* shown[2];
 
 TEST(PageBuilderRows, TwoBoundPagesFromOneTableKeepSeparateRecordsOfWhatTheRowsGave) {
     const PageWidget rows[] = {
@@ -36,10 +38,16 @@ TEST(PageBuilderRows, TwoBoundPagesFromOneTableKeepSeparateRecordsOfWhatTheRowsG
         PageColourHelp{13, 13, &colour[2], &colour[1], &colour[0], "col"},
         PageGetFader{15, 15, 2, "gf", get_level, set_level, 0, 255, ""},
         PageFloat{17, 17, "f", &gain, 0.1f, 320.0f, 0.5f, "fl"},
+        PageChoiceItems{19, 19, get_level, set_level, steps},
     };
     GuiWindow pages[2];
     static PageBuilder builders[2];  // a builder's records live to the end, as a page's do
-    for (int p = 0; p < 2; ++p) builders[p].build(pages[p], "ROWS", rows, true);
+    for (int p = 0; p < 2; ++p) {
+        // A picture row whose record each page's refresh would point elsewhere.
+        std::vector<PageWidget> table(std::begin(rows), std::end(rows));
+        table.push_back(PagePictureHelp{21, 21, &picture, &shown[p], nullptr, "pic"});
+        builders[p].build(pages[p], "ROWS", table, true);
+    }
 
     std::vector<GuiWidget*> widgets[2];
     for (int p = 0; p < 2; ++p) {
@@ -47,12 +55,13 @@ TEST(PageBuilderRows, TwoBoundPagesFromOneTableKeepSeparateRecordsOfWhatTheRowsG
         EXPECT_TRUE(pages[p].bound);
         for (GuiWidget* w = pages[p].widgets->next; w; w = w->next) widgets[p].push_back(w);
     }
-    ASSERT_EQ(widgets[0].size(), std::size(rows));
-    ASSERT_EQ(widgets[1].size(), std::size(rows));
+    ASSERT_EQ(widgets[0].size(), std::size(rows) + 1);
+    ASSERT_EQ(widgets[1].size(), std::size(rows) + 1);
     const int32_t types[] = {GUI_WIDGET_TEXT_FN, GUI_WIDGET_BUTTON_ROW, GUI_WIDGET_SPINNER,
                              GUI_WIDGET_TOGGLE,  GUI_WIDGET_XY_PAD,     GUI_WIDGET_GET_INT,
-                             GUI_WIDGET_COLOUR,  GUI_WIDGET_GET_FADER,  GUI_WIDGET_FLOAT};
-    for (size_t i = 0; i < std::size(rows); ++i) {
+                             GUI_WIDGET_COLOUR,  GUI_WIDGET_GET_FADER,  GUI_WIDGET_FLOAT,
+                             GUI_WIDGET_CHOICE,  GUI_WIDGET_PICTURE};
+    for (size_t i = 0; i < std::size(types); ++i) {
         SCOPED_TRACE(i);
         for (int p = 0; p < 2; ++p) {
             EXPECT_EQ(widgets[p][i]->type, types[i]);
@@ -119,6 +128,14 @@ TEST(PageBuilderRows, TwoBoundPagesFromOneTableKeepSeparateRecordsOfWhatTheRowsG
         EXPECT_EQ(value->value, &gain);
         EXPECT_EQ(value->step, 0.5f);
         EXPECT_STREQ(value->help, "fl");
+
+        auto* choice = static_cast<GuiChoiceDesc*>(w[9]->descriptor);
+        EXPECT_EQ(choice->count, 2);
+        EXPECT_EQ(choice->getter, get_level);
+        EXPECT_STREQ(gui_items_of<GuiTextItem>(choice)[1].help, "h");
+
+        EXPECT_EQ(shown[p], w[10]->descriptor) << "the record is this page's own picture";
+        EXPECT_STREQ(shown[p]->help, "pic");
     }
     for (GuiWindow& page : pages) page_reset(page);
 }
