@@ -1,5 +1,7 @@
 #include "sources/page_builder.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "core/engine.h"
@@ -166,6 +168,111 @@ void PageBuilder::add(const PageChoice& row) {
     GuiItems<GuiChoiceDesc, GuiTextItem, 4> c{};
     c.head = GuiChoiceDesc{row.count < 4 ? row.count : 4, -1, row.getter, row.setter};
     for (int32_t i = 0; i < c.head.count; ++i) c.items[i] = GuiTextItem{row.texts[i], nullptr};
+    r_->choices.push_back(c);
+    gui_window_add(page_, row.x, row.y, &r_->choices.back().head);
+}
+
+void PageBuilder::add(const PageText& row) {
+    GuiTextFnDesc d{};
+    d.text_fn = row.text;
+    r_->text_lines.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->text_lines.back());
+}
+
+void PageBuilder::add(const PageButtonRow& row) {
+    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 8> d{};
+    assert(row.items.size() <= 8 && "a row holds at most eight items");
+    const size_t n = std::min<size_t>(row.items.size(), 8);
+    d.head = GuiButtonRowDesc{static_cast<int32_t>(n), row.callback};
+    std::copy_n(row.items.begin(), n, d.items);
+    r_->button_rows.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->button_rows.back().head);
+}
+
+void PageBuilder::add(const PageSpinner& row) {
+    GuiItems<GuiSpinnerDesc, GuiTextItem, 8> d{};
+    assert(row.items.size() <= 8 && "a row holds at most eight items");
+    const size_t n = std::min<size_t>(row.items.size(), 8);
+    d.head = GuiSpinnerDesc{static_cast<int32_t>(n), row.index, -1};
+    std::copy_n(row.items.begin(), n, d.items);
+    r_->spinners.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->spinners.back().head);
+}
+
+void PageBuilder::add(const PageToggleTexts& row) {
+    r_->toggles.push_back(GuiToggleDesc{row.flag, -1, row.off, row.help, row.on, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->toggles.back());
+}
+
+void PageBuilder::add(const PageXyPad& row) {
+    GuiXyPadDesc d{};
+    d.width = row.width;
+    d.height = row.height;
+    d.x_min = row.x_min;
+    d.x_max = row.x_max;
+    d.y_min = row.y_min;
+    d.y_max = row.y_max;
+    d.x_reset = row.x_reset;
+    d.y_reset = row.y_reset;
+    d.x_value = row.x_value;
+    d.y_value = row.y_value;
+    d.shown_x = d.shown_y = -1;
+    d.help = row.help;
+    d.background = row.background;
+    d.countdown = row.countdown;
+    r_->pads.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->pads.back());
+}
+
+void PageBuilder::add(const PageGetValue& row) {
+    r_->get_values.push_back(GuiGetIntDesc{row.label, row.min, row.max, row.getter, row.setter, -1, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->get_values.back());
+}
+
+void PageBuilder::add(const PageColourHelp& row) {
+    GuiColourDesc d{};
+    d.red = row.red;
+    d.green = row.green;
+    d.blue = row.blue;
+    d.shown = -1;
+    d.help = row.help;
+    d.countdown = row.countdown;
+    r_->colours.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->colours.back());
+}
+
+void PageBuilder::add(const PageGetFader& row) {
+    GuiGetFaderDesc d{};
+    d.label = row.label;
+    d.width = row.width;
+    d.height = 8;
+    d.min = row.min;
+    d.max = row.max;
+    d.getter = row.getter;
+    d.setter = row.setter;
+    d.shown = -1;
+    d.help = row.help;
+    r_->get_faders.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->get_faders.back());
+}
+
+void PageBuilder::add(const PageFloat& row) {
+    r_->floats.push_back(GuiFloatDesc{row.label, row.min, row.max, row.step, row.value, -1.0f, row.help, 0, 0});
+    gui_window_add(page_, row.x, row.y, &r_->floats.back());
+}
+
+void PageBuilder::add(const PagePictureHelp& row) {
+    r_->pictures.push_back(GuiPictureDesc{row.picture, row.help, row.input, nullptr, row.countdown});
+    gui_window_add(page_, row.x, row.y, &r_->pictures.back());
+    if (row.record) *row.record = &r_->pictures.back();
+}
+
+void PageBuilder::add(const PageChoiceItems& row) {
+    GuiItems<GuiChoiceDesc, GuiTextItem, 4> c{};
+    assert(row.items.size() <= 4 && "a choice holds at most four entries");
+    const size_t n = std::min<size_t>(row.items.size(), 4);
+    c.head = GuiChoiceDesc{static_cast<int32_t>(n), -1, row.getter, row.setter};
+    std::copy_n(row.items.begin(), n, c.items);
     r_->choices.push_back(c);
     gui_window_add(page_, row.x, row.y, &r_->choices.back().head);
 }

@@ -183,9 +183,98 @@ struct PageColour {
     int32_t x, y;
     int32_t *red, *green, *blue;
 };
+// A line of text that `text` gives again on every refresh.
+struct PageText {
+    int32_t x, y;
+    const char* (*text)(int32_t user, uint8_t* force);
+};
+// Up to eight buttons, each at its item's cell from (x, y); the callback gets the pressed
+// one's index. The items must outlive the page.
+struct PageButtonRow {
+    int32_t x, y;
+    GuiIndexCallback callback;
+    std::span<const GuiPlacedItem> items;
+};
+// A spinner over up to eight entries, stepping `index`. The items must outlive the page.
+struct PageSpinner {
+    int32_t x, y;
+    uint8_t* index;
+    std::span<const GuiTextItem> items;
+};
+// A toggle whose two texts are given whole, for a page whose marks are not the usual pair.
+struct PageToggleTexts {
+    int32_t x, y;
+    uint8_t* flag;
+    const char *off, *on;
+    const char* help = nullptr;
+};
+// A pad of any size whose right click puts it back at (x_reset, y_reset).
+struct PageXyPad {
+    int32_t x, y;
+    int32_t width, height;  // pixels
+    int32_t *x_value, *y_value;
+    int32_t x_min, x_max, y_min, y_max;
+    int32_t x_reset = 0, y_reset = 0;
+    const char* help = nullptr;
+    void (*background)(GuiXyPadDesc*) = nullptr;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
+};
+// A number read and written through a getter and a setter.
+struct PageGetValue {
+    int32_t x, y;
+    const char* label;
+    GuiGetter getter;
+    GuiSetter setter;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+// A colour with a help text.
+struct PageColourHelp {
+    int32_t x, y;
+    int32_t *red, *green, *blue;
+    const char* help;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
+};
+// A vertical fader `width` x 8 cells over a value read and written through a getter and a setter.
+struct PageGetFader {
+    int32_t x, y;
+    uint8_t width;
+    const char* label;
+    GuiGetter getter;
+    GuiSetter setter;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+// A number with a fraction, stepped by `step`.
+struct PageFloat {
+    int32_t x, y;
+    const char* label;
+    float* value;
+    float min, max, step;
+    const char* help = nullptr;
+};
+// A picture with a help text; `record` as a PagePicture's.
+struct PagePictureHelp {
+    int32_t x, y;
+    Picture* picture;
+    GuiPictureDesc** record;
+    void (*input)(GuiPictureDesc*);
+    const char* help;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
+};
+// A choice over up to four entries of their own texts and help, read and written through a
+// getter and a setter. The items must outlive the page.
+struct PageChoiceItems {
+    int32_t x, y;
+    GuiGetter getter;
+    GuiSetter setter;
+    std::span<const GuiTextItem> items;
+};
 // One row of a page's table: its kind is its type, so a row of the wrong kind does not compile.
 using PageWidget = std::variant<PageFader, PageSlider, PageValue, PageToggle, PagePair, PageTriple, PageButton,
-                                PagePicture, PageMessage, PageKnob, PagePad, PageChoice, PageColour>;
+                                PagePicture, PageMessage, PageKnob, PagePad, PageChoice, PageColour, PageText,
+                                PageButtonRow, PageSpinner, PageToggleTexts, PageXyPad, PageGetValue,
+                                PageColourHelp, PageGetFader, PageFloat, PagePictureHelp, PageChoiceItems>;
 
 // Builds pages from their tables. One builder per page owns that page's descriptors, so two
 // pages built from the same rows keep separate records.
@@ -210,6 +299,17 @@ private:
     void add(const PagePad& row);
     void add(const PageChoice& row);
     void add(const PageColour& row);
+    void add(const PageText& row);
+    void add(const PageButtonRow& row);
+    void add(const PageSpinner& row);
+    void add(const PageToggleTexts& row);
+    void add(const PageXyPad& row);
+    void add(const PageGetValue& row);
+    void add(const PageColourHelp& row);
+    void add(const PageGetFader& row);
+    void add(const PageFloat& row);
+    void add(const PagePictureHelp& row);
+    void add(const PageChoiceItems& row);
 
     // The page's descriptor records. They live as long as the program, as static records do:
     // the windows' widgets point at them to the end, past static destruction.
@@ -228,6 +328,12 @@ private:
         std::deque<GuiColourDesc> colours;
         std::deque<GuiItems<GuiChoiceDesc, GuiTextItem, 4>> choices;
         std::deque<std::string> texts;
+        std::deque<GuiTextFnDesc> text_lines;
+        std::deque<GuiItems<GuiButtonRowDesc, GuiPlacedItem, 8>> button_rows;
+        std::deque<GuiItems<GuiSpinnerDesc, GuiTextItem, 8>> spinners;
+        std::deque<GuiGetIntDesc> get_values;
+        std::deque<GuiGetFaderDesc> get_faders;
+        std::deque<GuiFloatDesc> floats;
     };
     GuiWindow* page_ = nullptr;
     Records* r_ = nullptr;

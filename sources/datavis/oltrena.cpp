@@ -14,7 +14,6 @@
 #include "gfx/frame_ops.h"
 #include "platform/crt_rand.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 Picture oltrena_pictures[OLTRENA_LAYERS];
 OltrenaStar oltrena_stars[OLTRENA_STARS];
@@ -34,23 +33,14 @@ constexpr int32_t HOLD_START = 2000;
 // Toward zero; the moon rises without end, so its position is held where a cast stays defined.
 int32_t trunc_held(float v) { return static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)); }
 
-GuiCanvasDesc panel_frame;
-GuiXyPadDesc view_pad;
+PageBuilder oltrena_builder;
 
 void build_panel(ModuleCall& call) {
-    page_reset(oltrena_panel);
-    gui_window_init(&oltrena_panel, "BLACK", 0, 0, 0, 0);
-    panel_frame = panel_frame_descriptor();
-    gui_window_add(&oltrena_panel, 0, 0, &panel_frame);
-    view_pad = GuiXyPadDesc{};
-    view_pad.width = view_pad.height = 65;
-    view_pad.x_min = 0, view_pad.x_max = 640, view_pad.y_min = 0, view_pad.y_max = 360;
-    view_pad.x_value = &oltrena_state.view_offset_x;
-    view_pad.y_value = &oltrena_state.view_offset_y;
-    view_pad.shown_x = view_pad.shown_y = -1;
-    view_pad.help = "^HELP^";
-    gui_window_add(&oltrena_panel, 1, 0, &view_pad);
-    gui_window_prepare(&oltrena_panel);
+    OltrenaState& s = oltrena_state;
+    const PageWidget rows[] = {
+        PageXyPad{1, 0, 65, 65, &s.view_offset_x, &s.view_offset_y, 0, 640, 0, 360, 0, 0, "^HELP^"},
+    };
+    oltrena_builder.build(oltrena_panel, "BLACK", rows, false);
     call.gui_page = &oltrena_panel;
 }
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 PoemvizState poemviz_state;
@@ -205,7 +205,6 @@ const Fader faders[] = {
     {11, 21, 2, "sc", &S::line_scale, -256, 128},    {19, 21, 2, "n", &S::line_n, 0, 255},
     {31, 21, 2, "p2", &S::param2, 0, 255},
 };
-constexpr int FADERS = static_cast<int>(std::size(faders));
 
 struct Toggle {
     uint8_t x, y;
@@ -222,7 +221,6 @@ const Toggle toggles[] = {
     {1, 21, TOGGLE("line"), &S::line},       {23, 21, TOGGLE("ga"), &S::line_alfa_glob},
 };
 #undef TOGGLE
-constexpr int TOGGLES = static_cast<int>(std::size(toggles));
 
 struct Button {
     uint8_t x, y;
@@ -234,63 +232,27 @@ const Button buttons[] = {
     {14, 19, "#09#~175~r~134~", reset_scales}, {20, 19, "#09#~175~r~134~shf", stop_shift},
     {43, 21, "#09#~175~r~134~col", pick_colours},
 };
-constexpr int BUTTONS = static_cast<int>(std::size(buttons));
 
 const char* title_line(int32_t, uint8_t*) { return poemviz_title_text(); }
 
-// One page's descriptors; the bound page keeps pointers into them.
-struct PageRecords {
-    GuiCanvasDesc frame;
-    GuiFaderDesc faders[FADERS];
-    GuiToggleDesc toggles[TOGGLES];
-    GuiButtonDesc buttons[BUTTONS];
-    GuiTextFnDesc title;
-    GuiIntDesc index;
-    GuiItems<GuiSpinnerDesc, GuiTextItem, 3> grad;
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 4> layouts;
-};
-PageRecords records[2];
+const GuiTextItem grad_items[] = {{"#00#zet", "^HELP^"}, {"#00#hor", "^HELP^"}, {"#00#ver", "^HELP^"}};
+const GuiPlacedItem layout_items[] = {
+    {0, 0, "#09#1", "^HELP^"}, {2, 0, "#09#2", "^HELP^"}, {4, 0, "#09#3", "^HELP^"}, {6, 0, "#09#4", "^HELP^"}};
+PageBuilder page_builders[2];
 }  // namespace
 
 void poemviz_page_build(int index) {
-    GuiWindow& page = poemviz_pages[index & 1];
-    PageRecords& r = records[index & 1];
     S& s = poemviz_state;
-    page_reset(page);
-    gui_window_init(&page, "POEMVIZ", 0, 0, 0, 0);
-    r.frame = panel_frame_descriptor();
-    gui_window_add(&page, 0, 0, &r.frame);
-    for (int i = 0; i < FADERS; ++i) {
-        const Fader& f = faders[i];
-        r.faders[i] = page_fader(f.label, f.w, f.low, f.high, &(s.*f.field), "^HELP^");
-        gui_window_add(&page, f.x, f.y, &r.faders[i]);
-    }
-    r.title = GuiTextFnDesc{};
-    r.title.text_fn = title_line;
-    gui_window_add(&page, 1, 9, &r.title);
-    r.index = GuiIntDesc{"~181~text", -1, poem_count.load() - 1, &s.poem, -1, "^HELP^", -1};
-    gui_window_add(&page, 22, 9, &r.index);
-    for (int i = 0; i < TOGGLES; ++i) {
-        const Toggle& t = toggles[i];
-        r.toggles[i] = GuiToggleDesc{&(s.*t.flag), -1, t.off, "^HELP^", t.on, "^HELP^"};
-        gui_window_add(&page, t.x, t.y, &r.toggles[i]);
-    }
-    r.grad.head = GuiSpinnerDesc{3, &s.grad_type, -1};
-    r.grad.items[0] = {"#00#zet", "^HELP^"};
-    r.grad.items[1] = {"#00#hor", "^HELP^"};
-    r.grad.items[2] = {"#00#ver", "^HELP^"};
-    gui_window_add(&page, 28, 17, &r.grad);
-    for (int i = 0; i < BUTTONS; ++i) {
-        const Button& b = buttons[i];
-        r.buttons[i] = GuiButtonDesc{b.label, b.callback, "^HELP^"};
-        gui_window_add(&page, b.x, b.y, &r.buttons[i]);
-    }
-    r.layouts.head = GuiButtonRowDesc{4, layout_button};
-    const char* labels[4] = {"#09#1", "#09#2", "#09#3", "#09#4"};
-    for (int i = 0; i < 4; ++i) r.layouts.items[i] = GuiPlacedItem{2 * i, 0, labels[i], "^HELP^"};
-    gui_window_add(&page, 38, 20, &r.layouts);
-    gui_window_prepare(&page);
-    gui_window_bind(&page);
+    std::vector<PageWidget> rows;
+    for (const Fader& f : faders)
+        rows.push_back(PageFader{f.x, f.y, f.w, f.label, &(s.*f.field), f.low, f.high, 8, "^HELP^"});
+    rows.push_back(PageText{1, 9, title_line});
+    rows.push_back(PageValue{22, 9, "~181~text", &s.poem, -1, poem_count.load() - 1, "^HELP^"});
+    for (const Toggle& t : toggles) rows.push_back(PageToggleTexts{t.x, t.y, &(s.*t.flag), t.off, t.on, "^HELP^"});
+    rows.push_back(PageSpinner{28, 17, &s.grad_type, grad_items});
+    for (const Button& b : buttons) rows.push_back(PageButton{b.x, b.y, b.label, b.callback, "^HELP^"});
+    rows.push_back(PageButtonRow{38, 20, layout_button, layout_items});
+    page_builders[index & 1].build(poemviz_pages[index & 1], "POEMVIZ", rows, true);
 }
 
 int poemviz_source(int message, ModuleCall* call) {

@@ -11,7 +11,6 @@
 #include "core/timing.h"
 #include "sources/jscode/jscode_editor.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 JscodeState jscode_block;
@@ -215,122 +214,45 @@ void jscode_input(ModuleCall& call) {
 }
 
 namespace {
-// One page's descriptors; the bound page keeps pointers into them.
-struct PageRecords {
-    GuiCanvasDesc frame;
-    GuiMsgFnDesc refresh;
-    GuiPictureDesc fft;
-    GuiFaderDesc faders[6];
-    GuiToggleDesc toggles[7];
-    GuiIntDesc values[4];
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 4> buttons;
-    GuiTextFnDesc label;
-    GuiItems<GuiChoiceDesc, GuiTextItem, 2> replay;
-    GuiColourDesc colours[3];
-    GuiXyPadDesc pad;
-};
-PageRecords records[2];
-
 constexpr const char* HELP = "^HELP^";
 
-GuiFaderDesc fader(const char* label, int32_t min, int32_t max, int32_t* value, uint8_t layout) {
-    GuiFaderDesc d = page_fader(label, 3, min, max, value, "");
-    d.layout = layout;
-    return d;
-}
-
-GuiToggleDesc toggle(uint8_t* flag, const char* off, const char* on) { return {flag, -1, off, HELP, on, HELP}; }
+const GuiPlacedItem file_buttons[] = {{0, 0, "~175~save~134~", HELP},
+                                      {7, 0, "~175~save all~134~", HELP},
+                                      {20, 0, "~175~load~134~", HELP},
+                                      {28, 0, "MX", HELP}};
+const GuiTextItem replay_items[] = {{"replay~166~#05#~160~~161~", HELP}, {"replay~166~#01#~162~~163~", HELP}};
+PageBuilder page_builders[2];
 
 void build_page(int index) {
-    GuiWindow& page = jscode_page[index];
-    PageRecords& r = records[index];
     JscodeState& s = jscode_block;
-    page_reset(page);
-    gui_window_init(&page, "JSCODE", 0, 0, 0, 0);
-    r.frame = panel_frame_descriptor();
-    gui_window_add(&page, 0, 0, &r.frame);
-    r.refresh = GuiMsgFnDesc{2, jscode_fft_graph};
-    gui_window_add(&page, 0, 0, &r.refresh);
-    r.fft = GuiPictureDesc{&fft_pictures[0], HELP, jscode_fft_pick, nullptr, -1};
-    gui_window_add(&page, 24, 3, &r.fft);
-    jscode_fft_widgets[index] = &r.fft;
-    struct F {
-        int32_t x, y;
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
-        uint8_t layout;
+    const PageWidget rows[] = {
+        PageMessage{0, 0, 2, jscode_fft_graph},
+        PagePictureHelp{24, 3, &fft_pictures[0], &jscode_fft_widgets[index], jscode_fft_pick, HELP, -1},
+        PageFader{41, 3, 3, "mul", &s.fft_mul, 1024, 131072, 8, ""},
+        PageFader{45, 3, 3, "b", &s.fft_blur, 0, 1023, 8, ""},
+        PageFader{1, 3, 3, " 1", &s.slider1, 0, 1024, 8, ""},
+        PageFader{5, 3, 3, " 2", &s.slider2, 0, 1024, 8, ""},
+        PageFader{9, 3, 3, " 3", &s.slider3, 0, 1024, 8, ""},
+        PageToggle{13, 3, "btn 1", &s.button1, HELP},
+        PageToggle{13, 5, "btn 2", &s.button2, HELP},
+        PageToggle{13, 7, "btn 3", &s.button3, HELP},
+        PageValue{13, 9, " val1", &s.value1, 0, 999, "^DESC^"},
+        PageValue{13, 11, " val2", &s.value2, 0, 999, "^DESC^"},
+        PageValue{1, 0, " slot", &s.slot, 0, JSCODE_SCRIPT_COUNT - 1, "^DESC^"},
+        PageButtonRow{16, 0, jscode_page_buttons, file_buttons},
+        PageText{1, 1, jscode_script_label},
+        PageToggle{1, 13, "record", &s.record, HELP},
+        PageChoiceItems{1, 15, jscode_replay_get, jscode_replay_set, replay_items},
+        PageValue{11, 13, " samples", &s.samples, 0, JSCODE_TRACK_POINTS, "^DESC"},
+        PageToggle{11, 15, "realtime", &s.realtime, HELP},
+        PageColourHelp{1, 17, &s.col1[2], &s.col1[1], &s.col1[0], HELP, -1},
+        PageColourHelp{7, 17, &s.col2[2], &s.col2[1], &s.col2[0], HELP, -1},
+        PageToggle{32, 15, "tfx", &s.tfx, HELP},
+        PageColourHelp{32, 17, &s.editor_colour[2], &s.editor_colour[1], &s.editor_colour[0], HELP, -1},
+        PageXyPad{39, 15, 56, 56, &s.editor_x, &s.editor_y, 0, 2048, 0, 2048, 0, 0, HELP, nullptr, -1},
+        PageSlider{30, 14, 3, "tsh", &s.time_shift, 0, 1024, ""},
     };
-    const F faders[6] = {{41, 3, "mul", &s.fft_mul, 1024, 131072, 0}, {45, 3, "b", &s.fft_blur, 0, 1023, 0},
-                         {1, 3, " 1", &s.slider1, 0, 1024, 0},         {5, 3, " 2", &s.slider2, 0, 1024, 0},
-                         {9, 3, " 3", &s.slider3, 0, 1024, 0},         {30, 14, "tsh", &s.time_shift, 0, 1024, 1}};
-    for (int i = 0; i < 6; ++i) {
-        r.faders[i] = fader(faders[i].label, faders[i].min, faders[i].max, faders[i].value, faders[i].layout);
-        if (faders[i].layout == 1) r.faders[i].height = 1;
-        if (i < 5) gui_window_add(&page, faders[i].x, faders[i].y, &r.faders[i]);
-    }
-    static const std::string on_off[7][2] = {
-        {std::string("btn 1") + PAGE_TOGGLE_OFF, std::string("btn 1") + PAGE_TOGGLE_ON},
-        {std::string("btn 2") + PAGE_TOGGLE_OFF, std::string("btn 2") + PAGE_TOGGLE_ON},
-        {std::string("btn 3") + PAGE_TOGGLE_OFF, std::string("btn 3") + PAGE_TOGGLE_ON},
-        {std::string("record") + PAGE_TOGGLE_OFF, std::string("record") + PAGE_TOGGLE_ON},
-        {std::string("replay") + PAGE_TOGGLE_OFF, std::string("replay") + PAGE_TOGGLE_ON},
-        {std::string("realtime") + PAGE_TOGGLE_OFF, std::string("realtime") + PAGE_TOGGLE_ON},
-        {std::string("tfx") + PAGE_TOGGLE_OFF, std::string("tfx") + PAGE_TOGGLE_ON},
-    };
-    r.toggles[0] = toggle(&s.button1, on_off[0][0].c_str(), on_off[0][1].c_str());
-    gui_window_add(&page, 13, 3, &r.toggles[0]);
-    r.toggles[1] = toggle(&s.button2, on_off[1][0].c_str(), on_off[1][1].c_str());
-    gui_window_add(&page, 13, 5, &r.toggles[1]);
-    r.toggles[2] = toggle(&s.button3, on_off[2][0].c_str(), on_off[2][1].c_str());
-    gui_window_add(&page, 13, 7, &r.toggles[2]);
-    r.values[0] = GuiIntDesc{" val1", 0, 999, &s.value1, -1, "^DESC^", -1};
-    gui_window_add(&page, 13, 9, &r.values[0]);
-    r.values[1] = GuiIntDesc{" val2", 0, 999, &s.value2, -1, "^DESC^", -1};
-    gui_window_add(&page, 13, 11, &r.values[1]);
-    r.values[2] = GuiIntDesc{" slot", 0, JSCODE_SCRIPT_COUNT - 1, &s.slot, -1, "^DESC^", -1};
-    gui_window_add(&page, 1, 0, &r.values[2]);
-    r.buttons.head = GuiButtonRowDesc{4, jscode_page_buttons};
-    r.buttons.items[0] = GuiPlacedItem{0, 0, "~175~save~134~", HELP};
-    r.buttons.items[1] = GuiPlacedItem{7, 0, "~175~save all~134~", HELP};
-    r.buttons.items[2] = GuiPlacedItem{20, 0, "~175~load~134~", HELP};
-    r.buttons.items[3] = GuiPlacedItem{28, 0, "MX", HELP};
-    gui_window_add(&page, 16, 0, &r.buttons);
-    r.label = GuiTextFnDesc{};
-    r.label.text_fn = jscode_script_label;
-    gui_window_add(&page, 1, 1, &r.label);
-    r.toggles[3] = toggle(&s.record, on_off[3][0].c_str(), on_off[3][1].c_str());
-    gui_window_add(&page, 1, 13, &r.toggles[3]);
-    r.replay.head = GuiChoiceDesc{2, -1, jscode_replay_get, jscode_replay_set};
-    r.replay.items[0] = GuiTextItem{on_off[4][0].c_str(), HELP};
-    r.replay.items[1] = GuiTextItem{on_off[4][1].c_str(), HELP};
-    gui_window_add(&page, 1, 15, &r.replay);
-    r.values[3] = GuiIntDesc{" samples", 0, JSCODE_TRACK_POINTS, &s.samples, -1, "^DESC", -1};
-    gui_window_add(&page, 11, 13, &r.values[3]);
-    r.toggles[5] = toggle(&s.realtime, on_off[5][0].c_str(), on_off[5][1].c_str());
-    gui_window_add(&page, 11, 15, &r.toggles[5]);
-    r.colours[0] = GuiColourDesc{&s.col1[2], &s.col1[1], &s.col1[0], -1, HELP, -1, {}, 0, 0};
-    gui_window_add(&page, 1, 17, &r.colours[0]);
-    r.colours[1] = GuiColourDesc{&s.col2[2], &s.col2[1], &s.col2[0], -1, HELP, -1, {}, 0, 0};
-    gui_window_add(&page, 7, 17, &r.colours[1]);
-    r.toggles[6] = toggle(&s.tfx, on_off[6][0].c_str(), on_off[6][1].c_str());
-    gui_window_add(&page, 32, 15, &r.toggles[6]);
-    r.colours[2] = GuiColourDesc{&s.editor_colour[2], &s.editor_colour[1], &s.editor_colour[0], -1, HELP, -1, {}, 0, 0};
-    gui_window_add(&page, 32, 17, &r.colours[2]);
-    r.pad = GuiXyPadDesc{};
-    r.pad.width = 56;
-    r.pad.height = 56;
-    r.pad.x_max = 2048;
-    r.pad.y_max = 2048;
-    r.pad.x_value = &s.editor_x;
-    r.pad.y_value = &s.editor_y;
-    r.pad.shown_x = r.pad.shown_y = -1;
-    r.pad.help = HELP;
-    r.pad.countdown = -1;
-    gui_window_add(&page, 39, 15, &r.pad);
-    gui_window_add(&page, 30, 14, &r.faders[5]);
-    gui_window_prepare(&page);
-    gui_window_bind(&page);
+    page_builders[index].build(jscode_page[index], "JSCODE", rows, true);
 }
 }  // namespace
 

@@ -11,20 +11,16 @@
 #include "gfx/raster/raster.h"
 #include "platform/crt_rand.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 CurvePath curve_paths[CURVE_PATHS];
 GuiWindow curves_panel;
 
 namespace {
-GuiCanvasDesc panel_frame;
+PageBuilder curves_builder;
 
+// The page frame alone.
 void build_panel(ModuleCall& call) {
-    page_reset(curves_panel);
-    gui_window_init(&curves_panel, "BLACK", 0, 0, 0, 0);
-    panel_frame = panel_frame_descriptor();
-    gui_window_add(&curves_panel, 0, 0, &panel_frame);
-    gui_window_prepare(&curves_panel);
+    curves_builder.build(curves_panel, "BLACK", {}, false);
     call.gui_page = &curves_panel;
 }
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/text.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 PlasmaState plasma_state;
@@ -51,66 +51,34 @@ void save(const PlasmaState& s, const ModuleCall& call) {
 }
 
 // ---- the page ----
-struct PageRecords {
-    GuiCanvasDesc frame;
-    GuiColourDesc colours[2];
-    GuiFaderDesc periods[4];
-    GuiFloatDesc waves[16];
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2> gen;
-};
-PageRecords page;
+PageBuilder plasma_builder;
 
 const char* const wave_labels[8] = {"#02#~169~s1x", "#02#~169~s2x", "#02#~169~s1y", "#02#~169~s2y",
                                     "#02#~169~p1x", "#02#~169~p2x", "#02#~169~p1y", "#02#~169~p2y"};
+const GuiPlacedItem gen_buttons[] = {{0, 0, "#09#~133~gen1~134~", ""}, {6, 0, "#09#~133~gen2~134~", ""}};
 
 void build_panel(ModuleCall& call) {
     PlasmaState& s = plasma_state;
-    page_reset(plasma_window);
-    gui_window_init(&plasma_window, "BLACK", 0, 0, 0, 0);
-    page = PageRecords{};
-    page.frame = panel_frame_descriptor();
-    gui_window_add(&plasma_window, 0, 0, &page.frame);
-    int32_t* colours[2] = {s.colour1, s.colour2};
-    for (int i = 0; i < 2; ++i) {
-        GuiColourDesc& c = page.colours[i];
-        c.red = &colours[i][2], c.green = &colours[i][1], c.blue = &colours[i][0];
-        c.shown = -1;
-        c.help = "^HELP^";
-        gui_window_add(&plasma_window, i == 0 ? 1 : 10, 1, &c);
-    }
-    struct PeriodFader {
-        int32_t x;
-        const char* label;
-        int32_t* value;
+    std::vector<PageWidget> rows = {
+        PageColourHelp{1, 1, &s.colour1[2], &s.colour1[1], &s.colour1[0], "^HELP^"},
+        PageColourHelp{10, 1, &s.colour2[2], &s.colour2[1], &s.colour2[0], "^HELP^"},
+        PageFader{1, 10, 2, "tx", &s.plasma1_tx, 200, 20000, 8, ""},
+        PageFader{4, 10, 2, "ty", &s.plasma1_ty, 200, 20000, 8, ""},
+        PageFader{10, 10, 2, "tx", &s.plasma2_tx, 200, 20000, 8, ""},
+        PageFader{14, 10, 2, "ty", &s.plasma2_ty, 200, 20000, 8, ""},
     };
-    const PeriodFader periods[4] = {{1, "tx", &s.plasma1_tx}, {4, "ty", &s.plasma1_ty},
-                                    {10, "tx", &s.plasma2_tx}, {14, "ty", &s.plasma2_ty}};
-    for (int i = 0; i < 4; ++i) {
-        page.periods[i] = page_fader(periods[i].label, 2, 200, 20000, periods[i].value, "");
-        gui_window_add(&plasma_window, periods[i].x, 10, &page.periods[i]);
-    }
     for (int t = 0; t < 2; ++t) {
         PlasmaParams& p = t == 0 ? s.plasma1 : s.plasma2;
         float* fields[8] = {&p.s1x, &p.s2x, &p.s1y, &p.s2y, &p.p1x, &p.p2x, &p.p1y, &p.p2y};
         for (int k = 0; k < 8; ++k) {
-            GuiFloatDesc& d = page.waves[t * 8 + k];
             const bool phase = k < 4;
-            d.label = wave_labels[k];
-            d.min = phase ? 0.1f : 0.001f;
-            d.max = phase ? 6.2831855f : 1.0f;
-            d.step = phase ? 0.01f : 0.001f;
-            d.value = fields[k];
-            d.shown = -1.0f;
-            d.help = "";
-            gui_window_add(&plasma_window, t == 0 ? 18 : 28, 1 + k, &d);
+            rows.push_back(PageFloat{t == 0 ? 18 : 28, 1 + k, wave_labels[k], fields[k], phase ? 0.1f : 0.001f,
+                                     phase ? 6.2831855f : 1.0f, phase ? 0.01f : 0.001f, ""});
         }
     }
-    page.gen.head = GuiButtonRowDesc{2, plasma_gen_button};
-    page.gen.items[0] = GuiPlacedItem{0, 0, "#09#~133~gen1~134~", ""};
-    page.gen.items[1] = GuiPlacedItem{6, 0, "#09#~133~gen2~134~", ""};
-    gui_window_add(&plasma_window, 18, 10, &page.gen.head);
+    rows.push_back(PageButtonRow{18, 10, plasma_gen_button, gen_buttons});
+    plasma_builder.build(plasma_window, "BLACK", rows, false);
     call.gui_page = &plasma_window;
-    gui_window_prepare(&plasma_window);
 }
 
 void load(ModuleCall& call) {

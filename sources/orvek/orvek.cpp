@@ -19,7 +19,6 @@
 #include "mixer/mixer.h"
 #include "show/show.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 OrvekState orvek_block;
 std::atomic<int32_t> orvek_slot_origins[4];
@@ -254,85 +253,44 @@ GuiWindow orvek_page2;
 namespace {
 constexpr const char* HELP = "^HELP^";
 
-// One page's records: the two pages are built alike, each on records of its own.
-struct OrvekPageRecords {
-    GuiCanvasDesc frame;
-    GuiGetIntDesc fx;
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 1> restart;
-    GuiFaderDesc faders[14];
-    GuiXyPadDesc pad;
-    GuiIntDesc values[3];
-    GuiToggleDesc toggles[3];
-    GuiFaderDesc start;
-};
-OrvekPageRecords orvek_records[2];
+const GuiPlacedItem restart_items[] = {{0, 0, "#09#>r<", HELP}};
+PageBuilder orvek_builders[2];
 
-void build_page(GuiWindow& page, OrvekPageRecords& r) {
+// The two pages are built alike, each by a builder of its own.
+void build_page(GuiWindow& page, PageBuilder& builder) {
     OrvekState& s = orvek_block;
-    page_reset(page);
-    gui_window_init(&page, "ORVEK", 0, 0, 0, 0);
-    r = OrvekPageRecords{};
-    r.frame = panel_frame_descriptor();
-    gui_window_add(&page, 0, 0, &r.frame);
-    r.fx = GuiGetIntDesc{"#02#~169~fx", 0, 16, orvek_get_fx, orvek_set_fx, -1, HELP};
-    gui_window_add(&page, 1, 0, &r.fx);
-    r.restart.head = GuiButtonRowDesc{1, orvek_restart_clock};
-    r.restart.items[0] = GuiPlacedItem{0, 0, "#09#>r<", HELP};
-    gui_window_add(&page, 1, 1, &r.restart.head);
-    struct F {
-        int32_t x;
-        uint8_t width;
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageGetValue{1, 0, "#02#~169~fx", orvek_get_fx, orvek_set_fx, 0, 16, HELP},
+        PageButtonRow{1, 1, orvek_restart_clock, restart_items},
+        PageFader{1, 3, 3, "sl1", &s.slider1, 0, 1024, 8, ""},
+        PageFader{4, 3, 1, "t", &s.sld1_per, 1, 10000, 8, ""},
+        PageFader{5, 3, 1, "a", &s.sld1_amp, 0, 1024, 8, ""},
+        PageFader{7, 3, 3, "sl2", &s.slider2, 0, 1024, 8, ""},
+        PageFader{10, 3, 1, "t", &s.sld2_per, 1, 10000, 8, ""},
+        PageFader{11, 3, 1, "a", &s.sld2_amp, 0, 1024, 8, ""},
+        PageFader{13, 3, 3, "sl3", &s.slider3, 0, 1024, 8, ""},
+        PageFader{16, 3, 1, "t", &s.sld3_per, 1, 10000, 8, ""},
+        PageFader{17, 3, 1, "a", &s.sld3_amp, 0, 1024, 8, ""},
+        PageFader{19, 3, 3, "sl4", &s.slider4, 0, 1024, 8, ""},
+        PageFader{23, 3, 1, "t", &s.time_per, 1, 10000, 8, ""},
+        PageFader{24, 3, 1, "a", &s.time_amp, 0, 1024, 8, ""},
+        PageFader{25, 3, 1, "t", &s.time2_per, 1, 10000, 8, ""},
+        PageFader{26, 3, 1, "a", &s.time2_amp, 0, 1024, 8, ""},
+        PageXyPad{30, 0, 65, 65, &s.speed, &s.scratch, -2000, 2000, -2000, 2000, 2000, 0, HELP},
+        PageValue{30, 10, "#02#~169~spd mul", &s.speed_mul, 1, 255, HELP},
+        PageValue{13, 0, "#02#~169~time wrap", &s.time_wrap, 1, 999, HELP},
+        PageValue{13, 1, "#02#~169~f-ch", &s.fader_ch, 0, 3, HELP},
+        PageToggle{18, 1, "i", &s.fader_ch_inv, HELP},
+        PageSlider{7, 13, 32, "start ", &s.time_shift, 0, 30000, ""},
+        PageToggle{1, 15, "keep time", &s.keep_time, HELP},
+        PageToggle{20, 15, "pause", &s.pause, HELP},
     };
-    const F faders[14] = {
-        {1, 3, "sl1", &s.slider1, 0, 1024},    {4, 1, "t", &s.sld1_per, 1, 10000},  {5, 1, "a", &s.sld1_amp, 0, 1024},
-        {7, 3, "sl2", &s.slider2, 0, 1024},    {10, 1, "t", &s.sld2_per, 1, 10000}, {11, 1, "a", &s.sld2_amp, 0, 1024},
-        {13, 3, "sl3", &s.slider3, 0, 1024},   {16, 1, "t", &s.sld3_per, 1, 10000}, {17, 1, "a", &s.sld3_amp, 0, 1024},
-        {19, 3, "sl4", &s.slider4, 0, 1024},   {23, 1, "t", &s.time_per, 1, 10000}, {24, 1, "a", &s.time_amp, 0, 1024},
-        {25, 1, "t", &s.time2_per, 1, 10000},  {26, 1, "a", &s.time2_amp, 0, 1024},
-    };
-    for (int i = 0; i < 14; ++i) {
-        r.faders[i] = page_fader(faders[i].label, faders[i].width, faders[i].min, faders[i].max, faders[i].value, "");
-        gui_window_add(&page, faders[i].x, 3, &r.faders[i]);
-    }
-    r.pad.width = r.pad.height = 65;
-    r.pad.x_min = r.pad.y_min = -2000;
-    r.pad.x_max = r.pad.y_max = 2000;
-    r.pad.x_reset = 2000;
-    r.pad.y_reset = 0;
-    r.pad.x_value = &s.speed;
-    r.pad.y_value = &s.scratch;
-    r.pad.shown_x = r.pad.shown_y = -1;
-    r.pad.help = HELP;
-    gui_window_add(&page, 30, 0, &r.pad);
-    r.values[0] = GuiIntDesc{"#02#~169~spd mul", 1, 255, &s.speed_mul, -1, HELP, -1};
-    r.values[1] = GuiIntDesc{"#02#~169~time wrap", 1, 999, &s.time_wrap, -1, HELP, -1};
-    r.values[2] = GuiIntDesc{"#02#~169~f-ch", 0, 3, &s.fader_ch, -1, HELP, -1};
-    const GuiRow rows[] = {
-        {30, 10, &r.values[0]},
-        {13, 0, &r.values[1]},
-        {13, 1, &r.values[2]},
-    };
-    gui_window_add_rows(&page, rows);
-    r.toggles[0] = GuiToggleDesc{&s.fader_ch_inv, -1, "i~166~#05#~160~~161~", HELP, "i~166~#01#~162~~163~", HELP};
-    gui_window_add(&page, 18, 1, &r.toggles[0]);
-    r.start = page_fader("start ", 32, 0, 30000, &s.time_shift, "");
-    r.start.layout = 1;
-    r.start.height = 1;
-    gui_window_add(&page, 7, 13, &r.start);
-    r.toggles[1] = GuiToggleDesc{&s.keep_time, -1, "keep time~166~#05#~160~~161~", HELP, "keep time~166~#01#~162~~163~", HELP};
-    gui_window_add(&page, 1, 15, &r.toggles[1]);
-    r.toggles[2] = GuiToggleDesc{&s.pause, -1, "pause~166~#05#~160~~161~", HELP, "pause~166~#01#~162~~163~", HELP};
-    gui_window_add(&page, 20, 15, &r.toggles[2]);
-    gui_window_prepare(&page);
-    gui_window_bind(&page);
+    builder.build(page, "ORVEK", rows, true);
 }
 
 void build_pages(ModuleCall& call) {
-    build_page(orvek_page, orvek_records[0]);
-    build_page(orvek_page2, orvek_records[1]);
+    build_page(orvek_page, orvek_builders[0]);
+    build_page(orvek_page2, orvek_builders[1]);
     call.gui_page = &orvek_page;
     call.gui_page2 = &orvek_page2;
 }

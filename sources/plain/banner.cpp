@@ -19,7 +19,6 @@
 #include "gfx/fonts/truetype.h"
 #include "gfx/frame_ops.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 BannerEntry banner_entries[BANNER_ENTRIES_MAX];
@@ -287,41 +286,25 @@ void banner_reset_for_test() {
 }
 
 namespace {
-GuiCanvasDesc banner_frames[2];
-GuiIntDesc banner_choices[2][2];
-GuiFaderDesc banner_faders[2][8];
+PageBuilder banner_builders[2];
 
 // Two pages with the same widgets, bound to the module's own block.
 void build_pages(ModuleCall& call) {
     BannerState& s = banner_state;
     const int32_t last = banner_count.load() - 1;
-    for (int p = 0; p < 2; ++p) {
-        GuiWindow& page = banner_pages[p];
-        page_reset(page);
-        gui_window_init(&page, "BANNER", 0, 0, 0, 0);
-        banner_frames[p] = panel_frame_descriptor();
-        gui_window_add(&page, 0, 0, &banner_frames[p]);
-        banner_choices[p][0] = GuiIntDesc{"-banner", -1, last, &s.banner, -1, "^HELP^", -1};
-        banner_choices[p][1] = GuiIntDesc{"-banner2", -1, last, &s.banner2, -1, "^HELP^", -1};
-        gui_window_add(&page, 1, 0, &banner_choices[p][0]);
-        gui_window_add(&page, 1, 1, &banner_choices[p][1]);
-        struct F {
-            int32_t x, y;
-            const char* label;
-            int32_t* value;
-            int32_t min, max;
-        };
-        const F faders[8] = {{13, 0, "x ", &s.pos_x, -100, 1920},         {16, 0, "y ", &s.pos_y, -100, 1080},
-                             {13, 11, "x2", &s.pos2_x, -100, 1920},       {16, 11, "y2", &s.pos2_y, -100, 1080},
-                             {20, 0, "t1", &s.time_show, 0, 30000},       {20, 11, "t2", &s.time2_show, 0, 30000},
-                             {24, 0, "c1", &s.time_cycle, 1000, 60000},   {24, 11, "c2", &s.time2_cycle, 1000, 60000}};
-        for (int k = 0; k < 8; ++k) {
-            banner_faders[p][k] = page_fader(faders[k].label, 2, faders[k].min, faders[k].max, faders[k].value);
-            gui_window_add(&page, faders[k].x, faders[k].y, &banner_faders[p][k]);
-        }
-        gui_window_prepare(&page);
-        gui_window_bind(&page);
-    }
+    const PageWidget rows[] = {
+        PageValue{1, 0, "-banner", &s.banner, -1, last, "^HELP^"},
+        PageValue{1, 1, "-banner2", &s.banner2, -1, last, "^HELP^"},
+        PageFader{13, 0, 2, "x ", &s.pos_x, -100, 1920},
+        PageFader{16, 0, 2, "y ", &s.pos_y, -100, 1080},
+        PageFader{13, 11, 2, "x2", &s.pos2_x, -100, 1920},
+        PageFader{16, 11, 2, "y2", &s.pos2_y, -100, 1080},
+        PageFader{20, 0, 2, "t1", &s.time_show, 0, 30000},
+        PageFader{20, 11, 2, "t2", &s.time2_show, 0, 30000},
+        PageFader{24, 0, 2, "c1", &s.time_cycle, 1000, 60000},
+        PageFader{24, 11, 2, "c2", &s.time2_cycle, 1000, 60000},
+    };
+    for (int p = 0; p < 2; ++p) banner_builders[p].build(banner_pages[p], "BANNER", rows, true);
     call.gui_page = &banner_pages[0];
     call.gui_page2 = &banner_pages[1];
 }

@@ -13,7 +13,6 @@
 #include "gfx/raster/raster.h"
 #include "mixer/mixer.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 CopperState copper_state;
@@ -190,70 +189,56 @@ void copper_draw_bars(uint32_t* frame, const CopperState& s, int32_t x, int32_t 
 }
 
 namespace {
-constexpr const char* TOGGLE_OFF = "~166~#05#~160~~161~";
-constexpr const char* TOGGLE_ON = "~166~#01#~162~~163~";
-GuiCanvasDesc copper_frame;
-GuiFaderDesc copper_faders[34];
-GuiToggleDesc copper_toggles[7];
-std::string toggle_texts[14];
+PageBuilder copper_builder;
 
 void build_page(ModuleCall& call) {
     CopperState& s = copper_state;
-    page_reset(copper_page);
-    gui_window_init(&copper_page, "QX-COPPER", 0, 0, 0, 0);
-    copper_frame = panel_frame_descriptor();
-    gui_window_add(&copper_page, 0, 0, &copper_frame);
-    struct F {
-        int32_t x, y;
-        uint8_t width;
-        const char* label;
-        int32_t* value;
-        int32_t min, max;
+    const PageWidget rows[] = {
+        PageFader{1, 0, 4, "cnt", &s.bar_cnt, 1, 32},
+        PageFader{6, 0, 4, "size", &s.bar_size, 1, 128},
+        PageFader{11, 0, 4, "stim", &s.time2, 1, 20000},
+        PageFader{16, 0, 4, "samp", &s.amp2, 1, 64},
+        PageFader{21, 0, 4, "tpos", &s.time1, 1, 20000},
+        PageFader{26, 0, 4, "tadd", &s.mul1, 1, 2048},
+        PageFader{31, 0, 4, "alfa", &s.alfa, 0, 128},
+        PageFader{36, 0, 2, "at", &s.alfa_time, 1, 20000},
+        PageFader{39, 0, 2, "aa", &s.alfa_amp, 0, 128},
+        PageFader{43, 0, 3, "lvl", &s.levels, 0, 255},
+        PageFader{1, 10, 1, "x", &s.x, 0, 1280},
+        PageFader{2, 10, 1, "y", &s.y, 0, 720},
+        PageFader{3, 10, 1, "w", &s.w, 0, screen_width},
+        PageFader{4, 10, 1, "h", &s.h, 0, screen_height},
+        PageFader{6, 10, 1, "x", &s.sx, 1, 20000},
+        PageFader{7, 10, 1, "x", &s.ax, 0, 640},
+        PageFader{8, 10, 1, "y", &s.sy, 1, 20000},
+        PageFader{9, 10, 1, "y", &s.ay, 0, 480},
+        PageFader{10, 10, 1, "w", &s.sw, 1, 20000},
+        PageFader{11, 10, 1, "w", &s.aw, 0, 640},
+        PageFader{12, 10, 1, "h", &s.sh, 1, 20000},
+        PageFader{13, 10, 1, "h", &s.ah, 0, 480},
+        PageFader{15, 10, 1, "R", &s.col_r, 0, 255},
+        PageFader{16, 10, 1, "t", &s.col_rs, 1, 20000},
+        PageFader{17, 10, 1, "a", &s.col_ra, 0, 255},
+        PageFader{18, 10, 1, "m", &s.col_rm, 0, 3000},
+        PageFader{20, 10, 1, "G", &s.col_g, 0, 255},
+        PageFader{21, 10, 1, "t", &s.col_gs, 1, 20000},
+        PageFader{22, 10, 1, "a", &s.col_ga, 0, 255},
+        PageFader{23, 10, 1, "m", &s.col_gm, 0, 3000},
+        PageFader{25, 10, 1, "B", &s.col_b, 0, 255},
+        PageFader{26, 10, 1, "t", &s.col_bs, 1, 20000},
+        PageFader{27, 10, 1, "a", &s.col_ba, 0, 255},
+        PageFader{28, 10, 1, "m", &s.col_bm, 0, 3000},
+        PageFader{30, 10, 2, "ss", &s.shade_size, 32, 256},
+        PageToggle{35, 10, "keep bg", &s.keep_bg, "^HELP^"},
+        PageToggle{35, 12, "clear bg", &s.clear_bg, "^HELP^"},
+        PageToggle{35, 14, "erase", &s.erase, "^HELP^"},
+        PageToggle{35, 16, "time ds", &s.time_ds, "^HELP^"},
+        PageToggle{35, 18, "hor", &s.dir_h, "^HELP^"},
+        PageToggle{35, 19, "ver", &s.dir_v, "^HELP^"},
+        PageToggle{35, 21, "shade", &s.shade, "^HELP^"},
     };
-    const F faders[34] = {
-        {1, 0, 4, "cnt", &s.bar_cnt, 1, 32},       {6, 0, 4, "size", &s.bar_size, 1, 128},
-        {11, 0, 4, "stim", &s.time2, 1, 20000},    {16, 0, 4, "samp", &s.amp2, 1, 64},
-        {21, 0, 4, "tpos", &s.time1, 1, 20000},    {26, 0, 4, "tadd", &s.mul1, 1, 2048},
-        {31, 0, 4, "alfa", &s.alfa, 0, 128},       {36, 0, 2, "at", &s.alfa_time, 1, 20000},
-        {39, 0, 2, "aa", &s.alfa_amp, 0, 128},     {43, 0, 3, "lvl", &s.levels, 0, 255},
-        {1, 10, 1, "x", &s.x, 0, 1280},            {2, 10, 1, "y", &s.y, 0, 720},
-        {3, 10, 1, "w", &s.w, 0, screen_width},    {4, 10, 1, "h", &s.h, 0, screen_height},
-        {6, 10, 1, "x", &s.sx, 1, 20000},          {7, 10, 1, "x", &s.ax, 0, 640},
-        {8, 10, 1, "y", &s.sy, 1, 20000},          {9, 10, 1, "y", &s.ay, 0, 480},
-        {10, 10, 1, "w", &s.sw, 1, 20000},         {11, 10, 1, "w", &s.aw, 0, 640},
-        {12, 10, 1, "h", &s.sh, 1, 20000},         {13, 10, 1, "h", &s.ah, 0, 480},
-        {15, 10, 1, "R", &s.col_r, 0, 255},        {16, 10, 1, "t", &s.col_rs, 1, 20000},
-        {17, 10, 1, "a", &s.col_ra, 0, 255},       {18, 10, 1, "m", &s.col_rm, 0, 3000},
-        {20, 10, 1, "G", &s.col_g, 0, 255},        {21, 10, 1, "t", &s.col_gs, 1, 20000},
-        {22, 10, 1, "a", &s.col_ga, 0, 255},       {23, 10, 1, "m", &s.col_gm, 0, 3000},
-        {25, 10, 1, "B", &s.col_b, 0, 255},        {26, 10, 1, "t", &s.col_bs, 1, 20000},
-        {27, 10, 1, "a", &s.col_ba, 0, 255},       {28, 10, 1, "m", &s.col_bm, 0, 3000},
-    };
-    for (int i = 0; i < 34; ++i) {
-        const F& f = faders[i];
-        copper_faders[i] = page_fader(f.label, f.width, f.min, f.max, f.value);
-        gui_window_add(&copper_page, f.x, f.y, &copper_faders[i]);
-    }
-    static GuiFaderDesc shade_fader;
-    shade_fader = page_fader("ss", 2, 32, 256, &s.shade_size);
-    gui_window_add(&copper_page, 30, 10, &shade_fader);
-    struct T {
-        int32_t y;
-        const char* label;
-        uint8_t* flag;
-    };
-    const T toggles[7] = {{10, "keep bg", &s.keep_bg}, {12, "clear bg", &s.clear_bg}, {14, "erase", &s.erase},
-                          {16, "time ds", &s.time_ds}, {18, "hor", &s.dir_h},         {19, "ver", &s.dir_v},
-                          {21, "shade", &s.shade}};
-    for (int i = 0; i < 7; ++i) {
-        toggle_texts[2 * i] = std::string(toggles[i].label) + TOGGLE_OFF;
-        toggle_texts[2 * i + 1] = std::string(toggles[i].label) + TOGGLE_ON;
-        copper_toggles[i] = GuiToggleDesc{toggles[i].flag, -1, toggle_texts[2 * i].c_str(), "^HELP^",
-                                          toggle_texts[2 * i + 1].c_str(), "^HELP^"};
-        gui_window_add(&copper_page, 35, toggles[i].y, &copper_toggles[i]);
-    }
+    copper_builder.build(copper_page, "QX-COPPER", rows, false);
     call.gui_page = &copper_page;
-    gui_window_prepare(&copper_page);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/log.h"
@@ -12,8 +13,8 @@
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
 #include "platform/crt_rand.h"
+#include "sources/page_builder.h"
 #include "sources/scenes3d/isobox.h"
-#include "sources/panel_frame.h"
 #include "sources/param_rows.h"
 
 IzocubeState izocube_state;
@@ -131,75 +132,33 @@ int32_t to_pixel(double v) {
 }
 
 GuiWindow izocube_page;
-GuiCanvasDesc page_frame = panel_frame_descriptor();
-
-GuiFaderDesc fader(const char* label, uint16_t word, int32_t low, int32_t high, int32_t* value) {
-    GuiFaderDesc d{};
-    d.label = label;
-    d.width = static_cast<uint8_t>(word & 255);
-    d.height = static_cast<uint8_t>(word >> 8);
-    d.min = low;
-    d.max = high;
-    d.value = value;
-    d.shown = -1;
-    d.help = "";
-    return d;
-}
-GuiFaderDesc num_desc = fader("##", 0x801, 1, IZOCUBE_NUM_MAX, &izocube_state.num);
-GuiFaderDesc size_desc = fader("S", 0x801, 16, 512, &izocube_state.size);
-
-struct WaveFaders {
-    GuiFaderDesc f[4];
-};
-WaveFaders wave_faders(IzocubeWave& w) {
-    return {{fader("Pr", 0x402, 1, 40000, &w.period), fader("Ml", 0x402, 0, 1000, &w.mul),
-             fader("Of", 0x402, 0, 512, &w.offset), fader("Am", 0x402, 0, 1024, &w.amplitude)}};
-}
-WaveFaders wave_desc[6] = {wave_faders(izocube_state.sizeA), wave_faders(izocube_state.sizeX),
-                           wave_faders(izocube_state.sizeY), wave_faders(izocube_state.sizeZ),
-                           wave_faders(izocube_state.moveX), wave_faders(izocube_state.moveY)};
-// Where each wave's four faders stand: first column (then every second one) and row.
-constexpr int32_t wave_cells[6][2] = {{5, 0}, {15, 0}, {24, 0}, {33, 0}, {15, 6}, {24, 6}};
-
-GuiColourDesc colour(int32_t (&c)[3]) {
-    GuiColourDesc d{};
-    d.red = &c[0];
-    d.green = &c[1];
-    d.blue = &c[2];
-    d.shown = -1;
-    d.help = "^HELP^";
-    return d;
-}
-GuiColourDesc colour_desc[4] = {colour(izocube_state.col1), colour(izocube_state.col2), colour(izocube_state.col3),
-                                colour(izocube_state.col4)};
-constexpr int32_t colour_columns[4] = {1, 7, 13, 20};
-GuiXyPadDesc mov_desc = [] {
-    GuiXyPadDesc d{};
-    d.width = d.height = 65;
-    d.x_min = d.y_min = -64;
-    d.x_max = d.y_max = 64;
-    d.x_value = &izocube_state.mov_x;
-    d.y_value = &izocube_state.mov_y;
-    d.shown_x = d.shown_y = -1;
-    d.help = "^HELP^";
-    return d;
-}();
+PageBuilder izocube_builder;
 
 void build_page(ModuleCall& call) {
-    gui_window_init(&izocube_page, "BLACK", 0, 0, 0, 0);
-    const GuiRow rows[] = {
-        {0, 0, &page_frame},
-        {1, 0, &num_desc},
-        {3, 0, &size_desc},
+    IzocubeState& s = izocube_state;
+    std::vector<PageWidget> rows = {
+        PageFader{1, 0, 1, "##", &s.num, 1, IZOCUBE_NUM_MAX, 8, ""},
+        PageFader{3, 0, 1, "S", &s.size, 16, 512, 8, ""},
     };
-    gui_window_add_rows(&izocube_page, rows);
-    for (int w = 0; w < 6; ++w)
-        for (int k = 0; k < 4; ++k)
-            gui_window_add(&izocube_page, wave_cells[w][0] + 2 * k, wave_cells[w][1], &wave_desc[w].f[k]);
-    for (int c = 0; c < 4; ++c) gui_window_add(&izocube_page, colour_columns[c], 12, &colour_desc[c]);
-    gui_window_add(&izocube_page, 27, 12, &mov_desc);
+    // Each wave's four faders from its first column, every second one.
+    const struct {
+        int32_t x, y;
+        IzocubeWave& wave;
+    } waves[6] = {{5, 0, s.sizeA},  {15, 0, s.sizeX}, {24, 0, s.sizeY},
+                  {33, 0, s.sizeZ}, {15, 6, s.moveX}, {24, 6, s.moveY}};
+    for (const auto& w : waves) {
+        rows.push_back(PageFader{w.x, w.y, 2, "Pr", &w.wave.period, 1, 40000, 4, ""});
+        rows.push_back(PageFader{w.x + 2, w.y, 2, "Ml", &w.wave.mul, 0, 1000, 4, ""});
+        rows.push_back(PageFader{w.x + 4, w.y, 2, "Of", &w.wave.offset, 0, 512, 4, ""});
+        rows.push_back(PageFader{w.x + 6, w.y, 2, "Am", &w.wave.amplitude, 0, 1024, 4, ""});
+    }
+    rows.push_back(PageColourHelp{1, 12, &s.col1[0], &s.col1[1], &s.col1[2], "^HELP^"});
+    rows.push_back(PageColourHelp{7, 12, &s.col2[0], &s.col2[1], &s.col2[2], "^HELP^"});
+    rows.push_back(PageColourHelp{13, 12, &s.col3[0], &s.col3[1], &s.col3[2], "^HELP^"});
+    rows.push_back(PageColourHelp{20, 12, &s.col4[0], &s.col4[1], &s.col4[2], "^HELP^"});
+    rows.push_back(PageXyPad{27, 12, 65, 65, &s.mov_x, &s.mov_y, -64, 64, -64, 64, 0, 0, "^HELP^"});
+    izocube_builder.build(izocube_page, "BLACK", rows, false);
     call.gui_page = &izocube_page;
-    gui_window_prepare(&izocube_page);
 }
 
 const SourceStateTail<IzocubeState> tail{&izocube_state, save_lines, parse_line, build_page};

@@ -17,7 +17,6 @@
 #include "gfx/raster/raster.h"
 #include "guikit/core/window.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 GeoplayState geoplay_block;
 std::vector<GeoplayVideo> geoplay_videos;
@@ -29,10 +28,7 @@ constexpr int32_t FRAME_END = 7, START_ITEM = 10, CONTINUATION = 2;
 constexpr int32_t NAME_SHOWN = 32;  // characters of the panel's video name
 
 GuiWindow geoplay_panel;
-GuiCanvasDesc panel_frame = panel_frame_descriptor();
-GuiToggleDesc fill_toggle, restart_toggle;
-GuiIntDesc freq_value, alfa_value;
-GuiTextFnDesc name_text;
+PageBuilder geoplay_builder;
 
 bool is_frame_end(const uint8_t* p, int32_t remaining) {
     if (remaining < FRAME_END) return false;
@@ -331,23 +327,15 @@ const char* name_fn(int32_t, uint8_t*) { return geoplay_video_name(); }
 
 void build_panel(ModuleCall& call) {
     GeoplayState& s = geoplay_block;
-    page_reset(geoplay_panel);  // a page built again keeps only its newest widgets
-    gui_window_init(&geoplay_panel, "GEOPLAY", 0, 0, 0, 0);
-    gui_window_add(&geoplay_panel, 0, 0, &panel_frame);
-    fill_toggle = GuiToggleDesc{&s.fill, -1, "fill~166~#05#~160~~161~", "^HELP^", "fill~166~#01#~162~~163~", "^HELP^"};
-    gui_window_add(&geoplay_panel, 1, 3, &fill_toggle);
-    freq_value = GuiIntDesc{" freq", 1, 99, &s.fill_freq, -1, nullptr, -1};
-    gui_window_add(&geoplay_panel, 10, 3, &freq_value);
-    alfa_value = GuiIntDesc{" alfa", 1, 255, &s.fill_alfa, -1, nullptr, -1};
-    gui_window_add(&geoplay_panel, 20, 3, &alfa_value);
-    name_text = GuiTextFnDesc{};
-    name_text.text_fn = name_fn;
-    gui_window_add(&geoplay_panel, 1, 1, &name_text);
-    restart_toggle = GuiToggleDesc{&s.restart, -1, "restart~166~#05#~160~~161~", "^HELP^",
-                                   "restart~166~#01#~162~~163~", "^HELP^"};
-    gui_window_add(&geoplay_panel, 1, 5, &restart_toggle);
+    const PageWidget rows[] = {
+        PageToggle{1, 3, "fill", &s.fill, "^HELP^"},
+        PageValue{10, 3, " freq", &s.fill_freq, 1, 99},
+        PageValue{20, 3, " alfa", &s.fill_alfa, 1, 255},
+        PageText{1, 1, name_fn},
+        PageToggle{1, 5, "restart", &s.restart, "^HELP^"},
+    };
+    geoplay_builder.build(geoplay_panel, "GEOPLAY", rows, false);
     call.gui_page = &geoplay_panel;
-    gui_window_prepare(&geoplay_panel);
 }
 
 }  // namespace

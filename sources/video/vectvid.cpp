@@ -17,7 +17,6 @@
 #include "gfx/raster/raster.h"
 #include "guikit/core/window.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 VectvidState vectvid_block;
 VectvidVideo vectvid_videos[VECTVID_VIDEOS];
@@ -30,7 +29,7 @@ const char* const video_files[VECTVID_VIDEOS] = {"demos\\nadrel\\aviplay.vec", "
 const char* const model_file = "demos\\nadrel\\lotus.3d";
 
 GuiWindow vectvid_panel;
-GuiCanvasDesc vectvid_panel_frame = panel_frame_descriptor();
+PageBuilder vectvid_builder;
 
 // Per render context: the next face in view at or after each face (wrapping), rebuilt by
 // every render of that context.
@@ -266,11 +265,8 @@ int vectvid_source(int message, ModuleCall* call) {
             if (state) parse(*state, call->param_line);
             break;
         case MSG_GUI:
-            page_reset(vectvid_panel);  // a page built again keeps only its newest widgets
-            gui_window_init(&vectvid_panel, "VETVID", 0, 0, 0, 0);
-            gui_window_add(&vectvid_panel, 0, 0, &vectvid_panel_frame);
+            vectvid_builder.build(vectvid_panel, "VETVID", {}, false);  // the page frame alone
             call->gui_page = &vectvid_panel;
-            gui_window_prepare(&vectvid_panel);
             break;
         default: break;
     }

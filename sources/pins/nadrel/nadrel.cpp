@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "core/timing.h"
 #include "guikit/core/window.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 NadrelState nadrel_state;
 NadrelView nadrel_views[NADREL_SLOTS];
@@ -20,7 +20,7 @@ float nadrel_wave_amplitude = 0;
 namespace {
 
 GuiWindow nadrel_page;
-GuiCanvasDesc nadrel_page_frame = panel_frame_descriptor();
+PageBuilder nadrel_builder;
 
 // One scene preset: a field is written only where its `set_` flag is on.
 struct Preset {
@@ -278,10 +278,8 @@ int nadrel_source(int message, ModuleCall* call) {
             if (state) nadrel_parse_line(*state, slot, call->param_line);
             break;
         case MSG_GUI:
-            gui_window_init(&nadrel_page, "BLACK", 0, 0, 0, 0);
-            gui_window_add(&nadrel_page, 0, 0, &nadrel_page_frame);
+            nadrel_builder.build(nadrel_page, "BLACK", {}, false);  // the page frame alone
             call->gui_page = &nadrel_page;
-            gui_window_prepare(&nadrel_page);
             break;
         default: break;
     }

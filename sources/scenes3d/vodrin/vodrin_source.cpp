@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 #include "sources/param_rows.h"
 #include "sources/scenes3d/vodrin/vodrin.h"
 
@@ -82,97 +82,49 @@ void save_lines(const VodrinState& s, const ModuleCall& call) {
 
 // ---- the page ----
 GuiWindow vodrin_page;
-GuiCanvasDesc page_frame = panel_frame_descriptor();
+PageBuilder vodrin_builder;
 
-GuiGetFaderDesc slider(const char* label, int32_t low, int32_t high, GuiGetter get, GuiSetter set) {
-    GuiGetFaderDesc d{};
-    d.layout = 0;
-    d.label = label;
-    d.width = 1;
-    d.height = 8;
-    d.min = low;
-    d.max = high;
-    d.getter = get;
-    d.setter = set;
-    d.shown = -1;
-    d.help = "";
-    return d;
-}
-GuiGetFaderDesc sliders[6] = {
-    slider("x", 0, 255, vodrin_cursor_x_get, vodrin_cursor_x_set),
-    slider("y", 0, 255, vodrin_cursor_y_get, vodrin_cursor_y_set),
-    slider("z", 0, 255, vodrin_cursor_z_get, vodrin_cursor_z_set),
-    slider("x", 1, 255, vodrin_brush_size_x_get, vodrin_brush_size_x_set),
-    slider("y", 1, 255, vodrin_brush_size_y_get, vodrin_brush_size_y_set),
-    slider("z", 1, 255, vodrin_brush_size_z_get, vodrin_brush_size_z_set),
-};
-
-GuiGetIntDesc spinner(const char* label, int32_t low, int32_t high, GuiGetter get, GuiSetter set) {
-    return GuiGetIntDesc{label, low, high, get, set, -1, "^HELP^"};
-}
-GuiGetIntDesc colour_spin = spinner("#02#~169~col", 0, 31, vodrin_brush_colour_get, vodrin_brush_colour_set);
-GuiGetIntDesc shade_spin = spinner("#02#~169~shade", 0, 31, vodrin_brush_shade_get, vodrin_brush_shade_set);
-GuiGetIntDesc id_spin = spinner("#02#~169~id", 0, 255, vodrin_brush_id_get, vodrin_brush_id_set);
-GuiGetIntDesc palette_spin = spinner("#02#~169~color", 0, 31, vodrin_palette_get, vodrin_palette_set);
-GuiGetIntDesc object_spin = spinner("#02#~169~obj", 1, 33, vodrin_object_get, vodrin_object_set);
-GuiGetIntDesc item_spin = spinner("#02#~169~item", 0, 9999, vodrin_item_get, vodrin_item_set);
-
-GuiItems<GuiButtonRowDesc, GuiPlacedItem, 7> editor_buttons = {
-    {7, vodrin_editor_button},
-    {{0, 0, "~175~add~134~", "^HELP^"},
-     {6, 0, "~175~del~134~", "^HELP^"},
-     {12, 0, "~175~edit~134~", "^HELP^"},
-     {19, 0, "~175~save~134~", "^HELP^"},
-     {27, 0, "~175~l~134~", "^HELP^"},
-     {8, 4, "~175~set col~134~", "^HELP^"},
-     {10, 5, "~175~all~134~", "^HELP^"}}};
-GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3> object_buttons = {
-    {3, vodrin_object_button},
-    {{0, 0, "~175~copy~134~", "^HELP^"}, {7, 0, "~175~merge~134~", "^HELP^"}, {0, 2, "~175~obj-del~134~", "^HELP^"}}};
-GuiItems<GuiButtonRowDesc, GuiPlacedItem, 6> move_buttons = {{6, vodrin_move_button},
-                                                              {{0, 0, "~175~x-~134~", "^HELP^"},
-                                                               {6, 0, "~175~x+~134~", "^HELP^"},
-                                                               {0, 2, "~175~y-~134~", "^HELP^"},
-                                                               {6, 2, "~175~y+~134~", "^HELP^"},
-                                                               {0, 4, "~175~z-~134~", "^HELP^"},
-                                                               {6, 4, "~175~z+~134~", "^HELP^"}}};
-
-GuiIntDesc source_value = {"#02#~169~os", 1, 33, &vodrin_state.object_source, -1, "^HELP^", -1};
-GuiIntDesc target_value = {"#02#~169~oe", 1, 33, &vodrin_state.object_target, -1, "^HELP^", -1};
-GuiIntDesc distance_value = {"-size", 0, 128, &vodrin_state.copy_distance, -1, "^DESC^", -1};
-GuiItems<GuiSpinnerDesc, GuiTextItem, 6> direction_choice = {
-    {6, &vodrin_state.copy_direction, -1}, {{"x-", ""}, {"x+", ""}, {"y-", ""}, {"y+", ""}, {"z-", ""}, {"z+", ""}}};
-GuiToggleDesc step_toggle = {&vodrin_state.step8, -1, "8x", "", "~8~X", ""};
-GuiFloatDesc scale_value = {"scale", 0.1f, 320.0f, 0.1f, &vodrin_state.scale, -1.0f, "^DEC^", 0, 0};
-
-GuiColourDesc colour_picker(int32_t (&c)[3]) {
-    GuiColourDesc d{};
-    d.red = &c[2];
-    d.green = &c[1];
-    d.blue = &c[0];
-    d.shown = -1;
-    d.help = "^HELP^";
-    return d;
-}
-GuiColourDesc pickers[3] = {colour_picker(vodrin_state.edit_colour[0]), colour_picker(vodrin_state.edit_colour[1]),
-                            colour_picker(vodrin_state.edit_colour[2])};
+const GuiPlacedItem editor_buttons[] = {
+    {0, 0, "~175~add~134~", "^HELP^"},  {6, 0, "~175~del~134~", "^HELP^"},        {12, 0, "~175~edit~134~", "^HELP^"},
+    {19, 0, "~175~save~134~", "^HELP^"}, {27, 0, "~175~l~134~", "^HELP^"},        {8, 4, "~175~set col~134~", "^HELP^"},
+    {10, 5, "~175~all~134~", "^HELP^"}};
+const GuiPlacedItem object_buttons[] = {
+    {0, 0, "~175~copy~134~", "^HELP^"}, {7, 0, "~175~merge~134~", "^HELP^"}, {0, 2, "~175~obj-del~134~", "^HELP^"}};
+const GuiPlacedItem move_buttons[] = {{0, 0, "~175~x-~134~", "^HELP^"}, {6, 0, "~175~x+~134~", "^HELP^"},
+                                      {0, 2, "~175~y-~134~", "^HELP^"}, {6, 2, "~175~y+~134~", "^HELP^"},
+                                      {0, 4, "~175~z-~134~", "^HELP^"}, {6, 4, "~175~z+~134~", "^HELP^"}};
+const GuiTextItem directions[] = {{"x-", ""}, {"x+", ""}, {"y-", ""}, {"y+", ""}, {"z-", ""}, {"z+", ""}};
 
 void build_page(ModuleCall& call) {
-    GuiWindow* w = &vodrin_page;
-    gui_window_init(w, "BLACK", 0, 0, 0, 0);
-    gui_window_add(w, 0, 0, &page_frame);
-    for (int i = 0; i < 6; ++i) gui_window_add(w, 1 + 2 * i, 0, &sliders[i]);
-    const GuiRow rows[] = {
-        {13, 5, &colour_spin},    {13, 6, &shade_spin},       {13, 8, &id_spin},
-        {13, 1, &editor_buttons}, {1, 10, &palette_spin},     {13, 3, &object_spin},
-        {21, 3, &item_spin},      {30, 7, &source_value},     {38, 7, &target_value},
-        {30, 9, &object_buttons}, {38, 3, &direction_choice}, {35, 5, &distance_value},
-        {34, 14, &move_buttons},  {42, 12, &step_toggle},     {37, 20, &scale_value},
+    VodrinState& s = vodrin_state;
+    const PageWidget rows[] = {
+        PageGetFader{1, 0, 1, "x", vodrin_cursor_x_get, vodrin_cursor_x_set, 0, 255, ""},
+        PageGetFader{3, 0, 1, "y", vodrin_cursor_y_get, vodrin_cursor_y_set, 0, 255, ""},
+        PageGetFader{5, 0, 1, "z", vodrin_cursor_z_get, vodrin_cursor_z_set, 0, 255, ""},
+        PageGetFader{7, 0, 1, "x", vodrin_brush_size_x_get, vodrin_brush_size_x_set, 1, 255, ""},
+        PageGetFader{9, 0, 1, "y", vodrin_brush_size_y_get, vodrin_brush_size_y_set, 1, 255, ""},
+        PageGetFader{11, 0, 1, "z", vodrin_brush_size_z_get, vodrin_brush_size_z_set, 1, 255, ""},
+        PageGetValue{13, 5, "#02#~169~col", vodrin_brush_colour_get, vodrin_brush_colour_set, 0, 31, "^HELP^"},
+        PageGetValue{13, 6, "#02#~169~shade", vodrin_brush_shade_get, vodrin_brush_shade_set, 0, 31, "^HELP^"},
+        PageGetValue{13, 8, "#02#~169~id", vodrin_brush_id_get, vodrin_brush_id_set, 0, 255, "^HELP^"},
+        PageButtonRow{13, 1, vodrin_editor_button, editor_buttons},
+        PageGetValue{1, 10, "#02#~169~color", vodrin_palette_get, vodrin_palette_set, 0, 31, "^HELP^"},
+        PageGetValue{13, 3, "#02#~169~obj", vodrin_object_get, vodrin_object_set, 1, 33, "^HELP^"},
+        PageGetValue{21, 3, "#02#~169~item", vodrin_item_get, vodrin_item_set, 0, 9999, "^HELP^"},
+        PageValue{30, 7, "#02#~169~os", &s.object_source, 1, 33, "^HELP^"},
+        PageValue{38, 7, "#02#~169~oe", &s.object_target, 1, 33, "^HELP^"},
+        PageButtonRow{30, 9, vodrin_object_button, object_buttons},
+        PageSpinner{38, 3, &s.copy_direction, directions},
+        PageValue{35, 5, "-size", &s.copy_distance, 0, 128, "^DESC^"},
+        PageButtonRow{34, 14, vodrin_move_button, move_buttons},
+        PageToggleTexts{42, 12, &s.step8, "8x", "~8~X", ""},
+        PageFloat{37, 20, "scale", &s.scale, 0.1f, 320.0f, 0.1f, "^DEC^"},
+        PageColourHelp{1, 12, &s.edit_colour[0][2], &s.edit_colour[0][1], &s.edit_colour[0][0], "^HELP^"},
+        PageColourHelp{7, 12, &s.edit_colour[1][2], &s.edit_colour[1][1], &s.edit_colour[1][0], "^HELP^"},
+        PageColourHelp{13, 12, &s.edit_colour[2][2], &s.edit_colour[2][1], &s.edit_colour[2][0], "^HELP^"},
     };
-    gui_window_add_rows(w, rows);
-    for (int i = 0; i < 3; ++i) gui_window_add(w, 1 + 6 * i, 12, &pickers[i]);
-    call.gui_page = w;
-    gui_window_prepare(w);
+    vodrin_builder.build(vodrin_page, "BLACK", rows, false);
+    call.gui_page = &vodrin_page;
 }
 
 const SourceStateTail<VodrinState> tail{&vodrin_state, save_lines, parse_line, build_page};
