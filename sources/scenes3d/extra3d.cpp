@@ -13,7 +13,7 @@
 #include "core/timing.h"
 #include "guikit/core/window.h"
 #include "platform/crt_rand.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 Extra3dState extra3d_defaults;
 Model3D extra3d_models[EXTRA3D_CONTEXTS][EXTRA3D_MODELS];
@@ -34,7 +34,7 @@ size_t path_table_bytes(int32_t faces) { return sizeof(int32_t) * static_cast<si
 size_t face_times_bytes() { return sizeof(int32_t) * static_cast<size_t>(extra3d_max_faces); }
 
 GuiWindow extra3d_panel;
-GuiCanvasDesc extra3d_panel_frame = panel_frame_descriptor();
+PageBuilder extra3d_page;  // the page frame only: the scene has no controls
 
 // Candidate faces of every vertex: the first eight that hold it, in ascending face order.
 struct Candidates {
@@ -252,10 +252,8 @@ int extra3d_source(int message, ModuleCall* call) {
             if (state) extra3d_parse_line(*state, call->slot, call->param_line);
             break;
         case MSG_GUI:
-            gui_window_init(&extra3d_panel, "EXTRA3D", 0, 0, 0, 0);
-            gui_window_add(&extra3d_panel, 0, 0, &extra3d_panel_frame);
+            extra3d_page.build(extra3d_panel, "EXTRA3D", {}, false);
             call->gui_page = &extra3d_panel;
-            gui_window_prepare(&extra3d_panel);
             break;
         default: break;
     }

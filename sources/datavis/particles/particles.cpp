@@ -17,7 +17,6 @@
 #include "mixer/mixer.h"
 #include "platform/crt_rand.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 Picture particles_colours;
 Picture particles_hit_picture;
@@ -64,26 +63,17 @@ void load_one(Picture& pic, const char* name, int32_t w, int32_t h, bool scale) 
 
 // ---- pages ----
 GuiWindow particles_panel, particles_panel2;
-GuiCanvasDesc panel_frames[2];
-GuiFaderDesc panel_faders[2][3];
+PageBuilder particles_builders[2];
 
+// The same page twice, each bound to its own records.
 void build_pages(ModuleCall& call) {
-    GuiWindow* pages[2] = {&particles_panel, &particles_panel2};
-    for (int p = 0; p < 2; ++p) {
-        GuiWindow& page = *pages[p];
-        page_reset(page);
-        gui_window_init(&page, "PARTICLES", 0, 0, 0, 0);
-        panel_frames[p] = panel_frame_descriptor();
-        gui_window_add(&page, 0, 0, &panel_frames[p]);
-        int32_t* levels[3] = {&particles_state.red, &particles_state.green, &particles_state.blue};
-        const char* labels[3] = {"  r", "  g", "  b"};
-        for (int k = 0; k < 3; ++k) {
-            panel_faders[p][k] = page_fader(labels[k], 5, 0, 255, levels[k]);
-            gui_window_add(&page, 1 + 6 * k, 0, &panel_faders[p][k]);
-        }
-        gui_window_prepare(&page);
-        gui_window_bind(&page);
-    }
+    const PageWidget rows[] = {
+        PageFader{1, 0, 5, "  r", &particles_state.red, 0, 255},
+        PageFader{7, 0, 5, "  g", &particles_state.green, 0, 255},
+        PageFader{13, 0, 5, "  b", &particles_state.blue, 0, 255},
+    };
+    particles_builders[0].build(particles_panel, "PARTICLES", rows, true);
+    particles_builders[1].build(particles_panel2, "PARTICLES", rows, true);
     call.gui_page = &particles_panel;
     call.gui_page2 = &particles_panel2;
 }
