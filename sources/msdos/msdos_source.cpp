@@ -17,7 +17,8 @@ GuiButtonDesc msdos_reset_button{"reset", msdos_reset, ""};
 void msdos_gui(ModuleCall& call) {
     page_reset(msdos_window);
     gui_window_init(&msdos_window, "MS-DOS", 0, 0, 0, 0);
-    gui_window_add(&msdos_window, 0, 0, &msdos_reset_button);
+    const GuiRow rows[] = {{0, 0, &msdos_reset_button}};  // a button alone, without the page frame
+    gui_window_add_rows(&msdos_window, rows);
     call.gui_page = &msdos_window;
     gui_window_prepare(&msdos_window);
 }

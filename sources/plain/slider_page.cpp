@@ -262,43 +262,28 @@ void slider_page_build(ModuleCall& call) {
         page_reset(page);
         gui_window_init(&page, "SLIDER", 0, 0, 0, 0);
         w.frame = panel_frame_descriptor();
-        gui_window_add(&page, 0, 0, &w.frame);
         w.refresh = GuiMsgFnDesc{1u << GUI_MSG_REFRESH, refresh};
-        gui_window_add(&page, 0, 0, &w.refresh);
         w.preview_frame = GuiCanvasDesc{0, preview_frame_draw, nullptr, nullptr, 0};
-        gui_window_add(&page, 1, 0, &w.preview_frame);
         w.preview = GuiPictureDesc{nullptr, "^HELP^", nullptr, nullptr, 0};
-        gui_window_add(&page, 1, 0, &w.preview);
         w.bank_word = GuiTextDesc{"bank:"};
-        gui_window_add(&page, 12, 0, &w.bank_word);
         w.label = GuiTextFnDesc{};
         w.label.text_fn = slider_bank_label_text;
-        gui_window_add(&page, 12, 1, &w.label);
         w.fade_fader = get_fader("", 0, slider_get_fade, slider_set_fade);
-        gui_window_add(&page, 23, 3, &w.fade_fader);
         w.fade_wheel = GuiGetIntDesc{"~169~~170~CROSS", 0, 500, slider_get_fade, slider_set_fade, -1, nullptr};
-        gui_window_add(&page, 23, 6, &w.fade_wheel);
         w.still_fader = get_fader("", 1, slider_get_still, slider_set_still);
-        gui_window_add(&page, 12, 3, &w.still_fader);
         w.still_wheel = GuiGetIntDesc{"~169~~170~STILL", 1, 500, slider_get_still, slider_set_still, -1, nullptr};
-        gui_window_add(&page, 12, 6, &w.still_wheel);
         w.random.head = GuiChoiceDesc{2, -1, slider_get_random, slider_set_random};
         w.random.items[0] = GuiTextItem{"rand~166~#05#~160~~161~", "^HELP^"};
         w.random.items[1] = GuiTextItem{"rand~166~#01#~162~~163~", "^HELP^"};
-        gui_window_add(&page, 39, 3, &w.random);
         w.transition.head = GuiGetChoiceDesc{3, slider_get_transition, slider_set_transition, -1};
         w.transition.items[0] = GuiTextItem{"crs", nullptr};
         w.transition.items[1] = GuiTextItem{"ads", nullptr};
         w.transition.items[2] = GuiTextItem{"lum", nullptr};
-        gui_window_add(&page, 39, 4, &w.transition);
         w.scroll = GuiToggleDesc{&slider_state.scroll, -1, "scroll~166~#05#~160~~161~", nullptr,
                                  "scroll~166~#01#~162~~163~", nullptr};
-        gui_window_add(&page, 37, 5, &w.scroll);
         w.pause = GuiToggleDesc{&slider_state.paused, -1, "pause~166~#05#~160~~161~", nullptr,
                                 "pause~166~#01#~162~~163~", nullptr};
-        gui_window_add(&page, 38, 6, &w.pause);
         w.selected = GuiCanvasDesc{0, selected_draw, nullptr, nullptr, 0};
-        gui_window_add(&page, 1, 8, &w.selected);
         w.grid = GuiThumbGridDesc{};
         w.grid.columns = 10, w.grid.rows = 4;
         w.grid.cell_width = 36, w.grid.cell_height = 27;
@@ -308,7 +293,25 @@ void slider_page_build(ModuleCall& call) {
         w.grid.hit = cell_hit;
         w.grid.help = "^HELP^";
         w.grid.hovered = w.grid.previous = -1;
-        gui_window_add(&page, 1, 8, &w.grid);
+        const GuiRow rows[] = {
+            {0, 0, &w.frame},
+            {0, 0, &w.refresh},
+            {1, 0, &w.preview_frame},
+            {1, 0, &w.preview},
+            {12, 0, &w.bank_word},
+            {12, 1, &w.label},
+            {23, 3, &w.fade_fader},
+            {23, 6, &w.fade_wheel},
+            {12, 3, &w.still_fader},
+            {12, 6, &w.still_wheel},
+            {39, 3, &w.random},
+            {39, 4, &w.transition},
+            {37, 5, &w.scroll},
+            {38, 6, &w.pause},
+            {1, 8, &w.selected},
+            {1, 8, &w.grid},
+        };
+        gui_window_add_rows(&page, rows);
         slider_panels[p].selected_cell = -1;
         pic_alloc32(slider_panels[p].thumb, 36, 27);
         gui_window_prepare(&page);

@@ -95,7 +95,6 @@ void build_page(ModuleCall& call) {
     page_reset(typer_page);
     gui_window_init(&typer_page, "TYPER", 0, 0, 0, 0);
     typer_frame = panel_frame_descriptor();
-    gui_window_add(&typer_page, 0, 0, &typer_frame);
     char* lines[2] = {typer_line1, typer_line2};
     for (int k = 0; k < 2; ++k) {
         typer_fields[k] = GuiTextFieldDesc{};
@@ -105,19 +104,24 @@ void build_page(ModuleCall& call) {
         typer_fields[k].max_length = 43;
         typer_fields[k].done = typer_render_text;
         typer_fields[k].help = "^HELP^";
-        gui_window_add(&typer_page, 1, 1 + k, &typer_fields[k]);
     }
     typer_pad = GuiXyPadDesc{};
     typer_pad.width = 64, typer_pad.height = 48;
     typer_pad.x_value = &typer_state.x, typer_pad.y_value = &typer_state.y;
     typer_pad.shown_x = typer_pad.shown_y = -1;
     typer_pad.help = "^HELP^";
-    gui_window_add(&typer_page, 1, 4, &typer_pad);
     typer_size_desc = GuiGetIntDesc{"~169~size", 8, 128, typer_get_size, typer_set_size, -1, "^HELP^"};
-    gui_window_add(&typer_page, 10, 4, &typer_size_desc);
     typer_center = GuiToggleDesc{&typer_state.center, -1, "center~166~~160~~161~", "^HELP^", "center~166~~162~~163~",
                                  "^HELP^"};
-    gui_window_add(&typer_page, 10, 5, &typer_center);
+    const GuiRow rows[] = {
+        {0, 0, &typer_frame},
+        {1, 1, &typer_fields[0]},
+        {1, 2, &typer_fields[1]},
+        {1, 4, &typer_pad},
+        {10, 4, &typer_size_desc},
+        {10, 5, &typer_center},
+    };
+    gui_window_add_rows(&typer_page, rows);
     gui_window_prepare(&typer_page);
     // The pad covers the screen as it is now.
     typer_pad.x_min = 0, typer_pad.x_max = screen_width - 1;

@@ -212,15 +212,10 @@ void build_panel(ModuleCall& call) {
     page_reset(swfplay_panel);
     gui_window_init(&swfplay_panel, "QFLASH", 0, 0, 0, 0);
     refresh_desc = GuiMsgFnDesc{0x02, preview_refresh};
-    gui_window_add(&swfplay_panel, 0, 0, &refresh_desc);
     frame_desc = panel_frame_descriptor();
-    gui_window_add(&swfplay_panel, 0, 0, &frame_desc);
     preview_desc = GuiPictureDesc{&swfplay_previews[0], "^HELP^", nullptr, nullptr, 0};
-    gui_window_add(&swfplay_panel, 1, 0, &preview_desc);
     about_desc = GuiTextDesc{"flash movies: no player on this system"};
-    gui_window_add(&swfplay_panel, 33, 0, &about_desc);
     zoom_desc = page_fader("zoom", 4, 100, 400, &swfplay_defaults.zoom);
-    gui_window_add(&swfplay_panel, 33, 1, &zoom_desc);
     pan_desc = GuiXyPadDesc{};
     pan_desc.width = pan_desc.height = 59;
     pan_desc.x_min = pan_desc.y_min = -256;
@@ -229,7 +224,15 @@ void build_panel(ModuleCall& call) {
     pan_desc.y_value = &swfplay_defaults.pan_y;
     pan_desc.shown_x = pan_desc.shown_y = -1;
     pan_desc.background = pad_centre;
-    gui_window_add(&swfplay_panel, 12, 0, &pan_desc);
+    const GuiRow rows[] = {
+        {0, 0, &refresh_desc},
+        {0, 0, &frame_desc},
+        {1, 0, &preview_desc},
+        {33, 0, &about_desc},
+        {33, 1, &zoom_desc},
+        {12, 0, &pan_desc},
+    };
+    gui_window_add_rows(&swfplay_panel, rows);
     call.gui_page = &swfplay_panel;
     gui_window_prepare(&swfplay_panel);
     gui_window_bind(&swfplay_panel);
