@@ -1,5 +1,6 @@
 #include "sources/page_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/engine.h"
@@ -114,7 +115,7 @@ void PageBuilder::add(const PageButton& row) {
 }
 
 void PageBuilder::add(const PagePicture& row) {
-    r_->pictures.push_back(GuiPictureDesc{row.picture, nullptr, row.input, row.refresh, 0});
+    r_->pictures.push_back(GuiPictureDesc{row.picture, row.help, row.input, row.refresh, 0});
     gui_window_add(page_, row.x, row.y, &r_->pictures.back());
     if (row.record) *row.record = &r_->pictures.back();
 }
@@ -148,6 +149,7 @@ void PageBuilder::add(const PagePad& row) {
     d.y_value = row.y_value;
     d.shown_x = d.shown_y = -1;
     d.background = row.background;
+    d.help = row.help;
     r_->pads.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->pads.back());
 }
@@ -158,6 +160,7 @@ void PageBuilder::add(const PageColour& row) {
     d.green = row.green;
     d.blue = row.blue;
     d.shown = -1;
+    d.help = row.help;
     r_->colours.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->colours.back());
 }
@@ -168,6 +171,83 @@ void PageBuilder::add(const PageChoice& row) {
     for (int32_t i = 0; i < c.head.count; ++i) c.items[i] = GuiTextItem{row.texts[i], nullptr};
     r_->choices.push_back(c);
     gui_window_add(page_, row.x, row.y, &r_->choices.back().head);
+}
+
+void PageBuilder::add(const PageText& row) {
+    r_->plain_texts.push_back(GuiTextDesc{row.text});
+    gui_window_add(page_, row.x, row.y, &r_->plain_texts.back());
+}
+
+void PageBuilder::add(const PageTextFn& row) {
+    GuiTextFnDesc d{};
+    d.text_fn = row.text_fn;
+    d.help = row.help;
+    r_->text_fns.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->text_fns.back());
+}
+
+void PageBuilder::add(const PageSwitch& row) {
+    r_->toggles.push_back(GuiToggleDesc{row.flag, -1, row.off, row.help, row.on, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->toggles.back());
+}
+
+void PageBuilder::add(const PageSpinner& row) {
+    GuiItems<GuiSpinnerDesc, GuiTextItem, PAGE_SPINNER_MAX> s{};
+    const int32_t count = std::min(static_cast<int32_t>(row.texts.size()), PAGE_SPINNER_MAX);
+    s.head = GuiSpinnerDesc{count, row.index, -1};
+    for (int32_t i = 0; i < count; ++i) s.items[i] = GuiTextItem{row.texts[size_t(i)], ""};
+    r_->spinners.push_back(s);
+    gui_window_add(page_, row.x, row.y, &r_->spinners.back().head);
+}
+
+void PageBuilder::add(const PageButtons& row) {
+    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 4> b{};
+    const int32_t count = std::min(static_cast<int32_t>(row.items.size()), 4);
+    b.head = GuiButtonRowDesc{count, row.callback};
+    for (int32_t i = 0; i < count; ++i) b.items[i] = row.items[size_t(i)];
+    r_->button_rows.push_back(b);
+    gui_window_add(page_, row.x, row.y, &r_->button_rows.back().head);
+}
+
+void PageBuilder::add(const PageFormatted& row) {
+    r_->formatted.push_back(GuiFmtIntDesc{row.format, row.min, row.max, 0, row.value, -1, row.help, -1});
+    gui_window_add(page_, row.x, row.y, &r_->formatted.back());
+}
+
+void PageBuilder::add(const PageGetValue& row) {
+    r_->get_values.push_back(GuiGetIntDesc{row.label, row.min, row.max, row.getter, row.setter, -1, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->get_values.back());
+    if (row.record) *row.record = &r_->get_values.back();
+}
+
+void PageBuilder::add(const PageGetSlider& row) {
+    r_->get_faders.push_back(GuiGetFaderDesc{1, row.label, row.width, 1, row.min, row.max, row.getter, row.setter, -1,
+                                             row.help, 0, nullptr, {}});
+    gui_window_add(page_, row.x, row.y, &r_->get_faders.back());
+}
+
+void PageBuilder::add(const PageGetChoice& row) {
+    GuiItems<GuiGetChoiceDesc, GuiTextItem, 2> c{};
+    c.head = GuiGetChoiceDesc{2, row.getter, row.setter, -1};
+    c.items[0] = row.first;
+    c.items[1] = row.second;
+    r_->get_choices.push_back(c);
+    gui_window_add(page_, row.x, row.y, &r_->get_choices.back().head);
+}
+
+void PageBuilder::add(const PageFloat& row) {
+    r_->floats.push_back(GuiFloatDesc{row.label, row.min, row.max, row.step, row.value, -1.0f, row.help, 0, 0});
+    gui_window_add(page_, row.x, row.y, &r_->floats.back());
+}
+
+void PageBuilder::add(const PageList& row) {
+    r_->lists.push_back(GuiFnChoiceDesc{row.count, row.index, -1, row.text, nullptr, nullptr});
+    gui_window_add(page_, row.x, row.y, &r_->lists.back());
+}
+
+void PageBuilder::add(const PageGenerator& row) {
+    r_->generators.push_back(GuiGenSourceDesc{row.own_a, row.own_b, row.source, row.help, 0, 0, -1, -1});
+    gui_window_add(page_, row.x, row.y, &r_->generators.back());
 }
 
 void page_thumb_refresh(Picture thumbs[4], uint8_t* fresh, GuiPictureDesc* preview) {

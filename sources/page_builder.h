@@ -152,6 +152,7 @@ struct PagePicture {
     GuiPictureDesc** record = nullptr;
     void (*input)(GuiPictureDesc*) = nullptr;
     void (*refresh)(GuiPictureDesc*) = nullptr;
+    const char* help = nullptr;
 };
 struct PageMessage {
     int32_t x, y;
@@ -170,6 +171,7 @@ struct PagePad {
     int32_t *x_value, *y_value;
     int32_t x_min, x_max, y_min, y_max;
     void (*background)(GuiXyPadDesc*) = nullptr;
+    const char* help = nullptr;
 };
 // A choice of up to four entries read and written through a getter and a setter.
 struct PageChoice {
@@ -182,10 +184,102 @@ struct PageChoice {
 struct PageColour {
     int32_t x, y;
     int32_t *red, *green, *blue;
+    const char* help = nullptr;
+};
+// A fixed text.
+struct PageText {
+    int32_t x, y;
+    const char* text;
+};
+// A text `text_fn` gives again on every refresh.
+struct PageTextFn {
+    int32_t x, y;
+    const char* (*text_fn)(int32_t user, uint8_t* force);
+    const char* help = nullptr;
+};
+// A toggle whose off and on texts are whole texts of their own (not a label and the marks).
+struct PageSwitch {
+    int32_t x, y;
+    uint8_t* flag;
+    const char *off, *on;
+    const char* help = nullptr;
+};
+// Up to PAGE_SPINNER_MAX entries stepped through by clicks, written to `index`.
+constexpr int32_t PAGE_SPINNER_MAX = 10;
+struct PageSpinner {
+    int32_t x, y;
+    uint8_t* index;
+    std::span<const char* const> texts;
+};
+// Up to four buttons each at its own cell offset; the callback gets the pressed one's index.
+struct PageButtons {
+    int32_t x, y;
+    GuiIndexCallback callback;
+    std::span<const GuiPlacedItem> items;
+};
+// A number printed through `format` (its digits and label).
+struct PageFormatted {
+    int32_t x, y;
+    const char* format;
+    int32_t* value;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+// A number read and written through a getter and a setter; `record`, when given, receives the
+// page's descriptor, for code that moves its range later.
+struct PageGetValue {
+    int32_t x, y;
+    const char* label;
+    GuiGetter getter;
+    GuiSetter setter;
+    int32_t min, max;
+    const char* help = nullptr;
+    GuiGetIntDesc** record = nullptr;
+};
+// A sideways fader `width` cells wide read and written through a getter and a setter.
+struct PageGetSlider {
+    int32_t x, y;
+    uint8_t width;
+    const char* label;
+    GuiGetter getter;
+    GuiSetter setter;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+// Two entries read and written through a getter and a setter, one click flipping between them.
+struct PageGetChoice {
+    int32_t x, y;
+    GuiGetter getter;
+    GuiSetter setter;
+    GuiTextItem first, second;
+};
+struct PageFloat {
+    int32_t x, y;
+    const char* label;
+    float* value;
+    float min, max, step;
+    const char* help = nullptr;
+};
+// A list of `count` entries named by `text`, chosen into `index`.
+struct PageList {
+    int32_t x, y;
+    uint8_t* index;
+    int32_t count;
+    const char* (*text)(int32_t index);
+};
+// The choice of the generator that drives `source`; `own_a` and `own_b` are the generators the
+// page's owner offers beside the shared ones.
+struct PageGenerator {
+    int32_t x, y;
+    int32_t own_a, own_b;
+    uint8_t* source;
+    const char* help = nullptr;
 };
 // One row of a page's table: its kind is its type, so a row of the wrong kind does not compile.
 using PageWidget = std::variant<PageFader, PageSlider, PageValue, PageToggle, PagePair, PageTriple, PageButton,
-                                PagePicture, PageMessage, PageKnob, PagePad, PageChoice, PageColour>;
+                                PagePicture, PageMessage, PageKnob, PagePad, PageChoice, PageColour, PageText,
+                                PageTextFn, PageSwitch, PageSpinner, PageButtons, PageFormatted, PageGetValue,
+                                PageGetSlider, PageGetChoice, PageFloat, PageList, PageGenerator>;
 
 // Builds pages from their tables. One builder per page owns that page's descriptors, so two
 // pages built from the same rows keep separate records.
@@ -210,6 +304,18 @@ private:
     void add(const PagePad& row);
     void add(const PageChoice& row);
     void add(const PageColour& row);
+    void add(const PageText& row);
+    void add(const PageTextFn& row);
+    void add(const PageSwitch& row);
+    void add(const PageSpinner& row);
+    void add(const PageButtons& row);
+    void add(const PageFormatted& row);
+    void add(const PageGetValue& row);
+    void add(const PageGetSlider& row);
+    void add(const PageGetChoice& row);
+    void add(const PageFloat& row);
+    void add(const PageList& row);
+    void add(const PageGenerator& row);
 
     // The page's descriptor records. They live as long as the program, as static records do:
     // the windows' widgets point at them to the end, past static destruction.
@@ -228,6 +334,17 @@ private:
         std::deque<GuiColourDesc> colours;
         std::deque<GuiItems<GuiChoiceDesc, GuiTextItem, 4>> choices;
         std::deque<std::string> texts;
+        std::deque<GuiTextDesc> plain_texts;
+        std::deque<GuiTextFnDesc> text_fns;
+        std::deque<GuiItems<GuiSpinnerDesc, GuiTextItem, PAGE_SPINNER_MAX>> spinners;
+        std::deque<GuiItems<GuiButtonRowDesc, GuiPlacedItem, 4>> button_rows;
+        std::deque<GuiFmtIntDesc> formatted;
+        std::deque<GuiGetIntDesc> get_values;
+        std::deque<GuiGetFaderDesc> get_faders;
+        std::deque<GuiItems<GuiGetChoiceDesc, GuiTextItem, 2>> get_choices;
+        std::deque<GuiFloatDesc> floats;
+        std::deque<GuiFnChoiceDesc> lists;
+        std::deque<GuiGenSourceDesc> generators;
     };
     GuiWindow* page_ = nullptr;
     Records* r_ = nullptr;
