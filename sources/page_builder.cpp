@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/slots.h"
+#include "data/picture.h"
 #include "gfx/scale.h"
 #include "guikit/core/grid.h"
 #include "guikit/widgets/fader_graphics.h"
@@ -47,10 +48,21 @@ void page_render_thumb(int32_t slot, Picture& thumb) {
 void PageBuilder::build(GuiWindow& page, const char* title, std::span<const PageWidget> rows, bool bind) {
     page_reset(page);
     page_ = &page;
-    if (r_)
+    if (r_) {
+        // Widgets dropped without their release (a test's window reset) leave their pictures in
+        // the records; the release above emptied all others.
+        auto give_back = [](auto& records) {
+            for (auto& d : records) free_picture(d.picture);
+        };
+        give_back(r_->faders);
+        give_back(r_->knobs);
+        give_back(r_->pads);
+        give_back(r_->colours);
+        give_back(r_->get_faders);
         *r_ = Records{};
-    else
+    } else {
         r_ = new Records;
+    }
     gui_window_init(&page, title, 0, 0, 0, 0);
     r_->frame = panel_frame_descriptor();
     gui_window_add(&page, 0, 0, &r_->frame);
