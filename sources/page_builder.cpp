@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/slots.h"
+#include "data/picture.h"
 #include "gfx/scale.h"
 #include "guikit/core/grid.h"
 #include "guikit/widgets/fader_graphics.h"
@@ -48,10 +49,21 @@ void page_render_thumb(int32_t slot, Picture& thumb) {
 void PageBuilder::build(GuiWindow& page, const char* title, std::span<const PageWidget> rows, bool bind) {
     page_reset(page);
     page_ = &page;
-    if (r_)
+    if (r_) {
+        // Widgets dropped without their release (a test's window reset) leave their pictures in
+        // the records; the release above emptied all others.
+        auto give_back = [](auto& records) {
+            for (auto& d : records) free_picture(d.picture);
+        };
+        give_back(r_->faders);
+        give_back(r_->knobs);
+        give_back(r_->pads);
+        give_back(r_->colours);
+        give_back(r_->get_faders);
         *r_ = Records{};
-    else
+    } else {
         r_ = new Records;
+    }
     gui_window_init(&page, title, 0, 0, 0, 0);
     r_->frame = panel_frame_descriptor();
     gui_window_add(&page, 0, 0, &r_->frame);
@@ -116,7 +128,7 @@ void PageBuilder::add(const PageButton& row) {
 }
 
 void PageBuilder::add(const PagePicture& row) {
-    r_->pictures.push_back(GuiPictureDesc{row.picture, nullptr, row.input, row.refresh, 0});
+    r_->pictures.push_back(GuiPictureDesc{row.picture, row.help, row.input, row.refresh, row.countdown});
     gui_window_add(page_, row.x, row.y, &r_->pictures.back());
     if (row.record) *row.record = &r_->pictures.back();
 }
@@ -150,6 +162,7 @@ void PageBuilder::add(const PagePad& row) {
     d.y_value = row.y_value;
     d.shown_x = d.shown_y = -1;
     d.background = row.background;
+    d.help = row.help;
     r_->pads.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->pads.back());
 }
@@ -160,6 +173,8 @@ void PageBuilder::add(const PageColour& row) {
     d.green = row.green;
     d.blue = row.blue;
     d.shown = -1;
+    d.help = row.help;
+    d.countdown = row.countdown;
     r_->colours.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->colours.back());
 }
@@ -173,35 +188,107 @@ void PageBuilder::add(const PageChoice& row) {
 }
 
 void PageBuilder::add(const PageText& row) {
-    GuiTextFnDesc d{};
-    d.text_fn = row.text;
-    r_->text_lines.push_back(d);
-    gui_window_add(page_, row.x, row.y, &r_->text_lines.back());
+    r_->plain_texts.push_back(GuiTextDesc{row.text});
+    gui_window_add(page_, row.x, row.y, &r_->plain_texts.back());
 }
 
-void PageBuilder::add(const PageButtonRow& row) {
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 8> d{};
-    assert(row.items.size() <= 8 && "a row holds at most eight items");
-    const size_t n = std::min<size_t>(row.items.size(), 8);
-    d.head = GuiButtonRowDesc{static_cast<int32_t>(n), row.callback};
-    std::copy_n(row.items.begin(), n, d.items);
-    r_->button_rows.push_back(d);
-    gui_window_add(page_, row.x, row.y, &r_->button_rows.back().head);
+void PageBuilder::add(const PageTextFn& row) {
+    GuiTextFnDesc d{};
+    d.text_fn = row.text_fn;
+    d.help = row.help;
+    r_->text_fns.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->text_fns.back());
+}
+
+void PageBuilder::add(const PageToggleTexts& row) {
+    r_->toggles.push_back(GuiToggleDesc{row.flag, -1, row.off, row.help, row.on, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->toggles.back());
 }
 
 void PageBuilder::add(const PageSpinner& row) {
-    GuiItems<GuiSpinnerDesc, GuiTextItem, 8> d{};
-    assert(row.items.size() <= 8 && "a row holds at most eight items");
-    const size_t n = std::min<size_t>(row.items.size(), 8);
+    GuiItems<GuiSpinnerDesc, GuiTextItem, PAGE_SPINNER_MAX> d{};
+    assert(row.texts.size() <= size_t{PAGE_SPINNER_MAX} && "a spinner holds at most PAGE_SPINNER_MAX entries");
+    const int32_t n = std::min(static_cast<int32_t>(row.texts.size()), PAGE_SPINNER_MAX);
+    d.head = GuiSpinnerDesc{n, row.index, -1};
+    for (int32_t i = 0; i < n; ++i) d.items[i] = GuiTextItem{row.texts[size_t(i)], ""};
+    r_->spinners.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->spinners.back().head);
+}
+
+void PageBuilder::add(const PageSpinnerItems& row) {
+    GuiItems<GuiSpinnerDesc, GuiTextItem, PAGE_SPINNER_MAX> d{};
+    assert(row.items.size() <= size_t{PAGE_SPINNER_MAX} && "a spinner holds at most PAGE_SPINNER_MAX entries");
+    const size_t n = std::min(row.items.size(), size_t{PAGE_SPINNER_MAX});
     d.head = GuiSpinnerDesc{static_cast<int32_t>(n), row.index, -1};
     std::copy_n(row.items.begin(), n, d.items);
     r_->spinners.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->spinners.back().head);
 }
 
-void PageBuilder::add(const PageToggleTexts& row) {
-    r_->toggles.push_back(GuiToggleDesc{row.flag, -1, row.off, row.help, row.on, row.help});
-    gui_window_add(page_, row.x, row.y, &r_->toggles.back());
+void PageBuilder::add(const PageButtonRow& row) {
+    GuiItems<GuiButtonRowDesc, GuiPlacedItem, PAGE_BUTTON_ROW_MAX> d{};
+    assert(row.items.size() <= size_t{PAGE_BUTTON_ROW_MAX} && "a row holds at most PAGE_BUTTON_ROW_MAX buttons");
+    const size_t n = std::min(row.items.size(), size_t{PAGE_BUTTON_ROW_MAX});
+    d.head = GuiButtonRowDesc{static_cast<int32_t>(n), row.callback};
+    std::copy_n(row.items.begin(), n, d.items);
+    r_->button_rows.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->button_rows.back().head);
+}
+
+void PageBuilder::add(const PageFormatted& row) {
+    r_->formatted.push_back(GuiFmtIntDesc{row.format, row.min, row.max, 0, row.value, -1, row.help, -1});
+    gui_window_add(page_, row.x, row.y, &r_->formatted.back());
+}
+
+void PageBuilder::add(const PageGetValue& row) {
+    r_->get_values.push_back(GuiGetIntDesc{row.label, row.min, row.max, row.getter, row.setter, -1, row.help});
+    gui_window_add(page_, row.x, row.y, &r_->get_values.back());
+    if (row.record) *row.record = &r_->get_values.back();
+}
+
+void PageBuilder::add(const PageGetSlider& row) {
+    r_->get_faders.push_back(GuiGetFaderDesc{1, row.label, row.width, 1, row.min, row.max, row.getter, row.setter, -1,
+                                             row.help, 0, nullptr, {}});
+    gui_window_add(page_, row.x, row.y, &r_->get_faders.back());
+}
+
+void PageBuilder::add(const PageGetFader& row) {
+    GuiGetFaderDesc d{};
+    d.label = row.label;
+    d.width = row.width;
+    d.height = 8;
+    d.min = row.min;
+    d.max = row.max;
+    d.getter = row.getter;
+    d.setter = row.setter;
+    d.shown = -1;
+    d.help = row.help;
+    r_->get_faders.push_back(d);
+    gui_window_add(page_, row.x, row.y, &r_->get_faders.back());
+}
+
+void PageBuilder::add(const PageGetChoice& row) {
+    GuiItems<GuiGetChoiceDesc, GuiTextItem, 2> c{};
+    c.head = GuiGetChoiceDesc{2, row.getter, row.setter, -1};
+    c.items[0] = row.first;
+    c.items[1] = row.second;
+    r_->get_choices.push_back(c);
+    gui_window_add(page_, row.x, row.y, &r_->get_choices.back().head);
+}
+
+void PageBuilder::add(const PageFloat& row) {
+    r_->floats.push_back(GuiFloatDesc{row.label, row.min, row.max, row.step, row.value, -1.0f, row.help, 0, 0});
+    gui_window_add(page_, row.x, row.y, &r_->floats.back());
+}
+
+void PageBuilder::add(const PageList& row) {
+    r_->lists.push_back(GuiFnChoiceDesc{row.count, row.index, -1, row.text, nullptr, nullptr});
+    gui_window_add(page_, row.x, row.y, &r_->lists.back());
+}
+
+void PageBuilder::add(const PageGenerator& row) {
+    r_->generators.push_back(GuiGenSourceDesc{row.own_a, row.own_b, row.source, row.help, 0, 0, -1, -1});
+    gui_window_add(page_, row.x, row.y, &r_->generators.back());
 }
 
 void PageBuilder::add(const PageXyPad& row) {
@@ -222,49 +309,6 @@ void PageBuilder::add(const PageXyPad& row) {
     d.countdown = row.countdown;
     r_->pads.push_back(d);
     gui_window_add(page_, row.x, row.y, &r_->pads.back());
-}
-
-void PageBuilder::add(const PageGetValue& row) {
-    r_->get_values.push_back(GuiGetIntDesc{row.label, row.min, row.max, row.getter, row.setter, -1, row.help});
-    gui_window_add(page_, row.x, row.y, &r_->get_values.back());
-}
-
-void PageBuilder::add(const PageColourHelp& row) {
-    GuiColourDesc d{};
-    d.red = row.red;
-    d.green = row.green;
-    d.blue = row.blue;
-    d.shown = -1;
-    d.help = row.help;
-    d.countdown = row.countdown;
-    r_->colours.push_back(d);
-    gui_window_add(page_, row.x, row.y, &r_->colours.back());
-}
-
-void PageBuilder::add(const PageGetFader& row) {
-    GuiGetFaderDesc d{};
-    d.label = row.label;
-    d.width = row.width;
-    d.height = 8;
-    d.min = row.min;
-    d.max = row.max;
-    d.getter = row.getter;
-    d.setter = row.setter;
-    d.shown = -1;
-    d.help = row.help;
-    r_->get_faders.push_back(d);
-    gui_window_add(page_, row.x, row.y, &r_->get_faders.back());
-}
-
-void PageBuilder::add(const PageFloat& row) {
-    r_->floats.push_back(GuiFloatDesc{row.label, row.min, row.max, row.step, row.value, -1.0f, row.help, 0, 0});
-    gui_window_add(page_, row.x, row.y, &r_->floats.back());
-}
-
-void PageBuilder::add(const PagePictureHelp& row) {
-    r_->pictures.push_back(GuiPictureDesc{row.picture, row.help, row.input, nullptr, row.countdown});
-    gui_window_add(page_, row.x, row.y, &r_->pictures.back());
-    if (row.record) *row.record = &r_->pictures.back();
 }
 
 void PageBuilder::add(const PageChoiceItems& row) {

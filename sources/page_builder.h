@@ -152,6 +152,8 @@ struct PagePicture {
     GuiPictureDesc** record = nullptr;
     void (*input)(GuiPictureDesc*) = nullptr;
     void (*refresh)(GuiPictureDesc*) = nullptr;
+    const char* help = nullptr;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
 };
 struct PageMessage {
     int32_t x, y;
@@ -170,6 +172,7 @@ struct PagePad {
     int32_t *x_value, *y_value;
     int32_t x_min, x_max, y_min, y_max;
     void (*background)(GuiXyPadDesc*) = nullptr;
+    const char* help = nullptr;
 };
 // A choice of up to four entries read and written through a getter and a setter.
 struct PageChoice {
@@ -182,21 +185,96 @@ struct PageChoice {
 struct PageColour {
     int32_t x, y;
     int32_t *red, *green, *blue;
+    const char* help = nullptr;
+    int32_t countdown = 0;  // -1: drawn whole at its first refresh
 };
-// A line of text that `text` gives again on every refresh.
+// A fixed text.
 struct PageText {
     int32_t x, y;
-    const char* (*text)(int32_t user, uint8_t* force);
+    const char* text;
 };
-// Up to eight buttons, each at its item's cell from (x, y); the callback gets the pressed
-// one's index. The items must outlive the page.
+// A text `text_fn` gives again on every refresh.
+struct PageTextFn {
+    int32_t x, y;
+    const char* (*text_fn)(int32_t user, uint8_t* force);
+    const char* help = nullptr;
+};
+// Up to PAGE_SPINNER_MAX entries stepped through by clicks, written to `index`.
+constexpr int32_t PAGE_SPINNER_MAX = 10;
+struct PageSpinner {
+    int32_t x, y;
+    uint8_t* index;
+    std::span<const char* const> texts;
+};
+// A number printed through `format` (its digits and label).
+struct PageFormatted {
+    int32_t x, y;
+    const char* format;
+    int32_t* value;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+// A number read and written through a getter and a setter; `record`, when given, receives the
+// page's descriptor, for code that moves its range later.
+struct PageGetValue {
+    int32_t x, y;
+    const char* label;
+    GuiGetter getter;
+    GuiSetter setter;
+    int32_t min, max;
+    const char* help = nullptr;
+    GuiGetIntDesc** record = nullptr;
+};
+// A sideways fader `width` cells wide read and written through a getter and a setter.
+struct PageGetSlider {
+    int32_t x, y;
+    uint8_t width;
+    const char* label;
+    GuiGetter getter;
+    GuiSetter setter;
+    int32_t min, max;
+    const char* help = nullptr;
+};
+// Two entries read and written through a getter and a setter, one click flipping between them.
+struct PageGetChoice {
+    int32_t x, y;
+    GuiGetter getter;
+    GuiSetter setter;
+    GuiTextItem first, second;
+};
+// A number with a fraction, stepped by `step`.
+struct PageFloat {
+    int32_t x, y;
+    const char* label;
+    float* value;
+    float min, max, step;
+    const char* help = nullptr;
+};
+// A list of `count` entries named by `text`, chosen into `index`.
+struct PageList {
+    int32_t x, y;
+    uint8_t* index;
+    int32_t count;
+    const char* (*text)(int32_t index);
+};
+// The choice of the generator that drives `source`; `own_a` and `own_b` are the generators the
+// page's owner offers beside the shared ones.
+struct PageGenerator {
+    int32_t x, y;
+    int32_t own_a, own_b;
+    uint8_t* source;
+    const char* help = nullptr;
+};
+// Up to PAGE_BUTTON_ROW_MAX buttons, each at its item's cell from (x, y); the callback gets
+// the pressed one's index.
+constexpr int32_t PAGE_BUTTON_ROW_MAX = 8;
 struct PageButtonRow {
     int32_t x, y;
     GuiIndexCallback callback;
     std::span<const GuiPlacedItem> items;
 };
-// A spinner over up to eight entries, stepping `index`. The items must outlive the page.
-struct PageSpinner {
+// A spinner over up to PAGE_SPINNER_MAX entries of their own texts and help, stepping `index`.
+struct PageSpinnerItems {
     int32_t x, y;
     uint8_t* index;
     std::span<const GuiTextItem> items;
@@ -219,22 +297,6 @@ struct PageXyPad {
     void (*background)(GuiXyPadDesc*) = nullptr;
     int32_t countdown = 0;  // -1: drawn whole at its first refresh
 };
-// A number read and written through a getter and a setter.
-struct PageGetValue {
-    int32_t x, y;
-    const char* label;
-    GuiGetter getter;
-    GuiSetter setter;
-    int32_t min, max;
-    const char* help = nullptr;
-};
-// A colour with a help text.
-struct PageColourHelp {
-    int32_t x, y;
-    int32_t *red, *green, *blue;
-    const char* help;
-    int32_t countdown = 0;  // -1: drawn whole at its first refresh
-};
 // A vertical fader `width` x 8 cells over a value read and written through a getter and a setter.
 struct PageGetFader {
     int32_t x, y;
@@ -244,23 +306,6 @@ struct PageGetFader {
     GuiSetter setter;
     int32_t min, max;
     const char* help = nullptr;
-};
-// A number with a fraction, stepped by `step`.
-struct PageFloat {
-    int32_t x, y;
-    const char* label;
-    float* value;
-    float min, max, step;
-    const char* help = nullptr;
-};
-// A picture with a help text; `record` as a PagePicture's.
-struct PagePictureHelp {
-    int32_t x, y;
-    Picture* picture;
-    GuiPictureDesc** record;
-    void (*input)(GuiPictureDesc*);
-    const char* help;
-    int32_t countdown = 0;  // -1: drawn whole at its first refresh
 };
 // A choice over up to four entries of their own texts and help, read and written through a
 // getter and a setter. The items must outlive the page.
@@ -273,8 +318,9 @@ struct PageChoiceItems {
 // One row of a page's table: its kind is its type, so a row of the wrong kind does not compile.
 using PageWidget = std::variant<PageFader, PageSlider, PageValue, PageToggle, PagePair, PageTriple, PageButton,
                                 PagePicture, PageMessage, PageKnob, PagePad, PageChoice, PageColour, PageText,
-                                PageButtonRow, PageSpinner, PageToggleTexts, PageXyPad, PageGetValue,
-                                PageColourHelp, PageGetFader, PageFloat, PagePictureHelp, PageChoiceItems>;
+                                PageTextFn, PageToggleTexts, PageSpinner, PageSpinnerItems, PageButtonRow,
+                                PageFormatted, PageGetValue, PageGetSlider, PageGetFader, PageGetChoice, PageFloat,
+                                PageList, PageGenerator, PageXyPad, PageChoiceItems>;
 
 // Builds pages from their tables. One builder per page owns that page's descriptors, so two
 // pages built from the same rows keep separate records.
@@ -300,15 +346,20 @@ private:
     void add(const PageChoice& row);
     void add(const PageColour& row);
     void add(const PageText& row);
-    void add(const PageButtonRow& row);
-    void add(const PageSpinner& row);
+    void add(const PageTextFn& row);
     void add(const PageToggleTexts& row);
-    void add(const PageXyPad& row);
+    void add(const PageSpinner& row);
+    void add(const PageSpinnerItems& row);
+    void add(const PageButtonRow& row);
+    void add(const PageFormatted& row);
     void add(const PageGetValue& row);
-    void add(const PageColourHelp& row);
+    void add(const PageGetSlider& row);
     void add(const PageGetFader& row);
+    void add(const PageGetChoice& row);
     void add(const PageFloat& row);
-    void add(const PagePictureHelp& row);
+    void add(const PageList& row);
+    void add(const PageGenerator& row);
+    void add(const PageXyPad& row);
     void add(const PageChoiceItems& row);
 
     // The page's descriptor records. They live as long as the program, as static records do:
@@ -328,12 +379,17 @@ private:
         std::deque<GuiColourDesc> colours;
         std::deque<GuiItems<GuiChoiceDesc, GuiTextItem, 4>> choices;
         std::deque<std::string> texts;
-        std::deque<GuiTextFnDesc> text_lines;
-        std::deque<GuiItems<GuiButtonRowDesc, GuiPlacedItem, 8>> button_rows;
-        std::deque<GuiItems<GuiSpinnerDesc, GuiTextItem, 8>> spinners;
+        std::deque<GuiTextDesc> plain_texts;
+        std::deque<GuiTextFnDesc> text_fns;
+        std::deque<GuiItems<GuiSpinnerDesc, GuiTextItem, PAGE_SPINNER_MAX>> spinners;
+        std::deque<GuiItems<GuiButtonRowDesc, GuiPlacedItem, PAGE_BUTTON_ROW_MAX>> button_rows;
+        std::deque<GuiFmtIntDesc> formatted;
         std::deque<GuiGetIntDesc> get_values;
         std::deque<GuiGetFaderDesc> get_faders;
+        std::deque<GuiItems<GuiGetChoiceDesc, GuiTextItem, 2>> get_choices;
         std::deque<GuiFloatDesc> floats;
+        std::deque<GuiFnChoiceDesc> lists;
+        std::deque<GuiGenSourceDesc> generators;
     };
     GuiWindow* page_ = nullptr;
     Records* r_ = nullptr;

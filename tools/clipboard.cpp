@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/timing.h"
 #include "guikit/core/window.h"
-#include "guikit/widgets/widget_types.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 ClipboardStore clipboard_store{};
 ClipboardState clipboard_state{};
@@ -103,85 +103,29 @@ void defaults(ClipboardState& st) {
 }
 
 // ---- page ----
-constexpr const char* OFF_CODES = "~166~#05#~160~~161~";
-constexpr const char* ON_CODES = "~166~#01#~162~~163~";
+constexpr const char* HELP = "^HELP^";
+constexpr const char* SRC_CHOICES[] = {"#00#src1", "#00#src2", "#00#src3", "#00#src4"};
+constexpr const char* PFX_CHOICES[] = {"#00#pfx1", "#00#pfx2", "#00#pfx3", "#00#pfx4"};
+constexpr GuiPlacedItem BUTTONS[] = {{0, 0, "#09#~133~copy~134~", ""}, {10, 0, "#09#~133~paste~134~", ""}};
 
-struct ToggleTexts {
-    char off[32];
-    char on[32];
-};
-
-struct PageDescs {
-    GuiCanvasDesc frame;
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 2> buttons;
-    GuiToggleDesc mixer;
-    GuiTextDesc title;
-    GuiItems<GuiSpinnerDesc, GuiTextItem, 4> src_choice[SOURCE_SLOT_COUNT];
-    GuiToggleDesc src_toggle[SOURCE_SLOT_COUNT];
-    GuiItems<GuiSpinnerDesc, GuiTextItem, 4> pfx_choice[SOURCE_SLOT_COUNT];
-    GuiToggleDesc pfx_toggle[SOURCE_SLOT_COUNT];
-};
-PageDescs page_descs[2];
-
-const ToggleTexts& toggle_texts(const char* word) {
-    // One entry per word of the page; built once, read by both pages.
-    static ToggleTexts texts[9];
-    static const char* words[9] = {"mixer", "src1", "src2", "src3", "src4", "pfx1", "pfx2", "pfx3", "pfx4"};
-    for (int n = 0; n < 9; ++n) {
-        if (std::strcmp(words[n], word) != 0) continue;
-        if (!texts[n].off[0]) {
-            std::snprintf(texts[n].off, sizeof texts[n].off, "%s%s", word, OFF_CODES);
-            std::snprintf(texts[n].on, sizeof texts[n].on, "%s%s", word, ON_CODES);
-        }
-        return texts[n];
-    }
-    return texts[0];
-}
-
-GuiToggleDesc toggle(uint8_t* flag, const char* word) {
-    const ToggleTexts& t = toggle_texts(word);
-    return GuiToggleDesc{flag, -1, t.off, "^HELP^", t.on, "^HELP^"};
-}
-
-GuiItems<GuiSpinnerDesc, GuiTextItem, 4> choice_of_four(uint8_t* index, const char* prefix) {
-    static const char* labels[2][4] = {{"#00#src1", "#00#src2", "#00#src3", "#00#src4"},
-                                       {"#00#pfx1", "#00#pfx2", "#00#pfx3", "#00#pfx4"}};
-    const int set = std::strcmp(prefix, "pfx") == 0;
-    GuiItems<GuiSpinnerDesc, GuiTextItem, 4> c{};
-    c.head = GuiSpinnerDesc{4, index, -1};
-    for (int n = 0; n < 4; ++n) c.items[n] = GuiTextItem{labels[set][n], ""};
-    return c;
-}
+PageBuilder builders[2];  // one per page: binding copies their records
 
 void build_page(int n) {
     static const char* src_words[4] = {"src1", "src2", "src3", "src4"};
     static const char* pfx_words[4] = {"pfx1", "pfx2", "pfx3", "pfx4"};
-    GuiWindow* w = &clipboard_pages[n];
-    PageDescs& d = page_descs[n];
     ClipboardState& st = clipboard_state;
-    gui_window_init(w, "CLIPBOARD", 0, 0, 0, 0);
-    d.frame = panel_frame_descriptor();
-    gui_window_add(w, 0, 0, &d.frame);
-    d.buttons.head = GuiButtonRowDesc{2, clipboard_button};
-    d.buttons.items[0] = GuiPlacedItem{0, 0, "#09#~133~copy~134~", ""};
-    d.buttons.items[1] = GuiPlacedItem{10, 0, "#09#~133~paste~134~", ""};
-    gui_window_add(w, 1, 1, &d.buttons);
-    d.mixer = toggle(&st.paste_mixer, "mixer");
-    gui_window_add(w, 11, 3, &d.mixer);
-    d.title = GuiTextDesc{"paste src"};
-    gui_window_add(w, 1, 3, &d.title);
+    std::vector<PageWidget> rows = {
+        PageButtonRow{1, 1, clipboard_button, BUTTONS},
+        PageToggle{11, 3, "mixer", &st.paste_mixer, HELP},
+        PageText{1, 3, "paste src"},
+    };
     for (int i = 0; i < SOURCE_SLOT_COUNT; ++i) {
-        d.src_choice[i] = choice_of_four(&st.src_choice[i], "src");
-        gui_window_add(w, 1, 5 + 3 * i, &d.src_choice[i]);
-        d.src_toggle[i] = toggle(&st.paste_src[i], src_words[i]);
-        gui_window_add(w, 13, 5 + 3 * i, &d.src_toggle[i]);
-        d.pfx_choice[i] = choice_of_four(&st.pfx_choice[i], "pfx");
-        gui_window_add(w, 1, 6 + 3 * i, &d.pfx_choice[i]);
-        d.pfx_toggle[i] = toggle(&st.paste_pfx[i], pfx_words[i]);
-        gui_window_add(w, 13, 6 + 3 * i, &d.pfx_toggle[i]);
+        rows.push_back(PageSpinner{1, 5 + 3 * i, &st.src_choice[i], SRC_CHOICES});
+        rows.push_back(PageToggle{13, 5 + 3 * i, src_words[i], &st.paste_src[i], HELP});
+        rows.push_back(PageSpinner{1, 6 + 3 * i, &st.pfx_choice[i], PFX_CHOICES});
+        rows.push_back(PageToggle{13, 6 + 3 * i, pfx_words[i], &st.paste_pfx[i], HELP});
     }
-    gui_window_prepare(w);
-    gui_window_bind(w);
+    builders[n].build(clipboard_pages[n], "CLIPBOARD", rows, true);
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
-#include "data/picture.h"
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
 #include "sources/model3d/mk3d.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 SharedColour colors_pickers[SHARED_COLOURS] = {
     {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}};
@@ -77,17 +77,7 @@ const LayerAccess layers[3] = {
 };
 constexpr int32_t LAYER_ROW[3] = {7, 12, 17};
 
-struct LayerDescs {
-    GuiGetIntDesc col, size;
-    GuiGetFaderDesc faders[7];
-    GuiItems<GuiGetChoiceDesc, GuiTextItem, 2> wrap;
-};
-struct PageDescs {
-    GuiCanvasDesc frame;
-    GuiColourDesc colours[SHARED_COLOURS];
-    LayerDescs layers[3];
-};
-PageDescs page_descs[2];
+PageBuilder builders[2];  // one per page: binding copies their records
 
 }  // namespace
 
@@ -105,52 +95,30 @@ void colors_shared_colour(int k, uint8_t rgb[3]) {
 
 void colors_page_build(int n) {
     if (n < 0 || n > 1) return;
-    GuiWindow* w = &colors_pages[n];
-    PageDescs& d = page_descs[n];
-    // A page built again gives back the pictures its widgets drew into.
-    for (GuiColourDesc& c : d.colours) free_picture(c.picture);
-    for (LayerDescs& l : d.layers)
-        for (GuiGetFaderDesc& f : l.faders) free_picture(f.picture);
-    gui_window_init(w, "MK-COLORS", 0, 0, 0, 0);
-    d.frame = panel_frame_descriptor();
-    gui_window_add(w, 0, 0, &d.frame);
-    for (int k = 0; k < SHARED_COLOURS; ++k) {
-        d.colours[k] = GuiColourDesc{};
-        d.colours[k].red = &colors_pickers[k].red;
-        d.colours[k].green = &colors_pickers[k].green;
-        d.colours[k].blue = &colors_pickers[k].blue;
-        d.colours[k].shown = -1;
-        d.colours[k].help = HELP;
-        gui_window_add(w, 1 + 6 * k, 0, &d.colours[k]);
-    }
+    std::vector<PageWidget> rows;
+    for (int k = 0; k < SHARED_COLOURS; ++k)
+        rows.push_back(PageColour{1 + 6 * k, 0, &colors_pickers[k].red, &colors_pickers[k].green,
+                                  &colors_pickers[k].blue, HELP});
     for (int l = 0; l < 3; ++l) {
         const LayerAccess& a = layers[l];
-        LayerDescs& ld = d.layers[l];
         const int32_t row = LAYER_ROW[l];
-        ld.col = GuiGetIntDesc{a.col_label, 0, 31, a.col_get, a.col_set, -1, HELP};
-        gui_window_add(w, 1, row, &ld.col);
-        ld.size = GuiGetIntDesc{a.size_label, 0, 39, a.size_get, a.size_set, -1, HELP};
-        gui_window_add(w, 1, row + 2, &ld.size);
-        for (int f = 0; f < 7; ++f) {
-            const FaderRow& r = a.faders[f];
-            if (r.x != 18) continue;
-            ld.faders[f] = {1, r.label, 8, 1, r.min, r.max, r.get, r.set, -1, "", 0, nullptr, {}};
-            gui_window_add(w, r.x, row + r.dy, &ld.faders[f]);
-        }
+        // The faders of one column; the wrap choice sits between the two columns in the order.
+        auto faders_at = [&](int32_t column) {
+            for (int f = 0; f < 7; ++f) {
+                const FaderRow& r = a.faders[f];
+                if (r.x == column)
+                    rows.push_back(PageGetSlider{r.x, row + r.dy, 8, r.label, r.get, r.set, r.min, r.max, ""});
+            }
+        };
+        rows.push_back(PageGetValue{1, row, a.col_label, a.col_get, a.col_set, 0, 31, HELP});
+        rows.push_back(PageGetValue{1, row + 2, a.size_label, a.size_get, a.size_set, 0, 39, HELP});
+        faders_at(18);
         // Off and on, one click flips between them.
-        ld.wrap.head = GuiGetChoiceDesc{2, a.wrap_get, a.wrap_set, -1};
-        ld.wrap.items[0] = GuiTextItem{"size wrap~166~#05#~160~~161~", HELP};
-        ld.wrap.items[1] = GuiTextItem{"size wrap~166~#01#~162~~163~", HELP};
-        gui_window_add(w, 15, row + 3, &ld.wrap);
-        for (int f = 0; f < 7; ++f) {
-            const FaderRow& r = a.faders[f];
-            if (r.x != 33) continue;
-            ld.faders[f] = {1, r.label, 8, 1, r.min, r.max, r.get, r.set, -1, "", 0, nullptr, {}};
-            gui_window_add(w, r.x, row + r.dy, &ld.faders[f]);
-        }
+        rows.push_back(PageGetChoice{15, row + 3, a.wrap_get, a.wrap_set, {"size wrap~166~#05#~160~~161~", HELP},
+                                     {"size wrap~166~#01#~162~~163~", HELP}});
+        faders_at(33);
     }
-    gui_window_prepare(w);
-    gui_window_bind(w);
+    builders[n].build(colors_pages[n], "MK-COLORS", rows, true);
 }
 
 int colors_tool(int message, ModuleCall* call) {

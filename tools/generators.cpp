@@ -2,15 +2,14 @@
 #include "tools/generators.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/generator.h"
 #include "core/gui_shared.h"
 #include "core/mixer_state.h"
-#include "data/picture.h"
 #include "guikit/core/window.h"
-#include "guikit/widgets/widget_types.h"
 #include "posteffects/module.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 GuiWindow generators_pages[2];
 
@@ -22,15 +21,7 @@ char title_text[48];           // stays valid after the call: the widget copies 
 constexpr int MIXER_GENS = 5;
 constexpr const char* HELP = "^HELP^";
 
-struct PageDescs {
-    GuiCanvasDesc frame;
-    GuiFaderDesc level;
-    GuiTextDesc mixer_head, mixer_names, pe_names;
-    GuiToggleDesc mixer_inv[MIXER_GENS], mixer_neg[MIXER_GENS];
-    GuiTextFnDesc pe_title;
-    GuiToggleDesc pe_inv[PE_GENERATORS], pe_neg[PE_GENERATORS];
-};
-PageDescs page_descs[2];
+PageBuilder builders[2];  // one per page: binding copies their records
 
 Generator* mixer_generator(int n) {
     Generator* gens[MIXER_GENS] = {&mixer_state.cross_fade_gen, &mixer_state.cross_fade2_gen,
@@ -38,55 +29,23 @@ Generator* mixer_generator(int n) {
     return gens[n];
 }
 
-GuiToggleDesc toggle(uint8_t* flag, bool invert) {
-    return invert ? GuiToggleDesc{flag, -1, "#03#inv~166~#05#~160~~161~", HELP, "#03#inv~166~#01#~162~~163~", HELP}
-                  : GuiToggleDesc{flag, -1, "#03#neg~166~#05#~160~~161~", HELP, "#03#neg~166~#01#~162~~163~", HELP};
-}
-
 void build_page(int n) {
-    GuiWindow* w = &generators_pages[n];
-    PageDescs& d = page_descs[n];
-    gui_window_init(w, "GENERATORS", 0, 0, 0, 0);
-    d.frame = panel_frame_descriptor();
-    gui_window_add(w, 0, 0, &d.frame);
-    // A page built again gives back the picture its fader drew into.
-    free_picture(d.level.picture);
-    d.level = GuiFaderDesc{};
-    d.level.label = "lvl";
-    d.level.width = 3;
-    d.level.height = 8;
-    d.level.min = 0;
-    d.level.max = 127;
-    d.level.value = &gen_master;
-    d.level.shown = -1;
-    d.level.help = "";
-    gui_window_add(w, 38, 1, &d.level);
-    d.mixer_head = GuiTextDesc{"MIXER generators"};
-    gui_window_add(w, 1, 1, &d.mixer_head);
-    d.mixer_names = GuiTextDesc{"CF~1~    CF~2~    CF~3~    GEN    MOUSE"};
-    gui_window_add(w, 1, 3, &d.mixer_names);
+    std::vector<PageWidget> rows = {
+        PageFader{38, 1, 3, "lvl", &gen_master, 0, 127, 8, ""},
+        PageText{1, 1, "MIXER generators"},
+        PageText{1, 3, "CF~1~    CF~2~    CF~3~    GEN    MOUSE"},
+    };
     for (int g = 0; g < MIXER_GENS; ++g) {
-        d.mixer_inv[g] = toggle(&mixer_generator(g)->inv, true);
-        d.mixer_neg[g] = toggle(&mixer_generator(g)->neg, false);
-        gui_window_add(w, 1 + 7 * g, 5, &d.mixer_inv[g]);
-        gui_window_add(w, 1 + 7 * g, 7, &d.mixer_neg[g]);
+        rows.push_back(PageToggle{1 + 7 * g, 5, "#03#inv", &mixer_generator(g)->inv, HELP});
+        rows.push_back(PageToggle{1 + 7 * g, 7, "#03#neg", &mixer_generator(g)->neg, HELP});
     }
-    d.pe_title = GuiTextFnDesc{};
-    d.pe_title.text_fn = generators_title;
-    d.pe_title.help = "";
-    gui_window_add(w, 1, 10, &d.pe_title);
-    d.pe_names = GuiTextDesc{"GEN~1~   GEN~2~   GEN~3~   GEN~4~   GEN~5~   GEN~6~"};
-    gui_window_add(w, 1, 12, &d.pe_names);
-    for (int g = 0; g < PE_GENERATORS; ++g) {
-        d.pe_inv[g] = toggle(&pe_edit_block.gens[g].inv, true);
-        gui_window_add(w, 1 + 7 * g, 14, &d.pe_inv[g]);
-    }
-    for (int g = 0; g < PE_GENERATORS; ++g) {
-        d.pe_neg[g] = toggle(&pe_edit_block.gens[g].neg, false);
-        gui_window_add(w, 1 + 7 * g, 16, &d.pe_neg[g]);
-    }
-    gui_window_prepare(w);
-    gui_window_bind(w);
+    rows.push_back(PageTextFn{1, 10, generators_title, ""});
+    rows.push_back(PageText{1, 12, "GEN~1~   GEN~2~   GEN~3~   GEN~4~   GEN~5~   GEN~6~"});
+    for (int g = 0; g < PE_GENERATORS; ++g)
+        rows.push_back(PageToggle{1 + 7 * g, 14, "#03#inv", &pe_edit_block.gens[g].inv, HELP});
+    for (int g = 0; g < PE_GENERATORS; ++g)
+        rows.push_back(PageToggle{1 + 7 * g, 16, "#03#neg", &pe_edit_block.gens[g].neg, HELP});
+    builders[n].build(generators_pages[n], "GENERATORS", rows, true);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
 #include "platform/paths.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 GifMakerState gifmaker_state{};
 GuiWindow gifmaker_pages[2];
@@ -228,72 +228,37 @@ void render(GifMakerState& st, uint32_t* frame) {
 constexpr const char* HELP = "^HELP^";
 constexpr const char* DESC = "^DESC^";
 
-struct PageDescs {
-    GuiCanvasDesc frame;
-    GuiFmtIntDesc sx, sy, ex, ey, fix_w, fix_h;
-    GuiIntDesc frames, fps, delay, repeat_count;
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 4> buttons;
-    GuiToggleDesc auto_snap, fix_dim, snap_delay, repeat, endless;
-    GuiTextFnDesc status;
-};
-PageDescs page_descs[2];
+constexpr GuiPlacedItem BUTTONS[] = {
+    {0, 0, "create", ""}, {10, 0, "add frame", ""}, {0, 2, "save", ""}, {10, 2, "erase", ""}};
 
-GuiFmtIntDesc number(const char* format, int32_t max, int32_t* value) {
-    return GuiFmtIntDesc{format, 0, max, 0, value, -1, DESC, -1};
-}
-GuiToggleDesc toggle(uint8_t* flag, const char* off, const char* on) { return {flag, -1, off, HELP, on, HELP}; }
+PageBuilder builders[2];  // one per page: binding copies their records
+
+// The last save's outcome, so that a failed save is seen where it was asked for.
+const char* status_text(int32_t, uint8_t*) { return gifmaker_status(gifmaker_state); }
 
 void build_page(int n) {
-    GuiWindow* w = &gifmaker_pages[n];
-    PageDescs& d = page_descs[n];
     GifMakerState& st = gifmaker_state;
     const int32_t mx = screen_width - 1, my = screen_height - 1;
-    gui_window_init(w, "GIFMAKER", 0, 0, 0, 0);
-    d.frame = panel_frame_descriptor();
-    gui_window_add(w, 0, 0, &d.frame);
-    d.sx = number("%04d--sx", mx, &st.start_x);
-    gui_window_add(w, 1, 1, &d.sx);
-    d.sy = number("%04d--sy", my, &st.start_y);
-    gui_window_add(w, 1, 2, &d.sy);
-    d.ex = number("%04d--ex", mx, &st.end_x);
-    gui_window_add(w, 1, 3, &d.ex);
-    d.ey = number("%04d--ey", my, &st.end_y);
-    gui_window_add(w, 1, 4, &d.ey);
-    d.frames = GuiIntDesc{"--frames", 0, 999, &st.frame_count, -1, DESC, -1};
-    gui_window_add(w, 20, 1, &d.frames);
-    d.buttons.head = GuiButtonRowDesc{4, gifmaker_button};
-    d.buttons.items[0] = GuiPlacedItem{0, 0, "create", ""};
-    d.buttons.items[1] = GuiPlacedItem{10, 0, "add frame", ""};
-    d.buttons.items[2] = GuiPlacedItem{0, 2, "save", ""};
-    d.buttons.items[3] = GuiPlacedItem{10, 2, "erase", ""};
-    gui_window_add(w, 20, 3, &d.buttons);
-    d.auto_snap = toggle(&st.auto_snap, "auto snap~166~#05#~160~~161~", "auto snap~166~#01#~162~~163~");
-    gui_window_add(w, 20, 7, &d.auto_snap);
-    d.fps = GuiIntDesc{"--snap fps", 1, 100, &st.snap_fps, -1, DESC, -1};
-    gui_window_add(w, 20, 8, &d.fps);
-    d.fix_dim = toggle(&st.fix_dim, "fix dim~166~#05#~160~~161~", "fix dim~166~#01#~162~~163~");
-    gui_window_add(w, 1, 10, &d.fix_dim);
-    d.fix_w = number("%04d--fix wid", mx, &st.fix_width);
-    gui_window_add(w, 1, 11, &d.fix_w);
-    d.fix_h = number("%04d--fix hei", my, &st.fix_height);
-    gui_window_add(w, 1, 12, &d.fix_h);
-    d.delay = GuiIntDesc{"--frame delay", 0, 999, &st.frame_delay, -1, DESC, -1};
-    gui_window_add(w, 1, 7, &d.delay);
-    d.snap_delay = toggle(&st.snap_delay, "snap delay~166~#05#~160~~161~", "snap delay~166~#01#~162~~163~");
-    gui_window_add(w, 1, 8, &d.snap_delay);
-    d.repeat = toggle(&st.repeat, "repeat~166~#05#~160~~161~", "repeat~166~#01#~162~~163~");
-    gui_window_add(w, 20, 10, &d.repeat);
-    d.repeat_count = GuiIntDesc{"--repeat", 0, 65536, &st.repeat_count, -1, DESC, -1};
-    gui_window_add(w, 20, 11, &d.repeat_count);
-    d.endless = toggle(&st.endless, "endless~166~#05#~160~~161~", "endless~166~#01#~162~~163~");
-    gui_window_add(w, 20, 12, &d.endless);
-    // The last save's outcome, so that a failed save is seen where it was asked for.
-    d.status = GuiTextFnDesc{};
-    d.status.text_fn = [](int32_t, uint8_t*) { return gifmaker_status(gifmaker_state); };
-    d.status.help = "";
-    gui_window_add(w, 1, 14, &d.status);
-    gui_window_prepare(w);
-    gui_window_bind(w);
+    const PageWidget rows[] = {
+        PageFormatted{1, 1, "%04d--sx", &st.start_x, 0, mx, DESC},
+        PageFormatted{1, 2, "%04d--sy", &st.start_y, 0, my, DESC},
+        PageFormatted{1, 3, "%04d--ex", &st.end_x, 0, mx, DESC},
+        PageFormatted{1, 4, "%04d--ey", &st.end_y, 0, my, DESC},
+        PageValue{20, 1, "--frames", &st.frame_count, 0, 999, DESC},
+        PageButtonRow{20, 3, gifmaker_button, BUTTONS},
+        PageToggle{20, 7, "auto snap", &st.auto_snap, HELP},
+        PageValue{20, 8, "--snap fps", &st.snap_fps, 1, 100, DESC},
+        PageToggle{1, 10, "fix dim", &st.fix_dim, HELP},
+        PageFormatted{1, 11, "%04d--fix wid", &st.fix_width, 0, mx, DESC},
+        PageFormatted{1, 12, "%04d--fix hei", &st.fix_height, 0, my, DESC},
+        PageValue{1, 7, "--frame delay", &st.frame_delay, 0, 999, DESC},
+        PageToggle{1, 8, "snap delay", &st.snap_delay, HELP},
+        PageToggle{20, 10, "repeat", &st.repeat, HELP},
+        PageValue{20, 11, "--repeat", &st.repeat_count, 0, 65536, DESC},
+        PageToggle{20, 12, "endless", &st.endless, HELP},
+        PageTextFn{1, 14, status_text, ""},
+    };
+    builders[n].build(gifmaker_pages[n], "GIFMAKER", rows, true);
 }
 
 }  // namespace

@@ -2,72 +2,44 @@
 #include "tools/launchpad_page.h"
 
 #include "guikit/core/window.h"
-#include "guikit/widgets/widget_types.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 #include "tools/launchpad.h"
 
 namespace {
-GuiCanvasDesc frame_desc = panel_frame_descriptor();
+constexpr const char* HELP = "^HELP^";
 
-GuiToggleDesc toggle(uint8_t* flag, const char* off_text, const char* on_text) {
-    return GuiToggleDesc{flag, -1, off_text, "^HELP^", on_text, "^HELP^"};
-}
-GuiToggleDesc randomize_desc = toggle(&launchpad_state.randomize, "randomize~166~#05#~160~~161~",
-                                      "randomize~166~#01#~162~~163~");
-GuiToggleDesc crossfade_desc = toggle(&launchpad_state.crossfade, "crossfade~166~#05#~160~~161~",
-                                      "crossfade~166~#01#~162~~163~");
-GuiToggleDesc fft_desc = toggle(&launchpad_state.fft, "fft~166~#05#~160~~161~", "fft~166~#01#~162~~163~");
+constexpr const char* TYPES[] = {"CROSS", "ADDSA", "BLOOW"};
+constexpr const char* TARGETS[3][3] = {
+    {"F1 RND", "F1 SIN", "F1 FRQ"}, {"F2 RND", "F2 SIN", "F2 FRQ"}, {"F3 RND", "F3 SIN", "F3 FRQ"}};
 
-using Choice = GuiItems<GuiSpinnerDesc, GuiTextItem, 3>;
-Choice choice(uint8_t* index, const char* a, const char* b, const char* c) {
-    return Choice{{3, index, -1}, {{a, ""}, {b, ""}, {c, ""}}};
-}
-Choice type_desc = choice(&launchpad_state.crossfade_type, "CROSS", "ADDSA", "BLOOW");
-Choice target_desc[3] = {
-    choice(&launchpad_state.target[0], "F1 RND", "F1 SIN", "F1 FRQ"),
-    choice(&launchpad_state.target[1], "F2 RND", "F2 SIN", "F2 FRQ"),
-    choice(&launchpad_state.target[2], "F3 RND", "F3 SIN", "F3 FRQ"),
-};
-
-GuiFaderDesc fader(const char* label, int32_t min, int32_t max, int32_t* value) {
-    GuiFaderDesc d{};
-    d.layout = 0;
-    d.label = label;
-    d.width = 4;
-    d.height = 8;
-    d.min = min;
-    d.max = max;
-    d.value = value;
-    d.shown = -1;
-    d.help = "";
-    return d;
-}
-GuiFaderDesc fader_desc[9] = {
-    fader("time", 100, 30000, &launchpad_state.interval),
-    fader("trnd", 1, 10000, &launchpad_state.random_part),
-    fader("fade", 100, 5000, &launchpad_state.fade),
-    fader("mul1", 0, 10000, &launchpad_state.gain[0]),
-    fader("mul2", 0, 10000, &launchpad_state.gain[1]),
-    fader("mul3", 0, 10000, &launchpad_state.gain[2]),
-    fader("pos1", 0, 768, &launchpad_state.band_start[0]),
-    fader("pos2", 0, 768, &launchpad_state.band_start[1]),
-    fader("pos3", 0, 768, &launchpad_state.band_start[2]),
-};
+// Nine faders side by side, five cells apart from cell 1.
+constexpr int32_t column(int i) { return 1 + 5 * i; }
 }  // namespace
 
 GuiWindow* launchpad_tool_page() {
     static GuiWindow page;
+    static PageBuilder builder;
     if (page.widgets != nullptr) return &page;
-    GuiWindow* const window = &page;
-    gui_window_init(window, "LAUNCHPAD", 0, 0, 0, 0);
-    const GuiRow rows[] = {
-        {0, 0, &frame_desc}, {1, 1, &randomize_desc}, {15, 1, &crossfade_desc},
-        {30, 1, &fft_desc},  {7, 13, &type_desc},
+    LaunchpadState& s = launchpad_state;
+    const PageWidget rows[] = {
+        PageToggle{1, 1, "randomize", &s.randomize, HELP},
+        PageToggle{15, 1, "crossfade", &s.crossfade, HELP},
+        PageToggle{30, 1, "fft", &s.fft, HELP},
+        PageSpinner{7, 13, &s.crossfade_type, TYPES},
+        PageFader{column(0), 3, 4, "time", &s.interval, 100, 30000, 8, ""},
+        PageFader{column(1), 3, 4, "trnd", &s.random_part, 1, 10000, 8, ""},
+        PageFader{column(2), 3, 4, "fade", &s.fade, 100, 5000, 8, ""},
+        PageFader{column(3), 3, 4, "mul1", &s.gain[0], 0, 10000, 8, ""},
+        PageFader{column(4), 3, 4, "mul2", &s.gain[1], 0, 10000, 8, ""},
+        PageFader{column(5), 3, 4, "mul3", &s.gain[2], 0, 10000, 8, ""},
+        PageFader{column(6), 3, 4, "pos1", &s.band_start[0], 0, 768, 8, ""},
+        PageFader{column(7), 3, 4, "pos2", &s.band_start[1], 0, 768, 8, ""},
+        PageFader{column(8), 3, 4, "pos3", &s.band_start[2], 0, 768, 8, ""},
+        PageSpinner{18, 13, &s.target[0], TARGETS[0]},
+        PageSpinner{18, 14, &s.target[1], TARGETS[1]},
+        PageSpinner{18, 15, &s.target[2], TARGETS[2]},
     };
-    gui_window_add_rows(window, rows);
-    // Nine faders side by side, five cells apart from cell 1.
-    for (int i = 0; i < 9; ++i) gui_window_add(window, 1 + 5 * i, 3, &fader_desc[i]);
-    for (int i = 0; i < 3; ++i) gui_window_add(window, 18, 13 + i, &target_desc[i]);
-    gui_window_prepare(window);
-    return window;
+    // Not bound: the page edits the static block directly.
+    builder.build(page, "LAUNCHPAD", rows, false);
+    return &page;
 }

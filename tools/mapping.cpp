@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/text.h"
@@ -11,8 +12,7 @@
 #include "gfx/image_cache.h"
 #include "gfx/raster/raster.h"
 #include "guikit/core/window.h"
-#include "guikit/widgets/widget_types.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 MappingState mapping_state{};
 Picture* mapping_pictures[MAPPING_PICTURES_MAX] = {};
@@ -89,36 +89,21 @@ void postload() {
 // ---- page ----
 constexpr const char* HELP = "^HELP^";
 
-struct PageDescs {
-    GuiCanvasDesc frame;
-    GuiGetIntDesc active;
-    GuiTextFnDesc count;
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 3> buttons;
-    GuiTextDesc heads;
-    GuiFloatDesc values[3][5];
-    GuiIntDesc picture;
-};
-PageDescs page;
+constexpr GuiPlacedItem BUTTONS[] = {
+    {0, 0, "#09#~133~add~134~", ""}, {6, 0, "#09#~133~del~134~", ""}, {12, 0, "#09#~133~cpy~134~", ""}};
+
+PageBuilder builder;
+GuiGetIntDesc* active = nullptr;  // the page's "active" record, whose top "add" raises
 
 void build_page() {
-    GuiWindow* w = &mapping_page;
     MappingState& st = mapping_state;
-    gui_window_init(w, "MAPPING", 0, 0, 0, 0);
-    page.frame = panel_frame_descriptor();
-    gui_window_add(w, 0, 0, &page.frame);
-    page.active = GuiGetIntDesc{"#02#~169~active", 1, std::max(st.count, 1), mapping_current, mapping_select, -1, HELP};
-    gui_window_add(w, 1, 1, &page.active);
-    page.count = GuiTextFnDesc{};
-    page.count.text_fn = mapping_count_text;
-    page.count.help = HELP;
-    gui_window_add(w, 12, 1, &page.count);
-    page.buttons.head = GuiButtonRowDesc{3, mapping_buttons};
-    page.buttons.items[0] = GuiPlacedItem{0, 0, "#09#~133~add~134~", ""};
-    page.buttons.items[1] = GuiPlacedItem{6, 0, "#09#~133~del~134~", ""};
-    page.buttons.items[2] = GuiPlacedItem{12, 0, "#09#~133~cpy~134~", ""};
-    gui_window_add(w, 23, 1, &page.buttons);
-    page.heads = GuiTextDesc{"#0e#VERTEX 1   VERTEX 2   VERTEX 3"};
-    gui_window_add(w, 1, 3, &page.heads);
+    std::vector<PageWidget> rows = {
+        PageGetValue{1, 1, "#02#~169~active", mapping_current, mapping_select, 1, std::max(st.count, 1), HELP,
+                     &active},
+        PageTextFn{12, 1, mapping_count_text, HELP},
+        PageButtonRow{23, 1, mapping_buttons, BUTTONS},
+        PageText{1, 3, "#0e#VERTEX 1   VERTEX 2   VERTEX 3"},
+    };
     static const char* labels[5] = {"#02#~169~x", "#02#~169~y", "#02#~169~z", "#02#~169~u", "#02#~169~v"};
     for (int k = 0; k < 3; ++k) {
         Vertex3D& v = st.edit.v[k];
@@ -126,14 +111,13 @@ void build_page() {
         const int32_t column = 1 + 11 * k;
         for (int f = 0; f < 5; ++f) {
             const bool position = f < 3;
-            page.values[k][f] = GuiFloatDesc{labels[f], position ? -1000.0f : 0.0f, position ? 1000.0f : 1.0f,
-                                             position ? 0.01f : 0.001f, fields[f], -1.0f, "", 0, 0};
-            gui_window_add(w, position ? column : column + 2, 5 + f, &page.values[k][f]);
+            rows.push_back(PageFloat{position ? column : column + 2, 5 + f, labels[f], fields[f],
+                                     position ? -1000.0f : 0.0f, position ? 1000.0f : 1.0f,
+                                     position ? 0.01f : 0.001f, ""});
         }
     }
-    page.picture = GuiIntDesc{"", 0, std::max(mapping_picture_count - 1, 0), &st.edit.picture, -1, "", -1};
-    gui_window_add(w, 1, 11, &page.picture);
-    gui_window_prepare(w);
+    rows.push_back(PageValue{1, 11, "", &st.edit.picture, 0, std::max(mapping_picture_count - 1, 0), ""});
+    builder.build(mapping_page, "MAPPING", rows, false);
 }
 
 }  // namespace
@@ -157,7 +141,7 @@ void mapping_buttons(int32_t item) {
     if (item != 0 || st.count >= MAPPING_TRIANGLES) return;
     st.count += 1;
     st.current = st.count;
-    page.active.max = st.count;
+    if (active) active->max = st.count;
     st.edit = triangle(st, st.current);
 }
 

@@ -21,7 +21,7 @@
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
 #include "mixer/mixer.h"
-#include "sources/panel_frame.h"
+#include "sources/page_builder.h"
 
 Picture painter_brush;
 Picture painter_stamp[SLOT_TOOL + 1];
@@ -208,18 +208,7 @@ void unload() {
 // ---- page ----
 constexpr const char* HELP = "^HELP^";
 
-struct PageDescs {
-    GuiCanvasDesc frame;
-    GuiColourDesc colour;
-    GuiItems<GuiSpinnerDesc, GuiTextItem, 2> mode;
-    GuiFaderDesc size, level;
-    GuiButtonDesc clear;
-    GuiToggleDesc keep, live;
-    GuiPictureDesc thumb;
-    GuiIntDesc map;
-    GuiItems<GuiButtonRowDesc, GuiPlacedItem, 4> buttons;
-};
-PageDescs page_descs[2];
+PageBuilder builders[2];  // one per page: binding copies their records
 Picture no_thumb;
 
 void map_thumb_refresh(GuiPictureDesc* d) {
@@ -237,62 +226,26 @@ void map_wheel(GuiPictureDesc*) {
     if (gui_mouse_in_rect(0, 0, 31, 23) && gui_mouse_wheel != 0) painter_map_step(painter_state, gui_mouse_wheel);
 }
 
-GuiFaderDesc fader(const char* label, int32_t min, int32_t max, int32_t* value) {
-    GuiFaderDesc f{};
-    f.label = label;
-    f.width = 4;
-    f.height = 6;
-    f.min = min;
-    f.max = max;
-    f.value = value;
-    f.shown = -1;
-    f.help = "";
-    return f;
-}
+constexpr const char* MODES[] = {"PAINT", "ERASE"};
+constexpr GuiPlacedItem MAP_BUTTONS[] = {
+    {0, 0, ">get<", "^desc^"}, {0, 1, ">put<", "^desc^"}, {0, 2, ">add<", "^desc^"}, {0, 3, ">save<", "^desc^"}};
 
 void build_page(int n) {
-    GuiWindow* w = &painter_pages[n];
-    PageDescs& d = page_descs[n];
     PainterState& st = painter_state;
     const int32_t last_map = std::max(fader_map_count - 1, 0);
-    // A page built again gives back the pictures its widgets drew into.
-    free_picture(d.colour.picture);
-    free_picture(d.size.picture);
-    free_picture(d.level.picture);
-    gui_window_init(w, "MK-COLORS", 0, 0, 0, 0);
-    d.frame = panel_frame_descriptor();
-    gui_window_add(w, 0, 0, &d.frame);
-    d.colour = GuiColourDesc{};
-    d.colour.red = &st.red;
-    d.colour.green = &st.green;
-    d.colour.blue = &st.blue;
-    d.colour.shown = -1;
-    d.colour.help = HELP;
-    gui_window_add(w, 1, 0, &d.colour);
-    d.mode.head = GuiSpinnerDesc{2, &st.erase, -1};
-    d.mode.items[0] = GuiTextItem{"PAINT", ""};
-    d.mode.items[1] = GuiTextItem{"ERASE", ""};
-    gui_window_add(w, 1, 5, &d.mode);
-    d.size = fader("#02#size", 1, 256, &st.size);
-    gui_window_add(w, 1, 7, &d.size);
-    d.level = fader("#02#alfa", 0, 255, &st.level);
-    gui_window_add(w, 6, 7, &d.level);
-    d.clear = GuiButtonDesc{">clear<", [] { painter_state.clear = 1; }, ""};
-    gui_window_add(w, 20, 7, &d.clear);
-    d.keep = GuiToggleDesc{&st.keep, -1, "#02#keep~166~#05#~160~~161~", HELP, "#02#keep~166~#01#~162~~163~", HELP};
-    gui_window_add(w, 20, 9, &d.keep);
-    d.thumb = GuiPictureDesc{&no_thumb, HELP, map_wheel, map_thumb_refresh, 0};
-    gui_window_add(w, 30, 7, &d.thumb);
-    d.map = GuiIntDesc{"#02#~169~map", 0, last_map, &st.map_index, -1, HELP, -1};
-    gui_window_add(w, 30, 11, &d.map);
-    d.buttons.head = GuiButtonRowDesc{4, painter_map_buttons};
-    const char* labels[4] = {">get<", ">put<", ">add<", ">save<"};
-    for (int i = 0; i < 4; ++i) d.buttons.items[i] = GuiPlacedItem{0, i, labels[i], "^desc^"};
-    gui_window_add(w, 35, 7, &d.buttons);
-    d.live = GuiToggleDesc{&st.live, -1, "#0e#live~166~#05#~160~~161~", HELP, "#0e#live~166~#01#~162~~163~", HELP};
-    gui_window_add(w, 35, 12, &d.live);
-    gui_window_prepare(w);
-    gui_window_bind(w);
+    const PageWidget rows[] = {
+        PageColour{1, 0, &st.red, &st.green, &st.blue, HELP},
+        PageSpinner{1, 5, &st.erase, MODES},
+        PageFader{1, 7, 4, "#02#size", &st.size, 1, 256, 6, ""},
+        PageFader{6, 7, 4, "#02#alfa", &st.level, 0, 255, 6, ""},
+        PageButton{20, 7, ">clear<", [] { painter_state.clear = 1; }, ""},
+        PageToggle{20, 9, "#02#keep", &st.keep, HELP},
+        PagePicture{30, 7, &no_thumb, nullptr, map_wheel, map_thumb_refresh, HELP},
+        PageValue{30, 11, "#02#~169~map", &st.map_index, 0, last_map, HELP},
+        PageButtonRow{35, 7, painter_map_buttons, MAP_BUTTONS},
+        PageToggle{35, 12, "#0e#live", &st.live, HELP},
+    };
+    builders[n].build(painter_pages[n], "MK-COLORS", rows, true);
 }
 
 }  // namespace

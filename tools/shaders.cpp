@@ -11,9 +11,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/shaders/glshaders.h"
 #include "guikit/core/window.h"
-#include "guikit/widgets/widget_types.h"
 #include "sources/page_builder.h"
-#include "sources/panel_frame.h"
 
 GuiWindow shaders_pages[2];
 
@@ -26,97 +24,36 @@ char name_text[SHADERS_NAME_CELLS + 1];
 
 constexpr const char* HELP = "^HELP^";
 
-using PointChoice = GuiItems<GuiSpinnerDesc, GuiTextItem, 8>;
-using FaderChoice = GuiItems<GuiSpinnerDesc, GuiTextItem, 10>;
+constexpr const char* POINTS[] = {"#00#OUTPUT",       " #01#MIX~1~ ",     " #05#MIX~2~ ",     " #00#MIX~3~ ",
+                                  " #40#SRC~1~#00# ", " #50#SRC~2~#00# ", " #60#SRC~3~#00# ", " #f7#SRC~4~#00# "};
+constexpr const char* FADERS[] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
 
-struct PageDescs {
-    GuiCanvasDesc frame;
-    GuiFnChoiceDesc list;
-    GuiButtonDesc reload, reset;
-    GuiTextDesc point_label;
-    PointChoice point;
-    GuiToggleDesc on, dir;
-    GuiFaderDesc level;
-    GuiIntDesc level_value;
-    FaderChoice mode;
-    GuiGenSourceDesc gen;
-    GuiXyPadDesc pad;
-    GuiFaderDesc params[4];
-};
-PageDescs page_descs[2];  // one per page: binding copies them
+PageBuilder builders[2];  // one per page: binding copies their records
 
 void build_page(int n) {
-    GuiWindow& w = shaders_pages[n];
     GlShaderState& s = glshader_state;
-    PageDescs& d = page_descs[n];
-    page_reset(w);
-    gui_window_init(&w, "SHADERS", 0, 0, 0, 0);
-    d.frame = panel_frame_descriptor();
-    gui_window_add(&w, 0, 0, &d.frame);
-    d.list = GuiFnChoiceDesc{0, &s.selected, -1, shaders_list_name, nullptr, nullptr};
-    gui_window_add(&w, 1, 1, &d.list);
-    d.reload = GuiButtonDesc{"#09#~133~reload~134~", shaders_reload_button, ""};
-    gui_window_add(&w, 38, 1, &d.reload);
-    d.point_label = GuiTextDesc{"#02#point~166~"};
-    gui_window_add(&w, 1, 3, &d.point_label);
-    d.point = PointChoice{{8, &s.mix_point, -1},
-                          {{"#00#OUTPUT", ""},
-                           {" #01#MIX~1~ ", ""},
-                           {" #05#MIX~2~ ", ""},
-                           {" #00#MIX~3~ ", ""},
-                           {" #40#SRC~1~#00# ", ""},
-                           {" #50#SRC~2~#00# ", ""},
-                           {" #60#SRC~3~#00# ", ""},
-                           {" #f7#SRC~4~#00# ", ""}}};
-    gui_window_add(&w, 8, 3, &d.point);
-    d.on = GuiToggleDesc{&s.glshader_on, -1, "#05#shaders~166~#05#~160~~161~", HELP, "#0a#shaders~166~#01#~162~~163~",
-                         HELP};
-    gui_window_add(&w, 36, 3, &d.on);
-    free_picture(d.level.picture);
-    d.level = page_fader(nullptr, 5, 0, 255, &s.mix_level, "^HELP");
-    gui_window_add(&w, 1, 5, &d.level);
-    d.level_value = GuiIntDesc{"#02#~169~~167~~170~level", 0, 255, &s.mix_level, -1, HELP, -1};
-    gui_window_add(&w, 2, 13, &d.level_value);
-    d.mode = FaderChoice{{10, &s.mix_fader, -1},
-                         {{"CRS", ""},
-                          {"LUM", ""},
-                          {"LSH", ""},
-                          {"COL", ""},
-                          {"ADD", ""},
-                          {"ADS", ""},
-                          {"DIF", ""},
-                          {"OFF", ""},
-                          {"LMC", ""},
-                          {"LCI", ""}}};
-    gui_window_add(&w, 7, 5, &d.mode);
-    d.dir = GuiToggleDesc{&s.mix_dir, -1, "#03#dir~166~#00#~24~", "", "#03#dir~166~#00#~25~", ""};
-    gui_window_add(&w, 7, 7, &d.dir);
-    d.gen = GuiGenSourceDesc{3, 4, &s.mix_gen, HELP, 0, 0, -1, -1};
-    gui_window_add(&w, 7, 9, &d.gen);
-    free_picture(d.pad.picture);
-    d.pad = GuiXyPadDesc{};
-    d.pad.width = d.pad.height = 65;
-    d.pad.x_min = d.pad.y_min = -GLSHADER_PARAM_LIMIT;
-    d.pad.x_max = d.pad.y_max = GLSHADER_PARAM_LIMIT;
-    d.pad.x_value = &s.param[0];
-    d.pad.y_value = &s.param[1];
-    d.pad.shown_x = d.pad.shown_y = -1;
-    d.pad.help = HELP;
-    d.pad.background = shaders_pad_background;
-    gui_window_add(&w, 21, 5, &d.pad);
-    static constexpr const char* labels[4] = {"#02#p 1", "#02#p 2", "#02#p 3", "#02#p 4"};
-    static constexpr int32_t columns[4] = {30, 34, 39, 43};
-    for (int i = 0; i < 4; ++i) {
-        free_picture(d.params[i].picture);
-        d.params[i] = page_fader(labels[i], 3, -GLSHADER_PARAM_LIMIT, GLSHADER_PARAM_LIMIT, &s.param[i], "^DESC^");
-        gui_window_add(&w, columns[i], 5, &d.params[i]);
-    }
-    d.reset = GuiButtonDesc{"#09#~133~r~134~", shaders_reset_button, ""};
-    gui_window_add(&w, 43, 15, &d.reset);
-    // The selector lists every loaded shader; the window's copy is taken at binding.
-    d.list.count = s.count;
-    gui_window_prepare(&w);
-    gui_window_bind(&w);
+    constexpr int32_t L = GLSHADER_PARAM_LIMIT;
+    const PageWidget rows[] = {
+        // The selector lists every loaded shader; the window's copy is taken at binding.
+        PageList{1, 1, &s.selected, s.count, shaders_list_name},
+        PageButton{38, 1, "#09#~133~reload~134~", shaders_reload_button, ""},
+        PageText{1, 3, "#02#point~166~"},
+        PageSpinner{8, 3, &s.mix_point, POINTS},
+        PageToggleTexts{36, 3, &s.glshader_on, "#05#shaders~166~#05#~160~~161~", "#0a#shaders~166~#01#~162~~163~",
+                   HELP},
+        PageFader{1, 5, 5, nullptr, &s.mix_level, 0, 255, 8, "^HELP"},
+        PageValue{2, 13, "#02#~169~~167~~170~level", &s.mix_level, 0, 255, HELP},
+        PageSpinner{7, 5, &s.mix_fader, FADERS},
+        PageToggleTexts{7, 7, &s.mix_dir, "#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~", ""},
+        PageGenerator{7, 9, 3, 4, &s.mix_gen, HELP},
+        PagePad{21, 5, &s.param[0], &s.param[1], -L, L, -L, L, shaders_pad_background, HELP},
+        PageFader{30, 5, 3, "#02#p 1", &s.param[0], -L, L, 8, "^DESC^"},
+        PageFader{34, 5, 3, "#02#p 2", &s.param[1], -L, L, 8, "^DESC^"},
+        PageFader{39, 5, 3, "#02#p 3", &s.param[2], -L, L, 8, "^DESC^"},
+        PageFader{43, 5, 3, "#02#p 4", &s.param[3], -L, L, 8, "^DESC^"},
+        PageButton{43, 15, "#09#~133~r~134~", shaders_reset_button, ""},
+    };
+    builders[n].build(shaders_pages[n], "SHADERS", rows, true);
 }
 
 void load() {

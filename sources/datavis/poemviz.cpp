@@ -246,10 +246,10 @@ void poemviz_page_build(int index) {
     std::vector<PageWidget> rows;
     for (const Fader& f : faders)
         rows.push_back(PageFader{f.x, f.y, f.w, f.label, &(s.*f.field), f.low, f.high, 8, "^HELP^"});
-    rows.push_back(PageText{1, 9, title_line});
+    rows.push_back(PageTextFn{1, 9, title_line});
     rows.push_back(PageValue{22, 9, "~181~text", &s.poem, -1, poem_count.load() - 1, "^HELP^"});
     for (const Toggle& t : toggles) rows.push_back(PageToggleTexts{t.x, t.y, &(s.*t.flag), t.off, t.on, "^HELP^"});
-    rows.push_back(PageSpinner{28, 17, &s.grad_type, grad_items});
+    rows.push_back(PageSpinnerItems{28, 17, &s.grad_type, grad_items});
     for (const Button& b : buttons) rows.push_back(PageButton{b.x, b.y, b.label, b.callback, "^HELP^"});
     rows.push_back(PageButtonRow{38, 20, layout_button, layout_items});
     page_builders[index & 1].build(poemviz_pages[index & 1], "POEMVIZ", rows, true);

@@ -227,7 +227,7 @@ void build_page(int index) {
     JscodeState& s = jscode_block;
     const PageWidget rows[] = {
         PageMessage{0, 0, 2, jscode_fft_graph},
-        PagePictureHelp{24, 3, &fft_pictures[0], &jscode_fft_widgets[index], jscode_fft_pick, HELP, -1},
+        PagePicture{.x = 24, .y = 3, .picture = &fft_pictures[0], .record = &jscode_fft_widgets[index], .input = jscode_fft_pick, .help = HELP, .countdown = -1},
         PageFader{41, 3, 3, "mul", &s.fft_mul, 1024, 131072, 8, ""},
         PageFader{45, 3, 3, "b", &s.fft_blur, 0, 1023, 8, ""},
         PageFader{1, 3, 3, " 1", &s.slider1, 0, 1024, 8, ""},
@@ -240,15 +240,15 @@ void build_page(int index) {
         PageValue{13, 11, " val2", &s.value2, 0, 999, "^DESC^"},
         PageValue{1, 0, " slot", &s.slot, 0, JSCODE_SCRIPT_COUNT - 1, "^DESC^"},
         PageButtonRow{16, 0, jscode_page_buttons, file_buttons},
-        PageText{1, 1, jscode_script_label},
+        PageTextFn{1, 1, jscode_script_label},
         PageToggle{1, 13, "record", &s.record, HELP},
         PageChoiceItems{1, 15, jscode_replay_get, jscode_replay_set, replay_items},
         PageValue{11, 13, " samples", &s.samples, 0, JSCODE_TRACK_POINTS, "^DESC"},
         PageToggle{11, 15, "realtime", &s.realtime, HELP},
-        PageColourHelp{1, 17, &s.col1[2], &s.col1[1], &s.col1[0], HELP, -1},
-        PageColourHelp{7, 17, &s.col2[2], &s.col2[1], &s.col2[0], HELP, -1},
+        PageColour{1, 17, &s.col1[2], &s.col1[1], &s.col1[0], HELP, -1},
+        PageColour{7, 17, &s.col2[2], &s.col2[1], &s.col2[0], HELP, -1},
         PageToggle{32, 15, "tfx", &s.tfx, HELP},
-        PageColourHelp{32, 17, &s.editor_colour[2], &s.editor_colour[1], &s.editor_colour[0], HELP, -1},
+        PageColour{32, 17, &s.editor_colour[2], &s.editor_colour[1], &s.editor_colour[0], HELP, -1},
         PageXyPad{39, 15, 56, 56, &s.editor_x, &s.editor_y, 0, 2048, 0, 2048, 0, 0, HELP, nullptr, -1},
         PageSlider{30, 14, 3, "tsh", &s.time_shift, 0, 1024, ""},
     };

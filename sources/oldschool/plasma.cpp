@@ -60,8 +60,8 @@ const GuiPlacedItem gen_buttons[] = {{0, 0, "#09#~133~gen1~134~", ""}, {6, 0, "#
 void build_panel(ModuleCall& call) {
     PlasmaState& s = plasma_state;
     std::vector<PageWidget> rows = {
-        PageColourHelp{1, 1, &s.colour1[2], &s.colour1[1], &s.colour1[0], "^HELP^"},
-        PageColourHelp{10, 1, &s.colour2[2], &s.colour2[1], &s.colour2[0], "^HELP^"},
+        PageColour{1, 1, &s.colour1[2], &s.colour1[1], &s.colour1[0], "^HELP^"},
+        PageColour{10, 1, &s.colour2[2], &s.colour2[1], &s.colour2[0], "^HELP^"},
         PageFader{1, 10, 2, "tx", &s.plasma1_tx, 200, 20000, 8, ""},
         PageFader{4, 10, 2, "ty", &s.plasma1_ty, 200, 20000, 8, ""},
         PageFader{10, 10, 2, "tx", &s.plasma2_tx, 200, 20000, 8, ""},

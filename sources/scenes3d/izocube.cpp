@@ -152,10 +152,10 @@ void build_page(ModuleCall& call) {
         rows.push_back(PageFader{w.x + 4, w.y, 2, "Of", &w.wave.offset, 0, 512, 4, ""});
         rows.push_back(PageFader{w.x + 6, w.y, 2, "Am", &w.wave.amplitude, 0, 1024, 4, ""});
     }
-    rows.push_back(PageColourHelp{1, 12, &s.col1[0], &s.col1[1], &s.col1[2], "^HELP^"});
-    rows.push_back(PageColourHelp{7, 12, &s.col2[0], &s.col2[1], &s.col2[2], "^HELP^"});
-    rows.push_back(PageColourHelp{13, 12, &s.col3[0], &s.col3[1], &s.col3[2], "^HELP^"});
-    rows.push_back(PageColourHelp{20, 12, &s.col4[0], &s.col4[1], &s.col4[2], "^HELP^"});
+    rows.push_back(PageColour{1, 12, &s.col1[0], &s.col1[1], &s.col1[2], "^HELP^"});
+    rows.push_back(PageColour{7, 12, &s.col2[0], &s.col2[1], &s.col2[2], "^HELP^"});
+    rows.push_back(PageColour{13, 12, &s.col3[0], &s.col3[1], &s.col3[2], "^HELP^"});
+    rows.push_back(PageColour{20, 12, &s.col4[0], &s.col4[1], &s.col4[2], "^HELP^"});
     rows.push_back(PageXyPad{27, 12, 65, 65, &s.mov_x, &s.mov_y, -64, 64, -64, 64, 0, 0, "^HELP^"});
     izocube_builder.build(izocube_page, "BLACK", rows, false);
     call.gui_page = &izocube_page;

@@ -331,7 +331,7 @@ void build_panel(ModuleCall& call) {
         PageToggle{1, 3, "fill", &s.fill, "^HELP^"},
         PageValue{10, 3, " freq", &s.fill_freq, 1, 99},
         PageValue{20, 3, " alfa", &s.fill_alfa, 1, 255},
-        PageText{1, 1, name_fn},
+        PageTextFn{1, 1, name_fn},
         PageToggle{1, 5, "restart", &s.restart, "^HELP^"},
     };
     geoplay_builder.build(geoplay_panel, "GEOPLAY", rows, false);

@@ -29,13 +29,13 @@ GuiPictureDesc* shown[2];
 
 TEST(PageBuilderRows, TwoBoundPagesFromOneTableKeepSeparateRecordsOfWhatTheRowsGave) {
     const PageWidget rows[] = {
-        PageText{1, 1, line},
+        PageTextFn{1, 1, line},
         PageButtonRow{3, 3, press, buttons},
-        PageSpinner{5, 5, &step, steps},
+        PageSpinnerItems{5, 5, &step, steps},
         PageToggleTexts{7, 7, &flag, "8x", "~8~X", "t"},
         PageXyPad{9, 9, 56, 40, &pad_x, &pad_y, 0, 2048, -10, 10, 2000, -4, "pad"},
         PageGetValue{11, 11, "get", get_level, set_level, 1, 33, "gv"},
-        PageColourHelp{13, 13, &colour[2], &colour[1], &colour[0], "col"},
+        PageColour{13, 13, &colour[2], &colour[1], &colour[0], "col"},
         PageGetFader{15, 15, 2, "gf", get_level, set_level, 0, 255, ""},
         PageFloat{17, 17, "f", &gain, 0.1f, 320.0f, 0.5f, "fl"},
         PageChoiceItems{19, 19, get_level, set_level, steps},
@@ -45,7 +45,7 @@ TEST(PageBuilderRows, TwoBoundPagesFromOneTableKeepSeparateRecordsOfWhatTheRowsG
     for (int p = 0; p < 2; ++p) {
         // A picture row whose record each page's refresh would point elsewhere.
         std::vector<PageWidget> table(std::begin(rows), std::end(rows));
-        table.push_back(PagePictureHelp{21, 21, &picture, &shown[p], nullptr, "pic"});
+        table.push_back(PagePicture{.x = 21, .y = 21, .picture = &picture, .record = &shown[p], .help = "pic"});
         builders[p].build(pages[p], "ROWS", table, true);
     }
 

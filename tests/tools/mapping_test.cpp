@@ -11,6 +11,8 @@
 #include "gfx/image_cache.h"
 #include "gfx/picture.h"
 #include "gfx/raster/raster.h"
+#include "guikit/core/window.h"
+#include "guikit/widgets/widget_types.h"
 #include "tests/core/module_fixture.h"
 #include "tools/mapping.h"
 
@@ -133,6 +135,30 @@ TEST_F(MappingTest, AddStopsAt32AndOtherButtonsDoNothing) {
     call.param_line = "count,5";
     mapping_tool(MSG_PARSE, &call);
     EXPECT_EQ(std::memcmp(&kept, &st, sizeof st), 0);
+}
+
+// "add" raises the top of the page's "active" choice, also on a page built again (whose record
+// is a new one), so that every added triangle can be chosen.
+TEST_F(MappingTest, ActiveChoiceReachesEveryAddedTriangle) {
+    for (int builds : {1, 2}) {
+        SCOPED_TRACE(builds);
+        ModuleCall call;
+        mapping_tool(MSG_DEFAULTS, &call);
+        for (int b = 0; b < builds; ++b) mapping_tool(MSG_GUI, &call);
+        auto active_max = [] {
+            for (const GuiWidget* w = mapping_page.widgets; w; w = w->next)
+                if (w->type == GUI_WIDGET_GET_INT) return static_cast<const GuiGetIntDesc*>(w->descriptor)->max;
+            ADD_FAILURE() << "no active choice";
+            return -1;
+        };
+        EXPECT_EQ(active_max(), 1);
+        mapping_buttons(0);
+        mapping_buttons(0);
+        EXPECT_EQ(active_max(), 3);
+    }
+    gui_window_free_for_test(&mapping_page);
+    ModuleCall call;
+    mapping_tool(MSG_DEFAULTS, &call);
 }
 
 }  // namespace

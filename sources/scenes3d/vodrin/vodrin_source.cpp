@@ -114,14 +114,14 @@ void build_page(ModuleCall& call) {
         PageValue{30, 7, "#02#~169~os", &s.object_source, 1, 33, "^HELP^"},
         PageValue{38, 7, "#02#~169~oe", &s.object_target, 1, 33, "^HELP^"},
         PageButtonRow{30, 9, vodrin_object_button, object_buttons},
-        PageSpinner{38, 3, &s.copy_direction, directions},
+        PageSpinnerItems{38, 3, &s.copy_direction, directions},
         PageValue{35, 5, "-size", &s.copy_distance, 0, 128, "^DESC^"},
         PageButtonRow{34, 14, vodrin_move_button, move_buttons},
         PageToggleTexts{42, 12, &s.step8, "8x", "~8~X", ""},
         PageFloat{37, 20, "scale", &s.scale, 0.1f, 320.0f, 0.1f, "^DEC^"},
-        PageColourHelp{1, 12, &s.edit_colour[0][2], &s.edit_colour[0][1], &s.edit_colour[0][0], "^HELP^"},
-        PageColourHelp{7, 12, &s.edit_colour[1][2], &s.edit_colour[1][1], &s.edit_colour[1][0], "^HELP^"},
-        PageColourHelp{13, 12, &s.edit_colour[2][2], &s.edit_colour[2][1], &s.edit_colour[2][0], "^HELP^"},
+        PageColour{1, 12, &s.edit_colour[0][2], &s.edit_colour[0][1], &s.edit_colour[0][0], "^HELP^"},
+        PageColour{7, 12, &s.edit_colour[1][2], &s.edit_colour[1][1], &s.edit_colour[1][0], "^HELP^"},
+        PageColour{13, 12, &s.edit_colour[2][2], &s.edit_colour[2][1], &s.edit_colour[2][0], "^HELP^"},
     };
     vodrin_builder.build(vodrin_page, "BLACK", rows, false);
     call.gui_page = &vodrin_page;
