@@ -357,7 +357,12 @@ struct HeapFreeBlock {
     uintptr_t freed;
 };
 constexpr uintptr_t freed_mark = 1;
-static_assert(std::is_standard_layout_v<ScriptValue> && offsetof(ScriptValue, last_member) == sizeof(void*));
+// ScriptValue has no base and no virtual function; its unique_ptr member keeps it from being
+// standard-layout for some compilers, where offsetof is conditionally supported: both give it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(!std::is_polymorphic_v<ScriptValue> && offsetof(ScriptValue, last_member) == sizeof(void*));
+#pragma GCC diagnostic pop
 static_assert(sizeof(HeapFreeBlock) <= block_size<ScriptMember> && sizeof(HeapFreeBlock) <= block_size<ScriptValue>);
 
 HeapSlab* slab_new(size_t size) {
