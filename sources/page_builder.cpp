@@ -149,22 +149,11 @@ void PageBuilder::add(const PageKnob& row) {
     gui_window_add(page_, row.x, row.y, &r_->knobs.back());
 }
 
+// The 65 x 65 pad, put back at the middle of both ranges by a right click.
 void PageBuilder::add(const PagePad& row) {
-    GuiXyPadDesc d{};
-    d.width = d.height = 65;
-    d.x_min = row.x_min;
-    d.x_max = row.x_max;
-    d.y_min = row.y_min;
-    d.y_max = row.y_max;
-    d.x_reset = row.x_min + (row.x_max - row.x_min) / 2;
-    d.y_reset = row.y_min + (row.y_max - row.y_min) / 2;
-    d.x_value = row.x_value;
-    d.y_value = row.y_value;
-    d.shown_x = d.shown_y = -1;
-    d.background = row.background;
-    d.help = row.help;
-    r_->pads.push_back(d);
-    gui_window_add(page_, row.x, row.y, &r_->pads.back());
+    add(PageXyPad{row.x, row.y, 65, 65, row.x_value, row.y_value, row.x_min, row.x_max, row.y_min, row.y_max,
+                  row.x_min + (row.x_max - row.x_min) / 2, row.y_min + (row.y_max - row.y_min) / 2, row.help,
+                  row.background});
 }
 
 void PageBuilder::add(const PageColour& row) {
