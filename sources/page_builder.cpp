@@ -236,16 +236,18 @@ void PageBuilder::add(const PageGetValue& row) {
 }
 
 void PageBuilder::add(const PageGetSlider& row) {
-    r_->get_faders.push_back(GuiGetFaderDesc{1, row.label, row.width, 1, row.min, row.max, row.getter, row.setter, -1,
-                                             row.help, 0, nullptr, {}});
-    gui_window_add(page_, row.x, row.y, &r_->get_faders.back());
+    add_get_fader(PageGetFader{row.x, row.y, row.width, row.label, row.getter, row.setter, row.min, row.max, row.help},
+                  fader_detail::LAYOUT_HORIZONTAL, 1);
 }
 
-void PageBuilder::add(const PageGetFader& row) {
+void PageBuilder::add(const PageGetFader& row) { add_get_fader(row, fader_detail::LAYOUT_VERTICAL, 8); }
+
+void PageBuilder::add_get_fader(const PageGetFader& row, uint8_t layout, uint8_t height) {
     GuiGetFaderDesc d{};
+    d.layout = layout;
     d.label = row.label;
     d.width = row.width;
-    d.height = 8;
+    d.height = height;
     d.min = row.min;
     d.max = row.max;
     d.getter = row.getter;

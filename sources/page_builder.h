@@ -361,6 +361,7 @@ private:
     void add(const PageGenerator& row);
     void add(const PageXyPad& row);
     void add(const PageChoiceItems& row);
+    void add_get_fader(const PageGetFader& row, uint8_t layout, uint8_t height);
 
     // The page's descriptor records. They live as long as the program, as static records do:
     // the windows' widgets point at them to the end, past static destruction.
