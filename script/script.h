@@ -13,10 +13,14 @@
 // the call answers false; the interpreter stays usable and keeps the globals the script
 // made before the error.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct ScriptValue;
 struct ScriptMember;
@@ -134,11 +138,58 @@ struct ScriptValue {
     uint64_t members_serial = 0;
 };
 
+// A member's name in one word: up to seven bytes (array indexes, most identifiers) in place,
+// a longer name in a block of its own. A std::string would take four words of every member.
+class ScriptName {
+public:
+    ScriptName() = default;
+    ScriptName(const ScriptName&) = delete;
+    ScriptName& operator=(const ScriptName&) = delete;
+    ~ScriptName() { drop(); }
+    ScriptName& operator=(std::string_view s) {
+        if (s.size() <= max_in_place) {
+            drop();
+            word_ = s.size() << 1 | 1;
+            if (!s.empty()) memcpy(bytes() + 1, s.data(), s.size());  // an empty view may hold no address
+        } else {
+            // Made before the old one goes: a failed allocation leaves the name as it was.
+            auto* block = static_cast<uint32_t*>(::operator new(sizeof(uint32_t) + s.size()));
+            *block = static_cast<uint32_t>(s.size());
+            memcpy(block + 1, s.data(), s.size());
+            drop();
+            word_ = reinterpret_cast<uintptr_t>(block);
+        }
+        return *this;
+    }
+    const char* data() const {
+        return in_place() ? bytes() + 1 : reinterpret_cast<const char*>(reinterpret_cast<const uint32_t*>(word_) + 1);
+    }
+    size_t size() const { return in_place() ? (word_ & 0xFF) >> 1 : *reinterpret_cast<const uint32_t*>(word_); }
+    bool empty() const { return size() == 0; }
+    std::string_view view() const { return {data(), size()}; }
+    operator std::string_view() const { return view(); }
+    friend bool operator==(const ScriptName& a, std::string_view b) { return a.view() == b; }
+    void swap(ScriptName& o) noexcept { std::swap(word_, o.word_); }
+
+private:
+    // In place: the low byte holds the size times two plus one (a block's address is even),
+    // the bytes above it the name.
+    static_assert(std::endian::native == std::endian::little && sizeof(uintptr_t) == 8);
+    static constexpr size_t max_in_place = 7;
+    bool in_place() const { return word_ & 1; }
+    char* bytes() { return reinterpret_cast<char*>(&word_); }
+    const char* bytes() const { return reinterpret_cast<const char*>(&word_); }
+    void drop() {
+        if (!in_place()) ::operator delete(reinterpret_cast<void*>(word_));
+    }
+    uintptr_t word_ = 1;  // the empty name, in place
+};
+
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a
 // member of a call scope. A member not in any list (owner null) is a standalone handle that
 // its holder destroys with script_member_destroy.
 struct ScriptMember {
-    std::string name;
+    ScriptName name;
     ScriptMember* next = nullptr;
     ScriptMember* prev = nullptr;
     ScriptValue* value = nullptr;  // never null; one reference held

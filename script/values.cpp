@@ -69,7 +69,7 @@ namespace {
 
 size_t name_hash(std::string_view name) { return script_name_hash(name); }
 
-inline bool same_name(const std::string& name, std::string_view b) { return script_same_name(name, b); }
+inline bool same_name(std::string_view name, std::string_view b) { return script_same_name(name, b); }
 
 // The slot of `name`, or the free slot where it would go.
 [[gnu::always_inline]] inline size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
@@ -846,7 +846,7 @@ void script_member_replace(ScriptMember* m, ScriptValue* v) {
 
 int32_t script_member_index(const ScriptMember* m) {
     // Decimal only: an optional sign and digits; a leading 0 is not octal here.
-    const std::string& s = m->name;
+    const std::string_view s = m->name;
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -860,14 +860,15 @@ int32_t script_member_index(const ScriptMember* m) {
 }
 
 void script_member_set_index(ScriptMember* m, int32_t n) {
-    const std::string name = index_text(n);
+    ScriptName name;
+    name = index_text(n);
     account_bytes(m->value->heap, m->name.size(), name.size());
     ScriptMemberIndex* ix = m->owner ? script_value_index(m->owner) : nullptr;
     if (ix) {
         index_reserve(ix);
         index_unlink(ix, m);
     }
-    m->name = name;
+    m->name.swap(name);
     if (ix) index_link(ix, m);
     if (m->owner) members_changed(m->owner);
 }
