@@ -197,10 +197,8 @@ struct ScriptMember {
     // with), or none for one made with a standalone value.
     ScriptHeap* store = nullptr;
     // While in a list: the value whose list it is and, when that value keeps an index, the
-    // members of the same name around it and the member's place in the order of addition.
+    // member's place in the order of addition.
     ScriptValue* owner = nullptr;
-    ScriptMember* same_prev = nullptr;
-    ScriptMember* same_next = nullptr;
     uint32_t order = 0;
     // Handles of the running evaluator that point at this member (as many as its nesting
     // allows at most); a member removed from its list while held is freed when the last

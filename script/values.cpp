@@ -1,5 +1,6 @@
 // Script values and members: reference counting, member lists, arrays, conversions, copies.
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -40,23 +41,25 @@ constexpr int32_t index_after = 8;
 
 }  // namespace
 
-// One slot per distinct name holding the first and the last member of that name; the members
-// of one name are chained in list order. Names that are array indexes as scripts write them
-// ("0", "1", ... "12") have their slots side by side in index order while they come in that
-// order, as array elements mostly do, each only the first member of its name (a second is
-// rare, and its chain is walked to the last); every other name is hashed, with open addressing
-// and linear probing.
+// One slot per distinct name holding the first member of that name in list order, marked while
+// others share the name: a second member of one name is rare, so the list is searched for the
+// others when they are needed instead of every member carrying links for them. Names that are
+// array indexes as scripts write them ("0", "1", ... "12") have their slots side by side in
+// index order while they come in that order, as array elements mostly do; every other name is
+// hashed, with open addressing and linear probing.
 struct ScriptMemberIndex {
+    // A slot's member with shared_name in its low bit while others share its name; 0: free.
+    using Entry = uintptr_t;
+    static constexpr Entry shared_name = 1;
     struct Slot {
-        ScriptMember* first = nullptr;  // null: free
-        ScriptMember* last = nullptr;
+        Entry first = 0;
         size_t hash = 0;
     };
     std::vector<Slot> slots;  // a power of two long, at most half used
     size_t used = 0;
     // The slots of the index names below its size, by index. A name goes here when it is the
     // next index and no hashed slot holds it, so no name has slots in both places.
-    std::vector<ScriptMember*> dense;
+    std::vector<Entry> dense;
     size_t hashed_indexes = 0;  // hashed slots whose name is an index name
     uint32_t next_order = 0;  // renumbered before it would wrap
     // The largest index among the members named by digits (the array length less one), while
@@ -69,6 +72,10 @@ namespace {
 
 size_t name_hash(std::string_view name) { return script_name_hash(name); }
 
+using Entry = ScriptMemberIndex::Entry;
+static_assert(alignof(ScriptMember) > ScriptMemberIndex::shared_name);
+inline ScriptMember* entry_member(Entry e) { return reinterpret_cast<ScriptMember*>(e & ~ScriptMemberIndex::shared_name); }
+
 inline bool same_name(std::string_view name, std::string_view b) { return script_same_name(name, b); }
 
 // The slot of `name`, or the free slot where it would go.
@@ -76,7 +83,7 @@ inline bool same_name(std::string_view name, std::string_view b) { return script
     const size_t mask = ix->slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const ScriptMemberIndex::Slot& s = ix->slots[i];
-        if (!s.first || (s.hash == hash && same_name(s.first->name, name))) return i;
+        if (!s.first || (s.hash == hash && same_name(entry_member(s.first)->name, name))) return i;
     }
 }
 
@@ -132,37 +139,39 @@ inline bool index_name(std::string_view name, uint32_t* n) {
 
 ScriptMember* index_lookup(const ScriptMemberIndex* ix, std::string_view name) {
     uint32_t n;
-    if (index_name(name, &n) && n < ix->dense.size()) return ix->dense[n];
-    return ix->slots[index_probe(ix, name, name_hash(name))].first;
+    if (index_name(name, &n) && n < ix->dense.size()) return entry_member(ix->dense[n]);
+    return entry_member(ix->slots[index_probe(ix, name, name_hash(name))].first);
 }
 
-// Links `m` into the chain of its name at its place in the order of addition: `first` and, for
-// a hashed slot, `last` (null for a side-by-side one, whose chain is walked instead).
-void chain_link(ScriptMember*& first, ScriptMember** last, ScriptMember* m) {
+// The first member from `from` on in list order named `name`, `skip` aside.
+ScriptMember* next_named(ScriptMember* from, std::string_view name, const ScriptMember* skip) {
+    for (ScriptMember* k = from; k; k = k->next)
+        if (k != skip && same_name(k->name, name)) return k;
+    return nullptr;
+}
+
+// Enters `m` in the slot of its name: it becomes the slot's member when it comes first in list
+// order, which only a renamed member may do.
+void entry_link(Entry& e, ScriptMember* m) {
+    ScriptMember* first = entry_member(e);
     if (!first) {
-        first = m;
-        if (last) *last = m;
-        m->same_prev = m->same_next = nullptr;
+        e = reinterpret_cast<Entry>(m);
         return;
     }
-    ScriptMember* before = first;
-    if (last) before = *last;
-    else while (before->same_next) before = before->same_next;
-    while (before && before->order > m->order) before = before->same_prev;
-    m->same_prev = before;
-    m->same_next = before ? before->same_next : first;
-    if (before) before->same_next = m;
-    else first = m;
-    if (m->same_next) m->same_next->same_prev = m;
-    else if (last) *last = m;
+    e = reinterpret_cast<Entry>(m->order < first->order ? m : first) | ScriptMemberIndex::shared_name;
 }
 
-void chain_unlink(ScriptMember*& first, ScriptMember** last, ScriptMember* m) {
-    if (m->same_prev) m->same_prev->same_next = m->same_next;
-    else first = m->same_next;
-    if (m->same_next) m->same_next->same_prev = m->same_prev;
-    else if (last) *last = m->same_prev;
-    m->same_prev = m->same_next = nullptr;
+// Takes `m`, still in its list under the name it is entered by, out of the slot of its name.
+void entry_unlink(Entry& e, ScriptMember* m) {
+    if (!(e & ScriptMemberIndex::shared_name)) {
+        assert(entry_member(e) == m);
+        e = 0;
+        return;
+    }
+    ScriptMember* first = entry_member(e);
+    if (first == m) first = next_named(m->next, m->name, nullptr);
+    const bool shared = next_named(first->next, m->name, m) != nullptr;
+    e = reinterpret_cast<Entry>(first) | (shared ? ScriptMemberIndex::shared_name : 0);
 }
 
 // Puts a member into the index at its place in the order of addition (room reserved). An added
@@ -171,24 +180,24 @@ void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
     uint32_t n = 0;
     const bool is_index = index_name(m->name, &n);
     if (is_index && n < ix->dense.size()) {
-        chain_link(ix->dense[n], nullptr, m);
+        entry_link(ix->dense[n], m);
     } else if (is_index && n == ix->dense.size() && ix->hashed_indexes == 0) {
-        ix->dense.push_back(nullptr);  // the next index, and no hashed slot can hold it
-        chain_link(ix->dense.back(), nullptr, m);
+        ix->dense.push_back(0);  // the next index, and no hashed slot can hold it
+        entry_link(ix->dense.back(), m);
     } else {
         const size_t hash = name_hash(m->name);
         const size_t at = index_probe(ix, m->name, hash);
         ScriptMemberIndex::Slot& s = ix->slots[at];
         if (is_index && n == ix->dense.size() && !s.first) {
-            ix->dense.push_back(nullptr);
-            chain_link(ix->dense.back(), nullptr, m);
+            ix->dense.push_back(0);
+            entry_link(ix->dense.back(), m);
         } else {
             if (!s.first) {
                 ++ix->used;
                 if (is_index) ++ix->hashed_indexes;
                 s.hash = hash;
             }
-            chain_link(s.first, &s.last, m);
+            entry_link(s.first, m);
         }
     }
     if (ix->best_known) ix->best = std::max(ix->best, is_index ? int64_t{n} : digit_index(m));
@@ -198,11 +207,11 @@ void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
     uint32_t n;
     const bool is_index = index_name(m->name, &n);
     if (is_index && n < ix->dense.size()) {
-        chain_unlink(ix->dense[n], nullptr, m);
+        entry_unlink(ix->dense[n], m);
     } else {
         const size_t at = index_probe(ix, m->name, name_hash(m->name));
         ScriptMemberIndex::Slot& s = ix->slots[at];
-        chain_unlink(s.first, &s.last, m);
+        entry_unlink(s.first, m);
         if (!s.first) {
             if (is_index) --ix->hashed_indexes;
             index_erase_slot(ix, at);
@@ -539,7 +548,7 @@ void destroy_tree(ScriptValue* start) {
         while (m) {
             ScriptMember* next = m->next;
             if (m->pins > 0) {  // a running expression still holds it: it stays, alone
-                m->next = m->prev = m->same_next = m->same_prev = nullptr;
+                m->next = m->prev = nullptr;
                 m->owner = nullptr;
                 m->orphaned = true;
             } else {
@@ -881,7 +890,7 @@ ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view na
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash) {
     if (const ScriptMemberIndex* ix = script_value_index(v)) {
         if (!name.empty() && name[0] >= '0' && name[0] <= '9') return index_lookup(ix, name);  // maybe an index name
-        return ix->slots[index_probe(ix, name, hash)].first;
+        return entry_member(ix->slots[index_probe(ix, name, hash)].first);
     }
     int32_t scanned = 0;
     ScriptMember* m = v->first_member;
@@ -894,7 +903,7 @@ ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_
 ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n) {
     // The side-by-side slots hold every index name below their size (index_lookup reads them so).
     if (const ScriptMemberIndex* ix = script_value_index(v); ix && n >= 0) {
-        if (static_cast<uint32_t>(n) < ix->dense.size()) return ix->dense[static_cast<uint32_t>(n)];
+        if (static_cast<uint32_t>(n) < ix->dense.size()) return entry_member(ix->dense[static_cast<uint32_t>(n)]);
         // Index names past them are hashed only once one came out of order; n's text is such a
         // name while it has at most nine digits.
         if (ix->hashed_indexes == 0 && n <= 999999999) return nullptr;
@@ -974,8 +983,10 @@ void script_value_remove_member_value(ScriptValue* v, const ScriptValue* value) 
 }
 
 void script_value_clear_members(ScriptValue* v) {
+    // The table goes first: an emptied value starts again without one, and the members leave
+    // without a search of the list for others of their names.
+    index_free(v);
     while (v->first_member) script_value_remove_member(v, v->first_member);
-    index_free(v);  // an emptied value starts again without a table
 }
 
 int32_t script_value_member_count(const ScriptValue* v) {
