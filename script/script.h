@@ -126,10 +126,13 @@ struct ScriptValue {
     ScriptMember* first_member = nullptr;  // members in order of addition
     ScriptMember* last_member = nullptr;
     int32_t ref_count = 0;                 // references held; 0 for a value just made
-    int32_t int_value = 0;
-    std::string text;                      // string content, function body, or a number's last text form
-    double double_value = 0.0;
     uint32_t type_flags = 0;
+    // The number of an int or a double, by its type bit; any other value holds 0 here.
+    union {
+        double double_value = 0.0;
+        int32_t int_value;
+    };
+    std::string text;                      // string content, function body, or a number's last text form
     // The interpreter heap that owns the value (none for a value made standalone).
     ScriptHeap* heap = nullptr;
     std::unique_ptr<ScriptValueRare> rare;  // null while none of its fields is set

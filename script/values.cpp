@@ -572,6 +572,17 @@ inline void members_changed(ScriptValue* v) {
     if (ScriptHeap* heap = v->heap) v->members_serial = ++heap->members_serial;
 }
 
+// The number field as a whole, whichever of its forms it holds.
+inline void copy_number(ScriptValue* dst, const ScriptValue* src) {
+    memcpy(&dst->double_value, &src->double_value, sizeof dst->double_value);
+}
+
+// An int's bytes beyond its own are 0, as a copy of the field carries them.
+inline void set_int_number(ScriptValue* v, int32_t n) {
+    v->double_value = 0.0;
+    v->int_value = n;
+}
+
 void set_type(ScriptValue* v, uint32_t type) {
     v->type_flags = (v->type_flags & ~static_cast<uint32_t>(SCRIPT_TYPE_MASK)) | type;
 }
@@ -610,8 +621,7 @@ void copy_members(ScriptValue* dst, const ScriptValue* src, std::vector<const Sc
 ScriptValue* copy_alone(const ScriptValue* v) {
     ScriptValue* copy = value_alloc(v->heap);
     set_text(copy, v->text);
-    copy->int_value = v->int_value;
-    copy->double_value = v->double_value;
+    copy_number(copy, v);
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
     if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
     else if (v->rare && v->rare->body) script_value_rare(copy).body = v->rare->body;  // the same text, so the same tokens
@@ -777,8 +787,7 @@ void script_heap_count_text(ScriptHeap* heap, size_t old_size, size_t new_size) 
 void script_value_reuse_int(ScriptValue* v, int32_t n) {
     script_heap_check_values(v->heap, 0);
     v->type_flags = SCRIPT_TYPE_INT;
-    v->int_value = n;
-    v->double_value = 0.0;
+    set_int_number(v, n);
     set_text(v, "");
 }
 
@@ -1034,7 +1043,6 @@ void script_value_set_index(ScriptValue* v, int32_t i, ScriptValue* value) {
 void script_value_set_array(ScriptValue* v) {
     set_type(v, SCRIPT_TYPE_ARRAY);
     set_text(v, "");
-    v->int_value = 0;
     v->double_value = 0.0;
     script_value_clear_members(v);
 }
@@ -1043,29 +1051,25 @@ void script_value_set_array(ScriptValue* v) {
 
 void script_value_set_int(ScriptValue* v, int32_t n) {
     set_type(v, SCRIPT_TYPE_INT);
-    v->int_value = n;
-    v->double_value = 0.0;
+    set_int_number(v, n);
     set_text(v, "");
 }
 
 void script_value_set_double(ScriptValue* v, double x) {
     set_type(v, SCRIPT_TYPE_DOUBLE);
     v->double_value = x;
-    v->int_value = 0;
     set_text(v, "");
 }
 
 void script_value_set_string(ScriptValue* v, std::string_view s) {
     set_type(v, SCRIPT_TYPE_STRING);
     set_text(v, s);
-    v->int_value = 0;
     v->double_value = 0.0;
 }
 
 void script_value_set_undefined(ScriptValue* v) {
     set_type(v, 0);
     set_text(v, "");
-    v->int_value = 0;
     v->double_value = 0.0;
     script_value_clear_members(v);
 }
@@ -1125,8 +1129,7 @@ void script_value_copy_from(ScriptValue* dst, const ScriptValue* src) {
     ScriptValue* held = src->ref_count > 0 ? const_cast<ScriptValue*>(src) : nullptr;
     if (held) script_value_ref(held);
     if (dst != src) set_text(dst, src->text);
-    dst->int_value = src->int_value;
-    dst->double_value = src->double_value;
+    copy_number(dst, src);
     set_type(dst, src->type_flags & SCRIPT_TYPE_MASK);
     script_value_clear_members(dst);
     std::vector<const ScriptValue*> path{src};
