@@ -123,8 +123,9 @@ struct ScriptValueRare {
 // One datum. Values are freed when their last reference goes; an interpreter also frees, at
 // script_destroy, the values it made that still refer to each other in a cycle.
 struct ScriptValue {
-    ScriptMember* first_member = nullptr;  // members in order of addition
-    ScriptMember* last_member = nullptr;
+    ScriptMember* first_member = nullptr;  // members in order of addition; its prev is the last
+    // The interpreter heap that owns the value (none for a value made standalone).
+    ScriptHeap* heap = nullptr;
     int32_t ref_count = 0;                 // references held; 0 for a value just made
     uint32_t type_flags = 0;
     // The number of an int or a double, by its type bit; any other value holds 0 here.
@@ -133,8 +134,6 @@ struct ScriptValue {
         int32_t int_value;
     };
     std::string text;                      // string content, function body, or a number's last text form
-    // The interpreter heap that owns the value (none for a value made standalone).
-    ScriptHeap* heap = nullptr;
     std::unique_ptr<ScriptValueRare> rare;  // null while none of its fields is set
     // Changes whenever a member is added, removed or renamed (values of an interpreter only):
     // a name found in the value stays found while it holds.
@@ -194,7 +193,7 @@ private:
 struct ScriptMember {
     ScriptName name;
     ScriptMember* next = nullptr;
-    ScriptMember* prev = nullptr;
+    ScriptMember* prev = nullptr;  // in a list: the member before, or for the first the last
     ScriptValue* value = nullptr;  // never null; one reference held
     // The interpreter heap whose storage holds the member (that of the value it was made
     // with), or none for one made with a standalone value.

@@ -359,7 +359,7 @@ constexpr size_t slab_header = (sizeof(HeapSlab) + block_align - 1) / block_alig
 template <typename T>
 constexpr size_t block_size = (sizeof(T) + block_align - 1) / block_align * block_align;
 
-// A freed heap block. `freed` lies over a live value's last_member, which is never 1, so a
+// A freed heap block. `freed` lies over a live value's heap, which is never 1, so a
 // walk over the value slabs tells the values still alive from the freed blocks.
 struct HeapFreeBlock {
     HeapFreeBlock* next;
@@ -370,7 +370,7 @@ constexpr uintptr_t freed_mark = 1;
 // standard-layout for some compilers, where offsetof is conditionally supported: both give it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(!std::is_polymorphic_v<ScriptValue> && offsetof(ScriptValue, last_member) == sizeof(void*));
+static_assert(!std::is_polymorphic_v<ScriptValue> && offsetof(ScriptValue, heap) == sizeof(void*));
 #pragma GCC diagnostic pop
 static_assert(sizeof(HeapFreeBlock) <= block_size<ScriptMember> && sizeof(HeapFreeBlock) <= block_size<ScriptValue>);
 
@@ -543,7 +543,7 @@ void destroy_tree(ScriptValue* start) {
     std::vector<ScriptValue*> work;  // values with members of their own, released last in first out
     for (ScriptValue* v = start;; v = work.back(), work.pop_back()) {
         ScriptMember* m = v->first_member;
-        v->first_member = v->last_member = nullptr;
+        v->first_member = nullptr;
         index_free(v);
         while (m) {
             ScriptMember* next = m->next;
@@ -590,10 +590,11 @@ void set_type(ScriptValue* v, uint32_t type) {
 void unlink_member(ScriptValue* v, ScriptMember* m) {
     if (ScriptMemberIndex* ix = script_value_index(v)) index_unlink(ix, m);
     m->owner = nullptr;
-    if (m->prev) m->prev->next = m->next;
-    else v->first_member = m->next;
+    ScriptMember* first = v->first_member;
+    if (m == first) v->first_member = m->next;
+    else m->prev->next = m->next;
     if (m->next) m->next->prev = m->prev;
-    else v->last_member = m->prev;
+    else if (m != first) first->prev = m->prev;  // m was the last
     m->next = m->prev = nullptr;
     members_changed(v);
 }
@@ -662,7 +663,7 @@ void script_heap_free_all(ScriptHeap* heap) {
             member_free(m);
             m = next;
         }
-        v->first_member = v->last_member = nullptr;
+        v->first_member = nullptr;
         index_free(v);
     });
     heap_each_value(heap, [](ScriptValue* v) { v->~ScriptValue(); });
@@ -950,10 +951,14 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
         throw;
     }
     m->owner = v;
-    m->prev = v->last_member;
-    if (v->last_member) v->last_member->next = m;
-    else v->first_member = m;
-    v->last_member = m;
+    if (ScriptMember* first = v->first_member) {
+        m->prev = first->prev;
+        first->prev->next = m;
+        first->prev = m;
+    } else {
+        v->first_member = m;
+        m->prev = m;
+    }
     if (ScriptMemberIndex* ix = script_value_index(v)) {
         if (ix->next_order == UINT32_MAX) index_renumber(v, ix);
         m->order = ix->next_order++;
