@@ -195,9 +195,6 @@ struct ScriptMember {
     ScriptMember* next = nullptr;
     ScriptMember* prev = nullptr;  // in a list: the member before, or for the first the last
     ScriptValue* value = nullptr;  // never null; one reference held
-    // The interpreter heap whose storage holds the member (that of the value it was made
-    // with), or none for one made with a standalone value.
-    ScriptHeap* store = nullptr;
     // While in a list: the value whose list it is and, when that value keeps an index, the
     // member's place in the order of addition.
     ScriptValue* owner = nullptr;
@@ -205,8 +202,11 @@ struct ScriptMember {
     // Handles of the running evaluator that point at this member (as many as its nesting
     // allows at most); a member removed from its list while held is freed when the last
     // handle lets go.
-    uint32_t pins : 31 = 0;
+    uint32_t pins : 30 = 0;
     uint32_t orphaned : 1 = 0;
+    // Made with a value of an interpreter heap, whose storage holds it (its block's page tells
+    // which heap); else made with a standalone value.
+    uint32_t in_heap : 1 = 0;
 };
 
 // Making and releasing values. `heap` is the owning interpreter's heap (value->heap of any

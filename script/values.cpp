@@ -346,7 +346,13 @@ template <typename T>
 // at once with the heap. Slabs grow from small (the show runs many small interpreters) to
 // large mapped ones. A freed block is poisoned for the address sanitizer until it is handed
 // out again.
+//
+// A member finds its heap without a field of its own: member slabs are cut into aligned pages
+// that begin with the heap's address (the slab's header on its first page), and no member
+// block crosses a page's end.
+constexpr size_t block_page = 4096;
 struct HeapSlab {
+    ScriptHeap* heap;  // the first word of the slab's first page
     HeapSlab* next;
     size_t size;     // bytes, this header included
     char* used_end;  // how far blocks were carved, once a newer slab took over
@@ -374,7 +380,7 @@ static_assert(!std::is_polymorphic_v<ScriptValue> && offsetof(ScriptValue, heap)
 #pragma GCC diagnostic pop
 static_assert(sizeof(HeapFreeBlock) <= block_size<ScriptMember> && sizeof(HeapFreeBlock) <= block_size<ScriptValue>);
 
-HeapSlab* slab_new(size_t size) {
+HeapSlab* slab_new(ScriptHeap* heap, size_t size) {
     void* p = nullptr;
     bool mapped = false;
     if (size >= largest_slab) {
@@ -382,8 +388,8 @@ HeapSlab* slab_new(size_t size) {
         mapped = p != MAP_FAILED;
         if (!mapped) p = nullptr;
     }
-    if (!p) p = ::operator new(size);  // throws bad_alloc as new of one block would
-    auto* slab = new (p) HeapSlab{nullptr, size, nullptr, mapped};
+    if (!p) p = ::operator new(size, std::align_val_t{block_page});  // throws bad_alloc as new of one block would
+    auto* slab = new (p) HeapSlab{heap, nullptr, size, nullptr, mapped};
     ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + slab_header, size - slab_header);
     return slab;
 }
@@ -391,12 +397,12 @@ HeapSlab* slab_new(size_t size) {
 void slab_free(HeapSlab* slab) {
     ASAN_UNPOISON_MEMORY_REGION(slab, slab->size);
     if (slab->mapped) munmap(slab, slab->size);
-    else ::operator delete(static_cast<void*>(slab));
+    else ::operator delete(static_cast<void*>(slab), std::align_val_t{block_page});
 }
 
-[[gnu::noinline]] void heap_add_slab(ScriptHeap::Slabs& slabs) {
+[[gnu::noinline]] void heap_add_slab(ScriptHeap* heap, ScriptHeap::Slabs& slabs) {
     const size_t size = slabs.next_size ? slabs.next_size : first_slab;
-    HeapSlab* slab = slab_new(size);
+    HeapSlab* slab = slab_new(heap, size);
     auto* before = static_cast<HeapSlab*>(slabs.newest);
     if (before) before->used_end = slabs.carve;
     slab->next = before;
@@ -419,6 +425,27 @@ constexpr size_t ready_run = size_t{64} << 10;
     slabs.ready = end > reinterpret_cast<uintptr_t>(slabs.carve) ? reinterpret_cast<char*>(end) : slabs.carve_end;
 }
 
+// Carves on from the start of the next page of a member slab, its heap's address written there
+// first, or from a new slab.
+[[gnu::noinline]] void member_page_turn(ScriptHeap* heap, ScriptHeap::Slabs& slabs) {
+    constexpr size_t size = block_size<ScriptMember>;
+    char* page = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(slabs.carve) + block_page - 1) & ~(block_page - 1));
+    if (page + sizeof heap + size > slabs.carve_end) {
+        heap_add_slab(heap, slabs);
+        return;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(page, sizeof heap);
+    memcpy(page, &heap, sizeof heap);
+    slabs.carve = page + sizeof heap;
+}
+
+// The heap whose slab holds a member made with a heap's value.
+inline ScriptHeap* member_heap(const ScriptMember* m) {
+    ScriptHeap* heap;
+    memcpy(&heap, reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(m) & ~(block_page - 1)), sizeof heap);
+    return heap;
+}
+
 template <typename T>
 [[gnu::always_inline]] inline T* heap_make(ScriptHeap* heap) {
     constexpr size_t size = block_size<T>;
@@ -430,7 +457,11 @@ template <typename T>
         list = static_cast<HeapFreeBlock*>(p)->next;
     } else {
         ScriptHeap::Slabs& slabs = is_value ? heap->value_slabs : heap->member_slabs;
-        if (static_cast<size_t>(slabs.carve_end - slabs.carve) < size) heap_add_slab(slabs);
+        if (static_cast<size_t>(slabs.carve_end - slabs.carve) < size) heap_add_slab(heap, slabs);
+        if constexpr (!is_value) {
+            const size_t at = reinterpret_cast<uintptr_t>(slabs.carve) & (block_page - 1);
+            if (at == 0 || at + size > block_page) member_page_turn(heap, slabs);
+        }
         p = slabs.carve;
         slabs.carve += size;
         if (slabs.carve > slabs.ready) heap_ready_pages(slabs);
@@ -522,12 +553,12 @@ inline void set_text(ScriptValue* v, std::string_view text) {
 inline ScriptMember* member_make(ScriptHeap* heap) {
     if (!heap) return make_block<ScriptMember>();
     auto* m = heap_make<ScriptMember>(heap);
-    m->store = heap;
+    m->in_heap = 1;
     return m;
 }
 
 inline void member_free(ScriptMember* m) {
-    if (ScriptHeap* heap = m->store) heap_free(heap, m);
+    if (m->in_heap) heap_free(member_heap(m), m);
     else free_block(m);
 }
 
