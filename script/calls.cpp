@@ -116,7 +116,7 @@ Link Evaluator::parse_function() {
 
 void Evaluator::set_call_result(ScriptValue* v) { in->call_result->set(v); }
 
-void Evaluator::not_a_function(const std::string& name) { script_throw("Expecting '" + name + "' to be a function"); }
+void Evaluator::not_a_function(std::string_view name) { script_throw("Expecting '" + std::string(name) + "' to be a function"); }
 
 
 // An argument that is only the name of a variable, read from a tape: its value, with the step
@@ -154,7 +154,7 @@ void Evaluator::bind_arguments(ScriptValue* function, ScriptValue* scope, bool& 
 
 // An argument in the int form that changes nothing, bound as bind_evaluated binds the result of
 // an expression. False, and nothing read, for any other argument.
-bool Evaluator::bind_int_argument(ScriptValue* scope, const std::string& param) {
+bool Evaluator::bind_int_argument(ScriptValue* scope, std::string_view param) {
     const ScriptTokenMark* mark = lex().cur;
     Link arg;
     if (!mark || mark->fast < 0 || !fast_base(mark, &arg, nullptr, true)) return false;
@@ -209,7 +209,7 @@ void Evaluator::bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& ex
         if (spilled.empty())
             for (size_t i = 0; i < count; ++i)
                 spilled.emplace_back(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0));
-        spilled.push_back(p->name);
+        spilled.emplace_back(p->name.view());
     }
     for (size_t i = 0; i < count; ++i) {
         const std::string_view param = spilled.empty() ? std::string_view(buffer + (i ? ends[i - 1] : 0), ends[i] - (i ? ends[i - 1] : 0))
@@ -286,7 +286,7 @@ void Evaluator::run_call(ScriptValue* function, ScriptValue* scope, std::string_
 Link Evaluator::call_direct(bool& exec, ScriptValue* function, ScriptValue* parent, std::string_view name,
                             ScriptDirectFn direct) {
     const ScriptNativeFn native = script_value_native(function);
-    const std::string param = function->first_member->name;
+    const std::string param(function->first_member->name.view());
     ScopeStandIn stand_in(heap());
     stand_in.count_name(parent->heap, 4);  // "this"
     Hold arg;
@@ -325,7 +325,7 @@ Link Evaluator::call_function(bool& exec, const Link& fn, ScriptValue* parent) {
     match('(');
     Nest nest(in);
     Hold function(fn.value());  // the call may drop every other reference to it
-    std::string fn_name = fn.name();
+    std::string fn_name(fn.name());
     ScriptValue* f = function.get();
     if (parent && (f->type_flags & SCRIPT_FLAG_NATIVE) && f->first_member && !f->first_member->next && !in->scope_natives) {
         if (ScriptDirectFn direct = script_native_direct(script_value_native(f))) return call_direct(exec, f, parent, fn_name, direct);

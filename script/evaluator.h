@@ -101,7 +101,7 @@ public:
         if (kind_ == Kind::owned_value) return value_;
         return member_ ? member_->value : nullptr;
     }
-    const std::string& name() const { return member_ ? member_->name : no_name; }
+    std::string_view name() const { return member_ ? member_->name.view() : std::string_view(); }
     // The link's value becomes `v` (null: a new undefined value), as script_member_replace does.
     void replace(ScriptValue* v) {
         if (kind_ != Kind::owned_value) return script_member_replace(member_, v);
@@ -122,7 +122,6 @@ private:
         if (--m->pins == 0 && m->orphaned) script_member_destroy(m);  // borrowed
         if (v) unref(v);  // the owner
     }
-    static inline const std::string no_name;
     void take(Link& other) {
         member_ = std::exchange(other.member_, nullptr);
         value_ = std::exchange(other.value_, nullptr);
@@ -530,11 +529,11 @@ struct Evaluator {
 
     COLD Link parse_function();
     Link call_function(bool& exec, const Link& fn, ScriptValue* parent);
-    [[noreturn]] COLD void not_a_function(const std::string& name);
+    [[noreturn]] COLD void not_a_function(std::string_view name);
     void bind_arguments(ScriptValue* function, ScriptValue* scope, bool& exec);
     COLD void bind_evaluated(ScriptMember* first, ScriptValue* scope, bool& exec);
     ScriptValue* lone_name_argument();
-    bool bind_int_argument(ScriptValue* scope, const std::string& param);
+    bool bind_int_argument(ScriptValue* scope, std::string_view param);
     void direct_argument(Hold& out, bool& exec);
     Link finish_call(bool& exec, ScriptValue* function, ScriptValue* scope, std::string_view name);
     Link call_direct(bool& exec, ScriptValue* function, ScriptValue* parent, std::string_view name,

@@ -13,10 +13,14 @@
 // the call answers false; the interpreter stays usable and keeps the globals the script
 // made before the error.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct ScriptValue;
 struct ScriptMember;
@@ -119,43 +123,90 @@ struct ScriptValueRare {
 // One datum. Values are freed when their last reference goes; an interpreter also frees, at
 // script_destroy, the values it made that still refer to each other in a cycle.
 struct ScriptValue {
-    ScriptMember* first_member = nullptr;  // members in order of addition
-    ScriptMember* last_member = nullptr;
-    int32_t ref_count = 0;                 // references held; 0 for a value just made
-    int32_t int_value = 0;
-    std::string text;                      // string content, function body, or a number's last text form
-    double double_value = 0.0;
-    uint32_t type_flags = 0;
+    ScriptMember* first_member = nullptr;  // members in order of addition; its prev is the last
     // The interpreter heap that owns the value (none for a value made standalone).
     ScriptHeap* heap = nullptr;
+    int32_t ref_count = 0;                 // references held; 0 for a value just made
+    uint32_t type_flags = 0;
+    // The number of an int or a double, by its type bit; any other value holds 0 here.
+    union {
+        double double_value = 0.0;
+        int32_t int_value;
+    };
+    std::string text;                      // string content, function body, or a number's last text form
     std::unique_ptr<ScriptValueRare> rare;  // null while none of its fields is set
     // Changes whenever a member is added, removed or renamed (values of an interpreter only):
     // a name found in the value stays found while it holds.
     uint64_t members_serial = 0;
 };
 
+// A member's name in one word: up to seven bytes (array indexes, most identifiers) in place,
+// a longer name in a block of its own. A std::string would take four words of every member.
+class ScriptName {
+public:
+    ScriptName() = default;
+    ScriptName(const ScriptName&) = delete;
+    ScriptName& operator=(const ScriptName&) = delete;
+    ~ScriptName() { drop(); }
+    ScriptName& operator=(std::string_view s) {
+        if (s.size() <= max_in_place) {
+            drop();
+            word_ = s.size() << 1 | 1;
+            if (!s.empty()) memcpy(bytes() + 1, s.data(), s.size());  // an empty view may hold no address
+        } else {
+            // Made before the old one goes: a failed allocation leaves the name as it was.
+            auto* block = static_cast<uint32_t*>(::operator new(sizeof(uint32_t) + s.size()));
+            *block = static_cast<uint32_t>(s.size());
+            memcpy(block + 1, s.data(), s.size());
+            drop();
+            word_ = reinterpret_cast<uintptr_t>(block);
+        }
+        return *this;
+    }
+    const char* data() const {
+        return in_place() ? bytes() + 1 : reinterpret_cast<const char*>(reinterpret_cast<const uint32_t*>(word_) + 1);
+    }
+    size_t size() const { return in_place() ? (word_ & 0xFF) >> 1 : *reinterpret_cast<const uint32_t*>(word_); }
+    bool empty() const { return size() == 0; }
+    std::string_view view() const { return {data(), size()}; }
+    operator std::string_view() const { return view(); }
+    friend bool operator==(const ScriptName& a, std::string_view b) { return a.view() == b; }
+    void swap(ScriptName& o) noexcept { std::swap(word_, o.word_); }
+
+private:
+    // In place: the low byte holds the size times two plus one (a block's address is even),
+    // the bytes above it the name.
+    static_assert(std::endian::native == std::endian::little && sizeof(uintptr_t) == 8);
+    static constexpr size_t max_in_place = 7;
+    bool in_place() const { return word_ & 1; }
+    char* bytes() { return reinterpret_cast<char*>(&word_); }
+    const char* bytes() const { return reinterpret_cast<const char*>(&word_); }
+    void drop() {
+        if (!in_place()) ::operator delete(reinterpret_cast<void*>(word_));
+    }
+    uintptr_t word_ = 1;  // the empty name, in place
+};
+
 // A named link to a value: a property, an array element ("0", "1", ...), a parameter or a
 // member of a call scope. A member not in any list (owner null) is a standalone handle that
 // its holder destroys with script_member_destroy.
 struct ScriptMember {
-    std::string name;
+    ScriptName name;
     ScriptMember* next = nullptr;
-    ScriptMember* prev = nullptr;
+    ScriptMember* prev = nullptr;  // in a list: the member before, or for the first the last
     ScriptValue* value = nullptr;  // never null; one reference held
-    // The interpreter heap whose storage holds the member (that of the value it was made
-    // with), or none for one made with a standalone value.
-    ScriptHeap* store = nullptr;
     // While in a list: the value whose list it is and, when that value keeps an index, the
-    // members of the same name around it and the member's place in the order of addition.
+    // member's place in the order of addition.
     ScriptValue* owner = nullptr;
-    ScriptMember* same_prev = nullptr;
-    ScriptMember* same_next = nullptr;
     uint32_t order = 0;
     // Handles of the running evaluator that point at this member (as many as its nesting
     // allows at most); a member removed from its list while held is freed when the last
     // handle lets go.
-    uint32_t pins : 31 = 0;
+    uint32_t pins : 30 = 0;
     uint32_t orphaned : 1 = 0;
+    // Made with a value of an interpreter heap, whose storage holds it (its block's page tells
+    // which heap); else made with a standalone value.
+    uint32_t in_heap : 1 = 0;
 };
 
 // Making and releasing values. `heap` is the owning interpreter's heap (value->heap of any

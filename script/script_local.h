@@ -185,7 +185,7 @@ inline W script_load_word(const char* p) {
 
 // Names are mostly a few bytes long: compared in place instead of through a library call, a
 // word at a time; the last word of a name may overlap the one before it.
-inline bool script_same_name(const std::string& name, std::string_view b) {
+inline bool script_same_name(std::string_view name, std::string_view b) {
     size_t n = b.size();
     if (name.size() != n) return false;
     const char* x = name.data();

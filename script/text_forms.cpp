@@ -55,7 +55,7 @@ void write_json(ScriptValue* v, std::string& out, const std::string& prefix, std
     }
 }
 
-void trace(ScriptValue* v, const std::string& indent, const std::string& name, std::vector<const ScriptValue*>& path) {
+void trace(ScriptValue* v, const std::string& indent, std::string_view name, std::vector<const ScriptValue*>& path) {
     std::string line = indent;
     line += '\'';
     line += name;

@@ -1,5 +1,6 @@
 // Script values and members: reference counting, member lists, arrays, conversions, copies.
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -40,23 +41,25 @@ constexpr int32_t index_after = 8;
 
 }  // namespace
 
-// One slot per distinct name holding the first and the last member of that name; the members
-// of one name are chained in list order. Names that are array indexes as scripts write them
-// ("0", "1", ... "12") have their slots side by side in index order while they come in that
-// order, as array elements mostly do, each only the first member of its name (a second is
-// rare, and its chain is walked to the last); every other name is hashed, with open addressing
-// and linear probing.
+// One slot per distinct name holding the first member of that name in list order, marked while
+// others share the name: a second member of one name is rare, so the list is searched for the
+// others when they are needed instead of every member carrying links for them. Names that are
+// array indexes as scripts write them ("0", "1", ... "12") have their slots side by side in
+// index order while they come in that order, as array elements mostly do; every other name is
+// hashed, with open addressing and linear probing.
 struct ScriptMemberIndex {
+    // A slot's member with shared_name in its low bit while others share its name; 0: free.
+    using Entry = uintptr_t;
+    static constexpr Entry shared_name = 1;
     struct Slot {
-        ScriptMember* first = nullptr;  // null: free
-        ScriptMember* last = nullptr;
+        Entry first = 0;
         size_t hash = 0;
     };
     std::vector<Slot> slots;  // a power of two long, at most half used
     size_t used = 0;
     // The slots of the index names below its size, by index. A name goes here when it is the
     // next index and no hashed slot holds it, so no name has slots in both places.
-    std::vector<ScriptMember*> dense;
+    std::vector<Entry> dense;
     size_t hashed_indexes = 0;  // hashed slots whose name is an index name
     uint32_t next_order = 0;  // renumbered before it would wrap
     // The largest index among the members named by digits (the array length less one), while
@@ -69,14 +72,18 @@ namespace {
 
 size_t name_hash(std::string_view name) { return script_name_hash(name); }
 
-inline bool same_name(const std::string& name, std::string_view b) { return script_same_name(name, b); }
+using Entry = ScriptMemberIndex::Entry;
+static_assert(alignof(ScriptMember) > ScriptMemberIndex::shared_name);
+inline ScriptMember* entry_member(Entry e) { return reinterpret_cast<ScriptMember*>(e & ~ScriptMemberIndex::shared_name); }
+
+inline bool same_name(std::string_view name, std::string_view b) { return script_same_name(name, b); }
 
 // The slot of `name`, or the free slot where it would go.
 [[gnu::always_inline]] inline size_t index_probe(const ScriptMemberIndex* ix, std::string_view name, size_t hash) {
     const size_t mask = ix->slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const ScriptMemberIndex::Slot& s = ix->slots[i];
-        if (!s.first || (s.hash == hash && same_name(s.first->name, name))) return i;
+        if (!s.first || (s.hash == hash && same_name(entry_member(s.first)->name, name))) return i;
     }
 }
 
@@ -132,37 +139,39 @@ inline bool index_name(std::string_view name, uint32_t* n) {
 
 ScriptMember* index_lookup(const ScriptMemberIndex* ix, std::string_view name) {
     uint32_t n;
-    if (index_name(name, &n) && n < ix->dense.size()) return ix->dense[n];
-    return ix->slots[index_probe(ix, name, name_hash(name))].first;
+    if (index_name(name, &n) && n < ix->dense.size()) return entry_member(ix->dense[n]);
+    return entry_member(ix->slots[index_probe(ix, name, name_hash(name))].first);
 }
 
-// Links `m` into the chain of its name at its place in the order of addition: `first` and, for
-// a hashed slot, `last` (null for a side-by-side one, whose chain is walked instead).
-void chain_link(ScriptMember*& first, ScriptMember** last, ScriptMember* m) {
+// The first member from `from` on in list order named `name`, `skip` aside.
+ScriptMember* next_named(ScriptMember* from, std::string_view name, const ScriptMember* skip) {
+    for (ScriptMember* k = from; k; k = k->next)
+        if (k != skip && same_name(k->name, name)) return k;
+    return nullptr;
+}
+
+// Enters `m` in the slot of its name: it becomes the slot's member when it comes first in list
+// order, which only a renamed member may do.
+void entry_link(Entry& e, ScriptMember* m) {
+    ScriptMember* first = entry_member(e);
     if (!first) {
-        first = m;
-        if (last) *last = m;
-        m->same_prev = m->same_next = nullptr;
+        e = reinterpret_cast<Entry>(m);
         return;
     }
-    ScriptMember* before = first;
-    if (last) before = *last;
-    else while (before->same_next) before = before->same_next;
-    while (before && before->order > m->order) before = before->same_prev;
-    m->same_prev = before;
-    m->same_next = before ? before->same_next : first;
-    if (before) before->same_next = m;
-    else first = m;
-    if (m->same_next) m->same_next->same_prev = m;
-    else if (last) *last = m;
+    e = reinterpret_cast<Entry>(m->order < first->order ? m : first) | ScriptMemberIndex::shared_name;
 }
 
-void chain_unlink(ScriptMember*& first, ScriptMember** last, ScriptMember* m) {
-    if (m->same_prev) m->same_prev->same_next = m->same_next;
-    else first = m->same_next;
-    if (m->same_next) m->same_next->same_prev = m->same_prev;
-    else if (last) *last = m->same_prev;
-    m->same_prev = m->same_next = nullptr;
+// Takes `m`, still in its list under the name it is entered by, out of the slot of its name.
+void entry_unlink(Entry& e, ScriptMember* m) {
+    if (!(e & ScriptMemberIndex::shared_name)) {
+        assert(entry_member(e) == m);
+        e = 0;
+        return;
+    }
+    ScriptMember* first = entry_member(e);
+    if (first == m) first = next_named(m->next, m->name, nullptr);
+    const bool shared = next_named(first->next, m->name, m) != nullptr;
+    e = reinterpret_cast<Entry>(first) | (shared ? ScriptMemberIndex::shared_name : 0);
 }
 
 // Puts a member into the index at its place in the order of addition (room reserved). An added
@@ -171,24 +180,24 @@ void index_link(ScriptMemberIndex* ix, ScriptMember* m) {
     uint32_t n = 0;
     const bool is_index = index_name(m->name, &n);
     if (is_index && n < ix->dense.size()) {
-        chain_link(ix->dense[n], nullptr, m);
+        entry_link(ix->dense[n], m);
     } else if (is_index && n == ix->dense.size() && ix->hashed_indexes == 0) {
-        ix->dense.push_back(nullptr);  // the next index, and no hashed slot can hold it
-        chain_link(ix->dense.back(), nullptr, m);
+        ix->dense.push_back(0);  // the next index, and no hashed slot can hold it
+        entry_link(ix->dense.back(), m);
     } else {
         const size_t hash = name_hash(m->name);
         const size_t at = index_probe(ix, m->name, hash);
         ScriptMemberIndex::Slot& s = ix->slots[at];
         if (is_index && n == ix->dense.size() && !s.first) {
-            ix->dense.push_back(nullptr);
-            chain_link(ix->dense.back(), nullptr, m);
+            ix->dense.push_back(0);
+            entry_link(ix->dense.back(), m);
         } else {
             if (!s.first) {
                 ++ix->used;
                 if (is_index) ++ix->hashed_indexes;
                 s.hash = hash;
             }
-            chain_link(s.first, &s.last, m);
+            entry_link(s.first, m);
         }
     }
     if (ix->best_known) ix->best = std::max(ix->best, is_index ? int64_t{n} : digit_index(m));
@@ -198,11 +207,11 @@ void index_unlink(ScriptMemberIndex* ix, ScriptMember* m) {
     uint32_t n;
     const bool is_index = index_name(m->name, &n);
     if (is_index && n < ix->dense.size()) {
-        chain_unlink(ix->dense[n], nullptr, m);
+        entry_unlink(ix->dense[n], m);
     } else {
         const size_t at = index_probe(ix, m->name, name_hash(m->name));
         ScriptMemberIndex::Slot& s = ix->slots[at];
-        chain_unlink(s.first, &s.last, m);
+        entry_unlink(s.first, m);
         if (!s.first) {
             if (is_index) --ix->hashed_indexes;
             index_erase_slot(ix, at);
@@ -337,7 +346,13 @@ template <typename T>
 // at once with the heap. Slabs grow from small (the show runs many small interpreters) to
 // large mapped ones. A freed block is poisoned for the address sanitizer until it is handed
 // out again.
+//
+// A member finds its heap without a field of its own: member slabs are cut into aligned pages
+// that begin with the heap's address (the slab's header on its first page), and no member
+// block crosses a page's end.
+constexpr size_t block_page = 4096;
 struct HeapSlab {
+    ScriptHeap* heap;  // the first word of the slab's first page
     HeapSlab* next;
     size_t size;     // bytes, this header included
     char* used_end;  // how far blocks were carved, once a newer slab took over
@@ -350,7 +365,7 @@ constexpr size_t slab_header = (sizeof(HeapSlab) + block_align - 1) / block_alig
 template <typename T>
 constexpr size_t block_size = (sizeof(T) + block_align - 1) / block_align * block_align;
 
-// A freed heap block. `freed` lies over a live value's last_member, which is never 1, so a
+// A freed heap block. `freed` lies over a live value's heap, which is never 1, so a
 // walk over the value slabs tells the values still alive from the freed blocks.
 struct HeapFreeBlock {
     HeapFreeBlock* next;
@@ -361,11 +376,11 @@ constexpr uintptr_t freed_mark = 1;
 // standard-layout for some compilers, where offsetof is conditionally supported: both give it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(!std::is_polymorphic_v<ScriptValue> && offsetof(ScriptValue, last_member) == sizeof(void*));
+static_assert(!std::is_polymorphic_v<ScriptValue> && offsetof(ScriptValue, heap) == sizeof(void*));
 #pragma GCC diagnostic pop
 static_assert(sizeof(HeapFreeBlock) <= block_size<ScriptMember> && sizeof(HeapFreeBlock) <= block_size<ScriptValue>);
 
-HeapSlab* slab_new(size_t size) {
+HeapSlab* slab_new(ScriptHeap* heap, size_t size) {
     void* p = nullptr;
     bool mapped = false;
     if (size >= largest_slab) {
@@ -373,8 +388,8 @@ HeapSlab* slab_new(size_t size) {
         mapped = p != MAP_FAILED;
         if (!mapped) p = nullptr;
     }
-    if (!p) p = ::operator new(size);  // throws bad_alloc as new of one block would
-    auto* slab = new (p) HeapSlab{nullptr, size, nullptr, mapped};
+    if (!p) p = ::operator new(size, std::align_val_t{block_page});  // throws bad_alloc as new of one block would
+    auto* slab = new (p) HeapSlab{heap, nullptr, size, nullptr, mapped};
     ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + slab_header, size - slab_header);
     return slab;
 }
@@ -382,12 +397,12 @@ HeapSlab* slab_new(size_t size) {
 void slab_free(HeapSlab* slab) {
     ASAN_UNPOISON_MEMORY_REGION(slab, slab->size);
     if (slab->mapped) munmap(slab, slab->size);
-    else ::operator delete(static_cast<void*>(slab));
+    else ::operator delete(static_cast<void*>(slab), std::align_val_t{block_page});
 }
 
-[[gnu::noinline]] void heap_add_slab(ScriptHeap::Slabs& slabs) {
+[[gnu::noinline]] void heap_add_slab(ScriptHeap* heap, ScriptHeap::Slabs& slabs) {
     const size_t size = slabs.next_size ? slabs.next_size : first_slab;
-    HeapSlab* slab = slab_new(size);
+    HeapSlab* slab = slab_new(heap, size);
     auto* before = static_cast<HeapSlab*>(slabs.newest);
     if (before) before->used_end = slabs.carve;
     slab->next = before;
@@ -410,6 +425,27 @@ constexpr size_t ready_run = size_t{64} << 10;
     slabs.ready = end > reinterpret_cast<uintptr_t>(slabs.carve) ? reinterpret_cast<char*>(end) : slabs.carve_end;
 }
 
+// Carves on from the start of the next page of a member slab, its heap's address written there
+// first, or from a new slab.
+[[gnu::noinline]] void member_page_turn(ScriptHeap* heap, ScriptHeap::Slabs& slabs) {
+    constexpr size_t size = block_size<ScriptMember>;
+    char* page = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(slabs.carve) + block_page - 1) & ~(block_page - 1));
+    if (page + sizeof heap + size > slabs.carve_end) {
+        heap_add_slab(heap, slabs);
+        return;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(page, sizeof heap);
+    memcpy(page, &heap, sizeof heap);
+    slabs.carve = page + sizeof heap;
+}
+
+// The heap whose slab holds a member made with a heap's value.
+inline ScriptHeap* member_heap(const ScriptMember* m) {
+    ScriptHeap* heap;
+    memcpy(&heap, reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(m) & ~(block_page - 1)), sizeof heap);
+    return heap;
+}
+
 template <typename T>
 [[gnu::always_inline]] inline T* heap_make(ScriptHeap* heap) {
     constexpr size_t size = block_size<T>;
@@ -421,7 +457,11 @@ template <typename T>
         list = static_cast<HeapFreeBlock*>(p)->next;
     } else {
         ScriptHeap::Slabs& slabs = is_value ? heap->value_slabs : heap->member_slabs;
-        if (static_cast<size_t>(slabs.carve_end - slabs.carve) < size) heap_add_slab(slabs);
+        if (static_cast<size_t>(slabs.carve_end - slabs.carve) < size) heap_add_slab(heap, slabs);
+        if constexpr (!is_value) {
+            const size_t at = reinterpret_cast<uintptr_t>(slabs.carve) & (block_page - 1);
+            if (at == 0 || at + size > block_page) member_page_turn(heap, slabs);
+        }
         p = slabs.carve;
         slabs.carve += size;
         if (slabs.carve > slabs.ready) heap_ready_pages(slabs);
@@ -513,12 +553,12 @@ inline void set_text(ScriptValue* v, std::string_view text) {
 inline ScriptMember* member_make(ScriptHeap* heap) {
     if (!heap) return make_block<ScriptMember>();
     auto* m = heap_make<ScriptMember>(heap);
-    m->store = heap;
+    m->in_heap = 1;
     return m;
 }
 
 inline void member_free(ScriptMember* m) {
-    if (ScriptHeap* heap = m->store) heap_free(heap, m);
+    if (m->in_heap) heap_free(member_heap(m), m);
     else free_block(m);
 }
 
@@ -534,12 +574,12 @@ void destroy_tree(ScriptValue* start) {
     std::vector<ScriptValue*> work;  // values with members of their own, released last in first out
     for (ScriptValue* v = start;; v = work.back(), work.pop_back()) {
         ScriptMember* m = v->first_member;
-        v->first_member = v->last_member = nullptr;
+        v->first_member = nullptr;
         index_free(v);
         while (m) {
             ScriptMember* next = m->next;
             if (m->pins > 0) {  // a running expression still holds it: it stays, alone
-                m->next = m->prev = m->same_next = m->same_prev = nullptr;
+                m->next = m->prev = nullptr;
                 m->owner = nullptr;
                 m->orphaned = true;
             } else {
@@ -563,6 +603,17 @@ inline void members_changed(ScriptValue* v) {
     if (ScriptHeap* heap = v->heap) v->members_serial = ++heap->members_serial;
 }
 
+// The number field as a whole, whichever of its forms it holds.
+inline void copy_number(ScriptValue* dst, const ScriptValue* src) {
+    memcpy(&dst->double_value, &src->double_value, sizeof dst->double_value);
+}
+
+// An int's bytes beyond its own are 0, as a copy of the field carries them.
+inline void set_int_number(ScriptValue* v, int32_t n) {
+    v->double_value = 0.0;
+    v->int_value = n;
+}
+
 void set_type(ScriptValue* v, uint32_t type) {
     v->type_flags = (v->type_flags & ~static_cast<uint32_t>(SCRIPT_TYPE_MASK)) | type;
 }
@@ -570,10 +621,11 @@ void set_type(ScriptValue* v, uint32_t type) {
 void unlink_member(ScriptValue* v, ScriptMember* m) {
     if (ScriptMemberIndex* ix = script_value_index(v)) index_unlink(ix, m);
     m->owner = nullptr;
-    if (m->prev) m->prev->next = m->next;
-    else v->first_member = m->next;
+    ScriptMember* first = v->first_member;
+    if (m == first) v->first_member = m->next;
+    else m->prev->next = m->next;
     if (m->next) m->next->prev = m->prev;
-    else v->last_member = m->prev;
+    else if (m != first) first->prev = m->prev;  // m was the last
     m->next = m->prev = nullptr;
     members_changed(v);
 }
@@ -601,8 +653,7 @@ void copy_members(ScriptValue* dst, const ScriptValue* src, std::vector<const Sc
 ScriptValue* copy_alone(const ScriptValue* v) {
     ScriptValue* copy = value_alloc(v->heap);
     set_text(copy, v->text);
-    copy->int_value = v->int_value;
-    copy->double_value = v->double_value;
+    copy_number(copy, v);
     copy->type_flags = v->type_flags & SCRIPT_TYPE_MASK;
     if (v->type_flags & SCRIPT_FLAG_NATIVE) set_text(copy, "");
     else if (v->rare && v->rare->body) script_value_rare(copy).body = v->rare->body;  // the same text, so the same tokens
@@ -643,7 +694,7 @@ void script_heap_free_all(ScriptHeap* heap) {
             member_free(m);
             m = next;
         }
-        v->first_member = v->last_member = nullptr;
+        v->first_member = nullptr;
         index_free(v);
     });
     heap_each_value(heap, [](ScriptValue* v) { v->~ScriptValue(); });
@@ -768,8 +819,7 @@ void script_heap_count_text(ScriptHeap* heap, size_t old_size, size_t new_size) 
 void script_value_reuse_int(ScriptValue* v, int32_t n) {
     script_heap_check_values(v->heap, 0);
     v->type_flags = SCRIPT_TYPE_INT;
-    v->int_value = n;
-    v->double_value = 0.0;
+    set_int_number(v, n);
     set_text(v, "");
 }
 
@@ -846,7 +896,7 @@ void script_member_replace(ScriptMember* m, ScriptValue* v) {
 
 int32_t script_member_index(const ScriptMember* m) {
     // Decimal only: an optional sign and digits; a leading 0 is not octal here.
-    const std::string& s = m->name;
+    const std::string_view s = m->name;
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -860,14 +910,15 @@ int32_t script_member_index(const ScriptMember* m) {
 }
 
 void script_member_set_index(ScriptMember* m, int32_t n) {
-    const std::string name = index_text(n);
+    ScriptName name;
+    name = index_text(n);
     account_bytes(m->value->heap, m->name.size(), name.size());
     ScriptMemberIndex* ix = m->owner ? script_value_index(m->owner) : nullptr;
     if (ix) {
         index_reserve(ix);
         index_unlink(ix, m);
     }
-    m->name = name;
+    m->name.swap(name);
     if (ix) index_link(ix, m);
     if (m->owner) members_changed(m->owner);
 }
@@ -880,7 +931,7 @@ ScriptMember* script_value_find_member(const ScriptValue* v, std::string_view na
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash) {
     if (const ScriptMemberIndex* ix = script_value_index(v)) {
         if (!name.empty() && name[0] >= '0' && name[0] <= '9') return index_lookup(ix, name);  // maybe an index name
-        return ix->slots[index_probe(ix, name, hash)].first;
+        return entry_member(ix->slots[index_probe(ix, name, hash)].first);
     }
     int32_t scanned = 0;
     ScriptMember* m = v->first_member;
@@ -893,7 +944,7 @@ ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_
 ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n) {
     // The side-by-side slots hold every index name below their size (index_lookup reads them so).
     if (const ScriptMemberIndex* ix = script_value_index(v); ix && n >= 0) {
-        if (static_cast<uint32_t>(n) < ix->dense.size()) return ix->dense[static_cast<uint32_t>(n)];
+        if (static_cast<uint32_t>(n) < ix->dense.size()) return entry_member(ix->dense[static_cast<uint32_t>(n)]);
         // Index names past them are hashed only once one came out of order; n's text is such a
         // name while it has at most nine digits.
         if (ix->hashed_indexes == 0 && n <= 999999999) return nullptr;
@@ -931,10 +982,14 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
         throw;
     }
     m->owner = v;
-    m->prev = v->last_member;
-    if (v->last_member) v->last_member->next = m;
-    else v->first_member = m;
-    v->last_member = m;
+    if (ScriptMember* first = v->first_member) {
+        m->prev = first->prev;
+        first->prev->next = m;
+        first->prev = m;
+    } else {
+        v->first_member = m;
+        m->prev = m;
+    }
     if (ScriptMemberIndex* ix = script_value_index(v)) {
         if (ix->next_order == UINT32_MAX) index_renumber(v, ix);
         m->order = ix->next_order++;
@@ -973,8 +1028,10 @@ void script_value_remove_member_value(ScriptValue* v, const ScriptValue* value) 
 }
 
 void script_value_clear_members(ScriptValue* v) {
+    // The table goes first: an emptied value starts again without one, and the members leave
+    // without a search of the list for others of their names.
+    index_free(v);
     while (v->first_member) script_value_remove_member(v, v->first_member);
-    index_free(v);  // an emptied value starts again without a table
 }
 
 int32_t script_value_member_count(const ScriptValue* v) {
@@ -1022,7 +1079,6 @@ void script_value_set_index(ScriptValue* v, int32_t i, ScriptValue* value) {
 void script_value_set_array(ScriptValue* v) {
     set_type(v, SCRIPT_TYPE_ARRAY);
     set_text(v, "");
-    v->int_value = 0;
     v->double_value = 0.0;
     script_value_clear_members(v);
 }
@@ -1031,29 +1087,25 @@ void script_value_set_array(ScriptValue* v) {
 
 void script_value_set_int(ScriptValue* v, int32_t n) {
     set_type(v, SCRIPT_TYPE_INT);
-    v->int_value = n;
-    v->double_value = 0.0;
+    set_int_number(v, n);
     set_text(v, "");
 }
 
 void script_value_set_double(ScriptValue* v, double x) {
     set_type(v, SCRIPT_TYPE_DOUBLE);
     v->double_value = x;
-    v->int_value = 0;
     set_text(v, "");
 }
 
 void script_value_set_string(ScriptValue* v, std::string_view s) {
     set_type(v, SCRIPT_TYPE_STRING);
     set_text(v, s);
-    v->int_value = 0;
     v->double_value = 0.0;
 }
 
 void script_value_set_undefined(ScriptValue* v) {
     set_type(v, 0);
     set_text(v, "");
-    v->int_value = 0;
     v->double_value = 0.0;
     script_value_clear_members(v);
 }
@@ -1113,8 +1165,7 @@ void script_value_copy_from(ScriptValue* dst, const ScriptValue* src) {
     ScriptValue* held = src->ref_count > 0 ? const_cast<ScriptValue*>(src) : nullptr;
     if (held) script_value_ref(held);
     if (dst != src) set_text(dst, src->text);
-    dst->int_value = src->int_value;
-    dst->double_value = src->double_value;
+    copy_number(dst, src);
     set_type(dst, src->type_flags & SCRIPT_TYPE_MASK);
     script_value_clear_members(dst);
     std::vector<const ScriptValue*> path{src};

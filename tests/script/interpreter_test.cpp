@@ -728,7 +728,7 @@ TEST(ScriptInterpreter, RunsShareGlobalsAndRecoverFromErrors) {
     ScriptValue* root = script_find_path(session.interp(), "");
     ASSERT_NE(root, nullptr);
     std::vector<std::string> names;
-    for (ScriptMember* m = root->first_member; m && names.size() < 3; m = m->next) names.push_back(m->name);
+    for (ScriptMember* m = root->first_member; m && names.size() < 3; m = m->next) names.emplace_back(m->name.view());
     EXPECT_EQ(names, (std::vector<std::string>{"String", "Array", "Object"}));
 }
 

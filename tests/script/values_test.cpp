@@ -170,7 +170,7 @@ TEST(ScriptValues, MembersAndArrays) {
     script_value_set_member(r, "k", script_value_new_int(nullptr, 3));
     EXPECT_EQ(script_value_find_member(r, "k")->value->int_value, 3);
     EXPECT_EQ(script_value_member_count(r), 2);
-    ScriptValue* second = r->last_member->value;
+    ScriptValue* second = r->first_member->next->value;
     script_value_remove_member_value(r, second);
     EXPECT_EQ(script_value_member_count(r), 1);
 
