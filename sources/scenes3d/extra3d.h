@@ -63,11 +63,18 @@ void extra3d_build_paths(int32_t* table, const Object3D& object, bool use_index 
 constexpr int32_t EXTRA3D_BANDS = 16;   // bands of rows of the swinging head (type 5)
 constexpr int32_t EXTRA3D_CHUNKS = 64;  // runs of its faces kept side by side
 
+// An AaLineSetup narrowed to half its bytes, as the bands read some 300,000 a frame: its
+// coordinates fit 16 bits and its 16.16 ones 32 while the frame's sides stay within
+// EXTRA3D_BANDS_SIDE.
+constexpr int32_t EXTRA3D_BANDS_SIDE = 32767;
 struct Extra3dLinePiece {
-    AaLineSetup line;
+    int32_t acc0, step;
+    int16_t major0, count, row_first, row_last;
     uint32_t colour;  // red << 16 | green << 8 | blue
     uint8_t opacity;
+    uint8_t first, x_major;
 };
+static_assert(sizeof(Extra3dLinePiece) == 24);
 struct Extra3dFillPiece {
     int32_t x[3], y[3];  // screen corners of the face
     uint32_t colour;     // red << 16 | green << 8 | blue
@@ -183,7 +190,7 @@ void extra3d_paths_spin_to(const Extra3dSink& sink, Face3D* face);
 
 void extra3d_render(ModuleCall* call);
 // extra3d_render with the swinging head drawn in `bands` bands of rows; 0 draws it straight
-// (the plain twin).
+// (the plain twin), as does a frame with a side over EXTRA3D_BANDS_SIDE.
 void extra3d_render_bands(ModuleCall* call, int32_t bands);
 void extra3d_parse_line(Extra3dState& state, int slot, const char* line);
 void extra3d_tick(Extra3dState& state, int32_t step);

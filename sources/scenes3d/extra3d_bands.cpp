@@ -55,8 +55,11 @@ void draw_band(uint32_t* frame, Extra3dBands& b, int32_t k) {
                     triangle_fill_rows(frame, edges, &face, fill->colour, first, end);
                 }
             } else {
-                for (uint32_t i = 0; i < run.count; ++i, ++line)
-                    draw_line_alpha_rows(frame, line->line, line->colour, line->opacity, first, end);
+                for (uint32_t i = 0; i < run.count; ++i, ++line) {
+                    const AaLineSetup setup{line->acc0,      line->step,      line->major0,   line->count,
+                                            line->first,     line->row_first, line->row_last, line->x_major};
+                    draw_line_alpha_rows(frame, setup, line->colour, line->opacity, first, end);
+                }
             }
         }
     }
@@ -91,13 +94,23 @@ void extra3d_bands_begin(Extra3dBands& b, int32_t bands, int32_t chunks) {
 
 void extra3d_bands_line(Extra3dBands& b, int32_t chunk, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                         const uint8_t* colour, uint8_t opacity, uint8_t skip_first) {
-    Extra3dLinePiece piece;
     if (b.width != screen_width || b.height != screen_height) return;  // drawn for another size
-    if (!draw_line_alpha_setup(x0, y0, x1, y1, skip_first, piece.line)) return;
+    AaLineSetup line;
+    if (!draw_line_alpha_setup(x0, y0, x1, y1, skip_first, line)) return;
+    // The setup's ends lie on the frame, whose sides the render keeps within EXTRA3D_BANDS_SIDE.
+    Extra3dLinePiece piece;
+    piece.acc0 = static_cast<int32_t>(line.acc0);
+    piece.step = static_cast<int32_t>(line.step);
+    piece.major0 = static_cast<int16_t>(line.major0);
+    piece.count = static_cast<int16_t>(line.count);
+    piece.row_first = static_cast<int16_t>(line.row_first);
+    piece.row_last = static_cast<int16_t>(line.row_last);
     piece.colour = pack(colour);
     piece.opacity = opacity;
-    const int32_t last = std::min(piece.line.row_last, b.height - 1);
-    const int32_t k0 = b.row_band[static_cast<size_t>(std::max(piece.line.row_first, 0))];
+    piece.first = static_cast<uint8_t>(line.first);
+    piece.x_major = line.x_major;
+    const int32_t last = std::min(line.row_last, b.height - 1);
+    const int32_t k0 = b.row_band[static_cast<size_t>(std::max(line.row_first, 0))];
     const int32_t k1 = b.row_band[static_cast<size_t>(std::max(last, 0))];
     for (int32_t k = k0; k <= k1; ++k) {
         Extra3dBand& band = cell(b, chunk, k);

@@ -116,6 +116,7 @@ void extra3d_render_bands(ModuleCall* call, int32_t bands) {
     if (state.type < 0 || state.type > 7) return;
     uint32_t* frame = *call->frame;
     const int s = call->slot & 3;
+    if (screen_width > EXTRA3D_BANDS_SIDE || screen_height > EXTRA3D_BANDS_SIDE) bands = 0;
     const int32_t t = time_now.load();
     const int32_t e = t - state.start_time;
     Extra3dShading& sh = extra3d_shading[s];
