@@ -151,6 +151,12 @@ void particles_polygon_fill(const ParticlesCanvas& canvas, const uint8_t* colour
 // Its plain twin: every shape handed to the filler, also those wholly beside the canvas.
 void particles_polygon_fill_plain(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy,
                                   int32_t count, int32_t level);
+// The filler of the render's bands: only the canvas rows [row_first, row_end), each as the
+// whole fill fills it. Its plain twin hands the shape to the engine's row filler.
+void particles_polygon_rows(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy, int32_t count,
+                            int32_t level, int32_t row_first, int32_t row_end);
+void particles_polygon_rows_plain(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy,
+                                  int32_t count, int32_t level, int32_t row_first, int32_t row_end);
 // Whether the shape lies wholly left or right of the canvas, where the filler draws nothing.
 bool particles_polygon_beside(const ParticlesCanvas& canvas, const float* xy, int32_t count);
 
@@ -170,7 +176,8 @@ void particles_depth_order_plain(const Particle* pool, int32_t* order);
 // bands of rows, each filled with every pass and every shape in depth order and halved into its
 // rows of the frame.
 constexpr int32_t PARTICLES_SHAPE_PIECES = 24;
-constexpr int32_t PARTICLES_ROW_BANDS = 16;
+// At 1280x720 a band's canvas rows stay in a core's own cache from their fill to their halving.
+constexpr int32_t PARTICLES_ROW_BANDS = 48;
 // Draws the scene at time_now into frame (w x h). A missing picture or canvas gives a black
 // frame (logged once).
 void particles_render(ParticlesSet& set, const ParticlesState& state, uint32_t* frame, int32_t w, int32_t h);

@@ -224,6 +224,108 @@ void particles_polygon_fill_plain(const ParticlesCanvas& canvas, const uint8_t* 
     polygon_fill_alpha_in(canvas.pixels, canvas.width, canvas.height, colour, points, count, level);
 }
 
+namespace {
+
+// An edge as the band filler crosses it: rows first..last cross it, at ax + (y - ay) / dy * dx,
+// the operands the engine's filler takes from the edge's two ends in the same order.
+struct RowEdge {
+    float ax, ay, dx, dy;
+    int32_t first, last;
+};
+
+// As the engine's filler truncates a crossing: far-off ones saturate beyond the canvas.
+int32_t crossing_column(double x) {
+    constexpr int32_t FAR = 1 << 30;
+    if (!(x > -FAR)) return -FAR;
+    if (x >= FAR) return FAR;
+    return static_cast<int32_t>(x);
+}
+
+}  // namespace
+
+void particles_polygon_rows(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy, int32_t count,
+                            int32_t level, int32_t row_first, int32_t row_end) {
+    const int32_t w = canvas.width, h = canvas.height;
+    count = std::min(count, 64);
+    row_first = std::max(row_first, 0);
+    row_end = std::min(row_end, h);
+    if (count <= 0 || row_end <= row_first || w <= 0 || !canvas.pixels) return;
+    const bool opaque = (level & 255) == 255;
+    if (!opaque && !blend_table) return;
+    const uint32_t word = uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
+    const int32_t k = (level & 255) >> 1;
+    const uint8_t* keep = opaque ? nullptr : blend_row(127 - k);
+    const uint8_t sb = opaque ? 0 : blend_row(k)[colour[2]];
+    const uint8_t sg = opaque ? 0 : blend_row(k)[colour[1]];
+    const uint8_t sr = opaque ? 0 : blend_row(k)[colour[0]];
+
+    float top = static_cast<float>(h), bottom = -1.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        top = xy[2 * i + 1] < top ? xy[2 * i + 1] : top;
+        bottom = xy[2 * i + 1] > bottom ? xy[2 * i + 1] : bottom;
+    }
+    const int32_t first = std::max(row_first, top <= 0.0f ? 0 : static_cast<int32_t>(top));
+    const int32_t last =
+        std::min(row_end - 1, bottom >= static_cast<float>(h - 1) ? h - 1 : static_cast<int32_t>(std::ceil(bottom)));
+    if (first > last) return;
+
+    // A row at y crosses an edge whose ends lie below y and at or above it: each edge's rows are
+    // found once, not tested at every row (a streamer has 64 edges and crosses a band with few).
+    RowEdge edges[64];
+    int32_t edge_count = 0;
+    const float ffirst = static_cast<float>(first), flast = static_cast<float>(last);
+    for (int32_t i = 0, j = count - 1; i < count; j = i++) {
+        const float ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
+        const float lo = std::min(ay, by), hi = std::max(ay, by);
+        if (!(lo < hi) || hi < ffirst || lo >= flast) continue;  // level, NaN or beside these rows
+        const int32_t r0 = lo < ffirst ? first : static_cast<int32_t>(std::floor(lo)) + 1;
+        const int32_t r1 = hi >= flast ? last : static_cast<int32_t>(std::floor(hi));
+        if (r0 <= r1) edges[edge_count++] = {ax, ay, bx - ax, by - ay, r0, r1};
+    }
+    for (int32_t y = first; y <= last; ++y) {
+        uint32_t* row = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const float fy = static_cast<float>(y);
+        int32_t xs[64];
+        int32_t n = 0;
+        for (int32_t e = 0; e < edge_count; ++e) {
+            const RowEdge& d = edges[e];
+            if (y < d.first || y > d.last) continue;
+            const float t = (fy - d.ay) / d.dy;
+            const int32_t x = crossing_column(d.ax + t * d.dx);
+            // Sorted as they come: a row has two crossings but for a streamer's few folds.
+            int32_t at = n++;
+            for (; at > 0 && xs[at - 1] > x; --at) xs[at] = xs[at - 1];
+            xs[at] = x;
+        }
+        for (int32_t p = 0; p + 1 < n; p += 2) {
+            int32_t l = xs[p], r = xs[p + 1];
+            if (l >= w) break;
+            if (r <= 0) continue;
+            l = std::max(l, 0);
+            r = std::min(r, w - 1);
+            if (opaque) {
+                std::fill(row + l, row + r + 1, word);
+            } else {
+                for (int32_t x = l; x <= r; ++x) {
+                    const uint32_t d = row[x];
+                    row[x] = 0xFF000000u | uint32_t{static_cast<uint8_t>(keep[(d >> 16) & 255] + sr)} << 16 |
+                             uint32_t{static_cast<uint8_t>(keep[(d >> 8) & 255] + sg)} << 8 |
+                             static_cast<uint8_t>(keep[d & 255] + sb);
+                }
+            }
+        }
+    }
+}
+
+void particles_polygon_rows_plain(const ParticlesCanvas& canvas, const uint8_t* colour, const float* xy,
+                                  int32_t count, int32_t level, int32_t row_first, int32_t row_end) {
+    PolyPoint points[64];
+    count = std::min(count, 64);
+    for (int32_t i = 0; i < count; ++i) points[i] = PolyPoint{xy[2 * i], xy[2 * i + 1]};
+    polygon_fill_alpha_rows(canvas.pixels, canvas.width, canvas.height, colour, points, count, level, row_first,
+                            row_end);
+}
+
 void particle_quad_corners(int shape, float x, float y, float size, float angle1, float angle2, float angle3,
                            ParticleCorner out[4]) {
     const float r = 2 * size;
@@ -565,10 +667,7 @@ struct BandFrame {
 
 void fill_band(const BandFrame& f, const uint8_t* colour, const float* xy, int32_t count, int32_t level,
                int32_t first, int32_t end) {
-    PolyPoint points[64];
-    for (int32_t k = 0; k < count; ++k) points[k] = PolyPoint{xy[2 * k], xy[2 * k + 1]};
-    polygon_fill_alpha_rows(f.canvas.pixels, f.canvas.width, f.canvas.height, colour, points, count, level, first,
-                            end);
+    particles_polygon_rows(f.canvas, colour, xy, count, level, first, end);
 }
 
 void draw_band(const BandFrame& f, int32_t first, int32_t end) {

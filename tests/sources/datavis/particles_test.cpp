@@ -376,6 +376,52 @@ TEST(ParticlesShapes, ShapesBesideTheCanvasAreLeftOutAsThePlainTwinDrawsNothing)
     }
 }
 
+// The band filler against the engine's row filler over rows cut as bands cut them: corners on
+// whole rows and between them, level edges, shapes across and beyond the canvas, NaN, infinite
+// and far corners, and a ribbon of 64 points that folds over itself.
+TEST(ParticlesShapes, BandFillerFillsEachRowAsTheEngineFiller) {
+    TestBlendTable blend;
+    const float inf = INFINITY, nan = NAN;
+    std::vector<float> ribbon;
+    for (int j = 0; j < 64; ++j) {
+        const int k = j < 32 ? j : 63 - j;
+        ribbon.push_back(30 + 25 * std::sin(0.4f * float(k)) + (j < 32 ? 0 : 3));
+        ribbon.push_back(-4 + 1.4f * float(k) + (j < 32 ? 0 : 2.5f));
+    }
+    const struct {
+        const char* what;
+        std::vector<float> xy;
+    } cases[] = {
+        {"quad inside", {10.3f, 4.7f, 30.1f, 9.2f, 25.6f, 28.9f, 5.5f, 20.4f}},
+        {"corners on whole rows", {10, 4, 30, 9, 25, 29, 5, 20}},
+        {"level edges", {3, 6, 40, 6, 40, 18, 3, 18}},
+        {"across every edge", {-20, -10.5f, 90, -3, 70, 50.5f, -9, 44}},
+        {"above and below", {5, -40, 9, -30, 12, 60, 4, 70}},
+        {"a sliver", {20, 10.01f, 20.5f, 10.02f, 20.2f, 30.99f, 19.9f, 30.98f}},
+        {"far corners", {-3e38f, 5, 3e38f, 12.5f, 1e9f, 3e9f, -1e9f, -2e9f}},
+        {"infinite corners", {-inf, 5, 30, inf, 50, 20, 10, -inf}},
+        {"a NaN corner", {10, 5, nan, 20, 50, 20.5f, 10, 30}},
+        {"a triangle", {31.5f, 1.5f, 60, 35.5f, 2, 35}},
+        {"a folding ribbon", ribbon},
+    };
+    const std::pair<int32_t, int32_t> rows[] = {{0, 37}, {0, 1}, {7, 19}, {18, 37}, {-5, 100}, {10, 10}, {20, 10}, {36, 37}};
+    const uint8_t colour[3] = {10, 200, 30};
+    for (const int32_t level : {255, 100, 0}) {
+        for (const auto& c : cases) {
+            for (const auto& [first, end] : rows) {
+                SCOPED_TRACE(std::string(c.what) + " rows " + std::to_string(first) + ".." + std::to_string(end) +
+                             " level " + std::to_string(level));
+                Canvas fast(63, 37), plain(63, 37);
+                for (size_t i = 0; i < fast.px.size(); ++i) fast.px[i] = plain.px[i] = uint32_t(i * 2654435761u);
+                const int32_t count = int32_t(c.xy.size() / 2);
+                particles_polygon_rows(fast.view, colour, c.xy.data(), count, level, first, end);
+                particles_polygon_rows_plain(plain.view, colour, c.xy.data(), count, level, first, end);
+                EXPECT_EQ(fast.px, plain.px);
+            }
+        }
+    }
+}
+
 // ---- scene ----
 
 TEST(ParticlesReveal, RampSlidesDownOneMaskValueEvery30Ms) {
