@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/engine.h"
 #include "gfx/raster/raster.h"
 #include "sources/scenes3d/izocube.h"
 #include "sources/scenes3d/vodrin/vodrin.h"
@@ -50,6 +51,25 @@ void filled_box(uint32_t* frame, int32_t x, int32_t y, float a, float b, float h
     }
 }
 
+uint32_t packed(const uint8_t* rgb) { return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]; }
+
+void filled_box_rows(uint32_t* frame, int32_t x, int32_t y, float a, float b, float h, const uint8_t* const colours[3],
+                     int32_t row_first, int32_t row_end) {
+    const BoxFaces f = box_faces(x, y, a, b, h);
+    for (int k = 0; k < 3; ++k) {
+        polygon_fill_alpha_rows(frame, screen_width, screen_height, colours[k], f.face[k], 4, 255, row_first, row_end);
+        const uint32_t colour = packed(colours[k]);
+        for (int i = 0; i < 4; ++i) {
+            const PolyPoint& p = f.face[k][i];
+            const PolyPoint& q = f.face[k][(i + 1) % 4];
+            AaLineSetup line;
+            if (draw_line_alpha_setup(pixel(p.x), pixel(p.y), pixel(q.x), pixel(q.y), 0, line) &&
+                line.row_last >= row_first && line.row_first < row_end)
+                draw_line_alpha_rows(frame, line, colour, 255, row_first, row_end);
+        }
+    }
+}
+
 void outline_box(uint32_t* frame, int32_t x, int32_t y, float a, float b, float h, const uint8_t* colour) {
     const BoxFaces f = box_faces(x, y, a, b, h);
     for (const auto& face : f.face) outline(frame, face, colour);
@@ -81,6 +101,15 @@ void izocube_draw_cube(const IzocubeState& s, uint32_t* frame, int32_t x, int32_
     const std::array<uint8_t, 3> right = bytes(s.col1), left = bytes(s.col2), top = bytes(s.col3);
     const uint8_t* colours[3] = {right.data(), left.data(), top.data()};
     filled_box(frame, x, y, a, b, h, colours);
+}
+
+void izocube_draw_cube_rows(const IzocubeState& s, uint32_t* frame, int32_t x, int32_t y, float a, float b, float h,
+                            int32_t row_first, int32_t row_end) {
+    const uint8_t right[3] = {uint8_t(s.col1[0] & 255), uint8_t(s.col1[1] & 255), uint8_t(s.col1[2] & 255)};
+    const uint8_t left[3] = {uint8_t(s.col2[0] & 255), uint8_t(s.col2[1] & 255), uint8_t(s.col2[2] & 255)};
+    const uint8_t top[3] = {uint8_t(s.col3[0] & 255), uint8_t(s.col3[1] & 255), uint8_t(s.col3[2] & 255)};
+    const uint8_t* colours[3] = {right, left, top};
+    filled_box_rows(frame, x, y, a, b, h, colours, row_first, row_end);
 }
 
 void izocube_draw_cube_outline(uint32_t* frame, int32_t x, int32_t y, float a, float b, float h, const uint8_t* colour) {

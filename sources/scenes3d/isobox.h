@@ -16,6 +16,10 @@ IsoAxes iso_axes(float a, float b);
 
 // Filled faces, each outlined in its own colour (right col1, left col2, top col3).
 void izocube_draw_cube(const IzocubeState& s, uint32_t* frame, int32_t x, int32_t y, float a, float b, float h);
+// izocube_draw_cube on frame rows [row_first, row_end) only: bands of rows drawn on several
+// threads give izocube_draw_cube's bytes.
+void izocube_draw_cube_rows(const IzocubeState& s, uint32_t* frame, int32_t x, int32_t y, float a, float b, float h,
+                            int32_t row_first, int32_t row_end);
 void izocube_draw_cube_outline(uint32_t* frame, int32_t x, int32_t y, float a, float b, float h, const uint8_t* colour);
 // Filled faces from palette entry n (clamped to the 33 entries): table 0 right, 1 left, 2 top.
 void vodrin_draw_box(const VodrinState& s, uint32_t* frame, int32_t x, int32_t y, float a, float b, float h, int32_t n);

@@ -1,6 +1,7 @@
 // "izocube": the module procedure, its parameter lines and page, and the render.
 #include "sources/scenes3d/izocube.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/timing.h"
 #include "guikit/core/window.h"
 #include "guikit/widgets/widget_types.h"
+#include "mixer/mixer.h"
 #include "platform/crt_rand.h"
 #include "sources/page_builder.h"
 #include "sources/scenes3d/isobox.h"
@@ -188,16 +190,37 @@ IzocubePlacement izocube_place(const IzocubeState& s, int32_t i, int32_t t, int3
 void izocube_render(const IzocubeState& s, uint32_t* frame) {
     const int32_t w = screen_width, h = screen_height;
     const uint32_t background = static_cast<uint32_t>((s.col4[0] & 255) << 16 | (s.col4[1] & 255) << 8 | (s.col4[2] & 255));
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    for (size_t p = 0; p < count; ++p) frame[p] = background;
     const int32_t t = time_now.load();
+    // The draws come off the generator in cube order, so the placements are taken here first;
+    // then each band of rows draws every cube in order, as the whole frame would.
     crt_srand(4919);
+    std::vector<IzocubePlacement> cubes(static_cast<size_t>(std::max(s.num, 0)));
     for (int32_t i = 0; i < s.num; ++i) {
         const int32_t r1 = crt_rand();
         const int32_t r2 = crt_rand();
-        const IzocubePlacement c = izocube_place(s, i, t, r1, r2, w, h);
-        izocube_draw_cube(s, frame, c.x, c.y, c.a, c.b, c.c);
+        cubes[size_t(i)] = izocube_place(s, i, t, r1, r2, w, h);
     }
+    if (!mixer_slice_runner) {
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        for (size_t p = 0; p < count; ++p) frame[p] = background;
+        for (const IzocubePlacement& c : cubes) izocube_draw_cube(s, frame, c.x, c.y, c.a, c.b, c.c);
+        return;
+    }
+    struct Job {
+        const IzocubeState* s;
+        uint32_t* frame;
+        uint32_t background;
+        const std::vector<IzocubePlacement>* cubes;
+    } job{&s, frame, background, &cubes};
+    constexpr int32_t BANDS = 32;
+    mixer_slices(BANDS, [](void* ctx, int32_t band, int32_t bands) {
+        const Job& j = *static_cast<Job*>(ctx);
+        const int32_t first = int32_t(int64_t{screen_height} * band / bands);
+        const int32_t end = int32_t(int64_t{screen_height} * (band + 1) / bands);
+        if (first >= end) return;
+        std::fill(j.frame + int64_t{first} * screen_width, j.frame + int64_t{end} * screen_width, j.background);
+        for (const IzocubePlacement& c : *j.cubes) izocube_draw_cube_rows(*j.s, j.frame, c.x, c.y, c.a, c.b, c.c, first, end);
+    }, &job);
 }
 
 int izocube_source(int message, ModuleCall* call) {
