@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/wide_clones.h"
@@ -85,16 +86,24 @@ int32_t centre_y() { return std::min(240, screen_height - 1); }
 
 void add2(uint32_t* dst, const uint32_t* src, int32_t level) { gfx_frame_xfade_add2(dst, src, level, -1); }
 
-// add2 at 128 of a, then of b, onto base, in one pass (dst may be base): each byte
-// min(255, s + (d * 127 >> 7)) over the pixels of whole pairs; the rest as base has them.
-PE_WIDE_CLONES void add2_twice(uint32_t* dst, const uint32_t* base, const uint32_t* a, const uint32_t* b) {
+// Bytes [first, end) of add2 at 128 of a, then of b, onto base: each byte
+// min(255, s + (d * 127 >> 7)).
+PE_WIDE_CLONES void add2_twice_bytes(uint8_t* d, const uint8_t* z, const uint8_t* p, const uint8_t* q, int64_t first,
+                                     int64_t end) {
+    const auto take = [](uint16_t v, uint16_t s) { return uint16_t(std::min(255, s + (v * 127 >> 7))); };
+    for (int64_t i = first; i < end; ++i) d[i] = static_cast<uint8_t>(take(take(z[i], p[i]), q[i]));
+}
+
+// add2 at 128 of a, then of b, onto base, in one pass (dst may be base) over the pixels of
+// whole pairs; the rest as base has them. Each byte comes from the same byte of the three, so
+// any cut of the bytes gives the same frame.
+void add2_twice(uint32_t* dst, const uint32_t* base, const uint32_t* a, const uint32_t* b) {
     const size_t n = size_t(screen_width) * size_t(screen_height), pairs = size_t(screen_width / 2) * 2 * size_t(screen_height);
     auto* d = reinterpret_cast<uint8_t*>(dst);
     const auto* z = reinterpret_cast<const uint8_t*>(base);
     const auto* p = reinterpret_cast<const uint8_t*>(a);
     const auto* q = reinterpret_cast<const uint8_t*>(b);
-    const auto take = [](uint16_t v, uint16_t s) { return uint16_t(std::min(255, s + (v * 127 >> 7))); };
-    for (size_t i = 0; i < pairs * 4; ++i) d[i] = static_cast<uint8_t>(take(take(z[i], p[i]), q[i]));
+    mixer_slice_range(int64_t(pairs * 4), 64, [&](int64_t first, int64_t end) { add2_twice_bytes(d, z, p, q, first, end); });
     if (dst != base) std::memcpy(dst + pairs, base + pairs, (n - pairs) * 4);
 }
 
@@ -299,7 +308,40 @@ void quimbo_trail_blur() {
     if (!t || w < 3 || h < 3) return;
     auto* bytes = reinterpret_cast<uint8_t*>(t);
     const int64_t row = int64_t{w} * 4;
-    for (int32_t y = 1; y <= h - 2; ++y) trail_row(bytes + (y - 1) * row, bytes + y * row, bytes + (y + 1) * row, row);
+    if (!mixer_slice_runner) {
+        for (int32_t y = 1; y <= h - 2; ++y) trail_row(bytes + (y - 1) * row, bytes + y * row, bytes + (y + 1) * row, row);
+    } else {
+        // In place, row y - 1 from rows y and y + 1 as they were: a band's last two rows read
+        // the next band's first two, which that band overwrites, so those are kept up front.
+        constexpr int32_t BANDS = 16;
+        const int32_t rows = h - 2;  // y = 1 .. h - 2
+        std::vector<uint8_t> kept(size_t(BANDS) * 2 * size_t(row));
+        const auto band_end = [rows](int32_t k) { return 1 + int32_t(int64_t{rows} * k / BANDS); };
+        for (int32_t k = 0; k + 1 < BANDS; ++k) {
+            const int32_t e = band_end(k + 1);  // first y of band k + 1
+            if (e > h - 2) continue;
+            std::memcpy(kept.data() + size_t(k) * 2 * size_t(row), bytes + int64_t{e - 1} * row, size_t(row) * 2);
+        }
+        struct Job {
+            uint8_t* bytes;
+            const uint8_t* kept;
+            int64_t row;
+            int32_t rows, h;
+        } job{bytes, kept.data(), row, rows, h};
+        mixer_slices(BANDS, [](void* ctx, int32_t k, int32_t bands) {
+            const Job& j = *static_cast<Job*>(ctx);
+            const int32_t first = 1 + int32_t(int64_t{j.rows} * k / bands), end = 1 + int32_t(int64_t{j.rows} * (k + 1) / bands);
+            // Rows end - 1 and end as they were, when a later band writes them.
+            const bool shared = end <= j.h - 2;
+            const uint8_t* keep = j.kept + int64_t{k} * 2 * j.row;
+            const auto source = [&](int32_t r) {
+                if (shared && r == end - 1) return keep;
+                if (shared && r == end) return keep + j.row;
+                return static_cast<const uint8_t*>(j.bytes + int64_t{r} * j.row);
+            };
+            for (int32_t y = first; y < end; ++y) trail_row(j.bytes + int64_t{y - 1} * j.row, source(y), source(y + 1), j.row);
+        }, &job);
+    }
     std::memset(t, 0, static_cast<size_t>(row));
     std::memset(t + int64_t{h - 1} * w, 0, static_cast<size_t>(row));
     for (int32_t y = 0; y < h; ++y) t[int64_t{y} * w] = t[int64_t{y} * w + w - 1] = 0;
