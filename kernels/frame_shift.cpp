@@ -5,14 +5,21 @@
 #include "core/wide_clones.h"
 
 void frame_copy_shifted(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t x, int32_t y) {
+    frame_copy_shifted_rows(dst, src, width, height, x, y, 0, height);
+}
+
+void frame_copy_shifted_rows(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t x, int32_t y,
+                             int32_t row0, int32_t row1) {
     if (!dst || !src || width <= 0 || height <= 0) return;
+    row0 = row0 < 0 ? 0 : row0;
+    row1 = row1 > height ? height : row1;
     x %= width;
     if (x < 0) x += width;
     y %= height;
     if (y < 0) y += height;
     const size_t w = static_cast<size_t>(width);
     const size_t shift = static_cast<size_t>(x);
-    for (int32_t r = 0; r < height; ++r) {
+    for (int32_t r = row0; r < row1; ++r) {
         const int32_t s = (r + y) % height;
         const uint32_t* from = src + static_cast<size_t>(s) * w;
         uint32_t* to = dst + static_cast<size_t>(r) * w;

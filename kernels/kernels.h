@@ -50,6 +50,9 @@ bool pe_usual_form_ready(uint32_t** frame, int32_t channel);
 // pixels right and y rows up, wrapping round. dst and src are distinct frames of width x
 // height pixels; x and y outside 0..width-1 and 0..height-1 are brought into them.
 void frame_copy_shifted(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t x, int32_t y);
+// Only dst rows [row0, row1) of it, so bands of rows can go to several threads.
+void frame_copy_shifted_rows(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t x, int32_t y,
+                             int32_t row0, int32_t row1);
 // One byte plane of a row (src and dst point at byte 0, 1 or 2 of the first pixel of two
 // distinct rows of `width` pixels): the plane moves by n pixels, zeros entering where it left.
 // n is brought into 0..width-1 by adding or taking away width once (callers pass
@@ -114,6 +117,9 @@ void pe_tile(uint32_t* frame, int32_t width, int32_t height, int32_t n);
 // the picture's centre. A picture without pixels draws nothing.
 void pic_rotozoom_tiled(uint32_t* dst, int32_t width, int32_t height, const Picture& picture, int32_t pu, int32_t pv,
                         float angle, float zoom);
+// Only frame rows [row0, row1) of it, so bands of rows can go to several threads.
+void pic_rotozoom_tiled_rows(uint32_t* dst, int32_t width, int32_t height, const Picture& picture, int32_t pu,
+                             int32_t pv, float angle, float zoom, int32_t row0, int32_t row1);
 // One random permutation of the 16 places of a 4 x 4 block (drawn from the calling thread's
 // crt_rand), applied to every whole block: dst block pixel (j, i) = src pixel at the block's
 // origin plus the offset of slot j * 4 + i. Pixels of partial blocks are not written.

@@ -77,6 +77,13 @@ PE_WIDE_CLONES void pe_tile(uint32_t* frame, int32_t width, int32_t height, int3
 
 void pic_rotozoom_tiled(uint32_t* dst, int32_t width, int32_t height, const Picture& picture, int32_t pu, int32_t pv,
                         float angle, float zoom) {
+    pic_rotozoom_tiled_rows(dst, width, height, picture, pu, pv, angle, zoom, 0, height);
+}
+
+void pic_rotozoom_tiled_rows(uint32_t* dst, int32_t width, int32_t height, const Picture& picture, int32_t pu,
+                             int32_t pv, float angle, float zoom, int32_t row0, int32_t row1) {
+    row0 = std::max(row0, 0);
+    row1 = std::min(row1, height);
     const int32_t pw = picture.width, ph = picture.height;
     if (!dst || width <= 0 || height <= 0 || !picture.pixels || pw <= 0 || ph <= 0) return;
     const uint32_t* pixels = reinterpret_cast<const uint32_t*>(picture.pixels);
@@ -93,8 +100,11 @@ void pic_rotozoom_tiled(uint32_t* dst, int32_t width, int32_t height, const Pict
     // Steps are taken modulo the picture too, so one wrap per step holds at any zoom.
     const int64_t sux = true_mod(du_x, range_u), svx = true_mod(dv_x, range_v);
     const int64_t suy = true_mod(du_y, range_u), svy = true_mod(dv_y, range_v);
-    int64_t row_u = true_mod(u_start, range_u), row_v = true_mod(v_start, range_v);
-    for (int32_t y = 0; y < height; ++y) {
+    // A row's start is the first row's plus row0 steps, each step wrapped, so it is the same
+    // sum taken modulo the picture once.
+    int64_t row_u = (true_mod(u_start, range_u) + int64_t{row0} * suy) % range_u;
+    int64_t row_v = (true_mod(v_start, range_v) + int64_t{row0} * svy) % range_v;
+    for (int32_t y = row0; y < row1; ++y) {
         uint32_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(width);
         int64_t u = row_u, v = row_v;
         for (int32_t x = 0; x < width; ++x) {

@@ -123,7 +123,12 @@ void draw(const RotozoomState& s, int which, int32_t t, int32_t index, uint32_t*
     float angle = 0, zoom = 0;
     rotozoom_angle_zoom(s, which, t, angle, zoom);
     const int32_t x = which == 1 ? s.x1 : s.x2, y = which == 1 ? s.y1 : s.y2;
-    pic_rotozoom_tiled(frame, screen_width, screen_height, *p, y, x, angle, zoom);
+    const int32_t W = screen_width, H = screen_height;
+    // Rows are independent, so bands of them go to the idle render workers.
+    mixer_slice_range(int64_t{W} * H, W, [&](int64_t first, int64_t end) {
+        pic_rotozoom_tiled_rows(frame, W, H, *p, y, x, angle, zoom, static_cast<int32_t>(first / W),
+                                static_cast<int32_t>(end / W));
+    });
 }
 
 // D (picture 2, the slot frame) and P (picture 1, the scratch frame) mixed into the slot frame.

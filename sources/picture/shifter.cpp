@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/generator.h"
@@ -17,6 +19,7 @@
 #include "gfx/frame_ops.h"
 #include "gfx/tables.h"
 #include "kernels/kernels.h"
+#include "mixer/mixer.h"
 #include "core/gui_shared.h"
 #include "gfx/picture.h"
 #include "gfx/scale.h"
@@ -206,18 +209,45 @@ void fade(uint32_t* frame, int64_t n, int32_t row) {
     }
 }
 
-void fire(uint32_t* frame, int32_t w, int32_t h) {
-    auto* bytes = reinterpret_cast<uint8_t*>(frame);
+// Output rows [y0, y1) of the fire pass, in place: a row reads the three below it before they
+// are written. Rows from y1 on come from `below` (their values before any band ran) when given.
+void fire_rows(uint8_t* bytes, int32_t w, int32_t y0, int32_t y1, const uint8_t* below) {
     const int64_t row = int64_t{w} * 4;
-    for (int32_t y = 0; y + 3 < h; ++y) {
+    const auto at = [&](int32_t y) -> const uint8_t* {
+        return below && y >= y1 ? below + (y - y1) * row : bytes + y * row;
+    };
+    for (int32_t y = y0; y < y1; ++y) {
         uint8_t* out = bytes + y * row;
-        const uint8_t *r1 = out + row, *r2 = out + 2 * row, *r3 = out + 3 * row;
+        const uint8_t *r1 = at(y + 1), *r2 = at(y + 2), *r3 = at(y + 3);
         for (int64_t x = 1; x + 1 < w; ++x)
             for (int k = 0; k < 3; ++k) {
                 const int64_t i = x * 4 + k;
                 out[i] = static_cast<uint8_t>((r1[i] >> 2) + (r2[i - 4] >> 2) + (r2[i + 4] >> 2) + (r3[i] >> 2));
             }
     }
+}
+
+void fire(uint32_t* frame, int32_t w, int32_t h) {
+    auto* bytes = reinterpret_cast<uint8_t*>(frame);
+    const int32_t rows = h - 3;
+    constexpr int32_t PIECES = 16;
+    if (!mixer_slice_runner || int64_t{w} * rows < 65536) return fire_rows(bytes, w, 0, rows, nullptr);
+    // Each band's three rows below it are kept first, as the next band overwrites them.
+    struct Job {
+        uint8_t* bytes;
+        int32_t w, rows;
+        std::vector<uint8_t> below;
+        int32_t bound(int32_t k) const { return int32_t(int64_t{rows} * k / PIECES); }
+    } job{bytes, w, rows, std::vector<uint8_t>(size_t(PIECES) * 3 * size_t(w) * 4)};
+    const size_t band_bytes = size_t(3) * size_t(w) * 4;
+    for (int32_t k = 0; k + 1 < PIECES; ++k)
+        std::memcpy(job.below.data() + k * band_bytes, bytes + size_t(job.bound(k + 1)) * w * 4, band_bytes);
+    mixer_slices(PIECES, [](void* c, int32_t piece, int32_t) {
+        Job& j = *static_cast<Job*>(c);
+        const size_t band = size_t(3) * size_t(j.w) * 4;
+        const bool last = piece + 1 == PIECES;
+        fire_rows(j.bytes, j.w, j.bound(piece), j.bound(piece + 1), last ? nullptr : j.below.data() + piece * band);
+    }, &job);
 }
 
 int64_t floor_mod(int64_t v, int64_t m) { return ((v % m) + m) % m; }
@@ -235,7 +265,10 @@ void render(ShifterState& s, int slot, uint32_t** frame) {
     }
     // The fade row is held inside the blend table, whatever the lines gave.
     const int64_t row = std::clamp<int64_t>(int64_t{s.fade_speed} + s.fade_satur, 0, BLEND_TABLE_ROWS - 1);
-    if (row != 127 && !(s.hold && first_fader == 0) && blend_table) fade(*frame, n, static_cast<int32_t>(row));
+    if (row != 127 && !(s.hold && first_fader == 0) && blend_table) {
+        uint32_t* f = *frame;
+        mixer_slice_range(n, 1, [&](int64_t first, int64_t end) { fade(f + first, end - first, static_cast<int32_t>(row)); });
+    }
     // One correction each way, by one less than the size.
     if (s.pos_x < 0) s.pos_x += static_cast<float>(w - 1);
     if (s.pos_x > static_cast<float>(w - 1)) s.pos_x -= static_cast<float>(w - 1);
@@ -246,7 +279,11 @@ void render(ShifterState& s, int slot, uint32_t** frame) {
     const int64_t X = floor_mod(whole(s.pos_x + static_cast<float>(s.shift_x) * k), w);
     const int64_t Y = floor_mod(whole(s.pos_y - static_cast<float>(s.shift_y) * k), h);
     if (X != 0 || Y != 0) {
-        frame_copy_shifted(*scratch, *frame, w, h, static_cast<int32_t>(X), static_cast<int32_t>(Y));
+        uint32_t *dst = *scratch, *src = *frame;
+        mixer_slice_range(n, w, [&](int64_t first, int64_t end) {
+            frame_copy_shifted_rows(dst, src, w, h, static_cast<int32_t>(X), static_cast<int32_t>(Y),
+                                    static_cast<int32_t>(first / w), static_cast<int32_t>(end / w));
+        });
         swap_frame_buffers(frame, scratch);
     }
     if (s.clear_count != 0)
@@ -256,7 +293,9 @@ void render(ShifterState& s, int slot, uint32_t** frame) {
         const uint32_t* src = *frame;
         uint32_t* dst = *scratch;
         const int32_t* map = shifter_twirl_map.data();
-        for (int64_t i = 0; i < n; ++i) dst[i] = src[map[i]];
+        mixer_slice_range(n, 1, [&](int64_t first, int64_t end) {
+            for (int64_t i = first; i < end; ++i) dst[i] = src[map[i]];
+        });
         swap_frame_buffers(frame, scratch);
     }
     if (s.shift && map_usable(shifter_shift_map)) {
@@ -264,10 +303,12 @@ void render(ShifterState& s, int slot, uint32_t** frame) {
         const uint32_t* src = *frame;
         uint32_t* dst = *scratch;
         const uint8_t* map = shifter_shift_map.pixels;
-        for (int64_t i = 0; i < n; ++i) {
-            const int64_t from = i - map[i];
-            dst[i] = src[from < 0 ? from + n : from];
-        }
+        mixer_slice_range(n, 1, [&](int64_t first, int64_t end) {
+            for (int64_t i = first; i < end; ++i) {
+                const int64_t from = i - map[i];
+                dst[i] = src[from < 0 ? from + n : from];
+            }
+        });
         swap_frame_buffers(frame, scratch);
     }
     if (s.fire && h > 3) fire(*frame, w, h);
