@@ -125,12 +125,19 @@ void downscale_box4x_8bit(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* s
 
 void resample_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                        int32_t src_pitch) {
+    resample_bilinear_rows(dst, dw, dh, src, sw, sh, src_pitch, 0, dh);
+}
+
+void resample_bilinear_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                            int32_t src_pitch, int32_t first, int32_t stop) {
     if (sw < 1 || sh < 1 || dw < 1 || dh < 1) return;
+    first = first < 0 ? 0 : first;
+    stop = stop > dh ? dh : stop;
     const int32_t pitch = src_pitch ? src_pitch : sw;
     const int32_t step_x = step_of(sw, 1, dw), step_y = step_of(sh, 1, dh);
     uint8_t* out = reinterpret_cast<uint8_t*>(dst);
-    int32_t fy = 0;
-    for (int32_t j = 0; j < dh; ++j, fy += step_y) {
+    int32_t fy = static_cast<int32_t>(int64_t{first} * step_y);
+    for (int32_t j = first; j < stop; ++j, fy += step_y) {
         const int32_t y0 = fy >> 16;
         // The far row or column only counts with a non-zero fraction, which keeps it inside
         // the source; at the edge it is the near one again (its weight is 0 there).

@@ -28,3 +28,6 @@ void downscale_box4x_8bit(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* s
 // high is never read past its edge.
 void resample_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                        int32_t src_pitch);
+// Destination rows first..stop - 1 of that same resample, byte for byte (rows may run apart).
+void resample_bilinear_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                            int32_t src_pitch, int32_t first, int32_t stop);

@@ -18,19 +18,24 @@ AnaglyphRows& anaglyph_rows() {
 }
 }  // namespace
 
-void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level) {
-    if (!pe_usual_form_ready(frame, channel) || !frame_scratch2[channel]) return;
-    level = level < 0 ? 0 : level > 320 ? 320 : level;
-    const int32_t w = screen_width, h = screen_height;
-    const size_t n = size_t(w) * size_t(h);
-    const uint32_t* src = *frame;
-    uint32_t* grey = frame_scratch2[channel];
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = src[i];
-        grey[i] = ((v & 255) + (v >> 8 & 255) + (v >> 16 & 255)) / 3;
+namespace {
+struct AnaglyphJob {
+    const uint32_t* src;
+    uint32_t* grey;
+    uint8_t* out;
+    int32_t w, level;
+};
+
+// Rows first..stop - 1: no state passes from row to row, so any cut gives the same bytes.
+void smear_rows(void* ctx, int32_t first, int32_t stop) {
+    const AnaglyphJob& job = *static_cast<const AnaglyphJob*>(ctx);
+    const int32_t w = job.w, level = job.level;
+    const size_t from = size_t(first) * size_t(w), to = size_t(stop) * size_t(w);
+    for (size_t i = from; i < to; ++i) {
+        const uint32_t v = job.src[i];
+        job.grey[i] = ((v & 255) + (v >> 8 & 255) + (v >> 16 & 255)) / 3;
     }
-    uint8_t* out = reinterpret_cast<uint8_t*>(frame_scratch[channel]);
-    std::memset(out, 0, n * 4);
+    std::memset(job.out + from * 4, 0, (to - from) * 4);
     // Pixel x's blue run covers lo..min(x, hi - 1) and its red run x + 1..hi - 1 (lo, hi: x -+ d
     // held to the row); where runs overlap the rightmost source pixel wins. Each byte is worked
     // out once: blue from the right, red with a stack of the runs still reaching.
@@ -39,9 +44,9 @@ void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level) {
     int32_t* stack = rows.stack.data();
     int32_t* spread = rows.spread.data();
     int32_t* reach = rows.reach.data();
-    for (int32_t y = 0; y < h; ++y) {
-        const uint32_t* g = grey + size_t(y) * size_t(w);
-        uint8_t* row = out + size_t(y) * size_t(w) * 4;
+    for (int32_t y = first; y < stop; ++y) {
+        const uint32_t* g = job.grey + size_t(y) * size_t(w);
+        uint8_t* row = job.out + size_t(y) * size_t(w) * 4;
         // Red: the last byte pixel x's run reaches (hi - 1), or -1 for an empty run.
         for (int32_t x = 0; x < w; ++x) {
             const int32_t d = level * int32_t(g[x]) / 255;
@@ -66,5 +71,17 @@ void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level) {
             if (top > 0) row[size_t(p) * 4 + 2] = uint8_t(g[stack[top - 1]]);
         }
     }
+}
+}  // namespace
+
+void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level, PeRowSplit split) {
+    if (!pe_usual_form_ready(frame, channel) || !frame_scratch2[channel]) return;
+    level = level < 0 ? 0 : level > 320 ? 320 : level;
+    AnaglyphJob job{*frame, frame_scratch2[channel], reinterpret_cast<uint8_t*>(frame_scratch[channel]), screen_width,
+                    level};
+    if (split)
+        split(screen_height, smear_rows, &job);
+    else
+        smear_rows(&job, 0, screen_height);
     swap_frame_buffers(frame, &frame_scratch[channel]);
 }

@@ -39,7 +39,10 @@ void pe_countour_rgb(uint32_t** frame, uint8_t channel, uint8_t level, uint8_t k
 // pixel's grey smeared level * grey / 255 pixels: blue over x - d .. x, red over
 // x + 1 .. x + d - 1, cut at the row's ends (the last column is never written), into the
 // cleared scratch frame, which is exchanged in. Usual form; the level is held to 0..320.
-void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level);
+// split, when given, runs body(ctx, first, stop) over row ranges covering [0, rows) once, in
+// any order and on any threads; without it the rows run here in order (the same bytes).
+using PeRowSplit = void (*)(int32_t rows, void (*body)(void* ctx, int32_t first, int32_t stop), void* ctx);
+void pe_anaglyph(uint32_t** frame, int32_t channel, int32_t level, PeRowSplit split = nullptr);
 
 // ---- glyph mosaics (in place on a screen-size frame) ----
 // Each whole cell's mean colour picks glyph_map[mean] from the glyph bits (rows of cw / 8

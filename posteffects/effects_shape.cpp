@@ -12,6 +12,7 @@
 #include "kernels/sharpen.h"
 #include "kernels/streaming.h"
 #include "kernels/textured.h"
+#include "mixer/mixer.h"
 #include "posteffects/effects.h"
 #include "posteffects/module.h"
 
@@ -142,7 +143,16 @@ void pe_block_swap_apply(ModuleCall* call) {
 void pe_pixel_sort_apply(ModuleCall* call) { pe_pixel_sort(*call->frame, pe_call_set(call).pixel_sort_type); }
 
 // Type and the level's mode are kept for saving; the depth is the stored level.
-void pe_anaglyph_apply(ModuleCall* call) { pe_anaglyph(call->frame, call->slot, pe_call_set(call).anaglyph_level); }
+void pe_anaglyph_apply(ModuleCall* call) {
+    // The rows go to idle render workers, a row at a time as the smallest cut.
+    const PeRowSplit on_workers = [](int32_t rows, void (*body)(void*, int32_t, int32_t), void* ctx) {
+        const int64_t w = screen_width;
+        mixer_slice_range(int64_t{rows} * w, w, [&](int64_t first, int64_t end) {
+            body(ctx, static_cast<int32_t>(first / w), static_cast<int32_t>(end / w));
+        });
+    };
+    pe_anaglyph(call->frame, call->slot, pe_call_set(call).anaglyph_level, on_workers);
+}
 
 void pe_median_apply(ModuleCall* call) {
     PosteffectParams& s = pe_call_set(call);

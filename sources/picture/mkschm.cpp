@@ -13,6 +13,7 @@
 #include "gfx/blit.h"
 #include "gfx/frame_ops.h"
 #include "gfx/resample.h"
+#include "mixer/mixer.h"
 #include "sources/page_builder.h"
 
 MkschmState mkschm_block;
@@ -98,8 +99,13 @@ void resample_window(const Picture& p, int64_t x, int64_t y, int64_t ww, int64_t
     wh = std::min(wh, h - y);
     if (ww < 1 || wh < 1) return;
     const auto* src = reinterpret_cast<const uint32_t*>(p.pixels) + y * w + x;
-    resample_bilinear(frame, screen_width, screen_height, src, static_cast<int32_t>(ww), static_cast<int32_t>(wh),
-                      static_cast<int32_t>(w));
+    // Rows are independent: they go to idle render workers.
+    const int64_t sw = screen_width;
+    mixer_slice_range(sw * screen_height, sw, [&](int64_t first, int64_t end) {
+        resample_bilinear_rows(frame, screen_width, screen_height, src, static_cast<int32_t>(ww),
+                               static_cast<int32_t>(wh), static_cast<int32_t>(w), static_cast<int32_t>(first / sw),
+                               static_cast<int32_t>(end / sw));
+    });
 }
 
 void draw_tiles(const MkschmState& s, const Picture& p, int32_t t, uint32_t* frame, uint32_t* scratch) {
