@@ -171,6 +171,22 @@ const std::vector<OverReason> README_REASONS = {
      "from 27 lines up a running histogram per byte lane walked to its median at every pixel; the render threads "
      "share its strips"},
     {"pe vertical3d", "each pixel blended with every bar that reaches it"},
+    {"source quimbo",
+     "about twelve whole-frame passes a frame, some 110 bytes read and written a pixel; the render threads share "
+     "its adds and its trail blur"},
+    {"source izocube",
+     "999 overlapping cubes of three filled faces and twelve smoothed edges, pixels painted several times; the "
+     "render threads draw its field in bands of rows"},
+    {"source rotozoom",
+     "two turned pictures fetched at scattered addresses and blended, some 20 bytes a pixel beside the fetches; "
+     "the render threads draw the turned pictures in bands of rows"},
+    {"source shifter",
+     "with every pass on some 45 bytes a pixel moved by five passes; the render threads share each pass by rows"},
+    {"source mk-schm",
+     "a bilinear resample of the picture's window to the whole frame, four reads and a weight a pixel; the "
+     "render threads share its rows"},
+    {"pe anaglyph",
+     "three passes over whole frames, some 20 bytes and a division a pixel; the render threads share its rows"},
 };
 
 const char* readme_reason(const std::string& row) {
