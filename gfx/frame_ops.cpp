@@ -45,9 +45,14 @@ void gfx_frame_fill(uint32_t* frame, const uint8_t* rgb) {
     std::fill_n(frame, frame_pixels(), pack(rgb));
 }
 
-void gfx_frame_clear(uint32_t* frame) {
+void gfx_frame_clear(uint32_t* frame) { gfx_frame_clear_rows(frame, 0, screen_height); }
+
+void gfx_frame_clear_rows(uint32_t* frame, int32_t first, int32_t end) {
     if (!frame) frame = frame_current;
-    if (frame) std::memset(frame, 0, size_t(frame_pixels()) * 4);
+    const int32_t W = screen_width, H = screen_height;
+    if (!frame || W < 1 || H < 1) return;
+    first = std::clamp(first, 0, H), end = std::clamp(end, first, H);
+    std::memset(row_at(frame, first, 0), 0, size_t(end - first) * size_t(W) * 4);
 }
 
 void gfx_box(uint32_t* frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* rgb) {

@@ -12,6 +12,8 @@
 void gfx_frame_fill(uint32_t* frame, const uint8_t* rgb);
 // Null clears frame_current.
 void gfx_frame_clear(uint32_t* frame);
+// Rows [first, end) of that clear (held to the screen), so that bands of rows can share it.
+void gfx_frame_clear_rows(uint32_t* frame, int32_t first, int32_t end);
 // Outline as four lines (x1,y1)-(x2,y1)-(x2,y2)-(x1,y2)-(x1,y1); the alpha form blends at
 // alpha 0..255 and blends each corner twice.
 void gfx_rect(uint32_t* frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* rgb);

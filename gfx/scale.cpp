@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,15 @@ constexpr int THUMB_W = 36, THUMB_H = 27;
 // ((size << 16) - k) / parts in 64 bits, so wide images do not overflow the shift.
 int32_t step_of(int32_t size, int64_t k, int64_t parts) {
     return static_cast<int32_t>(((int64_t{size} << 16) - k) / parts);
+}
+
+// The source position of destination row j, as j steps from row 0 reach it.
+int32_t row_position(int32_t j, int32_t step) { return static_cast<int32_t>(int64_t{j} * step); }
+
+// The destination rows [first, stop) of a call, held to 0..dh.
+void hold_rows(int32_t dh, int32_t& first, int32_t& stop) {
+    first = std::clamp(first, 0, std::max(dh, 0));
+    stop = std::clamp(stop, first, std::max(dh, 0));
 }
 
 // Bilinear rows over `Channels` bytes of `Bytes`-byte pixels.
@@ -58,8 +68,8 @@ void bilinear(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t 
 // too. The bytes are those of the per-channel rule.
 template <bool Rgba>
 [[gnu::always_inline]] inline void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
-                int32_t src_pitch, int32_t dst_pitch) {
-    if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
+                int32_t src_pitch, int32_t dst_pitch, int32_t first, int32_t stop) {
+    if (dw < 1 || dh < 1 || sw < 2 || sh < 2 || first >= stop) return;
     const int64_t P = src_pitch ? src_pitch : sw;
     const int64_t D = dst_pitch ? dst_pitch : dw;
     const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
@@ -84,8 +94,8 @@ template <bool Rgba>
         }
     };
     int64_t gathered = -2;
-    int32_t y = 0;
-    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+    int32_t y = row_position(first, step_y);
+    for (int32_t j = first; j < stop; ++j, y += step_y) {
         const int64_t at = y >> 16;
         const uint32_t* row = src + at * P;
         if (at == gathered + 1) {
@@ -215,43 +225,50 @@ struct PairWeightTable {
 // form's 16-bit sum exactly (each multiply-add stays within +-255 * 128, so none saturates).
 // The weights of a sub-row fy are laid out when first met.
 SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
-                                int32_t src_pitch, int32_t dst_pitch) {
-    if (dw < 1 || dh < 1 || sw < 2 || sh < 2) return;
+                                int32_t src_pitch, int32_t dst_pitch, int32_t first, int32_t stop) {
+    if (dw < 1 || dh < 1 || sw < 2 || sh < 2 || first >= stop) return;
     const int64_t P = src_pitch ? src_pitch : sw;
     const int64_t D = dst_pitch ? dst_pitch : dw;
     const int32_t step_x = step_of(sw, 0x20000, dw), step_y = step_of(sh, 0x20000, dh);
     const size_t n = size_t(dw);
+    // The columns, their lanes and the weights hang on the two widths alone: a thread that
+    // scales the same widths again (the next frame, or its next band of rows) keeps them.
+    static thread_local int32_t laid_dw = -1, laid_sw = -1;
     static thread_local std::vector<int32_t> column;
     static thread_local std::vector<uint8_t> fx;
     // Per fy: the upper row's weight pairs and the lower's (8 bytes a pixel each), then the
-    // bias (four 16-bit lanes a pixel).
+    // bias (four 16-bit lanes a pixel); ready once laid out for these widths.
     static thread_local std::vector<uint8_t> weights;
+    static thread_local bool ready[16];
     static thread_local std::vector<uint64_t> pairs;
     static thread_local std::vector<int32_t> near, spread;
-    column.resize(n), fx.resize(n), weights.resize(16 * n * 24), pairs.resize(2 * n);
-    near.resize(n / 4 + 1), spread.resize(2 * n + 8);
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t x = int32_t(i) * step_x;
-        column[i] = x >> 16;
-        fx[i] = static_cast<uint8_t>((x >> 12) & 15);
-    }
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-        const int32_t base = column[i];
-        const bool fits = column[i + 3] + 1 - base < 8 && int64_t{base} + 8 <= sw;
-        near[i / 4] = fits ? base : -1;
-        for (size_t k = 0; k < 4; ++k)
-            spread[2 * (i + k)] = column[i + k] - base, spread[2 * (i + k) + 1] = column[i + k] + 1 - base;
+    if (laid_dw != dw || laid_sw != sw) {
+        laid_dw = dw, laid_sw = sw;
+        column.resize(n), fx.resize(n), weights.resize(16 * n * 24), pairs.resize(2 * n);
+        near.resize(n / 4 + 1), spread.resize(2 * n + 8);
+        std::fill(std::begin(ready), std::end(ready), false);
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t x = int32_t(i) * step_x;
+            column[i] = x >> 16;
+            fx[i] = static_cast<uint8_t>((x >> 12) & 15);
+        }
+        for (size_t i = 0; i + 4 <= n; i += 4) {
+            const int32_t base = column[i];
+            const bool fits = column[i + 3] + 1 - base < 8 && int64_t{base} + 8 <= sw;
+            near[i / 4] = fits ? base : -1;
+            for (size_t k = 0; k < 4; ++k)
+                spread[2 * (i + k)] = column[i + k] - base, spread[2 * (i + k) + 1] = column[i + k] + 1 - base;
+        }
     }
     static const PairWeightTable pair_weight_table;
     const auto& pair_weights = pair_weight_table.at;
-    bool ready[16] = {};
     // Rows a step or more apart are seldom read twice: their pairs go straight into the mix.
     const bool fused = step_y >= 0x10000;
     const int32_t *c = column.data(), *nr = near.data(), *sp = spread.data();
     uint64_t *up = pairs.data(), *down = up + n;
     int64_t gathered = -2;
-    int32_t y = 0;
-    for (int32_t j = 0; j < dh; ++j, y += step_y) {
+    int32_t y = row_position(first, step_y);
+    for (int32_t j = first; j < stop; ++j, y += step_y) {
         const int64_t at = y >> 16;
         const uint32_t* row = src + at * P;
         if (fused) {
@@ -279,10 +296,10 @@ SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uin
         if (fused) {
             const uint32_t* below = row + P;
             for (; i + 8 <= n; i += 8) {
-                const __m256i first = mix4(wt, wb, bias, pairs4(row, c, nr, sp, i), pairs4(below, c, nr, sp, i), i);
-                const __m256i second =
+                const __m256i low = mix4(wt, wb, bias, pairs4(row, c, nr, sp, i), pairs4(below, c, nr, sp, i), i);
+                const __m256i high =
                     mix4(wt, wb, bias, pairs4(row, c, nr, sp, i + 4), pairs4(below, c, nr, sp, i + 4), i + 4);
-                put8(out + i, first, second);
+                put8(out + i, low, high);
             }
             for (; i < n; ++i) out[i] = mix1(wt, wb, bias, pairs1(row, c[i]), pairs1(below, c[i]), i, out[i]);
         } else {
@@ -297,24 +314,30 @@ SCALE_AVX2 void bilinear32_avx2(uint32_t* dst, int32_t dw, int32_t dh, const uin
 
 }  // namespace
 
-// The AVX2 form where the processor has it, picked at load.
 void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                         int32_t src_pitch, int32_t dst_pitch) {
+    gfx_scale_bilinear_rows(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 0, dh);
+}
+
+// The AVX2 form where the processor has it, picked at load.
+void gfx_scale_bilinear_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                             int32_t src_pitch, int32_t dst_pitch, int32_t first, int32_t stop) {
+    hold_rows(dh, first, stop);
 #ifdef PE_WIDE_CLONES_BUILT
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return bilinear32_avx2(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+    if (wide) return bilinear32_avx2(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, first, stop);
 #endif
-    bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+    bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, first, stop);
 }
 
 void gfx_scale_bilinear_plain(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                               int32_t src_pitch, int32_t dst_pitch) {
-    bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+    bilinear32<false>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 0, dh);
 }
 
 void gfx_scale_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                              int32_t src_pitch, int32_t dst_pitch) {
-    bilinear32<true>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch);
+    bilinear32<true>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 0, dh);
 }
 
 void gfx_scale_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh,

@@ -15,6 +15,10 @@
 // baseline, picked at load; _plain is the baseline form alone.
 void gfx_scale_bilinear(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                         int32_t src_pitch, int32_t dst_pitch);
+// Destination rows [first, stop) of that call (held to 0..dh), byte for byte: bands of rows
+// may run apart, on threads of their own.
+void gfx_scale_bilinear_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                             int32_t src_pitch, int32_t dst_pitch, int32_t first, int32_t stop);
 void gfx_scale_bilinear_plain(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
                               int32_t src_pitch, int32_t dst_pitch);
 // All four bytes.

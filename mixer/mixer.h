@@ -201,9 +201,14 @@ int32_t fader_cross(int32_t op, FaderState* state);
 // Brightness sum s = b + g + r, threshold T = 765 - 3t (t usually 0..255).
 // Every src pixel with s > T replaces the dst pixel.
 void frame_key_bright(uint32_t* dst, const uint32_t* src, int32_t t);
+// The same on the pixels of rows [first, end) alone (held to the screen).
+void frame_key_bright_rows(uint32_t* dst, const uint32_t* src, int32_t t, int32_t first, int32_t end);
 // Every dst pixel i from W + 1 through (H - 1) W - 2 with a src neighbour (i -+ 1, i -+ W)
 // of s > T becomes `colour` (a whole pixel).
 void frame_outline_bright(uint32_t* dst, const uint32_t* src, int32_t t, uint32_t colour);
+// The same on the dst pixels of rows [first, end) alone, reading src on the rows either side
+// too: bands of rows may run apart on threads of their own (each has its own mask).
+void frame_outline_bright_rows(uint32_t* dst, const uint32_t* src, int32_t t, uint32_t colour, int32_t first, int32_t end);
 // Every src pixel with s < T (the same T) replaces the dst pixel.
 void frame_key_dark(uint32_t* dst, const uint32_t* src, int32_t t);
 // Darkens blue, green and red of dst by the row k of key ramp block `block` at position

@@ -2,6 +2,7 @@
 // the key test of their input ops and the state some of them keep between calls.
 // Threads: core thread only, inside the mixer or the fader input and selection.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "mixer/mixer_local.h"
@@ -69,10 +70,17 @@ void frame_outline_dark(uint32_t* dst, const uint32_t* src, int32_t t, uint32_t 
 uint8_t* fader_mask();
 // The outline over the pixels i from W + 1 through (H - 1) W - 2 as one run: with `bits` the
 // OR of the mask bytes of i - 1, i + 1, i - W and i + W, dst[i] = apply(dst[i], bits).
+// The _rows form takes the pixels of that run on rows [row_first, row_end) alone, reading the
+// mask on the rows either side of them too.
+template <class Apply>
+inline void outline_by_mask_rows(uint32_t* dst, const uint8_t* mask, Apply apply, int32_t row_first, int32_t row_end) {
+    const int64_t w = screen_width;
+    const int64_t first = std::max(w + 1, row_first * w), last = std::min(int64_t{screen_height - 1} * w - 2, row_end * w - 1);
+    for (int64_t i = first; i <= last; ++i) dst[i] = apply(dst[i], uint8_t(mask[i - 1] | mask[i + 1] | mask[i - w] | mask[i + w]));
+}
 template <class Apply>
 inline void outline_by_mask(uint32_t* dst, const uint8_t* mask, Apply apply) {
-    const int64_t w = screen_width, first = w + 1, last = int64_t{screen_height - 1} * w - 2;
-    for (int64_t i = first; i <= last; ++i) dst[i] = apply(dst[i], uint8_t(mask[i - 1] | mask[i + 1] | mask[i - w] | mask[i + w]));
+    outline_by_mask_rows(dst, mask, apply, 0, screen_height);
 }
 
 // At value 0 (or below) A alone is fetched and at 255 (or above) B alone, so that the shown

@@ -1,6 +1,7 @@
 // Row fills with fades, 8 x 8 glyph cells and the halving of a double-size canvas.
 #include "gfx/raster/rowfill.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/engine.h"
@@ -21,6 +22,8 @@ struct Fade {
     bool up;
     Fade(int32_t n, uint8_t type) : level(type == 2 ? 65280u : 0u), step(65280u / uint32_t(n)), up(type == 1) {}
     void next() { level = up ? level + step : level - step; }
+    // As k calls of next(): the steps wrap modulo 2^32 alike.
+    void skip(int32_t k) { level = up ? level + step * uint32_t(k) : level - step * uint32_t(k); }
 };
 
 inline uint32_t* pixel_at(uint8_t* dst, int32_t pitch, int32_t dst_offset, int r, int i) {
@@ -40,10 +43,16 @@ void gfx_row_fill_gradient(uint32_t* dst, uint32_t colour, int32_t n, uint8_t ty
 }
 
 void gfx_rows_copy_fade(uint32_t* dst, const uint32_t* src, int32_t n, uint8_t type) {
+    gfx_rows_copy_fade_rows(dst, src, n, type, 0, n);
+}
+
+void gfx_rows_copy_fade_rows(uint32_t* dst, const uint32_t* src, int32_t n, uint8_t type, int32_t first, int32_t end) {
     if (n < 1 || type > 2) return;
+    first = std::clamp(first, 0, n), end = std::clamp(end, first, n);
     const int32_t W = screen_width;
     Fade fade(n, type);
-    for (int32_t j = 0; j < n; ++j, fade.next()) {
+    fade.skip(first);
+    for (int32_t j = first; j < end; ++j, fade.next()) {
         uint32_t* row = dst + int64_t{j} * W;
         if (type == 0) {
             std::memcpy(row, src, size_t(W) * 4);

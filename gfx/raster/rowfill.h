@@ -9,6 +9,8 @@
 void gfx_row_fill_gradient(uint32_t* dst, uint32_t colour, int32_t n, uint8_t type);
 // The source row (screen_width pixels) into n rows from dst, faded as above along the rows.
 void gfx_rows_copy_fade(uint32_t* dst, const uint32_t* src, int32_t n, uint8_t type);
+// Rows [first, end) of those n (held to 0..n), each faded as in the whole call.
+void gfx_rows_copy_fade_rows(uint32_t* dst, const uint32_t* src, int32_t n, uint8_t type, int32_t first, int32_t end);
 // One 8 x 8 cell of the glyph at glyphs + glyph_offset into dst + dst_offset (bytes; pitch
 // in bytes): set bits the foreground, clear bits the background.
 void gfx_glyph8_cell(const uint8_t* glyphs, int32_t glyph_offset, uint8_t* dst, int32_t pitch, int32_t dst_offset,

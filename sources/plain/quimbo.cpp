@@ -84,7 +84,42 @@ static_assert(std::size(code_colours) == 4);
 int32_t centre_x() { return std::min(320, screen_width - 1); }
 int32_t centre_y() { return std::min(240, screen_height - 1); }
 
-void add2(uint32_t* dst, const uint32_t* src, int32_t level) { gfx_frame_xfade_add2(dst, src, level, -1); }
+constexpr int32_t BANDS = 16;  // bands of rows a pass is cut into for the render workers
+
+// f(first, end) over rows [0, rows) cut into bands, on the idle render workers too while they
+// run; one call here otherwise. Every pass run this way writes only its band's rows and reads
+// no row that another band writes, so its bytes do not depend on the cut.
+template <class F>
+void in_bands(int32_t rows, F f) {
+    if (rows < 1) return;
+    if (!mixer_slice_runner || rows < 2) {
+        f(int32_t{0}, rows);
+        return;
+    }
+    struct Ctx {
+        F* f;
+        int32_t rows;
+    } ctx{&f, rows};
+    mixer_slices(std::min(BANDS, rows), [](void* c, int32_t k, int32_t bands) {
+        const Ctx& x = *static_cast<const Ctx*>(c);
+        (*x.f)(int32_t(int64_t{x.rows} * k / bands), int32_t(int64_t{x.rows} * (k + 1) / bands));
+    }, &ctx);
+}
+
+// The luma blur's row bands.
+void luma_bands(int32_t rows, PeBandFn fn, void* ctx) {
+    in_bands(rows, [fn, ctx](int32_t first, int32_t end) { fn(ctx, first, end); });
+}
+
+void clear(uint32_t* frame) {
+    in_bands(screen_height, [frame](int32_t first, int32_t end) { gfx_frame_clear_rows(frame, first, end); });
+}
+
+// Rows [first, end) of the streak's 2 h2 rows: h2 faded in, then h2 faded out.
+void streak_rows(uint32_t* dst, const uint32_t* middle, int32_t h2, int32_t first, int32_t end) {
+    gfx_rows_copy_fade_rows(dst, middle, h2, 1, first, end);
+    gfx_rows_copy_fade_rows(dst + int64_t{h2} * screen_width, middle, h2, 2, first - h2, end - h2);
+}
 
 // Bytes [first, end) of add2 at 128 of a, then of b, onto base: each byte
 // min(255, s + (d * 127 >> 7)).
@@ -169,22 +204,27 @@ void draw_pass(uint32_t* frame, Object3D& o, FaceFiller filler) {
     object3d_set_filler(CONTEXT, nullptr);
 }
 
-// Each row of L moved sideways by how bright the background is at the fixed column.
+// Each row of L moved sideways by how bright the background is at the fixed column. The
+// shifts are a running sum down that column, cheap: worked out first, then the rows in bands.
 void row_wobble(const QuimboState& s, const uint32_t* W, const uint32_t* L, uint32_t* B) {
-    const int32_t w = screen_width, column = centre_x();
+    const int32_t w = screen_width, h = screen_height, column = centre_x();
     const int64_t a = 256 - std::abs(static_cast<int64_t>(std::trunc(std::sin(double{s.light_phase}) * 256)));
+    std::vector<int32_t> shifts(size_t(std::max(h, 0)));
     int64_t m = 0;
-    for (int32_t r = 0; r < screen_height; ++r) {
+    for (int32_t r = 0; r < h; ++r) {
         const uint32_t p = W[int64_t{r} * w + column];
         const int64_t v = (int64_t{p & 255} + (p >> 8 & 255) + (p >> 16 & 255)) >> 4;
         m = (m + 24 - v) / 2;
-        const int64_t shift = (a * m) >> 10;
-        const auto* src = reinterpret_cast<const uint8_t*>(L + int64_t{r} * w);
-        auto* dst = reinterpret_cast<uint8_t*>(B + int64_t{r} * w);
-        for (int k = 0; k < 3; ++k) row_plane_shift(src + k, dst + k, w, static_cast<int32_t>(shift));
+        shifts[size_t(r)] = static_cast<int32_t>((a * m) >> 10);
     }
+    in_bands(h, [&](int32_t first, int32_t end) {
+        for (int32_t r = first; r < end; ++r) {
+            const auto* src = reinterpret_cast<const uint8_t*>(L + int64_t{r} * w);
+            auto* dst = reinterpret_cast<uint8_t*>(B + int64_t{r} * w);
+            for (int k = 0; k < 3; ++k) row_plane_shift(src + k, dst + k, w, shifts[size_t(r)]);
+        }
+    });
 }
-
 
 void render(const QuimboState& s, uint32_t** frame) {
     const int32_t w = screen_width, h = screen_height, h2 = h / 2;
@@ -193,33 +233,34 @@ void render(const QuimboState& s, uint32_t** frame) {
     uint32_t* const Wbuf = frame_scratch2[CONTEXT];
     if (!Lbuf || !Sbuf || !Wbuf || w < 2 || h < 2) return;
     // 1. The logo, textured, with its shrinking outline.
-    gfx_frame_clear(Lbuf);
+    clear(Lbuf);
     Object3D* logo = place_logo(s);
     if (logo) {
         if (texture_ok) draw_pass(Lbuf, *logo, quimbo_face_textured);
         draw_pass(Lbuf, *logo, quimbo_face_shrunk_wire);
     }
     // 2. The light streak: the logo's middle row faded in down to the middle, then out.
+    // 3. The dotted wires, on W cleared in the streak's bands.
     const uint32_t* middle = Lbuf + int64_t{h2 - 1} * w;
-    gfx_rows_copy_fade(Sbuf, middle, h2, 1);
-    gfx_rows_copy_fade(Sbuf + int64_t{h2} * w, middle, h2, 2);
-    // 3. The dotted wires.
-    gfx_frame_clear(Wbuf);
+    in_bands(h, [=](int32_t first, int32_t end) {
+        streak_rows(Sbuf, middle, h2, first, end);
+        gfx_frame_clear_rows(Wbuf, first, end);
+    });
     if (logo) draw_pass(Wbuf, *logo, quimbo_face_dotted_wire);
     // 4. The trail takes them and rises.
     // 5. The background starts from it and takes the streak twice.
-    if (quimbo_trail) {
-        add2(quimbo_trail, Wbuf, 130);
+    if (uint32_t* const trail = quimbo_trail) {
+        in_bands(h, [=](int32_t first, int32_t end) { gfx_frame_xfade_add2_rows(trail, Wbuf, 130, first, end); });
         quimbo_trail_blur();
-        quimbo_add2_twice(Wbuf, quimbo_trail, Sbuf, Sbuf);
+        quimbo_add2_twice(Wbuf, trail, Sbuf, Sbuf);
     } else {
-        gfx_frame_clear(Wbuf);
+        clear(Wbuf);
         quimbo_add2_twice(Wbuf, Wbuf, Sbuf, Sbuf);
     }
     // 6. The logo blurred by its brightness (into the streak's buffer), then both onto W.
     uint32_t* blurred = Lbuf;
     const int32_t level = static_cast<int32_t>(std::trunc((0.5 + 0.5 * std::sin(double{s.light_phase})) * 64 + 32));
-    pe_luma_blur_luma(&blurred, CONTEXT, 0, static_cast<uint8_t>(level));
+    pe_luma_blur_luma_banded(&blurred, CONTEXT, 0, static_cast<uint8_t>(level), luma_bands);
     // blurred = Sbuf now, frame_scratch[CONTEXT] = Lbuf
     quimbo_add2_twice(Wbuf, Wbuf, Sbuf, Lbuf);
     // 7. Rows of the logo wobbled into B's buffer (X).
@@ -227,10 +268,16 @@ void render(const QuimboState& s, uint32_t** frame) {
     // 8. Credits and the engine logo.
     quimbo_text_layer(Sbuf, quimbo_credits);
     // 9. The 640 x 360 canvas (held to the frame) scaled to the screen, into L's buffer (Y).
-    gfx_scale_bilinear(Lbuf, w, h, Sbuf, std::min(QUIMBO_CANVAS_W, w), std::min(QUIMBO_CANVAS_H, h), w, w);
-    // 10. Y keyed over W with a black outline.
-    frame_outline_bright(Wbuf, Lbuf, 250, 0);
-    frame_key_bright(Wbuf, Lbuf, 250);
+    const int32_t canvas_w = std::min(QUIMBO_CANVAS_W, w), canvas_h = std::min(QUIMBO_CANVAS_H, h);
+    in_bands(h, [=](int32_t first, int32_t end) {
+        gfx_scale_bilinear_rows(Lbuf, w, h, Sbuf, canvas_w, canvas_h, w, w, first, end);
+    });
+    // 10. Y keyed over W with a black outline: a band's outline reads Y alone, so its key may
+    // follow at once.
+    in_bands(h, [=](int32_t first, int32_t end) {
+        frame_outline_bright_rows(Wbuf, Lbuf, 250, 0, first, end);
+        frame_key_bright_rows(Wbuf, Lbuf, 250, first, end);
+    });
     *frame = Wbuf;
     frame_scratch[CONTEXT] = Lbuf;
     frame_scratch2[CONTEXT] = Sbuf;

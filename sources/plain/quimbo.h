@@ -4,7 +4,9 @@
 // mixer shows it instead of the whole composition while the "quimbo" command has set
 // `credits_shown` (MSG_TICK, then MSG_RENDER into frame_output, render context 0).
 //
-// Threads: core thread only; its state and resources are single and module-wide.
+// Threads: core thread only; its state and resources are single and module-wide. Its
+// whole-frame passes run in bands of rows that the idle render workers share (mixer_slices),
+// each band writing only its own rows.
 #pragma once
 #include <cstdint>
 

@@ -35,6 +35,32 @@ TEST(RowFill, Fades) {
     EXPECT_EQ(rows[5], (((255u * (32640 >> 8)) >> 8)) * 0x01010101u);  // level 65280 - 32640
 }
 
+// Bands of the faded rows, cut anywhere and run last first, against the whole call: each
+// band's rows start at their own fade level, not at the first row's.
+TEST(RowFill, FadedRowsInBandsMatchTheWholeCall) {
+    constexpr int32_t W = 5, N = 13;
+    ScreenSize screen(W, N);
+    const std::vector<uint32_t> src{0xFFFFFFFFu, 0x80402010u, 0x01FE7F00u, 0x00000001u, 0xC3C3C3C3u};
+    const struct {
+        const char* name;
+        std::vector<int32_t> cuts;  // band bounds, first and last included
+    } cuts[] = {
+        {"one band", {0, N}},
+        {"one row each end", {0, 1, N - 1, N}},
+        {"uneven", {0, 4, 5, 9, N}},
+        {"bounds past the rows", {-3, 6, N + 4}},
+    };
+    for (const uint8_t type : {uint8_t{0}, uint8_t{1}, uint8_t{2}})
+        for (const auto& c : cuts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", type " << int(type));
+            std::vector<uint32_t> whole(size_t(W) * N, 9), bands(whole);
+            gfx_rows_copy_fade(whole.data(), src.data(), N, type);
+            for (size_t k = c.cuts.size() - 1; k > 0; --k)
+                gfx_rows_copy_fade_rows(bands.data(), src.data(), N, type, c.cuts[k - 1], c.cuts[k]);
+            EXPECT_EQ(bands, whole);
+        }
+}
+
 TEST(GlyphCells, BitsToPixels) {
     ScreenSize screen(8, 8);
     const uint8_t glyph[8] = {0x80, 0x01, 0, 0, 0, 0, 0, 0xFF};

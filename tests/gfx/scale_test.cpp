@@ -1,6 +1,7 @@
 // Scalers, resamplers and thumbnails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/engine.h"
@@ -128,6 +129,36 @@ TEST_F(Scale, GfxBilinearRules) {
     gfx_scale_bilinear8(out8.data(), 2, 2, grey8.data(), 3, 3, 0, 0);
     EXPECT_EQ(out8[0], 254);
     EXPECT_EQ(out8[3], 251);
+}
+
+// Bands of destination rows, run last first, against the whole call and the plain form, up
+// (rows read twice) and down (rows a step apart), at widths off the eight-pixel lanes. The
+// cases run twice in turn, so that a thread's columns and weights kept from a call of other
+// widths (the same destination width from another source width, or the other way) show.
+TEST_F(Scale, BilinearRowsInBandsMatchTheWholeAndThePlainCall) {
+    const struct {
+        int32_t dw, dh, sw, sh;
+    } cases[] = {{61, 37, 20, 12}, {61, 37, 33, 12}, {60, 37, 20, 12}, {29, 11, 90, 70}, {16, 16, 16, 16}};
+    const std::vector<int32_t> cuts[] = {{0, 1}, {0, 5, 6, 17, 18}, {-4, 3, 1000}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dw << "x" << c.dh << " from " << c.sw << "x" << c.sh);
+            const int32_t pitch = c.sw + 3;  // a source pitch past its width
+            std::vector<uint32_t> src(size_t(pitch) * size_t(c.sh));
+            for (size_t i = 0; i < src.size(); ++i) src[i] = uint32_t(i * 2654435761u);
+            std::vector<uint32_t> plain(size_t(c.dw) * size_t(c.dh), 0xA5000000u), whole(plain);
+            gfx_scale_bilinear_plain(plain.data(), c.dw, c.dh, src.data(), c.sw, c.sh, pitch, 0);
+            gfx_scale_bilinear(whole.data(), c.dw, c.dh, src.data(), c.sw, c.sh, pitch, 0);
+            EXPECT_EQ(whole, plain);
+            for (const auto& bounds : cuts) {
+                std::vector<int32_t> b = bounds;
+                b.back() = std::max(b.back(), c.dh);  // the last band ends at or past the rows
+                std::vector<uint32_t> banded(plain.size(), 0xA5000000u);
+                for (size_t k = b.size() - 1; k > 0; --k)
+                    gfx_scale_bilinear_rows(banded.data(), c.dw, c.dh, src.data(), c.sw, c.sh, pitch, 0, b[k - 1], b[k]);
+                EXPECT_EQ(banded, plain) << "bounds from " << b.front() << " in " << b.size() - 1 << " bands";
+            }
+        }
 }
 
 TEST_F(Scale, FourSampleAverage) {

@@ -546,6 +546,34 @@ TEST_F(TransitionsTest, OutlinesRunThroughMemoryOverTheInnerPixels) {
     EXPECT_EQ(dst[size_t(2 * W + 1)], 0u);
 }
 
+// Bands of rows, run last first, each finding the mask as other calls left it, against the
+// outline and key over the whole frame: a band's outline needs the mask of the rows either
+// side of it. One pixel in seven is bright; the others sum to 15 at most.
+TEST_F(TransitionsTest, OutlineAndKeyInBandsMatchTheWholeFrame) {
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{32, 24}, {7, 3}, {5, 1}};
+    const std::vector<int32_t> cuts[] = {{0, 1, 2, 3, 1000}, {0, 11, 12, 13, 1000}, {-2, 5, 6, 1000}};
+    for (const auto& size : sizes)
+        for (const auto& bounds : cuts) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << ", cut at " << bounds[1]);
+            use_screen(size.w, size.h);
+            std::vector<uint32_t> src(pixels()), before(pixels());
+            std::mt19937 random(uint32_t(size.w * 31 + bounds[1]));
+            for (uint32_t& p : src) p = random() % 7 == 0 ? 0xFFFFFFu : with_sum(int(random() % 16));
+            for (uint32_t& p : before) p = uint32_t(random());
+            std::vector<uint32_t> whole = before, banded = before;
+            frame_outline_bright(whole.data(), src.data(), 250, 0x00ABCDEFu);
+            frame_key_bright(whole.data(), src.data(), 250);
+            for (size_t k = bounds.size() - 1; k > 0; --k) {
+                std::memset(fader_mask(), 1, pixels());
+                frame_outline_bright_rows(banded.data(), src.data(), 250, 0x00ABCDEFu, bounds[k - 1], bounds[k]);
+                frame_key_bright_rows(banded.data(), src.data(), 250, bounds[k - 1], bounds[k]);
+            }
+            EXPECT_EQ(banded, whole);
+        }
+}
+
 // ---- luma key and luma shade ----
 
 TEST_F(TransitionsTest, LumaKeyIsAHardEdgeAtKeyLevel127) {

@@ -23,6 +23,12 @@ void threads_runner(int32_t pieces, SliceFn fn, void* ctx) {
     for (std::thread& t : threads) t.join();
 }
 
+// The pieces on this thread, last first: a band that reads rows another band writes in the
+// same pass finds them already written, every time.
+void backwards_runner(int32_t pieces, SliceFn fn, void* ctx) {
+    for (int32_t k = pieces - 1; k >= 0; --k) fn(ctx, k, pieces);
+}
+
 std::vector<uint8_t> generated(const std::string& name) {
     std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/generated/pack/velmora/quimbo/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -61,20 +67,28 @@ protected:
     }
 };
 
-// Frames after the trail has built up; a size off the pairs of pixels whose rows split
-// unevenly into the bands, and one with fewer rows than bands.
+// Frames after the trail has built up, every pass cut into bands (on threads, or on this
+// thread last first) against the frames of the uncut passes: sizes off the pairs of pixels
+// whose rows split unevenly into the bands, odd heights (the streak's halves), frames wider
+// and taller than the text canvas or within it, and ones with fewer rows than bands.
 TEST_F(QuimboPiecesTest, PiecesOnThreadsGiveThePlainTwinsFrames) {
     const struct {
         int32_t w, h;
-    } cases[] = {{1280, 720}, {161, 97}, {41, 9}};
+    } cases[] = {{1280, 720}, {700, 401}, {640, 360}, {161, 97}, {333, 15}, {41, 9}, {50, 3}};
+    const struct {
+        const char* name;
+        void (*runner)(int32_t, SliceFn, void*);
+    } runners[] = {{"threads", threads_runner}, {"backwards", backwards_runner}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         mixer_slice_runner = nullptr;
         const auto plain = run(c.w, c.h, 12);
-        mixer_slice_runner = threads_runner;
-        const auto pieces = run(c.w, c.h, 12);
-        mixer_slice_runner = nullptr;
-        for (size_t f = 0; f < plain.size(); ++f) EXPECT_TRUE(plain[f] == pieces[f]) << "frame " << f;
+        for (const auto& r : runners) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", " << r.name);
+            mixer_slice_runner = r.runner;
+            const auto pieces = run(c.w, c.h, 12);
+            mixer_slice_runner = nullptr;
+            for (size_t f = 0; f < plain.size(); ++f) EXPECT_TRUE(plain[f] == pieces[f]) << "frame " << f;
+        }
     }
 }
 }  // namespace
