@@ -119,6 +119,16 @@ struct Extra3dSink {
 // Empties b for a frame of the current screen size cut into `bands` bands and `chunks` chunks
 // (each at least 1).
 void extra3d_bands_begin(Extra3dBands& b, int32_t bands, int32_t chunks);
+// The piece of an anti-aliased line as draw_line_alpha_setup sets it up, narrowed; false when
+// it draws nothing or a side of the frame is over EXTRA3D_BANDS_SIDE.
+bool extra3d_line_piece(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour, uint8_t opacity,
+                        uint8_t skip_first, Extra3dLinePiece& piece);
+// A line piece's pixels on rows [row_first, row_end) only, as draw_line_alpha_rows gives them.
+void extra3d_bands_draw_line(uint32_t* frame, const Extra3dLinePiece& line, int32_t row_first, int32_t row_end);
+// A fill piece on rows [row_first, row_end) only, as triangle_fill_rows fills its corners
+// through `edges` (a table of at least edge_table_rows() rows).
+void extra3d_bands_draw_fill(uint32_t* frame, EdgeTable& edges, const Extra3dFillPiece& fill, int32_t row_first,
+                             int32_t row_end);
 // Keeps an anti-aliased line (as draw_line_alpha draws it) or a fill (as triangle_fill does)
 // in the chunk's cell of every band it reaches.
 void extra3d_bands_line(Extra3dBands& b, int32_t chunk, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

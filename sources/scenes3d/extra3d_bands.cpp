@@ -2,6 +2,8 @@
 // at once, each keeping its pieces per band of rows; each band then clears its rows and draws
 // its pieces, chunk after chunk, clipped to them. A pixel sees the same writes in the same
 // order as in the straight draw, so the bytes are the same.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +33,145 @@ uint32_t pack(const uint8_t* colour) {
     return uint32_t{colour[0]} << 16 | uint32_t{colour[1]} << 8 | colour[2];
 }
 
+// Blends of an anti-aliased line's steps as draw_line_alpha makes them: each colour channel
+// (colour * paint >> 16) + (pixel * keep >> 16), the fourth byte kept, with paint = 65535 - keep.
+// A pixel's channels are 16-bit lanes, so one register blends a step's two pixels.
+const __m128i channel_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+const __m128i fourth_lanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+
+// keep: the two pixels' keep weights in lanes 0-2 and 4-6, 0 in 3 and 7.
+inline __m128i blend_lanes(__m128i pixels, __m128i colour, __m128i keep) {
+    const __m128i paint = _mm_sub_epi16(channel_lanes, keep);
+    const __m128i mixed = _mm_add_epi16(_mm_mulhi_epu16(colour, paint), _mm_mulhi_epu16(pixels, keep));
+    return _mm_packus_epi16(_mm_or_si128(mixed, _mm_and_si128(pixels, fourth_lanes)), _mm_setzero_si128());
+}
+
+inline __m128i keep_lanes(uint32_t near_keep, uint32_t far_keep) {
+    __m128i keep = _mm_cvtsi32_si128(static_cast<int>(near_keep | far_keep << 16));
+    keep = _mm_unpacklo_epi16(keep, keep);
+    return _mm_and_si128(_mm_unpacklo_epi32(keep, keep), channel_lanes);
+}
+
+inline __m128i pixel_lanes(uint32_t near, uint32_t far) {
+    return _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(near)), _mm_cvtsi32_si128(static_cast<int>(far))),
+        _mm_setzero_si128());
+}
+
+// One step at f (the 16.16 coordinate's fraction): the near pixel and the far one `far_offset`
+// after it. k: 255 - opacity. colour: the line's colour in 16-bit lanes, twice.
+inline void blend_step(uint32_t* frame, size_t near, size_t far_offset, uint32_t f, __m128i colour, uint32_t k) {
+    const uint32_t g = 65535u - f;
+    uint32_t* far = frame + near + far_offset;
+    const __m128i mixed =
+        blend_lanes(pixel_lanes(frame[near], *far), colour, keep_lanes(f + ((k * g) >> 8), g + ((k * f) >> 8)));
+    frame[near] = static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
+    *far = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(mixed, 4)));
+}
+
+// One pixel of a step, its partner lying outside the band.
+inline void blend_one(uint32_t* pixel, uint32_t keep, __m128i colour) {
+    *pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(blend_lanes(pixel_lanes(*pixel, 0), colour, keep_lanes(keep, 0))));
+}
+
+// A line piece on the band's rows [first, end) only, stepped as draw_line_alpha_rows steps it.
+inline void draw_line_piece(uint32_t* frame, const Extra3dLinePiece& line, int32_t first, int32_t end) {
+    if (line.row_last < first || line.row_first >= end) return;
+    const uint32_t k = 255u - line.opacity;
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(line.colour)), _mm_setzero_si128());
+    const int64_t w = screen_width;
+    const bool inside = line.row_first >= first && line.row_last < end;
+    if (line.x_major) {
+        int64_t acc = int64_t{line.acc0} + int64_t{line.first} * line.step;
+        if (inside) {
+            for (int64_t i = line.first; i <= line.count; ++i, acc += line.step)
+                blend_step(frame, static_cast<size_t>((acc >> 16) * w + line.major0 + i), static_cast<size_t>(w),
+                           static_cast<uint32_t>(acc & 0xFFFF), c, k);
+            return;
+        }
+        for (int64_t i = line.first; i <= line.count; ++i, acc += line.step) {
+            const int64_t y = acc >> 16;
+            if (y + 1 < first || y >= end) continue;
+            const uint32_t f = static_cast<uint32_t>(acc & 0xFFFF), g = 65535u - f;
+            const size_t near = static_cast<size_t>(y * w + line.major0 + i);
+            if (y >= first && y + 1 < end) blend_step(frame, near, static_cast<size_t>(w), f, c, k);
+            else if (y >= first) blend_one(frame + near, f + ((k * g) >> 8), c);
+            else blend_one(frame + near + static_cast<size_t>(w), g + ((k * f) >> 8), c);
+        }
+        return;
+    }
+    // Every step is a row of its own: walk only the band's.
+    const int64_t lo = std::max<int64_t>(line.first, int64_t{first} - line.major0);
+    const int64_t hi = std::min<int64_t>(line.count, int64_t{end} - 1 - line.major0);
+    int64_t acc = int64_t{line.acc0} + lo * line.step;
+    for (int64_t i = lo; i <= hi; ++i, acc += line.step)
+        blend_step(frame, static_cast<size_t>((line.major0 + i) * w + (acc >> 16)), 1,
+                   static_cast<uint32_t>(acc & 0xFFFF), c, k);
+}
+
+// edge_walk's widening of left/right for rows 0..rows-1, its 16.16 slope divided in 32 bits
+// where the operands fit, as they do for every edge on the frame: the same quotient.
+inline void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, int32_t* right, int32_t rows) {
+    const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+    const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const auto slope = [](int64_t minor, int64_t major) {
+        if (minor < 32768 && major <= INT32_MAX)
+            return int64_t{static_cast<uint32_t>(minor << 16) / static_cast<uint32_t>(major)};
+        return (minor << 16) / major;
+    };
+    const auto widen = [&](int64_t y, int32_t x) {
+        left[y] = std::min(left[y], x);
+        right[y] = std::max(right[y], x);
+    };
+    if (adx > ady) {
+        const int64_t step = dy < 0 ? -slope(ady, adx) : slope(ady, adx);
+        const int32_t sx = dx > 0 ? 1 : -1;
+        int64_t acc = (int64_t{y0} << 16) + 32768;
+        for (int64_t k = 0; k <= adx; ++k, acc += step) {
+            const int64_t y = acc >> 16;
+            if (y >= 0 && y < rows) widen(y, static_cast<int32_t>(x0 + k * sx));
+        }
+    } else {
+        int64_t step = ady ? slope(adx, ady) : 0;
+        if (dx < 0) step = -step;
+        const int32_t sy = dy >= 0 ? 1 : -1;
+        const int64_t k_lo = std::max<int64_t>(0, sy > 0 ? -int64_t{y0} : int64_t{y0} - rows + 1);
+        const int64_t k_hi = std::min<int64_t>(ady, sy > 0 ? int64_t{rows} - 1 - y0 : y0);
+        int64_t acc = (int64_t{x0} << 16) + 32768 + k_lo * step;
+        for (int64_t k = k_lo; k <= k_hi; ++k, acc += step) widen(y0 + k * sy, static_cast<int32_t>(acc >> 16));
+    }
+}
+
+// A fill piece on the band's rows [first, end) only, as triangle_fill_rows fills it: the face
+// left out when a corner lies four frame sizes off, its edges walked over every row above end.
+inline void fill_piece(uint32_t* frame, EdgeTable& t, const Extra3dFillPiece& p, int32_t first, int32_t end) {
+    const int32_t w = screen_width, h = screen_height;
+    if (w <= 0 || h <= 0) return;
+    const int32_t rows = std::min({h, edge_table_rows(), static_cast<int32_t>(std::min(t.left.size(), t.right.size())), end});
+    if (rows <= 0) return;
+    for (int c = 0; c < 3; ++c)
+        if (p.x[c] < -4 * int64_t{w} || p.x[c] >= 4 * int64_t{w} || p.y[c] < -4 * int64_t{h} || p.y[c] >= 4 * int64_t{h})
+            return;
+    const int32_t top = std::max(0, std::min({p.y[0], p.y[1], p.y[2]}));
+    const int32_t bottom = std::min(rows - 1, std::max({p.y[0], p.y[1], p.y[2]}));
+    if (top > bottom) return;
+    int32_t* left = t.left.data();
+    int32_t* right = t.right.data();
+    std::fill(left + top, left + bottom + 1, EDGE_EMPTY_LEFT);
+    std::fill(right + top, right + bottom + 1, EDGE_EMPTY_RIGHT);
+    walk_edge(p.x[0], p.y[0], p.x[1], p.y[1], left, right, rows);
+    walk_edge(p.x[0], p.y[0], p.x[2], p.y[2], left, right, rows);
+    walk_edge(p.x[1], p.y[1], p.x[2], p.y[2], left, right, rows);
+    for (int32_t y = std::max(top, first); y <= bottom; ++y) {
+        int32_t l = left[y], r = right[y];
+        if (l == EDGE_EMPTY_LEFT || r == EDGE_EMPTY_RIGHT || l > r || r < 0 || l >= w) continue;
+        l = std::max(l, 0);
+        r = std::min(r, w - 1);
+        uint32_t* row = frame + static_cast<size_t>(y) * static_cast<size_t>(w);
+        std::fill(row + l, row + r + 1, p.colour);
+    }
+}
+
 void draw_band(uint32_t* frame, Extra3dBands& b, int32_t k) {
     const int32_t first = band_first_row(b, k), end = band_first_row(b, k + 1);
     if (first >= end) return;
@@ -38,34 +179,30 @@ void draw_band(uint32_t* frame, Extra3dBands& b, int32_t k) {
     std::memset(frame + static_cast<size_t>(first) * w, 0,
                 static_cast<size_t>(end - first) * w * sizeof(uint32_t));
     EdgeTable& edges = b.edges[static_cast<size_t>(k)];
-    Vertex3D corners[3] = {};  // a fill's corners; the fill reads only their screen points
-    Face3D face = {};
-    for (int c = 0; c < 3; ++c) face.v[c] = &corners[c];
     for (int32_t chunk = 0; chunk < b.chunk_count; ++chunk) {
         const Extra3dBand& band = cell(b, chunk, k);
         const Extra3dLinePiece* line = band.lines.data();
         const Extra3dFillPiece* fill = band.fills.data();
         for (const Extra3dBand::Run& run : band.runs) {
             if (run.fills) {
-                for (uint32_t i = 0; i < run.count; ++i, ++fill) {
-                    for (int c = 0; c < 3; ++c) {
-                        corners[c].sx = fill->x[c];
-                        corners[c].sy = fill->y[c];
-                    }
-                    triangle_fill_rows(frame, edges, &face, fill->colour, first, end);
-                }
+                for (uint32_t i = 0; i < run.count; ++i, ++fill) fill_piece(frame, edges, *fill, first, end);
             } else {
-                for (uint32_t i = 0; i < run.count; ++i, ++line) {
-                    const AaLineSetup setup{line->acc0,      line->step,      line->major0,   line->count,
-                                            line->first,     line->row_first, line->row_last, line->x_major};
-                    draw_line_alpha_rows(frame, setup, line->colour, line->opacity, first, end);
-                }
+                for (uint32_t i = 0; i < run.count; ++i, ++line) draw_line_piece(frame, *line, first, end);
             }
         }
     }
 }
 
 }  // namespace
+
+void extra3d_bands_draw_line(uint32_t* frame, const Extra3dLinePiece& line, int32_t row_first, int32_t row_end) {
+    draw_line_piece(frame, line, row_first, row_end);
+}
+
+void extra3d_bands_draw_fill(uint32_t* frame, EdgeTable& edges, const Extra3dFillPiece& fill, int32_t row_first,
+                             int32_t row_end) {
+    fill_piece(frame, edges, fill, row_first, row_end);
+}
 
 void extra3d_bands_begin(Extra3dBands& b, int32_t bands, int32_t chunks) {
     b.width = std::max(screen_width, 0);
@@ -92,25 +229,33 @@ void extra3d_bands_begin(Extra3dBands& b, int32_t bands, int32_t chunks) {
                   k);
 }
 
-void extra3d_bands_line(Extra3dBands& b, int32_t chunk, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                        const uint8_t* colour, uint8_t opacity, uint8_t skip_first) {
-    if (b.width != screen_width || b.height != screen_height) return;  // drawn for another size
+bool extra3d_line_piece(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t* colour, uint8_t opacity,
+                        uint8_t skip_first, Extra3dLinePiece& piece) {
+    const int32_t w = screen_width, h = screen_height;
+    piece.colour = pack(colour);
+    piece.opacity = opacity;
+    piece.first = skip_first ? 1 : 0;
     AaLineSetup line;
-    if (!draw_line_alpha_setup(x0, y0, x1, y1, skip_first, line)) return;
-    // The setup's ends lie on the frame, whose sides the render keeps within EXTRA3D_BANDS_SIDE.
-    Extra3dLinePiece piece;
+    if (w > EXTRA3D_BANDS_SIDE || h > EXTRA3D_BANDS_SIDE || !draw_line_alpha_setup(x0, y0, x1, y1, skip_first, line))
+        return false;
+    // The setup's ends lie on the frame, whose sides stay within EXTRA3D_BANDS_SIDE.
     piece.acc0 = static_cast<int32_t>(line.acc0);
     piece.step = static_cast<int32_t>(line.step);
     piece.major0 = static_cast<int16_t>(line.major0);
     piece.count = static_cast<int16_t>(line.count);
     piece.row_first = static_cast<int16_t>(line.row_first);
     piece.row_last = static_cast<int16_t>(line.row_last);
-    piece.colour = pack(colour);
-    piece.opacity = opacity;
-    piece.first = static_cast<uint8_t>(line.first);
     piece.x_major = line.x_major;
-    const int32_t last = std::min(line.row_last, b.height - 1);
-    const int32_t k0 = b.row_band[static_cast<size_t>(std::max(line.row_first, 0))];
+    return true;
+}
+
+void extra3d_bands_line(Extra3dBands& b, int32_t chunk, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        const uint8_t* colour, uint8_t opacity, uint8_t skip_first) {
+    if (b.width != screen_width || b.height != screen_height) return;  // drawn for another size
+    Extra3dLinePiece piece;
+    if (!extra3d_line_piece(x0, y0, x1, y1, colour, opacity, skip_first, piece)) return;
+    const int32_t last = std::min<int32_t>(piece.row_last, b.height - 1);
+    const int32_t k0 = b.row_band[static_cast<size_t>(std::max<int32_t>(piece.row_first, 0))];
     const int32_t k1 = b.row_band[static_cast<size_t>(std::max(last, 0))];
     for (int32_t k = k0; k <= k1; ++k) {
         Extra3dBand& band = cell(b, chunk, k);

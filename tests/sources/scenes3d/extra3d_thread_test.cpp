@@ -126,3 +126,48 @@ TEST(Extra3dBands, BandedSwingingHeadEqualsTheStraightDraw) {
     time_now.store(0);
     EXPECT_GE(drawn, 36);  // every case of the three larger sizes reaches the drawing
 }
+
+// Frames on through the swing (rising, turning at the top, falling), each drawn straight and in
+// bands, the bands' pieces made and drawn on threads of their own or all in order on the
+// rendering thread (no render threads to share them), and through the module's own choice.
+TEST(Extra3dBands, BandsEqualTheStraightDrawThroughTheSwing) {
+    enum Runner { THREADS, IN_ORDER };
+    struct Case {
+        int32_t w, h;
+        int32_t ticks;  // 40 ms ticks before the first frame
+        Runner runner;
+    } cases[] = {
+        {1280, 720, 1, THREADS},  {1280, 720, 80, IN_ORDER}, {1280, 720, 200, THREADS}, {1920, 1080, 80, THREADS},
+        {320, 240, 80, THREADS},  {320, 240, 200, IN_ORDER}, {161, 97, 1, IN_ORDER},    {33, 7, 200, THREADS},
+    };
+    const auto saved = mixer_slice_runner;
+    for (const Case c : cases) {
+        Extra3dWorld world(c.w, c.h);
+        time_now.store(1000);
+        Extra3dState s = extra3d_fresh();
+        extra3d_call(MSG_PARSE, 1, s, nullptr, "type,5");
+        for (int32_t k = 0; k < c.ticks; ++k) extra3d_call(MSG_TICK, 1, s, nullptr, nullptr, 40);
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " after " + std::to_string(c.ticks) +
+                         " ticks, frame " + std::to_string(frame) + (c.runner == THREADS ? " threads" : " in order"));
+            time_now.store(1000 + 40 * (c.ticks + frame));
+            std::vector<uint32_t> straight(world.count(), 0x00FFFFFFu);
+            render_type5(s, straight.data(), 0);
+            mixer_slice_runner = c.runner == THREADS ? threads_runner : nullptr;
+            bands_run = 0;
+            std::vector<uint32_t> banded(world.count(), 0x12345678u);
+            render_type5(s, banded.data(), EXTRA3D_BANDS);
+            EXPECT_EQ(bands_run, c.runner == THREADS ? EXTRA3D_BANDS : 0);
+            EXPECT_TRUE(straight == banded);
+            // The module picks the bands when render threads can share them, the straight draw
+            // otherwise.
+            std::vector<uint32_t> chosen(world.count(), 0x9ABCDEF0u);
+            extra3d_call(MSG_RENDER, 1, s, chosen.data());
+            EXPECT_TRUE(straight == chosen);
+            mixer_slice_runner = saved;
+            extra3d_call(MSG_TICK, 1, s, nullptr, nullptr, 40);
+        }
+    }
+    mixer_slice_runner = saved;
+    time_now.store(0);
+}
