@@ -34,12 +34,19 @@ EdgeTable* raster_context_edges(int32_t context) {
 void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, int32_t* right, int32_t rows) {
     const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    // The 16.16 slope divided in 32 bits where the operands fit, as they do for every edge on
+    // the frame: the same quotient at a fraction of a 64-bit division's cost.
+    const auto slope = [](int64_t minor, int64_t major) {
+        if (minor < 32768 && major <= INT32_MAX)
+            return int64_t{static_cast<uint32_t>(minor << 16) / static_cast<uint32_t>(major)};
+        return (minor << 16) / major;
+    };
     auto widen = [&](int64_t y, int32_t x) {
         left[y] = std::min(left[y], x);
         right[y] = std::max(right[y], x);
     };
     if (adx > ady) {
-        const int64_t step = dy < 0 ? -((ady << 16) / adx) : (ady << 16) / adx;
+        const int64_t step = dy < 0 ? -slope(ady, adx) : slope(ady, adx);
         const int32_t sx = dx > 0 ? 1 : -1;
         int64_t acc = (int64_t{y0} << 16) + 32768;
         for (int64_t k = 0; k <= adx; ++k, acc += step) {
@@ -47,7 +54,7 @@ void edge_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, in
             if (y >= 0 && y < rows) widen(y, static_cast<int32_t>(x0 + k * sx));
         }
     } else {
-        int64_t step = ady ? (adx << 16) / ady : 0;
+        int64_t step = ady ? slope(adx, ady) : 0;
         if (dx < 0) step = -step;
         const int32_t sy = dy >= 0 ? 1 : -1;
         // Only the points on rows 0..rows-1 count; start the walk at the first of them.

@@ -109,39 +109,6 @@ inline void draw_line_piece(uint32_t* frame, const Extra3dLinePiece& line, int32
                    static_cast<uint32_t>(acc & 0xFFFF), c, k);
 }
 
-// edge_walk's widening of left/right for rows 0..rows-1, its 16.16 slope divided in 32 bits
-// where the operands fit, as they do for every edge on the frame: the same quotient.
-inline void walk_edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* left, int32_t* right, int32_t rows) {
-    const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
-    const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    const auto slope = [](int64_t minor, int64_t major) {
-        if (minor < 32768 && major <= INT32_MAX)
-            return int64_t{static_cast<uint32_t>(minor << 16) / static_cast<uint32_t>(major)};
-        return (minor << 16) / major;
-    };
-    const auto widen = [&](int64_t y, int32_t x) {
-        left[y] = std::min(left[y], x);
-        right[y] = std::max(right[y], x);
-    };
-    if (adx > ady) {
-        const int64_t step = dy < 0 ? -slope(ady, adx) : slope(ady, adx);
-        const int32_t sx = dx > 0 ? 1 : -1;
-        int64_t acc = (int64_t{y0} << 16) + 32768;
-        for (int64_t k = 0; k <= adx; ++k, acc += step) {
-            const int64_t y = acc >> 16;
-            if (y >= 0 && y < rows) widen(y, static_cast<int32_t>(x0 + k * sx));
-        }
-    } else {
-        int64_t step = ady ? slope(adx, ady) : 0;
-        if (dx < 0) step = -step;
-        const int32_t sy = dy >= 0 ? 1 : -1;
-        const int64_t k_lo = std::max<int64_t>(0, sy > 0 ? -int64_t{y0} : int64_t{y0} - rows + 1);
-        const int64_t k_hi = std::min<int64_t>(ady, sy > 0 ? int64_t{rows} - 1 - y0 : y0);
-        int64_t acc = (int64_t{x0} << 16) + 32768 + k_lo * step;
-        for (int64_t k = k_lo; k <= k_hi; ++k, acc += step) widen(y0 + k * sy, static_cast<int32_t>(acc >> 16));
-    }
-}
-
 // A fill piece on the band's rows [first, end) only, as triangle_fill_rows fills it: the face
 // left out when a corner lies four frame sizes off, its edges walked over every row above end.
 inline void fill_piece(uint32_t* frame, EdgeTable& t, const Extra3dFillPiece& p, int32_t first, int32_t end) {
@@ -159,9 +126,9 @@ inline void fill_piece(uint32_t* frame, EdgeTable& t, const Extra3dFillPiece& p,
     int32_t* right = t.right.data();
     std::fill(left + top, left + bottom + 1, EDGE_EMPTY_LEFT);
     std::fill(right + top, right + bottom + 1, EDGE_EMPTY_RIGHT);
-    walk_edge(p.x[0], p.y[0], p.x[1], p.y[1], left, right, rows);
-    walk_edge(p.x[0], p.y[0], p.x[2], p.y[2], left, right, rows);
-    walk_edge(p.x[1], p.y[1], p.x[2], p.y[2], left, right, rows);
+    edge_walk(p.x[0], p.y[0], p.x[1], p.y[1], left, right, rows);
+    edge_walk(p.x[0], p.y[0], p.x[2], p.y[2], left, right, rows);
+    edge_walk(p.x[1], p.y[1], p.x[2], p.y[2], left, right, rows);
     for (int32_t y = std::max(top, first); y <= bottom; ++y) {
         int32_t l = left[y], r = right[y];
         if (l == EDGE_EMPTY_LEFT || r == EDGE_EMPTY_RIGHT || l > r || r < 0 || l >= w) continue;
