@@ -136,12 +136,13 @@ using Words16 = uint16_t __attribute__((vector_size(32)));
 // One line's opacity as word factors of a pixel's alpha A: the colour weight (A * level) >> 9
 // (A >> 1 at 255) is mul_high(A, la), the alpha added (A * level) >> 8 is mul_high(A, lb).
 // Lanes of zero leave their pixels as they are.
+// Kept as words, not vectors: a vector member's alignment differs between the two builds.
 struct LineFactors {
-    Pixels8 even, odd;  // per pixel: (la, la) for blue and red, (la, lb) for green and alpha
+    uint32_t even, odd;  // per pixel: (la, la) for blue and red, (la, lb) for green and alpha
 };
 LineFactors line_factors(uint8_t level) {
     const uint32_t la = (level == 255 ? 256u : level) << 7, lb = uint32_t{level} << 8;
-    return {Pixels8{} + (la | la << 16), Pixels8{} + (la | lb << 16)};
+    return {la | la << 16, la | lb << 16};
 }
 
 // The accumulating blit of eight pixels of a frame whose blend table's rows 0..127 are the
@@ -179,7 +180,7 @@ LineFactors line_factors(uint8_t level) {
     std::memcpy(&sp, s, 32);
     std::memcpy(&dp, d, 32);
     split8(dp, de, dodd);
-    blend8(de, dodd, sp, f.even, f.odd);
+    blend8(de, dodd, sp, Pixels8{} + f.even, Pixels8{} + f.odd);
     dp = de | (dodd << 8);
     std::memcpy(d, &dp, 32);
 }
@@ -247,7 +248,19 @@ struct RowLine {
     std::memcpy(&s, ts, 32);
     const Pixels8 lane = Pixels8{0, 1, 2, 3, 4, 5, 6, 7} + uint32_t(x);
     const Pixels8 in = (Pixels8)((lane >= uint32_t(lo)) & (lane < uint32_t(hi)));
-    blend8(de, dodd, s, e.f->even & in, e.f->odd & in);
+    blend8(de, dodd, s, (Pixels8{} + e.f->even) & in, (Pixels8{} + e.f->odd) & in);
+}
+
+// The line's blend of the eight pixels from frame column x, whole, in part or none.
+[[gnu::always_inline]] inline void blend8_some(Pixels8& de, Pixels8& dodd, const RowLine& e, const uint8_t* pixels,
+                                               int32_t x) {
+    if (e.left <= x && x + 8 <= e.right) {
+        Pixels8 s;
+        std::memcpy(&s, pixels + e.from + int64_t{4} * x, 32);
+        blend8(de, dodd, s, Pixels8{} + e.f->even, Pixels8{} + e.f->odd);
+    } else if (e.left < x + 8 && x < e.right) {
+        blend8_part(de, dodd, e, pixels, x);
+    }
 }
 
 // A run of lines at least eight pixels wide over rows [top, bottom), in order: row by row,
@@ -269,20 +282,37 @@ struct RowLine {
         if (n == 0) continue;
         uint32_t* d = dst + int64_t{y} * screen_width;
         int32_t x = begin;
+        // Sixteen pixels at a time as two groups: each line's blend of one waits on its blend
+        // by the line before, so two chains keep the multipliers busy.
+        for (; x + 16 <= end; x += 16) {
+            Pixels8 px, qx, de, dodd, ee, eodd;
+            std::memcpy(&px, d + x, 32);
+            std::memcpy(&qx, d + x + 8, 32);
+            split8(px, de, dodd);
+            split8(qx, ee, eodd);
+            for (size_t k = 0; k < n; ++k) {
+                const RowLine& e = row[k];
+                if (e.left <= x && x + 16 <= e.right) {
+                    Pixels8 s, t;
+                    std::memcpy(&s, pixels + e.from + int64_t{4} * x, 32);
+                    std::memcpy(&t, pixels + e.from + int64_t{4} * x + 32, 32);
+                    blend8(de, dodd, s, Pixels8{} + e.f->even, Pixels8{} + e.f->odd);
+                    blend8(ee, eodd, t, Pixels8{} + e.f->even, Pixels8{} + e.f->odd);
+                    continue;
+                }
+                blend8_some(de, dodd, e, pixels, x);
+                blend8_some(ee, eodd, e, pixels, x + 8);
+            }
+            px = de | (dodd << 8);
+            qx = ee | (eodd << 8);
+            std::memcpy(d + x, &px, 32);
+            std::memcpy(d + x + 8, &qx, 32);
+        }
         for (; x + 8 <= end; x += 8) {
             Pixels8 px, de, dodd;
             std::memcpy(&px, d + x, 32);
             split8(px, de, dodd);
-            for (size_t k = 0; k < n; ++k) {
-                const RowLine& e = row[k];
-                if (e.left <= x && x + 8 <= e.right) {
-                    Pixels8 s;
-                    std::memcpy(&s, pixels + e.from + int64_t{4} * x, 32);
-                    blend8(de, dodd, s, e.f->even, e.f->odd);
-                } else if (e.left < x + 8 && x < e.right) {
-                    blend8_part(de, dodd, e, pixels, x);
-                }
-            }
+            for (size_t k = 0; k < n; ++k) blend8_some(de, dodd, row[k], pixels, x);
             px = de | (dodd << 8);
             std::memcpy(d + x, &px, 32);
         }
@@ -300,6 +330,23 @@ struct RowLine {
     }
 }
 
+// A one-pixel column's eight rows from y, gathered into lanes and scattered back without a
+// trip through memory (a store of lanes read back whole waits for the stores to drain).
+[[gnu::always_inline]] inline void accum_column8(uint32_t* dst, const BlitRegion& r, const Picture& pic,
+                                                 const LineFactors& f, int32_t y) {
+    const int64_t step = screen_width, from = int64_t{pic.width} * 4;
+    uint32_t* d = dst + int64_t{y} * step + r.x;
+    const uint8_t* s = pic.pixels + ((int64_t{r.sy} + (y - r.y)) * pic.width + r.sx) * 4;
+    uint32_t sv[8], dv[8];
+    for (int i = 0; i < 8; ++i) std::memcpy(&sv[i], s + i * from, 4), dv[i] = d[i * step];
+    const Pixels8 sp = {sv[0], sv[1], sv[2], sv[3], sv[4], sv[5], sv[6], sv[7]};
+    Pixels8 dp = {dv[0], dv[1], dv[2], dv[3], dv[4], dv[5], dv[6], dv[7]}, de, dodd;
+    split8(dp, de, dodd);
+    blend8(de, dodd, sp, Pixels8{} + f.even, Pixels8{} + f.odd);
+    dp = de | (dodd << 8);
+    for (int i = 0; i < 8; ++i) d[i * step] = dp[i];
+}
+
 // The lines in order over rows [top, bottom), eight rows at a time, so that the rows stay in
 // the cache through all of their lines: a narrow line alone (its pixels gathered across the
 // eight rows), each run of wide ones held in registers through the run.
@@ -308,8 +355,14 @@ PE_WIDE_CLONES void accum_lines(uint32_t* dst, const RunLine* lines, size_t coun
     for (int32_t y = top; y < bottom;) {
         const int32_t next = std::min(bottom, (y / 8 + 1) * 8);
         for (size_t k = 0; k < count;) {
-            if (lines[k].r.w < 8) {
-                accum_region(dst, lines[k].r, pic, lines[k].f, y, next);
+            const BlitRegion& r = lines[k].r;
+            if (r.w == 1 && next - y == 8 && r.y <= y && next <= r.y + r.h) {
+                accum_column8(dst, r, pic, lines[k].f, y);
+                ++k;
+                continue;
+            }
+            if (r.w < 8) {
+                accum_region(dst, r, pic, lines[k].f, y, next);
                 ++k;
                 continue;
             }
