@@ -239,8 +239,8 @@ struct RowLine {
 
 // The line's pixels among the eight from frame column x, the others' factors zero; `s` holds
 // the eight picture pixels there, those outside the line zero (never read past it).
-[[gnu::always_inline]] inline void blend8_part(Pixels8& de, Pixels8& dodd, const RowLine& e, const uint8_t* pixels,
-                                               int32_t x) {
+[[gnu::always_inline]] inline void blend8_part(Pixels8& de, Pixels8& dodd, const RowLine& e,
+                                               const uint8_t* pixels, int32_t x) {
     const int32_t lo = std::max(e.left, x), hi = std::min(e.right, x + 8);
     alignas(32) uint8_t ts[32] = {};
     std::memcpy(ts + 4 * (lo - x), pixels + e.from + int64_t{4} * lo, size_t(hi - lo) * 4);
@@ -252,8 +252,8 @@ struct RowLine {
 }
 
 // The line's blend of the eight pixels from frame column x, whole, in part or none.
-[[gnu::always_inline]] inline void blend8_some(Pixels8& de, Pixels8& dodd, const RowLine& e, const uint8_t* pixels,
-                                               int32_t x) {
+[[gnu::always_inline]] inline void blend8_some(Pixels8& de, Pixels8& dodd, const RowLine& e,
+                                               const uint8_t* pixels, int32_t x) {
     if (e.left <= x && x + 8 <= e.right) {
         Pixels8 s;
         std::memcpy(&s, pixels + e.from + int64_t{4} * x, 32);
@@ -266,8 +266,8 @@ struct RowLine {
 // A run of lines at least eight pixels wide over rows [top, bottom), in order: row by row,
 // eight pixels at a time, each group held split through every line that covers it. `row` has
 // room for `count`.
-[[gnu::always_inline]] inline void accum_run(uint32_t* dst, const RunLine* lines, size_t count, const Picture& pic,
-                                             RowLine* row, int32_t top, int32_t bottom) {
+[[gnu::always_inline]] inline void accum_run(uint32_t* dst, const RunLine* lines, size_t count,
+                                             const Picture& pic, RowLine* row, int32_t top, int32_t bottom) {
     const uint8_t* pixels = pic.pixels;
     for (int32_t y = top; y < bottom; ++y) {
         size_t n = 0;
@@ -350,8 +350,8 @@ struct RowLine {
 // The lines in order over rows [top, bottom), eight rows at a time, so that the rows stay in
 // the cache through all of their lines: a narrow line alone (its pixels gathered across the
 // eight rows), each run of wide ones held in registers through the run.
-PE_WIDE_CLONES void accum_lines(uint32_t* dst, const RunLine* lines, size_t count, const Picture& pic, RowLine* row,
-                                int32_t top, int32_t bottom) {
+PE_WIDE_CLONES void accum_lines(uint32_t* dst, const RunLine* lines, size_t count, const Picture& pic,
+                                RowLine* row, int32_t top, int32_t bottom) {
     for (int32_t y = top; y < bottom;) {
         const int32_t next = std::min(bottom, (y / 8 + 1) * 8);
         for (size_t k = 0; k < count;) {
@@ -377,8 +377,8 @@ PE_WIDE_CLONES void accum_lines(uint32_t* dst, const RunLine* lines, size_t coun
 
 // The region of a line inside the frame's part [x0, x1) x [y0, y1): the part's cut after the
 // frame's and the picture's, so that it only drops pixels.
-bool clip_part(int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx, int32_t sy, int32_t x0,
-               int32_t y0, int32_t x1, int32_t y1, BlitRegion& r) {
+bool clip_part(int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic, int32_t sx, int32_t sy,
+               int32_t x0, int32_t y0, int32_t x1, int32_t y1, BlitRegion& r) {
     if (!blit_clip(x, y, w, h, pic, sx, sy, r)) return false;
     const int64_t left = std::max<int64_t>(r.x, x0), right = std::min<int64_t>(int64_t{r.x} + r.w, x1);
     const int64_t top = std::max<int64_t>(r.y, y0), bottom = std::min<int64_t>(int64_t{r.y} + r.h, y1);
@@ -439,13 +439,14 @@ void gfx_blit_alpha_accum_part(uint32_t* dst, int32_t x, int32_t y, int32_t w, i
     alpha_rows(dst, r, pic, use_pixel_alpha, tint, level, accum);
 }
 
-void gfx_blit_alpha_accum_lines_part(uint32_t* dst, const GfxAccumLine* lines, size_t count, const Picture& pic,
-                                     bool exact_rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void gfx_blit_alpha_accum_lines_part(uint32_t* dst, const GfxAccumLine* lines, size_t count,
+                                     const Picture& pic, bool exact_rows, int32_t x0, int32_t y0, int32_t x1,
+                                     int32_t y1) {
     if (!exact_rows || pic.kind == PICTURE_GREY || !blend_table) {
         for (size_t k = 0; k < count; ++k) {
             const GfxAccumLine& l = lines[k];
-            gfx_blit_alpha_accum_part(dst, l.x, l.y, l.w, l.h, pic, l.sx, l.sy, 1, 0, l.level, exact_rows, x0, y0,
-                                      x1, y1);
+            gfx_blit_alpha_accum_part(dst, l.x, l.y, l.w, l.h, pic, l.sx, l.sy, 1, 0, l.level, exact_rows, x0,
+                                      y0, x1, y1);
         }
         return;
     }

@@ -41,8 +41,9 @@ struct GfxAccumLine {
 // pixels of a row are blended by every wide line over them in turn while held in registers, so
 // that many lines over one place load and store the frame once.
 // Threads: as gfx_blit_alpha_accum_part; keeps its scratch per thread.
-void gfx_blit_alpha_accum_lines_part(uint32_t* dst, const GfxAccumLine* lines, size_t count, const Picture& pic,
-                                     bool exact_rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void gfx_blit_alpha_accum_lines_part(uint32_t* dst, const GfxAccumLine* lines, size_t count,
+                                     const Picture& pic, bool exact_rows, int32_t x0, int32_t y0, int32_t x1,
+                                     int32_t y1);
 void pic_set_alpha(Picture& pic, uint8_t value);
 // The fourth byte of each pixel from the mask's byte; without `keep` the mask's pixels are
 // released (free_picture). Nothing when the mask has fewer pixels than the picture.

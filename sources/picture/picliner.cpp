@@ -208,8 +208,10 @@ Tiles plan_tiles(const std::vector<LineBlit>& lines, int32_t W, int32_t H, int32
     thread_local std::vector<int64_t> work;
     work.assign(size_t(groups) + 1, 0);
     for (const LineBlit& l : lines) {
-        const int64_t top = std::clamp<int64_t>(l.y, 0, H), bottom = std::clamp<int64_t>(int64_t{l.y} + l.h, 0, H);
-        const int64_t width = std::clamp<int64_t>(std::min<int64_t>(int64_t{l.x} + l.w, W) - std::max(l.x, 0), 0, W);
+        const int64_t top = std::clamp<int64_t>(l.y, 0, H),
+                      bottom = std::clamp<int64_t>(int64_t{l.y} + l.h, 0, H);
+        const int64_t width =
+            std::clamp<int64_t>(std::min<int64_t>(int64_t{l.x} + l.w, W) - std::max(l.x, 0), 0, W);
         for (int64_t y = top; y < bottom;) {
             const int64_t g = y / 8, end = std::min(bottom, g * 8 + 8);
             work[size_t(g)] += (end - y) * width;
@@ -219,7 +221,9 @@ Tiles plan_tiles(const std::vector<LineBlit>& lines, int32_t W, int32_t H, int32
     int64_t total = 0, most = 0;
     for (int32_t g = 0; g < groups; ++g) total += work[size_t(g)], most = std::max(most, work[size_t(g)]);
     const int64_t share = total / pieces;
-    if (share > 0) t.strips = static_cast<int32_t>(std::clamp<int64_t>((most + share - 1) / share, 1, std::min(pieces, (W + 7) / 8)));
+    if (share > 0)
+        t.strips = static_cast<int32_t>(
+            std::clamp<int64_t>((most + share - 1) / share, 1, std::min(pieces, (W + 7) / 8)));
     t.ranges = std::clamp(pieces / t.strips, 1, groups);
     t.rows[0] = 0;
     int64_t sum = 0;
@@ -281,26 +285,30 @@ void picliner_draw(const PiclinerState& s, int32_t t, const Picture& p, uint32_t
         bool exact;
         int32_t width;
     } job{frame, keep, first, size_t(last - first), &p, &tiles, exact, W};
-    mixer_slices(tiles.ranges * tiles.strips, [](void* c, int32_t piece, int32_t) {
-        const Job& j = *static_cast<const Job*>(c);
-        const Tiles& t = *j.tiles;
-        const int32_t range = piece / t.strips, strip = piece % t.strips;
-        const int32_t y0 = t.rows[range], y1 = t.rows[range + 1];
-        const int32_t x0 = piece_bound(j.width, strip, t.strips), x1 = piece_bound(j.width, strip + 1, t.strips);
-        if (y0 >= y1 || x0 >= x1) return;
-        const size_t span = size_t(x1 - x0) * 4;
-        if (j.keep)
-            for (int32_t y = y0; y < y1; ++y) {
-                const size_t at = size_t(j.width) * size_t(y) + size_t(x0);
-                std::memcpy(j.frame + at, j.keep + at, span);
-            }
-        gfx_blit_alpha_accum_lines_part(j.frame, j.first, j.count, *j.p, j.exact, x0, y0, x1, y1);
-        if (j.keep)
-            for (int32_t y = y0; y < y1; ++y) {
-                const size_t at = size_t(j.width) * size_t(y) + size_t(x0);
-                std::memcpy(j.keep + at, j.frame + at, span);
-            }
-    }, &job);
+    mixer_slices(
+        tiles.ranges * tiles.strips,
+        [](void* c, int32_t piece, int32_t) {
+            const Job& j = *static_cast<const Job*>(c);
+            const Tiles& t = *j.tiles;
+            const int32_t range = piece / t.strips, strip = piece % t.strips;
+            const int32_t y0 = t.rows[range], y1 = t.rows[range + 1];
+            const int32_t x0 = piece_bound(j.width, strip, t.strips),
+                          x1 = piece_bound(j.width, strip + 1, t.strips);
+            if (y0 >= y1 || x0 >= x1) return;
+            const size_t span = size_t(x1 - x0) * 4;
+            if (j.keep)
+                for (int32_t y = y0; y < y1; ++y) {
+                    const size_t at = size_t(j.width) * size_t(y) + size_t(x0);
+                    std::memcpy(j.frame + at, j.keep + at, span);
+                }
+            gfx_blit_alpha_accum_lines_part(j.frame, j.first, j.count, *j.p, j.exact, x0, y0, x1, y1);
+            if (j.keep)
+                for (int32_t y = y0; y < y1; ++y) {
+                    const size_t at = size_t(j.width) * size_t(y) + size_t(x0);
+                    std::memcpy(j.keep + at, j.frame + at, span);
+                }
+        },
+        &job);
 }
 
 namespace {

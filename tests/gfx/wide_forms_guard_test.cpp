@@ -100,7 +100,11 @@ TEST_F(WideFormsGuard, AccumulatingLinesStayInsideFrameAndPicture) {
     ASSERT_TRUE(gfx_blend_rows_exact());
     struct Case {
         Size screen, picture;
-    } cases[] = {{{61, 19}, {61, 19}}, {{37, 23}, {40, 30}}, {{16, 9}, {16, 9}}, {{7, 12}, {7, 12}}, {{203, 11}, {100, 11}}};
+    } cases[] = {{{61, 19}, {61, 19}},
+                 {{37, 23}, {40, 30}},
+                 {{16, 9}, {16, 9}},
+                 {{7, 12}, {7, 12}},
+                 {{203, 11}, {100, 11}}};
     for (const GuardSide side : {GuardSide::after, GuardSide::before})
         for (const Case& c : cases) {
             const std::string what = "accumulating lines of " + std::to_string(c.picture.w) + "x" +
@@ -116,14 +120,15 @@ TEST_F(WideFormsGuard, AccumulatingLinesStayInsideFrameAndPicture) {
             pic.pixels = pixels.as<uint8_t>();
             const int32_t W = c.screen.w, H = c.screen.h, pw = c.picture.w, ph = c.picture.h;
             const GfxAccumLine lines[] = {
-                {0, 0, W, H, 0, 0, 255},                      // the whole frame
-                {W - pw, H - ph, pw, ph, 0, 0, 100},          // the picture's end at the frame's end
-                {0, 0, pw, ph, 1, 1, 200},                    // the picture's last rows and columns
-                {W - 1, 0, 1, H, pw - 1, 0, 255},             // a column down the last one
-                {0, H - 1, W, 11, 0, ph - 1, 90},             // a band over the last row
-                {W - 9, H - 3, 9, 3, pw - 9, ph - 3, 255},    // a wide line's end at both ends
+                {0, 0, W, H, 0, 0, 255},                    // the whole frame
+                {W - pw, H - ph, pw, ph, 0, 0, 100},        // the picture's end at the frame's end
+                {0, 0, pw, ph, 1, 1, 200},                  // the picture's last rows and columns
+                {W - 1, 0, 1, H, pw - 1, 0, 255},           // a column down the last one
+                {0, H - 1, W, 11, 0, ph - 1, 90},           // a band over the last row
+                {W - 9, H - 3, 9, 3, pw - 9, ph - 3, 255},  // a wide line's end at both ends
             };
-            gfx_blit_alpha_accum_lines_part(frame.as<uint32_t>(), lines, std::size(lines), pic, true, 0, 0, W, H);
+            gfx_blit_alpha_accum_lines_part(frame.as<uint32_t>(), lines, std::size(lines), pic, true, 0, 0, W,
+                                            H);
         }
 }
 

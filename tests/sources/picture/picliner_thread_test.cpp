@@ -45,28 +45,28 @@ struct Case {
 // pieces on threads and in turn on one.
 TEST_F(PiclinerPiecesTest, PiecesOnThreadsGiveThePlainTwinsFrameAndKeptBackground) {
     const Case cases[] = {
-        {64, 48, 64, 80, 100000, 0, 0, 16, true, true},    // the top count: one column, one band
+        {64, 48, 64, 80, 100000, 0, 0, 16, true, true},  // the top count: one column, one band
         {64, 48, 64, 80, 100000, 3, 7, 16, true, true},
-        {37, 29, 90, 29, 40, 5, 11, 3, false, true},      // wider picture: reads move along x
-        {37, 29, 90, 29, 40, 5, 11, 40, true, false},     // more pieces than rows, looked-up blends
-        {13, 5, 20, 9, 100000, 1, 3, 16, true, true},     // fewer rows than a group
-        {1, 11, 1, 30, 100000, 0, 5, 4, true, true},      // one column
+        {37, 29, 90, 29, 40, 5, 11, 3, false, true},   // wider picture: reads move along x
+        {37, 29, 90, 29, 40, 5, 11, 40, true, false},  // more pieces than rows, looked-up blends
+        {13, 5, 20, 9, 100000, 1, 3, 16, true, true},  // fewer rows than a group
+        {1, 11, 1, 30, 100000, 0, 5, 4, true, true},   // one column
         {100, 61, 100, 61, 100000, 2, 13, 1, false, false},
-        {100, 61, 30, 17, 100000, 7, 0, 7, true, true},    // a picture smaller than the screen
-        {203, 37, 260, 37, 100000, 1, 9, 16, true, true},  // rows of whole sixteens, eights and a tail
+        {100, 61, 30, 17, 100000, 7, 0, 7, true, true},     // a picture smaller than the screen
+        {203, 37, 260, 37, 100000, 1, 9, 16, true, true},   // rows of whole sixteens, eights and a tail
         {203, 37, 260, 37, 100000, 0, 0, 16, false, true},  // every line on one place: strips of columns
         {203, 37, 260, 37, 100000, 1, 9, 16, true, true, false},
         {203, 37, 260, 37, 100000, 0, 0, 16, true, true, false},
         {203, 37, 260, 37, 100000, 2, 5, 16, true, true, true, 0},  // the bands over whole rows
         {131, 90, 140, 120, 100000, 1, 3, 16, true, false},
-        {131, 90, 140, 120, 60, 3, 3, 16, true, true},      // a few lines: most tiles without any
+        {131, 90, 140, 120, 60, 3, 3, 16, true, true},  // a few lines: most tiles without any
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " picture " << c.pic_width << "x"
-                                        << c.pic_height << " lines " << c.lines << " spacing " << c.spacing
-                                        << " lag " << c.lag << " pieces " << c.pieces << " keep " << c.keep
-                                        << " exact " << c.exact_table << " threads " << c.threads << " swing "
-                                        << c.swing);
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " picture " << c.pic_width << "x" << c.pic_height
+                     << " lines " << c.lines << " spacing " << c.spacing << " lag " << c.lag << " pieces "
+                     << c.pieces << " keep " << c.keep << " exact " << c.exact_table << " threads "
+                     << c.threads << " swing " << c.swing);
         reset(c.width, c.height);
         if (!c.exact_table) blend_rows[40 * 256 + 200] ^= 1;
         const Picture* p = picture(c.pic_width, c.pic_height, PICTURE_COLOR,
