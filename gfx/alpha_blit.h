@@ -5,6 +5,7 @@
 // Arguments and clipping as the blitters of gfx/blit.h.
 // Threads: no shared writable state; the blend table is only read.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/picture.h"
@@ -30,6 +31,19 @@ void gfx_blit_alpha_accum(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_
 void gfx_blit_alpha_accum_part(uint32_t* dst, int32_t x, int32_t y, int32_t w, int32_t h, const Picture& pic,
                                int32_t sx, int32_t sy, uint8_t use_pixel_alpha, uint32_t tint, uint8_t level,
                                bool exact_rows, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// One line of gfx_blit_alpha_accum_lines_part: a blit with the pixels' alpha at `level`.
+struct GfxAccumLine {
+    int32_t x, y, w, h, sx, sy;  // as gfx_blit_alpha_accum's
+    uint8_t level;
+};
+// The lines in order, each as gfx_blit_alpha_accum_part(dst, x, y, w, h, pic, sx, sy, 1, 0,
+// level, exact_rows, x0, y0, x1, y1) would blend it: the same bytes. With `exact_rows` the
+// pixels of a row are blended by every wide line over them in turn while held in registers, so
+// that many lines over one place load and store the frame once.
+// Threads: as gfx_blit_alpha_accum_part; keeps its scratch per thread.
+void gfx_blit_alpha_accum_lines_part(uint32_t* dst, const GfxAccumLine* lines, size_t count,
+                                     const Picture& pic, bool exact_rows, int32_t x0, int32_t y0, int32_t x1,
+                                     int32_t y1);
 void pic_set_alpha(Picture& pic, uint8_t value);
 // The fourth byte of each pixel from the mask's byte; without `keep` the mask's pixels are
 // released (free_picture). Nothing when the mask has fewer pixels than the picture.

@@ -142,16 +142,12 @@ LineLook line_look(const PiclinerState& s, int32_t t, int32_t i, const Picture& 
 }
 
 // One line's blit: where it lands in the frame, where it reads the picture, its opacity.
-struct LineBlit {
-    int32_t x, y, w, h, sx, sy;
-    uint8_t level;
-};
+using LineBlit = GfxAccumLine;
 
-// The frame's lines at time t, in the order they blend: the columns, then the bands; returns
-// the count of columns.
-size_t plan_lines(const PiclinerState& s, int32_t t, const Picture& p, std::vector<LineBlit>& out) {
+// The frame's lines at time t, in the order they blend: the columns, then the bands.
+void plan_lines(const PiclinerState& s, int32_t t, const Picture& p, std::vector<LineBlit>& out) {
     out.clear();
-    if (p.width <= 0 || p.height <= 0) return 0;
+    if (p.width <= 0 || p.height <= 0) return;
     const int32_t W = screen_width, H = screen_height;
     const int32_t lines = std::clamp(s.v1, 0, 100000);
     if (s.hor) {
@@ -166,7 +162,6 @@ size_t plan_lines(const PiclinerState& s, int32_t t, const Picture& p, std::vect
                            static_cast<uint8_t>(look.level)});
         }
     }
-    const size_t columns = out.size();
     if (s.ver) {
         for (int32_t i = 0, n = line_bound(lines, H); i < n; ++i) {
             const LineLook look = line_look(s, t, i, p);
@@ -181,7 +176,6 @@ size_t plan_lines(const PiclinerState& s, int32_t t, const Picture& p, std::vect
                            static_cast<int32_t>(from_y), static_cast<uint8_t>(look.level)});
         }
     }
-    return columns;
 }
 
 // The lines [from, to) over the frame's part [x0, x1) x [y0, y1), in order.
@@ -191,12 +185,61 @@ void draw_part(uint32_t* frame, const LineBlit* from, const LineBlit* to, const 
         gfx_blit_alpha_accum_part(frame, l->x, l->y, l->w, l->h, p, l->sx, l->sy, 1, 0, l->level, exact, x0, y0, x1, y1);
 }
 
-// Piece k of n over [0, count), its bounds on whole groups of eight (a column's pixels blend
-// eight rows at a time, a band's eight columns at a time; a cut inside a group pays for a
-// part-empty one).
+// Piece k of n over [0, count), its bounds on whole groups of eight.
 int32_t piece_bound(int32_t count, int32_t k, int32_t n) {
     if (k >= n) return count;
     return static_cast<int32_t>(int64_t{count} * k / n / 8 * 8);
+}
+
+// The frame cut into tiles of about equal work for the render threads: rows in ranges of whole
+// eight-row groups (a one-pixel column blends eight rows at a time), and where one group holds
+// more than a tile's share (every line on one place) its ranges cut into strips of columns too.
+// The bytes do not depend on the cut: every tile blends all of its lines in order.
+struct Tiles {
+    static constexpr int32_t MAX = 64;
+    int32_t rows[MAX + 1];  // row range r is [rows[r], rows[r + 1])
+    int32_t ranges = 1, strips = 1;
+};
+Tiles plan_tiles(const std::vector<LineBlit>& lines, int32_t W, int32_t H, int32_t pieces) {
+    Tiles t;
+    pieces = std::clamp(pieces, 1, Tiles::MAX);
+    const int32_t groups = (H + 7) / 8;
+    // Work per group of rows: the pixels of every line there (an estimate; the blitter clips).
+    thread_local std::vector<int64_t> work;
+    work.assign(size_t(groups) + 1, 0);
+    for (const LineBlit& l : lines) {
+        const int64_t top = std::clamp<int64_t>(l.y, 0, H),
+                      bottom = std::clamp<int64_t>(int64_t{l.y} + l.h, 0, H);
+        const int64_t width =
+            std::clamp<int64_t>(std::min<int64_t>(int64_t{l.x} + l.w, W) - std::max(l.x, 0), 0, W);
+        for (int64_t y = top; y < bottom;) {
+            const int64_t g = y / 8, end = std::min(bottom, g * 8 + 8);
+            work[size_t(g)] += (end - y) * width;
+            y = end;
+        }
+    }
+    int64_t total = 0, most = 0;
+    for (int32_t g = 0; g < groups; ++g) total += work[size_t(g)], most = std::max(most, work[size_t(g)]);
+    const int64_t share = total / pieces;
+    if (share > 0)
+        t.strips = static_cast<int32_t>(
+            std::clamp<int64_t>((most + share - 1) / share, 1, std::min(pieces, (W + 7) / 8)));
+    t.ranges = std::clamp(pieces / t.strips, 1, groups);
+    t.rows[0] = 0;
+    int64_t sum = 0;
+    int32_t g = 0;
+    for (int32_t r = 1; r < t.ranges; ++r) {
+        // The first group boundary with at least r ranges' share above it; uniform without work.
+        const int64_t want = total * r / t.ranges;
+        if (total == 0) {
+            t.rows[r] = std::min(H, int32_t(int64_t{groups} * r / t.ranges) * 8);
+            continue;
+        }
+        while (g < groups && sum + work[size_t(g)] <= want) sum += work[size_t(g++)];
+        t.rows[r] = std::min(H, std::max(g * 8, t.rows[r - 1]));
+    }
+    t.rows[t.ranges] = H;
+    return t;
 }
 
 void render(const PiclinerState& s, int slot, uint32_t** frame_pointer) {
@@ -220,7 +263,7 @@ void picliner_draw(const PiclinerState& s, int32_t t, const Picture& p, uint32_t
     // Kept from one frame to the next so that the plan costs no allocation; each rendering
     // thread has its own, and the pieces only read it.
     thread_local std::vector<LineBlit> lines;
-    const size_t columns = plan_lines(s, t, p, lines);
+    plan_lines(s, t, p, lines);
     const bool exact = gfx_blend_rows_exact();
     const LineBlit* first = lines.data();
     const LineBlit* last = first + lines.size();
@@ -230,35 +273,42 @@ void picliner_draw(const PiclinerState& s, int32_t t, const Picture& p, uint32_t
         if (keep) std::memcpy(keep, frame, pixels * 4);
         return;
     }
-    // Every column blends before every band at each pixel, so the columns go first, cut into
-    // bands of rows, then the bands, cut into strips of columns: each piece gets all of its
-    // lines whatever their places (at the top count they may all fall on one place).
+    // Each tile blends its lines in order with the background taken from `keep` first and
+    // given back after, so that tiles are independent: one hand-over a frame.
+    const Tiles tiles = plan_tiles(lines, W, H, pieces);
     struct Job {
         uint32_t *frame, *keep;
-        const LineBlit *first, *middle, *last;
+        const LineBlit* first;
+        size_t count;
         const Picture* p;
+        const Tiles* tiles;
         bool exact;
-        int32_t width, height;
-    } job{frame, keep, first, first + columns, last, &p, exact, W, H};
-    mixer_slices(std::min(pieces, H), [](void* c, int32_t piece, int32_t n) {
-        const Job& j = *static_cast<const Job*>(c);
-        const int32_t y0 = piece_bound(j.height, piece, n), y1 = piece_bound(j.height, piece + 1, n);
-        if (y0 >= y1) return;
-        const size_t at = static_cast<size_t>(j.width) * y0, count = static_cast<size_t>(j.width) * (y1 - y0);
-        if (j.keep) std::memcpy(j.frame + at, j.keep + at, count * 4);
-        draw_part(j.frame, j.first, j.middle, *j.p, j.exact, 0, y0, j.width, y1);
-    }, &job);
-    mixer_slices(std::min(pieces, W), [](void* c, int32_t piece, int32_t n) {
-        const Job& j = *static_cast<const Job*>(c);
-        const int32_t x0 = piece_bound(j.width, piece, n), x1 = piece_bound(j.width, piece + 1, n);
-        if (x0 >= x1) return;
-        draw_part(j.frame, j.middle, j.last, *j.p, j.exact, x0, 0, x1, j.height);
-        if (!j.keep) return;
-        for (int32_t y = 0; y < j.height; ++y) {
-            const size_t at = static_cast<size_t>(j.width) * y + x0;
-            std::memcpy(j.keep + at, j.frame + at, size_t(x1 - x0) * 4);
-        }
-    }, &job);
+        int32_t width;
+    } job{frame, keep, first, size_t(last - first), &p, &tiles, exact, W};
+    mixer_slices(
+        tiles.ranges * tiles.strips,
+        [](void* c, int32_t piece, int32_t) {
+            const Job& j = *static_cast<const Job*>(c);
+            const Tiles& t = *j.tiles;
+            const int32_t range = piece / t.strips, strip = piece % t.strips;
+            const int32_t y0 = t.rows[range], y1 = t.rows[range + 1];
+            const int32_t x0 = piece_bound(j.width, strip, t.strips),
+                          x1 = piece_bound(j.width, strip + 1, t.strips);
+            if (y0 >= y1 || x0 >= x1) return;
+            const size_t span = size_t(x1 - x0) * 4;
+            if (j.keep)
+                for (int32_t y = y0; y < y1; ++y) {
+                    const size_t at = size_t(j.width) * size_t(y) + size_t(x0);
+                    std::memcpy(j.frame + at, j.keep + at, span);
+                }
+            gfx_blit_alpha_accum_lines_part(j.frame, j.first, j.count, *j.p, j.exact, x0, y0, x1, y1);
+            if (j.keep)
+                for (int32_t y = y0; y < y1; ++y) {
+                    const size_t at = size_t(j.width) * size_t(y) + size_t(x0);
+                    std::memcpy(j.keep + at, j.frame + at, span);
+                }
+        },
+        &job);
 }
 
 namespace {

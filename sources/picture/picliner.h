@@ -35,12 +35,12 @@ extern GuiWindow picliner_pages[2];  // built by MSG_GUI, bound to picliner_bloc
 
 int picliner_source(int message, ModuleCall* call);
 
-// Pieces of each of the frame's two passes that the idle render threads share (mixer_slices).
-constexpr int32_t PICLINER_PIECES = 8;
+// Tiles of the frame that the idle render threads share (mixer_slices), at most this many.
+constexpr int32_t PICLINER_PIECES = 16;
 // The lines of the frame at time t from picture p blended into `frame` (screen_width x
 // screen_height); with `keep` the frame starts from it and is copied back into it. With
-// pieces > 0 the columns blend in that many bands of rows, then the bands in that many strips
-// of columns, through mixer_slices: every pixel gets the same blends in the same order as with
+// pieces > 0 the frame is cut into up to that many tiles of about equal work, each blending all
+// of its lines through mixer_slices: every pixel gets the same blends in the same order as with
 // pieces = 0, which blends each line whole on the calling thread.
 // Threads: reads s and p; writes only frame and keep.
 void picliner_draw(const PiclinerState& s, int32_t t, const Picture& p, uint32_t* frame, uint32_t* keep,

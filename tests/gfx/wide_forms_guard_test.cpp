@@ -3,11 +3,13 @@
 // first) stops the test with SIGSEGV. Run in the optimised build, where the wide forms are the
 // ones picked; widths off every lane boundary.
 //
-// Wide forms here: pixel_ops.cpp gfx_frame_add; alpha_blit.cpp alpha_accum_exact (the
-// accumulating blit on the exact blend table); scale.cpp bilinear32_avx2.
+// Wide forms here: pixel_ops.cpp gfx_frame_add; alpha_blit.cpp alpha_accum_exact and
+// accum_lines (the accumulating blit and lines on the exact blend table); scale.cpp
+// bilinear32_avx2.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,48 @@ TEST_F(WideFormsGuard, AccumulatingBlitStaysInsideFrameAndPicture) {
                     gfx_blit_alpha_accum(frame.as<uint32_t>(), 0, 0, c.picture.w - 1, c.picture.h - 1, pic, 1, 1, 1, 0, level,
                                          true);
                 }
+}
+
+// Lines blended together at the frame's bottom right and from the picture's last rows and
+// columns: wide lines (sixteens, eights and row ends) and one-pixel columns.
+TEST_F(WideFormsGuard, AccumulatingLinesStayInsideFrameAndPicture) {
+    std::vector<uint8_t> exact(BLEND_TABLE_BYTES, 0);
+    for (int r = 0; r < 128; ++r)
+        for (int c = 0; c < 256; ++c) exact[size_t(r) * 256 + size_t(c)] = uint8_t(c * r / 127);
+    blend_table = exact.data();
+    ASSERT_TRUE(gfx_blend_rows_exact());
+    struct Case {
+        Size screen, picture;
+    } cases[] = {{{61, 19}, {61, 19}},
+                 {{37, 23}, {40, 30}},
+                 {{16, 9}, {16, 9}},
+                 {{7, 12}, {7, 12}},
+                 {{203, 11}, {100, 11}}};
+    for (const GuardSide side : {GuardSide::after, GuardSide::before})
+        for (const Case& c : cases) {
+            const std::string what = "accumulating lines of " + std::to_string(c.picture.w) + "x" +
+                                     std::to_string(c.picture.h) + " on " + std::to_string(c.screen.w) + "x" +
+                                     std::to_string(c.screen.h) + side_name(side);
+            const GuardCase in_case(what);
+            screen_width = c.screen.w, screen_height = c.screen.h;
+            GuardedBuffer frame(size_t(c.screen.w) * size_t(c.screen.h) * 4, side);
+            GuardedBuffer pixels(size_t(c.picture.w) * size_t(c.picture.h) * 4, side);
+            noise(frame, 5), noise(pixels, 6);
+            Picture pic;
+            pic.kind = PICTURE_COLOR, pic.width = c.picture.w, pic.height = c.picture.h;
+            pic.pixels = pixels.as<uint8_t>();
+            const int32_t W = c.screen.w, H = c.screen.h, pw = c.picture.w, ph = c.picture.h;
+            const GfxAccumLine lines[] = {
+                {0, 0, W, H, 0, 0, 255},                    // the whole frame
+                {W - pw, H - ph, pw, ph, 0, 0, 100},        // the picture's end at the frame's end
+                {0, 0, pw, ph, 1, 1, 200},                  // the picture's last rows and columns
+                {W - 1, 0, 1, H, pw - 1, 0, 255},           // a column down the last one
+                {0, H - 1, W, 11, 0, ph - 1, 90},           // a band over the last row
+                {W - 9, H - 3, 9, 3, pw - 9, ph - 3, 255},  // a wide line's end at both ends
+            };
+            gfx_blit_alpha_accum_lines_part(frame.as<uint32_t>(), lines, std::size(lines), pic, true, 0, 0, W,
+                                            H);
+        }
 }
 
 // Up and down, in steps below a row and above (rows fused into the mix), whole sources and
