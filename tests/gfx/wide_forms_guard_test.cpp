@@ -40,7 +40,33 @@ protected:
         screen_width = 640, screen_height = 480;
         blend_table = saved_blend_;
     }
+    // The exact blend table (the accumulating blits' fast forms want it), held by the fixture.
+    void use_exact_blend_table() {
+        exact_.assign(BLEND_TABLE_BYTES, 0);
+        for (int r = 0; r < 128; ++r)
+            for (int c = 0; c < 256; ++c) exact_[size_t(r) * 256 + size_t(c)] = uint8_t(c * r / 127);
+        blend_table = exact_.data();
+        ASSERT_TRUE(gfx_blend_rows_exact());
+    }
+    // A screen-sized frame and a colour picture, both guarded on `side` and filled with noise;
+    // the screen takes the frame's size.
+    struct GuardedBlit {
+        GuardedBlit(Size screen, Size picture, GuardSide side, uint32_t seed)
+            : frame(size_t(screen.w) * size_t(screen.h) * 4, side), pixels(size_t(picture.w) * size_t(picture.h) * 4, side) {
+            screen_width = screen.w, screen_height = screen.h;
+            noise(frame, seed), noise(pixels, seed + 1);
+            pic.kind = PICTURE_COLOR, pic.width = picture.w, pic.height = picture.h;
+            pic.pixels = pixels.as<uint8_t>();
+        }
+        GuardedBuffer frame, pixels;
+        Picture pic;
+    };
+    static std::string blit_case(const char* kind, Size screen, Size picture, GuardSide side) {
+        return std::string(kind) + " of " + std::to_string(picture.w) + "x" + std::to_string(picture.h) + " on " +
+               std::to_string(screen.w) + "x" + std::to_string(screen.h) + side_name(side);
+    }
     uint8_t* saved_blend_ = blend_table;
+    std::vector<uint8_t> exact_;
 };
 
 TEST_F(WideFormsGuard, FrameAddStaysInsideItsFrames) {
@@ -59,11 +85,7 @@ TEST_F(WideFormsGuard, FrameAddStaysInsideItsFrames) {
 // The blit's region at the frame's bottom right and at its top left, the whole picture or its
 // last rows and columns, so that the last row of either ends at its buffer's end.
 TEST_F(WideFormsGuard, AccumulatingBlitStaysInsideFrameAndPicture) {
-    std::vector<uint8_t> exact(BLEND_TABLE_BYTES, 0);
-    for (int r = 0; r < 128; ++r)
-        for (int c = 0; c < 256; ++c) exact[size_t(r) * 256 + size_t(c)] = uint8_t(c * r / 127);
-    blend_table = exact.data();
-    ASSERT_TRUE(gfx_blend_rows_exact());
+    ASSERT_NO_FATAL_FAILURE(use_exact_blend_table());
     struct Case {
         Size screen, picture;
     } cases[] = {{{64, 40}, {37, 23}}, {{37, 23}, {37, 23}}, {{300, 20}, {203, 9}}, {{20, 20}, {9, 13}}, {{16, 16}, {3, 5}}};
@@ -71,17 +93,10 @@ TEST_F(WideFormsGuard, AccumulatingBlitStaysInsideFrameAndPicture) {
         for (const Case& c : cases)
             for (const uint8_t level : {uint8_t(255), uint8_t(100)})
                 for (const bool corner : {true, false}) {
-                    const std::string what = "accumulating blit of " + std::to_string(c.picture.w) + "x" +
-                                             std::to_string(c.picture.h) + " on " + std::to_string(c.screen.w) + "x" +
-                                             std::to_string(c.screen.h) + side_name(side);
-                    const GuardCase in_case(what);
-                    screen_width = c.screen.w, screen_height = c.screen.h;
-                    GuardedBuffer frame(size_t(c.screen.w) * size_t(c.screen.h) * 4, side);
-                    GuardedBuffer pixels(size_t(c.picture.w) * size_t(c.picture.h) * 4, side);
-                    noise(frame, 3), noise(pixels, 4);
-                    Picture pic;
-                    pic.kind = PICTURE_COLOR, pic.width = c.picture.w, pic.height = c.picture.h;
-                    pic.pixels = pixels.as<uint8_t>();
+                    const GuardCase in_case(blit_case("accumulating blit", c.screen, c.picture, side));
+                    GuardedBlit b(c.screen, c.picture, side, 3);
+                    GuardedBuffer& frame = b.frame;
+                    const Picture& pic = b.pic;
                     const int32_t x = corner ? c.screen.w - c.picture.w : 0, y = corner ? c.screen.h - c.picture.h : 0;
                     gfx_blit_alpha_accum(frame.as<uint32_t>(), x, y, c.picture.w, c.picture.h, pic, 0, 0, 1, 0, level, true);
                     // The picture's last rows and columns only, at the frame's top left.
@@ -93,11 +108,7 @@ TEST_F(WideFormsGuard, AccumulatingBlitStaysInsideFrameAndPicture) {
 // Lines blended together at the frame's bottom right and from the picture's last rows and
 // columns: wide lines (sixteens, eights and row ends) and one-pixel columns.
 TEST_F(WideFormsGuard, AccumulatingLinesStayInsideFrameAndPicture) {
-    std::vector<uint8_t> exact(BLEND_TABLE_BYTES, 0);
-    for (int r = 0; r < 128; ++r)
-        for (int c = 0; c < 256; ++c) exact[size_t(r) * 256 + size_t(c)] = uint8_t(c * r / 127);
-    blend_table = exact.data();
-    ASSERT_TRUE(gfx_blend_rows_exact());
+    ASSERT_NO_FATAL_FAILURE(use_exact_blend_table());
     struct Case {
         Size screen, picture;
     } cases[] = {{{61, 19}, {61, 19}},
@@ -107,17 +118,10 @@ TEST_F(WideFormsGuard, AccumulatingLinesStayInsideFrameAndPicture) {
                  {{203, 11}, {100, 11}}};
     for (const GuardSide side : {GuardSide::after, GuardSide::before})
         for (const Case& c : cases) {
-            const std::string what = "accumulating lines of " + std::to_string(c.picture.w) + "x" +
-                                     std::to_string(c.picture.h) + " on " + std::to_string(c.screen.w) + "x" +
-                                     std::to_string(c.screen.h) + side_name(side);
-            const GuardCase in_case(what);
-            screen_width = c.screen.w, screen_height = c.screen.h;
-            GuardedBuffer frame(size_t(c.screen.w) * size_t(c.screen.h) * 4, side);
-            GuardedBuffer pixels(size_t(c.picture.w) * size_t(c.picture.h) * 4, side);
-            noise(frame, 5), noise(pixels, 6);
-            Picture pic;
-            pic.kind = PICTURE_COLOR, pic.width = c.picture.w, pic.height = c.picture.h;
-            pic.pixels = pixels.as<uint8_t>();
+            const GuardCase in_case(blit_case("accumulating lines", c.screen, c.picture, side));
+            GuardedBlit b(c.screen, c.picture, side, 5);
+            GuardedBuffer& frame = b.frame;
+            const Picture& pic = b.pic;
             const int32_t W = c.screen.w, H = c.screen.h, pw = c.picture.w, ph = c.picture.h;
             const GfxAccumLine lines[] = {
                 {0, 0, W, H, 0, 0, 255},                    // the whole frame
