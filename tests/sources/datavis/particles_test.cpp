@@ -205,24 +205,29 @@ void threads_runner(int32_t pieces, SliceFn fn, void* ctx) {
 
 TEST(ParticlesMotion, SharedTickMovesEveryParticleAsThePlainTwin) {
     ParticlesWorld world(320, 180);
-    ParticlesState s = fresh();
-    ParticlesSet& set = particles_sets[0];
-    ParticlesSet plain;
-    plain.particle_pool = set.particle_pool;
-    set.particle_pool[7].at_rest = plain.particle_pool[7].at_rest = 1;
     const auto saved = mixer_slice_runner;
-    mixer_slice_runner = threads_runner;
-    // Unborn, newly born and long flying particles, short and capped frames.
-    for (const auto& [now, steps] : {std::pair{500, 20}, std::pair{1600, 40}, std::pair{3000, 255}, std::pair{9000, 1},
-                                     std::pair{20000, 255}}) {
-        SCOPED_TRACE(now);
-        time_now = now;
-        particles_step_all(set, steps, s.start_time);
-        particles_step_all_plain(plain, steps, s.start_time);
-        EXPECT_TRUE(same_particles(plain.particle_pool, set.particle_pool, PARTICLES_COUNT));
+    // Its pieces on threads of their own, and in order on this thread as without render threads.
+    for (const auto runner : {threads_runner, static_cast<decltype(&threads_runner)>(nullptr)}) {
+        SCOPED_TRACE(runner ? "threads" : "no threads");
+        ParticlesState s = fresh();
+        ParticlesSet& set = particles_sets[0];
+        ParticlesSet plain;
+        plain.particle_pool = set.particle_pool;
+        set.particle_pool[7].at_rest = plain.particle_pool[7].at_rest = 1;
+        pieces_run = 0;
+        mixer_slice_runner = runner;
+        // Unborn, newly born and long flying particles, short and capped frames.
+        for (const auto& [now, steps] : {std::pair{500, 20}, std::pair{1600, 40}, std::pair{3000, 255},
+                                         std::pair{9000, 1}, std::pair{20000, 255}}) {
+            SCOPED_TRACE(now);
+            time_now = now;
+            particles_step_all(set, steps, s.start_time);
+            particles_step_all_plain(plain, steps, s.start_time);
+            EXPECT_TRUE(same_particles(plain.particle_pool, set.particle_pool, PARTICLES_COUNT));
+        }
+        mixer_slice_runner = saved;
+        EXPECT_EQ(pieces_run, runner ? PARTICLES_STEP_PIECES : 0);
     }
-    mixer_slice_runner = saved;
-    EXPECT_EQ(pieces_run, PARTICLES_STEP_PIECES);
 }
 
 // The tick's own sines against the library's, over the scene's angles, about every quadrant's
