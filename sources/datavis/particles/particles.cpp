@@ -166,55 +166,167 @@ void particles_setup(ParticlesSet& set, ParticlesState& state, int32_t w, int32_
     }
 }
 
-void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t start_time) {
-    if (index < 0 || index >= static_cast<int>(set.particle_pool.size())) return;
-    Particle& p = set.particle_pool[size_t(index)];
-    const int32_t t = scene_time(start_time);
-    if (t < p.birth_time || p.at_rest || steps <= 0) return;
-    const float phase = static_cast<float>(t) * p.flutter_freq / 1000;
-    const float da = static_cast<float>(p.spin_a * std::sin(static_cast<double>(phase)));
-    const float db = static_cast<float>(p.spin_b * std::cos(static_cast<double>(phase)));
-    // The angles turn by fixed amounts whatever else moves, so a run of steps takes its sines
-    // first and then moves without a call between the steps (a call clobbers every floating-point register).
+bool particles_sincos(const double* angles, int32_t n, double* sines, double* cosines) {
+    // A quarter turn's multiple taken off in three parts whose products with it are exact, then
+    // the kernels of the eighth turn either side of zero; the quadrant swaps and signs them.
+    constexpr double TO_QUARTERS = 0.63661977236758134308, ROUND = 6755399441055744.0;  // 1.5 * 2^52
+    constexpr double Q1 = 1.57079632673412561417e+00, Q2 = 6.07710050630396597660e-11,
+                     Q3 = 2.02226624871116645580e-21;
+    constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
+                     S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
+                     S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+    constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
+                     C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
+                     C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+    for (int32_t i = 0; i < n; ++i)
+        if (!(std::fabs(angles[i]) < PARTICLES_SINE_LIMIT)) return false;
+    // Branch-free with the quadrant in the rounded word's low bits, so that the loop runs two
+    // angles a vector.
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = angles[i];
+        const double rounded = v * TO_QUARTERS + ROUND;
+        const double k = rounded - ROUND;
+        uint64_t quadrant;
+        std::memcpy(&quadrant, &rounded, 8);
+        const double r = ((v - k * Q1) - k * Q2) - k * Q3;
+        const double z = r * r;
+        const double s = r + r * z * (S1 + z * (S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)))));
+        const double c = 1.0 - 0.5 * z + z * z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6)))));
+        uint64_t sbits, cbits;
+        std::memcpy(&sbits, &s, 8);
+        std::memcpy(&cbits, &c, 8);
+        const uint64_t swap = 0 - (quadrant & 1);
+        uint64_t sine = (sbits & ~swap) | (cbits & swap), cosine = (cbits & ~swap) | (sbits & swap);
+        sine ^= (quadrant & 2) << 62;
+        cosine ^= ((quadrant + 1) & 2) << 62;
+        std::memcpy(&sines[i], &sine, 8);
+        std::memcpy(&cosines[i], &cosine, 8);
+    }
+    return true;
+}
+
+namespace {
+
+// Particles stepped side by side: one particle's step waits on its previous one's rounded
+// sums, so a single chain leaves the core idle; independent chains fill it.
+constexpr int32_t STEP_LANES = 4;
+
+// As particles_settled_add, as a word for the branch-free lanes.
+inline int32_t settled_add(float f, double push, double s_near, float* out) {
+    // Both sums are f + push * s rounded twice, so they lie within push * error plus a few
+    // roundings of each other; float rounding keeps order, so when both ends of that interval
+    // round to one float, so does the exact sum.
+    const double v = static_cast<double>(f) + push * s_near;
+    const double reach = push * PARTICLES_SINE_ERROR + 0x1p-50 * (std::fabs(v) + std::fabs(push));
+    *out = static_cast<float>(v);
+    return static_cast<float>(v - reach) == static_cast<float>(v + reach) ? 1 : 0;
+}
+
+// The particles at pool indices index[0..count) (count 1..STEP_LANES, all flying at scene time
+// t) moved by `steps` steps, each as the plain twin moves it.
+void step_lanes(Particle* pool, const int32_t* index, int32_t count, int32_t steps, int32_t t) {
     constexpr int32_t RUN = 32;
-    float vx = p.vx, vy = p.vy, vz = p.vz, ix = p.ix, iy = p.iy, iz = p.iz;
-    float x = p.x, y = p.y, z = p.z, fade = p.gravity_fade;
-    const double push_a = p.push_a, push_b = p.push_b, rate = p.gravity_rate;
-    float a = p.angle_a, b = p.angle_b;
+    constexpr int32_t L = STEP_LANES;
+    float vx[L], vy[L], vz[L], ix[L], iy[L], iz[L], x[L], y[L], z[L], fade[L], a[L], b[L], da[L], db[L];
+    double push_a[L], push_b[L], rate[L];
+    for (int32_t l = 0; l < L; ++l) {
+        // Lanes past count repeat the first particle and are never written back.
+        const Particle& p = pool[index[l < count ? l : 0]];
+        const float phase = static_cast<float>(t) * p.flutter_freq / 1000;
+        da[l] = static_cast<float>(p.spin_a * std::sin(static_cast<double>(phase)));
+        db[l] = static_cast<float>(p.spin_b * std::cos(static_cast<double>(phase)));
+        vx[l] = p.vx, vy[l] = p.vy, vz[l] = p.vz, ix[l] = p.ix, iy[l] = p.iy, iz[l] = p.iz;
+        x[l] = p.x, y[l] = p.y, z[l] = p.z, fade[l] = p.gravity_fade;
+        push_a[l] = p.push_a, push_b[l] = p.push_b, rate[l] = p.gravity_rate;
+        a[l] = p.angle_a, b[l] = p.angle_b;
+    }
+    // The angles turn by fixed amounts whatever else moves, so a run of steps takes its sines
+    // first. The library's would cost four calls a step; sines of our own near enough to them
+    // decide almost every sum that takes them, and a step with a sum they leave open takes the
+    // library's.
     for (int32_t done = 0; done < steps; done += RUN) {
         const int32_t n = std::min(RUN, steps - done);
-        double sa[RUN], ca[RUN], sb[RUN], cb[RUN];
-        for (int32_t k = 0; k < n; ++k) {
-            sa[k] = std::sin(static_cast<double>(a));
-            ca[k] = std::cos(static_cast<double>(a));
-            sb[k] = std::sin(static_cast<double>(b));
-            cb[k] = std::cos(static_cast<double>(b));
-            a += da;
-            b += db;
+        // By step, then by lane: a step's lanes lie side by side for the vectors.
+        double angle_a[RUN][L], angle_b[RUN][L], sa[RUN][L], ca[RUN][L], sb[RUN][L], cb[RUN][L];
+        for (int32_t l = 0; l < L; ++l) {
+            for (int32_t k = 0; k < n; ++k) {
+                angle_a[k][l] = a[l];
+                angle_b[k][l] = b[l];
+                a[l] += da[l];
+                b[l] += db[l];
+            }
+        }
+        const bool near_a = particles_sincos(angle_a[0], n * L, sa[0], ca[0]);
+        const int32_t exact = !(near_a && particles_sincos(angle_b[0], n * L, sb[0], cb[0]));  // library sines
+        for (int32_t k = 0; exact && k < n; ++k) {
+            for (int32_t l = 0; l < L; ++l) {
+                sa[k][l] = std::sin(angle_a[k][l]), ca[k][l] = std::cos(angle_a[k][l]);
+                sb[k][l] = std::sin(angle_b[k][l]), cb[k][l] = std::cos(angle_b[k][l]);
+            }
         }
         for (int32_t k = 0; k < n; ++k) {
-            vz += iz;
-            const float sx = vx + ix, sy = vy + iy;
-            ix *= 0.9f;
-            iy *= 0.9f;
-            iz *= 0.9f;
-            float nx = static_cast<float>(static_cast<double>(sx) * 0.9997);
-            nx = static_cast<float>(nx + push_a * sa[k]);
-            nx = static_cast<float>(nx + push_b * sb[k]);
-            float ny = static_cast<float>(sy + 0.05 / (1 + static_cast<double>(fade)));
-            ny = static_cast<float>(ny + push_a * ca[k]);
-            ny = static_cast<float>(ny + push_b * cb[k]);
-            vx = nx;
-            vy = ny;
-            fade = static_cast<float>(fade + rate * 0.004);
-            x = static_cast<float>(x + 0.05 * vx);
-            y = static_cast<float>(y + 0.05 * vy);
-            z = static_cast<float>(z + 0.05 * vz);
+            // The lanes without a branch, so that they share vectors; then the rare open sums.
+            float mx[L], my[L], nx[L], ny[L];
+            int32_t open[L];
+            for (int32_t l = 0; l < L; ++l) {
+                vz[l] += iz[l];
+                const float sx = vx[l] + ix[l], sy = vy[l] + iy[l];
+                ix[l] *= 0.9f;
+                iy[l] *= 0.9f;
+                iz[l] *= 0.9f;
+                mx[l] = static_cast<float>(static_cast<double>(sx) * 0.9997);
+                my[l] = static_cast<float>(sy + 0.05 / (1 + static_cast<double>(fade[l])));
+                float hx, hy;
+                int32_t settled = settled_add(mx[l], push_a[l], sa[k][l], &hx);
+                settled &= settled_add(my[l], push_a[l], ca[k][l], &hy);
+                settled &= settled_add(hx, push_b[l], sb[k][l], &nx[l]);
+                settled &= settled_add(hy, push_b[l], cb[k][l], &ny[l]);
+                open[l] = !(settled | exact);
+            }
+            int32_t any_open = 0;
+            for (int32_t l = 0; l < L; ++l) any_open |= open[l];
+            if (any_open != 0) {
+                for (int32_t l = 0; l < L; ++l) {
+                    if (!open[l]) continue;
+                    const double ea = angle_a[k][l], eb = angle_b[k][l];
+                    nx[l] = static_cast<float>(mx[l] + push_a[l] * std::sin(ea));
+                    nx[l] = static_cast<float>(nx[l] + push_b[l] * std::sin(eb));
+                    ny[l] = static_cast<float>(my[l] + push_a[l] * std::cos(ea));
+                    ny[l] = static_cast<float>(ny[l] + push_b[l] * std::cos(eb));
+                }
+            }
+            for (int32_t l = 0; l < L; ++l) {
+                vx[l] = nx[l];
+                vy[l] = ny[l];
+                fade[l] = static_cast<float>(fade[l] + rate[l] * 0.004);
+                x[l] = static_cast<float>(x[l] + 0.05 * vx[l]);
+                y[l] = static_cast<float>(y[l] + 0.05 * vy[l]);
+                z[l] = static_cast<float>(z[l] + 0.05 * vz[l]);
+            }
         }
     }
-    p.vx = vx, p.vy = vy, p.vz = vz, p.ix = ix, p.iy = iy, p.iz = iz;
-    p.x = x, p.y = y, p.z = z, p.gravity_fade = fade;
-    p.angle_a = a, p.angle_b = b;
+    for (int32_t l = 0; l < count; ++l) {
+        Particle& p = pool[index[l]];
+        p.vx = vx[l], p.vy = vy[l], p.vz = vz[l], p.ix = ix[l], p.iy = iy[l], p.iz = iz[l];
+        p.x = x[l], p.y = y[l], p.z = z[l], p.gravity_fade = fade[l];
+        p.angle_a = a[l], p.angle_b = b[l];
+    }
+}
+
+bool flying(const Particle& p, int32_t t) { return t >= p.birth_time && !p.at_rest; }
+
+}  // namespace
+
+bool particles_settled_add(float f, double push, double s_near, float* out) {
+    return settled_add(f, push, s_near, out) != 0;
+}
+
+void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t start_time) {
+    if (index < 0 || index >= static_cast<int>(set.particle_pool.size())) return;
+    const int32_t t = scene_time(start_time);
+    if (!flying(set.particle_pool[size_t(index)], t) || steps <= 0) return;
+    const int32_t one = index;
+    step_lanes(set.particle_pool.data(), &one, 1, steps, t);
 }
 
 void particles_step_one_plain(ParticlesSet& set, int index, int32_t steps, int32_t start_time) {
@@ -251,7 +363,21 @@ void particles_step_one_plain(ParticlesSet& set, int index, int32_t steps, int32
 }
 
 void particles_step_range(ParticlesSet& set, int first, int end, int32_t steps, int32_t start_time) {
-    for (int i = first; i < end; ++i) particles_step_one(set, i, steps, start_time);
+    first = std::max(first, 0);
+    end = std::min(end, static_cast<int>(set.particle_pool.size()));
+    if (steps <= 0) return;
+    const int32_t t = scene_time(start_time);
+    int32_t lanes[STEP_LANES];
+    int32_t count = 0;
+    for (int i = first; i < end; ++i) {
+        if (!flying(set.particle_pool[size_t(i)], t)) continue;
+        lanes[count++] = i;
+        if (count == STEP_LANES) {
+            step_lanes(set.particle_pool.data(), lanes, count, steps, t);
+            count = 0;
+        }
+    }
+    if (count > 0) step_lanes(set.particle_pool.data(), lanes, count, steps, t);
 }
 
 void particles_step_all_plain(ParticlesSet& set, int32_t steps, int32_t start_time) {

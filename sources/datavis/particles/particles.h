@@ -121,14 +121,25 @@ void particles_emit(ParticlesSet& set, int index, float x, float y, float vx, fl
 void particles_setup(ParticlesSet& set, ParticlesState& state, int32_t w, int32_t h);
 
 // ---- motion ----
+// The sine and cosine of each of n angles, each within PARTICLES_SINE_ERROR of std::sin's and
+// std::cos's; false when an angle lies beyond +-PARTICLES_SINE_LIMIT or is not a number, where
+// they are not.
+constexpr double PARTICLES_SINE_ERROR = 0x1p-44;
+constexpr double PARTICLES_SINE_LIMIT = 524288.0;
+bool particles_sincos(const double* angles, int32_t n, double* sines, double* cosines);
+// float(f + push * s) into *out as the step sums it with a sine s, when that is one float for
+// every s within PARTICLES_SINE_ERROR of s_near; false when the sum needs the exact sine.
+bool particles_settled_add(float f, double push, double s_near, float* out);
 // One particle moved by `steps` 1 ms steps at the scene time of time_now; unborn and resting
-// ones stay. Its plain twin takes each step's sines within the step, the same records.
+// ones stay. Its plain twin takes each step's sines from the library within the step, the
+// same records.
 void particles_step_one(ParticlesSet& set, int index, int32_t steps, int32_t start_time);
 void particles_step_one_plain(ParticlesSet& set, int index, int32_t steps, int32_t start_time);
 // Every particle, cut into PARTICLES_STEP_PIECES pieces that the render threads share
 // (mixer_slices); the same records as the plain twin, which steps them in order on the calling
 // thread. Core thread, while no render thread draws this set.
 constexpr int32_t PARTICLES_STEP_PIECES = 24;
+// The flying ones of [first, end), a few side by side.
 void particles_step_range(ParticlesSet& set, int first, int end, int32_t steps, int32_t start_time);
 void particles_step_all(ParticlesSet& set, int32_t steps, int32_t start_time);
 void particles_step_all_plain(ParticlesSet& set, int32_t steps, int32_t start_time);

@@ -205,24 +205,205 @@ void threads_runner(int32_t pieces, SliceFn fn, void* ctx) {
 
 TEST(ParticlesMotion, SharedTickMovesEveryParticleAsThePlainTwin) {
     ParticlesWorld world(320, 180);
+    const auto saved = mixer_slice_runner;
+    // Its pieces on threads of their own, and in order on this thread as without render threads.
+    for (const auto runner : {threads_runner, static_cast<decltype(&threads_runner)>(nullptr)}) {
+        SCOPED_TRACE(runner ? "threads" : "no threads");
+        ParticlesState s = fresh();
+        ParticlesSet& set = particles_sets[0];
+        ParticlesSet plain;
+        plain.particle_pool = set.particle_pool;
+        set.particle_pool[7].at_rest = plain.particle_pool[7].at_rest = 1;
+        pieces_run = 0;
+        mixer_slice_runner = runner;
+        // Unborn, newly born and long flying particles, short and capped frames.
+        for (const auto& [now, steps] : {std::pair{500, 20}, std::pair{1600, 40}, std::pair{3000, 255},
+                                         std::pair{9000, 1}, std::pair{20000, 255}}) {
+            SCOPED_TRACE(now);
+            time_now = now;
+            particles_step_all(set, steps, s.start_time);
+            particles_step_all_plain(plain, steps, s.start_time);
+            EXPECT_TRUE(same_particles(plain.particle_pool, set.particle_pool, PARTICLES_COUNT));
+        }
+        mixer_slice_runner = saved;
+        EXPECT_EQ(pieces_run, runner ? PARTICLES_STEP_PIECES : 0);
+    }
+}
+
+// The tick's own sines against the library's, over the scene's angles, about every quadrant's
+// edge, far out to the limit and tiny; beyond the limit and for no number they are refused.
+TEST(ParticlesMotion, FastSinesStayWithinTheirErrorOfTheLibrary) {
+    const struct {
+        const char* what;
+        double lo, hi;
+    } ranges[] = {
+        {"an eighth turn about zero", -0.7854, 0.7854},
+        {"the scene's angles", -300, 300},
+        {"far out", 1e4, PARTICLES_SINE_LIMIT},
+        {"far out below zero", -PARTICLES_SINE_LIMIT, -1e4},
+        {"tiny", -1e-30, 1e-30},
+    };
+    constexpr int32_t N = 4096;
+    std::vector<double> angles(N), sines(N), cosines(N);
+    uint32_t seed = 7;
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(particles_sincos(angles.data(), N, sines.data(), cosines.data()));
+        double worst = 0;
+        for (int32_t i = 0; i < N; ++i)
+            worst = std::max({worst, std::fabs(sines[i] - std::sin(angles[i])), std::fabs(cosines[i] - std::cos(angles[i]))});
+        EXPECT_LE(worst, PARTICLES_SINE_ERROR / 64);
+    };
+    for (const auto& r : ranges) {
+        for (double& a : angles) {
+            seed = seed * 1664525u + 1013904223u;
+            // Angles are floats in the records.
+            a = static_cast<float>(r.lo + (r.hi - r.lo) * (seed >> 8) / 16777216.0);
+        }
+        check(r.what);
+    }
+    // The floats next to each multiple of an eighth turn, where the quadrant and kernel change.
+    for (int32_t i = 0; i < N; ++i) {
+        const float edge = static_cast<float>((i / 8 - N / 16) * 0.78539816339744830962);
+        float a = edge;
+        for (int step = 0; step < i % 8 - 3; ++step) a = std::nextafter(a, INFINITY);
+        for (int step = 0; step < 3 - i % 8; ++step) a = std::nextafter(a, -INFINITY);
+        angles[size_t(i)] = a;
+    }
+    check("about each quadrant's edge");
+
+    for (const double bad : {PARTICLES_SINE_LIMIT, -PARTICLES_SINE_LIMIT, 1e7, double(NAN), double(INFINITY), -double(INFINITY)}) {
+        SCOPED_TRACE(bad);
+        double few[5] = {0.5, 1, 2, bad, 3}, s[5], c[5];
+        EXPECT_FALSE(particles_sincos(few, 5, s, c));
+        EXPECT_FALSE(particles_sincos(few + 3, 1, s, c));
+        EXPECT_TRUE(particles_sincos(few, 3, s, c));
+    }
+}
+
+// A sum the fast sines settle must be the sum of every sine within their error of them: sums
+// put on, about and well off the halfway points between floats, where a rounding turns.
+TEST(ParticlesMotion, SettledSumIsTheSumOfEverySineWithinTheError) {
+    constexpr double E = PARTICLES_SINE_ERROR;
+    const float starts[] = {0.0f, 1e-6f, 0.37f, -2.5f, 13.0f, 1000.5f, -1e5f, 3e-38f};
+    const double pushes[] = {1.0 / 16384, 0.0155, 0.25, 1.0};
+    int open = 0, settled = 0;
+    for (const float f : starts) {
+        for (const double push : pushes) {
+            for (const double s0 : {-0.9, -0.3, 0.2, 0.8}) {
+                // The halfway point nearest f + push * s0 and the sine that reaches it.
+                const float below = static_cast<float>(double(f) + push * s0);
+                const float above = std::nextafter(below, INFINITY);
+                const double half = (double(below) + double(above)) / 2;
+                const double s_half = (half - double(f)) / push;
+                const struct {
+                    const char* what;
+                    double offset;  // from s_half
+                    int settles;    // 1: must settle, 0: must not, -1: either
+                } offsets[] = {
+                    {"on the halfway point", 0, 0},
+                    {"within the error of it", 0.5 * E, 0},
+                    {"within the error below it", -0.9 * E, 0},
+                    {"just beyond the error", 1.5 * E, -1},
+                    {"three errors off", 3 * E, -1},
+                    {"a quarter of a float off", (double(above) - double(below)) / 4 / push, 1},
+                };
+                for (const auto& o : offsets) {
+                    SCOPED_TRACE(testing::Message() << f << " + " << push << " * " << s0 << ": " << o.what);
+                    const double s_near = s_half + o.offset;
+                    float out = 0;
+                    const bool ok = particles_settled_add(f, push, s_near, &out);
+                    if (o.settles >= 0) {
+                        EXPECT_EQ(ok, o.settles == 1);
+                    }
+                    EXPECT_EQ(out, static_cast<float>(double(f) + push * s_near));
+                    (ok ? settled : open) += 1;
+                    if (!ok) continue;
+                    for (const double d : {-E, -0.75 * E, -0.5 * E, -1e-3 * E, 0.0, 1e-3 * E, 0.5 * E, 0.75 * E, E})
+                        EXPECT_EQ(static_cast<float>(double(f) + push * (s_near + d)), out) << "sine off by " << d;
+                }
+            }
+        }
+    }
+    EXPECT_GT(open, 0);
+    EXPECT_GT(settled, 0);
+}
+
+// The fast tick against the plain twin for one particle at angles and pushes the scene never
+// gives: each run's sines the library's where its own are refused or leave a sum open.
+TEST(ParticlesMotion, StepIsThePlainTwinsAtAnyAngle) {
+    ParticlesWorld world(320, 180);
     ParticlesState s = fresh();
     ParticlesSet& set = particles_sets[0];
     ParticlesSet plain;
-    plain.particle_pool = set.particle_pool;
-    set.particle_pool[7].at_rest = plain.particle_pool[7].at_rest = 1;
-    const auto saved = mixer_slice_runner;
-    mixer_slice_runner = threads_runner;
-    // Unborn, newly born and long flying particles, short and capped frames.
-    for (const auto& [now, steps] : {std::pair{500, 20}, std::pair{1600, 40}, std::pair{3000, 255}, std::pair{9000, 1},
-                                     std::pair{20000, 255}}) {
-        SCOPED_TRACE(now);
-        time_now = now;
-        particles_step_all(set, steps, s.start_time);
-        particles_step_all_plain(plain, steps, s.start_time);
-        EXPECT_TRUE(same_particles(plain.particle_pool, set.particle_pool, PARTICLES_COUNT));
+    const Particle scene = set.particle_pool[5];
+    const struct {
+        const char* what;
+        void (*make)(Particle& p);
+    } cases[] = {
+        {"the scene's", [](Particle&) {}},
+        {"on quadrant edges", [](Particle& p) { p.angle_a = 1.5707963f, p.angle_b = -3.1415927f; }},
+        {"turning past the limit", [](Particle& p) {
+             // At 4321 ms the flutter turns angle_a down by 0.39 a step.
+             p.angle_a = 0.5f - static_cast<float>(PARTICLES_SINE_LIMIT), p.spin_a = 0.4f, p.flutter_freq = 1000;
+         }},
+        {"beyond the limit", [](Particle& p) { p.angle_b = -1e7f; }},
+        {"not a number", [](Particle& p) { p.angle_a = NAN; }},
+        {"infinite", [](Particle& p) { p.angle_b = INFINITY; }},
+        {"pushes no sum settles", [](Particle& p) { p.push_a = 1e30f, p.push_b = 3e29f; }},
+        {"no pushes", [](Particle& p) { p.push_a = p.push_b = 0; }},
+        {"tiny speeds", [](Particle& p) { p.vx = p.vy = 1e-30f, p.ix = p.iy = 0, p.push_a = 1e-20f; }},
+    };
+    time_now = 4321;
+    for (const auto& c : cases) {
+        for (const int32_t steps : {1, 31, 32, 33, 200}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << steps << " steps");
+            set.particle_pool[5] = scene;
+            c.make(set.particle_pool[5]);
+            plain.particle_pool = set.particle_pool;
+            particles_step_one(set, 5, steps, s.start_time);
+            particles_step_one_plain(plain, 5, steps, s.start_time);
+            EXPECT_EQ(std::memcmp(&set.particle_pool[5], &plain.particle_pool[5], sizeof(Particle)), 0);
+        }
     }
-    mixer_slice_runner = saved;
-    EXPECT_EQ(pieces_run, PARTICLES_STEP_PIECES);
+    time_now = 0;
+}
+
+// The tick steps flying particles side by side, a few at a time: odd ones among them (sines
+// refused, sums left open, unborn, resting) and short ends, each as the plain twin steps it,
+// and nothing outside the range written.
+TEST(ParticlesMotion, RangeStepsEachParticleAsThePlainTwinWhateverItsNeighbours) {
+    ParticlesWorld world(320, 180);
+    ParticlesState s = fresh();
+    ParticlesSet& set = particles_sets[0];
+    const std::vector<Particle> scene = set.particle_pool;
+    ParticlesSet plain;
+    const struct {
+        const char* what;
+        void (*make)(int i, Particle& p);
+    } cases[] = {
+        {"the scene's", [](int, Particle&) {}},
+        {"every fifth refused", [](int i, Particle& p) { p.angle_a = i % 5 == 0 ? NAN : p.angle_a; }},
+        {"every third left open", [](int i, Particle& p) { p.push_b = i % 3 == 0 ? 1e30f : p.push_b; }},
+        {"every other one resting", [](int i, Particle& p) { p.at_rest = i % 2; }},
+        {"unborn ones between", [](int i, Particle& p) { p.birth_time = i % 4 == 1 ? 100000 : p.birth_time; }},
+        {"all refused", [](int, Particle& p) { p.angle_b = -INFINITY; }},
+    };
+    time_now = 2600;  // the first two emitters born, the third not
+    for (const auto& c : cases) {
+        for (const int first : {0, 6598}) {
+            for (const int length : {1, 2, 3, 4, 5, 7, 8, 9, 33}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", " << length << " from " << first);
+                set.particle_pool = scene;
+                for (int i = 0; i < PARTICLES_COUNT; ++i) c.make(i, set.particle_pool[size_t(i)]);
+                plain.particle_pool = set.particle_pool;
+                particles_step_range(set, first, first + length, 23, s.start_time);
+                for (int i = first; i < first + length; ++i) particles_step_one_plain(plain, i, 23, s.start_time);
+                ASSERT_TRUE(same_particles(plain.particle_pool, set.particle_pool, PARTICLES_COUNT));
+            }
+        }
+    }
+    time_now = 0;
 }
 
 // ---- shapes ----
