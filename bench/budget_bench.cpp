@@ -154,15 +154,17 @@ struct OverReason {
 const std::vector<OverReason> README_REASONS = {
     {"source orvek", "a million smoothed points a frame through Mesa's processor renderer"},
     {"source extra3d",
-     "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order; the render threads share "
-     "them by bands of rows"},
+     "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order; the render threads make "
+     "them in chunks and draw them in bands of rows, each band stepping its own pieces"},
     {"source nadrel",
      "scene 4 built up draws every line of its field in painted order; the render threads make its pieces in "
      "chunks and draw them in bands of rows"},
     {"source picliner",
-     "the top line count blends every pixel about twelve times; the render threads share its columns by rows and "
-     "its bands by columns"},
-    {"source particles", "19,800 particles moved in 1 ms steps with two sine and cosine calls a step, drawn in depth order"},
+     "the top line count blends every pixel about twelve times; the render threads share its frame in tiles, each "
+     "pixel kept in registers through every line over it"},
+    {"source particles",
+     "19,800 particles moved in 1 ms steps with two sines and cosines a step, drawn in depth order; the render "
+     "threads share its steps, four particles side by side, its shapes and its bands of rows"},
     {"pe luma_blur",
      "eight samples a byte at its own radius of up to 255: scattered loads over 511 rows; the render threads share "
      "its rows"},
@@ -173,7 +175,7 @@ const std::vector<OverReason> README_REASONS = {
     {"pe vertical3d", "each pixel blended with every bar that reaches it"},
     {"source quimbo",
      "about twelve whole-frame passes a frame, some 110 bytes read and written a pixel; the render threads share "
-     "its adds and its trail blur"},
+     "every pass by bands of rows"},
     {"source izocube",
      "999 overlapping cubes of three filled faces and twelve smoothed edges, pixels painted several times; the "
      "render threads draw its field in bands of rows"},
