@@ -123,6 +123,7 @@ using Words16 = uint16_t __attribute__((vector_size(32)));
     uint16_t x[16], y[16], z[16];
     std::memcpy(x, &a, 32);
     std::memcpy(y, &b, 32);
+    // Kept rolled: unrolled, GCC 12 sometimes leaves the loop to scalar code.
 #pragma GCC unroll 1
     for (int i = 0; i < 16; ++i) z[i] = static_cast<uint16_t>((uint32_t{x[i]} * y[i]) >> 16);
     std::memcpy(&out, z, 32);
