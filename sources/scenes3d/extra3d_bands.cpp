@@ -109,34 +109,15 @@ inline void draw_line_piece(uint32_t* frame, const Extra3dLinePiece& line, int32
                    static_cast<uint32_t>(acc & 0xFFFF), c, k);
 }
 
-// A fill piece on the band's rows [first, end) only, as triangle_fill_rows fills it: the face
-// left out when a corner lies four frame sizes off, its edges walked over every row above end.
+// A fill piece on the band's rows [first, end) only: the rasterizer's band fill of its corners.
 inline void fill_piece(uint32_t* frame, EdgeTable& t, const Extra3dFillPiece& p, int32_t first, int32_t end) {
-    const int32_t w = screen_width, h = screen_height;
-    if (w <= 0 || h <= 0) return;
-    const int32_t rows = std::min({h, edge_table_rows(), static_cast<int32_t>(std::min(t.left.size(), t.right.size())), end});
-    if (rows <= 0) return;
-    for (int c = 0; c < 3; ++c)
-        if (p.x[c] < -4 * int64_t{w} || p.x[c] >= 4 * int64_t{w} || p.y[c] < -4 * int64_t{h} || p.y[c] >= 4 * int64_t{h})
-            return;
-    const int32_t top = std::max(0, std::min({p.y[0], p.y[1], p.y[2]}));
-    const int32_t bottom = std::min(rows - 1, std::max({p.y[0], p.y[1], p.y[2]}));
-    if (top > bottom) return;
-    int32_t* left = t.left.data();
-    int32_t* right = t.right.data();
-    std::fill(left + top, left + bottom + 1, EDGE_EMPTY_LEFT);
-    std::fill(right + top, right + bottom + 1, EDGE_EMPTY_RIGHT);
-    edge_walk(p.x[0], p.y[0], p.x[1], p.y[1], left, right, rows);
-    edge_walk(p.x[0], p.y[0], p.x[2], p.y[2], left, right, rows);
-    edge_walk(p.x[1], p.y[1], p.x[2], p.y[2], left, right, rows);
-    for (int32_t y = std::max(top, first); y <= bottom; ++y) {
-        int32_t l = left[y], r = right[y];
-        if (l == EDGE_EMPTY_LEFT || r == EDGE_EMPTY_RIGHT || l > r || r < 0 || l >= w) continue;
-        l = std::max(l, 0);
-        r = std::min(r, w - 1);
-        uint32_t* row = frame + static_cast<size_t>(y) * static_cast<size_t>(w);
-        std::fill(row + l, row + r + 1, p.colour);
+    Vertex3D corners[3] = {};  // the fill reads only their screen points
+    Face3D face = {};
+    for (int c = 0; c < 3; ++c) {
+        corners[c].sx = p.x[c], corners[c].sy = p.y[c];
+        face.v[c] = &corners[c];
     }
+    triangle_fill_rows(frame, t, &face, p.colour, first, end);
 }
 
 void draw_band(uint32_t* frame, Extra3dBands& b, int32_t k) {
