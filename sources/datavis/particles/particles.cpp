@@ -217,7 +217,7 @@ inline int32_t settled_add(float f, double push, double s_near, float* out) {
     // roundings of each other; float rounding keeps order, so when both ends of that interval
     // round to one float, so does the exact sum.
     const double v = static_cast<double>(f) + push * s_near;
-    const double reach = push * PARTICLES_SINE_ERROR + 0x1p-50 * (std::fabs(v) + std::fabs(push));
+    const double reach = std::fabs(push) * PARTICLES_SINE_ERROR + 0x1p-50 * (std::fabs(v) + std::fabs(push));
     *out = static_cast<float>(v);
     return static_cast<float>(v - reach) == static_cast<float>(v + reach) ? 1 : 0;
 }

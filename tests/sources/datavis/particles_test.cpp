@@ -286,7 +286,7 @@ TEST(ParticlesMotion, FastSinesStayWithinTheirErrorOfTheLibrary) {
 TEST(ParticlesMotion, SettledSumIsTheSumOfEverySineWithinTheError) {
     constexpr double E = PARTICLES_SINE_ERROR;
     const float starts[] = {0.0f, 1e-6f, 0.37f, -2.5f, 13.0f, 1000.5f, -1e5f, 3e-38f};
-    const double pushes[] = {1.0 / 16384, 0.0155, 0.25, 1.0};
+    const double pushes[] = {1.0 / 16384, 0.0155, 0.25, 1.0, -1.0 / 16384, -0.25};  // the emitter gives 0 up; a sum takes either sign
     int open = 0, settled = 0;
     for (const float f : starts) {
         for (const double push : pushes) {
