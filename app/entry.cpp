@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/instance.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/window.h"
 
 ShellStart shell_start;
@@ -233,6 +234,7 @@ int run_engine_road() {
 }
 
 int app_main(int argc, char** argv) {
+    process_keep_heap_memory();
     shell_reset();
     app_install_hooks();
     parse_command_line(argc, argv, shell_start);

@@ -1,6 +1,7 @@
-// Starting the program again through execve.
+// Starting the program again through execve, and the heap's keeping of memory.
 #include "platform/process.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,4 +19,13 @@ void process_exec(const std::string& path, const std::vector<std::string>& words
         if (drop.empty() || std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) envp.push_back(*e);
     envp.push_back(nullptr);
     ::execve(path.c_str(), argv.data(), envp.data());
+}
+
+void process_keep_heap_memory() {
+    // Setting any of these fixes the mmap threshold that glibc would otherwise raise as blocks
+    // are freed; 32 MiB is where it would stop. The pad keeps a thread's freed heap from being
+    // unmapped whole, the trim threshold its top from being given back.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
 }

@@ -1,4 +1,5 @@
-// Starting the program again: the relaunch of the setup screen replaces this process.
+// The process itself: how its heap keeps memory, and starting the program again (the relaunch
+// of the setup screen replaces this process).
 #pragma once
 #include <string>
 #include <vector>
@@ -7,3 +8,8 @@
 // handing on the environment without the variable named `drop` (none when empty). Returns
 // only when the program could not be started; errno tells why.
 void process_exec(const std::string& path, const std::vector<std::string>& words, const std::string& drop);
+
+// Keeps the memory the heap has once grown to instead of handing it back: the GL driver's
+// per-frame allocations on the particle threads then reuse mapped pages rather than fault in
+// fresh ones every frame. Call once, before any thread starts.
+void process_keep_heap_memory();
