@@ -16,7 +16,7 @@
 struct ParticleShare::Worker {
     GlSharedContext gl;
     std::thread thread;
-    std::mutex lock;
+    mutable std::mutex lock;
     std::condition_variable wake;
     bool go = false;    // a job is waiting
     bool done = false;  // the job is drawn and read back
@@ -24,6 +24,9 @@ struct ParticleShare::Worker {
     bool ok = false;       // the last job drew
     uint32_t program = 0;  // linked here from the job's shaders
     uint32_t linked_from[2] = {};
+    uint32_t step_program = 0;  // linked here from the job's step shader
+    uint32_t step_linked_from[2] = {};
+    bool stepped = false;  // the last job stepped the run's particles
     ParticleShareJob job;
     int32_t first = 0, end = 0;  // the worker's run of points
     std::vector<uint32_t> colour, depth;
@@ -73,17 +76,17 @@ int32_t ParticleShare::height() const {
 }
 
 namespace {
-// This context's copy of the draw program, linked again when the scene's shaders change.
-uint32_t own_program(const ParticleShareJob& job, uint32_t& program, uint32_t (&linked_from)[2]) {
-    if (program && linked_from[0] == job.vertex_shader && linked_from[1] == job.fragment_shader)
-        return program;
+// This context's copy of a program of the scene's shaders (the second 0 for a step program),
+// linked again when they change.
+uint32_t own_program(uint32_t first, uint32_t second, uint32_t& program, uint32_t (&linked_from)[2]) {
+    if (program && linked_from[0] == first && linked_from[1] == second) return program;
     if (program) glDeleteProgram(program);
     program = glCreateProgram();
-    glAttachShader(program, job.vertex_shader);
-    glAttachShader(program, job.fragment_shader);
+    glAttachShader(program, first);
+    if (second) glAttachShader(program, second);
     glLinkProgram(program);
-    linked_from[0] = job.vertex_shader;
-    linked_from[1] = job.fragment_shader;
+    linked_from[0] = first;
+    linked_from[1] = second;
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (!linked) {
@@ -91,6 +94,37 @@ uint32_t own_program(const ParticleShareJob& job, uint32_t& program, uint32_t (&
         program = 0;
     }
     return program;
+}
+
+// The particles' step for the rows of points [first, end), as the scene's context steps the
+// whole grid: the same uniforms, buffers, textures and images.
+bool step_run(const ParticleShareJob& job, uint32_t program, int32_t first, int32_t end) {
+    glUseProgram(program);
+    glUniform1f(glGetUniformLocation(program, "ttime"), job.ttime);
+    glUniform1f(glGetUniformLocation(program, "DeltaT"), job.delta_time);
+    glUniform1f(glGetUniformLocation(program, "Invocation"), job.invocation);
+    glUniform1f(glGetUniformLocation(program, "_Bounce"), 0.0f);
+    glUniform1f(glGetUniformLocation(program, "PosY"), 0.0f);
+    glUniform1ui(glGetUniformLocation(program, "FirstRow"), static_cast<GLuint>(first / job.grid_width));
+    for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4 + i, job.step_buffers[i]);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_3D, job.curl_texture);
+    glUniform1i(glGetUniformLocation(program, "CurlTexture"), 3);
+    glActiveTexture(GL_TEXTURE13);
+    glBindTexture(GL_TEXTURE_2D, job.voronoi_texture);
+    glUniform1i(glGetUniformLocation(program, "VoronoiTexture"), 13);
+    glBindImageTexture(0, job.position_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+    glBindImageTexture(1, job.state_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+    glBindImageTexture(2, job.colour_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+    glDispatchCompute(static_cast<GLuint>(job.grid_width / 16), static_cast<GLuint>((end - first) / job.grid_width / 16), 1);
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    return glGetError() == GL_NO_ERROR;
 }
 
 // One run of the points into the current context's back buffer, read back with its depth.
@@ -153,9 +187,17 @@ void ParticleShare::run(Worker& worker, int32_t index) {
         const ParticleShareJob job = worker.job;
         const int32_t first = worker.first, end = worker.end;
         hold.unlock();
-        const uint32_t program = bound ? own_program(job, worker.program, worker.linked_from) : 0;
-        bool ok = program && draw_run(job, program, first, end, worker.gl.width, worker.gl.height,
-                                      worker.colour.data(), worker.depth.data());
+        // Unstepped particles must not be drawn: the scene's context steps and draws them.
+        bool stepped = false;
+        if (bound && job.step_shader && end > first) {
+            const uint32_t step = own_program(job.step_shader, 0, worker.step_program, worker.step_linked_from);
+            stepped = step && step_run(job, step, first, end);
+        }
+        const uint32_t program =
+            bound ? own_program(job.vertex_shader, job.fragment_shader, worker.program, worker.linked_from) : 0;
+        bool ok = program && (!job.step_shader || end <= first || stepped) &&
+                  draw_run(job, program, first, end, worker.gl.width, worker.gl.height, worker.colour.data(),
+                           worker.depth.data());
         if (!ok) {
             std::lock_guard<std::mutex> failed(read_lock_);
             ++read_failed_;
@@ -167,26 +209,60 @@ void ParticleShare::run(Worker& worker, int32_t index) {
         }
         hold.lock();
         worker.ok = ok;
+        worker.stepped = stepped;
         worker.done = true;
         worker.wake.notify_all();
     }
     hold.unlock();
     if (worker.program) glDeleteProgram(worker.program);
+    if (worker.step_program) glDeleteProgram(worker.step_program);
     gl_shared_bind(nullptr);
+}
+
+// Runs of whole batches, so that every context draws the batches one context would.
+void ParticleShare::run_points(int32_t i, int32_t count, int32_t batch, int32_t* first, int32_t* end) const {
+    const int32_t n = contexts();
+    const int64_t batches = (int64_t{count} + batch - 1) / batch;
+    *first = static_cast<int32_t>(std::min<int64_t>(batches * i / n * batch, count));
+    *end = static_cast<int32_t>(std::min<int64_t>(batches * (i + 1) / n * batch, count));
+}
+
+bool ParticleShare::steps_split(int32_t count, int32_t batch, int32_t width) const {
+    if (workers_.empty() || count <= 0 || batch <= 0 || width < 16 || width % 16 != 0) return false;
+    const int64_t group = int64_t{width} * 16;
+    for (int32_t i = 0; i < contexts(); ++i) {
+        int32_t first = 0, end = 0;
+        run_points(i, count, batch, &first, &end);
+        if (first % group != 0 || end % group != 0) return false;
+    }
+    return true;
+}
+
+bool ParticleShare::run_stepped(int32_t i) const {
+    const Worker& worker = *workers_[static_cast<size_t>(i)];
+    std::lock_guard<std::mutex> hold(worker.lock);
+    return worker.stepped;
 }
 
 bool ParticleShare::draw(const ParticleShareJob& job) {
     if (workers_.empty() || job.count <= 0 || job.batch <= 0) return false;
-    // Runs of whole batches, so that every context draws the batches one context would.
+    if (job.step_shader && !steps_split(job.count, job.batch, job.grid_width)) {
+        for (auto& worker : workers_) {
+            std::lock_guard<std::mutex> hold(worker->lock);
+            worker->stepped = false;  // nothing stepped: the scene's context steps every run
+        }
+        return false;
+    }
     const int32_t n = contexts();
-    const int64_t batches = (int64_t{job.count} + job.batch - 1) / job.batch;
     for (int32_t i = 0; i < n; ++i) {
         Worker& worker = *workers_[static_cast<size_t>(i)];
-        const int64_t first = batches * i / n * job.batch, end = batches * (i + 1) / n * job.batch;
+        int32_t first = 0, end = 0;
+        run_points(i, job.count, job.batch, &first, &end);
         std::lock_guard<std::mutex> hold(worker.lock);
         worker.job = job;
-        worker.first = static_cast<int32_t>(std::min<int64_t>(first, job.count));
-        worker.end = static_cast<int32_t>(std::min<int64_t>(end, job.count));
+        worker.first = first;
+        worker.end = end;
+        worker.stepped = false;
         worker.go = true;
         worker.done = false;
         worker.wake.notify_all();

@@ -109,6 +109,13 @@ struct ParticleShareJob {
     int32_t count = 0;            // points
     int32_t batch = 1;
     ParticleDraw form = ParticleDraw::multi;
+    // The particles' step, when each context takes its run's rows before drawing them (0: the
+    // scene's context has stepped them all). Needs runs of whole 16-row groups (steps_split).
+    uint32_t step_shader = 0;
+    float delta_time = 0;
+    int32_t grid_width = 0;
+    uint32_t step_buffers[3] = {};  // storage bindings 4, 5, 6
+    uint32_t curl_texture = 0, voronoi_texture = 0, state_image = 0;
 };
 class ParticleShare {
 public:
@@ -126,6 +133,12 @@ public:
     // BGRA words, bottom row first). Core thread; the caller has finished what the draw reads.
     // False when a context failed to draw (`merged` then holds nothing to use).
     bool draw(const ParticleShareJob& job);
+    // Whether every context's run of `count` points in batches of `batch` is whole 16-row
+    // groups of a grid `width` wide, so that each can step its own particles.
+    bool steps_split(int32_t count, int32_t batch, int32_t width) const;
+    // After a draw with a step: the points [first, end) of run `i`, and whether it was stepped.
+    void run_points(int32_t i, int32_t count, int32_t batch, int32_t* first, int32_t* end) const;
+    bool run_stepped(int32_t i) const;
     std::vector<uint32_t> merged;
 
 private:
@@ -249,7 +262,10 @@ private:
     void release_gl();
     // Draws the pass's points over particle_share into the back buffer; false when they are
     // to be drawn here (split off, or the driver refused it).
-    bool particle_points_shared(const float (&mvp)[16], float ttime, float invocation);
+    // With a step shader, each context steps its run's particles first (the scene's has not).
+    bool particle_points_shared(const float (&mvp)[16], float ttime, float invocation, uint32_t step_shader);
+    // The split draw's contexts, made at the first use; null when the points draw here.
+    ParticleShare* particle_share_ready();
 };
 
 // The engine time of the previous render_at (seconds).

@@ -287,6 +287,16 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     ParticleSystem& s = particle_system;
     const float ttime = time - 330.0f;
     const float invocation = static_cast<float>(s.width);
+    // Each split context steps its own run's particles when the runs are whole groups of rows
+    // and the step program takes its first row: the steps then run beside the others' drawing.
+    ParticleShare* share = particle_share_ready();
+    GLuint step_shader = 0;
+    if (share && s.program && s.width == s.height && glGetUniformLocation(s.program, "FirstRow") >= 0 &&
+        share->steps_split(s.width * s.height, particle_batch, s.width)) {
+        GLsizei attached = 0;
+        glGetAttachedShaders(s.program, 1, &attached, &step_shader);
+        if (attached != 1) step_shader = 0;
+    }
     glUseProgram(s.program);
     glUniform1f(glGetUniformLocation(s.program, "ttime"), ttime);
     glUniform1f(glGetUniformLocation(s.program, "DeltaT"), delta_time);
@@ -309,7 +319,7 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glUniform1f(glGetUniformLocation(s.program, "_Bounce"), 0.0f);
     glUniform1f(glGetUniformLocation(s.program, "PosY"), 0.0f);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-    glDispatchCompute(static_cast<GLuint>(s.width / 16), static_cast<GLuint>(s.width / 16), 1);
+    if (!step_shader) glDispatchCompute(static_cast<GLuint>(s.width / 16), static_cast<GLuint>(s.width / 16), 1);
     // The draw reads the buffer as vertices and the images as textures: those barriers too.
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
                     GL_TEXTURE_FETCH_BARRIER_BIT);
@@ -348,23 +358,27 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(4, GL_FLOAT, 0, nullptr);
-    if (!particle_points_shared(mvp, ttime, invocation))
+    if (!particle_points_shared(mvp, ttime, invocation, step_shader))
         particle_points_draw(particle_draw, s.width * s.height, particle_batch);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], float ttime,
-                                                       float invocation) {
-    if (particle_contexts <= 0 || particle_share_refused || !prog_particles.program) return false;
+ParticleShare* Part_ParticleShadowForest::particle_share_ready() {
+    if (particle_contexts <= 0 || particle_share_refused || !prog_particles.program) return nullptr;
     if (particle_share && particle_share->contexts() != particle_contexts) particle_share.reset();
     if (!particle_share) {
         particle_share = std::make_unique<ParticleShare>();
         if (!particle_share->start(particle_contexts)) {
             particle_share.reset();
             particle_share_refused = true;
-            return false;
         }
     }
+    return particle_share.get();
+}
+
+bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], float ttime, float invocation,
+                                                       uint32_t step_shader) {
+    if (!particle_share_ready()) return false;
     const ParticleSystem& s = particle_system;
     ParticleShareJob job;
     job.vertex_shader = prog_particles.vertex_shader;
@@ -378,10 +392,35 @@ bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], f
     job.count = s.width * s.height;
     job.batch = particle_batch;
     job.form = particle_draw;
+    job.step_shader = step_shader;
+    if (step_shader) {
+        job.delta_time = delta_time;
+        job.grid_width = s.width;
+        std::copy(std::begin(s.particle_buffers), std::end(s.particle_buffers), job.step_buffers);
+        job.curl_texture = s.curl_texture;
+        job.voronoi_texture = s.voronoi_texture;
+        job.state_image = s.state_image;
+    }
     // The other contexts see the dispatch's results and the uniforms once this one is done.
     glFinish();
     if (!particle_share->draw(job)) {
         log_line("> show < a shared GL context failed to draw: the particles draw on one");
+        // The runs a context did not step are stepped here, each particle once as ever.
+        if (step_shader) {
+            glUseProgram(s.program);
+            const GLint first_row = glGetUniformLocation(s.program, "FirstRow");
+            for (int32_t i = 0; i < particle_share->contexts(); ++i) {
+                int32_t first = 0, end = 0;
+                particle_share->run_points(i, job.count, job.batch, &first, &end);
+                if (end <= first || particle_share->run_stepped(i)) continue;
+                glUniform1ui(first_row, static_cast<GLuint>(first / s.width));
+                glDispatchCompute(static_cast<GLuint>(s.width / 16), static_cast<GLuint>((end - first) / s.width / 16), 1);
+            }
+            glUniform1ui(first_row, 0);
+            glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
+                            GL_TEXTURE_FETCH_BARRIER_BIT);
+            glUseProgram(prog_particles.program);
+        }
         particle_share.reset();
         particle_share_refused = true;
         return false;

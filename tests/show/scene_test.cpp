@@ -336,6 +336,7 @@ TEST(ShowScene, ParticleSplitDrawGivesTheOneContextPixels) {
     };
     const Case cases[] = {
         {16, 3, 1, ParticleDraw::multi},
+        {16, 3, 256, ParticleDraw::multi},  // one run steps the whole grid, two none
         {16, 5, 100, ParticleDraw::multi},
         {48, 2, 64, ParticleDraw::calls},
         {256, 8, 64, ParticleDraw::multi},

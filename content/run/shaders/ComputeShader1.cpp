@@ -1,7 +1,8 @@
 // The particles' step: each of the grid's particles drifts through the curl field, is tinted
 // by the Voronoi cell below it and is born again at the end of its life. The buffers start
 // with undefined contents, so the window's first moments (and anything unreadable) set every
-// particle up from its index alone.
+// particle up from its index alone. A dispatch may step a run of rows only: FirstRow is the
+// run's first row (0 for the whole grid).
 #version 430
 layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;
 
@@ -20,6 +21,7 @@ uniform sampler3D CurlTexture;
 uniform sampler2D VoronoiTexture;
 uniform float _Bounce;
 uniform float PosY;
+uniform uint FirstRow;
 
 const float MARKER = 7.25;
 
@@ -38,7 +40,7 @@ vec3 birth(uint i, float salt) {
 }
 
 void main() {
-    uvec2 id = gl_GlobalInvocationID.xy;
+    uvec2 id = gl_GlobalInvocationID.xy + uvec2(0u, FirstRow);
     uint width = uint(Invocation);
     uint i = id.y * width + id.x;
     vec4 p = position[i];
