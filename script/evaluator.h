@@ -508,6 +508,10 @@ struct Evaluator {
     // steps the token by token way counts reading it, where it would meet no limit doing so.
     // False, and nothing done, otherwise.
     bool fast_skip(const ScriptTokenMark* mark);
+    // A loop's body "{ <int form>; }", rewound to its start, run as statement runs it, with the
+    // steps and levels of its two statements: false, with nothing done and the body rewound,
+    // where the int form does not run.
+    bool fast_body();
     template <int top>
     Link operand(bool& exec);
     Link logic(bool& exec);

@@ -487,21 +487,61 @@ bool Evaluator::fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, c
 namespace {
 
 // The int form of the expression at `mark` of `tape`, read when first asked for; null for none.
-const ScriptFastExpr* read_fast(const ScriptTape* tape, const ScriptTokenMark* mark) {
-    if (mark->fast == 0) {
-        ScriptFastExpr expr;
-        if (FastReader(tape->marks, static_cast<size_t>(mark - tape->marks.data()), expr).read()) {
-            tape->fast.push_back(std::move(expr));
-            mark->fast = static_cast<int32_t>(tape->fast.size());
-        } else {
-            mark->fast = -1;
-            return nullptr;
-        }
+COLD const ScriptFastExpr* read_fast_first(const ScriptTape* tape, const ScriptTokenMark* mark) {
+    ScriptFastExpr expr;
+    if (!FastReader(tape->marks, static_cast<size_t>(mark - tape->marks.data()), expr).read()) {
+        mark->fast = -1;
+        return nullptr;
     }
+    tape->fast.push_back(std::move(expr));
+    mark->fast = static_cast<int32_t>(tape->fast.size());
+    return &tape->fast.back();
+}
+[[gnu::always_inline]] inline const ScriptFastExpr* read_fast(const ScriptTape* tape, const ScriptTokenMark* mark) {
+    if (mark->fast == 0) return read_fast_first(tape, mark);
     return &tape->fast[static_cast<size_t>(mark->fast - 1)];
 }
 
 }  // namespace
+
+bool Evaluator::fast_body() {
+    ScriptLexer& l = lex();
+    const ScriptTokenMark* open = l.cur;
+    if (!open || open->token != '{' || in->plain_bodies) return false;
+    const ScriptTokenMark* mark = open + 1;
+    // What the statement's switch hands to an expression, an int form ending the block.
+    const int t = mark->token;
+    if (mark->fast < 0 || (t != SCRIPT_TOKEN_ID && t != SCRIPT_TOKEN_INT && t != '-')) return false;
+    const ScriptTape* tape = script_lex_tape(l);
+    const ScriptFastExpr* expr = read_fast(tape, mark);
+    if (!expr) return false;
+    const auto end = static_cast<size_t>(expr->end);
+    const ScriptTokenMark* after = &tape->marks[end];
+    if (after[0].token != ';' || after[1].token != '}' || after[2].token != SCRIPT_TOKEN_EOF) return false;
+    // The levels of the body's statement and the expression's statement, whose steps come first.
+    if (in->steps + 2 > in->step_event || in->nesting + 2 > SCRIPT_MAX_NESTING) return false;
+    in->steps += 2;
+    in->nesting += 2;
+    l.prev_token_end = open->end;
+    script_lex_load_mark(l, 1);
+    bool done = false;
+    try {
+        done = fast_base(mark, nullptr);
+    } catch (...) {
+        in->nesting -= 2;
+        throw;
+    }
+    in->nesting -= 2;
+    if (!done) {
+        in->steps -= 2;
+        l.prev_token_end = l.text_start;
+        script_lex_load_mark(l, 0);
+        return false;
+    }
+    l.prev_token_end = after[1].end;
+    script_lex_load_mark(l, end + 2);
+    return true;
+}
 
 bool Evaluator::fast_skip(const ScriptTokenMark* mark) {
     ScriptLexer& l = lex();

@@ -442,6 +442,8 @@ struct ScriptInterpreter {
     bool plain_compares = false;
     // For tests: expressions that do not run are read token by token.
     bool plain_skips = false;
+    // For tests: a loop's body of one int expression runs as a statement all the same.
+    bool plain_bodies = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

@@ -1070,4 +1070,52 @@ TEST(ScriptEvaluator, SkippedStatementsMatchTheirTokens) {
         });
 }
 
+// A loop's body of one int expression runs without its two statements' token by token way.
+TEST(ScriptEvaluator, LoopBodiesMatchTheirStatements) {
+    expect_twins_alike(
+        {
+            // Assignments, elements, ++, calls (the int form's and the token by token way's), a
+            // negation, nested loops; bodies of other shapes around them.
+            "x = 0; a = []; n = 0; function f(p) { return p * 3 + 1; } function g(p) { if (p > 3) return p; return -p; }\n"
+            "for (i = 0; i < 6; i++) { x = x + i * 2; } for (i = 0; i < 6; i++) { a[i] = x - i; }\n"
+            "for (i = 0; i < 6; i++) { n++; } for (i = 0; i < 6; i++) { x = f(x) % 1000; } for (i = 0; i < 6; i++) { x = g(i); }\n"
+            "for (i = 0; i < 3; i++) { -x; } for (i = 0; i < 3; i++) { 7; } for (i = 0; i < 3; i++) { x = x + 1; n = n + 1; }\n"
+            "for (k = 0; k < 4; k++) { for (j = 0; j < 5; j++) { n = n + a[j] * k; } }\n"
+            "x = x + \",\" + n + \",\" + a[5];",
+            // The body's name changes type midway; a name found nowhere becomes a global.
+            "x = 0; for (i = 0; i < 6; i++) { x = x + i; if (i == 2) x = \"s\"; } for (i = 0; i < 4; i++) { x = x + i; }\n"
+            "for (i = 0; i < 2; i++) { made = i + 1; } x = x + made;",
+            // An error in a body's call, and an int form cut short by the end of its body.
+            "x = 0; function h(p) { return q.r(p); } for (i = 0; i < 3; i++) { x = h(i + 1); }",
+            "x = 0; for (i = 0; i < 3; i++) { x = x + }",
+        },
+        {
+            // The value limit met in a body.
+            "a = []; for (i = 0; i < 1000; i++) for (n = i * 1000; n < i * 1000 + 1000; n++) { a[n] = n * 3 - 1; }",
+        },
+        [](ScriptInterpreter* in) {
+            script_register_builtins(in);
+            in->plain_bodies = true;
+        });
+    // A body reached at every level near the nesting limit: calls put it a dozen levels
+    // apart, parentheses in the body take it through the levels between.
+    int too_deep = 0;
+    for (int n = 100; n <= 112; ++n) {
+        for (int p = 0; p <= 12; ++p) {
+            const std::string script = "function r(n) { if (n == 0) { for (i = 0; i < 2; i++) { x = x + " +
+                                       std::string(static_cast<size_t>(p), '(') + "1" + std::string(static_cast<size_t>(p), ')') +
+                                       "; } return 0; }\n  return ((((((((r(n - 1))))))))); }\nx = 0; r(" + std::to_string(n) + ");";
+            ScriptSession fast, plain;
+            plain.interp()->plain_bodies = true;
+            const ScriptRun rf = fast.run(script), rp = plain.run(script);
+            EXPECT_EQ(rf.error, rp.error) << n << " " << p;
+            EXPECT_EQ(fast.interp()->steps, plain.interp()->steps) << n << " " << p;
+            EXPECT_EQ(dump_global(fast, "x"), dump_global(plain, "x")) << n << " " << p;
+            if (!rf.ok) ++too_deep;
+        }
+    }
+    EXPECT_GT(too_deep, 0);
+    EXPECT_LT(too_deep, 13 * 13);
+}
+
 }  // namespace
