@@ -452,6 +452,12 @@ struct Evaluator {
     // variable or the element assigned to. False, and nothing done, for a name or array the
     // token by token way would find otherwise.
     bool fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, const FastSlot* stack, Link* out, bool* truth);
+    // A char_compare step: the comparison of `text`'s charAt(`pos`) with the step's literal in
+    // `result`, as the direct call and the comparison of strings would give it. False, and
+    // nothing done, where the token by token way would find another method, meet a limit or
+    // make the result another way.
+    bool char_compare_step(const ScriptTape* tape, const ScriptFastExpr& expr, const ScriptFastStep& step,
+                           const ScriptValue* text, int32_t pos, int32_t* result);
     // What the calls of an int form take beyond its own steps and levels, for its limits.
     struct FastCallCost {
         uint64_t nests = 0;
@@ -494,12 +500,18 @@ struct Evaluator {
     Link base_tokens(bool& exec);
     // An expression whose value nobody reads.
     void base_discard(bool& exec) {
-        if (exec) {
-            const ScriptTokenMark* mark = in->lexer->cur;
-            if (mark && mark->fast >= 0 && fast_base(mark, nullptr)) return;
-        }
+        const ScriptTokenMark* mark = in->lexer->cur;
+        if (mark && mark->fast >= 0 && (exec ? fast_base(mark, nullptr) : fast_skip(mark))) return;
         base_tokens(exec);
     }
+    // An expression in the int form that does not run, without calls: passed over with the
+    // steps the token by token way counts reading it, where it would meet no limit doing so.
+    // False, and nothing done, otherwise.
+    bool fast_skip(const ScriptTokenMark* mark);
+    // A loop's body "{ <int form>; }", rewound to its start, run as statement runs it, with the
+    // steps and levels of its two statements: false, with nothing done and the body rewound,
+    // where the int form does not run.
+    bool fast_body();
     template <int top>
     Link operand(bool& exec);
     Link logic(bool& exec);

@@ -12,6 +12,10 @@ namespace script_eval {
 
 namespace {
 
+// The comparisons of a char_compare step, by the code in its low three bits.
+constexpr int compare_codes[] = {SCRIPT_TOKEN_EQUAL, SCRIPT_TOKEN_NEQUAL,  '<', '>', SCRIPT_TOKEN_LEQUAL,
+                                 SCRIPT_TOKEN_GEQUAL};
+
 // Reads the int form of an expression from a tape's marks, the levels as the evaluator takes
 // them: false for anything beyond it.
 class FastReader {
@@ -50,7 +54,7 @@ public:
         // A name, member or element alone (in parentheses too) stands for itself, not for a value.
         const ScriptFastStep::Kind last = out_.steps.back().kind;
         if (last != ScriptFastStep::binary && last != ScriptFastStep::binary_int && last != ScriptFastStep::negate &&
-            last != ScriptFastStep::push_int && last != ScriptFastStep::call)
+            last != ScriptFastStep::push_int && last != ScriptFastStep::call && last != ScriptFastStep::char_compare)
             return false;
         return finish();
     }
@@ -62,7 +66,8 @@ private:
         out_.nests = nests_;
         out_.depth = depth_max_;
         out_.stack = stack_max_;
-        out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4);
+        // A method call adds its scope, argument, result and the literal.
+        out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4 + 4 * static_cast<size_t>(out_.methods));
         return true;
     }
 
@@ -158,7 +163,7 @@ private:
         }
     }
     bool condition() {
-        if (!shift()) return false;
+        if (!char_compare() && !shift()) return false;
         while (is_condition_token(tok())) {
             const int t = tok();
             if (t == SCRIPT_TOKEN_TYPEEQUAL || t == SCRIPT_TOKEN_NTYPEEQUAL) return false;
@@ -260,6 +265,79 @@ private:
         return stack_max_ <= max_stack;
     }
 
+    // "name.charAt(index) <comparison> string literal" as the whole left side of a comparison,
+    // the index a name alone or an int form that changes nothing and calls nothing: its steps
+    // counted as the call of the method's direct form takes them. False with the reader as it
+    // was for anything else.
+    COLD bool char_compare() {
+        static const size_t method_hash = script_name_hash("charAt");
+        if (tok() != SCRIPT_TOKEN_ID || next(1) != '.' || next(2) != SCRIPT_TOKEN_ID || next(3) != '(' ||
+            marks_[at_ + 2].text_size != 6 || marks_[at_ + 2].hash != method_hash)
+            return false;
+        const size_t start = at_, arg = at_ + 4;
+        const size_t steps = out_.steps.size();
+        const int stack = stack_, stack_max = stack_max_, depth_max = depth_max_, nests = nests_;
+        emit(ScriptFastStep::push_value, static_cast<int32_t>(start), 1);
+        bool ok = true;
+        size_t close = arg;
+        if (marks_[arg].token == SCRIPT_TOKEN_ID && next(5) == ')') {
+            // A name alone: its own step as the argument, one level below the call's.
+            emit(ScriptFastStep::push_name, static_cast<int32_t>(arg), 1);
+            nests_ += 2;
+            depth_max_ = std::max(depth_max_, depth_ + 2);
+            close = arg + 1;
+        } else {
+            ScriptFastExpr index;
+            ok = marks_[arg].token != SCRIPT_TOKEN_EOF && marks_[arg].token != ')' &&
+                 FastReader(marks_, arg, index).read() && index.assign < 0 && index.assign_element < 0 &&
+                 index.steps[0].kind != ScriptFastStep::step_name && index.calls.empty() && index.methods == 0 &&
+                 marks_[static_cast<size_t>(index.end)].token == ')';
+            if (ok) {
+                out_.steps.insert(out_.steps.end(), index.steps.begin(), index.steps.end());
+                stack_max_ = std::max(stack_max_, stack_ + index.stack);
+                ++stack_;
+                nests_ += 1 + index.nests;
+                depth_max_ = std::max(depth_max_, depth_ + 1 + index.depth);
+                close = static_cast<size_t>(index.end);
+            }
+        }
+        // The call's result meets the literal; the literal's level ends there.
+        int op = 0;
+        if (ok) {
+            at_ = close + 1;
+            op = tok();
+            ok = is_condition_token(op) && op != SCRIPT_TOKEN_TYPEEQUAL && op != SCRIPT_TOKEN_NTYPEEQUAL &&
+                 next(1) == SCRIPT_TOKEN_STRING;
+        }
+        if (ok) {
+            const int after = next(2);
+            ok = (!continues_expression(after) || is_condition_token(after) || after == '&' || after == '|' ||
+                  after == '^' || after == SCRIPT_TOKEN_ANDAND || after == SCRIPT_TOKEN_OROR) &&
+                 after != '(' && after != '.' && after != '[';
+        }
+        int code = 0;
+        for (const int c : compare_codes) {
+            if (c == op) break;
+            ++code;
+        }
+        if (!ok || stack_max_ > max_stack || depth_max_ > max_depth) {
+            at_ = start;
+            out_.steps.resize(steps);
+            stack_ = stack;
+            stack_max_ = stack_max;
+            depth_max_ = depth_max;
+            nests_ = nests;
+            return false;
+        }
+        const size_t literal = at_ + 1;
+        out_.steps.push_back({ScriptFastStep::char_compare, static_cast<int32_t>(literal << 3 | static_cast<size_t>(code)),
+                              static_cast<int32_t>(start + 2)});
+        --stack_;
+        ++out_.methods;
+        at_ = literal + 1;
+        return true;
+    }
+
     // "name(arguments)", each argument as its own int form (as the call binds it) or a name
     // alone, then the call's step. The levels and steps of the callee's body are known only
     // when it runs (fast_base adds them).
@@ -281,7 +359,7 @@ private:
                 ScriptFastExpr arg;
                 if (t == SCRIPT_TOKEN_EOF || !FastReader(marks_, at_, arg).read()) return false;
                 if (arg.assign >= 0 || arg.assign_element >= 0 || arg.steps[0].kind == ScriptFastStep::step_name ||
-                    !arg.calls.empty())
+                    !arg.calls.empty() || arg.methods > 0)
                     return false;
                 out_.steps.insert(out_.steps.end(), arg.steps.begin(), arg.steps.end());
                 stack_max_ = std::max(stack_max_, stack_ + arg.stack);
@@ -406,21 +484,93 @@ bool Evaluator::fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, c
     return true;
 }
 
+namespace {
+
+// The int form of the expression at `mark` of `tape`, read when first asked for; null for none.
+COLD const ScriptFastExpr* read_fast_first(const ScriptTape* tape, const ScriptTokenMark* mark) {
+    ScriptFastExpr expr;
+    if (!FastReader(tape->marks, static_cast<size_t>(mark - tape->marks.data()), expr).read()) {
+        mark->fast = -1;
+        return nullptr;
+    }
+    tape->fast.push_back(std::move(expr));
+    mark->fast = static_cast<int32_t>(tape->fast.size());
+    return &tape->fast.back();
+}
+[[gnu::always_inline]] inline const ScriptFastExpr* read_fast(const ScriptTape* tape, const ScriptTokenMark* mark) {
+    if (mark->fast == 0) return read_fast_first(tape, mark);
+    return &tape->fast[static_cast<size_t>(mark->fast - 1)];
+}
+
+}  // namespace
+
+bool Evaluator::fast_body() {
+    ScriptLexer& l = lex();
+    const ScriptTokenMark* open = l.cur;
+    if (!open || open->token != '{' || in->plain_bodies) return false;
+    const ScriptTokenMark* mark = open + 1;
+    // What the statement's switch hands to an expression, an int form ending the block.
+    const int t = mark->token;
+    if (mark->fast < 0 || (t != SCRIPT_TOKEN_ID && t != SCRIPT_TOKEN_INT && t != '-')) return false;
+    const ScriptTape* tape = script_lex_tape(l);
+    const ScriptFastExpr* expr = read_fast(tape, mark);
+    if (!expr) return false;
+    const auto end = static_cast<size_t>(expr->end);
+    const ScriptTokenMark* after = &tape->marks[end];
+    if (after[0].token != ';' || after[1].token != '}' || after[2].token != SCRIPT_TOKEN_EOF) return false;
+    // The levels of the body's statement and the expression's statement, whose steps come first.
+    if (in->steps + 2 > in->step_event || in->nesting + 2 > SCRIPT_MAX_NESTING) return false;
+    in->steps += 2;
+    in->nesting += 2;
+    l.prev_token_end = open->end;
+    script_lex_load_mark(l, 1);
+    bool done = false;
+    try {
+        done = fast_base(mark, nullptr);
+    } catch (...) {
+        in->nesting -= 2;
+        throw;
+    }
+    in->nesting -= 2;
+    if (!done) {
+        in->steps -= 2;
+        l.prev_token_end = l.text_start;
+        script_lex_load_mark(l, 0);
+        return false;
+    }
+    l.prev_token_end = after[1].end;
+    script_lex_load_mark(l, end + 2);
+    return true;
+}
+
+bool Evaluator::fast_skip(const ScriptTokenMark* mark) {
+    ScriptLexer& l = lex();
+    const ScriptTape* tape = script_lex_tape(l);
+    const ScriptFastExpr* read = read_fast(tape, mark);
+    if (!read || in->plain_skips) return false;
+    const ScriptFastExpr& expr = *read;
+    // Unread, a call takes no level of its own and reads its arguments as expressions.
+    if (!expr.calls.empty() || expr.methods > 0) return false;
+    // Unread names and literals are still made as undefined values and ints, and let go.
+    const ScriptHeap* h = heap();
+    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return false;
+    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return false;
+    constexpr uintptr_t stack_room = 256u << 10;
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
+    in->steps += static_cast<uint64_t>(expr.nests);
+    const size_t end = static_cast<size_t>(expr.end);
+    l.prev_token_end = tape->marks[end - 1].end;
+    script_lex_load_mark(l, end);
+    return true;
+}
+
 bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, bool pure) {
     ScriptLexer& l = lex();
     const ScriptTape* tape = script_lex_tape(l);
-    const size_t at = static_cast<size_t>(mark - tape->marks.data());
-    if (mark->fast == 0) {
-        ScriptFastExpr expr;
-        if (FastReader(tape->marks, at, expr).read()) {
-            tape->fast.push_back(std::move(expr));
-            mark->fast = static_cast<int32_t>(tape->fast.size());
-        } else {
-            mark->fast = -1;
-            return false;
-        }
-    }
-    const ScriptFastExpr& expr = tape->fast[static_cast<size_t>(mark->fast - 1)];
+    const ScriptFastExpr* read = read_fast(tape, mark);
+    if (!read) return false;
+    const ScriptFastExpr& expr = *read;
     if (pure && (expr.assign >= 0 || expr.assign_element >= 0 || expr.steps[0].kind == ScriptFastStep::step_name))
         return false;
     // Out of reach of the step budget and stop check, the nesting and stack bounds and the
@@ -435,6 +585,7 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return false;
 
     bool called = false;  // fast_cost_ holds what the calls take
+    uint64_t serials = 0;  // the direct calls' serials, given once the expression is done
     const ScriptFastStep& first = expr.steps[0];
     if (first.kind == ScriptFastStep::step_name) {
         if (!fast_step_name(tape, first, out, truth)) return false;
@@ -540,6 +691,13 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 mark->fast = -1;
                 return false;
             }
+            case ScriptFastStep::char_compare: {
+                --top;
+                if (!char_compare_step(tape, expr, st, stack[top - 1].v, stack[top].i, &stack[top - 1].i)) return false;
+                stack[top - 1].v = nullptr;
+                ++serials;
+                break;
+            }
             case ScriptFastStep::step_name: return false;
             }
         }
@@ -548,10 +706,49 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     }
     in->steps += static_cast<uint64_t>(expr.nests);
     if (called) in->steps += fast_cost_.nests;
+    in->call_serial += serials;
     // The tape stands after the expression, as stepping through its tokens leaves it.
     const size_t end = static_cast<size_t>(expr.end);
     l.prev_token_end = tape->marks[end - 1].end;
     script_lex_load_mark(l, end);
+    return true;
+}
+
+bool Evaluator::char_compare_step(const ScriptTape* tape, const ScriptFastExpr& expr, const ScriptFastStep& step,
+                                  const ScriptValue* text, int32_t pos, int32_t* result) {
+    const ScriptHeap* h = heap();
+    // A string of this heap with no members (no prototype, no method of its own), whose method
+    // is the class's charAt with its one parameter, called as a direct form would be.
+    if (!text || text->type_flags != SCRIPT_TYPE_STRING || text->heap != h || text->first_member || !in->string_class ||
+        in->plain_calls || in->scope_natives || in->plain_compares || in->call_depth + 1 > SCRIPT_MAX_CALL_DEPTH)
+        return false;
+    const ScriptTokenMark& name_mark = tape->marks[static_cast<size_t>(step.with)];
+    const std::string_view name(tape->texts.data() + name_mark.text_at, name_mark.text_size);
+    const ScriptMember* m = script_value_find_member(in->string_class, name);
+    if (!m) return false;
+    const ScriptValue* f = m->value;
+    const ScriptNativeFn native = script_value_native(f);
+    if ((f->type_flags & (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE)) != (SCRIPT_TYPE_FUNCTION | SCRIPT_FLAG_NATIVE) ||
+        !native || !f->first_member || f->first_member->next || script_native_direct(native) != script_char_at)
+        return false;
+    const ScriptTokenMark& literal_mark = tape->marks[static_cast<size_t>(step.arg >> 3)];
+    const std::string_view literal(tape->texts.data() + literal_mark.text_at, literal_mark.text_size);
+    // The names "this", the parameter and "return", the result's character and the literal.
+    const size_t text_more = 4 + f->first_member->name.size() + 6 + 1 + literal.size();
+    if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) + text_more >= SCRIPT_MAX_HEAP_TEXT)
+        return false;
+    const std::string& s = text->text;
+    const std::string_view c = pos >= 0 && static_cast<size_t>(pos) < s.size() ? std::string_view(s).substr(static_cast<size_t>(pos), 1)
+                                                                               : std::string_view();
+    const int order = c.compare(literal);
+    switch (compare_codes[step.arg & 7]) {
+    case SCRIPT_TOKEN_EQUAL: *result = order == 0; break;
+    case SCRIPT_TOKEN_NEQUAL: *result = order != 0; break;
+    case '<': *result = order < 0; break;
+    case '>': *result = order > 0; break;
+    case SCRIPT_TOKEN_LEQUAL: *result = order <= 0; break;
+    default: *result = order >= 0; break;
+    }
     return true;
 }
 
@@ -596,7 +793,8 @@ Evaluator::CallTry Evaluator::fast_call(const ScriptValue* function, const Scrip
     const ScriptFastExpr& expr = body->fast[static_cast<size_t>(marks[2].fast - 1)];
     const auto end = static_cast<size_t>(expr.end);
     if (end + 2 >= marks.size() || marks[end].token != ';' || marks[end + 1].token != '}' ||
-        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty())
+        marks[end + 2].token != SCRIPT_TOKEN_EOF || expr.assign >= 0 || expr.assign_element >= 0 || !expr.calls.empty() ||
+        expr.methods > 0)
         return CallTry::never;
     // One argument per parameter; the parameters' names are counted while the call runs.
     size_t names = 0;

@@ -196,7 +196,7 @@ void Evaluator::for_loop(bool& exec) {
                     loop = holds(exec);
                     if (!loop) break;
                     replay(body_lex);
-                    statement(exec);
+                    if (!(exec && fast_body())) statement(exec);
                     if (!exec) break;
                     replay(iter_lex);
                     base_discard(exec);

@@ -78,7 +78,9 @@ void native_substring(ScriptValue* scope, void*) {
     script_value_set_string(result, out);
 }
 
-void char_at(ScriptValue* self, ScriptValue* arg, ScriptValue* result) {
+}  // namespace
+
+void script_char_at(ScriptValue* self, ScriptValue* arg, ScriptValue* result) {
     const int32_t pos = script_value_get_int(arg);
     const std::string_view text = script_value_to_string(self);
     std::string_view out;
@@ -86,10 +88,12 @@ void char_at(ScriptValue* self, ScriptValue* arg, ScriptValue* result) {
     script_value_set_string(result, out);
 }
 
+namespace {
+
 void native_char_at(ScriptValue* scope, void*) {
     ScriptValue* pos = script_arg(scope, "pos");
     ScriptValue* result = script_return_value(scope);
-    char_at(self(scope), pos, result);
+    script_char_at(self(scope), pos, result);
 }
 
 void char_code_at(ScriptValue* self, ScriptValue* arg, ScriptValue* result) {
@@ -232,7 +236,7 @@ struct DirectRow {
 };
 
 constexpr DirectRow direct_rows[] = {
-    {native_char_at, char_at},
+    {native_char_at, script_char_at},
     {native_char_code_at, char_code_at},
 };
 

@@ -214,6 +214,8 @@ ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_
 // those have one; a call of them on a value skips the scope's members and lookups.
 using ScriptDirectFn = void (*)(ScriptValue* self, ScriptValue* arg, ScriptValue* result);
 ScriptDirectFn script_native_direct(ScriptNativeFn fn);  // null when `fn` has none
+// String.charAt's direct form: the int form runs it on ints itself, and knows it by this.
+void script_char_at(ScriptValue* self, ScriptValue* arg, ScriptValue* result);
 
 // One token as the lexer read it.
 struct ScriptTokenMark {
@@ -253,6 +255,9 @@ struct ScriptFastStep {
         negate,       // 0 - the int on top
         step_name,    // a name's ++ or --: its mark, and in the low bit whether it counts down
         call,         // the call `arg` of ScriptFastExpr::calls on the ints of its arguments on top
+        // "name.charAt(index) <comparison> string literal": the string below, the int on top; the
+        // literal's mark in `arg` above its low three bits (the comparison), the method's in `with`
+        char_compare,
     };
     Kind kind;
     int32_t arg;
@@ -284,6 +289,7 @@ struct ScriptFastExpr {
     // "name[index] = ...": the mark of the name, or -1. The index's steps come first and leave
     // its int; the right side's, only names, literals and operators, then leave the result.
     int32_t assign_element = -1;
+    int32_t methods = 0;  // char_compare steps
 };
 
 // The tokens of a lexer's range, read once and then replayed: a loop reads its parts again on
@@ -434,6 +440,10 @@ struct ScriptInterpreter {
     bool scope_natives = false;
     // For tests: comparisons of strings make their result anew.
     bool plain_compares = false;
+    // For tests: expressions that do not run are read token by token.
+    bool plain_skips = false;
+    // For tests: a loop's body of one int expression runs as a statement all the same.
+    bool plain_bodies = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

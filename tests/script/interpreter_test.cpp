@@ -991,4 +991,131 @@ TEST(ScriptEvaluator, StringComparisonsMatchTheirPlainForm) {
         });
 }
 
+// A comparison of a string's charAt with a literal runs in the int form, on ints alone.
+TEST(ScriptEvaluator, CharComparisonsMatchTheirCalls) {
+    // A literal longer than the room the int form keeps for its own values' texts.
+    const std::string text_limit = "m = \"x\"; for (i = 0; i < 20; i++) m = m + m;\n"
+                                   "a = []; for (i = 0; i < 61; i++) a[i] = m + \"\";\n"
+                                   "t = []; n = 0; s = \"abc\";\n"
+                                   "for (k = 0; k < 1000; k++) for (j = 0; j < 8000; j++) {\n"
+                                   "  if (s.charAt(j % 4) == \"" +
+                                   std::string(400, 'b') + "\") n--; t[n] = 1; n++; }";
+    expect_twins_alike(
+        {
+            // Every comparison, a name alone or an expression as the index, in and out of range,
+            // NUL bytes, the result met by further operators, in conditions, statements and loops.
+            "s = 'ab\\x00cb'; x = 0; y = \"\"; n = 0;\n"
+            "for (i = -2; i < 8; i++) { x = x * 3 + (s.charAt(i) == \"b\") + (s.charAt(i) != \"b\") * 2 +\n"
+            "  (s.charAt(i + 1) < \"b\") + (s.charAt(i) > \"\") + (s.charAt(i * 1) <= '\\x00') + (s.charAt(i) >= \"bb\");\n"
+            "  if (s.charAt(i) == '\\x00') y = y + i; if (s.charAt(i - 0) != \"b\" & 1) n++;\n"
+            "  while (s.charAt(n % 5) == \"a\") n = n + 1;\n"
+            "  y = y + (s.charAt(i) == \"c\" == 1) + (s.charAt((i + 1) % 3) == \"b\" | s.charAt(0) == \"a\") + \",\"; }\n"
+            "x = x + y + n;",
+            // Indexes that are not ints, or names found nowhere; a right side longer than the literal.
+            "s = \"hello\"; t = 2.5; u = \"3\"; o = {}; x = \"\";\n"
+            "for (i = 0; i < 3; i++) x = x + (s.charAt(t) == \"l\") + (s.charAt(u) == \"l\") + (s.charAt(o) == \"h\") +\n"
+            "  (s.charAt(nowhere) == \"h\") + (s.charAt(o.a) == \"h\") + (s.charAt(0) == \"h\" + \"e\") + \",\";",
+            // The string's name changes type, gets members, is a number: the method found otherwise.
+            "s = \"abc\"; x = 0;\n"
+            "for (i = 0; i < 6; i++) { if (i == 2) { s = \"xbz\"; s.charAt = function(p) { return \"b\"; }; }\n"
+            "  if (i == 4) s = \"bbb\"; if (s.charAt(i % 3) == \"b\") x = x * 2 + 1; else x = x * 2; }",
+            "s = \"abc\"; x = 0; for (i = 0; i < 6; i++) { if (i == 3) s = 12345; if (s.charAt(1) == \"b\") x = x + 1; }",
+            // The method replaced by a script function, or by a number, midway.
+            "s = \"abc\"; x = 0;\n"
+            "for (i = 0; i < 6; i++) { if (i == 3) String.charAt = function(p) { return \"b\"; }; x = x * 2 + (s.charAt(0) == \"b\"); }",
+            "s = \"abc\"; x = 0; for (i = 0; i < 6; i++) { if (i == 3) String.charAt = 7; x = x + (s.charAt(1) == \"b\"); }",
+            // In a function's return, at the call depth limit and past it.
+            "s = \"abc\"; function r(k) { if (k == 0) return s.charAt(1) == \"b\"; return r(k - 1); }\n"
+            "x = r(5); x = x + r(198); x = x + r(199);",
+            // Argument forms left to the tokens: a call, an assignment, a ++.
+            "s = \"abc\"; function f(p) { return p + 1; } x = 0; i = 0;\n"
+            "x = (s.charAt(f(0)) == \"b\") + (s.charAt(i = 2) == \"c\") + (s.charAt(i++) == \"c\") + i;",
+        },
+        {
+            // The value limit met midway through the loop.
+            "a = []; n = 0; s = \"abc\";\n"
+            "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { if (s.charAt(j % 4) == \"b\") a[n] = 1; else a[n] = 2; n++; }",
+            // The text limit met midway.
+            text_limit.c_str(),
+        },
+        [](ScriptInterpreter* in) {
+            script_register_builtins(in);
+            in->plain_calls = true;
+        });
+}
+
+// An int expression in a statement that does not run is passed over at once.
+TEST(ScriptEvaluator, SkippedStatementsMatchTheirTokens) {
+    expect_twins_alike(
+        {
+            // Every kind of int form skipped: assignments, elements, ++ and --, members,
+            // parentheses, negation, a call (read as tokens all the same), in both branches.
+            "x = 0; a = [1, 2, 3]; o = {k: 4}; n = 0; function f(p) { return p * 2; }\n"
+            "for (i = 0; i < 9; i++) {\n"
+            "  if (i % 3 == 0) x = x + (i * 2 - a[i % 3]) % 7; else x = -(x + o.k) * 3 % 101;\n"
+            "  if (i < 0) a[i] = x + 1; if (i > 100) n++; if (i > 100) n--; if (i > 4) x = x + f(i); else x = x - f(i + 1);\n"
+            "  if (0) x = nowhere + 1; if (0) nowhere2 = 1; if (0) q = o.m.n + a[7]; }\n"
+            "x = x + \",\" + n + a.length + (typeof nowhere2) + (typeof q);",
+            // Nested skips, and a skip whose name is not an int.
+            "x = 0; s = \"t\"; for (i = 0; i < 4; i++) { if (i > 9) { if (1) x = s + 1; y = x * 2; } else x = x + i; }",
+        },
+        {
+            // The value limit met while skipping.
+            "a = []; n = 0;\n"
+            "for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) { if (j < 0) { z = -(n + 1) * (2 + n); a[n] = n; } a[n] = 1; n++; }",
+        },
+        [](ScriptInterpreter* in) {
+            script_register_builtins(in);
+            in->plain_skips = true;
+        });
+}
+
+// A loop's body of one int expression runs without its two statements' token by token way.
+TEST(ScriptEvaluator, LoopBodiesMatchTheirStatements) {
+    expect_twins_alike(
+        {
+            // Assignments, elements, ++, calls (the int form's and the token by token way's), a
+            // negation, nested loops; bodies of other shapes around them.
+            "x = 0; a = []; n = 0; function f(p) { return p * 3 + 1; } function g(p) { if (p > 3) return p; return -p; }\n"
+            "for (i = 0; i < 6; i++) { x = x + i * 2; } for (i = 0; i < 6; i++) { a[i] = x - i; }\n"
+            "for (i = 0; i < 6; i++) { n++; } for (i = 0; i < 6; i++) { x = f(x) % 1000; } for (i = 0; i < 6; i++) { x = g(i); }\n"
+            "for (i = 0; i < 3; i++) { -x; } for (i = 0; i < 3; i++) { 7; } for (i = 0; i < 3; i++) { x = x + 1; n = n + 1; }\n"
+            "for (k = 0; k < 4; k++) { for (j = 0; j < 5; j++) { n = n + a[j] * k; } }\n"
+            "x = x + \",\" + n + \",\" + a[5];",
+            // The body's name changes type midway; a name found nowhere becomes a global.
+            "x = 0; for (i = 0; i < 6; i++) { x = x + i; if (i == 2) x = \"s\"; } for (i = 0; i < 4; i++) { x = x + i; }\n"
+            "for (i = 0; i < 2; i++) { made = i + 1; } x = x + made;",
+            // An error in a body's call, and an int form cut short by the end of its body.
+            "x = 0; function h(p) { return q.r(p); } for (i = 0; i < 3; i++) { x = h(i + 1); }",
+            "x = 0; for (i = 0; i < 3; i++) { x = x + }",
+        },
+        {
+            // The value limit met in a body.
+            "a = []; for (i = 0; i < 1000; i++) for (n = i * 1000; n < i * 1000 + 1000; n++) { a[n] = n * 3 - 1; }",
+        },
+        [](ScriptInterpreter* in) {
+            script_register_builtins(in);
+            in->plain_bodies = true;
+        });
+    // A body reached at every level near the nesting limit: calls put it a dozen levels
+    // apart, parentheses in the body take it through the levels between.
+    int too_deep = 0;
+    for (int n = 100; n <= 112; ++n) {
+        for (int p = 0; p <= 12; ++p) {
+            const std::string script = "function r(n) { if (n == 0) { for (i = 0; i < 2; i++) { x = x + " +
+                                       std::string(static_cast<size_t>(p), '(') + "1" + std::string(static_cast<size_t>(p), ')') +
+                                       "; } return 0; }\n  return ((((((((r(n - 1))))))))); }\nx = 0; r(" + std::to_string(n) + ");";
+            ScriptSession fast, plain;
+            plain.interp()->plain_bodies = true;
+            const ScriptRun rf = fast.run(script), rp = plain.run(script);
+            EXPECT_EQ(rf.error, rp.error) << n << " " << p;
+            EXPECT_EQ(fast.interp()->steps, plain.interp()->steps) << n << " " << p;
+            EXPECT_EQ(dump_global(fast, "x"), dump_global(plain, "x")) << n << " " << p;
+            if (!rf.ok) ++too_deep;
+        }
+    }
+    EXPECT_GT(too_deep, 0);
+    EXPECT_LT(too_deep, 13 * 13);
+}
+
 }  // namespace
