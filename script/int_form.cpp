@@ -68,7 +68,29 @@ private:
         out_.stack = stack_max_;
         // A method call adds its scope, argument, result and the literal.
         out_.values = static_cast<int32_t>(2 * out_.steps.size() + 4 + 4 * static_cast<size_t>(out_.methods));
+        fold_names(out_.steps);
         return true;
+    }
+
+    // A name pushed and taken at once by an operator is one step: the operator always takes
+    // the int on top, so the pair means the same wherever it stands.
+    static void fold_names(std::vector<ScriptFastStep>& steps) {
+        size_t kept = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            ScriptFastStep st = steps[i];
+            if (st.kind == ScriptFastStep::push_name && i + 1 < steps.size()) {
+                const ScriptFastStep& next = steps[i + 1];
+                if (next.kind == ScriptFastStep::binary_int) {
+                    st = {ScriptFastStep::name_int, st.arg, next.with, next.arg};
+                    ++i;
+                } else if (next.kind == ScriptFastStep::binary) {
+                    st = {ScriptFastStep::name_binary, st.arg, 0, next.arg};
+                    ++i;
+                }
+            }
+            steps[kept++] = st;
+        }
+        steps.resize(kept);
     }
 
     // "name[index] = right side", the right side only names, int literals and operators: true
@@ -669,6 +691,21 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 stack[top - 1].i = r;
                 break;
             }
+            case ScriptFastStep::name_int:
+            case ScriptFastStep::name_binary: {
+                ScriptValue* owner = nullptr;
+                ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
+                int32_t named = 0, r = 0;
+                if (!m || !int_of(m->value, &named)) return false;
+                if (st.kind == ScriptFastStep::name_int) {
+                    if (!script_int_op(named, st.with, st.op, &r)) return false;
+                    stack[top++] = {r, nullptr};
+                } else {
+                    if (!script_int_op(stack[top - 1].i, named, st.op, &r)) return false;
+                    stack[top - 1].i = r;
+                }
+                break;
+            }
             case ScriptFastStep::call: {
                 if (!called) fast_cost_ = {};
                 called = true;
@@ -800,27 +837,42 @@ Evaluator::CallTry Evaluator::fast_call(const ScriptValue* function, const Scrip
     size_t names = 0;
     const int32_t params = count_parameters(function, &names);
     if (params != call.args) return CallTry::never;
+    // A parameter, else as the call scope's lookup goes on outwards.
+    auto int_of_name = [&](int32_t at, int32_t* out) {
+        const ScriptTokenMark& mark = marks[static_cast<size_t>(at)];
+        const std::string_view name(body->texts.data() + mark.text_at, mark.text_size);
+        int32_t k = 0;
+        const ScriptMember* p = function->first_member;
+        for (; p && !script_same_name(p->name, name); p = p->next) ++k;
+        if (p) {
+            *out = args[k];
+            return true;
+        }
+        ScriptValue* owner = nullptr;
+        const ScriptMember* m = find_in_scopes(name, mark.hash, &owner);
+        if (!m || (m->value->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || m->value->heap != h) return false;
+        *out = m->value->int_value;
+        return true;
+    };
     int32_t stack[40];
     int top = 0;
     for (const ScriptFastStep& st : expr.steps) {
         switch (st.kind) {
         case ScriptFastStep::push_int: stack[top++] = st.arg; break;
-        case ScriptFastStep::push_name: {
-            // A parameter, else as the call scope's lookup goes on outwards.
-            const ScriptTokenMark& mark = marks[static_cast<size_t>(st.arg)];
-            const std::string_view name(body->texts.data() + mark.text_at, mark.text_size);
-            int32_t k = 0;
-            const ScriptMember* p = function->first_member;
-            for (; p && !script_same_name(p->name, name); p = p->next) ++k;
-            if (p) {
-                stack[top++] = args[k];
-                break;
-            }
-            ScriptValue* owner = nullptr;
-            const ScriptMember* m = find_in_scopes(name, mark.hash, &owner);
-            if (!m || (m->value->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || m->value->heap != h)
-                return CallTry::refused;
-            stack[top++] = m->value->int_value;
+        case ScriptFastStep::push_name:
+            if (!int_of_name(st.arg, &stack[top])) return CallTry::refused;
+            ++top;
+            break;
+        case ScriptFastStep::name_int: {
+            int32_t named = 0;
+            if (!int_of_name(st.arg, &named) || !script_int_op(named, st.with, st.op, &stack[top])) return CallTry::refused;
+            ++top;
+            break;
+        }
+        case ScriptFastStep::name_binary: {
+            int32_t named = 0, r = 0;
+            if (!int_of_name(st.arg, &named) || !script_int_op(stack[top - 1], named, st.op, &r)) return CallTry::refused;
+            stack[top - 1] = r;
             break;
         }
         case ScriptFastStep::negate: stack[top - 1] = static_cast<int32_t>(0u - static_cast<uint32_t>(stack[top - 1])); break;

@@ -258,10 +258,14 @@ struct ScriptFastStep {
         // "name.charAt(index) <comparison> string literal": the string below, the int on top; the
         // literal's mark in `arg` above its low three bits (the comparison), the method's in `with`
         char_compare,
+        // A name's push folded into the operator `op` that takes it at once (read last):
+        name_int,     // the int of the name at mark `arg`, operator `op`, the int `with`
+        name_binary,  // the int on top, operator `op`, the int of the name at mark `arg`
     };
     Kind kind;
     int32_t arg;
     int32_t with = 0;
+    int32_t op = 0;
 };
 // "name(arguments)" in the int form: every argument a name alone or an int expression without
 // calls. It runs so only for a script function whose body is "{ return <int form>; }" without
