@@ -342,13 +342,33 @@ double time_frames_wall(int64_t frames, Frame&& frame) {
     return ms[ms.size() / 2];
 }
 
+// Every thread of the process onto the cores `cores`, not only this one: the threads made so
+// far (the GL driver's, the show scene's drawing threads) keep their own otherwise.
+// The cores the process was given, and the one it keeps to for the first pass (once set).
+cpu_set_t given_cores, first_pass_core;
+bool on_one_core = false;
+
+void set_every_thread(const cpu_set_t& cores) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const long tid = std::strtol(task.path().filename().c_str(), nullptr, 10);
+        if (tid > 0) sched_setaffinity(static_cast<pid_t>(tid), sizeof cores, &cores);
+    }
+    sched_setaffinity(0, sizeof cores, &cores);
+}
+
 // The show's scene on a GL window of its own (Mesa's software renderer without a GPU), made
 // once for the process as the shell makes it after the displays; false without GL. Its
 // shader build logs stay out of the table.
 bool show_scene_ready() {
     static const bool ready = [] {
+        // Made on every core given: the GL driver sizes its thread pool by the cores it may
+        // use then, and the threads' pass gives them all back.
+        if (on_one_core) set_every_thread(given_cores);
         static GlWindow window;
-        if (!gl_window_create(window, SHOW_WIDTH, SHOW_HEIGHT)) return false;
+        const bool made = gl_window_create(window, SHOW_WIDTH, SHOW_HEIGHT);
+        if (on_one_core) set_every_thread(first_pass_core);
+        if (!made) return false;
         gl_publish_window(&window);
         std::fflush(stdout);
         const int kept = dup(1);
@@ -555,10 +575,11 @@ double effect_threads(const Result& r, int64_t frames) {
     return std::max(0.0, ms - copy_ms(effect_fresh));
 }
 
+
 // The rows over their budget on one core, timed again with the render threads on every core
 // `all` allows, one engine start a size.
 void threads_pass(const cpu_set_t& all, int64_t frames) {
-    sched_setaffinity(0, sizeof all, &all);
+    set_every_thread(all);
     threads_wanted = RENDER_THREADS;
     for (const Size& size : SIZES)
         for (Result& r : results) {
@@ -630,7 +651,8 @@ void print_table(const std::string& load_start) {
 
 }  // namespace
 
-// The first core the process may run on becomes its only one; `allowed` keeps what it was.
+// The first core the process may run on becomes the only one of its every thread; `allowed`
+// keeps what it was.
 void one_core(cpu_set_t& allowed) {
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
@@ -639,7 +661,10 @@ void one_core(cpu_set_t& allowed) {
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
-        sched_setaffinity(0, sizeof one, &one);
+        set_every_thread(one);
+        given_cores = allowed;
+        first_pass_core = one;
+        on_one_core = true;
         return;
     }
 }
