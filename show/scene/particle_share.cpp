@@ -190,6 +190,11 @@ void ParticleShare::run(Worker& worker, int32_t index) {
         // Unstepped particles must not be drawn: the scene's context steps and draws them.
         bool stepped = false;
         if (bound && job.step_shader && end > first) {
+            // A context's first step with a program builds the driver's form of it, which the
+            // driver does not guard against the other contexts' doing the same: one at a time.
+            const bool first_of_program = !worker.step_program || worker.step_linked_from[0] != job.step_shader;
+            std::unique_lock<std::mutex> building(step_build_lock_, std::defer_lock);
+            if (first_of_program) building.lock();
             const uint32_t step = own_program(job.step_shader, 0, worker.step_program, worker.step_linked_from);
             stepped = step && step_run(job, step, first, end);
         }

@@ -1,0 +1,79 @@
+// The particle draw split over shared GL contexts on threads of their own, each stepping its
+// run of particles first (run under the thread sanitizer too): the pictures of one context.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "show_fixture.h"
+
+// The points split over shared contexts against every point drawn on the scene's own, frame by
+// frame from the window's start (the points grow from one pixel to two): runs that leave a
+// context a short one or none, both draw forms, and the full grid. The contexts and the merged
+// picture are made once and kept across frames.
+TEST(ShowScene, ParticleSplitDrawGivesTheOneContextPixels) {
+    Part_ParticleShadowForest& scene = show_test_scene();
+    struct Case {
+        int32_t grid, contexts, batch;
+        ParticleDraw form;
+    };
+    const Case cases[] = {
+        {16, 3, 1, ParticleDraw::multi},
+        {16, 3, 256, ParticleDraw::multi},  // one run steps the whole grid, two none
+        {16, 5, 100, ParticleDraw::multi},
+        {48, 2, 64, ParticleDraw::calls},
+        {256, 8, 64, ParticleDraw::multi},
+        {256, 3, 1000, ParticleDraw::multi},
+        {1024, PARTICLE_SHARE_CONTEXTS, PARTICLE_DRAW_BATCH, ParticleDraw::multi},
+    };
+    auto frames_of = [&](const Case& c, int32_t contexts) {
+        scene.particle_system.width = scene.particle_system.height = c.grid;
+        scene.particle_draw = c.form;
+        scene.particle_batch = c.batch;
+        scene.particle_contexts = contexts;
+        std::vector<std::vector<uint8_t>> frames;
+        const ParticleShare* share = nullptr;
+        const uint32_t* merged = nullptr;
+        for (const float t : {330.0f, 330.6f, 331.3f, 333.5f}) {
+            show_render(scene, t, t);
+            frames.push_back(scene.pixels);
+            if (contexts == 0) continue;
+            EXPECT_FALSE(scene.particle_share_refused);
+            if (!share) {
+                share = scene.particle_share.get();
+                merged = share ? share->merged.data() : nullptr;
+            }
+            EXPECT_EQ(scene.particle_share.get(), share);
+            if (share) {
+                EXPECT_EQ(share->merged.data(), merged);
+            }
+        }
+        return frames;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "grid " << c.grid << " contexts " << c.contexts << " batch " << c.batch);
+        const auto one = frames_of(c, 0);
+        const auto split = frames_of(c, c.contexts);
+        for (size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(one[i] == split[i]) << "frame " << i;
+        EXPECT_FALSE(one[1] == one[3]);  // the particles moved
+    }
+    scene.particle_system.width = scene.particle_system.height = 1024;
+    scene.particle_draw = ParticleDraw::multi;
+    scene.particle_batch = PARTICLE_DRAW_BATCH;
+    scene.particle_contexts = PARTICLE_SHARE_CONTEXTS;
+}
+
+// At shutdown the split draw's threads end while the window is still there; a scene drawn
+// again afterwards starts them anew and draws the same picture.
+TEST(ShowScene, EndedDrawingThreadsStartAgainWithTheSamePicture) {
+    Part_ParticleShadowForest& scene = show_test_scene();
+    show_render(scene, 331.3f, 331.3f);
+    ASSERT_NE(scene.particle_share, nullptr);
+    const std::vector<uint8_t> before = scene.pixels;
+    scene.end_threads();
+    EXPECT_EQ(scene.particle_share, nullptr);
+    show_render(scene, 331.3f, 331.3f);
+    EXPECT_NE(scene.particle_share, nullptr);
+    EXPECT_FALSE(scene.particle_share_refused);
+    EXPECT_TRUE(scene.pixels == before);
+}
