@@ -342,12 +342,12 @@ double time_frames_wall(int64_t frames, Frame&& frame) {
     return ms[ms.size() / 2];
 }
 
-// Every thread of the process onto the cores `cores`, not only this one: the threads made so
-// far (the GL driver's, the show scene's drawing threads) keep their own otherwise.
 // The cores the process was given, and the one it keeps to for the first pass (once set).
 cpu_set_t given_cores, first_pass_core;
 bool on_one_core = false;
 
+// Every thread of the process onto the cores `cores`, not only this one: the threads made so
+// far (the GL driver's, the show scene's drawing threads) keep their own otherwise.
 void set_every_thread(const cpu_set_t& cores) {
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
@@ -574,7 +574,6 @@ double effect_threads(const Result& r, int64_t frames) {
     pe_reset_channel(0);
     return std::max(0.0, ms - copy_ms(effect_fresh));
 }
-
 
 // The rows over their budget on one core, timed again with the render threads on every core
 // `all` allows, one engine start a size.

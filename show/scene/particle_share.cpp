@@ -105,7 +105,6 @@ bool step_run(const ParticleShareJob& job, uint32_t program, int32_t first, int3
     glUniform1f(glGetUniformLocation(program, "Invocation"), job.invocation);
     glUniform1f(glGetUniformLocation(program, "_Bounce"), 0.0f);
     glUniform1f(glGetUniformLocation(program, "PosY"), 0.0f);
-    glUniform1ui(glGetUniformLocation(program, "FirstRow"), static_cast<GLuint>(first / job.grid_width));
     for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4 + i, job.step_buffers[i]);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_3D, job.curl_texture);
@@ -116,9 +115,7 @@ bool step_run(const ParticleShareJob& job, uint32_t program, int32_t first, int3
     glBindImageTexture(0, job.position_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
     glBindImageTexture(1, job.state_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
     glBindImageTexture(2, job.colour_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
-    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-    glDispatchCompute(static_cast<GLuint>(job.grid_width / 16), static_cast<GLuint>((end - first) / job.grid_width / 16), 1);
-    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT);
+    particle_step_rows(program, job.grid_width, first / job.grid_width, (end - first) / job.grid_width);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_3D, 0);
@@ -127,6 +124,17 @@ bool step_run(const ParticleShareJob& job, uint32_t program, int32_t first, int3
     return glGetError() == GL_NO_ERROR;
 }
 
+}  // namespace
+
+void particle_step_rows(uint32_t program, int32_t grid_width, int32_t first_row, int32_t rows) {
+    glUniform1ui(glGetUniformLocation(program, "FirstRow"), static_cast<GLuint>(first_row));
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+    glDispatchCompute(static_cast<GLuint>(grid_width / 16), static_cast<GLuint>(rows / 16), 1);
+    // The draw reads the buffer as vertices and the images as textures: those barriers too.
+    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT);
+}
+
+namespace {
 // One run of the points into the current context's back buffer, read back with its depth.
 // The state is the scene's for the pass: the depth test on, smoothed points sized by the
 // program, the vertex array of the first storage buffer.

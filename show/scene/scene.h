@@ -96,6 +96,10 @@ void particle_points_range(ParticleDraw form, int32_t first, int32_t end, int32_
 // own hidden window of the same pixel format; the depth test then picks, pixel by pixel, the
 // nearest fragment, and on equal depth the earlier run's, which is the fragment one context
 // drawing every point keeps. Same pixels.
+// Steps the grid's rows [first_row, first_row + rows), whole 16-row groups of a grid
+// `grid_width` wide, with the step program current (its other uniforms and bindings set), and
+// makes the results visible to the draw.
+void particle_step_rows(uint32_t program, int32_t grid_width, int32_t first_row, int32_t rows);
 struct ParticleShareJob {
     // The draw program's shaders: each context links a program of its own from them, since
     // another context's uniform changes need not reach a program bound here.

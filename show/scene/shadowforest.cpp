@@ -318,11 +318,7 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glBindImageTexture(2, s.colour_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
     glUniform1f(glGetUniformLocation(s.program, "_Bounce"), 0.0f);
     glUniform1f(glGetUniformLocation(s.program, "PosY"), 0.0f);
-    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-    if (!step_shader) glDispatchCompute(static_cast<GLuint>(s.width / 16), static_cast<GLuint>(s.width / 16), 1);
-    // The draw reads the buffer as vertices and the images as textures: those barriers too.
-    glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
-                    GL_TEXTURE_FETCH_BARRIER_BIT);
+    if (!step_shader) particle_step_rows(s.program, s.width, 0, s.width);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -408,17 +404,12 @@ bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], f
         // The runs a context did not step are stepped here, each particle once as ever.
         if (step_shader) {
             glUseProgram(s.program);
-            const GLint first_row = glGetUniformLocation(s.program, "FirstRow");
             for (int32_t i = 0; i < particle_share->contexts(); ++i) {
                 int32_t first = 0, end = 0;
                 particle_share->run_points(i, job.count, job.batch, &first, &end);
-                if (end <= first || particle_share->run_stepped(i)) continue;
-                glUniform1ui(first_row, static_cast<GLuint>(first / s.width));
-                glDispatchCompute(static_cast<GLuint>(s.width / 16), static_cast<GLuint>((end - first) / s.width / 16), 1);
+                if (end > first && !particle_share->run_stepped(i))
+                    particle_step_rows(s.program, s.width, first / s.width, (end - first) / s.width);
             }
-            glUniform1ui(first_row, 0);
-            glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
-                            GL_TEXTURE_FETCH_BARRIER_BIT);
             glUseProgram(prog_particles.program);
         }
         particle_share.reset();
