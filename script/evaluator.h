@@ -445,6 +445,28 @@ struct Evaluator {
     // without either, nobody reads it.
     // With `pure`, only an expression that changes nothing (no assignment, ++ or --) runs.
     bool fast_base(const ScriptTokenMark* mark, Link* out, bool* truth = nullptr, bool pure = false);
+    // How an int form run by fast_run went: refused (nothing done), done, or done with the
+    // current lexer already placed after the expression (a call that ran its body the token way).
+    enum class FastRun { refused, done, placed };
+    // The int form `expr` of the expression at `mark` of `tape`, as fast_base runs it, without
+    // placing a lexer after it; with a null `l`, an expression with calls is refused.
+    FastRun fast_run(ScriptLexer* l, const ScriptTape* tape, const ScriptTokenMark* mark, const ScriptFastExpr& expr,
+                     Link* out, bool* truth, bool pure);
+    // A for loop's condition, body or step that runs in the int form straight from its tape on
+    // the rounds after the first, without its tokens replayed: its lexer, tape and the mark where
+    // its int form starts. Empty for a part the int form cannot take whole, or that has calls.
+    struct LoopPart {
+        ScriptLexer* lexer = nullptr;
+        const ScriptTape* tape = nullptr;
+        const ScriptTokenMark* mark = nullptr;
+    };
+    COLD LoopPart loop_part(ScriptLexer& part, bool body);
+    // A round's condition (with `truth`) or step (without) as replaying the part and taking its
+    // int form would run it; false, and nothing done, where the int form does not run it.
+    bool run_loop_part(const LoopPart& part, bool* truth);
+    // A round's body "{ <int form>; }", as replaying it and fast_body would run it; false, and
+    // nothing done, where the int form does not run it.
+    bool run_loop_body(const LoopPart& part);
     // A name's ++ or -- alone, the int form's first step: false, and nothing done, where the
     // token by token way would take it otherwise.
     bool fast_step_name(const ScriptTape* tape, const ScriptFastStep& step, Link* out, bool* truth);

@@ -16,6 +16,15 @@ namespace {
 constexpr int compare_codes[] = {SCRIPT_TOKEN_EQUAL, SCRIPT_TOKEN_NEQUAL,  '<', '>', SCRIPT_TOKEN_LEQUAL,
                                  SCRIPT_TOKEN_GEQUAL};
 
+// As script_value_reuse_int, for an int only its variable holds (Evaluator::int_in_place) while
+// the int form's checks keep the value limit out of reach: without a text form to let go of, the
+// number alone changes.
+[[gnu::always_inline]] inline void reuse_int(ScriptValue* v, int32_t n) {
+    if (!v->text.empty()) return script_value_reuse_int(v, n);
+    v->double_value = 0.0;
+    v->int_value = n;
+}
+
 // Reads the int form of an expression from a tape's marks, the levels as the evaluator takes
 // them: false for anything beyond it.
 class FastReader {
@@ -451,7 +460,7 @@ bool Evaluator::fast_step_name(const ScriptTape* tape, const ScriptFastStep& ste
     const auto stepped = static_cast<int32_t>((step.arg & 1) ? n - 1 : n + 1);
     if (!out && !truth && int_in_place(m, h)) {
         // The old value, the result, would go at once: the new one takes its place.
-        script_value_reuse_int(now, stepped);
+        reuse_int(now, stepped);
     } else {
         Link old = Link::temp("", now);  // the old value is the result
         script_member_replace(m, script_value_new_int(h, stepped));
@@ -479,7 +488,7 @@ bool Evaluator::fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, c
             m = script_value_add_member(v, std::string_view(key, static_cast<size_t>(key_end - key)),
                                         script_value_new_int(h, r));
         } else if (int_in_place(m, h)) {
-            script_value_reuse_int(m->value, r);
+            reuse_int(m->value, r);
         } else {
             Hold n(script_value_new_int(h, r));
             script_member_replace(m, n.get());
@@ -495,7 +504,7 @@ bool Evaluator::fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, c
         ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(expr.assign)], &owner);
         if (!m) return false;  // a name found nowhere becomes a global first
         if (int_in_place(m, h)) {
-            script_value_reuse_int(m->value, stack[0].i);
+            reuse_int(m->value, stack[0].i);
         } else {
             Hold v(script_value_new_int(h, stack[0].i));
             script_member_replace(m, v.get());
@@ -565,6 +574,50 @@ bool Evaluator::fast_body() {
     return true;
 }
 
+Evaluator::LoopPart Evaluator::loop_part(ScriptLexer& part, bool body) {
+    const ScriptTape* tape = script_lex_tape(part);
+    if (!tape || in->plain_loops) return {};
+    const ScriptTokenMark* mark = tape->marks.data();
+    if (body) {
+        // As fast_body takes a body, ending at the part's end.
+        if (mark->token != '{' || in->plain_bodies) return {};
+        ++mark;
+        const int t = mark->token;
+        if (t != SCRIPT_TOKEN_ID && t != SCRIPT_TOKEN_INT && t != '-') return {};
+    }
+    if (mark->token == SCRIPT_TOKEN_EOF || mark->fast < 0) return {};
+    const ScriptFastExpr* expr = read_fast(tape, mark);
+    if (!expr || !expr->calls.empty()) return {};
+    if (body) {
+        const ScriptTokenMark* after = &tape->marks[static_cast<size_t>(expr->end)];
+        if (after[0].token != ';' || after[1].token != '}' || after[2].token != SCRIPT_TOKEN_EOF) return {};
+    }
+    return {&part, tape, mark};
+}
+
+bool Evaluator::run_loop_part(const LoopPart& part, bool* truth) {
+    if (!part.tape || part.mark->fast < 0) return false;
+    // A name searched for anew reads its text from the current lexer, which replaying would make the part's.
+    in->lexer = part.lexer;
+    part.lexer->tape_texts = part.tape->texts.data();
+    const ScriptFastExpr& expr = part.tape->fast[static_cast<size_t>(part.mark->fast - 1)];
+    return fast_run(nullptr, part.tape, part.mark, expr, nullptr, truth, false) == FastRun::done;
+}
+
+bool Evaluator::run_loop_body(const LoopPart& part) {
+    if (!part.tape || part.mark->fast < 0) return false;
+    // The levels of the body's statement and the expression's statement, whose steps come first.
+    if (in->steps + 2 > in->step_event || in->nesting + 2 > SCRIPT_MAX_NESTING) return false;
+    in->lexer = part.lexer;
+    part.lexer->tape_texts = part.tape->texts.data();
+    const ScriptFastExpr& expr = part.tape->fast[static_cast<size_t>(part.mark->fast - 1)];
+    in->steps += 2;
+    NestLevels levels(in, 2);
+    if (fast_run(nullptr, part.tape, part.mark, expr, nullptr, nullptr, false) == FastRun::done) return true;
+    in->steps -= 2;
+    return false;
+}
+
 bool Evaluator::fast_skip(const ScriptTokenMark* mark) {
     ScriptLexer& l = lex();
     const ScriptTape* tape = script_lex_tape(l);
@@ -592,25 +645,39 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
     const ScriptTape* tape = script_lex_tape(l);
     const ScriptFastExpr* read = read_fast(tape, mark);
     if (!read) return false;
-    const ScriptFastExpr& expr = *read;
+    switch (fast_run(&l, tape, mark, *read, out, truth, pure)) {
+    case FastRun::refused: return false;
+    case FastRun::placed: return true;
+    case FastRun::done: break;
+    }
+    // The tape stands after the expression, as stepping through its tokens leaves it.
+    const size_t end = static_cast<size_t>(read->end);
+    l.prev_token_end = tape->marks[end - 1].end;
+    script_lex_load_mark(l, end);
+    return true;
+}
+
+Evaluator::FastRun Evaluator::fast_run(ScriptLexer* l, const ScriptTape* tape, const ScriptTokenMark* mark,
+                                       const ScriptFastExpr& expr, Link* out, bool* truth, bool pure) {
+    constexpr FastRun refused = FastRun::refused;
     if (pure && (expr.assign >= 0 || expr.assign_element >= 0 || expr.steps[0].kind == ScriptFastStep::step_name))
-        return false;
+        return refused;
     // Out of reach of the step budget and stop check, the nesting and stack bounds and the
     // value limit: the token by token way would meet none of them on its way through.
     ScriptHeap* h = heap();
-    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return false;
-    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return false;
+    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return refused;
+    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return refused;
     constexpr uintptr_t stack_room = 256u << 10;
-    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
-    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return refused;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return refused;
     // The text forms of indexes are counted for a while.
-    if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return false;
+    if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return refused;
 
     bool called = false;  // fast_cost_ holds what the calls take
     uint64_t serials = 0;  // the direct calls' serials, given once the expression is done
     const ScriptFastStep& first = expr.steps[0];
     if (first.kind == ScriptFastStep::step_name) {
-        if (!fast_step_name(tape, first, out, truth)) return false;
+        if (!fast_step_name(tape, first, out, truth)) return refused;
     } else {
         FastSlot stack[40];
         int top = 0;
@@ -627,20 +694,20 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             case ScriptFastStep::push_value: {
                 ScriptValue* owner = nullptr;
                 ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
-                if (!m) return false;
+                if (!m) return refused;
                 FastSlot& slot = stack[top++];
                 slot.v = nullptr;
                 if (st.kind == ScriptFastStep::push_value) {
                     slot.v = m->value;
                     break;
                 }
-                if (!int_of(m->value, &slot.i)) return false;
+                if (!int_of(m->value, &slot.i)) return refused;
                 if (st.kind == ScriptFastStep::push_text) script_value_to_string(m->value);
                 break;
             }
             case ScriptFastStep::member: {
                 FastSlot& slot = stack[top - 1];
-                if (!slot.v) return false;  // a length read before
+                if (!slot.v) return refused;  // a length read before
                 const ScriptTokenMark& name_mark = tape->marks[static_cast<size_t>(st.arg)];
                 const std::string_view name(tape->texts.data() + name_mark.text_at, name_mark.text_size);
                 ScriptValue* v = slot.v;
@@ -654,23 +721,23 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 } else if ((v->type_flags & SCRIPT_TYPE_STRING) && name == "length") {
                     slot = {static_cast<int32_t>(v->text.size()), nullptr};
                 } else {
-                    return false;  // reading it would add it
+                    return refused;  // reading it would add it
                 }
                 break;
             }
             case ScriptFastStep::element: {
                 --top;
                 ScriptValue* v = stack[top - 1].v;
-                if (!v) return false;
+                if (!v) return refused;
                 ScriptMember* m = script_value_find_element(v, stack[top].i);
-                if (!m) return false;  // reading it would add it
+                if (!m) return refused;  // reading it would add it
                 stack[top - 1].v = m->value;
                 break;
             }
             case ScriptFastStep::to_int: {
                 FastSlot& slot = stack[top - 1];
                 if (slot.v) {
-                    if (!int_of(slot.v, &slot.i)) return false;
+                    if (!int_of(slot.v, &slot.i)) return refused;
                     slot.v = nullptr;
                 }
                 break;
@@ -681,13 +748,13 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
             case ScriptFastStep::binary: {
                 --top;
                 int32_t r;
-                if (!script_int_op(stack[top - 1].i, stack[top].i, st.arg, &r)) return false;
+                if (!script_int_op(stack[top - 1].i, stack[top].i, st.arg, &r)) return refused;
                 stack[top - 1].i = r;
                 break;
             }
             case ScriptFastStep::binary_int: {
                 int32_t r;
-                if (!script_int_op(stack[top - 1].i, st.with, st.arg, &r)) return false;
+                if (!script_int_op(stack[top - 1].i, st.with, st.arg, &r)) return refused;
                 stack[top - 1].i = r;
                 break;
             }
@@ -696,17 +763,18 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 ScriptValue* owner = nullptr;
                 ScriptMember* m = find_name_in_scopes(&tape->marks[static_cast<size_t>(st.arg)], &owner);
                 int32_t named = 0, r = 0;
-                if (!m || !int_of(m->value, &named)) return false;
+                if (!m || !int_of(m->value, &named)) return refused;
                 if (st.kind == ScriptFastStep::name_int) {
-                    if (!script_int_op(named, st.with, st.op, &r)) return false;
+                    if (!script_int_op(named, st.with, st.op, &r)) return refused;
                     stack[top++] = {r, nullptr};
                 } else {
-                    if (!script_int_op(stack[top - 1].i, named, st.op, &r)) return false;
+                    if (!script_int_op(stack[top - 1].i, named, st.op, &r)) return refused;
                     stack[top - 1].i = r;
                 }
                 break;
             }
             case ScriptFastStep::call: {
+                if (!l) return refused;  // a call may run its body the token way, from the lexer
                 if (!called) fast_cost_ = {};
                 called = true;
                 const ScriptFastCall& c = expr.calls[static_cast<size_t>(st.arg)];
@@ -715,40 +783,36 @@ bool Evaluator::fast_base(const ScriptTokenMark* mark, Link* out, bool* truth, b
                 } else {
                     const CallTry t = fast_call_step(tape, c, stack, &top);
                     if (t == CallTry::done) break;
-                    if (t == CallTry::refused) return false;
+                    if (t == CallTry::refused) return refused;
                 }
                 if (&st == &expr.steps.back() && expr.calls.size() == 1 && !c.names && expr.assign_element < 0) {
                     c.general = true;
-                    if (pure) return false;  // an argument read in place: it goes the way that runs script
+                    if (pure) return refused;  // an argument read in place: it goes the way that runs script
                     const CallTry g = general_call(mark, c, stack + top, out, truth);
-                    if (g == CallTry::done) return true;
-                    if (g == CallTry::refused) return false;
+                    if (g == CallTry::done) return FastRun::placed;
+                    if (g == CallTry::refused) return refused;
                 }
                 // Left to the token by token way for good: the way it takes anyway.
                 mark->fast = -1;
-                return false;
+                return refused;
             }
             case ScriptFastStep::char_compare: {
                 --top;
-                if (!char_compare_step(tape, expr, st, stack[top - 1].v, stack[top].i, &stack[top - 1].i)) return false;
+                if (!char_compare_step(tape, expr, st, stack[top - 1].v, stack[top].i, &stack[top - 1].i)) return refused;
                 stack[top - 1].v = nullptr;
                 ++serials;
                 break;
             }
-            case ScriptFastStep::step_name: return false;
+            case ScriptFastStep::step_name: return refused;
             }
         }
-        if (called && !fast_calls_in_reach(expr)) return false;
-        if (!fast_store(tape, expr, stack, out, truth)) return false;
+        if (called && !fast_calls_in_reach(expr)) return refused;
+        if (!fast_store(tape, expr, stack, out, truth)) return refused;
     }
     in->steps += static_cast<uint64_t>(expr.nests);
     if (called) in->steps += fast_cost_.nests;
     in->call_serial += serials;
-    // The tape stands after the expression, as stepping through its tokens leaves it.
-    const size_t end = static_cast<size_t>(expr.end);
-    l.prev_token_end = tape->marks[end - 1].end;
-    script_lex_load_mark(l, end);
-    return true;
+    return FastRun::done;
 }
 
 bool Evaluator::char_compare_step(const ScriptTape* tape, const ScriptFastExpr& expr, const ScriptFastStep& step,

@@ -190,20 +190,34 @@ void Evaluator::for_loop(bool& exec) {
                 base_discard(exec);
             }
             if (exec && loop) {
-                for (;;) {
-                    replay(cond_lex);
+                // From the second round on, the parts whose tapes the first round read run in the
+                // int form without replaying their tokens.
+                LoopPart cond, body, step;
+                for (bool parts_read = false;; parts_read = true) {
                     --count;
-                    loop = holds(exec);
+                    if (!run_loop_part(cond, &loop)) {
+                        replay(cond_lex);
+                        loop = holds(exec);
+                    }
                     if (!loop) break;
-                    replay(body_lex);
-                    if (!(exec && fast_body())) statement(exec);
-                    if (!exec) break;
-                    replay(iter_lex);
-                    base_discard(exec);
-                    if (!exec) break;
+                    if (!run_loop_body(body)) {
+                        replay(body_lex);
+                        if (!(exec && fast_body())) statement(exec);
+                        if (!exec) break;
+                    }
+                    if (!run_loop_part(step, nullptr)) {
+                        replay(iter_lex);
+                        base_discard(exec);
+                        if (!exec) break;
+                    }
                     if (count <= 0) {
                         --count;
                         break;
+                    }
+                    if (!parts_read) {
+                        cond = loop_part(*cond_lex, false);
+                        body = loop_part(*body_lex, true);
+                        step = loop_part(*iter_lex, false);
                     }
                 }
             }

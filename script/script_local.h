@@ -448,6 +448,8 @@ struct ScriptInterpreter {
     bool plain_skips = false;
     // For tests: a loop's body of one int expression runs as a statement all the same.
     bool plain_bodies = false;
+    // For tests: a loop's parts are replayed token by token on every round.
+    bool plain_loops = false;
 };
 
 // Runs and evaluations that throw the composed error (the natives exec and eval use these).

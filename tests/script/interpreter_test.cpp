@@ -1070,6 +1070,29 @@ TEST(ScriptEvaluator, SkippedStatementsMatchTheirTokens) {
         });
 }
 
+// A loop's body reached at every level near the nesting limit, run the fast way and the way
+// `plain_way` sets up: calls put it a dozen levels apart, parentheses in the body take it
+// through the levels between. Some of the runs reach the limit, not all.
+void expect_loops_alike_near_nesting_limit(void (*plain_way)(ScriptInterpreter*)) {
+    int too_deep = 0;
+    for (int n = 100; n <= 112; ++n) {
+        for (int p = 0; p <= 12; ++p) {
+            const std::string script = "function r(n) { if (n == 0) { for (i = 0; i < 3; i++) { x = x + " +
+                                       std::string(static_cast<size_t>(p), '(') + "1" + std::string(static_cast<size_t>(p), ')') +
+                                       "; } return 0; }\n  return ((((((((r(n - 1))))))))); }\nx = 0; r(" + std::to_string(n) + ");";
+            ScriptSession fast, plain;
+            plain_way(plain.interp());
+            const ScriptRun rf = fast.run(script), rp = plain.run(script);
+            EXPECT_EQ(rf.error, rp.error) << n << " " << p;
+            EXPECT_EQ(fast.interp()->steps, plain.interp()->steps) << n << " " << p;
+            EXPECT_EQ(dump_global(fast, "x"), dump_global(plain, "x")) << n << " " << p;
+            if (!rf.ok) ++too_deep;
+        }
+    }
+    EXPECT_GT(too_deep, 0);
+    EXPECT_LT(too_deep, 13 * 13);
+}
+
 // A loop's body of one int expression runs without its two statements' token by token way.
 TEST(ScriptEvaluator, LoopBodiesMatchTheirStatements) {
     expect_twins_alike(
@@ -1097,25 +1120,45 @@ TEST(ScriptEvaluator, LoopBodiesMatchTheirStatements) {
             script_register_builtins(in);
             in->plain_bodies = true;
         });
-    // A body reached at every level near the nesting limit: calls put it a dozen levels
-    // apart, parentheses in the body take it through the levels between.
-    int too_deep = 0;
-    for (int n = 100; n <= 112; ++n) {
-        for (int p = 0; p <= 12; ++p) {
-            const std::string script = "function r(n) { if (n == 0) { for (i = 0; i < 2; i++) { x = x + " +
-                                       std::string(static_cast<size_t>(p), '(') + "1" + std::string(static_cast<size_t>(p), ')') +
-                                       "; } return 0; }\n  return ((((((((r(n - 1))))))))); }\nx = 0; r(" + std::to_string(n) + ");";
-            ScriptSession fast, plain;
-            plain.interp()->plain_bodies = true;
-            const ScriptRun rf = fast.run(script), rp = plain.run(script);
-            EXPECT_EQ(rf.error, rp.error) << n << " " << p;
-            EXPECT_EQ(fast.interp()->steps, plain.interp()->steps) << n << " " << p;
-            EXPECT_EQ(dump_global(fast, "x"), dump_global(plain, "x")) << n << " " << p;
-            if (!rf.ok) ++too_deep;
-        }
-    }
-    EXPECT_GT(too_deep, 0);
-    EXPECT_LT(too_deep, 13 * 13);
+    expect_loops_alike_near_nesting_limit([](ScriptInterpreter* in) { in->plain_bodies = true; });
+}
+
+// A for loop's parts run in the int form from their tapes on every round after the first.
+TEST(ScriptEvaluator, LoopRoundsMatchTheirReplays) {
+    expect_twins_alike(
+        {
+            // Sums, elements written and read, nested loops, conditions on elements and strings,
+            // steps other than ++, a condition that changes its name.
+            "x = 0; a = []; s = \"abcabc\"; n = 0;\n"
+            "for (k = 0; k < 4; k++) { for (j = 0; j < 50; j++) { a[k * 50 + j] = (k * 50 + j) % 7; } }\n"
+            "for (k = 0; k < 4; k++) { for (j = 0; j < 50; j++) { x = x + a[k * 50 + j]; } }\n"
+            "for (i = 0; a[i] < 6; i = i + 1) { n = n + a[i] * 2; } for (i = 10; i > 0; i--) { n = n - i; }\n"
+            "for (i = 0; s.charAt(i) != \"\"; i++) { n = n + (s.charAt(i) == \"b\"); } for (i = 0; i++ < 5;) { n++; }\n"
+            "for (i = 0; i < 9; i = i + 3) { -n; } for (i = 0; i < 3; i++) { 7; }\n"
+            "x = x + \",\" + n + \",\" + a.length + \",\" + i;",
+            // Parts the int form refuses midway: a name that turns into a string or a double, an
+            // element read before it is there, a name found nowhere, a call, a body of two statements.
+            "x = 0; a = [1, 2, 3]; for (i = 0; i < 6; i++) { x = x + i; if (i == 2) x = \"s\"; }\n"
+            "for (i = 0; i < 6; i++) { x = x + i; } y = 1; for (i = 0; i < 5; i++) { y = y * 3; if (i == 2) y = 0.5; }\n"
+            "for (i = 0; i < 6; i++) { x = x + a[i]; } for (i = 0; i < 2; i++) { made = i + 1; }\n"
+            "function f(p) { return p + 1; } for (i = 0; i < 4; i = f(i)) { y = y + i; }\n"
+            "x = x + \",\" + y + \",\" + made;",
+            // Locals of a function called again and again, globals beside them.
+            "g = 0; function h(m) { var t = 0; for (var i = 0; i < m; i++) { t = t + i * g; } g = g + 1; return t; }\n"
+            "x = 0; for (k = 0; k < 6; k++) x = x + h(k * 3);",
+            // An error in a round after rounds the int form ran, and a loop to its limit.
+            "x = 1; a = [1, 1, 1, \"s\", 1]; for (i = 0; i < 5; i++) { x = x * a[i]; }",
+            "x = 0; for (i = 0; i < 9000; i++) { x = x + 1; }",
+        },
+        {
+            // The value limit met in a body.
+            "a = []; for (n = 0; n < 1000; n++) for (j = 0; j < 1000; j++) { a[n * 1000 + j] = j * 3 - 1; }",
+        },
+        [](ScriptInterpreter* in) {
+            script_register_builtins(in);
+            in->plain_loops = true;
+        });
+    expect_loops_alike_near_nesting_limit([](ScriptInterpreter* in) { in->plain_loops = true; });
 }
 
 }  // namespace
