@@ -448,6 +448,8 @@ struct Evaluator {
     // How an int form run by fast_run went: refused (nothing done), done, or done with the
     // current lexer already placed after the expression (a call that ran its body the token way).
     enum class FastRun { refused, done, placed };
+    // Whether an int form runs out of reach of every limit the token by token way checks.
+    bool fast_in_reach(const ScriptFastExpr& expr);
     // The int form `expr` of the expression at `mark` of `tape`, as fast_base runs it, without
     // placing a lexer after it; with a null `l`, an expression with calls is refused.
     FastRun fast_run(ScriptLexer* l, const ScriptTape* tape, const ScriptTokenMark* mark, const ScriptFastExpr& expr,

@@ -1,7 +1,6 @@
 // The int form of an expression: read once from a tape's marks into steps, then run on ints
 // with every limit of the token by token way checked in advance.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -483,10 +482,7 @@ bool Evaluator::fast_store(const ScriptTape* tape, const ScriptFastExpr& expr, c
         const int32_t r = stack[1].i;
         ScriptMember* m = script_value_find_element(v, stack[0].i);
         if (!m) {
-            char key[16];
-            const auto key_end = std::to_chars(key, key + sizeof key, stack[0].i).ptr;
-            m = script_value_add_member(v, std::string_view(key, static_cast<size_t>(key_end - key)),
-                                        script_value_new_int(h, r));
+            m = script_value_add_element(v, stack[0].i, script_value_new_int(h, r));
         } else if (int_in_place(m, h)) {
             reuse_int(m->value, r);
         } else {
@@ -534,6 +530,19 @@ COLD const ScriptFastExpr* read_fast_first(const ScriptTape* tape, const ScriptT
 }
 
 }  // namespace
+
+[[gnu::always_inline]] inline bool Evaluator::fast_in_reach(const ScriptFastExpr& expr) {
+    // Out of reach of the step budget and stop check, the nesting and stack bounds and the
+    // value limit: the token by token way would meet none of them on its way through.
+    const ScriptHeap* h = heap();
+    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return false;
+    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return false;
+    constexpr uintptr_t stack_room = 256u << 10;
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
+    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
+    // The text forms of indexes are counted for a while.
+    return !h->in_run || h->text_bytes + 16 * static_cast<size_t>(expr.values) < SCRIPT_MAX_HEAP_TEXT;
+}
 
 bool Evaluator::fast_body() {
     ScriptLexer& l = lex();
@@ -601,6 +610,31 @@ bool Evaluator::run_loop_part(const LoopPart& part, bool* truth) {
     in->lexer = part.lexer;
     part.lexer->tape_texts = part.tape->texts.data();
     const ScriptFastExpr& expr = part.tape->fast[static_cast<size_t>(part.mark->fast - 1)];
+    if (expr.steps.size() == 1 && expr.assign < 0 && expr.assign_element < 0) {
+        // A step "name++" and a condition "name <comparison> int", the most of loops, as fast_run
+        // runs them, without its stack.
+        const ScriptFastStep& st = expr.steps[0];
+        if ((st.kind == ScriptFastStep::step_name || st.kind == ScriptFastStep::name_int) && !fast_in_reach(expr))
+            return false;
+        if (st.kind == ScriptFastStep::step_name) {
+            if (!fast_step_name(part.tape, st, nullptr, truth)) return false;
+            in->steps += static_cast<uint64_t>(expr.nests);
+            return true;
+        }
+        if (st.kind == ScriptFastStep::name_int) {
+            ScriptValue* owner = nullptr;
+            const ScriptMember* m = find_name_in_scopes(&part.tape->marks[static_cast<size_t>(st.arg)], &owner);
+            if (!m) return false;
+            const ScriptValue* v = m->value;
+            int32_t r = 0;
+            if ((v->type_flags & SCRIPT_TYPE_MASK) != SCRIPT_TYPE_INT || v->heap != heap() ||
+                !script_int_op(v->int_value, st.with, st.op, &r))
+                return false;
+            if (truth) *truth = r != 0;
+            in->steps += static_cast<uint64_t>(expr.nests);
+            return true;
+        }
+    }
     return fast_run(nullptr, part.tape, part.mark, expr, nullptr, truth, false) == FastRun::done;
 }
 
@@ -662,16 +696,8 @@ Evaluator::FastRun Evaluator::fast_run(ScriptLexer* l, const ScriptTape* tape, c
     constexpr FastRun refused = FastRun::refused;
     if (pure && (expr.assign >= 0 || expr.assign_element >= 0 || expr.steps[0].kind == ScriptFastStep::step_name))
         return refused;
-    // Out of reach of the step budget and stop check, the nesting and stack bounds and the
-    // value limit: the token by token way would meet none of them on its way through.
+    if (!fast_in_reach(expr)) return refused;
     ScriptHeap* h = heap();
-    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return refused;
-    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return refused;
-    constexpr uintptr_t stack_room = 256u << 10;
-    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return refused;
-    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return refused;
-    // The text forms of indexes are counted for a while.
-    if (h->in_run && h->text_bytes + 16 * static_cast<size_t>(expr.values) >= SCRIPT_MAX_HEAP_TEXT) return refused;
 
     bool called = false;  // fast_cost_ holds what the calls take
     uint64_t serials = 0;  // the direct calls' serials, given once the expression is done

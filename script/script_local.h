@@ -206,6 +206,8 @@ inline bool script_same_name(std::string_view name, std::string_view b) {
 
 // As script_value_find_member of the decimal text of `n`.
 ScriptMember* script_value_find_element(const ScriptValue* v, int32_t n);
+// As script_value_add_member of the decimal text of `n`, for an element that `v` does not hold.
+ScriptMember* script_value_add_element(ScriptValue* v, int32_t n, ScriptValue* value);
 // As script_value_find_member, for a name whose script_name_hash is known.
 ScriptMember* script_value_find_member_hashed(const ScriptValue* v, std::string_view name, size_t hash);
 

@@ -618,6 +618,19 @@ void set_type(ScriptValue* v, uint32_t type) {
     v->type_flags = (v->type_flags & ~static_cast<uint32_t>(SCRIPT_TYPE_MASK)) | type;
 }
 
+// Puts `m`, in no list, last in `v`'s.
+inline void link_last(ScriptValue* v, ScriptMember* m) {
+    m->owner = v;
+    if (ScriptMember* first = v->first_member) {
+        m->prev = first->prev;
+        first->prev->next = m;
+        first->prev = m;
+    } else {
+        v->first_member = m;
+        m->prev = m;
+    }
+}
+
 void unlink_member(ScriptValue* v, ScriptMember* m) {
     if (ScriptMemberIndex* ix = script_value_index(v)) index_unlink(ix, m);
     m->owner = nullptr;
@@ -981,20 +994,32 @@ ScriptMember* script_value_add_member(ScriptValue* v, std::string_view name, Scr
         if (made) value_free(value);  // nothing else holds it: it would stay counted until the heap goes
         throw;
     }
-    m->owner = v;
-    if (ScriptMember* first = v->first_member) {
-        m->prev = first->prev;
-        first->prev->next = m;
-        first->prev = m;
-    } else {
-        v->first_member = m;
-        m->prev = m;
-    }
+    link_last(v, m);
     if (ScriptMemberIndex* ix = script_value_index(v)) {
         if (ix->next_order == UINT32_MAX) index_renumber(v, ix);
         m->order = ix->next_order++;
         index_link(ix, m);
     }
+    members_changed(v);
+    return m;
+}
+
+ScriptMember* script_value_add_element(ScriptValue* v, int32_t n, ScriptValue* value) {
+    char key[16];
+    const auto key_end = std::to_chars(key, key + sizeof key, n).ptr;
+    const std::string_view name(key, static_cast<size_t>(key_end - key));
+    ScriptMemberIndex* ix = script_value_index(v);
+    // The next index of a list whose indexes all sit side by side (as index_link enters it), the
+    // most of array writes; any other the general way.
+    if (!ix || n < 0 || static_cast<size_t>(n) != ix->dense.size() || ix->hashed_indexes != 0 ||
+        script_value_is_undefined(v) || ix->next_order == UINT32_MAX)
+        return script_value_add_member(v, name, value);
+    index_reserve(ix);
+    ScriptMember* m = script_member_new(name, value);
+    link_last(v, m);
+    m->order = ix->next_order++;
+    ix->dense.push_back(reinterpret_cast<Entry>(m));
+    if (ix->best_known) ix->best = std::max(ix->best, int64_t{n});
     members_changed(v);
     return m;
 }

@@ -243,9 +243,15 @@ TEST(ScriptValues, LookupsMatchTheListThroughEveryChange) {
         const int32_t count = script_value_member_count(a);
         ScriptMember* some = a->first_member;
         for (uint32_t k = count ? draw(count) : 0; some && k > 0; --k) some = some->next;
-        switch (draw(6)) {
+        switch (draw(7)) {
         case 0:
         case 1: script_value_add_member(a, names[draw(std::size(names))], script_value_new_int(nullptr, step)); break;
+        case 6: {
+            // An element added by its number, where it is not there yet.
+            const auto n = static_cast<int32_t>(draw(14));
+            if (!script_value_find_element(a, n)) script_value_add_element(a, n, script_value_new_int(nullptr, step));
+            break;
+        }
         case 2:
             if (some) script_value_remove_member(a, some);
             break;
@@ -261,6 +267,19 @@ TEST(ScriptValues, LookupsMatchTheListThroughEveryChange) {
             ASSERT_EQ(script_value_find_member(a, name), first_in_list(a, name)) << "step " << step << " name " << name;
         ASSERT_EQ(script_value_array_length(a), length_from_list(a)) << "step " << step;
     }
+    // An element added by its number changes the members' serial as any addition does.
+    ScriptHeap heap;
+    ScriptValue* list = script_value_new(&heap);
+    script_value_ref(list);
+    script_value_set_array(list);
+    for (int32_t i = 0; i < 12; ++i) {
+        const uint64_t before = list->members_serial;
+        script_value_add_element(list, i, script_value_new_int(&heap, i));
+        EXPECT_NE(list->members_serial, before) << i;
+    }
+    EXPECT_EQ(script_value_array_length(list), 12);
+    script_value_unref(list);
+    script_heap_free_all(&heap);
     // The order of the list is the order of addition, renamings or not.
     Val o = make_object();
     for (int i = 0; i < 20; ++i) script_value_add_member(o, std::to_string(i % 7), script_value_new_int(nullptr, i));
@@ -356,6 +375,76 @@ TEST(ScriptValues, IndexNamesAreFoundInAnyOrder) {
         check(a, c.what, "renamed");
         for (int i = 0; i < 45; ++i) script_value_set_index(a, i, i % 5 ? make_int(i) : make_undefined());
         check(a, c.what, "set by index");
+    }
+}
+
+// An element added by its number makes the list, index, length and order that adding the
+// member of its decimal name makes, whichever way the index holds it.
+TEST(ScriptValues, ElementsAddedByNumberMatchTheirNamedTwins) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> added;  // -1: the member "x" instead, -2: the first member removed
+    };
+    auto upto = [](int from, int to) {
+        std::vector<int32_t> n;
+        for (int i = from; i < to; ++i) n.push_back(i);
+        return n;
+    };
+    auto joined = [](std::vector<int32_t> a, const std::vector<int32_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"in order", upto(0, 40)},
+        {"after other names", joined({-1, -1, -1}, upto(0, 30))},
+        {"a gap filled later", joined(joined(upto(0, 10), upto(20, 30)), upto(10, 20))},
+        {"the next index met early", joined({12}, upto(0, 30))},
+        {"removals between", joined(joined(upto(0, 12), {-2, -2, 12, -2}), upto(13, 30))},
+    };
+    for (const Case& c : cases) {
+        ScriptHeap heap;
+        ScriptValue* by_number = script_value_new(&heap);
+        ScriptValue* by_name = script_value_new(&heap);
+        for (ScriptValue* v : {by_number, by_name}) {
+            script_value_ref(v);
+            script_value_set_array(v);
+        }
+        for (size_t k = 0; k < c.added.size(); ++k) {
+            const int32_t n = c.added[k];
+            for (ScriptValue* v : {by_number, by_name}) {
+                if (n == -2) {
+                    script_value_remove_member(v, v->first_member);
+                } else if (n == -1) {
+                    script_value_add_member(v, "x", nullptr);
+                } else if (!script_value_find_element(v, n)) {
+                    const uint64_t serial = v->members_serial;
+                    ScriptValue* element = script_value_new_int(&heap, static_cast<int32_t>(k));
+                    if (v == by_number) script_value_add_element(v, n, element);
+                    else script_value_add_member(v, std::to_string(n), element);
+                    EXPECT_NE(v->members_serial, serial) << c.what << " " << k;
+                }
+            }
+            ASSERT_EQ(script_value_array_length(by_number), script_value_array_length(by_name)) << c.what << " " << k;
+            for (int32_t i = -1; i < 45; ++i) {
+                const ScriptMember* a = script_value_find_element(by_number, i);
+                const ScriptMember* b = script_value_find_element(by_name, i);
+                ASSERT_EQ(!a, !b) << c.what << " " << k << " element " << i;
+                if (a) {
+                    ASSERT_EQ(a->value->int_value, b->value->int_value) << c.what << " " << k << " element " << i;
+                }
+            }
+        }
+        std::string list_a, list_b;
+        for (const ScriptMember* m = by_number->first_member; m; m = m->next) list_a += std::string(m->name) + ",";
+        for (const ScriptMember* m = by_name->first_member; m; m = m->next) list_b += std::string(m->name) + ",";
+        EXPECT_EQ(list_a, list_b) << c.what;
+        // A renamed member meets an element of its new name: the one first in the list keeps the name.
+        for (ScriptValue* v : {by_number, by_name}) script_member_set_index(v->first_member, 25);
+        EXPECT_EQ(script_value_find_element(by_number, 25)->value->int_value,
+                  script_value_find_element(by_name, 25)->value->int_value)
+            << c.what;
+        for (ScriptValue* v : {by_number, by_name}) script_value_unref(v);
+        script_heap_free_all(&heap);
     }
 }
 
