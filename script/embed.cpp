@@ -55,11 +55,15 @@ ScriptInterpreter* script_create() {
 void script_destroy(ScriptInterpreter* in) {
     if (!in) return;
     in->scopes.clear();
-    script_value_unref(in->string_class);
-    script_value_unref(in->array_class);
-    script_value_unref(in->object_class);
-    script_value_unref(in->root);
-    // What reference counting left: values that refer to each other in cycles.
+    // Values that hold only values of this heap go with it at once, their references unread;
+    // values of elsewhere are let go of through them, as counting references lets go.
+    if (script_heap_refers_outside(&in->heap)) {
+        script_value_unref(in->string_class);
+        script_value_unref(in->array_class);
+        script_value_unref(in->object_class);
+        script_value_unref(in->root);
+    }
+    // What reference counting left (values that refer to each other in cycles), or all.
     script_heap_free_all(&in->heap);
     delete in;
 }

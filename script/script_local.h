@@ -50,6 +50,9 @@ struct ScriptHeap {
 void script_heap_print(ScriptHeap* heap, std::string_view text);
 void script_heap_start(ScriptHeap* heap);  // before its first value
 void script_heap_free_all(ScriptHeap* heap);
+// Whether a member of the heap's values holds a value of no heap or of another heap: one that
+// the heap's going must let go of through its reference.
+bool script_heap_refers_outside(ScriptHeap* heap);
 // Sets a value's text, counting its bytes against the heap's limit.
 void script_value_assign_text(ScriptValue* v, std::string_view text);
 

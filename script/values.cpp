@@ -698,13 +698,23 @@ void script_heap_start(ScriptHeap* heap) {
     heap->members_serial = next_start.fetch_add(uint64_t{1} << 40, std::memory_order_relaxed);
 }
 
+bool script_heap_refers_outside(ScriptHeap* heap) {
+    bool outside = false;
+    heap_each_value(heap, [heap, &outside](const ScriptValue* v) {
+        for (const ScriptMember* m = v->first_member; m && !outside; m = m->next) outside = m->value->heap != heap;
+    });
+    return outside;
+}
+
 void script_heap_free_all(ScriptHeap* heap) {
     // Members first, all of them, so that no value is freed while a member still points at it.
-    heap_each_value(heap, [](ScriptValue* v) {
+    // A member of this heap's slabs goes with them; another is given back where it came from.
+    heap_each_value(heap, [heap](ScriptValue* v) {
         ScriptMember* m = v->first_member;
         while (m) {
             ScriptMember* next = m->next;
-            member_free(m);
+            if (m->in_heap && member_heap(m) == heap) m->~ScriptMember();
+            else member_free(m);
             m = next;
         }
         v->first_member = nullptr;

@@ -822,6 +822,28 @@ TEST(ScriptInterpreter, DestroyFreesCyclesAndNullIsHarmless) {
     script_destroy(nullptr);
 }
 
+// An interpreter whose values hold values of elsewhere (a standalone value, another
+// interpreter's) lets go of those as it goes.
+TEST(ScriptInterpreter, DestroyLetsGoOfValuesFromElsewhere) {
+    ScriptValue* standalone = script_value_new_int(nullptr, 7);
+    script_value_ref(standalone);  // the test's own
+    ScriptInterpreter* other = script_create();
+    ScriptValue* foreign = script_find_path(other, "");
+    const int32_t foreign_refs = foreign->ref_count;
+    {
+        ScriptSession session(false);
+        ASSERT_TRUE(session.run("keep = {}; a = []; for (i = 0; i < 40; i++) a[i] = i;").ok);
+        ScriptValue* keep = script_find_path(session.interp(), "keep");
+        script_value_add_member(keep, "s", standalone);
+        script_value_add_member(keep, "f", foreign);
+        EXPECT_EQ(standalone->ref_count, 2);
+    }
+    EXPECT_EQ(standalone->ref_count, 1);
+    EXPECT_EQ(foreign->ref_count, foreign_refs);
+    script_destroy(other);
+    script_value_unref(standalone);
+}
+
 // "s = s + ..." and "s += ..." on a string only the variable holds join in place; with every
 // join made anew the runs give the same values, errors, steps and stops under every budget,
 // and an error midway leaves the variable as it was.
