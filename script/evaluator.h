@@ -1,6 +1,7 @@
 // What the evaluator's files share: the links, holds and guards of a step, and the evaluator
 // itself, whose parts live by area in interpreter.cpp (statements and runs), expressions.cpp,
-// int_form.cpp (the int form of expressions) and calls.cpp (calls and scopes).
+// int_form.cpp (the int form of expressions and of a for loop's rounds) and calls.cpp (calls
+// and scopes).
 #pragma once
 
 #include <algorithm>
