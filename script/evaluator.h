@@ -449,8 +449,9 @@ struct Evaluator {
     // How an int form run by fast_run went: refused (nothing done), done, or done with the
     // current lexer already placed after the expression (a call that ran its body the token way).
     enum class FastRun { refused, done, placed };
-    // Whether an int form runs out of reach of every limit the token by token way checks.
-    bool fast_in_reach(const ScriptFastExpr& expr);
+    // Whether an int form runs out of reach of every limit the token by token way checks (without
+    // `texts`, of all but the text limit, for a form that makes no text).
+    bool fast_in_reach(const ScriptFastExpr& expr, bool texts = true);
     // The int form `expr` of the expression at `mark` of `tape`, as fast_base runs it, without
     // placing a lexer after it; with a null `l`, an expression with calls is refused.
     FastRun fast_run(ScriptLexer* l, const ScriptTape* tape, const ScriptTokenMark* mark, const ScriptFastExpr& expr,
@@ -464,6 +465,14 @@ struct Evaluator {
         const ScriptTokenMark* mark = nullptr;
     };
     COLD LoopPart loop_part(ScriptLexer& part, bool body);
+    // The part's int form, the part made current as replaying it would; null where it has none.
+    const ScriptFastExpr* enter_loop_part(const LoopPart& part);
+    // The int form of a loop body "{ <int form>; }" that ends `tape`, its '{' at `open`, as
+    // fast_body takes it; null for any other body.
+    const ScriptFastExpr* body_form(const ScriptTape* tape, const ScriptTokenMark* open);
+    // Such a body's int form `expr` at `mark`, with the steps and levels of its two statements.
+    FastRun run_body_form(ScriptLexer* l, const ScriptTape* tape, const ScriptTokenMark* mark,
+                          const ScriptFastExpr& expr);
     // A round's condition (with `truth`) or step (without) as replaying the part and taking its
     // int form would run it; false, and nothing done, where the int form does not run it.
     bool run_loop_part(const LoopPart& part, bool* truth);

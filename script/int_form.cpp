@@ -531,7 +531,7 @@ COLD const ScriptFastExpr* read_fast_first(const ScriptTape* tape, const ScriptT
 
 }  // namespace
 
-[[gnu::always_inline]] inline bool Evaluator::fast_in_reach(const ScriptFastExpr& expr) {
+[[gnu::always_inline]] inline bool Evaluator::fast_in_reach(const ScriptFastExpr& expr, bool texts) {
     // Out of reach of the step budget and stop check, the nesting and stack bounds and the
     // value limit: the token by token way would meet none of them on its way through.
     const ScriptHeap* h = heap();
@@ -541,44 +541,49 @@ COLD const ScriptFastExpr* read_fast_first(const ScriptTape* tape, const ScriptT
     if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
     if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
     // The text forms of indexes are counted for a while.
-    return !h->in_run || h->text_bytes + 16 * static_cast<size_t>(expr.values) < SCRIPT_MAX_HEAP_TEXT;
+    return !texts || !h->in_run || h->text_bytes + 16 * static_cast<size_t>(expr.values) < SCRIPT_MAX_HEAP_TEXT;
+}
+
+const ScriptFastExpr* Evaluator::body_form(const ScriptTape* tape, const ScriptTokenMark* open) {
+    if (!tape || !open || open->token != '{' || in->plain_bodies) return nullptr;
+    const ScriptTokenMark* mark = open + 1;
+    // What the statement's switch hands to an expression, an int form ending the block.
+    const int t = mark->token;
+    if (mark->fast < 0 || (t != SCRIPT_TOKEN_ID && t != SCRIPT_TOKEN_INT && t != '-')) return nullptr;
+    const ScriptFastExpr* expr = read_fast(tape, mark);
+    if (!expr) return nullptr;
+    const ScriptTokenMark* after = &tape->marks[static_cast<size_t>(expr->end)];
+    if (after[0].token != ';' || after[1].token != '}' || after[2].token != SCRIPT_TOKEN_EOF) return nullptr;
+    return expr;
+}
+
+[[gnu::always_inline]] inline Evaluator::FastRun Evaluator::run_body_form(ScriptLexer* l, const ScriptTape* tape,
+                                                                          const ScriptTokenMark* mark,
+                                                                          const ScriptFastExpr& expr) {
+    // The levels of the body's statement and the expression's statement, whose steps come first.
+    if (in->steps + 2 > in->step_event || in->nesting + 2 > SCRIPT_MAX_NESTING) return FastRun::refused;
+    in->steps += 2;
+    NestLevels levels(in, 2);
+    const FastRun ran = fast_run(l, tape, mark, expr, nullptr, nullptr, false);
+    if (ran == FastRun::refused) in->steps -= 2;
+    return ran;
 }
 
 bool Evaluator::fast_body() {
     ScriptLexer& l = lex();
     const ScriptTokenMark* open = l.cur;
-    if (!open || open->token != '{' || in->plain_bodies) return false;
-    const ScriptTokenMark* mark = open + 1;
-    // What the statement's switch hands to an expression, an int form ending the block.
-    const int t = mark->token;
-    if (mark->fast < 0 || (t != SCRIPT_TOKEN_ID && t != SCRIPT_TOKEN_INT && t != '-')) return false;
     const ScriptTape* tape = script_lex_tape(l);
-    const ScriptFastExpr* expr = read_fast(tape, mark);
+    const ScriptFastExpr* expr = body_form(tape, open);
     if (!expr) return false;
-    const auto end = static_cast<size_t>(expr->end);
-    const ScriptTokenMark* after = &tape->marks[end];
-    if (after[0].token != ';' || after[1].token != '}' || after[2].token != SCRIPT_TOKEN_EOF) return false;
-    // The levels of the body's statement and the expression's statement, whose steps come first.
-    if (in->steps + 2 > in->step_event || in->nesting + 2 > SCRIPT_MAX_NESTING) return false;
-    in->steps += 2;
-    in->nesting += 2;
     l.prev_token_end = open->end;
     script_lex_load_mark(l, 1);
-    bool done = false;
-    try {
-        done = fast_base(mark, nullptr);
-    } catch (...) {
-        in->nesting -= 2;
-        throw;
-    }
-    in->nesting -= 2;
-    if (!done) {
-        in->steps -= 2;
+    if (run_body_form(&l, tape, open + 1, *expr) == FastRun::refused) {
         l.prev_token_end = l.text_start;
         script_lex_load_mark(l, 0);
         return false;
     }
-    l.prev_token_end = after[1].end;
+    const auto end = static_cast<size_t>(expr->end);
+    l.prev_token_end = tape->marks[end + 1].end;
     script_lex_load_mark(l, end + 2);
     return true;
 }
@@ -587,29 +592,29 @@ Evaluator::LoopPart Evaluator::loop_part(ScriptLexer& part, bool body) {
     const ScriptTape* tape = script_lex_tape(part);
     if (!tape || in->plain_loops) return {};
     const ScriptTokenMark* mark = tape->marks.data();
+    const ScriptFastExpr* expr = nullptr;
     if (body) {
-        // As fast_body takes a body, ending at the part's end.
-        if (mark->token != '{' || in->plain_bodies) return {};
+        expr = body_form(tape, mark);
         ++mark;
-        const int t = mark->token;
-        if (t != SCRIPT_TOKEN_ID && t != SCRIPT_TOKEN_INT && t != '-') return {};
+    } else if (mark->token != SCRIPT_TOKEN_EOF && mark->fast >= 0) {
+        expr = read_fast(tape, mark);
     }
-    if (mark->token == SCRIPT_TOKEN_EOF || mark->fast < 0) return {};
-    const ScriptFastExpr* expr = read_fast(tape, mark);
     if (!expr || !expr->calls.empty()) return {};
-    if (body) {
-        const ScriptTokenMark* after = &tape->marks[static_cast<size_t>(expr->end)];
-        if (after[0].token != ';' || after[1].token != '}' || after[2].token != SCRIPT_TOKEN_EOF) return {};
-    }
     return {&part, tape, mark};
 }
 
-bool Evaluator::run_loop_part(const LoopPart& part, bool* truth) {
-    if (!part.tape || part.mark->fast < 0) return false;
+const ScriptFastExpr* Evaluator::enter_loop_part(const LoopPart& part) {
+    if (!part.tape || part.mark->fast < 0) return nullptr;
     // A name searched for anew reads its text from the current lexer, which replaying would make the part's.
     in->lexer = part.lexer;
     part.lexer->tape_texts = part.tape->texts.data();
-    const ScriptFastExpr& expr = part.tape->fast[static_cast<size_t>(part.mark->fast - 1)];
+    return &part.tape->fast[static_cast<size_t>(part.mark->fast - 1)];
+}
+
+bool Evaluator::run_loop_part(const LoopPart& part, bool* truth) {
+    const ScriptFastExpr* read = enter_loop_part(part);
+    if (!read) return false;
+    const ScriptFastExpr& expr = *read;
     if (expr.steps.size() == 1 && expr.assign < 0 && expr.assign_element < 0) {
         // A step "name++" and a condition "name <comparison> int", the most of loops, as fast_run
         // runs them, without its stack.
@@ -639,17 +644,8 @@ bool Evaluator::run_loop_part(const LoopPart& part, bool* truth) {
 }
 
 bool Evaluator::run_loop_body(const LoopPart& part) {
-    if (!part.tape || part.mark->fast < 0) return false;
-    // The levels of the body's statement and the expression's statement, whose steps come first.
-    if (in->steps + 2 > in->step_event || in->nesting + 2 > SCRIPT_MAX_NESTING) return false;
-    in->lexer = part.lexer;
-    part.lexer->tape_texts = part.tape->texts.data();
-    const ScriptFastExpr& expr = part.tape->fast[static_cast<size_t>(part.mark->fast - 1)];
-    in->steps += 2;
-    NestLevels levels(in, 2);
-    if (fast_run(nullptr, part.tape, part.mark, expr, nullptr, nullptr, false) == FastRun::done) return true;
-    in->steps -= 2;
-    return false;
+    const ScriptFastExpr* expr = enter_loop_part(part);
+    return expr && run_body_form(nullptr, part.tape, part.mark, *expr) == FastRun::done;
 }
 
 bool Evaluator::fast_skip(const ScriptTokenMark* mark) {
@@ -660,13 +656,8 @@ bool Evaluator::fast_skip(const ScriptTokenMark* mark) {
     const ScriptFastExpr& expr = *read;
     // Unread, a call takes no level of its own and reads its arguments as expressions.
     if (!expr.calls.empty() || expr.methods > 0) return false;
-    // Unread names and literals are still made as undefined values and ints, and let go.
-    const ScriptHeap* h = heap();
-    if (in->steps + static_cast<uint64_t>(expr.nests) > in->step_event) return false;
-    if (in->nesting + expr.depth > SCRIPT_MAX_NESTING) return false;
-    constexpr uintptr_t stack_room = 256u << 10;
-    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < in->stack_floor + stack_room) return false;
-    if (h->in_run && h->value_count + static_cast<size_t>(expr.values) >= SCRIPT_MAX_VALUES) return false;
+    // Unread names and literals are still made as undefined values and ints, and let go: no text.
+    if (!fast_in_reach(expr, false)) return false;
     in->steps += static_cast<uint64_t>(expr.nests);
     const size_t end = static_cast<size_t>(expr.end);
     l.prev_token_end = tape->marks[end - 1].end;
