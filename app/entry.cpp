@@ -47,19 +47,29 @@ namespace {
 // The clock's value at the first frame of a run in fixed steps; any constant will do.
 constexpr uint32_t FIXED_CLOCK_START = 0;
 
-// Set while the engine's threads run. A library that ends the process with exit() then
-// (Xlib does when the display connection is lost) must not run the exit handlers: they
-// destroy the render workers' wake-ups that those threads still wait on, and the program
-// would hang there for good, its single-instance lock held.
+// Set while the engine's threads run. The program must not run the exit handlers then: they
+// destroy what those threads still use (the render workers' wake-ups they wait on, the GL
+// driver's objects), and the program would crash or hang there for good, its single-instance
+// lock held.
 std::atomic<bool> engine_threads_up{false};
 
-void exit_while_running() {
-    if (!engine_threads_up.load()) return;
-    log_line("the program was ended while the engine ran (the display connection lost?): ending at once");
+[[noreturn]] void end_at_once(const char* why) {
+    log_line(why);
     std::fflush(stdout);
     log_close_file();
     instance_release();
     std::_Exit(1);
+}
+
+// Before the window system's exit(): no exit handler has run yet.
+void display_lost_while_running() {
+    if (engine_threads_up.load()) end_at_once("the display connection was lost while the engine ran: ending at once");
+}
+
+// A library's exit() elsewhere: the handlers registered after this one (statics made during
+// the run, libraries loaded since) have run already, so this is the fallback.
+void exit_while_running() {
+    if (engine_threads_up.load()) end_at_once("the program was ended while the engine ran: ending at once");
 }
 
 std::string caption() {
@@ -235,6 +245,7 @@ int run_engine_road() {
 
 int app_main(int argc, char** argv) {
     process_keep_heap_memory();
+    process_survive_closed_pipes();
     shell_reset();
     app_install_hooks();
     parse_command_line(argc, argv, shell_start);
@@ -305,6 +316,7 @@ int app_main(int argc, char** argv) {
     int code = 0;
     bool headless = run_hooks.headless;
     if (headless) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    window_on_display_lost(display_lost_while_running);
     if (!window_system_start(headless)) {
         log_line("FATAL: no video, not even offscreen");
         code = 1;

@@ -1,7 +1,9 @@
-// Starting the program again through execve, and the heap's keeping of memory.
+// Starting the program again through execve, the heap's keeping of memory, and writes to
+// peers gone.
 #include "platform/process.h"
 
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -28,4 +30,13 @@ void process_keep_heap_memory() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TOP_PAD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
+
+void process_survive_closed_pipes() {
+    // A handler rather than SIG_IGN: an ignored signal stays ignored across execve.
+    struct sigaction action = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
 }

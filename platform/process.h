@@ -1,5 +1,5 @@
-// The process itself: how its heap keeps memory, and starting the program again (the relaunch
-// of the setup screen replaces this process).
+// The process itself: how its heap keeps memory, how it meets a peer gone, and starting the
+// program again (the relaunch of the setup screen replaces this process).
 #pragma once
 #include <string>
 #include <vector>
@@ -13,3 +13,8 @@ void process_exec(const std::string& path, const std::vector<std::string>& words
 // per-frame allocations on the particle threads then reuse mapped pages rather than fault in
 // fresh ones every frame. Call once, before any thread starts.
 void process_keep_heap_memory();
+
+// A write to a peer that has gone (the display's socket, a pipe read no more) fails with
+// EPIPE instead of ending the process by signal, so the loss reaches the code that handles
+// it. A program this one starts gets the default back. Call once, before any thread starts.
+void process_survive_closed_pipes();

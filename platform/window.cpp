@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -268,7 +269,36 @@ void hide_on_owner(void* arg) {
 void cursor_on_owner(void* arg) {
     if (video_running.load()) SDL_ShowCursor(*static_cast<bool*>(arg) ? SDL_ENABLE : SDL_DISABLE);
 }
+// ---- The display's connection lost ----
+std::atomic<void (*)()> display_lost{nullptr};
+// Xlib's handler type; the display it passes is opaque here.
+using IoErrorHandler = int (*)(void* display);
+std::atomic<IoErrorHandler> earlier_io_handler{nullptr};
+
+int on_display_io_error(void* display) {
+    if (void (*lost)() = display_lost.load()) lost();
+    if (IoErrorHandler earlier = earlier_io_handler.load()) return earlier(display);
+    return 0;
+}
+
+// The handler goes into the libX11 that SDL's X11 driver already loaded; it is process-wide,
+// so GL's calls on the same display reach it too.
+void watch_display_connection() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+        const IoErrorHandler earlier = set(on_display_io_error);
+        if (earlier != on_display_io_error) earlier_io_handler = earlier;
+    }
+    dlclose(x11);
+}
 }  // namespace
+
+void window_on_display_lost(void (*lost)()) { display_lost = lost; }
+
 
 // ---- start and stop ----
 
@@ -289,6 +319,7 @@ bool window_system_start(bool& headless) {
     }
     // Keys arrive as key events; text input would only bring an input method along.
     SDL_StopTextInput();
+    watch_display_connection();
     if (marker_type.load() == 0) {
         const Uint32 type = SDL_RegisterEvents(1);
         if (type != static_cast<Uint32>(-1)) marker_type = type;

@@ -28,6 +28,10 @@ bool window_system_running();
 // Called last by a thread other than the owner that made SDL calls (the core thread): SDL
 // keeps per-thread data (its error text) that it does not free when the thread ends.
 void window_thread_end();
+// `lost` is called on whichever thread finds the connection to the X display gone, before the
+// window system ends the process with exit() (it does when `lost` returns). Set before
+// window_system_start; other video drivers never call it.
+void window_on_display_lost(void (*lost)());
 
 // ---- Serving other threads (owner) ----
 // Runs every waiting request in arrival order, then applies posted titles and pictures.

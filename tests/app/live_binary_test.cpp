@@ -367,9 +367,9 @@ TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanel
     fs::remove_all(dir);
 }
 
-// The display connection lost mid-set (the X server gone): the window system ends the program
-// with exit(), and the program ends at once with its log line, instead of hanging in the exit
-// handlers on what its render threads still wait on (it held its single-instance lock then).
+// The display connection lost mid-set (the X server gone): the program ends at once with its
+// log line before the window system's exit(), instead of hanging or crashing in the exit
+// handlers on what its render threads still use (it held its single-instance lock then).
 TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-display-lost";
     fs::remove_all(dir);
@@ -407,7 +407,7 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
     const std::string log = read_file_bytes(dir / "stderr.txt");
     EXPECT_TRUE(looping) << log;
     EXPECT_EQ(code, 1) << log;
-    EXPECT_NE(log.find("the program was ended while the engine ran (the display connection lost?): ending at once"),
+    EXPECT_NE(log.find("the display connection was lost while the engine ran: ending at once"),
               std::string::npos)
         << log;
     fs::remove_all(dir);
