@@ -97,24 +97,9 @@ uint32_t own_program(uint32_t first, uint32_t second, uint32_t& program, uint32_
 }
 
 // The particles' step for the rows of points [first, end), as the scene's context steps the
-// whole grid: the same uniforms, buffers, textures and images.
+// whole grid.
 bool step_run(const ParticleShareJob& job, uint32_t program, int32_t first, int32_t end) {
-    glUseProgram(program);
-    glUniform1f(glGetUniformLocation(program, "ttime"), job.ttime);
-    glUniform1f(glGetUniformLocation(program, "DeltaT"), job.delta_time);
-    glUniform1f(glGetUniformLocation(program, "Invocation"), job.invocation);
-    glUniform1f(glGetUniformLocation(program, "_Bounce"), 0.0f);
-    glUniform1f(glGetUniformLocation(program, "PosY"), 0.0f);
-    for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4 + i, job.step_buffers[i]);
-    glActiveTexture(GL_TEXTURE3);
-    glBindTexture(GL_TEXTURE_3D, job.curl_texture);
-    glUniform1i(glGetUniformLocation(program, "CurlTexture"), 3);
-    glActiveTexture(GL_TEXTURE13);
-    glBindTexture(GL_TEXTURE_2D, job.voronoi_texture);
-    glUniform1i(glGetUniformLocation(program, "VoronoiTexture"), 13);
-    glBindImageTexture(0, job.position_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
-    glBindImageTexture(1, job.state_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
-    glBindImageTexture(2, job.colour_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+    particle_step_bind(program, job.frame);
     particle_step_rows(program, job.grid_width, first / job.grid_width, (end - first) / job.grid_width);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE3);
@@ -125,6 +110,25 @@ bool step_run(const ParticleShareJob& job, uint32_t program, int32_t first, int3
 }
 
 }  // namespace
+
+void particle_step_bind(uint32_t program, const ParticleFrame& frame) {
+    glUseProgram(program);
+    glUniform1f(glGetUniformLocation(program, "ttime"), frame.ttime);
+    glUniform1f(glGetUniformLocation(program, "DeltaT"), frame.delta_time);
+    glUniform1f(glGetUniformLocation(program, "Invocation"), frame.invocation);
+    glUniform1f(glGetUniformLocation(program, "_Bounce"), 0.0f);
+    glUniform1f(glGetUniformLocation(program, "PosY"), 0.0f);
+    for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4 + i, frame.buffers[i]);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_3D, frame.curl_texture);
+    glUniform1i(glGetUniformLocation(program, "CurlTexture"), 3);
+    glActiveTexture(GL_TEXTURE13);
+    glBindTexture(GL_TEXTURE_2D, frame.voronoi_texture);
+    glUniform1i(glGetUniformLocation(program, "VoronoiTexture"), 13);
+    glBindImageTexture(0, frame.position_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+    glBindImageTexture(1, frame.state_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+    glBindImageTexture(2, frame.colour_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
+}
 
 void particle_step_rows(uint32_t program, int32_t grid_width, int32_t first_row, int32_t rows) {
     glUniform1ui(glGetUniformLocation(program, "FirstRow"), static_cast<GLuint>(first_row));
@@ -150,13 +154,13 @@ bool draw_run(const ParticleShareJob& job, uint32_t program, int32_t first, int3
     glUniformMatrix4fv(glGetUniformLocation(program, "MVP"), 1, GL_FALSE, job.mvp);
     glUniform1i(glGetUniformLocation(program, "PositionTexture"), 0);
     glUniform1i(glGetUniformLocation(program, "ColorTexture"), 1);
-    glUniform1f(glGetUniformLocation(program, "ttime"), job.ttime);
-    glUniform1f(glGetUniformLocation(program, "Invocation"), job.invocation);
-    glBindBuffer(GL_ARRAY_BUFFER, job.vertices);
+    glUniform1f(glGetUniformLocation(program, "ttime"), job.frame.ttime);
+    glUniform1f(glGetUniformLocation(program, "Invocation"), job.frame.invocation);
+    glBindBuffer(GL_ARRAY_BUFFER, job.frame.buffers[0]);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, job.colour_image);
+    glBindTexture(GL_TEXTURE_2D, job.frame.colour_image);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, job.position_image);
+    glBindTexture(GL_TEXTURE_2D, job.frame.position_image);
     glEnable(GL_POINT_SMOOTH);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -100,26 +100,30 @@ void particle_points_range(ParticleDraw form, int32_t first, int32_t end, int32_
 // `grid_width` wide, with the step program current (its other uniforms and bindings set), and
 // makes the results visible to the draw.
 void particle_step_rows(uint32_t program, int32_t grid_width, int32_t first_row, int32_t rows);
+// One frame of the particles: what the step reads and writes, and the draw reads.
+struct ParticleFrame {
+    float ttime = 0, delta_time = 0, invocation = 0;
+    uint32_t buffers[3] = {};  // storage bindings 4, 5, 6; the draw's vertex array is the first
+    uint32_t curl_texture = 0, voronoi_texture = 0;  // the step's texture units 3 and 13
+    // Image units 0, 1, 2 of the step; the draw reads position and colour on texture units 0, 1.
+    uint32_t position_image = 0, state_image = 0, colour_image = 0;
+};
+// Makes the step program current with the frame's uniforms, buffers, textures and images
+// bound, texture unit 13 left active: the same on every context.
+void particle_step_bind(uint32_t program, const ParticleFrame& frame);
 struct ParticleShareJob {
     // The draw program's shaders: each context links a program of its own from them, since
     // another context's uniform changes need not reach a program bound here.
     uint32_t vertex_shader = 0, fragment_shader = 0;
     float mvp[16] = {};
-    float ttime = 0;
-    float invocation = 0;
-    uint32_t vertices = 0;        // the buffer read as the vertex array
-    uint32_t position_image = 0;  // texture unit 0
-    uint32_t colour_image = 0;    // texture unit 1
-    int32_t count = 0;            // points
+    ParticleFrame frame;
+    int32_t count = 0;  // points
     int32_t batch = 1;
     ParticleDraw form = ParticleDraw::multi;
     // The particles' step, when each context takes its run's rows before drawing them (0: the
     // scene's context has stepped them all). Needs runs of whole 16-row groups (steps_split).
     uint32_t step_shader = 0;
-    float delta_time = 0;
     int32_t grid_width = 0;
-    uint32_t step_buffers[3] = {};  // storage bindings 4, 5, 6
-    uint32_t curl_texture = 0, voronoi_texture = 0, state_image = 0;
 };
 class ParticleShare {
 public:
@@ -269,7 +273,7 @@ private:
     // Draws the pass's points over particle_share into the back buffer; false when they are
     // to be drawn here (split off, or the driver refused it).
     // With a step shader, each context steps its run's particles first (the scene's has not).
-    bool particle_points_shared(const float (&mvp)[16], float ttime, float invocation, uint32_t step_shader);
+    bool particle_points_shared(const float (&mvp)[16], const ParticleFrame& frame, uint32_t step_shader);
     // The split draw's contexts, made at the first use; null when the points draw here.
     ParticleShare* particle_share_ready();
 };

@@ -297,27 +297,21 @@ void Part_ParticleShadowForest::shadowforest_particles() {
         glGetAttachedShaders(s.program, 1, &attached, &step_shader);
         if (attached != 1) step_shader = 0;
     }
-    glUseProgram(s.program);
-    glUniform1f(glGetUniformLocation(s.program, "ttime"), ttime);
-    glUniform1f(glGetUniformLocation(s.program, "DeltaT"), delta_time);
-    glUniform1f(glGetUniformLocation(s.program, "Invocation"), invocation);
-    for (int i = 0; i < 3; ++i) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 4 + i, s.particle_buffers[i]);
-    glActiveTexture(GL_TEXTURE3);
-    glBindTexture(GL_TEXTURE_3D, s.curl_texture);
-    glUniform1i(glGetUniformLocation(s.program, "CurlTexture"), 3);
-    glActiveTexture(GL_TEXTURE13);
-    glBindTexture(GL_TEXTURE_2D, s.voronoi_texture);
-    glUniform1i(glGetUniformLocation(s.program, "VoronoiTexture"), 13);
+    ParticleFrame frame;
+    frame.ttime = ttime;
+    frame.delta_time = delta_time;
+    frame.invocation = invocation;
+    std::copy(std::begin(s.particle_buffers), std::end(s.particle_buffers), frame.buffers);
+    frame.curl_texture = s.curl_texture;
+    frame.voronoi_texture = s.voronoi_texture;
+    frame.position_image = s.position_image;
+    frame.state_image = s.state_image;
+    frame.colour_image = s.colour_image;
+    particle_step_bind(s.program, frame);
     glActiveTexture(GL_TEXTURE8);
     glBindTexture(GL_TEXTURE_2D, s.position_image);
-    glBindImageTexture(0, s.position_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
     glActiveTexture(GL_TEXTURE9);
-    glBindTexture(GL_TEXTURE_2D, s.state_image);
-    glBindImageTexture(1, s.state_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
     glBindTexture(GL_TEXTURE_2D, s.colour_image);
-    glBindImageTexture(2, s.colour_image, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA32F);
-    glUniform1f(glGetUniformLocation(s.program, "_Bounce"), 0.0f);
-    glUniform1f(glGetUniformLocation(s.program, "PosY"), 0.0f);
     if (!step_shader) particle_step_rows(s.program, s.width, 0, s.width);
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -354,7 +348,7 @@ void Part_ParticleShadowForest::shadowforest_particles() {
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(4, GL_FLOAT, 0, nullptr);
-    if (!particle_points_shared(mvp, ttime, invocation, step_shader))
+    if (!particle_points_shared(mvp, frame, step_shader))
         particle_points_draw(particle_draw, s.width * s.height, particle_batch);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -372,7 +366,7 @@ ParticleShare* Part_ParticleShadowForest::particle_share_ready() {
     return particle_share.get();
 }
 
-bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], float ttime, float invocation,
+bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], const ParticleFrame& frame,
                                                        uint32_t step_shader) {
     if (!particle_share_ready()) return false;
     const ParticleSystem& s = particle_system;
@@ -380,23 +374,12 @@ bool Part_ParticleShadowForest::particle_points_shared(const float (&mvp)[16], f
     job.vertex_shader = prog_particles.vertex_shader;
     job.fragment_shader = prog_particles.fragment_shader;
     std::copy(std::begin(mvp), std::end(mvp), job.mvp);
-    job.ttime = ttime;
-    job.invocation = invocation;
-    job.vertices = s.particle_buffers[0];
-    job.position_image = s.position_image;
-    job.colour_image = s.colour_image;
+    job.frame = frame;
     job.count = s.width * s.height;
     job.batch = particle_batch;
     job.form = particle_draw;
     job.step_shader = step_shader;
-    if (step_shader) {
-        job.delta_time = delta_time;
-        job.grid_width = s.width;
-        std::copy(std::begin(s.particle_buffers), std::end(s.particle_buffers), job.step_buffers);
-        job.curl_texture = s.curl_texture;
-        job.voronoi_texture = s.voronoi_texture;
-        job.state_image = s.state_image;
-    }
+    if (step_shader) job.grid_width = s.width;
     // The other contexts see the dispatch's results and the uniforms once this one is done.
     glFinish();
     if (!particle_share->draw(job)) {
