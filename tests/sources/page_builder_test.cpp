@@ -140,4 +140,32 @@ TEST(PageBuilderRows, TwoBoundPagesFromOneTableKeepSeparateRecordsOfWhatTheRowsG
     for (GuiWindow& page : pages) page_reset(page);
 }
 
+// The 65 x 65 pad row goes back to the middle of each range, rounded towards its minimum.
+TEST(PageBuilderRows, APadRowResetsToTheMiddleOfItsRanges) {
+    const struct {
+        int32_t x_min, x_max, y_min, y_max, x_reset, y_reset;
+    } cases[] = {
+        {0, 1024, 0, 1024, 512, 512},  {-64, 64, -32, 32, 0, 0},        {-256, 256, 1, 512, 0, 256},
+        {250, 40000, 0, 256, 20125, 128}, {-5, 4, 3, 10, -1, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x_min << ".." << c.x_max << " x " << c.y_min << ".." << c.y_max);
+        GuiWindow page;
+        static PageBuilder builder;  // its records live to the end, as a page's do
+        const PageWidget rows[] = {PagePad{2, 3, &pad_x, &pad_y, c.x_min, c.x_max, c.y_min, c.y_max}};
+        builder.build(page, "PAD", rows, false);
+        ASSERT_NE(page.widgets->next, nullptr);
+        ASSERT_EQ(page.widgets->next->type, GUI_WIDGET_XY_PAD);
+        const auto* pad = static_cast<GuiXyPadDesc*>(page.widgets->next->descriptor);
+        EXPECT_EQ(pad->width, 65);
+        EXPECT_EQ(pad->height, 65);
+        EXPECT_EQ(pad->x_min, c.x_min);
+        EXPECT_EQ(pad->y_max, c.y_max);
+        EXPECT_EQ(pad->x_reset, c.x_reset);
+        EXPECT_EQ(pad->y_reset, c.y_reset);
+        EXPECT_EQ(pad->x_value, &pad_x);
+        page_reset(page);
+    }
+}
+
 }  // namespace

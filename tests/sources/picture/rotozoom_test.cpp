@@ -198,16 +198,46 @@ TEST_F(RotozoomTest, DisplacementReachesTheSlotFrame) {
     }
 }
 
+// With no picture to draw, the slot shows the scratch frame exchanged in, mixed with the slot's
+// old frame as a drawn picture 2 would be mixed with a drawn picture 1: one-colour pictures give
+// the same frames as their colours left in the two buffers.
 TEST_F(RotozoomTest, WithoutPicturesOnlyTheFramesAreExchangedAndMixed) {
+    cached("a\\a", "a", 8, 8, PICTURE_COLOR, [](int32_t, int32_t) { return 0xFF3060A0u; });
+    cached("a\\b", "a", 8, 8, PICTURE_COLOR, [](int32_t, int32_t) { return 0xFFC08020u; });
+    message(MSG_POSTLOAD);
     RotozoomState s = fresh();
-    fill_slot(0, [](int32_t, int32_t) { return 0x00404040u; });
-    std::fill(frame_scratch[0], frame_scratch[0] + pixels(), 0x00C0C0C0u);
-    for (int32_t mode = 0; mode < 10; ++mode) {
-        s.blend = mode;
-        render_slot(rotozoom_source, &s);
-    }
-    s.alfa = 255;
-    render_slot(rotozoom_source, &s);
+    s.p2 = 1;
+    time_now.store(900);
+    const uint32_t one = tiled(s, 1, 0)[0], two = tiled(s, 2, 1)[0];
+    const int32_t levels[] = {0, 60, 127, 200, 254};
+    auto render = [&](int32_t mode, int32_t level) {
+        fill_slot(0, [](int32_t, int32_t) { return 0x00112233u; });
+        std::fill(frame_scratch[0], frame_scratch[0] + pixels(), 0x00445566u);
+        s.blend = mode, s.alfa = level;
+        return render_slot(rotozoom_source, &s);
+    };
+    std::vector<std::vector<uint32_t>> drawn;
+    for (int32_t mode = 0; mode < 10; ++mode)
+        for (int32_t level : levels) drawn.push_back(render(mode, level));
+
+    rotozoom_pictures.reset_for_test();
+    static uint32_t old_slot, old_scratch;
+    old_slot = one, old_scratch = two;
+    auto render_empty = [&](int32_t mode, int32_t level) {
+        fill_slot(0, [](int32_t, int32_t) { return old_slot; });
+        std::fill(frame_scratch[0], frame_scratch[0] + pixels(), old_scratch);
+        s.blend = mode, s.alfa = level;
+        return render_slot(rotozoom_source, &s);
+    };
+    size_t k = 0;
+    for (int32_t mode = 0; mode < 10; ++mode)
+        for (int32_t level : levels) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " level " << level);
+            EXPECT_EQ(render_empty(mode, level), drawn[k++]);
+        }
+    // At full level nothing is mixed: the exchanged scratch frame shows alone.
+    for (int32_t mode = 0; mode < 10; ++mode)
+        EXPECT_EQ(render_empty(mode, 255), std::vector<uint32_t>(pixels(), two)) << mode;
 }
 
 TEST_F(RotozoomTest, GoldenFramesOfEveryBlendMode) {

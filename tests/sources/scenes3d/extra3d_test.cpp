@@ -196,12 +196,12 @@ TEST_F(Extra3dSource, TypeLinesPrepareTheirScenes) {
 }
 
 TEST_F(Extra3dSource, TypeFourSpreadsSevenWindowsOverTheHead) {
-    // The Part's 1000-face head: the windows sit at a * 1000 / 7.
+    // Seven windows spread over the head's faces: window a starts at face a * faces / 7.
     Extra3dState s = extra3d_fresh();
     const int32_t f = extra3d_face_count(0);
     extra3d_call(MSG_PARSE, 0, s, nullptr, "type,4");
     for (int a = 0; a < 7; ++a) EXPECT_FLOAT_EQ(s.sweep_pos[a], float(a * f / 7));
-    // The Part's own figures, through the same integer rule.
+    // The rule in integers: a head of 1000 faces puts them at these faces.
     const int expected[7] = {0, 142, 285, 428, 571, 714, 857};
     for (int a = 0; a < 7; ++a) EXPECT_EQ(a * 1000 / 7, expected[a]);
 }
@@ -288,17 +288,38 @@ TEST(Extra3dMissing, AMissingModelLeavesItsScenesEmpty) {
     for (uint32_t p : world.pixels(1)) ASSERT_EQ(p & 0xFFFFFF, 0x280000u);
 }
 
+// The first allocations are the head's: any of them failing leaves the head out in every
+// context, so each scene draws what it draws with the head missing from the pack, and the
+// other models' scenes as before.
 TEST(Extra3dMissing, FailedAllocationsLeaveScenesEmpty) {
-    for (int n = 1; n <= 9; ++n) {
-        alloc_mem_fail_nth(n);
-        Extra3dWorld world(160, 120);
-        alloc_mem_fail_nth(0);
+    auto scenes = [](Extra3dWorld& world) {
         Clock clock(2000);
+        std::vector<std::vector<uint32_t>> frames;
         for (int type = 0; type < 8; ++type) {
             Extra3dState s = extra3d_fresh();
             extra3d_call(MSG_PARSE, type % 4, s, nullptr, ("type," + std::to_string(type)).c_str());
             extra3d_call(MSG_TICK, type % 4, s, nullptr, nullptr, 100);
             extra3d_call(MSG_RENDER, type % 4, s, world.frame(type % 4));
+            frames.push_back(world.pixels(type % 4));
         }
+        return frames;
+    };
+    std::vector<std::vector<uint32_t>> without_head;
+    {
+        Extra3dWorld world(160, 120, extra3d_pack({"demos\\nadrel\\head.3ds"}));
+        without_head = scenes(world);
+    }
+    for (int type : {0, 5})
+        for (uint32_t p : without_head[size_t(type)]) ASSERT_EQ(p, 0u) << "type " << type;
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        alloc_mem_fail_nth(n);
+        Extra3dWorld world(160, 120);
+        alloc_mem_fail_nth(0);
+        for (int c = 0; c < EXTRA3D_CONTEXTS; ++c) EXPECT_EQ(extra3d_object(c, 0), nullptr) << c;
+        EXPECT_EQ(extra3d_paths[0], nullptr);
+        EXPECT_NE(extra3d_object(0, 5), nullptr);
+        const std::vector<std::vector<uint32_t>> frames = scenes(world);
+        for (int type = 0; type < 8; ++type) EXPECT_EQ(frames[size_t(type)], without_head[size_t(type)]) << "type " << type;
     }
 }
