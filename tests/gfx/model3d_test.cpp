@@ -93,8 +93,8 @@ TEST(Model3dLoad, EmptyModelAndEmptyObject) {
     EXPECT_NE(b.model.objects[0].paint_list, nullptr);
 }
 
-// Files whose counts, sizes or indices don't hold are refused whole: 0, the Part's line,
-// and nothing but the name written.
+// Files whose counts, sizes or indices don't hold are refused whole: 0, one "fileread error"
+// line, and nothing but the name written.
 TEST(Model3dLoad, BrokenFilesLoadNothing) {
     const std::vector<uint8_t> good = model3d_file_bytes(two_meshes());
     auto with = [&](size_t at, uint32_t value, int bytes) {

@@ -343,7 +343,9 @@ TEST_F(Render3d, RandomWalksFollowEdges) {
     }
 }
 
-// Inputs the Parts leave open or would fault on: each returns, draws nothing wrong, and is
+// Inputs no well-made model or camera gives: points on or behind the eye, NaN and infinite
+// coordinates, a camera or object matrix that can't be inverted, a one-vertex face, render
+// contexts out of range and failed allocations. Each call returns, draws nothing wrong, and is
 // clean under the sanitizers.
 TEST_F(Render3d, UnsafeInputs) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
