@@ -1,6 +1,7 @@
 // Fuzzes the parameter lines of the pin-field source: every input line goes to MSG_PARSE on a
 // fresh state of slot 1, then the slot ticks a few times and renders one small frame. The
-// tables are built once, without a mask (every pixel free).
+// tables are built once, without a mask (every pixel free), before the first input: seconds of
+// work that libFuzzer's timeout of an input must not count.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,20 +16,18 @@
 namespace {
 constexpr int32_t W = 96, H = 64;
 std::vector<uint32_t> channel;
+}  // namespace
 
-bool setup() {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     screen_width = W, screen_height = H;
     channel.assign(size_t(W) * (H + 1), 0x203040);
     channel_buffers[5] = channel.data();
     ModuleCall call;
     nadrel_source(MSG_LOAD, &call);
-    return true;
+    return 0;
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = setup();
-    if (!ready) return 0;
     static std::vector<uint32_t> frame(size_t(W) * (H + 1));
     static auto state = std::make_unique<NadrelState>();
     time_now.store(0);
