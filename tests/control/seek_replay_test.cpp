@@ -56,6 +56,7 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
         const char* record;  // a record file's text, read as a replay reads it; "" none
         std::vector<Arrival> arrivals;
         std::vector<std::pair<std::string, size_t>> counts;  // log line and how often it comes
+        bool scope_open = false;  // a schedule's origin scope stays open while the lines arrive
     } cases[] = {
         {"a live goto back runs no live line again, itself included",
          "",
@@ -73,6 +74,11 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
          "00:00:00.200,insert,state\\flash.crs\r\n",
          {{500, "goto,0"}, {800, "goto,0"}, {1100, "goto,0"}},
          {{"flash_line", 4}, {"flash_later", 4}}},
+        {"OSC lines that arrive inside an open schedule's scope are live all the same",
+         "",
+         {{200, "log,live_mark"}, {500, "goto,0"}, {700, "insert,state\\flash.crs"}, {900, "goto,0"}},
+         {{"live_mark", 1}, {"flash_line", 1}, {"flash_later", 1}},
+         true},
         {"a live goto without a time is refused: the clock runs on",
          "00:00:00.200,log,file_mark\r\n",
          {{500, "goto"}, {600, "goto,  "}},
@@ -87,7 +93,7 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
         if (*c.record) {
             ASSERT_EQ(records_load_text(c.record), 1);
         }
-        schedule.reset();  // from here on only the record file's lines are a schedule
+        if (!c.scope_open) schedule.reset();  // from here on only the record file's lines are a schedule
         run_frames(30, c.arrivals);
         for (const auto& [line, count] : c.counts) EXPECT_EQ(log_count_of(line), count) << line;
         schedule.emplace(RECORD_SCHEDULED);
