@@ -103,7 +103,7 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
 }
 
 // However often a live client seeks back over a cue, the record grows by what it sent and
-// one copy of the cue's lines per pass, and every pass plays the same lines.
+// holds one copy of the cue's lines, and every pass plays the same lines.
 TEST_F(SeekReplay, TheRecordStaysBoundedUnderLiveSeeks) {
     pack({{"state\\flash.crs", "log,flash_line\r\n+100,log,flash_later\r\n"}});
     ASSERT_EQ(records_load_text("00:00:00.200,insert,state\\flash.crs\r\n"), 1);
@@ -113,7 +113,10 @@ TEST_F(SeekReplay, TheRecordStaysBoundedUnderLiveSeeks) {
     for (int k = 0; k < GOTOS; ++k) arrivals.push_back({500 + 300 * k, "goto,0"});
     run_frames(5 + 3 * GOTOS, arrivals);
     EXPECT_EQ(log_count_of("flash_line"), static_cast<size_t>(GOTOS + 1));
-    // The cue, the gotos and one insert's two lines per pass.
-    EXPECT_LE(record_snapshot().size(), static_cast<size_t>(1 + GOTOS + 2 * (GOTOS + 1)));
+    // The cue and its insert's two lines, whatever the number of passes, and the gotos sent.
+    size_t kept = 0;
+    for (const Ev& e : record_snapshot()) kept += e.command != "goto";
+    EXPECT_EQ(kept, 3u);
+    EXPECT_EQ(record_snapshot().size(), static_cast<size_t>(3 + GOTOS));
 }
 }  // namespace
