@@ -69,9 +69,10 @@ void records_cut_after(int32_t time);
 int32_t records_find_time(const char* command);
 void records_mark_played_until(int32_t time);  // unplayed events at or before `time` become played
 // Played events at or after `time` become unplayed, as their origin allows: never a live one,
-// and a remade one only when its maker, before `time`, stays played. A played remade event
-// whose maker plays again (at or after `time`) is deleted: the maker makes it anew, so seeks
-// back over a cue leave one copy of its lines, not one per seek.
+// and a remade one only when its maker, before `time`, stays played. A remade event whose
+// maker plays again (at or after `time`) is deleted, played or waiting: the maker makes it
+// anew, so seeks back over a cue leave one copy of its lines and play each once. Only the
+// waiting events made at the playing event's show time stay, for its pass to play.
 void records_unmark_from(int32_t time);
 void records_clear();                          // deletes every event
 // When the first event is played, deletes the played events directly behind it.

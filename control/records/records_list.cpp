@@ -179,10 +179,12 @@ bool replays_from(const RecordEvent& e, int32_t time) {
 }
 
 
-// A played event that its maker, played again from `time` on, makes anew: kept, it would stay
-// behind as one more copy for every seek back over its maker.
+// An event that its maker, played again from `time` on, makes anew: kept, a played one would
+// stay behind as one more copy for every seek back over its maker, and one still waiting would
+// play twice. What was made at the playing event's time and waits stays: its pass plays it.
 bool remade_again(const RecordEvent& e, int32_t time) {
-    return e.played && e.origin == RECORD_REMADE && e.maker_time >= time;
+    if (e.origin != RECORD_REMADE || e.maker_time < time) return false;
+    return e.played || !play.playing || e.maker_time != play.chain_time;
 }
 }  // namespace
 

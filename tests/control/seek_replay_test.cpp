@@ -119,4 +119,28 @@ TEST_F(SeekReplay, TheRecordStaysBoundedUnderLiveSeeks) {
     EXPECT_EQ(kept, 3u);
     EXPECT_EQ(record_snapshot().size(), static_cast<size_t>(3 + GOTOS));
 }
+
+// A seek back between a cue and its script's later line: the cue makes that line anew, so the
+// line still waiting from the first pass goes and the line plays once.
+TEST_F(SeekReplay, ASeekBackBeforeACuesLaterLinePlaysThatLineOnce) {
+    pack({{"state\\flash.crs", "log,flash_line\r\n+100,log,flash_later\r\n"}});
+    log_reset_for_test();
+    ASSERT_EQ(records_load_text("00:00:00.200,insert,state\\flash.crs\r\n"), 1);
+    schedule.reset();
+    auto frame = [this](int32_t t) {
+        time_now = t;
+        play(t);
+    };
+    frame(100);
+    frame(200);  // the cue: its later line waits for 300
+    time_now = 250;
+    std::string address = "/velmora", line = "goto,0";
+    osc_handle_message(address.data(), line.data(), time_now);
+    play(250);
+    EXPECT_EQ(time_now.load(), 0);
+    for (const int32_t t : {100, 200, 300, 400}) frame(t);
+    EXPECT_EQ(log_count_of("flash_line"), 2u);
+    EXPECT_EQ(log_count_of("flash_later"), 1u);
+    EXPECT_EQ(record_snapshot().size(), 4u);  // the cue, its two lines and the goto
+}
 }  // namespace
