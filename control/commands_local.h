@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "control/commands.h"
+#include "core/log.h"
 
 // The argument text of an event; a missing one reads as empty.
 inline std::string_view event_args(const RecordEvent& event) { return event.args ? event.args : ""; }
@@ -14,10 +15,12 @@ inline std::string_view event_args(const RecordEvent& event) { return event.args
 std::string_view rest_after_first(std::string_view text);
 // The text after the n-th comma (n >= 1), or nothing when there is no such comma.
 bool text_after_comma(std::string_view text, int n, std::string_view& rest);
-// A time argument: "<realtime>" (when `realtime`), a time stamp, "+n"/"-n" (defines too)
-// relative to `base` (held within the show clock's range), else the number. Nothing (logged)
-// for a time stamp with a bad field or a number outside the show clock's range.
-std::optional<int32_t> command_time_argument(std::string_view text, int32_t base, bool realtime);
+// A time argument, blanks around it aside: "<realtime>" (when `realtime`), a time stamp,
+// "+n"/"-n" (defines too) relative to `base` (held within the show clock's range), or a
+// number. Nothing, logged through `refused` with the command's `word`, for a text that reads
+// whole as none of these, a time stamp with a bad field or a number outside the show clock.
+std::optional<int32_t> command_time_argument(std::string_view word, std::string_view text, int32_t base,
+                                             bool realtime, LogRepeat& refused);
 
 // mixer_commands.cpp
 void command_mixer(RecordEvent& event);

@@ -199,23 +199,27 @@ bool text_after_comma(std::string_view text, int n, std::string_view& rest) {
     return true;
 }
 
-std::optional<int32_t> command_time_argument(std::string_view text, int32_t base, bool realtime) {
-    const std::string t(text);
+std::optional<int32_t> command_time_argument(std::string_view word, std::string_view text, int32_t base,
+                                             bool realtime, LogRepeat& refused) {
+    const size_t from = text.find_first_not_of(" \t");
+    const std::string t(from == std::string_view::npos ? std::string_view{}
+                                                       : text.substr(from, text.find_last_not_of(" \t") + 1 - from));
+    auto refuse = [&](const std::string& what) -> std::optional<int32_t> {
+        log_line_repeated(refused, (std::string(word) + " with " + what + " refused: " + log_printable(t)).c_str());
+        return std::nullopt;
+    };
     if (realtime && t == "<realtime>") return time_of_day_ms();
-    if (records_is_timestamp(t.c_str())) {
-        if (const char* fault = records_timestamp_fault(t.c_str())) {
-            log_printf("Time argument with a bad time (%s) refused: %s", fault, log_printable(t).c_str());
-            return std::nullopt;
-        }
+    if (t.size() == 12 && records_is_timestamp(t.c_str())) {
+        if (const char* fault = records_timestamp_fault(t.c_str())) return refuse(std::string("a bad time (") + fault + ")");
         return records_parse_timestamp(t.c_str());
     }
-    if (!t.empty() && t[0] == '+') return show_time_clamp(int64_t{base} + records_define_lookup(t.c_str() + 1));
-    if (!t.empty() && t[0] == '-') return show_time_clamp(int64_t{base} - records_define_lookup(t.c_str() + 1));
-    const int32_t at = decimal_value(t);
-    if (at < SHOW_TIME_MIN || at > SHOW_TIME_MAX) {
-        log_printf("Time argument outside the show clock's range refused: %s", log_printable(t).c_str());
-        return std::nullopt;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-') && records_is_offset(std::string_view(t).substr(1))) {
+        const int64_t offset = records_define_lookup(t.c_str() + 1);
+        return show_time_clamp(t[0] == '+' ? int64_t{base} + offset : int64_t{base} - offset);
     }
+    if (!records_is_number(t)) return refuse("a bad time (it takes a time stamp, +n, -n or a number)");
+    const int32_t at = decimal_value(t);
+    if (at < SHOW_TIME_MIN || at > SHOW_TIME_MAX) return refuse("a time outside the show clock's range");
     return at;
 }
 

@@ -69,11 +69,13 @@ int schedule_list(int32_t& cursor, std::string_view text) {
 
 void records_schedule_line(int32_t& cursor, std::string_view line) {
     const std::string text(line);
+    if (const char* fault = records_line_time_fault(line)) {
+        static LogRepeat skipped;
+        log_line_repeated(skipped, ("Command line with a bad time (" + std::string(fault) + ") skipped: " +
+                                    log_printable(text)).c_str());
+        return;
+    }
     if (line.size() > 12 && records_is_timestamp(text.c_str()) && line[12] == ',') {
-        if (const char* fault = records_timestamp_fault(text.c_str())) {
-            log_printf("Command line with a bad time (%s) skipped: %s", fault, log_printable(text).c_str());
-            return;
-        }
         cursor = records_parse_timestamp(text.c_str());
         if (insert_time_base != -1) cursor = show_time_clamp(int64_t{cursor} + insert_time_base);
         schedule_at(cursor, line, 1);
@@ -188,13 +190,13 @@ void command_cmd(RecordEvent& event) {
 }
 
 void command_goto(RecordEvent& event) {
+    static LogRepeat refused;
     // An empty time would read as 0: one stray "goto" would take the show back to its start.
     if (trimmed_lower(event_args(event)).empty()) {
-        static LogRepeat refused;
         log_line_repeated(refused, "goto without a time refused: it takes a time stamp, +n, -n or a number");
         return;
     }
-    const std::optional<int32_t> to = command_time_argument(event_args(event), event.time, true);
+    const std::optional<int32_t> to = command_time_argument("goto", event_args(event), event.time, true, refused);
     if (!to) return;
     const int32_t t = *to;
     const int32_t previous = time_prev;
@@ -208,8 +210,10 @@ void command_goto(RecordEvent& event) {
 }
 
 void command_timeline_delete_up(RecordEvent& event) {
-    const std::optional<int32_t> t = event.args ? command_time_argument(event_args(event), event.time, false)
-                                                : std::optional<int32_t>(event.time);
+    static LogRepeat refused;
+    const std::optional<int32_t> t =
+        event.args ? command_time_argument("timeline_delete_up", event_args(event), event.time, false, refused)
+                   : std::optional<int32_t>(event.time);
     if (t) records_cut_after(*t);
 }
 

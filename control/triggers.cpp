@@ -84,7 +84,14 @@ uint8_t check_time(const Trigger& trigger) {
     const std::string when = data_field(data, 0);
     if (when.empty()) return bad_data();
     if (data_field(data, 1).empty()) return 0;
-    const int32_t at = records_is_timestamp(when.c_str()) ? records_parse_timestamp(when.c_str()) : decimal_value(when);
+    const bool stamp = when.size() == 12 && records_is_timestamp(when.c_str());
+    if (stamp ? records_timestamp_fault(when.c_str()) != nullptr : !records_is_number(when)) {
+        static LogRepeat refused;
+        log_line_repeated(refused, ("time trigger with a bad time refused: it takes a time stamp or a number: " +
+                                    log_printable(when)).c_str());
+        return 1;
+    }
+    const int32_t at = stamp ? records_parse_timestamp(when.c_str()) : decimal_value(when);
     if (time_now < at) return 0;
     fire_from(trigger, 1);
     return 1;

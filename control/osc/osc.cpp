@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -66,12 +67,11 @@ const DropText drop_texts[DROP_REASONS] = {
     {"an unknown command word", "unknown word"},
     {"a command line naming what this set does not have", "unknown name"},
 };
-// The parser's diagnostics that mean something was dropped, by a part of their text.
-const std::pair<const char*, DropReason> parser_faults[] = {
-    {"not a multiple of 4 bytes", DROP_SIZE},     {"undle", DROP_BUNDLE},
-    {"Bad message name string", DROP_ADDRESS},    {"past the end", DROP_PAST_END},
-    {"this arg is a string but it's not", DROP_STRING}, {"Unrecognized type tag", DROP_TAG},
+// The drop each parser fault counts as, in OscFault's order.
+constexpr DropReason parser_drops[] = {
+    DROP_REASONS, DROP_SIZE, DROP_BUNDLE, DROP_ADDRESS, DROP_PAST_END, DROP_STRING, DROP_TAG,
 };
+static_assert(std::size(parser_drops) == static_cast<size_t>(OscFault::type_tag) + 1);
 
 struct OscReceiver {
     UdpSocket socket;
@@ -169,19 +169,7 @@ bool parse_allow_list(const std::string& text, std::set<uint32_t>& out) {
 struct PassMessage {
     int32_t arrival;
     uint32_t sender;
-    int fault = -1;  // the first DropReason the parser met, -1 none
 };
-
-void parser_said(const char* text, void* user) {
-    auto& pass = *static_cast<PassMessage*>(user);
-    if (pass.fault != -1) return;
-    for (const auto& [part, reason] : parser_faults) {
-        if (std::strstr(text, part) != nullptr) {
-            pass.fault = reason;
-            return;
-        }
-    }
-}
 
 void message_seen(const OscMessage& message, size_t first, std::string_view area, void* user) {
     const PassMessage& pass = *static_cast<PassMessage*>(user);
@@ -195,7 +183,7 @@ void message_seen(const OscMessage& message, size_t first, std::string_view area
         }
         if (text == nullptr) {
             // A malformed tag string was counted by the parser already.
-            if (pass.fault == -1) {
+            if (message.fault == OscFault::none) {
                 std::string address = message.address;
                 lower_case(address.data());
                 const std::string_view tags = area.substr(0, area.find('\0'));
@@ -250,10 +238,10 @@ void osc_handle_message(char* address, char* argument, int32_t arrival, uint32_t
 
 void osc_take_datagram(const char* data, int size, int32_t arrival, uint32_t sender) {
     PassMessage pass{arrival, sender};
-    const OSC_Parser parser(parser_said, message_seen, &pass);
+    const OSC_Parser parser(nullptr, message_seen, &pass);
     OscMessage message;
-    parser.ParsePacket(data, size, message);
-    if (pass.fault != -1) note_drop(sender, static_cast<DropReason>(pass.fault));
+    const OscFault fault = parser.ParsePacket(data, size, message);
+    if (fault != OscFault::none) note_drop(sender, parser_drops[static_cast<size_t>(fault)]);
 }
 
 void osc_pass() {

@@ -38,14 +38,26 @@ float OscArg::as_float() const {
     return v;
 }
 
-void OSC_Parser::say(const char* format, ...) const {
+void OSC_Parser::say_list(const char* format, va_list args) const {
     if (diagnostic_ == nullptr) return;
     char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    diagnostic_(text, user_);
+}
+
+void OSC_Parser::say(const char* format, ...) const {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    say_list(format, args);
     va_end(args);
-    diagnostic_(text, user_);
+}
+
+void OSC_Parser::fail(OscMessage& message, OscFault fault, const char* format, ...) const {
+    if (message.fault == OscFault::none) message.fault = fault;
+    va_list args;
+    va_start(args, format);
+    say_list(format, args);
+    va_end(args);
 }
 
 const char* OSC_Parser::DataAfterAlignedString(const char* string, const char* boundary) const {
@@ -94,40 +106,44 @@ bool OSC_Parser::IsNiceString(const char* string, const char* boundary) const {
     return true;
 }
 
-void OSC_Parser::ParsePacket(const char* packet, int32_t size, OscMessage& message) const {
+OscFault OSC_Parser::ParsePacket(const char* packet, int32_t size, OscMessage& message) const {
     if (size % 4 != 0) {
-        say("OSC_Parser->ParsePacket: packet size (%d) not a multiple of 4 bytes: dropping", size);
-        return;
+        fail(message, OscFault::packet_size, "OSC_Parser->ParsePacket: packet size (%d) not a multiple of 4 bytes: dropping",
+             size);
+        return message.fault;
     }
     if (size >= 8 && std::memcmp(packet, "#bundle", 8) == 0) {
         if (size < 16) {
-            say("OSC_Parser->ParsePacket: Bundle message too small (%d bytes) for time tag", size);
-            return;
+            fail(message, OscFault::bundle, "OSC_Parser->ParsePacket: Bundle message too small (%d bytes) for time tag",
+                 size);
+            return message.fault;
         }
         for (int32_t offset = 16; offset < size;) {
             const auto element = static_cast<int32_t>(read_word(packet + offset));
             const int32_t left = size - offset - 4;
             if (element % 4 != 0) {
-                say("OSC_Parser->ParsePacket: Bad size count %d in bundle (not a multiple of 4)", element);
-                return;
+                fail(message, OscFault::bundle, "OSC_Parser->ParsePacket: Bad size count %d in bundle (not a multiple of 4)",
+                     element);
+                return message.fault;
             }
             if (element < 0 || element > left) {
-                say("OSC_Parser->ParsePacket: Bad size count %d in bundle (only %d bytes left in entire bundle)",
-                    element, left);
-                return;
+                fail(message, OscFault::bundle,
+                     "OSC_Parser->ParsePacket: Bad size count %d in bundle (only %d bytes left in entire bundle)",
+                     element, left);
+                return message.fault;
             }
             ParsePacket(packet + offset + 4, element, message);
             offset += element + 4;
         }
-        return;
+        return message.fault;
     }
     const char* end = packet + size;
     const void* zero = size > 0 ? std::memchr(packet, 0, static_cast<size_t>(size)) : nullptr;
     message.address.assign(packet, zero ? static_cast<const char*>(zero) : end);
     const char* area = DataAfterAlignedString(packet, end);
     if (area == nullptr) {
-        say("OSC_Parser->ParsePacket: Bad message name string, dropping entire message");
-        return;
+        fail(message, OscFault::address, "OSC_Parser->ParsePacket: Bad message name string, dropping entire message");
+        return message.fault;
     }
     const size_t first = message.arguments.size();
     const auto area_size = static_cast<int32_t>(end - area);
@@ -143,6 +159,7 @@ void OSC_Parser::ParsePacket(const char* packet, int32_t size, OscMessage& messa
         }
     }
     if (seen_ != nullptr) seen_(message, first, std::string_view(area, static_cast<size_t>(area_size)), user_);
+    return message.fault;
 }
 
 void OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& message) const {
@@ -161,7 +178,7 @@ void OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& mess
     // The tags promise data that a short packet may not hold: each read is checked.
     auto have = [&](std::ptrdiff_t bytes) {
         if (end - data >= bytes) return true;
-        say("OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]");
+        fail(message, OscFault::past_end, "OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]");
         return false;
     };
     for (const char* tag = area + 1; *tag != 0; ++tag) {
@@ -214,7 +231,8 @@ void OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& mess
                     nice = IsNiceString(data, end);
                 }
                 if (!nice) {
-                    say("OSC_Parser::TypeTaggedArgs: Type tag said this arg is a string but it's not!");
+                    fail(message, OscFault::not_a_string,
+                         "OSC_Parser::TypeTaggedArgs: Type tag said this arg is a string but it's not!");
                     return;
                 }
                 say("OSC_Parser::TypeTaggedArgs: [A string] \"%s\" ", data);
@@ -226,7 +244,7 @@ void OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& mess
                 break;
             }
             default:
-                say("OSC_Parser::TypeTaggedArgs: [Unrecognized type tag %c]", *tag);
+                fail(message, OscFault::type_tag, "OSC_Parser::TypeTaggedArgs: [Unrecognized type tag %c]", *tag);
                 return;
         }
     }

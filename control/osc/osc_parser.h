@@ -2,6 +2,7 @@
 // and typed argument records. Every read is checked against the end of the bytes given, so a
 // packet needs no zero byte after it. The parser keeps no state between packets.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,23 @@ struct OscArg {
     float as_float() const;
 };
 
+// What made the parser drop a packet or a part of it. The diagnostics tell the same in words;
+// a caller that sorts drops reads this, never their text, which quotes the packet's strings.
+enum class OscFault : int32_t {
+    none,
+    packet_size,   // a packet whose size is not a multiple of 4
+    bundle,        // a bundle too small for its time tag, or an element size that does not fit
+    address,       // an address that is no padded string: the message is dropped
+    past_end,      // type tags that promise more data than the message holds
+    not_a_string,  // an 's' or 'S' tag over bytes that are no padded printable string
+    type_tag,      // a type tag the parser does not know
+};
+
 struct OscMessage {
     std::string address;         // the last message's address
     int32_t argument_count = 0;  // never reset by the parser
     std::vector<std::unique_ptr<OscArg>> arguments;
+    OscFault fault = OscFault::none;  // the first fault met, over a bundle's messages too; never reset
 };
 
 class OSC_Parser {
@@ -46,7 +60,8 @@ public:
     explicit OSC_Parser(Diagnostic diagnostic = nullptr, MessageSeen seen = nullptr, void* user = nullptr)
         : diagnostic_(diagnostic), seen_(seen), user_(user) {}
 
-    void ParsePacket(const char* packet, int32_t size, OscMessage& message) const;
+    // Returns message.fault: what dropped the first part of the packet that was dropped.
+    OscFault ParsePacket(const char* packet, int32_t size, OscMessage& message) const;
     void TypeTaggedArgs(const char* area, int32_t size, OscMessage& message) const;
     void HeuristicallyTypeGuessedArgs(const char* area, int32_t size, int skip_comma, OscMessage& message) const;
     const char* DataAfterAlignedString(const char* string, const char* boundary) const;
@@ -54,6 +69,10 @@ public:
 
 private:
     void say(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // say() for a diagnostic that drops something: the message keeps its first fault.
+    void fail(OscMessage& message, OscFault fault, const char* format, ...) const
+        __attribute__((format(printf, 4, 5)));
+    void say_list(const char* format, va_list args) const;
     Diagnostic diagnostic_;
     MessageSeen seen_;
     void* user_;

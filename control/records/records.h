@@ -69,7 +69,10 @@ void records_cut_after(int32_t time);
 int32_t records_find_time(const char* command);
 void records_mark_played_until(int32_t time);  // unplayed events at or before `time` become played
 // Played events at or after `time` become unplayed, as their origin allows: never a live one,
-// and a remade one only when its maker, before `time`, stays played.
+// and a remade one only when its maker, before `time`, stays played. A remade event whose
+// maker plays again (at or after `time`) is deleted, played or waiting: the maker makes it
+// anew, so seeks back over a cue leave one copy of its lines and play each once. Only the
+// waiting events made at the playing event's show time stay, for its pass to play.
 void records_unmark_from(int32_t time);
 void records_clear();                          // deletes every event
 // When the first event is played, deletes the played events directly behind it.
@@ -83,8 +86,21 @@ int records_is_timestamp(const char* text);       // 1 when ':' ':' '.' stand at
 int32_t records_parse_timestamp(const char* text);  // characters taken as digits, unchecked
 // Why a text that passes records_is_timestamp names no show time ("minutes over 59", ...):
 // minutes or seconds outside 0..59 or a time outside the show clock's range, its bytes read
-// as records_parse_timestamp reads them; nullptr when it names one.
+// as records_parse_timestamp reads them, or a field that is not digits (so the hours too stay
+// within 0..99); nullptr when it names one.
 const char* records_timestamp_fault(const char* text);
+
+// The other forms of a time, each read whole: a text with anything after its form is none.
+// A number: blanks, one optional sign, decimal digits, blanks.
+int records_is_number(std::string_view text);
+// What follows the '+' or '-' of an offset: a number, or a '$' define name with one optional
+// sign before it (a name not defined reads as 0, as records_define_lookup reads it).
+int records_is_offset(std::string_view text);
+// Why the time that opens a record or command line names none: a stamp line's stamp that is
+// no show time, a '+' offset that is not +n, or a first field before a comma that opens as a
+// stamp does (a digit, then a ':') yet is no "hh:mm:ss.mmm" ("hours over 99" for three digits
+// or more); nullptr when the line opens with a good time or with no time.
+const char* records_line_time_fault(std::string_view line);
 void records_format_timestamp(char* buffer, int32_t time);  // buffer of RECORD_TIMESTAMP_SIZE or more
 
 // ---- defines ----

@@ -30,11 +30,13 @@ bool read_record_text(std::string_view text) {
 
         int32_t time = running;
         std::string_view part = line;
+        if (const char* fault = records_line_time_fault(line)) {
+            static LogRepeat skipped;
+            log_line_repeated(skipped, ("Record line with a bad time (" + std::string(fault) +
+                                        ") skipped: " + log_printable(line)).c_str());
+            continue;
+        }
         if (records_is_timestamp(line.c_str()) && line.size() > 12 && line[12] == ',') {
-            if (const char* fault = records_timestamp_fault(line.c_str())) {
-                log_printf("Record line with a bad time (%s) skipped: %s", fault, log_printable(line).c_str());
-                continue;
-            }
             time = records_parse_timestamp(line.c_str());
             part.remove_prefix(13);
         } else if (line[0] == '+') {
@@ -44,7 +46,7 @@ bool read_record_text(std::string_view text) {
                 continue;
             }
             const std::string offset = line.substr(0, comma);
-            time = show_time_clamp(int64_t{running} + records_define_lookup(offset.c_str()));
+            time = show_time_clamp(int64_t{running} + records_define_lookup(offset.c_str() + 1));
             part.remove_prefix(comma + 1);
         }
         running = time;

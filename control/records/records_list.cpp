@@ -177,12 +177,31 @@ bool replays_from(const RecordEvent& e, int32_t time) {
     if (e.origin == RECORD_LIVE) return false;
     return e.origin != RECORD_REMADE || e.maker_time < time;
 }
+
+
+// An event that its maker, played again from `time` on, makes anew: kept, a played one would
+// stay behind as one more copy for every seek back over its maker, and one still waiting would
+// play twice. What was made at the playing event's time and waits stays: its pass plays it.
+bool remade_again(const RecordEvent& e, int32_t time) {
+    if (e.origin != RECORD_REMADE || e.maker_time < time) return false;
+    return e.played || !play.playing || e.maker_time != play.chain_time;
+}
 }  // namespace
 
 void records_unmark_from(int32_t time) {
     bool cursor_seen = false;
     for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next) {
         if (e == play.cursor) cursor_seen = true;
+        // The static first node is never released; one there stays, as it always did.
+        while (e != &record_events_first && e != record_events_end && remade_again(*e, time)) {
+            RecordEvent* next = e->next;
+            e->prev->next = next;
+            next->prev = e->prev;
+            release_node(e, next);
+            e = next;
+            if (e == play.cursor) cursor_seen = true;
+        }
+        if (e == record_events_end) break;
         if (replays_from(*e, time)) {
             e->played = 0;
             if (!cursor_seen) {

@@ -1,6 +1,8 @@
 // Time stamps, numeric defines and replacement pairs of the record text.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "control/records/records.h"
 #include "control/records/records_local.h"
@@ -13,6 +15,16 @@ DefineEntry record_defines[RECORD_DEFINES_MAX];
 int32_t record_define_count = 0;
 ReplacePair record_replacements[RECORD_REPLACEMENTS_MAX];
 int32_t record_replacement_count = 0;
+
+namespace {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trimmed_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+}  // namespace
 
 int records_is_timestamp(const char* text) {
     if (strnlen(text, 12) < 12) return 0;
@@ -39,7 +51,44 @@ const char* records_timestamp_fault(const char* text) {
     if (minutes < 0 || seconds < 0) return "a field below 0";
     const int64_t ms = (10 * d(0) + d(1)) * 3600000 + minutes * 60000 + seconds * 1000 + 100 * d(9) + 10 * d(10) + d(11);
     if (ms < SHOW_TIME_MIN || ms > SHOW_TIME_MAX) return "outside the show clock's range";
+    // Checked last, so a field out of range keeps the reason it always had.
+    for (int k : {0, 1, 3, 4, 6, 7, 9, 10, 11})
+        if (!is_digit(text[k])) return "a field that is not digits";
     return nullptr;
+}
+
+int records_is_number(std::string_view text) {
+    text = trimmed_blanks(text);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    if (text.empty()) return 0;
+    for (const char c : text)
+        if (!is_digit(c)) return 0;
+    return 1;
+}
+
+int records_is_offset(std::string_view text) {
+    if (records_is_number(text)) return 1;
+    // A define name as records_define_lookup takes one: one optional sign, '$', a name.
+    text = trimmed_blanks(text);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    return text.size() > 1 && text[0] == '$' ? 1 : 0;
+}
+
+const char* records_line_time_fault(std::string_view line) {
+    const std::string_view first = line.substr(0, line.find(','));
+    if (line.size() > 12 && line[12] == ',') {
+        const std::string stamp(line.substr(0, 12));
+        if (records_is_timestamp(stamp.c_str())) return records_timestamp_fault(stamp.c_str());
+    }
+    if (!first.empty() && first[0] == '+') return records_is_offset(first.substr(1)) ? nullptr : "an offset that is not +n";
+    // No command word opens with a digit: a time and a command such as "100:00:00.000,log" was
+    // meant as a stamp line. A line without a comma holds no command to time: a plain line.
+    if (first.size() == line.size() || first.empty() || !is_digit(first[0]) ||
+        first.find(':') == std::string_view::npos)
+        return nullptr;
+    size_t hours = 0;
+    while (hours < first.size() && is_digit(first[hours])) ++hours;
+    return hours > 2 && first[hours] == ':' ? "hours over 99" : "not hh:mm:ss.mmm";
 }
 
 void records_format_timestamp(char* buffer, int32_t time) {

@@ -69,6 +69,28 @@ TEST_F(OscDrops, DroppedOscDatagramsAreLoggedOncePerSenderAndReasonAndCounted) {
     EXPECT_EQ(logged(before, "datagrams dropped in this run"), 1u);
 }
 
+// A command line whose words read like one of the parser's complaints is a command line: the
+// parser tells a drop by its code, never by what its diagnostics quote.
+TEST_F(OscDrops, ALineThatReadsLikeAParserComplaintIsNoDrop) {
+    osc_close();
+    const char* lines[] = {"log,a bundle", "log,past the end", "log,Unrecognized type tag",
+                           "log,this arg is a string but it's not", "log,Bad message name string",
+                           "log,not a multiple of 4 bytes"};
+    size_t sent = 0;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const size_t before = log_count();
+        take(pad("/velmora") + pad(",s") + pad(line), LOCAL);  // type tagged
+        take(pad("/velmora") + pad(line), LOCAL);              // no tags: read by guess
+        sent += 2;
+        EXPECT_EQ(logged(before, "WARNING (osc)"), 0u);
+        EXPECT_EQ(record_snapshot().size(), sent);
+    }
+    const size_t before = log_count();
+    osc_close();
+    EXPECT_EQ(logged(before, "datagrams dropped in this run"), 0u);
+}
+
 namespace {
 std::string word(uint32_t w) {
     std::string out;

@@ -124,6 +124,42 @@ TEST(OscParser, DropsAndShortPacketsSayExactlyWhy) {
     }
 }
 
+// The code the parser returns for each drop: the first one of a packet, whatever its
+// strings say.
+TEST(OscParser, EveryDropReturnsItsCodeAndTheFirstOneStays) {
+    const struct {
+        const char* name;
+        std::string packet;
+        OscFault fault;
+    } cases[] = {
+        {"6 bytes", std::string("/ab\0\0\0", 6), OscFault::packet_size},
+        {"bundle without time tag", bundle().b.substr(0, 12), OscFault::bundle},
+        {"element past the end", bundle().word(12).str("/abcde").b, OscFault::bundle},
+        {"second element of 6 bytes", bundle().element(Bytes().str("/one").str(",i").word(3)).word(6).str("/a").b,
+         OscFault::bundle},
+        {"empty datagram", "", OscFault::address},
+        {"badly padded address", std::string("/a\0x", 4), OscFault::address},
+        {"tags promise data the packet lacks", Bytes().str("/a").str(",iiff").word(1).b, OscFault::past_end},
+        {"string tag at the end", Bytes().str("/a").str(",s").b, OscFault::not_a_string},
+        {"unknown tag", Bytes().str("/a").str(",ix").word(9).b, OscFault::type_tag},
+        {"a tag fault, then a size fault in the next element",
+         bundle().element(Bytes().str("/a").str(",x")).word(6).str("/b").b, OscFault::type_tag},
+        {"a string that quotes the complaints", Bytes().str("/a").str(",s").str("bundle past the end").b,
+         OscFault::none},
+        {"a guessed string that quotes them", Bytes().str("/a").str("Unrecognized type tag").b, OscFault::none},
+        {"empty bundle", bundle().b, OscFault::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<char> exact(c.packet.begin(), c.packet.end());
+        OscMessage message;
+        std::vector<std::string> said;
+        EXPECT_EQ(OSC_Parser(collect, nullptr, &said).ParsePacket(exact.data(), static_cast<int32_t>(exact.size()), message),
+                  c.fault);
+        EXPECT_EQ(message.fault, c.fault);
+    }
+}
+
 TEST(OscParser, TypeTagsGiveTheirRecordsAndConsumeTheirData) {
     const Parsed p = parse(Bytes()
                                .str("/a")

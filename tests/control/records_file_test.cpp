@@ -39,7 +39,7 @@ const char* const every_form =
     "00:00:01.000,word,\r\n"           // empty argument text
     "00:00:01.000,\r\n"                // empty command word
     "+250\r\n"                         // a relative line without a command is skipped
-    "0a:00:00.000,odd\r\n"             // wrong digits still give a time
+    "0a:00:00.000,odd\r\n"             // a stamp with a letter for a digit is no time: skipped
     "EoF\r\n"
     "00:00:07.000,never read\r\n";
 
@@ -60,11 +60,11 @@ TEST_F(Records, EveryLineFormReadsAsItsEvents) {
         {1000, "word", {}, 0},
         {1000, "word", "", 0},
         {1000, "", {}, 0},
-        {176400000, "odd", {}, 0},
     };
     EXPECT_EQ(record_snapshot(), expected);
     EXPECT_EQ(records_define_lookup("$gap"), -500);
     EXPECT_TRUE(log_contains("Record line without a command skipped: +250"));
+    EXPECT_TRUE(log_contains("Record line with a bad time (a field that is not digits) skipped: 0a:00:00.000,odd"));
 }
 
 TEST_F(Records, ReadingEdgeCases) {
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(RecordFiles, LoadsFromThePackOnly) {
     ASSERT_EQ(records_load("State\\Intro.crs"), 1);
-    EXPECT_EQ(record_snapshot().size(), 14u);
+    EXPECT_EQ(record_snapshot().size(), 13u);  // every line but the one with a letter in its stamp
     ASSERT_EQ(records_load("zero.crs"), 1);  // a zero byte ends its line's text, not the file
     EXPECT_EQ(record_snapshot(), (List{{0, "ab", {}, 0}, {0, "x", {}, 0}}));
     write_bytes(folder.file("dat/loose.crs"), bytes_of("a\n"));

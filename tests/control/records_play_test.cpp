@@ -491,20 +491,29 @@ TEST_F(Player, AnEventThatDeletesItselfEndsItsPlayCleanly) {
 }
 
 // A plain walk from the first event on every pass, as the pass behaves without its cursor;
-// what an event's play appends takes its origin from it, as in a pass.
+// what an event's play appends takes its origin from it, and a seek that deletes the playing
+// event leaves the walk where it leaves the pass, as in a pass.
 void reference_play(int32_t pass_time) {
     RecordPlayState& state = record_play_state;
-    for (RecordEvent* e = &record_events_first; e != record_events_end; e = e->next) {
-        if (e->played || e->time > pass_time) continue;
+    for (RecordEvent* e = &record_events_first; e != record_events_end;) {
+        if (e->played || e->time > pass_time) {
+            e = e->next;
+            continue;
+        }
         e->played = 1;
         state.playing = true;
         state.origin = e->origin;
         state.chain_time = e->time;
-        if (!fake_pre(*e)) {
-            records_expand_event(*e);
-            fake_exec(*e);
+        state.current = e;
+        state.resume = nullptr;
+        if (!fake_pre(*e) && state.current) {
+            records_expand_event(*state.current);
+            if (state.current) fake_exec(*state.current);
         }
         state.playing = false;
+        e = state.current ? state.current->next : state.resume;
+        state.current = nullptr;
+        state.resume = nullptr;
     }
 }
 

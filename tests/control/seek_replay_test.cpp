@@ -56,6 +56,7 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
         const char* record;  // a record file's text, read as a replay reads it; "" none
         std::vector<Arrival> arrivals;
         std::vector<std::pair<std::string, size_t>> counts;  // log line and how often it comes
+        bool scope_open = false;  // a schedule's origin scope stays open while the lines arrive
     } cases[] = {
         {"a live goto back runs no live line again, itself included",
          "",
@@ -73,6 +74,11 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
          "00:00:00.200,insert,state\\flash.crs\r\n",
          {{500, "goto,0"}, {800, "goto,0"}, {1100, "goto,0"}},
          {{"flash_line", 4}, {"flash_later", 4}}},
+        {"OSC lines that arrive inside an open schedule's scope are live all the same",
+         "",
+         {{200, "log,live_mark"}, {500, "goto,0"}, {700, "insert,state\\flash.crs"}, {900, "goto,0"}},
+         {{"live_mark", 1}, {"flash_line", 1}, {"flash_later", 1}},
+         true},
         {"a live goto without a time is refused: the clock runs on",
          "00:00:00.200,log,file_mark\r\n",
          {{500, "goto"}, {600, "goto,  "}},
@@ -87,7 +93,7 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
         if (*c.record) {
             ASSERT_EQ(records_load_text(c.record), 1);
         }
-        schedule.reset();  // from here on only the record file's lines are a schedule
+        if (!c.scope_open) schedule.reset();  // from here on only the record file's lines are a schedule
         run_frames(30, c.arrivals);
         for (const auto& [line, count] : c.counts) EXPECT_EQ(log_count_of(line), count) << line;
         schedule.emplace(RECORD_SCHEDULED);
@@ -97,7 +103,7 @@ TEST_F(SeekReplay, LiveLinesRunOnceAndRecordedLinesReplay) {
 }
 
 // However often a live client seeks back over a cue, the record grows by what it sent and
-// one copy of the cue's lines per pass, and every pass plays the same lines.
+// holds one copy of the cue's lines, and every pass plays the same lines.
 TEST_F(SeekReplay, TheRecordStaysBoundedUnderLiveSeeks) {
     pack({{"state\\flash.crs", "log,flash_line\r\n+100,log,flash_later\r\n"}});
     ASSERT_EQ(records_load_text("00:00:00.200,insert,state\\flash.crs\r\n"), 1);
@@ -107,7 +113,34 @@ TEST_F(SeekReplay, TheRecordStaysBoundedUnderLiveSeeks) {
     for (int k = 0; k < GOTOS; ++k) arrivals.push_back({500 + 300 * k, "goto,0"});
     run_frames(5 + 3 * GOTOS, arrivals);
     EXPECT_EQ(log_count_of("flash_line"), static_cast<size_t>(GOTOS + 1));
-    // The cue, the gotos and one insert's two lines per pass.
-    EXPECT_LE(record_snapshot().size(), static_cast<size_t>(1 + GOTOS + 2 * (GOTOS + 1)));
+    // The cue and its insert's two lines, whatever the number of passes, and the gotos sent.
+    size_t kept = 0;
+    for (const Ev& e : record_snapshot()) kept += e.command != "goto";
+    EXPECT_EQ(kept, 3u);
+    EXPECT_EQ(record_snapshot().size(), static_cast<size_t>(3 + GOTOS));
+}
+
+// A seek back between a cue and its script's later line: the cue makes that line anew, so the
+// line still waiting from the first pass goes and the line plays once.
+TEST_F(SeekReplay, ASeekBackBeforeACuesLaterLinePlaysThatLineOnce) {
+    pack({{"state\\flash.crs", "log,flash_line\r\n+100,log,flash_later\r\n"}});
+    log_reset_for_test();
+    ASSERT_EQ(records_load_text("00:00:00.200,insert,state\\flash.crs\r\n"), 1);
+    schedule.reset();
+    auto frame = [this](int32_t t) {
+        time_now = t;
+        play(t);
+    };
+    frame(100);
+    frame(200);  // the cue: its later line waits for 300
+    time_now = 250;
+    std::string address = "/velmora", line = "goto,0";
+    osc_handle_message(address.data(), line.data(), time_now);
+    play(250);
+    EXPECT_EQ(time_now.load(), 0);
+    for (const int32_t t : {100, 200, 300, 400}) frame(t);
+    EXPECT_EQ(log_count_of("flash_line"), 2u);
+    EXPECT_EQ(log_count_of("flash_later"), 1u);
+    EXPECT_EQ(record_snapshot().size(), 4u);  // the cue, its two lines and the goto
 }
 }  // namespace

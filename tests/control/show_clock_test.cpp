@@ -9,6 +9,7 @@
 
 #include "control/commands.h"
 #include "control/records/records.h"
+#include "control/triggers.h"
 #include "core/log.h"
 #include "core/timing.h"
 #include "tests/control/commands_fixture.h"
@@ -44,7 +45,7 @@ const TimeCase time_cases[] = {
     {"00:5a:00.000,log,bad", std::nullopt, "minutes over 59"},
     {"00:00:0 .000,log,bad", std::nullopt, "a field below 0"},
     {"a0:00:00.000,log,bad", std::nullopt, "outside the show clock's range"},
-    {"0a:00:00.000,log,odd", 176400000, nullptr},  // any byte counts as a digit, as it always did
+    {"0a:00:00.000,log,odd", std::nullopt, "a field that is not digits"},
 };
 }  // namespace
 
@@ -115,4 +116,129 @@ TEST_F(Commands, GotoAndTimelineDeleteUpTakeOnlyTimesOfTheShowClock) {
     EXPECT_EQ(record_snapshot().size(), 2u);
     run(0, "timeline_delete_up", "-2147483000");
     EXPECT_TRUE(record_snapshot().empty());
+}
+
+// Every command that takes a time reads its text whole as one of its forms or refuses it with
+// its line: nothing moves, nothing is scheduled, nothing is cut, no trigger fires.
+TEST_F(Commands, ATimeArgumentIsATimeOrItIsRefused) {
+    enum Where { GOTO, DELETE_UP, LINE, RECORD, TRIGGER };
+    struct Case {
+        Where where;
+        const char* text;  // the argument, or the line's time field
+        const char* said;  // the refusal's line
+    } cases[] = {
+        {GOTO, "abc", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: abc"},
+        {GOTO, "12abc", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: 12abc"},
+        {GOTO, "1e9", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: 1e9"},
+        {GOTO, "100:00:00.000", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: 100:00:00.000"},
+        {GOTO, "1:00:00.000", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: 1:00:00.000"},
+        {GOTO, "00:00:02.000x", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: 00:00:02.000x"},
+        {GOTO, "0a:00:00.000", "goto with a bad time (a field that is not digits) refused: 0a:00:00.000"},
+        {GOTO, "+abc", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: +abc"},
+        {GOTO, "+12abc", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: +12abc"},
+        {GOTO, "-1e3", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: -1e3"},
+        {GOTO, "+", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: +"},
+        {GOTO, "+$", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: +$"},
+        {GOTO, "5 000", "goto with a bad time (it takes a time stamp, +n, -n or a number) refused: 5 000"},
+        {DELETE_UP, "abc", "timeline_delete_up with a bad time (it takes a time stamp, +n, -n or a number) refused: abc"},
+        {DELETE_UP, "12abc", "timeline_delete_up with a bad time (it takes a time stamp, +n, -n or a number) refused: 12abc"},
+        {DELETE_UP, "100:00:00.000",
+         "timeline_delete_up with a bad time (it takes a time stamp, +n, -n or a number) refused: 100:00:00.000"},
+        {DELETE_UP, "-2x", "timeline_delete_up with a bad time (it takes a time stamp, +n, -n or a number) refused: -2x"},
+        {LINE, "+abc", "Command line with a bad time (an offset that is not +n) skipped: +abc,log,t"},
+        {LINE, "+12abc", "Command line with a bad time (an offset that is not +n) skipped: +12abc,log,t"},
+        {LINE, "+1e9", "Command line with a bad time (an offset that is not +n) skipped: +1e9,log,t"},
+        {LINE, "100:00:00.000", "Command line with a bad time (hours over 99) skipped: 100:00:00.000,log,t"},
+        {LINE, "1:00:00.000", "Command line with a bad time (not hh:mm:ss.mmm) skipped: 1:00:00.000,log,t"},
+        {LINE, "00:00:02.000x", "Command line with a bad time (not hh:mm:ss.mmm) skipped: 00:00:02.000x,log,t"},
+        {RECORD, "+abc", "Record line with a bad time (an offset that is not +n) skipped: +abc,log,t"},
+        {RECORD, "+12abc", "Record line with a bad time (an offset that is not +n) skipped: +12abc,log,t"},
+        {RECORD, "100:00:00.000", "Record line with a bad time (hours over 99) skipped: 100:00:00.000,log,t"},
+        {RECORD, "12:3:00.000", "Record line with a bad time (not hh:mm:ss.mmm) skipped: 12:3:00.000,log,t"},
+        {TRIGGER, "abc", "time trigger with a bad time refused: it takes a time stamp or a number: abc"},
+        {TRIGGER, "12abc", "time trigger with a bad time refused: it takes a time stamp or a number: 12abc"},
+        {TRIGGER, "00:99:00.000", "time trigger with a bad time refused: it takes a time stamp or a number: 00:99:00.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        records_reset_for_test();
+        triggers_reset_for_test();
+        time_seek(4321);
+        for (int32_t t : {1000, 5000}) records_append(t, "nop", nullptr, 0);
+        const std::vector<Ev> before_events = record_snapshot();
+        const size_t before = log_count();
+        const std::string line = std::string(c.text) + ",log,t";
+        switch (c.where) {
+        case GOTO: run(3000, "goto", c.text); break;
+        case DELETE_UP: run(0, "timeline_delete_up", c.text); break;
+        case LINE: {
+            int32_t cursor = 3000;
+            std::string typed = line;
+            records_parse_line(&cursor, typed, false);
+            EXPECT_EQ(cursor, 3000);
+            break;
+        }
+        case RECORD: {
+            const std::string text = "00:00:01.000,nop\r\n00:00:05.000,nop\r\n" + line + "\r\nEOF";
+            ASSERT_EQ(records_load_text(text.c_str()), 1);
+            break;
+        }
+        case TRIGGER:
+            run(0, "trigger", (std::string("time,") + c.text + ",log,fired").c_str());
+            triggers_fire(TRIGGER_TIME);
+            triggers_fire(TRIGGER_TIME);  // spent: refused once
+            ASSERT_EQ(trigger_list.size(), 1u);
+            EXPECT_EQ(trigger_list[0].done, 1);
+            break;
+        }
+        EXPECT_EQ(time_now.load(), 4321);
+        EXPECT_EQ(record_snapshot(), before_events);
+        EXPECT_EQ(logged(before, c.said), 1u) << c.said;
+    }
+    triggers_reset_for_test();
+
+    // The same refusal again is counted, not logged again.
+    const size_t before = log_count();
+    for (int k = 0; k < 3; ++k) run(3000, "goto", "abc");
+    run(3000, "goto", "xyz");
+    EXPECT_EQ(logged(before, "refused: abc"), 1u);
+    EXPECT_EQ(logged(before, "(last line repeated 2 times)"), 1u);
+}
+
+// The good forms read as they always did, blanks around them aside.
+TEST_F(Commands, EveryFormOfATimeStillReads) {
+    records_reset_for_test();
+    records_define_add("d", 250);
+    struct Case {
+        const char* args;
+        int32_t to;  // after a goto at 3000
+    } gotos[] = {
+        {"5000", 5000},        {" 5000 ", 5000},   {"+500", 3500},       {"-500", 2500},  {"+$d", 3250},
+        {"-$d", 2750},         {"+-$d", 2750},     {"00:00:02.000", 2000}, {"+-100", 2900}, {"--100", 3100},
+        {" 00:01:00.000", 60000}, {"+0", 3000},     {"0", 0},             {"+$none", 3000},
+    };
+    for (const Case& c : gotos) {
+        time_seek(4321);
+        run(3000, "goto", c.args);
+        EXPECT_EQ(time_now.load(), c.to) << c.args;
+    }
+    struct Line {
+        const char* line;
+        int32_t time;  // from a cursor (or running time) of 3000
+    } lines[] = {
+        {"+500,log,a", 3500}, {"+$d,log,a", 3250}, {"+-$d,log,a", 2750}, {"+-100,log,a", 2900},
+        {"00:00:02.000,log,a", 2000}, {"log,a", 3000}, {"+ 7,log,a", 3007},
+    };
+    for (const Line& l : lines) {
+        records_reset_for_test();
+        records_define_add("d", 250);
+        int32_t cursor = 3000;
+        std::string typed = l.line;
+        records_parse_line(&cursor, typed, false);
+        EXPECT_EQ(record_snapshot(), (std::vector<Ev>{{l.time, "log", "a", 0}})) << l.line;
+        const std::string text = std::string("00:00:03.000,nop\r\n") + l.line + "\r\nEOF";
+        ASSERT_EQ(records_load_text(text.c_str()), 1);
+        EXPECT_EQ(record_snapshot(), (std::vector<Ev>{{3000, "nop", std::nullopt, 0}, {l.time, "log", "a", 0}}))
+            << "record: " << l.line;
+    }
 }

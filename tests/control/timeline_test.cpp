@@ -19,6 +19,12 @@
 
 namespace {
 
+size_t log_count_of(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& line : log_recent_text(4096)) n += line == text;
+    return n;
+}
+
 class Timeline : public Commands {
 protected:
     void SetUp() override {
@@ -74,6 +80,36 @@ TEST_F(Timeline, ScriptCuesBecomeEventsInTheirOrder) {
     EXPECT_EQ(timeline_state.running, 0);
     timeline_toggle();  // the cues again, the script's commands not
     EXPECT_EQ(record_snapshot().size(), 7u);
+}
+
+// The cues are the show's schedule: a restart and a live goto back play them again. The
+// fixture's schedule scope is closed, so only the timeline's own can make them one.
+TEST_F(Timeline, ARestartAndAGotoBackPlayTheCuesAgain) {
+    schedule.reset();
+    log_reset_for_test();
+    pack({{"show.js", "timeline(200, \"flash.crs\");\ntimeline(600, \"flash.crs\");\n"
+                      "cmd(400, \"log,cue_line\");\n"},
+          {"state\\flash.crs", "log,flash_line\r\n"}});
+    ini_add_line("timeline_js=show.js");
+    timeline_init();
+    auto frames_to = [](int32_t end) {
+        for (int32_t t = time_now.load() + 100; t <= end; t += 100) {
+            time_now = t;
+            play(t);
+        }
+    };
+    timeline_start();
+    frames_to(1000);
+    EXPECT_EQ(log_count_of("flash_line"), 2u);
+    EXPECT_EQ(log_count_of("cue_line"), 1u);
+    timeline_start();  // the MIDI start while running: from the top again
+    frames_to(1000);
+    EXPECT_EQ(log_count_of("flash_line"), 4u);
+    EXPECT_EQ(log_count_of("cue_line"), 2u);
+    run(time_now.load(), "goto", "300");  // live: the goto itself is no cue
+    frames_to(1000);
+    EXPECT_EQ(log_count_of("flash_line"), 5u);
+    EXPECT_EQ(log_count_of("cue_line"), 3u);
 }
 
 TEST_F(Timeline, ScriptErrorsKeepTheCuesBeforeThem) {
