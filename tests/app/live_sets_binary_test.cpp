@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/binary_run.h"
+#include "tests/free_port.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -84,6 +85,14 @@ std::vector<uint32_t> area(const SinkFrame& f, int32_t x0, int32_t y0, int32_t w
     return pixels;
 }
 
+// A set's text with an OSC port of this run's own: other programs may hold the shipped one.
+std::string with_own_port(const std::string& shipped) {
+    std::string text;
+    for (const std::string& line : lines_of(shipped))
+        text += (line.rfind("osc_port=", 0) == 0 ? "osc_port=" + std::to_string(free_udp_port()) : line) + "\r\n";
+    return text;
+}
+
 class LiveSet : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
@@ -94,13 +103,10 @@ TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
 
     // The set as shipped, with an OSC port and a record file of this run's own.
     const std::string tag = "sets_" + set + "_" + std::to_string(getpid());
-    std::string text;
+    std::string text = with_own_port(shipped) + "record=" + tag + ".rec\r\n";
     std::vector<std::string> sources;
-    for (const std::string& line : lines_of(shipped)) {
+    for (const std::string& line : lines_of(shipped))
         if (line.rfind("source_", 0) == 0) sources.push_back(line.substr(7));
-        text += (line.rfind("osc_port=", 0) == 0 ? "osc_port=" + std::to_string(3000 + getpid() % 6000) : line) + "\r\n";
-    }
-    text += "record=" + tag + ".rec\r\n";
     ASSERT_LE(int32_t(sources.size()), LIST_MAX) << set;
     const fs::path ini = run / (tag + ".ini");
     std::ofstream(ini, std::ios::binary) << text;
@@ -183,4 +189,5 @@ TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LiveSet, ::testing::Values("live", "live_3d", "live_code"));
+
 }  // namespace

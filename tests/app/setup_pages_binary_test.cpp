@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/binary_run.h"
+#include "tests/free_port.h"
 
 namespace fs = std::filesystem;
 
@@ -245,7 +246,7 @@ TEST(SetupPagesBinaryTest, TheBuildsLiveIniStartsTheLiveEngine) {
     std::string copy = text;
     const size_t port = copy.find("\r\nosc_port=");
     ASSERT_NE(port, std::string::npos);
-    copy.replace(port, copy.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(2000 + getpid() % 7000));
+    copy.replace(port, copy.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(free_udp_port()));
     std::ofstream(run.folder / "live.ini", std::ios::binary) << copy;
     run.run("", 20, "", "live.ini");
     ASSERT_EQ(run.exit_code, 0) << run.log();
@@ -263,7 +264,7 @@ std::string live_ini_into(const fs::path& folder) {
     std::string text = read_file_bytes(fs::path(program).parent_path() / "live.ini");
     const size_t port = text.find("\r\nosc_port=");
     if (port == std::string::npos) return {};
-    text.replace(port, text.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(2000 + getpid() % 7000));
+    text.replace(port, text.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(free_udp_port()));
     std::ofstream(folder / "live.ini", std::ios::binary) << text;
     return text;
 }
