@@ -5,7 +5,8 @@
 // with the shipped pack and every row of the shipped live sets loaded; a source row renders slot 0 (its tick, render and overlay, no
 // posteffects), a tool row the tool slot, a posteffect row channel 0's set with that effect
 // alone on a picture-source frame. Rows that no live set loads (a device or the GL output path) or whose
-// load fails are listed as skipped with the reason. The table is printed after the run.
+// load fails are listed as skipped with the reason. The table is printed after the run; a row
+// over its budget is credited with the reason README.md gives it and with nothing else.
 //
 // The program keeps itself on one core (the first it may run on; taskset picks another). Short
 // run for CI: VELMORA_BUDGET_ITERATIONS=3 (each row that many frames after two warm-up frames).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <string>
 
 // The range the tests take their ports from: within the receiver's 1..9999, above the
 // privileged ports.
@@ -53,4 +54,17 @@ inline int free_udp_port() {
         if (lock >= 0) ::close(lock);
     }
     return -1;
+}
+
+// A configuration's text with the value of its "osc_port=" line a free_udp_port(), so that a
+// shipped set's own port, which another program may hold, is not the one tried; empty when
+// the text has no such line.
+inline std::string with_free_osc_port(std::string text) {
+    const std::string key = "osc_port=";
+    size_t at = text.rfind(key, 0) == 0 ? 0 : text.find("\n" + key);
+    if (at == std::string::npos) return {};
+    if (text[at] == '\n') ++at;
+    const size_t value = at + key.size();
+    text.replace(value, text.find_first_of("\r\n", value) - value, std::to_string(free_udp_port()));
+    return text;
 }

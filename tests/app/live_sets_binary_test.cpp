@@ -85,14 +85,6 @@ std::vector<uint32_t> area(const SinkFrame& f, int32_t x0, int32_t y0, int32_t w
     return pixels;
 }
 
-// A set's text with an OSC port of this run's own: other programs may hold the shipped one.
-std::string with_own_port(const std::string& shipped) {
-    std::string text;
-    for (const std::string& line : lines_of(shipped))
-        text += (line.rfind("osc_port=", 0) == 0 ? "osc_port=" + std::to_string(free_udp_port()) : line) + "\r\n";
-    return text;
-}
-
 class LiveSet : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
@@ -101,9 +93,12 @@ TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
     const std::string shipped = read_file_bytes(run / (set + ".ini"));
     ASSERT_FALSE(shipped.empty()) << set;
 
-    // The set as shipped, with an OSC port and a record file of this run's own.
+    // The set as shipped, with an OSC port (other programs may hold the shipped one) and a
+    // record file of this run's own.
     const std::string tag = "sets_" + set + "_" + std::to_string(getpid());
-    std::string text = with_own_port(shipped) + "record=" + tag + ".rec\r\n";
+    const std::string own_port = with_free_osc_port(shipped);
+    ASSERT_FALSE(own_port.empty()) << set << " has no osc_port line";
+    const std::string text = own_port + "record=" + tag + ".rec\r\n";
     std::vector<std::string> sources;
     for (const std::string& line : lines_of(shipped))
         if (line.rfind("source_", 0) == 0) sources.push_back(line.substr(7));
@@ -210,7 +205,7 @@ TEST(LiveSetSound, WithoutASoundDeviceTheSetPlaysSilentAndEndsWithExitZero) {
          "sound: sound device 57 can't be opened (audio: no output device 57): playing without sound"},
     };
     const fs::path run = velmora_run_folder();
-    const std::string shipped = read_file_bytes(run / "live.ini");
+    const std::string shipped = with_free_osc_port(read_file_bytes(run / "live.ini"));
     ASSERT_FALSE(shipped.empty());
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-sets-sound";
     for (const Case& c : cases) {
@@ -218,7 +213,7 @@ TEST(LiveSetSound, WithoutASoundDeviceTheSetPlaysSilentAndEndsWithExitZero) {
         fs::remove_all(dir);
         fs::create_directories(dir / "xdg");
         const std::string name = "sets_sound_" + std::to_string(getpid()) + ".ini";
-        std::ofstream(run / name, std::ios::binary) << with_own_port(shipped) << c.extra;
+        std::ofstream(run / name, std::ios::binary) << shipped << c.extra;
         const int code = run_velmora_binary({.args = {name},
                                              .env = {"SDL_VIDEODRIVER=offscreen", std::string("SDL_AUDIODRIVER=") + c.driver,
                                                      "VELMORA_FRAMES=40", "VELMORA_STEP_MS=40", "VELMORA_MIDI=none",
