@@ -125,7 +125,8 @@ bool core_startup() {
     if (o.render_thread_count != 0) log_printf("> core < using %d render threats", o.render_thread_count);
 
     music_kind = -1;
-    if (!ini_has("nosound") && !sound_init(!run_hooks.headless))
+    // No sound device (a box without a card, a container, no sound server) ends no run.
+    if (!ini_has("nosound") && !sound_init(false))
         return fail_start("can't init sound system", Started::engine);
 
     display_window = window_open(DISPLAY_WINDOW_TITLE, 0, 0, 1, 1, WINDOW_BORDERLESS);

@@ -57,6 +57,13 @@ bool sound_init(bool require_device) {
         audio_free();
         return false;
     }
+    // The null device stands in: the run goes on, its music and samples silent.
+    if (device != AUDIO_DEVICE_NULL && audio_is_null_device()) {
+        const std::string name = device == AUDIO_DEVICE_DEFAULT ? "the default sound device"
+                                                                : "sound device " + std::to_string(device);
+        // Whole, past log_printf's 128 characters: the reason is the system's own text.
+        log_line(("sound: " + name + " can't be opened (" + audio_last_error() + "): playing without sound").c_str());
+    }
     if (ini_has("sound_record_on")) {
         const int record_device = ini_has("sound_record_device") ? ini_get_int("sound_record_device") : 0;
         audio_record_init(record_device);

@@ -26,8 +26,9 @@ bool sound_record_callback(AudioHandle channel, const void* block, uint32_t leng
 // Start-up of sound output and recording, unless "nosound": output on "sound_device" (else
 // the default device); recording on "sound_record_device" (else 0) when "sound_record_on"
 // is present. With `require_device` false an output device that cannot be opened gives way
-// to the null device. False when sound output could not be started (logged); the caller
-// decides how to end.
+// to the null device, with one line naming the device and the reason: the run goes on
+// without sound. False when sound output could not be started (logged); the caller decides
+// how to end.
 bool sound_init(bool require_device);
 
 // The recording file takes its name; a file that could not be written whole is dropped, its

@@ -5,7 +5,8 @@
 // with the shipped pack and every row of the shipped live sets loaded; a source row renders slot 0 (its tick, render and overlay, no
 // posteffects), a tool row the tool slot, a posteffect row channel 0's set with that effect
 // alone on a picture-source frame. Rows that no live set loads (a device or the GL output path) or whose
-// load fails are listed as skipped with the reason. The table is printed after the run.
+// load fails are listed as skipped with the reason. The table is printed after the run; a row
+// over its budget is credited with the reason README.md gives it and with nothing else.
 //
 // The program keeps itself on one core (the first it may run on; taskset picks another). Short
 // run for CI: VELMORA_BUDGET_ITERATIONS=3 (each row that many frames after two warm-up frames).
@@ -145,56 +146,49 @@ const std::pair<const char*, PeOn> HEAVY_EFFECTS[] = {
     {"hologram", [](PosteffectParams& s) { s.hologram = 1; }},
 };
 
-// Rows that stay over their budget, each with the reason README.md gives under "What the system
-// does not do" (what the row draws costs that much on one core).
-struct OverReason {
-    const char* row;
-    const char* reason;
-};
-const std::vector<OverReason> README_REASONS = {
-    {"source orvek", "a million smoothed points a frame through Mesa's processor renderer"},
-    {"source extra3d",
-     "type 5 blends 260,000-330,000 line pieces and 56,000 fill pieces in painted order; the render threads make "
-     "them in chunks and draw them in bands of rows, each band stepping its own pieces"},
-    {"source nadrel",
-     "scene 4 built up draws every line of its field in painted order; the render threads make its pieces in "
-     "chunks and draw them in bands of rows"},
-    {"source picliner",
-     "the top line count blends every pixel about twelve times; the render threads share its frame in tiles, each "
-     "pixel kept in registers through every line over it"},
-    {"source particles",
-     "19,800 particles moved in 1 ms steps with two sines and cosines a step, drawn in depth order; the render "
-     "threads share its steps, four particles side by side, its shapes and its bands of rows"},
-    {"pe luma_blur",
-     "eight samples a byte at its own radius of up to 255: scattered loads over 511 rows; the render threads share "
-     "its rows"},
-    {"pe emboss_blur", "24 scattered byte reads a pixel from rings up to 254 rows away; the render threads share its rows"},
-    {"pe median",
-     "from 27 lines up a running histogram per byte lane walked to its median at every pixel; the render threads "
-     "share its strips"},
-    {"pe vertical3d", "each pixel blended with every bar that reaches it"},
-    {"source quimbo",
-     "about twelve whole-frame passes a frame, some 110 bytes read and written a pixel; the render threads share "
-     "every pass by bands of rows"},
-    {"source izocube",
-     "999 overlapping cubes of three filled faces and twelve smoothed edges, pixels painted several times; the "
-     "render threads draw its field in bands of rows"},
-    {"source rotozoom",
-     "two turned pictures fetched at scattered addresses and blended, some 20 bytes a pixel beside the fetches; "
-     "the render threads draw the turned pictures in bands of rows"},
-    {"source shifter",
-     "with every pass on some 45 bytes a pixel moved by five passes; the render threads share each pass by rows"},
-    {"source mk-schm",
-     "a bilinear resample of the picture's window to the whole frame, four reads and a weight a pixel; the "
-     "render threads share its rows"},
-    {"pe anaglyph",
-     "three passes over whole frames, some 20 bytes and a division a pixel; the render threads share its rows"},
-};
+// The reasons README.md gives for rows over their budget on one core, between its
+// "<!-- budget reasons begin -->" and "<!-- budget reasons end -->" lines: one item a row,
+// "- `source orvek`: what it draws", wrapped onto indented lines. A row over is credited with
+// its item there and with nothing else.
+std::map<std::string, std::string> readme_reasons;
+
+// False, with the reason in `why`, when the README cannot be read or holds no such item.
+bool read_readme_reasons(const std::filesystem::path& readme, std::string& why) {
+    std::ifstream in(readme);
+    if (!in) {
+        why = "can't read " + readme.string();
+        return false;
+    }
+    constexpr const char* BEGIN = "<!-- budget reasons begin -->";
+    constexpr const char* END = "<!-- budget reasons end -->";
+    bool inside = false, ended = false;
+    std::string* reason = nullptr;  // the item a wrapped line continues
+    for (std::string line; !ended && std::getline(in, line);) {
+        const size_t text = line.find_first_not_of(' ');
+        const std::string body = text == std::string::npos ? "" : line.substr(text);
+        if (!inside) {
+            inside = body == BEGIN;
+            continue;
+        }
+        ended = body == END;
+        const size_t close = body.rfind("- `", 0) == 0 ? body.find("`: ", 3) : std::string::npos;
+        if (close != std::string::npos) {
+            reason = &readme_reasons[body.substr(3, close - 3)];
+            *reason = body.substr(close + 3);
+        } else if (reason && !body.empty() && !ended) {
+            *reason += " " + body;
+        } else {
+            reason = nullptr;
+        }
+    }
+    if (!ended) why = readme.string() + " has no \"" + BEGIN + "\" ... \"" + END + "\" lines";
+    else if (readme_reasons.empty()) why = readme.string() + " gives no reason between its budget reasons lines";
+    return ended && !readme_reasons.empty();
+}
 
 const char* readme_reason(const std::string& row) {
-    for (const OverReason& r : README_REASONS)
-        if (row == r.row) return r.reason;
-    return nullptr;
+    const auto found = readme_reasons.find(row);
+    return found == readme_reasons.end() ? nullptr : found->second.c_str();
 }
 
 // The source whose frame the posteffect rows work on.
@@ -670,6 +664,12 @@ void one_core(cpu_set_t& allowed) {
 
 int main(int argc, char** argv) {
     const std::string load_start = load_now();
+    // The README of the tree the bench was built from, wherever the build was started.
+    std::string why;
+    if (!read_readme_reasons(std::filesystem::path(VELMORA_SOURCE_DIR) / "README.md", why)) {
+        std::fprintf(stderr, "budget: %s: no row over its budget could be credited\n", why.c_str());
+        return 1;
+    }
     cpu_set_t allowed;
     one_core(allowed);
     benchmark::Initialize(&argc, argv);
@@ -681,18 +681,21 @@ int main(int argc, char** argv) {
     for (int row = 0; row < MODULE_COUNT; ++row)
         if (module_registry[row].load_state == LOAD_HIDDEN) live.insert(std::string("source_") + module_registry[row].name);
     // The rows in size order, so the engine starts once per size.
+    std::set<std::string> labels;
     for (const Size& size : SIZES) {
         const std::string at = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
         std::vector<benchmark::internal::Benchmark*> rows;
         for (int row = 0; row < MODULE_COUNT; ++row) {
             const ModuleEntry& entry = module_registry[row];
             const std::string label = std::string((entry.kind & MODULE_TOOL) ? "tool " : "source ") + entry.name;
+            labels.insert(label);
             rows.push_back(benchmark::RegisterBenchmark(
                 ("BM_Budget/" + label + at).c_str(),
                 [row, size, label, live](benchmark::State& state) { module_row(state, row, size, label, live); }));
         }
         for (int row = 0; row < PE_EFFECTS; ++row) {
             const std::string label = std::string("pe ") + pe_table[row].key;
+            labels.insert(label);
             rows.push_back(benchmark::RegisterBenchmark(
                 ("BM_Budget/" + label + at).c_str(),
                 [row, size, label](benchmark::State& state) { effect_row(state, row, size, label); }));
@@ -702,6 +705,12 @@ int main(int argc, char** argv) {
             if (iterations) b->Iterations(iterations);
         }
     }
+    // A reason under a name no row has would credit nothing: a misspelt or renamed row.
+    for (const auto& [row, reason] : readme_reasons)
+        if (!labels.count(row)) {
+            std::fprintf(stderr, "budget: README.md gives a reason for \"%s\", which is no row of the table\n", row.c_str());
+            return 1;
+        }
     benchmark::RunSpecifiedBenchmarks();
     engine_stop();
     threads_pass(allowed, iterations ? iterations : 20);

@@ -8,8 +8,9 @@ The bench runs in the environment given (VELMORA_BUDGET_ITERATIONS=10 bounds eac
 unset, the benchmark library picks them); its output is kept in build/default/budget_table.txt. The README's lines between
 "<!-- budget table begin -->" and "<!-- budget table end -->" are replaced: every row over its
 budget on one core, its figures at both sizes alone and with the render threads, the machine and
-the load the bench saw. A row over on one core without its reason in the bench stops the script
-with exit code 1 (the README is still written, so that the row shows).
+the load the bench saw. A row over on one core without its reason among the README's own
+"<!-- budget reasons begin -->" lines (the bench reads them) stops the script with exit code 1
+(the README is still written, so that the row shows).
 """
 import os
 import re

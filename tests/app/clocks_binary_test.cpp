@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/binary_run.h"
+#include "tests/free_port.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -98,11 +98,6 @@ fs::path packed_program(const Folder& folder, const std::vector<std::pair<std::s
     return program;
 }
 
-int free_port() {
-    std::random_device seed;
-    return 7000 + static_cast<int>(seed() % 2900);
-}
-
 void send_udp(int port, const std::string& bytes, int times) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
@@ -153,7 +148,7 @@ OscRun run_with_osc(const Folder& folder, int port, Send send) {
 TEST(ClocksBinaryTest, OscTimesFromOscsendStayInTheShowClocksRange) {
     ASSERT_EQ(std::system("command -v oscsend >/dev/null"), 0) << "liblo-tools is missing: run scripts/setup.sh";
     const Folder folder;
-    const int port = free_port();
+    const int port = free_udp_port();
     const std::string to = "oscsend 127.0.0.1 " + std::to_string(port) + " /velmora s ";
     const OscRun run = run_with_osc(folder, port, [&] {
         for (const char* line : {"+2147483647,log,osc_far", "99:99:99.999,log,osc_bad_minutes",
@@ -178,7 +173,7 @@ TEST(ClocksBinaryTest, OscTimesFromOscsendStayInTheShowClocksRange) {
 
 TEST(ClocksBinaryTest, ABurstOfBadDatagramsGivesOneLineAReasonAndTheCountAtShutdown) {
     const Folder folder;
-    const int port = free_port();
+    const int port = free_udp_port();
     const std::string unaligned = pad("/velmora") + "blur,5";        // 18 bytes
     const std::string control = pad("/velmora") + pad(",s") + pad("blur,\x01" "5");
     const std::string big = pad("/velmora") + pad(",s") + pad(std::string(9000, 'x'));

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/binary_run.h"
+#include "tests/free_port.h"
 
 namespace fs = std::filesystem;
 
@@ -58,8 +58,7 @@ void write_text(const fs::path& path, const std::string& text) { std::ofstream(p
 }  // namespace
 
 TEST(ConfigFileBinaryTest, WhatLiesUnderTheNameIsReadOnlyWhenItIsAPlainConfiguration) {
-    std::random_device seed;
-    const int port = 7000 + static_cast<int>(seed() % 2900);
+    const int port = free_udp_port();
     const std::string refused = "ERROR: can't open config file: ";
     const std::string setup = "> gui setup < init";
     const Case cases[] = {

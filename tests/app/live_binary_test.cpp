@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/binary_run.h"
+#include "tests/free_port.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ const std::string run_folder = velmora_run_folder();
 // under "#" lines, options left off commented out with ";"), interactive, the GUI display, an
 // OSC port and two sources beyond the show's. It names no timeline and leaves "fastquit" off,
 // so Esc and the close field ask before the set ends.
-const int OSC_PORT = 5000 + int(getpid() % 4000);
+const int OSC_PORT = free_udp_port();
 const std::vector<std::string> SHOW_SOURCES = {
     "mk-3d", "noise", "render", "picplasma", "picwave", "picmaze", "picblock", "picblur",
     "picliner", "mtadist", "mk-schm", "genetron", "alfapic", "source", "orvek",
@@ -374,15 +375,24 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-display-lost";
     fs::remove_all(dir);
     fs::create_directories(dir / "xdg");
-    const std::string display = ":" + std::to_string(200 + getpid() % 500);
-    const std::string xvfb_display = display;
+    // The server takes a display number nothing else on the machine holds and writes it here.
+    int number_pipe[2];
+    ASSERT_EQ(pipe(number_pipe), 0);
+    const std::string number_fd = std::to_string(number_pipe[1]);
     const pid_t server = fork();
     if (server == 0) {
-        execlp("Xvfb", "Xvfb", xvfb_display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        close(number_pipe[0]);
+        execlp("Xvfb", "Xvfb", "-displayfd", number_fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(number_pipe[1]);
     ASSERT_GT(server, 0);
+    std::string number;
+    for (char c; read(number_pipe[0], &c, 1) == 1 && c != '\n';) number += c;
+    close(number_pipe[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb gave no display number";
+    const std::string display = ":" + number;
     const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
     for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(fs::exists(socket)) << "no X server came up on " << display;

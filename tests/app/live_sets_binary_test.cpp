@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/binary_run.h"
+#include "tests/free_port.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -92,15 +93,15 @@ TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
     const std::string shipped = read_file_bytes(run / (set + ".ini"));
     ASSERT_FALSE(shipped.empty()) << set;
 
-    // The set as shipped, with an OSC port and a record file of this run's own.
+    // The set as shipped, with an OSC port (other programs may hold the shipped one) and a
+    // record file of this run's own.
     const std::string tag = "sets_" + set + "_" + std::to_string(getpid());
-    std::string text;
+    const std::string own_port = with_free_osc_port(shipped);
+    ASSERT_FALSE(own_port.empty()) << set << " has no osc_port line";
+    const std::string text = own_port + "record=" + tag + ".rec\r\n";
     std::vector<std::string> sources;
-    for (const std::string& line : lines_of(shipped)) {
+    for (const std::string& line : lines_of(shipped))
         if (line.rfind("source_", 0) == 0) sources.push_back(line.substr(7));
-        text += (line.rfind("osc_port=", 0) == 0 ? "osc_port=" + std::to_string(3000 + getpid() % 6000) : line) + "\r\n";
-    }
-    text += "record=" + tag + ".rec\r\n";
     ASSERT_LE(int32_t(sources.size()), LIST_MAX) << set;
     const fs::path ini = run / (tag + ".ini");
     std::ofstream(ini, std::ios::binary) << text;
@@ -183,4 +184,54 @@ TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LiveSet, ::testing::Values("live", "live_3d", "live_code"));
+
+// The first set started as a performer starts it, in a window (not headless, where sound is
+// always the null device), on a machine whose sound device cannot be opened: it starts, plays
+// and ends with exit 0, with one line naming the device and the reason. A device that opens
+// says nothing.
+TEST(LiveSetSound, WithoutASoundDeviceTheSetPlaysSilentAndEndsWithExitZero) {
+    struct Case {
+        const char* what;
+        const char* driver;     // SDL_AUDIODRIVER
+        const char* extra;      // a line added to the set
+        const char* warning;    // the start of the one "sound:" line, or null for none
+    };
+    const Case cases[] = {
+        {"a device that opens", "dummy", "", nullptr},
+        {"no such audio driver", "nosuchdriver", "",
+         "sound: the default sound device can't be opened (audio: can't start SDL audio: Audio target "
+         "'nosuchdriver' not available): playing without sound"},
+        {"the set's device missing", "dummy", "sound_device=57\r\n",
+         "sound: sound device 57 can't be opened (audio: no output device 57): playing without sound"},
+    };
+    const fs::path run = velmora_run_folder();
+    const std::string shipped = with_free_osc_port(read_file_bytes(run / "live.ini"));
+    ASSERT_FALSE(shipped.empty());
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-sets-sound";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "xdg");
+        const std::string name = "sets_sound_" + std::to_string(getpid()) + ".ini";
+        std::ofstream(run / name, std::ios::binary) << shipped << c.extra;
+        const int code = run_velmora_binary({.args = {name},
+                                             .env = {"SDL_VIDEODRIVER=offscreen", std::string("SDL_AUDIODRIVER=") + c.driver,
+                                                     "VELMORA_FRAMES=40", "VELMORA_STEP_MS=40", "VELMORA_MIDI=none",
+                                                     "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
+                                             .errors = (dir / "stderr.txt").string(),
+                                             .output = (dir / "stdout.txt").string(),
+                                             .limit = std::chrono::seconds(240)});
+        fs::remove(run / name);
+        const std::string log = read_file_bytes(dir / "stderr.txt");
+        EXPECT_EQ(code, 0) << log;
+        std::vector<std::string> said;
+        for (const std::string& line : lines_of(log))
+            if (line.rfind("sound: ", 0) == 0) said.push_back(line);
+        EXPECT_EQ(said, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}) << log;
+        EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+        EXPECT_NE(log.find("> VELMORA < inner loop start"), std::string::npos) << log;
+        EXPECT_NE(log.find("> core < average fps"), std::string::npos) << log;
+    }
+    fs::remove_all(dir);
+}
 }  // namespace

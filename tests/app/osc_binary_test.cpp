@@ -18,10 +18,11 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/free_port.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -141,17 +142,12 @@ void clean(const ProgramRun& run) {
     fs::remove_all(run.folder);
 }
 
-int free_port() {
-    std::random_device seed;
-    return 7000 + static_cast<int>(seed() % 2900);
-}
-
 bool sender_present() { return std::system("command -v oscsend >/dev/null && command -v oscsendfile >/dev/null") == 0; }
 }  // namespace
 
 TEST(OscBinaryTest, DatagramsFromLibloReachTheFramesAndTheRecord) {
     ASSERT_TRUE(sender_present()) << "liblo-tools is missing: run scripts/setup.sh";
-    const int port = free_port();
+    const int port = free_udp_port();
     const std::string to = "127.0.0.1 " + std::to_string(port);
     // Elsewhere: the same flash to another address.
     const ProgramRun elsewhere = run_with_osc(port, {"oscsend " + to + " /elsewhere s \"" + FLASH + "\""}, "a");
@@ -243,7 +239,7 @@ TEST(OscBinaryTest, EveryReadmeExampleWorksAsWritten) {
     ASSERT_TRUE(sender_present()) << "liblo-tools is missing: run scripts/setup.sh";
     const std::vector<std::string> examples = readme_osc_examples();
     ASSERT_GE(examples.size(), 8u) << "the README's OSC examples were not found";
-    const int port = free_port();
+    const int port = free_udp_port();
     char pattern[] = "/tmp/velmora-oscreadme-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern, errors = folder + "/stderr", sink = folder + "/sink";

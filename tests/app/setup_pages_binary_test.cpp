@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/binary_run.h"
+#include "tests/free_port.h"
 
 namespace fs = std::filesystem;
 
@@ -242,10 +243,8 @@ TEST(SetupPagesBinaryTest, TheBuildsLiveIniStartsTheLiveEngine) {
         EXPECT_EQ(text.find(std::string("\n") + key), std::string::npos) << key;
     PagesRun run("live");
     // A port of this run's own: other programs on the machine may hold the file's.
-    std::string copy = text;
-    const size_t port = copy.find("\r\nosc_port=");
-    ASSERT_NE(port, std::string::npos);
-    copy.replace(port, copy.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(2000 + getpid() % 7000));
+    const std::string copy = with_free_osc_port(text);
+    ASSERT_FALSE(copy.empty());
     std::ofstream(run.folder / "live.ini", std::ios::binary) << copy;
     run.run("", 20, "", "live.ini");
     ASSERT_EQ(run.exit_code, 0) << run.log();
@@ -260,10 +259,8 @@ namespace {
 // The build's live.ini with an OSC port of this run's own (other programs on the machine may
 // hold the file's), written into the run's folder; returns the text written.
 std::string live_ini_into(const fs::path& folder) {
-    std::string text = read_file_bytes(fs::path(program).parent_path() / "live.ini");
-    const size_t port = text.find("\r\nosc_port=");
-    if (port == std::string::npos) return {};
-    text.replace(port, text.find("\r\n", port + 2) - port, "\r\nosc_port=" + std::to_string(2000 + getpid() % 7000));
+    const std::string text = with_free_osc_port(read_file_bytes(fs::path(program).parent_path() / "live.ini"));
+    if (text.empty()) return {};
     std::ofstream(folder / "live.ini", std::ios::binary) << text;
     return text;
 }

@@ -80,6 +80,46 @@ TEST(SoundStartup, KeysChooseDevicesAndFailuresAreLogged) {
     ini_clear_for_test();
 }
 
+// A device that cannot be opened gives way to the null device with one line naming it and the
+// reason; a device that opens, or the null device chosen, says nothing.
+TEST(SoundStartup, ADeviceThatCannotBeOpenedLeavesTheRunSilentWithOneLine) {
+    struct Case {
+        const char* what;
+        const char* driver;  // SDL_AUDIODRIVER
+        const char* line;    // a configuration line, or null
+        bool null_device;
+        const char* warning;  // the one line expected, or null for none
+    };
+    const Case cases[] = {
+        {"the default device opens", "dummy", nullptr, false, nullptr},
+        {"the null device chosen", "dummy", "sound_device=0", true, nullptr},
+        {"no such driver", "nosuchdriver", nullptr, true,
+         "sound: the default sound device can't be opened (audio: can't start SDL audio: Audio target "
+         "'nosuchdriver' not available): playing without sound"},
+        {"no such device", "dummy", "sound_device=57", true,
+         "sound: sound device 57 can't be opened (audio: no output device 57): playing without sound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        ini_clear_for_test();
+        if (c.line) ini_add_line(c.line);
+        log_reset_for_test();
+        ASSERT_TRUE(sound_init(false));
+        EXPECT_TRUE(audio_is_started());
+        EXPECT_EQ(audio_is_null_device(), c.null_device);
+        int warnings = 0;
+        for (const std::string& line : log_recent_text(12)) warnings += line.rfind("sound: ", 0) == 0;
+        EXPECT_EQ(warnings, c.warning ? 1 : 0);
+        if (c.warning) {
+            EXPECT_TRUE(logged(c.warning));
+        }
+        sound_shutdown();
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ini_clear_for_test();
+}
+
 TEST(SoundStartup, ASineOnTheCaptureSideReachesTheSpectrumAndTheFile) {
     const fs::path previous = fs::current_path();
     const fs::path folder = fs::path(::testing::TempDir()) / ("sound_capture_" + std::to_string(getpid()));

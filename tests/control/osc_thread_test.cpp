@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "tests/control/records_fixture.h"
+#include "tests/free_port.h"
 
 namespace {
 std::string pad(const std::string& s) {
@@ -154,11 +154,7 @@ void open_from_file(const std::string& lines) {
 TEST_F(OscThread, AConfigurationFileSetsThePortAndTheAddress) {
     time_now = 2000;
     log_reset_for_test();
-    std::random_device seed;
-    for (int attempt = 0; attempt < 8 && osc_local_port() == 0; ++attempt) {
-        const int port = 7000 + static_cast<int>(seed() % 2900);
-        open_from_file("osc_ip=127.0.0.1\nosc_port=" + std::to_string(port) + "\nosc_address=/show\n");
-    }
+    open_from_file("osc_ip=127.0.0.1\nosc_port=" + std::to_string(free_udp_port()) + "\nosc_address=/show\n");
     ASSERT_GT(osc_local_port(), 0);
     EXPECT_EQ(count_lines("for /show"), 1u);
     send_from("127.0.0.1", "127.0.0.1", osc_local_port(), pad("/velmora") + pad(",s") + pad("blur,1"));
