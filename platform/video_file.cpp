@@ -471,7 +471,7 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
         d->next_display = at + 1;
         return at;
     }
-    const int64_t chunk = f->reordered_opaque;
+    const int64_t chunk = f->pts;
     if (!d->synced) {
         if (d->sync_display < 0) {
             if (chunk == d->from_chunk)
@@ -559,10 +559,10 @@ int64_t flush(VideoDecoder* d, int64_t first_missing) {
     size_t placed = held.size();
     if (first_missing != INT64_MAX) {
         for (size_t i = 0; i < held.size() && placed == held.size(); ++i) {
-            const int64_t chunk = held[i]->reordered_opaque;
+            const int64_t chunk = held[i]->pts;
             bool followed = false;
             for (size_t j = i + 1; j < held.size() && !followed; ++j)
-                followed = held[j]->reordered_opaque > chunk && held[j]->reordered_opaque < first_missing;
+                followed = held[j]->pts > chunk && held[j]->pts < first_missing;
             if (chunk >= first_missing || !followed) placed = i;
         }
     }
@@ -745,8 +745,9 @@ void decode_on(VideoDecoder* d, int64_t target) {
             continue;
         }
         if (d->packet->dts != AV_NOPTS_VALUE) d->last_dts = d->packet->dts;
-        // The chunk's number travels with its picture through the decoder's reordering.
-        d->codec->reordered_opaque = d->last_dts - d->base;
+        // The chunk's number travels with its picture through the decoder's reordering (a
+        // file that keeps no display times has no packet times to lose).
+        if (d->reorders) d->packet->pts = d->last_dts - d->base;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
