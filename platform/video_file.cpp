@@ -185,6 +185,8 @@ struct VideoDecoder {
     // numbers them by their count from a frame whose number is known; the others by the time
     // of their chunk.
     bool reorders = false;
+    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
+    bool may_reorder = false;
     std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
     // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
@@ -206,6 +208,17 @@ struct VideoDecoder {
     int64_t read_end = -1;        // when drained: the display number past the last frame read
     uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
     std::string damage;           // what is wrong there
+    // Numbered by time: the reading goes on from the stream's first chunk, a frame has been
+    // numbered since the last seek, and the display number of the stream's first picture (-1:
+    // not read yet). Before it the first picture shows.
+    bool from_start = true;
+    bool numbered = false;
+    int64_t first_display = -1;
+    // From the start: packets sent before the first picture came; a frame among them did not
+    // decode. What the clip shows for such frames instead, once known and until taken.
+    int64_t lead_sent = 0;
+    bool lead_lost = false;
+    std::string notice;
 };
 
 VideoFile* video_file_open(const char* path, int* error) {
@@ -360,13 +373,6 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     d->scratch = av_frame_alloc();
     bool ok = d->codec && d->packet && d->frame && d->ahead && d->scratch && avcodec_parameters_to_context(d->codec, par) >= 0;
     if (ok) {
-        d->codec->thread_count = 1;
-        d->codec->max_pixels = VIDEO_MAX_PIXELS;
-        // Damaged data is an error, not a picture made up around it.
-        d->codec->err_recognition |= AV_EF_EXPLODE;
-        ok = avcodec_open2(d->codec, codec, nullptr) >= 0;
-    }
-    if (ok) {
         // Display numbers count from the stream's first frame; a new decoder stands before it.
         AVStream* st = stream->file->format->streams[stream->index];
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
@@ -379,8 +385,13 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         const int entries = avformat_index_get_entries_count(st);
         const bool every_chunk_a_frame =
             entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - d->base == entries - 1;
-        d->reorders = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY) &&
-                      every_chunk_a_frame;
+        d->may_reorder = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
+        d->reorders = d->may_reorder && every_chunk_a_frame;
+        d->codec->thread_count = 1;
+        d->codec->max_pixels = VIDEO_MAX_PIXELS;
+        // Damaged data is an error, not a picture made up around it.
+        d->codec->err_recognition |= AV_EF_EXPLODE;
+        ok = avcodec_open2(d->codec, codec, nullptr) >= 0;
     }
     if (!ok) {
         avcodec_free_context(&d->codec);
@@ -465,10 +476,24 @@ int64_t key_display_of(const VideoDecoder* d, int64_t key) {
 // frames of an open group that the file stores after it and shows before it.
 int64_t display_of(VideoDecoder* d, const AVFrame* f) {
     if (!d->reorders) {
-        const int64_t ts = f->best_effort_timestamp;
-        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
-        at = std::max(at, d->next_display);
+        // A frame the decoder gives at the end has no time: it comes after the last packet, as
+        // the others come after the packet that pushes them out (after a seek the frames
+        // before it that could not be made leave no count behind).
+        const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : d->last_dts + 1;
+        const int64_t at = std::max(ts - d->base - d->codec->has_b_frames, d->next_display);
         d->next_display = at + 1;
+        if (!d->numbered && d->from_start && d->first_display < 0) {
+            d->first_display = at;
+            // The first picture comes out after the packets of the decoder's delay; more before
+            // it gave no picture (a decoder passes over frames without their references).
+            if (f->best_effort_timestamp != AV_NOPTS_VALUE && d->lead_sent > 1 + d->codec->has_b_frames)
+                d->lead_lost = true;
+            if (d->lead_lost)
+                d->notice = "the frames before frame " + std::to_string(at) +
+                            " do not decode (what they refer to is not in the file): they show frame " +
+                            std::to_string(at) + "'s picture";
+        }
+        d->numbered = true;
         return at;
     }
     const int64_t chunk = f->pts;
@@ -603,14 +628,16 @@ struct SeekPlan {
 };
 
 // The last key frame shown at or before the target. A key frame of an open group shows after
-// frames stored after it; until its number is known the seek starts a group earlier, whose
-// frames give those leading frames their references and so count them.
+// frames stored after it; the seek starts a group earlier, whose frames give those leading
+// frames their references and so count them while its number is not known. Once it is, they
+// still go first: the H.264 decoder, its leading frames failed, would hold back the frames
+// after the key frame up to the next one, and the count would run short.
 SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
     int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
-        if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
+        if (shown >= 0 && (shown <= target || before < 0)) return {shown > key && before >= 0 ? before : key, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
@@ -646,6 +673,9 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->from_count = -1;
     d->leading = 0;
     d->from_clean = true;
+    d->from_start = key_ts == d->base;
+    d->numbered = false;
+    d->lead_sent = 0;
     return true;
 }
 
@@ -750,8 +780,17 @@ void decode_on(VideoDecoder* d, int64_t target) {
         if (d->reorders) d->packet->pts = d->last_dts - d->base;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
+        if (!d->numbered) ++d->lead_sent;
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
+            // Numbered by time, a frame stored ahead that fails before the first picture since
+            // the reading started refers to pictures before its key frame: a leading frame of
+            // an open group (the reading in order makes it), or at the stream's start one whose
+            // references a cut took away. The pictures go on without it.
+            if (!d->reorders && d->may_reorder && !d->numbered) {
+                if (d->from_start && d->first_display < 0) d->lead_lost = true;
+                continue;
+            }
             // Before the numbering starts, a frame stored after the key frame the seek went to
             // may refer to frames before it: that is no damage of the file. The key frame
             // itself, and the frames of the group whose number is being found, have theirs.
@@ -775,8 +814,10 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     const StreamHeader& h = vs->header;
     const uint32_t start = h.video ? h.start : 0;
     if (frame < start) return nullptr;
-    const int64_t k = int64_t{frame} - start;
+    int64_t k = int64_t{frame} - start;
     if (h.video && k >= h.length) return nullptr;
+    // The stream's start holds its first picture until that picture's time.
+    k = std::max(k, d->first_display);
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
     if (d->shown == k) return d->bitmap;
 
@@ -803,6 +844,10 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
             if (!seek_to(d, plan)) return nullptr;
         }
         decode_on(d, k);
+        if (d->first_display > k && d->ahead_at == d->first_display) {
+            k = d->first_display;
+            take_ahead(d, k);
+        }
         if (d->have >= 0 || d->ahead_at <= k) break;
         // The numbering found on the way starts past the target (a leading frame of an open
         // group): again from the group before, whose number is known now. Without counted
@@ -826,6 +871,12 @@ const char* video_decoder_damage(const VideoDecoder* d, uint32_t* frames) {
     if (!d || d->damage.empty()) return nullptr;
     if (frames) *frames = d->damaged_at;
     return d->damage.c_str();
+}
+
+const char* video_decoder_take_notice(VideoDecoder* d) {
+    if (!d || d->notice.empty() || !d->lead_lost) return nullptr;
+    d->lead_lost = false;
+    return d->notice.c_str();
 }
 
 int video_open_handles() { return open_handles.load(); }

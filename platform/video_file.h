@@ -79,6 +79,12 @@ const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // cannot be placed and count as lost.
 const char* video_decoder_damage(const VideoDecoder* decoder, uint32_t* frames);
 
+// What the stream shows in place of frames that do not decode although it plays on (the
+// frames before its first picture, which refer to pictures a cut left out of the file: they
+// show the first picture), the first time a reading from the start meets them; null before,
+// after and without. The text belongs to the decoder.
+const char* video_decoder_take_notice(VideoDecoder* decoder);
+
 // Open handles of all three kinds (tests check that nothing is left behind).
 int video_open_handles();
 // Seeks the decoders have made since the start (tests check that reading on does not seek).
