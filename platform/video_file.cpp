@@ -476,11 +476,9 @@ int64_t key_display_of(const VideoDecoder* d, int64_t key) {
 // frames of an open group that the file stores after it and shows before it.
 int64_t display_of(VideoDecoder* d, const AVFrame* f) {
     if (!d->reorders) {
-        // A frame the decoder gives at the end has no time: it comes after the last packet, as
-        // the others come after the packet that pushes them out (after a seek the frames
-        // before it that could not be made leave no count behind).
-        const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : d->last_dts + 1;
-        const int64_t at = std::max(ts - d->base - d->codec->has_b_frames, d->next_display);
+        const int64_t ts = f->best_effort_timestamp;
+        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
+        at = std::max(at, d->next_display);
         d->next_display = at + 1;
         if (!d->numbered && d->from_start && d->first_display < 0) {
             d->first_display = at;
@@ -489,8 +487,7 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
             if (f->best_effort_timestamp != AV_NOPTS_VALUE && d->lead_sent > 1 + d->codec->has_b_frames)
                 d->lead_lost = true;
             if (d->lead_lost)
-                d->notice = "the frames before frame " + std::to_string(at) +
-                            " do not decode (what they refer to is not in the file): they show frame " +
+                d->notice = "the frames before frame " + std::to_string(at) + " do not decode: they show frame " +
                             std::to_string(at) + "'s picture";
         }
         d->numbered = true;
@@ -518,6 +515,7 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
     }
     const int64_t at = d->next_display++;
     if (is_key_chunk(d, chunk)) d->key_display[chunk] = at;
+    d->numbered = true;
     return at;
 }
 
@@ -791,6 +789,13 @@ void decode_on(VideoDecoder* d, int64_t target) {
                 if (d->from_start && d->first_display < 0) d->lead_lost = true;
                 continue;
             }
+            // Counted from the stream's first frame, such a frame leaves the count unknown:
+            // the stream is read again and numbered by time.
+            if (d->reorders && d->from_start && !d->numbered) {
+                d->reorders = false;
+                if (!seek_to(d, {0, 0, 0})) return;
+                continue;
+            }
             // Before the numbering starts, a frame stored after the key frame the seek went to
             // may refer to frames before it: that is no damage of the file. The key frame
             // itself, and the frames of the group whose number is being found, have theirs.
@@ -833,7 +838,10 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
         if (!seek && !answered(d, k) && d->drained && d->have < 0 && d->ahead_at < 0) seek = true;
         if (seek) d->positioned = false;
     }
-    int64_t back = 0;  // without counted numbers: groups further back than the plan
+    // Without counted numbers: groups further back than the plan. With B-frames one at once:
+    // the times the decoder gives run as in a reading in order only from the group after the
+    // one it starts in, whose leading frames are lost.
+    int64_t back = !d->reorders && d->may_reorder ? 1 : 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
             SeekPlan plan = plan_for(d, k);

@@ -600,6 +600,11 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
          "-c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:bframes=2:b-pyramid=none", "", false},
         {"cut_open_gop.avi", "320x240", 75, open_gop, "-ss 0.5 -t 2", true},
         {"cut_open_gop_late.avi", "96x64", 100, open_gop, "-ss 1.1 -t 1.5", false},  // keeps the key frame's own
+        {"cut_open_gop_12.avi", "128x96", 90, "-c:v libx264 -x264-params open-gop=1:keyint=12:bframes=2",
+         "-ss 0.5 -t 2", true},
+        // Cut at a key frame: no empty chunks, every chunk a frame.
+        {"cut_at_a_key.avi", "128x96", 90, "-c:v libx264 -x264-params open-gop=1:keyint=12:bframes=2", "-ss 0.9",
+         true},
         {"cut_mpeg4_bframes.avi", "320x240", 75, "-c:v mpeg4 -bf 2 -g 12", "-ss 0.5 -t 2", true},
         {"cut_closed_h264.avi", "320x240", 75, "-c:v libx264 -bf 3 -g 24", "-ss 0.5 -t 2", false},
         {"cut_closed_mpeg4.avi", "320x240", 75, "-c:v mpeg4 -bf 2 -flags +cgop -sc_threshold 1000000000 -g 12",
@@ -630,8 +635,9 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
             log_line(mark.c_str());
             const int64_t seeks = video_seek_count();
             expect_frames(path, ref, order.frames);
+            // A clip whose count from its first frame fails there is read again by time, once.
             if (std::string(order.name) == "in order") {
-                EXPECT_EQ(video_seek_count(), seeks) << "reading in order seeks";
+                EXPECT_LE(video_seek_count() - seeks, 1) << "reading in order seeks";
             }
             const std::vector<std::string> damaged = damaged_lines_since(mark);
             EXPECT_TRUE(damaged.empty()) << damaged.front();
