@@ -192,17 +192,21 @@ std::vector<SeekOrder> seek_orders(uint32_t n) {
     return orders;
 }
 
+// A clip FFmpeg writes from the test picture.
+struct ClipCase {
+    const char* name;
+    const char* size;
+    int frames;
+    const char* codec;
+    const char* cut = "";     // the stream-copy cut made from it, empty for none
+    bool lead_lost = false;   // the cut's frames before its first picture do not decode: told once
+};
+
 }  // namespace
 
 TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
     TempFolder folder;
-    struct Case {
-        const char* name;
-        const char* size;
-        int frames;
-        const char* codec;
-    };
-    const Case cases[] = {
+    const ClipCase cases[] = {
         {"h264.avi", "64x48", 60, "-c:v libx264"},
         {"h264_odd.avi", "64x48", 37, "-c:v libx264 -g 12"},
         {"mpeg4_bframes.avi", "64x48", 60, "-c:v mpeg4 -vtag XVID -bf 2 -g 10"},
@@ -215,7 +219,7 @@ TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
         {"odd.avi", "321x241", 12, "-c:v mjpeg"},
         {"one.avi", "64x48", 1, "-c:v mjpeg"},
     };
-    for (const Case& c : cases) {
+    for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(c.name);
         ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
@@ -582,24 +586,16 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
     // clip cut by stream copy (its key frame, empty chunks up to the first frame kept after
     // it, and leading frames whose references were cut off).
     TempFolder folder;
-    struct Case {
-        const char* name;
-        const char* size;
-        int frames;
-        const char* codec;
-        const char* cut;   // the cut made from the clip, empty for none
-        bool lead_lost;    // frames before the first picture do not decode: told once
-    };
     const char* open_gop = "-c:v libx264 -x264-params open-gop=1:keyint=24:bframes=3:b-pyramid=normal";
-    const Case cases[] = {
-        {"xvid_packed.avi", "320x240", 75, "-c:v libxvid -bf 2", "", false},
-        {"xvid_packed_bf1.avi", "176x144", 60, "-c:v libxvid -bf 1 -g 20", "", false},
-        {"xvid_packed_bf3.avi", "64x48", 90, "-c:v libxvid -bf 3 -g 40", "", false},
-        {"h264_open_gop.avi", "320x240", 75, open_gop, "", false},
+    const ClipCase cases[] = {
+        {"xvid_packed.avi", "320x240", 75, "-c:v libxvid -bf 2"},
+        {"xvid_packed_bf1.avi", "176x144", 60, "-c:v libxvid -bf 1 -g 20"},
+        {"xvid_packed_bf3.avi", "64x48", 90, "-c:v libxvid -bf 3 -g 40"},
+        {"h264_open_gop.avi", "320x240", 75, open_gop},
         {"h264_open_gop_30.avi", "96x64", 100,
-         "-c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:bframes=2:b-pyramid=none", "", false},
+         "-c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:bframes=2:b-pyramid=none"},
         {"cut_open_gop.avi", "320x240", 75, open_gop, "-ss 0.5 -t 2", true},
-        {"cut_open_gop_late.avi", "96x64", 100, open_gop, "-ss 1.1 -t 1.5", false},  // keeps the key frame's own
+        {"cut_open_gop_late.avi", "96x64", 100, open_gop, "-ss 1.1 -t 1.5"},  // its B-frames all kept
         {"cut_open_gop_12.avi", "128x96", 90, "-c:v libx264 -x264-params open-gop=1:keyint=12:bframes=2",
          "-ss 0.5 -t 2", true},
         // Cut at a key frame: no empty chunks, every chunk a frame.
@@ -612,7 +608,7 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
         {"cut_closed_mpeg4_bf1.avi", "64x48", 80, "-c:v mpeg4 -bf 1 -flags +cgop -sc_threshold 1000000000 -g 10",
          "-ss 0.7 -t 1.8", false},
     };
-    for (const Case& c : cases) {
+    for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string whole = folder.file(std::string("whole_") + c.name);
         const std::string path = *c.cut ? folder.file(c.name) : whole;
