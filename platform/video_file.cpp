@@ -214,9 +214,11 @@ struct VideoDecoder {
     bool from_start = true;
     bool numbered = false;
     int64_t first_display = -1;
-    // From the start: packets sent before the first picture came; a frame among them did not
-    // decode. What the clip shows for such frames instead, once known and until taken.
+    // Packets sent since the last seek before the first picture came, whether the first of
+    // them (the key frame) decoded; from the start a frame among them did not decode. What the
+    // clip shows for such frames instead, once known and until taken.
     int64_t lead_sent = 0;
+    bool lead_key_ok = false;
     bool lead_lost = false;
     std::string notice;
 };
@@ -778,20 +780,20 @@ void decode_on(VideoDecoder* d, int64_t target) {
         if (d->reorders) d->packet->pts = d->last_dts - d->base;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
-        if (!d->numbered) ++d->lead_sent;
+        if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
-            // Numbered by time, a frame stored ahead that fails before the first picture since
-            // the reading started refers to pictures before its key frame: a leading frame of
+            // Numbered by time, a frame stored ahead that fails after the key frame the reading
+            // started from and before the first picture refers to pictures before that key frame: a leading frame of
             // an open group (the reading in order makes it), or at the stream's start one whose
             // references a cut took away. The pictures go on without it.
-            if (!d->reorders && d->may_reorder && !d->numbered) {
+            if (!d->reorders && d->may_reorder && !d->numbered && d->lead_key_ok) {
                 if (d->from_start && d->first_display < 0) d->lead_lost = true;
                 continue;
             }
             // Counted from the stream's first frame, such a frame leaves the count unknown:
             // the stream is read again and numbered by time.
-            if (d->reorders && d->from_start && !d->numbered) {
+            if (d->reorders && d->from_start && !d->numbered && d->lead_key_ok) {
                 d->reorders = false;
                 if (!seek_to(d, {0, 0, 0})) return;
                 continue;
