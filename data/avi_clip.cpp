@@ -98,5 +98,7 @@ const uint8_t* avi_clip_get_frame(AviClip* clip, uint32_t frame) {
                    log_printable(video_file_path(clip->file)).c_str(), what, good);
         clip->length = good;
     }
+    if (const char* what = video_decoder_take_notice(clip->decoder))
+        log_printf("AVI %s: %s", log_printable(video_file_path(clip->file)).c_str(), what);
     return bitmap;
 }

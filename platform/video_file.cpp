@@ -185,6 +185,8 @@ struct VideoDecoder {
     // numbers them by their count from a frame whose number is known; the others by the time
     // of their chunk.
     bool reorders = false;
+    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
+    bool may_reorder = false;
     std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
     // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
@@ -206,6 +208,19 @@ struct VideoDecoder {
     int64_t read_end = -1;        // when drained: the display number past the last frame read
     uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
     std::string damage;           // what is wrong there
+    // Numbered by time: the reading goes on from the stream's first chunk, a frame has been
+    // numbered since the last seek, and the display number of the stream's first picture (-1:
+    // not read yet). Before it the first picture shows.
+    bool from_start = true;
+    bool numbered = false;
+    int64_t first_display = -1;
+    // Packets sent since the last seek before the first picture came, whether the first of
+    // them (the key frame) decoded; from the start a frame among them did not decode. What the
+    // clip shows for such frames instead, once known and until taken.
+    int64_t lead_sent = 0;
+    bool lead_key_ok = false;
+    bool lead_lost = false;
+    std::string notice;
 };
 
 VideoFile* video_file_open(const char* path, int* error) {
@@ -360,13 +375,6 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     d->scratch = av_frame_alloc();
     bool ok = d->codec && d->packet && d->frame && d->ahead && d->scratch && avcodec_parameters_to_context(d->codec, par) >= 0;
     if (ok) {
-        d->codec->thread_count = 1;
-        d->codec->max_pixels = VIDEO_MAX_PIXELS;
-        // Damaged data is an error, not a picture made up around it.
-        d->codec->err_recognition |= AV_EF_EXPLODE;
-        ok = avcodec_open2(d->codec, codec, nullptr) >= 0;
-    }
-    if (ok) {
         // Display numbers count from the stream's first frame; a new decoder stands before it.
         AVStream* st = stream->file->format->streams[stream->index];
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
@@ -379,8 +387,13 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         const int entries = avformat_index_get_entries_count(st);
         const bool every_chunk_a_frame =
             entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - d->base == entries - 1;
-        d->reorders = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY) &&
-                      every_chunk_a_frame;
+        d->may_reorder = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
+        d->reorders = d->may_reorder && every_chunk_a_frame;
+        d->codec->thread_count = 1;
+        d->codec->max_pixels = VIDEO_MAX_PIXELS;
+        // Damaged data is an error, not a picture made up around it.
+        d->codec->err_recognition |= AV_EF_EXPLODE;
+        ok = avcodec_open2(d->codec, codec, nullptr) >= 0;
     }
     if (!ok) {
         avcodec_free_context(&d->codec);
@@ -469,9 +482,20 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
         int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
         at = std::max(at, d->next_display);
         d->next_display = at + 1;
+        if (!d->numbered && d->from_start && d->first_display < 0) {
+            d->first_display = at;
+            // The first picture comes out after the packets of the decoder's delay; more before
+            // it gave no picture (a decoder passes over frames without their references).
+            if (f->best_effort_timestamp != AV_NOPTS_VALUE && d->lead_sent > 1 + d->codec->has_b_frames)
+                d->lead_lost = true;
+            if (d->lead_lost)
+                d->notice = "the frames before frame " + std::to_string(at) + " do not decode: they show frame " +
+                            std::to_string(at) + "'s picture";
+        }
+        d->numbered = true;
         return at;
     }
-    const int64_t chunk = f->reordered_opaque;
+    const int64_t chunk = f->pts;
     if (!d->synced) {
         if (d->sync_display < 0) {
             if (chunk == d->from_chunk)
@@ -493,6 +517,7 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
     }
     const int64_t at = d->next_display++;
     if (is_key_chunk(d, chunk)) d->key_display[chunk] = at;
+    d->numbered = true;
     return at;
 }
 
@@ -559,10 +584,10 @@ int64_t flush(VideoDecoder* d, int64_t first_missing) {
     size_t placed = held.size();
     if (first_missing != INT64_MAX) {
         for (size_t i = 0; i < held.size() && placed == held.size(); ++i) {
-            const int64_t chunk = held[i]->reordered_opaque;
+            const int64_t chunk = held[i]->pts;
             bool followed = false;
             for (size_t j = i + 1; j < held.size() && !followed; ++j)
-                followed = held[j]->reordered_opaque > chunk && held[j]->reordered_opaque < first_missing;
+                followed = held[j]->pts > chunk && held[j]->pts < first_missing;
             if (chunk >= first_missing || !followed) placed = i;
         }
     }
@@ -603,14 +628,16 @@ struct SeekPlan {
 };
 
 // The last key frame shown at or before the target. A key frame of an open group shows after
-// frames stored after it; until its number is known the seek starts a group earlier, whose
-// frames give those leading frames their references and so count them.
+// frames stored after it; the seek starts a group earlier, whose frames give those leading
+// frames their references and so count them while its number is not known. Once it is, they
+// still go first: the H.264 decoder, its leading frames failed, would hold back the frames
+// after the key frame up to the next one, and the count would run short.
 SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
     int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
-        if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
+        if (shown >= 0 && (shown <= target || before < 0)) return {shown > key && before >= 0 ? before : key, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
@@ -646,6 +673,9 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->from_count = -1;
     d->leading = 0;
     d->from_clean = true;
+    d->from_start = key_ts == d->base;
+    d->numbered = false;
+    d->lead_sent = 0;
     return true;
 }
 
@@ -745,12 +775,29 @@ void decode_on(VideoDecoder* d, int64_t target) {
             continue;
         }
         if (d->packet->dts != AV_NOPTS_VALUE) d->last_dts = d->packet->dts;
-        // The chunk's number travels with its picture through the decoder's reordering.
-        d->codec->reordered_opaque = d->last_dts - d->base;
+        // The chunk's number travels with its picture through the decoder's reordering (a
+        // file that keeps no display times has no packet times to lose).
+        if (d->reorders) d->packet->pts = d->last_dts - d->base;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
+        if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
+            // Numbered by time, a frame stored ahead that fails after the key frame the reading
+            // started from and before the first picture refers to pictures before that key frame: a leading frame of
+            // an open group (the reading in order makes it), or at the stream's start one whose
+            // references a cut took away. The pictures go on without it.
+            if (!d->reorders && d->may_reorder && !d->numbered && d->lead_key_ok) {
+                if (d->from_start && d->first_display < 0) d->lead_lost = true;
+                continue;
+            }
+            // Counted from the stream's first frame, such a frame leaves the count unknown:
+            // the stream is read again and numbered by time.
+            if (d->reorders && d->from_start && !d->numbered && d->lead_key_ok) {
+                d->reorders = false;
+                if (!seek_to(d, {0, 0, 0})) return;
+                continue;
+            }
             // Before the numbering starts, a frame stored after the key frame the seek went to
             // may refer to frames before it: that is no damage of the file. The key frame
             // itself, and the frames of the group whose number is being found, have theirs.
@@ -774,8 +821,10 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     const StreamHeader& h = vs->header;
     const uint32_t start = h.video ? h.start : 0;
     if (frame < start) return nullptr;
-    const int64_t k = int64_t{frame} - start;
+    int64_t k = int64_t{frame} - start;
     if (h.video && k >= h.length) return nullptr;
+    // The stream's start holds its first picture until that picture's time.
+    k = std::max(k, d->first_display);
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
     if (d->shown == k) return d->bitmap;
 
@@ -791,7 +840,10 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
         if (!seek && !answered(d, k) && d->drained && d->have < 0 && d->ahead_at < 0) seek = true;
         if (seek) d->positioned = false;
     }
-    int64_t back = 0;  // without counted numbers: groups further back than the plan
+    // Without counted numbers: groups further back than the plan. With B-frames one at once:
+    // the times the decoder gives run as in a reading in order only from the group after the
+    // one it starts in, whose leading frames are lost.
+    int64_t back = !d->reorders && d->may_reorder ? 1 : 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
             SeekPlan plan = plan_for(d, k);
@@ -802,6 +854,10 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
             if (!seek_to(d, plan)) return nullptr;
         }
         decode_on(d, k);
+        if (d->first_display > k && d->ahead_at == d->first_display) {
+            k = d->first_display;
+            take_ahead(d, k);
+        }
         if (d->have >= 0 || d->ahead_at <= k) break;
         // The numbering found on the way starts past the target (a leading frame of an open
         // group): again from the group before, whose number is known now. Without counted
@@ -825,6 +881,12 @@ const char* video_decoder_damage(const VideoDecoder* d, uint32_t* frames) {
     if (!d || d->damage.empty()) return nullptr;
     if (frames) *frames = d->damaged_at;
     return d->damage.c_str();
+}
+
+const char* video_decoder_take_notice(VideoDecoder* d) {
+    if (!d || d->notice.empty() || !d->lead_lost) return nullptr;
+    d->lead_lost = false;
+    return d->notice.c_str();
 }
 
 int video_open_handles() { return open_handles.load(); }

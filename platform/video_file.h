@@ -64,12 +64,15 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // stays valid until its next call. A frame is the picture on screen at its time (the stream's
 // frame duration times its number): with B-frames the one displayed there, whatever order the
 // file stores them in; in a variable-rate file, where empty chunks hold the last picture, the
-// last picture before it. Sequential reads decode on; other frames seek to the key frame
-// before them, so any order gives the pictures of a reading in order. With B-frames the file
-// keeps no display times: frames are counted on from the stream's first or from a key frame
-// whose number is known. The key frame of an open group shows after the leading frames that
-// the file stores after it, which refer to the group before; the first seek there decodes
-// from that group to count them.
+// last picture before it; before the stream's first picture (a cut clip's start: its key
+// frame, empty chunks up to the frames kept after it) that first picture. Sequential reads
+// decode on; other frames seek to the key frame before them, so any order gives the pictures
+// of a reading in order. With B-frames the file keeps no display times: frames are counted on
+// from the stream's first or from a key frame whose number is known, or, where empty chunks
+// leave gaps or the count fails at the stream's first frames, numbered by the decoder's times
+// from a seek a group before. The key frame of an open group shows after the leading frames
+// that the file stores after it, which refer to the group before; a seek there decodes from
+// that group, which counts them and gives them their references.
 const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // Null while the file reads well; else what is wrong (a file that ends before the length its
 // header gives, a chunk cut short, a frame that does not decode; a leading frame whose
@@ -78,6 +81,12 @@ const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // takes B-frames shown before a frame stored ahead of them, that frame and those after it
 // cannot be placed and count as lost.
 const char* video_decoder_damage(const VideoDecoder* decoder, uint32_t* frames);
+
+// What the stream shows in place of frames that do not decode although it plays on (the
+// frames before its first picture, which refer to pictures a cut left out of the file: they
+// show the first picture), the first time a reading from the start meets them; null before,
+// after and without. The text belongs to the decoder.
+const char* video_decoder_take_notice(VideoDecoder* decoder);
 
 // Open handles of all three kinds (tests check that nothing is left behind).
 int video_open_handles();

@@ -135,19 +135,21 @@ std::vector<std::vector<uint8_t>> bitmaps_in_order(const std::string& path) {
     return bitmaps;
 }
 
-// The DAMAGED lines logged since the line `mark`.
-std::vector<std::string> damaged_lines_since(const std::string& mark) {
+// The lines holding `word` logged since the line `mark`.
+std::vector<std::string> lines_since(const std::string& mark, const char* word) {
     std::vector<std::string> lines = log_recent_text(64);
     const auto at = std::find(lines.begin(), lines.end(), mark);
-    std::vector<std::string> damaged;
+    std::vector<std::string> found;
     if (at == lines.end()) {
         ADD_FAILURE() << "no line " << mark;
-        return damaged;
+        return found;
     }
     for (auto line = at; line != lines.end(); ++line)
-        if (line->find("DAMAGED") != std::string::npos) damaged.push_back(*line);
-    return damaged;
+        if (line->find(word) != std::string::npos) found.push_back(*line);
+    return found;
 }
+
+std::vector<std::string> damaged_lines_since(const std::string& mark) { return lines_since(mark, "DAMAGED"); }
 
 // Orders of frame requests that a player makes, over a clip of `n` frames.
 struct SeekOrder {
@@ -190,17 +192,21 @@ std::vector<SeekOrder> seek_orders(uint32_t n) {
     return orders;
 }
 
+// A clip FFmpeg writes from the test picture.
+struct ClipCase {
+    const char* name;
+    const char* size;
+    int frames;
+    const char* codec;
+    const char* cut = "";     // the stream-copy cut made from it, empty for none
+    bool lead_lost = false;   // the cut's frames before its first picture do not decode: told once
+};
+
 }  // namespace
 
 TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
     TempFolder folder;
-    struct Case {
-        const char* name;
-        const char* size;
-        int frames;
-        const char* codec;
-    };
-    const Case cases[] = {
+    const ClipCase cases[] = {
         {"h264.avi", "64x48", 60, "-c:v libx264"},
         {"h264_odd.avi", "64x48", 37, "-c:v libx264 -g 12"},
         {"mpeg4_bframes.avi", "64x48", 60, "-c:v mpeg4 -vtag XVID -bf 2 -g 10"},
@@ -213,7 +219,7 @@ TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
         {"odd.avi", "321x241", 12, "-c:v mjpeg"},
         {"one.avi", "64x48", 1, "-c:v mjpeg"},
     };
-    for (const Case& c : cases) {
+    for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(c.name);
         ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
@@ -533,6 +539,111 @@ TEST(AviClipFfmpeg, Mjpeg422IsFfmpegsPictureAtEveryWidth) {
             EXPECT_LE(worst, 1) << "frame " << k << ": " << rows << " rows off, the worst at column " << worst_x;
         }
         avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+namespace {
+
+// FFmpeg's picture for each index of the clip at `path`: the player's index k is the clip's
+// chunk k, on screen from k / rate. FFmpeg's decode gives each picture a time in chunks (its
+// command-line program's, which numbers on the pictures the decoder gives at the end), late
+// by its decoder's reordering delay (ffprobe's has_b_frames): the picture for k is the last
+// one whose time less that delay is k or earlier, and before the first one's time the first
+// picture (what the clip's start holds). Top-down BGRA, `length` pictures; empty when FFmpeg
+// cannot decode the file.
+std::vector<uint8_t> ffmpeg_timeline(const TempFolder& folder, const std::string& path, uint32_t length) {
+    const std::vector<uint8_t> pictures = reference(folder, path, "-fps_mode passthrough");
+    const std::string times = folder.file("times.txt");
+    if (std::system(("ffprobe -v error -select_streams v -show_entries stream=width,height,has_b_frames -of csv=p=0 " +
+                     quoted(path) + " > " + quoted(times) + " && ffmpeg -nostdin -v error -i " + quoted(path) +
+                     " -fps_mode passthrough -f framecrc - | grep -v '^#' | cut -d, -f3 >> " + quoted(times))
+                        .c_str()) != 0)
+        return {};
+    std::ifstream in(times);
+    int64_t width = 0, height = 0, delay = 0;
+    char comma;
+    in >> width >> comma >> height >> comma >> delay;
+    std::vector<int64_t> at;
+    for (int64_t t; in >> t;) at.push_back(t - delay);
+    const size_t frame_bytes = size_t(width) * height * 4;
+    if (at.empty() || pictures.size() != at.size() * frame_bytes) return {};
+    std::vector<uint8_t> held;
+    size_t j = 0;
+    for (uint32_t k = 0; k < length; ++k) {
+        while (j + 1 < at.size() && at[j + 1] <= k) ++j;
+        held.insert(held.end(), pictures.begin() + j * frame_bytes, pictures.begin() + (j + 1) * frame_bytes);
+    }
+    return held;
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyOrder) {
+    // AVI keeps one time per chunk and none for display: B-frames stored ahead of their time,
+    // a packed bitstream (one chunk carrying a P-frame and the B-frame shown before it, a
+    // placeholder chunk where the P-frame shows), the leading frames of an open group, and a
+    // clip cut by stream copy (its key frame, empty chunks up to the first frame kept after
+    // it, and leading frames whose references were cut off).
+    TempFolder folder;
+    const char* open_gop = "-c:v libx264 -x264-params open-gop=1:keyint=24:bframes=3:b-pyramid=normal";
+    const ClipCase cases[] = {
+        {"xvid_packed.avi", "320x240", 75, "-c:v libxvid -bf 2"},
+        {"xvid_packed_bf1.avi", "176x144", 60, "-c:v libxvid -bf 1 -g 20"},
+        {"xvid_packed_bf3.avi", "64x48", 90, "-c:v libxvid -bf 3 -g 40"},
+        {"h264_open_gop.avi", "320x240", 75, open_gop},
+        {"h264_open_gop_30.avi", "96x64", 100,
+         "-c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:bframes=2:b-pyramid=none"},
+        {"cut_open_gop.avi", "320x240", 75, open_gop, "-ss 0.5 -t 2", true},
+        {"cut_open_gop_late.avi", "96x64", 100, open_gop, "-ss 1.1 -t 1.5"},  // its B-frames all kept
+        {"cut_open_gop_12.avi", "128x96", 90, "-c:v libx264 -x264-params open-gop=1:keyint=12:bframes=2",
+         "-ss 0.5 -t 2", true},
+        // Cut at a key frame: no empty chunks, every chunk a frame.
+        {"cut_at_a_key.avi", "128x96", 90, "-c:v libx264 -x264-params open-gop=1:keyint=12:bframes=2", "-ss 0.9",
+         true},
+        {"cut_mpeg4_bframes.avi", "320x240", 75, "-c:v mpeg4 -bf 2 -g 12", "-ss 0.5 -t 2", true},
+        {"cut_closed_h264.avi", "320x240", 75, "-c:v libx264 -bf 3 -g 24", "-ss 0.5 -t 2", false},
+        {"cut_closed_mpeg4.avi", "320x240", 75, "-c:v mpeg4 -bf 2 -flags +cgop -sc_threshold 1000000000 -g 12",
+         "-ss 0.5 -t 2", false},
+        {"cut_closed_mpeg4_bf1.avi", "64x48", 80, "-c:v mpeg4 -bf 1 -flags +cgop -sc_threshold 1000000000 -g 10",
+         "-ss 0.7 -t 1.8", false},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole_") + c.name);
+        const std::string path = *c.cut ? folder.file(c.name) : whole;
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(whole)));
+        if (*c.cut) {
+            ASSERT_TRUE(ffmpeg("-i " + quoted(whole) + " " + c.cut + " -c copy " + quoted(path)));
+        }
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        const uint32_t length = clip.length;
+        avi_clip_close(&clip);
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path, length);
+        ASSERT_FALSE(ref.empty());
+        std::vector<SeekOrder> orders = seek_orders(length);
+        for (uint32_t k = 0; k < length; ++k) orders.push_back({"one frame after the open", {k}});
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(std::string(order.name) + (order.frames.size() == 1 ? " " + std::to_string(order.frames[0]) : ""));
+            const std::string mark = std::string("test: ") + c.name + ", " + order.name + " " +
+                                     std::to_string(order.frames[0]);
+            log_line(mark.c_str());
+            const int64_t seeks = video_seek_count();
+            expect_frames(path, ref, order.frames);
+            // A clip whose count from its first frame fails there is read again by time, once.
+            if (std::string(order.name) == "in order") {
+                EXPECT_LE(video_seek_count() - seeks, 1) << "reading in order seeks";
+            }
+            const std::vector<std::string> damaged = damaged_lines_since(mark);
+            EXPECT_TRUE(damaged.empty()) << damaged.front();
+            // Told once a clip, when a reading from the start meets them.
+            const std::vector<std::string> told = lines_since(mark, "do not decode");
+            EXPECT_LE(told.size(), c.lead_lost ? 1u : 0u) << told.back();
+            if (c.lead_lost && order.frames[0] == 0) {
+                EXPECT_EQ(told.size(), 1u);
+            }
+        }
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
