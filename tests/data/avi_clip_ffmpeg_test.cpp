@@ -180,8 +180,8 @@ std::vector<SeekOrder> seek_orders(uint32_t n) {
     std::vector<uint32_t> scratch;
     for (uint32_t centre : {n / 3, n / 2, 4 * n / 5})
         for (uint32_t step = 0; step < 8; ++step) {
-            scratch.push_back(centre - step);
-            scratch.push_back(centre + step);
+            if (step <= centre) scratch.push_back(centre - step);
+            if (centre + step < n) scratch.push_back(centre + step);
         }
     orders.push_back({"scratching", scratch});
     orders.push_back({"a loop of the last part", joined({run(3 * n / 5, n), run(3 * n / 5, n), run(0, 5)})});
