@@ -85,21 +85,6 @@ TEST(SavesBinaryTest, AStateSaveAndTheSessionRecordOnAFullOrReadOnlyFolderFailTh
 }
 
 namespace {
-// What a folder holds, name by name: the kind, the mode, a plain file's bytes, a link's target.
-std::vector<std::string> folder_state(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        std::string line = entry.path().filename().string() + " " + std::to_string(int(status.type())) + " " +
-                           std::to_string(int(status.permissions()));
-        if (status.type() == fs::file_type::regular) line += " " + read_file_bytes(entry.path());
-        if (status.type() == fs::file_type::symlink) line += " -> " + fs::read_symlink(entry.path()).string();
-        out.push_back(line);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The time stamps the saves of a run started now may take: the next two minutes' seconds.
 std::vector<std::string> coming_stamps() {
     std::vector<std::string> stamps;

@@ -373,23 +373,6 @@ TEST(SetupPagesBinaryTest, ASaveKeepsEveryLineOfTheFileTheRowsDoNotChange) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-namespace {
-// What a folder holds, name by name: the kind, the mode and (a plain file's) bytes, a link's target.
-std::vector<std::string> folder_state(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        std::string line = entry.path().filename().string() + " " + std::to_string(int(status.type())) + " " +
-                           std::to_string(int(status.permissions()));
-        if (status.type() == fs::file_type::regular) line += " " + read_file_bytes(entry.path());
-        if (status.type() == fs::file_type::symlink) line += " -> " + fs::read_symlink(entry.path()).string();
-        out.push_back(line);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-}  // namespace
-
 // The setup save meets links a user (or someone else) left: one to a pipe, or to a file that is
 // no configuration, is refused with a line saying why, and one at the backup's or at a
 // temporary name is never written through; in every case the file the link leads to keeps its
