@@ -16,6 +16,7 @@
 #include "app/ui_thread.h"
 #include "app/window_events.h"
 #include "control/midi/midi_input.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -148,5 +149,6 @@ int launch_screen_road() {
     gui_shown = 0;
     gui_window_destroy();
     window_close(main_window.exchange(0));
-    return setup_relaunch_failed ? 1 : 0;
+    // A save that wrote nothing fails a headless run, as the engine's saves do.
+    return setup_relaunch_failed || (run_hooks.headless && save_failures() > 0) ? 1 : 0;
 }

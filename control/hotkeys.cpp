@@ -116,7 +116,7 @@ void right_ctrl_key(uint8_t key) {
     case 'P': toggle(mouse_pointer_on); break;
     case 'Q': state_browser_step(false); break;
     case 'S':
-        snap_state_request = 1;
+        snap_ask(snap_state_request);
         if (gui_shown) gui_snap_state_flag = 1;
         break;
     case 'T': set_time_distort(1); break;

@@ -72,11 +72,11 @@ void command_time(RecordEvent& /*event*/) { log_line(timestamp_text().c_str()); 
 
 void command_screen_snap(RecordEvent& /*event*/) {
     printscreen_request = 0;
-    snap_screen_request = 1;
+    snap_ask(snap_screen_request);
     if (gui_shown) gui_snap_screen_flag = 1;
 }
 
-void command_state_snap(RecordEvent& /*event*/) { snap_state_request = 1; }
+void command_state_snap(RecordEvent& /*event*/) { snap_ask(snap_state_request); }
 
 void command_record(RecordEvent& /*event*/) {
     // Nothing writes AVI frames on this request, and fixed steps would pull the show clock

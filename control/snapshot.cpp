@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -116,14 +117,31 @@ std::string snapshot_text() {
     return out.text;
 }
 
-// The centre square of the frame scaled to 40 x 40.
-int save_thumbnail(const uint32_t* frame, const std::string& name) {
-    if (!frame || screen_width < 1 || screen_height < 1) return 1;
+// The centre square of the frame scaled to 40 x 40, written as `name` below "dat/". An update
+// replaces the state's picture; a new state's picture only takes its free name (the state took
+// its number with it), so that a file planted there meanwhile is never written through.
+bool save_thumbnail(const uint32_t* frame, const std::string& name, bool update) {
+    if (!frame || screen_width < 1 || screen_height < 1) {
+        log_printf("ERROR (state_snap) >> can't write %s", name.c_str());
+        return false;
+    }
     std::vector<uint32_t> thumb(static_cast<size_t>(THUMB_SIZE) * THUMB_SIZE);
     const int32_t left = screen_width > screen_height ? (screen_width - screen_height) / 2 : 0;
     const int32_t width = screen_width - 2 * left;
     resample_bilinear(thumb.data(), THUMB_SIZE, THUMB_SIZE, frame + left, width, screen_height, screen_width);
-    return tga_save(name.c_str(), thumb.data(), THUMB_SIZE, THUMB_SIZE, 2, 1);
+    if (update) {
+        if (tga_save(name.c_str(), thumb.data(), THUMB_SIZE, THUMB_SIZE, 2, 1) == 0) return true;
+        log_printf("ERROR (state_snap) >> can't write %s", name.c_str());
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    if (tga_encode(bytes, thumb.data(), THUMB_SIZE, THUMB_SIZE, 2) &&
+        data_save_new_exact(name.c_str(), true, bytes.data(), bytes.size(), &error))
+        return true;
+    const char* why = error == EEXIST ? "the name was taken meanwhile" : std::strerror(error != 0 ? error : EINVAL);
+    log_printf("ERROR (state_snap) >> can't write %s: %s", name.c_str(), why);
+    return false;
 }
 }  // namespace
 
@@ -145,8 +163,8 @@ int state_snap(const uint32_t* frame, const char* name) {
         (void)create_data_folders(file.c_str());
     }
     // The state reaches its name only whole: a failed save leaves the earlier file as it was.
-    // A new state never replaces one: a second save within the second of its time stamp takes
-    // the next numbered name, and its picture that name too.
+    // A new state never replaces one: a second save within the second of its time stamp, or a
+    // name whose picture's name is taken, takes the next numbered name, its picture that one too.
     AtomicFile out;
     if (!(update ? data_save_open(out, file.c_str(), true) : data_save_new_open(out, file.c_str(), true))) {
         log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), atomic_reason(out).c_str());
@@ -156,7 +174,7 @@ int state_snap(const uint32_t* frame, const char* name) {
     const std::string text = snapshot_text();
     std::string chosen = file;
     if (!atomic_write(out, text.data(), text.size()) ||
-        !(update ? atomic_commit(out) : data_save_new_commit(out, file.c_str(), true, &chosen))) {
+        !(update ? atomic_commit(out) : data_save_new_commit(out, file.c_str(), true, &chosen, ".tga"))) {
         atomic_abort(out);
         log_printf("ERROR (state_snap) >> can't write %s: %s", file.c_str(), atomic_reason(out).c_str());
         note_save_failure();
@@ -167,10 +185,7 @@ int state_snap(const uint32_t* frame, const char* name) {
         thumb = replace_extension(file, ".tga");
     }
     log_printf("> STATE %s < %s", update ? "UPDATE" : "SAVE", file.c_str());
-    if (save_thumbnail(frame, thumb) != 0) {
-        log_printf("ERROR (state_snap) >> can't write %s", thumb.c_str());
-        note_save_failure();
-    }
+    if (!save_thumbnail(frame, thumb, update)) note_save_failure();
     // The written state becomes a preset: an update replaces its entry in place. Its records
     // cell comes first, so that cell and launcher entry take their places together.
     const std::string disk = "dat\\" + file;
@@ -208,7 +223,7 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     // A second snapshot within the same second takes the next numbered name; the name is taken
     // in one step that never replaces a file.
     AtomicFile out;
-    bool saved = atomic_open(out, disk(name), 0666) && atomic_write(out, bytes.data(), bytes.size());
+    bool saved = atomic_open_new(out, disk(name), 0666) && atomic_write(out, bytes.data(), bytes.size());
     for (int n = 1; saved; ++n) {
         if (atomic_commit_new(out, disk(name))) break;
         if (out.error != EEXIST || n == 1000) {

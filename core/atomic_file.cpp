@@ -85,7 +85,30 @@ int atomic_sync_folder(const std::string& file_path) {
     return result;
 }
 
-bool atomic_open(AtomicFile& file, const std::string& path, int mode, const std::string& temp) {
+namespace {
+// The temporary file beside `file.target`, under a name of its own that no other file has.
+bool open_temp(AtomicFile& file, int mode) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        file.temp = temp_name(file.target);
+        file.fd = atomic_file_calls.open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         static_cast<mode_t>(mode));
+        if (file.fd >= 0 || errno != EEXIST) break;  // a stale name of an earlier run of this number: next one
+    }
+    if (file.fd >= 0) return true;
+    fail(file, errno);
+    file.temp.clear();
+    return false;
+}
+}  // namespace
+
+bool atomic_open_new(AtomicFile& file, const std::string& path, int mode) {
+    atomic_abort(file);
+    file.error = 0;
+    file.target = path;
+    return open_temp(file, mode);
+}
+
+bool atomic_open(AtomicFile& file, const std::string& path, int mode) {
     atomic_abort(file);
     file.error = 0;
     int loop = 0;
@@ -95,22 +118,7 @@ bool atomic_open(AtomicFile& file, const std::string& path, int mode, const std:
     struct stat info {};
     const bool exists = ::stat(file.target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) return fail(file, EISDIR);
-    if (!temp.empty()) {
-        file.temp = temp;
-        file.fd = atomic_file_calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-    } else {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            file.temp = temp_name(file.target);
-            file.fd = atomic_file_calls.open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                             static_cast<mode_t>(mode));
-            if (file.fd >= 0 || errno != EEXIST) break;  // a stale name of an earlier run of this number: next one
-        }
-    }
-    if (file.fd < 0) {
-        fail(file, errno);
-        file.temp.clear();
-        return false;
-    }
+    if (!open_temp(file, mode)) return false;
     if (exists && S_ISREG(info.st_mode)) {
         // The owner first: a change of owner clears the set-id bits that the mode then puts back.
         // Only a privileged process may give a file away; the group alone may still be ours to set.

@@ -19,7 +19,7 @@
 
 struct AtomicFile {
     int fd = -1;         // the temporary file, -1 when none is open
-    std::string target;  // the name the file gets at the commit, its symbolic links followed
+    std::string target;  // the name the file gets at the commit (by atomic_open: its symbolic links followed)
     std::string temp;    // the temporary name beside it
     int error = 0;       // system error number of the first failure, 0 while all is well
 };
@@ -48,10 +48,16 @@ std::string atomic_resolve(const std::string& path, int* error = nullptr);
 int atomic_sync_folder(const std::string& file_path);
 
 // Creates the temporary file for `path` (its links followed) with `mode` less the umask, or
-// with the mode and owner of the file it replaces. false when it cannot be created (error set;
-// nothing on disk changed). A caller that names the temporary file itself (`temp`, in the
-// folder of atomic_resolve(path)) has a file of that name replaced.
-bool atomic_open(AtomicFile& file, const std::string& path, int mode = 0644, const std::string& temp = "");
+// with the mode and owner of the file it replaces. The temporary name is always a new one
+// (created exclusively, a link there never followed) in the folder of the name the commit
+// replaces, so the rename stays on one file system. false when it cannot be created (error
+// set; nothing on disk changed).
+bool atomic_open(AtomicFile& file, const std::string& path, int mode = 0644);
+
+// The same for a save that only ever takes a free name (atomic_commit_new): no link is
+// followed, a link at `path` being a taken name like any other, and the temporary file is made
+// in `path`'s folder as given, so nothing of the save is created outside that folder.
+bool atomic_open_new(AtomicFile& file, const std::string& path, int mode = 0644);
 
 // Appends all `size` bytes. false (error set) once any write failed; later writes do nothing.
 bool atomic_write(AtomicFile& file, const void* data, size_t size);

@@ -133,6 +133,7 @@ void ini_add_line(const char* line) {
 
 namespace {
 std::atomic<int> ini_file_read{0};
+IniRefusal last_refusal;  // main thread: written by ini_load before other threads start
 
 // Keys whose values the engine reads as numbers, or as names of files and folders. A file's
 // line for one of them is checked at reading; every other value is text kept as written (an
@@ -248,7 +249,9 @@ bool is_key_text(std::string_view key) {
 // Bytes no text editor writes into a configuration: the file is someone else's.
 bool is_binary_byte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f; }
 
-const char* file_kind(mode_t mode) {
+}  // namespace
+
+const char* ini_file_kind(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a pipe";
     if (S_ISSOCK(mode)) return "a socket";
@@ -256,9 +259,13 @@ const char* file_kind(mode_t mode) {
     return "of another kind";
 }
 
+namespace {
+
 enum class FileRead { ok, missing, refused };
 
-FileRead read_config_file(const char* name, std::string& text) {
+// The file's text, or why it is not read: `why` as the log line says it after "ini: ", `brief`
+// in a few words ("a pipe").
+FileRead read_config_file(const char* name, std::string& text, std::string& why, std::string& brief) {
     const std::string shown = log_printable(name);
     // Without blocking: a pipe or a device under the name must not hold the start before a
     // byte is read. A link is followed; what it leads to must be a plain file (fstat below).
@@ -267,24 +274,29 @@ FileRead read_config_file(const char* name, std::string& text) {
         const int error = errno;
         struct stat link {};
         if (error == ENOENT && ::lstat(name, &link) == 0) {
-            log_printf("ini: %s is a link to nothing: not read", shown.c_str());
+            why = shown + " is a link to nothing: not read";
+            brief = "a link to nothing";
             return FileRead::refused;
         }
         if (error == ENOENT) return FileRead::missing;
-        log_printf("ini: can't open %s: %s", shown.c_str(), std::strerror(error));
+        why = "can't open " + shown + ": " + std::strerror(error);
+        brief = "can't be opened";
         return FileRead::refused;
     }
     struct stat st {};
     FileRead result = FileRead::ok;
     if (::fstat(fd, &st) != 0) {
-        log_printf("ini: can't read %s: %s", shown.c_str(), std::strerror(errno));
+        why = "can't read " + shown + ": " + std::strerror(errno);
+        brief = "can't be read";
         result = FileRead::refused;
     } else if (!S_ISREG(st.st_mode)) {
-        log_printf("ini: %s is %s, not a plain file: not read", shown.c_str(), file_kind(st.st_mode));
+        why = shown + " is " + ini_file_kind(st.st_mode) + ", not a plain file: not read";
+        brief = ini_file_kind(st.st_mode);
         result = FileRead::refused;
     } else if (st.st_size > INI_FILE_MAX_BYTES) {
-        log_printf("ini: %s holds %lld bytes, more than %ld: not read", shown.c_str(),
-                   static_cast<long long>(st.st_size), INI_FILE_MAX_BYTES);
+        why = shown + " holds " + std::to_string(static_cast<long long>(st.st_size)) + " bytes, more than " +
+              std::to_string(INI_FILE_MAX_BYTES) + ": not read";
+        brief = "too large";
         result = FileRead::refused;
     } else {
         char buf[8192];
@@ -292,7 +304,8 @@ FileRead read_config_file(const char* name, std::string& text) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                log_printf("ini: can't read %s: %s", shown.c_str(), std::strerror(errno));
+                why = "can't read " + shown + ": " + std::strerror(errno);
+                brief = "can't be read";
                 result = FileRead::refused;
                 break;
             }
@@ -300,7 +313,8 @@ FileRead read_config_file(const char* name, std::string& text) {
             text.append(buf, static_cast<size_t>(n));
             // The file may grow while it is read.
             if (text.size() > static_cast<size_t>(INI_FILE_MAX_BYTES)) {
-                log_printf("ini: %s holds more than %ld bytes: not read", shown.c_str(), INI_FILE_MAX_BYTES);
+                why = shown + " holds more than " + std::to_string(INI_FILE_MAX_BYTES) + " bytes: not read";
+                brief = "too large";
                 result = FileRead::refused;
                 break;
             }
@@ -310,8 +324,10 @@ FileRead read_config_file(const char* name, std::string& text) {
     if (result != FileRead::ok) return result;
     for (size_t i = 0; i < text.size(); ++i) {
         if (is_binary_byte(static_cast<unsigned char>(text[i]))) {
-            log_printf("ini: %s holds a binary byte (0x%02x at offset %zu): not read", shown.c_str(),
-                       static_cast<unsigned char>(text[i]), i);
+            char at[64];
+            std::snprintf(at, sizeof at, "(0x%02x at offset %zu)", static_cast<unsigned char>(text[i]), i);
+            why = shown + " holds a binary byte " + at + ": not read";
+            brief = "binary";
             return FileRead::refused;
         }
     }
@@ -351,11 +367,8 @@ FileLine read_file_line(int32_t number, std::string_view line) {
     return out;
 }
 
-// The file's lines in order; a line that does not read is logged with its number and skipped.
-// A file of which no line reads is no configuration: refused whole (false), with one line,
-// so that nothing of it reaches the log or the table.
-bool install_file_lines(const char* name, const std::string& text) {
-    const std::string shown = log_printable(name);
+// The lines of a file's text that are not empty, comments or blanks, in order.
+std::vector<FileLine> file_lines(const std::string& text) {
     std::vector<FileLine> lines;
     int32_t number = 0;
     for (size_t from = 0; from < text.size();) {
@@ -368,11 +381,28 @@ bool install_file_lines(const char* name, const std::string& text) {
         FileLine read = read_file_line(number, line);
         if (read.parsed.kind != IniLineKind::nothing) lines.push_back(std::move(read));
     }
+    return lines;
+}
+
+// A file of which no line reads is no configuration: the log line that refuses it whole, or ""
+// when a line reads (or the file has none).
+std::string no_configuration_line(const std::string& shown, const std::vector<FileLine>& lines) {
     int skipped = 0;
     for (const FileLine& l : lines) skipped += l.reason.empty() ? 0 : 1;
-    if (skipped > 0 && skipped == static_cast<int>(lines.size())) {
-        log_printf("ini: %s holds no configuration line (%d line%s that do not read): not read", shown.c_str(),
-                   skipped, skipped == 1 ? "" : "s");
+    if (skipped == 0 || skipped != static_cast<int>(lines.size())) return {};
+    return shown + " holds no configuration line (" + std::to_string(skipped) + " line" + (skipped == 1 ? "" : "s") +
+           " that do not read): not read";
+}
+
+// The file's lines in order; a line that does not read is logged with its number and skipped.
+// A file of which no line reads is refused whole (false, `refused` saying why), with one line,
+// so that nothing of it reaches the log or the table.
+bool install_file_lines(const char* name, const std::string& text, std::string& refused) {
+    const std::string shown = log_printable(name);
+    const std::vector<FileLine> lines = file_lines(text);
+    refused = no_configuration_line(shown, lines);
+    if (!refused.empty()) {
+        log_printf("ini: %s", refused.c_str());
         return false;
     }
     int logged = 0;
@@ -401,9 +431,15 @@ bool install_file_lines(const char* name, const std::string& text) {
 int ini_load(const char* config_name, bool windowed_start, bool second_display_start, const char* added_lines,
              IniMissing missing) {
     ini_file_read = 0;
-    std::string text;
-    const FileRead read = config_name && config_name[0] ? read_config_file(config_name, text) : FileRead::missing;
-    if (read == FileRead::refused) return 1;
+    last_refusal = {};
+    std::string text, why, brief;
+    const FileRead read =
+        config_name && config_name[0] ? read_config_file(config_name, text, why, brief) : FileRead::missing;
+    if (read == FileRead::refused) {
+        log_printf("ini: %s", why.c_str());
+        last_refusal = {config_name, why, brief};
+        return 1;
+    }
     if (read == FileRead::missing) {
         if (missing == IniMissing::refuse) return 1;
         // The show's lines are its own configuration; a file's lines are never mixed with them.
@@ -412,7 +448,10 @@ int ini_load(const char* config_name, bool windowed_start, bool second_display_s
         else
             ini_setup_defaults();
     } else {
-        if (!install_file_lines(config_name, text)) return 1;
+        if (!install_file_lines(config_name, text, why)) {
+            last_refusal = {config_name, why, "not config text"};
+            return 1;
+        }
         ini_file_read = 1;
     }
     for (const char* p = added_lines; p && *p;) {
@@ -433,6 +472,8 @@ int ini_load(const char* config_name, bool windowed_start, bool second_display_s
 }
 
 int ini_from_file() { return ini_file_read.load(); }
+
+IniRefusal ini_last_refusal() { return last_refusal; }
 
 void ini_setup_defaults() {
     for (const char* line : ini_first_run_lines) ini_add_line(line);

@@ -2,7 +2,10 @@
 // Filled on the main thread before other threads start; afterwards read from any thread
 // (ini_remove is the one later write, made safe for concurrent readers).
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
+#include <string>
 
 constexpr int INI_TABLE_ROWS = 260;
 constexpr int INI_TEXT_MAX = 63;  // characters of a key or a value
@@ -31,6 +34,14 @@ int ini_load(const char* config_name, bool windowed_start, bool second_display_s
              const char* added_lines = nullptr, IniMissing missing = IniMissing::show);
 // 1 after an ini_load that read its lines from a file, 0 after built-in or first-run lines.
 int ini_from_file();
+// The file the last ini_load refused: its name as given ("" when it refused none), why (its log
+// line, after "ini: ") and the same in a few words for a status line ("a pipe", "binary").
+struct IniRefusal {
+    std::string name, why, brief;
+};
+IniRefusal ini_last_refusal();
+// What a name that is no plain file is, in words ("a pipe", "a device", "a folder").
+const char* ini_file_kind(mode_t mode);
 // Appends one line, read as a file's line is (core/ini.cpp, parse_ini_line); a comment, empty
 // line or line of blanks is ignored, a line that does not fit (row count or text width) is
 // refused with a log line. Unlike a file's, a line without a key is kept, under the key "".

@@ -111,7 +111,7 @@ void handle_printscreen() {
     const InputEvent& e = input_event;
     const bool recording = saveavi_on.load() != 0;
     if (!e.ctrl && !e.alt) {
-        snap_screen_request = 1;
+        snap_ask(snap_screen_request);
         if (gui_shown) gui_snap_screen_flag = 1;
         printscreen_request = 0;
     } else if (e.lctrl && !e.lalt && !recording) {
@@ -120,7 +120,7 @@ void handle_printscreen() {
         log_line("AVI recording is not available");
         printscreen_request = 0;
     } else if (e.lctrl && e.lalt) {
-        snap_state_request = 1;
+        snap_ask(snap_state_request);
         if (gui_shown) gui_snap_state_flag = 1;
         printscreen_request = 0;
     } else if (e.rctrl && !recording) {
@@ -130,6 +130,12 @@ void handle_printscreen() {
 }
 
 }  // namespace
+
+void snap_ask(std::atomic<uint8_t>& request) {
+    uint8_t asked = request.load();
+    while (asked < 255 && !request.compare_exchange_weak(asked, static_cast<uint8_t>(asked + 1))) {
+    }
+}
 
 void time_start() { time_start_tick = static_cast<int32_t>(clock_ms()); }
 
@@ -209,13 +215,13 @@ void engine_tick() {
         time_now_exact = loop_record.start;
     }
 
-    // Answered once, from the frame just composed.
-    if (snap_state_request) engine_hooks.control.state_snap_run(snap_state_name.empty() ? nullptr : snap_state_name.c_str());
+    // Answered once, from the frame just composed: more saves of it would be copies.
+    const uint8_t states = snap_state_request.exchange(0), screens = snap_screen_request.exchange(0);
+    if (states) engine_hooks.control.state_snap_run(snap_state_name.empty() ? nullptr : snap_state_name.c_str());
     snap_state_name.clear();
-    if (snap_screen_request) engine_hooks.control.screen_snap_run();
-
-    snap_screen_request = 0;
-    snap_state_request = 0;
+    if (screens) engine_hooks.control.screen_snap_run();
+    if (states > 1) log_printf("state_snap: %u requests in one frame: merged into one save", unsigned{states});
+    if (screens > 1) log_printf("screen_snap: %u requests in one frame: merged into one save", unsigned{screens});
     hotkey_frame_request = 0;
 }
 

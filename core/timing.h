@@ -33,8 +33,11 @@ constexpr int32_t show_time_clamp(int64_t t) {
 extern std::atomic<uint8_t> saveavi_on;             // AVI recording runs: the clocks take fixed steps
 extern std::atomic<int32_t> saveavi_frame_count;    // frames written since recording started
 extern std::atomic<uint8_t> printscreen_request;    // set by the key hook (UI thread), consumed by engine_tick
-extern std::atomic<uint8_t> snap_screen_request;    // screen snapshot this frame
-extern std::atomic<uint8_t> snap_state_request;     // state snapshot this frame
+extern std::atomic<uint8_t> snap_screen_request;    // screen snapshots asked for this frame
+extern std::atomic<uint8_t> snap_state_request;     // state snapshots asked for this frame
+// Asks for a snapshot of this frame: one more request (up to 255). The frame answers them with
+// one save and a log line saying how many were merged into it.
+void snap_ask(std::atomic<uint8_t>& request);
 // The state file an update snapshot rewrites; empty: a new snapshot (core thread).
 extern std::string snap_state_name;
 extern std::atomic<uint8_t> hotkey_frame_request;   // one-frame hotkey request

@@ -224,12 +224,24 @@ bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
     return atomic_open(file, disk_path(name, dat_prefix), 0666);
 }
 
-// The temporary file is a replacing save's; only the commit differs.
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
-    return data_save_open(file, name, dat_prefix);
+    if (!data_name_allowed(name)) {
+        file.error = EINVAL;
+        return false;
+    }
+    return atomic_open_new(file, disk_path(name, dat_prefix), 0666);
 }
 
-bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name) {
+namespace {
+// A name of the disk (any entry: a link to nothing too) or of the pack.
+bool entry_taken(const std::string& name, bool dat_prefix) {
+    struct stat info {};
+    return ::lstat(disk_path(name, dat_prefix).c_str(), &info) == 0 || name_taken(name);
+}
+}  // namespace
+
+bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name,
+                          const char* partner_extension) {
     if (file.fd < 0) {
         if (file.error == 0) file.error = EBADF;
         return false;
@@ -245,15 +257,17 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
     const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
     for (int n = 0; n < INT32_MAX; ++n) {
-        std::string chosen = wanted;
+        std::string stem = base;
         if (n > 0) {
             char number[16];
             std::snprintf(number, sizeof number, "%03d", n);
-            chosen = base + number + "." + extension;
+            stem += number;
         }
+        const std::string chosen = n > 0 ? stem + "." + extension : wanted;
         if (chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
         // A pack entry of the name counts as taken, as create_data_file has it.
         if (name_taken(chosen)) continue;
+        if (partner_extension && entry_taken(stem + partner_extension, dat_prefix)) continue;
         if (atomic_commit_new(file, disk_path(chosen, dat_prefix))) {
             if (chosen_name) *chosen_name = chosen;
             return true;
@@ -271,6 +285,15 @@ bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t s
     AtomicFile file;
     const bool ok = data_save_new_open(file, name, dat_prefix) && atomic_write(file, data, size) &&
                     data_save_new_commit(file, name, dat_prefix, chosen_name);
+    if (!ok) atomic_abort(file);
+    if (error) *error = file.error;
+    return ok;
+}
+
+bool data_save_new_exact(const char* name, bool dat_prefix, const void* data, size_t size, int* error) {
+    AtomicFile file;
+    bool ok = data_save_new_open(file, name, dat_prefix) && atomic_write(file, data, size);
+    ok = ok && atomic_commit_new(file, disk_path(name, dat_prefix));
     if (!ok) atomic_abort(file);
     if (error) *error = file.error;
     return ok;

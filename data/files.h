@@ -78,13 +78,20 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix);
 
 // A new file that is written whole or not at all, for the saves that never replace a file: the
-// bytes go to a temporary file beside `name`, and at the commit the finished file takes, in one
-// step that never replaces a file, `name` or else the first free "%s%03d.%s" name (as
-// create_data_file numbers them; outside "dat/" a taken name fails with EEXIST). Two saves of
-// one name at once get two names. A failed write, sync or rename leaves nothing of the save on
-// disk (error set). The commit's *chosen_name is the name used, without "dat\".
+// bytes go to a temporary file in `name`'s folder (a link at the name is not followed), and at
+// the commit the finished file takes, in one step that never replaces a file, `name` or else the
+// first free "%s%03d.%s" name (as create_data_file numbers them; outside "dat/" a taken name
+// fails with EEXIST). A link, a dangling one too, is a taken name. With `partner_extension`
+// (".tga") a name is also passed over when the file of its base name with that extension is
+// taken, so that a file and its companion take one number together. Two saves of one name at
+// once get two names. A failed write, sync or rename leaves nothing of the save on disk (error
+// set). The commit's *chosen_name is the name used, without "dat\".
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix);
-bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name = nullptr);
+bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name = nullptr,
+                          const char* partner_extension = nullptr);
 // Both in one: `size` bytes as a new file. false with *error (when given) set on failure.
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size,
                    std::string* chosen_name = nullptr, int* error = nullptr);
+// `size` bytes as a new file under `name` itself, never a numbered one: false with error EEXIST
+// when the name is taken (nothing written), or with the reason of another failure.
+bool data_save_new_exact(const char* name, bool dat_prefix, const void* data, size_t size, int* error = nullptr);

@@ -55,6 +55,21 @@ std::string read_file_bytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> folder_state(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        std::string line = entry.path().filename().string() + " " + std::to_string(int(status.type())) + " " +
+                           std::to_string(int(status.permissions()));
+        if (status.type() == fs::file_type::regular) line += " " + read_file_bytes(entry.path());
+        if (status.type() == fs::file_type::symlink) line += " -> " + fs::read_symlink(entry.path()).string();
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 uint32_t SinkFrame::at(int x, int y) const {
     const uint8_t* p = &bgr[(size_t(y) * size_t(width) + size_t(x)) * 3];
     return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];

@@ -37,6 +37,10 @@ int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, i
 // A file's whole bytes; empty when it cannot be read.
 std::string read_file_bytes(const std::filesystem::path& path);
 
+// What a folder holds, one sorted line a name: its kind, its mode, a plain file's bytes, a
+// link's target (links not followed), so that two calls show any change to what is there.
+std::vector<std::string> folder_state(const std::filesystem::path& folder);
+
 // A 24- or 32-bit TGA the frame sink wrote, as blue, green, red bytes with rows top-down.
 struct SinkFrame {
     int width = 0, height = 0;

@@ -67,11 +67,11 @@ constexpr MidiAction call(MidiKeyRef key, void (*function)(int32_t value)) {
 
 void snap_screen(int32_t) {
     printscreen_request = 0;  // a pending snapshot key would ask a second time
-    snap_screen_request = 1;
+    snap_ask(snap_screen_request);
     if (gui_shown) gui_snap_screen_flag = 1;
 }
 void snap_state(int32_t) {
-    snap_state_request = 1;
+    snap_ask(snap_state_request);
     if (gui_shown) gui_snap_state_flag = 1;
 }
 // Nothing here writes AVI frames: the frame sink records instead.

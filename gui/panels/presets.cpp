@@ -72,7 +72,7 @@ void presets_update_last() {
     // none, and the snapshot is then a new one.
     const char* name = presets_last.name ? launcher_entry_name(presets_last.bank, presets_last.index) : nullptr;
     snap_state_name = name ? name : "";
-    snap_state_request = 1;
+    snap_ask(snap_state_request);
 }
 
 void presets_replace_last() {

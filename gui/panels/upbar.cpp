@@ -270,14 +270,14 @@ void upbar_record_refresh(GuiPictureDesc* desc) {
 
 void upbar_snap_click(GuiPictureDesc*) {
     if (!clicked(0, 0, 16, 15)) return;
-    snap_screen_request = 1;
+    snap_ask(snap_screen_request);
     if (gui_shown.load()) upbar_snap_anim = 1;
 }
 
 void upbar_preset_click(GuiPictureDesc*) {
     if (!clicked(0, 0, 16, 15)) return;
     upbar_preset_anim = 1;
-    snap_state_request = 1;
+    snap_ask(snap_state_request);
 }
 
 void upbar_snap_refresh(GuiPictureDesc* desc) { drop_step(upbar_snap_anim, upbar_snap_icon, ico_snap, desc); }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -78,10 +79,9 @@ void start_program(const std::vector<std::string>& words) {
     setup_relaunch_failed = 1;
 }
 
-// The configuration file as it stands, when the tables came from it: a plain file read whole
-// (never a FIFO that would stop the screen). false when there is none to keep.
+// The configuration file as it stands: a plain file read whole (never a FIFO that would stop
+// the screen). false when there is none.
 bool read_configuration(const std::string& path, std::string& text) {
-    if (!ini_from_file()) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -98,44 +98,87 @@ bool read_configuration(const std::string& path, std::string& text) {
     return ok;
 }
 
-// Writes the configuration into a new file beside it (the file a link names, when it is one),
-// then moves the old file to ".bak" and the new one into its place, so a failed save leaves the
-// old file as it was. A file the tables were read from keeps every line they do not own.
+// Why the last save wrote nothing, shown on the status line until it lapses ("" after a save).
+std::string refusal_text;
+int32_t refusal_time = 0;
+
+// A save that wrote nothing: `brief` goes on the status line, `why` (when the failure was not
+// logged already) into the log with the way out.
+bool refuse(const std::string& brief, const std::string& why) {
+    if (!why.empty())
+        log_printf("ERROR: config not saved: %s; save it under another name (velmora setup OTHER.ini)", why.c_str());
+    std::string upper = "NOT SAVED: " + brief;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    char line[32];
+    std::snprintf(line, sizeof line, "%-29.29s", upper.c_str());
+    refusal_text = std::string("#04#") + line;
+    refusal_time = time_now.load();
+    note_save_failure();
+    return false;
+}
+
+// The old file's backup, made before the new one replaces it: a second name of the old file (a
+// hard link), or a copy of `old` where the file system gives none. Whatever held the backup's
+// name goes first: a link there is removed itself, never followed. The old file keeps its name
+// throughout, so a failed commit leaves it in place.
+void keep_backup(const std::string& path, const std::string& old, bool have_old) {
+    const std::string backup = path + ".bak";
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return;  // a new file: nothing to keep
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
+        log_printf("can't replace the backup %s: %s; the save goes on without one", log_printable(backup).c_str(),
+                   std::strerror(errno));
+        return;
+    }
+    if (::link(path.c_str(), backup.c_str()) == 0) return;
+    const int error = errno;
+    AtomicFile copy;
+    if (have_old && atomic_open_new(copy, backup, static_cast<int>(info.st_mode & 0777)) &&
+        atomic_write(copy, old.data(), old.size()) && atomic_commit_new(copy, backup))
+        return;
+    atomic_abort(copy);
+    log_printf("can't keep the backup %s: %s; the save goes on without one", log_printable(backup).c_str(),
+               std::strerror(copy.error != 0 ? copy.error : error));
+}
+
+// Writes the configuration into the atomic writer's own new file beside it (beside the file a
+// link names, when it is one), keeps the old file as ".bak" and moves the new one into its
+// place in one step, so a failed save leaves the old file as it was. Only a plain file the
+// reader took (or no file) is replaced: a device, a pipe, a folder or a socket under the name,
+// or a file the reader refused at the start, is left as it is with the reason on the status
+// line. A file the tables were read from keeps every line they do not own.
 bool save_configuration() {
     const std::string shown = setup_config_path();
     int loop = 0;
     const std::string path = atomic_resolve(shown, &loop);
-    if (loop != 0) {
-        log_printf("ERROR: can't save config file %s: %s", log_printable(shown).c_str(), std::strerror(loop));
-        return false;
-    }
-    const std::string fresh = path + ".new";
-    const std::string backup = path + ".bak";
+    if (loop != 0) return refuse("a loop of links", log_printable(shown) + ": " + std::strerror(loop));
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return refuse(ini_file_kind(info.st_mode),
+                      log_printable(shown) + " is " + ini_file_kind(info.st_mode) + ", not a plain file");
+    const IniRefusal refused = ini_last_refusal();
+    if (!refused.name.empty() && atomic_resolve(refused.name) == path) return refuse(refused.brief, refused.why);
     std::string old;
-    const bool keep = read_configuration(path, old);
-    const std::string text = setup_config_text(keep && !old.empty() ? &old : nullptr);
+    const bool have_old = read_configuration(path, old);
+    const std::string text = setup_config_text(have_old && ini_from_file() && !old.empty() ? &old : nullptr);
     AtomicFile out;
-    if (!atomic_open(out, path, 0600, fresh)) {
-        log_printf("ERROR: can't create config file %s: %s", log_printable(fresh).c_str(),
-                   atomic_reason(out).c_str());
-        return false;
+    if (!atomic_open(out, path, 0600)) {
+        log_printf("ERROR: can't create config file %s: %s", log_printable(shown).c_str(), atomic_reason(out).c_str());
+        return refuse("can't write", "");
     }
     if (!atomic_write(out, text.data(), text.size())) {
-        log_printf("ERROR: can't write config file %s, %s kept: %s", log_printable(fresh).c_str(),
-                   log_printable(shown).c_str(), atomic_reason(out).c_str());
+        log_printf("ERROR: can't write config file %s, kept as it was: %s", log_printable(shown).c_str(),
+                   atomic_reason(out).c_str());
         atomic_abort(out);
-        return false;
+        return refuse("can't write", "");
     }
-    // An older backup may be read-only; with no older one both calls fail harmlessly.
-    ::chmod(backup.c_str(), 0600);
-    ::unlink(backup.c_str());
-    // The old file stays under its own name until the new one replaces it in one step.
-    if (::link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT) ::rename(path.c_str(), backup.c_str());
+    keep_backup(path, old, have_old);
     if (!atomic_commit(out)) {
         log_printf("ERROR: can't replace config file %s: %s", log_printable(shown).c_str(),
                    atomic_reason(out).c_str());
-        return false;
+        return refuse("can't write", "");
     }
+    refusal_text.clear();
     log_printf("> gui setup < config saved: %s", log_printable(shown).c_str());
     return true;
 }
@@ -143,13 +186,13 @@ bool save_configuration() {
 void carry_out_prompt() {
     if (setup_prompt_answer != 1) return;
     switch (setup_prompt) {
+        // A save that wrote nothing keeps the screen, its reason on the status line.
         case 1:
-            app_state = 2;
-            save_configuration();
+            if (save_configuration()) app_state = 2;
             break;
         case 2:
+            if (!save_configuration()) break;
             app_state = 2;
-            save_configuration();
             instance_release();
             start_program(
                 {setup_shell.config_file_name.empty() ? "velmora.ini" : setup_shell.config_file_name});
@@ -255,6 +298,13 @@ const char* setup_save_config(int32_t, uint8_t*) {
     } else {
         shown = setup_prompt;
     }
+    if (shown == 0 && !refusal_text.empty()) {
+        if (int64_t{time_now.load()} - refusal_time <= PROMPT_LAPSE_MS) {
+            std::snprintf(setup_status_buf, sizeof setup_status_buf, "%s", refusal_text.c_str());
+            return setup_status_buf;
+        }
+        refusal_text.clear();
+    }
     return prompt_text(shown);
 }
 
@@ -304,6 +354,8 @@ void setup_midi_names_reset() {
 }
 
 void setup_frame_reset() {
+    refusal_text.clear();
+    refusal_time = 0;
     setup_prompt = setup_prompt_answer = setup_midi_reconnect = 0;
     setup_prompt_time = 0;
     setup_page = 0;

@@ -1,8 +1,6 @@
 // The setup's option tables and the configuration writer.
 #include "gui/setup/options.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -107,16 +105,8 @@ std::string kind_suffix(const SetupOption& option) {
     }
 }
 
-bool write_line(int fd, std::string line) {
-    line += "\r\n";
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+// The lines above and below a banner's title.
+const std::string dashes = "# " + std::string(34, '-');
 }  // namespace
 
 void setup_options_reset() {
@@ -159,21 +149,16 @@ SetupRecordLines setup_record_lines(const SetupOption& option) {
     return lines;
 }
 
-bool setup_write_table(int fd, const SetupOption* first) {
-    static const std::string dashes = "# " + std::string(34, '-');
-    bool whole = true;
+std::string setup_table_text(const SetupOption* first) {
+    std::string out;
     for (const SetupOption* option = first; option->key; ++option) {
         if (option->kind == SETUP_KIND_RESERVED) continue;
-        if (option->title) {
-            whole &= write_line(fd, dashes);
-            whole &= write_line(fd, std::string("# ") + option->title);
-            whole &= write_line(fd, dashes);
-        }
+        if (option->title) out += dashes + "\r\n# " + option->title + "\r\n" + dashes + "\r\n";
         const SetupRecordLines lines = setup_record_lines(*option);
-        whole &= write_line(fd, lines.option);
-        if (!lines.hotkey.empty()) whole &= write_line(fd, lines.hotkey);
+        out += lines.option + "\r\n";
+        if (!lines.hotkey.empty()) out += lines.hotkey + "\r\n";
     }
-    return whole;
+    return out;
 }
 
 namespace {
@@ -242,17 +227,9 @@ void setup_options_mark_loaded() {
 }
 
 std::string setup_config_text(const std::string* old_text) {
-    static const std::string dashes = "# " + std::string(34, '-');
     if (!old_text) {
         std::string out;
-        for (const SetupOption* table : setup_tables)
-            for (const SetupOption* o = table; o->key; ++o) {
-                if (o->kind == SETUP_KIND_RESERVED) continue;
-                if (o->title) out += dashes + "\r\n# " + o->title + "\r\n" + dashes + "\r\n";
-                const SetupRecordLines lines = setup_record_lines(*o);
-                out += lines.option + "\r\n";
-                if (!lines.hotkey.empty()) out += lines.hotkey + "\r\n";
-            }
+        for (const SetupOption* table : setup_tables) out += setup_table_text(table);
         return out;
     }
     std::vector<FileLine> lines = split_lines(*old_text);

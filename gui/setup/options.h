@@ -115,10 +115,9 @@ extern SetupMidiNames setup_midi_out_extra;
 int32_t setup_midi_device_count(int direction);
 const char* setup_midi_device_name(int direction, int32_t index);
 
-// Writes every record of the table from `first` up to the first record without a key to the
-// open file `fd`, as CR LF ended lines. False when a line could not be written whole (the
-// following lines are still tried).
-bool setup_write_table(int fd, const SetupOption* first);
+// Every record of the table from `first` up to the first record without a key, as the
+// configuration file's CR LF ended lines (a titled record after its banner).
+std::string setup_table_text(const SetupOption* first);
 
 // The lines a record writes: its option line and, for a source with a hot key, the hot-key
 // line ("" otherwise). Nothing for a reserved record.
@@ -131,8 +130,8 @@ SetupRecordLines setup_record_lines(const SetupOption& option);
 // Marks every record's current lines as the configuration's own (after the pages are built).
 void setup_options_mark_loaded();
 
-// The four tables as a configuration file. Without `old_text`, every record in the writer's
-// form (banners, CR LF). With the text of the file being replaced, that file with the lines the
+// The four tables as a configuration file. Without `old_text`, every table's
+// setup_table_text. With the text of the file being replaced, that file with the lines the
 // tables own brought up to date and every other line kept byte for byte in its place: a
 // record's line is its key's first active line, else its first commented (";") one, and a
 // source's hot-key line the "fN=name" line its hot key was read from. A record that changed

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -79,6 +81,103 @@ TEST(SavesBinaryTest, AStateSaveAndTheSessionRecordOnAFullOrReadOnlyFolderFailTh
         EXPECT_EQ(entries_of(states.path), before);
         fs::remove(errors);
         fs::remove_all(lock);
+    }
+}
+
+namespace {
+// The time stamps the saves of a run started now may take: the next two minutes' seconds.
+std::vector<std::string> coming_stamps() {
+    std::vector<std::string> stamps;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 1; t < now + 120; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%d%m%y-%H%M%S", &local);
+        stamps.push_back(text);
+    }
+    return stamps;
+}
+}  // namespace
+
+// Links planted at the names the next state and screen snapshots take, leading to a folder on
+// another file system: the saves take the next free names in their own folders (a state and
+// its picture together), every file the links lead to keeps its bytes and mode, and nothing is
+// made beside them.
+TEST(SavesBinaryTest, LinksAtTheNextSaveNamesLeaveEveryFileOutsideTheFolderAsItWas) {
+    enum Plant { STATE_AND_SHOT, PICTURE_AND_SHOT };
+    const struct {
+        const char* name;
+        Plant plant;
+    } cases[] = {{"at the state's and the snapshot's names", STATE_AND_SHOT},
+                 {"at the state's picture's and the snapshot's names", PICTURE_AND_SHOT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(getpid()) + "-" + std::to_string(int(c.plant));
+        // Another file system: a save that made its temporary file there could not rename it back.
+        SmallMount outside("/tmp/velmora-outside-" + tag, 4096);
+        if (!outside.ok) GTEST_SKIP() << outside.why;
+        const fs::path states = fs::path(run_folder) / "dat" / ("links-states-" + tag);
+        const fs::path shots = fs::path(run_folder) / ("links-shots-" + tag);
+        const std::string lock = fresh_lock();
+        const std::string ini = "links" + tag + ".ini";
+        // The run folder gets back to what it was however the case ends.
+        struct Tidy {
+            std::vector<fs::path> paths;
+            ~Tidy() {
+                for (const fs::path& p : paths) fs::remove_all(p);
+            }
+        } tidy{{states, shots, fs::path(run_folder) / ini, lock}};
+        fs::create_directories(states);
+        fs::create_directories(shots);
+        const std::vector<std::string> stamps = coming_stamps();
+        for (const std::string& stamp : stamps) {
+            const fs::path theirs = fs::path(outside.path) / stamp;
+            if (c.plant == STATE_AND_SHOT) {
+                ASSERT_TRUE(SmallMount::write_file(theirs.string() + ".crs", "someone's state"));
+                fs::create_symlink(theirs.string() + ".crs", states / ("velm-" + stamp + ".crs"));
+                fs::create_symlink(theirs.string() + "-shot.tga", shots / ("velm-" + stamp + ".tga"));  // to nothing
+            } else {
+                ASSERT_TRUE(SmallMount::write_file(theirs.string() + ".tga", "someone's picture"));
+                ASSERT_TRUE(SmallMount::write_file(theirs.string() + "-shot.tga", "someone's shot"));
+                fs::create_symlink(theirs.string() + ".tga", states / ("velm-" + stamp + ".tga"));
+                fs::create_symlink(theirs.string() + "-shot.tga", shots / ("velm-" + stamp + ".tga"));
+            }
+        }
+        fs::permissions(outside.path + "/" + stamps[5] + (c.plant == STATE_AND_SHOT ? ".crs" : ".tga"),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write);
+        const std::vector<std::string> before = folder_state(outside.path);
+        ASSERT_TRUE(SmallMount::write_file(run_folder + "/" + ini, "log\r\nnosound\r\nsource_noise\r\nstate_dir=links-states-" +
+                                                                      tag + "\\\r\nsnap_dir=links-shots-" + tag + "\\\r\n"));
+        // Print Screen, then Ctrl+Alt+Print Screen: a screen snapshot and a state snapshot.
+        ASSERT_TRUE(SmallMount::write_file(lock + "/input.txt", "10 key PrintScreen\n14 down Left Ctrl\n14 down Left Alt\n"
+                                                                "15 key PrintScreen\n16 up Left Alt\n16 up Left Ctrl\n"));
+        const int code = run_velmora_binary({.args = {ini},
+                                             .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=30", "VELMORA_STEP_MS=40",
+                                                     "VELMORA_INPUT=" + lock + "/input.txt", "XDG_RUNTIME_DIR=" + lock},
+                                             .errors = lock + "/stderr.txt", .limit = std::chrono::seconds(120)});
+        const std::string log = read_file_bytes(lock + "/stderr.txt");
+        EXPECT_EQ(code, 0) << log;
+        EXPECT_EQ(folder_state(outside.path), before) << log;
+        // Each save under the next number, in its own folder, as a plain file; a state with its picture.
+        const struct {
+            const char* said;
+            fs::path folder;
+        } saves[] = {{"> STATE SAVE < ", states}, {"> SNAPSHOT < ", shots}};
+        for (const auto& [said, folder] : saves) {
+            const size_t at = log.find(said);
+            ASSERT_NE(at, std::string::npos) << log;
+            std::string name = log.substr(at + std::strlen(said), log.find('\n', at) - at - std::strlen(said));
+            EXPECT_EQ(name.substr(name.size() - 7, 3), "001") << name;
+            name = name.substr(name.find('\\') + 1);
+            const fs::path saved = folder / name;
+            EXPECT_EQ(fs::symlink_status(saved).type(), fs::file_type::regular) << saved;
+            if (saved.extension() == ".crs") {
+                const fs::path picture = fs::path(saved).replace_extension(".tga");
+                EXPECT_EQ(fs::symlink_status(picture).type(), fs::file_type::regular) << picture;
+                EXPECT_EQ(fs::file_size(picture), 18u + 40u * 40u * 3u);
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,4 +368,67 @@ TEST(SetupPagesBinaryTest, ASaveKeepsEveryLineOfTheFileTheRowsDoNotChange) {
     }
     EXPECT_EQ(fs::status(run.folder / "mix.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The setup save meets links a user (or someone else) left: one to a pipe, or to a file that is
+// no configuration, is refused with a line saying why, and one at the backup's or at a
+// temporary name is never written through; in every case the file the link leads to keeps its
+// bytes, kind and mode, and nothing new appears beside it.
+TEST(SetupPagesBinaryTest, ASaveNeverWritesThroughALinkToAPipeAnotherFileOrItsBackupsName) {
+    enum Plant { PIPE, OTHER_TEXT, BACKUP, NEW_NAME };
+    const struct {
+        const char* name;
+        Plant plant;
+        const char* logged;  // the refusal's line, or nullptr: the save goes through
+    } cases[] = {
+        {"a link to a pipe", PIPE, "ERROR: config not saved: set.ini is a pipe, not a plain file"},
+        {"a link to another file", OTHER_TEXT, "ERROR: config not saved: set.ini holds no configuration line"},
+        {"a link at the backup's name", BACKUP, nullptr},
+        {"a link at the new file's name", NEW_NAME, nullptr},
+    };
+    const std::string keys = "2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n";
+    const std::string old = "log\r\nbpm=140\r\nsource_slider\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PagesRun run(("links-" + std::to_string(int(c.plant))).c_str());
+        const fs::path outside = run.folder / "outside", ini = run.folder / "set.ini";
+        fs::create_directories(outside);
+        std::ofstream(outside / "theirs.txt", std::ios::binary) << "root:x:0:0:root:/root:/bin/bash\n";
+        fs::permissions(outside / "theirs.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    fs::perms::others_read);
+        ASSERT_EQ(mkfifo((outside / "pipe").c_str(), 0644), 0);
+        if (c.plant == PIPE) fs::create_symlink(outside / "pipe", ini);
+        if (c.plant == OTHER_TEXT) fs::create_symlink(outside / "theirs.txt", ini);
+        if (c.plant == BACKUP || c.plant == NEW_NAME) {
+            std::ofstream(ini, std::ios::binary) << old;
+            fs::create_symlink(outside / "theirs.txt", run.folder / (c.plant == BACKUP ? "set.ini.bak" : "set.ini.new"));
+        }
+        const std::vector<std::string> before = folder_state(outside);
+        run.run(keys, 40, "", "setup", "set.ini");
+        const std::string log = run.log();
+        EXPECT_EQ(folder_state(outside), before) << log;
+        if (c.logged) {
+            EXPECT_EQ(run.exit_code, 1) << log;  // a save that wrote nothing fails the headless run
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+            EXPECT_EQ(log.find("config saved"), std::string::npos) << log;
+            EXPECT_TRUE(fs::is_symlink(ini));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(run.folder / "set.ini.bak")));
+        } else {
+            EXPECT_EQ(run.exit_code, 0) << log;
+            EXPECT_NE(log.find("> gui setup < config saved: set.ini"), std::string::npos) << log;
+            EXPECT_EQ(fs::symlink_status(ini).type(), fs::file_type::regular);
+            EXPECT_NE(read_file_bytes(ini).find("\r\nbpm=140\r\n"), std::string::npos);
+            if (c.plant == BACKUP) {
+                EXPECT_EQ(fs::symlink_status(run.folder / "set.ini.bak").type(), fs::file_type::regular);
+                EXPECT_EQ(read_file_bytes(run.folder / "set.ini.bak"), old);
+            } else {
+                EXPECT_TRUE(fs::is_symlink(run.folder / "set.ini.new"));
+            }
+        }
+        // Nothing of the save is left in the folder but the file and its backup.
+        for (const auto& entry : fs::directory_iterator(run.folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name[0] != '.' || name.find(".tmp") == std::string::npos) << name;
+        }
+    }
 }

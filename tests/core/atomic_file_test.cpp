@@ -63,6 +63,32 @@ TEST_F(AtomicFileTest, CommitReplacesTheTargetOnlyAtTheEnd) {
     expect_only_target();
 }
 
+// A file that only takes a free name: a link at that name is a taken name, never followed, and
+// the temporary file is made in the folder given, not beside what the link leads to.
+TEST_F(AtomicFileTest, ANewFileStaysInItsFolderAndALinkAtItsNameIsATakenName) {
+    fs::create_directories(root / "outside");
+    fs::create_directories(root / "shots");
+    std::ofstream(root / "outside" / "theirs.txt", std::ios::binary) << "theirs";
+    fs::create_symlink(root / "outside" / "theirs.txt", root / "shots" / "a.txt");
+    fs::create_symlink(root / "outside" / "gone.txt", root / "shots" / "b.txt");
+    for (const char* name : {"a.txt", "b.txt"}) {
+        SCOPED_TRACE(name);
+        AtomicFile file;
+        const std::string path = (root / "shots" / name).string();
+        ASSERT_TRUE(atomic_open_new(file, path));
+        EXPECT_EQ(fs::path(file.temp).parent_path(), root / "shots");
+        ASSERT_TRUE(atomic_write(file, "mine", 4));
+        EXPECT_FALSE(atomic_commit_new(file, path));
+        EXPECT_EQ(file.error, EEXIST);
+        const std::string next = (root / "shots" / (std::string("next-") + name)).string();
+        ASSERT_TRUE(atomic_commit_new(file, next));
+        EXPECT_EQ(read_text(next), "mine");
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    EXPECT_EQ(read_text(root / "outside" / "theirs.txt"), "theirs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "outside"), fs::directory_iterator{}), 1);
+}
+
 TEST_F(AtomicFileTest, AbortLeavesTheTargetAsItWas) {
     AtomicFile file;
     ASSERT_TRUE(atomic_open(file, target));
@@ -244,7 +270,7 @@ int spy_open(const char* path, int flags, mode_t mode) {
     const int fd = atomic_file_real_calls.open(path, flags, mode);
     if (flags & O_DIRECTORY) {
         folder_fd = fd;
-        call_trail.push_back("open folder");
+        call_trail.push_back(std::string("open folder ") + path);
     } else {
         file_fd = fd;
         call_trail.push_back("open file");
@@ -270,25 +296,44 @@ int spy_rename_new(const char* from, const char* to) {
     return atomic_file_real_calls.rename_new(from, to);
 }
 
-// The bytes reach the disk before the rename, and the rename before the commit reports success.
+// The bytes reach the disk before the rename, and the rename before the commit reports success;
+// the folder synced is the one the rename wrote: the target's, after its links.
 TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
+    fs::create_directories(root / "sets");
+    fs::create_symlink(fs::path("sets") / "real.txt", root / "link.txt");
     atomic_file_calls = {spy_open, spy_fsync, spy_close, spy_rename, spy_rename_new};
+    const std::string folder = root.string(), sets = (root / "sets").string();
     const struct {
         const char* name;
+        std::string path;
         bool sync;
         std::vector<std::string> trail;
+        bool fresh = false;  // a new file's open and commit, not a replacing one's
     } cases[] = {
-        {"synced", true,
-         {"open file", "sync file", "close file", "rename", "open folder", "sync folder", "close folder"}},
-        {"unsynced", false, {"open file", "close file", "rename"}},
+        {"synced", target, true,
+         {"open file", "sync file", "close file", "rename", "open folder " + folder, "sync folder", "close folder"}},
+        {"through a link", (root / "link.txt").string(), true,
+         {"open file", "sync file", "close file", "rename", "open folder " + sets, "sync folder", "close folder"}},
+        {"unsynced", target, false, {"open file", "close file", "rename"}},
+        {"a new file", (root / "sets" / "new.txt").string(), true,
+         {"open file", "sync file", "close file", "rename new", "open folder " + sets, "sync folder", "close folder"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         call_trail.clear();
-        ASSERT_TRUE(atomic_write_file(target, "synced bytes", 12, 0644, c.sync));
+        if (c.fresh) {
+            AtomicFile file;
+            ASSERT_TRUE(atomic_open_new(file, c.path) && atomic_write(file, "synced bytes", 12) &&
+                        atomic_commit_new(file, c.path, c.sync));
+        } else {
+            ASSERT_TRUE(atomic_write_file(c.path, "synced bytes", 12, 0644, c.sync));
+        }
         EXPECT_EQ(call_trail, c.trail);
     }
     atomic_file_calls = atomic_file_real_calls;
     EXPECT_EQ(read_text(target), "synced bytes");
+    EXPECT_EQ(read_text(root / "sets" / "real.txt"), "synced bytes");
+    EXPECT_EQ(read_text(root / "sets" / "new.txt"), "synced bytes");
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
+#include "core/log.h"
 #include "core/input.h"
 #include "core/registry.h"
 #include "core/slots.h"
@@ -291,6 +293,47 @@ TEST_F(TimingTest, PrintScreenActsByModifiers) {
         EXPECT_EQ(snap_screen_request.load(), 0);
         EXPECT_EQ(snap_state_request.load(), 0);
     }
+}
+
+// Requests of one frame, from any of their sources, are answered by one save of that frame,
+// and the log says how many were merged into it; a request made after the answer is the next
+// frame's.
+int state_saves = 0, screen_saves = 0;
+TEST_F(TimingTest, SnapshotRequestsOfOneFrameMakeOneSaveAndSayHowManyWereMerged) {
+    const auto kept = engine_hooks.control;
+    engine_hooks.control.state_snap_run = [](const char*) { ++state_saves; };
+    engine_hooks.control.screen_snap_run = [] { ++screen_saves; };
+    const struct {
+        const char* name;
+        int states, screens;
+        const char* logged;  // nullptr: no merge line at all
+    } cases[] = {
+        {"one of each", 1, 1, nullptr},
+        {"two states", 2, 0, "state_snap: 2 requests in one frame: merged into one save"},
+        {"three screens", 0, 3, "screen_snap: 3 requests in one frame: merged into one save"},
+        {"past the count's end", 300, 0, "state_snap: 255 requests in one frame: merged into one save"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_reset_for_test();
+        state_saves = screen_saves = 0;
+        for (int i = 0; i < c.states; ++i) snap_ask(snap_state_request);
+        for (int i = 0; i < c.screens; ++i) snap_ask(snap_screen_request);
+        engine_tick();
+        EXPECT_EQ(state_saves, c.states > 0 ? 1 : 0);
+        EXPECT_EQ(screen_saves, c.screens > 0 ? 1 : 0);
+        const std::vector<std::string> lines = log_recent_text(256);
+        const auto merged = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("merged into one save") != std::string::npos;
+        });
+        EXPECT_EQ(merged, c.logged ? 1 : 0);
+        if (c.logged) {
+            EXPECT_TRUE(log_has(c.logged));
+        }
+        engine_tick();
+        EXPECT_EQ(state_saves + screen_saves, (c.states > 0) + (c.screens > 0));
+    }
+    engine_hooks.control = kept;
 }
 
 TEST_F(TimingTest, LeftCtrlPrintScreenKeepsTheTimerClock) {

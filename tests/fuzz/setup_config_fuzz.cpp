@@ -68,21 +68,7 @@ bool load_file(const std::string& text) {
     return result == 0;
 }
 
-std::string written() {
-    char path[] = "/tmp/velmora-setup-fuzz-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return {};
-    for (const SetupOption* t : {setup_options_main.data(), setup_options_sources.data(),
-                                 setup_options_midi_mixer.data(), setup_options_midi_misc.data()})
-        setup_write_table(fd, t);
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    unlink(path);
-    return text;
-}
+std::string written() { return setup_config_text(nullptr); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,9 +1,11 @@
 // The launch screen in process: the window's widgets by date, the release title's colours,
 // the keys that relaunch and prompt, the status line and the configuration save.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/gui_shared.h"
 #include "core/hooks.h"
+#include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
@@ -402,17 +406,76 @@ TEST_F(SetupSave, ALinkedConfigurationSavesTheFileItNames) {
     EXPECT_FALSE(fs::exists(folder / "sets" / "real.ini.new"));
 }
 
-TEST_F(SetupSave, AFileThatCantBeCreatedKeepsTheOldOneAndSaysSo) {
-    // The new file's place is taken by a folder: creating it fails, as in a folder we may not write.
-    fs::create_directories(folder / "velmora.ini.new");
+// The writer's new file, as a folder we may not write gives it, or as a full disk takes it.
+int refused_open(const char*, int, mode_t) {
+    errno = EACCES;
+    return -1;
+}
+int full_disk_open(const char*, int, mode_t) { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }
+
+TEST_F(SetupSave, AFileThatCantBeWrittenKeepsTheOldOneAndSaysSo) {
+    const struct {
+        const char* name;
+        int (*open)(const char*, int, mode_t);
+        const char* logged;
+    } cases[] = {
+        {"can't be created", refused_open, "ERROR: can't create config file"},
+        {"disk full", full_disk_open, "ERROR: can't write config file"},
+    };
     setup_shell.config_file_name = config.string();
-    const size_t logged = log_count();
-    answer(1);
-    EXPECT_EQ(read_file(config), "old lines\r\n");
-    EXPECT_FALSE(fs::exists(folder / "velmora.ini.bak"));
-    ASSERT_GT(log_count(), logged);
-    const std::vector<std::string> last = log_recent_text(1);
-    EXPECT_NE(last[0].find("ERROR: can't create config file"), std::string::npos) << last[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        atomic_file_calls.open = c.open;
+        const size_t logged = log_count();
+        answer(1);
+        atomic_file_calls = atomic_file_real_calls;
+        EXPECT_EQ(read_file(config), "old lines\r\n");
+        EXPECT_FALSE(fs::exists(folder / "velmora.ini.bak"));
+        ASSERT_GT(log_count(), logged);
+        const std::vector<std::string> last = log_recent_text(1);
+        EXPECT_NE(last[0].find(c.logged), std::string::npos) << last[0];
+        // The screen stays, saying so, for another try or Esc.
+        EXPECT_EQ(app_state.load(), 0);
+        EXPECT_NE(std::string(setup_save_config(0, nullptr)).find("NOT SAVED: CAN'T WRITE"), std::string::npos);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);  // no new file left
+    }
+}
+
+// What the save must not replace stays as it is, the status line saying why: a pipe or a folder
+// under the name, or a file the reader refused at the start.
+TEST_F(SetupSave, APipeAFolderOrAFileTheReaderRefusedIsLeftAsItIsAndTheStatusLineSaysWhy) {
+    enum Plant { PIPE, FOLDER, REFUSED };
+    const std::string theirs = "root:x:0:0:root:/root:/bin/bash\n";
+    const struct {
+        const char* name;
+        Plant plant;
+        const char* status;
+    } cases[] = {{"pipe.ini", PIPE, "NOT SAVED: A PIPE"},
+                 {"folder.ini", FOLDER, "NOT SAVED: A FOLDER"},
+                 {"refused.ini", REFUSED, "NOT SAVED: NOT CONFIG TEXT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path named = folder / c.name;
+        switch (c.plant) {
+            case PIPE: ASSERT_EQ(mkfifo(named.c_str(), 0644), 0); break;
+            case FOLDER: fs::create_directories(named); break;
+            case REFUSED:
+                std::ofstream(named, std::ios::binary) << theirs;
+                ASSERT_EQ(ini_load(named.c_str(), false, false), 1);
+                break;
+        }
+        const fs::file_type type = fs::symlink_status(named).type();
+        setup_shell.config_file_name = named.string();
+        answer(1);
+        EXPECT_EQ(app_state.load(), 0);
+        EXPECT_NE(std::string(setup_save_config(0, nullptr)).find(c.status), std::string::npos);
+        EXPECT_EQ(fs::symlink_status(named).type(), type);
+        EXPECT_EQ(c.plant == REFUSED ? read_file(named) : theirs, theirs);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / (std::string(c.name) + ".bak"))));
+        // The line goes when it lapses.
+        time_now = 10 + 10001;
+        EXPECT_EQ(std::string(setup_save_config(0, nullptr)).find("NOT SAVED"), std::string::npos);
+    }
 }
 
 TEST_F(SetupSave, YesToPromptTwoSavesVelmoraIniHereAndRelaunchesWithItsName) {

@@ -1,8 +1,5 @@
 // The setup's option tables and the configuration writer: the lines a table becomes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,19 +8,8 @@
 #include "gui/setup/setup.h"
 
 namespace {
-// The bytes the writer puts into a fresh in-memory file.
-std::string written(const SetupOption* table, bool* whole = nullptr) {
-    const int fd = memfd_create("setup_options_test", 0);
-    EXPECT_GE(fd, 0);
-    const bool ok = setup_write_table(fd, table);
-    if (whole) *whole = ok;
-    std::string out;
-    char buffer[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return out;
-}
+// The lines the writer makes of a table.
+std::string written(const SetupOption* table) { return setup_table_text(table); }
 
 SetupOption record(const char* key, uint8_t kind, uint8_t on = 0, int32_t value = 0,
                    const char* title = nullptr) {
@@ -181,14 +167,4 @@ TEST_F(SetupOptions, TextRecordsWriteTheirCurrentText) {
     text.text = "my states";
     const SetupOption table[] = {text, SetupOption{}};
     EXPECT_EQ(written(table), "state_dir=my states\r\n");
-}
-
-TEST_F(SetupOptions, AFailedWriteIsReported) {
-    const int fd = open("/dev/full", O_WRONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_FALSE(setup_write_table(fd, setup_options_main.data()));
-    close(fd);
-    bool whole = false;
-    written(setup_options_main.data(), &whole);
-    EXPECT_TRUE(whole);
 }

@@ -3,7 +3,6 @@
 // MIDI learn and translation over the loopback MIDI devices, the device list texts, and the
 // CPU name table.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -38,17 +37,7 @@ std::string read_file(const fs::path& path) {
 }
 
 // The four tables as the save writes them.
-std::string written_tables() {
-    const fs::path path = fs::temp_directory_path() / ("velmora_setup_" + std::to_string(::getpid()) + ".ini");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    for (const SetupOption* t : {setup_options_main.data(), setup_options_sources.data(),
-                                 setup_options_midi_mixer.data(), setup_options_midi_misc.data()})
-        setup_write_table(fd, t);
-    ::close(fd);
-    std::string text = read_file(path);
-    fs::remove(path);
-    return text;
-}
+std::string written_tables() { return setup_config_text(nullptr); }
 
 // The state of every keyed row that a configuration file carries.
 struct RowState {
