@@ -189,31 +189,47 @@ int create_data_folders(const char* name) {
     return 0;
 }
 
+namespace {
+// A name of the disk (any entry: a link to nothing too) or of the pack.
+bool entry_taken(const std::string& name, bool dat_prefix) {
+    struct stat info {};
+    return ::lstat(disk_path(name, dat_prefix).c_str(), &info) == 0 || name_taken(name);
+}
+}  // namespace
+
 int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name) {
     if (!data_name_allowed(name)) return -1;
-    std::string use = name;
+    const std::string wanted = name;
     if (replace) {
-        (void)unlink(disk_path(use, dat_prefix).c_str());
-    } else if (name_taken(use)) {
-        const size_t dot = use.rfind('.');
-        const std::string base = dot == std::string::npos ? use : use.substr(0, dot);
-        const std::string extension = dot == std::string::npos ? "" : use.substr(dot + 1);
-        std::string candidate;
-        for (int n = 1;; ++n) {
-            if (n == INT32_MAX) return -1;
+        (void)unlink(disk_path(wanted, dat_prefix).c_str());
+        // A replaced file that could not be deleted is cut, so no old bytes trail the new ones.
+        const int fd = open(disk_path(wanted, dat_prefix).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0 && chosen_name) *chosen_name = wanted;
+        return fd;
+    }
+    // A new file is made where nothing stands, never through a link planted at its name (one to
+    // nothing included), so nothing of it lands outside its folder: such a name is passed over.
+    const size_t dot = wanted.rfind('.');
+    const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
+    for (int n = 0; n < INT32_MAX; ++n) {
+        std::string candidate = wanted;
+        if (n > 0) {
             char number[16];
             std::snprintf(number, sizeof number, "%03d", n);
             candidate = base + number + "." + extension;
-            if (candidate.size() > static_cast<size_t>(DATA_NAME_MAX)) return -1;
-            if (!name_taken(candidate)) break;
         }
-        use = candidate;
+        if (candidate.size() > static_cast<size_t>(DATA_NAME_MAX)) return -1;
+        if (entry_taken(candidate, dat_prefix)) continue;
+        const int fd = open(disk_path(candidate, dat_prefix).c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (chosen_name) *chosen_name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
     }
-    // A replaced file that could not be deleted is cut, so no old bytes trail the new ones.
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : 0);
-    const int fd = open(disk_path(use, dat_prefix).c_str(), flags, 0666);
-    if (fd >= 0 && chosen_name) *chosen_name = use;
-    return fd;
+    return -1;
 }
 
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
@@ -231,14 +247,6 @@ bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
     }
     return atomic_open_new(file, disk_path(name, dat_prefix), 0666);
 }
-
-namespace {
-// A name of the disk (any entry: a link to nothing too) or of the pack.
-bool entry_taken(const std::string& name, bool dat_prefix) {
-    struct stat info {};
-    return ::lstat(disk_path(name, dat_prefix).c_str(), &info) == 0 || name_taken(name);
-}
-}  // namespace
 
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name,
                           const char* partner_extension) {

@@ -67,9 +67,10 @@ int create_data_folders(const char* name);
 // Creates a file for reading and writing and returns its handle, or -1. With `replace` an
 // existing file of that name is deleted first. Without it, a name that is taken (by a pack
 // entry or a file in "dat/") moves on to the first free "%s%03d.%s" name (base before the
-// last full stop, number from 1, extension). With `dat_prefix` the file is created under
-// "dat/", else in the working folder. The name used (without "dat\") goes to
-// *chosen_name when given. An existing file is opened with its contents.
+// last full stop, number from 1, extension); a name that stands on disk (a file, a folder, a
+// link, one to nothing too) is passed over alike, so a new file is never made through a link.
+// With `dat_prefix` the file is created under "dat/", else in the working folder. The name
+// used (without "dat\") goes to *chosen_name when given.
 int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name = nullptr);
 
 // Starts a whole-or-nothing write of the disk file `name` (path as create_data_file builds it

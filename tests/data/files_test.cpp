@@ -234,6 +234,30 @@ TEST_F(DataFiles, CreateMovesOnToTheFirstFreeNumberedName) {
     EXPECT_EQ(read_bytes(folder.file("loose.txt")), bytes_of("keep me"));
 }
 
+TEST_F(DataFiles, ANewFileIsNeverMadeThroughALinkPlantedAtItsName) {
+    TempFolder outside;
+    write_bytes(outside.file("kept"), bytes_of("outside file"));
+    struct Case {
+        const char* name;
+        const char* target;  // in the outside folder; "kept" stands there, "gone" does not
+    };
+    const Case cases[] = {{"to_nothing.rec", "gone"}, {"to_a_file.rec", "kept"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_symlink(outside.path() / c.target, folder.path() / "dat" / c.name);
+        std::string chosen;
+        const int fd = create_data_file(c.name, false, true, &chosen);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, "new", 3), 3);
+        close(fd);
+        EXPECT_NE(chosen, c.name);
+        EXPECT_EQ(read_bytes(folder.file("dat/" + chosen)), bytes_of("new"));
+        EXPECT_TRUE(fs::is_symlink(folder.path() / "dat" / c.name));
+    }
+    EXPECT_FALSE(fs::exists(outside.path() / "gone"));
+    EXPECT_EQ(read_bytes(outside.file("kept")), bytes_of("outside file"));
+}
+
 TEST_F(DataFiles, ANewFileIsWrittenWholeUnderAFreeNameOrLeavesNothing) {
     SmallMount full(folder.file("dat/full"));
     if (!full.ok) GTEST_SKIP() << full.why;
