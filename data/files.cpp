@@ -195,6 +195,23 @@ bool entry_taken(const std::string& name, bool dat_prefix) {
     struct stat info {};
     return ::lstat(disk_path(name, dat_prefix).c_str(), &info) == 0 || name_taken(name);
 }
+
+// The n-th name a new file may take: `wanted` itself, then "%s%03d.%s" (the base before the
+// last full stop, the number from 1, the extension). `stem` is the name before its extension.
+struct NumberedName {
+    std::string stem, name;
+};
+NumberedName numbered_name(const std::string& wanted, int n) {
+    const size_t dot = wanted.rfind('.');
+    NumberedName numbered{dot == std::string::npos ? wanted : wanted.substr(0, dot), wanted};
+    if (n > 0) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        numbered.stem += number;
+        numbered.name = numbered.stem + "." + (dot == std::string::npos ? "" : wanted.substr(dot + 1));
+    }
+    return numbered;
+}
 }  // namespace
 
 int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name) {
@@ -209,16 +226,8 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
     }
     // A new file is made where nothing stands, never through a link planted at its name (one to
     // nothing included), so nothing of it lands outside its folder: such a name is passed over.
-    const size_t dot = wanted.rfind('.');
-    const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
     for (int n = 0; n < INT32_MAX; ++n) {
-        std::string candidate = wanted;
-        if (n > 0) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%03d", n);
-            candidate = base + number + "." + extension;
-        }
+        const std::string candidate = numbered_name(wanted, n).name;
         if (candidate.size() > static_cast<size_t>(DATA_NAME_MAX)) return -1;
         if (entry_taken(candidate, dat_prefix)) continue;
         const int fd = open(disk_path(candidate, dat_prefix).c_str(),
@@ -261,17 +270,8 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
     // The finished file takes the first free name in one step: a name another save (of this
     // run or another) took meanwhile is never replaced, only passed over.
     const std::string wanted = name;
-    const size_t dot = wanted.rfind('.');
-    const std::string base = dot == std::string::npos ? wanted : wanted.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? "" : wanted.substr(dot + 1);
     for (int n = 0; n < INT32_MAX; ++n) {
-        std::string stem = base;
-        if (n > 0) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%03d", n);
-            stem += number;
-        }
-        const std::string chosen = n > 0 ? stem + "." + extension : wanted;
+        const auto [stem, chosen] = numbered_name(wanted, n);
         if (chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
         // A pack entry of the name counts as taken, as create_data_file has it.
         if (name_taken(chosen)) continue;
