@@ -784,9 +784,9 @@ void decode_on(VideoDecoder* d, int64_t target) {
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
             // Numbered by time, a frame stored ahead that fails after the key frame the reading
-            // started from and before the first picture refers to pictures before that key frame: a leading frame of
-            // an open group (the reading in order makes it), or at the stream's start one whose
-            // references a cut took away. The pictures go on without it.
+            // started from and before the first picture refers to pictures before that key
+            // frame: a leading frame of an open group (the reading in order makes it), or at the
+            // stream's start one whose references a cut took away. The pictures go on without it.
             if (!d->reorders && d->may_reorder && !d->numbered && d->lead_key_ok) {
                 if (d->from_start && d->first_display < 0) d->lead_lost = true;
                 continue;
