@@ -178,7 +178,6 @@ bool replays_from(const RecordEvent& e, int32_t time) {
     return e.origin != RECORD_REMADE || e.maker_time < time;
 }
 
-
 // An event that its maker, played again from `time` on, makes anew: kept, a played one would
 // stay behind as one more copy for every seek back over its maker, and one still waiting would
 // play twice. What was made at the playing event's time and waits stays: its pass plays it.
