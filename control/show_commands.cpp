@@ -36,6 +36,7 @@ void music_play_stream(const char* file) {
     music_stream = audio_stream_create_file(path_to_disk(file).c_str());
     if (!music_stream) {
         log_printf("> MUSIC < error replay %s", log_printable(file).c_str());
+        log_line(log_printable(audio_last_error()).c_str());
         return;
     }
     const float seconds = static_cast<float>(time_base.load()) / 1000.0f;

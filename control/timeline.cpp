@@ -117,6 +117,7 @@ void timeline_init() {
             timeline_state.music_enabled = 1;
         } else {
             log_printf("> timeline < error init sound file: %s", file);
+            log_line(log_printable(sample_open_reason()).c_str());
         }
     }
     if (ini_has("timeline_js")) {

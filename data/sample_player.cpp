@@ -10,6 +10,8 @@ SampleSlotTable sample_slots = {};
 
 namespace {
 
+thread_local std::string open_reason;  // why the last failed open failed
+
 // The slot's row when the table is cleared and the slot holds a file, else null.
 SampleSlot* loaded_slot(int32_t slot) {
     if (!sample_slots.cleared || slot < 0 || slot >= SAMPLE_SLOT_COUNT) return nullptr;
@@ -30,14 +32,25 @@ void sample_slots_init() {
     sample_slots.cleared = true;
 }
 
+const char* sample_open_reason() { return open_reason.c_str(); }
+
 int sample_open(int32_t slot, const char* path) {
-    if (slot < 0 || slot >= SAMPLE_SLOT_COUNT || !path) return 1;
+    if (slot < 0 || slot >= SAMPLE_SLOT_COUNT || !path) {
+        open_reason = "sample slot " + std::to_string(slot) + " does not exist";
+        return 1;
+    }
     sample_slots_init();
     release_slot(sample_slots.rows[slot]);
-    if (!data_name_allowed(path)) return 1;
+    if (!data_name_allowed(path)) {
+        open_reason = std::string("the name ") + path + " is outside the data folders or too long";
+        return 1;
+    }
     const std::string disk_name = path_to_disk(path);
     const AudioHandle channel = audio_stream_create_file(disk_name.c_str());
-    if (!channel) return 1;
+    if (!channel) {
+        open_reason = audio_last_error();
+        return 1;
+    }
     sample_slots.rows[slot].channel = channel;
     sample_slots.rows[slot].loaded = 1;
     return 0;

@@ -28,6 +28,9 @@ extern SampleSlotTable sample_slots;
 // slot then left empty. Logs only a refused name (too long or outside the data folders, as
 // every file function checks it); other failures the caller logs.
 int sample_open(int32_t slot, const char* path);
+// Why the last failed sample_open on this thread failed, for the caller's log line (the
+// audio engine's reason, which names the file).
+const char* sample_open_reason();
 // Starts the slot's file where it stands. The second argument is not used (callers pass 0).
 void sample_play(int32_t slot, int32_t unused);
 // Stops the slot's file where it stands; it stays open and can be played again.

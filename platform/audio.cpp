@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <fftw3.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -37,9 +38,38 @@ thread_local std::string last_error;
 
 void set_error(std::string text) { last_error = std::move(text); }
 
+// libsndfile's reason in words a user reads without its internals.
+std::string open_failure_reason(const char* path, const char* library_text) {
+    std::string text = library_text ? library_text : "";
+    // What its MP3 probe says of a plain file that holds no MP3 data.
+    struct stat st {};
+    if (text.starts_with("File does not exist or is not a regular file") && stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        return "Format not recognised";
+    }
+    const std::string system = "System error : ";
+    if (text.starts_with(system)) text.erase(0, system.size());
+    // Its check of the header's numbers: the channel count has a text of its own.
+    if (text.find("SF_INFO struct incomplete") != std::string::npos) return "the header gives no sample rate";
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+// Why a file that opened can't be played, or "".
+std::string unusable_format(const SF_INFO& info) {
+    if (info.samplerate <= 0) return "the header gives no sample rate";
+    if (info.channels <= 0) return "the header gives no channels";
+    if (info.channels > MAX_FILE_CHANNELS) {
+        return "too many channels (" + std::to_string(info.channels) + "; at most " +
+               std::to_string(MAX_FILE_CHANNELS) + " are played)";
+    }
+    if (info.frames < 0) return "the header gives no length";
+    return "";
+}
+
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
     SNDFILE* file = nullptr;        // null: the row is free
+    AudioSoundSource* source = nullptr;  // the view the file reads through, if any
     uint32_t generation = 0;        // 1..0x7fffff, part of the handle
     int rate = 0;                   // the file's frames per second
     int channels = 0;               // interleaved channels in the file
@@ -199,6 +229,8 @@ void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
 void close_channel(FileChannel& ch) {
     if (ch.file) sf_close(ch.file);
     ch.file = nullptr;
+    audio_sound_source_free(ch.source);
+    ch.source = nullptr;
     ch.buffer.clear();
     ch.buffer.shrink_to_fit();
     ch.playing = false;
@@ -435,13 +467,22 @@ AudioHandle audio_stream_create_file(const char* path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
     if (!file) {
-        set_error(std::string("audio: can't open ") + path + ": " + sf_strerror(nullptr));
+        set_error(std::string("audio: can't open ") + path + ": " + open_failure_reason(path, sf_strerror(nullptr)));
         return 0;
     }
-    if (info.samplerate <= 0 || info.channels <= 0 || info.channels > MAX_FILE_CHANNELS ||
-        info.frames < 0) {
+    AudioSoundSource* source = nullptr;
+    if (info.frames == 0) {
+        SF_INFO whole{};
+        if (SNDFILE* reopened = audio_open_unsized_wav(path, whole, source)) {
+            sf_close(file);
+            file = reopened;
+            info = whole;
+        }
+    }
+    if (const std::string reason = unusable_format(info); !reason.empty()) {
         sf_close(file);
-        set_error(std::string("audio: unusable sound format in ") + path);
+        audio_sound_source_free(source);
+        set_error(std::string("audio: can't play ") + path + ": " + reason);
         return 0;
     }
     std::lock_guard g(mixer.lock);
@@ -452,6 +493,7 @@ AudioHandle audio_stream_create_file(const char* path) {
         ch = FileChannel{};
         ch.generation = generation;
         ch.file = file;
+        ch.source = source;
         ch.rate = info.samplerate;
         ch.channels = info.channels;
         ch.frames = info.frames;
@@ -460,6 +502,7 @@ AudioHandle audio_stream_create_file(const char* path) {
         return make_handle(row, ch.generation);
     }
     sf_close(file);
+    audio_sound_source_free(source);
     set_error("audio: too many open channels");
     return 0;
 }

@@ -156,6 +156,7 @@ void entry(Cursor& cursor, const std::string& line) {
             if (too_long(name, "sample")) return;
             if (sample_open(launchpad_sample_count + FIRST_SAMPLE_SLOT, name.c_str()) != 0) {
                 log_printf("launcher samples: error initializing sample %s", name.c_str());
+                log_line(log_printable(sample_open_reason()).c_str());
                 return;
             }
             launchpad_cells[3][r][c].sample = LaunchpadSample{0, name};

@@ -102,6 +102,7 @@ void start_sound(AviplayState& s, const AviplayClip& c) {
     s.sound = audio_stream_create_file(disk_path(c.sound_file).c_str());
     if (!s.sound) {
         log_printf("!ERROR! Can't play %s sound file", log_printable(c.sound_file).c_str());
+        log_line(log_printable(audio_last_error()).c_str());
         return;
     }
     s.sound_on = 1;

@@ -147,6 +147,7 @@ TEST(LauncherList, ListsFillTheCells) {
              ASSERT_TRUE(cell(3, 0, 3).sample);
              EXPECT_EQ(cell(3, 0, 3).sample->name, "dat\\samples\\k3.wav");
              EXPECT_TRUE(log_contains("launcher samples: error initializing sample dat\\samples\\nope.wav"));
+             EXPECT_TRUE(log_contains("audio: can't open dat/samples/nope.wav: No such file or directory"));
          }},
         {"no list file", "", 3,
          [] {

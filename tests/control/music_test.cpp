@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,8 @@ TEST_F(MusicTest, TimelineMusicStartsInSlot7AtTheStartTime) {
 TEST_F(MusicTest, MissingMusicIsLoggedAndTheClockStillStarts) {
     ini_add_line("timeline_music=no_such_tune.mp3");
     engine_hooks.control.timeline_init();
-    const std::vector<std::string> lines = log_recent_text(3);
-    EXPECT_EQ(lines.front(), "> timeline < error init sound file: no_such_tune.mp3");
+    const std::vector<std::string> lines = log_recent_text(8);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "> timeline < error init sound file: no_such_tune.mp3"), lines.end());
     EXPECT_FALSE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
     engine_hooks.control.timeline_start();
     EXPECT_EQ(time_now.load(), 0);
@@ -91,7 +93,7 @@ TEST_F(MusicTest, MusicStreamPlaysOrLogsItsFailure) {
     EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < playing stream Pellorind.mp3");
     EXPECT_EQ(music_kind, 0);
     engine_hooks.control.music_play_stream("missing.mp3");
-    EXPECT_EQ(log_recent_text(1).front(), "> MUSIC < error replay missing.mp3");
+    EXPECT_EQ(log_recent_text(2).front(), "> MUSIC < error replay missing.mp3");
 }
 
 TEST_F(MusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
@@ -104,6 +106,49 @@ TEST_F(MusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
         EXPECT_EQ(log_recent_text(3), (std::vector<std::string>{"file name outside the data folders refused: " + name,
                                                                 "> MUSIC < error replay " + name}));
     }
+}
+
+// Each caller's own line is followed by the audio engine's reason, which names the file.
+TEST_F(MusicTest, RefusedMusicLogsTheReasonAfterTheCallersLine) {
+    const std::string text = "not_music_" + std::to_string(getpid()) + ".mp3";
+    {
+        FILE* f = std::fopen(text.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("a text file, not a sound\n", f);
+        std::fclose(f);
+    }
+    struct Caller {
+        const char* name;
+        void (*open)(const std::string& file);
+        const char* line;  // the caller's own line, before the file name
+    };
+    const Caller callers[] = {
+        {"timeline music",
+         [](const std::string& file) {
+             ini_clear_for_test();
+             ini_add_line(("timeline_music=" + file).c_str());
+             engine_hooks.control.timeline_init();
+         },
+         "> timeline < error init sound file: "},
+        {"music command", [](const std::string& file) { engine_hooks.control.music_play_stream(file.c_str()); },
+         "> MUSIC < error replay "},
+    };
+    struct File {
+        std::string name;
+        const char* reason;
+    };
+    for (const Caller& caller : callers) {
+        for (const File& file : {File{"no_such_tune.mp3", "No such file or directory"}, File{text, "Format not recognised"}}) {
+            SCOPED_TRACE(std::string(caller.name) + ": " + file.name);
+            caller.open(file.name);
+            const std::vector<std::string> lines = log_recent_text(8);
+            const auto own = std::find(lines.begin(), lines.end(), caller.line + file.name);
+            ASSERT_NE(own, lines.end());
+            ASSERT_NE(own + 1, lines.end());
+            EXPECT_EQ(own[1], "audio: can't open " + file.name + ": " + file.reason);
+        }
+    }
+    std::remove(text.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -314,6 +315,109 @@ TEST_F(AudioTest, FilesThatAreNotSoundAreRefusedWithAReason) {
     EXPECT_FALSE(audio_channel_is_playing(ch));
     EXPECT_LT(audio_channel_get_seconds(ch), 0.6);
     audio_stream_free(ch);
+}
+
+// The bytes of a file, and a file of those bytes.
+std::vector<unsigned char> read_bytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void put_le32(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Offset of the data chunk's size field in a RIFF WAV.
+size_t data_size_field(const std::vector<unsigned char>& bytes) {
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t{bytes[at + 7]} << 24;
+        if (std::equal(bytes.begin() + at, bytes.begin() + at + 4, "data")) return at + 4;
+        at += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+// A streaming writer leaves the data size (and maybe the RIFF size) at 0: the sound that
+// follows the header is read to the file's end, sample for sample as the whole file.
+TEST_F(AudioTest, WavWhoseDataSizeIsZeroReadsToTheFilesEnd) {
+    const std::string whole = write_steps("sized.wav", AudioFileKind::wav16, 44100, 0.5, 4);
+    const std::vector<unsigned char> source = read_bytes(whole);
+    const size_t field = data_size_field(source);
+    ASSERT_GT(field, 0u);
+    const AudioHandle reference = audio_stream_create_file(whole.c_str());
+    ASSERT_NE(reference, 0u) << audio_last_error();
+    audio_channel_play(reference, false);
+    const std::vector<float> expected = render(44100 * 2 + 100);
+    audio_stream_free(reference);
+
+    struct Case {
+        const char* name;
+        bool riff_size_too;
+        bool sound_follows;
+        double seconds;
+    };
+    for (const Case c : {Case{"data size 0", false, true, 2.0}, Case{"data and RIFF size 0", true, true, 2.0},
+                         Case{"header only", true, false, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = source;
+        put_le32(bytes, field, 0);
+        if (c.riff_size_too) put_le32(bytes, 4, 0);
+        if (!c.sound_follows) bytes.resize(field + 4);
+        const std::string path = temp_path("unsized.wav");
+        write_bytes(path, bytes);
+        const AudioHandle ch = audio_stream_create_file(path.c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        EXPECT_DOUBLE_EQ(audio_channel_length_seconds(ch), c.seconds);
+        if (c.sound_follows) {
+            audio_channel_play(ch, false);
+            EXPECT_EQ(render(44100 * 2 + 100), expected);
+            EXPECT_FALSE(audio_channel_is_playing(ch));
+        }
+        audio_stream_free(ch);
+    }
+}
+
+// The reason a caller logs says what is wrong in words a user reads.
+TEST_F(AudioTest, RefusalReasonsSayWhatIsWrong) {
+    const std::string text = temp_path("words.wav");
+    write_bytes(text, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+    const std::vector<unsigned char> source = read_bytes(write_steps("fine.wav", AudioFileKind::wav16, 8000, 0.1, 1));
+    ASSERT_GE(source.size(), 44u);
+    // The fmt chunk of the writer's file: channels at 22, rate at 24.
+    std::vector<unsigned char> many = source;
+    many[22] = 65;
+    many[23] = 0;
+    const std::string channels = temp_path("65channels.wav");
+    write_bytes(channels, many);
+    std::vector<unsigned char> no_rate = source;
+    put_le32(no_rate, 24, 0);
+    const std::string rate = temp_path("rate0.wav");
+    write_bytes(rate, no_rate);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{temp_path("missing.wav"), "No such file or directory"},
+                          Case{text, "Format not recognised"},
+                          Case{channels, "too many channels (65; at most 64 are played)"},
+                          Case{rate, "the header gives no sample rate"}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(audio_stream_create_file(c.path.c_str()), 0u);
+        const std::string error = audio_last_error();
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_TRUE(error.ends_with(std::string(": ") + c.reason)) << error;
+    }
 }
 
 // ---- recording ----
