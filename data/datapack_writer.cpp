@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <set>
 
 #include "data/datapack.h"
@@ -34,7 +35,28 @@ bool make_block(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& block) 
     return true;
 }
 
+bool starts_with(const std::vector<uint8_t>& bytes, const char* magic, size_t size) {
+    return bytes.size() >= size && std::memcmp(bytes.data(), magic, size) == 0;
+}
+
 }  // namespace
+
+bool datapack_stored_raw(const std::string& name, const std::vector<uint8_t>& bytes) {
+    if (starts_with(bytes, "\xff\xd8\xff", 3)) return true;                          // JPEG
+    if (starts_with(bytes, "\x00\x01\x00\x00", 4) || starts_with(bytes, "true", 4) ||  // TrueType
+        starts_with(bytes, "OTTO", 4) || starts_with(bytes, "ttcf", 4))
+        return true;
+    // The 3DS reader reads every entry it opens in place, so a model that other programs
+    // wrote with bytes after its main chunk is stored raw as well.
+    const std::string lower = path_lower(name);
+    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".3ds") == 0) return true;
+    if (bytes.size() >= 6 && bytes[0] == 0x4d && bytes[1] == 0x4d) {                 // 3DS main chunk
+        const uint32_t length = uint32_t{bytes[2]} | uint32_t{bytes[3]} << 8 | uint32_t{bytes[4]} << 16 |
+                                uint32_t{bytes[5]} << 24;
+        return length == bytes.size();
+    }
+    return false;
+}
 
 bool datapack_build(const std::vector<DatapackInput>& entries, std::vector<uint8_t>& pack, std::string* error) {
     pack.clear();

@@ -20,4 +20,10 @@ constexpr int64_t DATAPACK_MAX_PACK_BYTES = INT32_MAX;
 // says why in *error for: more than DATAPACK_MAX_ENTRIES entries, an empty name or one
 // longer than 255 characters, two names equal in lower case, a pack over
 // DATAPACK_MAX_PACK_BYTES, or a compression failure.
+// Whether the build's pack writer stores a file raw: the entries whose readers read them in
+// place from the pack file through a handle (JPEG pictures, TrueType and OpenType fonts,
+// 3DS models: every ".3ds" name, whatever follows its main chunk, and any file that is one
+// main chunk).
+bool datapack_stored_raw(const std::string& name, const std::vector<uint8_t>& bytes);
+
 bool datapack_build(const std::vector<DatapackInput>& entries, std::vector<uint8_t>& pack, std::string* error);

@@ -12,7 +12,7 @@
 // the pack file through a handle, which are stored raw:
 //   - JPEG pictures (they start with FF D8 FF),
 //   - TrueType and OpenType fonts (00 01 00 00, "true", "OTTO" or "ttcf"),
-//   - 3DS models (main chunk 4D 4D whose length is the file's length),
+//   - 3DS models (every ".3ds" name, and any file that is one main chunk 4D 4D),
 //   - every name matched by a pattern of the raw list (one fnmatch pattern a line over the
 //     entry name, e.g. "velmora\launcher\*.txt"; '#' starts a comment line): the text
 //     lists that are read line by line through open_data_file.
@@ -61,23 +61,6 @@ bool write_file(const fs::path& path, const std::vector<uint8_t>& head, const st
     std::error_code error;
     fs::rename(temporary, path, error);
     return !error;
-}
-
-bool starts_with(const std::vector<uint8_t>& bytes, const char* magic, size_t size) {
-    return bytes.size() >= size && std::memcmp(bytes.data(), magic, size) == 0;
-}
-
-bool stored_raw_by_content(const std::vector<uint8_t>& bytes) {
-    if (starts_with(bytes, "\xff\xd8\xff", 3)) return true;                          // JPEG
-    if (starts_with(bytes, "\x00\x01\x00\x00", 4) || starts_with(bytes, "true", 4) ||  // TrueType
-        starts_with(bytes, "OTTO", 4) || starts_with(bytes, "ttcf", 4))
-        return true;
-    if (bytes.size() >= 6 && bytes[0] == 0x4d && bytes[1] == 0x4d) {                 // 3DS main chunk
-        const uint32_t length = uint32_t{bytes[2]} | uint32_t{bytes[3]} << 8 | uint32_t{bytes[4]} << 16 |
-                                uint32_t{bytes[5]} << 24;
-        return length == bytes.size();
-    }
-    return false;
 }
 
 bool read_raw_list(const std::string& path, std::vector<std::string>& patterns) {
@@ -156,7 +139,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "packwriter: can't read %s\n", file.c_str());
                 return 1;
             }
-            entry.raw = stored_raw_by_content(entry.bytes);
+            entry.raw = datapack_stored_raw(name, entry.bytes);
             for (const std::string& pattern : raw_patterns)
                 if (fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0) entry.raw = true;
             entries.push_back(std::move(entry));

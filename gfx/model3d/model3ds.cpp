@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/log.h"
 #include "core/memory.h"
@@ -31,6 +33,9 @@ void reset_load_state() {
     }
     model3ds_state.current = -1;
     model3ds_state.depth = 0;
+    model3ds_state.name = "";
+    model3ds_state.lines.clear();
+    model3ds_state.main_read = false;
 }
 
 // Opens the window of the named 3DS data; false when no file could be opened.
@@ -65,6 +70,26 @@ bool open_source(const char* name, ChunkReader& file) {
     return true;
 }
 
+// A list that loads one file into many records (the model viewer: one per slot and copy)
+// logs its faults once: the same lines for the same bytes as the load before stay unsaid.
+void log_once(const char* name, const ChunkReader& file, bool remember) {
+    static std::string last_source;
+    static std::vector<std::string> last_lines;
+    struct stat info {};
+    std::string source = name;
+    if (fstat(file.fd, &info) == 0) {
+        for (const int64_t n : {int64_t(info.st_dev), int64_t(info.st_ino), int64_t(info.st_size), int64_t(info.st_mtim.tv_sec),
+                                int64_t(info.st_mtim.tv_nsec), file.base, file.length})
+            source += "|" + std::to_string(n);
+    }
+    std::vector<std::string>& lines = model3ds_state.lines;
+    if (lines.empty() || source != last_source || lines != last_lines)
+        for (const std::string& line : lines) log_line(line.c_str());
+    last_source = lines.empty() || !remember ? std::string() : source;
+    last_lines = std::move(lines);
+    lines.clear();
+}
+
 // The staged meshes become the model's objects; false (nothing kept) when memory runs out.
 bool build_model(Model3D& model, int32_t count) {
     Object3D* objects = nullptr;
@@ -93,18 +118,49 @@ bool build_model(Model3D& model, int32_t count) {
 
 }  // namespace
 
+void model3ds_note(const std::string& text) {
+    model3ds_state.lines.push_back("3DS " + log_printable(model3ds_state.name) + ": " + text);
+}
+
+void model3ds_line(const char* text) { model3ds_state.lines.emplace_back(text); }
+
+namespace {
+
+std::string chunk_words(const ChunkInfo* info, uint16_t id, int64_t start) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", id);
+    return std::string(info ? "chunk \"" + std::string(info->name) + "\" (0x" : "chunk 0x") + hex + (info ? ")" : "") +
+           " at byte " + std::to_string(start);
+}
+
+}  // namespace
+
 int32_t model3ds_read_chunk(ChunkReader& file, int64_t end) {
     if (file.position >= end) return 1;
     for (;;) {
         const int64_t start = file.position;
         uint16_t id;
         uint32_t size;
-        if (!file.read_u16(id) || !file.read_u32(size)) {
-            log_line("3DS ChunkReader error 1");
+        const bool header = file.read_u16(id) && file.read_u32(size);
+        // Bytes after the main chunk that are no chunk (padding, a writer's leftovers) are
+        // not part of the model.
+        if (model3ds_state.depth == 0 && model3ds_state.main_read && (!header || size == 0)) {
+            model3ds_note("the " + std::to_string(file.length - start) + " bytes after its main chunk are ignored");
+            return 1;
+        }
+        if (!header) {
+            if (end > file.length) {
+                file.refuse("its chunks reach past the end of the file (byte " + std::to_string(end) + " of " +
+                            std::to_string(file.length) + "): the file is cut short");
+            } else {
+                file.refuse("the file ends inside a chunk header at byte " + std::to_string(start) + ": it is cut short");
+            }
+            model3ds_line("3DS ChunkReader error 1");
             return -1;
         }
         if (size == 0) {
-            log_line("234234");
+            file.refuse("a chunk of size 0 at byte " + std::to_string(start));
+            model3ds_line("234234");
             return -1;
         }
         const int64_t next = start + size;
@@ -112,9 +168,17 @@ int32_t model3ds_read_chunk(ChunkReader& file, int64_t end) {
         if (row >= 0) {
             const ChunkInfo& info = model3ds_chunk_table[row];
             if (info.handler) {
+                file.chunk_end = next;
                 const int result = info.handler(file);
                 if (result != 1) {
-                    log_line("3DS ChunkReader error 2");
+                    if (next > file.length) {
+                        file.refuse(chunk_words(&info, id, start) + " reaches past the end of the file (" +
+                                    std::to_string(size) + " bytes, " + std::to_string(file.length - start) +
+                                    " left): the file is cut short");
+                    } else {
+                        file.refuse("the file ends inside " + chunk_words(&info, id, start) + ": it is cut short");
+                    }
+                    model3ds_line("3DS ChunkReader error 2");
                     return result;
                 }
             }
@@ -126,16 +190,21 @@ int32_t model3ds_read_chunk(ChunkReader& file, int64_t end) {
                     result = model3ds_read_chunk(file, next);
                     --model3ds_state.depth;
                 } else {
-                    log_line("3DS chunks nested too deep");
+                    file.refuse("chunks nested deeper than " + std::to_string(CHUNK_DEPTH_MAX) + " levels");
+                    model3ds_line("3DS chunks nested too deep");
                 }
                 if (result != 1) {
-                    log_line("3DS ChunkReader error 3");
+                    model3ds_line("3DS ChunkReader error 3");
                     return result;
                 }
             }
         }
+        if (model3ds_state.depth == 0 && id == 0x4D4D) model3ds_state.main_read = true;
         file.seek(next);
-        if (file.failed) return -1;
+        if (file.failed) {
+            file.refuse("the file can't be read");
+            return -1;
+        }
         if (file.position >= end) return 1;
     }
 }
@@ -151,13 +220,21 @@ int model3ds_load(const char* name, Model3D& model) {
         return 0;
     }
     reset_load_state();
+    model3ds_state.name = name;
+    bool remember = true;
     if (model3ds_read_chunk(*file, file->length) != 1) {
-        log_line("error loading 3ds");
+        model3ds_line("error loading 3ds");
+        model3ds_note("refused: " + (file->problem.empty() ? std::string("the file can't be read") : file->problem));
     } else if (model3ds_state.current < 0) {
-        log_line("0 error loading 3ds");
+        model3ds_line("0 error loading 3ds");
+        model3ds_note("no mesh in the file");
     } else if (!build_model(model, model3ds_state.current + 1)) {
-        log_line("error loading 3ds");
+        model3ds_line("error loading 3ds");
+        model3ds_note("refused: out of memory");
+        // A fault of the moment, not of the file: said each time.
+        remember = false;
     }
+    log_once(name, *file, remember);
     reset_load_state();
     close(file->fd);
     delete file;

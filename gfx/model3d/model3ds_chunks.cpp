@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "gfx/model3d/model3ds_local.h"
 
@@ -20,12 +22,14 @@ int fixed_read(ChunkReader& file) {
     return file.skip(N) ? 1 : -1;
 }
 
-// A zero-terminated name, read over and dropped.
+// A zero-terminated name, echoed to standard output as it is read and dropped. Control
+// bytes of the file are echoed as '?', so a name can't steer a terminal.
 bool read_name(ChunkReader& file) {
     for (;;) {
         uint8_t byte;
         if (!file.read(&byte, 1)) return false;
         if (byte == 0) return true;
+        std::fputc(byte < 0x20 || byte == 0x7f ? '?' : byte, stdout);
     }
 }
 
@@ -174,14 +178,28 @@ int32_t model3ds_chunk_find(uint16_t id) {
     return -1;
 }
 
+// A count of `size`-byte items held to what the chunk holds, with a line when it claims more.
+uint16_t count_in_chunk(ChunkReader& file, uint16_t n, int64_t size, const char* list, const char* items) {
+    const int64_t room = file.chunk_room() / size;
+    if (n <= room) return n;
+    model3ds_note(std::string(list) + " at byte " + std::to_string(file.position - 8) + " counts " + std::to_string(n) +
+                  " " + items + ", its chunk holds " + std::to_string(room) + ": " + std::to_string(room) + " read");
+    return uint16_t(room);
+}
+
 // Every vertex list opens a new mesh, wherever it stands. More meshes than the staging
-// holds, or a count the data can't hold, fail the load.
+// holds fail the load; a count past its chunk is cut to the chunk.
 int model3ds_vertex_list(ChunkReader& file) {
     Model3dsLoad& s = model3ds_state;
-    if (s.current + 1 >= STAGED_MESHES) return -1;
+    if (s.current + 1 >= STAGED_MESHES) {
+        file.refuse("more than " + std::to_string(STAGED_MESHES) + " objects (at most " + std::to_string(STAGED_MESHES) +
+                    " are read)");
+        return -1;
+    }
     ++s.current;
     uint16_t n;
-    if (!file.read_u16(n) || file.remaining() < int64_t{n} * 12) return -1;
+    if (!file.read_u16(n)) return -1;
+    n = count_in_chunk(file, n, 12, "the vertex list", "vertices");
     std::vector<StagedVertex>& vertices = s.meshes[s.current].vertices;
     vertices.assign(n, StagedVertex{});
     for (StagedVertex& v : vertices)
@@ -194,14 +212,22 @@ int model3ds_vertex_list(ChunkReader& file) {
 int model3ds_face_list(ChunkReader& file) {
     Model3dsLoad& s = model3ds_state;
     uint16_t n;
-    if (s.current < 0 || !file.read_u16(n) || file.remaining() < int64_t{n} * 8) return -1;
+    if (s.current < 0) {
+        file.refuse("a face list before any vertex list");
+        return -1;
+    }
+    if (!file.read_u16(n)) return -1;
+    n = count_in_chunk(file, n, 8, "the face list", "faces");
     StagedMesh& mesh = s.meshes[s.current];
     mesh.faces.assign(n, StagedFace{});
     model3ds_last_face_count = n;
     for (StagedFace& f : mesh.faces) {
         if (!file.read_u16(f.a) || !file.read_u16(f.b) || !file.read_u16(f.c) || !file.read_u16(f.flags)) return -1;
         const size_t v = mesh.vertices.size();
-        if (f.a >= v || f.b >= v || f.c >= v) return -1;
+        if (f.a >= v || f.b >= v || f.c >= v) {
+            file.refuse("a face corner beyond its mesh's " + std::to_string(v) + " vertices");
+            return -1;
+        }
     }
     return 1;
 }
@@ -211,7 +237,12 @@ int model3ds_face_list(ChunkReader& file) {
 int model3ds_mapping_list(ChunkReader& file) {
     Model3dsLoad& s = model3ds_state;
     uint16_t n;
-    if (s.current < 0 || !file.read_u16(n)) return -1;
+    if (s.current < 0) {
+        file.refuse("a mapping list before any vertex list");
+        return -1;
+    }
+    if (!file.read_u16(n)) return -1;
+    n = count_in_chunk(file, n, 8, "the mapping list", "pairs");
     std::vector<StagedVertex>& vertices = s.meshes[s.current].vertices;
     size_t k = 0;
     for (uint32_t i = 0; i < n; ++i) {

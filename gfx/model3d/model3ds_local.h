@@ -2,6 +2,7 @@
 // the staging of meshes while a file is walked.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The bytes of one 3DS file: a window [base, base + length) of an open file, read through
@@ -15,6 +16,8 @@ struct ChunkReader {
     int64_t buffer_start = 0;
     int32_t buffer_fill = 0;
     bool failed = false;    // the file reported an error
+    int64_t chunk_end = 0;  // from base: the end of the chunk whose handler runs
+    std::string problem;    // why the walk failed, for the line that names the file
     uint8_t buffer[16384];
 
     // Reads n bytes at the position and moves past them; false at the end of the window.
@@ -25,6 +28,12 @@ struct ChunkReader {
     bool skip(int64_t n);
     void seek(int64_t to) { position = to; }
     int64_t remaining() const { return position < length ? length - position : 0; }
+    // Bytes left in the current chunk by its size (a chunk past the file's end fails its reads).
+    int64_t chunk_room() const { return position < chunk_end ? chunk_end - position : 0; }
+    // The first reason wins: the levels above only add their fixed lines.
+    void refuse(std::string why) {
+        if (problem.empty()) problem = std::move(why);
+    }
 };
 
 // Returns 1 when every read completed, -1 when the data ended first.
@@ -64,6 +73,9 @@ struct Model3dsLoad {
     StagedMesh meshes[STAGED_MESHES];
     int32_t current = -1;         // staging row of the latest vertex list
     int32_t depth = 0;            // container levels being walked
+    const char* name = "";        // the file being walked, for its lines
+    bool main_read = false;       // a whole main chunk has been walked at the top level
+    std::vector<std::string> lines;  // the load's lines, logged when it ends
 };
 extern Model3dsLoad model3ds_state;
 extern uint16_t model3ds_last_face_count;  // kept from load to load
@@ -76,3 +88,8 @@ int model3ds_vertex_list(ChunkReader& file);
 int model3ds_face_list(ChunkReader& file);
 int model3ds_mapping_list(ChunkReader& file);
 int model3ds_smoothing_groups(ChunkReader& file);
+
+// A line about the file being walked, "3DS NAME: TEXT", logged when the load ends.
+void model3ds_note(const std::string& text);
+// One of the walk's fixed lines ("3DS ChunkReader error 1"...), logged when the load ends.
+void model3ds_line(const char* text);

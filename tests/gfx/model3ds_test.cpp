@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,12 +75,15 @@ Loaded load_bytes(const Bytes& bytes, ModelGuard& guard, std::vector<DatapackInp
 }
 
 const std::vector<std::string> NO_LINES;
-std::vector<std::string> walk_failure(const char* first, int containers) {
+// The walk's fixed lines, then the one that names the file and its fault.
+std::vector<std::string> walk_failure(const char* first, int containers, const std::string& reason) {
     std::vector<std::string> lines{first};
     for (int k = 0; k < containers; ++k) lines.push_back("3DS ChunkReader error 3");
     lines.push_back("error loading 3ds");
+    lines.push_back("3DS models\\test.3ds: refused: " + reason);
     return lines;
 }
+const std::vector<std::string> NO_MESH{"0 error loading 3ds", "3DS models\\test.3ds: no mesh in the file"};
 
 TEST(Model3dsLoad, ObjectCountsAndLogSequences) {
     const Bytes light = object_block("lamp", C(0x4600, cat({floats({1, 2, 3}), C(0x4610, floats({1, 2, 3, 4, 5}))})));
@@ -98,14 +102,18 @@ TEST(Model3dsLoad, ObjectCountsAndLogSequences) {
     } cases[] = {
         {"mesh, light and camera", file_of(cat({object_block("box", triangle_mesh()), light, camera})), 1, NO_LINES},
         {"two meshes", file_of(cat({object_block("a", triangle_mesh()), object_block("b", triangle_mesh())})), 2, NO_LINES},
-        {"materials and keyframer only", file_of(material, keyframer), 0, {"0 error loading 3ds"}},
+        {"materials and keyframer only", file_of(material, keyframer), 0, NO_MESH},
         {"unknown chunks anywhere", file_of(cat({unknown, object_block("box", triangle_mesh(unknown)), unknown}), unknown), 1, NO_LINES},
-        {"a chunk of size 0 in a mesh", file_of(object_block("box", triangle_mesh(zero_size))), 0, walk_failure("234234", 4)},
-        {"cut inside the vertex list", cut, 0, walk_failure("3DS ChunkReader error 2", 4)},
+        {"a chunk of size 0 in a mesh", file_of(object_block("box", triangle_mesh(zero_size))), 0, walk_failure("234234", 4, "a chunk of size 0 at byte 98")},
+        {"cut inside the vertex list", cut, 0,
+         walk_failure("3DS ChunkReader error 2", 4,
+                      "chunk \"Vertex list\" (0x4110) at byte 38 reaches past the end of the file (44 bytes, 12 left): "
+                      "the file is cut short")},
         {"main chunk longer than the file", cat({Bytes{0x4d, 0x4d, 0xff, 0xff, 0, 0}, C(0x3D3D, object_block("box", triangle_mesh()))}),
-         0, walk_failure("3DS ChunkReader error 1", 1)},
-        {"a name that never ends", C(0x4D4D, C(0x3D3D, C(0x4000, {'b', 'o', 'x'}))), 0, walk_failure("3DS ChunkReader error 2", 2)},
-        {"an empty file", {}, 0, {"0 error loading 3ds"}},
+         0, walk_failure("3DS ChunkReader error 1", 1, "its chunks reach past the end of the file (byte 65535 of 88): the file is cut short")},
+        {"a name that never ends", C(0x4D4D, C(0x3D3D, C(0x4000, {'b', 'o', 'x'}))), 0,
+         walk_failure("3DS ChunkReader error 2", 2, "the file ends inside chunk \"Object Block\" (0x4000) at byte 12: it is cut short")},
+        {"an empty file", {}, 0, NO_MESH},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +191,12 @@ TEST(Model3dsLoad, ChunkHandlersReadTheirLayout) {
         ModelGuard guard;
         const Loaded cut = load_bytes(file_of(object_block("box", triangle_mesh()), C(0xB000, short_chunk)), guard);
         EXPECT_EQ(cut.objects, 0);
-        EXPECT_EQ(cut.log, walk_failure("3DS ChunkReader error 2", 2));
+        ASSERT_EQ(cut.log.size(), 5u);
+        const std::vector<std::string> fixed = walk_failure("3DS ChunkReader error 2", 2, "");
+        EXPECT_EQ(std::vector<std::string>(cut.log.begin(), cut.log.begin() + 4),
+                  std::vector<std::string>(fixed.begin(), fixed.begin() + 4));
+        EXPECT_TRUE(cut.log[4].starts_with("3DS models\\test.3ds: refused: the file ends inside chunk \"")) << cut.log[4];
+        EXPECT_TRUE(cut.log[4].ends_with(": it is cut short")) << cut.log[4];
     }
 
     // Chunks that read nothing never fail, whatever they hold.
@@ -208,10 +221,9 @@ TEST(Model3dsLoad, ChunkHandlersReadTheirLayout) {
 // and builds nothing.
 TEST(Model3dsLoad, UntrustedCountsAndIndicesAreRefused) {
     Bytes many_meshes;
-    for (int k = 0; k < STAGED_MESHES + 1; ++k) many_meshes = cat({many_meshes, C(0x4100, vertex_list({0, 0, 0}))});
+    for (int k = 0; k < 120; ++k) many_meshes = cat({many_meshes, C(0x4100, vertex_list({0, 0, 0}))});
     Bytes nested = object_block("box", triangle_mesh());
     for (int k = 0; k < 200; ++k) nested = C(0x3D3D, nested);
-    const Bytes count_past_entry = C(0x4D4D, C(0x3D3D, C(0x4100, C(0x4110, cat({u16(100), floats({1, 2, 3})})))));
     struct Case {
         const char* what;
         Bytes file;
@@ -219,13 +231,13 @@ TEST(Model3dsLoad, UntrustedCountsAndIndicesAreRefused) {
     } cases[] = {
         {"corner index at the vertex count",
          file_of(object_block("box", C(0x4100, cat({vertex_list({1, 2, 3, 4, 5, 6, 7, 8, 9}), face_list({0, 1, 3})})))),
-         walk_failure("3DS ChunkReader error 2", 4)},
+         walk_failure("3DS ChunkReader error 2", 4, "a face corner beyond its mesh's 3 vertices")},
         {"faces before any vertex list", file_of(object_block("box", C(0x4100, face_list({0, 0, 0})))),
-         walk_failure("3DS ChunkReader error 2", 4)},
+         walk_failure("3DS ChunkReader error 2", 4, "a face list before any vertex list")},
         {"mapping before any vertex list", file_of(C(0x4140, cat({u16(1), floats({0, 0})}))),
-         walk_failure("3DS ChunkReader error 2", 2)},
-        {"more meshes than the staging holds", file_of(many_meshes), walk_failure("3DS ChunkReader error 2", 3)},
-        {"vertex count past the entry", count_past_entry, walk_failure("3DS ChunkReader error 2", 3)},
+         walk_failure("3DS ChunkReader error 2", 2, "a mapping list before any vertex list")},
+        {"120 objects", file_of(many_meshes),
+         walk_failure("3DS ChunkReader error 2", 3, "more than 100 objects (at most 100 are read)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,8 +253,87 @@ TEST(Model3dsLoad, UntrustedCountsAndIndicesAreRefused) {
     const Loaded deep = load_bytes(file_of(nested), guard);
     EXPECT_EQ(deep.objects, 0);
     ASSERT_FALSE(deep.log.empty());
-    EXPECT_EQ(deep.log.back(), "error loading 3ds");
+    EXPECT_EQ(deep.log.back(), "3DS models\\test.3ds: refused: chunks nested deeper than 64 levels");
     EXPECT_NE(std::find(deep.log.begin(), deep.log.end(), "3DS chunks nested too deep"), deep.log.end());
+}
+
+// A count that claims more items than its chunk holds reads what the chunk holds, with a
+// line; the chunks after it are read as chunks.
+TEST(Model3dsLoad, CountsPastTheirChunkAreCutToTheChunk) {
+    const Bytes eight = floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1});
+    const Bytes three = vertex_list({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    struct Case {
+        const char* what;
+        Bytes mesh;
+        int32_t vertices, faces;  // staged
+        float u1;                 // vertex 1's u
+        std::string line;
+    } cases[] = {
+        {"10 vertices in a chunk of 8", cat({C(0x4110, cat({u16(10), eight})), face_list({0, 1, 7})}), 8, 1, 0,
+         "the vertex list at byte 38 counts 10 vertices, its chunk holds 8: 8 read"},
+        {"5 faces in a chunk of 1", cat({three, C(0x4120, cat({u16(5), u16(0), u16(1), u16(2), u16(0)})), face_list({2, 1, 0})}), 3,
+         3, 0, "the face list at byte 82 counts 5 faces, its chunk holds 1: 1 read"},
+        {"3 pairs in a chunk of 1", cat({three, C(0x4140, cat({u16(3), floats({0.5f, 0.5f})})), C(0x4140, cat({u16(2), floats({0.25f, 0, 0.75f, 0})}))}),
+         3, 0, 0.75f, "the mapping list at byte 82 counts 3 pairs, its chunk holds 1: 1 read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelGuard guard;
+        const Loaded got = load_bytes(file_of(object_block("box", C(0x4100, c.mesh))), guard);
+        ASSERT_EQ(got.objects, 1);
+        EXPECT_EQ(got.log, std::vector<std::string>{"3DS models\\test.3ds: " + c.line});
+        const Object3D& object = guard.model.objects[0];
+        EXPECT_EQ(object.face_count, c.faces == 3 ? 1 : c.faces);
+        EXPECT_EQ(object.vertex_count, c.vertices + object.face_count);
+        EXPECT_EQ(object.vertices[1].u, c.u1);
+    }
+}
+
+// The viewer loads one file into a record per slot and copy: its faults are said once, and
+// again when another file came between.
+TEST(Model3dsLoad, OneFaultyFileLoadedManyTimesLogsItsLinesOnce) {
+    const Bytes bad = file_of(object_block("box", C(0x4100, face_list({0, 0, 0}))));
+    PackFolder pack({{"bad.3ds", bad, true}, {"other.3ds", C(0x4D4D, C(0x0002, u32(3))), true}});
+    const std::vector<std::string> lines = {"3DS ChunkReader error 2", "3DS ChunkReader error 3", "3DS ChunkReader error 3",
+                                            "3DS ChunkReader error 3", "3DS ChunkReader error 3", "error loading 3ds",
+                                            "3DS bad.3ds: refused: a face list before any vertex list"};
+    size_t before = log_count();
+    for (int k = 0; k < 36; ++k) {
+        ModelGuard guard;
+        model3ds_load("bad.3ds", guard.model);
+    }
+    EXPECT_EQ(logged_since(before), lines);
+    ModelGuard guard;
+    model3ds_load("other.3ds", guard.model);
+    before = log_count();
+    model3ds_load("bad.3ds", guard.model);
+    EXPECT_EQ(logged_since(before), lines);
+}
+
+// The names the reader reads over reach standard output as they are read.
+TEST(Model3dsLoad, NamesAreEchoedToStandardOutput) {
+    const Bytes material = C(0xAFFF, C(0xA000, name("steel")));
+    const Bytes bytes = file_of(cat({material, object_block("box", triangle_mesh()), object_block("b\x1b[2J", triangle_mesh())}));
+    ModelGuard guard;
+    testing::internal::CaptureStdout();
+    const Loaded got = load_bytes(bytes, guard);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "steelboxb?[2J");
+    EXPECT_EQ(got.objects, 2);
+}
+
+// The build's pack writer stores a model with bytes after its main chunk so that the reader
+// reads it in place.
+TEST(Model3dsLoad, ModelWithTrailingBytesLoadsFromAPackTheWriterMade) {
+    const Bytes bytes = cat({file_of(object_block("box", triangle_mesh())), Bytes(9, 0)});
+    const std::string entry = "3dview\\trailing.3ds";
+    ASSERT_TRUE(datapack_stored_raw(entry, bytes));
+    PackFolder pack({{entry, bytes, datapack_stored_raw(entry, bytes)}});
+    ModelGuard guard;
+    const size_t before = log_count();
+    EXPECT_EQ(model3ds_load(entry.c_str(), guard.model), 1);
+    EXPECT_EQ(guard.model.object_count, 1);
+    EXPECT_EQ(logged_since(before), std::vector<std::string>{"3DS 3dview\\trailing.3ds: the 9 bytes after its main chunk are ignored"});
 }
 
 TEST(Model3dsLoad, FailedLoadKeepsTheModelsObjects) {
@@ -290,7 +381,10 @@ TEST(Model3dsLoad, FailedMemoryBuildsNothing) {
             EXPECT_EQ(mem_counter.load(), held);
             break;
         }
-        EXPECT_EQ(logged_since(before).back(), "error loading 3ds");
+        const std::vector<std::string> lines = logged_since(before);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{"error loading 3ds", "3DS two.3ds: refused: out of memory"}));
         EXPECT_EQ(mem_counter.load(), held);
     }
 }
