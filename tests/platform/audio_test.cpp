@@ -363,16 +363,19 @@ TEST_F(AudioTest, WavWhoseDataSizeIsZeroReadsToTheFilesEnd) {
 
     struct Case {
         const char* name;
-        bool riff_size_too;
+        uint32_t data_size;  // the size fields as the writer left them
+        int64_t riff_size;   // -1: as written
         bool sound_follows;
         double seconds;
     };
-    for (const Case c : {Case{"data size 0", false, true, 2.0}, Case{"data and RIFF size 0", true, true, 2.0},
-                         Case{"header only", true, false, 0.0}}) {
+    for (const Case c : {Case{"data size 0", 0, -1, true, 2.0}, Case{"data and RIFF size 0", 0, 0, true, 2.0},
+                         Case{"RIFF size of the header alone", 0, 36, true, 2.0},
+                         Case{"data and RIFF size all ones", 0xFFFFFFFF, 0xFFFFFFFF, true, 2.0},
+                         Case{"header only", 0, 36, false, 0.0}}) {
         SCOPED_TRACE(c.name);
         std::vector<unsigned char> bytes = source;
-        put_le32(bytes, field, 0);
-        if (c.riff_size_too) put_le32(bytes, 4, 0);
+        put_le32(bytes, field, c.data_size);
+        if (c.riff_size >= 0) put_le32(bytes, 4, static_cast<uint32_t>(c.riff_size));
         if (!c.sound_follows) bytes.resize(field + 4);
         const std::string path = temp_path("unsized.wav");
         write_bytes(path, bytes);

@@ -429,3 +429,28 @@ TEST_F(AviplayPlay, ADeinterlacedClipShowsEachFrameAsTwoFieldsInTheClipsOrder) {
         send(MSG_CLOSE, 0, s);
     }
 }
+
+// A clip's sound that can't be played: the player's own line, then the audio engine's reason.
+TEST_F(AviplayTest, ARefusedSoundLogsTheReasonAfterThePlayersLine) {
+    write_clip("full.avi", WIDTH, HEIGHT, 4);
+    write_list("just text\n", "words.wav");  // a text file under a sound's name
+    write_list("1 q full.avi name=gone sound=gone.wav\n1 w full.avi name=words sound=words.wav\n");
+    aviplay_load_lists();
+    struct Case {
+        const char* clip;
+        const char* file;
+        const char* reason;
+    };
+    for (const Case c : {Case{"gone", "gone.wav", "No such file or directory"}, Case{"words", "words.wav", "Format not recognised"}}) {
+        SCOPED_TRACE(c.clip);
+        AviplayState s = fresh_state();
+        send(MSG_PARSE, 0, s, (std::string("file,") + c.clip).c_str());
+        EXPECT_EQ(s.sound_on, 0);
+        const std::vector<std::string> lines = log_recent_text(8);
+        const std::string own = std::string("!ERROR! Can't play dat\\aviplay\\") + c.file + " sound file";
+        const auto at = std::find(lines.begin(), lines.end(), own);
+        const std::string reason = at != lines.end() && at + 1 != lines.end() ? at[1] : "(no line after the player's)";
+        EXPECT_EQ(reason, std::string("audio: can't open dat/aviplay/") + c.file + ": " + c.reason);
+        send(MSG_CLOSE, 0, s);
+    }
+}
