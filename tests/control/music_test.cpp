@@ -110,7 +110,12 @@ TEST_F(MusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
 
 // Each caller's own line is followed by the audio engine's reason, which names the file.
 TEST_F(MusicTest, RefusedMusicLogsTheReasonAfterTheCallersLine) {
-    const std::string text = "not_music_" + std::to_string(getpid()) + ".mp3";
+    // A stand-in beside the run folder's music, removed however the test ends.
+    struct TextFile {
+        std::string name = "not_music_" + std::to_string(getpid()) + ".mp3";
+        ~TextFile() { std::remove(name.c_str()); }
+    } stand_in;
+    const std::string& text = stand_in.name;
     {
         FILE* f = std::fopen(text.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -148,7 +153,6 @@ TEST_F(MusicTest, RefusedMusicLogsTheReasonAfterTheCallersLine) {
             EXPECT_EQ(own[1], "audio: can't open " + file.name + ": " + file.reason);
         }
     }
-    std::remove(text.c_str());
 }
 
 }  // namespace
