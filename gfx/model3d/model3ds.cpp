@@ -126,11 +126,10 @@ void model3ds_line(const char* text) { model3ds_state.lines.emplace_back(text); 
 
 namespace {
 
-std::string chunk_words(const ChunkInfo* info, uint16_t id, int64_t start) {
+std::string chunk_words(const ChunkInfo& info, int64_t start) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", id);
-    return std::string(info ? "chunk \"" + std::string(info->name) + "\" (0x" : "chunk 0x") + hex + (info ? ")" : "") +
-           " at byte " + std::to_string(start);
+    std::snprintf(hex, sizeof hex, "%04X", unsigned(info.id & 0xFFFF));
+    return "chunk \"" + std::string(info.name) + "\" (0x" + hex + ") at byte " + std::to_string(start);
 }
 
 }  // namespace
@@ -172,11 +171,11 @@ int32_t model3ds_read_chunk(ChunkReader& file, int64_t end) {
                 const int result = info.handler(file);
                 if (result != 1) {
                     if (next > file.length) {
-                        file.refuse(chunk_words(&info, id, start) + " reaches past the end of the file (" +
+                        file.refuse(chunk_words(info, start) + " reaches past the end of the file (" +
                                     std::to_string(size) + " bytes, " + std::to_string(file.length - start) +
                                     " left): the file is cut short");
                     } else {
-                        file.refuse("the file ends inside " + chunk_words(&info, id, start) + ": it is cut short");
+                        file.refuse("the file ends inside " + chunk_words(info, start) + ": it is cut short");
                     }
                     model3ds_line("3DS ChunkReader error 2");
                     return result;
