@@ -55,8 +55,10 @@ uint32_t audio_volume();
 
 // ---- File channels (the music stream and the sample slots) ----
 // Opens a sound file from disk as a stopped channel at position 0. 0 on failure (file
-// missing, unreadable or not a sound file; table full). Channels may be opened before the
-// output starts; audio_free frees them all.
+// missing, unreadable or not a sound file; table full), with audio_last_error naming the
+// file and the reason in plain words. A WAV whose data size field was left at 0 by a
+// streaming writer plays to the file's end. Channels may be opened before the output
+// starts; audio_free frees them all.
 AudioHandle audio_stream_create_file(const char* path);
 // Stops and frees the channel; false for a handle that is not open.
 bool audio_stream_free(AudioHandle channel);
