@@ -25,6 +25,7 @@ TEST(PackWriterProgram, StoresRawWhatIsReadThroughAHandleAndFailsOnWhatDoesNotFi
     TempFolder folder;
     const std::string a = folder.file("a"), b = folder.file("b");
     std::vector<uint8_t> model = {0x4d, 0x4d, 10, 0, 0, 0, 1, 2, 3, 4};  // chunk length = file length
+    std::vector<uint8_t> trailing = {0x4d, 0x4d, 6, 0, 0, 0, 1, 2, 3, 4};  // bytes after the main chunk
     std::vector<uint8_t> not_model = {0x4d, 0x4d, 99, 0, 0, 0, 1, 2, 3, 4};
     struct Entry {
         std::string tree, path, name;
@@ -37,7 +38,8 @@ TEST(PackWriterProgram, StoresRawWhatIsReadThroughAHandleAndFailsOnWhatDoesNotFi
         {a, "fonts/mac.ttf", "fonts\\mac.ttf", bytes_of("true...."), true},
         {a, "fonts/open.otf", "fonts\\open.otf", bytes_of("OTTO...."), true},
         {a, "models/ship.3ds", "models\\ship.3ds", model, true},
-        {a, "models/fake.3ds", "models\\fake.3ds", not_model, false},
+        {a, "models/trailing.3ds", "models\\trailing.3ds", trailing, true},  // the reader reads every .3ds in place
+        {a, "pictures/scan.tif", "pictures\\scan.tif", not_model, false},
         {a, "launcher/list.txt", "launcher\\list.txt", bytes_of("bank 1\n"), true},  // by the raw list
         {b, "state/intro.crs", "state\\intro.crs", bytes_of("s1,picwave\r\n"), false},
         {b, "empty.txt", "empty.txt", {}, false},
