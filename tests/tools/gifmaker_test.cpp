@@ -32,6 +32,8 @@ protected:
         frame_output = output;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) output[y * W + x] = uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
+        // In the left SOURCE window's TOOL tab, the tool slot the TOOL view renders.
+        source_slots[SLOT_TOOL].module = MODULE_ROW_GIFMAKER;
         ModuleCall load;
         gifmaker_tool(MSG_LOAD, &load);
         ASSERT_EQ(load.tool_flag, 1);
@@ -40,6 +42,7 @@ protected:
     }
     void TearDown() override {
         gifmaker_reset_for_test();
+        source_slots[SLOT_TOOL].module = source_slots[SLOT_TOOL + 1].module = -1;
         frame_output = nullptr;
         frame_buffer_free(&output);
         engine_test_reset();
@@ -432,6 +435,63 @@ TEST_F(GifMakerTest, ButtonsOutsideTheToolViewSayWhyAndAskNothing) {
         gifmaker_button(b.item);
         EXPECT_EQ(gifmaker_state.*b.request, 1);
     }
+    screen_mode = 0;
+}
+
+// The steps of a GIF (create, add frame three times, save) in the TOOL view, from the GIF maker
+// in the left SOURCE window's TOOL tab, in both tabs, or in the right one's only: the TOOL view
+// renders the left one's tool slot, so the right one alone says why it does nothing.
+TEST_F(GifMakerTest, TheRightToolTabsGifMakerWorksBesideTheLeftOneAndAloneSaysWhy) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gifmaker_tabs_" + std::to_string(getpid()));
+    const std::filesystem::path old = std::filesystem::current_path();
+    const struct {
+        const char* tabs;
+        int32_t left, right;  // the modules of the tool slots "tool" and "tool2"
+        bool works;
+    } cases[] = {{"left", MODULE_ROW_GIFMAKER, -1, true},
+                 {"both", MODULE_ROW_GIFMAKER, MODULE_ROW_GIFMAKER, true},
+                 {"right", -1, MODULE_ROW_GIFMAKER, false},
+                 {"right, another tool left", MODULE_ROW_PAINTER_TOOL, MODULE_ROW_GIFMAKER, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tabs);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        source_slots[SLOT_TOOL].module = c.left;
+        source_slots[SLOT_TOOL + 1].module = c.right;
+        screen_mode = 8;
+        gifmaker_state = st;
+        const size_t before = log_count();
+        for (const int item : {0, 1, 1, 1, 2}) {
+            gifmaker_button(item);
+            // The mixer renders the GIF maker only where the left tab holds it.
+            if (c.left == MODULE_ROW_GIFMAKER) {
+                uint32_t* f = frame.data();
+                ModuleCall call;
+                call.state = &gifmaker_state;
+                call.frame = &f;
+                call.slot = SLOT_TOOL;
+                gifmaker_tool(MSG_RENDER, &call);
+            }
+        }
+        const bool saved = std::filesystem::exists(dir / "snap") && !std::filesystem::is_empty(dir / "snap");
+        EXPECT_EQ(saved, c.works);
+        EXPECT_EQ(gifmaker_state.frame_count, c.works ? 3 : 0);
+        EXPECT_EQ(logged(before, "gifmaker: saved "), c.works ? 1 : 0);
+        const std::string status = gifmaker_status(gifmaker_state);
+        if (c.works) {
+            EXPECT_EQ(status.rfind("saved snap/", 0), 0u) << status;
+        } else {
+            EXPECT_EQ(gifmaker_state.add_request + gifmaker_state.save_request + gifmaker_state.reset_request, 0);
+            EXPECT_EQ(logged(before, "\"add frame\" needs the GIF maker in the left SOURCE window's TOOL tab"), 3);
+            EXPECT_EQ(logged(before, "\"save\" needs the GIF maker in the left SOURCE window's TOOL tab"), 1);
+            EXPECT_EQ(status.rfind("takes no frames here: use the left TOOL tab", 0), 0u) << status;
+            EXPECT_EQ(status.size(), 44u);
+        }
+        std::filesystem::current_path(old);
+    }
+    std::filesystem::remove_all(dir);
     screen_mode = 0;
 }
 
