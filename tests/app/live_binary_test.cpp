@@ -369,52 +369,6 @@ TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanel
     fs::remove_all(dir);
 }
 
-// An X server of its own (Xvfb) on a display number nothing else on the machine holds, ended
-// with the object; `display` is empty when none came up.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    XServer() {
-        int number_pipe[2];
-        if (pipe(number_pipe) != 0) return;
-        const std::string number_fd = std::to_string(number_pipe[1]);
-        pid = fork();
-        if (pid == 0) {
-            close(number_pipe[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", number_fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(number_pipe[1]);
-        std::string number;
-        for (char c; pid > 0 && read(number_pipe[0], &c, 1) == 1 && c != '\n';) number += c;
-        close(number_pipe[0]);
-        if (number.empty()) return;
-        const fs::path socket = "/tmp/.X11-unix/X" + number;
-        for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (fs::exists(socket)) display = ":" + number;
-    }
-    // Ends the server now (the program on it loses its connection).
-    void end() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    ~XServer() { end(); }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-};
-
-// Waits until the log file holds `text`, at most `seconds`.
-bool log_shows(const fs::path& log, const std::string& text, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (read_file_bytes(log).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 // The display connection lost mid-set (the X server gone): the program ends at once with its
 // log line before the window system's exit(), instead of hanging or crashing in the exit
 // handlers on what its render threads still use (it held its single-instance lock then).
@@ -434,7 +388,7 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
                                    .errors = (dir / "stderr.txt").string(),
                                    .limit = std::chrono::seconds(120)});
     });
-    const bool looping = log_shows(dir / "stderr.txt", "inner loop start", 90);
+    const bool looping = file_shows(dir / "stderr.txt", "inner loop start", 90);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     server.end();
     program.join();
@@ -514,7 +468,7 @@ TEST(LiveBinaryTest, RightCtrlDownAndUpCopyTheSlotsInTheGuiWindow) {
         }
         return sources;
     };
-    const bool looping = log_shows(errors, "inner loop start", 120);
+    const bool looping = file_shows(errors, "inner loop start", 120);
     EXPECT_TRUE(looping) << read_file_bytes(errors);
     if (looping) {
         osc("source,down,noise");
