@@ -142,6 +142,7 @@ int64_t lit(const SinkFrame& f, int32_t cx, int32_t cy, int32_t w, int32_t h) {
 }
 
 TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs";
     fs::remove_all(dir);
     fs::create_directories(dir / "sink");
@@ -237,6 +238,7 @@ TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
 // The camera icon of the top bar and Print Screen each write the output picture as a TGA into
 // the snapshot folder, under the name the log gives.
 TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFolder) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-snap";
     fs::remove_all(dir);
     fs::create_directories(dir / "xdg");
@@ -283,6 +285,7 @@ TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFol
 
 // Every switch between the posteffects pages leaves the page as a full redraw draws it.
 TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-pages";
     fs::remove_all(dir);
     fs::create_directories(dir / "sink");
@@ -326,6 +329,7 @@ TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) 
 // With "gui_windowed" the same GUI comes up in a window of its own size, its preview beside
 // the panels and no full-screen display opened; a click picks a source and Esc, Y ends it.
 TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanels) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-window";
     fs::remove_all(dir);
     fs::create_directories(dir / "sink");
@@ -373,6 +377,7 @@ TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanel
 // log line before the window system's exit(), instead of hanging or crashing in the exit
 // handlers on what its render threads still use (it held its single-instance lock then).
 TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-display-lost";
     fs::remove_all(dir);
     fs::create_directories(dir / "xdg");
@@ -407,7 +412,7 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
 TEST(LiveBinaryTest, RightCtrlDownAndUpCopyTheSlotsInTheGuiWindow) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v oscsend >/dev/null"), 0)
         << "xdotool or liblo-tools is missing: run scripts/setup.sh";
-    ASSERT_GT(OSC_PORT, 0) << "no free OSC port";
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-copy-keys";
     fs::remove_all(dir);
     fs::create_directories(dir / "xdg");
