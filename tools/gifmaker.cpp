@@ -40,9 +40,10 @@ constexpr uint8_t TOOL_VIEW = 8;
 constexpr const char* BUTTON_NAMES[4] = {"create", "add frame", "save", "erase"};
 constexpr int STATUS_CELLS = 44;  // the status line's cells inside the page frame
 bool tool_view_shown() { return screen_mode == TOOL_VIEW; }
-// That view renders the first tool slot only, the left SOURCE window's TOOL tab: a GIF maker
-// only in the right one's ("tool2") would take the requests and never serve them.
-bool in_rendered_slot() { return source_slots[SLOT_TOOL].module.load() == MODULE_ROW_GIFMAKER; }
+// That view renders the first tool slot only, the left SOURCE window's TOOL tab: the right
+// one's page works on the state of its own slot ("tool2"), which nothing renders, so its
+// requests would never be served.
+bool in_rendered_slot() { return page_shown_slot() == SLOT_TOOL; }
 
 void defaults(GifMakerState& st) {
     st = GifMakerState{};
@@ -284,11 +285,11 @@ void gifmaker_button(int32_t item) {
     GifMakerState& st = gifmaker_state;
     if (item < 0 || item > 3) return;
     if (!in_rendered_slot()) {
-        log_printf("gifmaker: \"%s\" needs the GIF maker in the left SOURCE window's TOOL tab: the TOOL view "
-                   "renders that tool slot only, so this one takes and saves no frames; nothing done",
-                   BUTTON_NAMES[item]);
-        std::snprintf(save_status, sizeof save_status, "%s needs the left TOOL tab: not done", BUTTON_NAMES[item]);
-        return;
+        log_line((std::string("gifmaker: \"") + BUTTON_NAMES[item] +
+                  "\" needs the GIF maker in the left SOURCE window's TOOL tab (the TOOL view renders only its tool); "
+                  "nothing done")
+                     .c_str());
+        return;  // the page says why already; the left page's status stays its own
     }
     if (!tool_view_shown()) {
         log_printf("gifmaker: \"%s\" needs the TOOL view: the tool takes and saves frames only while the preview "
