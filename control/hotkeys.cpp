@@ -184,7 +184,7 @@ void fader_map_key(uint8_t key) {
 }
 
 // With both Ctrl keys down the Right Ctrl combination wins: a sender of X key events by name
-// (xdotool, remote desktops) holds Left Ctrl beside a Right Ctrl it is asked for, and the
+// (xdotool, through XTest) holds Left Ctrl beside a Right Ctrl it is asked for, and the
 // Left Ctrl resets would take over every Right Ctrl arrow.
 void arrow_key(uint8_t key) {
     const InputEvent& e = input_event;

@@ -408,7 +408,7 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
 // Right Ctrl+Down and Right Ctrl+Up pressed in the GUI's window as the X server delivers them
 // from xdotool, as one chord and as a held Right Ctrl: the upper slot is copied into the lower
 // one and the lower into the upper one, as a state saved after each shows. (xdotool holds Left
-// Ctrl beside the Right Ctrl it is asked for, as some remote desktops do.)
+// Ctrl beside the Right Ctrl it is asked for.)
 TEST(LiveBinaryTest, RightCtrlDownAndUpCopyTheSlotsInTheGuiWindow) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v oscsend >/dev/null"), 0)
         << "xdotool or liblo-tools is missing: run scripts/setup.sh";
