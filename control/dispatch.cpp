@@ -135,6 +135,9 @@ CommandFault unknown(std::string& subject, std::string text) {
 
 CommandFault command_line_fault(std::string_view line, std::string& subject) {
     if (line.empty() || line[0] == '#' || line[0] == ';') return CommandFault::none;
+    // A line with a bad time is no unknown word: the line's scheduling refuses it with its
+    // bad-time line.
+    if (records_line_time_fault(line)) return CommandFault::none;
     // The forms records_schedule_line takes: "hh:mm:ss.mmm,word,...", "+n,word,...", "word,...".
     const std::string text(line);
     const bool stamped = line.size() > 12 && records_is_timestamp(text.c_str()) && line[12] == ',';

@@ -183,24 +183,29 @@ void fader_map_key(uint8_t key) {
     if (selected_row == 5 && e.lctrl && key == '3') toggle(mixer_state.fader_map_3rd);
 }
 
+// With both Ctrl keys down the Right Ctrl combination wins: a sender of X key events by name
+// (xdotool, through XTest) holds Left Ctrl beside a Right Ctrl it is asked for, and the
+// Left Ctrl resets would take over every Right Ctrl arrow.
 void arrow_key(uint8_t key) {
     const InputEvent& e = input_event;
     switch (key) {
     case KEY_DOWN:
-        if (e.lctrl)
-            reset_slot(0);
-        else if (e.rctrl) {
+        if (e.rctrl) {
             if (source_slots[1].module >= 0) queue_slot_op(SLOT_OP_COPY, 1, 0);
-        } else
+        } else if (e.lctrl) {
+            reset_slot(0);
+        } else {
             selected_row = 0;
+        }
         break;
     case KEY_UP:
-        if (e.lctrl)
-            reset_slot(1);
-        else if (e.rctrl) {
+        if (e.rctrl) {
             if (source_slots[0].module >= 0) queue_slot_op(SLOT_OP_COPY, 0, 1);
-        } else
+        } else if (e.lctrl) {
+            reset_slot(1);
+        } else {
             selected_row = 1;
+        }
         break;
     case KEY_LEFT:
         if (e.rctrl)
@@ -209,13 +214,13 @@ void arrow_key(uint8_t key) {
             selected_row = 5;
         break;
     case KEY_RIGHT:
-        if (e.lctrl) {
-            reset_slot(2);
-        } else if (e.rctrl) {
+        if (e.rctrl) {
             const int32_t now = time_now;
             const bool twice = now - last_right_press < DOUBLE_PRESS_MS;
             selected_row = twice ? (e.ralt ? 8 : 7) : 3;
             last_right_press = now;
+        } else if (e.lctrl) {
+            reset_slot(2);
         } else {
             selected_row = 2;
         }

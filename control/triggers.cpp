@@ -85,7 +85,9 @@ uint8_t check_time(const Trigger& trigger) {
     if (when.empty()) return bad_data();
     if (data_field(data, 1).empty()) return 0;
     const bool stamp = when.size() == 12 && records_is_timestamp(when.c_str());
-    if (stamp ? records_timestamp_fault(when.c_str()) != nullptr : !records_is_number(when)) {
+    // A number past the show clock's end (read saturated) would wait for good.
+    if (stamp ? records_timestamp_fault(when.c_str()) != nullptr
+              : !records_is_number(when) || decimal_value(when) > SHOW_TIME_MAX) {
         static LogRepeat refused;
         log_line_repeated(refused, ("time trigger with a bad time refused: it takes a time stamp or a number: " +
                                     log_printable(when)).c_str());

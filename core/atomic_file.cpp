@@ -32,7 +32,7 @@ int real_rename_new(const char* from, const char* to) {
 }
 }  // namespace
 
-const AtomicFileCalls atomic_file_real_calls = {real_open, ::fsync, ::close, real_rename, real_rename_new};
+const AtomicFileCalls atomic_file_real_calls = {real_open, ::fsync, ::close, real_rename, real_rename_new, ::link};
 AtomicFileCalls atomic_file_calls = atomic_file_real_calls;
 
 namespace {

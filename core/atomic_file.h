@@ -33,6 +33,7 @@ struct AtomicFileCalls {
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*rename_new)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);  // a second name (a setup backup), no file written
 };
 // The real calls; tests put recorders in and restore atomic_file_real_calls afterwards.
 extern AtomicFileCalls atomic_file_calls;

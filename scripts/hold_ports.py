@@ -6,8 +6,9 @@ on a busy machine would hold them, and ends with the command's exit code.
     python3 scripts/hold_ports.py --odd -- ...     # the odd ports instead of the even ones
 
 The range is the one tests/free_port.h takes its ports from (read from that file). Each port is
-bound on every address, so a receiver on 127.0.0.1 or on all addresses meets "Address already
-in use" there. Ports that something else holds already are counted and left alone.
+bound on every IPv4 address (0.0.0.0; the receiver is IPv4 only), so a receiver on 127.0.0.1
+or on all IPv4 addresses meets "Address already in use" there. Ports that something else holds
+already are counted and left alone.
 """
 import os
 import re

@@ -178,3 +178,40 @@ GuiScenario run_gui_scenario(const std::string& input, int32_t frames, int32_t s
     fs::remove_all(dir);
     return r;
 }
+
+XServer::XServer() {
+    int number_pipe[2];
+    if (pipe(number_pipe) != 0) return;
+    const std::string number_fd = std::to_string(number_pipe[1]);
+    pid = fork();
+    if (pid == 0) {
+        close(number_pipe[0]);
+        execlp("Xvfb", "Xvfb", "-displayfd", number_fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(number_pipe[1]);
+    std::string number;
+    for (char c; pid > 0 && read(number_pipe[0], &c, 1) == 1 && c != '\n';) number += c;
+    close(number_pipe[0]);
+    if (number.empty()) return;
+    const std::filesystem::path socket = "/tmp/.X11-unix/X" + number;
+    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (std::filesystem::exists(socket)) display = ":" + number;
+}
+
+void XServer::end() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+bool file_shows(const std::filesystem::path& file, const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (read_file_bytes(file).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct BinaryRun {
     std::vector<std::string> args = {"win"};  // after "./velmora"
     std::vector<std::string> env{};           // "NAME=value", added to the test's environment
@@ -66,3 +68,18 @@ struct GuiScenario {
     std::vector<SinkFrame> frames;
 };
 GuiScenario run_gui_scenario(const std::string& input, int32_t frames, int32_t sink_every, const std::string& ini_lines);
+
+// An X server of its own (Xvfb, 1920 x 1080) on a display number nothing else on the machine
+// holds, ended with the object; `display` (":N") is empty when none came up.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+    XServer();
+    ~XServer() { end(); }
+    void end();  // ends the server now (a program on it loses its connection)
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+};
+
+// Waits until the file holds `text`, at most `seconds`; true when it does.
+bool file_shows(const std::filesystem::path& file, const std::string& text, int seconds);

@@ -15,6 +15,7 @@
 #include "core/ini.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "core/slots.h"
 #include "core/text.h"
 #include "core/timing.h"
 #include "data/gif.h"
@@ -39,6 +40,10 @@ constexpr uint8_t TOOL_VIEW = 8;
 constexpr const char* BUTTON_NAMES[4] = {"create", "add frame", "save", "erase"};
 constexpr int STATUS_CELLS = 44;  // the status line's cells inside the page frame
 bool tool_view_shown() { return screen_mode == TOOL_VIEW; }
+// That view renders the first tool slot only, the left SOURCE window's TOOL tab: the right
+// one's page works on the state of its own slot ("tool2"), which nothing renders, so its
+// requests would never be served.
+bool in_rendered_slot() { return page_shown_slot() == SLOT_TOOL; }
 
 void defaults(GifMakerState& st) {
     st = GifMakerState{};
@@ -269,7 +274,9 @@ const char* gifmaker_status(const GifMakerState& st) {
     // Padded to the page's inner width, so a shorter text covers a longer one; the log keeps
     // whole names.
     static char line[STATUS_CELLS + 1];
-    const char* text = st.auto_snap && !tool_view_shown() ? "auto snap waits for the TOOL view" : save_status;
+    const char* text = !in_rendered_slot()                    ? "takes no frames here: use the left TOOL tab"
+                       : st.auto_snap && !tool_view_shown() ? "auto snap waits for the TOOL view"
+                                                            : save_status;
     std::snprintf(line, sizeof line, "%-*.*s", STATUS_CELLS, STATUS_CELLS, text);
     return line;
 }
@@ -277,6 +284,13 @@ const char* gifmaker_status(const GifMakerState& st) {
 void gifmaker_button(int32_t item) {
     GifMakerState& st = gifmaker_state;
     if (item < 0 || item > 3) return;
+    if (!in_rendered_slot()) {
+        log_line((std::string("gifmaker: \"") + BUTTON_NAMES[item] +
+                  "\" needs the GIF maker in the left SOURCE window's TOOL tab (the TOOL view renders only its tool); "
+                  "nothing done")
+                     .c_str());
+        return;  // the page says why already; the left page's status stays its own
+    }
     if (!tool_view_shown()) {
         log_printf("gifmaker: \"%s\" needs the TOOL view: the tool takes and saves frames only while the preview "
                    "shows it; nothing done",

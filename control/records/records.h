@@ -120,6 +120,8 @@ void records_define_add(const char* name, int32_t value);
 // After one optional sign, the first define whose name equals the rest; else the text's
 // decimal value. A '-' before a define of INT32_MIN gives INT32_MIN.
 int32_t records_define_lookup(const char* text);
+// Forgets which undefined names were logged (each is logged once: tests start afresh).
+void records_undefined_logged_reset();
 int records_define_exists(const char* text);
 int32_t records_define_value_clamped(const char* text, int32_t min, int32_t max);
 

@@ -257,6 +257,7 @@ void records_reset_for_test() {
     play.append_origin = append_origin;
     record_enabled = 1;
     record_define_count = 0;
+    records_undefined_logged_reset();
     for (int32_t i = 0; i < record_replacement_count; ++i) {
         records_free_text(record_replacements[i].name, true);
         records_free_text(record_replacements[i].value, true);

@@ -1,6 +1,7 @@
 // Time stamps, numeric defines and replacement pairs of the record text.
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -114,8 +115,15 @@ void records_define_add(const char* name, int32_t value) {
     ++record_define_count;
 }
 
+namespace {
+// The undefined names already logged (core thread), so that a line played again says nothing new.
+constexpr size_t UNDEFINED_LOGGED_MAX = 256;
+std::set<std::string> undefined_logged;
+}  // namespace
+
+void records_undefined_logged_reset() { undefined_logged.clear(); }
+
 int32_t records_define_lookup(const char* text) {
-    if (record_define_count == 0) return decimal_value(text);
     const char* rest = text;
     bool negative = false;
     if (*rest == '+' || *rest == '-') negative = *rest++ == '-';
@@ -125,6 +133,10 @@ int32_t records_define_lookup(const char* text) {
         // Negated in unsigned arithmetic: -INT32_MIN wraps to itself.
         return static_cast<int32_t>(negative ? 0u - value : value);
     }
+    // An undefined name reads as 0, as the defines promise; a mistyped one would fire its line
+    // at once unseen, so its name is logged, once.
+    if (*rest == '$' && undefined_logged.size() < UNDEFINED_LOGGED_MAX && undefined_logged.insert(rest).second)
+        log_line(("Record define " + log_printable(rest) + " is not defined: it reads as 0").c_str());
     return decimal_value(text);
 }
 

@@ -130,7 +130,7 @@ void keep_backup(const std::string& path, const std::string& old, bool have_old)
                    std::strerror(errno));
         return;
     }
-    if (::link(path.c_str(), backup.c_str()) == 0) return;
+    if (atomic_file_calls.link(path.c_str(), backup.c_str()) == 0) return;
     const int error = errno;
     AtomicFile copy;
     if (have_old && atomic_open_new(copy, backup, static_cast<int>(info.st_mode & 0777)) &&

@@ -149,6 +149,7 @@ TEST(ClocksBinaryTest, OscTimesFromOscsendStayInTheShowClocksRange) {
     ASSERT_EQ(std::system("command -v oscsend >/dev/null"), 0) << "liblo-tools is missing: run scripts/setup.sh";
     const Folder folder;
     const int port = free_udp_port();
+    ASSERT_GT(port, 0) << "no free UDP port for the test (free_udp_port said why on stderr)";
     const std::string to = "oscsend 127.0.0.1 " + std::to_string(port) + " /velmora s ";
     const OscRun run = run_with_osc(folder, port, [&] {
         for (const char* line : {"+2147483647,log,osc_far", "99:99:99.999,log,osc_bad_minutes",
@@ -174,6 +175,7 @@ TEST(ClocksBinaryTest, OscTimesFromOscsendStayInTheShowClocksRange) {
 TEST(ClocksBinaryTest, ABurstOfBadDatagramsGivesOneLineAReasonAndTheCountAtShutdown) {
     const Folder folder;
     const int port = free_udp_port();
+    ASSERT_GT(port, 0) << "no free UDP port for the test (free_udp_port said why on stderr)";
     const std::string unaligned = pad("/velmora") + "blur,5";        // 18 bytes
     const std::string control = pad("/velmora") + pad(",s") + pad("blur,\x01" "5");
     const std::string big = pad("/velmora") + pad(",s") + pad(std::string(9000, 'x'));

@@ -59,6 +59,7 @@ void write_text(const fs::path& path, const std::string& text) { std::ofstream(p
 
 TEST(ConfigFileBinaryTest, WhatLiesUnderTheNameIsReadOnlyWhenItIsAPlainConfiguration) {
     const int port = free_udp_port();
+    ASSERT_GT(port, 0) << "no free UDP port for the test (free_udp_port said why on stderr)";
     const std::string refused = "ERROR: can't open config file: ";
     const std::string setup = "> gui setup < init";
     const Case cases[] = {

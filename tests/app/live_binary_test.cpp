@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,7 @@ int64_t lit(const SinkFrame& f, int32_t cx, int32_t cy, int32_t w, int32_t h) {
 }
 
 TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs";
     fs::remove_all(dir);
     fs::create_directories(dir / "sink");
@@ -236,6 +238,7 @@ TEST(LiveBinaryTest, ALiveSetPicksDragsSwitchesPagesSavesRecallsAndQuits) {
 // The camera icon of the top bar and Print Screen each write the output picture as a TGA into
 // the snapshot folder, under the name the log gives.
 TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFolder) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-snap";
     fs::remove_all(dir);
     fs::create_directories(dir / "xdg");
@@ -282,6 +285,7 @@ TEST(LiveBinaryTest, TheCameraIconAndPrintScreenWriteSnapshotsIntoTheSnapshotFol
 
 // Every switch between the posteffects pages leaves the page as a full redraw draws it.
 TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-pages";
     fs::remove_all(dir);
     fs::create_directories(dir / "sink");
@@ -325,6 +329,7 @@ TEST(LiveBinaryTest, EveryPosteffectsPageSwitchLeavesThePageAsItsRedrawDrawsIt) 
 // With "gui_windowed" the same GUI comes up in a window of its own size, its preview beside
 // the panels and no full-screen display opened; a click picks a source and Esc, Y ends it.
 TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanels) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-window";
     fs::remove_all(dir);
     fs::create_directories(dir / "sink");
@@ -372,30 +377,13 @@ TEST(LiveBinaryTest, WithGuiWindowedTheGuiComesUpInAWindowAndClicksReachItsPanel
 // log line before the window system's exit(), instead of hanging or crashing in the exit
 // handlers on what its render threads still use (it held its single-instance lock then).
 TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
     const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-display-lost";
     fs::remove_all(dir);
     fs::create_directories(dir / "xdg");
-    // The server takes a display number nothing else on the machine holds and writes it here.
-    int number_pipe[2];
-    ASSERT_EQ(pipe(number_pipe), 0);
-    const std::string number_fd = std::to_string(number_pipe[1]);
-    const pid_t server = fork();
-    if (server == 0) {
-        close(number_pipe[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", number_fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(number_pipe[1]);
-    ASSERT_GT(server, 0);
-    std::string number;
-    for (char c; read(number_pipe[0], &c, 1) == 1 && c != '\n';) number += c;
-    close(number_pipe[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb gave no display number";
-    const std::string display = ":" + number;
-    const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(socket)) << "no X server came up on " << display;
+    XServer server;
+    ASSERT_FALSE(server.display.empty()) << "no X server (Xvfb) came up";
+    const std::string display = server.display;
     const LiveConfiguration configuration("lost");
     int code = -2;
     std::thread program([&] {
@@ -405,14 +393,9 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
                                    .errors = (dir / "stderr.txt").string(),
                                    .limit = std::chrono::seconds(120)});
     });
-    bool looping = false;
-    for (int i = 0; i < 1800 && !looping; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        looping = read_file_bytes(dir / "stderr.txt").find("inner loop start") != std::string::npos;
-    }
+    const bool looping = file_shows(dir / "stderr.txt", "inner loop start", 90);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    server.end();
     program.join();
     const std::string log = read_file_bytes(dir / "stderr.txt");
     EXPECT_TRUE(looping) << log;
@@ -420,6 +403,102 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
     EXPECT_NE(log.find("the display connection was lost while the engine ran: ending at once"),
               std::string::npos)
         << log;
+    fs::remove_all(dir);
+}
+// Right Ctrl+Down and Right Ctrl+Up pressed in the GUI's window as the X server delivers them
+// from xdotool, as one chord and as a held Right Ctrl: the upper slot is copied into the lower
+// one and the lower into the upper one, as a state saved after each shows. (xdotool holds Left
+// Ctrl beside the Right Ctrl it is asked for.)
+TEST(LiveBinaryTest, RightCtrlDownAndUpCopyTheSlotsInTheGuiWindow) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v oscsend >/dev/null"), 0)
+        << "xdotool or liblo-tools is missing: run scripts/setup.sh";
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-copy-keys";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "xdg");
+    const fs::path states = fs::path(run_folder) / "dat" / "state.tesbrak";
+    const bool made_folder = fs::create_directories(states);
+    XServer server;
+    ASSERT_FALSE(server.display.empty()) << "no X server (Xvfb) came up";
+    const LiveConfiguration configuration("keys", "fastquit\n");
+    const fs::path errors = dir / "stderr.txt";
+    int code = -2;
+    std::thread program([&] {
+        code = run_velmora_binary({.args = {configuration.name},
+                                   .env = {"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11",
+                                           "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
+                                   .errors = errors.string(),
+                                   .limit = std::chrono::seconds(180)});
+    });
+    const auto osc = [&](const std::string& line) {
+        const std::string command =
+            "oscsend 127.0.0.1 " + std::to_string(OSC_PORT) + " /velmora s \"" + line + "\"";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    const auto keys = [&](const std::string& args) {
+        const std::string command = "DISPLAY=" + server.display + " xdotool " + args;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    // The "source," lines of states saved by OSC "state_snap" until one holds `wanted` (at most
+    // 15 s: the keys and the save may land in different frames); the last state's lines.
+    const std::string said = "> STATE SAVE < ";
+    const auto sources_saved = [&](const std::string& wanted) {
+        std::string sources;
+        for (int attempt = 0; attempt < 15 && sources.find(wanted) == std::string::npos; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt ? 1000 : 300));
+            const std::string before = read_file_bytes(errors);
+            size_t count = 0;
+            for (size_t p = before.find(said); p != std::string::npos; p = before.find(said, p + 1)) ++count;
+            osc("state_snap");
+            std::string log;
+            size_t at = std::string::npos;
+            for (int i = 0; i < 200 && at == std::string::npos; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                log = read_file_bytes(errors);
+                size_t seen = 0;
+                for (size_t p = log.find(said); p != std::string::npos; p = log.find(said, p + 1))
+                    if (++seen == count + 1) at = p;
+            }
+            if (at == std::string::npos) break;
+            const std::string name = log.substr(at + said.size(), log.find('\n', at) - at - said.size());
+            const fs::path crs = disk_name(name);
+            sources.clear();
+            std::istringstream lines(read_file_bytes(crs));
+            for (std::string l; std::getline(lines, l);) {
+                if (!l.empty() && l.back() == '\r') l.pop_back();
+                if (l.rfind("source,", 0) == 0) sources += l + "\n";
+            }
+            fs::remove(crs);
+            fs::remove(fs::path(crs).replace_extension(".tga"));
+        }
+        return sources;
+    };
+    const bool looping = file_shows(errors, "inner loop start", 120);
+    EXPECT_TRUE(looping) << read_file_bytes(errors);
+    if (looping) {
+        osc("source,down,noise");
+        osc("source,up,rotozoom");
+        EXPECT_NE(sources_saved("source,down,noise\nsource,up,rotozoom\n").find("source,down,noise\nsource,up,rotozoom\n"),
+                  std::string::npos);
+        // In the source row (the row at start), as one chord: the upper slot into the lower one.
+        keys("key Control_R+Down");
+        const std::string copied_down = sources_saved("source,down,rotozoom\nsource,up,rotozoom\n");
+        EXPECT_NE(copied_down.find("source,down,rotozoom\nsource,up,rotozoom\n"), std::string::npos) << copied_down;
+        // In fader 1's row, with Right Ctrl held over Up: the lower slot into the upper one.
+        osc("source,down,noise");
+        EXPECT_NE(sources_saved("source,down,noise\nsource,up,rotozoom\n").find("source,down,noise\nsource,up,rotozoom\n"),
+                  std::string::npos);
+        keys("key Left");
+        keys("keydown Control_R");
+        keys("key Up");
+        keys("keyup Control_R");
+        const std::string copied_up = sources_saved("source,down,noise\nsource,up,noise\n");
+        EXPECT_NE(copied_up.find("source,down,noise\nsource,up,noise\n"), std::string::npos) << copied_up;
+        keys("key Escape");
+    }
+    program.join();
+    EXPECT_EQ(code, 0) << read_file_bytes(errors);
+    if (made_folder) fs::remove_all(states);
     fs::remove_all(dir);
 }
 }  // namespace

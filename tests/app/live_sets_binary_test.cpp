@@ -97,7 +97,7 @@ TEST_P(LiveSet, StartsCleanAndEverySourceOfItsListTakesTheSlot) {
     // record file of this run's own.
     const std::string tag = "sets_" + set + "_" + std::to_string(getpid());
     const std::string own_port = with_free_osc_port(shipped);
-    ASSERT_FALSE(own_port.empty()) << set << " has no osc_port line";
+    ASSERT_FALSE(own_port.empty()) << set << " has no osc_port line, or no free UDP port was had (said on stderr)";
     const std::string text = own_port + "record=" + tag + ".rec\r\n";
     std::vector<std::string> sources;
     for (const std::string& line : lines_of(shipped))

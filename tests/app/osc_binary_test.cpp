@@ -148,6 +148,7 @@ bool sender_present() { return std::system("command -v oscsend >/dev/null && com
 TEST(OscBinaryTest, DatagramsFromLibloReachTheFramesAndTheRecord) {
     ASSERT_TRUE(sender_present()) << "liblo-tools is missing: run scripts/setup.sh";
     const int port = free_udp_port();
+    ASSERT_GT(port, 0) << "no free UDP port for the test (free_udp_port said why on stderr)";
     const std::string to = "127.0.0.1 " + std::to_string(port);
     // Elsewhere: the same flash to another address.
     const ProgramRun elsewhere = run_with_osc(port, {"oscsend " + to + " /elsewhere s \"" + FLASH + "\""}, "a");
@@ -240,6 +241,7 @@ TEST(OscBinaryTest, EveryReadmeExampleWorksAsWritten) {
     const std::vector<std::string> examples = readme_osc_examples();
     ASSERT_GE(examples.size(), 8u) << "the README's OSC examples were not found";
     const int port = free_udp_port();
+    ASSERT_GT(port, 0) << "no free UDP port for the test (free_udp_port said why on stderr)";
     char pattern[] = "/tmp/velmora-oscreadme-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern, errors = folder + "/stderr", sink = folder + "/sink";

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -431,4 +433,52 @@ TEST(SetupPagesBinaryTest, ASaveNeverWritesThroughALinkToAPipeAnotherFileOrItsBa
             EXPECT_TRUE(name[0] != '.' || name.find(".tmp") == std::string::npos) << name;
         }
     }
+}
+
+// A pipe made under the file's name after the start, which the reader took as a plain file: the
+// save's own check refuses it (it would replace the pipe with a file) with its line, and the
+// pipe stays. In a window under Xvfb, keys by xdotool, so that the pipe is made before the
+// save whatever the machine's pace.
+TEST(SetupPagesBinaryTest, APipeMadeAfterTheStartIsRefusedByTheSaveItself) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing: run scripts/setup.sh";
+    XServer server;
+    ASSERT_FALSE(server.display.empty()) << "no X server (Xvfb) came up";
+    PagesRun run("pipe-later");
+    const fs::path ini = run.folder / "set.ini";
+    std::ofstream(ini, std::ios::binary) << "log\r\nbpm=140\r\nsource_slider\r\n";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run.folder.c_str()) != 0) _exit(127);
+        const int fd = open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+        for (const std::string& e : {"DISPLAY=" + server.display, std::string("SDL_VIDEODRIVER=x11"),
+                                     std::string("SDL_AUDIODRIVER=dummy"), std::string("VELMORA_MIDI=none"),
+                                     "XDG_RUNTIME_DIR=" + run.folder.string()})
+            putenv(strdup(e.c_str()));
+        execl(program.c_str(), program.c_str(), "setup", "set.ini", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const bool up = file_shows(run.errors, "> gui setup < init", 90);
+    EXPECT_TRUE(up) << run.log();
+    const std::string refusal = "ERROR: config not saved: set.ini is a pipe, not a plain file";
+    if (up) {
+        fs::remove(ini);
+        ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
+        const auto keys = [&](const char* what) {
+            const std::string command = "DISPLAY=" + server.display + " xdotool key " + what;
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        keys("alt+F1");
+        keys("ctrl+s");
+        keys("y");
+        EXPECT_TRUE(file_shows(run.errors, refusal, 20)) << run.log();
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    const std::string log = run.log();
+    EXPECT_EQ(log.find("config saved"), std::string::npos) << log;
+    EXPECT_EQ(fs::symlink_status(ini).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(run.folder / "set.ini.bak")));
 }

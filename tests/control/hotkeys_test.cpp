@@ -75,6 +75,37 @@ TEST_F(Hotkeys, RightCtrlRightTwiceQuicklySelectsFaderThree) {
     slot_op_request[slot_op_index] = {};
 }
 
+// A sender of X key events by name holds Left Ctrl beside the Right Ctrl it was asked for:
+// the Right Ctrl arrows still do their own work, not Left Ctrl's resets.
+TEST_F(Hotkeys, RightCtrlArrowsWinOverALeftCtrlHeldBeside) {
+    const uint8_t down = 0x28, up = 0x26, right = 0x27;
+    struct Case {
+        uint8_t key;
+        uint8_t from, to;  // the copy queued; from == to: none
+        int32_t row;       // the selected row after it
+    };
+    for (const bool left_too : {false, true})
+        for (const Case c : {Case{down, 1, 0, 5}, Case{up, 0, 1, 5}, Case{right, 0, 0, 3}}) {
+            SCOPED_TRACE(std::to_string(c.key) + (left_too ? " with Left Ctrl" : ""));
+            selected_row = 5;
+            last_right_press = -100000;
+            source_slots[0].module = source_slots[1].module = 0;
+            slot_op_index = 0;
+            slot_op_request[0] = {};
+            input_event.lctrl = left_too;
+            press(c.key, true);
+            input_event.lctrl = 0;
+            EXPECT_EQ(selected_row, c.row);
+            EXPECT_EQ(slot_op_request[0].op, c.from == c.to ? SLOT_OP_NONE : SLOT_OP_COPY);
+            if (c.from != c.to) {
+                EXPECT_EQ(slot_op_request[0].from, c.from);
+                EXPECT_EQ(slot_op_request[0].to, c.to);
+            }
+        }
+    slot_op_request[0] = {};
+    source_slots[0].module = source_slots[1].module = -1;
+}
+
 TEST_F(Hotkeys, TheStateBrowserStepsThroughItsFolderAndWraps) {
     const std::filesystem::path states = folder.path() / "dat" / "looks";
     std::filesystem::create_directories(states);

@@ -154,7 +154,9 @@ void open_from_file(const std::string& lines) {
 TEST_F(OscThread, AConfigurationFileSetsThePortAndTheAddress) {
     time_now = 2000;
     log_reset_for_test();
-    open_from_file("osc_ip=127.0.0.1\nosc_port=" + std::to_string(free_udp_port()) + "\nosc_address=/show\n");
+    const int port = free_udp_port();
+    ASSERT_GT(port, 0) << "no free UDP port for the test (free_udp_port said why on stderr)";
+    open_from_file("osc_ip=127.0.0.1\nosc_port=" + std::to_string(port) + "\nosc_address=/show\n");
     ASSERT_GT(osc_local_port(), 0);
     EXPECT_EQ(count_lines("for /show"), 1u);
     send_from("127.0.0.1", "127.0.0.1", osc_local_port(), pad("/velmora") + pad(",s") + pad("blur,1"));

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "control/commands.h"
+#include "control/osc/osc.h"
 #include "control/records/records.h"
 #include "control/triggers.h"
 #include "core/log.h"
@@ -121,7 +123,7 @@ TEST_F(Commands, GotoAndTimelineDeleteUpTakeOnlyTimesOfTheShowClock) {
 // Every command that takes a time reads its text whole as one of its forms or refuses it with
 // its line: nothing moves, nothing is scheduled, nothing is cut, no trigger fires.
 TEST_F(Commands, ATimeArgumentIsATimeOrItIsRefused) {
-    enum Where { GOTO, DELETE_UP, LINE, RECORD, TRIGGER };
+    enum Where { GOTO, DELETE_UP, LINE, RECORD, TRIGGER, OSC };
     struct Case {
         Where where;
         const char* text;  // the argument, or the line's time field
@@ -158,6 +160,13 @@ TEST_F(Commands, ATimeArgumentIsATimeOrItIsRefused) {
         {TRIGGER, "abc", "time trigger with a bad time refused: it takes a time stamp or a number: abc"},
         {TRIGGER, "12abc", "time trigger with a bad time refused: it takes a time stamp or a number: 12abc"},
         {TRIGGER, "00:99:00.000", "time trigger with a bad time refused: it takes a time stamp or a number: 00:99:00.000"},
+        // Past the show clock's end, as goto refuses it: it would never fire.
+        {TRIGGER, "99999999999", "time trigger with a bad time refused: it takes a time stamp or a number: 99999999999"},
+        {GOTO, "99999999999", "goto with a time outside the show clock's range refused: 99999999999"},
+        // An OSC line's bad time is said as a typed line's, not taken for an unknown word.
+        {OSC, "100:00:00.000", "Command line with a bad time (hours over 99) skipped: 100:00:00.000,log,t"},
+        {OSC, "00:00:01.5", "Command line with a bad time (not hh:mm:ss.mmm) skipped: 00:00:01.5,log,t"},
+        {OSC, "+abc", "Command line with a bad time (an offset that is not +n) skipped: +abc,log,t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -190,6 +199,13 @@ TEST_F(Commands, ATimeArgumentIsATimeOrItIsRefused) {
             ASSERT_EQ(trigger_list.size(), 1u);
             EXPECT_EQ(trigger_list[0].done, 1);
             break;
+        case OSC: {
+            std::snprintf(osc_engine_address, sizeof osc_engine_address, "/velmora");
+            std::string address = "/velmora", typed = line;
+            osc_handle_message(address.data(), typed.data(), 3000);
+            EXPECT_EQ(logged(before, "an unknown command word"), 0u);
+            break;
+        }
         }
         EXPECT_EQ(time_now.load(), 4321);
         EXPECT_EQ(record_snapshot(), before_events);
@@ -216,12 +232,17 @@ TEST_F(Commands, EveryFormOfATimeStillReads) {
         {"5000", 5000},        {" 5000 ", 5000},   {"+500", 3500},       {"-500", 2500},  {"+$d", 3250},
         {"-$d", 2750},         {"+-$d", 2750},     {"00:00:02.000", 2000}, {"+-100", 2900}, {"--100", 3100},
         {" 00:01:00.000", 60000}, {"+0", 3000},     {"0", 0},             {"+$none", 3000},
+        {"-$none", 3000},
     };
+    const size_t before = log_count();
     for (const Case& c : gotos) {
         time_seek(4321);
         run(3000, "goto", c.args);
         EXPECT_EQ(time_now.load(), c.to) << c.args;
     }
+    // An undefined name still reads as 0, and is named once.
+    EXPECT_EQ(logged(before, "Record define $none is not defined: it reads as 0"), 1u);
+    EXPECT_EQ(logged(before, "is not defined"), 1u);
     struct Line {
         const char* line;
         int32_t time;  // from a cursor (or running time) of 3000

@@ -301,7 +301,7 @@ int spy_rename_new(const char* from, const char* to) {
 TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     fs::create_directories(root / "sets");
     fs::create_symlink(fs::path("sets") / "real.txt", root / "link.txt");
-    atomic_file_calls = {spy_open, spy_fsync, spy_close, spy_rename, spy_rename_new};
+    atomic_file_calls = {spy_open, spy_fsync, spy_close, spy_rename, spy_rename_new, ::link};
     const std::string folder = root.string(), sets = (root / "sets").string();
     const struct {
         const char* name;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -412,6 +413,67 @@ int refused_open(const char*, int, mode_t) {
     return -1;
 }
 int full_disk_open(const char*, int, mode_t) { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }
+
+// Where the file system gives the old file no second name (a hard link), the backup is a copy
+// of the old bytes with the old mode; where the copy fails too, the save goes on without one
+// and says so.
+int no_link(const char*, const char*) {
+    errno = EPERM;
+    return -1;
+}
+int backup_refused_open(const char* path, int flags, mode_t mode) {
+    if (std::strstr(path, ".ini.bak")) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+TEST_F(SetupSave, WithoutAHardLinkTheBackupIsACopyOfTheOldFile) {
+    const struct {
+        const char* name;
+        int (*open)(const char*, int, mode_t);
+        bool backup;
+    } cases[] = {{"the copy", atomic_file_real_calls.open, true}, {"the copy refused too", backup_refused_open, false}};
+    setup_shell.config_file_name = config.string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder / "velmora.ini.bak");
+        std::ofstream(config, std::ios::binary | std::ios::trunc) << "old lines\r\n";
+        fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        struct stat old_file {};
+        ASSERT_EQ(::stat(config.c_str(), &old_file), 0);
+        atomic_file_calls.link = no_link;
+        atomic_file_calls.open = c.open;
+        const size_t logged = log_count();
+        answer(1);
+        atomic_file_calls = atomic_file_real_calls;
+        EXPECT_EQ(app_state.load(), 2);
+        EXPECT_NE(read_file(config).find("# Startup & Engine"), std::string::npos);
+        std::string said;
+        for (const std::string& line : log_recent_text(log_count() - logged)) said += line + "\n";
+        EXPECT_NE(said.find("config saved"), std::string::npos) << said;
+        if (c.backup) {
+            struct stat backup {};
+            ASSERT_EQ(::lstat((folder / "velmora.ini.bak").c_str(), &backup), 0);
+            EXPECT_TRUE(S_ISREG(backup.st_mode));
+            EXPECT_NE(backup.st_ino, old_file.st_ino) << "the backup is the old file's own second name";
+            EXPECT_EQ(backup.st_mode & 0777, 0640u);
+            EXPECT_EQ(read_file(folder / "velmora.ini.bak"), "old lines\r\n");
+            EXPECT_EQ(said.find("can't keep the backup"), std::string::npos) << said;
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "velmora.ini.bak")));
+            EXPECT_NE(said.find("can't keep the backup"), std::string::npos) << said;
+            EXPECT_NE(said.find("the save goes on without one"), std::string::npos) << said;
+        }
+        // Nothing else is left beside the file and its backup.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "velmora.ini" || name == "velmora.ini.bak") << name;
+        }
+        app_state = 0;
+    }
+}
 
 TEST_F(SetupSave, AFileThatCantBeWrittenKeepsTheOldOneAndSaysSo) {
     const struct {

@@ -11,6 +11,7 @@
 
 #include "control/commands.h"
 #include "core/engine.h"
+#include "core/gui_shared.h"
 #include "core/ini.h"
 #include "core/slots.h"
 #include "core/input.h"
@@ -32,6 +33,10 @@ protected:
         frame_output = output;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) output[y * W + x] = uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
+        // In the left SOURCE window's TOOL tab, the tool slot the TOOL view renders.
+        source_slots[SLOT_TOOL].module = MODULE_ROW_GIFMAKER;
+        source_page_panel = 0;
+        source_page_slot[0] = SLOT_TOOL;
         ModuleCall load;
         gifmaker_tool(MSG_LOAD, &load);
         ASSERT_EQ(load.tool_flag, 1);
@@ -40,6 +45,9 @@ protected:
     }
     void TearDown() override {
         gifmaker_reset_for_test();
+        source_slots[SLOT_TOOL].module = source_slots[SLOT_TOOL + 1].module = -1;
+        source_page_panel = 0;
+        source_page_slot[0] = source_page_slot[1] = 0;
         frame_output = nullptr;
         frame_buffer_free(&output);
         engine_test_reset();
@@ -432,6 +440,72 @@ TEST_F(GifMakerTest, ButtonsOutsideTheToolViewSayWhyAndAskNothing) {
         gifmaker_button(b.item);
         EXPECT_EQ(gifmaker_state.*b.request, 1);
     }
+    screen_mode = 0;
+}
+
+// The steps of a GIF (create, add frame three times, save) in the TOOL view from the GIF maker's
+// page in the left SOURCE window's TOOL tab, or in the right one's, with or without the GIF
+// maker in the left tab too. The TOOL view renders the left tab's tool slot only, and the
+// right page works on its own slot's state: there it says why it does nothing.
+TEST_F(GifMakerTest, OnlyTheLeftToolTabsPageMakesAGifTheRightOneSaysWhy) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gifmaker_tabs_" + std::to_string(getpid()));
+    const std::filesystem::path old = std::filesystem::current_path();
+    const struct {
+        const char* tabs;
+        int32_t panel;        // the page pressed: 0 the left window's, 1 the right one's
+        int32_t left, right;  // the modules of the tool slots "tool" and "tool2"
+        bool works;
+    } cases[] = {{"the left page", 0, MODULE_ROW_GIFMAKER, -1, true},
+                 {"the left page, the right tab holding it too", 0, MODULE_ROW_GIFMAKER, MODULE_ROW_GIFMAKER, true},
+                 {"the right page alone", 1, -1, MODULE_ROW_GIFMAKER, false},
+                 {"the right page, another tool left", 1, MODULE_ROW_PAINTER_TOOL, MODULE_ROW_GIFMAKER, false},
+                 {"the right page, the left tab holding it too", 1, MODULE_ROW_GIFMAKER, MODULE_ROW_GIFMAKER, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tabs);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        source_slots[SLOT_TOOL].module = c.left;
+        source_slots[SLOT_TOOL + 1].module = c.right;
+        source_page_slot[0] = SLOT_TOOL;
+        source_page_slot[1] = SLOT_TOOL + 1;
+        screen_mode = 8;
+        gifmaker_state = st;
+        const size_t before = log_count();
+        for (const int item : {0, 1, 1, 1, 2}) {
+            source_page_panel = c.panel;  // the page's own callbacks set it for its events
+            gifmaker_button(item);
+            // The mixer renders the left tab's slot; its state is the page's only when pressed there.
+            source_page_panel = 0;
+            if (c.left == MODULE_ROW_GIFMAKER && c.panel == 0) {
+                uint32_t* f = frame.data();
+                ModuleCall call;
+                call.state = &gifmaker_state;
+                call.frame = &f;
+                call.slot = SLOT_TOOL;
+                gifmaker_tool(MSG_RENDER, &call);
+            }
+        }
+        const bool saved = std::filesystem::exists(dir / "snap") && !std::filesystem::is_empty(dir / "snap");
+        EXPECT_EQ(saved, c.works);
+        EXPECT_EQ(gifmaker_state.frame_count, c.works ? 3 : 0);
+        EXPECT_EQ(logged(before, "gifmaker: saved "), c.works ? 1 : 0);
+        source_page_panel = c.panel;
+        const std::string status = gifmaker_status(gifmaker_state);
+        if (c.works) {
+            EXPECT_EQ(status.rfind("saved snap/", 0), 0u) << status;
+        } else {
+            EXPECT_EQ(gifmaker_state.add_request + gifmaker_state.save_request + gifmaker_state.reset_request, 0);
+            EXPECT_EQ(logged(before, "\"add frame\" needs the GIF maker in the left SOURCE window's TOOL tab"), 3);
+            EXPECT_EQ(logged(before, "\"save\" needs the GIF maker in the left SOURCE window's TOOL tab"), 1);
+            EXPECT_EQ(status.rfind("takes no frames here: use the left TOOL tab", 0), 0u) << status;
+            EXPECT_EQ(status.size(), 44u);
+        }
+        source_page_panel = 0;
+        std::filesystem::current_path(old);
+    }
+    std::filesystem::remove_all(dir);
     screen_mode = 0;
 }
 

@@ -161,4 +161,45 @@ TEST(ToolsGuiBinaryTest, GifMakerButtonsOutsideTheToolViewSayWhyAndSaveNothing) 
     EXPECT_FALSE(fs::exists(snaps));
 }
 
+// The right SOURCE window's TOOL tab (its clicks 48 cells right of the left one's): its GIF
+// maker's page works on its own slot's state, which the TOOL view never renders (that view
+// shows the left tab's tool), so its buttons say why in the log and on the page and save
+// nothing, alone or beside the left tab's; the left tab's buttons then make the GIF.
+TEST(ToolsGuiBinaryTest, TheRightToolTabsGifMakerSaysWhyItTakesNoFramesAndTheLeftOneMakesTheGif) {
+    constexpr int32_t RIGHT = 8 * 48;
+    const auto click = [](int32_t frame, int32_t x, int32_t y) {
+        return std::to_string(frame) + " click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    };
+    // One click every other frame, so that each is a press of its own.
+    const std::string left_tab = click(2, TOOL_TAB_X, TOOL_TAB_Y) + click(4, GIFMAKER_X, LIST_Y);
+    const std::string right_steps = click(6, TOOL_TAB_X + RIGHT, TOOL_TAB_Y) + click(8, GIFMAKER_X + RIGHT, LIST_Y) +
+                                    click(10, TOOL_VIEW_X, TOOL_VIEW_Y) + click(12, ADD_FRAME_X + RIGHT, ADD_FRAME_Y) +
+                                    click(14, ADD_FRAME_X + RIGHT, ADD_FRAME_Y) +
+                                    click(16, ADD_FRAME_X + RIGHT, ADD_FRAME_Y) + click(18, SAVE_X + RIGHT, SAVE_Y);
+    // Then the same steps on the left tab's page.
+    const std::string left_steps = click(24, ADD_FRAME_X, ADD_FRAME_Y) + click(26, ADD_FRAME_X, ADD_FRAME_Y) +
+                                   click(28, ADD_FRAME_X, ADD_FRAME_Y) + click(30, SAVE_X, SAVE_Y);
+    const struct {
+        const char* tabs;
+        std::string input;
+        bool works;
+    } cases[] = {{"the right tab alone", right_steps, false},
+                 {"both tabs, the right one pressed", left_tab + right_steps, false},
+                 {"both tabs, then the left one pressed", left_tab + right_steps + left_steps, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tabs);
+        const fs::path snaps = "/tmp/velmora-rightsnaps-" + std::to_string(getpid());
+        fs::remove_all(snaps);
+        ASSERT_TRUE(fs::create_directories(snaps));
+        const GuiRun run(c.input, 34, ";snap_dir=" + snaps.string());
+        ASSERT_EQ(run.code, 0) << run.errors;
+        const std::string refused = "\" needs the GIF maker in the left SOURCE window's TOOL tab";
+        EXPECT_NE(run.errors.find("gifmaker: \"add frame" + refused), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("gifmaker: \"save" + refused), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(", 3 frames") != std::string::npos, c.works) << run.errors;
+        EXPECT_EQ(fs::is_empty(snaps), !c.works);
+        fs::remove_all(snaps);
+    }
+}
+
 }  // namespace
