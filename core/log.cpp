@@ -15,6 +15,7 @@
 #include <new>
 
 #include "core/ini.h"
+#include "platform/file_open.h"
 
 namespace {
 constexpr const char* log_dots[] = {".", " .", "  .", "   .", "    .", "   .", "  .", " ."};
@@ -115,17 +116,31 @@ void log_banner() {
 }
 
 void log_open_file(const char* path) {
+    // The door's refusal lines (a pipe at a data file's name) reach the log from now on.
+    file_set_report(log_line);
     std::lock_guard<std::mutex> hold(log_lock);
     if (log_file) std::fclose(log_file);
-    // Closed on exec: a program started in this one's place opens its own log.
-    log_file = std::fopen(path, "we");
+    log_file = nullptr;
+    // A name the program picks: never through a link, never a pipe that would hold the start,
+    // and only its own plain file is emptied. Closed on exec: a program started in this one's
+    // place opens its own log.
+    FileOpenError why;
+    const int fd = file_own_write_open(path, &why);
+    if (fd >= 0 && !(log_file = ::fdopen(fd, "w"))) {
+        why.reason = std::strerror(errno);
+        ::close(fd);
+    }
     if (!log_file) {
         // An unwritable run folder shows here first: the folder and the reason.
-        const int error = errno;
         char here[PATH_MAX] = "";
         if (path[0] != '/' && !getcwd(here, sizeof here)) here[0] = '\0';
-        std::fprintf(stderr, "log: cannot write %s%s%s: %s\n", path, here[0] ? " in " : "", here,
-                     std::strerror(error));
+        const bool link = why.refused && why.reason.compare(0, 6, "a link") == 0;
+        if (why.refused)
+            std::fprintf(stderr, "log: %s%s%s is %s, %s: the run goes on without a log file\n", path,
+                         here[0] ? " in " : "", here, why.reason.c_str(), link ? "not followed" : "not a plain file");
+        else
+            std::fprintf(stderr, "log: cannot write %s%s%s: %s\n", path, here[0] ? " in " : "", here,
+                         why.reason.c_str());
     }
 }
 

@@ -24,6 +24,7 @@
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
+#include "platform/file_open.h"
 #include "platform/instance.h"
 #include "platform/process.h"
 
@@ -82,10 +83,11 @@ void start_program(const std::vector<std::string>& words) {
 // The configuration file as it stands: a plain file read whole (never a FIFO that would stop
 // the screen). false when there is none.
 bool read_configuration(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FileOpenError quiet;  // the save says why it refuses
+    const int fd = file_read_open(path.c_str(), &quiet);
     if (fd < 0) return false;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= INI_FILE_MAX_BYTES;
+    bool ok = ::fstat(fd, &info) == 0 && info.st_size <= INI_FILE_MAX_BYTES;
     char buffer[8192];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
