@@ -61,6 +61,15 @@ std::string own_run_folder() {
     return folder;
 }
 
+// Removes what a test planted, also when an assertion ends it early.
+struct Removed {
+    std::vector<std::string> paths;
+    ~Removed() {
+        std::error_code ignored;
+        for (const std::string& path : paths) fs::remove_all(path, ignored);
+    }
+};
+
 // The log's name holds a link (to a file outside, or to nothing), a pipe or a folder: the run
 // goes on without a log file, says so in one line on stderr, ends by itself, and what stands
 // outside is as it was, with nothing made there.
@@ -80,6 +89,7 @@ TEST(FileDoorReadsBinaryTest, ALinkOrAPipeAtTheLogsNameIsNeverWrittenThrough) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string outside = temp_folder("dooroutside"), lock = temp_folder("lock");
+        const Removed planted{{log, outside, lock}};
         ASSERT_FALSE(outside.empty());
         { std::ofstream(outside + "/kept.txt", std::ios::binary) << "outside bytes\n"; }
         ASSERT_EQ(::mkfifo((outside + "/pipe").c_str(), 0644), 0);
@@ -110,10 +120,6 @@ TEST(FileDoorReadsBinaryTest, ALinkOrAPipeAtTheLogsNameIsNeverWrittenThrough) {
         EXPECT_NE(errors.find("> core < average fps"), std::string::npos) << errors;  // the normal end
         EXPECT_EQ(folder_state(outside), outside_before);
         EXPECT_EQ(fs::symlink_status(log).type(), kind_before);
-
-        fs::remove_all(log, ignored);
-        fs::remove_all(outside, ignored);
-        fs::remove_all(lock, ignored);
     }
 }
 
@@ -121,6 +127,7 @@ TEST(FileDoorReadsBinaryTest, ALinkOrAPipeAtTheLogsNameIsNeverWrittenThrough) {
 // start goes on past the clip player's loading with one line naming the file.
 TEST(FileDoorReadsBinaryTest, APipeAtADataFileReadAtStartGetsALineAndTheStartGoesOn) {
     const std::string folder = own_run_folder(), lock = temp_folder("lock");
+    const Removed made{{folder, lock}};
     ASSERT_FALSE(folder.empty());
     const std::string pipe = folder + "/dat/aviplay/clip320.tga";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
@@ -142,9 +149,6 @@ TEST(FileDoorReadsBinaryTest, APipeAtADataFileReadAtStartGetsALineAndTheStartGoe
     EXPECT_EQ(said[0], "dat/aviplay/clip320.tga is a pipe, not a plain file: not read");
     EXPECT_NE(errors.find("> VELMORA < inner loop start", loading), std::string::npos) << errors;
     EXPECT_NE(errors.find("> core < average fps", loading), std::string::npos) << errors;
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::remove_all(lock, ignored);
 }
 
 // True while a thread of `pid` waits in a write to its error output.
@@ -164,6 +168,7 @@ bool writing_to_stderr(pid_t pid) {
 // the log file and the exit code of an interrupted run.
 TEST(FileDoorReadsBinaryTest, AnInterruptEndsARunStuckInAWriteWithItsShutdownLine) {
     const std::string lock = temp_folder("lock");
+    const Removed made{{lock}};
     const std::string log = velmora_run_folder() + "/velmora.log";
     std::error_code ignored;
     fs::remove(log, ignored);
@@ -182,6 +187,16 @@ TEST(FileDoorReadsBinaryTest, AnInterruptEndsARunStuckInAWriteWithItsShutdownLin
         _exit(127);
     }
     ASSERT_GT(pid, 0);
+    // Never left running by an assertion that ends the test early.
+    struct Ended {
+        pid_t pid;
+        ~Ended() {
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } ended_anyway{pid};
     // Read while it starts, until its frames run.
     (void)::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -222,6 +237,5 @@ TEST(FileDoorReadsBinaryTest, AnInterruptEndsARunStuckInAWriteWithItsShutdownLin
     const size_t why = text.find("> core < the run did not end within 5000 ms of the interrupt: ending at once");
     EXPECT_NE(why, std::string::npos) << text;
     EXPECT_NE(text.find("> core < average fps", why), std::string::npos) << text;
-    fs::remove_all(lock, ignored);
 }
 }  // namespace
