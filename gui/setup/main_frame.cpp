@@ -84,20 +84,7 @@ void start_program(const std::vector<std::string>& words) {
 // the screen). false when there is none.
 bool read_configuration(const std::string& path, std::string& text) {
     FileOpenError quiet;  // the save says why it refuses
-    const int fd = file_read_open(path.c_str(), &quiet);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && info.st_size <= INI_FILE_MAX_BYTES;
-    char buffer[8192];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || text.size() > static_cast<size_t>(INI_FILE_MAX_BYTES)) ok = false;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
+    return file_read_whole(path.c_str(), text, INI_FILE_MAX_BYTES, &quiet);
 }
 
 // Why the last save wrote nothing, shown on the status line until it lapses ("" after a save).
