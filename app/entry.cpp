@@ -2,17 +2,21 @@
 // the road taken: the engine with its UI and core threads, or the launch screen.
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app/display.h"
+#include "app/frame_loop.h"
 #include "app/run_hooks.h"
 #include "app/run_input.h"
+#include "app/shutdown.h"
 #include "app/ui_thread.h"
 #include "app/window_events.h"
 #include "gui/panels/upbar.h"
@@ -59,6 +63,42 @@ std::atomic<bool> engine_threads_up{false};
     log_close_file();
     instance_release();
     std::_Exit(1);
+}
+
+// An interrupt asks the run to end in its normal order; a run that then makes no progress
+// (neither a frame nor a log line) for this long is waiting somewhere it cannot leave, and ends
+// at once with the shutdown line.
+constexpr int QUIT_STALL_MS = 5000;
+constexpr int QUIT_LOOK_MS = 100;
+std::atomic<bool> quit_watched{false};
+
+uint64_t run_progress() { return log_lines_written() + frame_passes.load(); }
+
+// On the signal thread, once per interrupt.
+void termination_requested(int) {
+    app_state = 2;
+    if (quit_watched.exchange(true)) return;  // the first interrupt's watch goes on
+    uint64_t seen = run_progress();
+    auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(QUIT_LOOK_MS));
+        const uint64_t now_seen = run_progress();
+        const auto now = std::chrono::steady_clock::now();
+        if (now_seen != seen) {
+            seen = now_seen;
+            since = now;
+        } else if (now - since >= std::chrono::milliseconds(QUIT_STALL_MS)) {
+            break;
+        }
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "> core < the run did not end within %d ms of the interrupt: ending at once",
+                  QUIT_STALL_MS);
+    log_line_at_end(line);
+    std::snprintf(line, sizeof line, "> core < average fps: %f", static_cast<double>(average_fps(fps_sum, fps_frames)));
+    log_line_at_end(line);
+    instance_release();
+    std::_Exit(app_exit_code.load());
 }
 
 // Before the window system's exit(): no exit handler has run yet.
@@ -247,6 +287,7 @@ int app_main(int argc, char** argv) {
     process_keep_heap_memory();
     process_survive_closed_pipes();
     shell_reset();
+    process_on_termination(termination_requested);
     app_install_hooks();
     parse_command_line(argc, argv, shell_start);
     fast_gpu = shell_start.fast_gpu;

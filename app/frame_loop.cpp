@@ -21,6 +21,8 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 
+std::atomic<uint64_t> frame_passes{0};
+
 namespace {
 uint32_t frame_mark = 0;               // clock at the end of the previous limiter pass
 int32_t frames_run = 0;                // passes run, for VELMORA_FRAMES and VELMORA_INPUT
@@ -97,6 +99,7 @@ bool frame_pass() {
     }
     if (run_hooks.headless) run_progress_frame();
     ++frames_run;
+    frame_passes.fetch_add(1);
     if (run_hooks.frames > 0 && frames_run >= run_hooks.frames) app_state = 2;
 
     if (run_hooks.step_ms > 0) {

@@ -4,9 +4,13 @@
 //
 // Threads: core thread. It adds to core's fps_sum and fps_frames (core/engine.h).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/engine.h"
+
+// Passes run since start, for a watcher on another thread (never reset).
+extern std::atomic<uint64_t> frame_passes;
 
 // Passes until app_state is 2 at the end of one.
 void frame_loop();

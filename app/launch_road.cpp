@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/display_events.h"
+#include "app/frame_loop.h"
 #include "app/frame_sink.h"
 #include "app/gui_window.h"
 #include "app/run_hooks.h"
@@ -137,6 +138,7 @@ int launch_screen_road() {
     while (app_state.load() != 2) {
         launch_pass(passes);
         ++passes;
+        frame_passes.fetch_add(1);
         if (run_hooks.frames > 0 && passes >= run_hooks.frames) app_state = 2;
         if (run_hooks.step_ms > 0)
             clock_step();

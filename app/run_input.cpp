@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/text_lines.h"
+#include "platform/file_open.h"
 #include "platform/keymap.h"
 #include "platform/window.h"
 
@@ -196,7 +197,7 @@ bool run_input_load(const std::string& path) {
     // empty script.
     std::string text;
     bool read = false;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* file = file_read_stream(path.c_str())) {
         char block[4096];
         size_t n;
         while ((n = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, n);

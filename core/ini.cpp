@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "platform/file_open.h"
 
 namespace {
 struct IniRow {
@@ -251,13 +252,7 @@ bool is_binary_byte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r
 
 }  // namespace
 
-const char* ini_file_kind(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "of another kind";
-}
+const char* ini_file_kind(mode_t mode) { return file_kind_text(mode); }
 
 namespace {
 
@@ -267,20 +262,15 @@ enum class FileRead { ok, missing, refused };
 // in a few words ("a pipe").
 FileRead read_config_file(const char* name, std::string& text, std::string& why, std::string& brief) {
     const std::string shown = log_printable(name);
-    // Without blocking: a pipe or a device under the name must not hold the start before a
-    // byte is read. A link is followed; what it leads to must be a plain file (fstat below).
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // The door opens without blocking and takes only a plain file (a link is followed).
+    FileOpenError error;
+    const int fd = file_read_open(name, &error);
     if (fd < 0) {
-        const int error = errno;
-        struct stat link {};
-        if (error == ENOENT && ::lstat(name, &link) == 0) {
-            why = shown + " is a link to nothing: not read";
-            brief = "a link to nothing";
-            return FileRead::refused;
-        }
-        if (error == ENOENT) return FileRead::missing;
-        why = "can't open " + shown + ": " + std::strerror(error);
-        brief = "can't be opened";
+        if (error.missing) return FileRead::missing;
+        why = error.refused ? shown + " is " + error.reason +
+                                  (error.reason.compare(0, 6, "a link") == 0 ? "" : ", not a plain file") + ": not read"
+                            : "can't open " + shown + ": " + error.reason;
+        brief = error.refused ? error.reason : "can't be opened";
         return FileRead::refused;
     }
     struct stat st {};
@@ -288,10 +278,6 @@ FileRead read_config_file(const char* name, std::string& text, std::string& why,
     if (::fstat(fd, &st) != 0) {
         why = "can't read " + shown + ": " + std::strerror(errno);
         brief = "can't be read";
-        result = FileRead::refused;
-    } else if (!S_ISREG(st.st_mode)) {
-        why = shown + " is " + ini_file_kind(st.st_mode) + ", not a plain file: not read";
-        brief = ini_file_kind(st.st_mode);
         result = FileRead::refused;
     } else if (st.st_size > INI_FILE_MAX_BYTES) {
         why = shown + " holds " + std::to_string(static_cast<long long>(st.st_size)) + " bytes, more than " +

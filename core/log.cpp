@@ -1,6 +1,7 @@
 // Log list, dot ring and the text log.
 #include "core/log.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <new>
 
 #include "core/ini.h"
+#include "platform/file_open.h"
 
 namespace {
 constexpr const char* log_dots[] = {".", " .", "  .", "   .", "    .", "   .", "  .", " ."};
@@ -31,6 +33,8 @@ std::deque<std::string> log_texts;  // the newest real texts
 size_t log_dot_index = 0;
 bool log_failed = false;  // an allocation for the lists failed; guarded by log_lock
 std::FILE* log_file = nullptr;
+std::atomic<int> log_fd{-1};                  // log_file's descriptor, for log_line_at_end
+std::atomic<uint64_t> log_lines_done{0};      // lines whose writing has finished
 std::atomic<void (*)(const char*)> log_title_sink{nullptr};
 std::atomic<int> log_enabled{-1};  // whether "log" is configured; read once, used by nothing else
 }  // namespace
@@ -62,6 +66,23 @@ void log_line(const char* text) {
         std::fprintf(log_file, "%s\n", text);
         std::fflush(log_file);
     }
+    log_lines_done.fetch_add(1);
+}
+
+uint64_t log_lines_written() { return log_lines_done.load(); }
+
+void log_line_at_end(const char* text) {
+    // Neither the lock nor a wait: the thread that holds the lock may be the one that is stuck,
+    // in a write to an error output nobody reads. Lines are flushed as they are written, so
+    // the file's end is where this one goes.
+    std::string line = std::string(text ? text : "") + "\n";
+    const int fd = log_fd.load();
+    if (fd >= 0) (void)!::write(fd, line.data(), line.size());
+    // Only when the error output takes the line whole without waiting: a pipe that has room
+    // for PIPE_BUF bytes takes up to that many in one piece.
+    struct pollfd out = {STDERR_FILENO, POLLOUT, 0};
+    if (line.size() <= PIPE_BUF && ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT))
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
 void log_printf(const char* format, ...) {
@@ -115,22 +136,38 @@ void log_banner() {
 }
 
 void log_open_file(const char* path) {
+    // The door's refusal lines (a pipe at a data file's name) reach the log from now on.
+    file_set_report(log_line);
     std::lock_guard<std::mutex> hold(log_lock);
     if (log_file) std::fclose(log_file);
-    // Closed on exec: a program started in this one's place opens its own log.
-    log_file = std::fopen(path, "we");
+    log_file = nullptr;
+    // A name the program picks: never through a link, never a pipe that would hold the start,
+    // and only its own plain file is emptied. Closed on exec: a program started in this one's
+    // place opens its own log.
+    FileOpenError why;
+    const int fd = file_own_write_open(path, &why);
+    if (fd >= 0 && !(log_file = ::fdopen(fd, "w"))) {
+        why.reason = std::strerror(errno);
+        ::close(fd);
+    }
+    log_fd.store(log_file ? fd : -1);
     if (!log_file) {
         // An unwritable run folder shows here first: the folder and the reason.
-        const int error = errno;
         char here[PATH_MAX] = "";
         if (path[0] != '/' && !getcwd(here, sizeof here)) here[0] = '\0';
-        std::fprintf(stderr, "log: cannot write %s%s%s: %s\n", path, here[0] ? " in " : "", here,
-                     std::strerror(error));
+        const bool link = why.refused && why.reason.compare(0, 6, "a link") == 0;
+        if (why.refused)
+            std::fprintf(stderr, "log: %s%s%s is %s, %s: the run goes on without a log file\n", path,
+                         here[0] ? " in " : "", here, why.reason.c_str(), link ? "not followed" : "not a plain file");
+        else
+            std::fprintf(stderr, "log: cannot write %s%s%s: %s\n", path, here[0] ? " in " : "", here,
+                         why.reason.c_str());
     }
 }
 
 void log_close_file() {
     std::lock_guard<std::mutex> hold(log_lock);
+    log_fd.store(-1);
     if (log_file) std::fclose(log_file);
     log_file = nullptr;
 }

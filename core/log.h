@@ -29,6 +29,13 @@ struct LogRepeat {
 void log_line_repeated(LogRepeat& record, const char* text);
 void log_repeat_flush(LogRepeat& record);
 
+// Lines whose writing has finished since start: a count that moves while logging does not
+// hang (no lock).
+uint64_t log_lines_written();
+// One last line of a run that ends at once, written without the log's lock and without waiting:
+// to the log file, and to stderr when it takes the line at once.
+void log_line_at_end(const char* text);
+
 // The start banner, seven lines.
 void log_banner();
 

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack_format.h"
+#include "platform/file_open.h"
 
 DatapackTables datapack_tables;
 
@@ -53,7 +54,7 @@ int64_t file_length(int fd) {
 
 class FileHandle {
 public:
-    explicit FileHandle(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC)) {}
+    explicit FileHandle(const char* path) : fd_(file_read_open(path)) {}
     ~FileHandle() {
         if (fd_ >= 0) close(fd_);
     }

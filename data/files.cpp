@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
+#include "platform/file_open.h"
 #include "platform/paths.h"
 
 namespace {
@@ -34,25 +35,20 @@ bool read_all(int fd, uint8_t* out, size_t size) {
     return true;
 }
 
-// Opens a regular file read-only; -1 for anything else (a folder opens but reads nothing).
-int open_regular(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+// Opens a plain file read-only through the door (without blocking; what is no plain file gets
+// its line there, unless `quiet`: a name check reads nothing); -1 for anything else.
+int open_regular(const std::string& path, bool quiet = false) {
+    FileOpenError unreported;
+    return file_read_open(path.c_str(), quiet ? &unreported : nullptr);
 }
 
 // The resolving part of open_data_file, for a name already checked.
-int open_checked(const char* name) {
+int open_checked(const char* name, bool quiet = false) {
     file_error_flag = 0;
     const std::string lower = path_lower(name);
     const int32_t row = datapack_find(lower.c_str());
     if (row >= 0 && datapack_tables.entry_offsets[row] != 0) {
-        const int fd = open_regular(datapack_tables.pack_name);
+        const int fd = open_regular(datapack_tables.pack_name, quiet);
         if (fd < 0) {
             file_error_flag = 1;
             return -1;
@@ -65,11 +61,11 @@ int open_checked(const char* name) {
         }
         return fd;
     }
-    return open_regular(disk_path(lower, true));
+    return open_regular(disk_path(lower, true), quiet);
 }
 
 bool name_taken(const std::string& name) {
-    const int fd = open_checked(name.c_str());
+    const int fd = open_checked(name.c_str(), true);
     if (fd < 0) return false;
     close(fd);
     return true;

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "data/gif.h"
 #include "data/picture_local.h"
+#include "platform/file_open.h"
 
 namespace {
 constexpr int32_t CODE_MASKS[13] = {0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095};
@@ -514,7 +515,7 @@ GifRecord* load_stream(std::FILE* file, const char* name) {
 
 GifRecord* gif_load_file(const char* path) {
     const char* name = path ? path : "";
-    std::FILE* file = std::fopen(picture_disk_path(name).c_str(), "rb");
+    std::FILE* file = file_read_stream(picture_disk_path(name).c_str());
     if (!file) {
         log_printf("GIF %s: cannot open", log_printable(name).c_str());
         return nullptr;

@@ -14,6 +14,7 @@
 #include "core/memory.h"
 #include "data/picture.h"
 #include "data/picture_local.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
 }  // namespace
 
 int jpeg_load(const char* path, int32_t offset, Picture& picture, const char* name) {
-    std::FILE* stream = std::fopen(picture_disk_path(path ? path : "").c_str(), "rb");
+    std::FILE* stream = file_read_stream(picture_disk_path(path ? path : "").c_str());
     if (!stream) return 0;
     if (offset != 0 && fseeko(stream, -static_cast<off_t>(offset), SEEK_END) != 0) {
         std::fclose(stream);

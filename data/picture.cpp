@@ -15,6 +15,7 @@
 #include "data/gif.h"
 #include "data/picture_local.h"
 #include "data/tga.h"
+#include "platform/file_open.h"
 #include "platform/paths.h"
 
 namespace {
@@ -85,7 +86,7 @@ bool read_gif(const PictureSource& source, Picture& picture) {
         free_mem(block, size_t(size), false);
         return result == 0;
     }
-    std::FILE* file = std::fopen(source.path.c_str(), "rb");
+    std::FILE* file = file_read_stream(source.path.c_str());
     if (!file) return false;
     std::vector<uint8_t> data;
     uint8_t chunk[65536];

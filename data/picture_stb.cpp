@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "data/picture.h"
 #include "data/picture_local.h"
+#include "platform/file_open.h"
 
 // Only the formats the engine routes here; JPEG goes through libjpeg.
 #define STB_IMAGE_IMPLEMENTATION
@@ -204,7 +205,7 @@ void adopt(uint8_t* pixels, int width, int height, int channels, Picture& pictur
 
 // Opens `path`, positioned `offset` bytes before its end when offset is nonzero.
 std::FILE* open_at(const char* path, int32_t offset) {
-    std::FILE* file = std::fopen(picture_disk_path(path ? path : "").c_str(), "rb");
+    std::FILE* file = file_read_stream(picture_disk_path(path ? path : "").c_str());
     if (file && offset != 0 && fseeko(file, -static_cast<off_t>(offset), SEEK_END) != 0) {
         std::fclose(file);
         return nullptr;

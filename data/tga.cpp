@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "data/picture.h"
 #include "data/picture_local.h"
+#include "platform/file_open.h"
 #include "platform/paths.h"
 
 namespace {
@@ -112,7 +113,7 @@ bool check_header(const TgaHeader& h, TgaSource source, size_t available, const 
 
 // Opens `path` and finds the TGA region: the whole file, or its last `region` bytes.
 std::FILE* open_region(const char* path, int32_t region, size_t& start, size_t& length) {
-    std::FILE* file = std::fopen(picture_disk_path(path ? path : "").c_str(), "rb");
+    std::FILE* file = file_read_stream(picture_disk_path(path ? path : "").c_str());
     if (!file) return nullptr;
     if (fseeko(file, 0, SEEK_END) != 0) {
         std::fclose(file);

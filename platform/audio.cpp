@@ -6,6 +6,7 @@
 #include <fftw3.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/audio_internal.h"
+#include "platform/file_open.h"
 
 namespace {
 std::atomic<uint32_t> master_volume_percent{100};  // any thread; the mixing thread reads it
@@ -465,7 +467,16 @@ AudioHandle audio_stream_create_file(const char* path) {
         return 0;
     }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    // Through the door: a pipe or a device at the name never holds the caller. The library
+    // opens the same file again by its descriptor's name and keeps its own handle.
+    FileOpenError refused;
+    const int fd = file_read_open(path, &refused);
+    if (fd < 0) {
+        set_error(std::string("audio: can't open ") + path + ": " + refused.reason);
+        return 0;
+    }
+    SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
+    ::close(fd);
     if (!file) {
         set_error(std::string("audio: can't open ") + path + ": " + open_failure_reason(path, sf_strerror(nullptr)));
         return 0;

@@ -1,7 +1,6 @@
 // Reading a WAV whose data chunk size was never written (a streaming writer leaves 0 there):
 // libsndfile takes the 0 as the length, so the file is opened again through a view of it whose
 // size field says how many bytes follow the header, as other players read such files.
-#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio_internal.h"
+#include "platform/file_open.h"
 
 struct AudioSoundSource {
     int fd = -1;
@@ -86,12 +86,13 @@ size_t unsized_data_field(const std::vector<unsigned char>& head, sf_count_t fil
 }  // namespace
 
 SNDFILE* audio_open_unsized_wav(const char* path, SF_INFO& info, AudioSoundSource*& source) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FileOpenError quiet;  // the first open already said why a name is refused
+    const int fd = file_read_open(path, &quiet);
     if (fd < 0) return nullptr;
     struct stat st {};
     auto* s = new AudioSoundSource;
     s->fd = fd;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) == 0) {
         s->length = st.st_size;
         s->head.resize(static_cast<size_t>(std::min<sf_count_t>(s->length, HEADER_LIMIT)));
         const ssize_t got = pread(fd, s->head.data(), s->head.size(), 0);

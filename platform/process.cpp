@@ -3,10 +3,14 @@
 #include "platform/process.h"
 
 #include <malloc.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -39,4 +43,34 @@ void process_survive_closed_pipes() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &action, nullptr);
+}
+
+namespace {
+sem_t termination_signals;                  // posted by the handler, one per signal
+std::atomic<int> termination_signal{0};     // the latest signal's number
+}  // namespace
+
+void process_on_termination(void (*request)(int signal)) {
+    if (sem_init(&termination_signals, 0, 0) != 0) return;
+    // The thread first: a signal that comes before it waits in the semaphore.
+    std::thread([request] {
+        for (;;) {
+            while (sem_wait(&termination_signals) != 0 && errno == EINTR) {
+            }
+            request(termination_signal.load());
+        }
+    }).detach();
+    struct sigaction action = {};
+    // sem_post is safe in a handler; the rest happens on the thread above.
+    action.sa_handler = [](int signal) {
+        const int saved = errno;
+        termination_signal.store(signal);
+        sem_post(&termination_signals);
+        errno = saved;
+    };
+    sigemptyset(&action.sa_mask);
+    // Restarted: the waits the signal lands in go on; the request's side ends them.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }

@@ -18,3 +18,8 @@ void process_keep_heap_memory();
 // EPIPE instead of ending the process by signal, so the loss reaches the code that handles
 // it. A program this one starts gets the default back. Call once, before any thread starts.
 void process_survive_closed_pipes();
+
+// An interrupt (SIGTERM, SIGINT) becomes a call of `request` with the signal's number on a
+// thread of its own, never inside the signal handler, once per signal that arrives; `request`
+// may wait there as long as it likes. Call once, before any other thread starts.
+void process_on_termination(void (*request)(int signal));

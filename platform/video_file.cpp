@@ -10,15 +10,19 @@ extern "C" {
 }
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "platform/file_open.h"
 
 namespace {
 
@@ -37,7 +41,7 @@ bool fail(int* error, int code, std::string why) {
 
 // What the first bytes of a file that is not an AVI file say it is.
 std::string kind_of(const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = file_read_stream(path);
     if (!f) return "unreadable";
     uint8_t head[12] = {};
     const size_t got = std::fread(head, 1, sizeof head, f);
@@ -86,7 +90,7 @@ bool tag_is(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) =
 // the handler, the start and the frame rectangle to itself, so they are read here.
 std::vector<StreamHeader> scan_stream_headers(const char* path) {
     std::vector<StreamHeader> headers;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = file_read_stream(path);
     if (!f) return headers;
     std::vector<uint8_t> bytes(HEADER_SCAN_BYTES);
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
@@ -228,35 +232,41 @@ VideoFile* video_file_open(const char* path, int* error) {
     last_failure = "no file name";
     if (!path || !*path) return nullptr;
     quiet_library_once();
+    // Through the door: a pipe at a clip's name never holds the reader. Everything below reads
+    // the file behind this descriptor, by its descriptor's name.
+    FileOpenError refused;
+    const int fd = file_read_open(path, &refused);
+    if (fd < 0) {
+        fail(error, VIDEO_ERROR_OPEN, refused.missing ? "no such file" : refused.reason);
+        return nullptr;
+    }
+    const std::string opened = file_fd_path(fd);
     struct stat st {};
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fail(error, VIDEO_ERROR_OPEN, "no such file");
-        return nullptr;
-    }
-    if (st.st_size > VIDEO_MAX_FILE_BYTES) {
-        fail(error, VIDEO_ERROR_OPEN, "a file over 16 GiB");
-        return nullptr;
-    }
-    if (st.st_size == 0) {
-        fail(error, VIDEO_ERROR_NOT_AVI, "an empty file");
+    const bool stated = ::fstat(fd, &st) == 0;
+    const int stat_error = errno;
+    if (!stated || st.st_size > VIDEO_MAX_FILE_BYTES || st.st_size == 0) {
+        ::close(fd);
+        if (!stated) fail(error, VIDEO_ERROR_OPEN, std::strerror(stat_error));
+        else if (st.st_size == 0) fail(error, VIDEO_ERROR_NOT_AVI, "an empty file");
+        else fail(error, VIDEO_ERROR_OPEN, "a file over 16 GiB");
         return nullptr;
     }
     auto* file = new VideoFile;
     file->path = path;
-    file->headers = scan_stream_headers(path);
+    file->headers = scan_stream_headers(opened.c_str());
     const AVInputFormat* avi = av_find_input_format("avi");
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", "avi", 0);
-    // The "file:" prefix keeps a name with a colon from reading as another protocol.
-    const std::string url = std::string("file:") + path;
-    int result = avi ? avformat_open_input(&file->format, url.c_str(), avi, &options) : -1;
+    int result = avi ? avformat_open_input(&file->format, ("file:" + file_fd_path(fd)).c_str(), avi, &options) : -1;
     av_dict_free(&options);
     if (result < 0) {
         delete file;
-        fail(error, VIDEO_ERROR_NOT_AVI, kind_of(path));
+        fail(error, VIDEO_ERROR_NOT_AVI, kind_of(opened.c_str()));
+        ::close(fd);
         return nullptr;
     }
+    ::close(fd);
     ++open_handles;
     *error = 0;
     last_failure.clear();

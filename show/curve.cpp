@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "core/atomic_file.h"
 #include "core/log.h"
+#include "platform/file_open.h"
 #include "platform/gl.h"
 
 namespace {
@@ -226,8 +226,10 @@ bool curve_inside(const Curve& curve, const Curve& other) {
 }
 
 bool curve_load(Curve& curve, const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
+    std::string text;
+    const bool read = file_read_whole(path.c_str(), text);
+    std::istringstream file(text);
+    if (!read) {
         log_printf("curve: cannot open %s", path.c_str());
         return false;
     }

@@ -6,15 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <iterator>
 #include <limits>
 
 #include "core/log.h"
+#include "platform/file_open.h"
 
 bool show_read_words(const std::string& path, std::vector<std::string>& words) {
-    std::ifstream file(path);
-    if (!file) return false;
+    std::string text;
+    if (!file_read_whole(path.c_str(), text)) return false;
+    std::istringstream file(text);
     std::string word;
     while (file >> word) words.push_back(word);
     return true;
@@ -72,12 +74,11 @@ objloader::objloader(std::string path) {
     const size_t slash = path.rfind('/');
     directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::ifstream file(directory + name, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (!file_read_whole((directory + name).c_str(), text)) {
         std::printf("file \"%s\" not found\n", (directory + name).c_str());
         throw fileNotFound();
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (looks_utf16(text)) {
         log_printf("objloader: %s is UTF-16 text, not read", log_printable(path).c_str());
         text.clear();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "platform/file_open.h"
 #include "platform/gl.h"
 
 void (*mesh_progress_hook)(double) = nullptr;
@@ -333,7 +334,7 @@ int32_t TextMesh::mesh_load(const char* fileName, bool rebuildNormals) {
         path = "neomeshes//wall2.objt";
     else
         mirrorVertices = 0;
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = file_read_stream(path);
     if (!file) {
         log_printf("mesh: cannot open %s", path);
         return 0;

@@ -2,7 +2,6 @@
 #include "control/launcher/launcher.h"
 
 #include <climits>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "data/files.h"
 #include "data/picture.h"
 #include "data/tga.h"
+#include "platform/file_open.h"
 #include "platform/paths.h"
 
 LauncherBank launcher_banks[LAUNCHER_BANKS];
@@ -62,13 +62,8 @@ uint8_t preset_note(const std::string& text) {
 
 // A whole file from anywhere on disk (a dropped file); nullopt when it cannot be read.
 std::optional<std::string> read_any_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size >= INT32_MAX) return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), size)) return std::nullopt;
+    std::string text;
+    if (!file_read_whole(path.c_str(), text, INT32_MAX - 1)) return std::nullopt;
     // The text ends at its first zero byte, as a loaded file's text does.
     text.resize(std::char_traits<char>::length(text.c_str()));
     return text;

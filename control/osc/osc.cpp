@@ -16,6 +16,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "platform/file_open.h"
 #include "platform/udp.h"
 
 int32_t osc_enabled = 0;
@@ -363,7 +364,7 @@ void osc_close() {
 
 int get_file_content(const char* path, std::string& text) {
     text.clear();
-    FILE* file = std::fopen(path, "r");
+    FILE* file = file_read_stream(path);
     if (file == nullptr) return -1;
     char chunk[4097];
     for (;;) {

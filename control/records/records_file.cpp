@@ -16,6 +16,7 @@
 #include "core/textreader.h"
 #include "core/timing.h"
 #include "data/files.h"
+#include "platform/file_open.h"
 
 namespace {
 // Reads every line of `text` into the (already emptied) record; false when memory ran out.
@@ -166,7 +167,7 @@ bool session_write(const std::string& text, bool sync) {
     }
     (void)::chmod(disk.c_str(), 0644);
     session.on_disk = text;
-    session.fd = ::open(disk.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    session.fd = file_own_write_open(disk.c_str(), nullptr, true);
     return true;
 }
 

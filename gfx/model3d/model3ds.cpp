@@ -19,6 +19,7 @@
 #include "gfx/model3d/model3d_local.h"
 #include "gfx/model3d/model3ds_local.h"
 #include "gfx/model3d/render3d.h"
+#include "platform/file_open.h"
 #include "platform/paths.h"
 
 int32_t wire_edges[WIRE_EDGE_CAPACITY][2];
@@ -45,7 +46,7 @@ bool open_source(const char* name, ChunkReader& file) {
     struct stat info {};
     if (offset != 0) {
         const int32_t size = datapack_entry_size(lower.c_str());
-        file.fd = open(datapack_tables.pack_name.c_str(), O_RDONLY | O_CLOEXEC);
+        file.fd = file_read_open(datapack_tables.pack_name.c_str());
         if (file.fd < 0) return false;
         // An entry that the pack file can't hold is read as if it ended with the file.
         if (fstat(file.fd, &info) != 0 || offset < 0 || info.st_size < offset) {

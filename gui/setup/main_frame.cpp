@@ -24,6 +24,7 @@
 #include "gui/setup/pages.h"
 #include "gui/setup/setup.h"
 #include "gui/setup/setup_local.h"
+#include "platform/file_open.h"
 #include "platform/instance.h"
 #include "platform/process.h"
 
@@ -82,20 +83,8 @@ void start_program(const std::vector<std::string>& words) {
 // The configuration file as it stands: a plain file read whole (never a FIFO that would stop
 // the screen). false when there is none.
 bool read_configuration(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= INI_FILE_MAX_BYTES;
-    char buffer[8192];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || text.size() > static_cast<size_t>(INI_FILE_MAX_BYTES)) ok = false;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
+    FileOpenError quiet;  // the save says why it refuses
+    return file_read_whole(path.c_str(), text, INI_FILE_MAX_BYTES, &quiet);
 }
 
 // Why the last save wrote nothing, shown on the status line until it lapses ("" after a save).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "platform/file_open.h"
 #include "platform/gl.h"
 #include "show/scene/scene.h"
 
@@ -32,7 +33,7 @@ const ShowProgramRow show_program_rows[SHOW_PROGRAM_ROWS] = {
 
 std::vector<float> curl_field_read(const char* path) {
     std::vector<float> field(CURL_FLOATS, 0.0f);
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = file_read_stream(path);
     if (!file) {
         log_printf("> show < no curl field %s: the particles get a still field", path);
         return field;
@@ -67,7 +68,7 @@ bool voronoi_map_parse(const uint8_t* data, size_t size, int32_t max_side, Voron
 
 bool voronoi_map_read(const char* path, int32_t max_side, VoronoiMap& map) {
     map = VoronoiMap{};
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = file_read_stream(path);
     if (!file) {
         log_printf("> show < no Voronoi map %s: a 1x1 zero map instead", path);
         return false;

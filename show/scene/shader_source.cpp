@@ -13,6 +13,7 @@
 
 #include "core/atomic_file.h"
 #include "core/log.h"
+#include "platform/file_open.h"
 #include "show/scene/scene.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct ScrambleRandom {
 bool present(const std::string& name) {
     struct stat info;
     if (stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    FILE* file = std::fopen(name.c_str(), "rb");
+    FILE* file = file_read_stream(name.c_str());
     if (!file) return false;
     std::fclose(file);
     return true;
@@ -72,7 +73,7 @@ void write_copy(const std::string& copy_name, const std::vector<uint8_t>& bytes)
 
 // The whole file, or nothing when it cannot be opened or read whole.
 std::optional<std::vector<uint8_t>> read_whole(const std::string& name, bool report) {
-    FILE* file = std::fopen(name.c_str(), "rb");
+    FILE* file = file_read_stream(name.c_str());
     if (!file) {
         if (report) {
             std::fputs("Cannot open shader source file.\n", stdout);

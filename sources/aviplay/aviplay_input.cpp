@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "platform/crt_rand.h"
+#include "platform/file_open.h"
 #include "sources/aviplay/aviplay.h"
 
 namespace {
@@ -88,7 +89,7 @@ void collect(const AviplayClip& c) {
     constexpr const char* list = "avi_list.txt";
     std::string text;
     int mode = 0600;
-    const int file = ::open(list, O_RDONLY | O_CLOEXEC);
+    const int file = file_read_open(list);
     struct stat info {};
     if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
         mode = static_cast<int>(info.st_mode & 07777);

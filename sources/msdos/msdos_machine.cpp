@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "platform/file_open.h"
 #include "sources/msdos/msdos.h"
 #include "sources/msdos/msdos_machine.h"
 
@@ -58,7 +59,7 @@ void msdos_reset() {
     log_printf("DL: %x - %s", msdos_reg8(4), "hd.img");
     for (int i = 0; i < 3; ++i) {
         if (image_handles[i] >= 0) close(image_handles[i]);
-        image_handles[i] = open(image_names[i], O_RDONLY | O_CLOEXEC);
+        image_handles[i] = file_read_open(image_names[i]);
     }
     log_printf("bios: %d floppy: %d disk: %d (%s)", image_handles[2], image_handles[1], image_handles[0], "hd.img");
     uint32_t sectors = 0;

@@ -1,0 +1,188 @@
+// The file door: reads that never block and take only plain files, and the program's own writes.
+#include "platform/file_open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::atomic<void (*)(const char*)> report_sink{nullptr};
+
+// The name with every byte outside printable ASCII as \xNN: names come from outside input.
+std::string shown(const char* path) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char* p = path; *p; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += *p;
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    return out;
+}
+
+void report(const std::string& line) {
+    if (auto sink = report_sink.load())
+        sink(line.c_str());
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// What stands at a name that failed to open with `error`, for the words of the failure.
+FileOpenError failure(const char* path, int error, bool own_write) {
+    FileOpenError why;
+    struct stat at {};
+    const bool present = ::lstat(path, &at) == 0;
+    if (!present && error == ENOENT) {
+        why.missing = true;
+        why.reason = std::strerror(error);
+        return why;
+    }
+    if (present && S_ISLNK(at.st_mode)) {
+        struct stat target {};
+        why.refused = error == ENOENT || own_write;
+        if (why.refused)
+            why.reason = ::stat(path, &target) == 0 ? "a link" : "a link to nothing";
+        else
+            why.reason = error == ELOOP ? "a loop of links" : std::strerror(error);
+        return why;
+    }
+    if (present && !S_ISREG(at.st_mode) && (error == ENXIO || error == EISDIR || error == ENODEV)) {
+        why.refused = true;
+        why.reason = file_kind_text(at.st_mode);
+        return why;
+    }
+    why.reason = std::strerror(error);
+    return why;
+}
+
+int refuse(const char* path, FileOpenError why, FileOpenError* error, const char* verb) {
+    if (error) {
+        *error = std::move(why);
+    } else if (why.refused) {
+        const bool link = why.reason.compare(0, 6, "a link") == 0;
+        report(shown(path) + " is " + why.reason + (link ? "" : ", not a plain file") + ": not " + verb);
+    }
+    return -1;
+}
+
+// `fd` when it is a plain file (made blocking again), else closed and -1.
+int plain_only(int fd, const char* path, FileOpenError* error, const char* verb) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        FileOpenError why;
+        why.reason = std::strerror(errno);
+        ::close(fd);
+        return refuse(path, why, error, verb);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        FileOpenError why;
+        why.refused = true;
+        why.reason = file_kind_text(st.st_mode);
+        return refuse(path, why, error, verb);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+const char* file_kind_text(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISLNK(mode)) return "a link";
+    return "of another kind";
+}
+
+void file_set_report(void (*sink)(const char* line)) { report_sink.store(sink); }
+
+int file_read_open(const char* path, FileOpenError* error) {
+    if (error) *error = FileOpenError{};
+    if (!path || !*path) {
+        FileOpenError why;
+        why.missing = true;
+        why.reason = "no file name";
+        return refuse("", why, error, "read");
+    }
+    // Without blocking: a pipe without a writer or a device must not hold the reader before a
+    // byte is read. O_NOCTTY: a terminal under the name never becomes ours.
+    int fd;
+    do fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return refuse(path, failure(path, errno, false), error, "read");
+    return plain_only(fd, path, error, "read");
+}
+
+std::FILE* file_read_stream(const char* path, FileOpenError* error) {
+    const int fd = file_read_open(path, error);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        if (error) error->reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return stream;
+}
+
+bool file_read_whole(const char* path, std::string& text, size_t max_bytes, FileOpenError* error) {
+    text.clear();
+    const int fd = file_read_open(path, error);
+    if (fd < 0) return false;
+    char block[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || static_cast<size_t>(got) > max_bytes - text.size()) {
+            if (error) error->reason = got < 0 ? std::strerror(errno) : "too large";
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        text.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
+std::string file_fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int file_own_write_open(const char* path, FileOpenError* error, bool append) {
+    if (error) *error = FileOpenError{};
+    if (!path || !*path) {
+        FileOpenError why;
+        why.reason = "no file name";
+        return refuse("", why, error, "written");
+    }
+    // O_NOFOLLOW: a link at the name (one to nothing too) fails with ELOOP instead of leading
+    // the write elsewhere. O_NONBLOCK: a pipe without a reader fails with ENXIO, one with a
+    // reader opens and is refused below, before a byte goes in. No O_TRUNC: the name is
+    // emptied only once it is known to be a plain file.
+    int fd;
+    const int how = append ? O_APPEND : O_CREAT;
+    do fd = ::open(path, O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return refuse(path, failure(path, errno, true), error, "written");
+    fd = plain_only(fd, path, error, "written");
+    if (fd >= 0 && !append && ::ftruncate(fd, 0) != 0) {
+        FileOpenError why;
+        why.reason = std::strerror(errno);
+        ::close(fd);
+        return refuse(path, why, error, "written");
+    }
+    return fd;
+}
