@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 // clang-format off
@@ -752,4 +753,145 @@ TEST(PictureGif, GifsLoadThroughTheCodecOnEveryRoad) {
         EXPECT_EQ(mem_counter.load(), before);
     }
     datapack_close();
+}
+
+namespace {
+// Pictures that ImageMagick writes (and Pillow, for a top-down BMP), made in `folder`/dat
+// with Pillow's RGBA decode of each beside it as NAME.rgba (width, height, then the pixels).
+const char* const OTHER_WRITERS_SCRIPT = R"(
+import os, struct, subprocess, sys
+from PIL import Image
+dat = sys.argv[1]
+def run(*args):
+    subprocess.run(args, check=True, cwd=dat)
+def cut(name, out, size):
+    open(os.path.join(dat, out), 'wb').write(open(os.path.join(dat, name), 'rb').read()[:size])
+im = Image.new('RGBA', (61, 37))
+px = im.load()
+for y in range(37):
+    for x in range(61):
+        px[x, y] = ((x * 4) % 256, (y * 7) % 256, (x * y) % 256, (x * 5 + y) % 256)
+px[0, 0] = (34, 0, 168, 40)
+im.save(os.path.join(dat, 'alpha.png'))
+im.convert('RGB').save(os.path.join(dat, 'src.png'))
+run('convert', 'src.png', '-type', 'TrueColor', 'BMP3:x.bmp')
+run('convert', 'src.png', 'x.psd')
+run('convert', 'alpha.png', 'alpha.psd')
+run('convert', 'src.png', '-colors', '200', '-type', 'Palette', 'BMP3:rle8.bmp')
+run('convert', 'src.png', '-colorspace', 'Gray', 'grey.psd')
+run('convert', 'src.png', '-depth', '16', 'deep.psd')
+run('convert', 'src.png', 'x.hdr')
+run('convert', 'src.png', 'x.gif')
+run('convert', 'alpha.png', '-colorspace', 'Gray', '-define', 'png:color-type=4', 'greyalpha.png')
+run('convert', 'src.png', '-colorspace', 'CMYK', 'cmyk.jpg')
+run('convert', 'src.png', 'x.jpg')
+for name, size in (('x.bmp', 3000), ('x.psd', 3000), ('x.hdr', 3000), ('x.gif', 1500), ('x.jpg', 1200)):
+    cut(name, 'cut' + name[1:], size)
+png = open(os.path.join(dat, 'src.png'), 'rb').read()
+assert png.endswith(b'IEND\xaeB`\x82')
+open(os.path.join(dat, 'noend.png'), 'wb').write(png[:-12])
+cut('src.png', 'cut.png', len(png) - 8)  # four bytes of the IEND chunk left
+# A top-down BMP: Pillow's bottom-up rows turned over, the height negated.
+im.convert('RGB').save(os.path.join(dat, 'down.bmp'))
+d = bytearray(open(os.path.join(dat, 'down.bmp'), 'rb').read())
+w, h = struct.unpack('<ii', d[18:26])
+start = struct.unpack('<I', d[10:14])[0]
+stride = (w * 3 + 3) // 4 * 4
+rows = [d[start + i * stride:start + (i + 1) * stride] for i in range(h)]
+d[start:] = b''.join(reversed(rows))
+d[22:26] = struct.pack('<i', -h)
+open(os.path.join(dat, 'down.bmp'), 'wb').write(d)
+for name in ('x.bmp', 'down.bmp', 'x.psd', 'alpha.psd', 'x.gif', 'greyalpha.png', 'noend.png', 'src.png'):
+    p = Image.open(os.path.join(dat, name))
+    p.load()
+    with open(os.path.join(dat, name + '.rgba'), 'wb') as out:
+        out.write(struct.pack('<ii', *p.size))
+        out.write(p.convert('RGBA').tobytes())
+)";
+
+// Pillow's decode of a picture made by the script, blue first as the engine keeps it.
+Expected pillow_decode(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    Expected e{PICTURE_COLOR, 0, 0, 2, 0, {}};
+    if (bytes.size() < 8) return e;
+    std::memcpy(&e.width, bytes.data(), 4);
+    std::memcpy(&e.height, bytes.data() + 4, 4);
+    for (size_t i = 8; i + 4 <= bytes.size(); i += 4) e.pixels.insert(e.pixels.end(), {bytes[i + 2], bytes[i + 1], bytes[i], bytes[i + 3]});
+    return e;
+}
+}  // namespace
+
+// Pictures other programs write, through the disk road a folder listing takes: each is read
+// as Pillow reads it or refused with a line that names the file and the reason, and the
+// header call gives what the load gives (its flag, or its refusal).
+TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::filesystem::create_directories(folder.path() / "dat");
+    const std::string script = folder.file("writers.py");
+    write_bytes(script, bytes_of(OTHER_WRITERS_SCRIPT));
+    bool ok = false;
+    gif_run(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3") + " '" + script +
+                "' '" + folder.file("dat") + "'",
+            &ok);
+    ASSERT_TRUE(ok) << "ImageMagick (convert) and Pillow (python3-pil) write the pictures";
+
+    const struct {
+        const char* name;
+        const char* refusal;  // null: read as Pillow reads it (or, without a decode, read)
+        bool header_ok;       // the header call passes (it reads no further than the sides)
+    } cases[] = {
+        {"x.bmp", nullptr, true},
+        {"down.bmp", nullptr, true},
+        {"x.psd", nullptr, true},
+        {"alpha.psd", nullptr, true},  // partly clear colours as written, not un-matted
+        {"src.png", nullptr, true},
+        {"greyalpha.png", nullptr, true},
+        {"noend.png", nullptr, true},
+        {"x.hdr", nullptr, true},
+        {"cut.bmp", "Picture dat/cut.bmp: the file ends early", true},
+        {"cut.psd", "Picture dat/cut.psd: the file ends early", false},
+        {"cut.hdr", "Picture dat/cut.hdr: the file ends early", true},
+        {"cut.png", "Picture dat/cut.png: the file ends early", true},
+        {"rle8.bmp", "Picture dat/rle8.bmp: BMP RLE", false},
+        {"grey.psd", "Picture dat/grey.psd: wrong color format", false},
+        {"deep.psd", "Picture dat/deep.psd: 16-bit PSD with run-length data is not read", false},
+        {"cmyk.jpg", "JPEG dat/cmyk.jpg: colour space 4 is not read", false},
+        {"cut.jpg", "JPEG dat/cut.jpg: Premature end of JPEG file", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t lines = log_count();
+        Picture p;
+        const int result = load_disk_picture(c.name, p);
+        const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+        Picture header;
+        const int header_result = load_disk_picture_header(c.name, header);
+        if (c.refusal) {
+            EXPECT_EQ(result, 1);
+            EXPECT_NE(std::find(logged.begin(), logged.end(), c.refusal), logged.end()) << testing::PrintToString(logged);
+            EXPECT_EQ(p.pixels, nullptr);
+            EXPECT_EQ(header_result, c.header_ok ? 0 : 1);
+            continue;
+        }
+        ASSERT_EQ(result, 0) << testing::PrintToString(logged);
+        const std::string reference = folder.file(std::string("dat/") + c.name + ".rgba");
+        if (std::filesystem::exists(reference)) expect_picture(p, pillow_decode(reference));
+        ASSERT_EQ(header_result, 0);
+        EXPECT_EQ(header.kind, p.kind);
+        EXPECT_EQ(header.width, p.width);
+        EXPECT_EQ(header.height, p.height);
+        EXPECT_EQ(header.alpha_flag, p.alpha_flag);
+        free_picture(p);
+    }
+
+    // The general decoder's own GIF road (the browser's) reads a cut GIF as the GIF codec does.
+    Picture gif;
+    ASSERT_EQ(file_read_picture("dat/cut.gif", 0, gif), 0);
+    EXPECT_TRUE(log_contains("GIF dat/cut.gif: the file ends early; the rest reads as zeros", 1));
+    std::free(gif.pixels);
+    Picture whole;
+    ASSERT_EQ(file_read_picture("dat/x.gif", 0, whole), 0);
+    expect_picture(whole, pillow_decode(folder.file("dat/x.gif.rgba")));
+    std::free(whole.pixels);
 }
