@@ -669,7 +669,7 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         }
         blocks.keep(pixels);
     }
-    if (source.past_end && pixels) log_printf("GIF %s: the file ends early; the rest reads as zeros", name);
+    if (source.past_end && pixels) log_printf("GIF %s: the file ends early; the rest reads as zeros", log_printable(name).c_str());
     if (!pixels) {
         log_printf("Picture %s: %s", name, decoder_reason());
         return -1;

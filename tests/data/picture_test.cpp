@@ -269,13 +269,8 @@ TEST_F(PictureFiles, HeaderKeepsNoPixels) {
         for (const char* place : {"velmora\\test\\", "velmora\\disk\\"}) {
             const std::string name = place + f.name;
             SCOPED_TRACE(name);
-            const bool pack = place[8] == 't';
             uint8_t alpha_flag = f.expected.alpha_flag;
             if (f.name == "alpha.tga") alpha_flag = 0;  // the TGA probe reports no alpha
-            // On disk the general decoder's probe reports alpha only for four stored channels.
-            // A transparent grey level counts as a second channel there.
-            if (!pack && (f.name == "colour.png" || f.name == "greyalpha.png" || f.name == "greytrns.png"))
-                alpha_flag = 0;
             const int64_t before = mem_counter.load();
             Picture p;
             ASSERT_EQ(load_picture_header(name.c_str(), p), 0);
@@ -894,4 +889,60 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
     ASSERT_EQ(file_read_picture("dat/x.gif", 0, whole), 0);
     expect_picture(whole, pillow_decode(folder.file("dat/x.gif.rgba")));
     std::free(whole.pixels);
+}
+
+namespace {
+// An RGB PSD of three pixels with alpha (stored raw, red, green, blue, alpha first to last)
+// and the given image resources block.
+std::vector<uint8_t> psd_of(const std::vector<uint8_t>& resources, const uint8_t (&rgba)[3][4]) {
+    std::vector<uint8_t> out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 3, 0, 8, 0, 3};
+    const auto size_word = [&](size_t n) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(n >> shift));
+    };
+    size_word(0);  // colour mode data
+    size_word(resources.size());
+    out.insert(out.end(), resources.begin(), resources.end());
+    size_word(0);  // layers
+    out.insert(out.end(), {0, 0});  // raw
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 3; ++i) out.push_back(rgba[i][c]);
+    return out;
+}
+}  // namespace
+
+// The PSD composite's colours with partial alpha: Photoshop (which marks its files with a
+// version-information resource) mattes them against white, other writers do not; a file
+// whose resources cannot be walked is taken as matted. Colours a matte could not have given
+// saturate.
+TEST(PictureDecode, PsdCompositeIsUnmattedOnlyWhereTheFileSaysItIsMatted) {
+    const uint8_t stored[3][4] = {{34, 0, 168, 40}, {227, 177, 152, 128}, {10, 20, 30, 255}};
+    const std::vector<uint8_t> resolution = {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 2, 0, 72};
+    const std::vector<uint8_t> version = {'8', 'B', 'I', 'M', 0x04, 0x21, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1};
+    std::vector<uint8_t> both = resolution;
+    both.insert(both.end(), version.begin(), version.end());
+    const std::vector<uint8_t> as_stored = {168, 0, 34, 40, 152, 177, 227, 128, 30, 20, 10, 255};
+    const std::vector<uint8_t> unmatted = {0, 0, 0, 40, 50, 100, 200, 128, 30, 20, 10, 255};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> resources;
+        const std::vector<uint8_t>& expected;  // blue first
+    } cases[] = {
+        {"no resources", {}, as_stored},
+        {"resolution only (as ImageMagick writes)", resolution, as_stored},
+        {"version information (as Photoshop writes)", both, unmatted},
+        {"resources that do not walk", {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 9}, unmatted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> psd = psd_of(c.resources, stored);
+        Picture p;
+        ASSERT_EQ(stb_picture_decode(psd.data(), psd.size(), p, "composite.psd"), 0);
+        EXPECT_EQ(p.kind, PICTURE_COLOR);
+        EXPECT_EQ(p.alpha_flag, 2);
+        ASSERT_EQ(p.width, 3);
+        ASSERT_EQ(p.height, 1);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(p.pixels[i], c.expected[i], 1) << "byte " << i;
+        std::free(p.pixels);
+    }
 }
