@@ -231,15 +231,16 @@ int channels_after_transparency(int channels, const PngChunks& walk) {
 // three become four, since the engine's pictures hold one or four bytes a pixel.
 int channels_for(int channels) { return channels == 1 ? 1 : 4; }
 
-// Kind and alpha flag as the load gives them: every four-byte picture carries its alpha (255
-// where the file has none).
+// Kind and alpha flag of a picture whose file holds `channels` (after a transparent colour):
+// the flag only where the file has alpha of its own, as for TGA (the fourth byte of the
+// others is 255), the same from the header call as from the load.
 void set_kind(Picture& picture, int channels) {
     picture.kind = channels_for(channels) == 1 ? PICTURE_GREY : PICTURE_COLOR;
-    picture.alpha_flag = picture.kind == PICTURE_COLOR ? 2 : 0;
+    picture.alpha_flag = channels == 2 || channels == 4 ? 2 : 0;
 }
 
-// Takes the decoder's pixels into the record; colour pictures turn from red-first to
-// blue-first.
+// Takes the decoder's pixels (of a file of `channels`) into the record; colour pictures turn
+// from red-first to blue-first.
 void adopt(uint8_t* pixels, int width, int height, int channels, Picture& picture) {
     set_kind(picture, channels);
     picture.width = width;
@@ -579,8 +580,7 @@ int psd_read(const uint8_t* data, size_t size, Picture& picture, const char* nam
             if (p[3] == 0 || p[3] == 255) continue;
             for (int c = 0; c < 3; ++c) p[c] = unmatte(p[c], p[3]);
         }
-    picture.kind = PICTURE_COLOR;
-    picture.alpha_flag = 2;
+    set_kind(picture, h.channels >= 4 ? 4 : 3);
     picture.width = int32_t(width);
     picture.height = int32_t(height);
     picture.pixels = out;
@@ -651,7 +651,8 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         return -1;
     }
     if (!size_acceptable(info.width, info.height, name)) return -1;
-    const int wanted = channels_for(channels_after_transparency(info.channels, walk));
+    const int file_channels = channels_after_transparency(info.channels, walk);
+    const int wanted = channels_for(file_channels);
     CallbackData source{data, size, info.format == Format::gif};
     const stbi_io_callbacks callbacks{callback_read, callback_skip, callback_eof};
     stbi__context s;
@@ -674,7 +675,7 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         log_printf("Picture %s: %s", name, decoder_reason());
         return -1;
     }
-    adopt(pixels, width, height, wanted, picture);
+    adopt(pixels, width, height, file_channels, picture);
     return 0;
 }
 

@@ -180,7 +180,7 @@ protected:
             {"alpha.tga", tga32_of(colour, W, H), {PICTURE_COLOR, W, H, 2, 0, colour}},  // disk: 2, pack: 0
             {"colour.jpg", jpeg_of(jpeg_rgb(), 16, 8, true), {PICTURE_COLOR, 16, 8, 0, 4, rgb_to_bgra(jpeg_rgb(), 255)}},
             {"grey.jpeg", jpeg_of(grey_jpeg, 8, 8, false), {PICTURE_GREY, 8, 8, 0, 2, grey_jpeg}},
-            {"colour.png", png_of(rgb, W, H, 3), {PICTURE_COLOR, W, H, 2, 0, drop_alpha(colour, 255)}},
+            {"colour.png", png_of(rgb, W, H, 3), {PICTURE_COLOR, W, H, 0, 0, drop_alpha(colour, 255)}},
             {"grey.png", png_of(levels, W, H, 1), {PICTURE_GREY, W, H, 0, 0, levels}},
             {"greyalpha.png", png_of(rgba_grey, W, H, 2), {PICTURE_COLOR, W, H, 2, 0, {}}},
         };
@@ -453,9 +453,9 @@ TEST(GeneratedContent, BlendTableAndPicturesReadAsTheEngineNeedsThem) {
         {"velmora\\dotcol.tga", PICTURE_COLOR, 32, 1, 0},        {"velmora\\test\\grey.tga", PICTURE_GREY, 64, 48, 0},
         {"velmora\\test\\colour.tga", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\alpha.tga", PICTURE_COLOR, 64, 48, 0},
         {"velmora\\test\\colour.jpg", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\grey.jpg", PICTURE_GREY, 64, 48, 0},
-        {"velmora\\test\\colour.png", PICTURE_COLOR, 64, 48, 2}, {"velmora\\test\\grey.png", PICTURE_GREY, 64, 48, 0},
+        {"velmora\\test\\colour.png", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\grey.png", PICTURE_GREY, 64, 48, 0},
         {"velmora\\test\\indexed.tga", PICTURE_GREY, 64, 48, 0}, {"velmora\\test\\disk.jpg", PICTURE_COLOR, 64, 48, 0},
-        {"velmora\\test\\disk.png", PICTURE_COLOR, 64, 48, 2},
+        {"velmora\\test\\disk.png", PICTURE_COLOR, 64, 48, 0},
     };
     std::vector<Picture> loaded;
     for (const auto& c : pictures) {
@@ -835,24 +835,25 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
         const char* name;
         const char* refusal;  // null: read as Pillow reads it (or, without a decode, read)
         bool header_ok;       // the header call passes (it reads no further than the sides)
+        uint8_t alpha_flag;   // of a picture read: 2 where the file has alpha
     } cases[] = {
-        {"x.bmp", nullptr, true},
-        {"down.bmp", nullptr, true},
-        {"x.psd", nullptr, true},
-        {"alpha.psd", nullptr, true},  // partly clear colours as written, not un-matted
-        {"src.png", nullptr, true},
-        {"greyalpha.png", nullptr, true},
-        {"noend.png", nullptr, true},
-        {"x.hdr", nullptr, true},
-        {"cut.bmp", "Picture dat/cut.bmp: the file ends early", true},
-        {"cut.psd", "Picture dat/cut.psd: the file ends early", false},
-        {"cut.hdr", "Picture dat/cut.hdr: the file ends early", true},
-        {"cut.png", "Picture dat/cut.png: the file ends early", true},
-        {"rle8.bmp", "Picture dat/rle8.bmp: BMP RLE", false},
-        {"grey.psd", "Picture dat/grey.psd: wrong color format", false},
-        {"deep.psd", "Picture dat/deep.psd: 16-bit PSD with run-length data is not read", false},
-        {"cmyk.jpg", "JPEG dat/cmyk.jpg: colour space 4 is not read", false},
-        {"cut.jpg", "JPEG dat/cut.jpg: Premature end of JPEG file", false},
+        {"x.bmp", nullptr, true, 0},
+        {"down.bmp", nullptr, true, 0},
+        {"x.psd", nullptr, true, 0},
+        {"alpha.psd", nullptr, true, 2},  // partly clear colours as written, not un-matted
+        {"src.png", nullptr, true, 0},
+        {"greyalpha.png", nullptr, true, 2},
+        {"noend.png", nullptr, true, 0},
+        {"x.hdr", nullptr, true, 0},
+        {"cut.bmp", "Picture dat/cut.bmp: the file ends early", true, 0},
+        {"cut.psd", "Picture dat/cut.psd: the file ends early", false, 0},
+        {"cut.hdr", "Picture dat/cut.hdr: the file ends early", true, 0},
+        {"cut.png", "Picture dat/cut.png: the file ends early", true, 0},
+        {"rle8.bmp", "Picture dat/rle8.bmp: BMP RLE", false, 0},
+        {"grey.psd", "Picture dat/grey.psd: wrong color format", false, 0},
+        {"deep.psd", "Picture dat/deep.psd: 16-bit PSD with run-length data is not read", false, 0},
+        {"cmyk.jpg", "JPEG dat/cmyk.jpg: colour space 4 is not read", false, 0},
+        {"cut.jpg", "JPEG dat/cut.jpg: Premature end of JPEG file", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -871,7 +872,12 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
         }
         ASSERT_EQ(result, 0) << testing::PrintToString(logged);
         const std::string reference = folder.file(std::string("dat/") + c.name + ".rgba");
-        if (std::filesystem::exists(reference)) expect_picture(p, pillow_decode(reference));
+        EXPECT_EQ(p.alpha_flag, c.alpha_flag);
+        if (std::filesystem::exists(reference)) {
+            Expected e = pillow_decode(reference);
+            e.alpha_flag = c.alpha_flag;
+            expect_picture(p, e);
+        }
         ASSERT_EQ(header_result, 0);
         EXPECT_EQ(header.kind, p.kind);
         EXPECT_EQ(header.width, p.width);
