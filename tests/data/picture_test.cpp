@@ -269,8 +269,9 @@ TEST_F(PictureFiles, HeaderKeepsNoPixels) {
         for (const char* place : {"velmora\\test\\", "velmora\\disk\\"}) {
             const std::string name = place + f.name;
             SCOPED_TRACE(name);
+            const bool pack = place[8] == 't';
             uint8_t alpha_flag = f.expected.alpha_flag;
-            if (f.name == "alpha.tga") alpha_flag = 0;  // the TGA probe reports no alpha
+            if (pack && f.name == "alpha.tga") alpha_flag = 0;  // the pack reports no alpha, as its load
             const int64_t before = mem_counter.load();
             Picture p;
             ASSERT_EQ(load_picture_header(name.c_str(), p), 0);
