@@ -535,10 +535,23 @@ int psd_read(const uint8_t* data, size_t size, Picture& picture, const char* nam
     const size_t width = h.width, height = h.height, pixels = width * height;
     const size_t sample = h.depth / 8;
     const uint32_t planes = std::min<uint32_t>(h.channels, 4);
+    // The stored bytes the planes need must be there before the picture's block is taken, so
+    // that a few bytes claiming a large picture take no memory.
     std::vector<uint16_t> counts;
+    size_t needed = size_t(planes) * pixels * sample;
     if (compression == 1) {
+        if (size - in.pos() < 2 * size_t(h.channels) * height) {
+            log_printf("Picture %s: the file ends early", name);
+            return -1;
+        }
         counts.resize(size_t(h.channels) * height);
         for (uint16_t& count : counts) count = uint16_t(in.u16());
+        needed = 0;
+        for (size_t i = 0; i < size_t(planes) * height; ++i) needed += counts[i];
+    }
+    if (needed > size - in.pos()) {
+        log_printf("Picture %s: the file ends early", name);
+        return -1;
     }
     uint8_t* out = static_cast<uint8_t*>(std::malloc(pixels * 4));
     if (!out) {
