@@ -18,17 +18,19 @@
 
 namespace {
 
-// libjpeg's error manager with a way back out of a fatal error.
+// libjpeg's error manager with a way back out of a fatal error, and the picture's name for
+// its lines (loaders run on any thread, so a line without it could be any picture's).
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    const char* name;
 };
 
 // Library messages (the fatal one and the first warning) go to the engine log.
 void jpeg_log_message(j_common_ptr info) {
     char text[JMSG_LENGTH_MAX];
     info->err->format_message(info, text);
-    log_printf("JPEG: %s", text);
+    log_printf("JPEG %s: %s", reinterpret_cast<JpegErrorManager*>(info->err)->name, text);
 }
 
 // libjpeg's fatal-error exit: report, then return to the decoder's jump point.
@@ -47,6 +49,7 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     uint8_t* volatile row = nullptr;
     std::memset(&info, 0, sizeof info);
     info.err = jpeg_std_error(&error.pub);
+    error.name = name;
     error.pub.error_exit = jpeg_error_exit;
     error.pub.output_message = jpeg_log_message;
     if (setjmp(error.jump)) {
@@ -76,7 +79,7 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     const bool grey = info.out_color_space == JCS_GRAYSCALE && info.output_components == 1;
     int ok = 1;
     if (!colour && !grey) {
-        log_printf("JPEG: colour space %d is not read", static_cast<int>(info.out_color_space));
+        log_printf("JPEG %s: colour space %d is not read", name, static_cast<int>(info.out_color_space));
         ok = 0;
     }
     uint8_t* block = nullptr;
@@ -115,7 +118,7 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     jpeg_destroy_decompress(&info);
     std::free(line);
     if (!clean) {
-        log_line("JPEG: corrupt data, picture refused");
+        log_printf("JPEG %s: corrupt data, picture refused", name);
         std::free(block);
         return 0;
     }

@@ -1,6 +1,7 @@
 // The general image decoder (stb_image, compiled here once) and the engine's calls into it.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,41 @@
 #include "data/picture_local.h"
 #include "platform/file_open.h"
 
+// The decoder's blocks, noted while a load runs on this thread, so that a load left early
+// (a read past the end of the data) frees what it had.
+namespace {
+thread_local std::vector<void*>* decoder_blocks = nullptr;
+
+void* decoder_note(void* block) {
+    if (block && decoder_blocks) decoder_blocks->push_back(block);
+    return block;
+}
+
+void decoder_forget(void* block) {
+    if (!block || !decoder_blocks) return;
+    const auto found = std::find(decoder_blocks->begin(), decoder_blocks->end(), block);
+    if (found != decoder_blocks->end()) decoder_blocks->erase(found);
+}
+
+void* decoder_malloc(size_t size) { return decoder_note(std::malloc(size)); }
+
+void* decoder_realloc(void* block, size_t size) {
+    decoder_forget(block);
+    void* moved = std::realloc(block, size);
+    decoder_note(moved ? moved : block);
+    return moved;
+}
+
+void decoder_free(void* block) {
+    decoder_forget(block);
+    std::free(block);
+}
+}  // namespace
+
 // Only the formats the engine routes here; JPEG goes through libjpeg.
+#define STBI_MALLOC(size) decoder_malloc(size)
+#define STBI_REALLOC(block, size) decoder_realloc(block, size)
+#define STBI_FREE(block) decoder_free(block)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
@@ -60,6 +95,7 @@ struct PngChunks {
     bool transparency = false;      // a tRNS chunk of a grey or RGB picture
     bool short_palette = false;     // a PLTE of 1 to 255 entries that a tRNS does not outrun
     bool empty_data = false;        // an IDAT chunk of length 0
+    bool no_end = false;            // the chunks end with the data, no IEND among them
     bool unknown = false;           // a critical chunk the decoder does not know ...
     char unknown_type[4] = {};      // ... of this type (any four bytes)
     int colour_type = -1;           // from IHDR
@@ -91,6 +127,7 @@ PngChunks png_walk(Read read, uint64_t size, bool header_only) {
     walk.png = true;
     uint32_t palette_entries = 0, transparency_length = 0;
     uint64_t pos = sizeof head;
+    bool ended = false;
     while (size - pos >= 8 && read(pos, head, 8)) {
         const uint32_t length = be32(head);
         const uint8_t* type = head + 4;
@@ -115,9 +152,13 @@ PngChunks png_walk(Read read, uint64_t size, bool header_only) {
             if (header_only) break;
             if (length == 0) walk.empty_data = true;
         }
-        if (chunk_is(type, "IEND")) break;
+        if (chunk_is(type, "IEND")) {
+            ended = true;
+            break;
+        }
         pos += 12 + uint64_t{length};
     }
+    walk.no_end = !ended && !header_only && walk.fits && !walk.unknown && pos == size;
     // A tRNS longer than the palette stays refused by the decoder, as before the widening.
     walk.short_palette = palette_entries > 0 && palette_entries < PNG_PALETTE_ENTRIES &&
                          transparency_length <= palette_entries;
@@ -137,8 +178,9 @@ void put_be32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 // A copy of a PNG whose chunks all fit, with every palette widened to 256 entries (the new
-// ones black) and the IDAT chunks of length 0 left out.
-std::vector<uint8_t> png_mended(const uint8_t* data, size_t size) {
+// ones black), the IDAT chunks of length 0 left out and a missing IEND added (other readers
+// take the picture without it).
+std::vector<uint8_t> png_mended(const uint8_t* data, size_t size, bool add_end) {
     std::vector<uint8_t> out(data, data + sizeof PNG_SIGNATURE);
     out.reserve(size + 3 * PNG_PALETTE_ENTRIES);
     size_t pos = sizeof PNG_SIGNATURE;
@@ -160,6 +202,10 @@ std::vector<uint8_t> png_mended(const uint8_t* data, size_t size) {
         if (chunk_is(type, "IEND")) break;
     }
     out.insert(out.end(), data + pos, data + size);  // whatever follows, as it was
+    if (add_end) {
+        const uint8_t end[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+        out.insert(out.end(), end, end + sizeof end);
+    }
     return out;
 }
 
@@ -186,13 +232,20 @@ int channels_after_transparency(int channels, const PngChunks& walk) {
 // three become four, since the engine's pictures hold one or four bytes a pixel.
 int channels_for(int channels) { return channels == 1 ? 1 : 4; }
 
-// Takes the decoder's pixels into the record; colour pictures turn from red-first to
-// blue-first.
+// Kind and alpha flag of a picture whose file holds `channels` (after a transparent colour):
+// the flag only where the file has alpha of its own, as for TGA (the fourth byte of the
+// others is 255), the same from the header call as from the load.
+void set_kind(Picture& picture, int channels) {
+    picture.kind = channels_for(channels) == 1 ? PICTURE_GREY : PICTURE_COLOR;
+    picture.alpha_flag = channels == 2 || channels == 4 ? 2 : 0;
+}
+
+// Takes the decoder's pixels (of a file of `channels`) into the record; colour pictures turn
+// from red-first to blue-first.
 void adopt(uint8_t* pixels, int width, int height, int channels, Picture& picture) {
-    picture.kind = channels == 1 ? PICTURE_GREY : PICTURE_COLOR;
+    set_kind(picture, channels);
     picture.width = width;
     picture.height = height;
-    picture.alpha_flag = channels == 4 ? 2 : 0;
     picture.pixels = pixels;
     if (picture.kind != PICTURE_COLOR) return;
     const size_t count = size_t(width) * size_t(height);
@@ -201,6 +254,351 @@ void adopt(uint8_t* pixels, int width, int height, int channels, Picture& pictur
         pixels[4 * i] = pixels[4 * i + 2];
         pixels[4 * i + 2] = red;
     }
+}
+
+enum class Format { none, png, bmp, gif, psd, pic, hdr };
+
+// The format by the decoder's own tests, in the order its load tries them.
+Format format_of(stbi__context* s) {
+    if (stbi__png_test(s)) return Format::png;
+    if (stbi__bmp_test(s)) return Format::bmp;
+    if (stbi__gif_test(s)) return Format::gif;
+    if (stbi__psd_test(s)) return Format::psd;
+    if (stbi__pic_test(s)) return Format::pic;
+    if (stbi__hdr_test(s)) return Format::hdr;
+    return Format::none;
+}
+
+// What the information call found: sides and channels, or the reason it failed.
+struct Probe {
+    Format format = Format::none;
+    bool ok = false;
+    int width = 0, height = 0, channels = 0;
+    std::string reason;
+};
+
+// The information call of the one format the data is. The decoder's own information call
+// tries every format and reports the last one's "unknown image type", which loses the reason
+// of the format that failed; a failing PSD names none there, its load does (from the same
+// header checks, before it allocates).
+Probe probe(stbi__context* s, const uint8_t* memory, int memory_size) {
+    Probe p;
+    p.format = format_of(s);
+    decoder_reason_clear();
+    int* w = &p.width;
+    int* h = &p.height;
+    int* c = &p.channels;
+    switch (p.format) {
+        case Format::png: p.ok = stbi__png_info(s, w, h, c); break;
+        case Format::bmp: p.ok = stbi__bmp_info(s, w, h, c); break;
+        case Format::gif: p.ok = stbi__gif_info(s, w, h, c); break;
+        case Format::psd: p.ok = stbi__psd_info(s, w, h, c); break;
+        case Format::pic: p.ok = stbi__pic_info(s, w, h, c); break;
+        case Format::hdr: p.ok = stbi__hdr_info(s, w, h, c); break;
+        case Format::none: stbi__err("unknown image type", ""); break;
+    }
+    if (!p.ok && p.format == Format::psd && memory && !stbi_failure_reason()) {
+        stbi__context m;
+        stbi__start_mem(&m, memory, memory_size);
+        stbi__result_info ri{};
+        int x = 0, y = 0, n = 0;
+        void* none = stbi__psd_load(&m, &x, &y, &n, 4, &ri, 8);
+        STBI_FREE(none);
+    }
+    // A BMP stored top-down says so with a negative height; the load reads it the right way up.
+    if (p.ok && p.format == Format::bmp && p.height < 0 && p.height != INT_MIN) p.height = -p.height;
+    if (!p.ok) p.reason = decoder_reason();
+    return p;
+}
+
+// The data as the decoder's load reads it, through its read callbacks. It would take bytes
+// past the end as zeros, and some of its loops never end on them (an HDR run of length 0): a
+// read or skip past the end leaves the load, unless the format reads them as zeros on purpose
+// (GIF, as the engine's own codec does), where it is only noted.
+struct CallbackData {
+    const uint8_t* data;
+    size_t size;
+    bool zeros_past_end = false;
+    size_t pos = 0;
+    bool past_end = false;
+};
+
+struct PastEnd {};
+
+// The decoder fills its buffer with reads of this size, where a short read is only the end
+// coming; any other read is for bytes it needs.
+constexpr int DECODER_BUFFER = int(sizeof(stbi__context::buffer_start));
+
+void note_past_end(CallbackData& d) {
+    d.past_end = true;
+    if (!d.zeros_past_end) throw PastEnd{};
+}
+
+int callback_read(void* user, char* out, int count) {
+    auto* d = static_cast<CallbackData*>(user);
+    const size_t left = d->size - d->pos;
+    const size_t n = std::min(left, size_t(std::max(count, 0)));
+    if (count > 0 && (left == 0 || (n < size_t(count) && count != DECODER_BUFFER))) note_past_end(*d);
+    std::memcpy(out, d->data + d->pos, n);
+    d->pos += n;
+    return int(n);
+}
+
+void callback_skip(void* user, int count) {
+    auto* d = static_cast<CallbackData*>(user);
+    if (count <= 0) return;
+    if (size_t(count) > d->size - d->pos) {
+        d->pos = d->size;
+        note_past_end(*d);
+        return;
+    }
+    d->pos += size_t(count);
+}
+
+int callback_eof(void* user) {
+    const auto* d = static_cast<const CallbackData*>(user);
+    return d->pos >= d->size;
+}
+
+// Notes the decoder's blocks while it exists; frees those still held at its end but the one
+// kept.
+class DecoderBlocks {
+public:
+    DecoderBlocks() { decoder_blocks = &blocks_; }
+    ~DecoderBlocks() {
+        decoder_blocks = nullptr;
+        for (void* block : blocks_) std::free(block);
+    }
+    DecoderBlocks(const DecoderBlocks&) = delete;
+    DecoderBlocks& operator=(const DecoderBlocks&) = delete;
+    void keep(void* block) { decoder_forget(block); }
+
+private:
+    std::vector<void*> blocks_;
+};
+
+// The decoder's load of one known format with `wanted` channels, eight bits each.
+uint8_t* format_load(stbi__context* s, Format format, int* w, int* h, int* c, int wanted) {
+    stbi__result_info ri{};
+    ri.bits_per_channel = 8;
+    ri.channel_order = STBI_ORDER_RGB;
+    void* result = nullptr;
+    switch (format) {
+        case Format::png: result = stbi__png_load(s, w, h, c, wanted, &ri); break;
+        case Format::bmp: result = stbi__bmp_load(s, w, h, c, wanted, &ri); break;
+        case Format::gif: result = stbi__gif_load(s, w, h, c, wanted, &ri); break;
+        case Format::psd: result = stbi__psd_load(s, w, h, c, wanted, &ri, 8); break;
+        case Format::pic: result = stbi__pic_load(s, w, h, c, wanted, &ri); break;
+        case Format::hdr: {
+            float* linear = stbi__hdr_load(s, w, h, c, wanted, &ri);  // the sides are known after it
+            result = stbi__hdr_to_ldr(linear, *w, *h, wanted);
+            break;
+        }
+        case Format::none: break;
+    }
+    if (result && ri.bits_per_channel == 16) result = stbi__convert_16_to_8(static_cast<stbi__uint16*>(result), *w, *h, wanted);
+    return static_cast<uint8_t*>(result);
+}
+
+// PSD pictures: the decoder reads the composite (the flattened picture stored after the
+// layers) of an RGB file and undoes a white matte on every file with alpha, with out-of-range
+// results cast to bytes. Photoshop does matte its composite; other writers (ImageMagick) do
+// not. So RGB files of 8 or 16 bits are read here, the rest go to the decoder for its refusal.
+class PsdReader {
+public:
+    PsdReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    bool past_end() const { return past_end_; }
+
+    uint32_t u8() {
+        if (pos_ >= size_) {
+            past_end_ = true;
+            return 0;
+        }
+        return data_[pos_++];
+    }
+    uint32_t u16() { return u8() << 8 | u8(); }
+    uint32_t u32() { return u16() << 16 | u16(); }
+    // A block of `count` bytes here, or null (noted) when the data holds fewer.
+    const uint8_t* take(size_t count) {
+        if (count > size_ - pos_) {
+            past_end_ = true;
+            pos_ = size_;
+            return nullptr;
+        }
+        pos_ += count;
+        return data_ + pos_ - count;
+    }
+    size_t pos() const { return pos_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    bool past_end_ = false;
+};
+
+struct PsdHeader {
+    bool ours = false;  // an RGB picture of 8 or 16 bits this reader takes
+    uint32_t channels = 0, width = 0, height = 0, depth = 0;
+};
+
+PsdHeader psd_header(PsdReader& in) {
+    PsdHeader h;
+    if (in.u32() != 0x38425053 || in.u16() != 1) return h;
+    in.take(6);
+    h.channels = in.u16();
+    h.height = in.u32();
+    h.width = in.u32();
+    h.depth = in.u16();
+    const uint32_t mode = in.u16();
+    h.ours = !in.past_end() && mode == 3 && (h.depth == 8 || h.depth == 16) && h.channels >= 1 && h.channels <= 16;
+    return h;
+}
+
+// How the composite's colours relate to its alpha.
+enum class PsdMatte { none, white, unknown };
+
+// Photoshop marks its files with a version-information resource (1057); the composite of
+// such a file is matted against white. A file whose resources walk cleanly without it is taken
+// as written; one whose resources do not walk is matted as the decoder assumes.
+PsdMatte psd_matte(const uint8_t* block, size_t size) {
+    PsdReader in(block, size);
+    while (in.pos() < size) {
+        in.take(4);  // "8BIM" (or another signature)
+        const uint32_t id = in.u16();
+        const uint32_t name = in.u8();
+        in.take(name + (name % 2 == 0 ? 1 : 0));  // the name, padded to an even length with its count
+        const uint32_t length = in.u32();
+        in.take(length + length % 2);
+        if (in.past_end()) return PsdMatte::unknown;
+        if (id == 1057) return PsdMatte::white;
+    }
+    return PsdMatte::none;
+}
+
+// Undoes a white matte, c = c' * a + 255 * (1 - a), saturating where the stored colour could
+// not have come from one.
+uint8_t unmatte(uint8_t colour, uint8_t alpha) {
+    const float a = float(alpha) / 255.0f;
+    const float value = float(colour) / a + 255.0f * (1.0f - 1.0f / a);
+    return value <= 0.0f ? 0 : value >= 255.0f ? 255 : uint8_t(value);
+}
+
+// PackBits rows: `count` stored bytes into `width` bytes; false when they do not make exactly
+// one row.
+bool unpack_row(const uint8_t* in, size_t count, uint8_t* out, size_t width) {
+    size_t i = 0, o = 0;
+    while (i < count) {
+        const int n = int8_t(in[i++]);
+        if (n >= 0) {
+            const size_t run = size_t(n) + 1;
+            if (run > count - i || run > width - o) return false;
+            std::memcpy(out + o, in + i, run);
+            i += run;
+            o += run;
+        } else if (n != -128) {
+            const size_t run = size_t(1 - n);
+            if (i >= count || run > width - o) return false;
+            std::memset(out + o, in[i++], run);
+            o += run;
+        }
+    }
+    return o == width;
+}
+
+// Reads an RGB PSD's composite into `picture` (blue first, alpha fourth). 1: read; 0: not an
+// RGB PSD of 8 or 16 bits (the decoder's to read or refuse); -1: refused, logged.
+int psd_read(const uint8_t* data, size_t size, Picture& picture, const char* name) {
+    PsdReader in(data, size);
+    const PsdHeader h = psd_header(in);
+    if (!h.ours) return 0;
+    if (!size_acceptable(int(std::min<uint32_t>(h.width, INT_MAX)), int(std::min<uint32_t>(h.height, INT_MAX)), name))
+        return -1;
+    in.take(in.u32());  // colour mode data
+    const uint32_t resources_size = in.u32();
+    const uint8_t* resources = in.take(resources_size);
+    in.take(in.u32());  // layers and masks
+    const uint32_t compression = in.u16();
+    if (in.past_end()) {
+        log_printf("Picture %s: the file ends early", name);
+        return -1;
+    }
+    if (compression > 1) {
+        log_printf("Picture %s: bad compression", name);
+        return -1;
+    }
+    if (compression == 1 && h.depth == 16) {
+        log_printf("Picture %s: 16-bit PSD with run-length data is not read", name);
+        return -1;
+    }
+    const PsdMatte matte = resources ? psd_matte(resources, resources_size) : PsdMatte::unknown;
+    const size_t width = h.width, height = h.height, pixels = width * height;
+    const size_t sample = h.depth / 8;
+    const uint32_t planes = std::min<uint32_t>(h.channels, 4);
+    // The stored bytes the planes need must be there before the picture's block is taken, so
+    // that a few bytes claiming a large picture take no memory.
+    std::vector<uint16_t> counts;
+    size_t needed = size_t(planes) * pixels * sample;
+    if (compression == 1) {
+        if (size - in.pos() < 2 * size_t(h.channels) * height) {
+            log_printf("Picture %s: the file ends early", name);
+            return -1;
+        }
+        counts.resize(size_t(h.channels) * height);
+        for (uint16_t& count : counts) count = uint16_t(in.u16());
+        needed = 0;
+        for (size_t i = 0; i < size_t(planes) * height; ++i) needed += counts[i];
+    }
+    if (needed > size - in.pos()) {
+        log_printf("Picture %s: the file ends early", name);
+        return -1;
+    }
+    uint8_t* out = static_cast<uint8_t*>(std::malloc(pixels * 4));
+    if (!out) {
+        log_printf("Picture %s: out of memory", name);
+        return -1;
+    }
+    std::vector<uint8_t> row(width * sample);
+    bool ok = !in.past_end();
+    // Planes in file order red, green, blue, alpha; stored blue first.
+    const int slot[4] = {2, 1, 0, 3};
+    for (uint32_t plane = 0; plane < planes && ok; ++plane) {
+        for (size_t y = 0; y < height && ok; ++y) {
+            const uint8_t* src = nullptr;
+            if (compression == 1) {
+                const size_t count = counts[plane * height + y];
+                const uint8_t* packed = in.take(count);
+                ok = packed && unpack_row(packed, count, row.data(), width);
+                src = row.data();
+            } else {
+                src = in.take(width * sample);
+                ok = src != nullptr;
+            }
+            if (!ok) break;
+            uint8_t* d = out + y * width * 4 + slot[plane];
+            for (size_t x = 0; x < width; ++x) d[4 * x] = src[x * sample];  // 16 bits: the high byte
+        }
+    }
+    if (!ok) {
+        std::free(out);
+        log_printf(in.past_end() ? "Picture %s: the file ends early" : "Picture %s: bad RLE data", name);
+        return -1;
+    }
+    // Channels the file lacks: colour 0, alpha opaque.
+    for (uint32_t plane = planes; plane < 4; ++plane)
+        for (size_t i = 0; i < pixels; ++i) out[4 * i + slot[plane]] = plane == 3 ? 255 : 0;
+    if (h.channels >= 4 && matte != PsdMatte::none)
+        for (size_t i = 0; i < pixels; ++i) {
+            uint8_t* p = out + 4 * i;
+            if (p[3] == 0 || p[3] == 255) continue;
+            for (int c = 0; c < 3; ++c) p[c] = unmatte(p[c], p[3]);
+        }
+    set_kind(picture, h.channels >= 4 ? 4 : 3);
+    picture.width = int32_t(width);
+    picture.height = int32_t(height);
+    picture.pixels = out;
+    return 1;
 }
 
 // Opens `path`, positioned `offset` bytes before its end when offset is nonzero.
@@ -213,6 +611,20 @@ std::FILE* open_at(const char* path, int32_t offset) {
     return file;
 }
 
+// The rest of an open file, at most INT_MAX bytes.
+std::vector<uint8_t> read_rest(std::FILE* file) {
+    std::vector<uint8_t> data;
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (data.size() + got > static_cast<size_t>(INT_MAX)) break;
+        data.insert(data.end(), block, block + got);
+    }
+    return data;
+}
+
+bool is_psd(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "8BPS", 4) == 0; }
+
 }  // namespace
 
 int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const char* name) {
@@ -220,6 +632,10 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
     if (!data || size == 0 || size > static_cast<size_t>(INT_MAX)) {
         log_printf("Picture %s: no picture data", name);
         return -1;
+    }
+    if (is_psd(data, size)) {
+        const int read = psd_read(data, size, picture, name);
+        if (read != 0) return read > 0 ? 0 : -1;
     }
     const PngChunks walk = png_walk_memory(data, size);
     if (!walk.fits) {
@@ -231,8 +647,8 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         return -1;
     }
     std::vector<uint8_t> mended;
-    if (walk.short_palette || walk.empty_data) {
-        mended = png_mended(data, size);
+    if (walk.short_palette || walk.empty_data || walk.no_end) {
+        mended = png_mended(data, size, walk.no_end);
         if (mended.size() > static_cast<size_t>(INT_MAX)) {
             log_printf("Picture %s: no picture data", name);
             return -1;
@@ -241,21 +657,39 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         size = mended.size();
     }
     const int length = static_cast<int>(size);
-    int width = 0, height = 0, channels = 0;
-    decoder_reason_clear();
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-        log_printf("Picture %s: %s", name, decoder_reason());
+    stbi__context memory;
+    stbi__start_mem(&memory, data, length);
+    const Probe info = probe(&memory, data, length);
+    if (!info.ok) {
+        log_printf("Picture %s: %s", name, info.reason.c_str());
         return -1;
     }
-    if (!size_acceptable(width, height, name)) return -1;
-    const int wanted = channels_for(channels_after_transparency(channels, walk));
+    if (!size_acceptable(info.width, info.height, name)) return -1;
+    const int file_channels = channels_after_transparency(info.channels, walk);
+    const int wanted = channels_for(file_channels);
+    CallbackData source{data, size, info.format == Format::gif};
+    const stbi_io_callbacks callbacks{callback_read, callback_skip, callback_eof};
+    stbi__context s;
+    stbi__start_callbacks(&s, const_cast<stbi_io_callbacks*>(&callbacks), &source);
+    int width = 0, height = 0, channels = 0;
     decoder_reason_clear();
-    uint8_t* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, wanted);
+    uint8_t* pixels = nullptr;
+    {
+        DecoderBlocks blocks;
+        try {
+            pixels = format_load(&s, info.format, &width, &height, &channels, wanted);
+        } catch (const PastEnd&) {
+            log_printf("Picture %s: the file ends early", name);
+            return -1;
+        }
+        blocks.keep(pixels);
+    }
+    if (source.past_end && pixels) log_printf("GIF %s: the file ends early; the rest reads as zeros", log_printable(name).c_str());
     if (!pixels) {
         log_printf("Picture %s: %s", name, decoder_reason());
         return -1;
     }
-    adopt(pixels, width, height, wanted, picture);
+    adopt(pixels, width, height, file_channels, picture);
     return 0;
 }
 
@@ -263,13 +697,7 @@ int file_read_picture(const char* path, int32_t offset, Picture& picture) {
     // Read whole, so that the decoder sees the same checks as data from memory.
     std::FILE* file = open_at(path, offset);
     if (!file) return -1;
-    std::vector<uint8_t> data;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (data.size() + got > static_cast<size_t>(INT_MAX)) break;
-        data.insert(data.end(), block, block + got);
-    }
+    const std::vector<uint8_t> data = read_rest(file);
     std::fclose(file);
     return stb_picture_decode(data.data(), data.size(), picture, path);
 }
@@ -277,34 +705,47 @@ int file_read_picture(const char* path, int32_t offset, Picture& picture) {
 int file_picture_header(const char* path, int32_t offset, Picture& picture) {
     std::FILE* file = open_at(path, offset);
     if (!file) return -1;
-    // The PNG walk reads chunk headers only, as far as the information call goes.
     const off_t start = ftello(file);
+    uint8_t signature[4] = {};
+    const bool psd = start >= 0 && std::fread(signature, 1, 4, file) == 4 && is_psd(signature, 4);
+    if (psd && fseeko(file, start, SEEK_SET) == 0) {
+        // The PSD refusals come from past the header (its compression word is after the layers):
+        // the probe reads it whole, as the load does.
+        const std::vector<uint8_t> data = read_rest(file);
+        std::fclose(file);
+        Picture read;
+        if (stb_picture_decode(data.data(), data.size(), read, path) != 0) return -1;
+        std::free(read.pixels);
+        read.pixels = nullptr;
+        picture = read;
+        return 0;
+    }
+    // The PNG walk reads chunk headers only, as far as the information call goes.
     off_t end = -1;
     if (start >= 0 && fseeko(file, 0, SEEK_END) == 0) end = ftello(file);
     const auto read = [&](uint64_t pos, uint8_t* out, size_t count) {
         return fseeko(file, start + static_cast<off_t>(pos), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
     };
     const PngChunks walk = end >= start ? png_walk(read, uint64_t(end - start), true) : PngChunks{};
-    int width = 0, height = 0, channels = 0;
-    bool known = false;
+    Probe info;
+    info.reason = "read error";
     if (!walk.unknown && start >= 0 && fseeko(file, start, SEEK_SET) == 0) {
-        decoder_reason_clear();
-        known = stbi_info_from_file(file, &width, &height, &channels) != 0;
+        stbi__context s;
+        stbi__start_file(&s, file);
+        info = probe(&s, nullptr, 0);
     }
     std::fclose(file);
     if (walk.unknown) {
         log_printf("Picture %s: PNG chunk %s not known", path, chunk_name(walk.unknown_type).c_str());
         return -1;
     }
-    if (!known) {
-        log_printf("Picture %s: %s", path, decoder_reason());
+    if (!info.ok) {
+        log_printf("Picture %s: %s", path, info.reason.c_str());
         return -1;
     }
-    if (!size_acceptable(width, height, path)) return -1;
-    channels = channels_after_transparency(channels, walk);
-    picture.kind = channels == 1 ? PICTURE_GREY : PICTURE_COLOR;
-    picture.width = width;
-    picture.height = height;
-    picture.alpha_flag = channels == 4 ? 2 : 0;
+    if (!size_acceptable(info.width, info.height, path)) return -1;
+    set_kind(picture, channels_after_transparency(info.channels, walk));
+    picture.width = info.width;
+    picture.height = info.height;
     return 0;
 }

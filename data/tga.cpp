@@ -313,7 +313,7 @@ int tga_file_header(const char* path, int32_t offset, Picture& picture) {
     picture.kind = h.image_type == TGA_TYPE_COLOR ? PICTURE_COLOR : PICTURE_GREY;
     picture.width = h.width;
     picture.height = h.height;
-    picture.alpha_flag = 0;
+    picture.alpha_flag = h.depth == 32 ? 2 : 0;  // as tga_load gives it
     return 0;
 }
 

@@ -25,8 +25,8 @@ int tga_decode(const uint8_t* data, size_t size, Picture& picture, TgaSource sou
 int tga_load(const char* path, int32_t region_length, Picture& picture);
 
 // Reads only the header of a TGA file (or of the TGA that forms the last `offset` bytes of
-// it): kind 2 for colour, 1 for grey and colour-mapped, width, height, alpha_flag 0; pixels
-// untouched. The file is refused by the same rules as tga_decode. 0 or -1.
+// it): kind 2 for colour, 1 for grey and colour-mapped, width, height, alpha_flag as tga_load
+// gives it (2 for 32 bits); pixels untouched. The file is refused by the same rules as tga_decode. 0 or -1.
 int tga_file_header(const char* path, int32_t offset, Picture& picture);
 
 // Writes `width` x `height` pixels (rows top-down) as an uncompressed bottom-up TGA: mode 2

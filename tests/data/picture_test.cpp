@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 // clang-format off
@@ -179,7 +180,7 @@ protected:
             {"alpha.tga", tga32_of(colour, W, H), {PICTURE_COLOR, W, H, 2, 0, colour}},  // disk: 2, pack: 0
             {"colour.jpg", jpeg_of(jpeg_rgb(), 16, 8, true), {PICTURE_COLOR, 16, 8, 0, 4, rgb_to_bgra(jpeg_rgb(), 255)}},
             {"grey.jpeg", jpeg_of(grey_jpeg, 8, 8, false), {PICTURE_GREY, 8, 8, 0, 2, grey_jpeg}},
-            {"colour.png", png_of(rgb, W, H, 3), {PICTURE_COLOR, W, H, 2, 0, drop_alpha(colour, 255)}},
+            {"colour.png", png_of(rgb, W, H, 3), {PICTURE_COLOR, W, H, 0, 0, drop_alpha(colour, 255)}},
             {"grey.png", png_of(levels, W, H, 1), {PICTURE_GREY, W, H, 0, 0, levels}},
             {"greyalpha.png", png_of(rgba_grey, W, H, 2), {PICTURE_COLOR, W, H, 2, 0, {}}},
         };
@@ -270,11 +271,7 @@ TEST_F(PictureFiles, HeaderKeepsNoPixels) {
             SCOPED_TRACE(name);
             const bool pack = place[8] == 't';
             uint8_t alpha_flag = f.expected.alpha_flag;
-            if (f.name == "alpha.tga") alpha_flag = 0;  // the TGA probe reports no alpha
-            // On disk the general decoder's probe reports alpha only for four stored channels.
-            // A transparent grey level counts as a second channel there.
-            if (!pack && (f.name == "colour.png" || f.name == "greyalpha.png" || f.name == "greytrns.png"))
-                alpha_flag = 0;
+            if (pack && f.name == "alpha.tga") alpha_flag = 0;  // the pack reports no alpha, as its load
             const int64_t before = mem_counter.load();
             Picture p;
             ASSERT_EQ(load_picture_header(name.c_str(), p), 0);
@@ -457,9 +454,9 @@ TEST(GeneratedContent, BlendTableAndPicturesReadAsTheEngineNeedsThem) {
         {"velmora\\dotcol.tga", PICTURE_COLOR, 32, 1, 0},        {"velmora\\test\\grey.tga", PICTURE_GREY, 64, 48, 0},
         {"velmora\\test\\colour.tga", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\alpha.tga", PICTURE_COLOR, 64, 48, 0},
         {"velmora\\test\\colour.jpg", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\grey.jpg", PICTURE_GREY, 64, 48, 0},
-        {"velmora\\test\\colour.png", PICTURE_COLOR, 64, 48, 2}, {"velmora\\test\\grey.png", PICTURE_GREY, 64, 48, 0},
+        {"velmora\\test\\colour.png", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\grey.png", PICTURE_GREY, 64, 48, 0},
         {"velmora\\test\\indexed.tga", PICTURE_GREY, 64, 48, 0}, {"velmora\\test\\disk.jpg", PICTURE_COLOR, 64, 48, 0},
-        {"velmora\\test\\disk.png", PICTURE_COLOR, 64, 48, 2},
+        {"velmora\\test\\disk.png", PICTURE_COLOR, 64, 48, 0},
     };
     std::vector<Picture> loaded;
     for (const auto& c : pictures) {
@@ -752,4 +749,207 @@ TEST(PictureGif, GifsLoadThroughTheCodecOnEveryRoad) {
         EXPECT_EQ(mem_counter.load(), before);
     }
     datapack_close();
+}
+
+namespace {
+// Pictures that ImageMagick writes (and Pillow, for a top-down BMP), made in `folder`/dat
+// with Pillow's RGBA decode of each beside it as NAME.rgba (width, height, then the pixels).
+const char* const OTHER_WRITERS_SCRIPT = R"(
+import os, struct, subprocess, sys
+from PIL import Image
+dat = sys.argv[1]
+def run(*args):
+    subprocess.run(args, check=True, cwd=dat)
+def cut(name, out, size):
+    open(os.path.join(dat, out), 'wb').write(open(os.path.join(dat, name), 'rb').read()[:size])
+im = Image.new('RGBA', (61, 37))
+px = im.load()
+for y in range(37):
+    for x in range(61):
+        px[x, y] = ((x * 4) % 256, (y * 7) % 256, (x * y) % 256, (x * 5 + y) % 256)
+px[0, 0] = (34, 0, 168, 40)
+im.save(os.path.join(dat, 'alpha.png'))
+im.convert('RGB').save(os.path.join(dat, 'src.png'))
+run('convert', 'src.png', '-type', 'TrueColor', 'BMP3:x.bmp')
+run('convert', 'src.png', 'x.psd')
+run('convert', 'alpha.png', 'alpha.psd')
+run('convert', 'src.png', '-colors', '200', '-type', 'Palette', 'BMP3:rle8.bmp')
+run('convert', 'src.png', '-colorspace', 'Gray', 'grey.psd')
+run('convert', 'src.png', '-depth', '16', 'deep.psd')
+run('convert', 'src.png', 'x.hdr')
+run('convert', 'src.png', 'x.gif')
+run('convert', 'alpha.png', '-colorspace', 'Gray', '-define', 'png:color-type=4', 'greyalpha.png')
+run('convert', 'src.png', '-colorspace', 'CMYK', 'cmyk.jpg')
+run('convert', 'src.png', 'x.jpg')
+for name, size in (('x.bmp', 3000), ('x.psd', 3000), ('x.hdr', 3000), ('x.gif', 1500), ('x.jpg', 1200)):
+    cut(name, 'cut' + name[1:], size)
+png = open(os.path.join(dat, 'src.png'), 'rb').read()
+assert png.endswith(b'IEND\xaeB`\x82')
+open(os.path.join(dat, 'noend.png'), 'wb').write(png[:-12])
+cut('src.png', 'cut.png', len(png) - 8)  # four bytes of the IEND chunk left
+# A top-down BMP: Pillow's bottom-up rows turned over, the height negated.
+im.convert('RGB').save(os.path.join(dat, 'down.bmp'))
+d = bytearray(open(os.path.join(dat, 'down.bmp'), 'rb').read())
+w, h = struct.unpack('<ii', d[18:26])
+start = struct.unpack('<I', d[10:14])[0]
+stride = (w * 3 + 3) // 4 * 4
+rows = [d[start + i * stride:start + (i + 1) * stride] for i in range(h)]
+d[start:] = b''.join(reversed(rows))
+d[22:26] = struct.pack('<i', -h)
+open(os.path.join(dat, 'down.bmp'), 'wb').write(d)
+for name in ('x.bmp', 'down.bmp', 'x.psd', 'alpha.psd', 'x.gif', 'greyalpha.png', 'noend.png', 'src.png'):
+    p = Image.open(os.path.join(dat, name))
+    p.load()
+    with open(os.path.join(dat, name + '.rgba'), 'wb') as out:
+        out.write(struct.pack('<ii', *p.size))
+        out.write(p.convert('RGBA').tobytes())
+)";
+
+// Pillow's decode of a picture made by the script, blue first as the engine keeps it.
+Expected pillow_decode(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    Expected e{PICTURE_COLOR, 0, 0, 2, 0, {}};
+    if (bytes.size() < 8) return e;
+    std::memcpy(&e.width, bytes.data(), 4);
+    std::memcpy(&e.height, bytes.data() + 4, 4);
+    for (size_t i = 8; i + 4 <= bytes.size(); i += 4) e.pixels.insert(e.pixels.end(), {bytes[i + 2], bytes[i + 1], bytes[i], bytes[i + 3]});
+    return e;
+}
+}  // namespace
+
+// Pictures other programs write, through the disk road a folder listing takes: each is read
+// as Pillow reads it or refused with a line that names the file and the reason, and the
+// header call gives what the load gives (its flag, or its refusal).
+TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::filesystem::create_directories(folder.path() / "dat");
+    const std::string script = folder.file("writers.py");
+    write_bytes(script, bytes_of(OTHER_WRITERS_SCRIPT));
+    bool ok = false;
+    gif_run(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3") + " '" + script +
+                "' '" + folder.file("dat") + "'",
+            &ok);
+    ASSERT_TRUE(ok) << "ImageMagick (convert) and Pillow (python3-pil) write the pictures";
+
+    const struct {
+        const char* name;
+        const char* refusal;  // null: read as Pillow reads it (or, without a decode, read)
+        bool header_ok;       // the header call passes (it reads no further than the sides)
+        uint8_t alpha_flag;   // of a picture read: 2 where the file has alpha
+    } cases[] = {
+        {"x.bmp", nullptr, true, 0},
+        {"down.bmp", nullptr, true, 0},
+        {"x.psd", nullptr, true, 0},
+        {"alpha.psd", nullptr, true, 2},  // partly clear colours as written, not un-matted
+        {"src.png", nullptr, true, 0},
+        {"greyalpha.png", nullptr, true, 2},
+        {"noend.png", nullptr, true, 0},
+        {"x.hdr", nullptr, true, 0},
+        {"cut.bmp", "Picture dat/cut.bmp: the file ends early", true, 0},
+        {"cut.psd", "Picture dat/cut.psd: the file ends early", false, 0},
+        {"cut.hdr", "Picture dat/cut.hdr: the file ends early", true, 0},
+        {"cut.png", "Picture dat/cut.png: the file ends early", true, 0},
+        {"rle8.bmp", "Picture dat/rle8.bmp: BMP RLE", false, 0},
+        {"grey.psd", "Picture dat/grey.psd: wrong color format", false, 0},
+        {"deep.psd", "Picture dat/deep.psd: 16-bit PSD with run-length data is not read", false, 0},
+        {"cmyk.jpg", "JPEG dat/cmyk.jpg: colour space 4 is not read", false, 0},
+        {"cut.jpg", "JPEG dat/cut.jpg: Premature end of JPEG file", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t lines = log_count();
+        Picture p;
+        const int result = load_disk_picture(c.name, p);
+        const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+        Picture header;
+        const int header_result = load_disk_picture_header(c.name, header);
+        if (c.refusal) {
+            EXPECT_EQ(result, 1);
+            EXPECT_NE(std::find(logged.begin(), logged.end(), c.refusal), logged.end()) << testing::PrintToString(logged);
+            EXPECT_EQ(p.pixels, nullptr);
+            EXPECT_EQ(header_result, c.header_ok ? 0 : 1);
+            continue;
+        }
+        ASSERT_EQ(result, 0) << testing::PrintToString(logged);
+        const std::string reference = folder.file(std::string("dat/") + c.name + ".rgba");
+        EXPECT_EQ(p.alpha_flag, c.alpha_flag);
+        if (std::filesystem::exists(reference)) {
+            Expected e = pillow_decode(reference);
+            e.alpha_flag = c.alpha_flag;
+            expect_picture(p, e);
+        }
+        ASSERT_EQ(header_result, 0);
+        EXPECT_EQ(header.kind, p.kind);
+        EXPECT_EQ(header.width, p.width);
+        EXPECT_EQ(header.height, p.height);
+        EXPECT_EQ(header.alpha_flag, p.alpha_flag);
+        free_picture(p);
+    }
+
+    // The general decoder's own GIF road (the browser's) reads a cut GIF as the GIF codec does.
+    Picture gif;
+    ASSERT_EQ(file_read_picture("dat/cut.gif", 0, gif), 0);
+    EXPECT_TRUE(log_contains("GIF dat/cut.gif: the file ends early; the rest reads as zeros", 1));
+    std::free(gif.pixels);
+    Picture whole;
+    ASSERT_EQ(file_read_picture("dat/x.gif", 0, whole), 0);
+    expect_picture(whole, pillow_decode(folder.file("dat/x.gif.rgba")));
+    std::free(whole.pixels);
+}
+
+namespace {
+// An RGB PSD of three pixels with alpha (stored raw, red, green, blue, alpha first to last)
+// and the given image resources block.
+std::vector<uint8_t> psd_of(const std::vector<uint8_t>& resources, const uint8_t (&rgba)[3][4]) {
+    std::vector<uint8_t> out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 3, 0, 8, 0, 3};
+    const auto size_word = [&](size_t n) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(n >> shift));
+    };
+    size_word(0);  // colour mode data
+    size_word(resources.size());
+    out.insert(out.end(), resources.begin(), resources.end());
+    size_word(0);  // layers
+    out.insert(out.end(), {0, 0});  // raw
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 3; ++i) out.push_back(rgba[i][c]);
+    return out;
+}
+}  // namespace
+
+// The PSD composite's colours with partial alpha: Photoshop (which marks its files with a
+// version-information resource) mattes them against white, other writers do not; a file
+// whose resources cannot be walked is taken as matted. Colours a matte could not have given
+// saturate.
+TEST(PictureDecode, PsdCompositeIsUnmattedOnlyWhereTheFileSaysItIsMatted) {
+    const uint8_t stored[3][4] = {{34, 0, 168, 40}, {227, 177, 152, 128}, {10, 20, 30, 255}};
+    const std::vector<uint8_t> resolution = {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 2, 0, 72};
+    const std::vector<uint8_t> version = {'8', 'B', 'I', 'M', 0x04, 0x21, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1};
+    std::vector<uint8_t> both = resolution;
+    both.insert(both.end(), version.begin(), version.end());
+    const std::vector<uint8_t> as_stored = {168, 0, 34, 40, 152, 177, 227, 128, 30, 20, 10, 255};
+    const std::vector<uint8_t> unmatted = {0, 0, 0, 40, 50, 100, 200, 128, 30, 20, 10, 255};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> resources;
+        const std::vector<uint8_t>& expected;  // blue first
+    } cases[] = {
+        {"no resources", {}, as_stored},
+        {"resolution only (as ImageMagick writes)", resolution, as_stored},
+        {"version information (as Photoshop writes)", both, unmatted},
+        {"resources that do not walk", {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 9}, unmatted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> psd = psd_of(c.resources, stored);
+        Picture p;
+        ASSERT_EQ(stb_picture_decode(psd.data(), psd.size(), p, "composite.psd"), 0);
+        EXPECT_EQ(p.kind, PICTURE_COLOR);
+        EXPECT_EQ(p.alpha_flag, 2);
+        ASSERT_EQ(p.width, 3);
+        ASSERT_EQ(p.height, 1);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(p.pixels[i], c.expected[i], 1) << "byte " << i;
+        std::free(p.pixels);
+    }
 }
