@@ -232,12 +232,12 @@ int channels_after_transparency(int channels, const PngChunks& walk) {
 // three become four, since the engine's pictures hold one or four bytes a pixel.
 int channels_for(int channels) { return channels == 1 ? 1 : 4; }
 
-// Kind and alpha flag of a picture whose file holds `channels` (after a transparent colour):
-// the flag only where the file has alpha of its own, as for TGA (the fourth byte of the
-// others is 255), the same from the header call as from the load.
+// Kind and alpha flag of a picture whose file holds `channels`: every colour picture comes with
+// a fourth byte that holds its alpha (255 where the file has none), so the flag is 2 for each,
+// the same from the header call as from the load.
 void set_kind(Picture& picture, int channels) {
     picture.kind = channels_for(channels) == 1 ? PICTURE_GREY : PICTURE_COLOR;
-    picture.alpha_flag = channels == 2 || channels == 4 ? 2 : 0;
+    picture.alpha_flag = picture.kind == PICTURE_COLOR ? 2 : 0;
 }
 
 // Takes the decoder's pixels (of a file of `channels`) into the record; colour pictures turn

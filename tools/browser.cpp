@@ -52,6 +52,14 @@ void set_path(char* field, const std::string& value) {
 }
 
 // Decodes a file into a fresh 32-bit picture; false (logged) when it is no picture.
+// Whether any pixel of a colour picture is less than opaque.
+bool has_clear_pixels(const Picture& picture) {
+    const size_t count = size_t(picture.width) * size_t(picture.height);
+    for (size_t i = 0; i < count; ++i)
+        if (picture.pixels[4 * i + 3] != 255) return true;
+    return false;
+}
+
 bool decode_file(const std::string& full, Picture& out) {
     out = Picture{};
     // Only plain files: a device or a pipe would never end, or block the core thread on open.
@@ -68,10 +76,9 @@ bool decode_file(const std::string& full, Picture& out) {
         free_picture(out);
         return false;
     }
-    // The decoder gives every colour picture a fourth byte; only a file with its own alpha
-    // channel is blended.
-    Picture header;
-    out.alpha_flag = file_picture_header(full.c_str(), 0, header) == 0 ? header.alpha_flag : 0;
+    // The decoder gives every colour picture a fourth byte, 255 where the file has no alpha:
+    // only a picture that is somewhere not opaque is blended.
+    out.alpha_flag = has_clear_pixels(out) ? 2 : 0;
     return true;
 }
 

@@ -180,7 +180,7 @@ protected:
             {"alpha.tga", tga32_of(colour, W, H), {PICTURE_COLOR, W, H, 2, 0, colour}},  // disk: 2, pack: 0
             {"colour.jpg", jpeg_of(jpeg_rgb(), 16, 8, true), {PICTURE_COLOR, 16, 8, 0, 4, rgb_to_bgra(jpeg_rgb(), 255)}},
             {"grey.jpeg", jpeg_of(grey_jpeg, 8, 8, false), {PICTURE_GREY, 8, 8, 0, 2, grey_jpeg}},
-            {"colour.png", png_of(rgb, W, H, 3), {PICTURE_COLOR, W, H, 0, 0, drop_alpha(colour, 255)}},
+            {"colour.png", png_of(rgb, W, H, 3), {PICTURE_COLOR, W, H, 2, 0, drop_alpha(colour, 255)}},
             {"grey.png", png_of(levels, W, H, 1), {PICTURE_GREY, W, H, 0, 0, levels}},
             {"greyalpha.png", png_of(rgba_grey, W, H, 2), {PICTURE_COLOR, W, H, 2, 0, {}}},
         };
@@ -454,9 +454,9 @@ TEST(GeneratedContent, BlendTableAndPicturesReadAsTheEngineNeedsThem) {
         {"velmora\\dotcol.tga", PICTURE_COLOR, 32, 1, 0},        {"velmora\\test\\grey.tga", PICTURE_GREY, 64, 48, 0},
         {"velmora\\test\\colour.tga", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\alpha.tga", PICTURE_COLOR, 64, 48, 0},
         {"velmora\\test\\colour.jpg", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\grey.jpg", PICTURE_GREY, 64, 48, 0},
-        {"velmora\\test\\colour.png", PICTURE_COLOR, 64, 48, 0}, {"velmora\\test\\grey.png", PICTURE_GREY, 64, 48, 0},
+        {"velmora\\test\\colour.png", PICTURE_COLOR, 64, 48, 2}, {"velmora\\test\\grey.png", PICTURE_GREY, 64, 48, 0},
         {"velmora\\test\\indexed.tga", PICTURE_GREY, 64, 48, 0}, {"velmora\\test\\disk.jpg", PICTURE_COLOR, 64, 48, 0},
-        {"velmora\\test\\disk.png", PICTURE_COLOR, 64, 48, 0},
+        {"velmora\\test\\disk.png", PICTURE_COLOR, 64, 48, 2},
     };
     std::vector<Picture> loaded;
     for (const auto& c : pictures) {
@@ -836,16 +836,16 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
         const char* name;
         const char* refusal;  // null: read as Pillow reads it (or, without a decode, read)
         bool header_ok;       // the header call passes (it reads no further than the sides)
-        uint8_t alpha_flag;   // of a picture read: 2 where the file has alpha
+        uint8_t alpha_flag;   // of a picture read: 2 for colour (its fourth byte holds alpha)
     } cases[] = {
-        {"x.bmp", nullptr, true, 0},
-        {"down.bmp", nullptr, true, 0},
-        {"x.psd", nullptr, true, 0},
+        {"x.bmp", nullptr, true, 2},
+        {"down.bmp", nullptr, true, 2},
+        {"x.psd", nullptr, true, 2},
         {"alpha.psd", nullptr, true, 2},  // partly clear colours as written, not un-matted
-        {"src.png", nullptr, true, 0},
+        {"src.png", nullptr, true, 2},
         {"greyalpha.png", nullptr, true, 2},
-        {"noend.png", nullptr, true, 0},
-        {"x.hdr", nullptr, true, 0},
+        {"noend.png", nullptr, true, 2},
+        {"x.hdr", nullptr, true, 2},
         {"cut.bmp", "Picture dat/cut.bmp: the file ends early", true, 0},
         {"cut.psd", "Picture dat/cut.psd: the file ends early", false, 0},
         {"cut.hdr", "Picture dat/cut.hdr: the file ends early", true, 0},
