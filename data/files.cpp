@@ -68,11 +68,14 @@ int open_checked(const char* name) {
     return open_regular(disk_path(lower, true));
 }
 
+// A pack entry of the name, or anything in "dat/" at it (a link to nothing, a FIFO, a folder
+// too): never opened, so a FIFO there cannot hold the caller.
 bool name_taken(const std::string& name) {
-    const int fd = open_checked(name.c_str());
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    const std::string lower = path_lower(name);
+    const int32_t row = datapack_find(lower.c_str());
+    if (row >= 0 && datapack_tables.entry_offsets[row] != 0) return true;
+    struct stat info {};
+    return ::lstat(disk_path(lower, true).c_str(), &info) == 0;
 }
 
 int32_t load_failed(const char* name) {
