@@ -223,7 +223,8 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
     if (replace) {
         (void)unlink(disk_path(wanted, dat_prefix).c_str());
         // A replaced file that could not be deleted is cut, so no old bytes trail the new ones.
-        const int fd = open(disk_path(wanted, dat_prefix).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int flags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        const int fd = open(disk_path(wanted, dat_prefix).c_str(), flags, 0666);
         if (fd >= 0 && chosen_name) *chosen_name = wanted;
         return fd;
     }
