@@ -149,6 +149,41 @@ const std::vector<Row>& rows() {
                        std::string::npos)
                  << out.log;
          }},
+        // jscode picked in the first SOURCE window's list (cell 110, 65), then its page's "save"
+        // (the shown script, code00.js) or "save all" (every script): fixed names in the data
+        // folder, refused with a line where they are not the scripts' own plain files.
+        {"jscode's save", {"dat", "dat/js"},
+         [](const Stand& s, Kind k) { plant(s, "dat/js/code00.js", k, "js"); },
+         {"win"}, gui_lines + "source_jscode", "10 click 884 524\n30 click 786 580\n", 40, always(1),
+         [](const Stand&, Kind k, const Outcome& out) {
+             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a FIFO" : "a symbolic link";
+             EXPECT_NE(out.log.find("jscode: cannot create dat\\js\\code00.js: it is " + what + ", not a plain file"),
+                       std::string::npos)
+                 << out.log;
+         }},
+        {"jscode's save all", {"dat", "dat/js"},
+         [](const Stand& s, Kind k) { plant(s, "dat/js/code05.js", k, "js"); },
+         {"win"}, gui_lines + "source_jscode", "10 click 884 524\n30 click 860 580\n", 40, always(1),
+         [](const Stand& s, Kind k, const Outcome& out) {
+             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a FIFO" : "a symbolic link";
+             EXPECT_NE(out.log.find("jscode: cannot create dat\\js\\code05.js: it is " + what + ", not a plain file"),
+                       std::string::npos)
+                 << out.log;
+             // The other scripts are saved all the same.
+             EXPECT_EQ(fs::symlink_status(s.run / "dat" / "js" / "code04.js").type(), fs::file_type::regular);
+         }},
+        // The timeline window's save button: a fixed name in the data folder, replaced only
+        // when it is the list's own plain file; anything else there refuses the save.
+        {"the timeline list save", {"dat"},
+         [](const Stand& s, Kind k) { plant(s, "dat/timeline.ctd", k, "timeline"); },
+         {"win"}, gui_lines, "20 click 1044 884\n", 30, always(1),
+         [](const Stand&, Kind k, const Outcome& out) {
+             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a FIFO" : "a symbolic link";
+             EXPECT_NE(out.log.find("confman: error saving config TIMELINE to file timeline.ctd: it is " + what +
+                                    ", not a plain file"),
+                       std::string::npos)
+                 << out.log;
+         }},
         // A backup that cannot be kept keeps the old file: the save is refused.
         {"the setup save's backup", {},
          [](const Stand& s, Kind k) {
