@@ -1,17 +1,17 @@
 // Temporary file, rename over the target: see core/atomic_file.h.
 #include "core/atomic_file.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -79,8 +79,8 @@ std::string atomic_resolve(const std::string& path, int* error) {
 }
 
 int atomic_sync_folder(const std::string& file_path) {
-    const int fd =
-        atomic_file_calls.open(folder_of(file_path).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
+    const int fd = atomic_file_calls.open(folder_of(file_path).c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return errno != 0 ? errno : EIO;
     int result = atomic_file_calls.fsync(fd) == 0 ? 0 : errno;
     if (result == EINVAL || result == EROFS) result = 0;  // nothing a folder sync could add there
@@ -198,8 +198,8 @@ void atomic_note_folder(const std::string& file_path) {
     if (!::realpath(folder.c_str(), real)) return;  // not there yet: the save itself says why
     const std::string named = lexical_absolute(folder);
     if (named.empty() || named == real) return;
-    log_printf("files: the folder %s leads to %s (a link): files saved there go to it", log_printable(folder).c_str(),
-               log_printable(real).c_str());
+    log_printf("files: the folder %s leads to %s (a link): files saved there go to it",
+               log_printable(folder).c_str(), log_printable(real).c_str());
 }
 
 bool atomic_open(AtomicFile& file, const std::string& path, int mode) {

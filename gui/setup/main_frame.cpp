@@ -135,7 +135,8 @@ std::string keep_backup(const std::string& path, const std::string& old, bool ha
         atomic_write(copy, old.data(), old.size()) && atomic_commit_new(copy, backup))
         return {};
     atomic_abort(copy);
-    return "can't keep the backup " + log_printable(backup) + ": " + std::strerror(copy.error != 0 ? copy.error : error);
+    return "can't keep the backup " + log_printable(backup) + ": " +
+           std::strerror(copy.error != 0 ? copy.error : error);
 }
 
 // Writes the configuration into the atomic writer's own new file beside it (beside the file a

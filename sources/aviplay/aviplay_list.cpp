@@ -428,8 +428,8 @@ void save_thumb_cache(const std::string& cache_name) {
     }
     // Only the cache's own plain file is replaced: anything else at its name stays.
     if (const char* standing = atomic_standing(path_to_disk("dat\\" + cache_name))) {
-        log_printf("aviplay: thumb cache %s not saved: it is %s, not a plain file", log_printable(cache_name).c_str(),
-                   standing);
+        log_printf("aviplay: thumb cache %s not saved: it is %s, not a plain file",
+                   log_printable(cache_name).c_str(), standing);
         free_picture(cache);
         return;
     }

@@ -65,7 +65,8 @@ struct Outcome {
 // The saves of a state (Ctrl+Alt+Print Screen) and of a screen snapshot (Print Screen) the
 // state, picture, snapshot and folder rows drive.
 const std::string snap_keys =
-    "10 key PrintScreen\n14 down Left Ctrl\n14 down Left Alt\n15 key PrintScreen\n16 up Left Alt\n16 up Left Ctrl\n";
+    "10 key PrintScreen\n14 down Left Ctrl\n14 down Left Alt\n"
+    "15 key PrintScreen\n16 up Left Alt\n16 up Left Ctrl\n";
 const std::string setup_keys =
     "2 down Left Alt\n2 key F1\n3 up Left Alt\n5 down Left Ctrl\n5 key S\n6 up Left Ctrl\n8 key Y\n";
 const std::string gui_lines = "interactive;nosound;display_primary=gui;display_secondary=output;";
@@ -195,8 +196,8 @@ const std::vector<Row>& rows() {
              const std::string old = "log\r\nbpm=140\r\n";
              if (k == FOLDER) {
                  EXPECT_EQ(read_file_bytes(s.run / "set.ini"), old);
-                 EXPECT_NE(out.log.find("ERROR: config not saved: can't replace the backup set.ini.bak: Is a directory; "
-                                        "the old file is kept as it was"),
+                 EXPECT_NE(out.log.find("ERROR: config not saved: can't replace the backup set.ini.bak: "
+                                        "Is a directory; the old file is kept as it was"),
                            std::string::npos)
                      << out.log;
              } else {
@@ -257,7 +258,8 @@ Outcome run_case(const Row& row, Kind kind, const Stand& s) {
     run.folder = s.run.string();
     run.env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(row.frames), "VELMORA_STEP_MS=40",
                "VELMORA_MIDI=none", "XDG_RUNTIME_DIR=" + s.lock.string()};
-    if (std::find(row.real.begin(), row.real.end(), "frames") != row.real.end()) run.env.push_back("VELMORA_SINK=frames");
+    if (std::find(row.real.begin(), row.real.end(), "frames") != row.real.end())
+        run.env.push_back("VELMORA_SINK=frames");
     if (!row.input.empty()) run.env.push_back("VELMORA_INPUT=" + (s.lock / "input.txt").string());
     if (!row.ini_lines.empty()) run.env.push_back("VELMORA_INI_LINES=" + row.ini_lines);
     run.errors = (s.lock / "stderr.txt").string();
