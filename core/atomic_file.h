@@ -11,9 +11,9 @@
 // through the user's own link to a plain file: atomic_open_followed. A folder on the way that is
 // a link is followed for both, logged once per folder where it leads elsewhere. A target that
 // exists keeps its permission mode and, where the system lets this process give it, its owner
-// and group. A target with several hard links is
-// replaced under the name saved only: the whole-or-nothing rename cannot write through the
-// other names, which keep the earlier bytes (logged once per save).
+// and group. A target with several hard links is replaced under the name saved only: the
+// whole-or-nothing rename cannot write through the other names, which keep the earlier bytes
+// (logged once per save).
 #pragma once
 #include <sys/types.h>
 
@@ -23,7 +23,7 @@
 
 struct AtomicFile {
     int fd = -1;         // the temporary file, -1 when none is open
-    std::string target;  // the name the file gets at the commit (by atomic_open: its symbolic links followed)
+    std::string target;  // the name the file gets at the commit (by atomic_open_followed: links followed)
     std::string temp;    // the temporary name beside it
     int error = 0;       // system error number of the first failure, 0 while all is well
     const char* standing = nullptr;  // what stood at the name when it was refused ("a FIFO"), else null
