@@ -64,10 +64,12 @@ void write_tga(const uint32_t* frame, int32_t width, int32_t height) {
     const std::string file = sink.path + "/" + name;
     std::vector<uint8_t> bytes;
     if (!tga_encode(bytes, frame, width, height, 2)) return sink.fail("can't encode " + file);
-    // Whole or not at all; not synced: a sync a frame costs ten times the write itself.
+    // Whole or not at all; not synced: a sync a frame costs ten times the write itself. The
+    // frame's name is the sink's own: a link, a FIFO or a folder there stops the writing rather
+    // than being written through or replaced, and no frame takes another's number.
     AtomicFile out;
     if (!atomic_open(out, file, 0644))
-        return sink.fail("can't create " + file + ": " + reason_of(out.error, "unknown error"));
+        return sink.fail("can't create " + file + ": " + (out.error ? atomic_reason(out) : "unknown error"));
     if (atomic_write(out, bytes.data(), bytes.size()) && atomic_commit(out, false)) return;
     atomic_abort(out);
     sink.fail("can't write " + file + ": " + reason_of(out.error, "short write"));

@@ -1,18 +1,20 @@
 // Temporary file, rename over the target: see core/atomic_file.h.
 #include "core/atomic_file.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -77,7 +79,8 @@ std::string atomic_resolve(const std::string& path, int* error) {
 }
 
 int atomic_sync_folder(const std::string& file_path) {
-    const int fd = atomic_file_calls.open(folder_of(file_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int fd = atomic_file_calls.open(folder_of(file_path).c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return errno != 0 ? errno : EIO;
     int result = atomic_file_calls.fsync(fd) == 0 ? 0 : errno;
     if (result == EINVAL || result == EROFS) result = 0;  // nothing a folder sync could add there
@@ -104,22 +107,70 @@ bool open_temp(AtomicFile& file, int mode) {
 bool atomic_open_new(AtomicFile& file, const std::string& path, int mode) {
     atomic_abort(file);
     file.error = 0;
+    file.standing = nullptr;
     file.target = path;
+    atomic_note_folder(path);
     return open_temp(file, mode);
 }
 
-bool atomic_open(AtomicFile& file, const std::string& path, int mode) {
-    atomic_abort(file);
-    file.error = 0;
-    int loop = 0;
-    file.target = atomic_resolve(path, &loop);
-    if (loop != 0) return fail(file, loop);
-    // A folder of that name would only refuse the rename at the end, after all the writing.
+const char* atomic_standing(const std::string& path, int* error) {
     struct stat info {};
-    const bool exists = ::stat(file.target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) return fail(file, EISDIR);
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+    const char* what = S_ISLNK(info.st_mode)    ? "a symbolic link"
+                       : S_ISDIR(info.st_mode)  ? "a folder"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    if (error) *error = S_ISLNK(info.st_mode) ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return what;
+}
+
+namespace {
+std::mutex noted_lock;
+std::set<std::string> noted_folders;  // guarded by noted_lock: folders already checked this run
+
+// `path` made absolute from the working folder, its "." parts and doubled slashes dropped and
+// each ".." taken back by name: where the path leads when no folder on the way is a link.
+std::string lexical_absolute(const std::string& path) {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here)) return {};
+        whole = std::string(here) + "/" + whole;
+    }
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= whole.size();) {
+        size_t slash = whole.find('/', at);
+        if (slash == std::string::npos) slash = whole.size();
+        const std::string part = whole.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// The plain file at `file.target` or nothing there: else refused with what stands there.
+bool target_plain(AtomicFile& file, struct stat& info, bool& exists) {
+    int error = 0;
+    file.standing = atomic_standing(file.target, &error);
+    if (file.standing) return fail(file, error);
+    exists = ::lstat(file.target.c_str(), &info) == 0;
+    return true;
+}
+
+bool open_over(AtomicFile& file, int mode) {
+    struct stat info {};
+    bool exists = false;
+    if (!target_plain(file, info, exists)) return false;
+    atomic_note_folder(file.target);
     if (!open_temp(file, mode)) return false;
-    if (exists && S_ISREG(info.st_mode)) {
+    if (exists) {
         // The owner first: a change of owner clears the set-id bits that the mode then puts back.
         // Only a privileged process may give a file away; the group alone may still be ours to set.
         bool owner_kept = info.st_uid == ::geteuid();
@@ -134,6 +185,39 @@ bool atomic_open(AtomicFile& file, const std::string& path, int mode) {
                        log_printable(file.target).c_str(), static_cast<uintmax_t>(info.st_nlink - 1));
     }
     return true;
+}
+}  // namespace
+
+void atomic_note_folder(const std::string& file_path) {
+    const std::string folder = folder_of(file_path);
+    {
+        std::lock_guard<std::mutex> hold(noted_lock);
+        if (!noted_folders.insert(folder).second) return;
+    }
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) return;  // not there yet: the save itself says why
+    const std::string named = lexical_absolute(folder);
+    if (named.empty() || named == real) return;
+    log_printf("files: the folder %s leads to %s (a link): files saved there go to it",
+               log_printable(folder).c_str(), log_printable(real).c_str());
+}
+
+bool atomic_open(AtomicFile& file, const std::string& path, int mode) {
+    atomic_abort(file);
+    file.error = 0;
+    file.standing = nullptr;
+    file.target = path;
+    return open_over(file, mode);
+}
+
+bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode) {
+    atomic_abort(file);
+    file.error = 0;
+    file.standing = nullptr;
+    int loop = 0;
+    file.target = atomic_resolve(path, &loop);
+    if (loop != 0) return fail(file, loop);
+    return open_over(file, mode);
 }
 
 bool atomic_write(AtomicFile& file, const void* data, size_t size) {
@@ -222,11 +306,15 @@ void atomic_abort(AtomicFile& file) {
     file.temp.clear();
 }
 
-std::string atomic_reason(const AtomicFile& file) { return file.error != 0 ? std::strerror(file.error) : ""; }
+std::string atomic_reason(const AtomicFile& file) {
+    if (file.error != 0 && file.standing) return std::string("it is ") + file.standing + ", not a plain file";
+    return file.error != 0 ? std::strerror(file.error) : "";
+}
 
 namespace {
 bool same_content(const std::string& path, const void* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never through a link, never waiting on a FIFO: only a plain file of this name can be the same.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == size;

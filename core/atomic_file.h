@@ -5,11 +5,15 @@
 // Paths are disk paths ('/' between folders), relative to the working folder or absolute. One
 // AtomicFile belongs to one thread at a time.
 //
-// A target that is a symbolic link is followed: the file it names gets the new bytes and the
-// link stays a link. A target that exists keeps its permission mode and, where the system
-// lets this process give it, its owner and group. A target with several hard links is
-// replaced under the name saved only: the whole-or-nothing rename cannot write through the
-// other names, which keep the earlier bytes (logged once per save).
+// A name the program picks (a numbered or timed save, a frame, a thumbnail, a fixed name in the
+// data folder) is never followed through a symbolic link and replaces only its own plain file:
+// atomic_open. A name the user gives (the configuration file, the frame sink's AVI) may lead
+// through the user's own link to a plain file: atomic_open_followed. A folder on the way that is
+// a link is followed for both, logged once per folder where it leads elsewhere. A target that
+// exists keeps its permission mode and, where the system lets this process give it, its owner
+// and group. A target with several hard links is replaced under the name saved only: the
+// whole-or-nothing rename cannot write through the other names, which keep the earlier bytes
+// (logged once per save).
 #pragma once
 #include <sys/types.h>
 
@@ -19,9 +23,10 @@
 
 struct AtomicFile {
     int fd = -1;         // the temporary file, -1 when none is open
-    std::string target;  // the name the file gets at the commit (by atomic_open: its symbolic links followed)
+    std::string target;  // the name the file gets at the commit (by atomic_open_followed: links followed)
     std::string temp;    // the temporary name beside it
     int error = 0;       // system error number of the first failure, 0 while all is well
+    const char* standing = nullptr;  // what stood at the name when it was refused ("a FIFO"), else null
 };
 
 // The system calls the writer makes, replaceable so that a test can see them and their order.
@@ -48,12 +53,19 @@ std::string atomic_resolve(const std::string& path, int* error = nullptr);
 // folder. 0, or the error number (a file system that cannot sync a folder counts as done).
 int atomic_sync_folder(const std::string& file_path);
 
-// Creates the temporary file for `path` (its links followed) with `mode` less the umask, or
-// with the mode and owner of the file it replaces. The temporary name is always a new one
-// (created exclusively, a link there never followed) in the folder of the name the commit
-// replaces, so the rename stays on one file system. false when it cannot be created (error
-// set; nothing on disk changed).
+// Creates the temporary file for `path` with `mode` less the umask, or with the mode and owner
+// of the plain file it replaces. `path` itself is never followed: a symbolic link there (one to
+// nothing too), a FIFO, a folder, a socket or a device is refused (error ELOOP for a link,
+// EISDIR for a folder, EINVAL for the others; `standing` and atomic_reason say what it is), so
+// nothing of the save reaches past the name. The temporary name is always a new one (created
+// exclusively, a link there never followed) in the target's folder, so the rename stays on one
+// file system. false when it cannot be created (error set; nothing on disk changed).
 bool atomic_open(AtomicFile& file, const std::string& path, int mode = 0644);
+
+// The same for a name the user gave: `path`'s links are followed (a link's relative target read
+// from the link's folder) and the commit replaces the plain file they lead to, or creates it;
+// anything but a plain file at the end is refused as above. The link stays a link.
+bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode = 0644);
 
 // The same for a save that only ever takes a free name (atomic_commit_new): no link is
 // followed, a link at `path` being a taken name like any other, and the temporary file is made
@@ -81,14 +93,25 @@ bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync = tr
 // Drops the temporary file; the target stays as it was. Nothing happens when there is none.
 void atomic_abort(AtomicFile& file);
 
-// The reason of the failure in words ("No space left on device"), or "" when there was none.
+// The reason of the failure in words ("No space left on device", "it is a FIFO, not a plain
+// file"), or "" when there was none.
 std::string atomic_reason(const AtomicFile& file);
 
-// Writes `size` bytes as the whole new content of `path` through a temporary file. With
+// Writes `size` bytes as the whole new content of `path` (a name the program picks, opened as
+// atomic_open does) through a temporary file. With
 // `only_changed` a target that already holds exactly these bytes is left alone. false (error
 // set in *error when given) when the target could not be replaced.
 bool atomic_write_file(const std::string& path, const void* data, size_t size, int mode = 0644, bool sync = true,
                        bool only_changed = false, int* error = nullptr);
+
+// What stands at `path` when it is anything but a plain file or nothing ("a symbolic link", "a
+// FIFO", "a folder", "a socket", "a device"), never following it; null for a plain file or a
+// free name. Sets *error to the number atomic_open refuses it with.
+const char* atomic_standing(const std::string& path, int* error = nullptr);
+
+// Logs once per folder (any thread) when the folder of `file_path` is reached through a link
+// and so leads elsewhere: a write there is followed, and the log says where it goes.
+void atomic_note_folder(const std::string& file_path);
 
 // Removes from `folder` (with `below`, from its subfolders too; links are not followed) the
 // temporary files a killed run of this writer left: only regular files of its own name pattern

@@ -173,8 +173,9 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
         return -1;
     }
     // Until the close the recording has a temporary name: an earlier file of this name stays
-    // whole when the run is killed or the disk fills.
-    if (!atomic_open(avi.out, disk, 0644)) {
+    // whole when the run is killed or the disk fills. The name is the user's own, so a link
+    // there leads to the file they chose.
+    if (!atomic_open_followed(avi.out, disk, 0644)) {
         errno = avi.out.error;
         fail(AviFailure::create, true);
         log_printf("AVI %s: cannot create the file", path);

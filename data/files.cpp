@@ -64,11 +64,14 @@ int open_checked(const char* name, bool quiet = false) {
     return open_regular(disk_path(lower, true), quiet);
 }
 
+// A pack entry of the name, or anything in "dat/" at it (a link to nothing, a FIFO, a folder
+// too): never opened, so a FIFO there cannot hold the caller.
 bool name_taken(const std::string& name) {
-    const int fd = open_checked(name.c_str(), true);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    const std::string lower = path_lower(name);
+    const int32_t row = datapack_find(lower.c_str());
+    if (row >= 0 && datapack_tables.entry_offsets[row] != 0) return true;
+    struct stat info {};
+    return ::lstat(disk_path(lower, true).c_str(), &info) == 0;
 }
 
 int32_t load_failed(const char* name) {
@@ -216,7 +219,8 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
     if (replace) {
         (void)unlink(disk_path(wanted, dat_prefix).c_str());
         // A replaced file that could not be deleted is cut, so no old bytes trail the new ones.
-        const int fd = open(disk_path(wanted, dat_prefix).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int flags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        const int fd = open(disk_path(wanted, dat_prefix).c_str(), flags, 0666);
         if (fd >= 0 && chosen_name) *chosen_name = wanted;
         return fd;
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/picture.h"
 
@@ -228,6 +229,11 @@ void gif_frame_free(Picture* frame);
 // success; -1 when the file cannot be created, written or closed, or the encoder cannot be
 // allocated (logged with the path; the path is left as it was).
 int gif_save_file(const char* path, const GifRecord* record);
+// The same for a new file that never replaces one (a link there, one to nothing too, is a
+// taken name, never followed): `path`, or when that is taken the first free of its base name
+// with "001".."999" before the extension. The name taken goes to *chosen; nothing is left on
+// disk when it fails.
+int gif_save_new_file(const char* path, const GifRecord* record, std::string* chosen);
 // The writer's steps over an open stream; false when an image's encoder cannot be allocated.
 bool gif_write_stream(std::FILE* file, const GifRecord& record);
 void gif_write_screen(std::FILE* file, const GifLogicalScreen& screen);
@@ -301,4 +307,6 @@ GifRecord* gif_writer_begin(int32_t width, int32_t height, int32_t loop_count);
 GifRecord* gif_writer_add_frame(const uint8_t* pixels, int32_t delay);
 // gif_save_file of the open GIF (a null record with none open): its result.
 int gif_writer_save(const char* path);
+// gif_save_new_file of the open GIF: its result.
+int gif_writer_save_new(const char* path, std::string* chosen);
 void gif_writer_end();

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -196,19 +198,37 @@ bool gif_write_stream(std::FILE* file, const GifRecord& record) {
     return true;
 }
 
+namespace {
+// The record's bytes in memory; false (logged with the name) when they cannot be made.
+bool gif_bytes(const char* name, const GifRecord* record, char** bytes, size_t* size) {
+    std::FILE* file = open_memstream(bytes, size);
+    if (!file) {
+        log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
+        return false;
+    }
+    bool ok = !record || gif_write_stream(file, *record);
+    ok = !std::ferror(file) && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::free(*bytes);
+        *bytes = nullptr;
+        log_printf("GIF %s: cannot write the file", log_printable(name).c_str());
+        note_save_failure();
+    }
+    return ok;
+}
+}  // namespace
+
 int gif_save_file(const char* path, const GifRecord* record) {
     const char* name = path ? path : "";
     const std::string disk = picture_disk_path(name);
     char* bytes = nullptr;
     size_t size = 0;
-    std::FILE* file = disk.empty() ? nullptr : open_memstream(&bytes, &size);
-    if (!file) {
+    if (disk.empty()) {
         log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
         return -1;
     }
-    bool ok = !record || gif_write_stream(file, *record);
-    ok = !std::ferror(file) && ok;
-    ok = std::fclose(file) == 0 && ok;
+    if (!gif_bytes(name, record, &bytes, &size)) return -1;
     AtomicFile out;
     if (!atomic_open(out, disk, 0644)) {
         std::free(bytes);
@@ -216,7 +236,7 @@ int gif_save_file(const char* path, const GifRecord* record) {
         note_save_failure();
         return -1;
     }
-    ok = ok && atomic_write(out, bytes, size) && atomic_commit(out);
+    const bool ok = atomic_write(out, bytes, size) && atomic_commit(out);
     std::free(bytes);
     if (!ok) {
         atomic_abort(out);
@@ -225,5 +245,44 @@ int gif_save_file(const char* path, const GifRecord* record) {
         note_save_failure();
         return -1;
     }
+    return 0;
+}
+
+int gif_save_new_file(const char* path, const GifRecord* record, std::string* chosen) {
+    const char* name = path ? path : "";
+    const std::string disk = picture_disk_path(name);
+    if (disk.empty()) {
+        log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
+        return -1;
+    }
+    char* bytes = nullptr;
+    size_t size = 0;
+    if (!gif_bytes(name, record, &bytes, &size)) return -1;
+    AtomicFile out;
+    bool saved = atomic_open_new(out, disk, 0644) && atomic_write(out, bytes, size);
+    std::free(bytes);
+    const size_t dot = disk.rfind('.');
+    const bool has_extension = dot != std::string::npos && disk.find('/', dot) == std::string::npos;
+    const std::string base = has_extension ? disk.substr(0, dot) : disk;
+    const std::string extension = has_extension ? disk.substr(dot) : "";
+    std::string at = disk;
+    for (int n = 1; saved; ++n) {
+        if (atomic_commit_new(out, at)) break;
+        if (out.error != EEXIST || n == 1000) {
+            saved = false;
+            break;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        at = base + number + extension;
+    }
+    if (!saved) {
+        atomic_abort(out);
+        const std::string why = out.error ? ": " + atomic_reason(out) : "";
+        log_printf("GIF %s: cannot write the file%s", log_printable(at).c_str(), why.c_str());
+        note_save_failure();
+        return -1;
+    }
+    if (chosen) *chosen = at;
     return 0;
 }

@@ -146,6 +146,9 @@ GifRecord* gif_writer_add_frame(const uint8_t* pixels, int32_t delay) {
 }
 
 int gif_writer_save(const char* path) { return gif_save_file(path, gif_writer.gif); }
+int gif_writer_save_new(const char* path, std::string* chosen) {
+    return gif_save_new_file(path, gif_writer.gif, chosen);
+}
 
 void gif_writer_end() {
     if (gif_writer.open) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -68,6 +69,40 @@ std::vector<std::string> folder_state(const std::filesystem::path& folder) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::vector<std::string> coming_stamps() {
+    std::vector<std::string> stamps;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 1; t < now + 120; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%d%m%y-%H%M%S", &local);
+        stamps.push_back(text);
+    }
+    return stamps;
+}
+
+void make_run_stand_in(const std::filesystem::path& path, const std::vector<std::string>& real) {
+    namespace fs = std::filesystem;
+    const fs::path from = velmora_run_folder();
+    const auto is_real = [&](const fs::path& relative) {
+        return std::find(real.begin(), real.end(), relative.generic_string()) != real.end();
+    };
+    std::vector<fs::path> folders = {""};
+    for (const std::string& name : real) folders.emplace_back(name);
+    for (const fs::path& folder : folders) {
+        fs::create_directories(path / folder);
+        std::error_code missing;
+        for (const fs::directory_entry& e : fs::directory_iterator(from / folder, missing)) {
+            const std::string name = e.path().filename().string();
+            const fs::path relative = folder / name;
+            if (folder.empty() && (name == "velmora.log" || name.ends_with(".ini"))) continue;
+            if (is_real(relative)) continue;
+            fs::create_symlink(e.path(), path / relative);
+        }
+    }
 }
 
 uint32_t SinkFrame::at(int x, int y) const {

@@ -43,6 +43,16 @@ std::string read_file_bytes(const std::filesystem::path& path);
 // link's target (links not followed), so that two calls show any change to what is there.
 std::vector<std::string> folder_state(const std::filesystem::path& folder);
 
+// The time stamps ("DDMMYY-HHMMSS", local time) the saves of a run started now may take: the
+// previous second's and the next two minutes'.
+std::vector<std::string> coming_stamps();
+
+// A stand-in run folder in `path` (made when missing): what the run folder holds, as links, but
+// with no configuration or log file, and with the folders `real` names ("dat", "dat/js") made
+// as folders of their own whose entries are links in turn, so that a test plants names where
+// the program writes without touching the run folder itself. `real` lists parents first.
+void make_run_stand_in(const std::filesystem::path& path, const std::vector<std::string>& real);
+
 // A 24- or 32-bit TGA the frame sink wrote, as blue, green, red bytes with rows top-down.
 struct SinkFrame {
     int width = 0, height = 0;

@@ -181,15 +181,10 @@ void save(const GifMakerState& st) {
     // Made on the first save, as the snapshots' folder is, so a fresh run folder takes one too.
     if (!exists(folder)) (void)::mkdir(folder.c_str(), 0777);
     const std::string wanted = folder + "/velm-" + stamp + ".gif";
-    // A second save within the same second takes the next numbered name instead of replacing.
+    // A second save within the same second takes the next numbered name instead of replacing;
+    // anything at a name (a link to nothing too) makes it taken, never written through.
     std::string chosen = wanted;
-    const std::string base = wanted.substr(0, wanted.size() - 4);
-    for (int n = 1; exists(chosen) && n < 1000; ++n) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", n);
-        chosen = base + number + ".gif";
-    }
-    if (gif_writer_save(chosen.c_str()) != 0) {
+    if (gif_writer_save_new(wanted.c_str(), &chosen) != 0) {
         log_printf("gifmaker: saving %s failed", chosen.c_str());
         std::snprintf(save_status, sizeof save_status, "save failed: %s", chosen.c_str());
         return;

@@ -109,25 +109,23 @@ bool refuse(const std::string& brief, const std::string& why) {
 // The old file's backup, made before the new one replaces it: a second name of the old file (a
 // hard link), or a copy of `old` where the file system gives none. Whatever held the backup's
 // name goes first: a link there is removed itself, never followed. The old file keeps its name
-// throughout, so a failed commit leaves it in place.
-void keep_backup(const std::string& path, const std::string& old, bool have_old) {
+// throughout, so a failed commit leaves it in place. "" once the backup is kept (or there is no
+// old file), else why not: the save is then refused, since the old file must never go unkept.
+std::string keep_backup(const std::string& path, const std::string& old, bool have_old) {
     const std::string backup = path + ".bak";
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return;  // a new file: nothing to keep
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-        log_printf("can't replace the backup %s: %s; the save goes on without one", log_printable(backup).c_str(),
-                   std::strerror(errno));
-        return;
-    }
-    if (atomic_file_calls.link(path.c_str(), backup.c_str()) == 0) return;
+    if (::lstat(path.c_str(), &info) != 0) return {};  // a new file: nothing to keep
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
+        return "can't replace the backup " + log_printable(backup) + ": " + std::strerror(errno);
+    if (atomic_file_calls.link(path.c_str(), backup.c_str()) == 0) return {};
     const int error = errno;
     AtomicFile copy;
     if (have_old && atomic_open_new(copy, backup, static_cast<int>(info.st_mode & 0777)) &&
         atomic_write(copy, old.data(), old.size()) && atomic_commit_new(copy, backup))
-        return;
+        return {};
     atomic_abort(copy);
-    log_printf("can't keep the backup %s: %s; the save goes on without one", log_printable(backup).c_str(),
-               std::strerror(copy.error != 0 ? copy.error : error));
+    return "can't keep the backup " + log_printable(backup) + ": " +
+           std::strerror(copy.error != 0 ? copy.error : error);
 }
 
 // Writes the configuration into the atomic writer's own new file beside it (beside the file a
@@ -151,7 +149,7 @@ bool save_configuration() {
     const bool have_old = read_configuration(path, old);
     const std::string text = setup_config_text(have_old && ini_from_file() && !old.empty() ? &old : nullptr);
     AtomicFile out;
-    if (!atomic_open(out, path, 0600)) {
+    if (!atomic_open_followed(out, path, 0600)) {
         log_printf("ERROR: can't create config file %s: %s", log_printable(shown).c_str(), atomic_reason(out).c_str());
         return refuse("can't write", "");
     }
@@ -161,7 +159,11 @@ bool save_configuration() {
         atomic_abort(out);
         return refuse("can't write", "");
     }
-    keep_backup(path, old, have_old);
+    const std::string no_backup = keep_backup(path, old, have_old);
+    if (!no_backup.empty()) {
+        atomic_abort(out);
+        return refuse("no backup", no_backup + "; the old file is kept as it was");
+    }
     if (!atomic_commit(out)) {
         log_printf("ERROR: can't replace config file %s: %s", log_printable(shown).c_str(),
                    atomic_reason(out).c_str());

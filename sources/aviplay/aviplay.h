@@ -68,7 +68,7 @@ struct AviplayClip {
     uint8_t timeline = 0;
     AviplayScaleMap scale_map;     // under aviplay_clip_lock; null: drawn by a direct path
     std::string thumb_file;        // the thumbnail picture beside the clip
-    uint8_t thumb_not_written = 0;     // thumb_file resolves outside the run folder: not written (logged)
+    uint8_t thumb_not_written = 0;  // thumb_file is taken by no plain file of its own: not written (logged)
     Picture thumb{};               // 36 x 27, empty when none
     AviClip preload_avi{};         // the stream a preloaded clip keeps between its users
 };

@@ -200,10 +200,12 @@ void aviplay_save_thumbnail(AviplayClip& c) {
     if (c.thumb_file.empty() || !c.thumb.pixels) return;
     std::string path = c.thumb_file;  // as tga_save names it on disk
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (!path_resolves_inside_run(path)) {
+    // A folder that is a link is followed, as every save's is; the name itself only when it
+    // holds a plain file of its own.
+    if (const char* standing = atomic_standing(path)) {
         if (!c.thumb_not_written)
-            log_printf("AVIPLAY: thumbnail %s not written: it leads outside the run folder",
-                       log_printable(c.thumb_file).c_str());
+            log_printf("AVIPLAY: thumbnail %s not written: it is %s, not a plain file",
+                       log_printable(c.thumb_file).c_str(), standing);
         c.thumb_not_written = 1;
         return;
     }
@@ -424,14 +426,13 @@ void save_thumb_cache(const std::string& cache_name) {
         if (thumb.pixels && thumb.width == THUMB_W && thumb.height == THUMB_H)
             std::memcpy(p + THUMB_W * 4 + THUMB_BYTES * static_cast<size_t>(i), thumb.pixels, THUMB_BYTES);
     }
-    // The list may sit behind a link out of the run folder: its cache is not written there.
-    if (!path_resolves_inside_run(path_to_disk("dat\\" + cache_name))) {
-        log_printf("aviplay: thumb cache %s not saved: it leads outside the run folder",
-                   log_printable(cache_name).c_str());
+    // Only the cache's own plain file is replaced: anything else at its name stays.
+    if (const char* standing = atomic_standing(path_to_disk("dat\\" + cache_name))) {
+        log_printf("aviplay: thumb cache %s not saved: it is %s, not a plain file",
+                   log_printable(cache_name).c_str(), standing);
         free_picture(cache);
         return;
     }
-    delete_data_file(cache_name.c_str(), true);
     tga_save(cache_name.c_str(), cache.pixels, cache.width, cache.height, 2, 1);
     free_picture(cache);
     log_line("aviplay: thumb cache saving");

@@ -84,22 +84,6 @@ TEST(SavesBinaryTest, AStateSaveAndTheSessionRecordOnAFullOrReadOnlyFolderFailTh
     }
 }
 
-namespace {
-// The time stamps the saves of a run started now may take: the next two minutes' seconds.
-std::vector<std::string> coming_stamps() {
-    std::vector<std::string> stamps;
-    const std::time_t now = std::time(nullptr);
-    for (std::time_t t = now - 1; t < now + 120; ++t) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        char text[32];
-        std::strftime(text, sizeof text, "%d%m%y-%H%M%S", &local);
-        stamps.push_back(text);
-    }
-    return stamps;
-}
-}  // namespace
-
 // Links planted at the names the next state and screen snapshots take, leading to a folder on
 // another file system: the saves take the next free names in their own folders (a state and
 // its picture together), every file the links lead to keeps its bytes and mode, and nothing is

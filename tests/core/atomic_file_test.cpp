@@ -207,8 +207,19 @@ TEST_F(AtomicFileTest, AKilledRunsTemporaryFilesAreSweptAndNothingElse) {
 }
 
 namespace {
-// What a save does to the names around its target: a link is followed and stays a link, an
-// existing file keeps its mode, a hard-linked file is replaced under the saved name only.
+// A user's own link at a name the user gave: followed to the file it names.
+bool write_followed(const std::string& path, const std::string& bytes, int* error = nullptr) {
+    AtomicFile file;
+    const bool ok = atomic_open_followed(file, path) && atomic_write(file, bytes.data(), bytes.size()) &&
+                    atomic_commit(file);
+    if (!ok) atomic_abort(file);
+    if (error) *error = file.error;
+    return ok;
+}
+
+// What a save of a name the user gave does to the names around its target: a link is followed
+// and stays a link, an existing file keeps its mode, a hard-linked file is replaced under the
+// saved name only.
 TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheLinksTargetAndKeepsTheMode) {
     fs::create_directories(root / "elsewhere");
     const fs::path real = root / "elsewhere" / "real.txt";
@@ -229,7 +240,7 @@ TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheLinksTargetAndKeepsTheMode) {
         const fs::path link = root / ("link" + std::to_string(n++) + ".txt");
         fs::create_symlink(c.link_to, link);
         const std::string bytes = std::string("through ") + c.name;
-        ASSERT_TRUE(atomic_write_file(link.string(), bytes.data(), bytes.size()));
+        ASSERT_TRUE(write_followed(link.string(), bytes));
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(read_text(real), bytes);
         struct stat info {};
@@ -259,8 +270,77 @@ TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheLinksTargetAndKeepsTheMode) {
     fs::create_symlink("loop-b", root / "loop-a");
     fs::create_symlink("loop-a", root / "loop-b");
     int error = 0;
-    EXPECT_FALSE(atomic_write_file((root / "loop-a").string(), "x", 1, 0644, true, false, &error));
+    EXPECT_FALSE(write_followed((root / "loop-a").string(), "x", &error));
     EXPECT_EQ(error, ELOOP);
+
+    // A link the user made to a FIFO leads to no plain file: refused, never waited on.
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", root / "to-pipe");
+    EXPECT_FALSE(write_followed((root / "to-pipe").string(), "x", &error));
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_EQ(fs::symlink_status(root / "pipe").type(), fs::file_type::fifo);
+}
+
+// A name the program picks is never followed and replaces only its own plain file: whatever
+// else stands there (a link to a file outside, one to nothing, a FIFO, a folder, a socket) is
+// refused with what it is, and the folder it would lead to keeps every file as it was.
+TEST_F(AtomicFileTest, ANameTheProgramPicksReplacesOnlyItsOwnPlainFile) {
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "theirs.txt", std::ios::binary) << "their bytes";
+    const auto outside_files = [&] {
+        std::vector<std::string> seen;
+        for (const auto& entry : fs::directory_iterator(outside))
+            seen.push_back(entry.path().filename().string() + " " + read_text(entry.path()));
+        return seen;
+    };
+    const std::vector<std::string> before = outside_files();
+    enum Kind { LINK_TO_FILE, LINK_TO_NOTHING, FIFO, FOLDER, SOCKET };
+    const struct {
+        const char* name;
+        Kind kind;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"a link to a file outside", LINK_TO_FILE, ELOOP, "it is a symbolic link, not a plain file"},
+        {"a link to nothing", LINK_TO_NOTHING, ELOOP, "it is a symbolic link, not a plain file"},
+        {"a FIFO", FIFO, EINVAL, "it is a FIFO, not a plain file"},
+        {"a folder", FOLDER, EISDIR, "it is a folder, not a plain file"},
+        {"a socket", SOCKET, EINVAL, "it is a socket, not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path name = root / ("picked" + std::to_string(int(c.kind)) + ".txt");
+        switch (c.kind) {
+            case LINK_TO_FILE: fs::create_symlink(outside / "theirs.txt", name); break;
+            case LINK_TO_NOTHING: fs::create_symlink(outside / "made.txt", name); break;
+            case FIFO: ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); break;
+            case FOLDER: fs::create_directory(name); break;
+            case SOCKET: ASSERT_EQ(::mknod(name.c_str(), S_IFSOCK | 0600, 0), 0); break;
+        }
+        const fs::file_type type = fs::symlink_status(name).type();
+        for (const bool only_changed : {false, true}) {
+            int error = 0;
+            EXPECT_FALSE(atomic_write_file(name.string(), "ours", 4, 0644, true, only_changed, &error));
+            EXPECT_EQ(error, c.error);
+        }
+        AtomicFile file;
+        EXPECT_FALSE(atomic_open(file, name.string()));
+        EXPECT_EQ(atomic_reason(file), c.reason);
+        const char* standing = atomic_standing(name.string());
+        ASSERT_NE(standing, nullptr);
+        EXPECT_EQ("it is " + std::string(standing) + ", not a plain file", c.reason);
+        EXPECT_EQ(fs::symlink_status(name).type(), type);
+        EXPECT_EQ(outside_files(), before);
+    }
+    // Its own plain file, and a free name, take the save.
+    EXPECT_EQ(atomic_standing(target), nullptr);
+    EXPECT_TRUE(atomic_write_file(target, "ours", 4));
+    EXPECT_EQ(read_text(target), "ours");
+    EXPECT_TRUE(atomic_write_file((root / "free.txt").string(), "ours", 4));
+    EXPECT_EQ(fs::symlink_status(root / "free.txt").type(), fs::file_type::regular);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 // The calls a commit makes, recorded through the writer's replaceable system calls.
@@ -327,7 +407,9 @@ TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
             ASSERT_TRUE(atomic_open_new(file, c.path) && atomic_write(file, "synced bytes", 12) &&
                         atomic_commit_new(file, c.path, c.sync));
         } else {
-            ASSERT_TRUE(atomic_write_file(c.path, "synced bytes", 12, 0644, c.sync));
+            AtomicFile file;
+            ASSERT_TRUE(atomic_open_followed(file, c.path) && atomic_write(file, "synced bytes", 12) &&
+                        atomic_commit(file, c.sync));
         }
         EXPECT_EQ(call_trail, c.trail);
     }

@@ -5,12 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
+#include "platform/paths.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/small_mount.h"
 
@@ -256,6 +261,62 @@ TEST_F(DataFiles, ANewFileIsNeverMadeThroughALinkPlantedAtItsName) {
     }
     EXPECT_FALSE(fs::exists(outside.path() / "gone"));
     EXPECT_EQ(read_bytes(outside.file("kept")), bytes_of("outside file"));
+}
+
+// Whatever stands at a new state's name or at its picture's (a link to a file outside, one to
+// nothing, a FIFO, a folder) is a taken name: the pair moves on to the next number together, the
+// FIFO is never opened (which would hold the save until someone wrote to it) and nothing outside
+// changes.
+TEST_F(DataFiles, AStateAndItsPictureMovePastAnyPlantedNameTogether) {
+    TempFolder outside;
+    write_bytes(outside.file("theirs"), bytes_of("outside file"));
+    enum Kind { LINK_TO_FILE, LINK_TO_NOTHING, FIFO, FOLDER };
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {{"a link to a file", LINK_TO_FILE},
+                 {"a link to nothing", LINK_TO_NOTHING},
+                 {"a FIFO", FIFO},
+                 {"a folder", FOLDER}};
+    fs::create_directories(folder.file("dat/states"));
+    int n = 0;
+    for (const auto& k : kinds) {
+        for (const char* planted : {".crs", ".tga"}) {
+            SCOPED_TRACE(std::string(k.name) + " at the " + (planted[1] == 'c' ? "state's" : "picture's") + " name");
+            const std::string stem = "states\\s" + std::to_string(n++);
+            const fs::path at = folder.file("dat/" + path_to_disk(stem) + planted);
+            switch (k.kind) {
+                case LINK_TO_FILE: fs::create_symlink(outside.path() / "theirs", at); break;
+                case LINK_TO_NOTHING: fs::create_symlink(outside.path() / "made", at); break;
+                case FIFO: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+                case FOLDER: fs::create_directory(at); break;
+            }
+            AtomicFile state;
+            ASSERT_TRUE(data_save_new_open(state, (stem + ".crs").c_str(), true));
+            ASSERT_TRUE(atomic_write(state, "state", 5));
+            std::string chosen;
+            auto commit = std::async(std::launch::async, [&] {
+                return data_save_new_commit(state, (stem + ".crs").c_str(), true, &chosen, ".tga");
+            });
+            if (commit.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                ADD_FAILURE() << "the commit waits on the FIFO";
+                const int unblock = ::open(at.c_str(), O_RDWR | O_NONBLOCK);
+                (void)commit.wait();
+                ::close(unblock);
+                continue;
+            }
+            ASSERT_TRUE(commit.get());
+            EXPECT_EQ(chosen, stem + "001.crs");
+            int error = -1;
+            EXPECT_TRUE(data_save_new_exact((stem + "001.tga").c_str(), true, "pic", 3, &error)) << error;
+            EXPECT_EQ(read_bytes(folder.file("dat/" + path_to_disk(stem) + "001.tga")), bytes_of("pic"));
+            EXPECT_EQ(fs::symlink_status(at).type(), k.kind == FIFO     ? fs::file_type::fifo
+                                                     : k.kind == FOLDER ? fs::file_type::directory
+                                                                        : fs::file_type::symlink);
+        }
+    }
+    EXPECT_FALSE(fs::exists(outside.path() / "made"));
+    EXPECT_EQ(read_bytes(outside.file("theirs")), bytes_of("outside file"));
 }
 
 TEST_F(DataFiles, ANewFileIsWrittenWholeUnderAFreeNameOrLeavesNothing) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -450,6 +452,46 @@ TEST(GifWriterTest, SavingReportsFailuresAndLeavesNoCutFile) {
     // A null record leaves an empty file.
     EXPECT_EQ(gif_save_file(path.c_str(), nullptr), 0);
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+// The GIF maker's timed name: anything standing there (a link to a file outside, one to
+// nothing, a FIFO, a folder) is a taken name, passed over to the next number, never written
+// through; a file of that name keeps its bytes.
+TEST(GifWriterTest, ANewGifPassesOverEveryTakenNameAndNeverWritesThroughALink) {
+    namespace fs = std::filesystem;
+    TempFolder folder, outside;
+    write_bytes(outside.file("theirs"), bytes_of("their bytes"));
+    GifRecordPtr record = gif_screen_record(4, 4, {0x102030, 0x405060});
+    gif_add_image(*record, gif_image_of(4, 4, std::vector<uint8_t>(16, 1), {}));
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"a plain file", [](const fs::path& at) { write_bytes(at.string(), bytes_of("an earlier gif")); }},
+        {"a link to a file outside", [&](const fs::path& at) { fs::create_symlink(outside.file("theirs"), at); }},
+        {"a link to nothing", [&](const fs::path& at) { fs::create_symlink(outside.file("made"), at); }},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = folder.file("velm-" + std::to_string(n++));
+        c.plant(base + ".gif");
+        const fs::file_type type = fs::symlink_status(base + ".gif").type();
+        std::string chosen;
+        ASSERT_EQ(gif_save_new_file((base + ".gif").c_str(), record.get(), &chosen), 0);
+        EXPECT_EQ(chosen, base + "001.gif");
+        EXPECT_EQ(read_bytes(chosen), gif_stream_bytes(*record));
+        EXPECT_EQ(fs::symlink_status(base + ".gif").type(), type);
+    }
+    EXPECT_EQ(read_bytes(folder.file("velm-0.gif")), bytes_of("an earlier gif"));
+    EXPECT_EQ(read_bytes(outside.file("theirs")), bytes_of("their bytes"));
+    EXPECT_FALSE(fs::exists(outside.file("made")));
+    // A free name is taken as it is.
+    std::string chosen;
+    ASSERT_EQ(gif_save_new_file(folder.file("free.gif").c_str(), record.get(), &chosen), 0);
+    EXPECT_EQ(chosen, folder.file("free.gif"));
 }
 
 // ---- round trips ----

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/engine.h"
 #include "core/ini.h"
@@ -133,18 +136,25 @@ TEST_F(AviplayThumb, AClipThatGivesNoFrameLosesItsThumbnailAndWritesNothing) {
 }
 
 // Clips reached through links the operator placed in dat/aviplay/ to elsewhere: a folder link
-// and a file link. Both are read; a thumbnail is written only where its name stays in the run
-// folder, so the folder link's clip keeps its thumbnail in memory and in the cache (one line
-// says so), the file link's is written beside the link, and nothing lands outside. A list
-// behind the folder link has no cache written beside it either.
-TEST_F(AviplayKeys, ThumbnailsThroughLinksOutOfTheRunFolderAreNotWrittenThere) {
+// and a file link. Both are read. A folder that is a link is followed as every save's folder
+// is, so the folder link's clip has its thumbnail written where the folder leads (one line says
+// where); a thumbnail name that is itself a link is never written through (one line says so);
+// the file link's thumbnail is written beside the link.
+TEST_F(AviplayKeys, ThumbnailsFollowAFolderLinkButNeverALinkAtTheirName) {
     namespace fs = std::filesystem;
+    const auto text_of = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
     TempFolder outside;
     const fs::path aviplay = folder->path() / "dat" / "aviplay";
     write_clip("a.avi", 32, 24, 9);
     fs::rename(aviplay / "a.avi", outside.path() / "mjpeg.avi");
     fs::create_directory_symlink(outside.path(), aviplay / "dirlink");
     fs::create_symlink(outside.path() / "mjpeg.avi", aviplay / "filelink.avi");
+    write_clip("b.avi", 32, 24, 9);
+    std::ofstream(outside.path() / "theirs.tga") << "their picture";
+    fs::create_symlink(outside.path() / "theirs.tga", aviplay / "b.tga");
     // The configuration line and the GUI flag set below go with the test.
     struct Restore {
         uint8_t gui = engine_options.gui_present;
@@ -154,36 +164,33 @@ TEST_F(AviplayKeys, ThumbnailsThroughLinksOutOfTheRunFolderAreNotWrittenThere) {
         }
     } restore;
     engine_options.gui_present = 1;
-    write_list("0 q dirlink\\mjpeg.avi\n0 w filelink.avi\n");
+    write_list("0 q dirlink\\mjpeg.avi\n0 w filelink.avi\n0 e b.avi\n");
     aviplay_load_lists();
-    ASSERT_EQ(aviplay_clip_count, 2);
-    for (int32_t i = 0; i < 2; ++i) EXPECT_NE(aviplay_clips[i].thumb.pixels, nullptr) << "clip " << i << " is read";
-    EXPECT_FALSE(fs::exists(outside.path() / "mjpeg.tga"));
+    ASSERT_EQ(aviplay_clip_count, 3);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NE(aviplay_clips[i].thumb.pixels, nullptr) << "clip " << i << " is read";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(outside.path() / "mjpeg.tga")));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(aviplay / "filelink.tga")));
     EXPECT_TRUE(fs::exists(aviplay / "list.txt.thumbcache"));
-    const std::string kept = "AVIPLAY: thumbnail dat\\aviplay\\dirlink\\mjpeg.tga not written: it leads outside the run folder";
-    EXPECT_TRUE(log_has(kept));
+    EXPECT_TRUE(log_has("files: the folder dat/aviplay/dirlink leads to " + fs::canonical(outside.path()).string() +
+                        " (a link): files saved there go to it"));
+    const std::string refused =
+        "AVIPLAY: thumbnail dat\\aviplay\\b.tga not written: it is a symbolic link, not a plain file";
+    EXPECT_TRUE(log_has(refused));
+    EXPECT_TRUE(fs::is_symlink(aviplay / "b.tga"));
+    EXPECT_EQ(text_of(outside.path() / "theirs.tga"), "their picture");
 
-    // The operator's capture of the linked clip: not written either, and not said again.
+    // The operator's capture of the clip whose name is taken: not written either, and not said again.
     log_reset_for_test();
     AviplayState s = opened();
     ASSERT_EQ(s.clip, 0);
+    s.clip = 2;
     s.frame = 4;
     capture(s);
-    EXPECT_NE(aviplay_clips[0].thumb.pixels, nullptr);
-    EXPECT_FALSE(fs::exists(outside.path() / "mjpeg.tga"));
-    EXPECT_FALSE(log_has(kept));
+    EXPECT_EQ(text_of(outside.path() / "theirs.tga"), "their picture");
+    EXPECT_FALSE(log_has(refused));
     send(MSG_CLOSE, 0, s);
-
-    // A list read through the folder link: its cache would land outside.
-    fs::rename(aviplay / "list.txt", outside.path() / "list.txt");
-    ini_add_line("aviplay_list=dirlink\\list.txt");
-    log_reset_for_test();
-    aviplay_load_lists();
-    EXPECT_EQ(aviplay_clip_count, 2);
-    EXPECT_FALSE(fs::exists(outside.path() / "list.txt.thumbcache"));
-    EXPECT_TRUE(log_has("aviplay: thumb cache aviplay\\dirlink\\list.txt.thumbcache not saved: it leads outside the run folder"));
     for (const fs::directory_entry& entry : fs::directory_iterator(outside.path()))
-        EXPECT_TRUE(entry.path().filename() == "mjpeg.avi" || entry.path().filename() == "list.txt")
+        EXPECT_TRUE(entry.path().filename() == "mjpeg.avi" || entry.path().filename() == "mjpeg.tga" ||
+                    entry.path().filename() == "theirs.tga")
             << entry.path() << " was written outside the run folder";
 }
