@@ -188,6 +188,16 @@ struct VideoDecoder {
     // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
     bool may_reorder = false;
     std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
+    // Counted: each chunk's display number, as a reading that gave every frame its
+    // references counted it (-1: not known yet).
+    std::vector<int64_t> chunk_display;
+    // The reading since the last seek started at the key frame whose number it counts from, with
+    // no group before it: a frame stored after the key frame may fail there (a leading one, or one
+    // whose marking refers to the group before) and leave the count short. Its count is checked
+    // against the numbers known; a frame that fails after the key frame's picture, or a target whose
+    // picture does not come, sends the request a group further back (`direct_failed`).
+    bool direct = false;
+    bool direct_failed = false;
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
     // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
     // known yet), its chunk number plus the frames shown before it that the file stores after
@@ -515,7 +525,18 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
         d->synced = true;
         d->next_display = d->sync_display;
     }
-    const int64_t at = d->next_display++;
+    int64_t at = d->next_display++;
+    const bool in_range = chunk >= 0 && chunk < static_cast<int64_t>(d->chunk_display.size());
+    if (d->direct) {
+        // A frame the decoder passed over leaves the count short: the numbers known put it right.
+        if (in_range && d->chunk_display[chunk] >= 0 && d->chunk_display[chunk] != at) {
+            at = d->chunk_display[chunk];
+            d->next_display = at + 1;
+        }
+        d->numbered = true;
+        return at;
+    }
+    if (in_range) d->chunk_display[chunk] = at;
     if (is_key_chunk(d, chunk)) d->key_display[chunk] = at;
     d->numbered = true;
     return at;
@@ -616,6 +637,8 @@ void take_ahead(VideoDecoder* d, int64_t target) {
 // when the next one is known to come later.
 bool answered(const VideoDecoder* d, int64_t target) {
     if (d->have < 0 || d->have > target) return false;
+    // Counted, every index has its own frame: one that did not come is no answer.
+    if (d->direct) return d->have == target;
     return d->have == target || d->ahead_at > target || (d->drained && target < d->read_end);
 }
 
@@ -628,16 +651,15 @@ struct SeekPlan {
 };
 
 // The last key frame shown at or before the target. A key frame of an open group shows after
-// frames stored after it; the seek starts a group earlier, whose frames give those leading
-// frames their references and so count them while its number is not known. Once it is, they
-// still go first: the H.264 decoder, its leading frames failed, would hold back the frames
-// after the key frame up to the next one, and the count would run short.
+// frames stored after it; while its number is not known the seek starts a group earlier, whose
+// frames give those leading frames their references and so count them. Once it is, the seek
+// goes to the key frame itself (a reading checked as `direct` says).
 SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
     int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
-        if (shown >= 0 && (shown <= target || before < 0)) return {shown > key && before >= 0 ? before : key, key, shown};
+        if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
@@ -676,6 +698,10 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->from_start = key_ts == d->base;
     d->numbered = false;
     d->lead_sent = 0;
+    d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
+    d->direct_failed = false;
+    if (d->reorders && d->chunk_display.empty())
+        d->chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(stream_of(d))), -1);
     return true;
 }
 
@@ -733,6 +759,7 @@ void decode_on(VideoDecoder* d, int64_t target) {
     const StreamHeader& h = vs->header;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return;
+        if (d->direct_failed) return;
         take_ahead(d, target);
         if (answered(d, target) || d->ahead_at > target || d->drained) return;
         const int got = pull(d, target);
@@ -783,6 +810,10 @@ void decode_on(VideoDecoder* d, int64_t target) {
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
+            if (d->direct && (d->synced || d->sync_display == d->sync_chunk)) {
+                d->direct_failed = true;
+                return;
+            }
             // Numbered by time, a frame stored ahead that fails after the key frame the reading
             // started from and before the first picture refers to pictures before that key
             // frame: a leading frame of an open group (the reading in order makes it), or at the
@@ -844,9 +875,14 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     // the times the decoder gives run as in a reading in order only from the group after the
     // one it starts in, whose leading frames are lost.
     int64_t back = !d->reorders && d->may_reorder ? 1 : 0;
+    bool group_before = false;  // a direct reading failed: the seek goes through the group before
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
             SeekPlan plan = plan_for(d, k);
+            if (group_before) {
+                const int64_t before = key_at_or_before(d, plan.chunk - 1);
+                if (before >= 0) plan.chunk = before;
+            }
             for (int64_t i = 0; i < back; ++i) {
                 const int64_t before = key_at_or_before(d, plan.chunk - 1);
                 if (before >= 0) plan = {before, before, before};
@@ -854,6 +890,11 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
             if (!seek_to(d, plan)) return nullptr;
         }
         decode_on(d, k);
+        if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
+            group_before = true;
+            d->positioned = false;
+            continue;
+        }
         if (d->first_display > k && d->ahead_at == d->first_display) {
             k = d->first_display;
             take_ahead(d, k);

@@ -185,6 +185,11 @@ std::vector<SeekOrder> seek_orders(uint32_t n) {
         }
     orders.push_back({"scratching", scratch});
     orders.push_back({"a loop of the last part", joined({run(3 * n / 5, n), run(3 * n / 5, n), run(0, 5)})});
+    // The tail again after a seek elsewhere: its first reading learns the key frames' numbers
+    // that the second one starts from.
+    orders.push_back({"the last frame, the first, the last again", {n - 1, 0, n - 1}});
+    orders.push_back({"the last frame, the middle, the last again", {n - 1, n / 2, n - 1}});
+    orders.push_back({"the frame before the last, an early one, the last", {n - 2, std::min(6u, n - 1), n - 1}});
     std::vector<uint32_t> shuffled = run(0, n);
     std::mt19937 random(80);
     std::shuffle(shuffled.begin(), shuffled.end(), random);
@@ -592,6 +597,7 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
         {"xvid_packed_bf1.avi", "176x144", 60, "-c:v libxvid -bf 1 -g 20"},
         {"xvid_packed_bf3.avi", "64x48", 90, "-c:v libxvid -bf 3 -g 40"},
         {"h264_open_gop.avi", "320x240", 75, open_gop},
+        {"h264_open_gop_20.avi", "320x240", 65, "-c:v libx264 -x264-params open-gop=1:keyint=20:bframes=3:b-pyramid=normal"},
         {"h264_open_gop_30.avi", "96x64", 100,
          "-c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:bframes=2:b-pyramid=none"},
         {"cut_open_gop.avi", "320x240", 75, open_gop, "-ss 0.5 -t 2", true},
