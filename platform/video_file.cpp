@@ -24,6 +24,10 @@ namespace {
 
 constexpr size_t HEADER_SCAN_BYTES = 1 << 20;  // the header list is read from this much of the file
 constexpr int MAX_PACKETS_PER_FRAME = 1 << 16;  // packets one request may read before it gives up
+// The pictures a reading decoded, kept for steps back: about a group's worth, bounded in count
+// and in bytes (some 70 pictures at 1280x720).
+constexpr size_t STORE_PICTURES = 120;
+constexpr size_t STORE_BYTES = size_t{96} << 20;
 
 std::atomic<int> open_handles{0};
 std::atomic<int64_t> seeks{0};
@@ -198,6 +202,11 @@ struct VideoDecoder {
     // picture does not come, sends the request a group further back (`direct_failed`).
     bool direct = false;
     bool direct_failed = false;
+    // The pictures of the reading since the last seek, by display number, rising; the first
+    // index they answer (a picture is on screen up to the next one's number); their bytes.
+    std::deque<std::pair<AVFrame*, int64_t>> store;
+    int64_t store_from = 0;
+    size_t store_bytes = 0;
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
     // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
     // known yet), its chunk number plus the frames shown before it that the file stores after
@@ -434,6 +443,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
 void video_decoder_close(VideoDecoder* d) {
     if (!d) return;
     for (auto& [f, at] : d->pending) av_frame_free(&f);
+    for (auto& [f, at] : d->store) av_frame_free(&f);
     sws_freeContext(d->scaler);
     avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);
@@ -453,6 +463,48 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
     if (!d->damage.empty()) return;
     d->damaged_at = static_cast<uint32_t>(std::clamp<int64_t>(at, 0, UINT32_MAX));
     d->damage = std::move(what);
+}
+
+size_t frame_bytes(const AVFrame* f) {
+    size_t bytes = 0;
+    for (const AVBufferRef* b : f->buf)
+        if (b) bytes += b->size;
+    return bytes;
+}
+
+void clear_store(VideoDecoder* d) {
+    for (auto& [f, at] : d->store) av_frame_free(&f);
+    d->store.clear();
+    d->store_bytes = 0;
+}
+
+// A picture the reading numbered joins the store; the oldest go when it is full.
+void keep(VideoDecoder* d, const AVFrame* f, int64_t at) {
+    if (!d->store.empty() && d->store.back().second >= at) return;
+    AVFrame* copy = av_frame_clone(f);
+    if (!copy) return;
+    d->store.emplace_back(copy, at);
+    d->store_bytes += frame_bytes(copy);
+    while (d->store.size() > 1 && (d->store.size() > STORE_PICTURES || d->store_bytes > STORE_BYTES)) {
+        d->store_bytes -= frame_bytes(d->store.front().first);
+        av_frame_free(&d->store.front().first);
+        d->store.pop_front();
+        // The index before the oldest picture kept may belong to a picture that went.
+        d->store_from = std::max(d->store_from, d->store.front().second);
+    }
+}
+
+// The stored picture on screen at `target`: the last one at or before it, when one after it
+// is stored as well (or it is the target's own); null when the store does not hold it.
+const std::pair<AVFrame*, int64_t>* stored(const VideoDecoder* d, int64_t target) {
+    if (d->store.empty() || target < d->store_from || target > d->store.back().second) return nullptr;
+    const auto after = std::upper_bound(d->store.begin(), d->store.end(), target,
+                                        [](int64_t t, const auto& entry) { return t < entry.second; });
+    if (after == d->store.begin()) return nullptr;
+    const auto& entry = *(after - 1);
+    // Counted, every index has its own picture.
+    if (d->reorders && entry.second != target) return nullptr;
+    return &entry;
 }
 
 // The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
@@ -571,6 +623,7 @@ int pull(VideoDecoder* d, int64_t target) {
                 continue;
             }
         }
+        keep(d, d->scratch, at);
         if (at > target) {
             av_frame_unref(d->ahead);
             av_frame_move_ref(d->ahead, d->scratch);
@@ -700,6 +753,8 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->lead_sent = 0;
     d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
     d->direct_failed = false;
+    clear_store(d);
+    d->store_from = plan.chunk;
     if (d->reorders && d->chunk_display.empty())
         d->chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(stream_of(d))), -1);
     return true;
@@ -718,8 +773,7 @@ bool where_the_index_says(AVStream* st, const AVPacket* packet) {
 }
 
 // The decoded frame into the bitmap, bottom row first.
-bool convert(VideoDecoder* d) {
-    AVFrame* f = d->frame;
+bool convert(VideoDecoder* d, const AVFrame* f) {
     if (f->width <= 0 || f->height <= 0 || f->format < 0) return false;
     if (!d->scaler || d->scaler_width != f->width || d->scaler_height != f->height || d->scaler_format != f->format) {
         d->scaler = sws_getCachedContext(d->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
@@ -858,6 +912,14 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     k = std::max(k, d->first_display);
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
     if (d->shown == k) return d->bitmap;
+    // A step back inside what the last reading decoded: nothing to decode again.
+    if (const auto* entry = stored(d, k)) {
+        if (d->shown != entry->second) {
+            if (!convert(d, entry->first)) return nullptr;
+            d->shown = entry->second;
+        }
+        return d->bitmap;
+    }
 
     if (d->positioned && !d->synced) d->positioned = false;
     if (d->positioned) {
@@ -879,6 +941,9 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
             SeekPlan plan = plan_for(d, k);
+            // The reading answers from the key frame the target needs on; before it, numbered
+            // by time, the decoder's times may not yet run as in a reading in order.
+            const int64_t answers_from = plan.chunk;
             if (group_before) {
                 const int64_t before = key_at_or_before(d, plan.chunk - 1);
                 if (before >= 0) plan.chunk = before;
@@ -888,6 +953,7 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
                 if (before >= 0) plan = {before, before, before};
             }
             if (!seek_to(d, plan)) return nullptr;
+            d->store_from = answers_from;
         }
         decode_on(d, k);
         if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
@@ -912,7 +978,7 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
                     "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(h.length));
     if ((!d->damage.empty() && k >= d->damaged_at) || !answered(d, k)) return nullptr;
     if (d->shown != d->have) {
-        if (!convert(d)) return nullptr;
+        if (!convert(d, d->frame)) return nullptr;
         d->shown = d->have;
     }
     return d->bitmap;
