@@ -17,6 +17,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 
@@ -205,6 +206,23 @@ struct VideoDecoder {
     // The pictures of the reading since the last seek, by display number, rising; the first
     // index they answer (a picture is on screen up to the next one's number); their bytes.
     std::deque<std::pair<AVFrame*, int64_t>> store;
+    // A seek that starts a group before the key frame the target needs decodes only the
+    // reference frames of the chunks before it (-1: every frame): the others show nothing
+    // there and are not numbered.
+    int64_t refs_only_before = -1;
+    // Numbered by time with B-frames: a seek to the key frame the target needs gives the
+    // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
+    // a reading records a print of each picture from there on, and EMPTY for the times between
+    // two pictures (`picture_print`, by display number, 0: not known). A `checked` reading
+    // starts at the target's own key frame where the prints are known, and each picture before
+    // `trusted_from` must be the print known for its time, with no picture known between it and
+    // the one before: else `check_failed`, and the request goes a group further back.
+    std::vector<uint64_t> picture_print;
+    int64_t trusted_from = -1;
+    bool checked = false;
+    bool check_failed = false;
+    int64_t check_prev = -1;      // the last picture checked or recorded in this reading
+
     int64_t store_from = 0;
     size_t store_bytes = 0;
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
@@ -218,6 +236,9 @@ struct VideoDecoder {
     int64_t from_chunk = -1;
     int64_t from_count = -1;
     int64_t leading = 0;
+    std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
+    // Key frames whose leading frames' numbers are in `chunk_display`.
+    std::set<int64_t> leading_known;
     bool from_clean = true;
     // Frames the decoder gave at a flush, numbered, waiting for `pull`.
     std::deque<std::pair<AVFrame*, int64_t>> pending;
@@ -399,6 +420,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
         d->last_dts = d->base - 1;
         d->positioned = true;
+        d->trusted_from = 0;
         // Counting places a reordered frame only where every chunk holds a frame: the index of
         // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
         // fill. (A file without an index builds it while it is read.)
@@ -463,6 +485,46 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
     if (!d->damage.empty()) return;
     d->damaged_at = static_cast<uint32_t>(std::clamp<int64_t>(at, 0, UINT32_MAX));
     d->damage = std::move(what);
+}
+
+constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
+
+// A print of a decoded picture: a sample of its planes, never 0 or EMPTY_TIME.
+uint64_t print_of(const AVFrame* f) {
+    uint64_t h = 1469598103934665603ull ^ uint64_t(f->width) << 32 ^ uint64_t(f->height);
+    for (int plane = 0; plane < 3 && f->data[plane]; ++plane) {
+        const int rows = plane == 0 ? f->height : (f->height + 1) / 2;
+        const int bytes = std::min(std::abs(f->linesize[plane]), plane == 0 ? f->width : (f->width + 1) / 2);
+        for (int r = 0; r < 24 && rows > 0; ++r) {
+            const uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(r * (rows - 1) / 23) * f->linesize[plane];
+            for (int x = r % 5; x < bytes; x += 5) h = (h ^ row[x]) * 1099511628211ull;
+        }
+    }
+    return h < 2 ? h + 2 : h;
+}
+
+uint64_t& print_at(VideoDecoder* d, int64_t at) {
+    if (at >= static_cast<int64_t>(d->picture_print.size()))
+        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 64)), 0);
+    static uint64_t none;
+    none = 0;
+    return at < static_cast<int64_t>(d->picture_print.size()) ? d->picture_print[static_cast<size_t>(at)] : none;
+}
+
+// A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
+void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at) {
+    if (d->check_failed) return;
+    const int64_t prev = d->check_prev;
+    d->check_prev = at;
+    if (d->trusted_from >= 0 && at >= d->trusted_from) {
+        print_at(d, at) = print_of(f);
+        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t) print_at(d, t) = EMPTY_TIME;
+        return;
+    }
+    if (!d->checked) return;
+    bool same = print_at(d, at) == print_of(f);
+    for (int64_t t = prev + 1; same && prev >= 0 && t < at; ++t) same = print_at(d, t) == EMPTY_TIME;
+    if (!same) d->check_failed = true;
 }
 
 size_t frame_bytes(const AVFrame* f) {
@@ -565,13 +627,28 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
             else if (d->from_count >= 0)
                 ++d->from_count;
             if (chunk != d->sync_chunk) {
-                if (chunk > d->sync_chunk) ++d->leading;
+                if (chunk > d->sync_chunk) {
+                    ++d->leading;
+                    d->leading_chunks.push_back(chunk);
+                }
                 return -1;
             }
             d->sync_display = d->sync_chunk + d->leading;
             d->key_display[d->sync_chunk] = d->sync_display;
+            // The leading frames came in display order just before their key frame.
+            for (size_t j = 0; j < d->leading_chunks.size(); ++j)
+                if (d->leading_chunks[j] < static_cast<int64_t>(d->chunk_display.size()))
+                    d->chunk_display[static_cast<size_t>(d->leading_chunks[j])] = d->sync_chunk + static_cast<int64_t>(j);
+            d->leading_known.insert(d->sync_chunk);
             if (d->from_clean && d->from_count > 0) d->key_display[d->from_chunk] = d->sync_display - d->from_count;
         } else if (chunk != d->sync_chunk) {
+            // From a group before, a leading frame of the key frame has its references: shown
+            // under its number where that is known.
+            if (d->from_chunk < d->sync_chunk && chunk > d->sync_chunk && d->leading_known.count(d->sync_chunk) &&
+                chunk < static_cast<int64_t>(d->chunk_display.size())) {
+                const int64_t known = d->chunk_display[static_cast<size_t>(chunk)];
+                if (known >= d->sync_chunk && known < d->sync_display) return known;
+            }
             return -1;
         }
         d->synced = true;
@@ -621,6 +698,13 @@ int pull(VideoDecoder* d, int64_t target) {
             if (at < 0) {
                 av_frame_unref(d->scratch);
                 continue;
+            }
+        }
+        if (!d->reorders && d->may_reorder) {
+            print_picture(d, d->scratch, at);
+            if (d->check_failed) {
+                av_frame_unref(d->scratch);
+                return 1;
             }
         }
         keep(d, d->scratch, at);
@@ -713,6 +797,9 @@ SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
         if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
+        // A leading frame whose number is known: from the group before, which gives it its
+        // references (only those frames of it are decoded), numbered from its key frame on.
+        if (shown >= 0 && d->leading_known.count(key)) return {before, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
@@ -747,6 +834,7 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->from_chunk = key_ts - d->base;
     d->from_count = -1;
     d->leading = 0;
+    d->leading_chunks.clear();
     d->from_clean = true;
     d->from_start = key_ts == d->base;
     d->numbered = false;
@@ -755,6 +843,17 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->direct_failed = false;
     clear_store(d);
     d->store_from = plan.chunk;
+    d->refs_only_before = -1;
+    d->checked = d->check_failed = false;
+    d->check_prev = -1;
+    if (key_ts == d->base) {
+        d->trusted_from = 0;
+    } else {
+        // The key frame after the one the seek went to.
+        AVStream* st = stream_of(d);
+        const int i = av_index_search_timestamp(st, key_ts + 1, 0);
+        d->trusted_from = i < 0 ? INT64_MAX : avformat_index_get_entry(st, i)->timestamp - d->base;
+    }
     if (d->reorders && d->chunk_display.empty())
         d->chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(stream_of(d))), -1);
     return true;
@@ -813,7 +912,7 @@ void decode_on(VideoDecoder* d, int64_t target) {
     const StreamHeader& h = vs->header;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return;
-        if (d->direct_failed) return;
+        if (d->direct_failed || d->check_failed) return;
         take_ahead(d, target);
         if (answered(d, target) || d->ahead_at > target || d->drained) return;
         const int got = pull(d, target);
@@ -859,6 +958,7 @@ void decode_on(VideoDecoder* d, int64_t target) {
         // The chunk's number travels with its picture through the decoder's reordering (a
         // file that keeps no display times has no packet times to lose).
         if (d->reorders) d->packet->pts = d->last_dts - d->base;
+        d->codec->skip_frame = d->last_dts - d->base < d->refs_only_before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
@@ -875,6 +975,12 @@ void decode_on(VideoDecoder* d, int64_t target) {
             if (!d->reorders && d->may_reorder && !d->numbered && d->lead_key_ok) {
                 if (d->from_start && d->first_display < 0) d->lead_lost = true;
                 continue;
+            }
+            // A checked reading may meet a leading frame after its first picture: it goes a
+            // group further back rather than call the file damaged.
+            if (d->checked && chunk < d->trusted_from) {
+                d->check_failed = true;
+                return;
             }
             // Counted from the stream's first frame, such a frame leaves the count unknown:
             // the stream is read again and numbered by time.
@@ -936,7 +1042,10 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     // Without counted numbers: groups further back than the plan. With B-frames one at once:
     // the times the decoder gives run as in a reading in order only from the group after the
     // one it starts in, whose leading frames are lost.
-    int64_t back = !d->reorders && d->may_reorder ? 1 : 0;
+    const bool timed_bframes = !d->reorders && d->may_reorder;
+    // Where the prints of the target's time are known, a checked reading from its own key frame.
+    bool check = timed_bframes && print_at(d, k) != 0;
+    int64_t back = timed_bframes && !check ? 1 : 0;
     bool group_before = false;  // a direct reading failed: the seek goes through the group before
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
@@ -954,8 +1063,24 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
             }
             if (!seek_to(d, plan)) return nullptr;
             d->store_from = answers_from;
+            d->checked = check && back == 0;
+            const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
+            if (plan.chunk < needed) {
+                d->refs_only_before = needed;
+                d->from_clean = false;
+            }
         }
         decode_on(d, k);
+        // Checked, no picture known may lie between the one in hand and the target (at the
+        // end of the file a picture may not come).
+        bool gap_known = d->checked && d->have >= 0 && d->have < k;
+        for (int64_t t = d->have + 1; gap_known && t <= k; ++t) gap_known = print_at(d, t) == EMPTY_TIME;
+        if (d->checked && (d->check_failed || !answered(d, k) || (d->have < k && !gap_known))) {
+            check = false;
+            back = 1;
+            d->positioned = false;
+            continue;
+        }
         if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
             group_before = true;
             d->positioned = false;
