@@ -239,6 +239,12 @@ struct VideoDecoder {
     std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
     // Key frames whose leading frames' numbers are in `chunk_display`.
     std::set<int64_t> leading_known;
+    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
+    // shows at once, a reference frame when the next one comes), read from the packets alone.
+    bool vop_numbering = false;
+    // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
+    // frames (nothing after it shows before it), which its packet tells.
+    bool idr_numbering = false;
     bool from_clean = true;
     // Frames the decoder gave at a flush, numbered, waiting for `pull`.
     std::deque<std::pair<AVFrame*, int64_t>> pending;
@@ -430,6 +436,10 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
             entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - d->base == entries - 1;
         d->may_reorder = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
         d->reorders = d->may_reorder && every_chunk_a_frame;
+        d->vop_numbering = d->reorders && par->codec_id == AV_CODEC_ID_MPEG4;
+        d->idr_numbering = d->reorders && par->codec_id == AV_CODEC_ID_H264 &&
+                           !(par->extradata_size > 0 && par->extradata[0] == 1);
+        if (d->reorders) d->chunk_display.assign(static_cast<size_t>(entries), -1);
         d->codec->thread_count = 1;
         d->codec->max_pixels = VIDEO_MAX_PIXELS;
         // Damaged data is an error, not a picture made up around it.
@@ -791,6 +801,84 @@ struct SeekPlan {
 // frames stored after it; while its number is not known the seek starts a group earlier, whose
 // frames give those leading frames their references and so count them. Once it is, the seek
 // goes to the key frame itself (a reading checked as `direct` says).
+// The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
+char vop_type(const AVPacket* p) {
+    char type = 0;
+    for (int i = 0; i + 4 < p->size; ++i) {
+        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0xb6) continue;
+        if (type) return 0;
+        type = "IPBS"[p->data[i + 4] >> 6];
+    }
+    return type;
+}
+
+// Numbers the group of the key frame at chunk `key` from its packets' VOP types; false (and
+// nothing learnt) when a packet holds no single VOP or the numbers do not close the group.
+// The demuxer is left elsewhere: the caller seeks after it.
+bool number_group_by_vops(VideoDecoder* d, int64_t key) {
+    AVStream* st = stream_of(d);
+    const int entries = avformat_index_get_entries_count(st);
+    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
+    const int64_t end = after < 0 ? entries : avformat_index_get_entry(st, after)->timestamp - d->base;
+    if (end <= key || end > static_cast<int64_t>(d->chunk_display.size())) return false;
+    AVFormatContext* fmt = d->stream->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    std::vector<char> types;
+    for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) break;
+        const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
+        const int64_t chunk = ours ? d->packet->dts - d->base : -1;
+        const char type = vop_type(d->packet);
+        av_packet_unref(d->packet);
+        if (!ours || chunk < key) continue;
+        if (chunk != key + static_cast<int64_t>(types.size()) || !type) return false;
+        types.push_back(type);
+    }
+    if (static_cast<int64_t>(types.size()) != end - key || types[0] != 'I') return false;
+    std::vector<int64_t> shown(types.size(), -1);
+    int64_t leading = 0;
+    while (leading + 1 < static_cast<int64_t>(types.size()) && types[leading + 1] == 'B') ++leading;
+    for (int64_t j = 0; j < leading; ++j) shown[j + 1] = key + j;
+    int64_t next = key + leading;
+    size_t pending = 0;
+    for (size_t c = static_cast<size_t>(leading) + 1; c < types.size(); ++c) {
+        if (types[c] == 'B') {
+            shown[c] = next++;
+        } else {
+            shown[pending] = next++;
+            pending = c;
+        }
+    }
+    shown[pending] = next++;
+    if (next != end) return false;
+    for (size_t c = 0; c < shown.size(); ++c) d->chunk_display[static_cast<size_t>(key) + c] = shown[c];
+    d->key_display[key] = key + leading;
+    d->leading_known.insert(key);
+    return true;
+}
+
+// The key frame at chunk `key` of an H.264 stream is an IDR picture: shown at its own number.
+// The demuxer is left elsewhere: the caller seeks after it.
+void number_idr(VideoDecoder* d, int64_t key) {
+    AVFormatContext* fmt = d->stream->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return;
+    for (int n = 0; n < 64; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) return;
+        const AVPacket* p = d->packet;
+        const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE;
+        bool idr = false;
+        for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
+            idr = p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
+        const int64_t chunk = ours ? p->dts - d->base : -1;
+        av_packet_unref(d->packet);
+        if (!ours || chunk < key) continue;
+        if (chunk == key && idr) d->key_display[key] = key;
+        return;
+    }
+}
+
 SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
     int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
     for (;;) {
@@ -1049,6 +1137,16 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     bool group_before = false;  // a direct reading failed: the seek goes through the group before
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
+            // The target's group and the one before (for its leading frames), when not known.
+            if (d->vop_numbering && !d->chunk_display.empty()) {
+                const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+                for (int64_t g : {key, key_at_or_before(d, key - 1)})
+                    if (g > 0 && !d->key_display.count(g) && !number_group_by_vops(d, g)) d->vop_numbering = false;
+            }
+            if (d->idr_numbering) {
+                const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+                if (key > 0 && !d->key_display.count(key)) number_idr(d, key);
+            }
             SeekPlan plan = plan_for(d, k);
             // The reading answers from the key frame the target needs on; before it, numbered
             // by time, the decoder's times may not yet run as in a reading in order.
