@@ -499,26 +499,38 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 
 constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
 
-// A print of a decoded picture: a sample of its planes, never 0 or EMPTY_TIME.
+// A print of a decoded picture: every fourth row of its planes, whole, never 0 or EMPTY_TIME.
 uint64_t print_of(const AVFrame* f) {
     uint64_t h = 1469598103934665603ull ^ uint64_t(f->width) << 32 ^ uint64_t(f->height);
-    for (int plane = 0; plane < 3 && f->data[plane]; ++plane) {
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && f->data[plane] && f->buf[0]; ++plane) {
         const int rows = plane == 0 ? f->height : (f->height + 1) / 2;
         const int bytes = std::min(std::abs(f->linesize[plane]), plane == 0 ? f->width : (f->width + 1) / 2);
-        for (int r = 0; r < 24 && rows > 0; ++r) {
-            const uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(r * (rows - 1) / 23) * f->linesize[plane];
-            for (int x = r % 5; x < bytes; x += 5) h = (h ^ row[x]) * 1099511628211ull;
+        for (int r = 0; r < rows; r += 4) {
+            const uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(r) * f->linesize[plane];
+            int x = 0;
+            for (; x + 8 <= bytes; x += 8) {
+                uint64_t word;
+                std::memcpy(&word, row + x, 8);
+                h = (h ^ word) * 0x9e3779b97f4a7c15ull;
+                h ^= h >> 29;
+            }
+            for (; x < bytes; ++x) h = (h ^ row[x]) * 1099511628211ull;
         }
+        if (plane == 2) break;
     }
     return h < 2 ? h + 2 : h;
 }
 
-uint64_t& print_at(VideoDecoder* d, int64_t at) {
+// The print known for display number `at`, 0 when none is.
+uint64_t print_at(const VideoDecoder* d, int64_t at) {
+    return at >= 0 && at < static_cast<int64_t>(d->picture_print.size()) ? d->picture_print[static_cast<size_t>(at)] : 0;
+}
+
+void set_print(VideoDecoder* d, int64_t at, uint64_t print) {
+    if (at < 0 || at > VIDEO_MAX_FRAMES) return;
     if (at >= static_cast<int64_t>(d->picture_print.size()))
-        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 64)), 0);
-    static uint64_t none;
-    none = 0;
-    return at < static_cast<int64_t>(d->picture_print.size()) ? d->picture_print[static_cast<size_t>(at)] : none;
+        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)), 0);
+    d->picture_print[static_cast<size_t>(at)] = print;
 }
 
 // A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
@@ -527,8 +539,8 @@ void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at) {
     const int64_t prev = d->check_prev;
     d->check_prev = at;
     if (d->trusted_from >= 0 && at >= d->trusted_from) {
-        print_at(d, at) = print_of(f);
-        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t) print_at(d, t) = EMPTY_TIME;
+        set_print(d, at, print_of(f));
+        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t) set_print(d, t, EMPTY_TIME);
         return;
     }
     if (!d->checked) return;
