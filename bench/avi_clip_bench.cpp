@@ -68,9 +68,9 @@ const std::string& folder() {
 std::string clip(const Kind& kind, const Size& size) {
     const std::string path = folder() + "/" + kind.name + "_" + size.name + ".avi";
     if (!std::filesystem::exists(path)) {
-        const std::string cmd = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=") + size.name +
-                                ":rate=25 -frames:v " + std::to_string(size.frames) + " " + kind.codec +
-                                " -pix_fmt yuv420p '" + path + "' >/dev/null 2>&1";
+        const std::string cmd = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=") +
+                                size.name + ":rate=25 -frames:v " + std::to_string(size.frames) + " " +
+                                kind.codec + " -pix_fmt yuv420p '" + path + "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return {};
     }
     return path;
@@ -169,11 +169,13 @@ public:
 
 private:
     bool convert(AVFrame* f) {
-        scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
-                                       height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler_ =
+            sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
+                                 height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         uint8_t* planes[4] = {pixels_.data(), nullptr, nullptr, nullptr};
         const int strides[4] = {4 * width_, 0, 0, 0};
-        const bool done = scaler_ && sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) == height_;
+        const bool done =
+            scaler_ && sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) == height_;
         av_frame_unref(frame_);
         av_frame_unref(last_);
         benchmark::DoNotOptimize(pixels_.data());
@@ -277,7 +279,8 @@ const bool registered = [] {
     for (const Size& size : SIZES)
         for (const Kind& kind : KINDS)
             for (Pattern p : {BACKWARD, RANDOM, SCRATCH}) {
-                const std::string name = std::string("ClipAccess/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p];
+                const std::string name =
+                    std::string("ClipAccess/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p];
                 benchmark::RegisterBenchmark(name.c_str(), BM_ClipAccess, &kind, &size, p)
                     ->Iterations(2)
                     ->UseManualTime()

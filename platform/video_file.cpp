@@ -17,8 +17,8 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -221,7 +221,7 @@ struct VideoDecoder {
     int64_t trusted_from = -1;
     bool checked = false;
     bool check_failed = false;
-    int64_t check_prev = -1;      // the last picture checked or recorded in this reading
+    int64_t check_prev = -1;  // the last picture checked or recorded in this reading
 
     int64_t store_from = 0;
     size_t store_bytes = 0;
@@ -523,13 +523,16 @@ uint64_t print_of(const AVFrame* f) {
 
 // The print known for display number `at`, 0 when none is.
 uint64_t print_at(const VideoDecoder* d, int64_t at) {
-    return at >= 0 && at < static_cast<int64_t>(d->picture_print.size()) ? d->picture_print[static_cast<size_t>(at)] : 0;
+    return at >= 0 && at < static_cast<int64_t>(d->picture_print.size())
+               ? d->picture_print[static_cast<size_t>(at)]
+               : 0;
 }
 
 void set_print(VideoDecoder* d, int64_t at, uint64_t print) {
     if (at < 0 || at > VIDEO_MAX_FRAMES) return;
     if (at >= static_cast<int64_t>(d->picture_print.size()))
-        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)), 0);
+        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
+                                0);
     d->picture_print[static_cast<size_t>(at)] = print;
 }
 
@@ -660,13 +663,15 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
             // The leading frames came in display order just before their key frame.
             for (size_t j = 0; j < d->leading_chunks.size(); ++j)
                 if (d->leading_chunks[j] < static_cast<int64_t>(d->chunk_display.size()))
-                    d->chunk_display[static_cast<size_t>(d->leading_chunks[j])] = d->sync_chunk + static_cast<int64_t>(j);
+                    d->chunk_display[static_cast<size_t>(d->leading_chunks[j])] =
+                        d->sync_chunk + static_cast<int64_t>(j);
             d->leading_known.insert(d->sync_chunk);
             if (d->from_clean && d->from_count > 0) d->key_display[d->from_chunk] = d->sync_display - d->from_count;
         } else if (chunk != d->sync_chunk) {
             // From a group before, a leading frame of the key frame has its references: shown
             // under its number where that is known.
-            if (d->from_chunk < d->sync_chunk && chunk > d->sync_chunk && d->leading_known.count(d->sync_chunk) &&
+            if (d->from_chunk < d->sync_chunk && chunk > d->sync_chunk &&
+                d->leading_known.count(d->sync_chunk) &&
                 chunk < static_cast<int64_t>(d->chunk_display.size())) {
                 const int64_t known = d->chunk_display[static_cast<size_t>(chunk)];
                 if (known >= d->sync_chunk && known < d->sync_display) return known;
@@ -882,7 +887,8 @@ void number_idr(VideoDecoder* d, int64_t key) {
         const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE;
         bool idr = false;
         for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
-            idr = p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
+            idr =
+                p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
         const int64_t chunk = ours ? p->dts - d->base : -1;
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
@@ -1058,7 +1064,8 @@ void decode_on(VideoDecoder* d, int64_t target) {
         // The chunk's number travels with its picture through the decoder's reordering (a
         // file that keeps no display times has no packet times to lose).
         if (d->reorders) d->packet->pts = d->last_dts - d->base;
-        d->codec->skip_frame = d->last_dts - d->base < d->refs_only_before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        d->codec->skip_frame =
+            d->last_dts - d->base < d->refs_only_before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
@@ -1153,7 +1160,8 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
             if (d->vop_numbering && !d->chunk_display.empty()) {
                 const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
                 for (int64_t g : {key, key_at_or_before(d, key - 1)})
-                    if (g > 0 && !d->key_display.count(g) && !number_group_by_vops(d, g)) d->vop_numbering = false;
+                    if (g > 0 && !d->key_display.count(g) && !number_group_by_vops(d, g))
+                        d->vop_numbering = false;
             }
             if (d->idr_numbering) {
                 const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
