@@ -1151,8 +1151,12 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     // one it starts in, whose leading frames are lost.
     const bool timed_bframes = !d->reorders && d->may_reorder;
     // Where the prints of the target's time are known, a checked reading from its own key frame.
+    // Else in the last group, whose last frames the decoder times at the file's end by what it
+    // decoded since the seek, one group before; elsewhere the key frame's own times hold.
     bool check = timed_bframes && print_at(d, k) != 0;
-    int64_t back = timed_bframes && !check ? 1 : 0;
+    const int64_t target_key = std::max<int64_t>(key_at_or_before(d, k), 0);
+    const bool last_group = av_index_search_timestamp(stream_of(d), target_key + d->base + 1, 0) < 0;
+    int64_t back = timed_bframes && !check && last_group ? 1 : 0;
     bool group_before = false;  // a direct reading failed: the seek goes through the group before
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
