@@ -54,14 +54,18 @@ const Size SIZES[] = {{"320x240", 400, 120}, {"1280x720", 150, 30}};
 enum Pattern { BACKWARD, RANDOM, SCRATCH };
 const char* const PATTERN_NAMES[] = {"backward", "random", "scratch_10_7"};
 
+// The temporary folder of the clips, removed at the end of the run.
+struct ClipFolder {
+    std::string path = (std::filesystem::temp_directory_path() / "velmora-clip-bench-XXXXXX").string();
+    ClipFolder() {
+        if (!mkdtemp(path.data())) std::abort();
+    }
+    ~ClipFolder() { std::filesystem::remove_all(path); }
+};
+
 const std::string& folder() {
-    static const std::string path = [] {
-        std::string f = (std::filesystem::temp_directory_path() / "velmora-clip-bench-XXXXXX").string();
-        if (!mkdtemp(f.data())) std::abort();
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return f;
-    }();
-    return path;
+    static const ClipFolder clips;
+    return clips.path;
 }
 
 // The clip of the kind and size, made on first use.
