@@ -20,6 +20,7 @@ extern "C" {
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/file_open.h"
@@ -28,6 +29,10 @@ namespace {
 
 constexpr size_t HEADER_SCAN_BYTES = 1 << 20;  // the header list is read from this much of the file
 constexpr int MAX_PACKETS_PER_FRAME = 1 << 16;  // packets one request may read before it gives up
+// The pictures a reading decoded, kept for steps back: about a group's worth, bounded in count
+// and in bytes (some 70 pictures at 1280x720).
+constexpr size_t STORE_PICTURES = 120;
+constexpr size_t STORE_BYTES = size_t{96} << 20;
 
 std::atomic<int> open_handles{0};
 std::atomic<int64_t> seeks{0};
@@ -192,6 +197,38 @@ struct VideoDecoder {
     // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
     bool may_reorder = false;
     std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
+    // Counted: each chunk's display number, as a reading that gave every frame its
+    // references counted it (-1: not known yet).
+    std::vector<int64_t> chunk_display;
+    // The reading since the last seek started at the key frame whose number it counts from, with
+    // no group before it: a frame stored after the key frame may fail there (a leading one, or one
+    // whose marking refers to the group before) and leave the count short. Its count is checked
+    // against the numbers known; a frame that fails after the key frame's picture, or a target whose
+    // picture does not come, sends the request a group further back (`direct_failed`).
+    bool direct = false;
+    bool direct_failed = false;
+    // The pictures of the reading since the last seek, by display number, rising; the first
+    // index they answer (a picture is on screen up to the next one's number); their bytes.
+    std::deque<std::pair<AVFrame*, int64_t>> store;
+    // A seek that starts a group before the key frame the target needs decodes only the
+    // reference frames of the chunks before it (-1: every frame): the others show nothing
+    // there and are not numbered.
+    int64_t refs_only_before = -1;
+    // Numbered by time with B-frames: a seek to the key frame the target needs gives the
+    // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
+    // a reading records a print of each picture from there on, and EMPTY for the times between
+    // two pictures (`picture_print`, by display number, 0: not known). A `checked` reading
+    // starts at the target's own key frame where the prints are known, and each picture before
+    // `trusted_from` must be the print known for its time, with no picture known between it and
+    // the one before: else `check_failed`, and the request goes a group further back.
+    std::vector<uint64_t> picture_print;
+    int64_t trusted_from = -1;
+    bool checked = false;
+    bool check_failed = false;
+    int64_t check_prev = -1;  // the last picture checked or recorded in this reading
+
+    int64_t store_from = 0;
+    size_t store_bytes = 0;
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
     // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
     // known yet), its chunk number plus the frames shown before it that the file stores after
@@ -203,6 +240,15 @@ struct VideoDecoder {
     int64_t from_chunk = -1;
     int64_t from_count = -1;
     int64_t leading = 0;
+    std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
+    // Key frames whose leading frames' numbers are in `chunk_display`.
+    std::set<int64_t> leading_known;
+    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
+    // shows at once, a reference frame when the next one comes), read from the packets alone.
+    bool vop_numbering = false;
+    // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
+    // frames (nothing after it shows before it), which its packet tells.
+    bool idr_numbering = false;
     bool from_clean = true;
     // Frames the decoder gave at a flush, numbered, waiting for `pull`.
     std::deque<std::pair<AVFrame*, int64_t>> pending;
@@ -390,6 +436,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
         d->last_dts = d->base - 1;
         d->positioned = true;
+        d->trusted_from = 0;
         // Counting places a reordered frame only where every chunk holds a frame: the index of
         // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
         // fill. (A file without an index builds it while it is read.)
@@ -399,6 +446,10 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
             entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - d->base == entries - 1;
         d->may_reorder = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
         d->reorders = d->may_reorder && every_chunk_a_frame;
+        d->vop_numbering = d->reorders && par->codec_id == AV_CODEC_ID_MPEG4;
+        d->idr_numbering = d->reorders && par->codec_id == AV_CODEC_ID_H264 &&
+                           !(par->extradata_size > 0 && par->extradata[0] == 1);
+        if (d->reorders) d->chunk_display.assign(static_cast<size_t>(entries), -1);
         d->codec->thread_count = 1;
         d->codec->max_pixels = VIDEO_MAX_PIXELS;
         // Damaged data is an error, not a picture made up around it.
@@ -434,6 +485,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
 void video_decoder_close(VideoDecoder* d) {
     if (!d) return;
     for (auto& [f, at] : d->pending) av_frame_free(&f);
+    for (auto& [f, at] : d->store) av_frame_free(&f);
     sws_freeContext(d->scaler);
     avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);
@@ -453,6 +505,103 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
     if (!d->damage.empty()) return;
     d->damaged_at = static_cast<uint32_t>(std::clamp<int64_t>(at, 0, UINT32_MAX));
     d->damage = std::move(what);
+}
+
+constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
+
+// A print of a decoded picture: every fourth row of its planes, whole, never 0 or EMPTY_TIME.
+uint64_t print_of(const AVFrame* f) {
+    uint64_t h = 1469598103934665603ull ^ uint64_t(f->width) << 32 ^ uint64_t(f->height);
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && f->data[plane] && f->buf[0]; ++plane) {
+        const int rows = plane == 0 ? f->height : (f->height + 1) / 2;
+        const int bytes = std::min(std::abs(f->linesize[plane]), plane == 0 ? f->width : (f->width + 1) / 2);
+        for (int r = 0; r < rows; r += 4) {
+            const uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(r) * f->linesize[plane];
+            int x = 0;
+            for (; x + 8 <= bytes; x += 8) {
+                uint64_t word;
+                std::memcpy(&word, row + x, 8);
+                h = (h ^ word) * 0x9e3779b97f4a7c15ull;
+                h ^= h >> 29;
+            }
+            for (; x < bytes; ++x) h = (h ^ row[x]) * 1099511628211ull;
+        }
+        if (plane == 2) break;
+    }
+    return h < 2 ? h + 2 : h;
+}
+
+// The print known for display number `at`, 0 when none is.
+uint64_t print_at(const VideoDecoder* d, int64_t at) {
+    return at >= 0 && at < static_cast<int64_t>(d->picture_print.size())
+               ? d->picture_print[static_cast<size_t>(at)]
+               : 0;
+}
+
+void set_print(VideoDecoder* d, int64_t at, uint64_t print) {
+    if (at < 0 || at > VIDEO_MAX_FRAMES) return;
+    if (at >= static_cast<int64_t>(d->picture_print.size()))
+        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
+                                0);
+    d->picture_print[static_cast<size_t>(at)] = print;
+}
+
+// A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
+void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at) {
+    if (d->check_failed) return;
+    const int64_t prev = d->check_prev;
+    d->check_prev = at;
+    if (d->trusted_from >= 0 && at >= d->trusted_from) {
+        set_print(d, at, print_of(f));
+        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t) set_print(d, t, EMPTY_TIME);
+        return;
+    }
+    if (!d->checked) return;
+    bool same = print_at(d, at) == print_of(f);
+    for (int64_t t = prev + 1; same && prev >= 0 && t < at; ++t) same = print_at(d, t) == EMPTY_TIME;
+    if (!same) d->check_failed = true;
+}
+
+size_t frame_bytes(const AVFrame* f) {
+    size_t bytes = 0;
+    for (const AVBufferRef* b : f->buf)
+        if (b) bytes += b->size;
+    return bytes;
+}
+
+void clear_store(VideoDecoder* d) {
+    for (auto& [f, at] : d->store) av_frame_free(&f);
+    d->store.clear();
+    d->store_bytes = 0;
+}
+
+// A picture the reading numbered joins the store; the oldest go when it is full.
+void keep(VideoDecoder* d, const AVFrame* f, int64_t at) {
+    if (!d->store.empty() && d->store.back().second >= at) return;
+    AVFrame* copy = av_frame_clone(f);
+    if (!copy) return;
+    d->store.emplace_back(copy, at);
+    d->store_bytes += frame_bytes(copy);
+    while (d->store.size() > 1 && (d->store.size() > STORE_PICTURES || d->store_bytes > STORE_BYTES)) {
+        d->store_bytes -= frame_bytes(d->store.front().first);
+        av_frame_free(&d->store.front().first);
+        d->store.pop_front();
+        // The index before the oldest picture kept may belong to a picture that went.
+        d->store_from = std::max(d->store_from, d->store.front().second);
+    }
+}
+
+// The stored picture on screen at `target`: the last one at or before it, when one after it
+// is stored as well (or it is the target's own); null when the store does not hold it.
+const std::pair<AVFrame*, int64_t>* stored(const VideoDecoder* d, int64_t target) {
+    if (d->store.empty() || target < d->store_from || target > d->store.back().second) return nullptr;
+    const auto after = std::upper_bound(d->store.begin(), d->store.end(), target,
+                                        [](int64_t t, const auto& entry) { return t < entry.second; });
+    if (after == d->store.begin()) return nullptr;
+    const auto& entry = *(after - 1);
+    // Counted, every index has its own picture.
+    if (d->reorders && entry.second != target) return nullptr;
+    return &entry;
 }
 
 // The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
@@ -513,19 +662,47 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
             else if (d->from_count >= 0)
                 ++d->from_count;
             if (chunk != d->sync_chunk) {
-                if (chunk > d->sync_chunk) ++d->leading;
+                if (chunk > d->sync_chunk) {
+                    ++d->leading;
+                    d->leading_chunks.push_back(chunk);
+                }
                 return -1;
             }
             d->sync_display = d->sync_chunk + d->leading;
             d->key_display[d->sync_chunk] = d->sync_display;
+            // The leading frames came in display order just before their key frame.
+            for (size_t j = 0; j < d->leading_chunks.size(); ++j)
+                if (d->leading_chunks[j] < static_cast<int64_t>(d->chunk_display.size()))
+                    d->chunk_display[static_cast<size_t>(d->leading_chunks[j])] =
+                        d->sync_chunk + static_cast<int64_t>(j);
+            d->leading_known.insert(d->sync_chunk);
             if (d->from_clean && d->from_count > 0) d->key_display[d->from_chunk] = d->sync_display - d->from_count;
         } else if (chunk != d->sync_chunk) {
+            // From a group before, a leading frame of the key frame has its references: shown
+            // under its number where that is known.
+            if (d->from_chunk < d->sync_chunk && chunk > d->sync_chunk &&
+                d->leading_known.count(d->sync_chunk) &&
+                chunk < static_cast<int64_t>(d->chunk_display.size())) {
+                const int64_t known = d->chunk_display[static_cast<size_t>(chunk)];
+                if (known >= d->sync_chunk && known < d->sync_display) return known;
+            }
             return -1;
         }
         d->synced = true;
         d->next_display = d->sync_display;
     }
-    const int64_t at = d->next_display++;
+    int64_t at = d->next_display++;
+    const bool in_range = chunk >= 0 && chunk < static_cast<int64_t>(d->chunk_display.size());
+    if (d->direct) {
+        // A frame the decoder passed over leaves the count short: the numbers known put it right.
+        if (in_range && d->chunk_display[chunk] >= 0 && d->chunk_display[chunk] != at) {
+            at = d->chunk_display[chunk];
+            d->next_display = at + 1;
+        }
+        d->numbered = true;
+        return at;
+    }
+    if (in_range) d->chunk_display[chunk] = at;
     if (is_key_chunk(d, chunk)) d->key_display[chunk] = at;
     d->numbered = true;
     return at;
@@ -560,6 +737,14 @@ int pull(VideoDecoder* d, int64_t target) {
                 continue;
             }
         }
+        if (!d->reorders && d->may_reorder) {
+            print_picture(d, d->scratch, at);
+            if (d->check_failed) {
+                av_frame_unref(d->scratch);
+                return 1;
+            }
+        }
+        keep(d, d->scratch, at);
         if (at > target) {
             av_frame_unref(d->ahead);
             av_frame_move_ref(d->ahead, d->scratch);
@@ -626,6 +811,8 @@ void take_ahead(VideoDecoder* d, int64_t target) {
 // when the next one is known to come later.
 bool answered(const VideoDecoder* d, int64_t target) {
     if (d->have < 0 || d->have > target) return false;
+    // Counted, every index has its own frame: one that did not come is no answer.
+    if (d->direct) return d->have == target;
     return d->have == target || d->ahead_at > target || (d->drained && target < d->read_end);
 }
 
@@ -638,16 +825,97 @@ struct SeekPlan {
 };
 
 // The last key frame shown at or before the target. A key frame of an open group shows after
-// frames stored after it; the seek starts a group earlier, whose frames give those leading
-// frames their references and so count them while its number is not known. Once it is, they
-// still go first: the H.264 decoder, its leading frames failed, would hold back the frames
-// after the key frame up to the next one, and the count would run short.
+// frames stored after it; while its number is not known the seek starts a group earlier, whose
+// frames give those leading frames their references and so count them. Once it is, the seek
+// goes to the key frame itself (a reading checked as `direct` says).
+// The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
+char vop_type(const AVPacket* p) {
+    char type = 0;
+    for (int i = 0; i + 4 < p->size; ++i) {
+        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0xb6) continue;
+        if (type) return 0;
+        type = "IPBS"[p->data[i + 4] >> 6];
+    }
+    return type;
+}
+
+// Numbers the group of the key frame at chunk `key` from its packets' VOP types; false (and
+// nothing learnt) when a packet holds no single VOP or the numbers do not close the group.
+// The demuxer is left elsewhere: the caller seeks after it.
+bool number_group_by_vops(VideoDecoder* d, int64_t key) {
+    AVStream* st = stream_of(d);
+    const int entries = avformat_index_get_entries_count(st);
+    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
+    const int64_t end = after < 0 ? entries : avformat_index_get_entry(st, after)->timestamp - d->base;
+    if (end <= key || end > static_cast<int64_t>(d->chunk_display.size())) return false;
+    AVFormatContext* fmt = d->stream->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    std::vector<char> types;
+    for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) break;
+        const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
+        const int64_t chunk = ours ? d->packet->dts - d->base : -1;
+        const char type = vop_type(d->packet);
+        av_packet_unref(d->packet);
+        if (!ours || chunk < key) continue;
+        if (chunk != key + static_cast<int64_t>(types.size()) || !type) return false;
+        types.push_back(type);
+    }
+    if (static_cast<int64_t>(types.size()) != end - key || types[0] != 'I') return false;
+    std::vector<int64_t> shown(types.size(), -1);
+    int64_t leading = 0;
+    while (leading + 1 < static_cast<int64_t>(types.size()) && types[leading + 1] == 'B') ++leading;
+    for (int64_t j = 0; j < leading; ++j) shown[j + 1] = key + j;
+    int64_t next = key + leading;
+    size_t pending = 0;
+    for (size_t c = static_cast<size_t>(leading) + 1; c < types.size(); ++c) {
+        if (types[c] == 'B') {
+            shown[c] = next++;
+        } else {
+            shown[pending] = next++;
+            pending = c;
+        }
+    }
+    shown[pending] = next++;
+    if (next != end) return false;
+    for (size_t c = 0; c < shown.size(); ++c) d->chunk_display[static_cast<size_t>(key) + c] = shown[c];
+    d->key_display[key] = key + leading;
+    d->leading_known.insert(key);
+    return true;
+}
+
+// The key frame at chunk `key` of an H.264 stream is an IDR picture: shown at its own number.
+// The demuxer is left elsewhere: the caller seeks after it.
+void number_idr(VideoDecoder* d, int64_t key) {
+    AVFormatContext* fmt = d->stream->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return;
+    for (int n = 0; n < 64; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) return;
+        const AVPacket* p = d->packet;
+        const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE;
+        bool idr = false;
+        for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
+            idr =
+                p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
+        const int64_t chunk = ours ? p->dts - d->base : -1;
+        av_packet_unref(d->packet);
+        if (!ours || chunk < key) continue;
+        if (chunk == key && idr) d->key_display[key] = key;
+        return;
+    }
+}
+
 SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
     int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
-        if (shown >= 0 && (shown <= target || before < 0)) return {shown > key && before >= 0 ? before : key, key, shown};
+        if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
+        // A leading frame whose number is known: from the group before, which gives it its
+        // references (only those frames of it are decoded), numbered from its key frame on.
+        if (shown >= 0 && d->leading_known.count(key)) return {before, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
@@ -682,10 +950,28 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->from_chunk = key_ts - d->base;
     d->from_count = -1;
     d->leading = 0;
+    d->leading_chunks.clear();
     d->from_clean = true;
     d->from_start = key_ts == d->base;
     d->numbered = false;
     d->lead_sent = 0;
+    d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
+    d->direct_failed = false;
+    clear_store(d);
+    d->store_from = plan.chunk;
+    d->refs_only_before = -1;
+    d->checked = d->check_failed = false;
+    d->check_prev = -1;
+    if (key_ts == d->base) {
+        d->trusted_from = 0;
+    } else {
+        // The key frame after the one the seek went to.
+        AVStream* st = stream_of(d);
+        const int i = av_index_search_timestamp(st, key_ts + 1, 0);
+        d->trusted_from = i < 0 ? INT64_MAX : avformat_index_get_entry(st, i)->timestamp - d->base;
+    }
+    if (d->reorders && d->chunk_display.empty())
+        d->chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(stream_of(d))), -1);
     return true;
 }
 
@@ -702,8 +988,7 @@ bool where_the_index_says(AVStream* st, const AVPacket* packet) {
 }
 
 // The decoded frame into the bitmap, bottom row first.
-bool convert(VideoDecoder* d) {
-    AVFrame* f = d->frame;
+bool convert(VideoDecoder* d, const AVFrame* f) {
     if (f->width <= 0 || f->height <= 0 || f->format < 0) return false;
     if (!d->scaler || d->scaler_width != f->width || d->scaler_height != f->height || d->scaler_format != f->format) {
         d->scaler = sws_getCachedContext(d->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
@@ -743,6 +1028,7 @@ void decode_on(VideoDecoder* d, int64_t target) {
     const StreamHeader& h = vs->header;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return;
+        if (d->direct_failed || d->check_failed) return;
         take_ahead(d, target);
         if (answered(d, target) || d->ahead_at > target || d->drained) return;
         const int got = pull(d, target);
@@ -788,11 +1074,17 @@ void decode_on(VideoDecoder* d, int64_t target) {
         // The chunk's number travels with its picture through the decoder's reordering (a
         // file that keeps no display times has no packet times to lose).
         if (d->reorders) d->packet->pts = d->last_dts - d->base;
+        d->codec->skip_frame =
+            d->last_dts - d->base < d->refs_only_before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
+            if (d->direct && (d->synced || d->sync_display == d->sync_chunk)) {
+                d->direct_failed = true;
+                return;
+            }
             // Numbered by time, a frame stored ahead that fails after the key frame the reading
             // started from and before the first picture refers to pictures before that key
             // frame: a leading frame of an open group (the reading in order makes it), or at the
@@ -800,6 +1092,12 @@ void decode_on(VideoDecoder* d, int64_t target) {
             if (!d->reorders && d->may_reorder && !d->numbered && d->lead_key_ok) {
                 if (d->from_start && d->first_display < 0) d->lead_lost = true;
                 continue;
+            }
+            // A checked reading may meet a leading frame after its first picture: it goes a
+            // group further back rather than call the file damaged.
+            if (d->checked && chunk < d->trusted_from) {
+                d->check_failed = true;
+                return;
             }
             // Counted from the stream's first frame, such a frame leaves the count unknown:
             // the stream is read again and numbered by time.
@@ -837,6 +1135,14 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     k = std::max(k, d->first_display);
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
     if (d->shown == k) return d->bitmap;
+    // A step back inside what the last reading decoded: nothing to decode again.
+    if (const auto* entry = stored(d, k)) {
+        if (d->shown != entry->second) {
+            if (!convert(d, entry->first)) return nullptr;
+            d->shown = entry->second;
+        }
+        return d->bitmap;
+    }
 
     if (d->positioned && !d->synced) d->positioned = false;
     if (d->positioned) {
@@ -853,17 +1159,65 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     // Without counted numbers: groups further back than the plan. With B-frames one at once:
     // the times the decoder gives run as in a reading in order only from the group after the
     // one it starts in, whose leading frames are lost.
-    int64_t back = !d->reorders && d->may_reorder ? 1 : 0;
+    const bool timed_bframes = !d->reorders && d->may_reorder;
+    // Where the prints of the target's time are known, a checked reading from its own key frame.
+    // Else in the last group, whose last frames the decoder times at the file's end by what it
+    // decoded since the seek, one group before; elsewhere the key frame's own times hold.
+    bool check = timed_bframes && print_at(d, k) != 0;
+    const int64_t target_key = std::max<int64_t>(key_at_or_before(d, k), 0);
+    const bool last_group = av_index_search_timestamp(stream_of(d), target_key + d->base + 1, 0) < 0;
+    int64_t back = timed_bframes && !check && last_group ? 1 : 0;
+    bool group_before = false;  // a direct reading failed: the seek goes through the group before
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!d->positioned) {
+            // The target's group and the one before (for its leading frames), when not known.
+            if (d->vop_numbering && !d->chunk_display.empty()) {
+                const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+                for (int64_t g : {key, key_at_or_before(d, key - 1)})
+                    if (g > 0 && !d->key_display.count(g) && !number_group_by_vops(d, g))
+                        d->vop_numbering = false;
+            }
+            if (d->idr_numbering) {
+                const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+                if (key > 0 && !d->key_display.count(key)) number_idr(d, key);
+            }
             SeekPlan plan = plan_for(d, k);
+            // The reading answers from the key frame the target needs on; before it, numbered
+            // by time, the decoder's times may not yet run as in a reading in order.
+            const int64_t answers_from = plan.chunk;
+            if (group_before) {
+                const int64_t before = key_at_or_before(d, plan.chunk - 1);
+                if (before >= 0) plan.chunk = before;
+            }
             for (int64_t i = 0; i < back; ++i) {
                 const int64_t before = key_at_or_before(d, plan.chunk - 1);
                 if (before >= 0) plan = {before, before, before};
             }
             if (!seek_to(d, plan)) return nullptr;
+            d->store_from = answers_from;
+            d->checked = check && back == 0;
+            const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
+            if (plan.chunk < needed) {
+                d->refs_only_before = needed;
+                d->from_clean = false;
+            }
         }
         decode_on(d, k);
+        // Checked, no picture known may lie between the one in hand and the target (at the
+        // end of the file a picture may not come).
+        bool gap_known = d->checked && d->have >= 0 && d->have < k;
+        for (int64_t t = d->have + 1; gap_known && t <= k; ++t) gap_known = print_at(d, t) == EMPTY_TIME;
+        if (d->checked && (d->check_failed || !answered(d, k) || (d->have < k && !gap_known))) {
+            check = false;
+            back = 1;
+            d->positioned = false;
+            continue;
+        }
+        if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
+            group_before = true;
+            d->positioned = false;
+            continue;
+        }
         if (d->first_display > k && d->ahead_at == d->first_display) {
             k = d->first_display;
             take_ahead(d, k);
@@ -881,7 +1235,7 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
                     "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(h.length));
     if ((!d->damage.empty() && k >= d->damaged_at) || !answered(d, k)) return nullptr;
     if (d->shown != d->have) {
-        if (!convert(d)) return nullptr;
+        if (!convert(d, d->frame)) return nullptr;
         d->shown = d->have;
     }
     return d->bitmap;

@@ -71,8 +71,9 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // from the stream's first or from a key frame whose number is known, or, where empty chunks
 // leave gaps or the count fails at the stream's first frames, numbered by the decoder's times
 // from a seek a group before. The key frame of an open group shows after the leading frames
-// that the file stores after it, which refer to the group before; a seek there decodes from
-// that group, which counts them and gives them their references.
+// that the file stores after it, which refer to the group before; a seek for them decodes from
+// that group, which counts them and gives them their references. The pictures of the last
+// reading are kept (up to 120, at most 96 MiB) and given again without decoding.
 const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // Null while the file reads well; else what is wrong (a file that ends before the length its
 // header gives, a chunk cut short, a frame that does not decode; a leading frame whose

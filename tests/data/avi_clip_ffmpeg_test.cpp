@@ -185,6 +185,11 @@ std::vector<SeekOrder> seek_orders(uint32_t n) {
         }
     orders.push_back({"scratching", scratch});
     orders.push_back({"a loop of the last part", joined({run(3 * n / 5, n), run(3 * n / 5, n), run(0, 5)})});
+    // The tail again after a seek elsewhere: its first reading learns the key frames' numbers
+    // that the second one starts from.
+    orders.push_back({"the last frame, the first, the last again", {n - 1, 0, n - 1}});
+    orders.push_back({"the last frame, the middle, the last again", {n - 1, n / 2, n - 1}});
+    orders.push_back({"the frame before the last, an early one, the last", {n - 2, std::min(6u, n - 1), n - 1}});
     std::vector<uint32_t> shuffled = run(0, n);
     std::mt19937 random(80);
     std::shuffle(shuffled.begin(), shuffled.end(), random);
@@ -550,14 +555,15 @@ namespace {
 // command-line program's, which numbers on the pictures the decoder gives at the end), late
 // by its decoder's reordering delay (ffprobe's has_b_frames): the picture for k is the last
 // one whose time less that delay is k or earlier, and before the first one's time the first
-// picture (what the clip's start holds). Top-down BGRA, `length` pictures; empty when FFmpeg
-// cannot decode the file.
-std::vector<uint8_t> ffmpeg_timeline(const TempFolder& folder, const std::string& path, uint32_t length) {
+// picture (what the clip's start holds). Top-down BGRA, one picture for each index up to the
+// end of FFmpeg's last picture (its time less that delay, plus its duration): the number of
+// frames FFmpeg finds in the clip. Empty when FFmpeg cannot decode the file.
+std::vector<uint8_t> ffmpeg_timeline(const TempFolder& folder, const std::string& path) {
     const std::vector<uint8_t> pictures = reference(folder, path, "-fps_mode passthrough");
     const std::string times = folder.file("times.txt");
     if (std::system(("ffprobe -v error -select_streams v -show_entries stream=width,height,has_b_frames -of csv=p=0 " +
                      quoted(path) + " > " + quoted(times) + " && ffmpeg -nostdin -v error -i " + quoted(path) +
-                     " -fps_mode passthrough -f framecrc - | grep -v '^#' | cut -d, -f3 >> " + quoted(times))
+                     " -fps_mode passthrough -f framecrc - | grep -v '^#' | cut -d, -f3,4 | tr , ' ' >> " + quoted(times))
                         .c_str()) != 0)
         return {};
     std::ifstream in(times);
@@ -565,12 +571,16 @@ std::vector<uint8_t> ffmpeg_timeline(const TempFolder& folder, const std::string
     char comma;
     in >> width >> comma >> height >> comma >> delay;
     std::vector<int64_t> at;
-    for (int64_t t; in >> t;) at.push_back(t - delay);
+    int64_t end = 0;
+    for (int64_t t, duration; in >> t >> duration;) {
+        at.push_back(t - delay);
+        end = t - delay + duration;
+    }
     const size_t frame_bytes = size_t(width) * height * 4;
     if (at.empty() || pictures.size() != at.size() * frame_bytes) return {};
     std::vector<uint8_t> held;
     size_t j = 0;
-    for (uint32_t k = 0; k < length; ++k) {
+    for (int64_t k = 0; k < end; ++k) {
         while (j + 1 < at.size() && at[j + 1] <= k) ++j;
         held.insert(held.end(), pictures.begin() + j * frame_bytes, pictures.begin() + (j + 1) * frame_bytes);
     }
@@ -592,6 +602,7 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
         {"xvid_packed_bf1.avi", "176x144", 60, "-c:v libxvid -bf 1 -g 20"},
         {"xvid_packed_bf3.avi", "64x48", 90, "-c:v libxvid -bf 3 -g 40"},
         {"h264_open_gop.avi", "320x240", 75, open_gop},
+        {"h264_open_gop_20.avi", "320x240", 65, "-c:v libx264 -x264-params open-gop=1:keyint=20:bframes=3:b-pyramid=normal"},
         {"h264_open_gop_30.avi", "96x64", 100,
          "-c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:bframes=2:b-pyramid=none"},
         {"cut_open_gop.avi", "320x240", 75, open_gop, "-ss 0.5 -t 2", true},
@@ -620,7 +631,7 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
         ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
         const uint32_t length = clip.length;
         avi_clip_close(&clip);
-        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path, length);
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path);
         ASSERT_FALSE(ref.empty());
         std::vector<SeekOrder> orders = seek_orders(length);
         for (uint32_t k = 0; k < length; ++k) orders.push_back({"one frame after the open", {k}});
@@ -644,6 +655,41 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
                 EXPECT_EQ(told.size(), 1u);
             }
         }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, StepsBackInsideTheGroupALastSeekDecodedShowItsPicturesWithoutDecodingAgain) {
+    // Backward play and scratching: the pictures a seek decoded on its way to the target are
+    // kept, so the steps back to its key frame neither seek nor decode.
+    TempFolder folder;
+    const ClipCase cases[] = {
+        {"open_gop.avi", "96x64", 100, "-c:v libx264 -x264-params open-gop=1:keyint=25:min-keyint=25:scenecut=0:bframes=3"},
+        {"closed_gop.avi", "96x64", 100, "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3"},
+        {"mpeg4_bframes.avi", "96x64", 100, "-c:v mpeg4 -vtag XVID -bf 2 -g 25"},
+        {"xvid_packed.avi", "96x64", 100, "-c:v libxvid -bf 2 -g 25"},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
+        const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+        ASSERT_EQ(want.size(), 100u);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        // A seek to frame 95 (its group's key frame between 73 and 80), then, once
+        // the group's numbers are known, again.
+        for (uint32_t k : {95u, 10u, 95u}) {
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0) << "frame " << k;
+        }
+        const int64_t seeks = video_seek_count();
+        for (uint32_t k = 94; k >= 80; --k) {
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            EXPECT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0) << "frame " << k;
+        }
+        EXPECT_EQ(video_seek_count(), seeks) << "a step back seeks";
+        avi_clip_close(&clip);
     }
     EXPECT_EQ(video_open_handles(), 0);
 }

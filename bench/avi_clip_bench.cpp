@@ -1,0 +1,296 @@
+// The AVI clip reader against a plain libav peer on the same clips, side by side in one run:
+// H.264 with open groups (key frames every 50, shown after leading B-frames) and closed ones
+// (every 25), libxvid's packed bitstream with B-frames, FFmpeg's MPEG-4 part 2 with B-frames and
+// MJPEG, at 320x240 and 1280x720, made with ffmpeg into a temporary folder. Access patterns: backward
+// from the last frame, random indices, and a scratch of forward 10 / back 7. The peer seeks back to
+// the key frame (av_seek_frame, AVSEEK_FLAG_BACKWARD), flushes and decodes forward to the wanted
+// frame, converted to the same 32-bit pixels. Each iteration reads the pattern once with each, from
+// a fresh open, the order alternating; times are the thread's processor time a fetch. Counters:
+// reader_ms and peer_ms (mean a fetch), ratio (reader / peer), reader_max_ms, reader_over_40ms
+// (fetches over 40 ms). Run with --benchmark_repetitions for medians.
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/avi_clip.h"
+
+namespace {
+
+struct Kind {
+    const char* name;
+    const char* codec;
+};
+
+const Kind KINDS[] = {
+    {"h264_open_gop_50", "-c:v libx264 -x264-params open-gop=1:keyint=50:min-keyint=50:scenecut=0:bframes=3"},
+    {"h264_closed_25", "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3"},
+    {"xvid_packed_bf2", "-c:v libxvid -bf 2"},
+    {"mpeg4_bf2", "-c:v mpeg4 -vtag XVID -bf 2"},
+    {"mjpeg", "-c:v mjpeg -q:v 3"},
+};
+
+struct Size {
+    const char* name;
+    int frames;   // the clip's length
+    int fetches;  // fetches a pattern makes
+};
+
+const Size SIZES[] = {{"320x240", 400, 120}, {"1280x720", 150, 30}};
+
+enum Pattern { BACKWARD, RANDOM, SCRATCH };
+const char* const PATTERN_NAMES[] = {"backward", "random", "scratch_10_7"};
+
+// The temporary folder of the clips, removed at the end of the run.
+struct ClipFolder {
+    std::string path = (std::filesystem::temp_directory_path() / "velmora-clip-bench-XXXXXX").string();
+    ClipFolder() {
+        if (!mkdtemp(path.data())) std::abort();
+    }
+    ~ClipFolder() { std::filesystem::remove_all(path); }
+};
+
+const std::string& folder() {
+    static const ClipFolder clips;
+    return clips.path;
+}
+
+// The clip of the kind and size, made on first use.
+std::string clip(const Kind& kind, const Size& size) {
+    const std::string path = folder() + "/" + kind.name + "_" + size.name + ".avi";
+    if (!std::filesystem::exists(path)) {
+        const std::string cmd = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=") +
+                                size.name + ":rate=25 -frames:v " + std::to_string(size.frames) + " " +
+                                kind.codec + " -pix_fmt yuv420p '" + path + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return {};
+    }
+    return path;
+}
+
+std::vector<uint32_t> pattern(Pattern p, uint32_t length, int fetches) {
+    std::vector<uint32_t> order;
+    if (p == BACKWARD) {
+        for (int i = 0; i < fetches && i < static_cast<int>(length); ++i) order.push_back(length - 1 - i);
+    } else if (p == RANDOM) {
+        std::mt19937 random(95);
+        std::uniform_int_distribution<uint32_t> pick(0, length - 1);
+        for (int i = 0; i < fetches; ++i) order.push_back(pick(random));
+    } else {
+        uint32_t at = length / 4;
+        while (static_cast<int>(order.size()) < fetches) {
+            for (int i = 0; i < 10 && at + 1 < length; ++i) order.push_back(at++);
+            for (int i = 0; i < 7; ++i) order.push_back(--at);
+            if (at + 10 >= length) at = length / 4;
+        }
+        order.resize(fetches);
+    }
+    return order;
+}
+
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The peer: one format context and decoder, a seek to the key frame before each fetch.
+class Peer {
+public:
+    explicit Peer(const std::string& path) {
+        if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0) return;
+        for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+            if (fmt_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+                index_ = static_cast<int>(i);
+                break;
+            }
+        if (index_ < 0) return;
+        AVStream* st = fmt_->streams[index_];
+        if (avformat_index_get_entries_count(st) > 0) base_ = avformat_index_get_entry(st, 0)->timestamp;
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        codec_ = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(codec_, st->codecpar);
+        codec_->thread_count = 1;
+        if (avcodec_open2(codec_, codec, nullptr) < 0) return;
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        last_ = av_frame_alloc();
+        width_ = st->codecpar->width;
+        height_ = st->codecpar->height;
+        pixels_.resize(size_t(width_) * height_ * 4);
+        ok_ = true;
+    }
+    ~Peer() {
+        sws_freeContext(scaler_);
+        av_frame_free(&frame_);
+        av_frame_free(&last_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&codec_);
+        avformat_close_input(&fmt_);
+    }
+    bool ok() const { return ok_; }
+
+    // The first picture whose time (less the decoder's delay) is `k` or later, converted; past
+    // the last one's time the last.
+    bool fetch(int64_t k) {
+        av_seek_frame(fmt_, index_, base_ + k, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec_);
+        bool ended = false;
+        int64_t count = -1;
+        for (;;) {
+            int r = avcodec_receive_frame(codec_, frame_);
+            if (r == 0) {
+                const int64_t ts = frame_->best_effort_timestamp;
+                const int64_t at = ts != AV_NOPTS_VALUE ? ts - base_ - codec_->has_b_frames : ++count;
+                if (at >= k) return convert(frame_);
+                av_frame_unref(last_);
+                av_frame_move_ref(last_, frame_);
+                continue;
+            }
+            if (r == AVERROR_EOF) return last_->buf[0] && convert(last_);
+            if (ended) return false;
+            if (av_read_frame(fmt_, packet_) < 0) {
+                avcodec_send_packet(codec_, nullptr);
+                ended = true;
+                continue;
+            }
+            if (packet_->stream_index == index_) avcodec_send_packet(codec_, packet_);
+            av_packet_unref(packet_);
+        }
+    }
+
+private:
+    bool convert(AVFrame* f) {
+        scaler_ =
+            sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
+                                 height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        uint8_t* planes[4] = {pixels_.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {4 * width_, 0, 0, 0};
+        const bool done =
+            scaler_ && sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) == height_;
+        av_frame_unref(frame_);
+        av_frame_unref(last_);
+        benchmark::DoNotOptimize(pixels_.data());
+        return done;
+    }
+
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVFrame* last_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    std::vector<uint8_t> pixels_;
+    int index_ = -1;
+    int64_t base_ = 0;
+    int width_ = 0, height_ = 0;
+    bool ok_ = false;
+};
+
+struct Pass {
+    double total_ms = 0;
+    double max_ms = 0;
+    int over_40 = 0;
+    bool ok = true;
+    void add(double ms) {
+        total_ms += ms;
+        max_ms = std::max(max_ms, ms);
+        over_40 += ms > 40.0;
+    }
+};
+
+Pass reader_pass(const std::string& path, const std::vector<uint32_t>& order) {
+    Pass pass;
+    AviClip c;
+    if (avi_clip_open(path.c_str(), &c) != 0) return {0, 0, 0, false};
+    for (uint32_t k : order) {
+        const double t0 = thread_ms();
+        const uint8_t* bitmap = avi_clip_get_frame(&c, c.start + k);
+        benchmark::DoNotOptimize(bitmap);
+        pass.add(thread_ms() - t0);
+        pass.ok = pass.ok && bitmap;
+    }
+    avi_clip_close(&c);
+    return pass;
+}
+
+Pass peer_pass(const std::string& path, const std::vector<uint32_t>& order) {
+    Pass pass;
+    Peer peer(path);
+    if (!peer.ok()) return {0, 0, 0, false};
+    for (uint32_t k : order) {
+        const double t0 = thread_ms();
+        const bool got = peer.fetch(k);
+        pass.add(thread_ms() - t0);
+        pass.ok = pass.ok && got;
+    }
+    return pass;
+}
+
+void BM_ClipAccess(benchmark::State& state, const Kind* kind, const Size* size, Pattern p) {
+    av_log_set_level(AV_LOG_QUIET);
+    avi_library_init();
+    const std::string path = clip(*kind, *size);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    const std::vector<uint32_t> order = pattern(p, static_cast<uint32_t>(size->frames), size->fetches);
+    Pass reader, peer;
+    bool reader_first = true;
+    for (auto _ : state) {
+        Pass r, q;
+        if (reader_first) {
+            r = reader_pass(path, order);
+            q = peer_pass(path, order);
+        } else {
+            q = peer_pass(path, order);
+            r = reader_pass(path, order);
+        }
+        reader_first = !reader_first;
+        if (!r.ok || !q.ok) {
+            state.SkipWithError(r.ok ? "the peer missed a frame" : "the reader missed a frame");
+            break;
+        }
+        state.SetIterationTime(r.total_ms / 1e3);
+        reader.total_ms += r.total_ms, peer.total_ms += q.total_ms;
+        reader.max_ms = std::max(reader.max_ms, r.max_ms);
+        reader.over_40 += r.over_40;
+    }
+    const double fetches = double(order.size()) * double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["reader_ms"] = reader.total_ms / fetches;
+    state.counters["peer_ms"] = peer.total_ms / fetches;
+    state.counters["ratio"] = peer.total_ms > 0 ? reader.total_ms / peer.total_ms : 0;
+    state.counters["reader_max_ms"] = reader.max_ms;
+    state.counters["reader_over_40ms"] =
+        double(reader.over_40) / double(std::max<int64_t>(state.iterations(), 1));
+    avi_library_exit();
+}
+
+const bool registered = [] {
+    for (const Size& size : SIZES)
+        for (const Kind& kind : KINDS)
+            for (Pattern p : {BACKWARD, RANDOM, SCRATCH}) {
+                const std::string name =
+                    std::string("ClipAccess/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p];
+                benchmark::RegisterBenchmark(name.c_str(), BM_ClipAccess, &kind, &size, p)
+                    ->Iterations(2)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+    return true;
+}();
+
+}  // namespace
