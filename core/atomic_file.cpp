@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "platform/file_open.h"
 
 namespace {
 int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -116,11 +117,7 @@ bool atomic_open_new(AtomicFile& file, const std::string& path, int mode) {
 const char* atomic_standing(const std::string& path, int* error) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
-    const char* what = S_ISLNK(info.st_mode)    ? "a symbolic link"
-                       : S_ISDIR(info.st_mode)  ? "a folder"
-                       : S_ISFIFO(info.st_mode) ? "a FIFO"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
-                                                : "a device";
+    const char* what = S_ISLNK(info.st_mode) ? "a symbolic link" : file_kind_text(info.st_mode);
     if (error) *error = S_ISLNK(info.st_mode) ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return what;
 }

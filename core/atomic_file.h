@@ -26,7 +26,7 @@ struct AtomicFile {
     std::string target;  // the name the file gets at the commit (by atomic_open_followed: links followed)
     std::string temp;    // the temporary name beside it
     int error = 0;       // system error number of the first failure, 0 while all is well
-    const char* standing = nullptr;  // what stood at the name when it was refused ("a FIFO"), else null
+    const char* standing = nullptr;  // what stood at the name when it was refused ("a pipe"), else null
 };
 
 // The system calls the writer makes, replaceable so that a test can see them and their order.
@@ -93,7 +93,7 @@ bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync = tr
 // Drops the temporary file; the target stays as it was. Nothing happens when there is none.
 void atomic_abort(AtomicFile& file);
 
-// The reason of the failure in words ("No space left on device", "it is a FIFO, not a plain
+// The reason of the failure in words ("No space left on device", "it is a pipe, not a plain
 // file"), or "" when there was none.
 std::string atomic_reason(const AtomicFile& file);
 

@@ -144,7 +144,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "frames/frame000000.tga", k, "frame"); },
          {"win"}, "", "", 10, always(1),
          [](const Stand&, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a FIFO" : "a symbolic link";
+             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
              EXPECT_NE(out.log.find("frame sink: can't create frames/frame000000.tga: it is " + what +
                                     ", not a plain file, writing stopped"),
                        std::string::npos)
@@ -157,7 +157,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "dat/js/code00.js", k, "js"); },
          {"win"}, gui_lines + "source_jscode", "10 click 884 524\n30 click 786 580\n", 40, always(1),
          [](const Stand&, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a FIFO" : "a symbolic link";
+             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
              EXPECT_NE(out.log.find("jscode: cannot create dat\\js\\code00.js: it is " + what + ", not a plain file"),
                        std::string::npos)
                  << out.log;
@@ -166,7 +166,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "dat/js/code05.js", k, "js"); },
          {"win"}, gui_lines + "source_jscode", "10 click 884 524\n30 click 860 580\n", 40, always(1),
          [](const Stand& s, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a FIFO" : "a symbolic link";
+             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
              EXPECT_NE(out.log.find("jscode: cannot create dat\\js\\code05.js: it is " + what + ", not a plain file"),
                        std::string::npos)
                  << out.log;
@@ -179,7 +179,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "dat/timeline.ctd", k, "timeline"); },
          {"win"}, gui_lines, "20 click 1044 884\n", 30, always(1),
          [](const Stand&, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a FIFO" : "a symbolic link";
+             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
              EXPECT_NE(out.log.find("confman: error saving config TIMELINE to file timeline.ctd: it is " + what +
                                     ", not a plain file"),
                        std::string::npos)

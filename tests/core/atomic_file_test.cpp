@@ -304,7 +304,7 @@ TEST_F(AtomicFileTest, ANameTheProgramPicksReplacesOnlyItsOwnPlainFile) {
     } cases[] = {
         {"a link to a file outside", LINK_TO_FILE, ELOOP, "it is a symbolic link, not a plain file"},
         {"a link to nothing", LINK_TO_NOTHING, ELOOP, "it is a symbolic link, not a plain file"},
-        {"a FIFO", FIFO, EINVAL, "it is a FIFO, not a plain file"},
+        {"a FIFO", FIFO, EINVAL, "it is a pipe, not a plain file"},
         {"a folder", FOLDER, EISDIR, "it is a folder, not a plain file"},
         {"a socket", SOCKET, EINVAL, "it is a socket, not a plain file"},
     };

@@ -415,8 +415,8 @@ int refused_open(const char*, int, mode_t) {
 int full_disk_open(const char*, int, mode_t) { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }
 
 // Where the file system gives the old file no second name (a hard link), the backup is a copy
-// of the old bytes with the old mode; where the copy fails too, the save goes on without one
-// and says so.
+// of the old bytes with the old mode; where the copy fails too, nothing is saved: the old file
+// stays as it was, and the log says why.
 int no_link(const char*, const char*) {
     errno = EPERM;
     return -1;
@@ -448,12 +448,12 @@ TEST_F(SetupSave, WithoutAHardLinkTheBackupIsACopyOfTheOldFile) {
         const size_t logged = log_count();
         answer(1);
         atomic_file_calls = atomic_file_real_calls;
-        EXPECT_EQ(app_state.load(), 2);
-        EXPECT_NE(read_file(config).find("# Startup & Engine"), std::string::npos);
         std::string said;
         for (const std::string& line : log_recent_text(log_count() - logged)) said += line + "\n";
-        EXPECT_NE(said.find("config saved"), std::string::npos) << said;
         if (c.backup) {
+            EXPECT_EQ(app_state.load(), 2);
+            EXPECT_NE(read_file(config).find("# Startup & Engine"), std::string::npos);
+            EXPECT_NE(said.find("config saved"), std::string::npos) << said;
             struct stat backup {};
             ASSERT_EQ(::lstat((folder / "velmora.ini.bak").c_str(), &backup), 0);
             EXPECT_TRUE(S_ISREG(backup.st_mode));
@@ -462,9 +462,11 @@ TEST_F(SetupSave, WithoutAHardLinkTheBackupIsACopyOfTheOldFile) {
             EXPECT_EQ(read_file(folder / "velmora.ini.bak"), "old lines\r\n");
             EXPECT_EQ(said.find("can't keep the backup"), std::string::npos) << said;
         } else {
+            EXPECT_EQ(app_state.load(), 0);  // the pages stay open
+            EXPECT_EQ(read_file(config), "old lines\r\n");
             EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "velmora.ini.bak")));
-            EXPECT_NE(said.find("can't keep the backup"), std::string::npos) << said;
-            EXPECT_NE(said.find("the save goes on without one"), std::string::npos) << said;
+            EXPECT_NE(said.find("config not saved: can't keep the backup"), std::string::npos) << said;
+            EXPECT_EQ(said.find("config saved"), std::string::npos) << said;
         }
         // Nothing else is left beside the file and its backup.
         for (const auto& entry : fs::directory_iterator(folder)) {
