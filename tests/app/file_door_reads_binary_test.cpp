@@ -28,11 +28,6 @@ std::string temp_folder(const char* what) {
     return made ? made : "";
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> lines_starting(const std::string& text, const std::string& start) {
     std::vector<std::string> found;
     size_t at = 0;
@@ -111,7 +106,7 @@ TEST(FileDoorReadsBinaryTest, ALinkOrAPipeAtTheLogsNameIsNeverWrittenThrough) {
         run.errors = lock + "/stderr";
         run.limit = std::chrono::seconds(60);
         EXPECT_EQ(run_velmora_binary(run), 0);
-        const std::string errors = read_text(run.errors);
+        const std::string errors = read_file_bytes(run.errors);
         const auto said = lines_starting(errors, "log:");
         ASSERT_EQ(said.size(), 1u) << errors;
         EXPECT_NE(said[0].find("velmora.log"), std::string::npos) << said[0];
@@ -144,7 +139,7 @@ TEST(FileDoorReadsBinaryTest, APipeAtADataFileReadAtStartGetsALineAndTheStartGoe
     run.errors = lock + "/stderr";
     run.limit = std::chrono::seconds(90);
     const int code = run_velmora_binary(run);
-    const std::string errors = read_text(run.errors);
+    const std::string errors = read_file_bytes(run.errors);
     // The run ends by itself: 0, or 1 when a save of the run (the clip's new thumbnail at that
     // name) was refused, as a headless run reports a refused save.
     EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << errors;
@@ -165,7 +160,7 @@ bool writing_to_stderr(pid_t pid) {
     const std::string pattern = "/proc/" + std::to_string(pid) + "/task/*/syscall";
     if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
         for (size_t i = 0; i < found.gl_pathc && !writing; ++i)
-            writing = read_text(found.gl_pathv[i]).rfind("1 0x2 ", 0) == 0;  // write(2, ...)
+            writing = read_file_bytes(found.gl_pathv[i]).rfind("1 0x2 ", 0) == 0;  // write(2, ...)
     globfree(&found);
     return writing;
 }
@@ -208,7 +203,7 @@ TEST(FileDoorReadsBinaryTest, AnInterruptEndsARunStuckInAWriteWithItsShutdownLin
     (void)::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     char drain[4096];
-    while (read_text(log).find("> VELMORA < inner loop start") == std::string::npos &&
+    while (read_file_bytes(log).find("> VELMORA < inner loop start") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
         while (::read(ends[0], drain, sizeof drain) > 0) {
         }
@@ -240,7 +235,7 @@ TEST(FileDoorReadsBinaryTest, AnInterruptEndsARunStuckInAWriteWithItsShutdownLin
     ::close(ends[0]);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string text = read_text(log);
+    const std::string text = read_file_bytes(log);
     const size_t why = text.find("> core < the run did not end within 5000 ms of the interrupt: ending at once");
     EXPECT_NE(why, std::string::npos) << text;
     EXPECT_NE(text.find("> core < average fps", why), std::string::npos) << text;
