@@ -43,6 +43,7 @@ struct Stand {
 void plant(const Stand& s, const fs::path& name, Kind kind, const std::string& tag) {
     const fs::path at = s.run / name;
     fs::create_directories(at.parent_path());
+    fs::remove(at);  // the stand-in's link to a file that an earlier run left in the run folder
     switch (kind) {
         case LINK_OUT: fs::create_symlink(s.outside / "theirs.txt", at); break;
         case LINK_NOWHERE: fs::create_symlink(s.outside / ("made-" + tag), at); break;
@@ -121,7 +122,10 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "velmora.log", k, "log"); },
          {"win"}, "log", "", 30, always(0)},
         {"a data file read at start", {"dat", "dat/aviplay"},
-         [](const Stand& s, Kind k) { plant(s, "dat/aviplay/clip320.tga", k, "thumb"); },
+         [](const Stand& s, Kind k) {
+             fs::remove(s.run / "dat" / "aviplay" / "list.txt.thumbcache");  // else the thumbnail is not read
+             plant(s, "dat/aviplay/clip320.tga", k, "thumb");
+         },
          {"win"}, gui_lines + "source_aviplay", "", 30, always(0)},
         {"a state save", {"dat", "dat/state.tesbrak"},
          [](const Stand& s, Kind k) { plant_stamped(s, "dat/state.tesbrak", ".crs", k); },
@@ -137,6 +141,21 @@ const std::vector<Row>& rows() {
              ASSERT_FALSE(name.empty()) << out.log;
              EXPECT_EQ(name.substr(name.size() - 7), "001.tga") << name;
              EXPECT_EQ(fs::symlink_status(s.run / "snap" / name).type(), fs::file_type::regular);
+         }},
+        // The GIF maker in the left SOURCE window's TOOL tab, shown in the TOOL view: three frames
+        // and a save under the next number beside what stands at the timed name.
+        {"the GIF maker", {"snap"},
+         [](const Stand& s, Kind k) { plant_stamped(s, "snap", ".gif", k); },
+         {"1"}, gui_lines + "tool_painter;tool_gifmaker;tool_browser",
+         "2 click 916 492\n4 click 760 507\n6 click 495 487\n8 click 922 603\n10 click 922 603\n"
+         "12 click 922 603\n14 click 822 620\n",
+         20, always(0),
+         [](const Stand& s, Kind, const Outcome& out) {
+             const std::string line = line_with(out.log, "gifmaker: saved ");
+             ASSERT_FALSE(line.empty()) << out.log;
+             EXPECT_NE(line.find("001.gif, 3 frames"), std::string::npos) << line;
+             const std::string name = line.substr(line.find("velm-"), line.find(", 3 frames") - line.find("velm-"));
+             EXPECT_EQ(fs::symlink_status(s.run / "snap" / name).type(), fs::file_type::regular) << name;
          }},
         // The sink's frame names are its own: a taken one stops the writing, as a frame that
         // cannot be written does, and the run says so with exit code 1.
