@@ -465,15 +465,23 @@ TEST(SetupPagesBinaryTest, APipeMadeAfterTheStartIsRefusedByTheSaveItself) {
     if (up) {
         fs::remove(ini);
         ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
-        const auto keys = [&](const char* what) {
-            const std::string command = "DISPLAY=" + server.display + " xdotool key " + what;
-            EXPECT_EQ(std::system(command.c_str()), 0) << command;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto xdotool = [&](const std::string& args) {
+            return std::system(("DISPLAY=" + server.display + " xdotool " + args).c_str());
         };
-        keys("alt+F1");
-        keys("ctrl+s");
-        keys("y");
-        EXPECT_TRUE(file_shows(run.errors, refusal, 20)) << run.log();
+        // Keys reach the window once it is shown; a slow start (a sanitizer build) may still
+        // lose the first ones, so the steps are pressed again until the save answers.
+        const std::string shown = "DISPLAY=" + server.display + " timeout 60 xdotool search --sync --onlyvisible --pid " +
+                                  std::to_string(pid) + " >/dev/null";
+        EXPECT_EQ(std::system(shown.c_str()), 0) << "the window never showed";
+        bool refused = false;
+        for (int attempt = 0; attempt < 5 && !refused; ++attempt) {
+            for (const char* what : {"alt+F1", "ctrl+s", "y"}) {
+                EXPECT_EQ(xdotool(std::string("key ") + what), 0) << what;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            refused = file_shows(run.errors, refusal, 8);
+        }
+        EXPECT_TRUE(refused) << run.log();
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
