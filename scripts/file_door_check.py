@@ -23,8 +23,9 @@ ENGINE_FOLDERS = ["platform", "core", "data", "gfx", "script", "kernels", "mixer
                   "show", "guikit", "sources", "tools", "gui", "app"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 
-# (kind, pattern). A match of "open" counts only when its arguments name an O_ flag, so that a
-# module's own function called open (a source's MSG_OPEN) is not taken for the system call.
+# (kind, pattern). A bare "open" counts only when its arguments name an O_ flag, so that a
+# module's own function called open (a source's MSG_OPEN) is not taken for the system call;
+# "::open" always counts.
 OPENS = [
     ("open", re.compile(r"(?<![\w.>])(?:::)?(?:open|open64|openat|openat2)\s*\(")),
     ("creat", re.compile(r"(?<![\w.>])(?:::)?creat(?:64)?\s*\(")),
@@ -119,7 +120,8 @@ def check_file(rel, text):
             continue
         for m in pattern.finditer(code):
             args = call_arguments(code, m.end() - 1) if code[m.end() - 1] == "(" else ""
-            if kind == "open" and not re.search(r"\bO_[A-Z]", args):
+            # "::open" is the system call whatever its flags; a bare "open" only with an O_ flag.
+            if kind == "open" and not m.group(0).startswith("::") and not re.search(r"\bO_[A-Z]", args):
                 continue
             if kind in THROUGH_DOOR and "file_fd_path(" in args:
                 continue

@@ -32,6 +32,7 @@ class FileDoorCheck(unittest.TestCase):
             ("sources/plain/banner.cpp", "FILE* f = fopen(name.c_str(), \"r\");\n", "(fopen)"),
             ("control/save.cpp", "const int fd = ::open(p, O_WRONLY | O_CREAT, 0644);\n", "(open)"),
             ("show/mesh.cpp", "int fd = open(p,\n             O_RDONLY);\n", "(open)"),
+            ("control/flags.cpp", "const int fd = ::open(p, flags, 0644);\n", "(open)"),
             ("tools/gif.cpp", "int fd = openat(dir, name, O_RDONLY);\n", "(open)"),
             ("gui/x.cpp", "int fd = creat(p, 0644);\n", "(creat)"),
             ("app/x.cpp", "freopen(p, \"w\", stderr);\n", "(fopen)"),
