@@ -4,10 +4,19 @@
 // MJPEG, at 320x240 and 1280x720, made with ffmpeg into a temporary folder. Access patterns: backward
 // from the last frame, random indices, and a scratch of forward 10 / back 7. The peer seeks back to
 // the key frame (av_seek_frame, AVSEEK_FLAG_BACKWARD), flushes and decodes forward to the wanted
-// frame, converted to the same 32-bit pixels. Each iteration reads the pattern once with each, from
-// a fresh open, the order alternating; times are the thread's processor time a fetch. Counters:
-// reader_ms and peer_ms (mean a fetch), ratio (reader / peer), reader_max_ms, reader_over_40ms
-// (fetches over 40 ms). Run with --benchmark_repetitions for medians.
+// frame, converted to the same 32-bit pixels. Seeking to the key frame a frame's chunk follows
+// gives another picture for the leading frames of an open group (shown before that key frame,
+// referring to the group before it): the plain peer gives that picture; the peer the ratio is
+// taken against, when the first frame it decodes after a seek is already past the wanted one,
+// seeks a group further back and decodes forward again, as a seek to the key frame the picture
+// needs does. Every picture of both is compared with the reader's (which the clip tests hold to
+// FFmpeg's decode in order). Each iteration reads the pattern once with each, from a fresh open,
+// the order rotating; times are the thread's processor time a fetch. Counters: reader_ms and
+// peer_ms (mean a fetch), ratio (reader / peer), plain_ratio (reader / plain peer),
+// plain_peer_wrong and peer_wrong (fetches a pass whose picture is not the reader's),
+// reader_max_ms and reader_over_40ms (fetches a pass over 40 ms), reader_steps_max_ms (the largest
+// after the first fetch, the jump to the pattern's start). Run with --benchmark_repetitions for
+// medians.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -106,6 +115,16 @@ double thread_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// A print of a picture's rows, top row first (`pitch` negative: stored bottom-up from `pixels`).
+uint64_t print_of(const uint8_t* pixels, int width, int height, ptrdiff_t pitch) {
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + y * pitch;
+        for (int x = 0; x < 4 * width; ++x) h = (h ^ row[x]) * 1099511628211ull;
+    }
+    return h;
+}
+
 // The peer: one format context and decoder, a seek to the key frame before each fetch.
 class Peer {
 public:
@@ -143,33 +162,46 @@ public:
     bool ok() const { return ok_; }
 
     // The first picture whose time (less the decoder's delay) is `k` or later, converted; past
-    // the last one's time the last.
-    bool fetch(int64_t k) {
-        av_seek_frame(fmt_, index_, base_ + k, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(codec_);
-        bool ended = false;
-        int64_t count = -1;
-        for (;;) {
-            int r = avcodec_receive_frame(codec_, frame_);
-            if (r == 0) {
-                const int64_t ts = frame_->best_effort_timestamp;
-                const int64_t at = ts != AV_NOPTS_VALUE ? ts - base_ - codec_->has_b_frames : ++count;
-                if (at >= k) return convert(frame_);
-                av_frame_unref(last_);
-                av_frame_move_ref(last_, frame_);
-                continue;
+    // the last one's time the last. With `back`, a seek whose first picture is already past `k`
+    // goes a group further back.
+    bool fetch(int64_t k, bool back) {
+        AVStream* st = fmt_->streams[index_];
+        int64_t ts = base_ + k;
+        for (int tries = 0; tries < 4; ++tries) {
+            av_seek_frame(fmt_, index_, ts, AVSEEK_FLAG_BACKWARD);
+            avcodec_flush_buffers(codec_);
+            const int key = av_index_search_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+            bool ended = false, first = true;
+            int64_t count = -1;
+            for (;;) {
+                int r = avcodec_receive_frame(codec_, frame_);
+                if (r == 0) {
+                    const int64_t t = frame_->best_effort_timestamp;
+                    const int64_t at = t != AV_NOPTS_VALUE ? t - base_ - codec_->has_b_frames : ++count;
+                    if (at >= k && first && at > k && back && key > 0) break;
+                    first = false;
+                    if (at >= k) return convert(frame_);
+                    av_frame_unref(last_);
+                    av_frame_move_ref(last_, frame_);
+                    continue;
+                }
+                if (r == AVERROR_EOF) return last_->buf[0] && convert(last_);
+                if (ended) return false;
+                if (av_read_frame(fmt_, packet_) < 0) {
+                    avcodec_send_packet(codec_, nullptr);
+                    ended = true;
+                    continue;
+                }
+                if (packet_->stream_index == index_) avcodec_send_packet(codec_, packet_);
+                av_packet_unref(packet_);
             }
-            if (r == AVERROR_EOF) return last_->buf[0] && convert(last_);
-            if (ended) return false;
-            if (av_read_frame(fmt_, packet_) < 0) {
-                avcodec_send_packet(codec_, nullptr);
-                ended = true;
-                continue;
-            }
-            if (packet_->stream_index == index_) avcodec_send_packet(codec_, packet_);
-            av_packet_unref(packet_);
+            av_frame_unref(frame_);
+            ts = avformat_index_get_entry(st, key)->timestamp - 1;
         }
+        return false;
     }
+    // A print of the last picture converted.
+    uint64_t print() const { return print_of(pixels_.data(), width_, height_, 4 * width_); }
 
 private:
     bool convert(AVFrame* f) {
@@ -202,41 +234,57 @@ private:
 struct Pass {
     double total_ms = 0;
     double max_ms = 0;
+    double steps_max_ms = 0;
     int over_40 = 0;
     bool ok = true;
-    void add(double ms) {
+    std::vector<uint64_t> prints;
+    void add(double ms, uint64_t print) {
+        if (!prints.empty()) steps_max_ms = std::max(steps_max_ms, ms);
         total_ms += ms;
         max_ms = std::max(max_ms, ms);
         over_40 += ms > 40.0;
+        prints.push_back(print);
     }
 };
 
 Pass reader_pass(const std::string& path, const std::vector<uint32_t>& order) {
     Pass pass;
     AviClip c;
-    if (avi_clip_open(path.c_str(), &c) != 0) return {0, 0, 0, false};
+    if (avi_clip_open(path.c_str(), &c) != 0) return {0, 0, 0, 0, false, {}};
     for (uint32_t k : order) {
         const double t0 = thread_ms();
         const uint8_t* bitmap = avi_clip_get_frame(&c, c.start + k);
         benchmark::DoNotOptimize(bitmap);
-        pass.add(thread_ms() - t0);
+        const double ms = thread_ms() - t0;
         pass.ok = pass.ok && bitmap;
+        if (!bitmap) break;
+        const int32_t w = c.width, h = c.height;
+        const uint8_t* top = bitmap + 40 + size_t(h - 1) * 4 * w;
+        pass.add(ms, print_of(top, w, h, -4 * ptrdiff_t{w}));
     }
     avi_clip_close(&c);
     return pass;
 }
 
-Pass peer_pass(const std::string& path, const std::vector<uint32_t>& order) {
+Pass peer_pass(const std::string& path, const std::vector<uint32_t>& order, bool back) {
     Pass pass;
     Peer peer(path);
-    if (!peer.ok()) return {0, 0, 0, false};
+    if (!peer.ok()) return {0, 0, 0, 0, false, {}};
     for (uint32_t k : order) {
         const double t0 = thread_ms();
-        const bool got = peer.fetch(k);
-        pass.add(thread_ms() - t0);
+        const bool got = peer.fetch(k, back);
+        const double ms = thread_ms() - t0;
         pass.ok = pass.ok && got;
+        if (!got) break;
+        pass.add(ms, peer.print());
     }
     return pass;
+}
+
+int wrong(const Pass& a, const Pass& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.prints.size() && i < b.prints.size(); ++i) n += a.prints[i] != b.prints[i];
+    return n;
 }
 
 void BM_ClipAccess(benchmark::State& state, const Kind* kind, const Size* size, Pattern p) {
@@ -248,34 +296,42 @@ void BM_ClipAccess(benchmark::State& state, const Kind* kind, const Size* size, 
         return;
     }
     const std::vector<uint32_t> order = pattern(p, static_cast<uint32_t>(size->frames), size->fetches);
-    Pass reader, peer;
-    bool reader_first = true;
+    Pass reader, peer, plain;
+    int peer_wrong = 0, plain_wrong = 0;
+    int turn = 0;
     for (auto _ : state) {
-        Pass r, q;
-        if (reader_first) {
-            r = reader_pass(path, order);
-            q = peer_pass(path, order);
-        } else {
-            q = peer_pass(path, order);
-            r = reader_pass(path, order);
+        Pass r, q, p;
+        // Each goes first in turn: none reads the clip with the others' caches warm every time.
+        for (int i = 0; i < 3; ++i) {
+            const int who = (turn + i) % 3;
+            if (who == 0) r = reader_pass(path, order);
+            if (who == 1) q = peer_pass(path, order, true);
+            if (who == 2) p = peer_pass(path, order, false);
         }
-        reader_first = !reader_first;
-        if (!r.ok || !q.ok) {
-            state.SkipWithError(r.ok ? "the peer missed a frame" : "the reader missed a frame");
+        ++turn;
+        if (!r.ok || !q.ok || !p.ok) {
+            state.SkipWithError(r.ok ? "a peer missed a frame" : "the reader missed a frame");
             break;
         }
         state.SetIterationTime(r.total_ms / 1e3);
-        reader.total_ms += r.total_ms, peer.total_ms += q.total_ms;
+        reader.total_ms += r.total_ms, peer.total_ms += q.total_ms, plain.total_ms += p.total_ms;
         reader.max_ms = std::max(reader.max_ms, r.max_ms);
+        reader.steps_max_ms = std::max(reader.steps_max_ms, r.steps_max_ms);
         reader.over_40 += r.over_40;
+        peer_wrong += wrong(r, q);
+        plain_wrong += wrong(r, p);
     }
-    const double fetches = double(order.size()) * double(std::max<int64_t>(state.iterations(), 1));
+    const double passes = double(std::max<int64_t>(state.iterations(), 1));
+    const double fetches = double(order.size()) * passes;
     state.counters["reader_ms"] = reader.total_ms / fetches;
     state.counters["peer_ms"] = peer.total_ms / fetches;
     state.counters["ratio"] = peer.total_ms > 0 ? reader.total_ms / peer.total_ms : 0;
+    state.counters["plain_ratio"] = plain.total_ms > 0 ? reader.total_ms / plain.total_ms : 0;
+    state.counters["peer_wrong"] = peer_wrong / passes;
+    state.counters["plain_peer_wrong"] = plain_wrong / passes;
     state.counters["reader_max_ms"] = reader.max_ms;
-    state.counters["reader_over_40ms"] =
-        double(reader.over_40) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["reader_steps_max_ms"] = reader.steps_max_ms;
+    state.counters["reader_over_40ms"] = double(reader.over_40) / passes;
     avi_library_exit();
 }
 
@@ -286,7 +342,7 @@ const bool registered = [] {
                 const std::string name =
                     std::string("ClipAccess/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p];
                 benchmark::RegisterBenchmark(name.c_str(), BM_ClipAccess, &kind, &size, p)
-                    ->Iterations(2)
+                    ->Iterations(3)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
             }

@@ -33,9 +33,14 @@ constexpr int MAX_PACKETS_PER_FRAME = 1 << 16;  // packets one request may read 
 // and in bytes (some 70 pictures at 1280x720).
 constexpr size_t STORE_PICTURES = 120;
 constexpr size_t STORE_BYTES = size_t{96} << 20;
+// A request this many frames or fewer from the last one is a step of play (forward, backward,
+// at speed); farther, a jump.
+constexpr int64_t STEP_FRAMES = 8;
 
 std::atomic<int> open_handles{0};
 std::atomic<int64_t> seeks{0};
+std::atomic<int64_t> packets_decoded{0};
+std::atomic<int64_t> behind_pixels{VIDEO_BEHIND_PIXELS};
 thread_local std::string last_failure;
 
 bool fail(int* error, int code, std::string why) {
@@ -163,6 +168,14 @@ struct VideoStream {
     StreamHeader header;     // from the file's header list (video false: none found)
 };
 
+// Pictures of one reading, by display number, rising; the first index they answer (a picture
+// is on screen up to the next one's number); their bytes.
+struct PictureStore {
+    std::deque<std::pair<AVFrame*, int64_t>> pictures;
+    int64_t from = 0;
+    size_t bytes = 0;
+};
+
 struct VideoDecoder {
     VideoStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
@@ -207,13 +220,23 @@ struct VideoDecoder {
     // picture does not come, sends the request a group further back (`direct_failed`).
     bool direct = false;
     bool direct_failed = false;
-    // The pictures of the reading since the last seek, by display number, rising; the first
-    // index they answer (a picture is on screen up to the next one's number); their bytes.
-    std::deque<std::pair<AVFrame*, int64_t>> store;
+    // The pictures of the reading since the last seek; while that reading goes back behind
+    // them for backward play, those of the reading before it (`above`).
+    PictureStore store;
+    PictureStore above;
+    // Backward play: the index a reading of the group before the store's works toward, a few
+    // packets a fetch (-1: none), and the last index asked for.
+    int64_t behind_target = -1;
+    int64_t last_target = -1;
     // A seek that starts a group before the key frame the target needs decodes only the
     // reference frames of the chunks before it (-1: every frame): the others show nothing
     // there and are not numbered.
     int64_t refs_only_before = -1;
+    // A jump keeps the pictures from its target on (-1: every picture); to a frame whose group's
+    // numbers are all known it decodes, of the frames shown before it, only those the others
+    // refer to (-1: every frame).
+    int64_t keep_from = -1;
+    int64_t refs_only_shown_before = -1;
     // Numbered by time with B-frames: a seek to the key frame the target needs gives the
     // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
     // a reading records a print of each picture from there on, and EMPTY for the times between
@@ -227,8 +250,6 @@ struct VideoDecoder {
     bool check_failed = false;
     int64_t check_prev = -1;  // the last picture checked or recorded in this reading
 
-    int64_t store_from = 0;
-    size_t store_bytes = 0;
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
     // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
     // known yet), its chunk number plus the frames shown before it that the file stores after
@@ -243,6 +264,8 @@ struct VideoDecoder {
     std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
     // Key frames whose leading frames' numbers are in `chunk_display`.
     std::set<int64_t> leading_known;
+    // Key frames whose packets have been read for their numbers (once is enough).
+    std::set<int64_t> learn_tried;
     // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
     // shows at once, a reference frame when the next one comes), read from the packets alone.
     bool vop_numbering = false;
@@ -485,7 +508,8 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
 void video_decoder_close(VideoDecoder* d) {
     if (!d) return;
     for (auto& [f, at] : d->pending) av_frame_free(&f);
-    for (auto& [f, at] : d->store) av_frame_free(&f);
+    for (auto& [f, at] : d->store.pictures) av_frame_free(&f);
+    for (auto& [f, at] : d->above.pictures) av_frame_free(&f);
     sws_freeContext(d->scaler);
     avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);
@@ -569,39 +593,61 @@ size_t frame_bytes(const AVFrame* f) {
     return bytes;
 }
 
-void clear_store(VideoDecoder* d) {
-    for (auto& [f, at] : d->store) av_frame_free(&f);
-    d->store.clear();
-    d->store_bytes = 0;
+void clear(PictureStore* s) {
+    for (auto& [f, at] : s->pictures) av_frame_free(&f);
+    s->pictures.clear();
+    s->bytes = 0;
 }
 
-// A picture the reading numbered joins the store; the oldest go when it is full.
+void drop_first(PictureStore* s) {
+    s->bytes -= frame_bytes(s->pictures.front().first);
+    av_frame_free(&s->pictures.front().first);
+    s->pictures.pop_front();
+    // The index before the oldest picture kept may belong to a picture that went.
+    if (!s->pictures.empty()) s->from = std::max(s->from, s->pictures.front().second);
+}
+
+void drop_last(PictureStore* s) {
+    s->bytes -= frame_bytes(s->pictures.back().first);
+    av_frame_free(&s->pictures.back().first);
+    s->pictures.pop_back();
+}
+
+// A picture the reading numbered joins the store. When the two stores are full, the pictures
+// kept above go first, the latest of them first (backward play has shown them), then the
+// reading's oldest.
 void keep(VideoDecoder* d, const AVFrame* f, int64_t at) {
-    if (!d->store.empty() && d->store.back().second >= at) return;
+    if (at < d->keep_from) return;
+    PictureStore& s = d->store;
+    if (!s.pictures.empty() && s.pictures.back().second >= at) return;
     AVFrame* copy = av_frame_clone(f);
     if (!copy) return;
-    d->store.emplace_back(copy, at);
-    d->store_bytes += frame_bytes(copy);
-    while (d->store.size() > 1 && (d->store.size() > STORE_PICTURES || d->store_bytes > STORE_BYTES)) {
-        d->store_bytes -= frame_bytes(d->store.front().first);
-        av_frame_free(&d->store.front().first);
-        d->store.pop_front();
-        // The index before the oldest picture kept may belong to a picture that went.
-        d->store_from = std::max(d->store_from, d->store.front().second);
-    }
+    s.pictures.emplace_back(copy, at);
+    s.bytes += frame_bytes(copy);
+    auto full = [&] {
+        return s.pictures.size() + d->above.pictures.size() > STORE_PICTURES ||
+               s.bytes + d->above.bytes > STORE_BYTES;
+    };
+    while (!d->above.pictures.empty() && full()) drop_last(&d->above);
+    while (s.pictures.size() > 1 && full()) drop_first(&s);
 }
 
-// The stored picture on screen at `target`: the last one at or before it, when one after it
+// The picture of `s` on screen at `target`: the last one at or before it, when one after it
 // is stored as well (or it is the target's own); null when the store does not hold it.
-const std::pair<AVFrame*, int64_t>* stored(const VideoDecoder* d, int64_t target) {
-    if (d->store.empty() || target < d->store_from || target > d->store.back().second) return nullptr;
-    const auto after = std::upper_bound(d->store.begin(), d->store.end(), target,
+const std::pair<AVFrame*, int64_t>* stored_in(const PictureStore& s, bool counted, int64_t target) {
+    if (s.pictures.empty() || target < s.from || target > s.pictures.back().second) return nullptr;
+    const auto after = std::upper_bound(s.pictures.begin(), s.pictures.end(), target,
                                         [](int64_t t, const auto& entry) { return t < entry.second; });
-    if (after == d->store.begin()) return nullptr;
+    if (after == s.pictures.begin()) return nullptr;
     const auto& entry = *(after - 1);
     // Counted, every index has its own picture.
-    if (d->reorders && entry.second != target) return nullptr;
+    if (counted && entry.second != target) return nullptr;
     return &entry;
+}
+
+const std::pair<AVFrame*, int64_t>* stored(const VideoDecoder* d, int64_t target) {
+    const auto* entry = stored_in(d->store, d->reorders, target);
+    return entry ? entry : stored_in(d->above, d->reorders, target);
 }
 
 // The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
@@ -923,7 +969,8 @@ SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
 }
 
 // The decoder goes on from the key frame the plan names; false when the file cannot seek there.
-bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
+// A reading behind the store (`behind`) keeps its pictures above; any other seek lets both go.
+bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
     const int64_t ts = plan.chunk + d->base;
@@ -957,9 +1004,16 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan) {
     d->lead_sent = 0;
     d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
     d->direct_failed = false;
-    clear_store(d);
-    d->store_from = plan.chunk;
+    clear(&d->above);
+    if (behind)
+        std::swap(d->above, d->store);
+    else
+        d->behind_target = -1;
+    clear(&d->store);
+    d->store.from = plan.chunk;
     d->refs_only_before = -1;
+    d->keep_from = -1;
+    d->refs_only_shown_before = -1;
     d->checked = d->check_failed = false;
     d->check_prev = -1;
     if (key_ts == d->base) {
@@ -1020,9 +1074,9 @@ bool convert(VideoDecoder* d, const AVFrame* f) {
     return true;
 }
 
-// Decodes on until the frame on screen at `target` is in hand, the file ends or a damage
-// stops it.
-void decode_on(VideoDecoder* d, int64_t target) {
+// Decodes on until the frame on screen at `target` is in hand, the file ends, a damage stops it
+// or `budget` packets have gone to the decoder.
+void decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
     const StreamHeader& h = vs->header;
@@ -1040,6 +1094,7 @@ void decode_on(VideoDecoder* d, int64_t target) {
             }
             continue;
         }
+        if (budget <= 0) return;
         const int r = av_read_frame(fmt, d->packet);
         if (r >= 0 && d->packet->stream_index != vs->index) {
             av_packet_unref(d->packet);
@@ -1074,10 +1129,18 @@ void decode_on(VideoDecoder* d, int64_t target) {
         // The chunk's number travels with its picture through the decoder's reordering (a
         // file that keeps no display times has no packet times to lose).
         if (d->reorders) d->packet->pts = d->last_dts - d->base;
-        d->codec->skip_frame =
-            d->last_dts - d->base < d->refs_only_before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        const int64_t chunk_sent = d->last_dts - d->base;
+        bool refs_only = chunk_sent < d->refs_only_before;
+        if (d->refs_only_shown_before >= 0 && chunk_sent >= 0 &&
+            chunk_sent < static_cast<int64_t>(d->chunk_display.size())) {
+            const int64_t shown = d->chunk_display[static_cast<size_t>(chunk_sent)];
+            refs_only = refs_only || (shown >= 0 && shown < d->refs_only_shown_before);
+        }
+        d->codec->skip_frame = refs_only ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
+        --budget;
+        ++packets_decoded;
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
@@ -1121,10 +1184,159 @@ void decode_on(VideoDecoder* d, int64_t target) {
     }
 }
 
-}  // namespace
 
-const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
-    if (!d) return nullptr;
+// How a reading for a target starts: checked against the prints known for its time, a number of
+// groups further back than the plan, through the group before the plan's key frame.
+struct ReadingStart {
+    bool check = false;
+    int64_t back = 0;
+    bool group_before = false;
+};
+
+ReadingStart reading_start(const VideoDecoder* d, int64_t k) {
+    // Without counted numbers: groups further back than the plan. With B-frames one at once:
+    // the times the decoder gives run as in a reading in order only from the group after the
+    // one it starts in, whose leading frames are lost.
+    const bool timed_bframes = !d->reorders && d->may_reorder;
+    // Where the prints of the target's time are known, a checked reading from its own key frame.
+    // Else in the last group, whose last frames the decoder times at the file's end by what it
+    // decoded since the seek, one group before; elsewhere the key frame's own times hold.
+    ReadingStart how;
+    how.check = timed_bframes && print_at(d, k) != 0;
+    const int64_t target_key = std::max<int64_t>(key_at_or_before(d, k), 0);
+    const bool last_group = av_index_search_timestamp(stream_of(d), target_key + d->base + 1, 0) < 0;
+    how.back = timed_bframes && !how.check && last_group ? 1 : 0;
+    return how;
+}
+
+// The key frame of the target's group lies ahead of the reading, and its number, not known yet,
+// can be read from its packets: a seek there costs less than decoding on to it.
+bool worth_learning(const VideoDecoder* d, int64_t k) {
+    const int64_t key = key_at_or_before(d, k);
+    if (key <= 0 || d->key_display.count(key) || d->learn_tried.count(key) || key + d->base <= d->last_dts + 1)
+        return false;
+    return (d->vop_numbering && !d->chunk_display.empty()) || d->idr_numbering;
+}
+
+// Every chunk of the group of the key frame at chunk `key` has its display number.
+bool group_numbers_known(const VideoDecoder* d, int64_t key) {
+    AVStream* st = stream_of(d);
+    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
+    const int64_t end = after < 0 ? static_cast<int64_t>(d->chunk_display.size())
+                                  : avformat_index_get_entry(st, after)->timestamp - d->base;
+    if (key < 0 || end > static_cast<int64_t>(d->chunk_display.size())) return false;
+    for (int64_t c = key; c < end; ++c)
+        if (d->chunk_display[static_cast<size_t>(c)] < 0) return false;
+    return true;
+}
+
+// Seeks for a reading toward display number `k`; false when the file cannot seek.
+bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind) {
+    // The target's group and the one before (for its leading frames), when not known.
+    if (d->vop_numbering && !d->chunk_display.empty()) {
+        const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+        for (int64_t g : {key, key_at_or_before(d, key - 1)})
+            if (g > 0 && !d->key_display.count(g) && !number_group_by_vops(d, g)) d->vop_numbering = false;
+    }
+    if (d->idr_numbering) {
+        const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+        if (key > 0 && !d->key_display.count(key) && d->learn_tried.insert(key).second) number_idr(d, key);
+    }
+    SeekPlan plan = plan_for(d, k);
+    // The reading answers from the key frame the target needs on; before it, numbered by time,
+    // the decoder's times may not yet run as in a reading in order.
+    const int64_t answers_from = plan.chunk;
+    if (how.group_before) {
+        const int64_t before = key_at_or_before(d, plan.chunk - 1);
+        if (before >= 0) plan.chunk = before;
+    }
+    for (int64_t i = 0; i < how.back; ++i) {
+        const int64_t before = key_at_or_before(d, plan.chunk - 1);
+        if (before >= 0) plan = {before, before, before};
+    }
+    if (!seek_to(d, plan, behind)) return false;
+    d->store.from = answers_from;
+    // A jump (not a step of play) needs only the target's picture: the pictures shown before it
+    // are not kept, and, counted from its own key frame with every number of its group known,
+    // those that nothing refers to are not decoded. Steps keep them all, for the steps back that
+    // follow: the first step back after a jump reads the group again.
+    const bool jump = d->last_target >= 0 && std::abs(k - d->last_target) > STEP_FRAMES;
+    if (!behind && jump) {
+        d->keep_from = k;
+        if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = k;
+    }
+    d->checked = how.check && how.back == 0;
+    const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
+    if (plan.chunk < needed) {
+        d->refs_only_before = needed;
+        d->from_clean = false;
+    }
+    return true;
+}
+
+// Backward play: steps back nearing the first picture of the store start a reading of the group
+// before it, which goes on a few packets a fetch while the steps are answered from the store, so
+// that the step into that group finds its pictures. It starts only as many steps ahead as it
+// needs: until then the reading in hand stays where it is, for play that turns forward again.
+void read_behind(VideoDecoder* d, int64_t k) {
+    const int64_t prev = d->last_target;
+    d->last_target = k;
+    const int64_t pixels = int64_t{std::max(d->codec->width, 1)} * std::max(d->codec->height, 1);
+    const int budget = static_cast<int>(std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64));
+    if (d->behind_target < 0) {
+        const PictureStore& s = d->store;
+        if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || s.pictures.empty()) return;
+        // The first index the store answers.
+        const int64_t first = std::max(s.from, s.pictures.front().second);
+        if (k < first || k > s.pictures.back().second) return;
+        const int64_t target = first - 1;
+        if (target < std::max<int64_t>(d->first_display, 0)) return;
+        // The reading gives the whole group before, from its key frame's picture on; while that
+        // number is not known, from the key frame's chunk, whose plan finds it on the way.
+        int64_t key = key_at_or_before(d, target);
+        while (key > 0 && key_display_of(d, key) > target) key = key_at_or_before(d, key - 1);
+        if (key < 0) return;
+        const int64_t start = key_display_of(d, key) >= 0 ? key_display_of(d, key) : key;
+        // Unchecked: the group before the store's is never the last one, where its key frame's
+        // own times hold. Numbered by time with B-frames, the key frame's own picture after a
+        // seek is timed only from the group before on.
+        ReadingStart how = reading_start(d, start);
+        how.check = false;
+        if (!d->reorders && d->may_reorder) how.back = std::max<int64_t>(how.back, 1);
+        int64_t from = plan_for(d, start).chunk;
+        for (int64_t i = 0; i < how.back && from > 0; ++i) from = std::max<int64_t>(key_at_or_before(d, from - 1), 0);
+        if (from < 0) return;
+        // Its packets, with the decoder's delay, over the budget: the steps it needs.
+        const int64_t steps = (first - from + 4 + budget - 1) / budget;
+        if ((k - first) / (prev - k) > steps) return;
+        // Both readings' pictures fit in the store.
+        const int64_t pictures = first - start;
+        if (static_cast<int64_t>(s.pictures.size()) + pictures > static_cast<int64_t>(STORE_PICTURES) ||
+            s.bytes + static_cast<size_t>(pictures) * frame_bytes(s.pictures.back().first) > STORE_BYTES)
+            return;
+        if (!start_reading(d, start, how, true)) {
+            d->positioned = false;
+            return;
+        }
+        d->behind_target = target;
+    }
+    const int64_t target = d->behind_target;
+    decode_on(d, target, budget);
+    const bool failed = d->direct_failed || d->check_failed || (!d->damage.empty() && target >= d->damaged_at) ||
+                        (!answered(d, target) && (d->ahead_at > target || d->drained));
+    if (failed) {
+        // The reading goes no further: the store is the one it kept above, as before it.
+        clear(&d->store);
+        std::swap(d->store, d->above);
+        d->behind_target = -1;
+        d->positioned = false;
+    } else if (answered(d, target)) {
+        d->behind_target = -1;
+    }
+}
+
+// The bitmap of stream frame `frame`, null when it cannot be had.
+const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
     VideoStream* vs = d->stream;
     const StreamHeader& h = vs->header;
     const uint32_t start = h.video ? h.start : 0;
@@ -1148,73 +1360,32 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     if (d->positioned) {
         take_ahead(d, k);
         // Behind what the decoder stands at: back to a key frame. Ahead of it past the key
-        // frame a seek would start from, which the reading has not reached: on from there.
-        // Drained with nothing in hand (a damage met before any frame came): only a seek
-        // can give a frame before the damage.
+        // frame a seek would start from, which the reading has not reached: on from there, unless
+        // the number of the target's key frame can be read from its packets. Drained with nothing
+        // in hand (a damage met before any frame came): only a seek can give a frame before the
+        // damage.
         bool seek = d->have > k || (d->have < 0 && d->ahead_at > k);
-        if (!seek && !answered(d, k) && !d->drained) seek = plan_for(d, k).chunk + d->base > d->last_dts + 1;
+        if (!seek && !answered(d, k) && !d->drained)
+            seek = plan_for(d, k).chunk + d->base > d->last_dts + 1 || worth_learning(d, k);
         if (!seek && !answered(d, k) && d->drained && d->have < 0 && d->ahead_at < 0) seek = true;
         if (seek) d->positioned = false;
     }
-    // Without counted numbers: groups further back than the plan. With B-frames one at once:
-    // the times the decoder gives run as in a reading in order only from the group after the
-    // one it starts in, whose leading frames are lost.
-    const bool timed_bframes = !d->reorders && d->may_reorder;
-    // Where the prints of the target's time are known, a checked reading from its own key frame.
-    // Else in the last group, whose last frames the decoder times at the file's end by what it
-    // decoded since the seek, one group before; elsewhere the key frame's own times hold.
-    bool check = timed_bframes && print_at(d, k) != 0;
-    const int64_t target_key = std::max<int64_t>(key_at_or_before(d, k), 0);
-    const bool last_group = av_index_search_timestamp(stream_of(d), target_key + d->base + 1, 0) < 0;
-    int64_t back = timed_bframes && !check && last_group ? 1 : 0;
-    bool group_before = false;  // a direct reading failed: the seek goes through the group before
+    ReadingStart how = reading_start(d, k);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (!d->positioned) {
-            // The target's group and the one before (for its leading frames), when not known.
-            if (d->vop_numbering && !d->chunk_display.empty()) {
-                const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
-                for (int64_t g : {key, key_at_or_before(d, key - 1)})
-                    if (g > 0 && !d->key_display.count(g) && !number_group_by_vops(d, g))
-                        d->vop_numbering = false;
-            }
-            if (d->idr_numbering) {
-                const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
-                if (key > 0 && !d->key_display.count(key)) number_idr(d, key);
-            }
-            SeekPlan plan = plan_for(d, k);
-            // The reading answers from the key frame the target needs on; before it, numbered
-            // by time, the decoder's times may not yet run as in a reading in order.
-            const int64_t answers_from = plan.chunk;
-            if (group_before) {
-                const int64_t before = key_at_or_before(d, plan.chunk - 1);
-                if (before >= 0) plan.chunk = before;
-            }
-            for (int64_t i = 0; i < back; ++i) {
-                const int64_t before = key_at_or_before(d, plan.chunk - 1);
-                if (before >= 0) plan = {before, before, before};
-            }
-            if (!seek_to(d, plan)) return nullptr;
-            d->store_from = answers_from;
-            d->checked = check && back == 0;
-            const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
-            if (plan.chunk < needed) {
-                d->refs_only_before = needed;
-                d->from_clean = false;
-            }
-        }
+        if (!d->positioned && !start_reading(d, k, how, false)) return nullptr;
         decode_on(d, k);
         // Checked, no picture known may lie between the one in hand and the target (at the
         // end of the file a picture may not come).
         bool gap_known = d->checked && d->have >= 0 && d->have < k;
         for (int64_t t = d->have + 1; gap_known && t <= k; ++t) gap_known = print_at(d, t) == EMPTY_TIME;
         if (d->checked && (d->check_failed || !answered(d, k) || (d->have < k && !gap_known))) {
-            check = false;
-            back = 1;
+            how.check = false;
+            how.back = 1;
             d->positioned = false;
             continue;
         }
         if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
-            group_before = true;
+            how.group_before = true;
             d->positioned = false;
             continue;
         }
@@ -1227,7 +1398,7 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
         // group): again from the group before, whose number is known now. Without counted
         // numbers (a variable-rate file) the leading frames need the group before as well.
         if (d->reorders && !d->synced) break;
-        if (!d->reorders) ++back;
+        if (!d->reorders) ++how.back;
         d->positioned = false;
     }
     if (d->drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)
@@ -1239,6 +1410,15 @@ const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
         d->shown = d->have;
     }
     return d->bitmap;
+}
+
+}  // namespace
+
+const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
+    if (!d) return nullptr;
+    const uint8_t* bitmap = picture_at(d, frame);
+    if (bitmap) read_behind(d, d->shown);
+    return bitmap;
 }
 
 const char* video_decoder_damage(const VideoDecoder* d, uint32_t* frames) {
@@ -1256,6 +1436,10 @@ const char* video_decoder_take_notice(VideoDecoder* d) {
 int video_open_handles() { return open_handles.load(); }
 
 int64_t video_seek_count() { return seeks.load(); }
+
+int64_t video_packets_decoded() { return packets_decoded.load(); }
+
+void video_set_behind_pixels(int64_t pixels) { behind_pixels = std::max<int64_t>(pixels, 1); }
 
 std::vector<uint8_t> video_encode_mjpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                                         int quality) {

@@ -73,7 +73,9 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // from a seek a group before. The key frame of an open group shows after the leading frames
 // that the file stores after it, which refer to the group before; a seek for them decodes from
 // that group, which counts them and gives them their references. The pictures of the last
-// reading are kept (up to 120, at most 96 MiB) and given again without decoding.
+// reading are kept (up to 120, at most 96 MiB) and given again without decoding; steps back
+// nearing the first of them read the group before a few pictures a fetch, keeping both
+// readings' pictures within those bounds.
 const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // Null while the file reads well; else what is wrong (a file that ends before the length its
 // header gives, a chunk cut short, a frame that does not decode; a leading frame whose
@@ -93,6 +95,13 @@ const char* video_decoder_take_notice(VideoDecoder* decoder);
 int video_open_handles();
 // Seeks the decoders have made since the start (tests check that reading on does not seek).
 int64_t video_seek_count();
+// Packets the decoders have been given since the start (tests check what a fetch decodes).
+int64_t video_packets_decoded();
+// Backward play decodes the group before the one it steps back through a few pictures a fetch,
+// this many pixels' worth (three 1280x720 pictures, at least one picture and at most 64).
+// Tests make it small, so that the reading spreads over many fetches.
+constexpr int64_t VIDEO_BEHIND_PIXELS = 3 * 1280 * 720;
+void video_set_behind_pixels(int64_t pixels);
 
 // Encodes one picture of 32-bit pixels (blue, green, red, fourth byte; rows top-down,
 // `pitch` bytes apart) as a JPEG frame of an MJPEG stream, quality 2 (best) .. 31. Empty

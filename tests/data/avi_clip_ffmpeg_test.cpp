@@ -661,7 +661,9 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
 
 TEST(AviClipFfmpeg, StepsBackInsideTheGroupALastSeekDecodedShowItsPicturesWithoutDecodingAgain) {
     // Backward play and scratching: the pictures a seek decoded on its way to the target are
-    // kept, so the steps back to its key frame neither seek nor decode.
+    // kept, so the steps back to its key frame neither seek nor decode. A jump from elsewhere
+    // in the clip, once its group's numbers are known, decodes only what its picture needs: the
+    // first step back after it reads the group again, and the steps after that decode nothing.
     TempFolder folder;
     const ClipCase cases[] = {
         {"open_gop.avi", "96x64", 100, "-c:v libx264 -x264-params open-gop=1:keyint=25:min-keyint=25:scenecut=0:bframes=3"},
@@ -677,19 +679,77 @@ TEST(AviClipFfmpeg, StepsBackInsideTheGroupALastSeekDecodedShowItsPicturesWithou
         ASSERT_EQ(want.size(), 100u);
         AviClip clip;
         ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
-        // A seek to frame 95 (its group's key frame between 73 and 80), then, once
-        // the group's numbers are known, again.
-        for (uint32_t k : {95u, 10u, 95u}) {
+        auto show = [&](uint32_t k) {
             const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
-            ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0) << "frame " << k;
-        }
-        const int64_t seeks = video_seek_count();
-        for (uint32_t k = 94; k >= 80; --k) {
-            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
-            EXPECT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0) << "frame " << k;
-        }
+            return bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0;
+        };
+        // A seek to frame 95 (its group's key frame between 73 and 80) and steps back.
+        ASSERT_TRUE(show(95));
+        int64_t seeks = video_seek_count();
+        for (uint32_t k = 94; k >= 88; --k) EXPECT_TRUE(show(k)) << "frame " << k;
         EXPECT_EQ(video_seek_count(), seeks) << "a step back seeks";
+        // A jump there from the start, once the group's numbers are known, and steps back.
+        for (uint32_t k : {10u, 11u, 95u}) ASSERT_TRUE(show(k)) << "frame " << k;
+        ASSERT_TRUE(show(94));
+        seeks = video_seek_count();
+        for (uint32_t k = 93; k >= 80; --k) EXPECT_TRUE(show(k)) << "frame " << k;
+        EXPECT_EQ(video_seek_count(), seeks) << "a step back after the first seeks";
         avi_clip_close(&clip);
     }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, BackwardPlayReadsTheGroupBeforeAFewPicturesAFetch) {
+    // Backward play across groups: steps back nearing the first picture kept read the group
+    // before a few pictures a fetch, so that the step into it decodes nothing; turning forward or
+    // jumping into that reading halfway, and scratching across a key frame, give the same
+    // pictures as a reading in order.
+    TempFolder folder;
+    const ClipCase cases[] = {
+        {"open_gop.avi", "96x64", 100, "-c:v libx264 -x264-params open-gop=1:keyint=25:min-keyint=25:scenecut=0:bframes=3"},
+        {"closed_gop.avi", "96x64", 100, "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3"},
+        {"mpeg4_bframes.avi", "96x64", 100, "-c:v mpeg4 -vtag XVID -bf 2 -g 25"},
+        {"xvid_packed.avi", "96x64", 100, "-c:v libxvid -bf 2 -g 25"},
+        {"mjpeg.avi", "96x64", 100, "-c:v mjpeg"},
+    };
+    constexpr int PER_FETCH = 3;
+    video_set_behind_pixels(PER_FETCH * 96 * 64);
+    std::vector<uint32_t> backward, turn, scratch;
+    for (uint32_t k = 100; k-- > 0;) backward.push_back(k);
+    for (uint32_t k = 99; k >= 84; --k) turn.push_back(k);
+    turn.push_back(66);
+    for (uint32_t k = 67; k < 100; ++k) turn.push_back(k);
+    for (uint32_t key : {25u, 50u, 75u})
+        for (uint32_t step = 0; step < 9; ++step) scratch.insert(scratch.end(), {key + step, key - 1 - step});
+    const std::pair<const char*, const std::vector<uint32_t>*> orders[] = {
+        {"backward", &backward}, {"backward, then into the reading behind and on", &turn}, {"scratching", &scratch}};
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
+        const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+        ASSERT_EQ(want.size(), 100u);
+        for (const auto& [name, frames] : orders) {
+            SCOPED_TRACE(name);
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            int64_t most = 0;
+            for (size_t i = 0; i < frames->size(); ++i) {
+                const uint32_t k = (*frames)[i];
+                const int64_t packets = video_packets_decoded();
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0) << "frame " << k;
+                if (i >= 25) most = std::max(most, video_packets_decoded() - packets);
+            }
+            // Past the first group (the jump to the end, and steps into frames its reading did not
+            // decode), backward play decodes the budget a fetch and no more: the steps into each
+            // group before find it read.
+            if (frames == &backward) {
+                EXPECT_LE(most, PER_FETCH);
+            }
+            avi_clip_close(&clip);
+        }
+    }
+    video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
     EXPECT_EQ(video_open_handles(), 0);
 }
