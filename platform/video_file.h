@@ -75,7 +75,9 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // that group, which counts them and gives them their references. The pictures of the last
 // reading are kept (up to 120, at most 96 MiB) and given again without decoding; steps back
 // nearing the first of them read the group before a few pictures a fetch, keeping both
-// readings' pictures within those bounds.
+// readings' pictures within those bounds. A jump (a frame more than 8 from the last one asked
+// for) keeps only its picture and those after it and, where its group's numbers are known,
+// decodes of the frames shown before it only those the others refer to.
 const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // Null while the file reads well; else what is wrong (a file that ends before the length its
 // header gives, a chunk cut short, a frame that does not decode; a leading frame whose

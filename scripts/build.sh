@@ -12,4 +12,5 @@ for target in "$@"; do targets+=(--target "$target"); done
 werror=()
 if [ -n "${VELMORA_WERROR:-}" ]; then werror=(-DVELMORA_WERROR="$VELMORA_WERROR"); fi
 cmake --preset "$preset" "${werror[@]}" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"
+# VELMORA_BUILD_JOBS: compile jobs (default: one a processor), for a build beside other work.
+cmake --build --preset "$preset" -j "${VELMORA_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
