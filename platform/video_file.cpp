@@ -227,6 +227,7 @@ struct VideoDecoder {
     // Backward play: the index a reading of the group before the store's works toward, a few
     // packets a fetch (-1: none), and the last index asked for.
     int64_t behind_target = -1;
+    int64_t behind_packets = 0;  // what that reading still has to decode, as estimated
     int64_t last_target = -1;
     // A seek that starts a group before the key frame the target needs decodes only the
     // reference frames of the chunks before it (-1: every frame): the others show nothing
@@ -534,21 +535,25 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
 
 // A print of a decoded picture: every fourth row of its planes, whole, never 0 or EMPTY_TIME.
+// Large pictures are sampled more sparsely: at most some 128 rows a plane and 64 words a row, so
+// that printing a 1280x720 picture costs a small part of decoding it.
 uint64_t print_of(const AVFrame* f) {
     uint64_t h = 1469598103934665603ull ^ uint64_t(f->width) << 32 ^ uint64_t(f->height);
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && f->data[plane] && f->buf[0]; ++plane) {
         const int rows = plane == 0 ? f->height : (f->height + 1) / 2;
         const int bytes = std::min(std::abs(f->linesize[plane]), plane == 0 ? f->width : (f->width + 1) / 2);
-        for (int r = 0; r < rows; r += 4) {
+        const int row_step = std::max(4, rows / 128);
+        const int word_step = 8 * std::max(1, bytes / (8 * 64));
+        for (int r = 0; r < rows; r += row_step) {
             const uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(r) * f->linesize[plane];
             int x = 0;
-            for (; x + 8 <= bytes; x += 8) {
+            for (; x + 8 <= bytes; x += word_step) {
                 uint64_t word;
                 std::memcpy(&word, row + x, 8);
                 h = (h ^ word) * 0x9e3779b97f4a7c15ull;
                 h ^= h >> 29;
             }
-            for (; x < bytes; ++x) h = (h ^ row[x]) * 1099511628211ull;
+            for (x = word_step == 8 ? x : bytes; x < bytes; ++x) h = (h ^ row[x]) * 1099511628211ull;
         }
         if (plane == 2) break;
     }
@@ -1075,16 +1080,17 @@ bool convert(VideoDecoder* d, const AVFrame* f) {
 }
 
 // Decodes on until the frame on screen at `target` is in hand, the file ends, a damage stops it
-// or `budget` packets have gone to the decoder.
-void decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME) {
+// or `budget` packets have gone to the decoder. Returns the packets sent.
+int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME) {
+    const int given = budget;
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
     const StreamHeader& h = vs->header;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
-        if (!d->damage.empty() && target >= d->damaged_at) return;
-        if (d->direct_failed || d->check_failed) return;
+        if (!d->damage.empty() && target >= d->damaged_at) return given - budget;
+        if (d->direct_failed || d->check_failed) return given - budget;
         take_ahead(d, target);
-        if (answered(d, target) || d->ahead_at > target || d->drained) return;
+        if (answered(d, target) || d->ahead_at > target || d->drained) return given - budget;
         const int got = pull(d, target);
         if (got != 0) {
             if (got < 0) {
@@ -1094,7 +1100,7 @@ void decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRA
             }
             continue;
         }
-        if (budget <= 0) return;
+        if (budget <= 0) return given - budget;
         const int r = av_read_frame(fmt, d->packet);
         if (r >= 0 && d->packet->stream_index != vs->index) {
             av_packet_unref(d->packet);
@@ -1146,7 +1152,7 @@ void decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRA
             const int64_t chunk = d->last_dts - d->base;
             if (d->direct && (d->synced || d->sync_display == d->sync_chunk)) {
                 d->direct_failed = true;
-                return;
+                return given - budget;
             }
             // Numbered by time, a frame stored ahead that fails after the key frame the reading
             // started from and before the first picture refers to pictures before that key
@@ -1160,13 +1166,13 @@ void decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRA
             // group further back rather than call the file damaged.
             if (d->checked && chunk < d->trusted_from) {
                 d->check_failed = true;
-                return;
+                return given - budget;
             }
             // Counted from the stream's first frame, such a frame leaves the count unknown:
             // the stream is read again and numbered by time.
             if (d->reorders && d->from_start && !d->numbered && d->lead_key_ok) {
                 d->reorders = false;
-                if (!seek_to(d, {0, 0, 0})) return;
+                if (!seek_to(d, {0, 0, 0})) return given - budget;
                 continue;
             }
             // Before the numbering starts, a frame stored after the key frame the seek went to
@@ -1182,6 +1188,7 @@ void decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRA
             note_damage(d, at, "frame " + std::to_string(at) + " does not decode");
         }
     }
+    return given - budget;
 }
 
 
@@ -1282,7 +1289,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
     const int64_t prev = d->last_target;
     d->last_target = k;
     const int64_t pixels = int64_t{std::max(d->codec->width, 1)} * std::max(d->codec->height, 1);
-    const int budget = static_cast<int>(std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64));
+    int budget = static_cast<int>(std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64));
     if (d->behind_target < 0) {
         const PictureStore& s = d->store;
         if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || s.pictures.empty()) return;
@@ -1319,9 +1326,15 @@ void read_behind(VideoDecoder* d, int64_t k) {
             return;
         }
         d->behind_target = target;
+        d->behind_packets = first - from + 4;
     }
     const int64_t target = d->behind_target;
-    decode_on(d, target, budget);
+    // Fewer steps left than the budget needs (the reading started late, or the steps are long):
+    // the packets left spread over the steps left, the step before the target's last.
+    const int64_t stride = prev > k ? prev - k : 1;
+    const int64_t steps_left = std::max<int64_t>(1, (k - target - 1) / stride + 1);
+    budget = static_cast<int>(std::clamp<int64_t>((d->behind_packets + steps_left - 1) / steps_left, budget, 64));
+    d->behind_packets -= decode_on(d, target, budget);
     const bool failed = d->direct_failed || d->check_failed || (!d->damage.empty() && target >= d->damaged_at) ||
                         (!answered(d, target) && (d->ahead_at > target || d->drained));
     if (failed) {
