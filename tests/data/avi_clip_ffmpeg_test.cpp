@@ -207,6 +207,15 @@ struct ClipCase {
     bool lead_lost = false;   // the cut's frames before its first picture do not decode: told once
 };
 
+// 100 frames in groups of about 25, with B-frames:
+// H.264 open and closed, MPEG-4 part 2 plain and packed.
+const ClipCase GROUPS_OF_25[] = {
+    {"open_gop.avi", "96x64", 100, "-c:v libx264 -x264-params open-gop=1:keyint=25:min-keyint=25:scenecut=0:bframes=3"},
+    {"closed_gop.avi", "96x64", 100, "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3"},
+    {"mpeg4_bframes.avi", "96x64", 100, "-c:v mpeg4 -vtag XVID -bf 2 -g 25"},
+    {"xvid_packed.avi", "96x64", 100, "-c:v libxvid -bf 2 -g 25"},
+};
+
 }  // namespace
 
 TEST(AviClipFfmpeg, EveryFrameIsFfmpegsPictureOfThatNumberInAnyOrder) {
@@ -665,13 +674,7 @@ TEST(AviClipFfmpeg, StepsBackInsideTheGroupALastSeekDecodedShowItsPicturesWithou
     // in the clip, once its group's numbers are known, decodes only what its picture needs: the
     // first step back after it reads the group again, and the steps after that decode nothing.
     TempFolder folder;
-    const ClipCase cases[] = {
-        {"open_gop.avi", "96x64", 100, "-c:v libx264 -x264-params open-gop=1:keyint=25:min-keyint=25:scenecut=0:bframes=3"},
-        {"closed_gop.avi", "96x64", 100, "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3"},
-        {"mpeg4_bframes.avi", "96x64", 100, "-c:v mpeg4 -vtag XVID -bf 2 -g 25"},
-        {"xvid_packed.avi", "96x64", 100, "-c:v libxvid -bf 2 -g 25"},
-    };
-    for (const ClipCase& c : cases) {
+    for (const ClipCase& c : GROUPS_OF_25) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(c.name);
         ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
@@ -705,13 +708,8 @@ TEST(AviClipFfmpeg, BackwardPlayReadsTheGroupBeforeAFewPicturesAFetch) {
     // jumping into that reading halfway, and scratching across a key frame, give the same
     // pictures as a reading in order.
     TempFolder folder;
-    const ClipCase cases[] = {
-        {"open_gop.avi", "96x64", 100, "-c:v libx264 -x264-params open-gop=1:keyint=25:min-keyint=25:scenecut=0:bframes=3"},
-        {"closed_gop.avi", "96x64", 100, "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3"},
-        {"mpeg4_bframes.avi", "96x64", 100, "-c:v mpeg4 -vtag XVID -bf 2 -g 25"},
-        {"xvid_packed.avi", "96x64", 100, "-c:v libxvid -bf 2 -g 25"},
-        {"mjpeg.avi", "96x64", 100, "-c:v mjpeg"},
-    };
+    std::vector<ClipCase> cases(std::begin(GROUPS_OF_25), std::end(GROUPS_OF_25));
+    cases.push_back({"mjpeg.avi", "96x64", 100, "-c:v mjpeg"});
     constexpr int PER_FETCH = 3;
     video_set_behind_pixels(PER_FETCH * 96 * 64);
     std::vector<uint32_t> backward, turn, scratch;
