@@ -14,9 +14,9 @@
 // the order rotating; times are the thread's processor time a fetch. Counters: reader_ms and
 // peer_ms (mean a fetch), ratio (reader / peer), plain_ratio (reader / plain peer),
 // plain_peer_wrong and peer_wrong (fetches a pass whose picture is not the reader's),
-// reader_max_ms and reader_over_40ms (fetches a pass over 40 ms), reader_steps_max_ms (the largest
-// after the first fetch, the jump to the pattern's start). Run with --benchmark_repetitions for
-// medians.
+// reader_max_ms (the largest fetch), reader_over_40ms (fetches a pass over 40 ms),
+// reader_steps_max_ms (the largest after the first fetch, the jump to the pattern's start). Run
+// with --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 
 extern "C" {
