@@ -890,14 +890,19 @@ char vop_type(const AVPacket* p) {
     return type;
 }
 
+// The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
+int64_t next_key_chunk(const VideoDecoder* d, int64_t key) {
+    AVStream* st = stream_of(d);
+    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
+    return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - d->base;
+}
+
 // Numbers the group of the key frame at chunk `key` from its packets' VOP types; false (and
 // nothing learnt) when a packet holds no single VOP or the numbers do not close the group.
 // The demuxer is left elsewhere: the caller seeks after it.
 bool number_group_by_vops(VideoDecoder* d, int64_t key) {
-    AVStream* st = stream_of(d);
-    const int entries = avformat_index_get_entries_count(st);
-    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
-    const int64_t end = after < 0 ? entries : avformat_index_get_entry(st, after)->timestamp - d->base;
+    const int64_t next_key = next_key_chunk(d, key);
+    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(stream_of(d)) : next_key;
     if (end <= key || end > static_cast<int64_t>(d->chunk_display.size())) return false;
     AVFormatContext* fmt = d->stream->file->format;
     ++seeks;
@@ -1025,9 +1030,8 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false) {
         d->trusted_from = 0;
     } else {
         // The key frame after the one the seek went to.
-        AVStream* st = stream_of(d);
-        const int i = av_index_search_timestamp(st, key_ts + 1, 0);
-        d->trusted_from = i < 0 ? INT64_MAX : avformat_index_get_entry(st, i)->timestamp - d->base;
+        const int64_t next = next_key_chunk(d, key_ts - d->base);
+        d->trusted_from = next < 0 ? INT64_MAX : next;
     }
     if (d->reorders && d->chunk_display.empty())
         d->chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(stream_of(d))), -1);
@@ -1211,7 +1215,7 @@ ReadingStart reading_start(const VideoDecoder* d, int64_t k) {
     ReadingStart how;
     how.check = timed_bframes && print_at(d, k) != 0;
     const int64_t target_key = std::max<int64_t>(key_at_or_before(d, k), 0);
-    const bool last_group = av_index_search_timestamp(stream_of(d), target_key + d->base + 1, 0) < 0;
+    const bool last_group = next_key_chunk(d, target_key) < 0;
     how.back = timed_bframes && !how.check && last_group ? 1 : 0;
     return how;
 }
@@ -1227,10 +1231,8 @@ bool worth_learning(const VideoDecoder* d, int64_t k) {
 
 // Every chunk of the group of the key frame at chunk `key` has its display number.
 bool group_numbers_known(const VideoDecoder* d, int64_t key) {
-    AVStream* st = stream_of(d);
-    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
-    const int64_t end = after < 0 ? static_cast<int64_t>(d->chunk_display.size())
-                                  : avformat_index_get_entry(st, after)->timestamp - d->base;
+    const int64_t next = next_key_chunk(d, key);
+    const int64_t end = next < 0 ? static_cast<int64_t>(d->chunk_display.size()) : next;
     if (key < 0 || end > static_cast<int64_t>(d->chunk_display.size())) return false;
     for (int64_t c = key; c < end; ++c)
         if (d->chunk_display[static_cast<size_t>(c)] < 0) return false;
