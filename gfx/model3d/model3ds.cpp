@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "core/log.h"
@@ -39,6 +41,16 @@ void reset_load_state() {
     model3ds_state.main_read = false;
 }
 
+// A list that loads one disk model into many records (the model viewer: one per slot and
+// copy) says once per run where the model comes from; a missing one is said at every load.
+void note_disk_model(const char* name, const std::string& lower) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!said.insert(lower).second) return;
+    log_printf("Datapack 3ds not found: %s: read from dat/%s on disk", name, path_to_disk(lower).c_str());
+}
+
 // Opens the window of the named 3DS data; false when no file could be opened.
 bool open_source(const char* name, ChunkReader& file) {
     const std::string lower = path_lower(name);
@@ -58,9 +70,12 @@ bool open_source(const char* name, ChunkReader& file) {
         file.length = size < 0 ? 0 : std::min<int64_t>(size, offset);
         return true;
     }
-    log_printf("Datapack 3ds not found: %s", name);
     file.fd = open_data_file(name);
-    if (file.fd < 0) return false;
+    if (file.fd < 0) {
+        log_printf("Datapack 3ds not found: %s", name);
+        return false;
+    }
+    note_disk_model(name, lower);
     if (fstat(file.fd, &info) != 0) {
         close(file.fd);
         file.fd = -1;

@@ -355,7 +355,14 @@ TEST(Model3dsLoad, DiskFallbackAndMissingFile) {
     size_t before = log_count();
     EXPECT_EQ(model3ds_load("models\\disk.3ds", guard.model), 1);
     EXPECT_EQ(guard.model.object_count, 1);
-    EXPECT_EQ(logged_since(before), std::vector<std::string>{"Datapack 3ds not found: models\\disk.3ds"});
+    EXPECT_EQ(logged_since(before),
+              std::vector<std::string>{"Datapack 3ds not found: models\\disk.3ds: read from dat/models/disk.3ds on disk"});
+    // The viewer loads one model into many records: where it comes from is said once.
+    ModelGuard again;
+    before = log_count();
+    EXPECT_EQ(model3ds_load("MODELS\\Disk.3ds", again.model), 1);
+    EXPECT_EQ(again.model.object_count, 1);
+    EXPECT_EQ(logged_since(before), std::vector<std::string>{});
 
     Model3D missing{};
     before = log_count();
