@@ -85,9 +85,9 @@ struct FileChannel {
     bool playing = false;
     bool loop = false;
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
+    int volume = 100;               // 0..100
 
     bool open() const { return file || mpeg_reader; }
-    int volume = 100;               // 0..100
 };
 
 struct Mixer {
@@ -486,11 +486,16 @@ AudioHandle audio_stream_create_file(const char* path) {
         return 0;
     }
     SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
-    ::close(fd);
     if (!file) {
+        ::close(fd);
         set_error(std::string("audio: can't open ") + path + ": " + open_failure_reason(path, sf_strerror(nullptr)));
         return 0;
     }
+    // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
+    // from the descriptor the door opened.
+    const bool bare_mpeg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const int mpeg_fd = bare_mpeg ? fd : -1;
+    if (!bare_mpeg) ::close(fd);
     AudioSoundSource* source = nullptr;
     if (info.frames == 0) {
         SF_INFO whole{};
@@ -503,17 +508,17 @@ AudioHandle audio_stream_create_file(const char* path) {
     if (const std::string reason = unusable_format(info); !reason.empty()) {
         sf_close(file);
         audio_sound_source_free(source);
+        if (mpeg_fd >= 0) ::close(mpeg_fd);
         set_error(std::string("audio: can't play ") + path + ": " + reason);
         return 0;
     }
-    // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it.
     AudioMpegReader* mpeg_reader = nullptr;
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+    if (mpeg_fd >= 0) {
         sf_close(file);
         file = nullptr;
         AudioMpegFormat format;
         std::string reason;
-        mpeg_reader = audio_mpeg_open(path, format, reason);
+        mpeg_reader = audio_mpeg_open(mpeg_fd, format, reason);
         if (!mpeg_reader) {
             set_error(std::string("audio: can't play ") + path + ": " + reason);
             return 0;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/audio_internal.h"
-#include "platform/file_open.h"
 
 struct AudioMpegReader {
     mpg123_handle* decoder = nullptr;
@@ -20,19 +19,15 @@ struct AudioMpegReader {
 namespace {
 std::string decoder_reason(mpg123_handle* decoder, int error) {
     const char* text = decoder ? mpg123_strerror(decoder) : mpg123_plain_strerror(error);
-    return text && *text ? text : "the MP3 decoder gives no reason";
+    std::string reason = text && *text ? text : "the MP3 decoder gives no reason";
+    if (reason.back() == '.') reason.pop_back();
+    return reason;
 }
 }  // namespace
 
-AudioMpegReader* audio_mpeg_open(const char* path, AudioMpegFormat& format, std::string& reason) {
+AudioMpegReader* audio_mpeg_open(int fd, AudioMpegFormat& format, std::string& reason) {
     static std::once_flag started;
     std::call_once(started, [] { mpg123_init(); });
-    FileOpenError refused;
-    const int fd = file_read_open(path, &refused);
-    if (fd < 0) {
-        reason = refused.reason;
-        return nullptr;
-    }
     int error = MPG123_OK;
     auto* r = new AudioMpegReader;
     r->fd = fd;
