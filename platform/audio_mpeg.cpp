@@ -46,7 +46,8 @@ AudioMpegReader* audio_mpeg_open(int fd, AudioMpegFormat& format, std::string& r
     int channels = 0;
     int encoding = 0;
     if (mpg123_open_fd(r->decoder, fd) != MPG123_OK ||
-        mpg123_getformat(r->decoder, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0) {
+        mpg123_getformat(r->decoder, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+        channels <= 0) {
         reason = decoder_reason(r->decoder, MPG123_OK);
         audio_mpeg_close(r);
         return nullptr;

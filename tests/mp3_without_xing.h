@@ -18,7 +18,7 @@ namespace mp3_without_xing {
 // The encoders that leave the frame out.
 struct Writer {
     const char* name;
-    const char* before;  // the command before the WAV's name
+    const char* before;   // the command before the WAV's name
     const char* between;  // between the WAV's name and the MP3's
 };
 inline const Writer WRITERS[] = {
@@ -26,7 +26,9 @@ inline const Writer WRITERS[] = {
     {"FFmpeg -write_xing 0", "ffmpeg -nostdin -v error -y -i", "-c:a libmp3lame -q:a 2 -write_xing 0"},
 };
 
-inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
+inline std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 // Half a second of loud noise, then a soft tone: the first frame's high bitrate makes
 // libsndfile's length of the file a fraction of what it holds.
@@ -59,11 +61,13 @@ inline std::vector<float> write_mp3(const Writer& writer, const std::string& wav
                                 quoted(mp3) + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command << " (scripts/setup.sh installs lame and ffmpeg)";
     const std::string raw = mp3 + ".f32";
-    const std::string decode = "ffmpeg -nostdin -v error -y -i " + quoted(mp3) + " -f f32le -c:a pcm_f32le " + quoted(raw);
+    const std::string decode =
+        "ffmpeg -nostdin -v error -y -i " + quoted(mp3) + " -f f32le -c:a pcm_f32le " + quoted(raw);
     EXPECT_EQ(std::system(decode.c_str()), 0) << decode;
     if (FILE* f = std::fopen(raw.c_str(), "rb")) {
         float block[4096];
-        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;) decoded.insert(decoded.end(), block, block + got);
+        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;)
+            decoded.insert(decoded.end(), block, block + got);
         std::fclose(f);
     }
     std::remove(raw.c_str());
@@ -82,8 +86,8 @@ inline void expect_plays_as_ffmpeg(const std::vector<float>& played, const std::
     for (size_t i = 0; i < decoded.size() && i < played.size(); ++i) {
         if (std::abs(played[i] - decoded[i]) > 1e-4f && differ++ == 0) first = i;
     }
-    EXPECT_EQ(differ, 0u) << "from frame " << first / 2 << " of " << decoded.size() / 2 << ": " << played[first]
-                          << " where FFmpeg has " << decoded[first];
+    EXPECT_EQ(differ, 0u) << "from frame " << first / 2 << " of " << decoded.size() / 2 << ": "
+                          << played[first] << " where FFmpeg has " << decoded[first];
     for (size_t i = decoded.size(); i < played.size(); ++i) {
         if (played[i] != 0.0f) {
             ADD_FAILURE() << "sound past FFmpeg's end at frame " << i / 2;
