@@ -70,7 +70,8 @@ std::string unusable_format(const SF_INFO& info) {
 
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
-    SNDFILE* file = nullptr;        // null: the row is free
+    SNDFILE* file = nullptr;        // null with mpeg_reader: the row is free
+    AudioMpegReader* mpeg_reader = nullptr;  // an MP3 stream, read without libsndfile
     AudioSoundSource* source = nullptr;  // the view the file reads through, if any
     uint32_t generation = 0;        // 1..0x7fffff, part of the handle
     int rate = 0;                   // the file's frames per second
@@ -85,6 +86,8 @@ struct FileChannel {
     bool loop = false;
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
     int volume = 100;               // 0..100
+
+    bool open() const { return file || mpeg_reader; }
 };
 
 struct Mixer {
@@ -142,16 +145,22 @@ AudioHandle make_handle(int row, uint32_t generation) {
 FileChannel* find_channel(AudioHandle handle) {
     if (handle == 0 || (handle & RECORD_HANDLE_BIT)) return nullptr;
     FileChannel& ch = mixer.channels[handle & 0xff];
-    if (!ch.file || ch.generation != (handle >> 8)) return nullptr;
+    if (!ch.open() || ch.generation != (handle >> 8)) return nullptr;
     return &ch;
+}
+
+// Decodes up to `frames` frames at the read cursor into `out`; 0 at the decoder's end.
+int64_t decode(FileChannel& ch, float* out, int64_t frames) {
+    if (ch.mpeg_reader) return audio_mpeg_read(ch.mpeg_reader, out, frames);
+    return sf_readf_float(ch.file, out, frames);
 }
 
 // Puts the file's read cursor at `first`. Uses the buffer as scratch.
 bool seek_to(FileChannel& ch, int64_t first) {
     const int64_t start = ch.mpeg ? std::max<int64_t>(0, first - MPEG_SEEK_PREROLL) : first;
-    if (sf_seek(ch.file, start, SEEK_SET) < 0) return false;
+    if (ch.mpeg_reader ? !audio_mpeg_seek(ch.mpeg_reader, start) : sf_seek(ch.file, start, SEEK_SET) < 0) return false;
     for (int64_t at = start; at < first;) {
-        const sf_count_t got = sf_readf_float(ch.file, ch.buffer.data(), std::min(DECODE_FRAMES, first - at));
+        const int64_t got = decode(ch, ch.buffer.data(), std::min(DECODE_FRAMES, first - at));
         if (got <= 0) return false;
         at += got;
     }
@@ -173,8 +182,7 @@ bool refill(FileChannel& ch, int64_t first) {
         return false;
     }
     ch.buffer_start = first;
-    const sf_count_t got =
-        sf_readf_float(ch.file, ch.buffer.data() + keep * ch.channels, DECODE_FRAMES - keep);
+    const int64_t got = decode(ch, ch.buffer.data() + keep * ch.channels, DECODE_FRAMES - keep);
     const int64_t read = got > 0 ? got : 0;
     ch.file_cursor += read;
     ch.buffer_frames = keep + read;
@@ -231,6 +239,8 @@ void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
 void close_channel(FileChannel& ch) {
     if (ch.file) sf_close(ch.file);
     ch.file = nullptr;
+    audio_mpeg_close(ch.mpeg_reader);
+    ch.mpeg_reader = nullptr;
     audio_sound_source_free(ch.source);
     ch.source = nullptr;
     ch.buffer.clear();
@@ -453,7 +463,7 @@ void audio_render(float* out, int frames) {
     std::fill(out, out + 2 * frames, 0.0f);
     std::lock_guard g(mixer.lock);
     for (FileChannel& ch : mixer.channels) {
-        if (ch.file && ch.playing) mix_channel(ch, out, frames, mixer.output_rate);
+        if (ch.open() && ch.playing) mix_channel(ch, out, frames, mixer.output_rate);
     }
     const float gain = static_cast<float>(master_volume_percent.load()) / 100.0f;
     for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i] * gain, -1.0f, 1.0f);
@@ -476,11 +486,16 @@ AudioHandle audio_stream_create_file(const char* path) {
         return 0;
     }
     SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
-    ::close(fd);
     if (!file) {
+        ::close(fd);
         set_error(std::string("audio: can't open ") + path + ": " + open_failure_reason(path, sf_strerror(nullptr)));
         return 0;
     }
+    // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
+    // from the descriptor the door opened.
+    const bool bare_mpeg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const int mpeg_fd = bare_mpeg ? fd : -1;
+    if (!bare_mpeg) ::close(fd);
     AudioSoundSource* source = nullptr;
     if (info.frames == 0) {
         SF_INFO whole{};
@@ -493,17 +508,39 @@ AudioHandle audio_stream_create_file(const char* path) {
     if (const std::string reason = unusable_format(info); !reason.empty()) {
         sf_close(file);
         audio_sound_source_free(source);
+        if (mpeg_fd >= 0) ::close(mpeg_fd);
         set_error(std::string("audio: can't play ") + path + ": " + reason);
         return 0;
+    }
+    AudioMpegReader* mpeg_reader = nullptr;
+    if (mpeg_fd >= 0) {
+        sf_close(file);
+        file = nullptr;
+        AudioMpegFormat format;
+        std::string reason;
+        mpeg_reader = audio_mpeg_open(mpeg_fd, format, reason);
+        if (!mpeg_reader) {
+            set_error(std::string("audio: can't play ") + path + ": " + reason);
+            return 0;
+        }
+        info.samplerate = format.rate;
+        info.channels = format.channels;
+        info.frames = format.frames;
+        if (const std::string unusable = unusable_format(info); !unusable.empty()) {
+            audio_mpeg_close(mpeg_reader);
+            set_error(std::string("audio: can't play ") + path + ": " + unusable);
+            return 0;
+        }
     }
     std::lock_guard g(mixer.lock);
     for (int row = 0; row < CHANNEL_TABLE_SIZE; ++row) {
         FileChannel& ch = mixer.channels[row];
-        if (ch.file) continue;
+        if (ch.open()) continue;
         const uint32_t generation = (ch.generation % 0x7fffff) + 1;
         ch = FileChannel{};
         ch.generation = generation;
         ch.file = file;
+        ch.mpeg_reader = mpeg_reader;
         ch.source = source;
         ch.rate = info.samplerate;
         ch.channels = info.channels;
@@ -512,7 +549,8 @@ AudioHandle audio_stream_create_file(const char* path) {
         ch.buffer.assign(static_cast<size_t>(DECODE_FRAMES * info.channels), 0.0f);
         return make_handle(row, ch.generation);
     }
-    sf_close(file);
+    if (file) sf_close(file);
+    audio_mpeg_close(mpeg_reader);
     audio_sound_source_free(source);
     set_error("audio: too many open channels");
     return 0;

@@ -79,7 +79,8 @@ size_t unsized_data_field(const std::vector<unsigned char>& head, sf_count_t fil
         if (std::memcmp(head.data() + at, "data", 4) == 0) {
             return size == 0 && file_length > static_cast<sf_count_t>(at + 8) ? at + 4 : 0;
         }
-        at += 8 + size + (size & 1);
+        // In 64 bits: a size near 4 GiB must not wrap the step to 0 and walk in place.
+        at += 8 + size_t{size} + (size & 1);
     }
     return 0;
 }

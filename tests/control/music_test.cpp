@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/commands.h"
 #include "control/control.h"
 #include "control/records/records.h"
 #include "control/timeline.h"
@@ -18,6 +19,7 @@
 #include "core/timing.h"
 #include "data/sample_player.h"
 #include "platform/audio.h"
+#include "tests/mp3_without_xing.h"
 
 namespace {
 
@@ -94,6 +96,53 @@ TEST_F(MusicTest, MusicStreamPlaysOrLogsItsFailure) {
     EXPECT_EQ(music_kind, 0);
     engine_hooks.control.music_play_stream("missing.mp3");
     EXPECT_EQ(log_recent_text(2).front(), "> MUSIC < error replay missing.mp3");
+}
+
+// An MP3 without its Xing/Info frame plays whole as the timeline's music (sample slot 7) and as
+// the music stream, sample for sample as FFmpeg decodes it; slot 7's length is the played one.
+TEST_F(MusicTest, Mp3WithoutXingFramePlaysWholeInEveryMusicPath) {
+    using namespace mp3_without_xing;
+    // Beside the run folder's music, removed however the test ends.
+    struct Files {
+        std::string mp3 = "noxing_" + std::to_string(getpid()) + ".mp3";
+        std::string wav = "noxing_" + std::to_string(getpid()) + ".wav";
+        ~Files() {
+            std::remove(mp3.c_str());
+            std::remove(wav.c_str());
+        }
+    } files;
+    const std::vector<float> decoded = write_mp3(WRITERS[0], files.wav, files.mp3);
+    ASSERT_FALSE(decoded.empty());
+    const auto ffmpeg_frames = static_cast<int64_t>(decoded.size() / 2);
+    struct Path {
+        const char* name;
+        void (*start)(const std::string& file);
+    };
+    const Path paths[] = {
+        {"timeline music",
+         [](const std::string& file) {
+             ini_clear_for_test();
+             ini_add_line(("timeline_music=" + file).c_str());
+             engine_hooks.control.timeline_init();
+             ASSERT_TRUE(sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded);
+             engine_hooks.control.timeline_start();
+         }},
+        {"music stream", [](const std::string& file) { engine_hooks.control.music_play_stream(file.c_str()); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        time_base = 0;
+        path.start(files.mp3);
+        if (sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded) {
+            const double length = audio_channel_length_seconds(sample_slots.rows[SAMPLE_SLOT_TIMELINE].channel);
+            EXPECT_NEAR(length * AUDIO_FREQUENCY, static_cast<double>(ffmpeg_frames), CODEC_SLACK_FRAMES);
+        }
+        std::vector<float> played(2 * static_cast<size_t>(ffmpeg_frames + 4410));
+        audio_render(played.data(), static_cast<int>(ffmpeg_frames + 4410));
+        expect_plays_as_ffmpeg(played, decoded);
+        music_stop_stream();
+        sample_release_all();
+    }
 }
 
 TEST_F(MusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {

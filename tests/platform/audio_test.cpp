@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio_file.h"
+#include "tests/mp3_without_xing.h"
 
 namespace {
 
@@ -387,6 +388,47 @@ TEST_F(AudioTest, WavWhoseDataSizeIsZeroReadsToTheFilesEnd) {
             EXPECT_EQ(render(44100 * 2 + 100), expected);
             EXPECT_FALSE(audio_channel_is_playing(ch));
         }
+        audio_stream_free(ch);
+    }
+}
+
+// An MP3 without its Xing/Info frame carries no length: libsndfile guesses one from the first
+// frame's bitrate (here a fraction of the file). The channel plays every frame the decoder
+// gives, as FFmpeg decodes them, its length is the played one, and seeks and the loop reach
+// past the guess.
+TEST_F(AudioTest, Mp3WithoutXingFramePlaysToTheDecodersEnd) {
+    using namespace mp3_without_xing;
+    for (const Writer& writer : WRITERS) {
+        SCOPED_TRACE(writer.name);
+        const std::string path = temp_path("noxing.mp3");
+        const std::vector<float> decoded = write_mp3(writer, temp_path("noxing_source.wav"), path);
+        ASSERT_FALSE(decoded.empty());
+        const auto ffmpeg_frames = static_cast<int64_t>(decoded.size() / 2);
+        const AudioHandle ch = audio_stream_create_file(path.c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        const double length = audio_channel_length_seconds(ch);
+        EXPECT_NEAR(length * AUDIO_FREQUENCY, static_cast<double>(ffmpeg_frames), CODEC_SLACK_FRAMES);
+        EXPECT_EQ(audio_channel_length_bytes(ch), static_cast<int64_t>(std::floor(length * AUDIO_FREQUENCY + 1e-6)) * 4);
+
+        ASSERT_TRUE(audio_channel_play(ch, false));
+        const std::vector<float> played = render(static_cast<int>(ffmpeg_frames) + 4410);
+        EXPECT_FALSE(audio_channel_is_playing(ch));
+        EXPECT_DOUBLE_EQ(audio_channel_get_seconds(ch), length);
+        expect_plays_as_ffmpeg(played, decoded);
+
+        const int64_t seek_frame = AUDIO_FREQUENCY * 7 / 2;
+        ASSERT_TRUE(audio_channel_set_seconds(ch, 3.5));
+        EXPECT_DOUBLE_EQ(audio_channel_get_seconds(ch), 3.5);
+        ASSERT_TRUE(audio_channel_play(ch, false));
+        const std::vector<float> after_seek = render(4410);
+        expect_plays_as_ffmpeg(after_seek, std::vector<float>(decoded.begin() + 2 * seek_frame,
+                                                              decoded.begin() + 2 * seek_frame + 2 * 4410));
+
+        ASSERT_TRUE(audio_channel_set_loop(ch, true));
+        ASSERT_TRUE(audio_channel_set_seconds(ch, length - 0.05));
+        render(4410);
+        EXPECT_TRUE(audio_channel_is_playing(ch));
+        EXPECT_NEAR(audio_channel_get_seconds(ch), 0.05, 1e-6);
         audio_stream_free(ch);
     }
 }
