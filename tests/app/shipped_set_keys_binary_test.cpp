@@ -112,7 +112,7 @@ TEST(ShippedSetKeysBinaryTest, ThePaintersSaveFollowsAFolderLinkAndNamesALinkToN
     EXPECT_FALSE(fs::exists(elsewhere));
 }
 
-TEST(ShippedSetKeysBinaryTest, RightCtrlQAndWSayThatTheSetNamesNoStateFolder) {
+TEST(ShippedSetKeysBinaryTest, RightCtrlQAndWSayThatTheSetNamesNoStateFolderOrOneWithoutStates) {
     const std::string why = "state browser: the configuration has no \"browse_states_dir\" line, so Right Ctrl+Q "
                             "and Right Ctrl+W have no folder of states to step through";
     for (const char* set : SETS) {
@@ -127,6 +127,19 @@ TEST(ShippedSetKeysBinaryTest, RightCtrlQAndWSayThatTheSetNamesNoStateFolder) {
         EXPECT_NE(run.errors.find(why, first + 1), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find(why, run.errors.find(why, first + 1) + 1), std::string::npos) << run.errors;
     }
+    // A set that names a folder without states says that instead.
+    const SetRun named("live", "4 key Left\n6 down Right Ctrl\n7 key W\n9 up Right Ctrl\n", 12,
+                       [](const fs::path& stand) {
+                           std::ofstream(stand / "live.ini", std::ios::binary | std::ios::app)
+                               << "browse_states_dir=looks\r\n";
+                           fs::create_directory(stand / "dat/looks");
+                           std::ofstream(stand / "dat/looks/notes.txt") << "no state here";
+                       });
+    ASSERT_EQ(named.code, 0) << named.errors;
+    EXPECT_EQ(named.errors.find(why), std::string::npos) << named.errors;
+    EXPECT_NE(named.errors.find("state browser: no state file (*.crs) in dat\\looks (\"browse_states_dir\")"),
+              std::string::npos)
+        << named.errors;
 }
 
 }  // namespace
