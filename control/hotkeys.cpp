@@ -58,10 +58,20 @@ void reset_slot(int slot) {
 }
 
 void state_browser_step(bool forward) {
+    // A key that does nothing says why, once a press.
+    if (!ini_has("browse_states_dir")) {
+        log_line("state browser: the configuration has no \"browse_states_dir\" line, so Right Ctrl+Q and "
+                 "Right Ctrl+W have no folder of states to step through");
+        return;
+    }
     const std::string folder = ini_get_str("browse_states_dir");
     const std::string pattern = folder + "\\*.crs";
     const int count = count_dir_files(pattern, false);
-    if (count <= 0) return;
+    if (count <= 0) {
+        log_printf("state browser: no state file (*.crs) in dat\\%s (\"browse_states_dir\"): nothing to step to",
+                   log_printable(folder).c_str());
+        return;
+    }
     if (forward)
         state_browser_index = state_browser_index >= count - 1 ? 0 : state_browser_index + 1;
     else

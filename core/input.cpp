@@ -426,7 +426,9 @@ void input_mouse() {
         pointer_from_view(e, mode_view >= 0 ? mode_view : view);
     };
 
-    if (x < COLUMN_WIDTH && y < GUI_LAYOUT_HEIGHT) {
+    // The left column exists only where a layout draws it (the preview one column right);
+    // with the preview at x = 0 that strip is the preview's own.
+    if (gui_preview_column != 0 && x < COLUMN_WIDTH && y < GUI_LAYOUT_HEIGHT) {
         // Left column: slots 3, 2, 1, 0 from the top, each letterboxed into a quarter.
         mouse_area = 2;
         const int cell = y / COLUMN_CELL_HEIGHT;

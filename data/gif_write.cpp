@@ -189,8 +189,22 @@ bool gif_write_block(std::FILE* file, const GifBlockEntry& entry) {
     return true;
 }
 
+namespace {
+// Extension blocks (graphic control, looping, comments, plain text) came with version 89a: a
+// file that holds one says 89a, one without says 87a, so that readers keyed on the version
+// take it. Signatures of neither version are written as they were read.
+std::string written_signature(const GifRecord& record) {
+    const std::string read(record.signature, strnlen(record.signature, sizeof record.signature));
+    if (read != "GIF87a" && read != "GIF89a") return read;
+    for (int32_t i = 0; i < record.block_count; ++i)
+        if (record.blocks[i] && record.blocks[i]->extension) return "GIF89a";
+    return "GIF87a";
+}
+}  // namespace
+
 bool gif_write_stream(std::FILE* file, const GifRecord& record) {
-    std::fwrite(record.signature, 1, strnlen(record.signature, sizeof record.signature), file);
+    const std::string signature = written_signature(record);
+    std::fwrite(signature.data(), 1, signature.size(), file);
     if (record.screen) gif_write_screen(file, *record.screen);
     for (int32_t i = 0; i < record.block_count; ++i)
         if (record.blocks[i] && !gif_write_block(file, *record.blocks[i])) return false;

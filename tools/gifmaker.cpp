@@ -32,6 +32,7 @@ namespace {
 
 uint32_t* capture = nullptr;  // the packed rectangle handed to the writer
 char save_status[160] = "";
+bool status_is_refusal = false;  // save_status says a button was refused, not a save's outcome
 
 // The mixer renders the tool slot, where the requests are served and the frames taken, only
 // while the preview shows the TOOL view; elsewhere a button would do nothing until that view
@@ -187,11 +188,13 @@ void save(const GifMakerState& st) {
     if (gif_writer_save_new(wanted.c_str(), &chosen) != 0) {
         log_printf("gifmaker: saving %s failed", chosen.c_str());
         std::snprintf(save_status, sizeof save_status, "save failed: %s", chosen.c_str());
+        status_is_refusal = false;
         return;
     }
     log_printf("gifmaker: saved %s, %d frame%s", chosen.c_str(), st.frame_count, st.frame_count == 1 ? "" : "s");
     std::snprintf(save_status, sizeof save_status, "saved %s, %d frame%s", chosen.c_str(), st.frame_count,
                   st.frame_count == 1 ? "" : "s");
+    status_is_refusal = false;
 }
 
 void overlay(const GifMakerState& st, uint32_t* frame) {
@@ -291,7 +294,13 @@ void gifmaker_button(int32_t item) {
                    "shows it; nothing done",
                    BUTTON_NAMES[item]);
         std::snprintf(save_status, sizeof save_status, "%s needs the TOOL view: not done", BUTTON_NAMES[item]);
+        status_is_refusal = true;
         return;
+    }
+    // A request taken makes an earlier refusal stale; a save's outcome stays until the next save.
+    if (status_is_refusal) {
+        save_status[0] = 0;
+        status_is_refusal = false;
     }
     switch (item) {
         case 0:
@@ -340,4 +349,5 @@ void gifmaker_reset_for_test() {
     gif_writer_end();
     frame_buffer_free(&capture);
     save_status[0] = 0;
+    status_is_refusal = false;
 }

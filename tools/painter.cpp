@@ -9,6 +9,7 @@
 #include "core/gui_shared.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "data/files.h"
 #include "data/picture.h"
 #include "data/tga.h"
 #include "gfx/alpha_blit.h"
@@ -98,8 +99,12 @@ void put_map(const PainterState& st, int slot, uint32_t* frame) {
     if (m->thumbnail.pixels) gfx_map_thumb32x24(m->map.pixels, m->thumbnail.pixels);
     for (int32_t& shown : mixer_map_thumb_cache) shown = -1;
     if (st.save) {
-        if (inside_data_folder(m->name))
-            tga_save(m->name.c_str(), m->map.pixels, screen_width, screen_height, 1, 1);
+        // The maps come from the pack, so a fresh run folder has no folder for them on disk:
+        // it is made here, as the state and snapshot saves make theirs.
+        if (inside_data_folder(m->name)) {
+            if (create_data_folders(m->name.c_str()) == 0)
+                tga_save(m->name.c_str(), m->map.pixels, screen_width, screen_height, 1, 1);
+        }
         else
             log_printf("painter: map path outside the data folder, not saved: %s", m->name.c_str());
     }

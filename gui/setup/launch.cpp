@@ -27,6 +27,10 @@ constexpr const char* HELP = "^HELP^";
 constexpr const char* TOGGLE_OFF = "fullscreen~166~#05#~160~~161~";
 constexpr const char* TOGGLE_ON = "fullscreen~166~#01#~162~~163~";
 constexpr const char* WATCH_LABEL = "#0b#~133~WATCH~134~";
+// Esc's question, worded and coloured as the VJ GUI's; shown between the toggle and "WATCH".
+constexpr const char* QUIT_QUESTION = "#04#QUIT?#00# Y quits, N goes on";
+constexpr const char* QUIT_QUESTION_CLEAR = "                        ";
+constexpr int32_t QUIT_QUESTION_X = 26, QUIT_QUESTION_Y = 35;
 
 Picture setup_picture;
 char setup_title_buf[512];
@@ -39,6 +43,7 @@ GuiTextDesc setup_text_lines[] = {{""}};
 GuiTextFnDesc setup_title_desc;
 GuiToggleDesc setup_toggle_desc;
 GuiButtonDesc setup_watch_desc;
+GuiTextFnDesc setup_quit_desc;
 
 std::time_t system_clock_now() {
     return std::time(nullptr);
@@ -60,6 +65,9 @@ void declare_widgets() {
     setup_title_desc.help = "";
     setup_toggle_desc = GuiToggleDesc{&setup_opt_fullscreen, -1, TOGGLE_OFF, HELP, TOGGLE_ON, HELP};
     setup_watch_desc = GuiButtonDesc{WATCH_LABEL, setup_relaunch, HELP};
+    setup_quit_desc = GuiTextFnDesc{};
+    setup_quit_desc.text_fn = setup_quit_text;
+    setup_quit_desc.help = "";
 }
 }  // namespace
 
@@ -86,14 +94,16 @@ void gui_setup_init() {
         gui_window_add(&setup_main_window, 16, 1, &setup_title_desc);
     gui_window_add(&setup_main_window, 1, 35, &setup_toggle_desc);
     gui_window_add(&setup_main_window, 57, 35, &setup_watch_desc);
+    gui_window_add(&setup_main_window, QUIT_QUESTION_X, QUIT_QUESTION_Y, &setup_quit_desc);
     gui_window_show(&setup_main_window);
     setup_pages_build();
 }
 
 void setup_launch_widgets_enable(bool enable) {
     if (!setup_main_window.visible) return;
+    // The pages' status line asks Esc's question while they cover the window.
     for (const void* desc : {static_cast<const void*>(&setup_picture_desc), static_cast<const void*>(&setup_toggle_desc),
-                             static_cast<const void*>(&setup_watch_desc)}) {
+                             static_cast<const void*>(&setup_watch_desc), static_cast<const void*>(&setup_quit_desc)}) {
         if (enable)
             gui_widget_enable(&setup_main_window, desc);
         else
@@ -114,6 +124,8 @@ const char* setup_title_text(int32_t, uint8_t*) {
     }
     return setup_title_buf;
 }
+
+const char* setup_quit_text(int32_t, uint8_t*) { return app_state.load() == 1 ? QUIT_QUESTION : QUIT_QUESTION_CLEAR; }
 
 void setup_reset_for_test() {
     setup_opt_fgpu = setup_opt_fullscreen = setup_opt_hdr = 1;

@@ -14,10 +14,13 @@ struct GuiWindow;
 // ---- Launch window ----
 // Resets the GUI, sizes the text grid to gui_width x gui_height and builds and shows
 // "SETUP MAIN" (picture, key handler, the release title from 23 to 27 December in UTC, the
-// "fullscreen" toggle and the "WATCH" button). Called once before the launch loop.
+// "fullscreen" toggle, the "WATCH" button and the place of Esc's question). Called once
+// before the launch loop.
 void gui_setup_init();
 // The release title in colours that run along it with the engine time (text callback form).
 const char* setup_title_text(int32_t user, uint8_t* force);
+// Esc's quit question while the application state asks (1), else blanks (text callback form).
+const char* setup_quit_text(int32_t user, uint8_t* force);
 
 extern GuiWindow setup_main_window;
 // Launch option bytes, 0 or 1, all starting at 1: "fgpu"/"sgpu", "fs "/"win ", "hdr "/"fhd ".

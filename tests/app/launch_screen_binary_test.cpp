@@ -1,6 +1,6 @@
 // The built program started without words: the launch screen, headless, driven by scripted
 // input. Its frames show the picture, the toggle and "WATCH"; a click on the toggle changes
-// it; Return starts the program again in show mode; Esc ends it.
+// it; Return starts the program again in show mode; Esc asks on the screen, and Y ends it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -141,4 +141,44 @@ TEST(LaunchScreenBinaryTest, EscEndsTheScreenWithoutARelaunch) {
     const std::string log = run.log();
     EXPECT_EQ(log.find("relaunch"), std::string::npos) << log;
     EXPECT_EQ(log.find("> engine < init"), std::string::npos) << log;
+}
+
+// Esc asks on the screen itself, in the VJ GUI's words, between the toggle and "WATCH": N takes
+// the question away and the screen goes on; Esc asks again and Y ends it.
+TEST(LaunchScreenBinaryTest, EscShowsTheQuitQuestionThatNTakesAwayAndYAnswers) {
+    LaunchRun run("question");
+    run.run("2 key Escape\n6 key N\n10 key Escape\n12 key Y\n", 50);
+    EXPECT_EQ(run.exit_code, 0) << run.log();
+    EXPECT_GE(run.frame_count(), 13u);
+    EXPECT_LE(run.frame_count(), 16u);
+    // "QUIT?" from cell 26 of row 35 in the GUI's colour 4, " Y quits, N goes on" after it.
+    constexpr int ROW = 35, FIRST = 26, CELLS = 24;
+    constexpr uint32_t QUIT_COLOUR = 0xCFE477;
+    const auto question_shown = [&](const Frame& f) {
+        const std::vector<uint32_t> q = f.cell(FIRST, ROW);
+        return std::find(q.begin(), q.end(), QUIT_COLOUR) != q.end() && f.cell_has_colour(FIRST + 4, ROW) &&
+               !f.cell_has_colour(FIRST + 5, ROW) && f.cell_has_colour(FIRST + 6, ROW) &&
+               f.cell_has_colour(FIRST + CELLS - 1, ROW);
+    };
+    const auto row_empty = [&](const Frame& f) {
+        for (int cx = FIRST; cx < FIRST + CELLS; ++cx)
+            if (f.cell_has_colour(cx, ROW)) return false;
+        return true;
+    };
+    const struct {
+        int frame;
+        bool asked;
+    } frames[] = {{1, false}, {4, true}, {5, true}, {8, false}, {9, false}, {12, true}};
+    for (const auto& c : frames) {
+        SCOPED_TRACE("frame " + std::to_string(c.frame));
+        const Frame f = read_frame(frame_path(run.sink, c.frame));
+        ASSERT_EQ(f.width, 1280);
+        EXPECT_EQ(question_shown(f), c.asked);
+        EXPECT_EQ(row_empty(f), !c.asked);
+        // The toggle and "WATCH" stay where they are.
+        EXPECT_TRUE(f.cell_has_colour(1, ROW));
+        EXPECT_TRUE(f.cell_has_colour(58, ROW));
+    }
+    const std::string log = run.log();
+    EXPECT_EQ(log.find("relaunch"), std::string::npos) << log;
 }

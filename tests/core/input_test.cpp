@@ -396,6 +396,37 @@ TEST_F(InputTest, MousePressesReachTheViewUnderThePointer) {
     }
 }
 
+// The VJ GUI's layout draws no left column (the preview from x = 0): the strip a left column
+// would take is the preview's, in every view that takes the mouse.
+TEST_F(InputTest, WithThePreviewAtTheLeftEdgeItsLeftStripIsThePreviews) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        int32_t x;
+        int view;
+        int32_t view_x;
+        std::vector<std::string> routes;
+    } cases[] = {
+        {"tool view", 8, 120, 7, 120, {"s4"}},
+        {"slot view at the edge", 1, 0, 3, 0, {"s0", "p0"}},
+        {"slot view at the column's last pixel", 1, 159, 3, 159, {"s0", "p0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gui_width = 1024;
+        gui_height = 768;
+        gui_preview_column = 0;
+        screen_mode = c.mode;
+        mouse(c.x, 100, 1);
+        EXPECT_EQ(mouse_area, 1);
+        EXPECT_EQ(mouse_capture_view, c.view);
+        EXPECT_EQ(input_event.view_x[c.view], c.view_x);
+        EXPECT_EQ(input_event.view_y[c.view], 40);
+        EXPECT_EQ(routes(), c.routes);
+    }
+}
+
 TEST_F(InputTest, AClickReleasedBeforeTheFrameReadsItStillPresses) {
     gui_width = 1024;
     gui_height = 768;

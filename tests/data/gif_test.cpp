@@ -418,6 +418,32 @@ TEST(GifWriterTest, RecordsAreWrittenByteForByte) {
     ASSERT_TRUE(gif_record_append(*ext, entry));
     const Bytes out = gif_stream_bytes(*ext);
     EXPECT_EQ(Bytes(out.begin() + 13, out.end()), (Bytes{0x21, 0xFE, 0x00, 0x3B}));
+
+    // The version written is the one the blocks need: an extension block is 89a's, a file
+    // without one is 87a whichever the record was read as; other signatures stay as read.
+    const struct {
+        const char* read;
+        bool extension;
+        const char* written;
+    } versions[] = {{"GIF87a", true, "GIF89a"},
+                    {"GIF89a", true, "GIF89a"},
+                    {"GIF89a", false, "GIF87a"},
+                    {"GIF87a", false, "GIF87a"},
+                    {"GIFxyz", true, "GIFxyz"}};
+    for (const auto& v : versions) {
+        SCOPED_TRACE(std::string(v.read) + (v.extension ? " with an extension" : " without"));
+        GifRecordPtr r = gif_screen_record(1, 1);
+        std::memcpy(r->signature, v.read, 7);
+        if (v.extension) {
+            GifBlockEntry* e = gif_block_new();
+            e->kind = GIF_KIND_EXTENSION;
+            e->extension = gif_extension_new();
+            e->extension->label = 0xF9;
+            ASSERT_TRUE(gif_record_append(*r, e));
+        }
+        const Bytes written = gif_stream_bytes(*r);
+        EXPECT_EQ(Bytes(written.begin(), written.begin() + 6), text(v.written));
+    }
 }
 
 TEST(GifWriterTest, SavingReportsFailuresAndLeavesNoCutFile) {
@@ -753,7 +779,8 @@ TEST(GifAnimatedWriterTest, TheLayoutOfAnAnimation) {
             ASSERT_NE(gif_writer_add_frame(reinterpret_cast<const uint8_t*>(pixels.data()), c.delay), nullptr);
         ASSERT_EQ(gif_writer_save(path.c_str()), 0);
         const Bytes file = read_bytes(path);
-        const Bytes head = text("GIF87a") + Bytes{0x40, 0x01, 0xC8, 0x00, 0xF7, 0x00, 0x00};
+        // Its looping and graphic control blocks are 89a's.
+        const Bytes head = text("GIF89a") + Bytes{0x40, 0x01, 0xC8, 0x00, 0xF7, 0x00, 0x00};
         ASSERT_GT(file.size(), 13u + 768 + 19);
         EXPECT_EQ(Bytes(file.begin(), file.begin() + 13), head);
         EXPECT_EQ(Bytes(file.begin() + 13, file.begin() + 13 + 768), palette_bytes);

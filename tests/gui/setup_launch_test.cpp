@@ -132,12 +132,13 @@ TEST_F(SetupLaunch, TheReleaseTitleJoinsTheWindowFrom23To27DecemberInUtc) {
         restart();
         clock_value = c.when;
         gui_setup_init();
+        // The last is the place of Esc's question.
         const std::vector<int32_t> with = {GUI_WIDGET_PICTURE, GUI_WIDGET_INPUT_FN, GUI_WIDGET_TEXT_FN,
-                                           GUI_WIDGET_TOGGLE, GUI_WIDGET_BUTTON};
+                                           GUI_WIDGET_TOGGLE, GUI_WIDGET_BUTTON, GUI_WIDGET_TEXT_FN};
         const std::vector<int32_t> without = {GUI_WIDGET_PICTURE, GUI_WIDGET_INPUT_FN, GUI_WIDGET_TOGGLE,
-                                              GUI_WIDGET_BUTTON};
+                                              GUI_WIDGET_BUTTON, GUI_WIDGET_TEXT_FN};
         EXPECT_EQ(widget_types(), c.title ? with : without) << c.when;
-        EXPECT_EQ(widget_count(), c.title ? 5 : 4);
+        EXPECT_EQ(widget_count(), c.title ? 6 : 5);
     }
 }
 

@@ -146,6 +146,76 @@ TEST(ToolsGuiBinaryTest, GifMakerRecordsTenFramesAFileReaderCounts) {
     fs::remove_all(snaps);
 }
 
+// The preview starts at the GUI's left edge (1280 x 720 shown 640 x 360 from y = 60): a drag in
+// the TOOL view marks the GIF maker's region from wherever it starts, the left 160 pixels too,
+// and the saved GIF is that region, in a file whose head names the version of its blocks.
+TEST(ToolsGuiBinaryTest, GifMakerRegionDraggedFromAnyPartOfThePreviewIsTheSizeOfAGif89aFile) {
+    const struct {
+        int32_t press_x;
+        const char* size;  // the GIF's width and height
+    } cases[] = {{120, "561,301"}, {0, "801,301"}, {170, "461,301"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("drag from x " + std::to_string(c.press_x));
+        const fs::path snaps = "/tmp/velmora-dragsnaps-" + std::to_string(getpid());
+        fs::remove_all(snaps);
+        ASSERT_TRUE(fs::create_directories(snaps));
+        // Pressed at (x, 200), dragged to (400, 350): frame pixels (2x, 280) to (800, 580).
+        const std::string input = open_tool(GIFMAKER_X) + "10 press " + std::to_string(c.press_x) +
+                                  " 200\n12 move 300 300\n14 release 400 350\n16 click " +
+                                  std::to_string(ADD_FRAME_X) + " " + std::to_string(ADD_FRAME_Y) + "\n18 click " +
+                                  std::to_string(SAVE_X) + " " + std::to_string(SAVE_Y) + "\n";
+        const GuiRun run(input, 22, ";snap_dir=" + snaps.string());
+        ASSERT_EQ(run.code, 0) << run.errors;
+        EXPECT_NE(run.errors.find(", 1 frame"), std::string::npos) << run.errors;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(snaps)) files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(command_output("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+                                 files[0].string() + "'"),
+                  std::string(c.size) + "\n");
+        // Its looping and frame delay blocks are GIF89a's, and its head says so; ImageMagick
+        // and Pillow (Debian's, as python3-pil serves it) read it the same, Pillow its loop too.
+        EXPECT_EQ(read_file_bytes(files[0]).substr(0, 6), "GIF89a");
+        std::string size = c.size;
+        size[size.find(',')] = 'x';
+        EXPECT_EQ(command_output("identify -format '%wx%h\\n' '" + files[0].string() + "'"), size + "\n");
+        const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+        EXPECT_EQ(command_output(python + " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                          "print('%dx%d' % im.size, im.info['version'].decode(), im.info['loop'])\" '" +
+                                 files[0].string() + "'"),
+                  size + " GIF89a 65535\n");
+        fs::remove_all(snaps);
+    }
+}
+
+// A refused "create" (the preview on OUTPUT) is said on the page's status line (cell row 86
+// from column 83); the same button taken in the TOOL view clears it, and the frames added
+// after it are counted beside an empty status line.
+TEST(ToolsGuiBinaryTest, GifMakerPageDropsAnEarlierRefusalOnceCreateIsTaken) {
+    constexpr int32_t CREATE_X = 822, CREATE_Y = 603;
+    constexpr int32_t STATUS_CX = 83, STATUS_CY = 86, STATUS_CELLS = 44;
+    const auto click = [](int32_t frame, int32_t x, int32_t y) {
+        return std::to_string(frame) + " click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    };
+    const std::string input = click(2, TOOL_TAB_X, TOOL_TAB_Y) + click(4, GIFMAKER_X, LIST_Y) +
+                              click(6, CREATE_X, CREATE_Y) + click(10, TOOL_VIEW_X, TOOL_VIEW_Y) +
+                              click(12, CREATE_X, CREATE_Y) + click(14, ADD_FRAME_X, ADD_FRAME_Y) +
+                              click(16, ADD_FRAME_X, ADD_FRAME_Y) + click(18, ADD_FRAME_X, ADD_FRAME_Y);
+    const GuiRun run(input, 24);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    EXPECT_NE(run.errors.find("gifmaker: \"create\" needs the TOOL view"), std::string::npos) << run.errors;
+    const auto status_cells = [&](const SinkFrame& f) {
+        int32_t n = 0;
+        for (int32_t cx = STATUS_CX; cx < STATUS_CX + STATUS_CELLS; ++cx) n += f.cell_has_colour(cx, STATUS_CY);
+        return n;
+    };
+    const SinkFrame refused = run.frame(9), created = run.frame(23);
+    ASSERT_EQ(refused.width, 1920);
+    ASSERT_EQ(created.width, 1920);
+    EXPECT_GT(status_cells(refused), 20);
+    EXPECT_EQ(status_cells(created), 0);
+}
+
 TEST(ToolsGuiBinaryTest, GifMakerButtonsOutsideTheToolViewSayWhyAndSaveNothing) {
     const fs::path snaps = "/tmp/velmora-nosnaps-" + std::to_string(getpid());
     fs::remove_all(snaps);
