@@ -9,8 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+// clang-format off
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+// clang-format on
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -752,6 +759,28 @@ TEST(PictureGif, GifsLoadThroughTheCodecOnEveryRoad) {
 }
 
 namespace {
+// Runs `body` in a child process and gives its exit code, or -1 when it has not ended within
+// a generous bound (it is then killed): a read that never ends fails the test by itself, not as
+// the test program's timeout. A crash gives 128 and its signal.
+int in_child(const std::function<int()>& body) {
+    constexpr int BOUND_SECONDS = 60;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    if (child < 0) return -2;
+    int status = 0;
+    for (int waited = 0; waited < BOUND_SECONDS * 100; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+namespace {
 // Pictures that ImageMagick writes (and Pillow, for a top-down BMP), made in `folder`/dat
 // with Pillow's RGBA decode of each beside it as NAME.rgba (width, height, then the pixels).
 const char* const OTHER_WRITERS_SCRIPT = R"(
@@ -858,6 +887,18 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // First in a child: a cut picture whose read never ends (an HDR run of length 0 read
+        // from zeros past the end spins) fails here, not as the test program's timeout.
+        const int ended = in_child([&] {
+            Picture p, header;
+            load_disk_picture(c.name, p);
+            load_disk_picture_header(c.name, header);
+            return 0;
+        });
+        if (ended != 0) {
+            ADD_FAILURE() << (ended == -1 ? "the read does not end" : "the read ends with code " + std::to_string(ended));
+            continue;
+        }
         const size_t lines = log_count();
         Picture p;
         const int result = load_disk_picture(c.name, p);
@@ -938,6 +979,8 @@ TEST(PictureDecode, PsdCompositeIsUnmattedOnlyWhereTheFileSaysItIsMatted) {
         {"resolution only (as ImageMagick writes)", resolution, as_stored},
         {"version information (as Photoshop writes)", both, unmatted},
         {"resources that do not walk", {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 9}, unmatted},
+        // Its padded length must not wrap to 0 and leave the block looking walked.
+        {"a resource length of 0xFFFFFFFF", {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, unmatted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1223,5 +1266,146 @@ TEST(PictureOtherWriters, PicturesCutInsideTheirHeadersEndEarly) {
                 if (result == 0) free_picture(p);
             }
         }
+    }
+}
+
+namespace {
+// An RGB PSD of `width` x `height` and `channels` planes with no resources or layers: the
+// compression word, then `body` (a raw composite, or the run-length counts and rows).
+std::vector<uint8_t> psd_file(uint32_t width, uint32_t height, uint16_t channels, uint16_t compression,
+                              const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    const auto be = [&](uint32_t value, int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+    };
+    be(channels, 2), be(height, 4), be(width, 4), be(8, 2), be(3, 2);
+    be(0, 4), be(0, 4), be(0, 4);  // colour mode data, resources, layers
+    be(compression, 2);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// Run-length data of a 3 x 1 RGB PSD: the red and blue rows good ([2, 10, 20, 30] and a run of
+// three 90s), the green row as given.
+std::vector<uint8_t> psd_rle(const std::vector<uint8_t>& green) {
+    const std::vector<uint8_t> red = {2, 10, 20, 30}, blue = {0xFE, 90};
+    std::vector<uint8_t> body;
+    for (const auto* row : {&red, &green, &blue}) body.insert(body.end(), {uint8_t(row->size() >> 8), uint8_t(row->size())});
+    for (const auto* row : {&red, &green, &blue}) body.insert(body.end(), row->begin(), row->end());
+    return body;
+}
+
+// The largest block asked of the allocator in this process since it was set to 0.
+size_t largest_block = 0;
+}  // namespace
+
+// Run-length rows read only when each makes exactly its row: one that runs short, runs long, or
+// reads past its stored bytes is refused, never taken as the row it half makes.
+TEST(PictureDecode, PsdRunLengthRowsReadOnlyWhenEachMakesItsRow) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> green;
+        std::vector<uint8_t> expected;  // the green bytes; empty: refused
+    } cases[] = {
+        {"a literal run", {2, 40, 50, 60}, {40, 50, 60}},
+        {"a repeat run", {0xFE, 70}, {70, 70, 70}},
+        {"a no-op byte, then a literal and a repeat", {0x80, 0, 5, 0xFF, 6}, {5, 6, 6}},
+        {"a row one short", {1, 40, 50}, {}},
+        {"a literal past the row", {3, 40, 50, 60, 70}, {}},
+        {"a repeat past the row", {0xFD, 70}, {}},
+        {"a literal past its stored bytes", {2, 40, 50}, {}},
+        {"a repeat without its byte", {1, 40, 50, 0xFF}, {}},
+        {"a row of no bytes", {}, {}},
+        {"runs past the row after a full one", {2, 40, 50, 60, 0, 1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> psd = psd_file(3, 1, 3, 1, psd_rle(c.green));
+        const size_t lines = log_count();
+        Picture p;
+        const int result = stb_picture_decode(psd.data(), psd.size(), p, "rle.psd");
+        if (c.expected.empty()) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(p.pixels, nullptr);
+            const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+            EXPECT_EQ(logged, std::vector<std::string>{"Picture rle.psd: bad RLE data"});
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        const std::vector<uint8_t> reds = {10, 20, 30};
+        for (size_t x = 0; x < 3; ++x) {
+            EXPECT_EQ(p.pixels[4 * x], 90) << x;
+            EXPECT_EQ(p.pixels[4 * x + 1], c.expected[x]) << x;
+            EXPECT_EQ(p.pixels[4 * x + 2], reds[x]) << x;
+            EXPECT_EQ(p.pixels[4 * x + 3], 255) << x;
+        }
+        std::free(p.pixels);
+    }
+}
+
+namespace {
+void note_block(const volatile void*, size_t size) { largest_block = std::max(largest_block, size); }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICTURE_TEST_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICTURE_TEST_SANITIZER 1
+#endif
+#endif
+#ifdef PICTURE_TEST_SANITIZER
+}  // namespace
+#include <sanitizer/allocator_interface.h>
+namespace {
+#endif
+
+// In a child process: `body` run where no block over `limit` bytes can be had (the address
+// space is bounded; the sanitizer's allocator reports every block instead), 0 when it ran and
+// asked for none.
+int without_blocks_over(size_t limit, const std::function<bool()>& body) {
+    return in_child([&] {
+#ifdef PICTURE_TEST_SANITIZER
+        largest_block = 0;
+        __sanitizer_install_malloc_and_free_hooks(note_block, nullptr);
+#else
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + limit;
+        const rlimit bound{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &bound) != 0) return 3;
+        note_block(nullptr, 0);
+#endif
+        const bool ran = body();
+        return !ran ? 1 : largest_block > limit ? 2 : 0;
+    });
+}
+}  // namespace
+
+// A file of a few bytes claiming the largest picture the cap lets through is refused from its
+// stored bytes before its picture's block is taken: no block near its 256 MiB is ever asked.
+TEST(PictureCap, APsdOfAFewBytesClaimingTheCapTakesNoBlockOfItsSize) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> psd;
+    } cases[] = {
+        {"raw", psd_file(8192, 8192, 3, 0, std::vector<uint8_t>(64, 7))},
+        {"run-length", psd_file(8192, 8192, 3, 1, std::vector<uint8_t>(64, 0))},
+        // Counts all there, each claiming a full row of a plane that is not.
+        {"run-length with its counts", psd_file(8192, 8192, 3, 1, std::vector<uint8_t>(2 * 3 * 8192, 0x7F))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int code = without_blocks_over(size_t{32} << 20, [&] {
+            Picture p;
+            const bool refused = stb_picture_decode(c.psd.data(), c.psd.size(), p, "huge.psd") == -1;
+            return refused && log_recent_text(1).front() == "Picture huge.psd: the file ends early";
+        });
+        EXPECT_EQ(code, 0) << "1: not refused as ending early; 2: a block over 32 MiB was asked";
+        Picture p;
+        EXPECT_EQ(stb_picture_decode(c.psd.data(), c.psd.size(), p, "huge.psd"), -1);
+        EXPECT_EQ(log_recent_text(1).front(), "Picture huge.psd: the file ends early");
     }
 }
