@@ -1355,7 +1355,9 @@ void note_block(const volatile void*, size_t size) { largest_block = std::max(la
 #endif
 #ifdef PICTURE_TEST_SANITIZER
 }  // namespace
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator hooks (its header is not installed with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
 namespace {
 #endif
 
