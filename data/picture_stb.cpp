@@ -402,7 +402,7 @@ struct Probe {
 // as such, not with what the decoder made of the zeros it would read there.
 Probe probe(const CallbackData& source) {
     Probe p;
-    DecoderBlocks blocks;  // the GIF test allocates, and a call left at the end frees nothing
+    DecoderBlocks blocks;  // the GIF information call allocates, and a call left at the end frees nothing
     // Each test on a context of its own: the decoder's rewind between them only holds within its
     // first buffer. The tests stop at the first byte that is not their signature, so one that
     // read past the end found a signature cut short.
@@ -454,8 +454,7 @@ Probe probe(const CallbackData& source) {
     }
     // A BMP stored top-down says so with a negative height; the load reads it the right way up.
     if (p.ok && p.format == Format::bmp && p.height < 0 && p.height != INT_MIN) p.height = -p.height;
-    // Some header reads stop at the end instead of reading past it (the HDR's text lines).
-    if (!p.ok) p.reason = stbi__at_eof(&s) ? ENDS_EARLY : decoder_reason();
+    if (!p.ok) p.reason = decoder_reason();
     return p;
 }
 
