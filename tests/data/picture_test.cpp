@@ -1345,6 +1345,7 @@ TEST(PictureDecode, PsdRunLengthRowsReadOnlyWhenEachMakesItsRow) {
 
 namespace {
 void note_block(const volatile void*, size_t size) { largest_block = std::max(largest_block, size); }
+[[maybe_unused]] void note_free(const volatile void*) {}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PICTURE_TEST_SANITIZER 1
@@ -1368,7 +1369,7 @@ int without_blocks_over(size_t limit, const std::function<bool()>& body) {
     return in_child([&] {
 #ifdef PICTURE_TEST_SANITIZER
         largest_block = 0;
-        __sanitizer_install_malloc_and_free_hooks(note_block, nullptr);
+        if (!__sanitizer_install_malloc_and_free_hooks(note_block, note_free)) return 3;
 #else
         long pages = 0;
         if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
@@ -1405,7 +1406,7 @@ TEST(PictureCap, APsdOfAFewBytesClaimingTheCapTakesNoBlockOfItsSize) {
             const bool refused = stb_picture_decode(c.psd.data(), c.psd.size(), p, "huge.psd") == -1;
             return refused && log_recent_text(1).front() == "Picture huge.psd: the file ends early";
         });
-        EXPECT_EQ(code, 0) << "1: not refused as ending early; 2: a block over 32 MiB was asked";
+        EXPECT_EQ(code, 0) << "1: not refused as ending early; 2: a block over 32 MiB was asked; 3: no bound set";
         Picture p;
         EXPECT_EQ(stb_picture_decode(c.psd.data(), c.psd.size(), p, "huge.psd"), -1);
         EXPECT_EQ(log_recent_text(1).front(), "Picture huge.psd: the file ends early");
