@@ -8,6 +8,7 @@
 // clang-format off
 #include <csetjmp>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include "core/log.h"
@@ -24,13 +25,24 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     const char* name;
+    bool in_header;  // the header is being read
+    bool cut;        // the data ended inside the header
 };
 
-// Library messages (the fatal one and the first warning) go to the engine log.
+// Library messages (the fatal one and the first warning) go to the engine log. Data that ends
+// inside the header is said so once: the library goes on over an end marker of its own, and
+// what it then makes of that is no reason.
 void jpeg_log_message(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegErrorManager*>(info->err);
+    if (error->cut) return;
+    if (error->in_header && info->err->msg_code == JWRN_JPEG_EOF) {
+        error->cut = true;
+        log_printf("JPEG %s: the file ends early", error->name);
+        return;
+    }
     char text[JMSG_LENGTH_MAX];
     info->err->format_message(info, text);
-    log_printf("JPEG %s: %s", reinterpret_cast<JpegErrorManager*>(info->err)->name, text);
+    log_printf("JPEG %s: %s", error->name, text);
 }
 
 // libjpeg's fatal-error exit: report, then return to the decoder's jump point.
@@ -50,6 +62,8 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     std::memset(&info, 0, sizeof info);
     info.err = jpeg_std_error(&error.pub);
     error.name = name;
+    error.in_header = true;
+    error.cut = false;
     error.pub.error_exit = jpeg_error_exit;
     error.pub.output_message = jpeg_log_message;
     if (setjmp(error.jump)) {
@@ -72,6 +86,7 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     info.do_fancy_upsampling = FALSE;
     info.quantize_colors = FALSE;
     jpeg_start_decompress(&info);
+    error.in_header = false;
 
     const size_t width = info.output_width;
     const size_t height = info.output_height;

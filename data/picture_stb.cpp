@@ -91,7 +91,8 @@ bool size_acceptable(int width, int height, const char* name) {
 //   their alpha: the walk notes the tRNS.
 struct PngChunks {
     bool png = false;               // the data starts with the PNG signature
-    bool fits = true;               // every chunk (data and CRC) lies inside the data
+    bool fits = true;               // every chunk (data and CRC) lies inside the data ...
+    bool cut_header = false;        // ... or the data ends before the first IDAT: the file was cut
     bool transparency = false;      // a tRNS chunk of a grey or RGB picture
     bool short_palette = false;     // a PLTE of 1 to 255 entries that a tRNS does not outrun
     bool empty_data = false;        // an IDAT chunk of length 0
@@ -127,13 +128,14 @@ PngChunks png_walk(Read read, uint64_t size, bool header_only) {
     walk.png = true;
     uint32_t palette_entries = 0, transparency_length = 0;
     uint64_t pos = sizeof head;
-    bool ended = false;
+    bool ended = false, data_seen = false;
     while (size - pos >= 8 && read(pos, head, 8)) {
         const uint32_t length = be32(head);
         const uint8_t* type = head + 4;
         const uint64_t room = size - pos - 8;  // bytes after the length and type words
         if (length > room || room - length < 4) {
             walk.fits = false;
+            walk.cut_header = !data_seen && !chunk_is(type, "IDAT");
             break;
         }
         if (!critical_known(type)) {
@@ -149,6 +151,7 @@ PngChunks png_walk(Read read, uint64_t size, bool header_only) {
             walk.transparency = walk.colour_type == 0 || walk.colour_type == 2;
         }
         if (chunk_is(type, "IDAT")) {
+            data_seen = true;
             if (header_only) break;
             if (length == 0) walk.empty_data = true;
         }
@@ -158,7 +161,9 @@ PngChunks png_walk(Read read, uint64_t size, bool header_only) {
         }
         pos += 12 + uint64_t{length};
     }
-    walk.no_end = !ended && !header_only && walk.fits && !walk.unknown && pos == size;
+    walk.no_end = !ended && !header_only && walk.fits && !walk.unknown && pos == size && data_seen;
+    // Chunks that stop before any IDAT, without an IEND: the file was cut inside its header.
+    if (!ended && !header_only && walk.fits && !walk.unknown && !data_seen) walk.cut_header = true;
     // A tRNS longer than the palette stays refused by the decoder, as before the widening.
     walk.short_palette = palette_entries > 0 && palette_entries < PNG_PALETTE_ENTRIES &&
                          transparency_length <= palette_entries;
@@ -258,67 +263,20 @@ void adopt(uint8_t* pixels, int width, int height, int channels, Picture& pictur
 
 enum class Format { none, png, bmp, gif, psd, pic, hdr };
 
-// The format by the decoder's own tests, in the order its load tries them.
-Format format_of(stbi__context* s) {
-    if (stbi__png_test(s)) return Format::png;
-    if (stbi__bmp_test(s)) return Format::bmp;
-    if (stbi__gif_test(s)) return Format::gif;
-    if (stbi__psd_test(s)) return Format::psd;
-    if (stbi__pic_test(s)) return Format::pic;
-    if (stbi__hdr_test(s)) return Format::hdr;
-    return Format::none;
-}
+// The refusal of a file whose header (or data) the decoder would read past its end.
+constexpr const char* ENDS_EARLY = "the file ends early";
 
-// What the information call found: sides and channels, or the reason it failed.
-struct Probe {
-    Format format = Format::none;
-    bool ok = false;
-    int width = 0, height = 0, channels = 0;
-    std::string reason;
-};
-
-// The information call of the one format the data is. The decoder's own information call
-// tries every format and reports the last one's "unknown image type", which loses the reason
-// of the format that failed; a failing PSD names none there, its load does (from the same
-// header checks, before it allocates).
-Probe probe(stbi__context* s, const uint8_t* memory, int memory_size) {
-    Probe p;
-    p.format = format_of(s);
-    decoder_reason_clear();
-    int* w = &p.width;
-    int* h = &p.height;
-    int* c = &p.channels;
-    switch (p.format) {
-        case Format::png: p.ok = stbi__png_info(s, w, h, c); break;
-        case Format::bmp: p.ok = stbi__bmp_info(s, w, h, c); break;
-        case Format::gif: p.ok = stbi__gif_info(s, w, h, c); break;
-        case Format::psd: p.ok = stbi__psd_info(s, w, h, c); break;
-        case Format::pic: p.ok = stbi__pic_info(s, w, h, c); break;
-        case Format::hdr: p.ok = stbi__hdr_info(s, w, h, c); break;
-        case Format::none: stbi__err("unknown image type", ""); break;
-    }
-    if (!p.ok && p.format == Format::psd && memory && !stbi_failure_reason()) {
-        stbi__context m;
-        stbi__start_mem(&m, memory, memory_size);
-        stbi__result_info ri{};
-        int x = 0, y = 0, n = 0;
-        void* none = stbi__psd_load(&m, &x, &y, &n, 4, &ri, 8);
-        STBI_FREE(none);
-    }
-    // A BMP stored top-down says so with a negative height; the load reads it the right way up.
-    if (p.ok && p.format == Format::bmp && p.height < 0 && p.height != INT_MIN) p.height = -p.height;
-    if (!p.ok) p.reason = decoder_reason();
-    return p;
-}
-
-// The data as the decoder's load reads it, through its read callbacks. It would take bytes
-// past the end as zeros, and some of its loops never end on them (an HDR run of length 0): a
-// read or skip past the end leaves the load, unless the format reads them as zeros on purpose
-// (GIF, as the engine's own codec does), where it is only noted.
+// The data as the decoder reads it, through its read callbacks: bytes in memory, or an open
+// file from `start` (a header probe). It would take bytes past the end as zeros, and some of
+// its loops never end on them (an HDR run of length 0): a read or skip past the end leaves the
+// call, unless the format reads them as zeros on purpose (GIF, as the engine's own codec does),
+// where it is only noted.
 struct CallbackData {
-    const uint8_t* data;
+    const uint8_t* data;  // null: read `file`
     size_t size;
     bool zeros_past_end = false;
+    std::FILE* file = nullptr;
+    off_t start = 0;
     size_t pos = 0;
     bool past_end = false;
 };
@@ -337,9 +295,15 @@ void note_past_end(CallbackData& d) {
 int callback_read(void* user, char* out, int count) {
     auto* d = static_cast<CallbackData*>(user);
     const size_t left = d->size - d->pos;
-    const size_t n = std::min(left, size_t(std::max(count, 0)));
+    size_t n = std::min(left, size_t(std::max(count, 0)));
     if (count > 0 && (left == 0 || (n < size_t(count) && count != DECODER_BUFFER))) note_past_end(*d);
-    std::memcpy(out, d->data + d->pos, n);
+    if (d->data) {
+        std::memcpy(out, d->data + d->pos, n);
+    } else if (n > 0) {
+        const bool placed = fseeko(d->file, d->start + off_t(d->pos), SEEK_SET) == 0;
+        n = placed ? std::fread(out, 1, n, d->file) : 0;
+        if (n == 0) note_past_end(*d);  // the file grew shorter while read
+    }
     d->pos += n;
     return int(n);
 }
@@ -360,6 +324,15 @@ int callback_eof(void* user) {
     return d->pos >= d->size;
 }
 
+constexpr stbi_io_callbacks CALLBACKS{callback_read, callback_skip, callback_eof};
+
+// A decoder context over `d` from its first byte.
+void start_reading(stbi__context& s, CallbackData& d) {
+    d.pos = 0;
+    d.past_end = false;
+    stbi__start_callbacks(&s, const_cast<stbi_io_callbacks*>(&CALLBACKS), &d);
+}
+
 // Notes the decoder's blocks while it exists; frees those still held at its end but the one
 // kept.
 class DecoderBlocks {
@@ -376,6 +349,114 @@ public:
 private:
     std::vector<void*> blocks_;
 };
+
+// `count` bytes of the data at `pos`; false where it holds fewer.
+bool source_bytes(const CallbackData& d, size_t pos, uint8_t* out, size_t count) {
+    if (pos > d.size || count > d.size - pos) return false;
+    if (d.data) {
+        std::memcpy(out, d.data + pos, count);
+        return true;
+    }
+    return fseeko(d.file, d.start + off_t(pos), SEEK_SET) == 0 && std::fread(out, 1, count, d.file) == count;
+}
+
+// Whether an HDR's text header (its lines, an empty line, then the sides' line) ends before the
+// data does. The decoder's header read takes the end as a line's end, so a cut header would
+// read as one of other sides, or fail with no reason.
+bool hdr_header_complete(const CallbackData& d) {
+    bool empty_line = false;
+    uint8_t previous = 0, block[4096];
+    for (size_t pos = 0; pos < d.size; pos += sizeof block) {
+        const size_t n = std::min(sizeof block, d.size - pos);
+        if (!source_bytes(d, pos, block, n)) return false;
+        for (size_t i = 0; i < n; previous = block[i++]) {
+            if (block[i] != '\n') continue;
+            if (empty_line) return true;  // the end of the sides' line
+            empty_line = previous == '\n';
+        }
+    }
+    return false;
+}
+
+// The decoder's own tests of its formats, in the order its load tries them.
+constexpr struct {
+    Format format;
+    int (*test)(stbi__context*);
+} FORMAT_TESTS[] = {
+    {Format::png, stbi__png_test}, {Format::bmp, stbi__bmp_test}, {Format::gif, stbi__gif_test},
+    {Format::psd, stbi__psd_test}, {Format::pic, stbi__pic_test}, {Format::hdr, stbi__hdr_test},
+};
+
+// What the information call found: sides and channels, or the reason it failed.
+struct Probe {
+    Format format = Format::none;
+    bool ok = false;
+    int width = 0, height = 0, channels = 0;
+    std::string reason;
+};
+
+// The information call of the one format the data is. The decoder's own information call
+// tries every format and reports the last one's "unknown image type", which loses the reason
+// of the format that failed; a failing PSD names none there, its load does (from the same
+// header checks, before it allocates). A header that runs past the end of the data is refused
+// as such, not with what the decoder made of the zeros it would read there.
+Probe probe(const CallbackData& source) {
+    Probe p;
+    DecoderBlocks blocks;  // the GIF information call allocates, and a call left at the end frees nothing
+    // Each test on a context of its own: the decoder's rewind between them only holds within its
+    // first buffer. The tests stop at the first byte that is not their signature, so one that
+    // read past the end found a signature cut short.
+    bool cut = false;
+    for (const auto& t : FORMAT_TESTS) {
+        CallbackData d = source;
+        d.zeros_past_end = true;
+        stbi__context s;
+        start_reading(s, d);
+        const bool found = t.test(&s) != 0;
+        cut = cut || d.past_end;
+        if (found) {
+            p.format = t.format;
+            break;
+        }
+    }
+    if (p.format == Format::none || (p.format == Format::hdr && !hdr_header_complete(source))) {
+        p.reason = cut || p.format == Format::hdr ? ENDS_EARLY : "unknown image type";
+        return p;
+    }
+    CallbackData d = source;
+    d.zeros_past_end = false;
+    stbi__context s;
+    int* w = &p.width;
+    int* h = &p.height;
+    int* c = &p.channels;
+    decoder_reason_clear();
+    try {
+        start_reading(s, d);
+        switch (p.format) {
+            case Format::png: p.ok = stbi__png_info(&s, w, h, c); break;
+            case Format::bmp: p.ok = stbi__bmp_info(&s, w, h, c); break;
+            case Format::gif: p.ok = stbi__gif_info(&s, w, h, c); break;
+            case Format::psd: p.ok = stbi__psd_info(&s, w, h, c); break;
+            case Format::pic: p.ok = stbi__pic_info(&s, w, h, c); break;
+            case Format::hdr: p.ok = stbi__hdr_info(&s, w, h, c); break;
+            case Format::none: break;
+        }
+        if (!p.ok && p.format == Format::psd && !stbi_failure_reason()) {
+            start_reading(s, d);
+            stbi__result_info ri{};
+            int x = 0, y = 0, n = 0;
+            STBI_FREE(stbi__psd_load(&s, &x, &y, &n, 4, &ri, 8));
+        }
+    } catch (const PastEnd&) {
+        p.ok = false;
+        p.reason = ENDS_EARLY;
+        return p;
+    }
+    // A BMP stored top-down says so with a negative height; the load reads it the right way up.
+    if (p.ok && p.format == Format::bmp && p.height < 0 && p.height != INT_MIN) p.height = -p.height;
+    if (!p.ok) p.reason = decoder_reason();
+    return p;
+}
 
 // The decoder's load of one known format with `wanted` channels, eight bits each.
 uint8_t* format_load(stbi__context* s, Format format, int* w, int* h, int* c, int wanted) {
@@ -440,19 +521,22 @@ private:
 
 struct PsdHeader {
     bool ours = false;  // an RGB picture of 8 or 16 bits this reader takes
+    bool cut = false;   // the data ends inside the header
     uint32_t channels = 0, width = 0, height = 0, depth = 0;
 };
 
 PsdHeader psd_header(PsdReader& in) {
     PsdHeader h;
-    if (in.u32() != 0x38425053 || in.u16() != 1) return h;
+    const uint32_t signature = in.u32(), version = in.u16();
     in.take(6);
     h.channels = in.u16();
     h.height = in.u32();
     h.width = in.u32();
     h.depth = in.u16();
     const uint32_t mode = in.u16();
-    h.ours = !in.past_end() && mode == 3 && (h.depth == 8 || h.depth == 16) && h.channels >= 1 && h.channels <= 16;
+    h.cut = in.past_end();
+    h.ours = !h.cut && signature == 0x38425053 && version == 1 && mode == 3 && (h.depth == 8 || h.depth == 16) &&
+             h.channels >= 1 && h.channels <= 16;
     return h;
 }
 
@@ -470,7 +554,7 @@ PsdMatte psd_matte(const uint8_t* block, size_t size) {
         const uint32_t name = in.u8();
         in.take(name + (name % 2 == 0 ? 1 : 0));  // the name, padded to an even length with its count
         const uint32_t length = in.u32();
-        in.take(length + length % 2);
+        in.take(size_t{length} + length % 2);  // padded to even; 0xFFFFFFFF must not wrap to 0
         if (in.past_end()) return PsdMatte::unknown;
         if (id == 1057) return PsdMatte::white;
     }
@@ -512,6 +596,10 @@ bool unpack_row(const uint8_t* in, size_t count, uint8_t* out, size_t width) {
 int psd_read(const uint8_t* data, size_t size, Picture& picture, const char* name) {
     PsdReader in(data, size);
     const PsdHeader h = psd_header(in);
+    if (h.cut) {
+        log_printf("Picture %s: %s", name, ENDS_EARLY);
+        return -1;
+    }
     if (!h.ours) return 0;
     if (!size_acceptable(int(std::min<uint32_t>(h.width, INT_MAX)), int(std::min<uint32_t>(h.height, INT_MAX)), name))
         return -1;
@@ -638,8 +726,9 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         if (read != 0) return read > 0 ? 0 : -1;
     }
     const PngChunks walk = png_walk_memory(data, size);
-    if (!walk.fits) {
-        log_printf("Picture %s: a PNG chunk runs past the end of the data", name);
+    if (!walk.fits || walk.cut_header) {
+        log_printf(walk.cut_header ? "Picture %s: the file ends early" : "Picture %s: a PNG chunk runs past the end of the data",
+                   name);
         return -1;
     }
     if (walk.unknown) {
@@ -647,8 +736,14 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         return -1;
     }
     std::vector<uint8_t> mended;
-    if (walk.short_palette || walk.empty_data || walk.no_end) {
-        mended = png_mended(data, size, walk.no_end);
+    if (walk.short_palette || walk.empty_data || walk.no_end) mended = png_mended(data, size, walk.no_end);
+    switch (bmp_mended(data, size, mended)) {
+        case BmpMend::as_is: break;
+        case BmpMend::mended: break;
+        case BmpMend::short_file: log_printf("Picture %s: %s", name, ENDS_EARLY); return -1;
+        case BmpMend::bad_offset: log_printf("Picture %s: its pixels would start inside its BMP header", name); return -1;
+    }
+    if (!mended.empty()) {
         if (mended.size() > static_cast<size_t>(INT_MAX)) {
             log_printf("Picture %s: no picture data", name);
             return -1;
@@ -656,10 +751,7 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         data = mended.data();
         size = mended.size();
     }
-    const int length = static_cast<int>(size);
-    stbi__context memory;
-    stbi__start_mem(&memory, data, length);
-    const Probe info = probe(&memory, data, length);
+    const Probe info = probe(CallbackData{data, size});
     if (!info.ok) {
         log_printf("Picture %s: %s", name, info.reason.c_str());
         return -1;
@@ -668,18 +760,17 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
     const int file_channels = channels_after_transparency(info.channels, walk);
     const int wanted = channels_for(file_channels);
     CallbackData source{data, size, info.format == Format::gif};
-    const stbi_io_callbacks callbacks{callback_read, callback_skip, callback_eof};
     stbi__context s;
-    stbi__start_callbacks(&s, const_cast<stbi_io_callbacks*>(&callbacks), &source);
     int width = 0, height = 0, channels = 0;
     decoder_reason_clear();
     uint8_t* pixels = nullptr;
     {
         DecoderBlocks blocks;
         try {
+            start_reading(s, source);
             pixels = format_load(&s, info.format, &width, &height, &channels, wanted);
         } catch (const PastEnd&) {
-            log_printf("Picture %s: the file ends early", name);
+            log_printf("Picture %s: %s", name, ENDS_EARLY);
             return -1;
         }
         blocks.keep(pixels);
@@ -729,10 +820,12 @@ int file_picture_header(const char* path, int32_t offset, Picture& picture) {
     const PngChunks walk = end >= start ? png_walk(read, uint64_t(end - start), true) : PngChunks{};
     Probe info;
     info.reason = "read error";
-    if (!walk.unknown && start >= 0 && fseeko(file, start, SEEK_SET) == 0) {
-        stbi__context s;
-        stbi__start_file(&s, file);
-        info = probe(&s, nullptr, 0);
+    if (end == start) info.reason = "no picture data";
+    if (!walk.unknown && end > start) {
+        CallbackData source{nullptr, size_t(end - start)};
+        source.file = file;
+        source.start = start;
+        info = probe(source);
     }
     std::fclose(file);
     if (walk.unknown) {

@@ -104,6 +104,10 @@ bool check_header(const TgaHeader& h, TgaSource source, size_t available, const 
     layout.bytes_per_pixel = h.depth / 8;
     // At most 65535 x 65535 x 4 bytes: no overflow in 64-bit sizes.
     layout.total = layout.pixel_offset + size_t{h.width} * h.height * layout.bytes_per_pixel;
+    if (available < layout.pixel_offset) {
+        log_printf("TGA %s: the file ends early", name);  // inside its identification field or colour map
+        return false;
+    }
     if (available < layout.total) {
         log_printf("TGA %s: file shorter than its header promises", name);
         return false;
@@ -192,7 +196,7 @@ bool write_file(const std::string& path, const uint8_t* data, size_t size, const
 int tga_decode(const uint8_t* data, size_t size, Picture& picture, TgaSource source, const char* name) {
     if (!name) name = "";
     if (!data || size < TGA_HEADER_SIZE) {
-        log_printf("TGA %s: file shorter than its header promises", name);
+        log_printf("TGA %s: the file ends early", name);
         return -1;
     }
     const TgaHeader h = parse_header(data);
@@ -269,7 +273,7 @@ int tga_load(const char* path, int32_t region_length, Picture& picture) {
     uint8_t head[TGA_HEADER_SIZE];
     TgaLayout layout{};
     if (length < TGA_HEADER_SIZE || std::fread(head, 1, TGA_HEADER_SIZE, file) != TGA_HEADER_SIZE) {
-        log_printf("TGA %s: file shorter than its header promises", path);
+        log_printf("TGA %s: the file ends early", path);
         std::fclose(file);
         return -1;
     }
@@ -304,7 +308,7 @@ int tga_file_header(const char* path, int32_t offset, Picture& picture) {
     const bool read_ok = length >= TGA_HEADER_SIZE && std::fread(head, 1, TGA_HEADER_SIZE, file) == TGA_HEADER_SIZE;
     std::fclose(file);
     if (!read_ok) {
-        log_printf("TGA %s: file shorter than its header promises", path);
+        log_printf("TGA %s: the file ends early", path);
         return -1;
     }
     const TgaHeader h = parse_header(head);

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libglew-dev libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri
   libsndfile1-dev libmpg123-dev lame libfftw3-dev libasound2-dev jackd2 libjack-jackd2-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev ffmpeg imagemagick
-  python3 python3-pil xvfb xauth xdotool liblo-tools libx86emu-dev nasm
+  python3 python3-pil xvfb xauth xdotool liblo-tools libx86emu-dev nasm netpbm
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -9,8 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+// clang-format off
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+// clang-format on
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -752,6 +759,28 @@ TEST(PictureGif, GifsLoadThroughTheCodecOnEveryRoad) {
 }
 
 namespace {
+// Runs `body` in a child process and gives its exit code, or -1 when it has not ended within
+// a generous bound (it is then killed): a read that never ends fails the test by itself, not as
+// the test program's timeout. A crash gives 128 and its signal.
+int in_child(const std::function<int()>& body) {
+    constexpr int BOUND_SECONDS = 60;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    if (child < 0) return -2;
+    int status = 0;
+    for (int waited = 0; waited < BOUND_SECONDS * 100; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+namespace {
 // Pictures that ImageMagick writes (and Pillow, for a top-down BMP), made in `folder`/dat
 // with Pillow's RGBA decode of each beside it as NAME.rgba (width, height, then the pixels).
 const char* const OTHER_WRITERS_SCRIPT = R"(
@@ -858,6 +887,18 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // First in a child: a cut picture whose read never ends (an HDR run of length 0 read
+        // from zeros past the end spins) fails here, not as the test program's timeout.
+        const int ended = in_child([&] {
+            Picture p, header;
+            load_disk_picture(c.name, p);
+            load_disk_picture_header(c.name, header);
+            return 0;
+        });
+        if (ended != 0) {
+            ADD_FAILURE() << (ended == -1 ? "the read does not end" : "the read ends with code " + std::to_string(ended));
+            continue;
+        }
         const size_t lines = log_count();
         Picture p;
         const int result = load_disk_picture(c.name, p);
@@ -938,6 +979,8 @@ TEST(PictureDecode, PsdCompositeIsUnmattedOnlyWhereTheFileSaysItIsMatted) {
         {"resolution only (as ImageMagick writes)", resolution, as_stored},
         {"version information (as Photoshop writes)", both, unmatted},
         {"resources that do not walk", {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 9}, unmatted},
+        // Its padded length must not wrap to 0 and leave the block looking walked.
+        {"a resource length of 0xFFFFFFFF", {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, unmatted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -951,5 +994,421 @@ TEST(PictureDecode, PsdCompositeIsUnmattedOnlyWhereTheFileSaysItIsMatted) {
         for (size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_NEAR(p.pixels[i], c.expected[i], 1) << "byte " << i;
         std::free(p.pixels);
+    }
+}
+
+namespace {
+// Runs a script of the tests' own with the system's Python (Pillow is installed for it) on the
+// folder `dat`; false when it fails.
+bool run_script(TempFolder& folder, const char* script, const std::string& dat) {
+    const std::string path = folder.file("script.py");
+    write_bytes(path, bytes_of(script));
+    bool ok = false;
+    gif_run(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3") + " '" + path +
+                "' '" + dat + "'",
+            &ok);
+    return ok;
+}
+
+// BMPs that netpbm writes, OS/2 1.x (12-byte header, 3-byte palette entries) and Windows, of
+// every depth, with Pillow's RGBA decode of each beside it as NAME.rgba. The pictures use every
+// palette entry, so that the last ones (where the OS/2 count went short) are seen.
+const char* const NETPBM_BMP_SCRIPT = R"(
+import os, struct, subprocess, sys
+from PIL import Image
+dat = sys.argv[1]
+def picture(name, w, h, colours):
+    im = Image.new('RGB', (w, h))
+    px = im.load()
+    for y in range(h):
+        for x in range(w):
+            i = (x + y * w) % len(colours)
+            px[x, y] = colours[i]
+    im.save(os.path.join(dat, name))
+picture('c2.ppm', 19, 5, [(0, 0, 0), (255, 255, 255)])
+picture('c16.ppm', 13, 7, [((i * 16) % 256, (i * 37) % 256, (255 - i * 11) % 256) for i in range(16)])
+picture('c256.ppm', 19, 15, [(i, (i * 7) % 256, (i * 13 + 5) % 256) for i in range(256)])
+bw = Image.new('1', (21, 6))
+for y in range(6):
+    for x in range(21):
+        bw.putpixel((x, y), (x * 3 + y) % 5 < 2)
+bw.save(os.path.join(dat, 'bw.pbm'))
+def bmp(source, out, *flags):
+    with open(os.path.join(dat, out), 'wb') as f:
+        subprocess.run(['ppmtobmp', *flags, source], check=True, cwd=dat, stdout=f, stderr=subprocess.DEVNULL)
+for form in ('os2', 'windows'):
+    flag = ['-os2'] if form == 'os2' else ['-windows']
+    bmp('bw.pbm', form + '1.bmp', *flag)
+    bmp('c2.ppm', form + '1colour.bmp', *flag, '-bpp', '1')
+    bmp('c16.ppm', form + '4.bmp', *flag)
+    bmp('c16.ppm', form + '8of16.bmp', *flag, '-bpp', '8')
+    bmp('c256.ppm', form + '8.bmp', *flag)
+    bmp('c256.ppm', form + '24.bmp', *flag, '-bpp', '24')
+for name in os.listdir(dat):
+    if name.endswith('.bmp'):
+        p = Image.open(os.path.join(dat, name))
+        p.load()
+        with open(os.path.join(dat, name + '.rgba'), 'wb') as out:
+            out.write(struct.pack('<ii', *p.size))
+            out.write(p.convert('RGBA').tobytes())
+)";
+}  // namespace
+
+// OS/2 and Windows BMPs of 1, 4, 8 and 24 bits, as netpbm writes them, read as Pillow reads
+// them, the header call giving the same sides.
+TEST(PictureOtherWriters, Os2AndWindowsBmpsOfEveryDepthReadAsPillowDoes) {
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::filesystem::create_directories(folder.path() / "dat");
+    ASSERT_TRUE(run_script(folder, NETPBM_BMP_SCRIPT, folder.file("dat")))
+        << "netpbm (ppmtobmp) and Pillow (python3-pil) write the pictures";
+    for (const char* form : {"os2", "windows"})
+        for (const char* kind : {"1", "1colour", "4", "8of16", "8", "24"}) {
+            const std::string name = std::string(form) + kind + ".bmp";
+            SCOPED_TRACE(name);
+            const size_t lines = log_count();
+            Picture p;
+            if (load_disk_picture(name.c_str(), p) != 0) {
+                ADD_FAILURE() << "not read: " << testing::PrintToString(log_recent_text(log_count() - lines));
+                continue;
+            }
+            Expected e = pillow_decode(folder.file("dat/" + name + ".rgba"));
+            expect_picture(p, e);
+            size_t wrong = 0;
+            for (size_t i = 0; i < e.pixels.size() && i < size_t(picture_bytes(p)); ++i) wrong += p.pixels[i] != e.pixels[i];
+            EXPECT_EQ(wrong, 0u) << "bytes unlike Pillow's";
+            Picture header;
+            EXPECT_EQ(load_disk_picture_header(name.c_str(), header), 0);
+            EXPECT_EQ(header.width, p.width);
+            EXPECT_EQ(header.height, p.height);
+            EXPECT_EQ(header.alpha_flag, p.alpha_flag);
+            free_picture(p);
+        }
+}
+
+namespace {
+// A BMP of 4 x 1 pixels, 4 bits each, with `entries` palette entries (red, green, then blue ones,
+// again and again) and the header of `header_size` bytes (12: OS/2 1.x, 3-byte entries).
+std::vector<uint8_t> bmp_of(uint32_t header_size, size_t entries, const std::vector<uint8_t>& row) {
+    const size_t entry_size = header_size == 12 ? 3 : 4;
+    std::vector<uint8_t> out = {'B', 'M'};
+    const auto le = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+    };
+    const uint32_t offset = uint32_t(14 + header_size + entry_size * entries);
+    le(offset + uint32_t(row.size()), 4);
+    le(0, 4);
+    le(offset, 4);
+    le(header_size, 4);
+    if (header_size == 12) {
+        le(4, 2), le(1, 2), le(1, 2), le(4, 2);
+    } else {
+        le(4, 4), le(1, 4), le(1, 2), le(4, 2);
+        le(0, 4), le(0, 4), le(0, 4), le(0, 4), le(uint32_t(entries), 4), le(0, 4);
+        out.resize(14 + header_size, 0);
+    }
+    const uint8_t colours[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};  // red, green, blue (stored blue first)
+    for (size_t i = 0; i < entries; ++i) {
+        out.insert(out.end(), colours[i % 3], colours[i % 3] + 3);
+        if (entry_size == 4) out.push_back(0);
+    }
+    out.insert(out.end(), row.begin(), row.end());
+    return out;
+}
+}  // namespace
+
+// An index past a BMP's palette reads black, as in a PNG, never what the decoder's palette
+// array held before (a white picture decoded first leaves white there).
+TEST(PictureDecode, BmpIndicesPastThePaletteReadBlack) {
+    std::vector<uint8_t> white = {'B', 'M'};
+    {
+        // 256 white entries and a row of 256 8-bit indices.
+        const auto le = [&](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) white.push_back(uint8_t(value >> (8 * i)));
+        };
+        le(54 + 1024 + 256, 4), le(0, 4), le(54 + 1024, 4), le(40, 4), le(256, 4), le(1, 4), le(1, 2), le(8, 2);
+        white.resize(54, 0);
+        white.resize(54 + 1024, 255);
+        for (int i = 0; i < 256; ++i) white.push_back(uint8_t(i));
+    }
+    const uint8_t red[4] = {0, 0, 255, 255}, blue[4] = {255, 0, 0, 255}, black[4] = {0, 0, 0, 255};
+    const struct {
+        const char* name;
+        uint32_t header_size;
+        size_t entries;
+    } cases[] = {{"Windows, 3 entries", 40, 3}, {"OS/2, 3 entries", 12, 3}, {"OS/2, 16 entries", 12, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Indices 0, 2, then 15 and 9: past a short palette.
+        const std::vector<uint8_t> bmp = bmp_of(c.header_size, c.entries, {0x02, 0xF9, 0, 0});
+        std::vector<uint8_t> expected(red, red + 4);
+        expected.insert(expected.end(), blue, blue + 4);
+        const uint8_t* past = c.entries == 16 ? red : black;  // 15 and 9 are red entries of a full palette
+        for (int i = 0; i < 2; ++i) expected.insert(expected.end(), past, past + 4);
+        Picture primer;
+        ASSERT_EQ(stb_picture_decode(white.data(), white.size(), primer, "white.bmp"), 0);
+        std::free(primer.pixels);
+        Picture p;
+        ASSERT_EQ(stb_picture_decode(bmp.data(), bmp.size(), p, "short.bmp"), 0) << log_recent_text(1).front();
+        ASSERT_EQ(p.width, 4);
+        EXPECT_EQ(std::vector<uint8_t>(p.pixels, p.pixels + 16), expected);
+        std::free(p.pixels);
+    }
+    // A palette that would start the pixels inside the header is refused.
+    std::vector<uint8_t> inside = bmp_of(40, 2, {0x01, 0x10, 0, 0});
+    inside[10] = 50;
+    Picture p;
+    EXPECT_EQ(stb_picture_decode(inside.data(), inside.size(), p, "inside.bmp"), -1);
+    EXPECT_EQ(log_recent_text(1).front(), "Picture inside.bmp: its pixels would start inside its BMP header");
+}
+
+namespace {
+// Whole pictures of every format the loaders read, for cutting: ImageMagick's, netpbm's OS/2
+// BMP, and a Softimage PIC put together here (no writer at hand makes one).
+const char* const CUT_SOURCES_SCRIPT = R"(
+import os, struct, subprocess, sys
+from PIL import Image
+dat = sys.argv[1]
+def run(*args):
+    subprocess.run(args, check=True, cwd=dat, stderr=subprocess.DEVNULL)
+im = Image.new('RGB', (29, 17))
+px = im.load()
+for y in range(17):
+    for x in range(29):
+        px[x, y] = ((x * 9) % 256, (y * 15) % 256, (x * y) % 256)
+im.save(os.path.join(dat, 'src.png'))
+im.quantize(64).convert('RGB').save(os.path.join(dat, 'src.ppm'))
+run('convert', 'src.png', '-type', 'TrueColor', 'BMP3:windows.bmp')
+run('convert', 'src.png', '-colors', '16', '-type', 'Palette', 'BMP3:mapped.bmp')
+with open(os.path.join(dat, 'os2.bmp'), 'wb') as f:
+    subprocess.run(['ppmtobmp', '-os2', '-bpp', '8', 'src.ppm'], check=True, cwd=dat, stdout=f, stderr=subprocess.DEVNULL)
+run('convert', 'src.png', '-strip', '-colorspace', 'Gray', 'grey.png')
+run('convert', 'src.png', '-strip', '-colors', '16', 'PNG8:palette.png')
+run('convert', 'src.png', 'x.psd')
+run('convert', 'src.png', 'x.hdr')
+run('convert', 'src.png', 'x.gif')
+run('convert', 'src.png', 'x.jpg')
+run('convert', 'src.png', '-compress', 'None', 'x.tga')
+im.quantize(256).save(os.path.join(dat, 'mapped.tga'))
+head = struct.pack('>I', 0x5380F634) + struct.pack('>f', 3.71) + bytes(80) + b'PICT'
+head += struct.pack('>HHfHH', 29, 17, 1.0, 3, 0) + bytes([0, 8, 0, 0xE0])
+rows = b''.join(bytes(px[x, y]) for y in range(17) for x in range(29))
+open(os.path.join(dat, 'x.pic'), 'wb').write(head + rows)
+)";
+
+// Where the header of a PNG ends: the first IDAT chunk's length word.
+size_t png_header_end(const std::vector<uint8_t>& png) {
+    for (size_t i = 12; i + 4 <= png.size(); ++i)
+        if (std::memcmp(&png[i], "IDAT", 4) == 0) return i - 4;
+    return 0;
+}
+
+// Where a JPEG's header ends: the start-of-scan marker's segment.
+size_t jpeg_header_end(const std::vector<uint8_t>& jpeg) {
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 10;
+    return 0;
+}
+}  // namespace
+
+// A picture cut inside its header, on every road of every format: refused in a line that names
+// the file and says that it ends early, never with what a decoder made of the missing bytes.
+TEST(PictureOtherWriters, PicturesCutInsideTheirHeadersEndEarly) {
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::filesystem::create_directories(folder.path() / "dat");
+    ASSERT_TRUE(run_script(folder, CUT_SOURCES_SCRIPT, folder.file("dat")))
+        << "ImageMagick (convert), netpbm (ppmtobmp) and Pillow (python3-pil) write the pictures";
+    const auto bytes = [&](const char* name) { return read_bytes(folder.file(std::string("dat/") + name)); };
+    const size_t grey_end = png_header_end(bytes("grey.png")), palette_end = png_header_end(bytes("palette.png"));
+    const size_t jpeg_end = jpeg_header_end(bytes("x.jpg"));
+    ASSERT_GT(palette_end, 33u + 12 + 3);
+    ASSERT_GT(jpeg_end, 100u);
+    const size_t all = SIZE_MAX;
+    const struct {
+        const char* source;
+        std::vector<size_t> cuts;  // lengths, each inside the header (palette or colour map included)
+        size_t probed;             // how far the header call reads: it may pass a cut at or past this
+    } cases[] = {
+        {"windows.bmp", {1, 10, 16, 20, 30, 40, 53}, 54},
+        {"mapped.bmp", {54, 60, 54 + 63}, 54},  // inside the palette
+        {"os2.bmp", {16, 20, 25, 26, 100, 26 + 767}, 26},
+        {"grey.png", {3, 8, 12, 20, 28, 32, 33, grey_end - 2, grey_end}, 8 + 8 + 13},  // IHDR without its CRC
+        {"palette.png", {33, 40, palette_end - 5, palette_end}, palette_end + 8},
+        {"x.psd", {3, 5, 10, 20, 25, 27, 30, 33}, all},
+        {"x.hdr", {2, 5, 12, 20, 30}, all},
+        {"x.gif", {3, 6, 9, 12, 13, 20}, all},
+        {"x.jpg", {1, 2, 5, 20, jpeg_end / 2, jpeg_end - 8}, all},
+        {"x.tga", {1, 5, 12, 17}, 18},
+        {"mapped.tga", {18, 30, 18 + 767}, 18},  // inside the colour map
+        {"x.pic", {2, 4, 50, 92, 94, 100, 105}, 108},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> whole = bytes(c.source);
+        for (const size_t cut : c.cuts) {
+            const std::string name = "cut" + std::to_string(cut) + "_" + std::string(c.source);
+            SCOPED_TRACE(name);
+            ASSERT_LT(cut, whole.size());
+            write_bytes(folder.file("dat/" + name), std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut)));
+            for (const bool header_only : {false, true}) {
+                SCOPED_TRACE(header_only ? "header" : "load");
+                const size_t lines = log_count();
+                Picture p;
+                const int result = header_only ? load_disk_picture_header(name.c_str(), p) : load_disk_picture(name.c_str(), p);
+                const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+                EXPECT_EQ(p.pixels, nullptr);
+                if (result == 0 && header_only && cut >= c.probed) continue;
+                EXPECT_EQ(result, 1);
+                const bool said = std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+                    return line.find("dat/" + name + ": the file ends early") != std::string::npos;
+                });
+                EXPECT_TRUE(said) << testing::PrintToString(logged);
+                if (result == 0) free_picture(p);
+            }
+        }
+    }
+}
+
+namespace {
+// An RGB PSD of `width` x `height` and `channels` planes with no resources or layers: the
+// compression word, then `body` (a raw composite, or the run-length counts and rows).
+std::vector<uint8_t> psd_file(uint32_t width, uint32_t height, uint16_t channels, uint16_t compression,
+                              const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    const auto be = [&](uint32_t value, int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+    };
+    be(channels, 2), be(height, 4), be(width, 4), be(8, 2), be(3, 2);
+    be(0, 4), be(0, 4), be(0, 4);  // colour mode data, resources, layers
+    be(compression, 2);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// Run-length data of a 3 x 1 RGB PSD: the red and blue rows good ([2, 10, 20, 30] and a run of
+// three 90s), the green row as given.
+std::vector<uint8_t> psd_rle(const std::vector<uint8_t>& green) {
+    const std::vector<uint8_t> red = {2, 10, 20, 30}, blue = {0xFE, 90};
+    std::vector<uint8_t> body;
+    for (const auto* row : {&red, &green, &blue}) body.insert(body.end(), {uint8_t(row->size() >> 8), uint8_t(row->size())});
+    for (const auto* row : {&red, &green, &blue}) body.insert(body.end(), row->begin(), row->end());
+    return body;
+}
+
+// The largest block asked of the allocator in this process since it was set to 0.
+size_t largest_block = 0;
+}  // namespace
+
+// Run-length rows read only when each makes exactly its row: one that runs short, runs long, or
+// reads past its stored bytes is refused, never taken as the row it half makes.
+TEST(PictureDecode, PsdRunLengthRowsReadOnlyWhenEachMakesItsRow) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> green;
+        std::vector<uint8_t> expected;  // the green bytes; empty: refused
+    } cases[] = {
+        {"a literal run", {2, 40, 50, 60}, {40, 50, 60}},
+        {"a repeat run", {0xFE, 70}, {70, 70, 70}},
+        {"a no-op byte, then a literal and a repeat", {0x80, 0, 5, 0xFF, 6}, {5, 6, 6}},
+        {"a row one short", {1, 40, 50}, {}},
+        {"a literal past the row", {3, 40, 50, 60, 70}, {}},
+        {"a repeat past the row", {0xFD, 70}, {}},
+        {"a literal past its stored bytes", {2, 40, 50}, {}},
+        {"a repeat without its byte", {1, 40, 50, 0xFF}, {}},
+        {"a row of no bytes", {}, {}},
+        {"runs past the row after a full one", {2, 40, 50, 60, 0, 1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> psd = psd_file(3, 1, 3, 1, psd_rle(c.green));
+        const size_t lines = log_count();
+        Picture p;
+        const int result = stb_picture_decode(psd.data(), psd.size(), p, "rle.psd");
+        if (c.expected.empty()) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(p.pixels, nullptr);
+            const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+            EXPECT_EQ(logged, std::vector<std::string>{"Picture rle.psd: bad RLE data"});
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        const std::vector<uint8_t> reds = {10, 20, 30};
+        for (size_t x = 0; x < 3; ++x) {
+            EXPECT_EQ(p.pixels[4 * x], 90) << x;
+            EXPECT_EQ(p.pixels[4 * x + 1], c.expected[x]) << x;
+            EXPECT_EQ(p.pixels[4 * x + 2], reds[x]) << x;
+            EXPECT_EQ(p.pixels[4 * x + 3], 255) << x;
+        }
+        std::free(p.pixels);
+    }
+}
+
+namespace {
+void note_block(const volatile void*, size_t size) { largest_block = std::max(largest_block, size); }
+[[maybe_unused]] void note_free(const volatile void*) {}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICTURE_TEST_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICTURE_TEST_SANITIZER 1
+#endif
+#endif
+#ifdef PICTURE_TEST_SANITIZER
+}  // namespace
+// The sanitizer runtime's allocator hooks (its header is not installed with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+#endif
+
+// In a child process: `body` run where no block over `limit` bytes can be had (the address
+// space is bounded; the sanitizer's allocator reports every block instead), 0 when it ran and
+// asked for none.
+int without_blocks_over(size_t limit, const std::function<bool()>& body) {
+    return in_child([&] {
+#ifdef PICTURE_TEST_SANITIZER
+        largest_block = 0;
+        if (!__sanitizer_install_malloc_and_free_hooks(note_block, note_free)) return 3;
+#else
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + limit;
+        const rlimit bound{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &bound) != 0) return 3;
+        note_block(nullptr, 0);
+#endif
+        const bool ran = body();
+        return !ran ? 1 : largest_block > limit ? 2 : 0;
+    });
+}
+}  // namespace
+
+// A file of a few bytes claiming the largest picture the cap lets through is refused from its
+// stored bytes before its picture's block is taken: no block near its 256 MiB is ever asked.
+TEST(PictureCap, APsdOfAFewBytesClaimingTheCapTakesNoBlockOfItsSize) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> psd;
+    } cases[] = {
+        {"raw", psd_file(8192, 8192, 3, 0, std::vector<uint8_t>(64, 7))},
+        {"run-length", psd_file(8192, 8192, 3, 1, std::vector<uint8_t>(64, 0))},
+        // Counts all there, each claiming a full row of a plane that is not.
+        {"run-length with its counts", psd_file(8192, 8192, 3, 1, std::vector<uint8_t>(2 * 3 * 8192, 0x7F))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int code = without_blocks_over(size_t{32} << 20, [&] {
+            Picture p;
+            const bool refused = stb_picture_decode(c.psd.data(), c.psd.size(), p, "huge.psd") == -1;
+            return refused && log_recent_text(1).front() == "Picture huge.psd: the file ends early";
+        });
+        EXPECT_EQ(code, 0) << "1: not refused as ending early; 2: a block over 32 MiB was asked; 3: no bound set";
+        Picture p;
+        EXPECT_EQ(stb_picture_decode(c.psd.data(), c.psd.size(), p, "huge.psd"), -1);
+        EXPECT_EQ(log_recent_text(1).front(), "Picture huge.psd: the file ends early");
     }
 }

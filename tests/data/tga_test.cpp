@@ -285,9 +285,9 @@ TEST(Tga, FilesOfOtherProgramsAreReadRightOrRefused) {
         {"unknown type", tga_file({.image_type = 33, .width = 2, .height = 2}, rows), {}, "image type 33"},
         {"short pixel data", tga_file({.width = 2, .height = 2}, std::vector<uint8_t>(rows.begin(), rows.end() - 1)), {},
          "shorter"},
-        {"short identification field", tga_file({.id_length = 200, .width = 1, .height = 1}, {1, 2, 3}), {}, "shorter"},
-        {"huge sides, few bytes", tga_file({.width = 65535, .height = 65535, .depth = 32}, rows), {}, "shorter"},
-        {"header cut", std::vector<uint8_t>(17, 0), {}, "shorter"},
+        {"short identification field", tga_file({.id_length = 200, .width = 1, .height = 1}, {1, 2, 3}), {}, "ends early"},
+        {"huge sides, few bytes", tga_file({.width = 65535, .height = 65535, .depth = 32}, rows), {}, "too large"},
+        {"header cut", std::vector<uint8_t>(17, 0), {}, "ends early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
