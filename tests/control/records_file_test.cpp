@@ -2,6 +2,7 @@
 // reading back what was written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "control/records/records.h"
+#include "core/atomic_file.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/memory.h"
@@ -182,6 +184,71 @@ TEST_F(RecordFiles, SavesEveryEventByteForByteUnderTheFirstFreeName) {
     records_save("../outside.txt");
     EXPECT_TRUE(log_contains("error saving records to ../outside.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("outside.txt")));
+}
+
+// The commit held by the test: right after the finished file takes its name, its mode is noted
+// and a link to a file outside is put in its place, as a racer could.
+struct Swap {
+    std::string outside;
+    mode_t mode_at_commit = 0;
+    int swaps = 0;
+};
+Swap held;
+void swap_in(const char* to) {
+    struct stat info {};
+    if (::lstat(to, &info) == 0) held.mode_at_commit = info.st_mode & 07777;
+    if (::unlink(to) == 0 && ::symlink(held.outside.c_str(), to) == 0) ++held.swaps;
+}
+int swapping_rename(const char* from, const char* to) {
+    const int result = atomic_file_real_calls.rename(from, to);
+    if (result == 0) swap_in(to);
+    return result;
+}
+int swapping_rename_new(const char* from, const char* to) {
+    const int result = atomic_file_real_calls.rename_new(from, to);
+    if (result == 0) swap_in(to);
+    return result;
+}
+
+TEST_F(RecordFiles, TheModeIsTheFilesBeforeItHasItsNameSoALinkSwappedInAfterGetsNone) {
+    const std::string outside = folder.file("outside.txt");
+    write_bytes(outside, bytes_of("their bytes"));
+    const struct {
+        const char* road;
+        void (*save)();
+    } roads[] = {
+        {"the save at the end", [] { records_save("rec.txt"); }},
+        {"the session's file while the run goes on", [] {
+             ini_clear_for_test();
+             ini_add_line("record=rec.txt");
+             records_session_reset_for_test();
+             records_session_flush(1000);
+             records_session_flush(1000 + RECORD_FLUSH_MS);
+         }},
+    };
+    // A umask that would leave the file without the mode, had it only the created file's.
+    const mode_t umask_before = ::umask(077);
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_EQ(::chmod(outside.c_str(), 0640), 0);
+        std::filesystem::remove(folder.file("dat/rec.txt"));
+        records_reset_for_test();
+        records_append(0, "alpha", "x", 1);
+        held = Swap{outside};
+        atomic_file_calls.rename = swapping_rename;
+        atomic_file_calls.rename_new = swapping_rename_new;
+        road.save();
+        atomic_file_calls = atomic_file_real_calls;
+        EXPECT_EQ(held.swaps, 1);
+        EXPECT_EQ(held.mode_at_commit, 0644u);
+        struct stat info {};
+        ASSERT_EQ(::stat(outside.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file outside got the record's mode";
+        EXPECT_EQ(read_bytes(outside), bytes_of("their bytes"));
+        ini_clear_for_test();
+        records_session_reset_for_test();
+    }
+    ::umask(umask_before);
 }
 
 TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {
