@@ -164,9 +164,9 @@ def declared(code, start):
     if not m:
         return False
     word = m.group(1)
-    if word in NOT_A_TYPE:
-        return False
-    return bool(re.match(r"[A-Za-z_][\w]*$", word)) or word.endswith((">", "*", "&"))
+    if word in NOT_A_TYPE or word.endswith("&&") or not re.search(r"[A-Za-z_]", word):
+        return False  # a keyword, a logical and, an operator: what follows is a call
+    return bool(re.match(r"[A-Za-z_]\w*$", word)) or word.endswith((">", "*", "&"))
 
 
 def filesystem_names(code):
