@@ -172,6 +172,11 @@ bool session_write(const std::string& text, bool sync) {
         }
         return false;
     }
+    // Appends go to the end whatever a cut after a failed write left of the offset.
+    if (kept >= 0 && ::fcntl(kept, F_SETFL, ::fcntl(kept, F_GETFL) | O_APPEND) != 0) {
+        ::close(kept);
+        kept = -1;
+    }
     session.on_disk = text;
     session.fd = kept;
     return true;

@@ -17,6 +17,7 @@
 #include "data/datapack.h"
 #include "tests/control/records_fixture.h"
 #include "tests/data/datapack_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 
@@ -291,6 +292,35 @@ TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {
     records_save("session.txt");
     EXPECT_EQ(read_dat("session001.txt"), read_dat("whole.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("dat/session002.txt")));
+    ini_clear_for_test();
+    records_session_reset_for_test();
+}
+
+// The session's appends go on through the descriptor the file was written with: one that meets a
+// full disk partway is cut back to the last whole text, and the next goes on at the file's end,
+// with no gap where the cut bytes stood.
+TEST_F(RecordFiles, AnAppendCutByAFullDiskLeavesTheLastWholeTextAndTheNextGoesOnAtTheEnd) {
+    SmallMount full(folder.file("dat/full"));
+    if (!full.ok) GTEST_SKIP() << full.why;
+    ini_clear_for_test();
+    ini_add_line("record=full\\rec.txt");
+    records_session_reset_for_test();
+    records_session_flush(1000);
+    records_append(0, "alpha", "x", 1);
+    records_session_flush(1000 + RECORD_FLUSH_MS);
+    const std::string first = "00:00:00.000,alpha,x\r\n";
+    ASSERT_EQ(read_dat("full/rec.txt"), first);
+    ASSERT_TRUE(full.fill());
+    // More than the file's first block holds: the append is taken in part, then refused.
+    for (int i = 0; i < 60; ++i) records_append(1000 + i, "line", std::string(100, 'b').c_str(), 0);
+    log_reset_for_test();
+    records_session_flush(1000 + 2 * RECORD_FLUSH_MS);
+    EXPECT_TRUE(log_contains("error saving records to full\\rec.txt"));
+    EXPECT_EQ(read_dat("full/rec.txt"), first);
+    std::filesystem::remove(full.path + "/filler");
+    records_save("full\\rec.txt");
+    records_save("whole.txt");
+    EXPECT_EQ(read_dat("full/rec.txt"), read_dat("whole.txt"));
     ini_clear_for_test();
     records_session_reset_for_test();
 }
