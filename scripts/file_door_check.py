@@ -40,6 +40,12 @@ OPENS = [
     ("filesystem", r"\b(?:{fs})::(?:copy|copy_file|copy_symlink|create_directory|create_directories|"
                    r"create_hard_link|create_symlink|create_directory_symlink|rename|remove|remove_all|"
                    r"resize_file|permissions|last_write_time)\s*\("),
+    # The same names bare where the file opens the namespace ("using namespace std::filesystem;"),
+    # but for those another kind or an algorithm of the same name already takes (copy, remove,
+    # rename).
+    ("filesystem", r"{fs_bare}(?:copy_file|copy_symlink|create_directory|create_directories|create_hard_link|"
+                   r"create_symlink|create_directory_symlink|remove_all|resize_file|permissions|"
+                   r"last_write_time)\s*\("),
     ("temp", CALL + r"(?:mkstemp|mkostemp|mkstemps|mkostemps|mkdtemp|tmpfile|tmpnam)\s*\("),
     ("opendir", CALL + r"(?:opendir|fdopendir)\s*\("),
     ("sf_open", r"\bsf_open\s*\("),
@@ -188,7 +194,9 @@ def check_file(rel, text):
     for kind, pattern in OPENS:
         if kind in allowed:
             continue
-        for m in re.finditer(pattern.replace("{fs}", fs_names), code):
+        opened = re.search(r"\busing\s+namespace\s+(?:::)?std::(?:__fs::)?filesystem\s*;", code)
+        pattern = pattern.replace("{fs}", fs_names).replace("{fs_bare}", CALL if opened else "(?!)")
+        for m in re.finditer(pattern, code):
             args = call_arguments(code, m.end() - 1) if code[m.end() - 1] == "(" else ""
             if args:
                 name = re.sub(r"^(?:::|std::)", "", m.group(0)).rstrip("( \t\n")

@@ -97,6 +97,8 @@ class FileDoorCheck(unittest.TestCase):
             ("tools/b.cpp", "namespace stdfs = std::filesystem; void f() { stdfs::rename(a, b); }\n", "(filesystem)"),
             ("tools/c.cpp", "namespace files = ::std::filesystem; void f() { files::remove_all(p); }\n", "(filesystem)"),
             ("tools/d.cpp", "std::filesystem::permissions(p, perms);\n", "(filesystem)"),
+            ("tools/e.cpp", "using namespace std::filesystem; void f() { create_directories(p); }\n",
+             "(filesystem)"),
         ]
         for path, text, message in cases:
             with self.subTest(path=path, line=text.strip()):
