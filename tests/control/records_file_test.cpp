@@ -228,7 +228,10 @@ TEST_F(RecordFiles, TheModeIsTheFilesBeforeItHasItsNameSoALinkSwappedInAfterGets
          }},
     };
     // A umask that would leave the file without the mode, had it only the created file's.
-    const mode_t umask_before = ::umask(077);
+    struct Umask {
+        mode_t before = ::umask(077);
+        ~Umask() { ::umask(before); }
+    } umask_held;
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
         ASSERT_EQ(::chmod(outside.c_str(), 0640), 0);
@@ -249,7 +252,6 @@ TEST_F(RecordFiles, TheModeIsTheFilesBeforeItHasItsNameSoALinkSwappedInAfterGets
         ini_clear_for_test();
         records_session_reset_for_test();
     }
-    ::umask(umask_before);
 }
 
 TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {
