@@ -29,7 +29,8 @@ ENGINE_FOLDERS = ["platform", "core", "data", "gfx", "script", "kernels", "mixer
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 
 # (kind, pattern). `{fs}` stands for the names std::filesystem goes by in the file: its own and
-# the aliases the file gives it ("namespace fs = std::filesystem;").
+# the aliases the file gives it ("namespace fs = std::filesystem;"); `{fs_bare}` for a bare call
+# where the file opens the namespace, else for nothing.
 CALL = r"(?<![\w.>$:])(?:::|std::)?"
 OPENS = [
     ("open", CALL + r"(?:open|open64|openat|openat2)\s*\("),
@@ -83,8 +84,10 @@ EXCEPTIONS = {
                                      "rename, and a setup backup's second name",
                              "unlink": "the writer's own temporary files, and the stale ones of its pattern "
                                        "that a killed run left",
-                             "mkdir": "the file layer's folders, made below a folder it checked"},
-    "data/files.cpp": {"open": "the file layer's data files: the numbered new files it creates",
+                             "mkdir": "the file layer's folders (atomic_make_folder): a folder is made only "
+                                      "where nothing stands, never through a link"},
+    "data/files.cpp": {"open": "the file layer's data files: the numbered new files it creates, and the "
+                               "look at a file whose mode it sets",
                        "unlink": "the data files' deletion, of a checked name in the data folders",
                        "mkdir": "the data folders on the way to a checked name",
                        "chmod": "a data file's mode, set through the /proc name of the descriptor of the plain "
