@@ -111,8 +111,7 @@ void frame_sink_configure(SinkKind kind, const std::string& path, int32_t every,
     sink.stopped = false;
     sink.presented = sink.written = 0;
     sink.kept.clear();
-    if (sink.kind == SinkKind::tga_folder && ::mkdir(path.c_str(), 0755) != 0) {
-        const int error = errno;
+    if (const int error = sink.kind == SinkKind::tga_folder ? atomic_make_folder(path, 0755) : 0; error != 0) {
         if (error != EEXIST) sink.fail("can't create folder " + path + ": " + reason_of(error, "unknown error"));
     }
 }

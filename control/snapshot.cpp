@@ -219,7 +219,7 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     }
     // The folder is made on the first snapshot, so that a fresh run folder takes one too.
     const std::string disk_folder = path_to_disk(folder);
-    if (!disk_folder.empty()) (void)::mkdir(disk_folder.c_str(), 0777);
+    if (!disk_folder.empty()) (void)atomic_make_folder(disk_folder);
     // A second snapshot within the same second takes the next numbered name; the name is taken
     // in one step that never replaces a file.
     AtomicFile out;

@@ -217,6 +217,18 @@ bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode) {
     return open_over(file, mode);
 }
 
+bool atomic_set_mode(AtomicFile& file, int mode) {
+    if (file.fd < 0) return fail(file, EBADF);
+    if (::fchmod(file.fd, static_cast<mode_t>(mode)) != 0) return fail(file, errno);
+    return true;
+}
+
+int atomic_make_folder(const std::string& path, int mode) {
+    return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno != 0 ? errno : EIO;
+}
+
+int atomic_remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno != 0 ? errno : EIO; }
+
 bool atomic_write(AtomicFile& file, const void* data, size_t size) {
     if (file.fd < 0) return fail(file, EBADF);
     if (file.error != 0) return false;

@@ -72,6 +72,11 @@ bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode = 
 // in `path`'s folder as given, so nothing of the save is created outside that folder.
 bool atomic_open_new(AtomicFile& file, const std::string& path, int mode = 0644);
 
+// Gives the temporary file `mode` (less nothing: the umask is not applied), so that the file
+// has it from the moment it takes its name and no call by name follows. false (error set) when
+// there is no temporary file or the mode cannot be set.
+bool atomic_set_mode(AtomicFile& file, int mode);
+
 // Appends all `size` bytes. false (error set) once any write failed; later writes do nothing.
 bool atomic_write(AtomicFile& file, const void* data, size_t size);
 
@@ -117,6 +122,14 @@ void atomic_note_folder(const std::string& file_path);
 // temporary files a killed run of this writer left: only regular files of its own name pattern
 // (".NAME.PID.N.tmp") whose process is gone, never anything else. Returns how many went.
 int atomic_sweep_stale(const std::string& folder, bool below);
+
+// Makes the folder `path` (mode less the umask): 0, or the error number (EEXIST when anything
+// already stands at the name: a folder, a file, a link, never followed to make one elsewhere).
+int atomic_make_folder(const std::string& path, int mode = 0777);
+
+// Removes the name `path` itself (a link there goes, never what it leads to; a folder stays):
+// 0, or the error number (ENOENT when nothing stood there).
+int atomic_remove(const std::string& path);
 
 // Saves of this run that failed, counted by the savers when they log the failure: a headless
 // run with any ends with exit code 1, so a script never takes a lost save for a success.

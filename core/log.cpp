@@ -156,9 +156,10 @@ void log_open_file(const char* path) {
         char here[PATH_MAX] = "";
         if (path[0] != '/' && !getcwd(here, sizeof here)) here[0] = '\0';
         const bool link = why.refused && why.reason.compare(0, 6, "a link") == 0;
+        const char* tail = link ? "not followed" : why.other_names ? "not written" : "not a plain file";
         if (why.refused)
             std::fprintf(stderr, "log: %s%s%s is %s, %s: the run goes on without a log file\n", path,
-                         here[0] ? " in " : "", here, why.reason.c_str(), link ? "not followed" : "not a plain file");
+                         here[0] ? " in " : "", here, why.reason.c_str(), tail);
         else
             std::fprintf(stderr, "log: cannot write %s%s%s: %s\n", path, here[0] ? " in " : "", here,
                          why.reason.c_str());

@@ -168,9 +168,31 @@ int delete_data_file(const char* name, bool dat_prefix) {
     return unlink(disk_path(name, dat_prefix).c_str()) == 0 ? 0 : -1;
 }
 
+std::string data_file_standing(const char* name) {
+    if (!data_name_allowed(name)) return {};
+    const std::string path = disk_path(path_lower(name), true);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return name_taken(name) ? "a data pack entry" : "";
+    if (S_ISREG(info.st_mode)) return info.st_nlink > 1 ? "a file with other names (hard links)" : "a file";
+    if (!S_ISLNK(info.st_mode)) return file_kind_text(info.st_mode);
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return "a link to nothing";
+    return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
+}
+
 int set_data_file_mode(const char* name, int mode) {
     if (!data_name_allowed(name)) return -1;
-    return chmod(disk_path(name, true).c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : -1;
+    // On what stands at the name itself, never through a link or onto a file of other names: the
+    // mode is changed through a descriptor of the checked file, so nothing swapped in at the name
+    // afterwards gets it. O_PATH opens a file of any mode, a write-only or locked one too.
+    const int fd = ::open(disk_path(name, true).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    const bool own = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    // fchmod takes no O_PATH descriptor; the descriptor's own name in /proc is the same file.
+    const int result = own && ::chmod(file_fd_path(fd).c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : -1;
+    ::close(fd);
+    return result;
 }
 
 int create_data_folders(const char* name) {
@@ -218,9 +240,10 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
     const std::string wanted = name;
     if (replace) {
         (void)unlink(disk_path(wanted, dat_prefix).c_str());
-        // A replaced file that could not be deleted is cut, so no old bytes trail the new ones.
-        const int flags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        const int fd = open(disk_path(wanted, dat_prefix).c_str(), flags, 0666);
+        // A replaced file that could not be deleted is cut, so no old bytes trail the new ones,
+        // but only its own plain file: whatever took the name meanwhile (a link, a hard link to
+        // a file elsewhere, a pipe) is refused before anything is written.
+        const int fd = file_own_write_open(disk_path(wanted, dat_prefix).c_str(), nullptr, false, true);
         if (fd >= 0 && chosen_name) *chosen_name = wanted;
         return fd;
     }

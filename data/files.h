@@ -56,7 +56,15 @@ int delete_data_file(const char* name, bool dat_prefix);
 // false when the handle refuses them.
 bool write_all(int handle, const void* data, size_t size);
 
-// Changes the permission mode of "dat/" + name: 0 on success, -1 on failure.
+// What stands at "dat/" + name, in words, when anything does: "a file", "a file with other
+// names (hard links)", "a link to a file", "a link to nothing", "a link to a folder" (and the
+// like), "a pipe", "a folder", "a socket", "a device", or "a data pack entry" for a name only the
+// pack holds; "" for a free name. Nothing is opened or followed further than a look.
+std::string data_file_standing(const char* name);
+
+// Changes the permission mode of "dat/" + name: 0 on success, -1 on failure. Only a plain file
+// of one name standing there itself is changed (never through a link), through a descriptor,
+// so that nothing put at the name meanwhile gets the mode.
 int set_data_file_mode(const char* name, int mode);
 
 // Makes the missing folders of "dat/" + name's path ("dat/" itself too, not the last part of

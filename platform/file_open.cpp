@@ -70,13 +70,15 @@ int refuse(const char* path, FileOpenError why, FileOpenError* error, const char
         *error = std::move(why);
     } else if (why.refused) {
         const bool link = why.reason.compare(0, 6, "a link") == 0;
-        report(shown(path) + " is " + why.reason + (link ? "" : ", not a plain file") + ": not " + verb);
+        report(shown(path) + " is " + why.reason + (link || why.other_names ? "" : ", not a plain file") + ": not " +
+               verb);
     }
     return -1;
 }
 
-// `fd` when it is a plain file (made blocking again), else closed and -1.
-int plain_only(int fd, const char* path, FileOpenError* error, const char* verb) {
+// `fd` when it is a plain file (made blocking again), else closed and -1. With `one_name` a
+// file with other names (hard links) is refused too.
+int plain_only(int fd, const char* path, FileOpenError* error, const char* verb, bool one_name = false) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         FileOpenError why;
@@ -89,6 +91,13 @@ int plain_only(int fd, const char* path, FileOpenError* error, const char* verb)
         FileOpenError why;
         why.refused = true;
         why.reason = file_kind_text(st.st_mode);
+        return refuse(path, why, error, verb);
+    }
+    if (one_name && st.st_nlink > 1) {
+        ::close(fd);
+        FileOpenError why;
+        why.refused = why.other_names = true;
+        why.reason = "a file with other names (hard links)";
         return refuse(path, why, error, verb);
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -161,7 +170,7 @@ bool file_read_whole(const char* path, std::string& text, size_t max_bytes, File
 
 std::string file_fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-int file_own_write_open(const char* path, FileOpenError* error, bool append) {
+int file_own_write_open(const char* path, FileOpenError* error, bool append, bool readable) {
     if (error) *error = FileOpenError{};
     if (!path || !*path) {
         FileOpenError why;
@@ -171,13 +180,13 @@ int file_own_write_open(const char* path, FileOpenError* error, bool append) {
     // O_NOFOLLOW: a link at the name (one to nothing too) fails with ELOOP instead of leading
     // the write elsewhere. O_NONBLOCK: a pipe without a reader fails with ENXIO, one with a
     // reader opens and is refused below, before a byte goes in. No O_TRUNC: the name is
-    // emptied only once it is known to be a plain file.
+    // emptied only once it is known to be a plain file of one name.
     int fd;
-    const int how = append ? O_APPEND : O_CREAT;
-    do fd = ::open(path, O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int how = (append ? O_APPEND : O_CREAT) | (readable ? O_RDWR : O_WRONLY);
+    do fd = ::open(path, how | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return refuse(path, failure(path, errno, true), error, "written");
-    fd = plain_only(fd, path, error, "written");
+    fd = plain_only(fd, path, error, "written", true);
     if (fd >= 0 && !append && ::ftruncate(fd, 0) != 0) {
         FileOpenError why;
         why.reason = std::strerror(errno);

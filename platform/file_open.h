@@ -16,7 +16,8 @@
 // reason ("Permission denied").
 struct FileOpenError {
     bool missing = false;
-    bool refused = false;  // something stands there that is not a plain file
+    bool refused = false;  // something stands there that is not a plain file, or one with other names
+    bool other_names = false;  // a plain file that has other names (hard links): refused for an own write
     std::string reason;
 };
 
@@ -37,10 +38,13 @@ std::string file_fd_path(int fd);
 
 // A write descriptor of `path`, a name the program picks (its log), emptied: never through a
 // link (one to nothing included), never blocking on a pipe, and only when what stands there is
-// a plain file of its own or nothing (then it is made, mode 0666 less the umask). Nothing at
-// the name is changed before the checks pass. -1 with `error` (when given) set otherwise.
-// With `append` the file must stand already and is written at its end, not emptied.
-int file_own_write_open(const char* path, FileOpenError* error = nullptr, bool append = false);
+// a plain file of its own (one with no other names: a hard link would carry the write to the
+// file's other names) or nothing (then it is made, mode 0666 less the umask). Nothing at the
+// name is changed before the checks pass. -1 with `error` (when given) set otherwise. With
+// `append` the file must stand already and is written at its end, not emptied; with `readable`
+// the descriptor reads too.
+int file_own_write_open(const char* path, FileOpenError* error = nullptr, bool append = false,
+                        bool readable = false);
 
 // What a name that is no plain file is, in words ("a pipe", "a device", "a folder", "a socket").
 const char* file_kind_text(mode_t mode);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/commands.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/dirlist.h"
 #include "core/ini.h"
@@ -180,7 +181,7 @@ void save(const GifMakerState& st) {
     // The user's own folder, which may lie anywhere: the data folders' name rule is not asked.
     const std::string folder = folder_on_disk(dir);
     // Made on the first save, as the snapshots' folder is, so a fresh run folder takes one too.
-    if (!exists(folder)) (void)::mkdir(folder.c_str(), 0777);
+    if (!exists(folder)) (void)atomic_make_folder(folder);
     const std::string wanted = folder + "/velm-" + stamp + ".gif";
     // A second save within the same second takes the next numbered name instead of replacing;
     // anything at a name (a link to nothing too) makes it taken, never written through.

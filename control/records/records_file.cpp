@@ -135,9 +135,10 @@ void session_failed(const std::string& name, int error) {
 }
 
 // Makes the file hold `text`: appended when it continues what the file holds, else written
-// whole under a temporary name and renamed. The earlier content stays when a write fails.
+// whole under a temporary name and renamed. The earlier content stays when a write fails. The
+// file gets its mode and is kept open for the appends before it takes its name, so no call by
+// name reaches what may be swapped in at the name afterwards.
 bool session_write(const std::string& text, bool sync) {
-    const std::string disk = "dat/" + session.chosen;
     const bool append = session.fd >= 0 && text.compare(0, session.on_disk.size(), session.on_disk) == 0;
     if (append) {
         const bool ok = write_all(session.fd, text.data() + session.on_disk.size(), text.size() - session.on_disk.size()) &&
@@ -154,8 +155,14 @@ bool session_write(const std::string& text, bool sync) {
     }
     session_close();
     AtomicFile out;
-    if (!data_save_open(out, session.chosen.c_str(), true) || !atomic_write(out, text.data(), text.size()) ||
-        !atomic_commit(out, sync)) {
+    int kept = -1;
+    bool ok = data_save_open(out, session.chosen.c_str(), true) && atomic_set_mode(out, 0644) &&
+              atomic_write(out, text.data(), text.size());
+    // The temporary file's own descriptor, at its end, is the one the appends go on with.
+    if (ok) kept = ::fcntl(out.fd, F_DUPFD_CLOEXEC, 0);
+    ok = ok && atomic_commit(out, sync);
+    if (!ok) {
+        if (kept >= 0) ::close(kept);
         atomic_abort(out);
         session_failed(session.chosen, out.error);
         if (session.on_disk.empty()) {
@@ -165,15 +172,29 @@ bool session_write(const std::string& text, bool sync) {
         }
         return false;
     }
-    (void)::chmod(disk.c_str(), 0644);
+    // Appends go to the end whatever a cut after a failed write left of the offset.
+    if (kept >= 0 && ::fcntl(kept, F_SETFL, ::fcntl(kept, F_GETFL) | O_APPEND) != 0) {
+        ::close(kept);
+        kept = -1;
+    }
     session.on_disk = text;
-    session.fd = file_own_write_open(disk.c_str(), nullptr, true);
+    session.fd = kept;
     return true;
+}
+
+// The log's line for the file the record goes to, and what stood at the name it was given when
+// that one was taken.
+void log_record_file(const std::string& requested, const std::string& chosen, const std::string& standing) {
+    std::string line = "> RECORD < dat\\" + log_printable(chosen);
+    if (chosen != requested)
+        line += " (dat\\" + log_printable(requested) + " is taken: " + (standing.empty() ? "a file" : standing) + ")";
+    log_line(line.c_str());
 }
 
 // Picks the file's name as records_save does: a name that is taken moves on to a numbered one.
 bool session_choose_name() {
     if (!session.chosen.empty()) return true;
+    const std::string standing = data_file_standing(session.requested.c_str());
     const int fd = create_data_file(session.requested.c_str(), false, true, &session.chosen);
     if (fd < 0) {
         session.chosen.clear();
@@ -181,6 +202,7 @@ bool session_choose_name() {
         return false;
     }
     ::close(fd);
+    log_record_file(session.requested, session.chosen, standing);
     return true;
 }
 }  // namespace
@@ -217,24 +239,21 @@ void records_save(const char* name) {
         session_end();
         return;
     }
+    // A new file that never replaces one: anything at the name (a file, the user's own link to
+    // one, a link to nothing, a pipe, a folder) makes it taken, and the record takes the next
+    // number. Its mode is the temporary file's before it has a name.
+    const std::string standing = data_file_standing(name);
     std::string chosen;
-    const int fd = create_data_file(name, false, true, &chosen);
-    if (fd < 0) {
-        log_printf("error saving records to %s", name);
-        note_save_failure();
-        return;
-    }
-    ::close(fd);
-    // The name is held by the empty file just made; the text replaces it only whole.
     AtomicFile out;
-    if (!data_save_open(out, chosen.c_str(), true) || !atomic_write(out, text.data(), text.size()) ||
-        !atomic_commit(out)) {
+    if (!data_save_new_open(out, name, true) || !atomic_set_mode(out, 0644) ||
+        !atomic_write(out, text.data(), text.size()) || !data_save_new_commit(out, name, true, &chosen)) {
         atomic_abort(out);
-        delete_data_file(chosen.c_str(), true);
-        log_printf("error saving records to %s: %s", chosen.c_str(), atomic_reason(out).c_str());
+        if (out.error == EINVAL)
+            log_printf("error saving records to %s", name);
+        else
+            log_line(("error saving records to " + log_printable(name) + ": " + atomic_reason(out)).c_str());
         note_save_failure();
         return;
     }
-    // The file actually written, which a numbered name makes another than `name`.
-    set_data_file_mode(chosen.c_str(), 0644);
+    log_record_file(name, chosen, standing);
 }

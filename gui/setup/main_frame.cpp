@@ -115,8 +115,8 @@ std::string keep_backup(const std::string& path, const std::string& old, bool ha
     const std::string backup = path + ".bak";
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return {};  // a new file: nothing to keep
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
-        return "can't replace the backup " + log_printable(backup) + ": " + std::strerror(errno);
+    if (const int removed = atomic_remove(backup); removed != 0 && removed != ENOENT)
+        return "can't replace the backup " + log_printable(backup) + ": " + std::strerror(removed);
     if (atomic_file_calls.link(path.c_str(), backup.c_str()) == 0) return {};
     const int error = errno;
     AtomicFile copy;

@@ -3,7 +3,9 @@
 // folder outside keeps every file as it was (kind, bytes, mode) and gains none, and the run ends
 // by itself within its time with exit 0 or the refusal its road documents.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +23,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-enum Kind { LINK_OUT, LINK_NOWHERE, FIFO, FOLDER };
+// Every road meets the first four; the rows of the log and the record meet the others too.
+enum Kind { LINK_OUT, LINK_NOWHERE, FIFO, FOLDER, HARD_LINK, SOCKET, OWN_FILE, NOTHING };
 constexpr Kind kinds[] = {LINK_OUT, LINK_NOWHERE, FIFO, FOLDER};
 const char* kind_name(Kind kind) {
     switch (kind) {
@@ -29,6 +32,10 @@ const char* kind_name(Kind kind) {
         case LINK_NOWHERE: return "a link to nothing";
         case FIFO: return "a FIFO";
         case FOLDER: return "a folder";
+        case HARD_LINK: return "a second name of a file outside (a hard link)";
+        case SOCKET: return "a socket";
+        case OWN_FILE: return "a plain file of the run's own";
+        case NOTHING: return "nothing";
     }
     return "";
 }
@@ -49,6 +56,19 @@ void plant(const Stand& s, const fs::path& name, Kind kind, const std::string& t
         case LINK_NOWHERE: fs::create_symlink(s.outside / ("made-" + tag), at); break;
         case FIFO: ::mkfifo(at.c_str(), 0644); break;
         case FOLDER: fs::create_directories(at); break;
+        case HARD_LINK: fs::create_hard_link(s.outside / "theirs.txt", at); break;
+        case SOCKET: {
+            // A socket's name stays when its descriptor is closed.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", at.c_str());
+            EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << at;
+            ::close(fd);
+            break;
+        }
+        case OWN_FILE: std::ofstream(at, std::ios::binary) << "own bytes\n"; break;
+        case NOTHING: break;
     }
 }
 
@@ -289,7 +309,9 @@ Outcome run_case(const Row& row, Kind kind, const Stand& s) {
     return out;
 }
 
-TEST(FileDoorBinaryTest, NoNamePlantedInTheRunFolderChangesAFileOutsideOrHoldsTheRun) {
+// Runs each row against each of its kinds, a few at once from folders of their own, and checks
+// that the folder outside keeps every file as it was and that the run ends as the row says.
+void run_and_check(const std::vector<std::pair<const Row*, Kind>>& pairs) {
     char pattern[] = "/tmp/velmora-door-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path root = pattern;
@@ -309,11 +331,10 @@ TEST(FileDoorBinaryTest, NoNamePlantedInTheRunFolderChangesAFileOutsideOrHoldsTh
         std::future<Outcome> outcome;
     };
     std::vector<Case> cases;
-    for (const Row& row : rows())
-        for (Kind kind : kinds) {
-            const fs::path folder = root / std::to_string(cases.size());
-            cases.push_back({&row, kind, {folder, folder / "run", folder / "outside", folder / "lock"}, {}, {}});
-        }
+    for (const auto& [row, kind] : pairs) {
+        const fs::path folder = root / std::to_string(cases.size());
+        cases.push_back({row, kind, {folder, folder / "run", folder / "outside", folder / "lock"}, {}, {}});
+    }
     // A few runs at once: each has folders of its own.
     constexpr size_t AT_ONCE = 4;
     for (size_t first = 0; first < cases.size(); first += AT_ONCE) {
@@ -355,5 +376,80 @@ TEST(FileDoorBinaryTest, NoNamePlantedInTheRunFolderChangesAFileOutsideOrHoldsTh
             EXPECT_FALSE(name[0] == '.' && name.ends_with(".tmp")) << e.path();
         }
     }
+}
+
+TEST(FileDoorBinaryTest, NoNamePlantedInTheRunFolderChangesAFileOutsideOrHoldsTheRun) {
+    std::vector<std::pair<const Row*, Kind>> pairs;
+    for (const Row& row : rows())
+        for (Kind kind : kinds) pairs.emplace_back(&row, kind);
+    run_and_check(pairs);
+}
+
+// What the record's given name holds, as the record's log line says it.
+const char* standing_words(Kind kind) {
+    switch (kind) {
+        case LINK_OUT: return "a link to a file";
+        case LINK_NOWHERE: return "a link to nothing";
+        case FIFO: return "a pipe";
+        case FOLDER: return "a folder";
+        case HARD_LINK: return "a file with other names (hard links)";
+        case SOCKET: return "a socket";
+        case OWN_FILE: return "a file";
+        case NOTHING: return "";
+    }
+    return "";
+}
+
+// The log's name as a second name of a file outside: the file keeps its bytes, one line on
+// stderr says why there is no log, and the run goes on. The record's name with anything at it:
+// the record never replaces what stands there (the user's own link to a file included) and
+// goes to the next number, and the log names the file it went to and what stood at the name.
+TEST(FileDoorBinaryTest, TheLogAndTheRecordMeetEveryKindOfNameAndSayWhereTheyWent) {
+    static const Row log_row = {
+        "the log", {},
+        [](const Stand& s, Kind k) { plant(s, "velmora.log", k, "log"); },
+        {"win"}, "log", "", 30, always(0),
+        [](const Stand& s, Kind, const Outcome& out) {
+            EXPECT_NE(out.log.find("log: velmora.log in " + s.run.string() +
+                                   " is a file with other names (hard links), not written: the run goes on "
+                                   "without a log file"),
+                      std::string::npos)
+                << out.log;
+        }};
+    static const Row record_row = {
+        "the record", {"dat"},
+        [](const Stand& s, Kind k) { plant(s, "dat/rec.txt", k, "rec"); },
+        {"win"}, "record=rec.txt", "4 key F5\n", 30, always(0),
+        [](const Stand& s, Kind k, const Outcome& out) {
+            const fs::path given = s.run / "dat" / "rec.txt";
+            const fs::path went = s.run / "dat" / (k == NOTHING ? "rec.txt" : "rec001.txt");
+            EXPECT_EQ(fs::symlink_status(went).type(), fs::file_type::regular) << went;
+            if (fs::is_regular_file(fs::symlink_status(went))) {
+                EXPECT_TRUE(read_file_bytes(went).ends_with("EOF")) << read_file_bytes(went);
+            }
+            const std::string said = k == NOTHING ? "> RECORD < dat\\rec.txt\n"
+                                                  : std::string("> RECORD < dat\\rec001.txt (dat\\rec.txt is taken: ") +
+                                                        standing_words(k) + ")\n";
+            EXPECT_NE(out.log.find(said), std::string::npos) << out.log;
+            EXPECT_EQ(out.log.find("> RECORD <"), out.log.rfind("> RECORD <")) << "said once";
+            EXPECT_FALSE(fs::exists(fs::symlink_status(s.run / "dat" / "rec002.txt")));
+            // What stood at the given name stands there as it was.
+            const fs::file_type planted = k == LINK_OUT || k == LINK_NOWHERE ? fs::file_type::symlink
+                                          : k == FIFO                        ? fs::file_type::fifo
+                                          : k == FOLDER                      ? fs::file_type::directory
+                                          : k == SOCKET                      ? fs::file_type::socket
+                                                                             : fs::file_type::regular;
+            if (k != NOTHING) {
+                EXPECT_EQ(fs::symlink_status(given).type(), planted);
+            }
+            if (k == OWN_FILE) {
+                EXPECT_EQ(read_file_bytes(given), "own bytes\n");
+            }
+            EXPECT_FALSE(fs::exists(fs::symlink_status(s.outside / "made-rec")));
+        }};
+    std::vector<std::pair<const Row*, Kind>> pairs = {{&log_row, HARD_LINK}};
+    for (Kind kind : {LINK_OUT, LINK_NOWHERE, FIFO, FOLDER, HARD_LINK, SOCKET, OWN_FILE, NOTHING})
+        pairs.emplace_back(&record_row, kind);
+    run_and_check(pairs);
 }
 }  // namespace

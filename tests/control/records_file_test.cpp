@@ -2,6 +2,7 @@
 // reading back what was written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -9,12 +10,14 @@
 #include <vector>
 
 #include "control/records/records.h"
+#include "core/atomic_file.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
 #include "tests/control/records_fixture.h"
 #include "tests/data/datapack_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 
@@ -184,6 +187,73 @@ TEST_F(RecordFiles, SavesEveryEventByteForByteUnderTheFirstFreeName) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("outside.txt")));
 }
 
+// The commit held by the test: right after the finished file takes its name, its mode is noted
+// and a link to a file outside is put in its place, as a racer could.
+struct Swap {
+    std::string outside;
+    mode_t mode_at_commit = 0;
+    int swaps = 0;
+};
+Swap held;
+void swap_in(const char* to) {
+    struct stat info {};
+    if (::lstat(to, &info) == 0) held.mode_at_commit = info.st_mode & 07777;
+    if (::unlink(to) == 0 && ::symlink(held.outside.c_str(), to) == 0) ++held.swaps;
+}
+int swapping_rename(const char* from, const char* to) {
+    const int result = atomic_file_real_calls.rename(from, to);
+    if (result == 0) swap_in(to);
+    return result;
+}
+int swapping_rename_new(const char* from, const char* to) {
+    const int result = atomic_file_real_calls.rename_new(from, to);
+    if (result == 0) swap_in(to);
+    return result;
+}
+
+TEST_F(RecordFiles, TheModeIsTheFilesBeforeItHasItsNameSoALinkSwappedInAfterGetsNone) {
+    const std::string outside = folder.file("outside.txt");
+    write_bytes(outside, bytes_of("their bytes"));
+    const struct {
+        const char* road;
+        void (*save)();
+    } roads[] = {
+        {"the save at the end", [] { records_save("rec.txt"); }},
+        {"the session's file while the run goes on", [] {
+             ini_clear_for_test();
+             ini_add_line("record=rec.txt");
+             records_session_reset_for_test();
+             records_session_flush(1000);
+             records_session_flush(1000 + RECORD_FLUSH_MS);
+         }},
+    };
+    // A umask that would leave the file without the mode, had it only the created file's.
+    struct Umask {
+        mode_t before = ::umask(077);
+        ~Umask() { ::umask(before); }
+    } umask_held;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_EQ(::chmod(outside.c_str(), 0640), 0);
+        std::filesystem::remove(folder.file("dat/rec.txt"));
+        records_reset_for_test();
+        records_append(0, "alpha", "x", 1);
+        held = Swap{outside};
+        atomic_file_calls.rename = swapping_rename;
+        atomic_file_calls.rename_new = swapping_rename_new;
+        road.save();
+        atomic_file_calls = atomic_file_real_calls;
+        EXPECT_EQ(held.swaps, 1);
+        EXPECT_EQ(held.mode_at_commit, 0644u);
+        struct stat info {};
+        ASSERT_EQ(::stat(outside.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file outside got the record's mode";
+        EXPECT_EQ(read_bytes(outside), bytes_of("their bytes"));
+        ini_clear_for_test();
+        records_session_reset_for_test();
+    }
+}
+
 TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {
     ini_clear_for_test();
     ini_add_line("record=session.txt");
@@ -224,6 +294,35 @@ TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {
     records_save("session.txt");
     EXPECT_EQ(read_dat("session001.txt"), read_dat("whole.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("dat/session002.txt")));
+    ini_clear_for_test();
+    records_session_reset_for_test();
+}
+
+// The session's appends go on through the descriptor the file was written with: one that meets a
+// full disk partway is cut back to the last whole text, and the next goes on at the file's end,
+// with no gap where the cut bytes stood.
+TEST_F(RecordFiles, AnAppendCutByAFullDiskLeavesTheLastWholeTextAndTheNextGoesOnAtTheEnd) {
+    SmallMount full(folder.file("dat/full"));
+    if (!full.ok) GTEST_SKIP() << full.why;
+    ini_clear_for_test();
+    ini_add_line("record=full\\rec.txt");
+    records_session_reset_for_test();
+    records_session_flush(1000);
+    records_append(0, "alpha", "x", 1);
+    records_session_flush(1000 + RECORD_FLUSH_MS);
+    const std::string first = "00:00:00.000,alpha,x\r\n";
+    ASSERT_EQ(read_dat("full/rec.txt"), first);
+    ASSERT_TRUE(full.fill());
+    // More than the file's first block holds: the append is taken in part, then refused.
+    for (int i = 0; i < 60; ++i) records_append(1000 + i, "line", std::string(100, 'b').c_str(), 0);
+    log_reset_for_test();
+    records_session_flush(1000 + 2 * RECORD_FLUSH_MS);
+    EXPECT_TRUE(log_contains("error saving records to full\\rec.txt"));
+    EXPECT_EQ(read_dat("full/rec.txt"), first);
+    std::filesystem::remove(full.path + "/filler");
+    records_save("full\\rec.txt");
+    records_save("whole.txt");
+    EXPECT_EQ(read_dat("full/rec.txt"), read_dat("whole.txt"));
     ini_clear_for_test();
     records_session_reset_for_test();
 }

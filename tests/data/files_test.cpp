@@ -422,4 +422,46 @@ TEST_F(DataFiles, DeleteAndModeChanges) {
     EXPECT_EQ(set_data_file_mode("locked.txt", 0600), -1);
 }
 
+// A mode is set only on the name's own plain file, never on what a link or a second name at it
+// leads to; and what stands at a name reads in words, as the record's log line gives it.
+TEST_F(DataFiles, AModeReachesOnlyTheNamesOwnFileAndWhatStandsThereIsSaid) {
+    const std::string outside = folder.file("outside.txt");
+    write_bytes(outside, bytes_of("their bytes"));
+    ASSERT_EQ(chmod(outside.c_str(), 0640), 0);
+    write_bytes(folder.file("dat/own.txt"), bytes_of("own"));
+    fs::create_symlink(outside, folder.file("dat/link.txt"));
+    fs::create_symlink(folder.file("none.txt"), folder.file("dat/nowhere.txt"));
+    fs::create_hard_link(outside, folder.file("dat/second.txt"));
+    fs::create_directories(folder.file("dat/folder.txt"));
+    fs::create_directory_symlink(folder.file("dat/folder.txt"), folder.file("dat/folderlink.txt"));
+    ASSERT_EQ(::mkfifo(folder.file("dat/pipe.txt").c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        int mode_result;
+        const char* standing;
+    } cases[] = {
+        {"own.txt", 0, "a file"},
+        {"link.txt", -1, "a link to a file"},
+        {"nowhere.txt", -1, "a link to nothing"},
+        {"second.txt", -1, "a file with other names (hard links)"},
+        {"folder.txt", -1, "a folder"},
+        {"folderlink.txt", -1, "a link to a folder"},
+        {"pipe.txt", -1, "a pipe"},
+        {"free.txt", -1, ""},
+        {"state\\intro.crs", -1, "a data pack entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(set_data_file_mode(c.name, 0604), c.mode_result);
+        EXPECT_EQ(data_file_standing(c.name), c.standing);
+        struct stat info {};
+        ASSERT_EQ(stat(outside.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(read_bytes(outside), bytes_of("their bytes"));
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(folder.file("dat/own.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ int make_socket(const std::string& path) {
 }
 
 // The kinds of thing a test plants at a name; `outside` is a folder beside the run's own.
-enum class Planted { plain, nothing, link_to_plain, link_to_nothing, link_to_pipe, pipe, folder, socket };
+enum class Planted { plain, nothing, link_to_plain, link_to_nothing, link_to_pipe, pipe, folder, socket, hard_link };
 
 struct Scene {
     TempFolder root;
@@ -79,6 +80,7 @@ struct Scene {
             case Planted::pipe: ::mkfifo(name.c_str(), 0644); break;
             case Planted::folder: fs::create_directory(name); break;
             case Planted::socket: socket_fd = make_socket(name); break;
+            case Planted::hard_link: fs::create_hard_link(outside + "/kept.txt", name); break;
         }
     }
     ~Scene() {
@@ -99,9 +101,10 @@ struct Scene {
 };
 
 // Runs `open` on another thread and gives its result, or fails the test when it does not
-// answer within a few seconds (then a writer is opened on the pipe to let it go).
-int bounded(const std::string& name, int (*open)(const char*, FileOpenError*), FileOpenError& error) {
-    auto answer = std::async(std::launch::async, [&] { return open(name.c_str(), &error); });
+// answer within a few seconds (then a writer is opened on the pipe to let it go): an open that
+// blocks fails the test by itself instead of holding it.
+int bounded_call(const std::string& name, const std::function<int()>& open) {
+    auto answer = std::async(std::launch::async, open);
     if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "the open of " << name << " did not answer";
         const int release = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
@@ -110,6 +113,17 @@ int bounded(const std::string& name, int (*open)(const char*, FileOpenError*), F
         return fd;
     }
     return answer.get();
+}
+int bounded(const std::string& name, int (*open)(const char*, FileOpenError*), FileOpenError& error) {
+    return bounded_call(name, [&] { return open(name.c_str(), &error); });
+}
+// A stream's open bounded alike: 0 for a stream (closed), -1 for none.
+int bounded_stream(const std::string& name) {
+    return bounded_call(name, [&] {
+        std::FILE* stream = file_read_stream(name.c_str());
+        if (stream) std::fclose(stream);
+        return stream ? 0 : -1;
+    });
 }
 
 int read_open(const char* path, FileOpenError* error) { return file_read_open(path, error); }
@@ -173,6 +187,9 @@ TEST(FileOpenTest, TheProgramsOwnWriteIsNeverFollowedAndEmptiesOnlyItsOwnPlainFi
         {"a pipe", Planted::pipe, false, "a pipe"},
         {"a folder", Planted::folder, false, "a folder"},
         {"a socket", Planted::socket, false, "a socket"},
+        // The write would reach the file's other name outside.
+        {"a second name of a file outside (a hard link)", Planted::hard_link, false,
+         "a file with other names (hard links)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,19 +233,27 @@ void keep_report(const char* line) { reported.emplace_back(line); }
 TEST(FileOpenTest, ARefusedReadIsReportedOnceWithTheNameAndWhatItIs) {
     file_set_report(keep_report);
     reported.clear();
+    const auto read_open_reported = [](const std::string& name) {
+        return bounded_call(name, [&] { return file_read_open(name.c_str()); });
+    };
     Scene pipe(Planted::pipe);
-    EXPECT_EQ(file_read_stream(pipe.name.c_str()), nullptr);
+    EXPECT_EQ(bounded_stream(pipe.name), -1);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], pipe.name + " is a pipe, not a plain file: not read");
     Scene dangling(Planted::link_to_nothing);
-    EXPECT_EQ(file_read_open(dangling.name.c_str()), -1);
+    EXPECT_EQ(read_open_reported(dangling.name), -1);
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_EQ(reported[1], dangling.name + " is a link to nothing: not read");
     Scene nothing(Planted::nothing);
-    EXPECT_EQ(file_read_open(nothing.name.c_str()), -1);
+    EXPECT_EQ(read_open_reported(nothing.name), -1);
     FileOpenError quiet;
-    EXPECT_EQ(file_read_open(pipe.name.c_str(), &quiet), -1);
+    EXPECT_EQ(bounded(pipe.name, read_open, quiet), -1);
     EXPECT_EQ(reported.size(), 2u);
+    // An own write refused for the file's other names says so in its own words.
+    Scene linked(Planted::hard_link);
+    EXPECT_EQ(bounded_call(linked.name, [&] { return file_own_write_open(linked.name.c_str()); }), -1);
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported[2], linked.name + " is a file with other names (hard links): not written");
     file_set_report(nullptr);
 }
 
