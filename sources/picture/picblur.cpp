@@ -485,8 +485,10 @@ void key_down(PicblurState& s, const InputEvent& e, int slot) {
     if (e.rctrl || e.ralt) return;
     const int32_t n = count();
     if (e.lctrl) {
+        // Lists write their hotkeys in lower case; a letter key comes as its upper case.
+        const char key = ascii_lower(static_cast<char>(e.key));
         for (int32_t i = 0; i < n; ++i)
-            if (static_cast<uint8_t>(picblur_entries[i].hotkey) == e.key && picblur_entries[i].bank == s.bank) {
+            if (ascii_lower(picblur_entries[i].hotkey) == key && picblur_entries[i].bank == s.bank) {
                 picblur_select(s, i);
                 break;
             }

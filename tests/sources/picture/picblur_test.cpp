@@ -767,6 +767,43 @@ TEST_F(PicblurTest, HotkeysBanksStepsAndControllers) {
     EXPECT_EQ(s.pic, 0);
 }
 
+// The lists write letter hotkeys in lower case ("b <browse> browse" in the shipped list); the
+// key event brings the letter in upper case. Left Ctrl with the letter picks the entry; the
+// letter alone keeps its effect.
+TEST_F(PicblurTest, LeftCtrlWithALetterPicksTheEntryOfThatLowerCaseHotkey) {
+    open_pack({{"pictures\\list.txt", text_bytes("1 a.tga\nb b.tga\nG g.tga\nh h.tga\nbank,3,more\n")},
+               {"pictures\\a.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 1u; })},
+               {"pictures\\b.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 2u; })},
+               {"pictures\\g.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 3u; })},
+               {"pictures\\h.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 4u; })},
+               {"pictures\\more\\list.txt", text_bytes("b m.tga\n")},
+               {"pictures\\more\\m.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 5u; })}});
+    load();
+    ASSERT_EQ(entries(), 5);
+    struct Case {
+        uint8_t key;
+        bool lctrl;
+        int32_t pic;  // after the key
+    } cases[] = {
+        {'B', true, 1}, {'H', true, 3}, {'G', true, 2},  // a hotkey written in upper case matches as well
+        {'B', false, 2},                                  // the letter alone: the cut type, no pick
+        {'1', true, 0},
+    };
+    PicblurState s = fresh();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, char(c.key)) + (c.lctrl ? " with Left Ctrl" : ""));
+        const int32_t cut_type = s.color_cut_type;
+        input(s, key_event(c.key, c.lctrl));
+        EXPECT_EQ(s.pic, c.pic);
+        EXPECT_EQ(s.color_cut_type, c.lctrl ? cut_type : (cut_type + 1) % 3);
+    }
+    // Only the current bank's hotkeys: "b" of bank 3 once bank 3 is chosen.
+    input(s, key_event('3'));
+    ASSERT_EQ(s.bank, 3);
+    input(s, key_event('B', 1));
+    EXPECT_EQ(s.pic, 4);
+}
+
 // Browsing reads the generated folder of five JPEGs, copied below a private "dat/".
 class PicblurBrowseTest : public PicblurTest {
 protected:
