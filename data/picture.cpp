@@ -227,7 +227,7 @@ int datapack_read_picture(const char* path, int32_t offset, int32_t stored_size,
 }
 
 namespace {
-const char* decoder_name(Decoder decoder) {
+const char* decoder_refusal(Decoder decoder) {
     switch (decoder) {
         case Decoder::tga: return "its TGA data is refused";
         case Decoder::jpeg: return "its JPEG data is refused";
@@ -253,7 +253,7 @@ bool read_located(PictureSource& source, Decoder decoder, Read&& read, std::stri
     }
     LogLastLine said;
     if (!read()) {
-        reason = file_error_flag ? std::string("out of memory") : decoder_reason_of(said.last, decoder_name(decoder));
+        reason = file_error_flag ? std::string("out of memory") : decoder_reason_of(said.last, decoder_refusal(decoder));
         return false;
     }
     if (file_error_flag) {
