@@ -39,8 +39,22 @@ std::atomic<void (*)(const char*)> log_title_sink{nullptr};
 std::atomic<int> log_enabled{-1};  // whether "log" is configured; read once, used by nothing else
 }  // namespace
 
+namespace {
+thread_local LogLastLine* last_line_keeper = nullptr;
+}  // namespace
+
+LogLastLine::LogLastLine() : outer(last_line_keeper) { last_line_keeper = this; }
+LogLastLine::~LogLastLine() { last_line_keeper = outer; }
+
 void log_line(const char* text) {
     if (!text) text = "";
+    if (LogLastLine* keeper = last_line_keeper) {
+        try {
+            keeper->last = text;
+        } catch (...) {
+            keeper->last.clear();
+        }
+    }
     if (log_enabled.load() == -1) log_enabled.store(ini_has("log"));
     std::lock_guard<std::mutex> hold(log_lock);
     // Once memory for the lists ran out they stay as they are; the text still reaches

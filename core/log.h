@@ -13,6 +13,19 @@
 void log_line(const char* text);
 // Formats into 128 characters (longer output is cut at 127) and calls log_line.
 void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// While one lives, the last line its thread logs is kept in `last`, so that a loader can name a
+// decoder's reason in its own failure line. The innermost one of a thread takes the lines.
+class LogLastLine {
+public:
+    LogLastLine();
+    ~LogLastLine();
+    LogLastLine(const LogLastLine&) = delete;
+    LogLastLine& operator=(const LogLastLine&) = delete;
+    std::string last;
+
+private:
+    LogLastLine* outer;
+};
 // `text` with every byte outside printable ASCII written as \xNN, for names from outside input
 // that go into a log line.
 std::string log_printable(std::string_view text);

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "core/dirlist.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
@@ -61,7 +63,8 @@ int open_checked(const char* name, bool quiet = false) {
         }
         return fd;
     }
-    return open_regular(disk_path(lower, true), quiet);
+    const std::string path = data_disk_path(lower.c_str(), true, false);
+    return open_regular(path.empty() ? disk_path(lower, true) : path, quiet);
 }
 
 // A pack entry of the name, or anything in "dat/" at it (a link to nothing, a FIFO, a folder
@@ -74,8 +77,8 @@ bool name_taken(const std::string& name) {
     return ::lstat(disk_path(lower, true).c_str(), &info) == 0;
 }
 
-int32_t load_failed(const char* name) {
-    log_printf("FILEREAD ERROR: %s", log_printable(name ? name : "").c_str());
+int32_t load_failed(const char* name, const std::string& reason) {
+    log_printf("FILEREAD ERROR: %s: %s", log_printable(name ? name : "").c_str(), reason.c_str());
     file_error_flag = 0;
     return -1;
 }
@@ -100,28 +103,38 @@ bool data_name_allowed(const char* name) {
 int32_t load_file(const char* name, uint8_t** buffer, bool disk) {
     *buffer = nullptr;
     file_error_flag = 0;
-    if (!data_name_allowed(name)) return load_failed(name);
+    if (!data_name_allowed(name)) return load_failed(name, "the name is refused");
     const std::string lower = path_lower(name);
 
     if (disk) {
-        const int fd = open_regular(disk_path(lower, false));
-        if (fd < 0) return load_failed(name);
+        std::string reason;
+        const std::string path = data_disk_path(lower.c_str(), false, false, &reason);
+        if (path.empty()) return load_failed(name, reason);
+        FileOpenError why;
+        const int fd = file_read_open(path.c_str(), &why);
+        if (fd < 0) {
+            file_report_read_refusal(path.c_str(), why);
+            return load_failed(name, file_open_error_words(why));
+        }
         struct stat info {};
         if (fstat(fd, &info) != 0 || info.st_size >= INT32_MAX) {
             close(fd);
-            return load_failed(name);
+            return load_failed(name, info.st_size >= INT32_MAX ? "2 GiB or larger" : "its size cannot be read");
         }
         const size_t length = static_cast<size_t>(info.st_size);
         uint8_t* bytes = nullptr;
         if (!alloc_mem(&bytes, length + 1, true)) {
             close(fd);
-            return load_failed(name);
+            return load_failed(name, "out of memory");
         }
+        errno = 0;
         const bool ok = read_all(fd, bytes, length);
+        const int error = errno;
         close(fd);
         if (!ok) {
             free_mem(bytes, length + 1, true);
-            return load_failed(name);
+            // read_all stops early at an end of file before the size fstat gave.
+            return load_failed(name, error != 0 ? std::strerror(error) : "the file ends early");
         }
         *buffer = bytes;
         return static_cast<int32_t>(length);
@@ -135,9 +148,19 @@ int32_t load_file(const char* name, uint8_t** buffer, bool disk) {
     int32_t unpacked = 0;
     uint8_t* bytes = datapack_read_block(datapack_tables.pack_name.c_str(), datapack_tables.entry_offsets[row],
                                          datapack_tables.entry_sizes[row], &unpacked, 1, true);
-    if (!bytes) return load_failed(name);
+    if (!bytes) return load_failed(name, file_error_flag ? "the data pack cannot be opened or memory ran out" : "its pack entry is damaged");
     *buffer = bytes;
     return unpacked;
+}
+
+std::string data_disk_path(const char* name, bool dat_prefix, bool keep_case, std::string* reason) {
+    if (!data_name_allowed(name)) {
+        if (reason) *reason = "the name is refused";
+        return {};
+    }
+    std::string path = dat_prefix ? DAT_FOLDER : "";
+    for (const char c : keep_case ? std::string(name) : path_lower(name)) path += c == '\\' ? '/' : c;
+    return dir_find_name(path, reason).value_or(std::string());
 }
 
 void free_file(void* buffer, int32_t size) {

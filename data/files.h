@@ -21,11 +21,18 @@ constexpr int DATA_NAME_MAX = 255;  // characters of a file name
 // the name usually came from a script, a record file or a dropped file.
 bool data_name_allowed(const char* name);
 
+// The disk path of `name` ("dat/" + name with `dat_prefix`, else the name; '\' as '/'),
+// lower-cased unless `keep_case` (a name a folder listing gave, to be opened as it stands). When
+// nothing stands at that path, the file that differs from it only in letter case is taken (its
+// folders too: dir_find_name). Empty, with *reason (when given) saying why, when the name is
+// refused (logged) or no such file is there.
+std::string data_disk_path(const char* name, bool dat_prefix, bool keep_case, std::string* reason = nullptr);
+
 // Loads a whole file into a new buffer of size + 1 bytes whose last byte is 0 and returns
 // the size, or -1. With `disk` the name is a path relative to the working folder (no
 // "dat\" and no pack); without it the name must be a pack entry ("Datapack file not found:
-// %s" otherwise; never read from disk). Other failures log "FILEREAD ERROR: %s" with the
-// caller's name. The buffer is counted in mem_counter; release it with free_file.
+// %s" otherwise; never read from disk). Other failures log "FILEREAD ERROR: %s: %s" with the
+// caller's name and the reason. The buffer is counted in mem_counter; release it with free_file.
 int32_t load_file(const char* name, uint8_t** buffer, bool disk);
 inline int32_t load_file(const char* name, char** buffer, bool disk) {
     uint8_t* bytes = nullptr;

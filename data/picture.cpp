@@ -1,6 +1,8 @@
 // Picture loading by name: pack or disk, decoder by extension, optional resize.
 #include "data/picture.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
+#include "data/files.h"
 #include "data/gif.h"
 #include "data/picture_local.h"
 #include "data/tga.h"
@@ -38,12 +41,26 @@ Decoder decoder_for(std::string_view lower) {
 // Where a picture's bytes are: a pack entry, or a disk file below "dat/".
 struct PictureSource {
     bool in_pack = false;
-    bool usable = true;       // false for a disk name that would leave the data folder
+    bool usable = true;       // false for a disk name that is refused or not there
     std::string path;         // the pack file, or the disk path
     std::string lower;        // the lower-case name
     int32_t offset = 0;       // pack entries: distance from the end of the pack file
     int32_t stored_size = 0;  // pack entries: stored bytes
+    std::string reason;       // why it is not usable
 };
+
+// The disk file of `name` below "dat/": a typed name lower-cased, a listed one as it stands,
+// either found in other letter case when it is not there as named.
+void locate_on_disk(PictureSource& source, const char* name, bool keep_case) {
+    if (!path_is_confined(source.lower)) {
+        log_printf("Picture name leaves the data folder: %s", source.lower.c_str());
+        source.usable = false;
+        source.reason = "the name leaves the data folder";
+        return;
+    }
+    source.path = data_disk_path(name, true, keep_case, &source.reason);
+    source.usable = !source.path.empty();
+}
 
 PictureSource locate(const char* name) {
     PictureSource source;
@@ -57,23 +74,43 @@ PictureSource locate(const char* name) {
     }
     log_printf("Datapack picture not found: %s", source.lower.c_str());
     source.offset = 0;
-    if (!path_is_confined(source.lower)) {
-        log_printf("Picture name leaves the data folder: %s", source.lower.c_str());
-        source.usable = false;
-        return source;
-    }
-    source.path = picture_disk_path("dat\\" + source.lower);
+    locate_on_disk(source, source.lower.c_str(), false);
     return source;
 }
 
-// A name that a folder listing found below "dat/": no pack lookup (and no line about one).
+// A name that a folder listing found below "dat/": no pack lookup (and no line about one), and
+// the name opened in its own letter case.
 PictureSource locate_disk(const char* name) {
     PictureSource source;
     source.lower = path_lower(name);
-    source.usable = path_is_confined(source.lower);
-    if (!source.usable) log_printf("Picture name leaves the data folder: %s", source.lower.c_str());
-    source.path = picture_disk_path("dat\\" + source.lower);
+    locate_on_disk(source, name, true);
     return source;
+}
+
+// Whether the disk file opens through the door: a file that is not there or is no plain file is
+// named as such rather than left to a decoder that only fails.
+bool disk_file_opens(PictureSource& source) {
+    if (source.in_pack || !source.usable) return source.usable;
+    FileOpenError why;
+    const int fd = file_read_open(source.path.c_str(), &why);
+    if (fd < 0) {
+        file_report_read_refusal(source.path.c_str(), why);
+        source.reason = file_open_error_words(why);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// The reason in a decoder's failure line ("JPEG NAME: REASON"); names hold no colon.
+std::string decoder_reason_of(const std::string& line, const char* fallback) {
+    static constexpr std::string_view too_large = "Picture of ";
+    if (line.compare(0, too_large.size(), too_large) == 0) {
+        const size_t end = line.find("): ");
+        if (end != std::string::npos) return line.substr(too_large.size(), end + 1 - too_large.size());
+    }
+    const size_t colon = line.find(": ");
+    return colon == std::string::npos || colon + 2 >= line.size() ? fallback : line.substr(colon + 2);
 }
 
 // A GIF through the engine's own codec, from the pack or the disk: its first frame.
@@ -190,38 +227,81 @@ int datapack_read_picture(const char* path, int32_t offset, int32_t stored_size,
 }
 
 namespace {
-int load_located(const PictureSource& source, const char* name, Picture& picture, int32_t width, int32_t height) {
-    Picture decoded;
-    bool ok = decode(source, decoder_for(source.lower), decoded);
-    if (ok && file_error_flag) {
-        release_uncounted(decoded);
-        ok = false;
+const char* decoder_refusal(Decoder decoder) {
+    switch (decoder) {
+        case Decoder::tga: return "its TGA data is refused";
+        case Decoder::jpeg: return "its JPEG data is refused";
+        case Decoder::gif: return "its GIF data is refused";
+        case Decoder::general: return "its picture data is refused";
+        case Decoder::none: break;
     }
+    return "no reader for its ending";
+}
+
+// Decodes through `read`, or names why not in `reason`: the file, its ending, the decoder's own
+// line, or memory.
+template <typename Read>
+bool read_located(PictureSource& source, Decoder decoder, Read&& read, std::string& reason) {
+    if (!disk_file_opens(source)) {
+        reason = source.reason;
+        return false;
+    }
+    if (decoder == Decoder::none) {
+        reason = source.lower.size() < 3 ? "no reader for its ending"
+                                         : "no reader for its ending ." + source.lower.substr(source.lower.size() - 3);
+        return false;
+    }
+    LogLastLine said;
+    if (!read()) {
+        reason = file_error_flag ? std::string("out of memory") : decoder_reason_of(said.last, decoder_refusal(decoder));
+        return false;
+    }
+    if (file_error_flag) {
+        reason = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+int load_located(PictureSource source, const char* name, Picture& picture, int32_t width, int32_t height) {
+    Picture decoded;
+    const Decoder decoder = decoder_for(source.lower);
+    std::string reason;
+    const auto read = [&] {
+        const bool read_ok = decode(source, decoder, decoded);
+        if (read_ok && file_error_flag) release_uncounted(decoded);  // the pixels came, a block under them did not
+        return read_ok;
+    };
+    bool ok = read_located(source, decoder, read, reason);
     if (ok) {
         if (height != -1 && width > 0 && height > 0 && decoded.width != width && decoded.height != height)
             resize(decoded, width, height, name);
         adopt(picture, decoded);
         mem_counter.fetch_add(picture_bytes(picture));
         ok = file_error_flag == 0;
+        if (!ok) reason = "out of memory for its new size";
     }
     if (ok) return 0;
-    log_printf("FILEREAD ERROR: %s", name);
+    log_printf("FILEREAD ERROR: %s: %s", name, reason.c_str());
     file_error_flag = 0;
     return 1;
 }
 
-int header_located(const PictureSource& source, const char* name, Picture& picture) {
+int header_located(PictureSource source, const char* name, Picture& picture) {
     const Decoder decoder = decoder_for(source.lower);
     Picture probe;
-    bool ok = false;
-    if (source.usable && !source.in_pack && decoder == Decoder::tga)
-        ok = tga_file_header(source.path.c_str(), 0, probe) == 0;
-    else if (source.usable && !source.in_pack && decoder == Decoder::general)
-        ok = file_picture_header(source.path.c_str(), 0, probe) == 0;
-    else
-        ok = decode(source, decoder, probe);
+    std::string reason;
+    const bool ok = read_located(
+        source, decoder,
+        [&] {
+            if (source.usable && !source.in_pack && decoder == Decoder::tga)
+                return tga_file_header(source.path.c_str(), 0, probe) == 0;
+            if (source.usable && !source.in_pack && decoder == Decoder::general)
+                return file_picture_header(source.path.c_str(), 0, probe) == 0;
+            return decode(source, decoder, probe);
+        },
+        reason);
     release_uncounted(probe);
-    if (ok && file_error_flag) ok = false;
     if (ok) {
         picture.kind = probe.kind;
         picture.width = probe.width;
@@ -229,7 +309,7 @@ int header_located(const PictureSource& source, const char* name, Picture& pictu
         picture.alpha_flag = probe.alpha_flag;
         return 0;
     }
-    log_printf("FILEREAD PIC HEADER ERROR: %s", name);
+    log_printf("FILEREAD PIC HEADER ERROR: %s: %s", name, reason.c_str());
     file_error_flag = 0;
     return 1;
 }

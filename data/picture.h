@@ -24,17 +24,19 @@ bool picture_size_usable(int64_t width, int64_t height, const char* name);
 // Loads `name` into `picture` (its earlier pixels are not released: free it first). With a
 // width and height other than -1 the picture is resized to them when both sides differ from
 // its own. Pixels are counted in mem_counter. 0 on success; 1 on failure, logged as
-// "FILEREAD ERROR: %s" with the caller's name (a picture past PICTURE_MAX_PIXELS is one,
-// refused from its header).
+// "FILEREAD ERROR: %s: %s" with the caller's name and the reason (a picture past
+// PICTURE_MAX_PIXELS is one, refused from its header). A name not in the pack is read from
+// "dat/" in lower case, or in the letter case it stands in there (data_disk_path).
 int load_picture(const char* name, Picture& picture, int32_t width, int32_t height);
 
 // Kind, width, height and alpha_flag of `name` without keeping pixels (the record's pixel
-// pointer is left as it was). 0 or 1 ("FILEREAD PIC HEADER ERROR: %s"). The picture sources
+// pointer is left as it was). 0 or 1 ("FILEREAD PIC HEADER ERROR: %s: %s"). The picture sources
 // pass -1, -1 as a size, which is ignored.
 int load_picture_header(const char* name, Picture& picture, int32_t ignored_width = -1, int32_t ignored_height = -1);
 
 // The same two for a name that a folder listing found below "dat/": the pack is not asked
-// (so no "Datapack picture not found" line), the file is read at its own size.
+// (so no "Datapack picture not found" line), the name is opened in its own letter case, the
+// file is read at its own size.
 int load_disk_picture(const char* name, Picture& picture);
 int load_disk_picture_header(const char* name, Picture& picture);
 

@@ -65,14 +65,19 @@ FileOpenError failure(const char* path, int error, bool own_write) {
     return why;
 }
 
+bool is_link_reason(const FileOpenError& why) { return why.reason.compare(0, 6, "a link") == 0; }
+
+void report_refusal(const char* path, const FileOpenError& why, const char* verb) {
+    if (why.refused)
+        report(shown(path) + " is " + why.reason + (is_link_reason(why) || why.other_names ? "" : ", not a plain file") +
+               ": not " + verb);
+}
+
 int refuse(const char* path, FileOpenError why, FileOpenError* error, const char* verb) {
-    if (error) {
+    if (error)
         *error = std::move(why);
-    } else if (why.refused) {
-        const bool link = why.reason.compare(0, 6, "a link") == 0;
-        report(shown(path) + " is " + why.reason + (link || why.other_names ? "" : ", not a plain file") + ": not " +
-               verb);
-    }
+    else
+        report_refusal(path, why, verb);
     return -1;
 }
 
@@ -166,6 +171,16 @@ bool file_read_whole(const char* path, std::string& text, size_t max_bytes, File
     ::close(fd);
     if (!ok) text.clear();
     return ok;
+}
+
+void file_report_read_refusal(const char* path, const FileOpenError& error) {
+    report_refusal(path ? path : "", error, "read");
+}
+
+std::string file_open_error_words(const FileOpenError& error) {
+    if (error.missing) return "not found";
+    if (error.refused && !is_link_reason(error)) return error.reason + ", not a plain file";
+    return error.reason.empty() ? std::string("not read") : error.reason;
 }
 
 std::string file_fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

@@ -32,6 +32,12 @@ std::FILE* file_read_stream(const char* path, FileOpenError* error = nullptr);
 // holds more than `max_bytes`.
 bool file_read_whole(const char* path, std::string& text, size_t max_bytes = SIZE_MAX,
                      FileOpenError* error = nullptr);
+// The door's own line for a read of `path` that failed as `error` says (only a refusal has one),
+// for a caller that took the error to name the reason in its own line as well.
+void file_report_read_refusal(const char* path, const FileOpenError& error);
+// A failed open in words for a log line: "not found", "a pipe, not a plain file", "a link to
+// nothing", or the system's reason.
+std::string file_open_error_words(const FileOpenError& error);
 // The name under which a library that opens files itself (FFmpeg, libsndfile) reaches the
 // file behind an open descriptor: the same plain file, opened again without a second look-up.
 std::string file_fd_path(int fd);

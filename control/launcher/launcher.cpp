@@ -61,9 +61,14 @@ uint8_t preset_note(const std::string& text) {
 }
 
 // A whole file from anywhere on disk (a dropped file); nullopt when it cannot be read.
-std::optional<std::string> read_any_file(const std::string& path) {
+std::optional<std::string> read_any_file(const std::string& path, std::string& reason) {
     std::string text;
-    if (!file_read_whole(path.c_str(), text, INT32_MAX - 1)) return std::nullopt;
+    FileOpenError why;
+    if (!file_read_whole(path.c_str(), text, INT32_MAX - 1, &why)) {
+        file_report_read_refusal(path.c_str(), why);
+        reason = file_open_error_words(why);
+        return std::nullopt;
+    }
     // The text ends at its first zero byte, as a loaded file's text does.
     text.resize(std::char_traits<char>::length(text.c_str()));
     return text;
@@ -76,8 +81,9 @@ void take_drops() {
         drops.swap(drop_queue);
     }
     for (const std::string& path : drops) {
-        std::optional<std::string> text = read_any_file(path);
-        if (!text) log_printf("FILEREAD ERROR: %s", log_printable(path).c_str());
+        std::string reason;
+        std::optional<std::string> text = read_any_file(path, reason);
+        if (!text) log_printf("FILEREAD ERROR: %s: %s", log_printable(path).c_str(), reason.c_str());
         log_printf("PRESET DROP %s", log_printable(path).c_str());
         // The due time stays: a drop plays at the time the last launch asked for.
         launcher_pending.text = std::move(text);

@@ -67,6 +67,8 @@ struct BankWalk {
 int32_t count() { return picblur_entry_count.load(std::memory_order_acquire); }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+// A name is a GIF's by ".gif" anywhere in it, in any letter case.
+bool names_gif(const std::string& name) { return contains(path_lower(name), ".gif"); }
 
 // A text for a fixed field; false (logged) when it is over the limit.
 bool fits(const std::string& text, size_t limit) {
@@ -112,11 +114,22 @@ void enter_in_cache(PicblurEntry& e, const std::string& name) {
     img_cache_add(record, name.c_str(), "picblur");
 }
 
-// Makes `e` a GIF entry for the file "dat\" + path, read from disk: its record is kept for
-// the run, its frames are made while it is held. False when the GIF cannot be read (the
-// codec says why).
-bool open_gif(PicblurEntry& e, const std::string& path) {
-    GifRecord* gif = fits(path, PICBLUR_NAME_MAX) ? gif_open(path_lower("dat\\" + path).c_str()) : nullptr;
+// Makes `e` a GIF entry for the file "dat\" + path, read from disk (a name a folder listing
+// gave, `listed`, in its own letter case): its record is kept for the run, its frames are made
+// while it is held. False when the GIF cannot be read (the codec or the line here says why).
+bool open_gif(PicblurEntry& e, const std::string& path, bool listed) {
+    if (!fits(path, PICBLUR_NAME_MAX)) return false;
+    std::string reason;
+    const std::string disk = data_disk_path(path.c_str(), true, listed, &reason);
+    if (disk.empty()) {
+        const std::string name = "dat\\" + (listed ? path : path_lower(path));
+        log_printf("GIF %s: %s", log_printable(name).c_str(), reason.c_str());
+        return false;
+    }
+    // The codec names the file in its lines as the engine does, with backslashes.
+    std::string shown = disk;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    GifRecord* gif = gif_open(shown.c_str());
     if (!gif) return false;
     e.gif = gif;
     e.is_gif = 1, e.on_demand = 1;
@@ -154,8 +167,8 @@ void browse_line(const std::vector<std::string>& fields, char hotkey, int32_t ba
     const std::string pattern = folder + "\\*.jpg";
     if (count_dir_files(pattern, false) > 0) {
         const std::string path = folder + "\\" + dir_file_name(pattern, 0, false).value_or("");
-        if (contains(path, ".gif")) {
-            open_gif(e, path);
+        if (names_gif(path)) {
+            open_gif(e, path, true);
         } else if (fits(path, PICBLUR_NAME_MAX) && load_disk_picture(path.c_str(), e.picture) == 0) {
             copy_text(e.path, path, sizeof e.path);
             e.on_disk = 1;
@@ -173,8 +186,8 @@ void file_line(const std::string& file, char hotkey, const std::string& prefix, 
     e.hotkey = hotkey, e.bank = static_cast<uint8_t>(bank);
     copy_text(e.name, file, sizeof e.name);
     copy_text(e.path, path, sizeof e.path);
-    if (contains(path, ".gif")) {
-        if (open_gif(e, path)) publish();
+    if (names_gif(path)) {
+        if (open_gif(e, path, false)) publish();
         return;
     }
     if (noload) {
@@ -485,8 +498,10 @@ void key_down(PicblurState& s, const InputEvent& e, int slot) {
     if (e.rctrl || e.ralt) return;
     const int32_t n = count();
     if (e.lctrl) {
+        // Lists write their hotkeys in lower case; a letter key comes as its upper case.
+        const char key = ascii_lower(static_cast<char>(e.key));
         for (int32_t i = 0; i < n; ++i)
-            if (static_cast<uint8_t>(picblur_entries[i].hotkey) == e.key && picblur_entries[i].bank == s.bank) {
+            if (ascii_lower(picblur_entries[i].hotkey) == key && picblur_entries[i].bank == s.bank) {
                 picblur_select(s, i);
                 break;
             }
@@ -554,8 +569,8 @@ void picblur_load_line(const char* value) {
     const std::string& name = fields[1];
     if (!fits(name, PICBLUR_NAME_MAX) || !fits(title, PICBLUR_TITLE_MAX) || !data_name_allowed(name.c_str())) return;
     PicblurEntry& e = next_entry();
-    const bool gif = contains(name, ".gif");
-    if (gif ? !open_gif(e, name) : load_picture(name.c_str(), e.picture, -1, -1) != 0) return;
+    const bool gif = names_gif(name);
+    if (gif ? !open_gif(e, name, false) : load_picture(name.c_str(), e.picture, -1, -1) != 0) return;
     e.hotkey = fields[0][0];
     copy_text(e.name, name, sizeof e.name);
     copy_text(e.path, name, sizeof e.path);
@@ -666,8 +681,8 @@ void picblur_browse_step(PicblurState& s, bool forward) {
         e->picture = Picture{};
         e->shared = e->on_demand = e->is_gif = 0;
         const std::string path = std::string(e->folder) + "\\" + dir_file_name(pattern, index, false).value_or("");
-        if (contains(path, ".gif")) {
-            open_gif(*e, path);
+        if (names_gif(path)) {
+            open_gif(*e, path, true);
         } else if (fits(path, PICBLUR_NAME_MAX) && load_disk_picture_header(path.c_str(), e->picture) == 0) {
             copy_text(e->path, path, sizeof e->path);
             e->on_demand = 1, e->on_disk = 1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -122,6 +123,47 @@ TEST_F(DirListTest, ListReportsFilesOfSubfoldersWithBareLowerCaseNames) {
     EXPECT_EQ(list_dir_files("velmora", [&](const std::string& name) { names.push_back(name); }, false), 3);
     EXPECT_EQ(names, (std::vector<std::string>{"x.cmb", "y.cmb", "z.txt"}));
     EXPECT_EQ(list_dir_files("nothing_here", [&](const std::string&) { ADD_FAILURE(); }, true), 0);
+}
+
+// A name is found as it stands, else in other letter case, one folder at a time; two entries
+// that differ only in case leave it to no one.
+TEST_F(DirListTest, NamesAreFoundInOtherLetterCaseWhereTheExactNameIsMissing) {
+    fs::create_directories(root / "dat" / "Shots");
+    touch(root / "dat" / "Shots" / "DSC_0002.JPG");
+    touch(root / "dat" / "Shots" / "Twin.jpg");
+    touch(root / "dat" / "Shots" / "TWIN.jpg");
+    fs::create_symlink(root / "nothing", root / "dat" / "Shots" / "gone.jpg");
+    const struct {
+        const char* path;
+        const char* found;  // "" when nothing is
+        const char* reason;
+    } cases[] = {
+        {"top/a.crs", "top/a.crs", ""},
+        {"Mixed/Notes.TXT", "Mixed/Notes.TXT", ""},
+        {"mixed/notes.txt", "Mixed/Notes.TXT", ""},
+        {"dat/shots/dsc_0002.jpg", "dat/Shots/DSC_0002.JPG", ""},
+        {"dat//shots/dsc_0002.jpg", "dat//Shots/DSC_0002.JPG", ""},
+        {"dat/Shots/Twin.jpg", "dat/Shots/Twin.jpg", ""},
+        {"dat/shots/twin.jpg", "", "2 names match it but for letter case"},
+        {"dat/shots/gone.jpg", "dat/Shots/gone.jpg", ""},  // a link to nothing stands there too
+        {"dat/shots/none.jpg", "", "not found"},
+        {"dat/none/a.jpg", "", "not found"},
+        {"", "", "not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string reason;
+        const std::optional<std::string> found = dir_find_name(c.path, &reason);
+        EXPECT_EQ(found.value_or(""), c.found);
+        if (!found) {
+            EXPECT_EQ(reason, c.reason);
+        }
+    }
+    // An absolute path, from the root down.
+    EXPECT_EQ(dir_find_name((root / "mixed" / "README").string()), (root / "Mixed" / "readme").string());
+    // A search below "dat\" finds its folder in other letter case as well.
+    EXPECT_EQ(count_dir_files("shots\\*.jpg", false), 4);  // the link too
+    EXPECT_EQ(dir_file_name("shots\\dsc*.jpg", 0, false), "DSC_0002.JPG");
 }
 
 TEST_F(DirListTest, CurrentFolderAndDrives) {

@@ -69,6 +69,11 @@ TEST_F(DataFiles, PackModeNeverFallsBackToDiskButTheHandleReaderDoes) {
     EXPECT_EQ(data_file_exists("lists\\only_on_disk.txt"), 1);
     EXPECT_EQ(data_file_exists("lists\\nowhere.txt"), 0);
     EXPECT_EQ(open_data_file("lists"), -1);  // a folder is not a file
+    // A name missing in lower case is found in the letter case it stands in.
+    write_bytes(folder.file("dat/lists/Camera.TXT"), bytes_of("camera"));
+    const int camera = open_data_file("lists\\camera.txt");
+    ASSERT_GE(camera, 0);
+    EXPECT_EQ(read_handle(camera), "camera");
 
     // Disk mode takes the name from the working folder, without "dat\".
     const int32_t size = load_file("DAT\\Lists\\only_on_disk.txt", &data, true);
@@ -88,10 +93,14 @@ TEST_F(DataFiles, LoadFileResultsAndCounting) {
     const Case cases[] = {
         {"State\\INTRO.crs", false, static_cast<int32_t>(intro_text.size()), nullptr},
         {"dat\\empty.txt", true, 0, nullptr},
-        {"dat\\missing.txt", true, -1, "FILEREAD ERROR: dat\\missing.txt"},
-        {"pictures\\photo.jpg", false, -1, "FILEREAD ERROR: pictures\\photo.jpg"},  // raw, not a block
+        {"dat\\missing.txt", true, -1, "FILEREAD ERROR: dat\\missing.txt: not found"},
+        {"dat\\lists", true, -1, "FILEREAD ERROR: dat\\lists: a folder, not a plain file"},
+        {"dat\\camera.txt", true, 6, nullptr},  // on disk as "Camera.TXT"
+        {"..\\x.txt", true, -1, "FILEREAD ERROR: ..\\x.txt: the name is refused"},
+        {"pictures\\photo.jpg", false, -1, "FILEREAD ERROR: pictures\\photo.jpg: its pack entry is damaged"},  // raw
         {"nowhere.crs", false, -1, "Datapack file not found: nowhere.crs"},
     };
+    write_bytes(folder.file("dat/Camera.TXT"), bytes_of("camera"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log_reset_for_test();
@@ -120,7 +129,7 @@ TEST_F(DataFiles, LoadFileResultsAndCounting) {
     alloc_mem_fail_next(1);
     EXPECT_EQ(load_file("dat\\empty.txt", &data, true), -1);
     EXPECT_TRUE(log_contains("ALLOC_MEM ERROR"));
-    EXPECT_TRUE(log_contains("FILEREAD ERROR: dat\\empty.txt"));
+    EXPECT_TRUE(log_contains("FILEREAD ERROR: dat\\empty.txt: out of memory"));
     EXPECT_EQ(file_error_flag, 0);
 }
 

@@ -308,17 +308,23 @@ TEST_F(PictureFiles, ColourMappedPicturesReadFromDiskOnly) {
 
 TEST_F(PictureFiles, FailuresAreLoggedAndLeaveTheFlagClear) {
     // A header probe on disk reads only the header, so a PNG broken after it passes there.
+    // Each FILEREAD line ends with the reason: the file, its ending, or the decoder's own words.
+    std::filesystem::create_directories(folder.file("dat/velmora/disk/folder.png"));
+    write_bytes(folder.file("dat/velmora/disk/empty.jpg"), {});
     const struct {
         const char* name;
         std::vector<std::string> log;
         bool header_ok;
+        const char* reason;  // at the end of the FILEREAD lines
     } cases[] = {
-        {"velmora\\nowhere.tga", {"Datapack picture not found: velmora\\nowhere.tga", "FILEREAD ERROR: velmora\\nowhere.tga"}, false},
-        {"Velmora\\Disk\\Picture.TIF", {"FILEREAD ERROR: Velmora\\Disk\\Picture.TIF"}, false},
-        {"velmora\\disk\\broken.png", {"FILEREAD ERROR: velmora\\disk\\broken.png"}, true},
-        {"velmora\\disk\\cut.jpg", {"JPEG", "FILEREAD ERROR: velmora\\disk\\cut.jpg"}, false},
-        {"..\\pack.dat.tga", {"leaves the data folder", "FILEREAD ERROR: ..\\pack.dat.tga"}, false},
-        {"ga", {"FILEREAD ERROR: ga"}, false},
+        {"velmora\\nowhere.tga", {"Datapack picture not found: velmora\\nowhere.tga"}, false, "not found"},
+        {"Velmora\\Disk\\Picture.TIF", {}, false, "no reader for its ending .tif"},
+        {"velmora\\disk\\broken.png", {}, true, "a PNG chunk runs past the end of the data"},
+        {"velmora\\disk\\cut.jpg", {"JPEG"}, false, "Invalid JPEG file structure: missing SOS marker"},
+        {"velmora\\disk\\empty.jpg", {"JPEG"}, false, "Empty input file"},
+        {"velmora\\disk\\folder.png", {}, false, "a folder, not a plain file"},
+        {"..\\pack.dat.tga", {"leaves the data folder"}, false, "the name leaves the data folder"},
+        {"ga", {}, false, "not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,11 +332,16 @@ TEST_F(PictureFiles, FailuresAreLoggedAndLeaveTheFlagClear) {
         Picture p;
         EXPECT_EQ(load_picture(c.name, p, -1, -1), 1);
         for (const std::string& line : c.log) EXPECT_TRUE(log_contains(line, 6)) << line;
+        const std::string said = std::string(c.name) + ": " + c.reason;
+        EXPECT_TRUE(log_contains("FILEREAD ERROR: " + said, 1)) << log_recent_text(1).at(0);
         EXPECT_EQ(p.pixels, nullptr);
         EXPECT_EQ(mem_counter.load(), before);
         EXPECT_EQ(file_error_flag, 0);
         Picture header;
         EXPECT_EQ(load_picture_header(c.name, header), c.header_ok ? 0 : 1);
+        if (!c.header_ok) {
+            EXPECT_TRUE(log_contains("FILEREAD PIC HEADER ERROR: " + said, 1)) << log_recent_text(1).at(0);
+        }
         EXPECT_EQ(log_contains(std::string("FILEREAD PIC HEADER ERROR: ") + c.name, 1), !c.header_ok);
         EXPECT_EQ(file_error_flag, 0);
     }
@@ -340,7 +351,68 @@ TEST_F(PictureFiles, FailuresAreLoggedAndLeaveTheFlagClear) {
     EXPECT_EQ(load_picture("velmora\\test\\grey.tga", p, -1, -1), 1);
     alloc_mem_fail_next(0);
     EXPECT_TRUE(log_contains("ALLOC_MEM ERROR", 3));
+    EXPECT_TRUE(log_contains("FILEREAD ERROR: velmora\\test\\grey.tga: out of memory", 1));
     EXPECT_EQ(file_error_flag, 0);
+}
+
+// Names reach the disk in lower case unless a folder listing gave them; either way a file that
+// stands there only in other letter case (a camera's DSC_0002.JPG) is found and read. Each file
+// is a one-pixel grey TGA of its own level, so the level tells which file was read.
+TEST_F(PictureFiles, DiskNamesAreFoundInWhateverLetterCaseTheyStand) {
+    const auto plant = [&](const std::string& path, uint8_t level) {
+        std::filesystem::create_directories(std::filesystem::path(folder.file(path)).parent_path());
+        write_bytes(folder.file(path), tga_of({level}, 1, 1, 1));
+    };
+    plant("dat/velmora/case/exact.tga", 10);
+    plant("dat/velmora/case/DSC_0002.TGA", 20);
+    plant("dat/velmora/case/Twin.tga", 30);
+    plant("dat/velmora/case/TWIN.tga", 31);
+    plant("dat/velmora/case/same.tga", 40);
+    plant("dat/velmora/case/SAME.tga", 41);
+    plant("dat/velmora/Upper/Inner.tga", 50);
+    plant("dat/velmora/test/GREY.TGA", 60);  // the pack's own name comes first
+    const struct {
+        const char* name;
+        bool listed;   // a name a folder listing gave: load_disk_picture
+        int level;     // of the file read; -1: refused with the reason
+        const char* reason;
+    } cases[] = {
+        {"velmora\\case\\exact.tga", false, 10, ""},
+        {"Velmora\\Case\\EXACT.TGA", false, 10, ""},          // typed: read in lower case
+        {"velmora\\case\\dsc_0002.tga", false, 20, ""},       // the lower-case name is missing
+        {"velmora\\case\\DSC_0002.TGA", false, 20, ""},
+        {"velmora\\case\\DSC_0002.TGA", true, 20, ""},        // listed: as it stands
+        {"velmora\\case\\twin.tga", false, -1, "2 names match it but for letter case"},
+        {"velmora\\case\\Twin.tga", true, 30, ""},
+        {"velmora\\case\\TWIN.tga", true, 31, ""},
+        {"velmora\\case\\Same.TGA", false, 40, ""},           // the exact lower-case name wins
+        {"velmora\\case\\SAME.tga", true, 41, ""},
+        {"velmora\\upper\\inner.tga", false, 50, ""},         // folders in other case too
+        {"velmora\\\\upper\\inner.tga", false, 50, ""},       // an empty folder name between
+        {"velmora\\case\\exact.tga\\x.tga", false, -1, "not found"},  // a file taken as a folder
+        {"velmora\\case\\none.tga", true, -1, "not found"},
+        {"Velmora\\Test\\Grey.TGA", false, -2, ""},          // the pack's entry, not the disk's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.listed ? " listed" : " typed"));
+        log_reset_for_test();
+        Picture p;
+        const int failed = c.listed ? load_disk_picture(c.name, p) : load_picture(c.name, p, -1, -1);
+        if (c.level == -1) {
+            EXPECT_EQ(failed, 1);
+            EXPECT_TRUE(log_contains(std::string("FILEREAD ERROR: ") + c.name + ": " + c.reason, 1))
+                << log_recent_text(1).at(0);
+            continue;
+        }
+        ASSERT_EQ(failed, 0) << log_recent_text(1).at(0);
+        if (c.level == -2) {
+            EXPECT_EQ(p.width, W);
+        } else {
+            ASSERT_EQ(p.width, 1);
+            EXPECT_EQ(p.pixels[0], c.level);
+        }
+        free_picture(p);
+    }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -122,7 +123,7 @@ TEST_F(PicblurTest, BankListsFillTheTableByTheirGrammar) {
     EXPECT_EQ(picblur_entries[4].is_browse, 1);
     EXPECT_STREQ(picblur_entries[4].folder, "pictures\\\\nowhere");
     EXPECT_TRUE(log_has("picblur access error: pictures\\ghost\\list.txt"));
-    EXPECT_TRUE(log_has("GIF dat\\pictures\\anim.gif: cannot open"));
+    EXPECT_TRUE(log_has("GIF dat\\pictures\\anim.gif: not found"));
     // Work pictures fit the largest still picture and the small one scaled to the width.
     EXPECT_EQ(picblur_work_width.load(), 80);
     EXPECT_EQ(picblur_work_height.load(), 60);
@@ -235,8 +236,8 @@ TEST_F(PicblurTest, LoadLinesAddPicturesAndRefuseUnsafeOrLongNames) {
         {"load,k " + std::string(140, 'a') + ".tga", "Picblur: name too long"},
         {"load,k pictures\\p.tga name=" + std::string(40, 't'), "Picblur: name too long"},
         {"load,k", "Picblur: load line without a file"},
-        {"load,k pictures\\nothing.tga", "FILEREAD ERROR"},
-        {"load,k pictures\\anim.gif", "GIF dat\\pictures\\anim.gif: cannot open"},
+        {"load,k pictures\\nothing.tga", "FILEREAD ERROR: pictures\\nothing.tga: not found"},
+        {"load,k pictures\\anim.gif", "GIF dat\\pictures\\anim.gif: not found"},
     };
     for (const Case& c : cases) {
         parse(s, c.line);
@@ -767,6 +768,43 @@ TEST_F(PicblurTest, HotkeysBanksStepsAndControllers) {
     EXPECT_EQ(s.pic, 0);
 }
 
+// The lists write letter hotkeys in lower case ("b <browse> browse" in the shipped list); the
+// key event brings the letter in upper case. Left Ctrl with the letter picks the entry; the
+// letter alone keeps its effect.
+TEST_F(PicblurTest, LeftCtrlWithALetterPicksTheEntryOfThatLowerCaseHotkey) {
+    open_pack({{"pictures\\list.txt", text_bytes("1 a.tga\nb b.tga\nG g.tga\nh h.tga\nbank,3,more\n")},
+               {"pictures\\a.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 1u; })},
+               {"pictures\\b.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 2u; })},
+               {"pictures\\g.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 3u; })},
+               {"pictures\\h.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 4u; })},
+               {"pictures\\more\\list.txt", text_bytes("b m.tga\n")},
+               {"pictures\\more\\m.tga", tga_bytes(4, 4, PICTURE_COLOR, [](int32_t, int32_t) { return 5u; })}});
+    load();
+    ASSERT_EQ(entries(), 5);
+    struct Case {
+        uint8_t key;
+        bool lctrl;
+        int32_t pic;  // after the key
+    } cases[] = {
+        {'B', true, 1}, {'H', true, 3}, {'G', true, 2},  // a hotkey written in upper case matches as well
+        {'B', false, 2},                                  // the letter alone: the cut type, no pick
+        {'1', true, 0},
+    };
+    PicblurState s = fresh();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, char(c.key)) + (c.lctrl ? " with Left Ctrl" : ""));
+        const int32_t cut_type = s.color_cut_type;
+        input(s, key_event(c.key, c.lctrl));
+        EXPECT_EQ(s.pic, c.pic);
+        EXPECT_EQ(s.color_cut_type, c.lctrl ? cut_type : (cut_type + 1) % 3);
+    }
+    // Only the current bank's hotkeys: "b" of bank 3 once bank 3 is chosen.
+    input(s, key_event('3'));
+    ASSERT_EQ(s.bank, 3);
+    input(s, key_event('B', 1));
+    EXPECT_EQ(s.pic, 4);
+}
+
 // Browsing reads the generated folder of five JPEGs, copied below a private "dat/".
 class PicblurBrowseTest : public PicblurTest {
 protected:
@@ -828,6 +866,41 @@ TEST_F(PicblurBrowseTest, AStepLapsesTheHoldsOfOtherSlots) {
     call(picblur_source, MSG_CLOSE, 1, &b);
     EXPECT_EQ(picblur_entries[0].users.load(), 0);
     EXPECT_EQ(picblur_entries[0].picture.pixels, nullptr);
+}
+
+// A camera's capital-lettered name in the browse folder is opened as it stands there, and a GIF
+// named with capitals in a list line is found though the line's name is read in lower case.
+TEST_F(PicblurTest, CapitalLetteredFilesAreReadAsTheyStandOnDisk) {
+    PicblurDatFolder folder(true);
+    for (int k = 1; k <= 5; ++k) std::remove(("dat/pictures/browse/shot" + std::to_string(k) + ".jpg").c_str());
+    std::remove("dat/pictures/browse/clip.gif.jpg");
+    const std::vector<uint8_t> jpeg = read_bytes(std::string(VELMORA_BINARY_DIR) + "/generated/dat/pictures/browse/shot2.jpg");
+    const std::vector<uint8_t> gif = read_bytes("dat/pictures/tide.gif");
+    write_bytes("dat/pictures/browse/DSC_0002.JPG", jpeg);
+    write_bytes("dat/pictures/browse/Clip_O3.GIF.jpg", gif);
+    write_bytes("dat/pictures/gs_O3_keep.gif", gif);
+    open_pack({{"pictures\\list.txt", text_bytes("b <browse> browse\ng gs_O3_keep.gif\n")}});
+    load();
+    ASSERT_EQ(entries(), 2);
+    const PicblurEntry& browsed = picblur_entries[0];
+    EXPECT_EQ(browsed.is_gif, 1);  // "Clip_O3.GIF.jpg" comes first and is a GIF
+    EXPECT_EQ(picblur_entries[1].is_gif, 1);
+    EXPECT_STREQ(picblur_entries[1].name, "gs_o3_keep.gif");
+    PicblurState s = fresh();
+    EXPECT_NE(render(s)[0] & 0xFFFFFF, 0u);
+    input(s, key_event('W', 0, 1));
+    EXPECT_STREQ(browsed.path, "pictures\\\\browse\\DSC_0002.JPG");
+    EXPECT_EQ(browsed.is_gif, 0);
+    EXPECT_EQ(browsed.picture.width, 960);
+    std::vector<uint32_t> frame = render(s);
+    EXPECT_NE(frame[frame.size() / 2] & 0xFFFFFF, 0u);
+    EXPECT_FALSE(s.picture_failed);
+    EXPECT_FALSE(log_has("FILEREAD"));
+    EXPECT_FALSE(log_has("cannot open"));
+    input(s, key_event('G', 1));
+    EXPECT_EQ(s.pic, 1);
+    EXPECT_NE(render(s)[0] & 0xFFFFFF, 0u);
+    call(picblur_source, MSG_CLOSE, 0, &s);
 }
 
 // ---- GIF entries ----
@@ -935,7 +1008,7 @@ TEST_F(PicblurGifTest, UnreadableAndFramelessGifsAreSkippedWithTheirReason) {
     open_pack({{"pictures\\list.txt", text_bytes("a missing.gif\nb cut.gif\nc empty.gif\nd orbit.gif\n")}});
     load();
     ASSERT_EQ(entries(), 1);
-    EXPECT_TRUE(log_has("GIF dat\\pictures\\missing.gif: cannot open"));
+    EXPECT_TRUE(log_has("GIF dat\\pictures\\missing.gif: not found"));
     EXPECT_TRUE(log_has("GIF dat\\pictures\\cut.gif: not a GIF file"));
     EXPECT_TRUE(log_has("GIF dat\\pictures\\empty.gif refused: it holds no image"));
     EXPECT_STREQ(picblur_entries[0].name, "orbit.gif");
