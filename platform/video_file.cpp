@@ -36,6 +36,8 @@ constexpr size_t STORE_BYTES = size_t{96} << 20;
 // A request this many frames or fewer from the last one is a step of play (forward, backward,
 // at speed); farther, a jump.
 constexpr int64_t STEP_FRAMES = 8;
+// Frames a decoder may hold back for reordering (H.264 allows 16).
+constexpr int64_t REORDER_MARGIN = 16;
 
 std::atomic<int> open_handles{0};
 std::atomic<int64_t> seeks{0};
@@ -1083,6 +1085,18 @@ bool convert(VideoDecoder* d, const AVFrame* f) {
     return true;
 }
 
+// Chunk `chunk` is one of the leading frames of the key frame the numbering waits for: stored
+// after it, shown before it. By its number where the group's leading frames are known, else by
+// its place: the frames stored right after the key frame, as many as it has leading frames.
+bool leading_of_sync(const VideoDecoder* d, int64_t chunk) {
+    if (chunk <= d->sync_chunk || d->sync_display <= d->sync_chunk) return false;
+    if (d->leading_known.count(d->sync_chunk) && chunk < static_cast<int64_t>(d->chunk_display.size())) {
+        const int64_t shown = d->chunk_display[static_cast<size_t>(chunk)];
+        return shown >= 0 && shown < d->sync_display;
+    }
+    return chunk - d->sync_chunk <= d->sync_display - d->sync_chunk;
+}
+
 // Decodes on until the frame on screen at `target` is in hand, the file ends, a damage stops it
 // or `budget` packets have gone to the decoder. Returns the packets sent.
 int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME) {
@@ -1090,6 +1104,15 @@ int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAM
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
     const StreamHeader& h = vs->header;
+    // The picture shown at `target` is stored in its key frame's group or, a leading frame, in
+    // the next one: a reading counted from its own key frame that passes the group after that
+    // (and the decoder's delay) without it is wrong, and goes a group back.
+    int64_t direct_until = INT64_MAX;
+    if (d->direct) {
+        const int64_t next = next_key_chunk(d, std::max<int64_t>(key_at_or_before(d, target), 0));
+        const int64_t after = next < 0 ? -1 : next_key_chunk(d, next);
+        if (after >= 0) direct_until = after + REORDER_MARGIN;
+    }
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return given - budget;
         if (d->direct_failed || d->check_failed) return given - budget;
@@ -1135,6 +1158,11 @@ int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAM
             flush(d, h.video && sent < h.length ? sent : INT64_MAX);
             continue;
         }
+        if (d->direct && d->packet->dts != AV_NOPTS_VALUE && d->packet->dts - d->base >= direct_until) {
+            av_packet_unref(d->packet);
+            d->direct_failed = true;
+            return given - budget;
+        }
         if (d->packet->dts != AV_NOPTS_VALUE) d->last_dts = d->packet->dts;
         // The chunk's number travels with its picture through the decoder's reordering (a
         // file that keeps no display times has no packet times to lose).
@@ -1154,7 +1182,10 @@ int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAM
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
-            if (d->direct && (d->synced || d->sync_display == d->sync_chunk)) {
+            // Counted from the target's own key frame, only that key frame's leading frames may
+            // fail (their references lie in the group before); any other frame that fails refers
+            // to something the seek left behind, and the reading goes a group back at once.
+            if (d->direct && (d->synced || !leading_of_sync(d, chunk))) {
                 d->direct_failed = true;
                 return given - budget;
             }
