@@ -805,3 +805,55 @@ TEST(AviClipFfmpeg, AFetchBackNearAKeyFrameDecodesTheGroupsItsPictureNeedsWhatev
     EXPECT_EQ(packets[0], packets[1]) << "a fetch's packets grow with the clip's length";
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, TheStoreKeepsTheLastPicturesOfAReadingUpToItsCountAndItsBytes) {
+    // A reading keeps its last pictures for the steps back, at most 120 of them and at most
+    // 96 MiB (some 50 pictures of 1280x720 in 4:2:2): after a reading in order, a jump back to
+    // a picture inside that bound decodes nothing, a jump to one before it decodes again.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* size;
+        uint32_t frames;
+        const char* codec;
+        uint32_t kept;     // a frame inside the bound
+        uint32_t dropped;  // one before it
+    } cases[] = {
+        {"one_group.avi", "64x48", 300, "-c:v libx264 -x264-params keyint=300:min-keyint=300:scenecut=0:bframes=0",
+         185, 175},
+        {"large.avi", "1280x720", 80, "-c:v mjpeg -pix_fmt yuvj422p", 45, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, static_cast<int>(c.frames)) + " " + c.codec + " " + quoted(path)));
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        ASSERT_EQ(clip.length, c.frames);
+        const size_t bytes = 40 + size_t(clip.width) * clip.height * 4;
+        std::vector<uint8_t> kept, dropped;
+        for (uint32_t k = 0; k < c.frames; ++k) {
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            ASSERT_NE(bitmap, nullptr) << "frame " << k;
+            if (k == c.kept) kept.assign(bitmap, bitmap + bytes);
+            if (k == c.dropped) dropped.assign(bitmap, bitmap + bytes);
+        }
+        const struct {
+            uint32_t k;
+            const std::vector<uint8_t>& want;
+            bool decodes;
+        } jumps[] = {{c.kept, kept, false}, {c.dropped, dropped, true}};
+        for (const auto& jump : jumps) {
+            const int64_t packets = video_packets_decoded();
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, jump.k);
+            ASSERT_TRUE(bitmap && std::memcmp(bitmap, jump.want.data(), bytes) == 0) << "frame " << jump.k;
+            if (jump.decodes) {
+                EXPECT_GT(video_packets_decoded(), packets) << "frame " << jump.k << " was kept";
+            } else {
+                EXPECT_EQ(video_packets_decoded(), packets) << "frame " << jump.k << " was not kept";
+            }
+        }
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
