@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,12 @@ constexpr size_t STORE_BYTES = size_t{96} << 20;
 constexpr int64_t STEP_FRAMES = 8;
 // Frames a decoder may hold back for reordering (H.264 allows 16).
 constexpr int64_t REORDER_MARGIN = 16;
+// The decoding a step of backward play gives the reading behind, in ms of processor time:
+// the step, its picture's conversion and the reading behind stay well within a frame's 40.
+constexpr double BEHIND_MS = 10.0;
+// A step back that misses the store in a group whose numbers are known keeps this many
+// pictures before its own, and decodes of the frames shown before them only the references.
+constexpr int64_t STEP_BACK_KEEPS = 2 * STEP_FRAMES;
 
 std::atomic<int> open_handles{0};
 std::atomic<int64_t> seeks{0};
@@ -231,6 +238,9 @@ struct VideoDecoder {
     int64_t behind_target = -1;
     int64_t behind_packets = 0;  // what that reading still has to decode, as estimated
     int64_t last_target = -1;
+    // The processor time a packet has cost this decoder, in ms (measured on readings that
+    // decode every frame; -1: not measured yet). The reading behind takes what fits a step.
+    double ms_per_packet = -1;
     // A seek that starts a group before the key frame the target needs decodes only the
     // reference frames of the chunks before it (-1: every frame): the others show nothing
     // there and are not numbered.
@@ -269,12 +279,18 @@ struct VideoDecoder {
     std::set<int64_t> leading_known;
     // Key frames whose packets have been read for their numbers (once is enough).
     std::set<int64_t> learn_tried;
+    // Key frames from which a reading counted from the key frame itself failed (a frame of its
+    // group refers to one before it): their readings start a group before, once and for all.
+    std::set<int64_t> not_direct;
     // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
     // shows at once, a reference frame when the next one comes), read from the packets alone.
     bool vop_numbering = false;
     // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
     // frames (nothing after it shows before it), which its packet tells.
     bool idr_numbering = false;
+    // H.264 in start-code form, counted, while its B-frames are none of them references: a
+    // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
+    bool slice_numbering = false;
     bool from_clean = true;
     // Frames the decoder gave at a flush, numbered, waiting for `pull`.
     std::deque<std::pair<AVFrame*, int64_t>> pending;
@@ -475,6 +491,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         d->vop_numbering = d->reorders && par->codec_id == AV_CODEC_ID_MPEG4;
         d->idr_numbering = d->reorders && par->codec_id == AV_CODEC_ID_H264 &&
                            !(par->extradata_size > 0 && par->extradata[0] == 1);
+        d->slice_numbering = d->idr_numbering;
         if (d->reorders) d->chunk_display.assign(static_cast<size_t>(entries), -1);
         d->codec->thread_count = 1;
         d->codec->max_pixels = VIDEO_MAX_PIXELS;
@@ -892,6 +909,51 @@ char vop_type(const AVPacket* p) {
     return type;
 }
 
+// The frame type of an H.264 packet in start-code form, as `vop_type` gives MPEG-4's: 'I' or 'P'
+// for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
+// for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
+// not agree), whose group the packets cannot number.
+char slice_type(const AVPacket* p) {
+    char type = 0;
+    for (int i = 0; i + 4 < p->size; ++i) {
+        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1) continue;
+        const uint8_t nal = p->data[i + 3];
+        const int unit = nal & 0x1f;
+        if (unit != 1 && unit != 5) continue;
+        // The slice header's first two numbers (exp-Golomb): its first block, its type. The bytes
+        // are taken without the escapes (0 0 3) that keep start codes out of the data.
+        uint64_t bits = 0;
+        int have = 0, zeros = 0;
+        for (int j = i + 4; j < p->size && have <= 56; ++j) {
+            if (zeros >= 2 && p->data[j] == 3) {
+                zeros = 0;
+                continue;
+            }
+            zeros = p->data[j] == 0 ? zeros + 1 : 0;
+            bits |= uint64_t{p->data[j]} << (56 - have);
+            have += 8;
+        }
+        int at = 0;
+        auto number = [&]() -> int64_t {
+            int lead = 0;
+            while (lead < 24 && at + lead < have && !(bits >> (63 - at - lead) & 1)) ++lead;
+            if (lead >= 24 || at + 2 * lead + 1 > have) return -1;
+            const uint64_t value = bits << (at + lead) >> (63 - lead);
+            at += 2 * lead + 1;
+            return static_cast<int64_t>(value) - 1;
+        };
+        if (number() < 0) return 0;
+        const int64_t kind = number();
+        if (kind < 0 || kind > 9) return 0;
+        const char t = kind % 5 == 2 || kind % 5 == 4 ? 'I' : kind % 5 == 1 ? 'B' : 'P';
+        const bool reference = (nal >> 5) != 0;
+        if ((t == 'B') == reference) return 0;
+        if (type && type != t) return 0;
+        type = t;
+    }
+    return type;
+}
+
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
 int64_t next_key_chunk(const VideoDecoder* d, int64_t key) {
     AVStream* st = stream_of(d);
@@ -899,10 +961,10 @@ int64_t next_key_chunk(const VideoDecoder* d, int64_t key) {
     return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - d->base;
 }
 
-// Numbers the group of the key frame at chunk `key` from its packets' VOP types; false (and
-// nothing learnt) when a packet holds no single VOP or the numbers do not close the group.
-// The demuxer is left elsewhere: the caller seeks after it.
-bool number_group_by_vops(VideoDecoder* d, int64_t key) {
+// Numbers the group of the key frame at chunk `key` from its packets' frame types (VOP types,
+// or H.264 slice types); false (and nothing learnt) when a packet's type is not known or the
+// numbers do not close the group. The demuxer is left elsewhere: the caller seeks after it.
+bool number_group_by_types(VideoDecoder* d, int64_t key) {
     const int64_t next_key = next_key_chunk(d, key);
     const int64_t end = next_key < 0 ? avformat_index_get_entries_count(stream_of(d)) : next_key;
     if (end <= key || end > static_cast<int64_t>(d->chunk_display.size())) return false;
@@ -914,7 +976,7 @@ bool number_group_by_vops(VideoDecoder* d, int64_t key) {
         if (av_read_frame(fmt, d->packet) < 0) break;
         const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
         const int64_t chunk = ours ? d->packet->dts - d->base : -1;
-        const char type = vop_type(d->packet);
+        const char type = d->vop_numbering ? vop_type(d->packet) : slice_type(d->packet);
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
         if (chunk != key + static_cast<int64_t>(types.size()) || !type) return false;
@@ -970,6 +1032,7 @@ SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
+        if (shown >= 0 && shown <= target && before >= 0 && d->not_direct.count(key)) return {before, key, shown};
         if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
         // A leading frame whose number is known: from the group before, which gives it its
         // references (only those frames of it are decoded), numbered from its key frame on.
@@ -1097,9 +1160,9 @@ bool leading_of_sync(const VideoDecoder* d, int64_t chunk) {
     return chunk - d->sync_chunk <= d->sync_display - d->sync_chunk;
 }
 
-// Decodes on until the frame on screen at `target` is in hand, the file ends, a damage stops it
-// or `budget` packets have gone to the decoder. Returns the packets sent.
-int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME) {
+// Sends packets until the frame on screen at `target` is in hand, the file ends, a damage stops
+// it or `budget` packets have gone to the decoder. Returns the packets sent.
+int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
     const int given = budget;
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
@@ -1226,6 +1289,25 @@ int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAM
     return given - budget;
 }
 
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Decodes on until the frame on screen at `target` is in hand, the file ends, a damage stops it
+// or `budget` packets have gone to the decoder. Returns the packets sent. A reading that decodes
+// every frame measures what a packet costs.
+int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME) {
+    const bool every_frame = d->refs_only_before < 0 && d->refs_only_shown_before < 0;
+    const double t0 = thread_ms();
+    const int sent = decode_on_packets(d, target, budget);
+    if (every_frame && sent >= 2) {
+        const double ms = (thread_ms() - t0) / sent;
+        d->ms_per_packet = d->ms_per_packet < 0 ? ms : 0.7 * d->ms_per_packet + 0.3 * ms;
+    }
+    return sent;
+}
 
 // How a reading for a target starts: checked against the prints known for its time, a number of
 // groups further back than the plan, through the group before the plan's key frame.
@@ -1257,7 +1339,7 @@ bool worth_learning(const VideoDecoder* d, int64_t k) {
     const int64_t key = key_at_or_before(d, k);
     if (key <= 0 || d->key_display.count(key) || d->learn_tried.count(key) || key + d->base <= d->last_dts + 1)
         return false;
-    return (d->vop_numbering && !d->chunk_display.empty()) || d->idr_numbering;
+    return ((d->vop_numbering || d->slice_numbering) && !d->chunk_display.empty()) || d->idr_numbering;
 }
 
 // Every chunk of the group of the key frame at chunk `key` has its display number.
@@ -1273,10 +1355,11 @@ bool group_numbers_known(const VideoDecoder* d, int64_t key) {
 // Seeks for a reading toward display number `k`; false when the file cannot seek.
 bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind) {
     // The target's group and the one before (for its leading frames), when not known.
-    if (d->vop_numbering && !d->chunk_display.empty()) {
+    if ((d->vop_numbering || d->slice_numbering) && !d->chunk_display.empty()) {
         const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
         for (int64_t g : {key, key_at_or_before(d, key - 1)})
-            if (g > 0 && !d->key_display.count(g) && !number_group_by_vops(d, g)) d->vop_numbering = false;
+            if (g > 0 && !d->key_display.count(g) && !number_group_by_types(d, g))
+                d->vop_numbering = d->slice_numbering = false;
     }
     if (d->idr_numbering) {
         const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
@@ -1302,8 +1385,20 @@ bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool beh
     // follow: the first step back after a jump reads the group again.
     const bool jump = d->last_target >= 0 && std::abs(k - d->last_target) > STEP_FRAMES;
     if (!behind && jump) {
-        d->keep_from = k;
-        if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = k;
+        // Deep in a long group the pictures just before the target are kept as well, for
+        // backward play that may follow: its steps then find them while the reading behind
+        // reads the rest.
+        d->keep_from = d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS ? k - STEP_BACK_KEEPS : k;
+        if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = d->keep_from;
+    }
+    // A step back that misses the store in a long group whose numbers are known (the first one
+    // after a jump): the pictures just before its own are kept for the next steps, and of the
+    // frames shown before them only the references are decoded; the reading behind reads on.
+    const bool step_back = !behind && !jump && d->last_target > k;
+    if (step_back && d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
+        group_numbers_known(d, plan.chunk)) {
+        d->keep_from = k - STEP_BACK_KEEPS;
+        d->refs_only_shown_before = d->keep_from;
     }
     d->checked = how.check && how.back == 0;
     const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
@@ -1322,7 +1417,12 @@ void read_behind(VideoDecoder* d, int64_t k) {
     const int64_t prev = d->last_target;
     d->last_target = k;
     const int64_t pixels = int64_t{std::max(d->codec->width, 1)} * std::max(d->codec->height, 1);
-    int budget = static_cast<int>(std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64));
+    int64_t per_fetch = std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64);
+    // A decoder whose packets cost more (noisy pictures, a slow machine) reads fewer a fetch,
+    // and starts as many steps earlier.
+    if (d->ms_per_packet > 0)
+        per_fetch = std::min(per_fetch, std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->ms_per_packet)));
+    int budget = static_cast<int>(per_fetch);
     if (d->behind_target < 0) {
         const PictureStore& s = d->store;
         if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || s.pictures.empty()) return;
@@ -1346,20 +1446,36 @@ void read_behind(VideoDecoder* d, int64_t k) {
         int64_t from = plan_for(d, start).chunk;
         for (int64_t i = 0; i < how.back && from > 0; ++i) from = std::max<int64_t>(key_at_or_before(d, from - 1), 0);
         if (from < 0) return;
-        // Its packets, with the decoder's delay, over the budget: the steps it needs.
-        const int64_t steps = (first - from + 4 + budget - 1) / budget;
-        if ((k - first) / (prev - k) > steps) return;
-        // Both readings' pictures fit in the store.
-        const int64_t pictures = first - start;
-        if (static_cast<int64_t>(s.pictures.size()) + pictures > static_cast<int64_t>(STORE_PICTURES) ||
-            s.bytes + static_cast<size_t>(pictures) * frame_bytes(s.pictures.back().first) > STORE_BYTES)
-            return;
+        // Its packets, with the decoder's delay, over the budget: the steps it needs, and a
+        // quarter more for a budget that changes as the cost is measured.
+        const int64_t packets = first - from + 4;
+        const int64_t steps = (packets + budget - 1) / budget;
+        if ((k - first) / (prev - k) > steps + 1 + steps / 4) return;
+        // It keeps what fits beside the store's pictures still to be shown (those at or before
+        // the step; the ones above it go first): the whole group before, or, in a long group,
+        // its last pictures.
+        int64_t needed = 0;
+        size_t needed_bytes = 0;
+        for (const auto& [f, at] : s.pictures)
+            if (at <= k) ++needed, needed_bytes += frame_bytes(f);
+        const size_t picture_bytes = std::max<size_t>(frame_bytes(s.pictures.back().first), 1);
+        const int64_t room =
+            std::min(static_cast<int64_t>(STORE_PICTURES) - needed,
+                     static_cast<int64_t>((STORE_BYTES - std::min(needed_bytes, STORE_BYTES)) / picture_bytes));
+        if (room < std::min<int64_t>(first - start, STEP_BACK_KEEPS)) return;
+        const int64_t keep_from = std::max(start, first - room);
         if (!start_reading(d, start, how, true)) {
             d->positioned = false;
             return;
         }
+        // Of the frames shown before the pictures kept, where the group's numbers are known,
+        // only the references are decoded.
+        if (keep_from > start) {
+            d->keep_from = keep_from;
+            if (d->direct && group_numbers_known(d, key)) d->refs_only_shown_before = keep_from;
+        }
         d->behind_target = target;
-        d->behind_packets = first - from + 4;
+        d->behind_packets = packets;
     }
     const int64_t target = d->behind_target;
     // Fewer steps left than the budget needs (the reading started late, or the steps are long):
@@ -1371,6 +1487,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
     const bool failed = d->direct_failed || d->check_failed || (!d->damage.empty() && target >= d->damaged_at) ||
                         (!answered(d, target) && (d->ahead_at > target || d->drained));
     if (failed) {
+        if (d->direct && d->direct_failed) d->not_direct.insert(d->from_chunk);
         // The reading goes no further: the store is the one it kept above, as before it.
         clear(&d->store);
         std::swap(d->store, d->above);
@@ -1432,6 +1549,7 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
         }
         if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
             how.group_before = true;
+            if (d->direct_failed) d->not_direct.insert(d->from_chunk);
             d->positioned = false;
             continue;
         }

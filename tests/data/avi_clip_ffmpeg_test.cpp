@@ -857,3 +857,43 @@ TEST(AviClipFfmpeg, TheStoreKeepsTheLastPicturesOfAReadingUpToItsCountAndItsByte
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, BackwardPlayThroughGroupsLongerThanTheStoreDecodesAFewPacketsAFetch) {
+    // Groups of 150: two of them do not fit in the store's 120 pictures. The reading behind keeps
+    // the last pictures of the group before that fit beside those still to be shown, and reads
+    // the rest of it later the same way, so that no step back reads a whole group in one fetch.
+    TempFolder folder;
+    const ClipCase cases[] = {
+        {"h264_150.avi", "64x48", 300, "-c:v libx264 -x264-params keyint=150:min-keyint=150:scenecut=0:bframes=3"},
+        {"h264_open_150.avi", "64x48", 300,
+         "-c:v libx264 -x264-params open-gop=1:keyint=150:min-keyint=150:scenecut=0:bframes=2"},
+        {"mpeg4_150.avi", "64x48", 300, "-c:v mpeg4 -vtag XVID -bf 2 -g 150 -sc_threshold 1000000000"},
+    };
+    constexpr int PER_FETCH = 3;
+    video_set_behind_pixels(PER_FETCH * 64 * 48);
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
+        const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+        ASSERT_EQ(want.size(), 300u);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        int64_t most = 0;
+        uint32_t most_at = 0;
+        for (uint32_t k = 300; k-- > 0;) {
+            const int64_t packets = video_packets_decoded();
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0) << "frame " << k;
+            if (k < 275 && video_packets_decoded() - packets > most) most = video_packets_decoded() - packets, most_at = k;
+        }
+        // Past the first fetches (the open reads the last group, and the steps right after it
+        // find nothing read behind), at most a few budgets a fetch: a part whose reading starts
+        // late (the first time a group's key frame is found to need the group before) spreads
+        // what it has over the steps left.
+        EXPECT_LE(most, 4 * PER_FETCH) << "frame " << most_at;
+        avi_clip_close(&clip);
+    }
+    video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
+    EXPECT_EQ(video_open_handles(), 0);
+}
