@@ -897,3 +897,27 @@ TEST(AviClipFfmpeg, BackwardPlayThroughGroupsLongerThanTheStoreDecodesAFewPacket
     video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, AFirstFetchIntoAnOpenGroupWhoseBFramesNothingRefersToDecodesFromItsOwnKeyFrame) {
+    // H.264 open groups of 30 with two B-frames and no B-pyramid: the slice types of a group's
+    // packets give its frames' numbers, as MPEG-4 part 2's VOP types do, so the first fetch into
+    // a group after the open seeks to its own key frame instead of decoding the group before it.
+    TempFolder folder;
+    const std::string path = folder.file("open_gop_30.avi");
+    ASSERT_TRUE(ffmpeg(source("96x64", 300) +
+                       " -c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:scenecut=0:bframes=2:b-pyramid=none " +
+                       quoted(path)));
+    const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+    ASSERT_EQ(want.size(), 300u);
+    for (uint32_t k = 36; k < 300; k += 30) {
+        SCOPED_TRACE(k);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        const int64_t packets = video_packets_decoded();
+        const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+        ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0);
+        EXPECT_LT(video_packets_decoded() - packets, 30) << "the fetch decoded the group before";
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
