@@ -431,15 +431,15 @@ void read_behind(VideoDecoder* d, int64_t k) {
         if (k < first || k > s.pictures.back().second) return;
         const int64_t target = first - 1;
         if (target < std::max<int64_t>(d->first_display, 0)) return;
-        // The reading gives the whole group before, from its key frame's picture on; while that
-        // number is not known, from the key frame's chunk, whose plan finds it on the way.
+        // The reading gives the group before (or, of a long group, what precedes the store's
+        // first picture), from its key frame's picture on; while that number is not known, from
+        // the key frame's chunk, whose plan finds it on the way.
         int64_t key = key_at_or_before(d, target);
         while (key > 0 && key_display_of(d, key) > target) key = key_at_or_before(d, key - 1);
         if (key < 0) return;
         const int64_t start = key_display_of(d, key) >= 0 ? key_display_of(d, key) : key;
-        // Unchecked: the group before the store's is never the last one, where its key frame's
-        // own times hold. Numbered by time with B-frames, the key frame's own picture after a
-        // seek is timed only from the group before on.
+        // Unchecked. Numbered by time with B-frames, the key frame's own picture after a seek is
+        // timed only from the group before on.
         ReadingStart how = reading_start(d, start);
         how.check = false;
         if (!d->reorders && d->may_reorder) how.back = std::max<int64_t>(how.back, 1);
