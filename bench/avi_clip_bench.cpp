@@ -1,7 +1,11 @@
 // The AVI clip reader against a plain libav peer on the same clips, side by side in one run:
 // H.264 with open groups (key frames every 50, shown after leading B-frames) and closed ones
 // (every 25), libxvid's packed bitstream with B-frames, FFmpeg's MPEG-4 part 2 with B-frames and
-// MJPEG, at 320x240 and 1280x720, made with ffmpeg into a temporary folder. Access patterns: backward
+// MJPEG, at 320x240 and 1280x720, made with ffmpeg into a temporary folder; at 320x240 also noisy
+// H.264 with open groups of 12 and one B-frame, H.264 with scene cuts (six sources, key frames at
+// irregular chunks, a noisy last part), long H.264 groups of 100 with a strict B-pyramid, and
+// MPEG-4 part 2 with groups of 300. `--clip=PATH` runs the patterns on that clip alone (the peer
+// opens it as any file). Access patterns: backward
 // from the last frame, random indices, and a scratch of forward 10 / back 7. The peer seeks back to
 // the key frame (av_seek_frame, AVSEEK_FLAG_BACKWARD), flushes and decodes forward to the wanted
 // frame, converted to the same 32-bit pixels. Seeking to the key frame a frame's chunk follows
@@ -39,9 +43,23 @@ extern "C" {
 
 namespace {
 
+// The test picture at SIZE, 25 a second.
+constexpr const char* PLAIN = "testsrc2=size=SIZE:rate=25";
+constexpr const char* NOISY = "testsrc2=size=SIZE:rate=25,noise=alls=6:allf=t";
+// Six sources of 12 s in all, each cut a scene change, the last one noisy (a few ms a packet).
+constexpr const char* SCENES =
+    "testsrc2=size=SIZE:rate=25:d=2[a];smptebars=size=SIZE:rate=25:d=1.4[b];"
+    "mandelbrot=size=SIZE:rate=25,trim=duration=2.4[c];rgbtestsrc=size=SIZE:rate=25:d=1[d];"
+    "life=size=SIZE:rate=25:mold=10:ratio=0.1:death_color=#C83232:life_color=#00ff00,trim=duration=3,"
+    "format=yuv420p[e];testsrc=size=SIZE:rate=25:d=2.2,noise=alls=40:allf=t[f];"
+    "[a][b][c][d][e][f]concat=n=6:v=1:a=0";
+
 struct Kind {
     const char* name;
     const char* codec;
+    const char* source = PLAIN;  // lavfi graph
+    int frames = 0;              // the clip's length (0: the size's)
+    bool large = true;           // made at 1280x720 too
 };
 
 const Kind KINDS[] = {
@@ -50,6 +68,12 @@ const Kind KINDS[] = {
     {"xvid_packed_bf2", "-c:v libxvid -bf 2"},
     {"mpeg4_bf2", "-c:v mpeg4 -vtag XVID -bf 2"},
     {"mjpeg", "-c:v mjpeg -q:v 3"},
+    {"h264_open_gop_12_noise", "-c:v libx264 -x264-params open-gop=1:keyint=12:min-keyint=12:scenecut=0:bframes=1",
+     NOISY, 500, false},
+    {"h264_scene_cuts", "-c:v libx264 -x264-params keyint=60:min-keyint=4:scenecut=40:bframes=3", SCENES, 300,
+     false},
+    {"h264_long_100", "-c:v libx264 -x264-params keyint=100:bframes=4:b-pyramid=strict", NOISY, 400, false},
+    {"mpeg4_gop_300", "-c:v mpeg4 -vtag XVID -bf 2 -g 300", PLAIN, 600, false},
 };
 
 struct Size {
@@ -59,6 +83,12 @@ struct Size {
 };
 
 const Size SIZES[] = {{"320x240", 400, 120}, {"1280x720", 150, 30}};
+
+// The graph with its size.
+std::string sized(std::string graph, const char* size) {
+    for (size_t at; (at = graph.find("SIZE")) != std::string::npos;) graph.replace(at, 4, size);
+    return graph;
+}
 
 enum Pattern { BACKWARD, RANDOM, SCRATCH };
 const char* const PATTERN_NAMES[] = {"backward", "random", "scratch_10_7"};
@@ -77,13 +107,15 @@ const std::string& folder() {
     return clips.path;
 }
 
+int frames_of(const Kind& kind, const Size& size) { return kind.frames ? kind.frames : size.frames; }
+
 // The clip of the kind and size, made on first use.
 std::string clip(const Kind& kind, const Size& size) {
     const std::string path = folder() + "/" + kind.name + "_" + size.name + ".avi";
     if (!std::filesystem::exists(path)) {
-        const std::string cmd = std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=") +
-                                size.name + ":rate=25 -frames:v " + std::to_string(size.frames) + " " +
-                                kind.codec + " -pix_fmt yuv420p '" + path + "' >/dev/null 2>&1";
+        const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i \"" + sized(kind.source, size.name) +
+                                "\" -frames:v " + std::to_string(frames_of(kind, size)) + " " + kind.codec +
+                                " -pix_fmt yuv420p '" + path + "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return {};
     }
     return path;
@@ -287,15 +319,9 @@ int wrong(const Pass& a, const Pass& b) {
     return n;
 }
 
-void BM_ClipAccess(benchmark::State& state, const Kind* kind, const Size* size, Pattern p) {
-    av_log_set_level(AV_LOG_QUIET);
-    avi_library_init();
-    const std::string path = clip(*kind, *size);
-    if (path.empty()) {
-        state.SkipWithError("ffmpeg could not make the clip");
-        return;
-    }
-    const std::vector<uint32_t> order = pattern(p, static_cast<uint32_t>(size->frames), size->fetches);
+// Pattern `p` on the clip at `path`, `count` fetches over its `frames`.
+void run_patterns(benchmark::State& state, const std::string& path, uint32_t frames, int count, Pattern p) {
+    const std::vector<uint32_t> order = pattern(p, frames, count);
     Pass reader, peer, plain;
     int peer_wrong = 0, plain_wrong = 0;
     int turn = 0;
@@ -332,21 +358,75 @@ void BM_ClipAccess(benchmark::State& state, const Kind* kind, const Size* size, 
     state.counters["reader_max_ms"] = reader.max_ms;
     state.counters["reader_steps_max_ms"] = reader.steps_max_ms;
     state.counters["reader_over_40ms"] = double(reader.over_40) / passes;
+}
+
+void BM_ClipAccess(benchmark::State& state, const Kind* kind, const Size* size, Pattern p) {
+    av_log_set_level(AV_LOG_QUIET);
+    avi_library_init();
+    const std::string path = clip(*kind, *size);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+    } else {
+        run_patterns(state, path, static_cast<uint32_t>(frames_of(*kind, *size)), size->fetches, p);
+    }
     avi_library_exit();
 }
 
-const bool registered = [] {
+void BM_OneClip(benchmark::State& state, const std::string* path, Pattern p) {
+    av_log_set_level(AV_LOG_QUIET);
+    avi_library_init();
+    AviClip c;
+    if (avi_clip_open(path->c_str(), &c) != 0 || c.length < 2) {
+        state.SkipWithError("the clip does not open");
+    } else {
+        const uint32_t length = c.length;
+        avi_clip_close(&c);
+        // As many fetches as the 320x240 rows make, at most one a frame backward.
+        run_patterns(state, *path, length, 120, p);
+    }
+    avi_library_exit();
+}
+
+void register_rows(const std::string* one_clip) {
+    auto add = [](const std::string& name, auto&& run) {
+        benchmark::RegisterBenchmark(name.c_str(), run)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    if (one_clip) {
+        const std::string name = std::filesystem::path(*one_clip).filename().string();
+        for (Pattern p : {BACKWARD, RANDOM, SCRATCH})
+            add("ClipAccess/" + name + "/" + PATTERN_NAMES[p],
+                [one_clip, p](benchmark::State& state) { BM_OneClip(state, one_clip, p); });
+        return;
+    }
     for (const Size& size : SIZES)
-        for (const Kind& kind : KINDS)
-            for (Pattern p : {BACKWARD, RANDOM, SCRATCH}) {
-                const std::string name =
-                    std::string("ClipAccess/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p];
-                benchmark::RegisterBenchmark(name.c_str(), BM_ClipAccess, &kind, &size, p)
-                    ->Iterations(3)
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond);
-            }
-    return true;
-}();
+        for (const Kind& kind : KINDS) {
+            if (&size != &SIZES[0] && !kind.large) continue;
+            for (Pattern p : {BACKWARD, RANDOM, SCRATCH})
+                add(std::string("ClipAccess/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p],
+                    [k = &kind, s = &size, p](benchmark::State& state) { BM_ClipAccess(state, k, s, p); });
+        }
+}
 
 }  // namespace
+
+// `--clip=PATH` (taken out before the benchmark library reads the rest): that clip's rows alone.
+int main(int argc, char** argv) {
+    static std::string one_clip;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0 && arg.rfind("--clip=", 0) == 0)
+            one_clip = arg.substr(7);
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!one_clip.empty()) one_clip = std::filesystem::absolute(one_clip).string();
+    register_rows(one_clip.empty() ? nullptr : &one_clip);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

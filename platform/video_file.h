@@ -74,10 +74,13 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // that the file stores after it, which refer to the group before; a seek for them decodes from
 // that group, which counts them and gives them their references. The pictures of the last
 // reading are kept (up to 120, at most 96 MiB) and given again without decoding; steps back
-// nearing the first of them read the group before a few pictures a fetch, keeping both
-// readings' pictures within those bounds. A jump (a frame more than 8 from the last one asked
-// for) keeps only its picture and those after it and, where its group's numbers are known,
-// decodes of the frames shown before it only those the others refer to.
+// nearing the first of them read the group before a few packets a fetch (what some 10 ms of
+// decoding take), keeping both readings' pictures within those bounds: of a longer group, the
+// part that fits, then the rest in parts. A jump (a frame more than 8 from the last one asked
+// for) keeps only its picture and those after it (deep in a long group, the few before it too)
+// and, where its group's numbers are known, decodes of the frames shown before those only the
+// ones the others refer to. No fetch reads past the group after the one its picture is in
+// (and the decoder's delay) when its reading starts at the picture's own key frame.
 const uint8_t* video_decoder_frame(VideoDecoder* decoder, uint32_t frame);
 // Null while the file reads well; else what is wrong (a file that ends before the length its
 // header gives, a chunk cut short, a frame that does not decode; a leading frame whose

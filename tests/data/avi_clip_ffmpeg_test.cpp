@@ -60,6 +60,29 @@ double distance(const uint8_t* bitmap, const std::vector<uint8_t>& ref, size_t r
     return static_cast<double>(sum) / (double(w) * h * 3);
 }
 
+// Why the reader's bitmap for index `k` is not picture `k` of the reference (of `pictures`
+// pictures) and no other (the picture nearest it); empty when it is.
+std::string picture_fault(const uint8_t* bitmap, const std::vector<uint8_t>& ref, uint32_t k, int32_t w, int32_t h,
+                          size_t pictures) {
+    const size_t frame_bytes = size_t(w) * h * 4;
+    const double own = distance(bitmap, ref, k, w, h);
+    // Within the one picture's conversion; the neighbours, which differ, lie further.
+    double nearest_other = 1e9;
+    size_t nearest = k;
+    for (size_t r = (k >= 3 ? k - 3 : 0); r < std::min<size_t>(pictures, k + 4); ++r) {
+        if (r == k) continue;
+        const double d = distance(bitmap, ref, r, w, h);
+        if (d < nearest_other) nearest_other = d, nearest = r;
+    }
+    const bool same_as_neighbour = distance(bitmap, ref, nearest, w, h) == own &&
+                                   std::memcmp(ref.data() + nearest * frame_bytes, ref.data() + k * frame_bytes,
+                                               frame_bytes) == 0;
+    if (own > 1.0 || (own >= nearest_other && !same_as_neighbour))
+        return "frame " + std::to_string(k) + " is off by " + std::to_string(own) + "; picture " +
+               std::to_string(nearest) + " lies at " + std::to_string(nearest_other);
+    return {};
+}
+
 // The reader's frames `order` of the clip at `path` against the reference: each must be the
 // reference's picture of the same number and no other (the picture nearest it).
 void expect_frames(const std::string& path, const std::vector<uint8_t>& ref, const std::vector<uint32_t>& order) {
@@ -81,21 +104,9 @@ void expect_frames(const std::string& path, const std::vector<uint8_t>& ref, con
             if (++wrong > 5) break;
             continue;
         }
-        const double own = distance(bitmap, ref, k, clip.width, clip.height);
-        // Within the one picture's conversion; the neighbours, which differ, lie further.
-        double nearest_other = 1e9;
-        size_t nearest = k;
-        for (size_t r = (k >= 3 ? k - 3 : 0); r < std::min<size_t>(pictures, k + 4); ++r) {
-            if (r == k) continue;
-            const double d = distance(bitmap, ref, r, clip.width, clip.height);
-            if (d < nearest_other) nearest_other = d, nearest = r;
-        }
-        const bool same_as_neighbour = distance(bitmap, ref, nearest, clip.width, clip.height) == own &&
-                                       std::memcmp(ref.data() + nearest * frame_bytes, ref.data() + k * frame_bytes,
-                                                   frame_bytes) == 0;
-        if (own > 1.0 || (own >= nearest_other && !same_as_neighbour)) {
-            ADD_FAILURE() << "frame " << k << " is off by " << own << "; picture " << nearest << " lies at "
-                          << nearest_other;
+        const std::string fault = picture_fault(bitmap, ref, k, clip.width, clip.height, pictures);
+        if (!fault.empty()) {
+            ADD_FAILURE() << fault;
             if (++wrong > 5) break;
         }
     }
@@ -749,5 +760,164 @@ TEST(AviClipFfmpeg, BackwardPlayReadsTheGroupBeforeAFewPicturesAFetch) {
         }
     }
     video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, AFetchBackNearAKeyFrameDecodesTheGroupsItsPictureNeedsWhateverTheClipsLength) {
+    // Open groups of 12 with one B-frame: after a seek straight to some key frames a frame of
+    // their group refers to one the seek left behind, and the decoder refuses it. The fetch then
+    // goes a group back at once, so that what it decodes is bounded by the groups its picture
+    // needs, the same in a short clip and in one four times as long.
+    TempFolder folder;
+    const char* codec =
+        "-c:v libx264 -x264-params open-gop=1:keyint=12:min-keyint=12:scenecut=0:bframes=1 -pix_fmt yuv420p";
+    constexpr uint32_t LENGTHS[] = {300, 1200};
+    constexpr int32_t GROUP = 12;
+    std::vector<std::vector<int64_t>> packets(std::size(LENGTHS));
+    for (size_t c = 0; c < std::size(LENGTHS); ++c) {
+        const uint32_t length = LENGTHS[c];
+        SCOPED_TRACE(length);
+        const std::string path = folder.file("open_gop_12_" + std::to_string(length) + ".avi");
+        ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=96x64:rate=25,noise=alls=6:allf=t -frames:v " +
+                           std::to_string(length) + " " + codec + " " + quoted(path)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path);
+        const size_t pictures = ref.size() / (96 * 64 * 4);
+        ASSERT_EQ(pictures, length);
+        // The key frames are the chunks before each twelfth frame: a fetch into the group (its
+        // key frame's number learnt), a jump to the clip's end, a fetch back two after the key.
+        for (uint32_t key = GROUP - 1; key + 4 * GROUP < 300; key += GROUP) {
+            SCOPED_TRACE(key);
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            for (const uint32_t k : {key + 10, length - 1, key + 2}) {
+                const int64_t before = video_packets_decoded();
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                ASSERT_NE(bitmap, nullptr) << "frame " << k;
+                const std::string fault = picture_fault(bitmap, ref, k, clip.width, clip.height, pictures);
+                EXPECT_TRUE(fault.empty()) << fault;
+                if (k == key + 2) packets[c].push_back(video_packets_decoded() - before);
+            }
+            avi_clip_close(&clip);
+            // The group before (its reference frames), the key frame's own and the decoder's delay.
+            EXPECT_LE(packets[c].back(), 3 * GROUP) << "frame " << key + 2;
+        }
+    }
+    EXPECT_EQ(packets[0], packets[1]) << "a fetch's packets grow with the clip's length";
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, TheStoreKeepsTheLastPicturesOfAReadingUpToItsCountAndItsBytes) {
+    // A reading keeps its last pictures for the steps back, at most 120 of them and at most
+    // 96 MiB (some 50 pictures of 1280x720 in 4:2:2): after a reading in order, a jump back to
+    // a picture inside that bound decodes nothing, a jump to one before it decodes again.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* size;
+        uint32_t frames;
+        const char* codec;
+        uint32_t kept;     // a frame inside the bound
+        uint32_t dropped;  // one before it
+    } cases[] = {
+        {"one_group.avi", "64x48", 300, "-c:v libx264 -x264-params keyint=300:min-keyint=300:scenecut=0:bframes=0",
+         185, 175},
+        {"large.avi", "1280x720", 80, "-c:v mjpeg -pix_fmt yuvj422p", 45, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, static_cast<int>(c.frames)) + " " + c.codec + " " + quoted(path)));
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        ASSERT_EQ(clip.length, c.frames);
+        const size_t bytes = 40 + size_t(clip.width) * clip.height * 4;
+        std::vector<uint8_t> kept, dropped;
+        for (uint32_t k = 0; k < c.frames; ++k) {
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            ASSERT_NE(bitmap, nullptr) << "frame " << k;
+            if (k == c.kept) kept.assign(bitmap, bitmap + bytes);
+            if (k == c.dropped) dropped.assign(bitmap, bitmap + bytes);
+        }
+        const struct {
+            uint32_t k;
+            const std::vector<uint8_t>& want;
+            bool decodes;
+        } jumps[] = {{c.kept, kept, false}, {c.dropped, dropped, true}};
+        for (const auto& jump : jumps) {
+            const int64_t packets = video_packets_decoded();
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, jump.k);
+            ASSERT_TRUE(bitmap && std::memcmp(bitmap, jump.want.data(), bytes) == 0) << "frame " << jump.k;
+            if (jump.decodes) {
+                EXPECT_GT(video_packets_decoded(), packets) << "frame " << jump.k << " was kept";
+            } else {
+                EXPECT_EQ(video_packets_decoded(), packets) << "frame " << jump.k << " was not kept";
+            }
+        }
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, BackwardPlayThroughGroupsLongerThanTheStoreDecodesAFewPacketsAFetch) {
+    // Groups of 150: two of them do not fit in the store's 120 pictures. The reading behind keeps
+    // the last pictures of the group before that fit beside those still to be shown, and reads
+    // the rest of it later the same way, so that no step back reads a whole group in one fetch.
+    TempFolder folder;
+    const ClipCase cases[] = {
+        {"h264_150.avi", "64x48", 300, "-c:v libx264 -x264-params keyint=150:min-keyint=150:scenecut=0:bframes=3"},
+        {"h264_open_150.avi", "64x48", 300,
+         "-c:v libx264 -x264-params open-gop=1:keyint=150:min-keyint=150:scenecut=0:bframes=2"},
+        {"mpeg4_150.avi", "64x48", 300, "-c:v mpeg4 -vtag XVID -bf 2 -g 150 -sc_threshold 1000000000"},
+    };
+    constexpr int PER_FETCH = 3;
+    video_set_behind_pixels(PER_FETCH * 64 * 48);
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " " + c.codec + " " + quoted(path)));
+        const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+        ASSERT_EQ(want.size(), 300u);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        int64_t most = 0;
+        uint32_t most_at = 0;
+        for (uint32_t k = 300; k-- > 0;) {
+            const int64_t packets = video_packets_decoded();
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0) << "frame " << k;
+            if (k < 275 && video_packets_decoded() - packets > most) most = video_packets_decoded() - packets, most_at = k;
+        }
+        // Past the first fetches (the open reads the last group, and the steps right after it
+        // find nothing read behind), at most a few budgets a fetch: a part whose reading starts
+        // late (the first time a group's key frame is found to need the group before) spreads
+        // what it has over the steps left.
+        EXPECT_LE(most, 4 * PER_FETCH) << "frame " << most_at;
+        avi_clip_close(&clip);
+    }
+    video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, AFirstFetchIntoAnOpenGroupWhoseBFramesNothingRefersToDecodesFromItsOwnKeyFrame) {
+    // H.264 open groups of 30 with two B-frames and no B-pyramid: the slice types of a group's
+    // packets give its frames' numbers, as MPEG-4 part 2's VOP types do, so the first fetch into
+    // a group after the open seeks to its own key frame instead of decoding the group before it.
+    TempFolder folder;
+    const std::string path = folder.file("open_gop_30.avi");
+    ASSERT_TRUE(ffmpeg(source("96x64", 300) +
+                       " -c:v libx264 -x264-params open-gop=1:keyint=30:min-keyint=30:scenecut=0:bframes=2:b-pyramid=none " +
+                       quoted(path)));
+    const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+    ASSERT_EQ(want.size(), 300u);
+    for (uint32_t k = 36; k < 300; k += 30) {
+        SCOPED_TRACE(k);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        const int64_t packets = video_packets_decoded();
+        const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+        ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0);
+        EXPECT_LT(video_packets_decoded() - packets, 30) << "the fetch decoded the group before";
+        avi_clip_close(&clip);
+    }
     EXPECT_EQ(video_open_handles(), 0);
 }

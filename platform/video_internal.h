@@ -1,0 +1,278 @@
+// The clip reader's own parts, for its files alone: the decoder's state and the steps that
+// platform/video_file.cpp (files, streams, decoders and the calls of video_file.h),
+// video_store.cpp (the pictures a reading keeps), video_seek_plan.cpp (where a reading starts
+// and how its frames are numbered) and video_decode.cpp (decoding on, backward play, a fetch)
+// share.
+#pragma once
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/video_file.h"
+
+namespace video_internal {
+
+constexpr int MAX_PACKETS_PER_FRAME = 1 << 16;  // packets one request may read before it gives up
+// The pictures a reading decoded, kept for steps back: about a group's worth, bounded in count
+// and in bytes (some 70 pictures at 1280x720).
+constexpr size_t STORE_PICTURES = 120;
+constexpr size_t STORE_BYTES = size_t{96} << 20;
+// A request this many frames or fewer from the last one is a step of play (forward, backward,
+// at speed); farther, a jump.
+constexpr int64_t STEP_FRAMES = 8;
+// Frames a decoder may hold back for reordering (H.264 allows 16).
+constexpr int64_t REORDER_MARGIN = 16;
+// The decoding a step of backward play gives the reading behind, in ms of processor time:
+// the step, its picture's conversion and the reading behind stay well within a frame's 40.
+constexpr double BEHIND_MS = 10.0;
+// A step back that misses the store in a group whose numbers are known keeps this many
+// pictures before its own, and decodes of the frames shown before them only the references.
+constexpr int64_t STEP_BACK_KEEPS = 2 * STEP_FRAMES;
+constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
+
+// The tests' counters and hook (video_file.h).
+extern std::atomic<int64_t> seeks;
+extern std::atomic<int64_t> packets_decoded;
+extern std::atomic<int64_t> behind_pixels;
+
+// The fields of one stream header ("strh") that the description needs.
+struct StreamHeader {
+    bool video = false;
+    uint32_t handler = 0;
+    uint32_t scale = 0;
+    uint32_t rate = 0;
+    uint32_t start = 0;
+    uint32_t length = 0;
+    int32_t rect_width = 0;
+    int32_t rect_height = 0;
+};
+
+}  // namespace video_internal
+
+struct VideoFile {
+    std::string path;
+    AVFormatContext* format = nullptr;
+    std::vector<video_internal::StreamHeader> headers;
+};
+
+struct VideoStream {
+    VideoFile* file = nullptr;
+    int index = -1;          // the stream's number in the format context
+    video_internal::StreamHeader header;     // from the file's header list (video false: none found)
+};
+
+// Pictures of one reading, by display number, rising; the first index they answer (a picture
+// is on screen up to the next one's number); their bytes.
+struct PictureStore {
+    std::deque<std::pair<AVFrame*, int64_t>> pictures;
+    int64_t from = 0;
+    size_t bytes = 0;
+};
+
+struct VideoDecoder {
+    VideoStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;      // the last decoded frame at or before the last target
+    AVFrame* ahead = nullptr;      // a decoded frame past the last target, kept for the next one
+    AVFrame* scratch = nullptr;
+    SwsContext* scaler = nullptr;
+    // What `scaler` converts from: the cached-context call would build a new one every frame
+    // for the full-range formats, whose context keeps another format than the one asked for.
+    int32_t scaler_width = 0, scaler_height = 0, scaler_format = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t base = 0;             // timestamp of the stream's first frame
+    // Header + pixels, handed out until the next request: `bitmap` points into `storage` where
+    // the pixels start on a 64-byte line (the converter's stores then never split a line).
+    std::vector<uint8_t> storage;
+    uint8_t* bitmap = nullptr;
+    // Display numbers (0 = the stream's first frame): of `frame` (-1: none), of `ahead` (-1:
+    // none), of the frame in the bitmap (-1: none) and of the next frame that comes without
+    // a time of its own.
+    int64_t have = -1;
+    int64_t ahead_at = -1;
+    int64_t shown = -1;
+    int64_t next_display = 0;
+    int64_t last_dts = -1;        // of the last packet sent since the last seek
+    bool positioned = false;      // the decoder goes on from the last seek
+    // A codec that may show its frames in another order than the file stores them (B-frames)
+    // numbers them by their count from a frame whose number is known; the others by the time
+    // of their chunk.
+    bool reorders = false;
+    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
+    bool may_reorder = false;
+    std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
+    // Counted: each chunk's display number, as a reading that gave every frame its
+    // references counted it (-1: not known yet).
+    std::vector<int64_t> chunk_display;
+    // The reading since the last seek started at the key frame whose number it counts from, with
+    // no group before it: a frame stored after the key frame may fail there (a leading one, or one
+    // whose marking refers to the group before) and leave the count short. Its count is checked
+    // against the numbers known; a frame that fails after the key frame's picture, or a target whose
+    // picture does not come, sends the request a group further back (`direct_failed`).
+    bool direct = false;
+    bool direct_failed = false;
+    // The pictures of the reading since the last seek; while that reading goes back behind
+    // them for backward play, those of the reading before it (`above`).
+    PictureStore store;
+    PictureStore above;
+    // Backward play: the index a reading of the group before the store's works toward, a few
+    // packets a fetch (-1: none), and the last index asked for.
+    int64_t behind_target = -1;
+    int64_t behind_packets = 0;  // what that reading still has to decode, as estimated
+    int64_t last_target = -1;
+    // The processor time a packet has cost this decoder, in ms (measured on readings that
+    // decode every frame; -1: not measured yet). The reading behind takes what fits a step.
+    double ms_per_packet = -1;
+    // A seek that starts a group before the key frame the target needs decodes only the
+    // reference frames of the chunks before it (-1: every frame): the others show nothing
+    // there and are not numbered.
+    int64_t refs_only_before = -1;
+    // A jump keeps the pictures from its target on (-1: every picture); to a frame whose group's
+    // numbers are all known it decodes, of the frames shown before it, only those the others
+    // refer to (-1: every frame).
+    int64_t keep_from = -1;
+    int64_t refs_only_shown_before = -1;
+    // Numbered by time with B-frames: a seek to the key frame the target needs gives the
+    // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
+    // a reading records a print of each picture from there on, and EMPTY for the times between
+    // two pictures (`picture_print`, by display number, 0: not known). A `checked` reading
+    // starts at the target's own key frame where the prints are known, and each picture before
+    // `trusted_from` must be the print known for its time, with no picture known between it and
+    // the one before: else `check_failed`, and the request goes a group further back.
+    std::vector<uint64_t> picture_print;
+    int64_t trusted_from = -1;
+    bool checked = false;
+    bool check_failed = false;
+    int64_t check_prev = -1;  // the last picture checked or recorded in this reading
+
+    // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
+    // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
+    // known yet), its chunk number plus the frames shown before it that the file stores after
+    // it. `from_chunk` is the key frame the seek went to; `from_count` counts the frames
+    // shown since it (-1: not come yet), which gives its own number too when nothing failed.
+    bool synced = true;
+    int64_t sync_chunk = -1;
+    int64_t sync_display = -1;
+    int64_t from_chunk = -1;
+    int64_t from_count = -1;
+    int64_t leading = 0;
+    std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
+    // Key frames whose leading frames' numbers are in `chunk_display`.
+    std::set<int64_t> leading_known;
+    // Key frames whose packets have been read for their numbers (once is enough).
+    std::set<int64_t> learn_tried;
+    // Key frames from which a reading counted from the key frame itself failed (a frame of its
+    // group refers to one before it): their readings start a group before, once and for all.
+    std::set<int64_t> not_direct;
+    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
+    // shows at once, a reference frame when the next one comes), read from the packets alone.
+    bool vop_numbering = false;
+    // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
+    // frames (nothing after it shows before it), which its packet tells.
+    bool idr_numbering = false;
+    // H.264 in start-code form, counted, while its B-frames are none of them references: a
+    // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
+    bool slice_numbering = false;
+    bool from_clean = true;
+    // Frames the decoder gave at a flush, numbered, waiting for `pull`.
+    std::deque<std::pair<AVFrame*, int64_t>> pending;
+    int64_t lost_from = -1;       // display number of the first frame a flush could not place
+    std::vector<uint8_t> rows;    // top-down conversion for widths the converter writes past
+    bool drained = false;         // the demuxer ran out and the decoder gave all it held
+    int64_t read_end = -1;        // when drained: the display number past the last frame read
+    uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
+    std::string damage;           // what is wrong there
+    // Numbered by time: the reading goes on from the stream's first chunk, a frame has been
+    // numbered since the last seek, and the display number of the stream's first picture (-1:
+    // not read yet). Before it the first picture shows.
+    bool from_start = true;
+    bool numbered = false;
+    int64_t first_display = -1;
+    // Packets sent since the last seek before the first picture came, whether the first of
+    // them (the key frame) decoded; from the start a frame among them did not decode. What the
+    // clip shows for such frames instead, once known and until taken.
+    int64_t lead_sent = 0;
+    bool lead_key_ok = false;
+    bool lead_lost = false;
+    std::string notice;
+};
+
+namespace video_internal {
+
+inline AVStream* stream_of(const VideoDecoder* d) { return d->stream->file->format->streams[d->stream->index]; }
+
+// Where a seek for display number `target` goes: the chunk of the key frame to start from,
+// and the key frame whose display number starts the numbering (-1: to be found on the way).
+struct SeekPlan {
+    int64_t chunk;
+    int64_t sync_chunk;
+    int64_t sync_display;
+};
+
+// How a reading for a target starts: checked against the prints known for its time, a number of
+// groups further back than the plan, through the group before the plan's key frame.
+struct ReadingStart {
+    bool check = false;
+    int64_t back = 0;
+    bool group_before = false;
+};
+
+// The store (video_store.cpp).
+size_t frame_bytes(const AVFrame* f);
+void clear(PictureStore* s);
+void drop_first(PictureStore* s);
+void drop_last(PictureStore* s);
+void keep(VideoDecoder* d, const AVFrame* f, int64_t at);
+const std::pair<AVFrame*, int64_t>* stored_in(const PictureStore& s, bool counted, int64_t target);
+const std::pair<AVFrame*, int64_t>* stored(const VideoDecoder* d, int64_t target);
+
+// The seek plan and the numbering (video_seek_plan.cpp).
+uint64_t print_of(const AVFrame* f);
+uint64_t print_at(const VideoDecoder* d, int64_t at);
+void set_print(VideoDecoder* d, int64_t at, uint64_t print);
+void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at);
+int64_t key_at_or_before(const VideoDecoder* d, int64_t n);
+bool is_key_chunk(const VideoDecoder* d, int64_t chunk);
+int64_t key_display_of(const VideoDecoder* d, int64_t key);
+char vop_type(const AVPacket* p);
+char slice_type(const AVPacket* p);
+int64_t next_key_chunk(const VideoDecoder* d, int64_t key);
+bool number_group_by_types(VideoDecoder* d, int64_t key);
+void number_idr(VideoDecoder* d, int64_t key);
+SeekPlan plan_for(const VideoDecoder* d, int64_t target);
+bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false);
+ReadingStart reading_start(const VideoDecoder* d, int64_t k);
+bool worth_learning(const VideoDecoder* d, int64_t k);
+bool group_numbers_known(const VideoDecoder* d, int64_t key);
+bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind);
+
+// Decoding (video_decode.cpp).
+void note_damage(VideoDecoder* d, int64_t at, std::string what);
+int64_t display_of(VideoDecoder* d, const AVFrame* f);
+int pull(VideoDecoder* d, int64_t target);
+int64_t flush(VideoDecoder* d, int64_t first_missing);
+void take_ahead(VideoDecoder* d, int64_t target);
+bool answered(const VideoDecoder* d, int64_t target);
+bool where_the_index_says(AVStream* st, const AVPacket* packet);
+bool convert(VideoDecoder* d, const AVFrame* f);
+bool leading_of_sync(const VideoDecoder* d, int64_t chunk);
+int decode_on_packets(VideoDecoder* d, int64_t target, int budget);
+double thread_ms();
+int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME);
+void read_behind(VideoDecoder* d, int64_t k);
+const uint8_t* picture_at(VideoDecoder* d, uint32_t frame);
+
+}  // namespace video_internal

@@ -1,0 +1,395 @@
+// Where a clip reading starts (the seek's plan) and how the frames of a group are numbered:
+// from the index, from the packets' frame types, from the prints of pictures known.
+#include "platform/video_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace video_internal {
+
+
+// A print of a decoded picture: every fourth row of its planes, whole, never 0 or EMPTY_TIME.
+// Large pictures are sampled more sparsely: at most some 128 rows a plane and 64 words a row, so
+// that printing a 1280x720 picture costs a small part of decoding it.
+uint64_t print_of(const AVFrame* f) {
+    uint64_t h = 1469598103934665603ull ^ uint64_t(f->width) << 32 ^ uint64_t(f->height);
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && f->data[plane] && f->buf[0]; ++plane) {
+        const int rows = plane == 0 ? f->height : (f->height + 1) / 2;
+        const int bytes = std::min(std::abs(f->linesize[plane]), plane == 0 ? f->width : (f->width + 1) / 2);
+        const int row_step = std::max(4, rows / 128);
+        const int word_step = 8 * std::max(1, bytes / (8 * 64));
+        for (int r = 0; r < rows; r += row_step) {
+            const uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(r) * f->linesize[plane];
+            int x = 0;
+            for (; x + 8 <= bytes; x += word_step) {
+                uint64_t word;
+                std::memcpy(&word, row + x, 8);
+                h = (h ^ word) * 0x9e3779b97f4a7c15ull;
+                h ^= h >> 29;
+            }
+            for (x = word_step == 8 ? x : bytes; x < bytes; ++x) h = (h ^ row[x]) * 1099511628211ull;
+        }
+        if (plane == 2) break;
+    }
+    return h < 2 ? h + 2 : h;
+}
+
+// The print known for display number `at`, 0 when none is.
+uint64_t print_at(const VideoDecoder* d, int64_t at) {
+    return at >= 0 && at < static_cast<int64_t>(d->picture_print.size())
+               ? d->picture_print[static_cast<size_t>(at)]
+               : 0;
+}
+
+void set_print(VideoDecoder* d, int64_t at, uint64_t print) {
+    if (at < 0 || at > VIDEO_MAX_FRAMES) return;
+    if (at >= static_cast<int64_t>(d->picture_print.size()))
+        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
+                                0);
+    d->picture_print[static_cast<size_t>(at)] = print;
+}
+
+// A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
+void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at) {
+    if (d->check_failed) return;
+    const int64_t prev = d->check_prev;
+    d->check_prev = at;
+    if (d->trusted_from >= 0 && at >= d->trusted_from) {
+        set_print(d, at, print_of(f));
+        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t) set_print(d, t, EMPTY_TIME);
+        return;
+    }
+    if (!d->checked) return;
+    bool same = print_at(d, at) == print_of(f);
+    for (int64_t t = prev + 1; same && prev >= 0 && t < at; ++t) same = print_at(d, t) == EMPTY_TIME;
+    if (!same) d->check_failed = true;
+}
+
+// The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
+// there is none.
+int64_t key_at_or_before(const VideoDecoder* d, int64_t n) {
+    if (n < 0) return -1;
+    AVStream* st = stream_of(d);
+    const int i = av_index_search_timestamp(st, n + d->base, AVSEEK_FLAG_BACKWARD);
+    return i < 0 ? -1 : avformat_index_get_entry(st, i)->timestamp - d->base;
+}
+
+bool is_key_chunk(const VideoDecoder* d, int64_t chunk) {
+    AVStream* st = stream_of(d);
+    const int i = av_index_search_timestamp(st, chunk + d->base, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    if (i < 0) return false;
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    return e->timestamp == chunk + d->base && (e->flags & AVINDEX_KEYFRAME);
+}
+
+// The display number of the key frame of chunk `key`, -1 while not known. Without reordering
+// it is the chunk's own number, and the stream's first frame is frame 0.
+int64_t key_display_of(const VideoDecoder* d, int64_t key) {
+    if (!d->reorders || key <= 0) return key;
+    const auto it = d->key_display.find(key);
+    return it == d->key_display.end() ? -1 : it->second;
+}
+
+// The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
+char vop_type(const AVPacket* p) {
+    char type = 0;
+    for (int i = 0; i + 4 < p->size; ++i) {
+        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0xb6) continue;
+        if (type) return 0;
+        type = "IPBS"[p->data[i + 4] >> 6];
+    }
+    return type;
+}
+
+// The frame type of an H.264 packet in start-code form, as `vop_type` gives MPEG-4's: 'I' or 'P'
+// for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
+// for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
+// not agree), whose group the packets cannot number.
+char slice_type(const AVPacket* p) {
+    char type = 0;
+    for (int i = 0; i + 4 < p->size; ++i) {
+        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1) continue;
+        const uint8_t nal = p->data[i + 3];
+        const int unit = nal & 0x1f;
+        if (unit != 1 && unit != 5) continue;
+        // The slice header's first two numbers (exp-Golomb): its first block, its type. The bytes
+        // are taken without the escapes (0 0 3) that keep start codes out of the data.
+        uint64_t bits = 0;
+        int have = 0, zeros = 0;
+        for (int j = i + 4; j < p->size && have <= 56; ++j) {
+            if (zeros >= 2 && p->data[j] == 3) {
+                zeros = 0;
+                continue;
+            }
+            zeros = p->data[j] == 0 ? zeros + 1 : 0;
+            bits |= uint64_t{p->data[j]} << (56 - have);
+            have += 8;
+        }
+        int at = 0;
+        auto number = [&]() -> int64_t {
+            int lead = 0;
+            while (lead < 24 && at + lead < have && !(bits >> (63 - at - lead) & 1)) ++lead;
+            if (lead >= 24 || at + 2 * lead + 1 > have) return -1;
+            const uint64_t value = bits << (at + lead) >> (63 - lead);
+            at += 2 * lead + 1;
+            return static_cast<int64_t>(value) - 1;
+        };
+        if (number() < 0) return 0;
+        const int64_t kind = number();
+        if (kind < 0 || kind > 9) return 0;
+        const char t = kind % 5 == 2 || kind % 5 == 4 ? 'I' : kind % 5 == 1 ? 'B' : 'P';
+        const bool reference = (nal >> 5) != 0;
+        if ((t == 'B') == reference) return 0;
+        if (type && type != t) return 0;
+        type = t;
+    }
+    return type;
+}
+
+// The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
+int64_t next_key_chunk(const VideoDecoder* d, int64_t key) {
+    AVStream* st = stream_of(d);
+    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
+    return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - d->base;
+}
+
+// Numbers the group of the key frame at chunk `key` from its packets' frame types (VOP types,
+// or H.264 slice types); false (and nothing learnt) when a packet's type is not known or the
+// numbers do not close the group. The demuxer is left elsewhere: the caller seeks after it.
+bool number_group_by_types(VideoDecoder* d, int64_t key) {
+    const int64_t next_key = next_key_chunk(d, key);
+    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(stream_of(d)) : next_key;
+    if (end <= key || end > static_cast<int64_t>(d->chunk_display.size())) return false;
+    AVFormatContext* fmt = d->stream->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    std::vector<char> types;
+    for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) break;
+        const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
+        const int64_t chunk = ours ? d->packet->dts - d->base : -1;
+        const char type = d->vop_numbering ? vop_type(d->packet) : slice_type(d->packet);
+        av_packet_unref(d->packet);
+        if (!ours || chunk < key) continue;
+        if (chunk != key + static_cast<int64_t>(types.size()) || !type) return false;
+        types.push_back(type);
+    }
+    if (static_cast<int64_t>(types.size()) != end - key || types[0] != 'I') return false;
+    std::vector<int64_t> shown(types.size(), -1);
+    int64_t leading = 0;
+    while (leading + 1 < static_cast<int64_t>(types.size()) && types[leading + 1] == 'B') ++leading;
+    for (int64_t j = 0; j < leading; ++j) shown[j + 1] = key + j;
+    int64_t next = key + leading;
+    size_t pending = 0;
+    for (size_t c = static_cast<size_t>(leading) + 1; c < types.size(); ++c) {
+        if (types[c] == 'B') {
+            shown[c] = next++;
+        } else {
+            shown[pending] = next++;
+            pending = c;
+        }
+    }
+    shown[pending] = next++;
+    if (next != end) return false;
+    for (size_t c = 0; c < shown.size(); ++c) d->chunk_display[static_cast<size_t>(key) + c] = shown[c];
+    d->key_display[key] = key + leading;
+    d->leading_known.insert(key);
+    return true;
+}
+
+// The key frame at chunk `key` of an H.264 stream is an IDR picture: shown at its own number.
+// The demuxer is left elsewhere: the caller seeks after it.
+void number_idr(VideoDecoder* d, int64_t key) {
+    AVFormatContext* fmt = d->stream->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return;
+    for (int n = 0; n < 64; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) return;
+        const AVPacket* p = d->packet;
+        const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE;
+        bool idr = false;
+        for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
+            idr =
+                p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
+        const int64_t chunk = ours ? p->dts - d->base : -1;
+        av_packet_unref(d->packet);
+        if (!ours || chunk < key) continue;
+        if (chunk == key && idr) d->key_display[key] = key;
+        return;
+    }
+}
+
+// The last key frame shown at or before the target. A key frame of an open group shows after
+// frames stored after it; while its number is not known the seek starts a group earlier, whose
+// frames give those leading frames their references and so count them. Once it is, the seek
+// goes to the key frame itself (a reading checked as `direct` says).
+SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
+    int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
+    for (;;) {
+        const int64_t shown = key_display_of(d, key);
+        const int64_t before = key_at_or_before(d, key - 1);
+        if (shown >= 0 && shown <= target && before >= 0 && d->not_direct.count(key)) return {before, key, shown};
+        if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
+        // A leading frame whose number is known: from the group before, which gives it its
+        // references (only those frames of it are decoded), numbered from its key frame on.
+        if (shown >= 0 && d->leading_known.count(key)) return {before, key, shown};
+        if (before < 0) return {key, key, key};
+        if (shown < 0) return {before, key, -1};
+        key = before;
+    }
+}
+
+// The decoder goes on from the key frame the plan names; false when the file cannot seek there.
+// A reading behind the store (`behind`) keeps its pictures above; any other seek lets both go.
+bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
+    VideoStream* vs = d->stream;
+    AVFormatContext* fmt = vs->file->format;
+    const int64_t ts = plan.chunk + d->base;
+    ++seeks;
+    if (av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+        return false;
+    const int64_t key = key_at_or_before(d, plan.chunk);
+    const int64_t key_ts = key >= 0 ? key + d->base : d->base;
+    avcodec_flush_buffers(d->codec);
+    av_frame_unref(d->frame);
+    av_frame_unref(d->ahead);
+    for (auto& [f, at] : d->pending) av_frame_free(&f);
+    d->pending.clear();
+    d->have = d->ahead_at = -1;
+    d->next_display = std::max<int64_t>(0, key_ts - d->base);
+    d->last_dts = key_ts - 1;
+    d->drained = false;
+    d->lost_from = -1;
+    d->positioned = true;
+    d->synced = !d->reorders;
+    d->sync_chunk = plan.sync_chunk;
+    d->sync_display = plan.sync_display;
+    d->from_chunk = key_ts - d->base;
+    d->from_count = -1;
+    d->leading = 0;
+    d->leading_chunks.clear();
+    d->from_clean = true;
+    d->from_start = key_ts == d->base;
+    d->numbered = false;
+    d->lead_sent = 0;
+    d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
+    d->direct_failed = false;
+    clear(&d->above);
+    if (behind)
+        std::swap(d->above, d->store);
+    else
+        d->behind_target = -1;
+    clear(&d->store);
+    d->store.from = plan.chunk;
+    d->refs_only_before = -1;
+    d->keep_from = -1;
+    d->refs_only_shown_before = -1;
+    d->checked = d->check_failed = false;
+    d->check_prev = -1;
+    if (key_ts == d->base) {
+        d->trusted_from = 0;
+    } else {
+        // The key frame after the one the seek went to.
+        const int64_t next = next_key_chunk(d, key_ts - d->base);
+        d->trusted_from = next < 0 ? INT64_MAX : next;
+    }
+    if (d->reorders && d->chunk_display.empty())
+        d->chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(stream_of(d))), -1);
+    return true;
+}
+
+ReadingStart reading_start(const VideoDecoder* d, int64_t k) {
+    // Without counted numbers: groups further back than the plan. With B-frames one at once:
+    // the times the decoder gives run as in a reading in order only from the group after the
+    // one it starts in, whose leading frames are lost.
+    const bool timed_bframes = !d->reorders && d->may_reorder;
+    // Where the prints of the target's time are known, a checked reading from its own key frame.
+    // Else in the last group, whose last frames the decoder times at the file's end by what it
+    // decoded since the seek, one group before; elsewhere the key frame's own times hold.
+    ReadingStart how;
+    how.check = timed_bframes && print_at(d, k) != 0;
+    const int64_t target_key = std::max<int64_t>(key_at_or_before(d, k), 0);
+    const bool last_group = next_key_chunk(d, target_key) < 0;
+    how.back = timed_bframes && !how.check && last_group ? 1 : 0;
+    return how;
+}
+
+// The key frame of the target's group lies ahead of the reading, and its number, not known yet,
+// can be read from its packets: a seek there costs less than decoding on to it.
+bool worth_learning(const VideoDecoder* d, int64_t k) {
+    const int64_t key = key_at_or_before(d, k);
+    if (key <= 0 || d->key_display.count(key) || d->learn_tried.count(key) || key + d->base <= d->last_dts + 1)
+        return false;
+    return ((d->vop_numbering || d->slice_numbering) && !d->chunk_display.empty()) || d->idr_numbering;
+}
+
+// Every chunk of the group of the key frame at chunk `key` has its display number.
+bool group_numbers_known(const VideoDecoder* d, int64_t key) {
+    const int64_t next = next_key_chunk(d, key);
+    const int64_t end = next < 0 ? static_cast<int64_t>(d->chunk_display.size()) : next;
+    if (key < 0 || end > static_cast<int64_t>(d->chunk_display.size())) return false;
+    for (int64_t c = key; c < end; ++c)
+        if (d->chunk_display[static_cast<size_t>(c)] < 0) return false;
+    return true;
+}
+
+// Seeks for a reading toward display number `k`; false when the file cannot seek.
+bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind) {
+    // The target's group and the one before (for its leading frames), when not known.
+    if ((d->vop_numbering || d->slice_numbering) && !d->chunk_display.empty()) {
+        const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+        for (int64_t g : {key, key_at_or_before(d, key - 1)})
+            if (g > 0 && !d->key_display.count(g) && !number_group_by_types(d, g))
+                d->vop_numbering = d->slice_numbering = false;
+    }
+    if (d->idr_numbering) {
+        const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
+        if (key > 0 && !d->key_display.count(key) && d->learn_tried.insert(key).second) number_idr(d, key);
+    }
+    SeekPlan plan = plan_for(d, k);
+    // The reading answers from the key frame the target needs on; before it, numbered by time,
+    // the decoder's times may not yet run as in a reading in order.
+    const int64_t answers_from = plan.chunk;
+    if (how.group_before) {
+        const int64_t before = key_at_or_before(d, plan.chunk - 1);
+        if (before >= 0) plan.chunk = before;
+    }
+    for (int64_t i = 0; i < how.back; ++i) {
+        const int64_t before = key_at_or_before(d, plan.chunk - 1);
+        if (before >= 0) plan = {before, before, before};
+    }
+    if (!seek_to(d, plan, behind)) return false;
+    d->store.from = answers_from;
+    // A jump (not a step of play) needs only the target's picture: the pictures shown before it
+    // are not kept, and, counted from its own key frame with every number of its group known,
+    // those that nothing refers to are not decoded. Steps keep them all, for the steps back that
+    // follow: the first step back after a jump reads the group again.
+    const bool jump = d->last_target >= 0 && std::abs(k - d->last_target) > STEP_FRAMES;
+    if (!behind && jump) {
+        // Deep in a long group the pictures just before the target are kept as well, for
+        // backward play that may follow: its steps then find them while the reading behind
+        // reads the rest.
+        d->keep_from = d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS ? k - STEP_BACK_KEEPS : k;
+        if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = d->keep_from;
+    }
+    // A step back that misses the store in a long group whose numbers are known (the first one
+    // after a jump): the pictures just before its own are kept for the next steps, and of the
+    // frames shown before them only the references are decoded; the reading behind reads on.
+    const bool step_back = !behind && !jump && d->last_target > k;
+    if (step_back && d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
+        group_numbers_known(d, plan.chunk)) {
+        d->keep_from = k - STEP_BACK_KEEPS;
+        d->refs_only_shown_before = d->keep_from;
+    }
+    d->checked = how.check && how.back == 0;
+    const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
+    if (plan.chunk < needed) {
+        d->refs_only_before = needed;
+        d->from_clean = false;
+    }
+    return true;
+}
+
+}  // namespace video_internal
