@@ -320,7 +320,7 @@ TEST_F(PictureFiles, FailuresAreLoggedAndLeaveTheFlagClear) {
         {"velmora\\nowhere.tga", {"Datapack picture not found: velmora\\nowhere.tga"}, false, "not found"},
         {"Velmora\\Disk\\Picture.TIF", {}, false, "no reader for its ending .tif"},
         {"velmora\\disk\\broken.png", {}, true, "a PNG chunk runs past the end of the data"},
-        {"velmora\\disk\\cut.jpg", {"JPEG"}, false, "Invalid JPEG file structure: missing SOS marker"},
+        {"velmora\\disk\\cut.jpg", {"JPEG"}, false, "the file ends early"},
         {"velmora\\disk\\empty.jpg", {"JPEG"}, false, "Empty input file"},
         {"velmora\\disk\\folder.png", {}, false, "a folder, not a plain file"},
         {"..\\pack.dat.tga", {"leaves the data folder"}, false, "the name leaves the data folder"},
