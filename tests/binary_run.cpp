@@ -149,6 +149,12 @@ std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n) 
     return sink / name;
 }
 
+std::vector<SinkFrame> read_sink_frames(const std::filesystem::path& sink) {
+    std::vector<SinkFrame> frames;
+    for (int n = 0; std::filesystem::exists(sink_frame_path(sink, n)); ++n) frames.push_back(read_sink_frame(sink_frame_path(sink, n)));
+    return frames;
+}
+
 namespace {
 // What a scenario run depends on: the program with its pack and the run's settings. CTest runs
 // each test of a suite in a process of its own, so every test's suite set-up asks for the same
@@ -209,7 +215,7 @@ GuiScenario run_gui_scenario(const std::string& input, int32_t frames, int32_t s
         "VELMORA_INI_LINES=interactive;nosound;display_primary=gui;display_secondary=output;" + ini_lines};
     r.code = run_velmora_binary({.args = {"1"}, .env = env, .errors = dir + "/stderr", .limit = std::chrono::seconds(240)});
     r.errors = read_file_bytes(dir + "/stderr");
-    for (int n = 0; fs::exists(sink_frame_path(sink, n)); ++n) r.frames.push_back(read_sink_frame(sink_frame_path(sink, n)));
+    r.frames = read_sink_frames(sink);
     fs::remove_all(dir);
     return r;
 }

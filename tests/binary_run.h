@@ -69,6 +69,9 @@ SinkFrame read_sink_frame(const std::filesystem::path& path);
 // The sink's file of frame `n` ("frameNNNNNN.tga").
 std::filesystem::path sink_frame_path(const std::filesystem::path& sink, int n);
 
+// Every frame the sink wrote into `sink`, in order, up to the first number missing.
+std::vector<SinkFrame> read_sink_frames(const std::filesystem::path& sink);
+
 // One headless run of the VJ GUI in 40 ms steps (the GUI display primary, the output secondary,
 // "interactive" and "nosound", then `ini_lines`), with `input` as its scripted input: its exit
 // code, its error output and its kept frames (every `sink_every`-th), in a folder it removes.

@@ -91,7 +91,7 @@ PagesRun run_script(const std::string& input) {
         "source_picslicer;source_lumatron;source_rotozoom;source_shifter"};
     r.code = run_velmora_binary({.args = {"1"}, .env = env, .errors = dir + "/stderr", .limit = std::chrono::seconds(300)});
     r.errors = read_file_bytes(dir + "/stderr");
-    for (int n = 0; fs::exists(sink_frame_path(sink, n)); ++n) r.frames.push_back(read_sink_frame(sink_frame_path(sink, n)));
+    r.frames = read_sink_frames(sink);
     fs::remove_all(dir);
     return r;
 }

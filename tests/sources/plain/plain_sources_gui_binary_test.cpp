@@ -88,8 +88,7 @@ TEST(PlainSourcesGuiBinaryTest, KeyGridClicksChangeTheSlidersBankAndTypedTextSho
     const int code =
         run_velmora_binary({.args = {"1"}, .env = env, .errors = dir + "/stderr", .limit = std::chrono::seconds(240)});
     const std::string errors = read_file_bytes(dir + "/stderr");
-    std::vector<SinkFrame> frames;
-    for (int n = 0; fs::exists(sink_frame_path(sink, n)); ++n) frames.push_back(read_sink_frame(sink_frame_path(sink, n)));
+    const std::vector<SinkFrame> frames = read_sink_frames(sink);
     fs::remove_all(dir);
     ASSERT_EQ(code, 0) << errors;
     ASSERT_EQ(frames.size(), size_t(FRAMES / SINK_EVERY));
