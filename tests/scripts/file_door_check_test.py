@@ -173,9 +173,9 @@ class FileDoorCheck(unittest.TestCase):
                 self.assertIn(f"{path}:1:", out)
 
     def test_every_exception_says_why_and_is_needed(self):
-        spec = importlib.util.spec_from_file_location("file_door_check", SCRIPT)
-        check = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(check)
+        found = importlib.util.spec_from_file_location("file_door_check", SCRIPT)
+        check = importlib.util.module_from_spec(found)
+        found.loader.exec_module(check)
         kinds = {kind for kind, _ in check.OPENS}
         for path, allowed in dict(check.EXCEPTIONS).items():
             self.assertTrue(os.path.isfile(os.path.join(ROOT, path)), path)
