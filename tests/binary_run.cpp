@@ -41,7 +41,7 @@ int run_velmora_binary(const BinaryRun& run) {
     const auto deadline = std::chrono::steady_clock::now() + run.limit;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (std::chrono::steady_clock::now() > deadline || (run.kill_when && run.kill_when())) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;

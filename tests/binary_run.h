@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,16 @@ struct BinaryRun {
     std::string folder{};                     // where ./velmora is started; empty: the run folder
     std::chrono::seconds limit{180};
     std::chrono::milliseconds poll{10};
+    // Asked at every poll while the program runs: once true, the program is killed (SIGKILL),
+    // so that a test kills it at a point of its run rather than after a time.
+    std::function<bool()> kill_when{};
 };
 
 // The build's run folder, where ./velmora and its data lie.
 std::string velmora_run_folder();
 
 // Starts the program and waits for it: its exit code, or -1 when it ended by a signal, could
-// not start or outlived the limit (then it is killed).
+// not start, outlived the limit or met `kill_when` (then it is killed).
 int run_velmora_binary(const BinaryRun& run);
 
 // One headless run of the show in fixed steps into a fresh folder `dir`: its frames as
