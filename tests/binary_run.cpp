@@ -250,3 +250,13 @@ bool file_shows(const std::filesystem::path& file, const std::string& text, int 
     }
     return false;
 }
+
+bool midi_opened(const std::string& log, const std::string& kind, const std::string& name) {
+    const std::string start = "> midi < " + kind + " ", open = " open: " + name;
+    for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) {
+        size_t digits = at + start.size();
+        while (digits < log.size() && log[digits] >= '0' && log[digits] <= '9') ++digits;
+        if (digits > at + start.size() && log.compare(digits, open.size(), open) == 0) return true;
+    }
+    return false;
+}

@@ -95,5 +95,10 @@ struct XServer {
     XServer& operator=(const XServer&) = delete;
 };
 
+// True when the log has the line "> midi < KIND N open: NAME..." (KIND "input" or "output"), at
+// any device number N: other clients of the same JACK server (another test's peer) may be
+// listed before the test's own.
+bool midi_opened(const std::string& log, const std::string& kind, const std::string& name);
+
 // Waits until the file holds `text`, at most `seconds`; true when it does.
 bool file_shows(const std::filesystem::path& file, const std::string& text, int seconds);

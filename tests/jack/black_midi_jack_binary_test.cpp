@@ -135,7 +135,7 @@ TEST(BlackMidiJackBinary, APeersControllerAndNoteDrawOverTheSolidColour) {
         loud_log = run.log;
         for (int32_t n = 0; n < FRAMES; ++n) loud.push_back(run.frame(n));
     }
-    EXPECT_NE(loud_log.find("> midi < input 0 open: " + name), std::string::npos) << loud_log;
+    EXPECT_TRUE(midi_opened(loud_log, "input", name)) << loud_log;
     EXPECT_NE(loud_log.find("cue plain_black"), std::string::npos) << loud_log;
 
     int32_t first_square = -1, bar_frames = 0;

@@ -248,7 +248,7 @@ TEST(LaunchpadJackBinary, PageSwitchesAndAPressLightThePadInTheirOrder) {
     stop_peer(peer);
     const std::vector<std::string> lights = stop_monitor(monitor);
     fs::remove(peer.received);
-    EXPECT_NE(log.find("> midi < output 0 open: " + monitor_name + ":input"), std::string::npos) << log;
+    EXPECT_TRUE(midi_opened(log, "output", monitor_name + ":input")) << log;
     EXPECT_NE(log.find("launch pad source noise"), std::string::npos) << log;
 
     // Page 4 shows the list's three records, page 0 its four sources (the top-left one selected
