@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/frame_loop.h"
+#include "app/quit_watch.h"
 #include "app/run_hooks.h"
 #include "app/run_input.h"
 #include "app/shutdown.h"
@@ -65,35 +66,28 @@ std::atomic<bool> engine_threads_up{false};
     std::_Exit(1);
 }
 
-// An interrupt asks the run to end in its normal order; a run that then makes no progress
-// (neither a frame nor a log line) for this long is waiting somewhere it cannot leave, and ends
-// at once with the shutdown line.
-constexpr int QUIT_STALL_MS = 5000;
+// An interrupt asks the run to end in its normal order; the watch (app/quit_watch.h) ends one
+// that does not.
 constexpr int QUIT_LOOK_MS = 100;
 std::atomic<bool> quit_watched{false};
-
-uint64_t run_progress() { return log_lines_written() + frame_passes.load(); }
 
 // On the signal thread, once per interrupt.
 void termination_requested(int) {
     app_state = 2;
     if (quit_watched.exchange(true)) return;  // the first interrupt's watch goes on
-    uint64_t seen = run_progress();
-    auto since = std::chrono::steady_clock::now();
-    for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto now_ms = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    QuitWatch watch = quit_watch_start(frame_passes.load(), log_lines_written(), now_ms());
+    int32_t passed = 0;
+    while (passed == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(QUIT_LOOK_MS));
-        const uint64_t now_seen = run_progress();
-        const auto now = std::chrono::steady_clock::now();
-        if (now_seen != seen) {
-            seen = now_seen;
-            since = now;
-        } else if (now - since >= std::chrono::milliseconds(QUIT_STALL_MS)) {
-            break;
-        }
+        passed = quit_watch_look(watch, frame_passes.load(), log_lines_written(), now_ms());
     }
     char line[128];
     std::snprintf(line, sizeof line, "> core < the run did not end within %d ms of the interrupt: ending at once",
-                  QUIT_STALL_MS);
+                  static_cast<int>(passed));
     log_line_at_end(line);
     std::snprintf(line, sizeof line, "> core < average fps: %f", static_cast<double>(average_fps(fps_sum, fps_frames)));
     log_line_at_end(line);

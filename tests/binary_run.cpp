@@ -41,7 +41,7 @@ int run_velmora_binary(const BinaryRun& run) {
     const auto deadline = std::chrono::steady_clock::now() + run.limit;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (std::chrono::steady_clock::now() > deadline || (run.kill_when && run.kill_when())) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;
@@ -253,6 +253,16 @@ bool file_shows(const std::filesystem::path& file, const std::string& text, int 
     for (int i = 0; i < seconds * 20; ++i) {
         if (read_file_bytes(file).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool midi_opened(const std::string& log, const std::string& kind, const std::string& name) {
+    const std::string start = "> midi < " + kind + " ", open = " open: " + name;
+    for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) {
+        size_t digits = at + start.size();
+        while (digits < log.size() && log[digits] >= '0' && log[digits] <= '9') ++digits;
+        if (digits > at + start.size() && log.compare(digits, open.size(), open) == 0) return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,16 @@ struct BinaryRun {
     std::string folder{};                     // where ./velmora is started; empty: the run folder
     std::chrono::seconds limit{180};
     std::chrono::milliseconds poll{10};
+    // Asked at every poll while the program runs: once true, the program is killed (SIGKILL),
+    // so that a test kills it at a point of its run rather than after a time.
+    std::function<bool()> kill_when{};
 };
 
 // The build's run folder, where ./velmora and its data lie.
 std::string velmora_run_folder();
 
 // Starts the program and waits for it: its exit code, or -1 when it ended by a signal, could
-// not start or outlived the limit (then it is killed).
+// not start, outlived the limit or met `kill_when` (then it is killed).
 int run_velmora_binary(const BinaryRun& run);
 
 // One headless run of the show in fixed steps into a fresh folder `dir`: its frames as
@@ -93,6 +97,11 @@ struct XServer {
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 };
+
+// True when the log has the line "> midi < KIND N open: NAME..." (KIND "input" or "output"), at
+// any device number N: other clients of the same JACK server (another test's peer) may be
+// listed before the test's own.
+bool midi_opened(const std::string& log, const std::string& kind, const std::string& name);
 
 // Waits until the file holds `text`, at most `seconds`; true when it does.
 bool file_shows(const std::filesystem::path& file, const std::string& text, int seconds);

@@ -180,26 +180,28 @@ TEST(SavesBinaryTest, AKilledRunKeepsItsSessionRecordAndTheEarlierRecording) {
     std::vector<std::string> env = common;
     env.push_back("VELMORA_FRAMES=250");
     env.push_back("VELMORA_INI_LINES=record=" + whole);
-    const auto reference_start = std::chrono::steady_clock::now();
     ASSERT_EQ(run_velmora_binary({.env = env, .errors = lock + "/whole.stderr"}), 0);
-    // The kill comes after as much wall time as the whole reference took (at least 5 s), so
-    // that a slow build (the sanitizers) has also played its first seconds of show by then.
-    const auto reference_wall = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() -
-                                                                       reference_start);
-    const std::chrono::seconds kill_after = std::max(std::chrono::seconds(5), reference_wall);
     const std::string reference = read_file_bytes(dat / whole);
     ASSERT_EQ(reference.substr(reference.size() - 5), "\r\nEOF");
     const std::vector<std::string> reference_lines = lines_of(reference.substr(0, reference.size() - 3));
     const std::set<std::string> known(reference_lines.begin(), reference_lines.end());
 
-    // The killed run: no frame limit, SIGKILL after that wall time, about 10 s of show.
+    // The killed run: no frame limit, SIGKILL once its record on disk holds a line of 3 s of
+    // show or later (the run has played its first seconds and flushed them, however slow).
     env = common;
     env.push_back("VELMORA_INI_LINES=record=" + record);
     env.push_back("VELMORA_SINK=" + avi);
     env.push_back("VELMORA_SINK_EVERY=25");
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_velmora_binary({.env = env, .errors = lock + "/killed.stderr", .limit = kill_after}), -1);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, kill_after);
+    bool past_three = false;
+    const auto played_past_three = [&] {
+        for (const std::string& line : lines_of(read_file_bytes(dat / record)))
+            if (line.size() > 8 && line.compare(0, 8, "00:00:03") >= 0) past_three = true;
+        return past_three;
+    };
+    EXPECT_EQ(run_velmora_binary({.env = env, .errors = lock + "/killed.stderr", .limit = std::chrono::seconds(300),
+                                  .poll = std::chrono::milliseconds(20), .kill_when = played_past_three}),
+              -1);
+    EXPECT_TRUE(past_three) << "the run was killed at its time limit";
     EXPECT_EQ(read_file_bytes(avi), old_avi);
 
     const std::string kept = read_file_bytes(dat / record);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,17 +29,28 @@ constexpr int32_t FRAMES = 60;
 // Sum of red, green and blue.
 int32_t brightness(uint32_t p) { return int32_t(p >> 16 & 255) + int32_t(p >> 8 & 255) + int32_t(p & 255); }
 
+// The runs' frames go to sink/ in a fresh folder of their own.
+fs::path fresh_folder(const std::string& tag) {
+    const fs::path base = fs::temp_directory_path() / (tag + std::to_string(getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "sink");
+    fs::create_directories(base / "lock");
+    return base;
+}
+
 struct Peer {
     pid_t pid = -1;
     fs::path received;
-    // A peer sending `messages` (controller, value pairs; "nN" for a note) in turn, one every
-    // four cycles (85 ms), so a controller change comes only every other send however slow the
-    // frames, and still several times while the solid colour plays (60 fast frames: at the
-    // default eight cycles a run could see one change before the colour's cue, and none after).
-    Peer(const std::string& name, const std::vector<std::string>& messages) {
+    // A peer sending `messages` (controller, value pairs; "nN" for a note) in turn, the next each
+    // time the run has shown two more frames (its sink's frames 0, 2, 4 ...): a controller change
+    // comes every fourth frame however slow or fast the frames, and still several times while
+    // the solid colour plays.
+    Peer(const std::string& name, const fs::path& sink, const std::vector<std::string>& messages) {
         received = fs::temp_directory_path() / (name + ".rx");
         fs::remove(received);
-        std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", "-e", "4", name, "90", received.string()};
+        fs::remove(sent_file());
+        std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", "-f", sink.string(), "2", name, "90",
+                                         received.string()};
         args.insert(args.end(), messages.begin(), messages.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -49,12 +61,20 @@ struct Peer {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Peer() {
+        stop();
+        fs::remove(received);
+        fs::remove(sent_file());
+    }
+    fs::path sent_file() const { return received.string() + ".sent"; }
+    // Ends the peer; the messages it sent, one "b0 0a 64" line each.
+    std::string stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             int status = 0;
             waitpid(pid, &status, 0);
+            pid = -1;
         }
-        fs::remove(received);
+        return read_file_bytes(sent_file());
     }
 };
 
@@ -62,11 +82,7 @@ struct BlackRun {
     fs::path base;
     int code = -1;
     std::string log;
-    BlackRun(const std::string& device) {
-        base = fs::temp_directory_path() / ("blackmidi" + std::to_string(getpid()));
-        fs::remove_all(base);
-        fs::create_directories(base / "sink");
-        fs::create_directories(base / "lock");
+    BlackRun(const fs::path& folder, const std::string& device) : base(folder) {
         code = run_velmora_binary(
             {.args = {"1"},
              .env = {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=" + std::to_string(FRAMES), "VELMORA_STEP_MS=40",
@@ -81,33 +97,45 @@ struct BlackRun {
     SinkFrame frame(int n) const { return read_sink_frame(sink_frame_path(base / "sink", n)); }
 };
 
+// How many of the text's lines are `line`.
+int32_t count_lines(const std::string& text, const std::string& line) {
+    int32_t n = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) n += l == line;
+    return n;
+}
+
 // The show fades the lower slot in over the first seconds, so the colour and what is drawn
 // over it show against a run whose peer sends nothing: the runs are the same frame for frame
 // but for the controller's bar and the note's square.
 TEST(BlackMidiJackBinary, APeersControllerAndNoteDrawOverTheSolidColour) {
     const std::string name = "velmorablack" + std::to_string(getpid());
     std::vector<SinkFrame> quiet, loud;
-    std::string loud_log;
+    std::string loud_log, sent;
     {
-        const Peer peer(name, {});
+        const fs::path folder = fresh_folder("blackmidiquiet");
+        Peer peer(name, folder / "sink", {});
         ASSERT_GT(peer.pid, 0);
         ASSERT_TRUE(fs::exists(peer.received));
-        const BlackRun run(name);
+        const BlackRun run(folder, name);
         ASSERT_EQ(run.code, 0) << run.log;
+        EXPECT_EQ(peer.stop(), "");
         for (int32_t n = 0; n < FRAMES; ++n) quiet.push_back(run.frame(n));
     }
     {
         // Controller 10 at 100: a bar at x 320, 300 rows high, centred. Note 20 at 50: the
         // square from (160, 200) to (240, 280).
-        const Peer peer(name, {"10", "100", "n20", "50"});
+        const fs::path folder = fresh_folder("blackmidiloud");
+        Peer peer(name, folder / "sink", {"10", "100", "n20", "50"});
         ASSERT_GT(peer.pid, 0);
         ASSERT_TRUE(fs::exists(peer.received));
-        const BlackRun run(name);
+        const BlackRun run(folder, name);
         ASSERT_EQ(run.code, 0) << run.log;
+        sent = peer.stop();
         loud_log = run.log;
         for (int32_t n = 0; n < FRAMES; ++n) loud.push_back(run.frame(n));
     }
-    EXPECT_NE(loud_log.find("> midi < input 0 open: " + name), std::string::npos) << loud_log;
+    EXPECT_TRUE(midi_opened(loud_log, "input", name)) << loud_log;
     EXPECT_NE(loud_log.find("cue plain_black"), std::string::npos) << loud_log;
 
     int32_t first_square = -1, bar_frames = 0;
@@ -129,10 +157,11 @@ TEST(BlackMidiJackBinary, APeersControllerAndNoteDrawOverTheSolidColour) {
     ASSERT_GE(first_square, 0) << "no note square";
     EXPECT_LT(first_square, FRAMES - 20);
     EXPECT_GT(bar_frames, 0) << "no controller bar";
-    // A bar lasts the frame after its change, and the peer's changes come several frames apart
-    // at the test's pace (a sanitizer build's slower frames see more of them): a bar that stayed
-    // would fill every frame.
-    EXPECT_LT(bar_frames, (FRAMES - first_square) * 3 / 4);
+    // A bar lasts the frame after its change, and the peer's changes come four frames apart: a
+    // bar that stayed would fill every frame, a change drawn more than once would outnumber them.
+    const int32_t changes = count_lines(sent, "b0 0a 64");
+    EXPECT_LE(bar_frames, changes) << sent;
+    EXPECT_LT(bar_frames, (FRAMES - first_square) * 3 / 4) << sent;
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(InfoviewJackBinary, TheMidiPageListsThePeersChanges) {
     ASSERT_EQ(busy.last.width, 1920);
     ASSERT_EQ(quiet.last.width, 1920);
     for (const GuiRun* r : {&busy, &quiet})
-        EXPECT_NE(r->log.find("> midi < input 0 open: infoview"), std::string::npos) << r->log;
+        EXPECT_TRUE(midi_opened(r->log, "input", "infoview")) << r->log;
 
     // With the device open and nothing received the page is empty (not "NO MIDI PRESENT").
     for (int i = 0; i < LINES; ++i) EXPECT_EQ(lit(band(quiet.last, i, 0, TEXT_W)), 0) << "line " << i;

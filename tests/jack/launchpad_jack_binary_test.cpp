@@ -186,8 +186,7 @@ TEST(LaunchpadJackBinary, APadPressLoadsItsSourceStateAndLightsThePad) {
     Peer peer = start_peer(pressing, {"n0", "127"});  // note 0: row 0, column 0
     std::string log;
     const std::string pressed = last_frame("padrun", pressing, log);
-    // Let the last messages reach the peer's file before it stops.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The peer writes what it holds when it stops.
     stop_peer(peer);
     EXPECT_NE(log.find("> midi < launch pad init"), std::string::npos) << log;
     EXPECT_NE(log.find("launch pad source noise"), std::string::npos) << log;
@@ -219,7 +218,6 @@ TEST(LaunchpadJackBinary, ShutdownSwitchesEveryLightOff) {
     Peer peer = start_peer(name, {});
     std::string log;
     last_frame("padoff", name, log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop_peer(peer);
     EXPECT_NE(log.find("> midi < launch pad init"), std::string::npos) << log;
     const std::vector<std::string> lights = lines_of(read_file_bytes(peer.received));
@@ -247,11 +245,10 @@ TEST(LaunchpadJackBinary, PageSwitchesAndAPressLightThePadInTheirOrder) {
     Peer peer = start_peer(pressing, {"108", "127", "104", "127", "n0", "127"}, 2);
     std::string log;
     const std::string pressed = last_frame("padturns", pressing, log, monitor_name, FRAMES);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop_peer(peer);
     const std::vector<std::string> lights = stop_monitor(monitor);
     fs::remove(peer.received);
-    EXPECT_NE(log.find("> midi < output 0 open: " + monitor_name + ":input"), std::string::npos) << log;
+    EXPECT_TRUE(midi_opened(log, "output", monitor_name + ":input")) << log;
     EXPECT_NE(log.find("launch pad source noise"), std::string::npos) << log;
 
     // Page 4 shows the list's three records, page 0 its four sources (the top-left one selected

@@ -72,7 +72,7 @@ TEST(MidiJackBinary, APeersControllerMovesTheFaderAndIsRecorded) {
     kill(peer, SIGTERM);
     int status = 0;
     waitpid(peer, &status, 0);
-    EXPECT_NE(log.find("> midi < input 0 open: " + peer_name), std::string::npos) << log;
+    EXPECT_TRUE(midi_opened(log, "input", peer_name)) << log;
     const fs::path saved = fs::path(run_folder) / "dat" / record;
     EXPECT_NE(read_file_bytes(saved).find(",midi,midi_mixer_xfade,127\r\n"), std::string::npos) << read_file_bytes(saved);
     fs::remove(saved);
