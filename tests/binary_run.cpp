@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 std::string velmora_run_folder() { return std::string(VELMORA_BINARY_DIR) + "/run"; }
@@ -20,21 +21,43 @@ bool redirect(const std::string& path, int target) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     return fd >= 0 && dup2(fd, target) >= 0;
 }
+
+// The test's environment with `added` put over it, as putenv would one after another.
+std::vector<std::string> child_environment(const std::vector<std::string>& added) {
+    const auto name = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> out;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry = *e;
+        if (std::none_of(added.begin(), added.end(), [&](const std::string& a) { return name(a) == name(entry); }))
+            out.emplace_back(entry);
+    }
+    for (size_t i = 0; i < added.size(); ++i) {
+        const bool later = std::any_of(added.begin() + ptrdiff_t(i) + 1, added.end(),
+                                       [&](const std::string& a) { return name(a) == name(added[i]); });
+        if (!later) out.push_back(added[i]);
+    }
+    return out;
+}
 }  // namespace
 
 int run_velmora_binary(const BinaryRun& run) {
-    // Built before the fork: the child only calls what is safe after it.
+    // Built before the fork, environment too: the child of a test with threads must not
+    // allocate, since another thread may hold the allocator's lock at the fork and the
+    // sanitizer's allocator does not release it in the child, which then waits for ever.
     const std::string folder = run.folder.empty() ? velmora_run_folder() : run.folder;
     std::vector<char*> argv = {const_cast<char*>("./velmora")};
     for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = child_environment(run.env);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
         if (!redirect(run.errors, 2)) _exit(127);
         if (!run.output.empty() && !redirect(run.output, 1)) _exit(127);
-        for (const std::string& e : run.env) putenv(const_cast<char*>(e.c_str()));
-        execv("./velmora", argv.data());
+        execve("./velmora", argv.data(), envp.data());
         _exit(127);
     }
     if (pid < 0) return -1;
