@@ -6,15 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+// Made on first use and removed with what it holds when the fuzz process ends.
 inline const std::string& fuzz_scratch_dir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/velmora_fuzzXXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+    struct Scratch {
+        std::string dir;
+        Scratch() {
+            char pattern[] = "/tmp/velmora_fuzzXXXXXX";
+            const char* made = mkdtemp(pattern);
+            dir = made ? made : "/tmp";
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            if (dir != "/tmp") std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static const Scratch scratch;
+    return scratch.dir;
 }
 
 inline std::string fuzz_write_input(const char* name, const uint8_t* data, size_t size) {

@@ -7,12 +7,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+namespace {
+// The folders made for the tests, removed when the test program ends.
+struct ScratchFolders {
+    std::vector<std::string> made;
+    ~ScratchFolders() {
+        std::error_code ignored;
+        for (const std::string& folder : made) std::filesystem::remove_all(folder, ignored);
+    }
+};
+ScratchFolders scratch_folders;
+}  // namespace
 
 std::string framework_scratch_folder() {
     char pattern[] = "/tmp/show_framework_XXXXXX";
     const char* made = mkdtemp(pattern);
     EXPECT_NE(made, nullptr);
-    return made ? made : "/tmp";
+    if (!made) return "/tmp";
+    scratch_folders.made.emplace_back(made);
+    return made;
 }
 
 void framework_write(const std::string& path, const std::string& text) {

@@ -20,11 +20,16 @@ bool window_made = false;
 Part_ParticleShadowForest* scene = nullptr;
 
 // The split particle draw's threads end before the process does, as the engine's shutdown
-// ends them: no drawing thread is left for the leak check at exit to stop and scan.
+// ends them: no drawing thread is left for the leak check at exit to stop and scan. The test
+// folder goes with them.
 class EndSceneThreads : public testing::Environment {
 public:
     void TearDown() override {
         if (scene) scene->end_threads();
+        if (!folder.empty()) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
     }
 };
 [[maybe_unused]] testing::Environment* const end_scene_threads =
