@@ -391,7 +391,12 @@ void midi_in_reopen() {
     if (!ini_has_value("midi_control_device") && !ini_has_value("midi_launch_device") &&
         !ini_has_value("midi_sync_device"))
         return;
-    if (!midi_system_start()) return;
+    // A running system is asked for its devices again: one plugged in since start-up is found.
+    if (std::strcmp(midi_backend_name(), "none") != 0) {
+        midi_system_relist();
+    } else if (!midi_system_start()) {
+        return;
+    }
     fill_rows(midi_input_names(), midi_in_devices, &midi_in_count);
     open_named_input("midi_control_device");
     launchpad_device = open_named_input("midi_launch_device");

@@ -124,8 +124,9 @@ void midi_in_tick();
 // "midi_launch_device", "midi_sync_device" and "midi_launch_device_out" name ("bpm_sync=ext"
 // sets bpm_sync_external). Without them nothing is listed or opened. Core thread.
 void midi_devices_open();
-// Closes every input, lists the inputs again and opens those the configuration names (as at
-// start-up); the outputs stay as they are. Core thread.
+// Closes every input, asks the MIDI system for its inputs again (a device plugged in late or
+// back after it went away is found) and opens those the configuration names (as at start-up);
+// the outputs stay as they are. Core thread.
 void midi_in_reopen();
 // Shutdown: the inputs, the outputs and the MIDI system.
 void midi_devices_close();

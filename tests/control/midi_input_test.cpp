@@ -479,6 +479,26 @@ TEST_F(MidiInput, NothingOpensWithoutInteractiveOrANamedDevice) {
     }
 }
 
+// A reopen asks the running system for its devices again: a controller plugged in after
+// start-up is found and opened, and the launch pad's output stays open at its index.
+TEST_F(MidiInput, AReopenFindsADevicePluggedInLate) {
+    midi_loopback_use({"USB Keys"}, {"Pad out"});
+    for (const char* line : {"midi_control_device=late knob", "midi_launch_device_out=pad"}) ini_add_line(line);
+    midi_devices_open();
+    EXPECT_EQ(midi_in_open.load(), 0);
+    EXPECT_EQ(midi_out_handle, 0);
+    midi_loopback_use({"USB Keys", "Late Knob"}, {"Other", "Pad out"});
+    midi_in_reopen();
+    EXPECT_EQ(midi_in_count, 2);
+    EXPECT_STREQ(midi_in_devices[1].name, "late knob");
+    EXPECT_EQ(midi_in_open.load(), 1);
+    EXPECT_TRUE(midi_loopback_send(1, short_message(0xB0, 21, 5)));
+    EXPECT_FALSE(midi_loopback_send(0, short_message(0xB0, 21, 6)));  // not named: not open
+    EXPECT_EQ(midi_output_names(), std::vector<std::string>{"Pad out"});
+    midi_out_short(midi_out_handle, short_message(0x90, 1, 2));
+    EXPECT_EQ(midi_loopback_sent(0).back(), short_message(0x90, 1, 2));
+}
+
 TEST_F(MidiInput, ANameNoDeviceHoldsIsLoggedAndOpensNothing) {
     midi_loopback_use({"keys"}, {});
     ini_add_line("midi_control_device=drums");
