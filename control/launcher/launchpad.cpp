@@ -260,7 +260,7 @@ void launchpad_handle_message(int32_t status, int32_t data1, int32_t data2) {
 }
 
 void launchpad_requests_run() {
-    // Taken out first: what they run may press no pad, but the lists stay the caller's.
+    // Every press of the frame, in its order (a chord's pads all launch).
     std::vector<LaunchpadSourceRequest> sources;
     sources.swap(launchpad_source_requests);
     for (LaunchpadSourceRequest& request : sources) {
