@@ -36,6 +36,11 @@ bool loopback_start(std::vector<std::string>& inputs, std::vector<std::string>& 
 
 void loopback_stop() {}
 
+void loopback_relist(std::vector<std::string>& inputs, std::vector<std::string>* outputs) {
+    inputs = loopback.inputs;
+    if (outputs) *outputs = loopback.outputs;
+}
+
 bool loopback_input_open(int32_t device, MidiReceiveFn receive) {
     std::lock_guard<std::mutex> hold(loopback.input_locks[device]);
     loopback.receivers[device] = receive;
@@ -66,9 +71,9 @@ void loopback_output_close(int32_t device) {
     loopback.output_open[device] = false;
 }
 
-const MidiBackend midi_backend_loopback = {"loopback",           loopback_start,       loopback_stop,
-                                           loopback_input_open,  loopback_input_close, loopback_output_open,
-                                           loopback_output_send, loopback_output_close};
+const MidiBackend midi_backend_loopback = {"loopback",           loopback_start,        loopback_stop,
+                                           loopback_relist,      loopback_input_open,   loopback_input_close,
+                                           loopback_output_open, loopback_output_send,  loopback_output_close};
 
 // ---- The running backend ----
 struct MidiSystem {
@@ -181,6 +186,25 @@ void midi_system_stop() {
     midi.backend = nullptr;
     midi.inputs.clear();
     midi.outputs.clear();
+}
+
+bool midi_system_relist() {
+    if (!midi.backend) return false;
+    for (int32_t i = 0; i < MIDI_DEVICES_MAX; ++i) midi_input_close(i);
+    bool output_open = false;
+    {
+        std::lock_guard<std::mutex> hold(midi.output_gate);
+        for (const bool open : midi.output_open) output_open = output_open || open;
+    }
+    std::vector<std::string> inputs, outputs;
+    midi.backend->relist(inputs, output_open ? nullptr : &outputs);
+    if (inputs.size() > MIDI_DEVICES_MAX) inputs.resize(MIDI_DEVICES_MAX);
+    if (outputs.size() > MIDI_DEVICES_MAX) outputs.resize(MIDI_DEVICES_MAX);
+    midi.inputs = std::move(inputs);
+    if (!output_open) midi.outputs = std::move(outputs);
+    midi_log("> midi < %s: %d inputs, %d outputs", midi.backend->name, static_cast<int>(midi.inputs.size()),
+             static_cast<int>(midi.outputs.size()));
+    return true;
 }
 
 const char* midi_backend_name() { return midi.backend ? midi.backend->name : "none"; }

@@ -27,6 +27,10 @@ void midi_set_log_sink(MidiLogSink sink);
 bool midi_system_start();
 // Closes every open device and the backend.
 void midi_system_stop();
+// Asks the running backend for its devices again (one plugged in late, or gone): every input is
+// closed first; the outputs are listed again only while none is open, so an open one keeps its
+// index. False when no backend runs.
+bool midi_system_relist();
 const char* midi_backend_name();  // "alsa", "jack", "loopback" or "none"
 
 // Device names as the backend gives them, at most MIDI_DEVICES_MAX each, by index.
@@ -34,7 +38,9 @@ std::vector<std::string> midi_input_names();
 std::vector<std::string> midi_output_names();
 
 // Opens input `device`; each message reaches `receive`(device, message). False (logged) when
-// the index is out of range or the backend refuses.
+// the index is out of range or the backend refuses. An open device that goes away (its client
+// or port ends) is logged once, "> midi < input N gone: NAME" (outputs alike); it stays open
+// and silent until it is closed, listed again and opened.
 bool midi_input_open(int32_t device, MidiReceiveFn receive);
 // Stops the input: when this returns, `receive` is not running for it and is not called again.
 void midi_input_close(int32_t device);

@@ -23,6 +23,8 @@ struct AlsaState {
     snd_midi_event_t* decoder = nullptr;  // reader thread only
     snd_midi_event_t* encoder = nullptr;  // under send_lock
     std::array<Address, MIDI_DEVICES_MAX> inputs, outputs;
+    std::array<std::string, MIDI_DEVICES_MAX> input_names;  // for the line of one gone
+    std::array<bool, MIDI_DEVICES_MAX> input_gone{};         // under receive_lock
     // Held by the reader while it delivers, so a close waits for a delivery under way.
     std::mutex receive_lock;
     std::array<MidiReceiveFn, MIDI_DEVICES_MAX> receivers{};
@@ -39,7 +41,10 @@ std::string port_name(snd_seq_client_info_t* client, snd_seq_port_info_t* port) 
     return std::string(snd_seq_client_info_get_name(client)) + ":" + snd_seq_port_info_get_name(port);
 }
 
-void list_ports(std::vector<std::string>& inputs, std::vector<std::string>& outputs) {
+// `outputs` null: only the inputs (the output addresses stay as they are).
+void list_ports(std::vector<std::string>& inputs, std::vector<std::string>* outputs) {
+    inputs.clear();
+    if (outputs) outputs->clear();
     snd_seq_client_info_t* client;
     snd_seq_port_info_t* port;
     snd_seq_client_info_alloca(&client);
@@ -60,9 +65,9 @@ void list_ports(std::vector<std::string>& inputs, std::vector<std::string>& outp
                 alsa.inputs[inputs.size()] = at;
                 inputs.push_back(port_name(client, port));
             }
-            if (writable && outputs.size() < MIDI_DEVICES_MAX) {
-                alsa.outputs[outputs.size()] = at;
-                outputs.push_back(port_name(client, port));
+            if (outputs && writable && outputs->size() < MIDI_DEVICES_MAX) {
+                alsa.outputs[outputs->size()] = at;
+                outputs->push_back(port_name(client, port));
             }
         }
     }
@@ -84,6 +89,20 @@ void deliver(const snd_seq_event_t* event) {
     }
 }
 
+// The system's announcement of a port or client that ended: an open input there is logged once.
+void note_gone(const snd_seq_event_t* event) {
+    const bool client_gone = event->type == SND_SEQ_EVENT_CLIENT_EXIT;
+    std::lock_guard<std::mutex> hold(alsa.receive_lock);
+    for (int32_t i = 0; i < MIDI_DEVICES_MAX; ++i) {
+        if (!alsa.receivers[i] || alsa.input_gone[i]) continue;
+        const Address at = alsa.inputs[i];
+        if (at.client != event->data.addr.client) continue;
+        if (!client_gone && at.port != event->data.addr.port) continue;
+        alsa.input_gone[i] = true;
+        midi_log("> midi < input %d gone: %s", i, alsa.input_names[i].c_str());
+    }
+}
+
 void read_events() {
     const int count = snd_seq_poll_descriptors_count(alsa.seq, POLLIN);
     std::vector<pollfd> fds(static_cast<size_t>(count > 0 ? count : 1));
@@ -92,6 +111,10 @@ void read_events() {
         if (poll(fds.data(), static_cast<nfds_t>(fds.size()), 50) <= 0) continue;
         snd_seq_event_t* event = nullptr;
         while (snd_seq_event_input(alsa.seq, &event) >= 0 && event) {
+            if (event->type == SND_SEQ_EVENT_PORT_EXIT || event->type == SND_SEQ_EVENT_CLIENT_EXIT) {
+                note_gone(event);
+                continue;
+            }
             snd_midi_event_reset_decode(alsa.decoder);
             deliver(event);
         }
@@ -122,10 +145,24 @@ bool alsa_start(std::vector<std::string>& inputs, std::vector<std::string>& outp
     }
     snd_midi_event_no_status(alsa.decoder, 1);  // every message with its status byte
     snd_midi_event_no_status(alsa.encoder, 1);
-    list_ports(inputs, outputs);
+    list_ports(inputs, &outputs);
+    for (size_t i = 0; i < inputs.size(); ++i) alsa.input_names[i] = inputs[i];
+    // The system's announcements tell of a device that goes away (nothing when refused).
+    snd_seq_connect_from(alsa.seq, alsa.in_port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
     alsa.running = true;
     alsa.reader = std::thread(read_events);
     return true;
+}
+
+// Only while no input is open (and no output, with `outputs`).
+void alsa_relist(std::vector<std::string>& inputs, std::vector<std::string>* outputs) {
+    if (!alsa.seq) {
+        inputs.clear();
+        if (outputs) outputs->clear();
+        return;
+    }
+    list_ports(inputs, outputs);
+    for (size_t i = 0; i < inputs.size(); ++i) alsa.input_names[i] = inputs[i];
 }
 
 void alsa_stop() {
@@ -146,6 +183,7 @@ bool alsa_input_open(int32_t device, MidiReceiveFn receive) {
         return false;
     }
     std::lock_guard<std::mutex> hold(alsa.receive_lock);
+    alsa.input_gone[device] = false;
     alsa.receivers[device] = receive;
     return true;
 }
@@ -187,5 +225,6 @@ void alsa_output_close(int32_t device) {
 }
 }  // namespace
 
-const MidiBackend midi_backend_alsa = {"alsa",           alsa_start,       alsa_stop,        alsa_input_open,
-                                       alsa_input_close, alsa_output_open, alsa_output_send, alsa_output_close};
+const MidiBackend midi_backend_alsa = {"alsa",           alsa_start,        alsa_stop,        alsa_relist,
+                                       alsa_input_open,  alsa_input_close,  alsa_output_open, alsa_output_send,
+                                       alsa_output_close};

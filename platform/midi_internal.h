@@ -12,6 +12,8 @@ struct MidiBackend {
     const char* name;
     bool (*start)(std::vector<std::string>& inputs, std::vector<std::string>& outputs);
     void (*stop)();
+    // The devices again; `outputs` null keeps the output list (and what the backend holds for it).
+    void (*relist)(std::vector<std::string>& inputs, std::vector<std::string>* outputs);
     bool (*input_open)(int32_t device, MidiReceiveFn receive);
     void (*input_close)(int32_t device);
     bool (*output_open)(int32_t device);

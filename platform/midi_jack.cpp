@@ -26,6 +26,8 @@ struct JackState {
     std::array<std::atomic<jack_port_t*>, MIDI_DEVICES_MAX> inputs{}, outputs{};  // our ports
     std::array<std::atomic<MidiReceiveFn>, MIDI_DEVICES_MAX> receivers{};
     std::array<OutputQueue, MIDI_DEVICES_MAX> queues;
+    // Set when an open device's connection went away, so that it is logged once; cleared on open.
+    std::array<std::atomic<bool>, MIDI_DEVICES_MAX> input_gone{}, output_gone{};
     std::atomic<uint64_t> cycles{0};  // process cycles ended
     // The server went away: the client is only closed then, nothing else is asked of it.
     std::atomic<bool> server_gone{false};
@@ -93,6 +95,7 @@ void wait_for_queue(int32_t device) {
 }
 
 void list_ports(unsigned long flags, std::vector<std::string>& names, std::array<std::string, MIDI_DEVICES_MAX>& full) {
+    names.clear();
     const char** ports = jack_get_ports(jack.client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
     if (!ports) return;
     const std::string own = std::string(jack_get_client_name(jack.client)) + ":";
@@ -103,6 +106,22 @@ void list_ports(unsigned long flags, std::vector<std::string>& names, std::array
         names.push_back(name);
     }
     jack_free(ports);
+}
+
+// JACK's notification thread: a connection of ours ended. One we did not close ourselves (a
+// close takes the port out of the tables first) means the device's port or client went away.
+void note_gone(const char* kind, int32_t device, jack_port_t* port, std::atomic<bool>& gone,
+               const std::string& name) {
+    if (!port || gone.load() || jack_port_connected(port) > 0) return;
+    if (!gone.exchange(true)) midi_log("> midi < %s %d gone: %s", kind, device, name.c_str());
+}
+
+void connection_changed(jack_port_id_t, jack_port_id_t, int connected, void*) {
+    if (connected) return;
+    for (int32_t i = 0; i < MIDI_DEVICES_MAX; ++i) {
+        note_gone("input", i, jack.inputs[i].load(), jack.input_gone[i], jack.input_ports[i]);
+        note_gone("output", i, jack.outputs[i].load(), jack.output_gone[i], jack.output_ports[i]);
+    }
 }
 
 void server_shutdown(void*) {
@@ -125,6 +144,7 @@ bool jack_start(std::vector<std::string>& inputs, std::vector<std::string>& outp
     jack.server_gone = false;
     jack_set_process_callback(jack.client, process, nullptr);
     jack_on_shutdown(jack.client, server_shutdown, nullptr);
+    jack_set_port_connect_callback(jack.client, connection_changed, nullptr);
     if (jack_activate(jack.client) != 0) {
         midi_log("> midi < jack: the client could not be activated");
         jack_client_close(jack.client);
@@ -135,6 +155,15 @@ bool jack_start(std::vector<std::string>& inputs, std::vector<std::string>& outp
     list_ports(JackPortIsOutput, inputs, jack.input_ports);
     list_ports(JackPortIsInput, outputs, jack.output_ports);
     return true;
+}
+
+// Only while no input is open (and no output, with `outputs`): the port names are read at open.
+void jack_relist(std::vector<std::string>& inputs, std::vector<std::string>* outputs) {
+    inputs.clear();
+    if (outputs) outputs->clear();
+    if (!jack.client || jack.server_gone) return;
+    list_ports(JackPortIsOutput, inputs, jack.input_ports);
+    if (outputs) list_ports(JackPortIsInput, *outputs, jack.output_ports);
 }
 
 void jack_stop() {
@@ -163,6 +192,7 @@ bool jack_input_open(int32_t device, MidiReceiveFn receive) {
         return false;
     }
     jack.receivers[device] = receive;
+    jack.input_gone[device] = false;
     jack.inputs[device] = port;
     return true;
 }
@@ -192,6 +222,7 @@ bool jack_output_open(int32_t device) {
         std::lock_guard<std::mutex> hold(jack.queues[device].lock);
         jack.queues[device].messages.clear();
     }
+    jack.output_gone[device] = false;
     jack.outputs[device] = port;
     return true;
 }
@@ -216,5 +247,6 @@ void jack_output_close(int32_t device) {
 }
 }  // namespace
 
-const MidiBackend midi_backend_jack = {"jack",           jack_start,       jack_stop,        jack_input_open,
-                                       jack_input_close, jack_output_open, jack_output_send, jack_output_close};
+const MidiBackend midi_backend_jack = {"jack",           jack_start,        jack_stop,        jack_relist,
+                                       jack_input_open,  jack_input_close,  jack_output_open, jack_output_send,
+                                       jack_output_close};

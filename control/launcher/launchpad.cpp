@@ -30,8 +30,8 @@ std::atomic<uint8_t> launchpad_leds_dirty{0};
 std::mutex launchpad_lock;
 int32_t launchpad_sample_count = 0;
 int32_t launchpad_records_count = 0;
-LaunchpadSourceRequest launchpad_source_request;
-LaunchpadComboRequest launchpad_combo_request;
+std::vector<LaunchpadSourceRequest> launchpad_source_requests;
+std::vector<LaunchpadComboRequest> launchpad_combo_requests;
 std::optional<std::string> launchpad_random_pick;
 
 const uint8_t launchpad_colours_selected[LAUNCHPAD_PAGES][LAUNCHPAD_SIZE] = {
@@ -123,8 +123,8 @@ void launchpad_reset_tables() {
     launchpad_leds_dirty = 0;
     launchpad_sample_count = 0;
     launchpad_records_count = 0;
-    launchpad_source_request = {};
-    launchpad_combo_request = {};
+    launchpad_source_requests.clear();
+    launchpad_combo_requests.clear();
     launchpad_random_pick.reset();
 }
 
@@ -208,7 +208,7 @@ void launchpad_handle_message(int32_t status, int32_t data1, int32_t data2) {
             const LaunchpadCell& cell = launchpad_cells[s & 1][row][column];
             if (!cell.text) return;
             launchpad_select_pad(column, row);
-            launchpad_source_request = {cell.text, s >> 1};
+            launchpad_source_requests.push_back({cell.text, s >> 1});
             return;
         }
         case 1: {
@@ -223,7 +223,7 @@ void launchpad_handle_message(int32_t status, int32_t data1, int32_t data2) {
             int used = 0;
             for (int slot = 0; slot < COMBO_SLOTS; ++slot) {
                 if (!combo_slots[slot].used || ++used < i) continue;
-                launchpad_combo_request = {s >> 1, slot};
+                launchpad_combo_requests.push_back({s >> 1, slot});
                 return;
             }
             return;
@@ -260,16 +260,18 @@ void launchpad_handle_message(int32_t status, int32_t data1, int32_t data2) {
 }
 
 void launchpad_requests_run() {
-    if (launchpad_source_request.text) {
-        const std::string text = std::move(*launchpad_source_request.text);
-        launchpad_source_request.text.reset();
-        int32_t slot = launchpad_source_request.slot;
-        records_schedule_text(text, &slot, slot_transform);
+    // Every press of the frame, in its order (a chord's pads all launch).
+    std::vector<LaunchpadSourceRequest> sources;
+    sources.swap(launchpad_source_requests);
+    for (LaunchpadSourceRequest& request : sources) {
+        if (!request.text) continue;
+        int32_t slot = request.slot;
+        records_schedule_text(*request.text, &slot, slot_transform);
     }
-    if (launchpad_combo_request.slot >= 0) {
-        combo_apply(launchpad_combo_request.channel, launchpad_combo_request.slot);
-        launchpad_combo_request.slot = -1;
-    }
+    std::vector<LaunchpadComboRequest> combos;
+    combos.swap(launchpad_combo_requests);
+    for (const LaunchpadComboRequest& request : combos)
+        if (request.slot >= 0) combo_apply(request.channel, request.slot);
     if (launchpad_random_pick) {
         launcher_pending.text = std::move(launchpad_random_pick);
         launcher_pending.due = time_now;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/picture.h"
 
@@ -54,7 +55,8 @@ extern const uint8_t launchpad_colours_selected[LAUNCHPAD_PAGES][LAUNCHPAD_SIZE]
 extern const uint8_t launchpad_colours_idle[LAUNCHPAD_PAGES][LAUNCHPAD_SIZE];
 extern const uint8_t launchpad_page_colours[LAUNCHPAD_PAGES];
 
-// What presses and the random pick ask for; the next record pass carries them out.
+// What presses and the random pick ask for; the next record pass carries them out, every
+// press of the frame in its order.
 struct LaunchpadSourceRequest {
     std::optional<std::string> text;  // a copy: a reload cannot pull it away
     int32_t slot = 0;
@@ -63,8 +65,8 @@ struct LaunchpadComboRequest {
     int32_t channel = 0;
     int32_t slot = -1;  // -1 none
 };
-extern LaunchpadSourceRequest launchpad_source_request;
-extern LaunchpadComboRequest launchpad_combo_request;
+extern std::vector<LaunchpadSourceRequest> launchpad_source_requests;
+extern std::vector<LaunchpadComboRequest> launchpad_combo_requests;
 extern std::optional<std::string> launchpad_random_pick;
 
 // ---- cells and input ----

@@ -65,12 +65,15 @@ constexpr MidiAction call(MidiKeyRef key, void (*function)(int32_t value)) {
     return {key, MidiActionKind::CALL, nullptr, nullptr, nullptr, function};
 }
 
-void snap_screen(int32_t) {
+// A snapshot button sends its press (above 0) and its release (0): one snapshot a press.
+void snap_screen(int32_t v) {
+    if (v == 0) return;
     printscreen_request = 0;  // a pending snapshot key would ask a second time
     snap_ask(snap_screen_request);
     if (gui_shown) gui_snap_screen_flag = 1;
 }
-void snap_state(int32_t) {
+void snap_state(int32_t v) {
+    if (v == 0) return;
     snap_ask(snap_state_request);
     if (gui_shown) gui_snap_state_flag = 1;
 }

@@ -48,12 +48,22 @@ bool midi_out_opened[MIDI_MAX_DEVICES];     // core thread
 
 std::atomic<bool> ring_full_logged{false};
 
-// Launch pad inboxes: a single-writer, single-reader queue and one pending message.
+// Launch pad inboxes: single-writer, single-reader queues. What a full queue drops is counted
+// by the device thread and logged by the core thread's next take.
 LaunchpadNote note_entries[LAUNCHPAD_QUEUE_SIZE];
 std::atomic<uint32_t> note_head{0};  // notes written (device thread)
 std::atomic<uint32_t> note_tail{0};  // notes taken (core thread)
-constexpr uint32_t PAD_PENDING = 1u << 24;
-std::atomic<uint32_t> pad_message{0};  // PAD_PENDING | status | data1 << 8 | data2 << 16
+std::atomic<uint32_t> notes_dropped{0};
+LaunchpadMessage pad_entries[LAUNCHPAD_QUEUE_SIZE];
+std::atomic<uint32_t> pad_head{0};
+std::atomic<uint32_t> pad_tail{0};
+std::atomic<uint32_t> pad_dropped{0};
+
+void log_dropped(std::atomic<uint32_t>& dropped, const char* what) {
+    if (dropped.load(std::memory_order_relaxed) == 0) return;
+    const uint32_t n = dropped.exchange(0);
+    log_printf("> midi < %s queue full (%d waiting): %u dropped", what, LAUNCHPAD_QUEUE_SIZE, n);
+}
 
 // The timeline's start and stop asked by the clock device, done on the core thread.
 enum TimelineRequest : uint8_t { TIMELINE_NONE, TIMELINE_STOP, TIMELINE_RESTART };
@@ -280,34 +290,45 @@ bool midi_cc_take(MidiCcChange* out) {
 void midi_in_clear() { midi_cc_read.store(midi_cc_write.load(std::memory_order_acquire)); }
 
 // ---- Launch pad inboxes ----
+namespace {
+template <typename Entry>
+void queue_put(Entry* entries, std::atomic<uint32_t>& head, std::atomic<uint32_t>& tail,
+               std::atomic<uint32_t>& dropped, const Entry& entry) {
+    const uint32_t h = head.load(std::memory_order_relaxed);
+    if (h - tail.load(std::memory_order_acquire) >= LAUNCHPAD_QUEUE_SIZE) {
+        dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    entries[h % LAUNCHPAD_QUEUE_SIZE] = entry;
+    head.store(h + 1, std::memory_order_release);
+}
+
+template <typename Entry>
+bool queue_take(const Entry* entries, std::atomic<uint32_t>& head, std::atomic<uint32_t>& tail, Entry* out) {
+    const uint32_t t = tail.load(std::memory_order_relaxed);
+    if (t == head.load(std::memory_order_acquire)) return false;
+    *out = entries[t % LAUNCHPAD_QUEUE_SIZE];
+    tail.store(t + 1, std::memory_order_release);
+    return true;
+}
+}  // namespace
+
 void launchpad_queue_event(int32_t channel, int32_t /*on*/, int32_t note, int32_t velocity) {
-    const uint32_t head = note_head.load(std::memory_order_relaxed);
-    if (head - note_tail.load(std::memory_order_acquire) >= LAUNCHPAD_QUEUE_SIZE) return;
-    note_entries[head % LAUNCHPAD_QUEUE_SIZE] = {channel, note, velocity};
-    note_head.store(head + 1, std::memory_order_release);
+    queue_put(note_entries, note_head, note_tail, notes_dropped, LaunchpadNote{channel, note, velocity});
 }
 
 bool launchpad_note_take(LaunchpadNote* out) {
-    const uint32_t tail = note_tail.load(std::memory_order_relaxed);
-    if (tail == note_head.load(std::memory_order_acquire)) return false;
-    *out = note_entries[tail % LAUNCHPAD_QUEUE_SIZE];
-    note_tail.store(tail + 1, std::memory_order_release);
-    return true;
+    log_dropped(notes_dropped, "note");
+    return queue_take(note_entries, note_head, note_tail, out);
 }
 
 void launchpad_post_message(int32_t status, int32_t data1, int32_t data2) {
-    pad_message.store(PAD_PENDING | (static_cast<uint32_t>(status) & 0xFF) | (static_cast<uint32_t>(data1) & 0xFF) << 8 |
-                          (static_cast<uint32_t>(data2) & 0xFF) << 16,
-                      std::memory_order_release);
+    queue_put(pad_entries, pad_head, pad_tail, pad_dropped, LaunchpadMessage{status, data1, data2});
 }
 
 bool launchpad_message_take(LaunchpadMessage* out) {
-    const uint32_t m = pad_message.exchange(0, std::memory_order_acq_rel);
-    if (!(m & PAD_PENDING)) return false;
-    out->status = static_cast<int32_t>(m & 0xFF);
-    out->data1 = static_cast<int32_t>((m >> 8) & 0xFF);
-    out->data2 = static_cast<int32_t>((m >> 16) & 0xFF);
-    return true;
+    log_dropped(pad_dropped, "launch pad");
+    return queue_take(pad_entries, pad_head, pad_tail, out);
 }
 
 // ---- Monitor and event list ----
@@ -391,7 +412,12 @@ void midi_in_reopen() {
     if (!ini_has_value("midi_control_device") && !ini_has_value("midi_launch_device") &&
         !ini_has_value("midi_sync_device"))
         return;
-    if (!midi_system_start()) return;
+    // A running system is asked for its devices again: one plugged in since start-up is found.
+    if (std::strcmp(midi_backend_name(), "none") != 0) {
+        midi_system_relist();
+    } else if (!midi_system_start()) {
+        return;
+    }
     fill_rows(midi_input_names(), midi_in_devices, &midi_in_count);
     open_named_input("midi_control_device");
     launchpad_device = open_named_input("midi_launch_device");
@@ -430,7 +456,9 @@ void midi_in_reset_for_test() {
     midi_cc_read = 0;
     ring_full_logged = false;
     note_head = note_tail = 0;
-    pad_message = 0;
+    notes_dropped = 0;
+    pad_head = pad_tail = 0;
+    pad_dropped = 0;
     timeline_request = TIMELINE_NONE;
     gui_head = gui_tail = 0;
     std::lock_guard<std::mutex> hold(monitor_lock);

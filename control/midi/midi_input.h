@@ -6,7 +6,8 @@
 //  - the controller ring: an entry is complete before midi_cc_write moves (release); the
 //    reader takes entries with midi_cc_take (acquire) and is the only one moving
 //    midi_cc_read;
-//  - the launch pad's note queue (32 notes) and its one pending message, likewise.
+//  - the launch pad's two queues (32 notes, 32 messages of the pad device), likewise; what a
+//    full queue drops is logged by the next take.
 // The monitor and the event list sit under a small lock: read them through the copies below.
 // The device tables and the open/close calls belong to the core thread (the shell's start-up
 // and shutdown, the hotkey that closes the inputs).
@@ -65,7 +66,8 @@ struct LaunchpadNote {
     int32_t note;
     int32_t velocity;  // 0 for a note off
 };
-// Device thread: appends a note; a full queue (32 waiting) drops it. `on` is not stored.
+// Device thread: appends a note; a full queue (32 waiting) drops it (counted, and logged by the
+// next take). `on` is not stored.
 void launchpad_queue_event(int32_t channel, int32_t on, int32_t note, int32_t velocity);
 // Core thread: the oldest waiting note into `out`; false when none waits.
 bool launchpad_note_take(LaunchpadNote* out);
@@ -75,9 +77,10 @@ struct LaunchpadMessage {
     int32_t data1;
     int32_t data2;
 };
-// Device thread: stores the launch pad's message, replacing one not yet taken.
+// Device thread: appends a message of the launch pad's device; a full queue (32 waiting) drops
+// it as the note queue does.
 void launchpad_post_message(int32_t status, int32_t data1, int32_t data2);
-// Core thread: takes the pending message; false when none waits.
+// Core thread: the oldest waiting message; false when none waits.
 bool launchpad_message_take(LaunchpadMessage* out);
 
 // ---- Monitor and event list (for the GUI) ----
@@ -124,8 +127,9 @@ void midi_in_tick();
 // "midi_launch_device", "midi_sync_device" and "midi_launch_device_out" name ("bpm_sync=ext"
 // sets bpm_sync_external). Without them nothing is listed or opened. Core thread.
 void midi_devices_open();
-// Closes every input, lists the inputs again and opens those the configuration names (as at
-// start-up); the outputs stay as they are. Core thread.
+// Closes every input, asks the MIDI system for its inputs again (a device plugged in late or
+// back after it went away is found) and opens those the configuration names (as at start-up);
+// the outputs stay as they are. Core thread.
 void midi_in_reopen();
 // Shutdown: the inputs, the outputs and the MIDI system.
 void midi_devices_close();

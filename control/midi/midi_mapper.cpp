@@ -125,7 +125,8 @@ void midi_mapper_init() {
 
 void midi_mapper_tick() {
     LaunchpadMessage message;
-    if (launchpad_message_take(&message)) launchpad_handle_message(message.status, message.data1, message.data2);
+    // Every message of the frame, in order: pads pressed together all act.
+    while (launchpad_message_take(&message)) launchpad_handle_message(message.status, message.data1, message.data2);
     notes_step();
     controllers_step();
     if (engine_options.interactive_mode && joystick_is_open()) joystick_poll();

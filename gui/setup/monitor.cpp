@@ -1,5 +1,6 @@
 // The MIDI monitor of the MIDI pages: the incoming controller changes with the option each one
-// is assigned to, the learn's completion, and the setup screen's own opening of every input.
+// is assigned to, the learn's completion, and the setup screen's own listing and opening of
+// every input (again at each reopen, key M).
 //
 // The records are the MIDI layer's event list, read through its copy under the layer's lock;
 // the translations the setup writes are kept here beside them, by each record's arrival
@@ -93,7 +94,11 @@ void setup_midi_reopen() {
         midi_set_log_sink(midi_log);
         system_started = midi_system_start();
         if (!system_started) return;
+    } else if (!midi_system_relist()) {
+        return;
     }
+    // Listed again on every reopen: a device plugged in late, or back after it went away, is
+    // found and opened.
     auto fill = [](const std::vector<std::string>& names, MidiDeviceRow* rows, int32_t* count) {
         *count = 0;
         for (const std::string& n : names) {

@@ -222,12 +222,13 @@ TEST_F(Launchpad, PadInputSwitchesPagesSelectorsAndActsOnCells) {
     for (int slot : {5, 9, 14}) combo_slots[slot].used = 1;
     launchpad_selector[1] = 4;
     launchpad_handle_message(0x90, 0x03, 127);
-    EXPECT_EQ(launchpad_combo_request.channel, 2);
-    EXPECT_EQ(launchpad_combo_request.slot, 14);
-    launchpad_combo_request = {};
+    ASSERT_EQ(launchpad_combo_requests.size(), 1u);
+    EXPECT_EQ(launchpad_combo_requests[0].channel, 2);
+    EXPECT_EQ(launchpad_combo_requests[0].slot, 14);
+    launchpad_combo_requests.clear();
     launchpad_selector[1] = 5;
     launchpad_handle_message(0x90, 0x00, 127);  // the 64th: only three are used
-    EXPECT_EQ(launchpad_combo_request.slot, -1);
+    EXPECT_TRUE(launchpad_combo_requests.empty());
 
     // Page 4 in toggle mode: two presses flip the enable byte back and launch twice.
     launchpad_page = 4;
@@ -244,10 +245,11 @@ TEST_F(Launchpad, PadInputSwitchesPagesSelectorsAndActsOnCells) {
     launchpad_selector[0] = 6;
     fill(0, 1, 1, "%source%,blur,4");
     launchpad_handle_message(0x90, 0x11, 127);
-    ASSERT_TRUE(launchpad_source_request.text);
-    EXPECT_EQ(launchpad_source_request.slot, 3);
+    ASSERT_EQ(launchpad_source_requests.size(), 1u);
+    ASSERT_TRUE(launchpad_source_requests[0].text);
+    EXPECT_EQ(launchpad_source_requests[0].slot, 3);
     launchpad_requests_run();
-    EXPECT_FALSE(launchpad_source_request.text);
+    EXPECT_TRUE(launchpad_source_requests.empty());
     const std::vector<Ev> events = record_snapshot();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].command, "mst");

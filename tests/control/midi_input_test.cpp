@@ -317,13 +317,6 @@ TEST_F(MidiInput, NotesReachTheLaunchPadQueue) {
     }
     LaunchpadNote n;
     EXPECT_FALSE(launchpad_note_take(&n));
-    // 40 notes to a queue of 32: the first 32 stay.
-    for (int i = 0; i < 40; ++i) midi_in_callback(0, short_message(0x90, i, 1));
-    for (int i = 0; i < LAUNCHPAD_QUEUE_SIZE; ++i) {
-        ASSERT_TRUE(launchpad_note_take(&n));
-        EXPECT_EQ(n.note, i);
-    }
-    EXPECT_FALSE(launchpad_note_take(&n));
     // Other channel messages and system messages go nowhere.
     for (uint32_t m : {short_message(0xA0, 1, 1), short_message(0xC0, 1, 0), short_message(0xE0, 0, 64), 0xF8u, 0xFEu})
         midi_in_callback(0, m);
@@ -331,20 +324,61 @@ TEST_F(MidiInput, NotesReachTheLaunchPadQueue) {
     EXPECT_TRUE(drain().empty());
 }
 
-TEST_F(MidiInput, TheLaunchPadDeviceLeavesOnePendingMessage) {
+TEST_F(MidiInput, TheLaunchPadDevicesMessagesAllWaitInTheirOrder) {
     launchpad_device = 4;
-    midi_in_callback(4, short_message(0x90, 11, 127));
-    midi_in_callback(4, short_message(0xB0, 104, 127));  // replaces the one not taken
-    midi_in_callback(4, 0xF8);                            // a system message is not posted
+    // A chord, then a press and its release: every one is kept, in order.
+    const uint32_t sent[] = {short_message(0x90, 11, 127), short_message(0x90, 12, 127), short_message(0xB0, 104, 127),
+                             short_message(0x90, 13, 127), short_message(0x90, 13, 0)};
+    for (uint32_t m : sent) midi_in_callback(4, m);
+    midi_in_callback(4, 0xF8);  // a system message is not posted
     LaunchpadMessage m;
-    ASSERT_TRUE(launchpad_message_take(&m));
-    EXPECT_EQ(m.status, 0xB0);
-    EXPECT_EQ(m.data1, 104);
-    EXPECT_EQ(m.data2, 127);
+    for (uint32_t want : sent) {
+        ASSERT_TRUE(launchpad_message_take(&m));
+        EXPECT_EQ(short_message(static_cast<uint8_t>(m.status), static_cast<uint8_t>(m.data1),
+                                static_cast<uint8_t>(m.data2)),
+                  want);
+    }
     EXPECT_FALSE(launchpad_message_take(&m));
     LaunchpadNote n;
     EXPECT_FALSE(launchpad_note_take(&n));
     EXPECT_TRUE(drain().empty());
+}
+
+// 40 messages to a queue of 32: the first 32 stay, and the next take logs the 8 dropped once.
+TEST_F(MidiInput, AFullLaunchPadQueueKeepsTheFirstAndLogsWhatItDropped) {
+    struct Case {
+        const char* queue;
+        int32_t device;  // the launch pad's device, or another
+        const char* line;
+    };
+    const Case cases[] = {
+        {"notes of a device", 0, "> midi < note queue full (32 waiting): 8 dropped"},
+        {"the launch pad's messages", 4, "> midi < launch pad queue full (32 waiting): 8 dropped"},
+    };
+    launchpad_device = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue);
+        for (int i = 0; i < 40; ++i) midi_in_callback(c.device, short_message(0x90, static_cast<uint8_t>(i), 127));
+        std::vector<int32_t> taken;
+        LaunchpadNote n;
+        LaunchpadMessage m;
+        if (c.device == 4) {
+            while (launchpad_message_take(&m)) taken.push_back(m.data1);
+        } else {
+            while (launchpad_note_take(&n)) taken.push_back(n.note);
+        }
+        ASSERT_EQ(taken.size(), static_cast<size_t>(LAUNCHPAD_QUEUE_SIZE));
+        for (int i = 0; i < LAUNCHPAD_QUEUE_SIZE; ++i) EXPECT_EQ(taken[static_cast<size_t>(i)], i);
+        int lines = 0;
+        for (const std::string& line : log_recent_text(40)) lines += line == c.line;
+        EXPECT_EQ(lines, 1);
+        // Room again: the next note is kept and logs nothing more.
+        midi_in_callback(c.device, short_message(0x90, 99, 127));
+        EXPECT_TRUE(c.device == 4 ? launchpad_message_take(&m) : launchpad_note_take(&n));
+        lines = 0;
+        for (const std::string& line : log_recent_text(40)) lines += line == c.line;
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 TEST_F(MidiInput, WithoutInteractiveTheFirstMessageSwitchesInputOff) {
@@ -477,6 +511,26 @@ TEST_F(MidiInput, NothingOpensWithoutInteractiveOrANamedDevice) {
         EXPECT_EQ(midi_in_count, 0);
         EXPECT_EQ(midi_in_open.load(), 0);
     }
+}
+
+// A reopen asks the running system for its devices again: a controller plugged in after
+// start-up is found and opened, and the launch pad's output stays open at its index.
+TEST_F(MidiInput, AReopenFindsADevicePluggedInLate) {
+    midi_loopback_use({"USB Keys"}, {"Pad out"});
+    for (const char* line : {"midi_control_device=late knob", "midi_launch_device_out=pad"}) ini_add_line(line);
+    midi_devices_open();
+    EXPECT_EQ(midi_in_open.load(), 0);
+    EXPECT_EQ(midi_out_handle, 0);
+    midi_loopback_use({"USB Keys", "Late Knob"}, {"Other", "Pad out"});
+    midi_in_reopen();
+    EXPECT_EQ(midi_in_count, 2);
+    EXPECT_STREQ(midi_in_devices[1].name, "late knob");
+    EXPECT_EQ(midi_in_open.load(), 1);
+    EXPECT_TRUE(midi_loopback_send(1, short_message(0xB0, 21, 5)));
+    EXPECT_FALSE(midi_loopback_send(0, short_message(0xB0, 21, 6)));  // not named: not open
+    EXPECT_EQ(midi_output_names(), std::vector<std::string>{"Pad out"});
+    midi_out_short(midi_out_handle, short_message(0x90, 1, 2));
+    EXPECT_EQ(midi_loopback_sent(0).back(), short_message(0x90, 1, 2));
 }
 
 TEST_F(MidiInput, ANameNoDeviceHoldsIsLoggedAndOpensNothing) {

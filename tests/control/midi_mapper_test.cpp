@@ -369,6 +369,16 @@ TEST_F(Mapper, KeyActions) {
     press(16, 127);
     EXPECT_TRUE(log_has("AVI recording is not available"));
     EXPECT_EQ(saveavi_on.load(), 0);
+
+    // A snapshot button asks one snapshot a click: its press, not its release.
+    rebind({"midi_snap_screen=19", "midi_snap_state=20"});
+    for (std::atomic<uint8_t>* request : {&snap_screen_request, &snap_state_request}) *request = 0;
+    click(19);
+    click(20);
+    click(20);
+    EXPECT_EQ(snap_screen_request.load(), 1);
+    EXPECT_EQ(snap_state_request.load(), 2);
+    for (std::atomic<uint8_t>* request : {&snap_screen_request, &snap_state_request}) *request = 0;
 }
 
 TEST_F(Mapper, MidiOffLinesAreClampedAndNamed) {

@@ -25,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t FRAMES = 60;
+// How long a run may take; its peer lives as long, so that a slow run keeps its controller.
+constexpr std::chrono::seconds RUN_LIMIT{180};
 
 // Sum of red, green and blue.
 int32_t brightness(uint32_t p) { return int32_t(p >> 16 & 255) + int32_t(p >> 8 & 255) + int32_t(p & 255); }
@@ -49,8 +51,8 @@ struct Peer {
         received = fs::temp_directory_path() / (name + ".rx");
         fs::remove(received);
         fs::remove(sent_file());
-        std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", "-f", sink.string(), "2", name, "90",
-                                         received.string()};
+        std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", "-f", sink.string(), "2", name,
+                                         std::to_string(RUN_LIMIT.count()), received.string()};
         args.insert(args.end(), messages.begin(), messages.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -90,7 +92,7 @@ struct BlackRun {
                      "XDG_RUNTIME_DIR=" + (base / "lock").string(),
                      "VELMORA_INI_LINES=interactive;nosound;midi_control_device=" + device +
                          ";source_black;replay=records\\black_midi.rec"},
-             .errors = (base / "stderr").string(), .limit = std::chrono::seconds(180)});
+             .errors = (base / "stderr").string(), .limit = RUN_LIMIT});
         log = read_file_bytes(base / "stderr");
     }
     ~BlackRun() { fs::remove_all(base); }

@@ -20,11 +20,13 @@ extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
+// How long a run may take; its peer lives as long.
+constexpr std::chrono::seconds RUN_LIMIT{300};
 
 struct Peer {
     pid_t pid = -1;
     Peer(const std::string& name, const fs::path& received, std::vector<std::string> changes) {
-        std::vector<std::string> args = {JACK_PEER_PATH, name, "60", received.string()};
+        std::vector<std::string> args = {JACK_PEER_PATH, name, std::to_string(RUN_LIMIT.count()), received.string()};
         args.insert(args.end(), changes.begin(), changes.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -66,7 +68,7 @@ GuiRun gui_run(const std::string& tag, const std::vector<std::string>& changes, 
                  "VELMORA_INI_LINES=interactive;nosound;display_primary=gui;display_secondary=output;"
                  "midi_control_device=" + peer_name + ";midi_mixer_xfade=21"},
          .errors = (base / "stderr").string(),
-         .limit = std::chrono::seconds(300)});
+         .limit = RUN_LIMIT});
     r.log = read_file_bytes(base / "stderr");
     r.last = read_sink_frame(sink_frame_path(base / "sink", 1));
     fs::remove_all(base);

@@ -4,10 +4,9 @@
 // "nN" sends note-on N with the value as its velocity instead.
 //
 // By default every sending cycle sends all the messages. With "-t REPEATS" they go in turn:
-// the first in REPEATS sending cycles, then the next, and after the last the first again. A
-// receiver that keeps only the newest message of its pass sees each of them; the repeats
-// cover one that connects before it reads, and the rounds one that connects late (another
-// test's program may hold the port first).
+// the first in REPEATS sending cycles, then the next, and after the last the first again: each
+// comes in a cycle of its own; the repeats cover a receiver that connects before it reads, and
+// the rounds one that connects late (another test's program may hold the port first).
 //
 // "-e CYCLES" sends every CYCLES cycles instead of every 8. "-f SINK FRAMES" paces the sends by
 // the frames a run shows instead of by the clock: the n-th sending cycle (from 0) waits until

@@ -39,7 +39,8 @@ Peer start_peer(const std::string& name, const std::vector<std::string>& sends, 
     Peer peer;
     peer.received = fs::temp_directory_path() / (name + ".rx");
     fs::remove(peer.received);
-    std::vector<std::string> args = {JACK_PEER_PATH, name, "60", peer.received.string()};
+    std::vector<std::string> args = {JACK_PEER_PATH, name, std::to_string(BinaryRun{}.limit.count()),
+                                     peer.received.string()};
     if (repeats > 0) args.insert(args.begin() + 1, {"-t", std::to_string(repeats)});
     args.insert(args.end(), sends.begin(), sends.end());
     std::vector<char*> argv;
@@ -238,8 +239,8 @@ TEST(LaunchpadJackBinary, PageSwitchesAndAPressLightThePadInTheirOrder) {
     const std::string id = std::to_string(getpid());
     const std::string pressing = "velmoraturns" + id, monitor_name = "velmoramonitor" + id;
     Monitor monitor = start_monitor(monitor_name);
-    // Page 4's switch, page 0's, then the top-left pad, round after round: each in two sending
-    // cycles, as the pad's inbox keeps only the newest message of a pass. The run lasts several
+    // Page 4's switch, page 0's, then the top-left pad, round after round, each in two sending
+    // cycles of its own, so that the lights of one come before the next. The run lasts several
     // rounds.
     constexpr int FRAMES = 250;
     Peer peer = start_peer(pressing, {"108", "127", "104", "127", "n0", "127"}, 2);
@@ -285,4 +286,36 @@ TEST(LaunchpadJackBinary, PageSwitchesAndAPressLightThePadInTheirOrder) {
     ASSERT_FALSE(pressed.empty());
     ASSERT_EQ(pressed.size(), still.size());
     EXPECT_NE(pressed, still) << "the pad's source state changed nothing";
+}
+
+// Pad messages that come together, in one JACK cycle, all reach the pad in their order: a
+// chord launches each of its pads, a press with its release launches, and a burst beyond the
+// pad's queue of 32 keeps the first and logs what it dropped. Page 0's row 0 holds the list's
+// sources noise, picplasma, picwave and genetron; pad 5 is empty.
+TEST(LaunchpadJackBinary, MessagesOfOneCycleAllReachThePad) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sends;  // one sending cycle's, repeated through the run
+        std::vector<std::string> logged;
+    };
+    std::vector<std::string> burst;
+    for (int i = 0; i < 64; ++i) burst.insert(burst.end(), {"n5", "127"});
+    const Case cases[] = {
+        {"two pads pressed together", {"n0", "127", "n1", "127"},
+         {"launch pad source noise", "launch pad source picplasma"}},
+        {"a press and its release", {"n2", "127", "n2", "0"}, {"launch pad source picwave"}},
+        {"64 presses at once", burst, {"> midi < launch pad queue full (32 waiting): "}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "velmorachord" + std::to_string(n++) + "x" + std::to_string(getpid());
+        Peer peer = start_peer(name, c.sends);
+        std::string log;
+        last_frame("padchord", name, log);
+        stop_peer(peer);
+        fs::remove(peer.received);
+        EXPECT_TRUE(midi_opened(log, "input", name)) << log;
+        for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
 }

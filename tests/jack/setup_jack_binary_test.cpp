@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const std::string program = std::string(VELMORA_BINARY_DIR) + "/run/velmora";
 const std::string peer_name = "velmora-setup-peer";
+// How long a run may take; its peer lives as long.
+constexpr int RUN_LIMIT_S = 150;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,8 +40,8 @@ std::string read_file(const fs::path& path) {
 
 struct Peer {
     pid_t pid = -1;
-    explicit Peer(std::vector<std::string> changes, const std::string& received) {
-        std::vector<std::string> args = {JACK_PEER_PATH, peer_name, "60", received};
+    explicit Peer(std::vector<std::string> changes, const std::string& received, const std::string& name = peer_name) {
+        std::vector<std::string> args = {JACK_PEER_PATH, name, std::to_string(RUN_LIMIT_S), received};
         args.insert(args.end(), changes.begin(), changes.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -54,22 +57,22 @@ struct Peer {
 };
 
 // True once the server lists the peer's output port.
-bool peer_listed() {
+bool peer_listed(const std::string& name = peer_name) {
     setenv("VELMORA_MIDI", "jack", 1);
     for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
         const bool up = midi_system_start();
         const std::vector<std::string> names = up ? midi_input_names() : std::vector<std::string>{};
         midi_system_stop();
-        if (std::find(names.begin(), names.end(), peer_name + ":out") != names.end()) return true;
+        if (std::find(names.begin(), names.end(), name + ":out") != names.end()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
 }  // namespace
 
-// Runs the program in `folder` with `env` and no arguments until it ends; its stderr goes to
-// stderr.txt there. The exit status, or -1 when it had to be killed.
-int run_program(const fs::path& folder, const std::vector<std::string>& env, int seconds) {
+// Starts the program in `folder` with `env` and no arguments; its stderr goes to stderr.txt
+// there. Its process id, or -1.
+pid_t start_program(const fs::path& folder, const std::vector<std::string>& env) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -80,6 +83,12 @@ int run_program(const fs::path& folder, const std::vector<std::string>& env, int
         execv(program.c_str(), argv);
         _exit(127);
     }
+    return pid > 0 ? pid : -1;
+}
+
+// Waits for the program started by start_program; the exit status, or -1 when it had to be
+// killed after `seconds`.
+int wait_program(pid_t pid, int seconds) {
     if (pid <= 0) return -1;
     int status = 0;
     for (auto end = Clock::now() + std::chrono::seconds(seconds); waitpid(pid, &status, WNOHANG) == 0;) {
@@ -91,6 +100,28 @@ int run_program(const fs::path& folder, const std::vector<std::string>& env, int
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program in `folder` with `env` and no arguments until it ends; its stderr goes to
+// stderr.txt there. The exit status, or -1 when it had to be killed.
+int run_program(const fs::path& folder, const std::vector<std::string>& env, int seconds) {
+    return wait_program(start_program(folder, env), seconds);
+}
+
+// Waits until `text` shows in the file `path` after position `from`; its position, or npos.
+size_t wait_for_text(const fs::path& path, const std::string& text, size_t from, int seconds) {
+    for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
+        const size_t at = read_file(path).find(text, from);
+        if (at != std::string::npos) return at;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::string::npos;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 // Learn on the setup page, save & run: the relaunched program reads the saved file, opens the
@@ -110,7 +141,7 @@ TEST(SetupJackBinaryTest, ALearnedControllerMovesItsFaderAfterSaveAndRun) {
     const int code = run_program(folder,
                                  {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=600", "VELMORA_MIDI=jack",
                                   "VELMORA_INPUT=" + (folder / "input.txt").string(), "XDG_RUNTIME_DIR=" + folder.string()},
-                                 150);
+                                 RUN_LIMIT_S);
     const std::string log = read_file(folder / "stderr.txt");
     ASSERT_EQ(code, 0) << log;
     const std::string saved = read_file(folder / "velmora.ini");
@@ -156,7 +187,7 @@ TEST(SetupJackBinaryTest, TheMonitorTranslatesALearnCompletesAndTheSaveKeepsIt) 
     }
     ASSERT_GT(pid, 0);
     int status = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(120); waitpid(pid, &status, WNOHANG) == 0;) {
+    for (auto end = Clock::now() + std::chrono::seconds(RUN_LIMIT_S); waitpid(pid, &status, WNOHANG) == 0;) {
         if (Clock::now() > end) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -198,4 +229,53 @@ TEST(SetupJackBinaryTest, TheMonitorTranslatesALearnCompletesAndTheSaveKeepsIt) 
         }
     EXPECT_GT(lit, 20);
     fs::remove_all(folder);
+}
+
+// The launch screen's M lists the devices again. A controller that goes away gets one line,
+// and M opens it again once it is back; a client started after the program (the configured
+// control device) is opened by M too. The peers come and go while the screen runs: its
+// passes take at least 5 ms each, so the M of pass 1500 comes seconds after they are back.
+TEST(SetupJackBinaryTest, MOpensDevicesThatCameLateOrCameBack) {
+    const fs::path folder = fs::temp_directory_path() / ("velmora-setup-jack-m-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sink");
+    const std::string id = std::to_string(getpid());
+    const std::string going = "velmoraGoing" + id, late = "velmoraLateKnob" + id;
+    auto going_peer = std::make_unique<Peer>(std::vector<std::string>{}, (folder / "going.rx").string(), going);
+    ASSERT_GT(going_peer->pid, 0);
+    ASSERT_TRUE(peer_listed(going));
+    constexpr int M_PASS = 1500, SINK_EVERY = 10;
+    std::ofstream(folder / "input.txt") << "2 down Left Alt\n2 key F3\n3 up Left Alt\n" << M_PASS << " key M\n";
+    const fs::path log_path = folder / "stderr.txt";
+    const pid_t pid = start_program(
+        folder, {"VELMORA_HEADLESS=1", "VELMORA_FRAMES=2100", "VELMORA_MIDI=jack",
+                 "VELMORA_INPUT=" + (folder / "input.txt").string(), "VELMORA_INI_LINES=midi_control_device=" + late,
+                 "VELMORA_SINK=" + (folder / "sink").string(), "VELMORA_SINK_EVERY=" + std::to_string(SINK_EVERY),
+                 "XDG_RUNTIME_DIR=" + folder.string()});
+    ASSERT_GT(pid, 0);
+    const std::string open_going = "open: " + going + ":out", gone_going = " gone: " + going + ":out";
+    const size_t opened = wait_for_text(log_path, open_going, 0, 60);
+    std::unique_ptr<Peer> late_peer;
+    if (opened != std::string::npos) {
+        going_peer.reset();  // the controller goes away
+        const size_t gone = wait_for_text(log_path, gone_going, opened, 10);
+        EXPECT_NE(gone, std::string::npos) << "no line for the device that went away";
+        going_peer = std::make_unique<Peer>(std::vector<std::string>{}, (folder / "going.rx").string(), going);
+        late_peer = std::make_unique<Peer>(std::vector<std::string>{}, (folder / "late.rx").string(), late);
+        EXPECT_TRUE(peer_listed(going));
+        EXPECT_TRUE(peer_listed(late));
+        int frames = 0;
+        for (const auto& e : fs::directory_iterator(folder / "sink")) frames += e.is_regular_file();
+        EXPECT_LT(frames * SINK_EVERY, M_PASS) << "the peers were back only after the M";
+    }
+    const int code = wait_program(pid, RUN_LIMIT_S);
+    const std::string log = read_file(log_path);
+    ASSERT_NE(opened, std::string::npos) << log;
+    ASSERT_EQ(code, 0) << log;
+    EXPECT_EQ(count_of(log, gone_going), 1) << log;
+    const size_t gone = log.find(gone_going);
+    ASSERT_NE(gone, std::string::npos) << log;
+    EXPECT_NE(log.find(open_going, gone), std::string::npos) << "M did not open it again\n" << log;
+    EXPECT_NE(log.find("open: " + late + ":out", gone), std::string::npos) << "M did not open the late one\n" << log;
+    if (!HasFailure()) fs::remove_all(folder);
 }
