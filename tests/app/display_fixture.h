@@ -26,7 +26,8 @@ public:
     bool picture_fails = false;
     bool picture_shown = true;  // what picture_visible answers
     bool shown = true;          // what devices_shown answers
-    std::set<uint32_t> gone_windows;  // windows window_exists denies, as closed ones
+    // Windows that window_exists denies, as closed ones.
+    std::set<uint32_t> gone_windows;
 
     std::vector<std::string> calls;  // every call, in order
     int open_devices = 0;            // devices made and not yet released

@@ -424,12 +424,13 @@ TEST(LiveBinaryTest, RightCtrl1ReopensTheGuiDisplayAndItAnswersKeysAfterIt) {
     std::atomic<bool> ended{false}, give_up{false};
     int code = -2;
     std::thread program([&] {
-        code = run_velmora_binary({.args = {configuration.name},
-                                   .env = {"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11",
-                                           "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
-                                   .errors = errors.string(),
-                                   .limit = std::chrono::seconds(180),
-                                   .kill_when = [&] { return give_up.load(); }});
+        code =
+            run_velmora_binary({.args = {configuration.name},
+                                .env = {"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11",
+                                        "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
+                                .errors = errors.string(),
+                                .limit = std::chrono::seconds(180),
+                                .kill_when = [&] { return give_up.load(); }});
         ended = true;
     });
     const auto keys = [&](const std::string& args) {
@@ -438,8 +439,9 @@ TEST(LiveBinaryTest, RightCtrl1ReopensTheGuiDisplayAndItAnswersKeysAfterIt) {
     };
     // The ids of the windows named "[ PELLORIND ]" that are on the screen (mapped).
     const auto shown_displays = [&] {
-        const std::string command = "DISPLAY=" + server.display +
-                                    " timeout 20 xdotool search --onlyvisible --name '^\\[ PELLORIND \\]$' 2>/dev/null";
+        const std::string command =
+            "DISPLAY=" + server.display +
+            " timeout 20 xdotool search --onlyvisible --name '^\\[ PELLORIND \\]$' 2>/dev/null";
         std::string ids;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[256];
@@ -464,7 +466,8 @@ TEST(LiveBinaryTest, RightCtrl1ReopensTheGuiDisplayAndItAnswersKeysAfterIt) {
         keys("key Escape");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         keys("key y");
-        for (int i = 0; i < 300 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 300 && !ended.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     give_up = true;
     program.join();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/display.h"
 #include "app/frame_sink.h"
 #include "core/engine.h"
@@ -13,8 +15,6 @@
 #include "core/timing.h"
 #include "display_fixture.h"
 #include "gfx/gui_dirty.h"
-
-#include <vector>
 
 namespace {
 constexpr uint32_t UNTOUCHED = 0xfeedface;
@@ -301,7 +301,8 @@ TEST(Output, TheResetKeysCallsReopenEveryDisplayTheyReleased) {
         engine_options.display_role_secondary = c.secondary;
         ASSERT_EQ(displays_init(), 0);
         const bool two = engine_options.display_role_secondary != DISPLAY_NONE;
-        ASSERT_EQ(engine_options.gui_single_display, c.monitors.size() == 1 && c.primary == DISPLAY_GUI ? 1 : 0);
+        ASSERT_EQ(engine_options.gui_single_display,
+                  c.monitors.size() == 1 && c.primary == DISPLAY_GUI ? 1 : 0);
         displays_release();
         gui_displays_recreate();
         output_recreate();
