@@ -240,6 +240,11 @@ void display_release_all(DisplayList& list) {
     for (DisplayDevice* d = list.head; d; d = d->next) display_close(d);
 }
 
+bool display_is_open(int32_t n) {
+    const DisplayDevice* d = display_find(display_list, n);
+    return d && d->ddraw && d->primary && d->back;
+}
+
 void displays_release() {
     display_release_all(display_list);
 }

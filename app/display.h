@@ -88,6 +88,8 @@ int32_t display_present(DisplayDevice* device);
 // Releases the surfaces and the device and gives the screen back; mode, callback and hook stay.
 void display_close(DisplayDevice* device);
 void display_release_all(DisplayList& list);
+// Whether display n of display_list has its device and flip chain.
+bool display_is_open(int32_t n);
 void displays_release();
 // Closes display n and reopens it on display_window, up to four attempts.
 void display_recreate(int32_t n, int32_t primary);

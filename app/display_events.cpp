@@ -47,10 +47,13 @@ bool gui_display_closable(int8_t role) {
 }
 
 void on_kill_focus(const WindowEvent& event) {
-    // Focus moving to another of our own windows releases nothing.
+    // Focus moving to another of our own windows releases nothing. Nor does the loss of a
+    // window that is gone: we closed it (the displays' reopening does), and its loss reaches
+    // this queue after the new window is up, so it would release that one.
     if (time_diff(time_now, last_activation_time) < FOCUS_LOSS_GUARD_MS || displays_released ||
         event.value != 0)
         return;
+    if (event.window != 0 && !display_backend()->window_exists(event.window)) return;
     log_line("d release");
     if (gui_display_closable(engine_options.display_role_primary))
         display_close(display_find(display_list, 0));

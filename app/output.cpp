@@ -181,12 +181,15 @@ void gui_take_back() {
 
 void gui_displays_recreate() {
     log_line("d recreate");
-    // In a window there is no GUI display to reopen; with the GUI as the only display it
-    // stays open (the focus loss kept it).
+    // In a window there is no GUI display to reopen. The GUI as the only display stays open
+    // through a focus loss and is left so; after the reset command released it, it is reopened
+    // like any other, or the program would have no window left to take keys.
     if (!engine_options.gui_windowed_mode) {
         const bool single = engine_options.gui_single_display;
-        if (engine_options.display_role_primary == DISPLAY_GUI && !single) display_recreate(0, 1);
-        if (engine_options.display_role_secondary == DISPLAY_GUI && !single) display_recreate(1, 0);
+        if (engine_options.display_role_primary == DISPLAY_GUI && (!single || !display_is_open(0)))
+            display_recreate(0, 1);
+        if (engine_options.display_role_secondary == DISPLAY_GUI && (!single || !display_is_open(1)))
+            display_recreate(1, 0);
         display_backend()->cursor_show(false);
     }
     gui_take_back();

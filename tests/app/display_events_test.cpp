@@ -40,12 +40,16 @@ TEST(DisplayEvents, FocusLossReleasesGuiDisplaysOnlyWhenAllConditionsHold) {
         int32_t focus_to;  // our window taking the focus, 0 none
         bool already_released;
         bool want_release;
+        uint32_t window = 7;       // the window that lost the focus
+        bool window_gone = false;  // closed since
     };
     const Case cases[] = {
         {"499 ms after an activation", 499, 0, false, false},
         {"500 ms after an activation", 500, 0, false, true},
         {"to another window of ours", 900, 12, false, false},
         {"while released", 900, 0, true, false},
+        // A reopening of the displays closed the window: its loss arrives after the new one is up.
+        {"of a window that is gone", 900, 0, false, false, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +61,10 @@ TEST(DisplayEvents, FocusLossReleasesGuiDisplaysOnlyWhenAllConditionsHold) {
         displays_released = c.already_released;
         scope.fake.calls.clear();
         time_now = 10000 + c.since_activation;
-        EXPECT_EQ(display_event(event_of(WindowMessage::kill_focus, c.focus_to)), 0);
+        if (c.window_gone) scope.fake.gone_windows.insert(c.window);
+        WindowEvent loss = event_of(WindowMessage::kill_focus, c.focus_to);
+        loss.window = c.window;
+        EXPECT_EQ(display_event(loss), 0);
         EXPECT_EQ(is_open(0), !c.want_release);
         EXPECT_TRUE(is_open(1));  // the output keeps running
         EXPECT_EQ(scope.log_lines("d release"), c.want_release ? 1 : 0);

@@ -26,6 +26,8 @@ public:
     bool picture_fails = false;
     bool picture_shown = true;  // what picture_visible answers
     bool shown = true;          // what devices_shown answers
+    // Windows that window_exists denies, as closed ones.
+    std::set<uint32_t> gone_windows;
 
     std::vector<std::string> calls;  // every call, in order
     int open_devices = 0;            // devices made and not yet released
@@ -39,7 +41,7 @@ public:
 
     const char* name() const override { return "fake"; }
     int32_t enumerate(DisplayEnumReport report, void* context) override;
-    bool window_exists(uint32_t window) override { return window != 0; }
+    bool window_exists(uint32_t window) override { return window != 0 && !gone_windows.count(window); }
     int32_t device_create(const DisplayGuid* guid, DisplayDeviceHandle* device) override;
     int32_t device_set_exclusive(DisplayDeviceHandle device, uint32_t window, bool primary) override;
     int32_t device_set_mode(DisplayDeviceHandle device, int32_t width, int32_t height, int32_t bpp) override;

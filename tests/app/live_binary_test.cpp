@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -405,6 +407,77 @@ TEST(LiveBinaryTest, TheProgramEndsAtOnceWhenItsDisplayConnectionIsLost) {
         << log;
     fs::remove_all(dir);
 }
+// Right Ctrl+1 in a fader row, full screen on one monitor (the GUI display the only one):
+// the displays are reopened and the GUI's window is on the screen again and keeps the
+// keyboard, as Esc and the question's Y typed after it end the set. The focus loss of the
+// window the reset gave back releases nothing.
+TEST(LiveBinaryTest, RightCtrl1ReopensTheGuiDisplayAndItAnswersKeysAfterIt) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing: run scripts/setup.sh";
+    ASSERT_GT(OSC_PORT, 0) << "no free UDP port for the set (free_udp_port said why on stderr)";
+    const fs::path dir = fs::path(VELMORA_BINARY_DIR) / "live-runs-display-reset";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "xdg");
+    XServer server;
+    ASSERT_FALSE(server.display.empty()) << "no X server (Xvfb) came up";
+    const LiveConfiguration configuration("reset");
+    const fs::path errors = dir / "stderr.txt";
+    std::atomic<bool> ended{false}, give_up{false};
+    int code = -2;
+    std::thread program([&] {
+        code =
+            run_velmora_binary({.args = {configuration.name},
+                                .env = {"DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11",
+                                        "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + (dir / "xdg").string()},
+                                .errors = errors.string(),
+                                .limit = std::chrono::seconds(180),
+                                .kill_when = [&] { return give_up.load(); }});
+        ended = true;
+    });
+    const auto keys = [&](const std::string& args) {
+        const std::string command = "DISPLAY=" + server.display + " timeout 20 xdotool " + args;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    // The ids of the windows named "[ PELLORIND ]" that are on the screen (mapped).
+    const auto shown_displays = [&] {
+        const std::string command =
+            "DISPLAY=" + server.display +
+            " timeout 20 xdotool search --onlyvisible --name '^\\[ PELLORIND \\]$' 2>/dev/null";
+        std::string ids;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe)) ids += buffer;
+            ::pclose(pipe);
+        }
+        return ids;
+    };
+    const bool looping = file_shows(errors, "inner loop start", 120);
+    EXPECT_TRUE(looping) << read_file_bytes(errors);
+    if (looping) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_NE(shown_displays(), "") << "no GUI display on the screen before the reset";
+        keys("key Left");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        keys("key Control_R+1");
+        EXPECT_TRUE(file_shows(errors, "d recreate", 20)) << read_file_bytes(errors);
+        // Time for a focus loss that the reset brought to come through.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_NE(shown_displays(), "") << "no window of the program is on the screen after the reset\n"
+                                        << read_file_bytes(errors);
+        keys("key Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        keys("key y");
+        for (int i = 0; i < 300 && !ended.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    give_up = true;
+    program.join();
+    const std::string log = read_file_bytes(errors);
+    EXPECT_EQ(code, 0) << "the set did not end on Esc and Y after the reset\n" << log;
+    const size_t recreate = log.rfind("d recreate");
+    EXPECT_EQ(log.find("d release", recreate == std::string::npos ? 0 : recreate), std::string::npos) << log;
+    fs::remove_all(dir);
+}
+
 // Right Ctrl+Down and Right Ctrl+Up pressed in the GUI's window as the X server delivers them
 // from xdotool, as one chord and as a held Right Ctrl: the upper slot is copied into the lower
 // one and the lower into the upper one, as a state saved after each shows. (xdotool holds Left

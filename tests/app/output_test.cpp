@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/display.h"
 #include "app/frame_sink.h"
 #include "core/engine.h"
@@ -273,5 +275,41 @@ TEST(Output, RecreateCommandsReopenByRole) {
     EXPECT_EQ(displays_released.load(), 0);
     EXPECT_EQ(gui_rebuild, 2);
     EXPECT_EQ(input_event.ctrl | input_event.ralt | input_event.shift | input_event.modifiers, 0);
+}
+}  // namespace
+
+namespace {
+// The reset key's three calls, in its order: every display that has a role is open again
+// afterwards, the GUI as the only display included (nothing else would be left to take keys).
+TEST(Output, TheResetKeysCallsReopenEveryDisplayTheyReleased) {
+    struct Case {
+        const char* name;
+        std::vector<int> monitors;
+        int8_t primary, secondary;
+    };
+    const Case cases[] = {
+        {"the GUI alone", {0}, DISPLAY_GUI, DISPLAY_OUTPUT},
+        {"GUI and output", {0, 1}, DISPLAY_GUI, DISPLAY_OUTPUT},
+        {"output and GUI", {0, 1}, DISPLAY_OUTPUT, DISPLAY_GUI},
+        {"the output alone", {0}, DISPLAY_OUTPUT, DISPLAY_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayTestScope scope(64, 32);
+        scope.fake.reported = c.monitors;
+        engine_options.display_role_primary = c.primary;
+        engine_options.display_role_secondary = c.secondary;
+        ASSERT_EQ(displays_init(), 0);
+        const bool two = engine_options.display_role_secondary != DISPLAY_NONE;
+        ASSERT_EQ(engine_options.gui_single_display,
+                  c.monitors.size() == 1 && c.primary == DISPLAY_GUI ? 1 : 0);
+        displays_release();
+        gui_displays_recreate();
+        output_recreate();
+        EXPECT_TRUE(display_is_open(0));
+        EXPECT_EQ(display_is_open(1), two);
+        EXPECT_EQ(scope.fake.open_devices, two ? 2 : 1);
+        EXPECT_EQ(displays_released.load(), 0);
+    }
 }
 }  // namespace
