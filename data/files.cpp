@@ -108,7 +108,9 @@ int32_t load_file(const char* name, uint8_t** buffer, bool disk) {
 
     if (disk) {
         std::string reason;
-        const std::string path = data_disk_path(lower.c_str(), false, false, &reason);
+        // A disk path comes from the program or a folder listing: taken in its own letter case
+        // (a name typed in a list reaches here lower-cased), else found in other letter case.
+        const std::string path = data_disk_path(name, false, true, &reason);
         if (path.empty()) return load_failed(name, reason);
         FileOpenError why;
         const int fd = file_read_open(path.c_str(), &why);

@@ -32,7 +32,8 @@ std::string data_disk_path(const char* name, bool dat_prefix, bool keep_case, st
 
 // Loads a whole file into a new buffer of size + 1 bytes whose last byte is 0 and returns
 // the size, or -1. With `disk` the name is a path relative to the working folder (no
-// "dat\" and no pack); without it the name must be a pack entry ("Datapack file not found:
+// "dat\" and no pack), in its own letter case (a folder listing's name), else found in other
+// letter case; without it the name must be a pack entry ("Datapack file not found:
 // %s" otherwise; never read from disk). Other failures log "FILEREAD ERROR: %s: %s" with the
 // caller's name and the reason. The buffer is counted in mem_counter; release it with free_file.
 int32_t load_file(const char* name, uint8_t** buffer, bool disk);
