@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "platform/file_open.h"
 #include "platform/paths.h"
 
 namespace {
@@ -56,18 +57,6 @@ std::string search_path(std::string_view pattern, bool no_prefix) {
     std::string path(pattern);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
-}
-
-// The entries of `folder` whose name equals `name` but for letter case.
-std::vector<std::string> names_but_for_case(const std::string& folder, const std::string& name) {
-    std::vector<std::string> found;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return found;
-    const std::string wanted = path_lower(name);
-    while (const dirent* entry = ::readdir(dir))
-        if (path_lower(entry->d_name) == wanted) found.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return found;
 }
 
 // The entries of the folder of `path` that match its last component, sorted by name.
@@ -147,36 +136,7 @@ std::vector<DirEntry> dir_entries(std::string_view pattern, bool no_prefix) {
 }
 
 std::optional<std::string> dir_find_name(const std::string& path, std::string* reason) {
-    struct stat info {};
-    if (!path.empty() && ::lstat(path.c_str(), &info) == 0) return path;
-    // Component by component: what stands as named is kept, what does not is looked for.
-    std::string found;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = path.find('/', start);
-        const size_t end = slash == std::string::npos ? path.size() : slash;
-        const std::string part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || ::lstat((found + part).c_str(), &info) == 0) {
-            found += part;
-        } else {
-            const std::vector<std::string> names = names_but_for_case(found, part);
-            if (names.size() != 1) {
-                if (reason)
-                    *reason = names.empty() ? "not found"
-                                            : std::to_string(names.size()) + " names match it but for letter case";
-                return std::nullopt;
-            }
-            found += names[0];
-        }
-        if (slash == std::string::npos) break;
-        found += '/';
-        start = slash + 1;
-    }
-    if (path.empty()) {
-        if (reason) *reason = "not found";
-        return std::nullopt;
-    }
-    return found;
+    return file_find_name(path, reason);
 }
 
 uint32_t get_logical_drives() { return 1u << 2; }

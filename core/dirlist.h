@@ -34,12 +34,8 @@ std::optional<std::string> dir_file_name(std::string_view pattern, int n, bool n
 int list_dir_files(std::string_view folder, const std::function<void(const std::string& name)>& callback,
                    bool no_prefix);
 
-// Where the disk path `path` ('/' between folders) stands when letter case is not taken into
-// account, as a file system of the old platform found it: `path` itself when anything stands
-// there (a link to nothing too); else each folder or file along it that is missing is taken from
-// its folder's one entry that differs from it only in letter case (A-Z). nullopt when nothing
-// matches (*reason "not found") or when two entries or more of one folder do ("2 names match it
-// but for letter case").
+// Where the disk path `path` stands when letter case is not taken into account: the file door's
+// file_find_name (platform/file_open.h), which every read also takes for a name not there as written.
 std::optional<std::string> dir_find_name(const std::string& path, std::string* reason = nullptr);
 
 // Drives present, bit 0 = A: one drive, C, standing for the root of the file system.

@@ -45,7 +45,7 @@ int open_regular(const std::string& path, bool quiet = false) {
 }
 
 // The resolving part of open_data_file, for a name already checked.
-int open_checked(const char* name, bool quiet = false) {
+int open_checked(const char* name, bool quiet = false, bool listed = false) {
     file_error_flag = 0;
     const std::string lower = path_lower(name);
     const int32_t row = datapack_find(lower.c_str());
@@ -63,7 +63,7 @@ int open_checked(const char* name, bool quiet = false) {
         }
         return fd;
     }
-    const std::string path = data_disk_path(lower.c_str(), true, false);
+    const std::string path = data_disk_path(listed ? name : lower.c_str(), true, listed);
     return open_regular(path.empty() ? disk_path(lower, true) : path, quiet);
 }
 
@@ -108,7 +108,9 @@ int32_t load_file(const char* name, uint8_t** buffer, bool disk) {
 
     if (disk) {
         std::string reason;
-        const std::string path = data_disk_path(lower.c_str(), false, false, &reason);
+        // A disk path comes from the program or a folder listing: taken in its own letter case
+        // (a name typed in a list reaches here lower-cased), else found in other letter case.
+        const std::string path = data_disk_path(name, false, true, &reason);
         if (path.empty()) return load_failed(name, reason);
         FileOpenError why;
         const int fd = file_read_open(path.c_str(), &why);
@@ -167,13 +169,13 @@ void free_file(void* buffer, int32_t size) {
     if (buffer && size >= 0) free_mem(buffer, static_cast<size_t>(size) + 1, true);
 }
 
-int open_data_file(const char* name) {
+int open_data_file(const char* name, bool listed) {
     if (!data_name_allowed(name)) return -1;
-    return open_checked(name);
+    return open_checked(name, false, listed);
 }
 
-int data_file_exists(const char* name) {
-    const int fd = open_data_file(name);
+int data_file_exists(const char* name, bool listed) {
+    const int fd = open_data_file(name, listed);
     if (fd < 0) return 0;
     close(fd);
     return 1;
@@ -182,7 +184,8 @@ int data_file_exists(const char* name) {
 int disk_file_exists(const char* name, bool dat_prefix) {
     if (!data_name_allowed(name)) return 0;
     struct stat info {};
-    return stat(disk_path(name, dat_prefix).c_str(), &info) == 0 ? 1 : 0;
+    const std::optional<std::string> path = dir_find_name(disk_path(name, dat_prefix));
+    return path && stat(path->c_str(), &info) == 0 ? 1 : 0;
 }
 
 int delete_data_file(const char* name, bool dat_prefix) {

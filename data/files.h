@@ -2,8 +2,10 @@
 //
 // A name is a relative path with backslashes, at most 255 characters. It is looked up
 // (lower-cased) in the data pack; otherwise it is "dat\" + name on disk, relative to the
-// working folder. On disk every name is lower case with '\' turned into '/'. Names that
-// could leave the data folders (absolute, "..", any colon) are refused with a log line.
+// working folder. On disk every name is lower case with '\' turned into '/', and a name that is
+// not there as written is read from the file that differs from it only in letter case (its
+// folders too), as every read of the file door finds it. Names that could leave the data
+// folders (absolute, "..", any colon) are refused with a log line.
 //
 // Any thread. file_error_flag (core/memory.h) is per thread and means something only inside
 // one call.
@@ -30,7 +32,8 @@ std::string data_disk_path(const char* name, bool dat_prefix, bool keep_case, st
 
 // Loads a whole file into a new buffer of size + 1 bytes whose last byte is 0 and returns
 // the size, or -1. With `disk` the name is a path relative to the working folder (no
-// "dat\" and no pack); without it the name must be a pack entry ("Datapack file not found:
+// "dat\" and no pack), in its own letter case (a folder listing's name), else found in other
+// letter case; without it the name must be a pack entry ("Datapack file not found:
 // %s" otherwise; never read from disk). Other failures log "FILEREAD ERROR: %s: %s" with the
 // caller's name and the reason. The buffer is counted in mem_counter; release it with free_file.
 int32_t load_file(const char* name, uint8_t** buffer, bool disk);
@@ -46,13 +49,15 @@ void free_file(void* buffer, int32_t size);
 // A read handle (POSIX descriptor) at the first byte of the file, or -1. A pack entry comes
 // as its stored bytes, unpacked: the handle reads on past the entry's end, so callers stop
 // at their format's end or at datapack_entry_size. Otherwise "dat/" + the disk name. The
-// caller closes the handle.
-int open_data_file(const char* name);
+// caller closes the handle. With `listed` (a name a folder listing gave) the disk name is
+// taken in its own letter case rather than lower-cased.
+int open_data_file(const char* name, bool listed = false);
 
 // 1 when open_data_file would give a handle, else 0.
-int data_file_exists(const char* name);
+int data_file_exists(const char* name, bool listed = false);
 
-// 1 when the disk file exists ("dat/" + name with `dat_prefix`, else the name), else 0.
+// 1 when the disk file exists ("dat/" + name with `dat_prefix`, else the name; in other letter
+// case too), else 0.
 int disk_file_exists(const char* name, bool dat_prefix);
 
 // Deletes the disk file (path as disk_file_exists builds it, read-only files too): 0 when

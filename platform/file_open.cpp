@@ -1,6 +1,7 @@
 // The file door: reads that never block and take only plain files, and the program's own writes.
 #include "platform/file_open.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "platform/paths.h"
 
 namespace {
 
@@ -110,7 +114,59 @@ int plain_only(int fd, const char* path, FileOpenError* error, const char* verb,
     return fd;
 }
 
+// The entries of `folder` whose name equals `name` but for letter case.
+std::vector<std::string> names_but_for_case(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return found;
+    const std::string wanted = path_lower(name);
+    while (const dirent* entry = ::readdir(dir))
+        if (path_lower(entry->d_name) == wanted) found.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return found;
+}
+
+int open_for_read(const char* path) {
+    int fd;
+    do fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 }  // namespace
+
+std::optional<std::string> file_find_name(const std::string& path, std::string* reason) {
+    struct stat info {};
+    if (!path.empty() && ::lstat(path.c_str(), &info) == 0) return path;
+    // Component by component: what stands as named is kept, what does not is looked for.
+    std::string found;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || ::lstat((found + part).c_str(), &info) == 0) {
+            found += part;
+        } else {
+            const std::vector<std::string> names = names_but_for_case(found, part);
+            if (names.size() != 1) {
+                if (reason)
+                    *reason = names.empty() ? "not found"
+                                            : std::to_string(names.size()) + " names match it but for letter case";
+                return std::nullopt;
+            }
+            found += names[0];
+        }
+        if (slash == std::string::npos) break;
+        found += '/';
+        start = slash + 1;
+    }
+    if (path.empty()) {
+        if (reason) *reason = "not found";
+        return std::nullopt;
+    }
+    return found;
+}
 
 const char* file_kind_text(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -133,10 +189,24 @@ int file_read_open(const char* path, FileOpenError* error) {
     }
     // Without blocking: a pipe without a writer or a device must not hold the reader before a
     // byte is read. O_NOCTTY: a terminal under the name never becomes ours.
-    int fd;
-    do fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return refuse(path, failure(path, errno, false), error, "read");
+    int fd = open_for_read(path);
+    if (fd < 0) {
+        FileOpenError why = failure(path, errno, false);
+        if (!why.missing) return refuse(path, why, error, "read");
+        // Names typed in lists and scripts are lower case; the file a user copied in may not be.
+        std::string reason;
+        const std::optional<std::string> found = file_find_name(path, &reason);
+        if (!found) {
+            if (reason != "not found") {
+                why.ambiguous = true;
+                why.reason = reason;
+            }
+            return refuse(path, why, error, "read");
+        }
+        fd = open_for_read(found->c_str());
+        if (fd < 0) return refuse(found->c_str(), failure(found->c_str(), errno, false), error, "read");
+        return plain_only(fd, found->c_str(), error, "read");
+    }
     return plain_only(fd, path, error, "read");
 }
 
@@ -178,6 +248,7 @@ void file_report_read_refusal(const char* path, const FileOpenError& error) {
 }
 
 std::string file_open_error_words(const FileOpenError& error) {
+    if (error.ambiguous) return error.reason;
     if (error.missing) return "not found";
     if (error.refused && !is_link_reason(error)) return error.reason + ", not a plain file";
     return error.reason.empty() ? std::string("not read") : error.reason;

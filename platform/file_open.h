@@ -8,20 +8,25 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // Why an open failed. `missing`: nothing at all stands at the name (not even a link), the
 // usual "not there" of a probe. Otherwise `reason` says it in words: "a pipe", "a folder",
 // "a device", "a socket", "a link to nothing", "a link" (for the own writes), or the system's
-// reason ("Permission denied").
+// reason ("Permission denied"). A name that is not there as written is looked for in other
+// letter case (file_find_name): `missing` with `ambiguous` when two names or more of one folder
+// differ from it only in letter case.
 struct FileOpenError {
     bool missing = false;
+    bool ambiguous = false;  // missing, and 2 or more names match it but for letter case
     bool refused = false;  // something stands there that is not a plain file, or one with other names
     bool other_names = false;  // a plain file that has other names (hard links): refused for an own write
     std::string reason;
 };
 
-// A read descriptor of the plain file `path` (close-on-exec, blocking reads), or -1. With
+// A read descriptor of the plain file `path` (close-on-exec, blocking reads), or -1. A path
+// of which nothing stands as written opens the file file_find_name finds for it. With
 // `error` the caller reports the failure itself; without it a name that holds something other
 // than a plain file (or a link to nothing) is reported through the report sink, one line
 // naming the file and what it is; a missing file and other failures are not reported.
@@ -51,6 +56,14 @@ std::string file_fd_path(int fd);
 // the descriptor reads too.
 int file_own_write_open(const char* path, FileOpenError* error = nullptr, bool append = false,
                         bool readable = false);
+
+// Where the disk path `path` ('/' between folders) stands when letter case is not taken into
+// account, as a file system of the old platform found it: `path` itself when anything stands
+// there (a link to nothing too); else each folder or file along it that is missing is taken from
+// its folder's one entry that differs from it only in letter case (A-Z). nullopt when nothing
+// matches (*reason "not found") or when two entries or more of one folder do ("2 names match it
+// but for letter case").
+std::optional<std::string> file_find_name(const std::string& path, std::string* reason = nullptr);
 
 // What a name that is no plain file is, in words ("a pipe", "a device", "a folder", "a socket").
 const char* file_kind_text(mode_t mode);

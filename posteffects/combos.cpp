@@ -117,7 +117,7 @@ void combos_load() {
         const std::optional<std::string> file = dir_file_name(pattern, i, false);
         if (!file) continue;
         const std::string path = std::string(COMBO_FOLDER) + *file;
-        const int fd = open_data_file(path.c_str());
+        const int fd = open_data_file(path.c_str(), true);
         if (fd < 0) {
             log_printf("> error loading %.100s combo", path.c_str());
             continue;

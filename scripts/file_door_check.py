@@ -77,7 +77,9 @@ THROUGH_DOOR = {"sf_open", "avformat_open_input", "avio_open"}
 
 # File: {kind: why}. Only the kinds named are allowed there.
 EXCEPTIONS = {
-    "platform/file_open.cpp": {"open": "the door itself: the one read open and the own writes' open"},
+    "platform/file_open.cpp": {"open": "the door itself: the one read open and the own writes' open",
+                               "opendir": "the door's look for a missing name in other letter case, which "
+                                          "opens no file"},
     "core/atomic_file.cpp": {"open": "the file layer's writer: whole-or-nothing saves and their folders",
                              "rename": "the writer's commit: the finished temporary file takes its name",
                              "link": "the commit of a new file where the file system has no exclusive "

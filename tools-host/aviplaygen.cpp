@@ -7,7 +7,7 @@
 //   clip1920.avi    1920 x 800, 30 frames at 24, MJPEG
 //   fields.avi      320 x 240, 30 frames at 25, uncompressed; even rows show field 2n and
 //                   odd rows field 2n + 1 (the deinterlace clip)
-//   single.avi      320 x 240, one frame (refused by the player)
+//   single.avi      320 x 240, one frame (refused by the player: the tests' clip, not in the list)
 //   unknown.avi     320 x 240, 10 frames in a codec nothing decodes ("VLMX")
 //   sound.wav       2 seconds of a 440 Hz tone, 44100 Hz stereo
 //

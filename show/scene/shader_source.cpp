@@ -30,12 +30,16 @@ struct ScrambleRandom {
 };
 
 // A file that can be read: one that cannot be written (a read-only run folder) still counts.
+// Asked through the door, which also finds a file copied in under other letter case; a folder
+// at the name counts as absent without a word.
 bool present(const std::string& name) {
-    struct stat info;
-    if (stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    FILE* file = file_read_stream(name.c_str());
-    if (!file) return false;
-    std::fclose(file);
+    FileOpenError why;
+    const int fd = file_read_open(name.c_str(), &why);
+    if (fd < 0) {
+        if (why.refused && why.reason != "a folder") file_report_read_refusal(name.c_str(), why);
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 

@@ -582,7 +582,7 @@ void parse_file(ModuleCall* call, const std::string& value, const std::string& t
     AviplayState& s = state_of(call);
     int32_t found = -1;
     for (int32_t i = 0; i < aviplay_clip_count && found < 0; ++i)
-        if (aviplay_clips[i].file == value || aviplay_clips[i].name == value) found = i;
+        if (aviplay_clip_named(aviplay_clips[i], value)) found = i;
     if (found < 0) return;
     if (third == "prev") {
         const int32_t kept = s.avi.position;

@@ -141,6 +141,9 @@ int aviplay_source(int message, ModuleCall* call);
 // One clip-list line into the table (or a placement line); `file_override` names the file a
 // wildcard matched. The caller checks aviplay_clip_count < AVIPLAY_MAX_CLIPS.
 void aviplay_parse_list_line(std::string_view line, const char* file_override, const char* key_order);
+// Whether `text` (a "file" parameter, a next= or prev= word) names the clip: its file or its name,
+// letters without case (a clip a wildcard took keeps its file name's letter case).
+bool aviplay_clip_named(const AviplayClip& clip, std::string_view text);
 // Empties the table and the placement state (as a list load does).
 void aviplay_clear_clips();
 // The list signature over `count` bytes.

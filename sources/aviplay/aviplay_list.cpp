@@ -182,7 +182,9 @@ bool read_file_word(AviplayClip& c, const std::string& word, const char* file_ov
         replace_last_component(lookup, file_override);
     }
     if (file.size() >= AVIPLAY_PATH_WIDTH) return refuse("clip name too long, line refused", file);
-    if (!data_file_exists(lookup.c_str())) {
+    // A wildcard's match is looked for as the folder holds it, so that two names that differ
+    // only in letter case are two clips.
+    if (!data_file_exists(lookup.c_str(), file_override != nullptr)) {
         log_printf("AVIPLAY: %s does not exists!", log_printable(lookup).c_str());
         return false;
     }
@@ -254,7 +256,8 @@ void aviplay_parse_list_line(std::string_view line, const char* file_override, c
             // A name no longer than the extension cut stays whole.
             if (base.size() > 4) base.resize(base.size() - 4);
             if (base.size() >= AVIPLAY_NAME_WIDTH) base.resize(AVIPLAY_NAME_WIDTH - 1);
-            c.name = base;
+            // Lower case as a typed name= is, so that next= and prev= find it.
+            c.name = path_lower(base);
         }
         ++aviplay_clip_count;
     };
@@ -280,6 +283,11 @@ void aviplay_parse_list_line(std::string_view line, const char* file_override, c
         return;
     }
     complete();
+}
+
+bool aviplay_clip_named(const AviplayClip& clip, std::string_view text) {
+    const std::string lower = path_lower(text);
+    return path_lower(clip.file) == lower || path_lower(clip.name) == lower;
 }
 
 void aviplay_signature_add(uint32_t& signature, const uint8_t* bytes, size_t count) {
@@ -320,11 +328,11 @@ void aviplay_read_list(std::string_view text) {
         const std::string pattern = LOOKUP_FOLDER + word;
         const int matches = count_dir_files(pattern, false);
         for (int i = 0; i < matches && aviplay_clip_count < AVIPLAY_MAX_CLIPS; ++i) {
-            std::optional<std::string> name = dir_file_name(pattern, i, false);
+            // The name as the folder holds it: a lower-cased one would miss a file that differs
+            // from another only in letter case.
+            const std::optional<std::string> name = dir_file_name(pattern, i, false);
             if (!name) break;
-            std::string lower = *name;
-            for (char& ch : lower) ch = ascii_lower(ch);
-            aviplay_parse_list_line(line, lower.c_str(), aviplay_bank_keys);
+            aviplay_parse_list_line(line, name->c_str(), aviplay_bank_keys);
         }
     }
 }

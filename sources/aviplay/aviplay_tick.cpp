@@ -29,7 +29,7 @@ AviplayState& state_of(ModuleCall* call) { return *static_cast<AviplayState*>(ca
 int32_t find_other(const std::string& text, int32_t current) {
     for (int32_t k = 0; k < aviplay_clip_count; ++k) {
         if (k == current) continue;
-        if (aviplay_clips[k].file == text || aviplay_clips[k].name == text) return k;
+        if (aviplay_clip_named(aviplay_clips[k], text)) return k;
     }
     return NOT_FOUND;
 }

@@ -83,6 +83,45 @@ TEST_F(DataFiles, PackModeNeverFallsBackToDiskButTheHandleReaderDoes) {
     EXPECT_EQ(load_file("lists\\only_on_disk.txt", &data, true), -1);
 }
 
+// States a user drops in a folder: a folder listing's name is read as it stands, so that two
+// files that differ only in letter case are each read; a typed name, lower-cased, is found in the
+// case it stands in unless two files match it.
+TEST_F(DataFiles, ListedNamesAreReadAsTheyStandAndTypedOnesInAnyLetterCase) {
+    write_bytes(folder.file("dat/State/Velm-1.CRS"), bytes_of("velm one"));
+    write_bytes(folder.file("dat/State/Twin.crs"), bytes_of("twin"));
+    write_bytes(folder.file("dat/State/TWIN.crs"), bytes_of("TWIN"));
+    const struct {
+        const char* name;
+        bool listed;      // open_data_file's listed name, else a typed one
+        const char* text;  // nullptr: not read
+    } cases[] = {
+        {"state\\velm-1.crs", false, "velm one"}, {"State\\Velm-1.CRS", true, "velm one"},
+        {"state\\Twin.crs", true, "twin"},         {"state\\TWIN.crs", true, "TWIN"},
+        {"state\\twin.crs", false, nullptr},      {"state\\TWIN.crs", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = open_data_file(c.name, c.listed);
+        EXPECT_EQ(fd >= 0, c.text != nullptr);
+        if (fd >= 0) {
+            EXPECT_EQ(read_handle(fd), c.text);
+        }
+        // Disk mode, as the launch pad reads its state folder's listing.
+        uint8_t* data = nullptr;
+        const std::string disk = std::string("dat\\") + c.name;
+        const int32_t size = load_file(disk.c_str(), &data, true);
+        if (c.listed || c.text) {
+            ASSERT_GE(size, 0);
+            EXPECT_STREQ(reinterpret_cast<char*>(data), c.text);
+            free_file(data, size);
+        }
+    }
+    log_reset_for_test();
+    uint8_t* data = nullptr;
+    EXPECT_EQ(load_file("dat\\state\\twin.crs", &data, true), -1);
+    EXPECT_TRUE(log_contains("FILEREAD ERROR: dat\\state\\twin.crs: 2 names match it but for letter case"));
+}
+
 TEST_F(DataFiles, LoadFileResultsAndCounting) {
     struct Case {
         const char* name;

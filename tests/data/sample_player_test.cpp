@@ -57,6 +57,7 @@ protected:
     static void SetUpTestSuite() {
         write_level("low.wav", 0.25f, 3.0);
         write_level("high.wav", 0.5f, 3.0);
+        write_level("Tune.MP3.WAV", 0.5f, 1.0);  // music a user copied in under capitals
     }
     static void TearDownTestSuite() { fs::remove_all(FIXTURE_DIR); }
     void SetUp() override { ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false)); }
@@ -112,6 +113,7 @@ TEST_F(SamplePlayerTest, NamesAreLoweredAndBackslashesBecomeSlashes) {
         {FIXTURE_DIR + "/low.wav", 0},
         {fixture("SAMPLE_PLAYER_FIXTURE_", "High.WAV"), 0},
         {fixture("sample_player_fixture_", "missing.wav"), 1},
+        {fixture("sample_player_fixture_", "tune.mp3.wav"), 0},
         {"", 1},
     };
     for (const Case& c : cases) {

@@ -364,6 +364,12 @@ TEST(Model3dsLoad, DiskFallbackAndMissingFile) {
     EXPECT_EQ(again.model.object_count, 1);
     EXPECT_EQ(logged_since(before), std::vector<std::string>{});
 
+    // A model copied in under capitals, folder and all, is read by its lower-case name.
+    write_bytes((pack.path() / "dat/Mine/Boxes.3DS").string(), file_of(object_block("box", triangle_mesh())));
+    ModelGuard capitals;
+    EXPECT_EQ(model3ds_load("mine\\boxes.3ds", capitals.model), 1);
+    EXPECT_EQ(capitals.model.object_count, 1);
+
     Model3D missing{};
     before = log_count();
     EXPECT_EQ(model3ds_load("models\\nowhere.3ds", missing), 0);

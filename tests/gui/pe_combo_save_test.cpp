@@ -274,6 +274,21 @@ TEST_F(ComboSaveTest, SavesWithinOneSecondLeaveTwoFilesEachWithItsOwnIcon) {
     }
 }
 
+// Combo files named alike but for letter case are two combos: the folder's names are read as
+// they stand.
+TEST_F(ComboSaveTest, CombosThatDifferOnlyInLetterCaseAreBothRead) {
+    save("first");
+    save("second");
+    const std::string plain = std::string("velm-") + STAMP;
+    fs::rename(disk(plain + ".cmb"), disk("TWIN.cmb"));
+    fs::rename(disk(plain + "001.cmb"), disk("twin.cmb"));
+    combos_clear();
+    combos_load();
+    EXPECT_EQ(combo_count, 2);
+    EXPECT_STREQ(combo_slots[0].name, "FIRST");
+    EXPECT_STREQ(combo_slots[1].name, "SECOND");
+}
+
 TEST_F(ComboSaveTest, IconLineNamesTheIconWrittenWhenItsPlainNameIsTaken) {
     const std::string plain = std::string("velm-") + STAMP;
     fs::create_directories("dat/velmora/combos");

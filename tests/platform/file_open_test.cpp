@@ -278,4 +278,61 @@ TEST(FileOpenTest, AWholeReadKeepsToItsLimitAndStreamsReadTheFile) {
     EXPECT_EQ(read_text(file_fd_path(fd)), "own bytes\n");
     ::close(fd);
 }
+// A name typed in lower case reads the file a user copied in under capitals: each missing folder
+// or file along the path is taken from its folder's one entry that differs from it only in
+// letter case. What stands as written wins; two entries of one case-blind name leave it unread,
+// and a pipe found that way is refused as one, at once.
+TEST(FileOpenTest, ANameNotThereAsWrittenReadsTheFileOfOtherLetterCase) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string root = folder.path + "/";
+    fs::create_directories(root + "dat/AviPlay/Sub");
+    write_text(root + "dat/AviPlay/CLIP2.AVI", "clip two");
+    write_text(root + "dat/AviPlay/Clip5.avi", "clip five");
+    write_text(root + "dat/AviPlay/Sub/clip4.AVI", "clip four");
+    write_text(root + "dat/AviPlay/same.wav", "lower");
+    write_text(root + "dat/AviPlay/SAME.wav", "upper");
+    write_text(root + "dat/AviPlay/Twin.wav", "one");
+    write_text(root + "dat/AviPlay/TWIN.wav", "other");
+    ASSERT_EQ(::mkfifo((root + "dat/AviPlay/Pipe.WAV").c_str(), 0600), 0);
+    const struct {
+        const char* path;
+        const char* text;     // what is read; nullptr when nothing is
+        const char* words;    // file_open_error_words of the failure
+        bool missing;
+    } cases[] = {
+        {"dat/aviplay/clip2.avi", "clip two", "", false},
+        {"dat/aviplay/CLIP2.AVI", "clip two", "", false},
+        {"dat/aviplay/clip5.avi", "clip five", "", false},
+        {"dat/aviplay/sub/clip4.avi", "clip four", "", false},
+        {"DAT/AVIPLAY/SUB/CLIP4.AVI", "clip four", "", false},
+        {"dat/aviplay/same.wav", "lower", "", false},
+        {"dat/aviplay/Same.wav", nullptr, "2 names match it but for letter case", true},
+        {"dat/aviplay/twin.wav", nullptr, "2 names match it but for letter case", true},
+        {"dat/aviplay/pipe.wav", nullptr, "a pipe, not a plain file", false},
+        {"dat/aviplay/none.avi", nullptr, "not found", true},
+        {"dat/none/clip2.avi", nullptr, "not found", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = root + c.path;
+        FileOpenError error;
+        std::string text;
+        EXPECT_EQ(file_read_whole(path.c_str(), text, SIZE_MAX, &error), c.text != nullptr);
+        if (c.text) {
+            EXPECT_EQ(text, c.text);
+            std::FILE* stream = file_read_stream(path.c_str());
+            ASSERT_NE(stream, nullptr);
+            char line[32] = {};
+            EXPECT_NE(std::fgets(line, sizeof line, stream), nullptr);
+            EXPECT_STREQ(line, c.text);
+            std::fclose(stream);
+        } else {
+            EXPECT_EQ(file_open_error_words(error), c.words);
+            EXPECT_EQ(error.missing, c.missing);
+        }
+    }
+    // The absolute path of the folder itself is found from the root down.
+    EXPECT_EQ(file_find_name(root + "dat/aviplay/sub/CLIP4.avi"), root + "dat/AviPlay/Sub/clip4.AVI");
+}
 }  // namespace

@@ -67,6 +67,16 @@ TEST_F(ShaderSource, PlainFileWinsAndRewritesItsCopy) {
     EXPECT_EQ(*back, text);
 }
 
+// A shader copied into the folder under capitals is read by its lower-case name, and its copy
+// is written beside it.
+TEST_F(ShaderSource, AShaderCopiedInUnderCapitalsIsReadByItsLowerCaseName) {
+    write(dir + "/Glow.CPP", "void glow(){}");
+    const auto got = shader_source_read(dir + "/glow.cpp");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, "void glow(){}");
+    EXPECT_EQ(read(dir + "/glow.sbn").size(), std::string("void glow(){}").size() + 1);
+}
+
 TEST_F(ShaderSource, EmptyFileGivesAnEmptyTextAndAOneByteCopy) {
     write(plain, "");
     const auto got = shader_source_read(plain);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/engine.h"
 #include "core/ini.h"
 #include "core/log.h"
+#include "data/avi_clip.h"
 #include "tests/sources/aviplay/aviplay_fixture.h"
 
 namespace {
@@ -272,4 +274,78 @@ TEST_F(AviplayList, ACacheOfAnotherClipCountIsNotReadEvenWithTheSameSignature) {
     EXPECT_FALSE(log_has("aviplay: thumb cache loading"));
     EXPECT_TRUE(log_has("aviplay: thumb cache saving"));
     for (int32_t i = 0; i < 2; ++i) EXPECT_NE(aviplay_clips[i].thumb.pixels, nullptr) << i;
+}
+
+// Clips a user copied in under capitals. A typed name (the list reader lowers the line) finds
+// the file in its other letter case, unless two files differ only in case; a wildcard takes
+// every name as the folder holds it, capitals and blanks included, so those two are told apart.
+// Each clip opens, its sound file plays, and its thumbnail is made or read from a file that
+// stands in capitals.
+TEST_F(AviplayList, CapitalLetteredClipsTheirSoundsAndThumbnailsAreRead) {
+    engine_options.gui_present = 1;
+    const auto aviplay = folder->path() / "dat" / "aviplay";
+    for (const char* name : {"clip.avi", "ab.avi", "my clip.avi"}) std::filesystem::remove(aviplay / name);
+    for (const char* name : {"CLIP2.AVI", "Clip5.avi", "clip4.AVI", "My Clip UP.AVI", "Twin.avi", "TWIN.AVI"})
+        write_clip(name, 16, 12, 3);
+    std::filesystem::create_symlink(std::string(VELMORA_BINARY_DIR) + "/generated/dat/aviplay/sound.wav",
+                                    aviplay / "Beat.WAV");
+    // A clip no reader takes, whose thumbnail (24-bit, 36 x 27, one colour) stands in capitals.
+    std::ofstream(aviplay / "Clip9.avi", std::ios::binary) << "not a clip";
+    {
+        std::ofstream tga(aviplay / "CLIP9.TGA", std::ios::binary);
+        const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 36, 0, 27, 0, 24, 0};
+        tga.write(reinterpret_cast<const char*>(header), sizeof header);
+        for (int i = 0; i < 36 * 27; ++i) tga << '\x10' << '\x80' << '\xf0';
+    }
+    write_list("0 q CLIP2.AVI sound=Beat.WAV\n0 w clip5.avi\n0 e clip4.avi\n0 r clip9.avi\n0 t twin.avi\n"
+               "1 _ *.AVI\n");
+    aviplay_load_lists();
+    EXPECT_TRUE(log_has("AVIPLAY: aviplay\\twin.avi does not exists!"));
+    const struct {
+        const char* file;
+        const char* name;
+        bool opens;
+    } clips[] = {
+        {"dat\\aviplay\\clip2.avi", "clip2", true},     {"dat\\aviplay\\clip5.avi", "clip5", true},
+        {"dat\\aviplay\\clip4.avi", "clip4", true},     {"dat\\aviplay\\clip9.avi", "clip9", false},
+        // The wildcard's matches, sorted by name with letters compared without case.
+        {"dat\\aviplay\\CLIP2.AVI", "clip2", true},     {"dat\\aviplay\\clip4.AVI", "clip4", true},
+        {"dat\\aviplay\\Clip5.avi", "clip5", true},     {"dat\\aviplay\\Clip9.avi", "clip9", false},
+        {"dat\\aviplay\\My Clip UP.AVI", "my clip up", true}, {"dat\\aviplay\\TWIN.AVI", "twin", true},
+        {"dat\\aviplay\\Twin.avi", "twin", true},
+    };
+    ASSERT_EQ(aviplay_clip_count, int32_t(std::size(clips)));
+    for (int32_t i = 0; i < aviplay_clip_count; ++i) {
+        SCOPED_TRACE(clips[i].file);
+        const AviplayClip& c = aviplay_clips[i];
+        EXPECT_EQ(c.file, clips[i].file);
+        EXPECT_EQ(c.name, clips[i].name);
+        EXPECT_EQ(c.bank, i < 4 ? 0 : 1);
+        AviClip avi{};
+        EXPECT_EQ(avi_clip_open(c.file.c_str(), &avi) == 0, clips[i].opens);
+        if (clips[i].opens) {
+            EXPECT_EQ(avi.length, 3u);
+        }
+        avi_clip_close(&avi);
+        ASSERT_NE(c.thumb.pixels, nullptr);
+        if (!clips[i].opens) {
+            EXPECT_EQ(c.thumb.pixels[0], 0x10);
+            EXPECT_EQ(c.thumb.pixels[1], 0x80);
+            EXPECT_EQ(c.thumb.pixels[2], 0xf0);
+        }
+    }
+    EXPECT_FALSE(log_has("CORRUPTED"));
+    EXPECT_FALSE(log_has("CANNOT BE READ"));
+
+    // The typed clip plays with its sound; "file," names a clip in any letter case.
+    AviplayState s = fresh_state();
+    send(MSG_PARSE, 0, s, "file,dat\\aviplay\\CLIP2.avi");
+    EXPECT_EQ(s.clip, 0);
+    EXPECT_EQ(s.sound_on, 1);
+    EXPECT_TRUE(log_has("PLAY"));
+    send(MSG_CLOSE, 0, s);
+    s = fresh_state();
+    send(MSG_PARSE, 0, s, "file,dat\\aviplay\\twin.avi");
+    EXPECT_EQ(s.clip, 9);
+    send(MSG_CLOSE, 0, s);
 }
