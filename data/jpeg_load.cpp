@@ -94,7 +94,13 @@ int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& pi
     const bool grey = info.out_color_space == JCS_GRAYSCALE && info.output_components == 1;
     int ok = 1;
     if (!colour && !grey) {
-        log_printf("JPEG %s: colour space %d is not read", name, static_cast<int>(info.out_color_space));
+        // libjpeg turns no CMYK into RGB: such a file (Adobe's, with or without its YCCK step) is
+        // refused by what it is.
+        if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+            log_printf("JPEG %s: a CMYK JPEG is not read", name);
+        else
+            log_printf("JPEG %s: a JPEG of %d colour channels in no colour space it names is not read", name,
+                       info.num_components);
         ok = 0;
     }
     uint8_t* block = nullptr;

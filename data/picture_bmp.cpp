@@ -1,22 +1,36 @@
-// Colour-mapped BMPs put in the form the general decoder reads right, before it sees them.
+// BMPs put in the form the general decoder reads right, before it sees them.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/picture_local.h"
 
-// The decoder keeps a BMP's palette in an array it never clears, and counts the entries of an
-// OS/2 1.x file (12-byte header, 3-byte entries) from the wrong header size: four entries
-// short, or a negative count for a two-colour file, which it then reads past. So an OS/2 file
-// becomes the Windows form (40-byte header, 4-byte entries), and every palette shorter than
-// its depth's is widened with black entries, as the PNG palettes are: an index past the file's
-// palette reads black, never what the decoder's stack held.
+// The decoder reads the Windows info headers of 40, 56, 108 and 124 bytes and the OS/2 1.x one
+// of 12, and trusts a few things of them that other programs write otherwise:
+// - it keeps a BMP's palette in an array it never clears, and counts the entries of an OS/2 1.x
+//   file (12-byte header, 3-byte entries) from the wrong header size: four entries short, or a
+//   negative count for a two-colour file, which it then reads past. So an OS/2 1.x file becomes
+//   the Windows form (40-byte header, 4-byte entries), and every palette shorter than its
+//   depth's is widened with black entries, as the PNG palettes are: an index past the file's
+//   palette reads black, never what the decoder's stack held;
+// - it does not know the OS/2 2.x header (64 bytes, the Windows 40 and 24 of OS/2's own): its
+//   first 40 bytes are the Windows header, so the rest is dropped;
+// - it reads the bit fields of a 56-byte header from its inside, then once more after it: such a
+//   file becomes the 108-byte form, whose masks stand at the same place;
+// - it wants the pixels of a file without a palette right after the header and its masks: the
+//   bytes a writer left between them are dropped.
 namespace {
 
 constexpr size_t FILE_HEADER = 14;
 constexpr size_t OS2_HEADER = 12;
+constexpr size_t OS2_V2_HEADER = 64;
 constexpr size_t WINDOWS_HEADER = 40;
+constexpr size_t V3_HEADER = 56;
+constexpr size_t V4_HEADER = 108;
+constexpr uint32_t BITFIELDS = 3;
 
 uint32_t le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
@@ -28,6 +42,9 @@ void put_le16(std::vector<uint8_t>& out, uint32_t value) {
 void put_le32(std::vector<uint8_t>& out, uint32_t value) {
     put_le16(out, value & 0xFFFF);
     put_le16(out, value >> 16);
+}
+void set_le32(std::vector<uint8_t>& out, size_t at, size_t value) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
 bool colour_mapped(uint32_t depth) { return depth == 1 || depth == 4 || depth == 8; }
@@ -74,38 +91,107 @@ BmpMend os2_mended(const uint8_t* data, size_t size, std::vector<uint8_t>& out) 
     return BmpMend::mended;
 }
 
-// A Windows file's palette widened to its depth's, the pixel offset moved past the new entries.
-BmpMend windows_mended(const uint8_t* data, size_t size, uint32_t header_size, std::vector<uint8_t>& out) {
-    const size_t header_end = FILE_HEADER + header_size;
-    if (size < FILE_HEADER + 20) return BmpMend::short_file;  // up to the depth word
-    const uint32_t depth = le16(data + 28), compression = le32(data + 30);
-    if (!colour_mapped(depth) || compression != 0) return BmpMend::as_is;  // read as they are, or refused
+// The Windows form (40-byte header) of an OS/2 2.x file: its header's first 40 bytes, then the
+// rest of the file as it stands. OS/2's compressions 3 and 4 are not the Windows ones.
+BmpMend os2_v2_windows(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& reason) {
+    const size_t header_end = FILE_HEADER + OS2_V2_HEADER;
+    if (size < header_end) return BmpMend::short_file;
+    const uint32_t compression = le32(data + 30);
+    if (compression == 3 || compression == 4) {
+        reason = compression == 3 ? "an OS/2 BMP with Huffman compression is not read"
+                                  : "an OS/2 BMP with 24-bit run-length compression is not read";
+        return BmpMend::refused;
+    }
     const uint32_t offset = le32(data + 10);
     if (offset < header_end) return BmpMend::bad_offset;
-    // The decoder counts the entries from the offset, as here.
-    const size_t entries = (offset - header_end) / 4, full = size_t{1} << depth;
-    if (entries == 0 || entries >= full) return BmpMend::as_is;
-    if (offset > size) return BmpMend::short_file;
-    const size_t palette_end = header_end + 4 * entries, added = 4 * (full - entries);
-    out.assign(data, data + palette_end);
-    out.resize(palette_end + added, 0);
-    out.insert(out.end(), data + palette_end, data + size);
-    const auto set_le32 = [&](size_t at, size_t value) {
-        for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(value >> (8 * i));
-    };
-    set_le32(2, out.size());
-    set_le32(10, offset + added);
+    out.assign(data, data + FILE_HEADER + WINDOWS_HEADER);
+    out.insert(out.end(), data + header_end, data + size);
+    set_le32(out, 2, out.size());
+    set_le32(out, 10, offset - (OS2_V2_HEADER - WINDOWS_HEADER));
+    set_le32(out, FILE_HEADER, WINDOWS_HEADER);
     return BmpMend::mended;
+}
+
+// A Windows file with its palette widened to its depth's, a 56-byte header with bit fields made
+// the 108-byte one, and the bytes between the header and the pixels of a file without palette
+// dropped. As it stands when none of these is needed.
+BmpMend windows_mended(const uint8_t* data, size_t size, uint32_t header_size, std::vector<uint8_t>& out) {
+    const size_t header_end = FILE_HEADER + header_size;
+    if (size < FILE_HEADER + 20) return BmpMend::short_file;  // up to the depth and compression words
+    const uint32_t depth = le16(data + 28), compression = le32(data + 30);
+    const uint32_t offset = le32(data + 10);
+    const bool masks_inside = header_size == V3_HEADER && compression == BITFIELDS;
+    if (colour_mapped(depth) && compression == 0) {
+        if (offset < header_end) return BmpMend::bad_offset;
+        // The decoder counts the entries from the offset, as here.
+        const size_t entries = (offset - header_end) / 4, full = size_t{1} << depth;
+        if (entries == 0 || entries >= full) return BmpMend::as_is;
+        if (offset > size) return BmpMend::short_file;
+        const size_t palette_end = header_end + 4 * entries, added = 4 * (full - entries);
+        out.assign(data, data + palette_end);
+        out.resize(palette_end + added, 0);
+        out.insert(out.end(), data + palette_end, data + size);
+        set_le32(out, 2, out.size());
+        set_le32(out, 10, offset + added);
+        return BmpMend::mended;
+    }
+    if (colour_mapped(depth)) return BmpMend::as_is;  // run-length data: the decoder's refusal
+    // Where the decoder takes the pixels to start: after the header, and after the three masks
+    // that follow a 40-byte one with bit fields.
+    const size_t start = header_end + (header_size == WINDOWS_HEADER && compression == BITFIELDS ? 12 : 0);
+    if (offset < start) return BmpMend::bad_offset;
+    if (offset == start && !masks_inside) return BmpMend::as_is;
+    if (offset > size || size < start) return BmpMend::short_file;
+    out.assign(data, data + start);
+    if (masks_inside) {
+        // The 108-byte header: the same masks, then a colour space the decoder skips.
+        out.resize(FILE_HEADER + V4_HEADER, 0);
+        set_le32(out, FILE_HEADER, V4_HEADER);
+    }
+    const size_t new_offset = out.size();
+    out.insert(out.end(), data + offset, data + size);
+    set_le32(out, 2, out.size());
+    set_le32(out, 10, new_offset);
+    return BmpMend::mended;
+}
+
+bool decoder_reads(uint32_t header_size) {
+    return header_size == OS2_HEADER || header_size == WINDOWS_HEADER || header_size == V3_HEADER ||
+           header_size == V4_HEADER || header_size == 124;
+}
+
+// Refuses a header of a size neither the decoder nor this file reads.
+BmpMend unknown_header(uint32_t header_size, std::string& reason) {
+    char text[80];
+    std::snprintf(text, sizeof text, "a BMP with a %u-byte header is not read", header_size);
+    reason = text;
+    return BmpMend::refused;
 }
 
 }  // namespace
 
-BmpMend bmp_mended(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+BmpMend bmp_mended(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& reason) {
     if (size < 2 || data[0] != 'B' || data[1] != 'M') return BmpMend::as_is;
     if (size < FILE_HEADER + 4) return BmpMend::short_file;
     const uint32_t header_size = le32(data + FILE_HEADER);
     if (header_size == OS2_HEADER) return os2_mended(data, size, out);
-    if (header_size == 40 || header_size == 56 || header_size == 108 || header_size == 124)
-        return windows_mended(data, size, header_size, out);
+    if (header_size == OS2_V2_HEADER) {
+        std::vector<uint8_t> windows;
+        const BmpMend made = os2_v2_windows(data, size, windows, reason);
+        if (made != BmpMend::mended) return made;
+        const BmpMend widened = windows_mended(windows.data(), windows.size(), WINDOWS_HEADER, out);
+        if (widened == BmpMend::as_is) out.swap(windows);
+        return widened == BmpMend::as_is ? BmpMend::mended : widened;
+    }
+    if (!decoder_reads(header_size)) return unknown_header(header_size, reason);
+    return windows_mended(data, size, header_size, out);
+}
+
+BmpMend bmp_header_form(const uint8_t* head, size_t size, std::vector<uint8_t>& out, std::string& reason) {
+    if (size < 2 || head[0] != 'B' || head[1] != 'M') return BmpMend::as_is;
+    if (size < FILE_HEADER + 4) return BmpMend::short_file;
+    const uint32_t header_size = le32(head + FILE_HEADER);
+    if (header_size == OS2_V2_HEADER) return os2_v2_windows(head, size, out, reason);
+    if (!decoder_reads(header_size)) return unknown_header(header_size, reason);
     return BmpMend::as_is;
 }

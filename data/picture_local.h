@@ -20,8 +20,14 @@ enum class BmpMend {
     mended,      // `out` holds the form to decode
     short_file,  // its header or palette runs past the end of the data
     bad_offset,  // its pixels would start inside its header
+    refused,     // a form not read, `reason` says which
 };
 
-// A colour-mapped BMP (an OS/2 1.x one of any depth) rewritten into `out` in the Windows form
-// with a palette of its depth's full length, the new entries black.
-BmpMend bmp_mended(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+// A BMP rewritten into `out` in a form the decoder reads right: the Windows form of an OS/2 file
+// (1.x or 2.x), a palette of its depth's full length (the new entries black), the bit fields of
+// a 56-byte header where the decoder reads them, the pixels right after the header.
+BmpMend bmp_mended(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& reason);
+
+// The same for the first bytes of a BMP, as far as the decoder's information call reads: the
+// Windows header of an OS/2 2.x file, or the refusal of a header not read.
+BmpMend bmp_header_form(const uint8_t* head, size_t size, std::vector<uint8_t>& out, std::string& reason);

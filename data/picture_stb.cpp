@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -265,6 +266,7 @@ enum class Format { none, png, bmp, gif, psd, pic, hdr };
 
 // The refusal of a file whose header (or data) the decoder would read past its end.
 constexpr const char* ENDS_EARLY = "the file ends early";
+constexpr const char* BMP_INSIDE_HEADER = "its pixels would start inside its BMP header";
 
 // The data as the decoder reads it, through its read callbacks: bytes in memory, or an open
 // file from `start` (a header probe). It would take bytes past the end as zeros, and some of
@@ -360,22 +362,101 @@ bool source_bytes(const CallbackData& d, size_t pos, uint8_t* out, size_t count)
     return fseeko(d.file, d.start + off_t(pos), SEEK_SET) == 0 && std::fread(out, 1, count, d.file) == count;
 }
 
-// Whether an HDR's text header (its lines, an empty line, then the sides' line) ends before the
-// data does. The decoder's header read takes the end as a line's end, so a cut header would
-// read as one of other sides, or fail with no reason.
-bool hdr_header_complete(const CallbackData& d) {
+// How an HDR's pixels are laid out, from its text header: its lines, an empty line, then the
+// sides' line, "-Y height +X width" for rows from the top, each from the left. "+Y" stores the
+// rows from the bottom, "-X" each row from the right; an X first stores columns.
+struct HdrLayout {
+    bool complete = false;  // the sides' line ends before the data does
+    bool rgbe = false;      // a "FORMAT=32-bit_rle_rgbe" line: the decoder's one format
+    bool read = false;      // the sides' line holds two axes and their sizes
+    bool columns = false;   // X first: column by column
+    bool bottom_up = false, right_to_left = false;
+    size_t line = 0;        // where the sides' line starts
+    int width = 0, height = 0;
+    // Rows that the decoder reads only top-down and left to right, which a mended sides' line
+    // and a turn of the decoded picture give.
+    bool turned() const { return read && !columns && (bottom_up || right_to_left); }
+};
+
+// One axis of a sides' line at `text`: its sign, its letter and its size, then the blanks after.
+bool hdr_axis(const char*& text, char& sign, char& axis, int& length) {
+    if ((text[0] != '+' && text[0] != '-') || (text[1] != 'X' && text[1] != 'Y') || text[2] != ' ') return false;
+    sign = text[0];
+    axis = text[1];
+    char* end = nullptr;
+    const long value = std::strtol(text + 3, &end, 10);
+    if (end == text + 3 || value <= 0 || value > INT_MAX) return false;
+    length = int(value);
+    text = end;
+    while (*text == ' ') ++text;
+    return true;
+}
+
+// The decoder's header read takes the end as a line's end, so a cut header would read as one of
+// other sides, or fail with no reason: the layout is complete only where the sides' line ends.
+HdrLayout hdr_layout(const CallbackData& d) {
+    HdrLayout layout;
     bool empty_line = false;
+    std::string current;
+    size_t line_start = 0;
     uint8_t previous = 0, block[4096];
-    for (size_t pos = 0; pos < d.size; pos += sizeof block) {
+    for (size_t pos = 0; pos < d.size && !layout.complete; pos += sizeof block) {
         const size_t n = std::min(sizeof block, d.size - pos);
-        if (!source_bytes(d, pos, block, n)) return false;
+        if (!source_bytes(d, pos, block, n)) return layout;
         for (size_t i = 0; i < n; previous = block[i++]) {
-            if (block[i] != '\n') continue;
-            if (empty_line) return true;  // the end of the sides' line
+            if (block[i] != '\n') {
+                if (current.size() < 80) current += char(block[i]);
+                continue;
+            }
+            if (empty_line) {  // the end of the sides' line
+                layout.complete = true;
+                layout.line = line_start;
+                break;
+            }
             empty_line = previous == '\n';
+            layout.rgbe = layout.rgbe || current == "FORMAT=32-bit_rle_rgbe";
+            current.clear();
+            line_start = pos + i + 1;
         }
     }
-    return false;
+    if (!layout.complete) return layout;
+    const char* text = current.c_str();
+    char sign[2], axis[2];
+    int length[2];
+    layout.read = hdr_axis(text, sign[0], axis[0], length[0]) && hdr_axis(text, sign[1], axis[1], length[1]) &&
+                  axis[0] != axis[1] && *text == '\0';
+    if (!layout.read) return layout;
+    layout.columns = axis[0] == 'X';
+    const int y = layout.columns ? 1 : 0, x = 1 - y;
+    layout.bottom_up = sign[y] == '+';
+    layout.right_to_left = sign[x] == '-';
+    layout.height = length[y];
+    layout.width = length[x];
+    return layout;
+}
+
+// A copy of an HDR whose sides' line says "-Y" and "+X", as the decoder reads it; the rows are
+// turned after the decode.
+std::vector<uint8_t> hdr_mended(const uint8_t* data, size_t size, const HdrLayout& layout) {
+    std::vector<uint8_t> out(data, data + size);
+    out[layout.line] = '-';
+    const uint8_t* x = static_cast<const uint8_t*>(std::memchr(data + layout.line, 'X', size - layout.line));
+    if (x) out[size_t(x - data) - 1] = '+';
+    return out;
+}
+
+// The rows of a decoded picture of 4 bytes a pixel put the way the file's layout says.
+void hdr_turn(Picture& picture, const HdrLayout& layout) {
+    const size_t row = 4 * size_t(picture.width), height = size_t(picture.height);
+    uint8_t* pixels = picture.pixels;
+    if (layout.bottom_up)
+        for (size_t y = 0; y < height / 2; ++y)
+            std::swap_ranges(pixels + y * row, pixels + (y + 1) * row, pixels + (height - 1 - y) * row);
+    if (layout.right_to_left)
+        for (size_t y = 0; y < height; ++y) {
+            uint8_t* line = pixels + y * row;
+            for (size_t l = 0, r = row - 4; l < r; l += 4, r -= 4) std::swap_ranges(line + l, line + l + 4, line + r);
+        }
 }
 
 // The decoder's own tests of its formats, in the order its load tries them.
@@ -419,9 +500,26 @@ Probe probe(const CallbackData& source) {
             break;
         }
     }
-    if (p.format == Format::none || (p.format == Format::hdr && !hdr_header_complete(source))) {
-        p.reason = cut || p.format == Format::hdr ? ENDS_EARLY : "unknown image type";
+    if (p.format == Format::none) {
+        p.reason = cut ? ENDS_EARLY : "unknown image type";
         return p;
+    }
+    if (p.format == Format::hdr) {
+        const HdrLayout layout = hdr_layout(source);
+        if (!layout.complete || !layout.rgbe || !layout.read || layout.columns) {
+            p.reason = !layout.complete ? ENDS_EARLY
+                       : !layout.rgbe   ? "a Radiance picture of another format than 32-bit_rle_rgbe is not read"
+                       : !layout.read   ? "a Radiance picture whose size line names no height and width is not read"
+                                        : "a Radiance picture stored column by column is not read";
+            return p;
+        }
+        if (layout.turned()) {  // the decoder's information call reads only "-Y" and "+X"
+            p.ok = true;
+            p.width = layout.width;
+            p.height = layout.height;
+            p.channels = 3;
+            return p;
+        }
     }
     CallbackData d = source;
     d.zeros_past_end = false;
@@ -521,8 +619,9 @@ private:
 
 struct PsdHeader {
     bool ours = false;  // an RGB picture of 8 or 16 bits this reader takes
+    bool psd = false;   // a PSD's signature and version (not the large-document form)
     bool cut = false;   // the data ends inside the header
-    uint32_t channels = 0, width = 0, height = 0, depth = 0;
+    uint32_t channels = 0, width = 0, height = 0, depth = 0, mode = 0;
 };
 
 PsdHeader psd_header(PsdReader& in) {
@@ -533,11 +632,26 @@ PsdHeader psd_header(PsdReader& in) {
     h.height = in.u32();
     h.width = in.u32();
     h.depth = in.u16();
-    const uint32_t mode = in.u16();
+    h.mode = in.u16();
     h.cut = in.past_end();
-    h.ours = !h.cut && signature == 0x38425053 && version == 1 && mode == 3 && (h.depth == 8 || h.depth == 16) &&
-             h.channels >= 1 && h.channels <= 16;
+    h.psd = !h.cut && signature == 0x38425053 && version == 1;
+    h.ours = h.psd && h.mode == 3 && (h.depth == 8 || h.depth == 16) && h.channels >= 1 && h.channels <= 16;
     return h;
+}
+
+// What a PSD of a colour mode or depth not read is, in the words of the program that wrote it.
+std::string psd_refusal(const PsdHeader& h) {
+    static const char* const modes[] = {"a bitmap (one bit a pixel) PSD", "a greyscale PSD", "an indexed-colour PSD",
+                                        nullptr, "a CMYK PSD", nullptr, nullptr, "a multichannel PSD",
+                                        "a duotone PSD", "a Lab colour PSD"};
+    char text[80];
+    if (h.mode != 3 && h.mode < std::size(modes) && modes[h.mode])
+        std::snprintf(text, sizeof text, "%s is not read", modes[h.mode]);
+    else if (h.mode != 3)
+        std::snprintf(text, sizeof text, "a PSD of colour mode %u is not read", h.mode);
+    else
+        std::snprintf(text, sizeof text, "a PSD of %u bits a channel is not read", h.depth);
+    return text;
 }
 
 // How the composite's colours relate to its alpha.
@@ -598,6 +712,10 @@ int psd_read(const uint8_t* data, size_t size, Picture& picture, const char* nam
     const PsdHeader h = psd_header(in);
     if (h.cut) {
         log_printf("Picture %s: %s", name, ENDS_EARLY);
+        return -1;
+    }
+    if (h.psd && (h.mode != 3 || (h.depth != 8 && h.depth != 16))) {
+        log_printf("Picture %s: %s", name, psd_refusal(h).c_str());
         return -1;
     }
     if (!h.ours) return 0;
@@ -713,6 +831,12 @@ std::vector<uint8_t> read_rest(std::FILE* file) {
 
 bool is_psd(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "8BPS", 4) == 0; }
 
+// The signatures the decoder's HDR test takes.
+bool is_hdr(const uint8_t* data, size_t size) {
+    const auto starts = [&](std::string_view s) { return size >= s.size() && std::memcmp(data, s.data(), s.size()) == 0; };
+    return starts("#?RADIANCE\n") || starts("#?RGBE\n");
+}
+
 }  // namespace
 
 int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const char* name) {
@@ -737,11 +861,19 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
     }
     std::vector<uint8_t> mended;
     if (walk.short_palette || walk.empty_data || walk.no_end) mended = png_mended(data, size, walk.no_end);
-    switch (bmp_mended(data, size, mended)) {
+    std::string refusal;
+    switch (bmp_mended(data, size, mended, refusal)) {
         case BmpMend::as_is: break;
         case BmpMend::mended: break;
         case BmpMend::short_file: log_printf("Picture %s: %s", name, ENDS_EARLY); return -1;
-        case BmpMend::bad_offset: log_printf("Picture %s: its pixels would start inside its BMP header", name); return -1;
+        case BmpMend::bad_offset: log_printf("Picture %s: %s", name, BMP_INSIDE_HEADER); return -1;
+        case BmpMend::refused: log_printf("Picture %s: %s", name, refusal.c_str()); return -1;
+    }
+    const HdrLayout hdr = is_hdr(data, size) ? hdr_layout(CallbackData{data, size}) : HdrLayout{};
+    if (hdr.complete && hdr.turned()) {
+        mended = hdr_mended(data, size, hdr);
+        data = mended.data();
+        size = mended.size();
     }
     if (!mended.empty()) {
         if (mended.size() > static_cast<size_t>(INT_MAX)) {
@@ -781,6 +913,7 @@ int stb_picture_decode(const uint8_t* data, size_t size, Picture& picture, const
         return -1;
     }
     adopt(pixels, width, height, file_channels, picture);
+    if (hdr.complete && hdr.turned() && info.format == Format::hdr) hdr_turn(picture, hdr);
     return 0;
 }
 
@@ -818,10 +951,21 @@ int file_picture_header(const char* path, int32_t offset, Picture& picture) {
         return fseeko(file, start + static_cast<off_t>(pos), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
     };
     const PngChunks walk = end >= start ? png_walk(read, uint64_t(end - start), true) : PngChunks{};
+    // A BMP header the decoder does not read as it stands is probed in the form the load reads.
+    uint8_t head[14 + 64];
+    const size_t head_size = end > start ? std::min(sizeof head, size_t(end - start)) : 0;
+    std::vector<uint8_t> form;
+    std::string refusal;
+    const BmpMend bmp = head_size > 0 && read(0, head, head_size) ? bmp_header_form(head, head_size, form, refusal)
+                                                                   : BmpMend::as_is;
     Probe info;
     info.reason = "read error";
     if (end == start) info.reason = "no picture data";
-    if (!walk.unknown && end > start) {
+    if (bmp == BmpMend::short_file) info.reason = ENDS_EARLY;
+    if (bmp == BmpMend::bad_offset) info.reason = BMP_INSIDE_HEADER;
+    if (bmp == BmpMend::refused) info.reason = refusal;
+    if (bmp == BmpMend::mended) info = probe(CallbackData{form.data(), form.size()});
+    if (!walk.unknown && end > start && bmp == BmpMend::as_is) {
         CallbackData source{nullptr, size_t(end - start)};
         source.file = file;
         source.start = start;

@@ -6,47 +6,53 @@ blocking and takes only a plain file), every save through core/atomic_file.h and
 functions of data/files.h, and so does every call that changes what stands at a name (its mode,
 its name, its removal, a new folder). A raw call elsewhere would bypass them: a pipe planted at
 its name would hang the program, a link would send a write, a mode or a removal out of its
-folder. The check looks at the engine's folders (not tests/, tools-host/, bench/, content/) for
-the calls that open a file by name: open, openat, creat, fopen, freopen, popen, the C++ file
-streams and file buffers (wide ones too), std::filesystem's writers (under any name the
-namespace is given), mkstemp and tmpfile, opendir, libsndfile's sf_open, FFmpeg's
-avformat_open_input and avio_open, SDL's file readers, stb's path loaders and writers; and for
-the calls that act on a name: chmod, chown, rename, unlink, remove, rmdir, link, symlink, mkdir,
-mkfifo, mknod, truncate and the utime family, with their *at forms. A library call that is
-handed the door's own descriptor by its name (file_fd_path) passes. A name declared or defined
-(`void open(State& s)`, `Link link(a, b)`) is no call. EXCEPTIONS names the few files allowed,
-each with what it may do and why.
+folder. The check walks the whole source tree but for the tests' folders (tests/, bench/), the
+build's tools (tools-host/), the build folder and hidden folders, in every C and C++ source and
+header (.inl, .cxx and the like too), for the calls that open a file by name: open, openat,
+creat, fopen, freopen, popen, the C++ file streams and file buffers (wide ones too, and every
+type alias made for them, in a header or in the file), std::filesystem's writers (under any name
+the namespace is given: an alias, an alias of an alias, one made in a header, "filesystem" where
+std is opened, and bare where the namespace is opened or a using-declaration brings the name
+in), mkstemp and tmpfile, opendir, libsndfile's sf_open, FFmpeg's avformat_open_input and
+avio_open, SDL's file readers, stb's path loaders and writers; for the calls that act on a name:
+chmod, chown, rename, unlink, remove, rmdir, link, symlink, mkdir, mkfifo, mknod, truncate and
+the utime family, with their *at forms; for the calls that run a program by its name: system,
+posix_spawn and the exec family; and for raw system calls (syscall) of any of these or of a
+number not named. A library call that is handed the door's own descriptor by its name
+(file_fd_path) passes. A name declared or defined (`void open(State& s)`, `Link link(a, b)`) is
+no call. EXCEPTIONS names the few functions allowed, each with the kinds it may call and why: a
+call of that kind anywhere else in the same file is a fault.
 
 Usage: file_door_check.py [ROOT]   (ROOT: the source tree, default the one holding this script)
 Prints one line per fault and exits 1 when there is any.
 """
+import bisect
 import os
 import re
 import sys
 
-ENGINE_FOLDERS = ["platform", "core", "data", "gfx", "script", "kernels", "mixer", "posteffects", "control",
-                  "show", "guikit", "sources", "tools", "gui", "app"]
-SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+# Top-level folders not walked: the tests' own (tests, benchmarks), the build's tools, the build.
+SKIPPED_FOLDERS = {"tests", "bench", "tools-host", "build"}
+HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tpp", ".tcc", ".ixx", ".cppm")
+SOURCE_SUFFIXES = HEADER_SUFFIXES + (".c", ".cc", ".cpp", ".cxx", ".c++")
 
-# (kind, pattern). `{fs}` stands for the names std::filesystem goes by in the file: its own and
-# the aliases the file gives it ("namespace fs = std::filesystem;"); `{fs_bare}` for a bare call
-# where the file opens the namespace, else for nothing.
+# (kind, pattern). `{fs}` stands for the names std::filesystem goes by in the file, `{fs_bare}`
+# for the bare names of its writers that the file can call unqualified (from a using-directive
+# or using-declarations), `{streams}` for the file stream types and their aliases.
 CALL = r"(?<![\w.>$:])(?:::|std::)?"
+BARE = r"(?<![\w.>$:])"
+STREAM_TYPES = r"\b(?:basic_)?w?(?:[io]?fstream|filebuf)\b"
+FILESYSTEM_WRITERS = ("copy", "copy_file", "copy_symlink", "create_directory", "create_directories",
+                      "create_hard_link", "create_symlink", "create_directory_symlink", "rename", "remove",
+                      "remove_all", "resize_file", "permissions", "last_write_time")
 OPENS = [
     ("open", CALL + r"(?:open|open64|openat|openat2)\s*\("),
     ("creat", CALL + r"creat(?:64)?\s*\("),
     ("fopen", CALL + r"(?:fopen|fopen64|freopen|freopen64)\s*\("),
     ("popen", CALL + r"popen\s*\("),
-    ("stream", r"\b(?:basic_)?w?(?:[io]?fstream|filebuf)\b"),
-    ("filesystem", r"\b(?:{fs})::(?:copy|copy_file|copy_symlink|create_directory|create_directories|"
-                   r"create_hard_link|create_symlink|create_directory_symlink|rename|remove|remove_all|"
-                   r"resize_file|permissions|last_write_time)\s*\("),
-    # The same names bare where the file opens the namespace ("using namespace std::filesystem;"),
-    # but for those another kind or an algorithm of the same name already takes (copy, remove,
-    # rename).
-    ("filesystem", r"{fs_bare}(?:copy_file|copy_symlink|create_directory|create_directories|create_hard_link|"
-                   r"create_symlink|create_directory_symlink|remove_all|resize_file|permissions|"
-                   r"last_write_time)\s*\("),
+    ("stream", "{streams}"),
+    ("filesystem", r"(?<![\w:])(?:::)?(?:{fs})::(?:" + "|".join(FILESYSTEM_WRITERS) + r")\s*\("),
+    ("filesystem", BARE + r"(?:{fs_bare})\s*\("),
     ("temp", CALL + r"(?:mkstemp|mkostemp|mkstemps|mkostemps|mkdtemp|tmpfile|tmpnam)\s*\("),
     ("opendir", CALL + r"(?:opendir|fdopendir)\s*\("),
     ("sf_open", r"\bsf_open\s*\("),
@@ -55,7 +61,7 @@ OPENS = [
     ("SDL", r"\bSDL_(?:RWFromFile|LoadBMP|SaveBMP|LoadWAV|LoadFile)\s*\("),
     ("stb", r"\bstbi_(?:load|load_16|loadf|info|write_png|write_bmp|write_tga|write_jpg|write_hdr)\s*\("),
     # The calls that act on a name.
-    ("chmod", CALL + r"(?:chmod|lchmod|fchmodat)\s*\("),
+    ("chmod", CALL + r"(?:chmod|lchmod|fchmodat|fchmodat2)\s*\("),
     ("chown", CALL + r"(?:chown|lchown|fchownat)\s*\("),
     ("rename", CALL + r"(?:rename|renameat|renameat2)\s*\("),
     ("unlink", CALL + r"(?:unlink|unlinkat|remove|rmdir)\s*\("),
@@ -64,43 +70,100 @@ OPENS = [
     ("mkfifo", CALL + r"(?:mkfifo|mkfifoat|mknod|mknodat)\s*\("),
     ("truncate", CALL + r"truncate(?:64)?\s*\("),
     ("utime", CALL + r"(?:utime|utimes|lutimes|futimesat|utimensat)\s*\("),
+    # The calls that run a program by its name, and raw system calls.
+    ("system", CALL + r"system\s*\("),
+    ("posix_spawn", CALL + r"posix_spawnp?\s*\("),
+    ("exec", CALL + r"(?:execl|execlp|execle|execv|execvp|execvpe|execve|execveat|fexecve)\s*\("),
+    ("syscall", CALL + r"syscall\s*\("),
 ]
 # Bare names that a module may also give its own functions, counted only with the system
 # call's number of arguments: open(path, flags[, mode]), remove(path) (std::remove the
 # algorithm takes three), truncate(path, length).
 ARGUMENTS = {"open": (2, 3), "open64": (2, 3), "remove": (1, 1), "truncate": (2, 2), "truncate64": (2, 2)}
+# std::filesystem's names that an algorithm also has, as calls of the namespace: remove(p) and
+# remove(p, ec) (std::remove takes three or four); copy(from, to), or with copy options or an
+# error code (std::copy takes three or four iterators).
+FILESYSTEM_ARGUMENTS = {"remove": lambda count, args: count in (1, 2),
+                        "copy": lambda count, args: count == 2 or (count in (3, 4) and re.search(
+                            r"\bcopy_options\b|\berror_code\b|\bec\b", args) is not None)}
+# The system calls that open or act on a name or run a program: a raw syscall() of one, or of a
+# number that is not a named one, is a fault.
+NAME_SYSCALLS = {"open", "openat", "openat2", "creat", "rename", "renameat", "renameat2", "unlink", "unlinkat",
+                 "rmdir", "link", "linkat", "symlink", "symlinkat", "mkdir", "mkdirat", "mknod", "mknodat",
+                 "chmod", "fchmodat", "fchmodat2", "chown", "lchown", "fchownat", "truncate", "utime", "utimes",
+                 "utimensat", "futimesat", "execve", "execveat", "open_by_handle_at"}
 # Words after which a name and its parentheses are still a call, not a declaration.
 NOT_A_TYPE = {"return", "else", "do", "case", "throw", "co_return", "co_yield", "sizeof", "decltype", "noexcept",
               "not", "and", "or"}
 # The calls that pass when they are handed the door's descriptor by its name.
 THROUGH_DOOR = {"sf_open", "avformat_open_input", "avio_open"}
 
-# File: {kind: why}. Only the kinds named are allowed there.
+# File: {function: {kind: why}}. Only the kinds named are allowed, and only in the function named
+# (its name as defined, or its last part: "atomic_commit" or "Writer::commit").
 EXCEPTIONS = {
-    "platform/file_open.cpp": {"open": "the door itself: the one read open and the own writes' open",
-                               "opendir": "the door's look for a missing name in other letter case, which "
+    "platform/file_open.cpp": {
+        "open_for_read": {"open": "the door itself: the one read open, without blocking, of a plain file"},
+        "names_but_for_case": {"opendir": "the listing of a folder for a name in other letter case, which "
                                           "opens no file"},
-    "core/atomic_file.cpp": {"open": "the file layer's writer: whole-or-nothing saves and their folders",
-                             "rename": "the writer's commit: the finished temporary file takes its name",
-                             "link": "the commit of a new file where the file system has no exclusive "
-                                     "rename, and a setup backup's second name",
-                             "unlink": "the writer's own temporary files, and the stale ones of its pattern "
-                                       "that a killed run left",
-                             "mkdir": "the file layer's folders (atomic_make_folder): a folder is made only "
-                                      "where nothing stands, never through a link"},
-    "data/files.cpp": {"open": "the file layer's data files: the numbered new files it creates, and the "
-                               "look at a file whose mode it sets",
-                       "unlink": "the data files' deletion, of a checked name in the data folders",
-                       "mkdir": "the data folders on the way to a checked name",
-                       "chmod": "a data file's mode, set through the /proc name of the descriptor of the plain "
-                                "file it checked, never by the file's own name"},
-    "platform/instance.cpp": {"open": "the single-instance lock file in $XDG_RUNTIME_DIR, a lock, never read"},
-    "platform/capture_device.cpp": {"avformat_open_input": "live capture devices (/dev/videoN) and the "
-                                                           "test-only lavfi graph: devices, not files"},
-    "platform/audio_file.cpp": {"sf_open": "the sound writer of the build's content generators (tools-host); "
-                                           "the engine never calls it"},
-    "core/dirlist.cpp": {"opendir": "folder listings, which open no file"},
+        "file_own_write_open": {"open": "the door's own writes: a plain file of one name, never through a link"},
+    },
+    "core/atomic_file.cpp": {
+        "real_open": {"open": "the file layer's writer: the temporary file of a whole-or-nothing save and "
+                              "the folder it syncs"},
+        "same_content": {"open": "the look at a save's target before it is written again, never through a "
+                                 "link or into a FIFO"},
+        "real_rename": {"rename": "the writer's commit: the finished temporary file takes its name"},
+        "real_rename_new": {"rename": "the commit of a new file, which never replaces one standing",
+                            "link": "the commit of a new file where the file system has no exclusive rename",
+                            "unlink": "the temporary name dropped after that commit by a second name"},
+        "atomic_commit": {"unlink": "the writer's own temporary file after a failed commit"},
+        "atomic_commit_new": {"unlink": "the writer's own temporary file after a failed commit of a new file"},
+        "atomic_abort": {"unlink": "the writer's own temporary file of a save given up"},
+        "atomic_remove": {"unlink": "the removal that the file layer's callers ask of it by a checked name"},
+        "atomic_sweep_stale": {"unlink": "the stale temporary files of the writer's own pattern that a killed "
+                                         "run left"},
+        "atomic_make_folder": {"mkdir": "the file layer's folders: a folder is made only where nothing stands, "
+                                        "never through a link"},
+    },
+    "data/files.cpp": {
+        "delete_data_file": {"unlink": "the data files' deletion, of a checked name in the data folders"},
+        "set_data_file_mode": {"open": "the look (O_PATH, no link followed) at the plain file whose mode it sets",
+                               "chmod": "a data file's mode, set through the /proc name of the descriptor of the "
+                                        "plain file it checked, never by the file's own name"},
+        "create_data_folders": {"mkdir": "the data folders on the way to a checked name"},
+        "create_data_file": {"unlink": "the old file of a checked name that a replacing save deletes first",
+                             "open": "the numbered new data files, made only where nothing stands"},
+    },
+    "platform/instance.cpp": {
+        "instance_acquire": {"open": "the single-instance lock file in $XDG_RUNTIME_DIR, a lock, never read"},
+    },
+    "platform/capture_device.cpp": {
+        "open_input": {"avformat_open_input": "live capture devices (/dev/videoN) and the test-only lavfi graph: "
+                                              "devices, not files"},
+    },
+    "platform/audio_file.cpp": {
+        "audio_file_create": {"sf_open": "the sound writer of the build's content generators (tools-host); the "
+                                         "engine never calls it"},
+    },
+    "core/dirlist.cpp": {
+        "dir_search": {"opendir": "folder listings, which open no file"},
+    },
+    "platform/process.cpp": {
+        "process_exec": {"exec": "the setup screen's start of the program itself, by the path of its own "
+                                 "executable"},
+    },
 }
+
+
+def digit_separator(text, i):
+    """Whether the quote at `i` separates the digits of a number (1'000'000, 0xFF'FF), not a
+    character literal's start."""
+    if i == 0 or i + 1 >= len(text) or not text[i - 1].isalnum() or not text[i + 1].isalnum():
+        return False
+    j = i
+    while j > 0 and (text[j - 1].isalnum() or text[j - 1] in "_'."):
+        j -= 1
+    return text[j].isdigit()
 
 
 def strip_comments_and_strings(text):
@@ -126,6 +189,9 @@ def strip_comments_and_strings(text):
             j = n if end < 0 else end + len(m.group(1)) + 2
             out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
             i = j
+        elif c == "'" and digit_separator(text, i):
+            out.append(c)
+            i += 1
         elif c in "\"'":
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
@@ -180,61 +246,279 @@ def declared(code, start):
     return bool(re.match(r"[A-Za-z_]\w*$", word)) or word.endswith((">", "*", "&"))
 
 
-def filesystem_names(code):
-    """The names std::filesystem goes by in `code`: its own, "fs", and every alias made for it."""
-    names = {r"std::filesystem", "fs"}
-    for m in re.finditer(r"\bnamespace\s+(\w+)\s*=\s*(?:::)?std::(?:__fs::)?filesystem\s*;", code):
-        names.add(m.group(1))
-    return "|".join(sorted(names, key=len, reverse=True))
+
+def blank(text):
+    return re.sub(r"[^\n]", " ", text)
 
 
-def check_file(rel, text):
-    """The faults of one file: (line, kind, the line's text)."""
+def matching(code, i, opening="{", closing="}"):
+    """The position of the bracket closing the one at `i` (or the text's last position)."""
+    depth = 0
+    for j in range(i, len(code)):
+        if code[j] == opening:
+            depth += 1
+        elif code[j] == closing:
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(code) - 1
+
+
+def without_templates_heads(text):
+    """`text` without a leading template head ("template <typename T>") or attributes."""
+    text = re.sub(r"\[\[.*?\]\]", " ", text, flags=re.S)
+    while True:
+        m = re.match(r"\s*template\s*<", text)
+        if not m:
+            return text
+        close = matching(text, m.end() - 1, "<", ">")
+        text = text[close + 1:]
+
+
+# Words whose parentheses come before a declaration's own name, or belong to no name.
+BEFORE_NAME = {"decltype", "alignas", "__attribute__", "__declspec", "noexcept", "requires", "sizeof", "alignof",
+               "static_assert", "if", "for", "while", "switch", "return"}
+
+
+def function_name(chunk):
+    """The name of the function whose definition `chunk` (the text before its body's brace) starts,
+    or None for a namespace, class, enumeration or initializer."""
+    text = without_templates_heads(chunk)
+    if re.match(r"\s*(?:namespace|extern|asm)\b", text):
+        return None
+    if re.match(r"\s*(?:class|struct|union|enum)\b", text) and not re.match(
+            r"\s*(?:class|struct|union|enum)\s+\w+[\s*&]+[\w:~]+\s*\(", text):
+        return None
+    i, angles = 0, 0
+    while i < len(text):
+        c = text[i]
+        if c == "<":
+            angles += 1
+        elif c == ">" and text[i - 1] != "-":
+            angles = max(0, angles - 1)
+        elif c == "(" and angles > 0:  # a template argument's parentheses (void (*)(int))
+            i = matching(text, i, "(", ")") + 1
+            continue
+        elif c == "(":
+            before = text[:i]
+            m = re.search(r"((?:::\s*)?(?:[A-Za-z_]\w*\s*(?:<[^()<>]*>)?\s*::\s*)*~?[A-Za-z_]\w*)\s*(?:<[^()]*>)?\s*$",
+                          before)
+            word = re.sub(r"\s+", "", m.group(1)) if m else ""
+            last = word.split("::")[-1]
+            if not m or last in BEFORE_NAME:
+                i = matching(text, i, "(", ")") + 1
+                continue
+            if last == "operator":
+                word += "()"
+            if re.search(r"(?<![=!<>])=(?!=)", before):
+                return None  # a variable's initializer, or a lambda given to one
+            return word.lstrip(":")
+        i += 1
+    return None
+
+
+def function_regions(code):
+    """The functions defined in `code`: sorted (start, end, name), each from the start of its
+    declaration to its body's closing brace. Preprocessor lines are left out."""
+    code = re.sub(r"(?m)^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", lambda m: blank(m.group(0)), code)
+    regions = []
+    i, n = 0, len(code)
+    chunk, paren = 0, 0
+    while i < n:
+        c = code[i]
+        if c == "(":
+            paren += 1
+        elif c == ")":
+            paren = max(0, paren - 1)
+        elif c == ";" and paren == 0:
+            chunk = i + 1
+        elif c == "}":
+            chunk, paren = i + 1, 0
+        elif c == "{":
+            if paren > 0:  # a default argument's braces: part of the declaration
+                i = matching(code, i) + 1
+                continue
+            text = code[chunk:i]
+            name = function_name(text)
+            if name is None:
+                if re.search(r"(?<![=!<>])=(?!=)", without_templates_heads(text)):
+                    i = matching(code, i) + 1  # an initializer's braces hold no definitions
+                    continue
+                chunk = i + 1  # a namespace or class: its definitions follow
+            else:
+                params = text.find("(")
+                after = text[matching(text, params, "(", ")") + 1:] if params >= 0 else ""
+                if re.search(r"(?<!:):(?!:)", after) and re.search(r"[\w>]\s*$", text):
+                    i = matching(code, i) + 1  # a member's braces in a constructor's initializer list
+                    continue
+                close = matching(code, i)
+                regions.append((chunk, close + 1, name))
+                i, chunk = close + 1, close + 1
+                continue
+        i += 1
+    return regions
+
+
+def function_at(regions, starts, pos):
+    """The name of the function that `pos` lies in, or None."""
+    k = bisect.bisect_right(starts, pos) - 1
+    if k >= 0 and regions[k][0] <= pos < regions[k][1]:
+        return regions[k][2]
+    return None
+
+
+def allowed_in(rows, function, kind):
+    """Whether the exception rows of a file let `function` call `kind`."""
+    if function is None:
+        return False
+    for name, kinds in rows.items():
+        same = function == name if "::" in name else function.split("::")[-1] == name
+        if same and kind in kinds:
+            return True
+    return False
+
+
+# What a file declares that gives std::filesystem's names, or the file stream types, other names.
+DECLARATIONS = [
+    ("alias", re.compile(r"\bnamespace\s+(\w+)\s*=\s*((?:::)?[\w:]+)\s*;")),
+    ("opens", re.compile(r"\busing\s+namespace\s+((?:::)?[\w:]+)\s*;")),
+    ("brings", re.compile(r"\busing\s+(?!namespace\b)((?:::)?[\w:]+::\w+(?:\s*,\s*(?:::)?[\w:]+::\w+)*)\s*;")),
+    ("type", re.compile(r"\busing\s+(\w+)\s*=\s*([^;]+);")),
+    ("type", re.compile(r"\btypedef\s+([^;]*?)\b(\w+)\s*(?:\[[^;]*\])?\s*;")),
+]
+
+
+def declarations(code):
+    """(what, name, target) of every declaration of DECLARATIONS in `code`."""
+    found = []
+    for what, pattern in DECLARATIONS:
+        for m in pattern.finditer(code):
+            if what == "brings":
+                found += [("brings", None, name.strip()) for name in m.group(1).split(",")]
+            elif what == "opens":
+                found.append(("opens", None, m.group(1)))
+            elif pattern.pattern.startswith(r"\btypedef"):
+                found.append(("type", m.group(2), m.group(1)))
+            else:
+                found.append((what, m.group(1), m.group(2)))
+    return found
+
+
+class Names:
+    """The names std::filesystem, its writers and the file stream types go by in one file."""
+
+    def __init__(self, found):
+        self.filesystem = {"std::filesystem", "std::experimental::filesystem", "std::__fs::filesystem", "fs"}
+        self.bare = set()
+        self.streams = set()
+        opened_std = opened_fs = False
+        changed = True
+        while changed:  # aliases of aliases, in any order
+            before = (len(self.filesystem), len(self.bare), len(self.streams), opened_std, opened_fs)
+            for what, name, target in found:
+                target = re.sub(r"\s+", "", target).lstrip(":") if what != "type" else target
+                if what == "alias" and target in self.filesystem:
+                    self.filesystem.add(name)
+                elif what == "opens" and target == "std":
+                    opened_std = True
+                    self.filesystem.add("filesystem")
+                elif what == "opens" and target in self.filesystem:
+                    opened_fs = True
+                elif what == "brings":
+                    space, _, last = target.rpartition("::")
+                    if space in self.filesystem and last in FILESYSTEM_WRITERS:
+                        self.bare.add(last)
+                elif what == "type" and (re.search(STREAM_TYPES, target) or any(
+                        re.search(r"\b" + re.escape(s) + r"\b", target) for s in self.streams)):
+                    self.streams.add(name)
+            if opened_fs:
+                self.bare.update(FILESYSTEM_WRITERS)
+            changed = before != (len(self.filesystem), len(self.bare), len(self.streams), opened_std, opened_fs)
+
+    def pattern(self, pattern):
+        spaces = "|".join(re.escape(s) for s in sorted(self.filesystem, key=len, reverse=True))
+        bare = "|".join(sorted(self.bare, key=len, reverse=True)) or "(?!)"
+        streams = STREAM_TYPES + "".join(r"|\b" + re.escape(s) + r"\b" for s in sorted(self.streams))
+        return pattern.replace("{fs}", spaces).replace("{fs_bare}", bare).replace("{streams}", streams)
+
+
+def prepared(text):
+    """The code of a file as the check reads it: comments, texts and includes blanked."""
     code = strip_comments_and_strings(text)
     # An include opens nothing: only what the file does with it counts.
-    code = re.sub(r"(?m)^[ \t]*#[ \t]*include[^\n]*", lambda m: " " * len(m.group(0)), code)
-    allowed = EXCEPTIONS.get(rel, {})
-    fs_names = filesystem_names(code)
-    faults = []
+    return re.sub(r"(?m)^[ \t]*#[ \t]*include[^\n]*", lambda m: " " * len(m.group(0)), code)
+
+
+def check_file(rel, text, shared=()):
+    """The faults of one file: (line, kind, the line's text, the function it stands in or None).
+    `shared` holds the declarations of the tree's headers, which reach every file."""
+    code = prepared(text)
+    names = Names(list(shared) + declarations(code))
+    rows = EXCEPTIONS.get(rel, {})
+    regions = function_regions(code)
+    starts = [r[0] for r in regions]
+    lines = text.splitlines()
+    faults, seen = [], set()
     for kind, pattern in OPENS:
-        if kind in allowed:
-            continue
-        opened = re.search(r"\busing\s+namespace\s+(?:::)?std::(?:__fs::)?filesystem\s*;", code)
-        pattern = pattern.replace("{fs}", fs_names).replace("{fs_bare}", CALL if opened else "(?!)")
-        for m in re.finditer(pattern, code):
+        for m in re.finditer(names.pattern(pattern), code):
             args = call_arguments(code, m.end() - 1) if code[m.end() - 1] == "(" else ""
             if args:
                 name = re.sub(r"^(?:::|std::)", "", m.group(0)).rstrip("( \t\n")
                 qualified = m.group(0).startswith(("::", "std::"))
                 if not qualified and declared(code, m.start()):
                     continue
+                count = top_level_arguments(args)
+                if kind == "filesystem" and "::" not in m.group(0) and name in FILESYSTEM_ARGUMENTS:
+                    if not FILESYSTEM_ARGUMENTS[name](count, args):
+                        continue
                 # "::name" is the system's call whatever it is given; std::remove may be the algorithm.
-                if not m.group(0).startswith("::") and name in ARGUMENTS:
+                elif kind != "filesystem" and not m.group(0).startswith("::") and name in ARGUMENTS:
                     low, high = ARGUMENTS[name]
-                    if not low <= top_level_arguments(args) <= high:
+                    if not low <= count <= high:
+                        continue
+                if kind == "syscall":
+                    number = re.match(r"\(\s*(?:SYS_|__NR_)(\w+)\s*[,)]", args)
+                    if number and number.group(1) not in NAME_SYSCALLS:
                         continue
             if kind in THROUGH_DOOR and "file_fd_path(" in args:
                 continue
+            function = function_at(regions, starts, m.start())
+            if allowed_in(rows, function, kind):
+                continue
             line = code.count("\n", 0, m.start()) + 1
-            faults.append((line, kind, text.splitlines()[line - 1].strip()))
-    return faults
+            if m.start() in seen or (line, kind) in seen:
+                continue
+            seen.update({m.start(), (line, kind)})
+            faults.append((line, kind, lines[line - 1].strip() if line <= len(lines) else "", function))
+    return sorted(faults)
+
+
+def source_files(root):
+    """The tree's sources and headers, as paths relative to `root` with '/'."""
+    for base, folders, files in os.walk(root):
+        rel_base = os.path.relpath(base, root)
+        folders[:] = sorted(f for f in folders if not f.startswith(".") and
+                            not (rel_base == "." and f in SKIPPED_FOLDERS))
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.relpath(os.path.join(base, name), root).replace(os.sep, "/")
 
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    texts = {}
+    for rel in source_files(root):
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            texts[rel] = f.read()
+    # What a header declares (an alias, a using-declaration, an opened namespace) reaches the
+    # files that include it: here, every file.
+    shared = [d for rel, text in texts.items() if rel.endswith(HEADER_SUFFIXES) for d in declarations(prepared(text))]
     faults = []
-    for folder in ENGINE_FOLDERS:
-        for base, _, files in os.walk(os.path.join(root, folder)):
-            for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(base, name)
-                rel = os.path.relpath(path, root).replace(os.sep, "/")
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                faults += [(rel, line, kind, shown) for line, kind, shown in check_file(rel, text)]
-    for rel, line, kind, shown in sorted(faults):
-        print(f"{rel}:{line}: opens or changes a file by itself ({kind}), not through the file layer "
+    for rel, text in texts.items():
+        faults += [(rel, line, kind, shown, function) for line, kind, shown, function in check_file(rel, text, shared)]
+    for rel, line, kind, shown, function in sorted(faults, key=lambda f: f[:3]):
+        where = f"in {function}" if function else "outside any function"
+        print(f"{rel}:{line}: opens or changes a file by itself ({kind}) {where}, not through the file layer "
               f"(platform/file_open.h, core/atomic_file.h, data/files.h): {shown}")
     return 1 if faults else 0
 

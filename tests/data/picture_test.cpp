@@ -876,6 +876,8 @@ run('convert', 'src.png', 'x.psd')
 run('convert', 'alpha.png', 'alpha.psd')
 run('convert', 'src.png', '-colors', '200', '-type', 'Palette', 'BMP3:rle8.bmp')
 run('convert', 'src.png', '-colorspace', 'Gray', 'grey.psd')
+run('convert', 'src.png', '-colorspace', 'CMYK', 'cmyk.psd')
+run('convert', 'src.png', '-type', 'Palette', 'palette.psd')
 run('convert', 'src.png', '-depth', '16', 'deep.psd')
 run('convert', 'src.png', 'x.hdr')
 run('convert', 'src.png', 'x.gif')
@@ -952,9 +954,11 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
         {"cut.hdr", "Picture dat/cut.hdr: the file ends early", true, 0},
         {"cut.png", "Picture dat/cut.png: the file ends early", true, 0},
         {"rle8.bmp", "Picture dat/rle8.bmp: BMP RLE", false, 0},
-        {"grey.psd", "Picture dat/grey.psd: wrong color format", false, 0},
+        {"grey.psd", "Picture dat/grey.psd: a greyscale PSD is not read", false, 0},
+        {"cmyk.psd", "Picture dat/cmyk.psd: a CMYK PSD is not read", false, 0},
+        {"palette.psd", "Picture dat/palette.psd: an indexed-colour PSD is not read", false, 0},
         {"deep.psd", "Picture dat/deep.psd: 16-bit PSD with run-length data is not read", false, 0},
-        {"cmyk.jpg", "JPEG dat/cmyk.jpg: colour space 4 is not read", false, 0},
+        {"cmyk.jpg", "JPEG dat/cmyk.jpg: a CMYK JPEG is not read", false, 0},
         {"cut.jpg", "JPEG dat/cut.jpg: Premature end of JPEG file", false, 0},
     };
     for (const auto& c : cases) {
@@ -1116,6 +1120,18 @@ for form in ('os2', 'windows'):
     bmp('c16.ppm', form + '8of16.bmp', *flag, '-bpp', '8')
     bmp('c256.ppm', form + '8.bmp', *flag)
     bmp('c256.ppm', form + '24.bmp', *flag, '-bpp', '24')
+# The OS/2 2.x form of each Windows file: its 40-byte header followed by OS/2's 24 bytes (units,
+# recording, rendering, halftoning, colour encoding, identifier: all 0, as OS/2 writes them).
+for name in os.listdir(dat):
+    if name.startswith('windows') and name.endswith('.bmp'):
+        d = bytearray(open(os.path.join(dat, name), 'rb').read())
+        assert struct.unpack('<I', d[14:18])[0] == 40
+        offset = struct.unpack('<I', d[10:14])[0]
+        d[54:54] = bytes(24)
+        d[14:18] = struct.pack('<I', 64)
+        d[10:14] = struct.pack('<I', offset + 24)
+        d[2:6] = struct.pack('<I', len(d))
+        open(os.path.join(dat, 'os2v2' + name[len('windows'):]), 'wb').write(d)
 for name in os.listdir(dat):
     if name.endswith('.bmp'):
         p = Image.open(os.path.join(dat, name))
@@ -1126,15 +1142,16 @@ for name in os.listdir(dat):
 )";
 }  // namespace
 
-// OS/2 and Windows BMPs of 1, 4, 8 and 24 bits, as netpbm writes them, read as Pillow reads
-// them, the header call giving the same sides.
+// OS/2 (1.x and 2.x) and Windows BMPs of 1, 4, 8 and 24 bits, as netpbm writes them (the 2.x
+// ones made from its Windows ones), read as Pillow reads them, the header call giving the same
+// sides.
 TEST(PictureOtherWriters, Os2AndWindowsBmpsOfEveryDepthReadAsPillowDoes) {
     TempFolder folder;
     WorkingFolder here(folder.path());
     std::filesystem::create_directories(folder.path() / "dat");
     ASSERT_TRUE(run_script(folder, NETPBM_BMP_SCRIPT, folder.file("dat")))
         << "netpbm (ppmtobmp) and Pillow (python3-pil) write the pictures";
-    for (const char* form : {"os2", "windows"})
+    for (const char* form : {"os2", "windows", "os2v2"})
         for (const char* kind : {"1", "1colour", "4", "8of16", "8", "24"}) {
             const std::string name = std::string(form) + kind + ".bmp";
             SCOPED_TRACE(name);
@@ -1156,6 +1173,215 @@ TEST(PictureOtherWriters, Os2AndWindowsBmpsOfEveryDepthReadAsPillowDoes) {
             EXPECT_EQ(header.alpha_flag, p.alpha_flag);
             free_picture(p);
         }
+}
+
+namespace {
+// BMPs of the header forms and layouts other writers use that the general decoder misreads, each
+// with the decode of a program that reads it beside it as NAME.rgba: FFmpeg's for the 56-byte
+// header with bit fields (GIMP writes it; Pillow does not read it), Pillow's for the rest. The
+// 56-byte files are made here, the others from ImageMagick's and Pillow's by moving their pixels
+// away from the header (as writers that align their pixels or put a profile there do).
+const char* const BMP_FORMS_SCRIPT = R"(
+import os, struct, subprocess, sys
+from PIL import Image
+dat = sys.argv[1]
+def path(name):
+    return os.path.join(dat, name)
+w, h = 13, 5
+px = [[((x * 19) % 256, (y * 50) % 256, (x * y * 7) % 256, (x * 20 + y * 30) % 256) for x in range(w)] for y in range(h)]
+def v3(name, bpp, masks, pack):
+    rows = []
+    for y in reversed(range(h)):
+        row = b''.join(pack(*px[y][x]) for x in range(w))
+        rows.append(row + bytes(-len(row) % 4))
+    info = struct.pack('<IiiHHIIiiII', 56, w, h, 1, bpp, 3, 0, 2835, 2835, 0, 0) + struct.pack('<IIII', *masks)
+    data = b''.join(rows)
+    open(path(name), 'wb').write(b'BM' + struct.pack('<IHHI', 14 + 56 + len(data), 0, 0, 14 + 56) + info + data)
+v3('v3_argb.bmp', 32, (0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+   lambda r, g, b, a: struct.pack('<I', a << 24 | r << 16 | g << 8 | b))
+v3('v3_565.bmp', 16, (0xF800, 0x7E0, 0x1F, 0), lambda r, g, b, a: struct.pack('<H', (r >> 3) << 11 | (g >> 2) << 5 | b >> 3))
+im = Image.new('RGBA', (w, h))
+for y in range(h):
+    for x in range(w):
+        im.putpixel((x, y), px[y][x])
+im.save(path('src.png'))
+im.convert('RGB').save(path('pillow24.bmp'))
+subprocess.run(['convert', 'src.png', 'magick32.bmp'], check=True, cwd=dat)  # a 124-byte header, alpha in bit fields
+subprocess.run(['convert', 'src.png', '-alpha', 'off', '-type', 'TrueColor', 'BMP3:magick24.bmp'], check=True, cwd=dat)
+def moved(name, out, gap):
+    d = bytearray(open(path(name), 'rb').read())
+    offset = struct.unpack('<I', d[10:14])[0]
+    d[offset:offset] = bytes(range(1, gap + 1))
+    d[10:14] = struct.pack('<I', offset + gap)
+    d[2:6] = struct.pack('<I', len(d))
+    open(path(out), 'wb').write(d)
+moved('pillow24.bmp', 'gap24.bmp', 6)
+moved('magick32.bmp', 'gap_v5.bmp', 16)
+moved('magick24.bmp', 'gap_magick24.bmp', 2)
+moved('v3_argb.bmp', 'gap_v3.bmp', 4)
+# Refused: a 52-byte header, and OS/2 2.x files of OS/2's own compressions.
+d = bytearray(open(path('pillow24.bmp'), 'rb').read())
+d[14:18] = struct.pack('<I', 52)
+open(path('v2.bmp'), 'wb').write(d[:54] + bytes(12) + d[54:])
+for compression, out in ((3, 'huffman.bmp'), (4, 'rle24.bmp')):
+    d = bytearray(open(path('pillow24.bmp'), 'rb').read())
+    d[54:54] = bytes(24)
+    d[14:18] = struct.pack('<I', 64)
+    d[30:34] = struct.pack('<I', compression)
+    d[10:14] = struct.pack('<I', struct.unpack('<I', d[10:14])[0] + 24)
+    open(path(out), 'wb').write(d)
+def keep(name, size, rgba):
+    with open(path(name + '.rgba'), 'wb') as out:
+        out.write(struct.pack('<ii', *size))
+        out.write(rgba)
+for name in ('v3_argb.bmp', 'v3_565.bmp', 'gap_v3.bmp'):
+    rgba = subprocess.run(['ffmpeg', '-v', 'error', '-i', path(name), '-f', 'rawvideo', '-pix_fmt', 'rgba', '-'],
+                          check=True, capture_output=True).stdout
+    keep(name, (w, h), rgba)
+for name in ('gap24.bmp', 'gap_v5.bmp', 'gap_magick24.bmp', 'magick32.bmp'):
+    p = Image.open(path(name))
+    p.load()
+    keep(name, p.size, p.convert('RGBA').tobytes())
+)";
+}  // namespace
+
+// BMPs of a 56-byte header with bit fields, and BMPs whose pixels stand apart from the header,
+// read as FFmpeg or Pillow reads them, on the disk road with the header call giving the same;
+// header forms nobody here reads are refused in words, by both calls.
+TEST(PictureOtherWriters, BmpHeaderFormsReadAsFfmpegOrPillowDoes) {
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::filesystem::create_directories(folder.path() / "dat");
+    ASSERT_TRUE(run_script(folder, BMP_FORMS_SCRIPT, folder.file("dat")))
+        << "ImageMagick (convert), FFmpeg and Pillow (python3-pil) write and read the pictures";
+    const struct {
+        const char* name;
+        const char* refusal;  // null: read as the reference reads it
+    } cases[] = {
+        {"v3_argb.bmp", nullptr},
+        {"v3_565.bmp", nullptr},
+        {"gap_v3.bmp", nullptr},
+        {"gap24.bmp", nullptr},
+        {"gap_magick24.bmp", nullptr},
+        {"magick32.bmp", nullptr},
+        {"gap_v5.bmp", nullptr},
+        {"v2.bmp", "a BMP with a 52-byte header is not read"},
+        {"huffman.bmp", "an OS/2 BMP with Huffman compression is not read"},
+        {"rle24.bmp", "an OS/2 BMP with 24-bit run-length compression is not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool header_only : {false, true}) {
+            SCOPED_TRACE(header_only ? "header" : "load");
+            const size_t lines = log_count();
+            Picture p;
+            const int result = header_only ? load_disk_picture_header(c.name, p) : load_disk_picture(c.name, p);
+            const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+            if (c.refusal) {
+                EXPECT_EQ(result, 1);
+                const std::string line = std::string("Picture dat/") + c.name + ": " + c.refusal;
+                EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << testing::PrintToString(logged);
+                continue;
+            }
+            if (result != 0) {
+                ADD_FAILURE() << "not read: " << testing::PrintToString(logged);
+                continue;
+            }
+            Expected e = pillow_decode(folder.file(std::string("dat/") + c.name + ".rgba"));
+            if (header_only) {
+                EXPECT_EQ(p.width, e.width);
+                EXPECT_EQ(p.height, e.height);
+                EXPECT_EQ(p.kind, PICTURE_COLOR);
+                continue;
+            }
+            expect_picture(p, e);
+            free_picture(p);
+        }
+    }
+}
+
+namespace {
+// An HDR of flat (not run-length) RGBE pixels whose sides' line is `sides` ("-Y 3 +X 5" and its
+// turns), holding `frame` (red, green, blue per pixel, each 0 or 255: exactly 1.0 or 0 in the
+// file, so that the decoder's tone curve gives them back) in the order that line says.
+std::vector<uint8_t> hdr_of(const std::string& sides, int width, int height, const std::vector<uint8_t>& frame,
+                            bool bottom_up, bool right_to_left, bool columns) {
+    const std::string head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + sides + "\n";
+    std::vector<uint8_t> out(head.begin(), head.end());
+    const auto put = [&](int x, int y) {
+        if (bottom_up) y = height - 1 - y;
+        if (right_to_left) x = width - 1 - x;
+        const uint8_t* rgb = &frame[3 * size_t(y * width + x)];
+        out.insert(out.end(), {uint8_t(rgb[0] ? 128 : 0), uint8_t(rgb[1] ? 128 : 0), uint8_t(rgb[2] ? 128 : 0), 129});
+    };
+    for (int major = 0; major < (columns ? width : height); ++major)
+        for (int minor = 0; minor < (columns ? height : width); ++minor) columns ? put(major, minor) : put(minor, major);
+    return out;
+}
+}  // namespace
+
+// An HDR stored bottom-up ("+Y") or with its rows right to left ("-X") is read the right way up
+// and round, from memory and on the disk road, with the header call giving its sides; one
+// stored column by column is refused in words. The truth is the frame written.
+TEST(PictureDecode, HdrRowsStoredAnyWayUpReadTheRightWayUp) {
+    constexpr int w = 5, h = 3;
+    std::vector<uint8_t> frame;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int colour = (x * 3 + y * 5 + 1) % 8;  // every row and column unlike its mirror
+            frame.insert(frame.end(), {uint8_t(colour & 1 ? 255 : 0), uint8_t(colour & 2 ? 255 : 0),
+                                       uint8_t(colour & 4 ? 255 : 0)});
+        }
+    std::vector<uint8_t> expected;  // blue first
+    for (size_t i = 0; i < frame.size(); i += 3) expected.insert(expected.end(), {frame[i + 2], frame[i + 1], frame[i], 255});
+    const struct {
+        const char* sides;
+        bool bottom_up, right_to_left, columns;
+        const char* refusal;
+    } cases[] = {
+        {"-Y 3 +X 5", false, false, false, nullptr},
+        {"+Y 3 +X 5", true, false, false, nullptr},
+        {"-Y 3 -X 5", false, true, false, nullptr},
+        {"+Y 3 -X 5", true, true, false, nullptr},
+        {"+X 5 -Y 3", false, false, true, "a Radiance picture stored column by column is not read"},
+        {"-Y 3 +Y 5", false, false, false, "a Radiance picture whose size line names no height and width is not read"},
+    };
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::filesystem::create_directories(folder.path() / "dat");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sides);
+        const std::vector<uint8_t> hdr = hdr_of(c.sides, w, h, frame, c.bottom_up, c.right_to_left, c.columns);
+        write_bytes(folder.file("dat/turned.hdr"), hdr);
+        Picture memory, disk, header;
+        const size_t lines = log_count();
+        const int from_memory = stb_picture_decode(hdr.data(), hdr.size(), memory, "turned.hdr");
+        const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+        const std::string memory_line = logged.empty() ? "" : logged.back();
+        const int from_disk = load_disk_picture("turned.hdr", disk);
+        const int from_header = load_disk_picture_header("turned.hdr", header);
+        if (c.refusal) {
+            EXPECT_EQ(from_memory, -1);
+            EXPECT_EQ(memory_line, std::string("Picture turned.hdr: ") + c.refusal);
+            EXPECT_EQ(from_disk, 1);
+            EXPECT_EQ(from_header, 1);
+            EXPECT_TRUE(log_contains(std::string("Picture dat/turned.hdr: ") + c.refusal, 2));
+            continue;
+        }
+        ASSERT_EQ(from_memory, 0) << memory_line;
+        ASSERT_EQ(from_disk, 0);
+        ASSERT_EQ(from_header, 0);
+        for (const Picture* p : {&memory, &disk}) {
+            ASSERT_EQ(p->width, w);
+            ASSERT_EQ(p->height, h);
+            EXPECT_EQ(std::vector<uint8_t>(p->pixels, p->pixels + expected.size()), expected);
+        }
+        EXPECT_EQ(header.width, w);
+        EXPECT_EQ(header.height, h);
+        EXPECT_EQ(header.kind, PICTURE_COLOR);
+        std::free(memory.pixels);
+        free_picture(disk);
+    }
 }
 
 namespace {
@@ -1190,7 +1416,8 @@ std::vector<uint8_t> bmp_of(uint32_t header_size, size_t entries, const std::vec
 }  // namespace
 
 // An index past a BMP's palette reads black, as in a PNG, never what the decoder's palette
-// array held before (a white picture decoded first leaves white there).
+// array held before (a white picture decoded first leaves white there): the first index past a
+// short palette, and the last one past a palette one entry short, of every header form.
 TEST(PictureDecode, BmpIndicesPastThePaletteReadBlack) {
     std::vector<uint8_t> white = {'B', 'M'};
     {
@@ -1203,20 +1430,27 @@ TEST(PictureDecode, BmpIndicesPastThePaletteReadBlack) {
         white.resize(54 + 1024, 255);
         for (int i = 0; i < 256; ++i) white.push_back(uint8_t(i));
     }
-    const uint8_t red[4] = {0, 0, 255, 255}, blue[4] = {255, 0, 0, 255}, black[4] = {0, 0, 0, 255};
+    const uint8_t colours[3][4] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}};  // red, green, blue
+    const uint8_t black[4] = {0, 0, 0, 255};
     const struct {
         const char* name;
         uint32_t header_size;
         size_t entries;
-    } cases[] = {{"Windows, 3 entries", 40, 3}, {"OS/2, 3 entries", 12, 3}, {"OS/2, 16 entries", 12, 16}};
+    } cases[] = {
+        {"Windows, 3 entries", 40, 3},      {"Windows, 15 entries", 40, 15},    {"OS/2 1.x, 3 entries", 12, 3},
+        {"OS/2 1.x, 15 entries", 12, 15},   {"OS/2 1.x, 16 entries", 12, 16},   {"OS/2 2.x, 3 entries", 64, 3},
+        {"OS/2 2.x, 15 entries", 64, 15},   {"Windows V3, 15 entries", 56, 15},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Indices 0, 2, then 15 and 9: past a short palette.
-        const std::vector<uint8_t> bmp = bmp_of(c.header_size, c.entries, {0x02, 0xF9, 0, 0});
-        std::vector<uint8_t> expected(red, red + 4);
-        expected.insert(expected.end(), blue, blue + 4);
-        const uint8_t* past = c.entries == 16 ? red : black;  // 15 and 9 are red entries of a full palette
-        for (int i = 0; i < 2; ++i) expected.insert(expected.end(), past, past + 4);
+        // Indices 0, 2, 3 and 15: 3 is the first past a palette of 3, 15 the one past 15.
+        const uint8_t indices[4] = {0, 2, 3, 15};
+        const std::vector<uint8_t> bmp = bmp_of(c.header_size, c.entries, {0x02, 0x3F, 0, 0});
+        std::vector<uint8_t> expected;
+        for (const uint8_t i : indices) {
+            const uint8_t* colour = i < c.entries ? colours[i % 3] : black;
+            expected.insert(expected.end(), colour, colour + 4);
+        }
         Picture primer;
         ASSERT_EQ(stb_picture_decode(white.data(), white.size(), primer, "white.bmp"), 0);
         std::free(primer.pixels);
@@ -1226,12 +1460,23 @@ TEST(PictureDecode, BmpIndicesPastThePaletteReadBlack) {
         EXPECT_EQ(std::vector<uint8_t>(p.pixels, p.pixels + 16), expected);
         std::free(p.pixels);
     }
-    // A palette that would start the pixels inside the header is refused.
-    std::vector<uint8_t> inside = bmp_of(40, 2, {0x01, 0x10, 0, 0});
-    inside[10] = 50;
-    Picture p;
-    EXPECT_EQ(stb_picture_decode(inside.data(), inside.size(), p, "inside.bmp"), -1);
-    EXPECT_EQ(log_recent_text(1).front(), "Picture inside.bmp: its pixels would start inside its BMP header");
+}
+
+// Pixels that would start inside a BMP's header are refused as such, in every header form.
+TEST(PictureDecode, BmpPixelsStartingInsideTheHeaderAreRefused) {
+    const struct {
+        const char* name;
+        uint32_t header_size;
+        uint8_t offset;  // inside the header
+    } cases[] = {{"Windows", 40, 50}, {"OS/2 1.x", 12, 20}, {"OS/2 2.x", 64, 60}, {"OS/2 2.x, at the Windows end", 64, 54}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> inside = bmp_of(c.header_size, 2, {0x01, 0x10, 0, 0});
+        inside[10] = c.offset;
+        Picture p;
+        EXPECT_EQ(stb_picture_decode(inside.data(), inside.size(), p, "inside.bmp"), -1);
+        EXPECT_EQ(log_recent_text(1).front(), "Picture inside.bmp: its pixels would start inside its BMP header");
+    }
 }
 
 namespace {
@@ -1294,6 +1539,11 @@ TEST(PictureOtherWriters, PicturesCutInsideTheirHeadersEndEarly) {
     const auto bytes = [&](const char* name) { return read_bytes(folder.file(std::string("dat/") + name)); };
     const size_t grey_end = png_header_end(bytes("grey.png")), palette_end = png_header_end(bytes("palette.png"));
     const size_t jpeg_end = jpeg_header_end(bytes("x.jpg"));
+    // The HDR's sides' line ("-Y 17 +X 29"), after the empty line that ends its text header.
+    const std::vector<uint8_t> hdr = bytes("x.hdr");
+    const std::string hdr_text(hdr.begin(), hdr.end());
+    const size_t sides = hdr_text.find("\n\n") + 2, sides_end = hdr_text.find('\n', sides);
+    ASSERT_EQ(hdr_text.compare(sides, sides_end - sides, "-Y 17 +X 29"), 0);
     ASSERT_GT(palette_end, 33u + 12 + 3);
     ASSERT_GT(jpeg_end, 100u);
     const size_t all = SIZE_MAX;
@@ -1308,7 +1558,7 @@ TEST(PictureOtherWriters, PicturesCutInsideTheirHeadersEndEarly) {
         {"grey.png", {3, 8, 12, 20, 28, 32, 33, grey_end - 2, grey_end}, 8 + 8 + 13},  // IHDR without its CRC
         {"palette.png", {33, 40, palette_end - 5, palette_end}, palette_end + 8},
         {"x.psd", {3, 5, 10, 20, 25, 27, 30, 33}, all},
-        {"x.hdr", {2, 5, 12, 20, 30}, all},
+        {"x.hdr", {2, 5, 12, 20, 30, sides, sides + 4, sides + 9, sides_end - 1, sides_end}, all},  // inside the sides' line too
         {"x.gif", {3, 6, 9, 12, 13, 20}, all},
         {"x.jpg", {1, 2, 5, 20, jpeg_end / 2, jpeg_end - 8}, all},
         {"x.tga", {1, 5, 12, 17}, 18},

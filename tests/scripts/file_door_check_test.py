@@ -99,6 +99,52 @@ class FileDoorCheck(unittest.TestCase):
             ("tools/d.cpp", "std::filesystem::permissions(p, perms);\n", "(filesystem)"),
             ("tools/e.cpp", "using namespace std::filesystem; void f() { create_directories(p); }\n",
              "(filesystem)"),
+            # Writers brought in by a using-declaration.
+            ("tools/f.cpp", "using std::filesystem::permissions; void f() { permissions(p, perms); }\n",
+             "(filesystem)"),
+            ("tools/g.cpp", "using std::filesystem::resize_file; void f() { resize_file(p, 0); }\n", "(filesystem)"),
+            ("tools/h.cpp", "namespace fs = std::filesystem; using fs::remove_all; void f() { remove_all(p); }\n",
+             "(filesystem)"),
+            ("tools/i.cpp", "using std::filesystem::copy, std::filesystem::remove; void f() { remove(p, ec); }\n",
+             "(filesystem)"),
+            # An alias of an alias, in either order.
+            ("tools/j.cpp", "namespace a = std::filesystem; namespace b = a; void f() { b::rename(x, y); }\n",
+             "(filesystem)"),
+            ("tools/k.cpp", "namespace b = a; namespace a = ::std::filesystem; void f() { b::remove_all(x); }\n",
+             "(filesystem)"),
+            # "filesystem::" where std is opened.
+            ("tools/l.cpp", "using namespace std; void f() { filesystem::remove(p); }\n", "(filesystem)"),
+            ("tools/m.cpp", "using namespace std; namespace n = filesystem; void f() { n::copy(a, b); }\n",
+             "(filesystem)"),
+            # Names an algorithm shares, with the namespace's own numbers of arguments.
+            ("tools/n.cpp", "using namespace std::filesystem; void f() { remove(p, ec); }\n", "(filesystem)"),
+            ("tools/o.cpp", "using namespace std::filesystem; void f() { copy(a, b); }\n", "(filesystem)"),
+            ("tools/p.cpp", "using namespace std::filesystem; void f() { copy(a, b, copy_options::recursive); }\n",
+             "(filesystem)"),
+            ("tools/q.cpp", "using namespace std::filesystem; void f() { copy(a, b, ec); }\n", "(filesystem)"),
+            # A call after a digit separator on its line (not the start of a character literal).
+            ("control/sep.cpp", "const int n = 1'000; ::unlink(p);\n", "(unlink)"),
+            ("control/sep2.cpp", "x = 0x7F'FFu; FILE* f = fopen(p, \"r\");\n", "(fopen)"),
+            ("control/sep3.cpp", "auto t = 1'000.5; std::ofstream out(p);\n", "(stream)"),
+            # Programs run by their names, and raw system calls.
+            ("app/sh.cpp", "std::system(command.c_str());\n", "(system)"),
+            ("app/sh2.cpp", "if (system(\"ls\") != 0) return;\n", "(system)"),
+            ("app/spawn.cpp", "posix_spawn(&pid, path, nullptr, nullptr, argv, environ);\n", "(posix_spawn)"),
+            ("app/spawn2.cpp", "::posix_spawnp(&pid, \"sh\", nullptr, nullptr, argv, environ);\n", "(posix_spawn)"),
+            ("app/exec.cpp", "execvp(argv[0], argv);\n", "(exec)"),
+            ("app/exec2.cpp", "::execl(\"/bin/sh\", \"sh\", nullptr);\n", "(exec)"),
+            ("app/sys.cpp", "syscall(SYS_openat, AT_FDCWD, p, O_RDONLY);\n", "(syscall)"),
+            ("app/sys2.cpp", "::syscall(__NR_unlink, p);\n", "(syscall)"),
+            ("app/sys3.cpp", "long r = syscall(number, p);\n", "(syscall)"),
+            ("app/sys4.cpp", "syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, 1);\n", "(syscall)"),
+            # Every C and C++ source and header, in any folder of the tree.
+            ("data/inline.inl", "inline void f() { ::unlink(p); }\n", "(unlink)"),
+            ("data/other.cxx", "FILE* f = fopen(p, \"rb\");\n", "(fopen)"),
+            ("data/other.hh", "std::ifstream in(p);\n", "(stream)"),
+            ("data/other.cc", "::rename(a, b);\n", "(rename)"),
+            ("audio/new.cpp", "FILE* f = fopen(p, \"rb\");\n", "(fopen)"),
+            ("extras/deep/er/x.hpp", "::mkdir(p, 0777);\n", "(mkdir)"),
+            ("main.cpp", "int fd = ::open(p, O_RDONLY);\n", "(open)"),
         ]
         for path, text, message in cases:
             with self.subTest(path=path, line=text.strip()):
@@ -106,6 +152,36 @@ class FileDoorCheck(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(f"{path}:2:", out)
                 self.assertIn(message, out)
+
+    def test_what_a_header_declares_is_followed_into_the_files_that_use_it(self):
+        cases = [
+            ("an alias made in a header",
+             {"core/fs_names.h": "namespace files = std::filesystem;\n"}, "core/use.cpp", "void f() { files::remove(p); }\n",
+             "(filesystem)"),
+            ("an alias of an alias made in another header",
+             {"core/a.h": "namespace fsa = std::filesystem;\n", "gfx/b.hpp": "namespace fsb = fsa;\n"},
+             "mixer/use.cpp", "void f() { fsb::resize_file(p, 0); }\n", "(filesystem)"),
+            ("a using-declaration in a header",
+             {"core/bring.h": "using std::filesystem::permissions;\n"}, "show/use.cpp",
+             "void f() { permissions(p, perms); }\n", "(filesystem)"),
+            ("the namespace opened in a header",
+             {"core/open.h": "using namespace std::filesystem;\n"}, "show/use2.cpp", "void f() { copy(a, b); }\n",
+             "(filesystem)"),
+            ("std opened in a header", {"core/std.h": "using namespace std;\n"}, "show/use3.cpp",
+             "void f() { filesystem::remove_all(p); }\n", "(filesystem)"),
+            ("a stream type alias from a header",
+             {"core/out.h": "using Out = std::ofstream;\n"}, "gui/use.cpp", "void f() { Out o(path); }\n", "(stream)"),
+            ("an alias of a stream type alias from a header",
+             {"core/out.inl": "typedef std::wifstream WideIn;\n", "core/out2.h": "using Reader = WideIn;\n"},
+             "gui/use2.cxx", "void f() { Reader r(path); }\n", "(stream)"),
+        ]
+        for what, headers, path, text, message in cases:
+            with self.subTest(what):
+                files = dict(headers)
+                files[path] = "// a file\n" + text
+                code, out = run_check(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"{path}:2: opens or changes a file by itself {message}", out)
 
     def test_every_planted_form_is_found_where_it_stands(self):
         # Several forms in one file, each line its own fault.
@@ -134,13 +210,26 @@ class FileDoorCheck(unittest.TestCase):
             "core/text.cpp": '// fopen(path, "r") is not used here\nconst char* w = "fopen(x) std::ifstream";\n'
                              "/* ::open(p, O_RDONLY) */\n",
             # The named exceptions, for what they are allowed.
-            "platform/file_open.cpp": "fd = ::open(path, O_RDONLY | O_NONBLOCK);\n",
-            "platform/instance.cpp": "const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);\n",
-            "platform/capture_device.cpp": "avformat_open_input(&ctx, url, input_format, &options);\n",
-            "core/atomic_file.cpp": "std::rename(a, b); ::renameat2(AT_FDCWD, a, AT_FDCWD, b, 0); ::link(a, b);\n"
-                                    "::unlink(t); ::mkdir(p, 0777);\n",
-            "data/files.cpp": "unlink(p); mkdir(f, 0777); ::chmod(file_fd_path(fd).c_str(), m);\n",
-            "core/dirlist.cpp": "DIR* dir = ::opendir(folder.c_str());\n",
+            "platform/file_open.cpp": "int open_for_read(const char* path) {\n"
+                                      "    return ::open(path, O_RDONLY | O_NONBLOCK);\n}\n",
+            "platform/instance.cpp": "InstanceResult instance_acquire(const std::string& path) {\n"
+                                     "    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);\n}\n",
+            "platform/capture_device.cpp": "namespace {\nbool open_input(CaptureDevice* d, const char* url) {\n"
+                                           "    avformat_open_input(&ctx, url, input_format, &options);\n}\n}\n",
+            "core/atomic_file.cpp": "int real_rename(const char* a, const char* b) { return std::rename(a, b); }\n"
+                                    "int real_rename_new(const char* a, const char* b) {\n"
+                                    "    if (::renameat2(AT_FDCWD, a, AT_FDCWD, b, 0) == 0) return 0;\n"
+                                    "    if (::link(a, b) != 0) return -1;\n    (void)::unlink(a);\n}\n"
+                                    "int atomic_make_folder(const std::string& p, int mode) {\n"
+                                    "    return ::mkdir(p.c_str(), mode);\n}\n"
+                                    "template <typename T>\nvoid atomic_abort(T& file) noexcept {\n"
+                                    "    auto drop = [&] { (void)::unlink(file.temp.c_str()); };\n}\n",
+            "data/files.cpp": "int delete_data_file(const char* name) { return unlink(p); }\n"
+                              "int create_data_folders(const char* name) {\n    for (;;) { if (mkdir(f, 0777)) {} }\n}\n"
+                              "int set_data_file_mode(const char* name, int m) {\n"
+                              "    return ::chmod(file_fd_path(fd).c_str(), m);\n}\n",
+            "core/dirlist.cpp": "std::vector<DirEntry> dir_search(const std::string& path) {\n"
+                                "    DIR* dir = ::opendir(folder.c_str());\n}\n",
             # An include opens nothing; a module's own functions and variables of a call's name are
             # declarations, not calls; std::remove the algorithm; methods of these names.
             "sources/only_include.cpp": "#include <fstream>\n#include <filesystem>\n",
@@ -152,6 +241,18 @@ class FileDoorCheck(unittest.TestCase):
             "core/ini.cpp": "void ini_remove(const char* key) {}\n",
             "core/timing.cpp": "int32_t t = wrap_truncate(ms);\n",
             "sources/mode.cpp": "(void)::fchmod(fd, 0644); ::ftruncate(fd, 0); ::futimens(fd, times);\n",
+            # The algorithms of the names the namespace shares; character literals; a system call
+            # that touches no name; declarations of a call's name.
+            "sources/algo.cpp": "using namespace std::filesystem;\nvoid f() { v.erase(remove(v.begin(), v.end(), 0), "
+                                "v.end()); copy(v.begin(), v.end(), out); std::copy(a, b, c); }\n",
+            "sources/chars.cpp": "char c = 'a'; auto u = u8'x'; const char* s = \"fopen(p)\"; char q = '\\'';\n",
+            "sources/tid.cpp": "const long tid = syscall(SYS_gettid);\n",
+            "sources/decl.cpp": "ActorSystem system(config);\nvoid system(int x);\n",
+            "platform/process.cpp": "void process_exec(const std::string& p) { ::execve(p.c_str(), a, e); }\n",
+            # Folders the check leaves: hidden ones and the build's.
+            ".cache/x.cpp": 'FILE* f = fopen(p, "rb");\n',
+            "build/default/gen.cpp": 'FILE* f = fopen(p, "rb");\n',
+            "tests/x.inl": "::unlink(p);\n",
             # Outside the engine's folders.
             "tests/data/x_test.cpp": 'std::ofstream(p) << "x";\nFILE* f = fopen(p, "rb");\n',
             "tools-host/packwriter.cpp": 'FILE* f = fopen(p, "wb");\n',
@@ -160,38 +261,59 @@ class FileDoorCheck(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertEqual(out, "")
 
-    def test_an_exception_allows_only_what_it_names(self):
-        for path, text in [("platform/instance.cpp", 'FILE* f = fopen(p, "r");\n'),
-                           ("platform/instance.cpp", "::unlink(lock_path);\n"),
-                           ("core/atomic_file.cpp", "::chmod(p, 0644);\n"),
-                           ("core/atomic_file.cpp", "namespace fs = std::filesystem; fs::remove(p);\n"),
-                           ("data/files.cpp", "rename(a, b);\n"),
-                           ("platform/file_open.cpp", "::mkdir(p, 0777);\n")]:
-            with self.subTest(path=path, line=text.strip()):
+    def test_an_exception_allows_only_what_it_names_where_it_names_it(self):
+        for path, text in [
+            # A kind its function is not allowed.
+            ("platform/instance.cpp", 'InstanceResult instance_acquire(const std::string& p) {\n'
+                                      '    FILE* f = fopen(p, "r");\n}\n'),
+            ("platform/instance.cpp", "void instance_release() {\n    ::unlink(lock_path);\n}\n"),
+            ("core/atomic_file.cpp", "bool atomic_set_mode(AtomicFile& f, int m) {\n    ::chmod(p, 0644);\n}\n"),
+            ("core/atomic_file.cpp", "int real_open(const char* p) {\n    namespace fs = std::filesystem; "
+                                     "fs::remove(p);\n}\n"),
+            ("data/files.cpp", "int delete_data_file(const char* name) {\n    rename(a, b);\n}\n"),
+            ("platform/file_open.cpp", "int open_for_read(const char* path) {\n    ::mkdir(p, 0777);\n}\n"),
+            # A kind the file is allowed, in a function of the file that is not named for it.
+            ("data/files.cpp", "int load_file(const char* name) {\n    const int fd = open(p, O_RDONLY);\n}\n"),
+            ("data/files.cpp", "int set_data_file_mode_later(const char* n) {\n    ::chmod(p, 0644);\n}\n"),
+            ("data/files.cpp", "int create_data_file(const char* n) { return 0; }\nvoid tidy() { ::unlink(p); }\n"),
+            ("core/atomic_file.cpp", "bool atomic_write(AtomicFile& f) {\n    (void)::unlink(f.temp.c_str());\n}\n"),
+            ("core/atomic_file.cpp", "namespace { int helper(const char* p) {\n    return ::open(p, O_RDONLY);\n} }\n"),
+            ("core/atomic_file.cpp", "struct Writer {\n    int fd = ::open(p, O_RDONLY);\n};\n"),
+            # Outside any function: a namespace's variable, or an initializer's lambda.
+            ("core/atomic_file.cpp", "const int fd = 0;\nconst int other = ::open(p, O_RDONLY);\n"),
+            ("core/atomic_file.cpp", "const auto real_open = [] {\n    return ::open(p, O_RDONLY);\n};\n"),
+            # After a function named for the kind has ended.
+            ("core/atomic_file.cpp", "int real_open(const char* p) { return 0; }\n(void)::open(p, O_RDONLY);\n"),
+        ]:
+            with self.subTest(path=path, text=text):
                 code, out = run_check({path: text})
                 self.assertEqual(code, 1, out)
-                self.assertIn(f"{path}:1:", out)
+                self.assertIn(f"{path}:2:", out)
 
     def test_every_exception_says_why_and_is_needed(self):
         found = importlib.util.spec_from_file_location("file_door_check", SCRIPT)
         check = importlib.util.module_from_spec(found)
         found.loader.exec_module(check)
         kinds = {kind for kind, _ in check.OPENS}
-        for path, allowed in dict(check.EXCEPTIONS).items():
+        for path, rows in dict(check.EXCEPTIONS).items():
             self.assertTrue(os.path.isfile(os.path.join(ROOT, path)), path)
             with open(os.path.join(ROOT, path), encoding="utf-8") as f:
                 text = f.read()
-            for kind, why in allowed.items():
-                with self.subTest(path=path, kind=kind):
-                    self.assertIn(kind, kinds)
-                    self.assertGreater(len(why.split()), 4)
-                    # Each exception is needed: without it the file's own calls of that kind are faults.
-                    check.EXCEPTIONS[path] = {k: w for k, w in allowed.items() if k != kind}
-                    try:
-                        faults = check.check_file(path, text)
-                    finally:
-                        check.EXCEPTIONS[path] = allowed
-                    self.assertIn(kind, [k for _, k, _ in faults], "an exception that matches nothing")
+            for function, allowed in rows.items():
+                for kind, why in allowed.items():
+                    with self.subTest(path=path, function=function, kind=kind):
+                        self.assertIn(kind, kinds)
+                        self.assertGreater(len(why.split()), 4)
+                        # Each exception is needed: without it the function's own calls of that kind
+                        # are faults.
+                        check.EXCEPTIONS[path] = dict(rows)
+                        check.EXCEPTIONS[path][function] = {k: w for k, w in allowed.items() if k != kind}
+                        try:
+                            faults = check.check_file(path, text)
+                        finally:
+                            check.EXCEPTIONS[path] = rows
+                        self.assertIn((kind, function), [(k, f) for _, k, _, f in faults],
+                                      "an exception that matches nothing")
 
     def test_the_project_tree_passes(self):
         code, out = run_check({}, root=ROOT)
