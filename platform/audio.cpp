@@ -65,6 +65,8 @@ std::string unusable_format(const SF_INFO& info) {
                std::to_string(MAX_FILE_CHANNELS) + " are played)";
     }
     if (info.frames < 0) return "the header gives no length";
+    if (info.samplerate > AUDIO_MAX_FILE_RATE) return "a sample rate of " + std::to_string(info.samplerate) + " Hz is beyond what is played";
+    if (info.frames > AUDIO_MAX_FILE_FRAMES) return "the header gives a length beyond what is played";
     return "";
 }
 
@@ -72,6 +74,7 @@ std::string unusable_format(const SF_INFO& info) {
 struct FileChannel {
     SNDFILE* file = nullptr;        // null with mpeg_reader: the row is free
     AudioMpegReader* mpeg_reader = nullptr;  // an MP3 stream, read without libsndfile
+    AudioOggReader* ogg_reader = nullptr;    // Ogg Vorbis or Opus, read without libsndfile
     AudioSoundSource* source = nullptr;  // the view the file reads through, if any
     uint32_t generation = 0;        // 1..0x7fffff, part of the handle
     int rate = 0;                   // the file's frames per second
@@ -87,7 +90,7 @@ struct FileChannel {
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
     int volume = 100;               // 0..100
 
-    bool open() const { return file || mpeg_reader; }
+    bool open() const { return file || mpeg_reader || ogg_reader; }
 };
 
 struct Mixer {
@@ -152,13 +155,17 @@ FileChannel* find_channel(AudioHandle handle) {
 // Decodes up to `frames` frames at the read cursor into `out`; 0 at the decoder's end.
 int64_t decode(FileChannel& ch, float* out, int64_t frames) {
     if (ch.mpeg_reader) return audio_mpeg_read(ch.mpeg_reader, out, frames);
+    if (ch.ogg_reader) return audio_ogg_read(ch.ogg_reader, out, frames);
     return sf_readf_float(ch.file, out, frames);
 }
 
 // Puts the file's read cursor at `first`. Uses the buffer as scratch.
 bool seek_to(FileChannel& ch, int64_t first) {
     const int64_t start = ch.mpeg ? std::max<int64_t>(0, first - MPEG_SEEK_PREROLL) : first;
-    if (ch.mpeg_reader ? !audio_mpeg_seek(ch.mpeg_reader, start) : sf_seek(ch.file, start, SEEK_SET) < 0) return false;
+    const bool moved = ch.mpeg_reader ? audio_mpeg_seek(ch.mpeg_reader, start)
+                       : ch.ogg_reader ? audio_ogg_seek(ch.ogg_reader, start)
+                                       : sf_seek(ch.file, start, SEEK_SET) >= 0;
+    if (!moved) return false;
     for (int64_t at = start; at < first;) {
         const int64_t got = decode(ch, ch.buffer.data(), std::min(DECODE_FRAMES, first - at));
         if (got <= 0) return false;
@@ -241,6 +248,8 @@ void close_channel(FileChannel& ch) {
     ch.file = nullptr;
     audio_mpeg_close(ch.mpeg_reader);
     ch.mpeg_reader = nullptr;
+    audio_ogg_close(ch.ogg_reader);
+    ch.ogg_reader = nullptr;
     audio_sound_source_free(ch.source);
     ch.source = nullptr;
     ch.buffer.clear();
@@ -471,66 +480,97 @@ void audio_render(float* out, int frames) {
 
 // ---- file channels ----
 
+namespace {
+// The decoder of a file being opened: one of the three, and what it says of the sound.
+struct OpenedSound {
+    SNDFILE* file = nullptr;
+    AudioSoundSource* source = nullptr;
+    AudioMpegReader* mpeg_reader = nullptr;
+    AudioOggReader* ogg_reader = nullptr;
+    AudioStreamFormat format;
+
+    void close() {
+        if (file) sf_close(file);
+        audio_sound_source_free(source);
+        audio_mpeg_close(mpeg_reader);
+        audio_ogg_close(ogg_reader);
+        *this = OpenedSound{};
+    }
+};
+
+// Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
+// and `verb` saying whether the file could not be opened or opened and cannot be played.
+bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reason, const char*& verb) {
+    verb = "play";
+    if (audio_is_ogg(fd)) {
+        sound.ogg_reader = audio_ogg_open(fd, sound.format, reason);
+        return sound.ogg_reader != nullptr;
+    }
+    // The library opens the same file again by its descriptor's name and keeps its own handle.
+    SF_INFO info{};
+    SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
+    if (!file) {
+        reason = open_failure_reason(path, sf_strerror(nullptr));
+        verb = "open";
+        if (reason != "Format not recognised") {
+            ::close(fd);
+            return false;
+        }
+        // libsndfile takes an MP3 only when a frame (or an ID3v2 tag it can step over) starts
+        // the file; the decoder looks past other bytes for the first frame, as players do.
+        std::string unused;
+        sound.mpeg_reader = audio_mpeg_open(fd, sound.format, unused, true);
+        return sound.mpeg_reader != nullptr;
+    }
+    // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
+    // from the descriptor the door opened.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        sf_close(file);
+        sound.mpeg_reader = audio_mpeg_open(fd, sound.format, reason, false);
+        return sound.mpeg_reader != nullptr;
+    }
+    ::close(fd);
+    if (info.frames == 0) {
+        SF_INFO whole{};
+        if (SNDFILE* reopened = audio_open_unsized_wav(path, whole, sound.source)) {
+            sf_close(file);
+            file = reopened;
+            info = whole;
+        }
+    }
+    sound.file = file;
+    sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
+    return true;
+}
+}  // namespace
+
 AudioHandle audio_stream_create_file(const char* path) {
     if (!path || !*path) {
         set_error("audio: no file name");
         return 0;
     }
-    SF_INFO info{};
-    // Through the door: a pipe or a device at the name never holds the caller. The library
-    // opens the same file again by its descriptor's name and keeps its own handle.
+    // Through the door: a pipe or a device at the name never holds the caller.
     FileOpenError refused;
     const int fd = file_read_open(path, &refused);
     if (fd < 0) {
         set_error(std::string("audio: can't open ") + path + ": " + refused.reason);
         return 0;
     }
-    SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
-    if (!file) {
-        ::close(fd);
-        set_error(std::string("audio: can't open ") + path + ": " + open_failure_reason(path, sf_strerror(nullptr)));
+    OpenedSound sound;
+    std::string reason;
+    const char* verb = "";
+    if (!open_sound(path, fd, sound, reason, verb)) {
+        set_error(std::string("audio: can't ") + verb + " " + path + ": " + reason);
         return 0;
     }
-    // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
-    // from the descriptor the door opened.
-    const bool bare_mpeg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-    const int mpeg_fd = bare_mpeg ? fd : -1;
-    if (!bare_mpeg) ::close(fd);
-    AudioSoundSource* source = nullptr;
-    if (info.frames == 0) {
-        SF_INFO whole{};
-        if (SNDFILE* reopened = audio_open_unsized_wav(path, whole, source)) {
-            sf_close(file);
-            file = reopened;
-            info = whole;
-        }
-    }
-    if (const std::string reason = unusable_format(info); !reason.empty()) {
-        sf_close(file);
-        audio_sound_source_free(source);
-        if (mpeg_fd >= 0) ::close(mpeg_fd);
-        set_error(std::string("audio: can't play ") + path + ": " + reason);
+    SF_INFO info{};
+    info.samplerate = sound.format.rate;
+    info.channels = sound.format.channels;
+    info.frames = sound.format.frames;
+    if (const std::string unusable = unusable_format(info); !unusable.empty()) {
+        sound.close();
+        set_error(std::string("audio: can't play ") + path + ": " + unusable);
         return 0;
-    }
-    AudioMpegReader* mpeg_reader = nullptr;
-    if (mpeg_fd >= 0) {
-        sf_close(file);
-        file = nullptr;
-        AudioMpegFormat format;
-        std::string reason;
-        mpeg_reader = audio_mpeg_open(mpeg_fd, format, reason);
-        if (!mpeg_reader) {
-            set_error(std::string("audio: can't play ") + path + ": " + reason);
-            return 0;
-        }
-        info.samplerate = format.rate;
-        info.channels = format.channels;
-        info.frames = format.frames;
-        if (const std::string unusable = unusable_format(info); !unusable.empty()) {
-            audio_mpeg_close(mpeg_reader);
-            set_error(std::string("audio: can't play ") + path + ": " + unusable);
-            return 0;
-        }
     }
     std::lock_guard g(mixer.lock);
     for (int row = 0; row < CHANNEL_TABLE_SIZE; ++row) {
@@ -539,19 +579,18 @@ AudioHandle audio_stream_create_file(const char* path) {
         const uint32_t generation = (ch.generation % 0x7fffff) + 1;
         ch = FileChannel{};
         ch.generation = generation;
-        ch.file = file;
-        ch.mpeg_reader = mpeg_reader;
-        ch.source = source;
+        ch.file = sound.file;
+        ch.mpeg_reader = sound.mpeg_reader;
+        ch.ogg_reader = sound.ogg_reader;
+        ch.source = sound.source;
         ch.rate = info.samplerate;
         ch.channels = info.channels;
         ch.frames = info.frames;
-        ch.mpeg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+        ch.mpeg = sound.mpeg_reader != nullptr;
         ch.buffer.assign(static_cast<size_t>(DECODE_FRAMES * info.channels), 0.0f);
         return make_handle(row, ch.generation);
     }
-    if (file) sf_close(file);
-    audio_mpeg_close(mpeg_reader);
-    audio_sound_source_free(source);
+    sound.close();
     set_error("audio: too many open channels");
     return 0;
 }

@@ -17,6 +17,8 @@ struct AudioMpegReader {
 };
 
 namespace {
+constexpr long SEARCH_BYTES = 1 << 18;
+
 std::string decoder_reason(mpg123_handle* decoder, int error) {
     const char* text = decoder ? mpg123_strerror(decoder) : mpg123_plain_strerror(error);
     std::string reason = text && *text ? text : "the MP3 decoder gives no reason";
@@ -25,7 +27,7 @@ std::string decoder_reason(mpg123_handle* decoder, int error) {
 }
 }  // namespace
 
-AudioMpegReader* audio_mpeg_open(int fd, AudioMpegFormat& format, std::string& reason) {
+AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string& reason, bool search) {
     static std::once_flag started;
     std::call_once(started, [] { mpg123_init(); });
     int error = MPG123_OK;
@@ -42,6 +44,9 @@ AudioMpegReader* audio_mpeg_open(int fd, AudioMpegFormat& format, std::string& r
     mpg123_param(r->decoder, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
     mpg123_param(r->decoder, MPG123_ADD_FLAGS,
                  MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_NO_FRANKENSTEIN | MPG123_QUIET, 0.0);
+    // Other bytes before the first frame: looked through as far as a large ID3v2 picture
+    // or a block of padding reaches.
+    if (search) mpg123_param(r->decoder, MPG123_RESYNC_LIMIT, SEARCH_BYTES, 0.0);
     long rate = 0;
     int channels = 0;
     int encoding = 0;
@@ -52,7 +57,12 @@ AudioMpegReader* audio_mpeg_open(int fd, AudioMpegFormat& format, std::string& r
         audio_mpeg_close(r);
         return nullptr;
     }
-    if (encoding != MPG123_ENC_FLOAT_32) mpg123_format(r->decoder, rate, channels, MPG123_ENC_FLOAT_32);
+    // The output format is fixed by now: samples of another kind would be read as floats.
+    if (encoding != MPG123_ENC_FLOAT_32) {
+        reason = "the MP3 decoder gives no float samples";
+        audio_mpeg_close(r);
+        return nullptr;
+    }
     // A Xing/Info frame with the encoder's delay gives the exact length; without it the length
     // is a guess until every frame has been counted.
     long delay = -1;

@@ -1,0 +1,188 @@
+// Sound files of other programs, written at test time by sox, oggenc, opusenc, flac, lame and
+// FFmpeg, played by the engine on the manual device at the file's own rate and compared with
+// FFmpeg's decode of the same file: the left output with the file's front left, the right
+// with its front right, and the length.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+
+namespace {
+
+class Folder {
+public:
+    Folder() {
+        path_ = std::string(::testing::TempDir()) + "audio_formats_" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs a shell command in `folder`; false (with the command in the failure) when it fails.
+bool run(const Folder& folder, const std::string& command) {
+    const std::string line = "cd '" + folder.path() + "' && " + command + " >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    EXPECT_EQ(status, 0) << line << " (scripts/setup.sh installs sox, vorbis-tools, opus-tools, flac, lame, ffmpeg)";
+    return status == 0;
+}
+
+std::vector<float> read_floats(const std::string& path) {
+    std::vector<float> values;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        float block[4096];
+        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;) values.insert(values.end(), block, block + got);
+        std::fclose(f);
+    }
+    return values;
+}
+
+// FFmpeg's decode of `name`: its front left and front right (a mono file's one channel twice),
+// interleaved, at the file's rate (a chained file's later links at the first one's). Opus
+// through libopus, the decoder the engine uses.
+std::vector<float> ffmpeg_front_pair(const Folder& folder, const std::string& name, bool mono, bool opus) {
+    const std::string pan = mono ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
+    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" + name +
+                         "' -af '" + pan + "' -f f32le -c:a pcm_f32le decoded.f32")) {
+        return {};
+    }
+    return read_floats(folder / "decoded.f32");
+}
+
+struct Played {
+    double length_frames = 0;   // the channel's length at the file's rate
+    std::vector<float> frames;  // interleaved left, right
+    bool ended = false;         // the channel stopped by itself
+};
+
+// Plays the file from its start on the manual device at `rate` for `frames` frames.
+Played play(const std::string& path, int rate, int64_t frames) {
+    Played p;
+    EXPECT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, rate, false));
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    EXPECT_NE(ch, 0u) << audio_last_error();
+    if (ch != 0) {
+        p.length_frames = audio_channel_length_seconds(ch) * rate;
+        EXPECT_EQ(audio_channel_length_bytes(ch),
+                  static_cast<int64_t>(std::floor(audio_channel_length_seconds(ch) * AUDIO_FREQUENCY + 1e-6)) * 4);
+        audio_channel_play(ch, false);
+        p.frames.resize(2 * static_cast<size_t>(frames));
+        for (int64_t at = 0; at < frames; at += 4096) {
+            audio_render(p.frames.data() + 2 * at, static_cast<int>(std::min<int64_t>(4096, frames - at)));
+        }
+        p.ended = !audio_channel_is_playing(ch);
+    }
+    audio_free();
+    return p;
+}
+
+// The played frames match FFmpeg's within `tolerance`, and silence follows its end.
+void expect_as_ffmpeg(const Played& played, const std::vector<float>& decoded, float tolerance) {
+    ASSERT_FALSE(decoded.empty());
+    size_t differ = 0;
+    size_t first = 0;
+    float worst = 0;
+    for (size_t i = 0; i < decoded.size() && i < played.frames.size(); ++i) {
+        const float d = std::abs(played.frames[i] - decoded[i]);
+        if (d > tolerance && differ++ == 0) first = i;
+        worst = std::max(worst, d);
+    }
+    EXPECT_EQ(differ, 0u) << "from frame " << first / 2 << (first % 2 ? " right" : " left") << " of "
+                          << decoded.size() / 2 << ": " << played.frames[first] << " where FFmpeg has "
+                          << decoded[first] << " (worst difference " << worst << ")";
+    for (size_t i = decoded.size(); i < played.frames.size(); ++i) {
+        if (played.frames[i] != 0.0f) {
+            ADD_FAILURE() << "sound past FFmpeg's end at frame " << i / 2;
+            break;
+        }
+    }
+}
+
+// sox's source: one sine a channel, 200 Hz times the channel's number, at half scale.
+std::string sox_source(int rate, int channels, int bits, double seconds, const std::string& name) {
+    std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
+                          std::to_string(bits) + " " + name + " synth " + std::to_string(seconds);
+    for (int c = 1; c <= channels; ++c) command += " sine " + std::to_string(200 * c);
+    return command + " vol 0.5";
+}
+
+struct FormatCase {
+    const char* name;
+    const char* file;      // what the commands leave
+    int rate;              // the rate it plays at
+    int channels;
+    std::string make;      // commands run in the folder
+    float tolerance;       // 0 for sample-exact formats
+    int64_t length_slack;  // frames the length may differ from FFmpeg's
+    bool opus = false;
+    const char* reference = nullptr;  // what FFmpeg decodes instead of the file, if it can't
+};
+
+// What each format is read as: its front pair sample for sample (lossless) or as FFmpeg decodes
+// it, and its whole length.
+TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
+    const Folder folder;
+    const auto src = [](int rate, int channels, int bits) { return sox_source(rate, channels, bits, 1.3, "s.wav"); };
+    const std::vector<FormatCase> cases = {
+        {"WAV 16 bits stereo", "s.wav", 44100, 2, src(44100, 2, 16), 0, 0},
+        {"WAV 8 bits mono", "s.wav", 22050, 1, src(22050, 1, 8), 0, 0},
+        {"WAV 24 bits 6 channels (extensible)", "s.wav", 48000, 6, src(48000, 6, 24), 0, 0},
+        {"WAV 32-bit float 8 channels", "f.wav", 44100, 8, src(44100, 8, 16) + " && sox s.wav -e floating-point -b 32 f.wav", 0, 0},
+        {"WAV with odd chunks", "o.wav", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -metadata title=odd -metadata artist=xy -c copy o.wav", 0, 0},
+        {"RF64", "r.wav", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -rf64 always r.wav", 0, 0},
+        {"W64", "s.w64", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.w64", 0, 0},
+        {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
+        {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
+        {"CAF", "s.caf", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav s.caf", 0, 0},
+        {"AU", "s.au", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.au", 0, 0},
+        {"FLAC 8 bits", "s.flac", 44100, 2, src(44100, 2, 8) + " && flac -s s.wav -o s.flac", 0, 0},
+        {"FLAC 16 bits 6 channels", "s.flac", 48000, 6, src(48000, 6, 16) + " && flac -s s.wav -o s.flac", 0, 0},
+        {"FLAC 24 bits 8 channels", "s.flac", 96000, 8, src(96000, 8, 24) + " && flac -s --channel-map=none s.wav -o s.flac", 0, 0},
+        {"MP3 with its LAME tag (gapless)", "s.mp3", 44100, 2, src(44100, 2, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
+        {"MP3 MPEG-2", "s.mp3", 22050, 2, src(22050, 2, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
+        {"MP3 MPEG-2.5", "s.mp3", 8000, 1, src(8000, 1, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
+        // FFmpeg reads no free-format MP3: lame's own decoder stands in (16-bit output).
+        {"MP3 free format", "s.mp3", 44100, 2,
+         src(44100, 2, 16) + " && lame --quiet --freeformat -b 400 s.wav s.mp3 && lame --quiet --decode s.mp3 ref.wav",
+         1e-4f, 0, false, "ref.wav"},
+        {"MP2 (layer II)", "s.mp2", 48000, 2, src(48000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a mp2 s.mp2", 1e-4f, 0},
+        // FFmpeg's decode of a mono Vorbis file ends 128 frames before its last granule
+        // position (its own duration says 57330): the reference decoder oggdec stands in.
+        {"Vorbis mono", "s.ogg", 44100, 1, src(44100, 1, 16) + " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav",
+         1e-4f, 0, false, "ref.wav"},
+        {"Vorbis 3 channels", "s.ogg", 44100, 3, src(44100, 3, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
+        {"Vorbis 5.1", "s.ogg", 48000, 6, src(48000, 6, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
+        {"Opus stereo", "s.opus", 48000, 2, src(44100, 2, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
+        {"Opus 3 channels", "s.opus", 48000, 3, src(44100, 3, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
+        {"Opus 5.1", "s.opus", 48000, 6, src(48000, 6, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
+        {"Opus 7.1", "s.opus", 48000, 8, src(48000, 8, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        ASSERT_TRUE(run(folder, c.make));
+        const std::vector<float> decoded = ffmpeg_front_pair(folder, c.reference ? c.reference : c.file, c.channels == 1, c.opus);
+        ASSERT_FALSE(decoded.empty());
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / c.file, c.rate, frames + c.rate / 10);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), static_cast<double>(c.length_slack) + 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, decoded, c.tolerance);
+    }
+}
+
+}  // namespace
