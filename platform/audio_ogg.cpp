@@ -40,6 +40,9 @@ void front_pair(int channels, bool ordered, int& left, int& right) {
 }
 
 constexpr int DECODE_CHUNK = 4096;
+// The Opus decoder after a seek differs from the straight decode by up to a few percent of
+// full scale for some 100 ms beyond its own pre-roll; 0.3 s earlier it has come within 1e-5.
+constexpr int64_t OPUS_SEEK_PREROLL = 14400;
 }  // namespace
 
 struct AudioOggReader {
@@ -269,6 +272,12 @@ AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& r
         audio_ogg_close(r);
         return nullptr;
     }
+    // After measuring a chain the decoder may stand at a later link's start.
+    if (!audio_ogg_seek(r, 0)) {
+        reason = "the Ogg file's start cannot be found again";
+        audio_ogg_close(r);
+        return nullptr;
+    }
     format.rate = r->rate;
     format.channels = 2;
     format.frames = r->links.back().out_start + r->links.back().out_frames;
@@ -334,12 +343,13 @@ bool audio_ogg_seek(AudioOggReader* r, int64_t frame) {
     }
     const Link& l = r->links[link];
     const int64_t in_link = frame - l.out_start;
-    const auto native = in_link * l.rate / r->rate;
-    const int result = r->opus ? op_pcm_seek(r->opus_file, l.native_start + native)
-                               : ov_pcm_seek(&r->vorbis, l.native_start + native);
+    const int64_t native = in_link * l.rate / r->rate;
+    const int64_t from = r->opus ? std::max<int64_t>(0, native - OPUS_SEEK_PREROLL) : native;
+    const int result = r->opus ? op_pcm_seek(r->opus_file, l.native_start + from)
+                               : ov_pcm_seek(&r->vorbis, l.native_start + from);
     if (result != 0) return false;
     r->carry.clear();
-    start_link(r, link, in_link, native);
+    start_link(r, link, in_link, from);  // the read drops the frames before `native`
     return true;
 }
 

@@ -33,7 +33,7 @@ private:
 
 // Runs a shell command in `folder`; false (with the command in the failure) when it fails.
 bool run(const Folder& folder, const std::string& command) {
-    const std::string line = "cd '" + folder.path() + "' && " + command + " >/dev/null 2>&1";
+    const std::string line = "cd '" + folder.path() + "' && (" + command + ") >/dev/null 2>&1";
     const int status = std::system(line.c_str());
     EXPECT_EQ(status, 0) << line << " (scripts/setup.sh installs sox, vorbis-tools, opus-tools, flac, lame, ffmpeg)";
     return status == 0;
@@ -67,8 +67,8 @@ struct Played {
     bool ended = false;         // the channel stopped by itself
 };
 
-// Plays the file from its start on the manual device at `rate` for `frames` frames.
-Played play(const std::string& path, int rate, int64_t frames) {
+// Plays the file from `from_seconds` on the manual device at `rate` for `frames` frames.
+Played play(const std::string& path, int rate, int64_t frames, double from_seconds = 0) {
     Played p;
     EXPECT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, rate, false));
     const AudioHandle ch = audio_stream_create_file(path.c_str());
@@ -78,6 +78,7 @@ Played play(const std::string& path, int rate, int64_t frames) {
         EXPECT_EQ(audio_channel_length_bytes(ch),
                   static_cast<int64_t>(std::floor(audio_channel_length_seconds(ch) * AUDIO_FREQUENCY + 1e-6)) * 4);
         audio_channel_play(ch, false);
+        audio_channel_set_seconds(ch, from_seconds);
         p.frames.resize(2 * static_cast<size_t>(frames));
         for (int64_t at = 0; at < frames; at += 4096) {
             audio_render(p.frames.data() + 2 * at, static_cast<int>(std::min<int64_t>(4096, frames - at)));
@@ -163,6 +164,7 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         // position (its own duration says 57330): the reference decoder oggdec stands in.
         {"Vorbis mono", "s.ogg", 44100, 1, src(44100, 1, 16) + " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav",
          1e-4f, 0, false, "ref.wav"},
+        {"Vorbis stereo", "s.ogg", 44100, 2, src(44100, 2, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
         {"Vorbis 3 channels", "s.ogg", 44100, 3, src(44100, 3, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
         {"Vorbis 5.1", "s.ogg", 48000, 6, src(48000, 6, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
         {"Opus stereo", "s.opus", 48000, 2, src(44100, 2, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
@@ -182,6 +184,71 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         EXPECT_NEAR(played.length_frames, static_cast<double>(frames), static_cast<double>(c.length_slack) + 1e-6);
         EXPECT_TRUE(played.ended);
         expect_as_ffmpeg(played, decoded, c.tolerance);
+    }
+}
+
+// Files joined end to end (`cat a b`): every part plays in turn and the length is the sum;
+// a later part of another rate is resampled to the first one's. The reference is each part
+// decoded alone (Vorbis by oggdec: FFmpeg ends a Vorbis link 128 frames before its last
+// granule position; Opus by FFmpeg through libopus) and taken to the first rate by FFmpeg.
+TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
+    const Folder folder;
+    struct Part {
+        int rate;
+        int channels;
+        double seconds;
+    };
+    struct Case {
+        const char* name;
+        bool opus;
+        std::vector<Part> parts;
+        float tolerance;  // a resampled part differs from FFmpeg's resampler by its filter
+    };
+    const Case cases[] = {
+        {"Vorbis, the same rate", false, {{44100, 2, 1.1}, {44100, 6, 0.7}}, 1e-4f},
+        {"Vorbis, another rate", false, {{44100, 2, 1.1}, {22050, 2, 0.9}}, 0.02f},
+        {"Opus, three parts", true, {{44100, 2, 1.1}, {48000, 3, 0.6}, {16000, 1, 0.5}}, 1e-4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        const int rate = c.opus ? 48000 : c.parts[0].rate;
+        std::string joined = "cat";
+        std::vector<float> reference;
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            const Part& p = c.parts[i];
+            const std::string n = std::to_string(i);
+            const std::string encoded = "p" + n + (c.opus ? ".opus" : ".ogg");
+            // Each part with a serial number of its own, as files encoded apart have (the
+            // encoders draw it from the clock's second).
+            const std::string serial = std::to_string(7001 + i);
+            const std::string encode =
+                c.opus ? "opusenc --quiet --serial " + serial + " p" + n + ".wav " + encoded + " && ffmpeg -nostdin -v error -c:a libopus -i " + encoded + " -c:a pcm_f32le r" + n + ".wav"
+                       : "oggenc -Q -s " + serial + " p" + n + ".wav -o " + encoded + " && oggdec -Q " + encoded + " -o r" + n + ".wav";
+            const std::string pan = p.channels == 1 ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
+            ASSERT_TRUE(run(folder, sox_source(p.rate, p.channels, 16, p.seconds, "p" + n + ".wav") + " && " + encode +
+                                        " && ffmpeg -nostdin -v error -y -i r" + n + ".wav -af '" + pan +
+                                        "' -ar " + std::to_string(rate) + " -f f32le -c:a pcm_f32le r" + n + ".f32"));
+            const std::vector<float> part = read_floats(folder / ("r" + n + ".f32"));
+            ASSERT_FALSE(part.empty());
+            reference.insert(reference.end(), part.begin(), part.end());
+            joined += " " + encoded;
+        }
+        ASSERT_TRUE(run(folder, joined + " > j.ogg"));
+        const auto frames = static_cast<int64_t>(reference.size() / 2);
+        const Played played = play(folder / "j.ogg", rate, frames + rate / 10);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, reference, c.tolerance);
+        // A seek into the second part, and back into the first.
+        for (const double seconds : {1.25, 0.5}) {
+            SCOPED_TRACE(seconds);
+            const auto from = static_cast<size_t>(seconds * rate);
+            const Played after = play(folder / "j.ogg", rate, 4000, seconds);
+            expect_as_ffmpeg(after, std::vector<float>(reference.begin() + 2 * from, reference.begin() + 2 * (from + 4000)),
+                             c.tolerance);
+        }
     }
 }
 
