@@ -138,6 +138,16 @@ struct Recorder {
 
 Recorder recorder;
 
+// Seconds as whole 4-byte frames at 44100 Hz. A small bias keeps a position set in bytes
+// reading back as the same bytes. Lengths are held to AUDIO_MAX_FILE_FRAMES at open, so the
+// bound only keeps a wrong value from leaving the integer's range.
+int64_t bytes_of_seconds(double seconds) {
+    constexpr double most = static_cast<double>(AUDIO_MAX_FILE_FRAMES) * AUDIO_FREQUENCY;
+    const double frames = std::floor(seconds * AUDIO_FREQUENCY + 1e-6);
+    if (!(frames > 0)) return 0;
+    return static_cast<int64_t>(std::min(frames, most)) * 4;
+}
+
 // ---- channel table ----
 
 AudioHandle make_handle(int row, uint32_t generation) {
@@ -664,7 +674,7 @@ double audio_channel_length_seconds(AudioHandle channel) {
 int64_t audio_channel_length_bytes(AudioHandle channel) {
     const double seconds = audio_channel_length_seconds(channel);
     if (seconds < 0) return -1;
-    return static_cast<int64_t>(std::floor(seconds * AUDIO_FREQUENCY + 1e-6)) * 4;
+    return bytes_of_seconds(seconds);
 }
 
 bool audio_channel_set_volume(AudioHandle channel, int volume) {
@@ -690,8 +700,7 @@ bool audio_channel_set_position(AudioHandle channel, uint64_t byte_position) {
 int64_t audio_channel_get_position(AudioHandle channel) {
     const double seconds = audio_channel_get_seconds(channel);
     if (seconds < 0) return -1;
-    // A small bias keeps a position set in bytes reading back as the same bytes.
-    return static_cast<int64_t>(std::floor(seconds * AUDIO_FREQUENCY + 1e-6)) * 4;
+    return bytes_of_seconds(seconds);
 }
 
 // ---- recording ----

@@ -252,4 +252,156 @@ TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
     }
 }
 
+// A download that stopped: the file claims the length its last whole page reaches, plays that
+// as FFmpeg decodes it, and every length and position in bytes stays in range. Cut inside its
+// headers it is refused with a line saying so.
+TEST(AudioFormats, CutOggFilesClaimWhatTheyHoldOrAreRefusedWithAReason) {
+    const Folder folder;
+    struct Case {
+        const char* name;
+        const char* encode;  // s.wav to s.ogg
+        bool opus;
+        double keep;  // the part of the file's bytes kept; below 1/100: that many bytes
+    };
+    const Case cases[] = {
+        {"Vorbis cut in its sound", "oggenc -Q s.wav -o s.ogg", false, 0.6},
+        {"Opus cut in its sound", "opusenc --quiet s.wav s.ogg", true, 0.6},
+        {"Vorbis cut in its headers", "oggenc -Q s.wav -o s.ogg", false, 0},
+        {"Opus cut in its headers", "opusenc --quiet s.wav s.ogg", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        ASSERT_TRUE(run(folder, sox_source(48000, 2, 16, 3.0, "s.wav") + " && " + c.encode));
+        const auto size = std::filesystem::file_size(folder / "s.ogg");
+        // Headers: past the first page (the identification header), inside the next ones.
+        const auto kept = c.keep > 0 ? static_cast<uintmax_t>(static_cast<double>(size) * c.keep) : uintmax_t{90};
+        std::filesystem::resize_file(folder / "s.ogg", kept);
+        const int rate = 48000;
+        if (c.keep == 0) {
+            ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, rate, false));
+            EXPECT_EQ(audio_stream_create_file((folder / "s.ogg").c_str()), 0u);
+            const std::string error = audio_last_error();
+            EXPECT_TRUE(error.ends_with(std::string(": an Ogg ") + (c.opus ? "Opus" : "Vorbis") +
+                                        " file whose headers are cut short or damaged"))
+                << error;
+            audio_free();
+            continue;
+        }
+        const std::vector<float> decoded = ffmpeg_front_pair(folder, "s.ogg", false, c.opus);
+        ASSERT_FALSE(decoded.empty());
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / "s.ogg", rate, frames + rate);
+        EXPECT_GT(played.length_frames, 0.25 * 3.0 * rate);
+        EXPECT_LT(played.length_frames, 0.9 * 3.0 * rate);
+        // The last page may hold the end of a packet FFmpeg decodes beyond the granule.
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 2048);
+        EXPECT_TRUE(played.ended);
+        Played common = played;
+        const auto length = static_cast<size_t>(played.length_frames);
+        std::vector<float> expected(decoded.begin(), decoded.begin() + 2 * static_cast<int64_t>(std::min<size_t>(length, decoded.size() / 2)));
+        common.frames.resize(expected.size());
+        expect_as_ffmpeg(common, expected, 1e-4f);
+        for (size_t i = 2 * length; i < played.frames.size(); ++i) {
+            ASSERT_EQ(played.frames[i], 0.0f) << "sound past the claimed length at frame " << i / 2;
+        }
+    }
+}
+
+std::vector<unsigned char> file_bytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+void put_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::vector<unsigned char> noise_bytes(size_t count, uint32_t seed) {
+    std::vector<unsigned char> bytes(count);
+    for (unsigned char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// An ID3v2.4 tag with a footer (a copy of its header, "3DI", after the frames): its size field
+// leaves out both.
+std::vector<unsigned char> id3v24_with_footer() {
+    const std::string title = std::string("\x03") + "A title";
+    std::vector<unsigned char> frame = {'T', 'I', 'T', '2', 0, 0, 0, static_cast<unsigned char>(title.size()), 0, 0};
+    frame.insert(frame.end(), title.begin(), title.end());
+    const auto size = static_cast<unsigned char>(frame.size());
+    std::vector<unsigned char> tag = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, size};
+    tag.insert(tag.end(), frame.begin(), frame.end());
+    const std::vector<unsigned char> footer = {'3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, size};
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+// Bytes before an MP3's first frame that other players step over: the decoder finds the first
+// frame, and the file plays as FFmpeg decodes the MP3 alone (FFmpeg itself looks for the LAME
+// tag's delay and padding only at the file's start, and plays them when other bytes come
+// first). Files of no sound at all stay refused.
+TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.5, "s.wav") + " && lame --quiet s.wav s.mp3"));
+    const std::vector<unsigned char> mp3 = file_bytes(folder / "s.mp3");
+    ASSERT_FALSE(mp3.empty());
+    const std::vector<float> decoded = ffmpeg_front_pair(folder, "s.mp3", false, false);
+    ASSERT_FALSE(decoded.empty());
+    const std::string text = "This file was downloaded from a site that wrote a line first.\n";
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> before;
+    };
+    const Case cases[] = {
+        {"100 zero bytes", std::vector<unsigned char>(100, 0)},
+        {"a line of text", std::vector<unsigned char>(text.begin(), text.end())},
+        {"random bytes", noise_bytes(700, 99)},
+        {"an ID3v2.4 tag with a footer", id3v24_with_footer()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = c.before;
+        bytes.insert(bytes.end(), mp3.begin(), mp3.end());
+        put_file(folder / "p.mp3", bytes);
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / "p.mp3", 44100, frames + 4410);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, decoded, 1e-4f);
+    }
+    ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga"));
+    struct Refused {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::string reason;
+    };
+    const Refused refused[] = {
+        {"text", std::vector<unsigned char>(text.begin(), text.end()), "Format not recognised"},
+        {"random bytes", noise_bytes(64 * 1024, 7), "Format not recognised"},
+        {"Ogg FLAC", file_bytes(folder / "f.oga"),
+         "an Ogg FLAC file; of Ogg sound only Vorbis and Opus are read (FLAC is read in a .flac file of its own)"},
+    };
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        put_file(folder / "x.mp3", r.bytes);
+        EXPECT_EQ(audio_stream_create_file((folder / "x.mp3").c_str()), 0u);
+        const std::string error = audio_last_error();
+        EXPECT_TRUE(error.ends_with(": " + r.reason)) << error;
+    }
+    audio_free();
+}
+
 }  // namespace
