@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -70,6 +71,49 @@ std::string unusable_format(const SF_INFO& info) {
     return "";
 }
 
+// The count of an MP3's frames, made on a thread of its own: opening a stream runs on the
+// frame's thread when music starts or a clip's sound opens, and counting a 10-minute file's
+// frames takes some 60 ms, several frames. Until the count is done the channel has the Xing
+// frame's length or the bitrate's guess, and plays on past it.
+struct FrameCount {
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> frames{-1};
+};
+
+// The counting threads, joined by audio_free (and at exit); a finished one is joined when the
+// next starts.
+struct Counters {
+    std::mutex lock;
+    std::vector<std::pair<std::thread, std::shared_ptr<FrameCount>>> running;
+
+    void join(bool finished_only) {
+        std::lock_guard g(lock);
+        for (auto it = running.begin(); it != running.end();) {
+            if (finished_only && !it->second->done.load()) {
+                ++it;
+                continue;
+            }
+            it->first.join();
+            it = running.erase(it);
+        }
+    }
+    ~Counters() { join(false); }
+};
+
+Counters counters;
+
+std::shared_ptr<FrameCount> start_count(int fd, bool search) {
+    counters.join(true);
+    auto count = std::make_shared<FrameCount>();
+    std::thread thread([count, fd, search] {
+        count->frames = audio_mpeg_count_frames(fd, search);
+        count->done = true;
+    });
+    std::lock_guard g(counters.lock);
+    counters.running.emplace_back(std::move(thread), count);
+    return count;
+}
+
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
     SNDFILE* file = nullptr;        // null with mpeg_reader: the row is free
@@ -88,6 +132,7 @@ struct FileChannel {
     bool playing = false;
     bool loop = false;
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
+    std::shared_ptr<FrameCount> count;  // while the frames are being counted
     int volume = 100;               // 0..100
 
     bool open() const { return file || mpeg_reader || ogg_reader; }
@@ -162,6 +207,17 @@ FileChannel* find_channel(AudioHandle handle) {
     return &ch;
 }
 
+// Takes the frame count once it is done. Caller holds mixer.lock.
+void take_count(FileChannel& ch) {
+    if (!ch.count || !ch.count->done.load()) return;
+    const int64_t frames = ch.count->frames.load();
+    if (frames >= 0 && frames <= AUDIO_MAX_FILE_FRAMES) {
+        ch.frames = frames;
+        ch.position = std::min(ch.position, static_cast<double>(frames));
+    }
+    ch.count.reset();
+}
+
 // Decodes up to `frames` frames at the read cursor into `out`; 0 at the decoder's end.
 int64_t decode(FileChannel& ch, float* out, int64_t frames) {
     if (ch.mpeg_reader) return audio_mpeg_read(ch.mpeg_reader, out, frames);
@@ -209,7 +265,7 @@ bool refill(FileChannel& ch, int64_t first) {
 // Frames `index` and `index + 1` (as far as the file goes) in the buffer: a pointer to
 // frame `index`, or null past the decodable end. Caller holds mixer.lock.
 const float* frames_at(FileChannel& ch, int64_t index) {
-    const int64_t need = std::min<int64_t>(2, ch.frames - index);
+    const int64_t need = ch.count ? 2 : std::min<int64_t>(2, ch.frames - index);
     if (index < ch.buffer_start || index + need > ch.buffer_start + ch.buffer_frames) {
         if (!refill(ch, index)) return nullptr;
     }
@@ -225,8 +281,10 @@ void stereo_of(const FileChannel& ch, const float* frame, float* left, float* ri
 void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
     const double step = static_cast<double>(ch.rate) / output_rate;
     const float gain = static_cast<float>(ch.volume) / 100.0f;
+    take_count(ch);
     for (int i = 0; i < frames; ++i) {
-        if (ch.position >= static_cast<double>(ch.frames)) {
+        // While the frames are counted the length is a guess: the decoder's end decides.
+        if (ch.position >= static_cast<double>(ch.frames) && !ch.count) {
             if (ch.loop && ch.frames > 0) {
                 ch.position = std::fmod(ch.position, static_cast<double>(ch.frames));
             } else {
@@ -241,6 +299,7 @@ void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
         if (!a) {
             // The decoder ended before the length it announced: that is the real end.
             ch.frames = i0;
+            ch.count.reset();
             continue;
         }
         float al, ar;
@@ -264,6 +323,7 @@ void close_channel(FileChannel& ch) {
     ch.source = nullptr;
     ch.buffer.clear();
     ch.buffer.shrink_to_fit();
+    ch.count.reset();
     ch.playing = false;
 }
 
@@ -463,8 +523,11 @@ void audio_free() {
         stop_output_device();
         output.by_init = false;
     }
-    std::lock_guard g(mixer.lock);
-    for (FileChannel& ch : mixer.channels) close_channel(ch);
+    {
+        std::lock_guard g(mixer.lock);
+        for (FileChannel& ch : mixer.channels) close_channel(ch);
+    }
+    counters.join(false);
 }
 
 bool audio_is_started() { return output.started.load(); }
@@ -498,6 +561,7 @@ struct OpenedSound {
     AudioMpegReader* mpeg_reader = nullptr;
     AudioOggReader* ogg_reader = nullptr;
     AudioStreamFormat format;
+    std::shared_ptr<FrameCount> count;
 
     void close() {
         if (file) sf_close(file);
@@ -507,6 +571,19 @@ struct OpenedSound {
         *this = OpenedSound{};
     }
 };
+
+bool open_mpeg(int fd, bool search, OpenedSound& sound, std::string& reason) {
+    // The counter reads the file through a descriptor of its own.
+    FileOpenError quiet;
+    const int count_fd = file_read_open(file_fd_path(fd).c_str(), &quiet);
+    sound.mpeg_reader = audio_mpeg_open(fd, sound.format, reason, search);
+    if (!sound.mpeg_reader) {
+        if (count_fd >= 0) ::close(count_fd);
+        return false;
+    }
+    if (count_fd >= 0) sound.count = start_count(count_fd, search);
+    return true;
+}
 
 // Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
 // and `verb` saying whether the file could not be opened or opened and cannot be played.
@@ -529,15 +606,13 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
         // libsndfile takes an MP3 only when a frame (or an ID3v2 tag it can step over) starts
         // the file; the decoder looks past other bytes for the first frame, as players do.
         std::string unused;
-        sound.mpeg_reader = audio_mpeg_open(fd, sound.format, unused, true);
-        return sound.mpeg_reader != nullptr;
+        return open_mpeg(fd, true, sound, unused);
     }
     // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
     // from the descriptor the door opened.
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         sf_close(file);
-        sound.mpeg_reader = audio_mpeg_open(fd, sound.format, reason, false);
-        return sound.mpeg_reader != nullptr;
+        return open_mpeg(fd, false, sound, reason);
     }
     ::close(fd);
     if (info.frames == 0) {
@@ -597,6 +672,7 @@ AudioHandle audio_stream_create_file(const char* path) {
         ch.channels = info.channels;
         ch.frames = info.frames;
         ch.mpeg = sound.mpeg_reader != nullptr;
+        ch.count = sound.count;
         ch.buffer.assign(static_cast<size_t>(DECODE_FRAMES * info.channels), 0.0f);
         return make_handle(row, ch.generation);
     }
@@ -652,8 +728,10 @@ bool audio_channel_set_seconds(AudioHandle channel, double seconds) {
     std::lock_guard g(mixer.lock);
     FileChannel* ch = find_channel(channel);
     if (!ch) return false;
+    take_count(*ch);
     const double position = std::max(0.0, seconds) * ch->rate;
-    ch->position = std::min(position, static_cast<double>(ch->frames));
+    // While the frames are counted the end is not known yet: the decoder's end decides.
+    ch->position = std::min(position, static_cast<double>(ch->count ? AUDIO_MAX_FILE_FRAMES : ch->frames));
     return true;
 }
 
@@ -668,7 +746,16 @@ double audio_channel_length_seconds(AudioHandle channel) {
     std::lock_guard g(mixer.lock);
     FileChannel* ch = find_channel(channel);
     if (!ch) return -1;
+    take_count(*ch);
     return static_cast<double>(ch->frames) / ch->rate;
+}
+
+bool audio_channel_length_final(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return false;
+    take_count(*ch);
+    return !ch->count;
 }
 
 int64_t audio_channel_length_bytes(AudioHandle channel) {

@@ -29,12 +29,16 @@ struct AudioStreamFormat {
 };
 
 // An MP3 stream (a bare MPEG file) read by the MPEG decoder directly from `fd` (the reader's
-// from then on, closed with it), so that it plays to the decoder's end and its length is the
-// played one, Xing/Info frame or not. With `search` the first frame may lie further into the
+// from then on, closed with it), so that it plays to the decoder's end, MP3 files joined end
+// to end included. Its length is the Xing/Info frame's or a guess from the bitrate; the
+// played one comes from audio_mpeg_count_frames. With `search` the first frame may lie further into the
 // file, after bytes that are no MP3 (a file libsndfile did not take). Null on failure (`fd`
 // closed), with `reason` in plain words.
 struct AudioMpegReader;
 AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string& reason, bool search);
+// The frames the decoder gives of the MP3 at `fd` (closed when it returns), counted from
+// every frame's header (for a 10-minute file some 60 ms); -1 when it cannot tell.
+int64_t audio_mpeg_count_frames(int fd, bool search);
 // Decodes up to `frames` interleaved float frames into `out`; fewer only at the decoder's end.
 int64_t audio_mpeg_read(AudioMpegReader* reader, float* out, int64_t frames);
 bool audio_mpeg_seek(AudioMpegReader* reader, int64_t frame);

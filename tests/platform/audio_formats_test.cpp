@@ -404,4 +404,50 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
     audio_free();
 }
 
+// MP3 files joined end to end, each with its LAME tag: the first plays as FFmpeg decodes it
+// alone, then the second whole (after its own tag frame and encoder delay, which the decoder
+// plays as silence), and the length is all that plays.
+TEST(AudioFormats, JoinedMp3FilesPlayEveryPart) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.0, "a.wav") + " && " + sox_source(44100, 1, 16, 0.7, "b.wav") +
+                                " && sox b.wav -c 2 b2.wav && lame --quiet a.wav a.mp3 && lame --quiet b2.wav b.mp3"
+                                " && cat a.mp3 b.mp3 > j.mp3"));
+    const std::vector<float> a = ffmpeg_front_pair(folder, "a.mp3", false, false);
+    const std::vector<float> b = ffmpeg_front_pair(folder, "b.mp3", false, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    const AudioHandle ch = audio_stream_create_file((folder / "j.mp3").c_str());
+    ASSERT_NE(ch, 0u) << audio_last_error();
+    for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
+    ASSERT_TRUE(audio_channel_length_final(ch));
+    const double length = audio_channel_length_seconds(ch) * 44100;
+    const size_t frames = (a.size() + b.size()) / 2 + 4 * 1152;
+    Played played;
+    played.frames.resize(2 * frames);
+    audio_channel_play(ch, false);
+    audio_render(played.frames.data(), static_cast<int>(frames));
+    EXPECT_FALSE(audio_channel_is_playing(ch));
+    const double played_to = audio_channel_get_seconds(ch) * 44100;
+    audio_free();
+    EXPECT_DOUBLE_EQ(played_to, length);
+    // The first part sample for sample.
+    Played first = played;
+    first.frames.resize(a.size());
+    expect_as_ffmpeg(first, a, 1e-4f);
+    // The second part whole, where it best matches after the first.
+    size_t best_at = 0;
+    float best = 1e9f;
+    for (size_t at = a.size() / 2; at <= a.size() / 2 + 3 * 1152 && 2 * at + b.size() <= played.frames.size(); ++at) {
+        float worst = 0;
+        for (size_t i = 0; i < b.size() && worst < best; ++i) worst = std::max(worst, std::abs(played.frames[2 * at + i] - b[i]));
+        if (worst < best) {
+            best = worst;
+            best_at = at;
+        }
+    }
+    EXPECT_LT(best, 1e-3f) << "the second part from frame " << best_at;
+    EXPECT_GE(length, static_cast<double>(best_at + b.size() / 2));
+}
+
 }  // namespace
