@@ -141,8 +141,15 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         {"WAV 8 bits mono", "s.wav", 22050, 1, src(22050, 1, 8), 0, 0},
         {"WAV 24 bits 6 channels (extensible)", "s.wav", 48000, 6, src(48000, 6, 24), 0, 0},
         {"WAV 32-bit float 8 channels", "f.wav", 44100, 8, src(44100, 8, 16) + " && sox s.wav -e floating-point -b 32 f.wav", 0, 0},
-        {"WAV with odd chunks", "o.wav", 44100, 2,
+        {"WAV with a LIST chunk", "o.wav", 44100, 2,
          src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -metadata title=odd -metadata artist=xy -c copy o.wav", 0, 0},
+        // A chunk of 3 bytes and its pad byte before the sound.
+        {"WAV with an odd-sized chunk", "o.wav", 44100, 2,
+         src(44100, 2, 16) + " && python3 -c \"import struct; d = open('s.wav', 'rb').read(); i = d.find(b'data'); "
+                             "o = d[:i] + b'odd \\x03\\0\\0\\0abc\\0' + d[i:]; "
+                             "open('o.wav', 'wb').write(o[:4] + struct.pack('<I', len(o) - 8) + o[8:])\"",
+         0, 0},
+        {"WAV cut short inside a frame", "c.wav", 44100, 2, src(44100, 2, 16) + " && head -c 150001 s.wav > c.wav", 0, 0},
         {"RF64", "r.wav", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -rf64 always r.wav", 0, 0},
         {"W64", "s.w64", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.w64", 0, 0},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
