@@ -225,6 +225,14 @@ void start_link(AudioOggReader* r, size_t link, int64_t out_in_link, int64_t nat
     r->queue.clear();
     r->queue_base = native;
 }
+// Drops the frames before `first` from the queue, a block at a time rather than per frame.
+void trim_queue(AudioOggReader* r, int64_t first) {
+    const int64_t drop = std::min<int64_t>(first - r->queue_base, static_cast<int64_t>(r->queue.size() / 2));
+    if (drop < DECODE_CHUNK && drop < static_cast<int64_t>(r->queue.size() / 2)) return;
+    if (drop <= 0) return;
+    r->queue.erase(r->queue.begin(), r->queue.begin() + 2 * drop);
+    r->queue_base += drop;
+}
 }  // namespace
 
 bool audio_is_ogg(int fd) {
@@ -297,23 +305,14 @@ int64_t audio_ogg_read(AudioOggReader* r, float* out, int64_t frames) {
         const auto first = static_cast<int64_t>(scaled / r->rate);
         const float frac = static_cast<float>(static_cast<double>(scaled % r->rate) / r->rate);
         const int64_t need = frac > 0 && first + 1 < l.native_frames ? 2 : 1;
-        // The queue keeps nothing before the frame needed.
-        const int64_t drop = std::min<int64_t>(first - r->queue_base, static_cast<int64_t>(r->queue.size() / 2));
-        if (drop > 0) {
-            r->queue.erase(r->queue.begin(), r->queue.begin() + 2 * drop);
-            r->queue_base += drop;
-        }
+        trim_queue(r, first);
         bool ended = false;
         while (static_cast<int64_t>(r->queue.size() / 2) < first - r->queue_base + need) {
             if (!fetch(r)) {
                 ended = true;
                 break;
             }
-            const int64_t skip = std::min<int64_t>(first - r->queue_base, static_cast<int64_t>(r->queue.size() / 2));
-            if (skip > 0) {
-                r->queue.erase(r->queue.begin(), r->queue.begin() + 2 * skip);
-                r->queue_base += skip;
-            }
+            trim_queue(r, first);
         }
         const int64_t have = static_cast<int64_t>(r->queue.size() / 2) - (first - r->queue_base);
         if (ended && have <= 0) {
