@@ -210,11 +210,15 @@ TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
         bool opus;
         std::vector<Part> parts;
         float tolerance;  // a resampled part differs from FFmpeg's resampler by its filter
+        bool one_serial;  // every part with the same serial number, as encoders draw it from
+                          // the clock's second: files made in the same second share it
     };
     const Case cases[] = {
-        {"Vorbis, the same rate", false, {{44100, 2, 1.1}, {44100, 6, 0.7}}, 1e-4f},
-        {"Vorbis, another rate", false, {{44100, 2, 1.1}, {22050, 2, 0.9}}, 0.02f},
-        {"Opus, three parts", true, {{44100, 2, 1.1}, {48000, 3, 0.6}, {16000, 1, 0.5}}, 1e-4f},
+        {"Vorbis, the same rate", false, {{44100, 2, 1.1}, {44100, 6, 0.7}}, 1e-4f, false},
+        {"Vorbis, another rate", false, {{44100, 2, 1.1}, {22050, 2, 0.9}}, 0.02f, false},
+        {"Vorbis, one serial number", false, {{44100, 2, 1.1}, {44100, 2, 0.7}, {44100, 1, 0.4}}, 1e-4f, true},
+        {"Opus, three parts", true, {{44100, 2, 1.1}, {48000, 3, 0.6}, {16000, 1, 0.5}}, 1e-4f, false},
+        {"Opus, one serial number", true, {{48000, 2, 0.8}, {48000, 2, 0.6}}, 1e-4f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,9 +231,7 @@ TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
             const Part& p = c.parts[i];
             const std::string n = std::to_string(i);
             const std::string encoded = "p" + n + (c.opus ? ".opus" : ".ogg");
-            // Each part with a serial number of its own, as files encoded apart have (the
-            // encoders draw it from the clock's second).
-            const std::string serial = std::to_string(7001 + i);
+            const std::string serial = std::to_string(c.one_serial ? 7001 : 7001 + i);
             const std::string encode =
                 c.opus ? "opusenc --quiet --serial " + serial + " p" + n + ".wav " + encoded + " && ffmpeg -nostdin -v error -c:a libopus -i " + encoded + " -c:a pcm_f32le r" + n + ".wav"
                        : "oggenc -Q -s " + serial + " p" + n + ".wav -o " + encoded + " && oggdec -Q " + encoded + " -o r" + n + ".wav";
