@@ -99,7 +99,9 @@ size_t vorbis_read(void* buffer, size_t size, size_t count, void* user) {
 int vorbis_seek(void* user, ogg_int64_t offset, int whence) {
     return seek_bytes(static_cast<LinkDecoder*>(user), offset, whence);
 }
-long vorbis_tell(void* user) { return static_cast<long>(static_cast<LinkDecoder*>(user)->offset); }
+long vorbis_tell(void* user) {
+    return static_cast<long>(static_cast<LinkDecoder*>(user)->offset);
+}
 
 int opus_read(void* user, unsigned char* buffer, int bytes) {
     return static_cast<int>(read_bytes(static_cast<LinkDecoder*>(user), buffer, static_cast<size_t>(bytes)));
@@ -107,7 +109,9 @@ int opus_read(void* user, unsigned char* buffer, int bytes) {
 int opus_seek(void* user, opus_int64 offset, int whence) {
     return seek_bytes(static_cast<LinkDecoder*>(user), offset, whence);
 }
-opus_int64 opus_tell(void* user) { return static_cast<LinkDecoder*>(user)->offset; }
+opus_int64 opus_tell(void* user) {
+    return static_cast<LinkDecoder*>(user)->offset;
+}
 
 // What the first packet of the page at `at` says it holds: the codec's name, or "".
 std::string codec_at(int fd, int64_t at) {
@@ -119,7 +123,11 @@ std::string codec_at(int fd, int64_t at) {
     const unsigned char* p = page + data;
     if (std::memcmp(p, "\x01vorbis", 7) == 0) return "Vorbis";
     if (std::memcmp(p, "OpusHead", 8) == 0) return "Opus";
-    if (std::memcmp(p, "\x7f" "FLAC", 5) == 0) return "FLAC";
+    if (std::memcmp(p,
+                    "\x7f"
+                    "FLAC",
+                    5) == 0)
+        return "FLAC";
     if (std::memcmp(p, "Speex   ", 8) == 0) return "Speex";
     if (std::memcmp(p, "\x80theora", 7) == 0) return "Theora";
     return "";
@@ -177,7 +185,8 @@ bool measure(LinkDecoder& d, Link& link) {
     } else {
         const vorbis_info* info = ov_info(&d.vorbis, -1);
         // Checked before it narrows: a wild rate must not wrap into the range that plays.
-        link.rate = info && info->rate > 0 && info->rate <= AUDIO_MAX_FILE_RATE ? static_cast<int>(info->rate) : 0;
+        link.rate =
+            info && info->rate > 0 && info->rate <= AUDIO_MAX_FILE_RATE ? static_cast<int>(info->rate) : 0;
         link.channels = info ? info->channels : 0;
         link.native_frames = info ? ov_pcm_total(&d.vorbis, -1) : -1;
     }
@@ -231,7 +240,8 @@ bool fetch(AudioOggReader* r) {
         bool ordered = true;
         float** pcm = nullptr;
         if (d.opus) {
-            frames = op_read_float(d.opus_file, r->opus_scratch.data(), static_cast<int>(r->opus_scratch.size()), &index);
+            frames = op_read_float(d.opus_file, r->opus_scratch.data(),
+                                   static_cast<int>(r->opus_scratch.size()), &index);
             const OpusHead* head = op_head(d.opus_file, index);
             channels = head ? head->channel_count : 0;
             ordered = head && head->mapping_family <= 1;

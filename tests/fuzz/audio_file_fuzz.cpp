@@ -10,7 +10,9 @@
 
 // As tests/lsan_third_party.supp: libvorbisfile keeps a link's list of serial numbers when it
 // gives up on a damaged chained file.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz_write_input("sound", data, size);

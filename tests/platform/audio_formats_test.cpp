@@ -35,7 +35,8 @@ private:
 bool run(const Folder& folder, const std::string& command) {
     const std::string line = "cd '" + folder.path() + "' && (" + command + ") >/dev/null 2>&1";
     const int status = std::system(line.c_str());
-    EXPECT_EQ(status, 0) << line << " (scripts/setup.sh installs sox, vorbis-tools, opus-tools, flac, lame, ffmpeg)";
+    EXPECT_EQ(status, 0) << line
+                         << " (scripts/setup.sh installs sox, vorbis-tools, opus-tools, flac, lame, ffmpeg)";
     return status == 0;
 }
 
@@ -43,7 +44,8 @@ std::vector<float> read_floats(const std::string& path) {
     std::vector<float> values;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         float block[4096];
-        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;) values.insert(values.end(), block, block + got);
+        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;)
+            values.insert(values.end(), block, block + got);
         std::fclose(f);
     }
     return values;
@@ -54,8 +56,8 @@ std::vector<float> read_floats(const std::string& path) {
 // through libopus, the decoder the engine uses.
 std::vector<float> ffmpeg_front_pair(const Folder& folder, const std::string& name, bool mono, bool opus) {
     const std::string pan = mono ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
-    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" + name +
-                         "' -af '" + pan + "' -f f32le -c:a pcm_f32le decoded.f32")) {
+    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" +
+                         name + "' -af '" + pan + "' -f f32le -c:a pcm_f32le decoded.f32")) {
         return {};
     }
     return read_floats(folder / "decoded.f32");
@@ -75,8 +77,9 @@ Played play(const std::string& path, int rate, int64_t frames, double from_secon
     EXPECT_NE(ch, 0u) << audio_last_error();
     if (ch != 0) {
         p.length_frames = audio_channel_length_seconds(ch) * rate;
-        EXPECT_EQ(audio_channel_length_bytes(ch),
-                  static_cast<int64_t>(std::floor(audio_channel_length_seconds(ch) * AUDIO_FREQUENCY + 1e-6)) * 4);
+        EXPECT_EQ(
+            audio_channel_length_bytes(ch),
+            static_cast<int64_t>(std::floor(audio_channel_length_seconds(ch) * AUDIO_FREQUENCY + 1e-6)) * 4);
         audio_channel_play(ch, false);
         audio_channel_set_seconds(ch, from_seconds);
         p.frames.resize(2 * static_cast<size_t>(frames));
@@ -121,8 +124,8 @@ std::string sox_source(int rate, int channels, int bits, double seconds, const s
 
 struct FormatCase {
     const char* name;
-    const char* file;      // what the commands leave
-    int rate;              // the rate it plays at
+    const char* file;  // what the commands leave
+    int rate;          // the rate it plays at
     int channels;
     std::string make;      // commands run in the folder
     float tolerance;       // 0 for sample-exact formats
@@ -135,60 +138,81 @@ struct FormatCase {
 // it, and its whole length.
 TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
     const Folder folder;
-    const auto src = [](int rate, int channels, int bits) { return sox_source(rate, channels, bits, 1.3, "s.wav"); };
+    const auto src = [](int rate, int channels, int bits) {
+        return sox_source(rate, channels, bits, 1.3, "s.wav");
+    };
     const std::vector<FormatCase> cases = {
         {"WAV 16 bits stereo", "s.wav", 44100, 2, src(44100, 2, 16), 0, 0},
         {"WAV 8 bits mono", "s.wav", 22050, 1, src(22050, 1, 8), 0, 0},
         {"WAV 24 bits 6 channels (extensible)", "s.wav", 48000, 6, src(48000, 6, 24), 0, 0},
-        {"WAV 32-bit float 8 channels", "f.wav", 44100, 8, src(44100, 8, 16) + " && sox s.wav -e floating-point -b 32 f.wav", 0, 0},
+        {"WAV 32-bit float 8 channels", "f.wav", 44100, 8,
+         src(44100, 8, 16) + " && sox s.wav -e floating-point -b 32 f.wav", 0, 0},
         {"WAV with a LIST chunk", "o.wav", 44100, 2,
-         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -metadata title=odd -metadata artist=xy -c copy o.wav", 0, 0},
+         src(44100, 2, 16) +
+             " && ffmpeg -nostdin -i s.wav -metadata title=odd -metadata artist=xy -c copy o.wav",
+         0, 0},
         // A chunk of 3 bytes and its pad byte before the sound.
         {"WAV with an odd-sized chunk", "o.wav", 44100, 2,
-         src(44100, 2, 16) + " && python3 -c \"import struct; d = open('s.wav', 'rb').read(); i = d.find(b'data'); "
-                             "o = d[:i] + b'odd \\x03\\0\\0\\0abc\\0' + d[i:]; "
-                             "open('o.wav', 'wb').write(o[:4] + struct.pack('<I', len(o) - 8) + o[8:])\"",
+         src(44100, 2, 16) +
+             " && python3 -c \"import struct; d = open('s.wav', 'rb').read(); i = d.find(b'data'); "
+             "o = d[:i] + b'odd \\x03\\0\\0\\0abc\\0' + d[i:]; "
+             "open('o.wav', 'wb').write(o[:4] + struct.pack('<I', len(o) - 8) + o[8:])\"",
          0, 0},
-        {"WAV cut short inside a frame", "c.wav", 44100, 2, src(44100, 2, 16) + " && head -c 150001 s.wav > c.wav", 0, 0},
-        {"RF64", "r.wav", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -rf64 always r.wav", 0, 0},
+        {"WAV cut short inside a frame", "c.wav", 44100, 2,
+         src(44100, 2, 16) + " && head -c 150001 s.wav > c.wav", 0, 0},
+        {"RF64", "r.wav", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -rf64 always r.wav", 0,
+         0},
         {"W64", "s.w64", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.w64", 0, 0},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
         {"CAF", "s.caf", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav s.caf", 0, 0},
         {"AU", "s.au", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.au", 0, 0},
         {"FLAC 8 bits", "s.flac", 44100, 2, src(44100, 2, 8) + " && flac -s s.wav -o s.flac", 0, 0},
-        {"FLAC 16 bits 6 channels", "s.flac", 48000, 6, src(48000, 6, 16) + " && flac -s s.wav -o s.flac", 0, 0},
-        {"FLAC 24 bits 8 channels", "s.flac", 96000, 8, src(96000, 8, 24) + " && flac -s --channel-map=none s.wav -o s.flac", 0, 0},
-        {"MP3 with its LAME tag (gapless)", "s.mp3", 44100, 2, src(44100, 2, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
+        {"FLAC 16 bits 6 channels", "s.flac", 48000, 6, src(48000, 6, 16) + " && flac -s s.wav -o s.flac", 0,
+         0},
+        {"FLAC 24 bits 8 channels", "s.flac", 96000, 8,
+         src(96000, 8, 24) + " && flac -s --channel-map=none s.wav -o s.flac", 0, 0},
+        {"MP3 with its LAME tag (gapless)", "s.mp3", 44100, 2,
+         src(44100, 2, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
         {"MP3 MPEG-2", "s.mp3", 22050, 2, src(22050, 2, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
         {"MP3 MPEG-2.5", "s.mp3", 8000, 1, src(8000, 1, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
         // FFmpeg reads no free-format MP3: lame's own decoder stands in (16-bit output).
         {"MP3 free format", "s.mp3", 44100, 2,
-         src(44100, 2, 16) + " && lame --quiet --freeformat -b 400 s.wav s.mp3 && lame --quiet --decode s.mp3 ref.wav",
+         src(44100, 2, 16) +
+             " && lame --quiet --freeformat -b 400 s.wav s.mp3 && lame --quiet --decode s.mp3 ref.wav",
          1e-4f, 0, false, "ref.wav"},
-        {"MP2 (layer II)", "s.mp2", 48000, 2, src(48000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a mp2 s.mp2", 1e-4f, 0},
+        {"MP2 (layer II)", "s.mp2", 48000, 2,
+         src(48000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a mp2 s.mp2", 1e-4f, 0},
         // FFmpeg's decode of a mono Vorbis file ends 128 frames before its last granule
         // position (its own duration says 57330): the reference decoder oggdec stands in.
-        {"Vorbis mono", "s.ogg", 44100, 1, src(44100, 1, 16) + " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav",
-         1e-4f, 0, false, "ref.wav"},
+        {"Vorbis mono", "s.ogg", 44100, 1,
+         src(44100, 1, 16) + " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav", 1e-4f, 0, false,
+         "ref.wav"},
         {"Vorbis stereo", "s.ogg", 44100, 2, src(44100, 2, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
-        {"Vorbis 3 channels", "s.ogg", 44100, 3, src(44100, 3, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
+        {"Vorbis 3 channels", "s.ogg", 44100, 3, src(44100, 3, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f,
+         0},
         {"Vorbis 5.1", "s.ogg", 48000, 6, src(48000, 6, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
-        {"Opus stereo", "s.opus", 48000, 2, src(44100, 2, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
-        {"Opus 3 channels", "s.opus", 48000, 3, src(44100, 3, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
-        {"Opus 5.1", "s.opus", 48000, 6, src(48000, 6, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
-        {"Opus 7.1", "s.opus", 48000, 8, src(48000, 8, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0, true},
+        {"Opus stereo", "s.opus", 48000, 2, src(44100, 2, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0,
+         true},
+        {"Opus 3 channels", "s.opus", 48000, 3, src(44100, 3, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f,
+         0, true},
+        {"Opus 5.1", "s.opus", 48000, 6, src(48000, 6, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0,
+         true},
+        {"Opus 7.1", "s.opus", 48000, 8, src(48000, 8, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0,
+         true},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder.path());
         std::filesystem::create_directories(folder.path());
         ASSERT_TRUE(run(folder, c.make));
-        const std::vector<float> decoded = ffmpeg_front_pair(folder, c.reference ? c.reference : c.file, c.channels == 1, c.opus);
+        const std::vector<float> decoded =
+            ffmpeg_front_pair(folder, c.reference ? c.reference : c.file, c.channels == 1, c.opus);
         ASSERT_FALSE(decoded.empty());
         const auto frames = static_cast<int64_t>(decoded.size() / 2);
         const Played played = play(folder / c.file, c.rate, frames + c.rate / 10);
-        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), static_cast<double>(c.length_slack) + 1e-6);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames),
+                    static_cast<double>(c.length_slack) + 1e-6);
         EXPECT_TRUE(played.ended);
         expect_as_ffmpeg(played, decoded, c.tolerance);
     }
@@ -216,7 +240,11 @@ TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
     const Case cases[] = {
         {"Vorbis, the same rate", false, {{44100, 2, 1.1}, {44100, 6, 0.7}}, 1e-4f, false},
         {"Vorbis, another rate", false, {{44100, 2, 1.1}, {22050, 2, 0.9}}, 0.02f, false},
-        {"Vorbis, one serial number", false, {{44100, 2, 1.1}, {44100, 2, 0.7}, {44100, 1, 0.4}}, 1e-4f, true},
+        {"Vorbis, one serial number",
+         false,
+         {{44100, 2, 1.1}, {44100, 2, 0.7}, {44100, 1, 0.4}},
+         1e-4f,
+         true},
         {"Opus, three parts", true, {{44100, 2, 1.1}, {48000, 3, 0.6}, {16000, 1, 0.5}}, 1e-4f, false},
         {"Opus, one serial number", true, {{48000, 2, 0.8}, {48000, 2, 0.6}}, 1e-4f, true},
     };
@@ -232,13 +260,17 @@ TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
             const std::string n = std::to_string(i);
             const std::string encoded = "p" + n + (c.opus ? ".opus" : ".ogg");
             const std::string serial = std::to_string(c.one_serial ? 7001 : 7001 + i);
-            const std::string encode =
-                c.opus ? "opusenc --quiet --serial " + serial + " p" + n + ".wav " + encoded + " && ffmpeg -nostdin -v error -c:a libopus -i " + encoded + " -c:a pcm_f32le r" + n + ".wav"
-                       : "oggenc -Q -s " + serial + " p" + n + ".wav -o " + encoded + " && oggdec -Q " + encoded + " -o r" + n + ".wav";
+            const std::string encode = c.opus
+                                           ? "opusenc --quiet --serial " + serial + " p" + n + ".wav " +
+                                                 encoded + " && ffmpeg -nostdin -v error -c:a libopus -i " +
+                                                 encoded + " -c:a pcm_f32le r" + n + ".wav"
+                                           : "oggenc -Q -s " + serial + " p" + n + ".wav -o " + encoded +
+                                                 " && oggdec -Q " + encoded + " -o r" + n + ".wav";
             const std::string pan = p.channels == 1 ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
-            ASSERT_TRUE(run(folder, sox_source(p.rate, p.channels, 16, p.seconds, "p" + n + ".wav") + " && " + encode +
-                                        " && ffmpeg -nostdin -v error -y -i r" + n + ".wav -af '" + pan +
-                                        "' -ar " + std::to_string(rate) + " -f f32le -c:a pcm_f32le r" + n + ".f32"));
+            ASSERT_TRUE(run(folder, sox_source(p.rate, p.channels, 16, p.seconds, "p" + n + ".wav") + " && " +
+                                        encode + " && ffmpeg -nostdin -v error -y -i r" + n + ".wav -af '" +
+                                        pan + "' -ar " + std::to_string(rate) + " -f f32le -c:a pcm_f32le r" +
+                                        n + ".f32"));
             const std::vector<float> part = read_floats(folder / ("r" + n + ".f32"));
             ASSERT_FALSE(part.empty());
             reference.insert(reference.end(), part.begin(), part.end());
@@ -255,8 +287,10 @@ TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
             SCOPED_TRACE(seconds);
             const auto from = static_cast<size_t>(seconds * rate);
             const Played after = play(folder / "j.ogg", rate, 4000, seconds);
-            expect_as_ffmpeg(after, std::vector<float>(reference.begin() + 2 * from, reference.begin() + 2 * (from + 4000)),
-                             c.tolerance);
+            expect_as_ffmpeg(
+                after,
+                std::vector<float>(reference.begin() + 2 * from, reference.begin() + 2 * (from + 4000)),
+                c.tolerance);
         }
     }
 }
@@ -285,7 +319,8 @@ TEST(AudioFormats, CutOggFilesClaimWhatTheyHoldOrAreRefusedWithAReason) {
         ASSERT_TRUE(run(folder, sox_source(48000, 2, 16, 3.0, "s.wav") + " && " + c.encode));
         const auto size = std::filesystem::file_size(folder / "s.ogg");
         // Headers: past the first page (the identification header), inside the next ones.
-        const auto kept = c.keep > 0 ? static_cast<uintmax_t>(static_cast<double>(size) * c.keep) : uintmax_t{90};
+        const auto kept =
+            c.keep > 0 ? static_cast<uintmax_t>(static_cast<double>(size) * c.keep) : uintmax_t{90};
         std::filesystem::resize_file(folder / "s.ogg", kept);
         const int rate = 48000;
         if (c.keep == 0) {
@@ -309,7 +344,9 @@ TEST(AudioFormats, CutOggFilesClaimWhatTheyHoldOrAreRefusedWithAReason) {
         EXPECT_TRUE(played.ended);
         Played common = played;
         const auto length = static_cast<size_t>(played.length_frames);
-        std::vector<float> expected(decoded.begin(), decoded.begin() + 2 * static_cast<int64_t>(std::min<size_t>(length, decoded.size() / 2)));
+        std::vector<float> expected(
+            decoded.begin(),
+            decoded.begin() + 2 * static_cast<int64_t>(std::min<size_t>(length, decoded.size() / 2)));
         common.frames.resize(expected.size());
         expect_as_ffmpeg(common, expected, 1e-4f);
         for (size_t i = 2 * length; i < played.frames.size(); ++i) {
@@ -321,7 +358,8 @@ TEST(AudioFormats, CutOggFilesClaimWhatTheyHoldOrAreRefusedWithAReason) {
 std::vector<unsigned char> file_bytes(const std::string& path) {
     std::vector<unsigned char> bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(static_cast<unsigned char>(c));
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
+            bytes.push_back(static_cast<unsigned char>(c));
         std::fclose(f);
     }
     return bytes;
@@ -347,7 +385,8 @@ std::vector<unsigned char> noise_bytes(size_t count, uint32_t seed) {
 // leaves out both.
 std::vector<unsigned char> id3v24_with_footer() {
     const std::string title = std::string("\x03") + "A title";
-    std::vector<unsigned char> frame = {'T', 'I', 'T', '2', 0, 0, 0, static_cast<unsigned char>(title.size()), 0, 0};
+    std::vector<unsigned char> frame = {'T', 'I', 'T', '2', 0, 0, 0, static_cast<unsigned char>(title.size()),
+                                        0,   0};
     frame.insert(frame.end(), title.begin(), title.end());
     const auto size = static_cast<unsigned char>(frame.size());
     std::vector<unsigned char> tag = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, size};
@@ -400,7 +439,8 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
         {"text", std::vector<unsigned char>(text.begin(), text.end()), "Format not recognised"},
         {"random bytes", noise_bytes(64 * 1024, 7), "Format not recognised"},
         {"Ogg FLAC", file_bytes(folder / "f.oga"),
-         "an Ogg FLAC file; of Ogg sound only Vorbis and Opus are read (FLAC is read in a .flac file of its own)"},
+         "an Ogg FLAC file; of Ogg sound only Vorbis and Opus are read (FLAC is read in a .flac file of its "
+         "own)"},
     };
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
     for (const Refused& r : refused) {
@@ -418,9 +458,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
 // plays as silence), and the length is all that plays.
 TEST(AudioFormats, JoinedMp3FilesPlayEveryPart) {
     const Folder folder;
-    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.0, "a.wav") + " && " + sox_source(44100, 1, 16, 0.7, "b.wav") +
-                                " && sox b.wav -c 2 b2.wav && lame --quiet a.wav a.mp3 && lame --quiet b2.wav b.mp3"
-                                " && cat a.mp3 b.mp3 > j.mp3"));
+    ASSERT_TRUE(
+        run(folder, sox_source(44100, 2, 16, 1.0, "a.wav") + " && " + sox_source(44100, 1, 16, 0.7, "b.wav") +
+                        " && sox b.wav -c 2 b2.wav && lame --quiet a.wav a.mp3 && lame --quiet b2.wav b.mp3"
+                        " && cat a.mp3 b.mp3 > j.mp3"));
     const std::vector<float> a = ffmpeg_front_pair(folder, "a.mp3", false, false);
     const std::vector<float> b = ffmpeg_front_pair(folder, "b.mp3", false, false);
     ASSERT_FALSE(a.empty());
@@ -447,9 +488,11 @@ TEST(AudioFormats, JoinedMp3FilesPlayEveryPart) {
     // The second part whole, where it best matches after the first.
     size_t best_at = 0;
     float best = 1e9f;
-    for (size_t at = a.size() / 2; at <= a.size() / 2 + 3 * 1152 && 2 * at + b.size() <= played.frames.size(); ++at) {
+    for (size_t at = a.size() / 2; at <= a.size() / 2 + 3 * 1152 && 2 * at + b.size() <= played.frames.size();
+         ++at) {
         float worst = 0;
-        for (size_t i = 0; i < b.size() && worst < best; ++i) worst = std::max(worst, std::abs(played.frames[2 * at + i] - b[i]));
+        for (size_t i = 0; i < b.size() && worst < best; ++i)
+            worst = std::max(worst, std::abs(played.frames[2 * at + i] - b[i]));
         if (worst < best) {
             best = worst;
             best_at = at;
