@@ -215,6 +215,11 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
                     static_cast<double>(c.length_slack) + 1e-6);
         EXPECT_TRUE(played.ended);
         expect_as_ffmpeg(played, decoded, c.tolerance);
+        // From a seek half a second in.
+        const auto from = static_cast<size_t>(c.rate / 2);
+        const Played after = play(folder / c.file, c.rate, 3000, 0.5);
+        expect_as_ffmpeg(after, std::vector<float>(decoded.begin() + 2 * from, decoded.begin() + 2 * (from + 3000)),
+                         c.tolerance);
     }
 }
 
