@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -65,13 +66,59 @@ std::string unusable_format(const SF_INFO& info) {
                std::to_string(MAX_FILE_CHANNELS) + " are played)";
     }
     if (info.frames < 0) return "the header gives no length";
+    if (info.samplerate > AUDIO_MAX_FILE_RATE) return "a sample rate of " + std::to_string(info.samplerate) + " Hz is beyond what is played";
+    if (info.frames > AUDIO_MAX_FILE_FRAMES) return "the header gives a length beyond what is played";
     return "";
+}
+
+// The count of an MP3's frames, made on a thread of its own: opening a stream runs on the
+// frame's thread when music starts or a clip's sound opens, and counting a 10-minute file's
+// frames takes some 60 ms, several frames. Until the count is done the channel has the Xing
+// frame's length or the bitrate's guess, and plays on past it.
+struct FrameCount {
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> frames{-1};
+};
+
+// The counting threads, joined by audio_free (and at exit); a finished one is joined when the
+// next starts.
+struct Counters {
+    std::mutex lock;
+    std::vector<std::pair<std::thread, std::shared_ptr<FrameCount>>> running;
+
+    void join(bool finished_only) {
+        std::lock_guard g(lock);
+        for (auto it = running.begin(); it != running.end();) {
+            if (finished_only && !it->second->done.load()) {
+                ++it;
+                continue;
+            }
+            it->first.join();
+            it = running.erase(it);
+        }
+    }
+    ~Counters() { join(false); }
+};
+
+Counters counters;
+
+std::shared_ptr<FrameCount> start_count(int fd, bool search) {
+    counters.join(true);
+    auto count = std::make_shared<FrameCount>();
+    std::thread thread([count, fd, search] {
+        count->frames = audio_mpeg_count_frames(fd, search);
+        count->done = true;
+    });
+    std::lock_guard g(counters.lock);
+    counters.running.emplace_back(std::move(thread), count);
+    return count;
 }
 
 // One file channel. Every field is guarded by Mixer::lock.
 struct FileChannel {
     SNDFILE* file = nullptr;        // null with mpeg_reader: the row is free
     AudioMpegReader* mpeg_reader = nullptr;  // an MP3 stream, read without libsndfile
+    AudioOggReader* ogg_reader = nullptr;    // Ogg Vorbis or Opus, read without libsndfile
     AudioSoundSource* source = nullptr;  // the view the file reads through, if any
     uint32_t generation = 0;        // 1..0x7fffff, part of the handle
     int rate = 0;                   // the file's frames per second
@@ -85,9 +132,10 @@ struct FileChannel {
     bool playing = false;
     bool loop = false;
     bool mpeg = false;              // decoded by the MP3 decoder (needs the seek preroll)
+    std::shared_ptr<FrameCount> count;  // while the frames are being counted
     int volume = 100;               // 0..100
 
-    bool open() const { return file || mpeg_reader; }
+    bool open() const { return file || mpeg_reader || ogg_reader; }
 };
 
 struct Mixer {
@@ -135,6 +183,16 @@ struct Recorder {
 
 Recorder recorder;
 
+// Seconds as whole 4-byte frames at 44100 Hz. A small bias keeps a position set in bytes
+// reading back as the same bytes. Lengths are held to AUDIO_MAX_FILE_FRAMES at open, so the
+// bound only keeps a wrong value from leaving the integer's range.
+int64_t bytes_of_seconds(double seconds) {
+    constexpr double most = static_cast<double>(AUDIO_MAX_FILE_FRAMES) * AUDIO_FREQUENCY;
+    const double frames = std::floor(seconds * AUDIO_FREQUENCY + 1e-6);
+    if (!(frames > 0)) return 0;
+    return static_cast<int64_t>(std::min(frames, most)) * 4;
+}
+
 // ---- channel table ----
 
 AudioHandle make_handle(int row, uint32_t generation) {
@@ -149,16 +207,31 @@ FileChannel* find_channel(AudioHandle handle) {
     return &ch;
 }
 
+// Takes the frame count once it is done. Caller holds mixer.lock.
+void take_count(FileChannel& ch) {
+    if (!ch.count || !ch.count->done.load()) return;
+    const int64_t frames = ch.count->frames.load();
+    if (frames >= 0 && frames <= AUDIO_MAX_FILE_FRAMES) {
+        ch.frames = frames;
+        ch.position = std::min(ch.position, static_cast<double>(frames));
+    }
+    ch.count.reset();
+}
+
 // Decodes up to `frames` frames at the read cursor into `out`; 0 at the decoder's end.
 int64_t decode(FileChannel& ch, float* out, int64_t frames) {
     if (ch.mpeg_reader) return audio_mpeg_read(ch.mpeg_reader, out, frames);
+    if (ch.ogg_reader) return audio_ogg_read(ch.ogg_reader, out, frames);
     return sf_readf_float(ch.file, out, frames);
 }
 
 // Puts the file's read cursor at `first`. Uses the buffer as scratch.
 bool seek_to(FileChannel& ch, int64_t first) {
     const int64_t start = ch.mpeg ? std::max<int64_t>(0, first - MPEG_SEEK_PREROLL) : first;
-    if (ch.mpeg_reader ? !audio_mpeg_seek(ch.mpeg_reader, start) : sf_seek(ch.file, start, SEEK_SET) < 0) return false;
+    const bool moved = ch.mpeg_reader ? audio_mpeg_seek(ch.mpeg_reader, start)
+                       : ch.ogg_reader ? audio_ogg_seek(ch.ogg_reader, start)
+                                       : sf_seek(ch.file, start, SEEK_SET) >= 0;
+    if (!moved) return false;
     for (int64_t at = start; at < first;) {
         const int64_t got = decode(ch, ch.buffer.data(), std::min(DECODE_FRAMES, first - at));
         if (got <= 0) return false;
@@ -192,7 +265,7 @@ bool refill(FileChannel& ch, int64_t first) {
 // Frames `index` and `index + 1` (as far as the file goes) in the buffer: a pointer to
 // frame `index`, or null past the decodable end. Caller holds mixer.lock.
 const float* frames_at(FileChannel& ch, int64_t index) {
-    const int64_t need = std::min<int64_t>(2, ch.frames - index);
+    const int64_t need = ch.count ? 2 : std::min<int64_t>(2, ch.frames - index);
     if (index < ch.buffer_start || index + need > ch.buffer_start + ch.buffer_frames) {
         if (!refill(ch, index)) return nullptr;
     }
@@ -208,8 +281,10 @@ void stereo_of(const FileChannel& ch, const float* frame, float* left, float* ri
 void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
     const double step = static_cast<double>(ch.rate) / output_rate;
     const float gain = static_cast<float>(ch.volume) / 100.0f;
+    take_count(ch);
     for (int i = 0; i < frames; ++i) {
-        if (ch.position >= static_cast<double>(ch.frames)) {
+        // While the frames are counted the length is a guess: the decoder's end decides.
+        if (ch.position >= static_cast<double>(ch.frames) && !ch.count) {
             if (ch.loop && ch.frames > 0) {
                 ch.position = std::fmod(ch.position, static_cast<double>(ch.frames));
             } else {
@@ -224,6 +299,7 @@ void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
         if (!a) {
             // The decoder ended before the length it announced: that is the real end.
             ch.frames = i0;
+            ch.count.reset();
             continue;
         }
         float al, ar;
@@ -241,10 +317,13 @@ void close_channel(FileChannel& ch) {
     ch.file = nullptr;
     audio_mpeg_close(ch.mpeg_reader);
     ch.mpeg_reader = nullptr;
+    audio_ogg_close(ch.ogg_reader);
+    ch.ogg_reader = nullptr;
     audio_sound_source_free(ch.source);
     ch.source = nullptr;
     ch.buffer.clear();
     ch.buffer.shrink_to_fit();
+    ch.count.reset();
     ch.playing = false;
 }
 
@@ -444,8 +523,11 @@ void audio_free() {
         stop_output_device();
         output.by_init = false;
     }
-    std::lock_guard g(mixer.lock);
-    for (FileChannel& ch : mixer.channels) close_channel(ch);
+    {
+        std::lock_guard g(mixer.lock);
+        for (FileChannel& ch : mixer.channels) close_channel(ch);
+    }
+    counters.join(false);
 }
 
 bool audio_is_started() { return output.started.load(); }
@@ -471,66 +553,109 @@ void audio_render(float* out, int frames) {
 
 // ---- file channels ----
 
+namespace {
+// The decoder of a file being opened: one of the three, and what it says of the sound.
+struct OpenedSound {
+    SNDFILE* file = nullptr;
+    AudioSoundSource* source = nullptr;
+    AudioMpegReader* mpeg_reader = nullptr;
+    AudioOggReader* ogg_reader = nullptr;
+    AudioStreamFormat format;
+    std::shared_ptr<FrameCount> count;
+
+    void close() {
+        if (file) sf_close(file);
+        audio_sound_source_free(source);
+        audio_mpeg_close(mpeg_reader);
+        audio_ogg_close(ogg_reader);
+        *this = OpenedSound{};
+    }
+};
+
+bool open_mpeg(int fd, bool search, OpenedSound& sound, std::string& reason) {
+    // The counter reads the file through a descriptor of its own.
+    FileOpenError quiet;
+    const int count_fd = file_read_open(file_fd_path(fd).c_str(), &quiet);
+    sound.mpeg_reader = audio_mpeg_open(fd, sound.format, reason, search);
+    if (!sound.mpeg_reader) {
+        if (count_fd >= 0) ::close(count_fd);
+        return false;
+    }
+    if (count_fd >= 0) sound.count = start_count(count_fd, search);
+    return true;
+}
+
+// Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
+// and `verb` saying whether the file could not be opened or opened and cannot be played.
+bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reason, const char*& verb) {
+    verb = "play";
+    if (audio_is_ogg(fd)) {
+        sound.ogg_reader = audio_ogg_open(fd, sound.format, reason);
+        return sound.ogg_reader != nullptr;
+    }
+    // The library opens the same file again by its descriptor's name and keeps its own handle.
+    SF_INFO info{};
+    SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
+    if (!file) {
+        reason = open_failure_reason(path, sf_strerror(nullptr));
+        verb = "open";
+        if (reason != "Format not recognised") {
+            ::close(fd);
+            return false;
+        }
+        // libsndfile takes an MP3 only when a frame (or an ID3v2 tag it can step over) starts
+        // the file; the decoder looks past other bytes for the first frame, as players do.
+        std::string unused;
+        return open_mpeg(fd, true, sound, unused);
+    }
+    // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
+    // from the descriptor the door opened.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        sf_close(file);
+        return open_mpeg(fd, false, sound, reason);
+    }
+    ::close(fd);
+    if (info.frames == 0) {
+        SF_INFO whole{};
+        if (SNDFILE* reopened = audio_open_unsized_wav(path, whole, sound.source)) {
+            sf_close(file);
+            file = reopened;
+            info = whole;
+        }
+    }
+    sound.file = file;
+    sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
+    return true;
+}
+}  // namespace
+
 AudioHandle audio_stream_create_file(const char* path) {
     if (!path || !*path) {
         set_error("audio: no file name");
         return 0;
     }
-    SF_INFO info{};
-    // Through the door: a pipe or a device at the name never holds the caller. The library
-    // opens the same file again by its descriptor's name and keeps its own handle.
+    // Through the door: a pipe or a device at the name never holds the caller.
     FileOpenError refused;
     const int fd = file_read_open(path, &refused);
     if (fd < 0) {
         set_error(std::string("audio: can't open ") + path + ": " + refused.reason);
         return 0;
     }
-    SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
-    if (!file) {
-        ::close(fd);
-        set_error(std::string("audio: can't open ") + path + ": " + open_failure_reason(path, sf_strerror(nullptr)));
+    OpenedSound sound;
+    std::string reason;
+    const char* verb = "";
+    if (!open_sound(path, fd, sound, reason, verb)) {
+        set_error(std::string("audio: can't ") + verb + " " + path + ": " + reason);
         return 0;
     }
-    // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
-    // from the descriptor the door opened.
-    const bool bare_mpeg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-    const int mpeg_fd = bare_mpeg ? fd : -1;
-    if (!bare_mpeg) ::close(fd);
-    AudioSoundSource* source = nullptr;
-    if (info.frames == 0) {
-        SF_INFO whole{};
-        if (SNDFILE* reopened = audio_open_unsized_wav(path, whole, source)) {
-            sf_close(file);
-            file = reopened;
-            info = whole;
-        }
-    }
-    if (const std::string reason = unusable_format(info); !reason.empty()) {
-        sf_close(file);
-        audio_sound_source_free(source);
-        if (mpeg_fd >= 0) ::close(mpeg_fd);
-        set_error(std::string("audio: can't play ") + path + ": " + reason);
+    SF_INFO info{};
+    info.samplerate = sound.format.rate;
+    info.channels = sound.format.channels;
+    info.frames = sound.format.frames;
+    if (const std::string unusable = unusable_format(info); !unusable.empty()) {
+        sound.close();
+        set_error(std::string("audio: can't play ") + path + ": " + unusable);
         return 0;
-    }
-    AudioMpegReader* mpeg_reader = nullptr;
-    if (mpeg_fd >= 0) {
-        sf_close(file);
-        file = nullptr;
-        AudioMpegFormat format;
-        std::string reason;
-        mpeg_reader = audio_mpeg_open(mpeg_fd, format, reason);
-        if (!mpeg_reader) {
-            set_error(std::string("audio: can't play ") + path + ": " + reason);
-            return 0;
-        }
-        info.samplerate = format.rate;
-        info.channels = format.channels;
-        info.frames = format.frames;
-        if (const std::string unusable = unusable_format(info); !unusable.empty()) {
-            audio_mpeg_close(mpeg_reader);
-            set_error(std::string("audio: can't play ") + path + ": " + unusable);
-            return 0;
-        }
     }
     std::lock_guard g(mixer.lock);
     for (int row = 0; row < CHANNEL_TABLE_SIZE; ++row) {
@@ -539,19 +664,19 @@ AudioHandle audio_stream_create_file(const char* path) {
         const uint32_t generation = (ch.generation % 0x7fffff) + 1;
         ch = FileChannel{};
         ch.generation = generation;
-        ch.file = file;
-        ch.mpeg_reader = mpeg_reader;
-        ch.source = source;
+        ch.file = sound.file;
+        ch.mpeg_reader = sound.mpeg_reader;
+        ch.ogg_reader = sound.ogg_reader;
+        ch.source = sound.source;
         ch.rate = info.samplerate;
         ch.channels = info.channels;
         ch.frames = info.frames;
-        ch.mpeg = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+        ch.mpeg = sound.mpeg_reader != nullptr;
+        ch.count = sound.count;
         ch.buffer.assign(static_cast<size_t>(DECODE_FRAMES * info.channels), 0.0f);
         return make_handle(row, ch.generation);
     }
-    if (file) sf_close(file);
-    audio_mpeg_close(mpeg_reader);
-    audio_sound_source_free(source);
+    sound.close();
     set_error("audio: too many open channels");
     return 0;
 }
@@ -603,8 +728,10 @@ bool audio_channel_set_seconds(AudioHandle channel, double seconds) {
     std::lock_guard g(mixer.lock);
     FileChannel* ch = find_channel(channel);
     if (!ch) return false;
+    take_count(*ch);
     const double position = std::max(0.0, seconds) * ch->rate;
-    ch->position = std::min(position, static_cast<double>(ch->frames));
+    // While the frames are counted the end is not known yet: the decoder's end decides.
+    ch->position = std::min(position, static_cast<double>(ch->count ? AUDIO_MAX_FILE_FRAMES : ch->frames));
     return true;
 }
 
@@ -619,13 +746,22 @@ double audio_channel_length_seconds(AudioHandle channel) {
     std::lock_guard g(mixer.lock);
     FileChannel* ch = find_channel(channel);
     if (!ch) return -1;
+    take_count(*ch);
     return static_cast<double>(ch->frames) / ch->rate;
+}
+
+bool audio_channel_length_final(AudioHandle channel) {
+    std::lock_guard g(mixer.lock);
+    FileChannel* ch = find_channel(channel);
+    if (!ch) return false;
+    take_count(*ch);
+    return !ch->count;
 }
 
 int64_t audio_channel_length_bytes(AudioHandle channel) {
     const double seconds = audio_channel_length_seconds(channel);
     if (seconds < 0) return -1;
-    return static_cast<int64_t>(std::floor(seconds * AUDIO_FREQUENCY + 1e-6)) * 4;
+    return bytes_of_seconds(seconds);
 }
 
 bool audio_channel_set_volume(AudioHandle channel, int volume) {
@@ -651,8 +787,7 @@ bool audio_channel_set_position(AudioHandle channel, uint64_t byte_position) {
 int64_t audio_channel_get_position(AudioHandle channel) {
     const double seconds = audio_channel_get_seconds(channel);
     if (seconds < 0) return -1;
-    // A small bias keeps a position set in bytes reading back as the same bytes.
-    return static_cast<int64_t>(std::floor(seconds * AUDIO_FREQUENCY + 1e-6)) * 4;
+    return bytes_of_seconds(seconds);
 }
 
 // ---- recording ----

@@ -1,6 +1,7 @@
 // Audio engine: sound output with a software mixer of file channels (the music stream and the
 // sample slots), sound recording with a per-frame spectrum. Runs over SDL audio; files are
-// decoded with libsndfile (WAV, FLAC, Ogg, MP3) as they play.
+// decoded as they play: WAV, AIFF, CAF, W64, AU and FLAC with libsndfile, MP3 with
+// libmpg123, Ogg Vorbis and Opus with libvorbisfile and libopusfile.
 //
 // Threads: every call may come from any thread (the engine makes them on the core thread);
 // the channel table is guarded by one lock that the mixing thread (the device callback or the
@@ -76,7 +77,11 @@ int64_t audio_channel_get_position(AudioHandle channel);  // -1 for a handle not
 // The same position in seconds.
 bool audio_channel_set_seconds(AudioHandle channel, double seconds);
 double audio_channel_get_seconds(AudioHandle channel);  // -1 for a handle not open
+// The length so far: for an MP3 the Xing frame's or a guess from its bitrate until its frames
+// are counted, on a thread of their own, shortly after the open (audio_channel_length_final).
 double audio_channel_length_seconds(AudioHandle channel);  // -1 for a handle not open
+// True once the length is the one the channel plays to (false for a handle not open).
+bool audio_channel_length_final(AudioHandle channel);
 // The length in bytes of AUDIO_BYTES_PER_SECOND (whole 4-byte frames); -1 for a handle not open.
 int64_t audio_channel_length_bytes(AudioHandle channel);
 // Channel volume 0 (silent) .. 100 (as the file sounds); values outside are clamped. A new

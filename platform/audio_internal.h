@@ -16,17 +16,42 @@ struct sf_private_tag;
 sf_private_tag* audio_open_unsized_wav(const char* path, SF_INFO& info, AudioSoundSource*& source);
 void audio_sound_source_free(AudioSoundSource* source);
 
-// An MP3 stream (a bare MPEG file) read by the MPEG decoder directly from `fd` (the reader's
-// from then on, closed with it), so that it plays to the decoder's end and its length is the
-// played one, Xing/Info frame or not. Null on failure (`fd` closed), with `reason` in plain words.
-struct AudioMpegReader;
-struct AudioMpegFormat {
+// The longest sound a channel takes, in frames (about 290 years at 120 kHz), and its highest
+// rate: a length times a rate stays far inside 64 bits, and a length or position in seconds
+// or bytes converts to an integer without leaving its range.
+constexpr int64_t AUDIO_MAX_FILE_FRAMES = int64_t{1} << 40;
+constexpr int AUDIO_MAX_FILE_RATE = 1 << 20;
+
+struct AudioStreamFormat {
     int rate = 0;
     int channels = 0;
     int64_t frames = 0;
 };
-AudioMpegReader* audio_mpeg_open(int fd, AudioMpegFormat& format, std::string& reason);
+
+// An MP3 stream (a bare MPEG file) read by the MPEG decoder directly from `fd` (the reader's
+// from then on, closed with it), so that it plays to the decoder's end, MP3 files joined end
+// to end included. Its length is the Xing/Info frame's or a guess from the bitrate; the
+// played one comes from audio_mpeg_count_frames. With `search` the first frame may lie further into the
+// file, after bytes that are no MP3 (a file libsndfile did not take). Null on failure (`fd`
+// closed), with `reason` in plain words.
+struct AudioMpegReader;
+AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string& reason, bool search);
+// The frames the decoder gives of the MP3 at `fd` (closed when it returns), counted from
+// every frame's header (for a 10-minute file some 60 ms); -1 when it cannot tell.
+int64_t audio_mpeg_count_frames(int fd, bool search);
 // Decodes up to `frames` interleaved float frames into `out`; fewer only at the decoder's end.
 int64_t audio_mpeg_read(AudioMpegReader* reader, float* out, int64_t frames);
 bool audio_mpeg_seek(AudioMpegReader* reader, int64_t frame);
 void audio_mpeg_close(AudioMpegReader* reader);  // null is fine
+
+// An Ogg Vorbis or Ogg Opus file read by its own decoder from `fd` (the reader's from then on):
+// every link of a chained file in turn at the first link's rate, as two channels, the file's
+// front left and front right. Its length is what the links' last granule positions give, so a
+// file cut short claims what it holds. Null on failure (`fd` closed), with `reason` in plain
+// words naming what the file is.
+struct AudioOggReader;
+bool audio_is_ogg(int fd);  // the file starts with an Ogg page
+AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& reason);
+int64_t audio_ogg_read(AudioOggReader* reader, float* out, int64_t frames);
+bool audio_ogg_seek(AudioOggReader* reader, int64_t frame);
+void audio_ogg_close(AudioOggReader* reader);  // null is fine

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -72,6 +74,16 @@ inline std::vector<float> write_mp3(const Writer& writer, const std::string& wav
     }
     std::remove(raw.c_str());
     return decoded;
+}
+
+// Waits (at most ten seconds) until the channel's frames are counted: its length is then the
+// played one.
+inline bool wait_length_final(AudioHandle channel) {
+    for (int i = 0; i < 10000; ++i) {
+        if (audio_channel_length_final(channel)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 // The MP3's frames the codec's delay and padding may add or take at either end.

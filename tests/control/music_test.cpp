@@ -134,6 +134,7 @@ TEST_F(MusicTest, Mp3WithoutXingFramePlaysWholeInEveryMusicPath) {
         time_base = 0;
         path.start(files.mp3);
         if (sample_slots.rows[SAMPLE_SLOT_TIMELINE].loaded) {
+            ASSERT_TRUE(wait_length_final(sample_slots.rows[SAMPLE_SLOT_TIMELINE].channel));
             const double length = audio_channel_length_seconds(sample_slots.rows[SAMPLE_SLOT_TIMELINE].channel);
             EXPECT_NEAR(length * AUDIO_FREQUENCY, static_cast<double>(ffmpeg_frames), CODEC_SLACK_FRAMES);
         }

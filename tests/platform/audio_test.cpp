@@ -406,6 +406,7 @@ TEST_F(AudioTest, Mp3WithoutXingFramePlaysToTheDecodersEnd) {
         const auto ffmpeg_frames = static_cast<int64_t>(decoded.size() / 2);
         const AudioHandle ch = audio_stream_create_file(path.c_str());
         ASSERT_NE(ch, 0u) << audio_last_error();
+        ASSERT_TRUE(wait_length_final(ch));
         const double length = audio_channel_length_seconds(ch);
         EXPECT_NEAR(length * AUDIO_FREQUENCY, static_cast<double>(ffmpeg_frames), CODEC_SLACK_FRAMES);
         EXPECT_EQ(audio_channel_length_bytes(ch), static_cast<int64_t>(std::floor(length * AUDIO_FREQUENCY + 1e-6)) * 4);

@@ -184,4 +184,44 @@ TEST(AudioThreads, RecordingStopsCleanlyWhileBlocksArrive) {
     }
 }
 
+// A 20-minute MP3 without a length tag: its frames are counted on a thread of the engine's, so
+// that the open (on the frame's thread when music starts) returns before the count is done,
+// and the length becomes the one FFmpeg decodes. Freeing the channel or the output meanwhile
+// waits for nothing the caller holds.
+TEST(AudioThreads, Mp3FramesAreCountedOffTheOpeningThread) {
+    const std::string folder = std::string(::testing::TempDir()) + "audio_count_" + std::to_string(getpid()) + "/";
+    const std::string prepare = "mkdir -p '" + folder + "' && cd '" + folder +
+                                "' && sox -n -r 44100 -c 1 -b 16 s.wav synth 10 sine 300 vol 0.5 && lame --quiet -t s.wav part.mp3"
+                                " && for i in $(seq 120); do cat part.mp3; done > long.mp3 && "
+                                "ffmpeg -nostdin -v error -i long.mp3 -f s16le -c:a pcm_s16le - | wc -c > bytes.txt";
+    ASSERT_EQ(std::system(prepare.c_str()), 0) << prepare << " (scripts/setup.sh installs sox, lame and ffmpeg)";
+    long long bytes = 0;
+    if (FILE* f = std::fopen((folder + "bytes.txt").c_str(), "r")) {
+        EXPECT_EQ(std::fscanf(f, "%lld", &bytes), 1);
+        std::fclose(f);
+    }
+    ASSERT_GT(bytes, 0);
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, AUDIO_FREQUENCY, false));
+    for (const bool free_at_once : {false, true}) {
+        SCOPED_TRACE(free_at_once);
+        const AudioHandle ch = audio_stream_create_file((folder + "long.mp3").c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        EXPECT_FALSE(audio_channel_length_final(ch));
+        if (free_at_once) {
+            EXPECT_TRUE(audio_stream_free(ch));
+            break;
+        }
+        bool final = false;
+        for (int i = 0; i < 10000 && !final; ++i) {
+            final = audio_channel_length_final(ch);
+            if (!final) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(final);
+        EXPECT_EQ(audio_channel_length_bytes(ch) / 4, bytes / 2);
+        audio_stream_free(ch);
+    }
+    audio_free();
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 }  // namespace

@@ -1,0 +1,510 @@
+// Sound files of other programs, written at test time by sox, oggenc, opusenc, flac, lame and
+// FFmpeg, played by the engine on the manual device at the file's own rate and compared with
+// FFmpeg's decode of the same file: the left output with the file's front left, the right
+// with its front right, and the length.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+
+namespace {
+
+class Folder {
+public:
+    Folder() {
+        path_ = std::string(::testing::TempDir()) + "audio_formats_" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs a shell command in `folder`; false (with the command in the failure) when it fails.
+bool run(const Folder& folder, const std::string& command) {
+    const std::string line = "cd '" + folder.path() + "' && (" + command + ") >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    EXPECT_EQ(status, 0) << line
+                         << " (scripts/setup.sh installs sox, vorbis-tools, opus-tools, flac, lame, ffmpeg)";
+    return status == 0;
+}
+
+std::vector<float> read_floats(const std::string& path) {
+    std::vector<float> values;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        float block[4096];
+        for (size_t got; (got = std::fread(block, sizeof(float), 4096, f)) > 0;)
+            values.insert(values.end(), block, block + got);
+        std::fclose(f);
+    }
+    return values;
+}
+
+// FFmpeg's decode of `name`: its front left and front right (a mono file's one channel twice),
+// interleaved, at the file's rate (a chained file's later links at the first one's). Opus
+// through libopus, the decoder the engine uses.
+std::vector<float> ffmpeg_front_pair(const Folder& folder, const std::string& name, bool mono, bool opus) {
+    const std::string pan = mono ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
+    if (!run(folder, std::string("ffmpeg -nostdin -v error -y ") + (opus ? "-c:a libopus " : "") + "-i '" +
+                         name + "' -af '" + pan + "' -f f32le -c:a pcm_f32le decoded.f32")) {
+        return {};
+    }
+    return read_floats(folder / "decoded.f32");
+}
+
+struct Played {
+    double length_frames = 0;   // the channel's length at the file's rate
+    std::vector<float> frames;  // interleaved left, right
+    bool ended = false;         // the channel stopped by itself
+};
+
+// Plays the file from `from_seconds` on the manual device at `rate` for `frames` frames.
+Played play(const std::string& path, int rate, int64_t frames, double from_seconds = 0) {
+    Played p;
+    EXPECT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, rate, false));
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    EXPECT_NE(ch, 0u) << audio_last_error();
+    if (ch != 0) {
+        p.length_frames = audio_channel_length_seconds(ch) * rate;
+        EXPECT_EQ(
+            audio_channel_length_bytes(ch),
+            static_cast<int64_t>(std::floor(audio_channel_length_seconds(ch) * AUDIO_FREQUENCY + 1e-6)) * 4);
+        audio_channel_play(ch, false);
+        audio_channel_set_seconds(ch, from_seconds);
+        p.frames.resize(2 * static_cast<size_t>(frames));
+        for (int64_t at = 0; at < frames; at += 4096) {
+            audio_render(p.frames.data() + 2 * at, static_cast<int>(std::min<int64_t>(4096, frames - at)));
+        }
+        p.ended = !audio_channel_is_playing(ch);
+    }
+    audio_free();
+    return p;
+}
+
+// The played frames match FFmpeg's within `tolerance`, and silence follows its end.
+void expect_as_ffmpeg(const Played& played, const std::vector<float>& decoded, float tolerance) {
+    ASSERT_FALSE(decoded.empty());
+    size_t differ = 0;
+    size_t first = 0;
+    float worst = 0;
+    for (size_t i = 0; i < decoded.size() && i < played.frames.size(); ++i) {
+        const float d = std::abs(played.frames[i] - decoded[i]);
+        if (d > tolerance && differ++ == 0) first = i;
+        worst = std::max(worst, d);
+    }
+    EXPECT_EQ(differ, 0u) << "from frame " << first / 2 << (first % 2 ? " right" : " left") << " of "
+                          << decoded.size() / 2 << ": " << played.frames[first] << " where FFmpeg has "
+                          << decoded[first] << " (worst difference " << worst << ")";
+    for (size_t i = decoded.size(); i < played.frames.size(); ++i) {
+        if (played.frames[i] != 0.0f) {
+            ADD_FAILURE() << "sound past FFmpeg's end at frame " << i / 2;
+            break;
+        }
+    }
+}
+
+// sox's source: one sine a channel, 200 Hz times the channel's number, at half scale.
+std::string sox_source(int rate, int channels, int bits, double seconds, const std::string& name) {
+    std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
+                          std::to_string(bits) + " " + name + " synth " + std::to_string(seconds);
+    for (int c = 1; c <= channels; ++c) command += " sine " + std::to_string(200 * c);
+    return command + " vol 0.5";
+}
+
+struct FormatCase {
+    const char* name;
+    const char* file;  // what the commands leave
+    int rate;          // the rate it plays at
+    int channels;
+    std::string make;      // commands run in the folder
+    float tolerance;       // 0 for sample-exact formats
+    int64_t length_slack;  // frames the length may differ from FFmpeg's
+    bool opus = false;
+    const char* reference = nullptr;  // what FFmpeg decodes instead of the file, if it can't
+};
+
+// What each format is read as: its front pair sample for sample (lossless) or as FFmpeg decodes
+// it, and its whole length.
+TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
+    const Folder folder;
+    const auto src = [](int rate, int channels, int bits) {
+        return sox_source(rate, channels, bits, 1.3, "s.wav");
+    };
+    const std::vector<FormatCase> cases = {
+        {"WAV 16 bits stereo", "s.wav", 44100, 2, src(44100, 2, 16), 0, 0},
+        {"WAV 8 bits mono", "s.wav", 22050, 1, src(22050, 1, 8), 0, 0},
+        {"WAV 24 bits 6 channels (extensible)", "s.wav", 48000, 6, src(48000, 6, 24), 0, 0},
+        {"WAV 32-bit float 8 channels", "f.wav", 44100, 8,
+         src(44100, 8, 16) + " && sox s.wav -e floating-point -b 32 f.wav", 0, 0},
+        {"WAV with a LIST chunk", "o.wav", 44100, 2,
+         src(44100, 2, 16) +
+             " && ffmpeg -nostdin -i s.wav -metadata title=odd -metadata artist=xy -c copy o.wav",
+         0, 0},
+        // A chunk of 3 bytes and its pad byte before the sound.
+        {"WAV with an odd-sized chunk", "o.wav", 44100, 2,
+         src(44100, 2, 16) +
+             " && python3 -c \"import struct; d = open('s.wav', 'rb').read(); i = d.find(b'data'); "
+             "o = d[:i] + b'odd \\x03\\0\\0\\0abc\\0' + d[i:]; "
+             "open('o.wav', 'wb').write(o[:4] + struct.pack('<I', len(o) - 8) + o[8:])\"",
+         0, 0},
+        {"WAV cut short inside a frame", "c.wav", 44100, 2,
+         src(44100, 2, 16) + " && head -c 150001 s.wav > c.wav", 0, 0},
+        {"RF64", "r.wav", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -rf64 always r.wav", 0,
+         0},
+        {"W64", "s.w64", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.w64", 0, 0},
+        {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
+        {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
+        {"CAF", "s.caf", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav s.caf", 0, 0},
+        {"AU", "s.au", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.au", 0, 0},
+        {"FLAC 8 bits", "s.flac", 44100, 2, src(44100, 2, 8) + " && flac -s s.wav -o s.flac", 0, 0},
+        {"FLAC 16 bits 6 channels", "s.flac", 48000, 6, src(48000, 6, 16) + " && flac -s s.wav -o s.flac", 0,
+         0},
+        {"FLAC 24 bits 8 channels", "s.flac", 96000, 8,
+         src(96000, 8, 24) + " && flac -s --channel-map=none s.wav -o s.flac", 0, 0},
+        {"MP3 with its LAME tag (gapless)", "s.mp3", 44100, 2,
+         src(44100, 2, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
+        {"MP3 MPEG-2", "s.mp3", 22050, 2, src(22050, 2, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
+        {"MP3 MPEG-2.5", "s.mp3", 8000, 1, src(8000, 1, 16) + " && lame --quiet s.wav s.mp3", 1e-4f, 0},
+        // FFmpeg reads no free-format MP3: lame's own decoder stands in (16-bit output).
+        {"MP3 free format", "s.mp3", 44100, 2,
+         src(44100, 2, 16) +
+             " && lame --quiet --freeformat -b 400 s.wav s.mp3 && lame --quiet --decode s.mp3 ref.wav",
+         1e-4f, 0, false, "ref.wav"},
+        {"MP2 (layer II)", "s.mp2", 48000, 2,
+         src(48000, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a mp2 s.mp2", 1e-4f, 0},
+        // FFmpeg's decode of a mono Vorbis file ends 128 frames before its last granule
+        // position (its own duration says 57330): the reference decoder oggdec stands in.
+        {"Vorbis mono", "s.ogg", 44100, 1,
+         src(44100, 1, 16) + " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav", 1e-4f, 0, false,
+         "ref.wav"},
+        {"Vorbis stereo", "s.ogg", 44100, 2, src(44100, 2, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
+        {"Vorbis 3 channels", "s.ogg", 44100, 3, src(44100, 3, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f,
+         0},
+        {"Vorbis 5.1", "s.ogg", 48000, 6, src(48000, 6, 16) + " && oggenc -Q s.wav -o s.ogg", 1e-4f, 0},
+        {"Opus stereo", "s.opus", 48000, 2, src(44100, 2, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0,
+         true},
+        {"Opus 3 channels", "s.opus", 48000, 3, src(44100, 3, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f,
+         0, true},
+        {"Opus 5.1", "s.opus", 48000, 6, src(48000, 6, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0,
+         true},
+        {"Opus 7.1", "s.opus", 48000, 8, src(48000, 8, 16) + " && opusenc --quiet s.wav s.opus", 1e-4f, 0,
+         true},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        ASSERT_TRUE(run(folder, c.make));
+        const std::vector<float> decoded =
+            ffmpeg_front_pair(folder, c.reference ? c.reference : c.file, c.channels == 1, c.opus);
+        ASSERT_FALSE(decoded.empty());
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / c.file, c.rate, frames + c.rate / 10);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames),
+                    static_cast<double>(c.length_slack) + 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, decoded, c.tolerance);
+        // From a seek half a second in.
+        const auto from = static_cast<size_t>(c.rate / 2);
+        const Played after = play(folder / c.file, c.rate, 3000, 0.5);
+        expect_as_ffmpeg(after, std::vector<float>(decoded.begin() + 2 * from, decoded.begin() + 2 * (from + 3000)),
+                         c.tolerance);
+    }
+}
+
+// Files joined end to end (`cat a b`): every part plays in turn and the length is the sum;
+// a later part of another rate is resampled to the first one's. The reference is each part
+// decoded alone (Vorbis by oggdec: FFmpeg ends a Vorbis link 128 frames before its last
+// granule position; Opus by FFmpeg through libopus) and taken to the first rate by FFmpeg.
+TEST(AudioFormats, JoinedOggFilesPlayEveryLinkAndClaimTheWholeLength) {
+    const Folder folder;
+    struct Part {
+        int rate;
+        int channels;
+        double seconds;
+    };
+    struct Case {
+        const char* name;
+        bool opus;
+        std::vector<Part> parts;
+        float tolerance;  // a resampled part differs from FFmpeg's resampler by its filter
+        bool one_serial;  // every part with the same serial number, as encoders draw it from
+                          // the clock's second: files made in the same second share it
+    };
+    const Case cases[] = {
+        {"Vorbis, the same rate", false, {{44100, 2, 1.1}, {44100, 6, 0.7}}, 1e-4f, false},
+        {"Vorbis, another rate", false, {{44100, 2, 1.1}, {22050, 2, 0.9}}, 0.02f, false},
+        {"Vorbis, one serial number",
+         false,
+         {{44100, 2, 1.1}, {44100, 2, 0.7}, {44100, 1, 0.4}},
+         1e-4f,
+         true},
+        {"Opus, three parts", true, {{44100, 2, 1.1}, {48000, 3, 0.6}, {16000, 1, 0.5}}, 1e-4f, false},
+        {"Opus, one serial number", true, {{48000, 2, 0.8}, {48000, 2, 0.6}}, 1e-4f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        const int rate = c.opus ? 48000 : c.parts[0].rate;
+        std::string joined = "cat";
+        std::vector<float> reference;
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            const Part& p = c.parts[i];
+            const std::string n = std::to_string(i);
+            const std::string encoded = "p" + n + (c.opus ? ".opus" : ".ogg");
+            const std::string serial = std::to_string(c.one_serial ? 7001 : 7001 + i);
+            const std::string encode = c.opus
+                                           ? "opusenc --quiet --serial " + serial + " p" + n + ".wav " +
+                                                 encoded + " && ffmpeg -nostdin -v error -c:a libopus -i " +
+                                                 encoded + " -c:a pcm_f32le r" + n + ".wav"
+                                           : "oggenc -Q -s " + serial + " p" + n + ".wav -o " + encoded +
+                                                 " && oggdec -Q " + encoded + " -o r" + n + ".wav";
+            const std::string pan = p.channels == 1 ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
+            ASSERT_TRUE(run(folder, sox_source(p.rate, p.channels, 16, p.seconds, "p" + n + ".wav") + " && " +
+                                        encode + " && ffmpeg -nostdin -v error -y -i r" + n + ".wav -af '" +
+                                        pan + "' -ar " + std::to_string(rate) + " -f f32le -c:a pcm_f32le r" +
+                                        n + ".f32"));
+            const std::vector<float> part = read_floats(folder / ("r" + n + ".f32"));
+            ASSERT_FALSE(part.empty());
+            reference.insert(reference.end(), part.begin(), part.end());
+            joined += " " + encoded;
+        }
+        ASSERT_TRUE(run(folder, joined + " > j.ogg"));
+        const auto frames = static_cast<int64_t>(reference.size() / 2);
+        const Played played = play(folder / "j.ogg", rate, frames + rate / 10);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, reference, c.tolerance);
+        // A seek into the second part, and back into the first.
+        for (const double seconds : {1.25, 0.5}) {
+            SCOPED_TRACE(seconds);
+            const auto from = static_cast<size_t>(seconds * rate);
+            const Played after = play(folder / "j.ogg", rate, 4000, seconds);
+            expect_as_ffmpeg(
+                after,
+                std::vector<float>(reference.begin() + 2 * from, reference.begin() + 2 * (from + 4000)),
+                c.tolerance);
+        }
+    }
+}
+
+// A download that stopped: the file claims the length its last whole page reaches, plays that
+// as FFmpeg decodes it, and every length and position in bytes stays in range. Cut inside its
+// headers it is refused with a line saying so.
+TEST(AudioFormats, CutOggFilesClaimWhatTheyHoldOrAreRefusedWithAReason) {
+    const Folder folder;
+    struct Case {
+        const char* name;
+        const char* encode;  // s.wav to s.ogg
+        bool opus;
+        double keep;  // the part of the file's bytes kept; below 1/100: that many bytes
+    };
+    const Case cases[] = {
+        {"Vorbis cut in its sound", "oggenc -Q s.wav -o s.ogg", false, 0.6},
+        {"Opus cut in its sound", "opusenc --quiet s.wav s.ogg", true, 0.6},
+        {"Vorbis cut in its headers", "oggenc -Q s.wav -o s.ogg", false, 0},
+        {"Opus cut in its headers", "opusenc --quiet s.wav s.ogg", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        ASSERT_TRUE(run(folder, sox_source(48000, 2, 16, 3.0, "s.wav") + " && " + c.encode));
+        const auto size = std::filesystem::file_size(folder / "s.ogg");
+        // Headers: past the first page (the identification header), inside the next ones.
+        const auto kept =
+            c.keep > 0 ? static_cast<uintmax_t>(static_cast<double>(size) * c.keep) : uintmax_t{90};
+        std::filesystem::resize_file(folder / "s.ogg", kept);
+        const int rate = 48000;
+        if (c.keep == 0) {
+            ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, rate, false));
+            EXPECT_EQ(audio_stream_create_file((folder / "s.ogg").c_str()), 0u);
+            const std::string error = audio_last_error();
+            EXPECT_TRUE(error.ends_with(std::string(": an Ogg ") + (c.opus ? "Opus" : "Vorbis") +
+                                        " file whose headers are cut short or damaged"))
+                << error;
+            audio_free();
+            continue;
+        }
+        const std::vector<float> decoded = ffmpeg_front_pair(folder, "s.ogg", false, c.opus);
+        ASSERT_FALSE(decoded.empty());
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / "s.ogg", rate, frames + rate);
+        EXPECT_GT(played.length_frames, 0.25 * 3.0 * rate);
+        EXPECT_LT(played.length_frames, 0.9 * 3.0 * rate);
+        // The last page may hold the end of a packet FFmpeg decodes beyond the granule.
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 2048);
+        EXPECT_TRUE(played.ended);
+        Played common = played;
+        const auto length = static_cast<size_t>(played.length_frames);
+        std::vector<float> expected(
+            decoded.begin(),
+            decoded.begin() + 2 * static_cast<int64_t>(std::min<size_t>(length, decoded.size() / 2)));
+        common.frames.resize(expected.size());
+        expect_as_ffmpeg(common, expected, 1e-4f);
+        for (size_t i = 2 * length; i < played.frames.size(); ++i) {
+            ASSERT_EQ(played.frames[i], 0.0f) << "sound past the claimed length at frame " << i / 2;
+        }
+    }
+}
+
+std::vector<unsigned char> file_bytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
+            bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+void put_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::vector<unsigned char> noise_bytes(size_t count, uint32_t seed) {
+    std::vector<unsigned char> bytes(count);
+    for (unsigned char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// An ID3v2.4 tag with a footer (a copy of its header, "3DI", after the frames): its size field
+// leaves out both.
+std::vector<unsigned char> id3v24_with_footer() {
+    const std::string title = std::string("\x03") + "A title";
+    std::vector<unsigned char> frame = {'T', 'I', 'T', '2', 0, 0, 0, static_cast<unsigned char>(title.size()),
+                                        0,   0};
+    frame.insert(frame.end(), title.begin(), title.end());
+    const auto size = static_cast<unsigned char>(frame.size());
+    std::vector<unsigned char> tag = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, size};
+    tag.insert(tag.end(), frame.begin(), frame.end());
+    const std::vector<unsigned char> footer = {'3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, size};
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+// Bytes before an MP3's first frame that other players step over: the decoder finds the first
+// frame, and the file plays as FFmpeg decodes the MP3 alone (FFmpeg itself looks for the LAME
+// tag's delay and padding only at the file's start, and plays them when other bytes come
+// first). Files of no sound at all stay refused.
+TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.5, "s.wav") + " && lame --quiet s.wav s.mp3"));
+    const std::vector<unsigned char> mp3 = file_bytes(folder / "s.mp3");
+    ASSERT_FALSE(mp3.empty());
+    const std::vector<float> decoded = ffmpeg_front_pair(folder, "s.mp3", false, false);
+    ASSERT_FALSE(decoded.empty());
+    const std::string text = "This file was downloaded from a site that wrote a line first.\n";
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> before;
+    };
+    const Case cases[] = {
+        {"100 zero bytes", std::vector<unsigned char>(100, 0)},
+        {"a line of text", std::vector<unsigned char>(text.begin(), text.end())},
+        {"random bytes", noise_bytes(700, 99)},
+        {"an ID3v2.4 tag with a footer", id3v24_with_footer()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = c.before;
+        bytes.insert(bytes.end(), mp3.begin(), mp3.end());
+        put_file(folder / "p.mp3", bytes);
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / "p.mp3", 44100, frames + 4410);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, decoded, 1e-4f);
+    }
+    ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga"));
+    struct Refused {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::string reason;
+    };
+    const Refused refused[] = {
+        {"text", std::vector<unsigned char>(text.begin(), text.end()), "Format not recognised"},
+        {"random bytes", noise_bytes(64 * 1024, 7), "Format not recognised"},
+        {"Ogg FLAC", file_bytes(folder / "f.oga"),
+         "an Ogg FLAC file; of Ogg sound only Vorbis and Opus are read (FLAC is read in a .flac file of its "
+         "own)"},
+    };
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        put_file(folder / "x.mp3", r.bytes);
+        EXPECT_EQ(audio_stream_create_file((folder / "x.mp3").c_str()), 0u);
+        const std::string error = audio_last_error();
+        EXPECT_TRUE(error.ends_with(": " + r.reason)) << error;
+    }
+    audio_free();
+}
+
+// MP3 files joined end to end, each with its LAME tag: the first plays as FFmpeg decodes it
+// alone, then the second whole (after its own tag frame and encoder delay, which the decoder
+// plays as silence), and the length is all that plays.
+TEST(AudioFormats, JoinedMp3FilesPlayEveryPart) {
+    const Folder folder;
+    ASSERT_TRUE(
+        run(folder, sox_source(44100, 2, 16, 1.0, "a.wav") + " && " + sox_source(44100, 1, 16, 0.7, "b.wav") +
+                        " && sox b.wav -c 2 b2.wav && lame --quiet a.wav a.mp3 && lame --quiet b2.wav b.mp3"
+                        " && cat a.mp3 b.mp3 > j.mp3"));
+    const std::vector<float> a = ffmpeg_front_pair(folder, "a.mp3", false, false);
+    const std::vector<float> b = ffmpeg_front_pair(folder, "b.mp3", false, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    const AudioHandle ch = audio_stream_create_file((folder / "j.mp3").c_str());
+    ASSERT_NE(ch, 0u) << audio_last_error();
+    for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
+    ASSERT_TRUE(audio_channel_length_final(ch));
+    const double length = audio_channel_length_seconds(ch) * 44100;
+    const size_t frames = (a.size() + b.size()) / 2 + 4 * 1152;
+    Played played;
+    played.frames.resize(2 * frames);
+    audio_channel_play(ch, false);
+    audio_render(played.frames.data(), static_cast<int>(frames));
+    EXPECT_FALSE(audio_channel_is_playing(ch));
+    const double played_to = audio_channel_get_seconds(ch) * 44100;
+    audio_free();
+    EXPECT_DOUBLE_EQ(played_to, length);
+    // The first part sample for sample.
+    Played first = played;
+    first.frames.resize(a.size());
+    expect_as_ffmpeg(first, a, 1e-4f);
+    // The second part whole, where it best matches after the first.
+    size_t best_at = 0;
+    float best = 1e9f;
+    for (size_t at = a.size() / 2; at <= a.size() / 2 + 3 * 1152 && 2 * at + b.size() <= played.frames.size();
+         ++at) {
+        float worst = 0;
+        for (size_t i = 0; i < b.size() && worst < best; ++i)
+            worst = std::max(worst, std::abs(played.frames[2 * at + i] - b[i]));
+        if (worst < best) {
+            best = worst;
+            best_at = at;
+        }
+    }
+    EXPECT_LT(best, 1e-3f) << "the second part from frame " << best_at;
+    EXPECT_GE(length, static_cast<double>(best_at + b.size() / 2));
+}
+
+}  // namespace
