@@ -346,8 +346,8 @@ TEST_F(AtomicFileTest, ANameTheProgramPicksReplacesOnlyItsOwnPlainFile) {
 // The calls a commit makes, recorded through the writer's replaceable system calls.
 std::vector<std::string> call_trail;
 int folder_fd = -1, file_fd = -1;
-int spy_open(const char* path, int flags, mode_t mode) {
-    const int fd = atomic_file_real_calls.open(path, flags, mode);
+int spy_open(int dir, const char* path, int flags, mode_t mode) {
+    const int fd = atomic_file_real_calls.openat(dir, path, flags, mode);
     if (flags & O_DIRECTORY) {
         folder_fd = fd;
         call_trail.push_back(std::string("open folder ") + path);
@@ -367,22 +367,27 @@ int spy_close(int fd) {
     (fd == folder_fd ? folder_fd : fd == file_fd ? file_fd : fd) = -1;  // its number may come again
     return atomic_file_real_calls.close(fd);
 }
-int spy_rename(const char* from, const char* to) {
-    call_trail.push_back("rename");
-    return atomic_file_real_calls.rename(from, to);
+int spy_rename(int from_dir, const char* from, int to_dir, const char* to) {
+    call_trail.push_back("rename in " + which(from_dir) + " to " + which(to_dir));
+    return atomic_file_real_calls.renameat(from_dir, from, to_dir, to);
 }
-int spy_rename_new(const char* from, const char* to) {
-    call_trail.push_back("rename new");
-    return atomic_file_real_calls.rename_new(from, to);
+int spy_rename_new(int from_dir, const char* from, int to_dir, const char* to) {
+    call_trail.push_back("rename new in " + which(from_dir) + " to " + which(to_dir));
+    return atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
 }
 
 // The bytes reach the disk before the rename, and the rename before the commit reports success;
-// the folder synced is the one the rename wrote: the target's, after its links.
+// the folder is opened first, and the rename and the sync act on it: the target's, after its links.
 TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     fs::create_directories(root / "sets");
     fs::create_symlink(fs::path("sets") / "real.txt", root / "link.txt");
-    atomic_file_calls = {spy_open, spy_fsync, spy_close, spy_rename, spy_rename_new, ::link};
+    atomic_file_calls.openat = spy_open;
+    atomic_file_calls.fsync = spy_fsync;
+    atomic_file_calls.close = spy_close;
+    atomic_file_calls.renameat = spy_rename;
+    atomic_file_calls.rename_new = spy_rename_new;
     const std::string folder = root.string(), sets = (root / "sets").string();
+    const std::string open_folder = "open folder " + folder, renamed = "rename in folder to folder";
     const struct {
         const char* name;
         std::string path;
@@ -391,12 +396,15 @@ TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
         bool fresh = false;  // a new file's open and commit, not a replacing one's
     } cases[] = {
         {"synced", target, true,
-         {"open file", "sync file", "close file", "rename", "open folder " + folder, "sync folder", "close folder"}},
+         {open_folder, "open file", "sync file", "close file", renamed, "sync folder", "close folder"}},
+        // The link's folder is left for the one it leads to, opened from it.
         {"through a link", (root / "link.txt").string(), true,
-         {"open file", "sync file", "close file", "rename", "open folder " + sets, "sync folder", "close folder"}},
-        {"unsynced", target, false, {"open file", "close file", "rename"}},
+         {open_folder, "open folder sets", "close other", "open file", "sync file", "close file", renamed,
+          "sync folder", "close folder"}},
+        {"unsynced", target, false, {open_folder, "open file", "close file", renamed, "close folder"}},
         {"a new file", (root / "sets" / "new.txt").string(), true,
-         {"open file", "sync file", "close file", "rename new", "open folder " + sets, "sync folder", "close folder"},
+         {"open folder " + sets, "open file", "sync file", "close file", "rename new in folder to folder",
+          "sync folder", "close folder"},
          true},
     };
     for (const auto& c : cases) {
