@@ -207,12 +207,13 @@ std::string place_of(int dir, const std::string& folder) {
     return ::realpath(folder.c_str(), real) ? std::string(real) : std::string();
 }
 
-// Opens the folder of `file.target` once: the descriptor every later step acts on.
-bool open_checked_folder(AtomicFile& file) {
+// Opens the folder of `file.target` once: the descriptor every later step acts on. With `note`,
+// says where it leads (without, the caller does once it writes there).
+bool open_checked_folder(AtomicFile& file, bool note = true) {
     const std::string folder = folder_of(file.target);
     file.dir = open_folder_at(AT_FDCWD, folder);
     if (file.dir < 0) return fail(file, errno);
-    note_place(folder, place_of(file.dir, folder));
+    if (note) note_place(folder, place_of(file.dir, folder));
     return true;
 }
 
@@ -536,11 +537,12 @@ bool atomic_write_file(const std::string& path, const void* data, size_t size, i
                        int* error) {
     AtomicFile file;
     start(file, path);
-    bool ok = open_checked_folder(file);
+    bool ok = open_checked_folder(file, false);
     if (ok && only_changed && same_content(file.dir, leaf_of(path), data, size)) {
         close_folder(file);
         return true;
     }
+    if (ok) note_place(folder_of(path), place_of(file.dir, folder_of(path)));
     ok = ok && open_over(file, mode) && atomic_write(file, data, size) && atomic_commit(file, sync);
     if (!ok) atomic_abort(file);
     if (error) *error = file.error;

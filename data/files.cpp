@@ -67,14 +67,19 @@ int open_checked(const char* name, bool quiet = false) {
     return open_regular(path.empty() ? disk_path(lower, true) : path, quiet);
 }
 
+// A pack entry of the name.
+bool pack_taken(const std::string& name) {
+    const std::string lower = path_lower(name);
+    const int32_t row = datapack_find(lower.c_str());
+    return row >= 0 && datapack_tables.entry_offsets[row] != 0;
+}
+
 // A pack entry of the name, or anything in "dat/" at it (a link to nothing, a FIFO, a folder
 // too): never opened, so a FIFO there cannot hold the caller.
 bool name_taken(const std::string& name) {
-    const std::string lower = path_lower(name);
-    const int32_t row = datapack_find(lower.c_str());
-    if (row >= 0 && datapack_tables.entry_offsets[row] != 0) return true;
+    if (pack_taken(name)) return true;
     struct stat info {};
-    return ::lstat(disk_path(lower, true).c_str(), &info) == 0;
+    return ::lstat(disk_path(path_lower(name), true).c_str(), &info) == 0;
 }
 
 int32_t load_failed(const char* name, const std::string& reason) {
@@ -316,9 +321,10 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
     for (int n = 0; n < INT32_MAX; ++n) {
         const auto [stem, chosen] = numbered_name(wanted, n);
         if (chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
-        // A pack entry of the name counts as taken, as create_data_file has it.
-        if (name_taken(chosen)) continue;
-        if (partner_extension && (name_taken(stem + partner_extension) ||
+        // A pack entry of the name counts as taken, as create_data_file has it; on disk, the
+        // names are looked at in the folder the save checked, and the rename takes only a free one.
+        if (pack_taken(chosen)) continue;
+        if (partner_extension && (pack_taken(stem + partner_extension) ||
                                   atomic_taken(file, disk_path(stem + partner_extension, dat_prefix))))
             continue;
         if (atomic_commit_new(file, disk_path(chosen, dat_prefix))) {
