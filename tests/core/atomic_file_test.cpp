@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/atomic_file.h"
+#include "core/log.h"
 
 namespace fs = std::filesystem;
 
@@ -425,5 +426,42 @@ TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_EQ(read_text(target), "synced bytes");
     EXPECT_EQ(read_text(root / "sets" / "real.txt"), "synced bytes");
     EXPECT_EQ(read_text(root / "sets" / "new.txt"), "synced bytes");
+}
+}  // namespace
+
+namespace {
+// Where a folder leads is said for the folder as each save finds it: a folder that was plain at
+// the first save and is a link at the next one, or a link that leads elsewhere later, gets its
+// line then; the same place again gets none.
+TEST_F(AtomicFileTest, AFolderThatBecomesALinkOrLeadsElsewhereIsSaidAtTheSaveThatFollowsIt) {
+    fs::create_directories(root / "one");
+    fs::create_directories(root / "two");
+    const fs::path shots = root / "shots";
+    const std::string line = "files: the folder " + shots.string() + " leads to ";
+    const struct {
+        const char* name;
+        const char* leads_to;  // null: a plain folder
+        bool said;
+    } steps[] = {
+        {"a plain folder", nullptr, false},
+        {"now a link", "one", true},
+        {"the same place again", "one", false},
+        {"a link elsewhere", "two", true},
+    };
+    atomic_noted_reset_for_test();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        fs::remove_all(shots);
+        if (step.leads_to)
+            fs::create_directory_symlink(root / step.leads_to, shots);
+        else
+            fs::create_directories(shots);
+        const size_t from = log_count();
+        ASSERT_TRUE(atomic_write_file((shots / "shot.tga").string(), "bytes", 5));
+        bool said = false;
+        for (const std::string& logged : log_recent_text(log_count() - from))
+            said = said || logged.find(line) != std::string::npos;  // the place itself may pass the line's length
+        EXPECT_EQ(said, step.said);
+    }
 }
 }  // namespace
