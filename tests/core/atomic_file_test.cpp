@@ -16,6 +16,7 @@
 
 #include "core/atomic_file.h"
 #include "core/log.h"
+#include "tests/core/folder_swap.h"
 
 namespace fs = std::filesystem;
 
@@ -462,6 +463,102 @@ TEST_F(AtomicFileTest, AFolderThatBecomesALinkOrLeadsElsewhereIsSaidAtTheSaveTha
         for (const std::string& logged : log_recent_text(log_count() - from))
             said = said || logged.find(line) != std::string::npos;  // the place itself may pass the line's length
         EXPECT_EQ(said, step.said);
+    }
+}
+}  // namespace
+
+namespace {
+// Each way into the writer, with the save's folder swapped for a link to an outside folder
+// before any one of its calls: after the open has checked the folder, every step stays in that
+// folder (moved aside by then), so nothing outside changes and no temporary file is left
+// anywhere; an open after the swap took the link, as a linked folder is taken.
+TEST_F(AtomicFileTest, AFolderSwappedForALinkAfterTheOpenReachesNothingOutsideIt) {
+    const fs::path shots = root / "shots", aside = root / "shots.aside", outside = root / "outside";
+    const auto write_file = [](const fs::path& path, const std::string& bytes, mode_t mode) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    const struct {
+        const char* name;
+        const char* file;  // the file saved, in the folder
+        bool (*save)(const fs::path& root, AtomicFile& file);
+        bool backup = false;
+    } ways[] = {
+        {"a fixed name the program picks", "own.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             int error = 0;
+             const bool ok = atomic_write_file((at / "shots" / "own.txt").string(), "new bytes", 9, 0644, true, false,
+                                               &error);
+             file.error = error;
+             return ok;
+         }},
+        {"a new name", "new.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             const std::string path = (at / "shots" / "new.txt").string();
+             const bool ok = atomic_open_new(file, path) && atomic_write(file, "new bytes", 9) &&
+                             atomic_commit_new(file, path);
+             if (!ok) atomic_abort(file);
+             return ok;
+         }},
+        {"a name the user gives, through a link", "own.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             const bool ok = atomic_open_followed(file, (at / "link.txt").string()) &&
+                             atomic_write(file, "new bytes", 9) && atomic_commit(file);
+             if (!ok) atomic_abort(file);
+             return ok;
+         }},
+        {"the same with a backup", "own.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             bool ok = atomic_open_followed(file, (at / "link.txt").string()) && atomic_write(file, "new bytes", 9);
+             const std::string old = "the old file's bytes";  // a copy's, where no second name is given
+             const int kept = ok ? atomic_keep_backup(file, file.target + ".bak", &old, nullptr) : 0;
+             if (kept != 0) file.error = kept;
+             ok = ok && kept == 0 && atomic_commit(file);
+             if (!ok) atomic_abort(file);
+             return ok;
+         },
+         true},
+    };
+    fs::create_symlink(fs::path("shots") / "own.txt", root / "link.txt");
+    for (const auto& way : ways) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(way.name) + ", the swap before call " + std::to_string(at));
+            fs::remove_all(shots);
+            fs::remove_all(aside);
+            fs::remove_all(outside);
+            fs::create_directories(shots);
+            fs::create_directories(outside);
+            write_file(shots / "own.txt", "ours", 0644);
+            for (const char* name : {"own.txt", "own.txt.bak", "new.txt"}) write_file(outside / name, "theirs", 0640);
+            const std::vector<FolderEntry> outside_before = folder_entries(outside.string());
+            folder_swap.folder = shots.string();
+            folder_swap.aside = aside.string();
+            folder_swap.outside = outside.string();
+            AtomicFile file;
+            bool ok = false;
+            run_with_folder_swap(at, [&] { ok = way.save(root, file); });
+            EXPECT_TRUE(folder_swap.failed.empty());
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+            if (!folder_swap.opened_after) {
+                EXPECT_EQ(folder_entries(outside.string()), outside_before);
+            }
+            const fs::path landed = !folder_swap.swapped ? shots : folder_swap.opened_after ? outside : aside;
+            if (!ok) {
+                EXPECT_NE(file.error, 0) << "a failed save says why";
+            } else {
+                EXPECT_EQ(read_text(landed / way.file), "new bytes");
+                if (std::string(way.file) == "own.txt") {
+                    EXPECT_EQ(fs::status(landed / way.file).permissions(),
+                              landed == outside ? fs::perms(0640) : fs::perms(0644))
+                        << "the replaced file's mode";
+                }
+                if (way.backup) {
+                    EXPECT_EQ(read_text(landed / "own.txt.bak"), landed == outside ? "theirs" : "ours");
+                }
+            }
+            if (!folder_swap.swapped) break;
+        }
     }
 }
 }  // namespace

@@ -41,7 +41,11 @@ inline void folder_swap_step() {
 inline const AtomicFileCalls folder_swapping_calls = {
     [](int dir, const char* name, int flags, mode_t mode) {
         folder_swap_step();
-        if (folder_swap.swapped && dir == AT_FDCWD && (flags & O_DIRECTORY) && folder_swap.folder == name)
+        // A save's own open of its folder (one that only walks a path asks for no reading), by
+        // the whole name or, following a link, by the last part from the link's folder.
+        const std::string whole = folder_swap.folder, last = whole.substr(whole.rfind('/') + 1);
+        if (folder_swap.swapped && (flags & O_DIRECTORY) && !(flags & O_PATH) &&
+            (dir == AT_FDCWD ? whole == name : last == name))
             folder_swap.opened_after = true;
         return atomic_file_real_calls.openat(dir, name, flags, mode);
     },
