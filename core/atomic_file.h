@@ -29,7 +29,7 @@
 
 struct AtomicFile {
     int fd = -1;         // the temporary file, -1 when none is open
-    int dir = -1;        // the target's folder, opened and checked once at the open; every later step acts on it
+    int dir = -1;        // the target's folder, opened once at the open, until the commit or the abort
     std::string target;  // the name the file gets at the commit (by atomic_open_followed: links followed)
     std::string temp;    // the temporary name beside it
     int error = 0;       // system error number of the first failure, 0 while all is well
@@ -116,9 +116,8 @@ bool atomic_taken(const AtomicFile& file, const std::string& path);
 // Before the commit replaces the target: keeps the file now there under `backup` (a name of the
 // same folder, replaced itself whatever stands there, a link never followed) as its second name
 // (a hard link), or where the file system gives none as a new file of `old` (when known) with
-// its mode.
-// 0 when kept or when no file stands at the target, else the error number; *step says which
-// step failed ("replace" the old backup, "keep" the new one).
+// its mode. 0 when kept or when no file stands at the target, else the error number; *step says
+// which step failed ("replace" the old backup, "keep" the new one).
 int atomic_keep_backup(AtomicFile& file, const std::string& backup, const std::string* old, const char** step);
 
 // Drops the temporary file; the target stays as it was. Nothing happens when there is none.
