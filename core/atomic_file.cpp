@@ -22,20 +22,32 @@
 #include "platform/file_open.h"
 
 namespace {
-int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int real_rename(const char* from, const char* to) { return std::rename(from, to); }
+int real_openat(int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); }
+int real_renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    return ::renameat(from_dir, from, to_dir, to);
+}
 // One step where the file system can do it; else a hard link, which also fails on a taken name,
 // and the temporary name dropped.
-int real_rename_new(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+int real_rename_new(int from_dir, const char* from, int to_dir, const char* to) {
+    if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    if (::link(from, to) != 0) return -1;
-    (void)::unlink(from);
+    if (::linkat(from_dir, from, to_dir, to, 0) != 0) return -1;
+    (void)::unlinkat(from_dir, from, 0);
     return 0;
+}
+int real_linkat(int from_dir, const char* from, int to_dir, const char* to) {
+    return ::linkat(from_dir, from, to_dir, to, 0);
+}
+int real_unlinkat(int dir, const char* name) { return ::unlinkat(dir, name, 0); }
+int real_mkdirat(int dir, const char* name, mode_t mode) { return ::mkdirat(dir, name, mode); }
+int real_fstatat(int dir, const char* name, struct stat* info) {
+    return ::fstatat(dir, name, info, AT_SYMLINK_NOFOLLOW);
 }
 }  // namespace
 
-const AtomicFileCalls atomic_file_real_calls = {real_open, ::fsync, ::close, real_rename, real_rename_new, ::link};
+const AtomicFileCalls atomic_file_real_calls = {real_openat,   ::fsync,      ::close,      real_renameat,
+                                                real_rename_new, real_linkat, real_unlinkat, real_mkdirat,
+                                                real_fstatat,  ::fchmod};
 AtomicFileCalls atomic_file_calls = atomic_file_real_calls;
 
 namespace {
@@ -45,6 +57,11 @@ std::string folder_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Beside the target, so the rename never crosses a file system. A long last part gets a short
@@ -61,6 +78,33 @@ std::string temp_name(const std::string& path) {
 bool fail(AtomicFile& file, int error) {
     if (file.error == 0) file.error = error != 0 ? error : EIO;
     return false;
+}
+
+int error_now() { return errno != 0 ? errno : EIO; }
+
+void close_folder(AtomicFile& file) {
+    if (file.dir >= 0) (void)atomic_file_calls.close(file.dir);
+    file.dir = -1;
+}
+
+// A folder descriptor that can be synced; one without read permission can still be written in.
+int open_folder_at(int at, const std::string& folder) {
+    const int fd = atomic_file_calls.openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return atomic_file_calls.openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+}
+
+// 0, or the error number (a file system that cannot sync a folder counts as done).
+int sync_folder_fd(int dir) {
+    int result = atomic_file_calls.fsync(dir) == 0 ? 0 : errno;
+    if (result == EBADF) {  // a descriptor that only names the folder: one that can sync it
+        const int readable = atomic_file_calls.openat(dir, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
+        if (readable < 0) return error_now();
+        result = atomic_file_calls.fsync(readable) == 0 ? 0 : errno;
+        (void)atomic_file_calls.close(readable);
+    }
+    if (result == EINVAL || result == EROFS) result = 0;  // nothing a folder sync could add there
+    return result;
 }
 }  // namespace
 
@@ -80,51 +124,39 @@ std::string atomic_resolve(const std::string& path, int* error) {
 }
 
 int atomic_sync_folder(const std::string& file_path) {
-    const int fd = atomic_file_calls.open(folder_of(file_path).c_str(),
-                                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) return errno != 0 ? errno : EIO;
-    int result = atomic_file_calls.fsync(fd) == 0 ? 0 : errno;
-    if (result == EINVAL || result == EROFS) result = 0;  // nothing a folder sync could add there
+    const int fd = open_folder_at(AT_FDCWD, folder_of(file_path));
+    if (fd < 0) return error_now();
+    const int result = sync_folder_fd(fd);
     (void)atomic_file_calls.close(fd);
     return result;
 }
 
 namespace {
-// The temporary file beside `file.target`, under a name of its own that no other file has.
+// The temporary file beside `file.target` in the checked folder, under a name of its own that no
+// other file has.
 bool open_temp(AtomicFile& file, int mode) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         file.temp = temp_name(file.target);
-        file.fd = atomic_file_calls.open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                         static_cast<mode_t>(mode));
+        file.fd = atomic_file_calls.openat(file.dir, leaf_of(file.temp).c_str(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                           static_cast<mode_t>(mode));
         if (file.fd >= 0 || errno != EEXIST) break;  // a stale name of an earlier run of this number: next one
     }
     if (file.fd >= 0) return true;
     fail(file, errno);
     file.temp.clear();
+    close_folder(file);
     return false;
 }
-}  // namespace
 
-bool atomic_open_new(AtomicFile& file, const std::string& path, int mode) {
-    atomic_abort(file);
-    file.error = 0;
-    file.standing = nullptr;
-    file.target = path;
-    atomic_note_folder(path);
-    return open_temp(file, mode);
+const char* standing_text(mode_t mode, int* error) {
+    if (S_ISREG(mode)) return nullptr;
+    if (error) *error = S_ISLNK(mode) ? ELOOP : S_ISDIR(mode) ? EISDIR : EINVAL;
+    return S_ISLNK(mode) ? "a symbolic link" : file_kind_text(mode);
 }
 
-const char* atomic_standing(const std::string& path, int* error) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
-    const char* what = S_ISLNK(info.st_mode) ? "a symbolic link" : file_kind_text(info.st_mode);
-    if (error) *error = S_ISLNK(info.st_mode) ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return what;
-}
-
-namespace {
 std::mutex noted_lock;
-std::set<std::string> noted_folders;  // guarded by noted_lock: folders already checked this run
+std::set<std::string> noted_folders;  // guarded by noted_lock: folder and place already logged this run
 
 // `path` made absolute from the working folder, its "." parts and doubled slashes dropped and
 // each ".." taken back by name: where the path leads when no folder on the way is a link.
@@ -152,20 +184,62 @@ std::string lexical_absolute(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
-// The plain file at `file.target` or nothing there: else refused with what stands there.
-bool target_plain(AtomicFile& file, struct stat& info, bool& exists) {
-    int error = 0;
-    file.standing = atomic_standing(file.target, &error);
-    if (file.standing) return fail(file, error);
-    exists = ::lstat(file.target.c_str(), &info) == 0;
+// Logs where `folder` leads when that is not where its name says, once per folder and place.
+void note_place(const std::string& folder, const std::string& real) {
+    const std::string named = lexical_absolute(folder);
+    if (named.empty() || real.empty() || named == real) return;
+    {
+        std::lock_guard<std::mutex> hold(noted_lock);
+        if (!noted_folders.insert(folder + '\n' + real).second) return;
+    }
+    log_printf("files: the folder %s leads to %s (a link): files saved there go to it",
+               log_printable(folder).c_str(), log_printable(real).c_str());
+}
+
+// Where the open folder `dir` is: the place the save goes, whatever its name leads to later.
+// Without /proc, where `folder` leads now.
+std::string place_of(int dir, const std::string& folder) {
+    std::vector<char> link(PATH_MAX + 1);
+    const ssize_t n = ::readlink(file_fd_path(dir).c_str(), link.data(), link.size());
+    if (n > 0 && static_cast<size_t>(n) < link.size() && link[0] == '/')
+        return std::string(link.data(), static_cast<size_t>(n));
+    char real[PATH_MAX];
+    return ::realpath(folder.c_str(), real) ? std::string(real) : std::string();
+}
+
+// Opens the folder of `file.target` once: the descriptor every later step acts on. With `note`,
+// says where it leads (without, the caller does once it writes there).
+bool open_checked_folder(AtomicFile& file, bool note = true) {
+    const std::string folder = folder_of(file.target);
+    file.dir = open_folder_at(AT_FDCWD, folder);
+    if (file.dir < 0) return fail(file, errno);
+    if (note) note_place(folder, place_of(file.dir, folder));
     return true;
 }
 
+// The plain file at the target's name in the checked folder or nothing there: else refused with
+// what stands there.
+bool target_plain(AtomicFile& file, struct stat& info, bool& exists) {
+    const std::string leaf = leaf_of(file.target);
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        file.standing = "a folder";
+        return fail(file, EISDIR);
+    }
+    exists = atomic_file_calls.fstatat(file.dir, leaf.c_str(), &info) == 0;
+    int error = 0;
+    file.standing = exists ? standing_text(info.st_mode, &error) : nullptr;
+    if (file.standing) return fail(file, error);
+    return true;
+}
+
+// The temporary file over the target of the checked folder `file.dir`.
 bool open_over(AtomicFile& file, int mode) {
     struct stat info {};
     bool exists = false;
-    if (!target_plain(file, info, exists)) return false;
-    atomic_note_folder(file.target);
+    if (!target_plain(file, info, exists)) {
+        close_folder(file);
+        return false;
+    }
     if (!open_temp(file, mode)) return false;
     if (exists) {
         // The owner first: a change of owner clears the set-id bits that the mode then puts back.
@@ -176,58 +250,134 @@ bool open_over(AtomicFile& file, int mode) {
         else
             owner_kept = true;
         // Set-id bits belong to the owner they were given for: a file now ours goes without them.
-        (void)::fchmod(file.fd, info.st_mode & (owner_kept ? 07777 : 01777));
+        (void)atomic_file_calls.fchmod(file.fd, info.st_mode & (owner_kept ? 07777 : 01777));
         if (info.st_nlink > 1)
             log_printf("save: %s has %ju other names (hard links): they keep the earlier contents",
                        log_printable(file.target).c_str(), static_cast<uintmax_t>(info.st_nlink - 1));
     }
     return true;
 }
-}  // namespace
 
-void atomic_note_folder(const std::string& file_path) {
-    const std::string folder = folder_of(file_path);
-    {
-        std::lock_guard<std::mutex> hold(noted_lock);
-        if (!noted_folders.insert(folder).second) return;
-    }
-    char real[PATH_MAX];
-    if (!::realpath(folder.c_str(), real)) return;  // not there yet: the save itself says why
-    const std::string named = lexical_absolute(folder);
-    if (named.empty() || named == real) return;
-    log_printf("files: the folder %s leads to %s (a link): files saved there go to it",
-               log_printable(folder).c_str(), log_printable(real).c_str());
-}
-
-bool atomic_open(AtomicFile& file, const std::string& path, int mode) {
+void start(AtomicFile& file, const std::string& path) {
     atomic_abort(file);
     file.error = 0;
     file.standing = nullptr;
     file.target = path;
-    return open_over(file, mode);
+}
+
+// `file.target`'s folder and the descriptor of the folder it names are the same.
+bool in_checked_folder(const AtomicFile& file, const std::string& path) {
+    return file.dir >= 0 && folder_of(path) == folder_of(file.target);
+}
+}  // namespace
+
+bool atomic_open_new(AtomicFile& file, const std::string& path, int mode) {
+    start(file, path);
+    return open_checked_folder(file) && open_temp(file, mode);
+}
+
+const char* atomic_standing(const std::string& path, int* error) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return nullptr;
+    return standing_text(info.st_mode, error);
+}
+
+void atomic_note_folder(const std::string& file_path) {
+    const std::string folder = folder_of(file_path);
+    const int dir = open_folder_at(AT_FDCWD, folder);
+    if (dir < 0) return;  // not there yet: the save itself says why
+    note_place(folder, place_of(dir, folder));
+    (void)atomic_file_calls.close(dir);
+}
+
+void atomic_noted_reset_for_test() {
+    std::lock_guard<std::mutex> hold(noted_lock);
+    noted_folders.clear();
+}
+
+bool atomic_open(AtomicFile& file, const std::string& path, int mode) {
+    start(file, path);
+    return open_checked_folder(file) && open_over(file, mode);
 }
 
 bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode) {
-    atomic_abort(file);
-    file.error = 0;
-    file.standing = nullptr;
-    int loop = 0;
-    file.target = atomic_resolve(path, &loop);
-    if (loop != 0) return fail(file, loop);
+    start(file, path);
+    // Each link is read in the folder it stands in, by that folder's descriptor, and the next
+    // folder opened from there: the last one opened is the one the save checks and writes in.
+    std::string at = path;
+    int dir = open_folder_at(AT_FDCWD, folder_of(at));
+    if (dir < 0) return fail(file, errno);
+    for (int hops = 0;; ++hops) {
+        const std::string leaf = leaf_of(at);
+        struct stat info {};
+        if (leaf.empty() || atomic_file_calls.fstatat(dir, leaf.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        if (hops == 40) {
+            (void)atomic_file_calls.close(dir);
+            return fail(file, ELOOP);
+        }
+        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlinkat(dir, leaf.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;  // changed meanwhile: the name as it is
+        const std::string to(link.data(), static_cast<size_t>(n));
+        at = to[0] == '/' || at.find('/') == std::string::npos ? to : at.substr(0, at.rfind('/') + 1) + to;
+        if (to.find('/') == std::string::npos) continue;  // the same folder
+        const int next = open_folder_at(dir, folder_of(to));
+        const int error = errno;
+        (void)atomic_file_calls.close(dir);
+        if (next < 0) {
+            file.target = at;
+            return fail(file, error);
+        }
+        dir = next;
+    }
+    file.target = at;
+    file.dir = dir;
+    note_place(folder_of(at), place_of(dir, folder_of(at)));
     return open_over(file, mode);
 }
 
 bool atomic_set_mode(AtomicFile& file, int mode) {
     if (file.fd < 0) return fail(file, EBADF);
-    if (::fchmod(file.fd, static_cast<mode_t>(mode)) != 0) return fail(file, errno);
+    if (atomic_file_calls.fchmod(file.fd, static_cast<mode_t>(mode)) != 0) return fail(file, errno);
     return true;
 }
 
 int atomic_make_folder(const std::string& path, int mode) {
-    return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno != 0 ? errno : EIO;
+    return atomic_file_calls.mkdirat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : error_now();
 }
 
-int atomic_remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno != 0 ? errno : EIO; }
+int atomic_make_folders(const std::string& path, int mode, std::string* failed) {
+    // Each folder made in the descriptor of the one before it, which is then opened from there:
+    // the path is walked once.
+    int dir = atomic_file_calls.openat(AT_FDCWD, !path.empty() && path[0] == '/' ? "/" : ".",
+                                       O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir < 0) return error_now();
+    int result = 0;
+    std::string walked = !path.empty() && path[0] == '/' ? "/" : "";
+    for (size_t at = 0; at <= path.size() && result == 0;) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty()) continue;
+        walked += (walked.empty() || walked.back() == '/' ? "" : "/") + part;
+        if (atomic_file_calls.mkdirat(dir, part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+            result = error_now();
+        } else {
+            const int next = atomic_file_calls.openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+            if (next < 0) result = error_now();
+            (void)atomic_file_calls.close(dir);
+            dir = next;
+        }
+        if (result != 0 && failed) *failed = walked;
+    }
+    if (dir >= 0) (void)atomic_file_calls.close(dir);
+    return result;
+}
+
+int atomic_remove(const std::string& path) {
+    return atomic_file_calls.unlinkat(AT_FDCWD, path.c_str()) == 0 ? 0 : error_now();
+}
 
 bool atomic_write(AtomicFile& file, const void* data, size_t size) {
     if (file.fd < 0) return fail(file, EBADF);
@@ -258,24 +408,36 @@ bool atomic_write_at(AtomicFile& file, uint64_t offset, const void* data, size_t
     return true;
 }
 
+namespace {
+void drop_temp(AtomicFile& file) {
+    if (!file.temp.empty() && file.dir >= 0) (void)atomic_file_calls.unlinkat(file.dir, leaf_of(file.temp).c_str());
+    file.temp.clear();
+}
+
+// With `sync`, the folder entry made last: a failure leaves the new file in place.
+bool finish(AtomicFile& file, bool sync) {
+    const int folder_error = sync ? sync_folder_fd(file.dir) : 0;
+    close_folder(file);
+    return folder_error == 0 || fail(file, folder_error);
+}
+}  // namespace
+
 bool atomic_commit(AtomicFile& file, bool sync) {
     if (file.fd < 0) return fail(file, EBADF);
     // A file system may take the bytes and refuse them only at the sync or the close.
     if (file.error == 0 && sync && atomic_file_calls.fsync(file.fd) != 0) fail(file, errno);
     if (atomic_file_calls.close(file.fd) != 0) fail(file, errno);
     file.fd = -1;
-    if (file.error == 0 && atomic_file_calls.rename(file.temp.c_str(), file.target.c_str()) != 0) fail(file, errno);
+    if (file.error == 0 && atomic_file_calls.renameat(file.dir, leaf_of(file.temp).c_str(), file.dir,
+                                                      leaf_of(file.target).c_str()) != 0)
+        fail(file, errno);
     if (file.error != 0) {
-        (void)::unlink(file.temp.c_str());
-        file.temp.clear();
+        drop_temp(file);
+        close_folder(file);
         return false;
     }
     file.temp.clear();
-    if (sync) {
-        const int folder_error = atomic_sync_folder(file.target);
-        if (folder_error != 0) return fail(file, folder_error);
-    }
-    return true;
+    return finish(file, sync);
 }
 
 bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync) {
@@ -286,7 +448,10 @@ bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync) {
         if (atomic_file_calls.close(file.fd) != 0) fail(file, errno);
         file.fd = -1;
     }
-    if (file.error == 0 && atomic_file_calls.rename_new(file.temp.c_str(), path.c_str()) != 0) {
+    const std::string leaf = leaf_of(path);
+    if (file.error == 0 && (!in_checked_folder(file, path) || leaf.empty())) fail(file, EXDEV);
+    if (file.error == 0 &&
+        atomic_file_calls.rename_new(file.dir, leaf_of(file.temp).c_str(), file.dir, leaf.c_str()) != 0) {
         if (errno == EEXIST) {
             file.error = EEXIST;
             return false;
@@ -294,25 +459,52 @@ bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync) {
         fail(file, errno);
     }
     if (file.error != 0 && file.error != EEXIST) {
-        (void)::unlink(file.temp.c_str());
-        file.temp.clear();
+        drop_temp(file);
+        close_folder(file);
         return false;
     }
     file.error = 0;
     file.temp.clear();
     file.target = path;
-    if (sync) {
-        const int folder_error = atomic_sync_folder(path);
-        if (folder_error != 0) return fail(file, folder_error);
+    return finish(file, sync);
+}
+
+bool atomic_taken(const AtomicFile& file, const std::string& path) {
+    struct stat info {};
+    if (!in_checked_folder(file, path)) return ::lstat(path.c_str(), &info) == 0;
+    return atomic_file_calls.fstatat(file.dir, leaf_of(path).c_str(), &info) == 0;
+}
+
+int atomic_keep_backup(AtomicFile& file, const std::string& backup, const std::string* old, const char** step) {
+    if (step) *step = "keep";
+    if (!in_checked_folder(file, backup)) return EXDEV;
+    const std::string leaf = leaf_of(file.target), backup_leaf = leaf_of(backup);
+    struct stat info {};
+    if (atomic_file_calls.fstatat(file.dir, leaf.c_str(), &info) != 0) return 0;  // a new file: nothing to keep
+    if (atomic_file_calls.unlinkat(file.dir, backup_leaf.c_str()) != 0 && errno != ENOENT) {
+        if (step) *step = "replace";
+        return error_now();
     }
-    return true;
+    if (atomic_file_calls.linkat(file.dir, leaf.c_str(), file.dir, backup_leaf.c_str()) == 0) return 0;
+    const int link_error = error_now();
+    if (!old) return link_error;
+    // The copy is made in the same checked folder, from a descriptor of its own.
+    AtomicFile copy;
+    copy.target = backup;
+    copy.dir = atomic_file_calls.openat(file.dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (copy.dir < 0) return link_error;
+    if (open_temp(copy, static_cast<int>(info.st_mode & 0777)) && atomic_write(copy, old->data(), old->size()) &&
+        atomic_commit_new(copy, backup))
+        return 0;
+    atomic_abort(copy);
+    return copy.error != 0 ? copy.error : link_error;
 }
 
 void atomic_abort(AtomicFile& file) {
     if (file.fd >= 0) (void)atomic_file_calls.close(file.fd);
     file.fd = -1;
-    if (!file.temp.empty()) (void)::unlink(file.temp.c_str());
-    file.temp.clear();
+    drop_temp(file);
+    close_folder(file);
 }
 
 std::string atomic_reason(const AtomicFile& file) {
@@ -321,9 +513,10 @@ std::string atomic_reason(const AtomicFile& file) {
 }
 
 namespace {
-bool same_content(const std::string& path, const void* data, size_t size) {
+// Whether the plain file `leaf` of the open folder `dir` holds exactly these bytes.
+bool same_content(int dir, const std::string& leaf, const void* data, size_t size) {
     // Never through a link, never waiting on a FIFO: only a plain file of this name can be the same.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = atomic_file_calls.openat(dir, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct stat info {};
     bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == size;
@@ -335,16 +528,22 @@ bool same_content(const std::string& path, const void* data, size_t size) {
         if (n <= 0) same = false;
         else got += static_cast<size_t>(n);
     }
-    (void)::close(fd);
+    (void)atomic_file_calls.close(fd);
     return same && (size == 0 || std::memcmp(have.data(), data, size) == 0);
 }
 }  // namespace
 
 bool atomic_write_file(const std::string& path, const void* data, size_t size, int mode, bool sync, bool only_changed,
                        int* error) {
-    if (only_changed && same_content(path, data, size)) return true;
     AtomicFile file;
-    const bool ok = atomic_open(file, path, mode) && atomic_write(file, data, size) && atomic_commit(file, sync);
+    start(file, path);
+    bool ok = open_checked_folder(file, false);
+    if (ok && only_changed && same_content(file.dir, leaf_of(path), data, size)) {
+        close_folder(file);
+        return true;
+    }
+    if (ok) note_place(folder_of(path), place_of(file.dir, folder_of(path)));
+    ok = ok && open_over(file, mode) && atomic_write(file, data, size) && atomic_commit(file, sync);
     if (!ok) atomic_abort(file);
     if (error) *error = file.error;
     return ok;

@@ -5,6 +5,11 @@
 // Paths are disk paths ('/' between folders), relative to the working folder or absolute. One
 // AtomicFile belongs to one thread at a time.
 //
+// The open opens the target's folder once (following links on the way: a folder that is a link
+// is followed, logged once per folder and place it leads to) and every later step (the
+// temporary file, its mode, the rename, the checks and the cleanup) acts on that descriptor, so
+// a folder swapped for a link after the open reaches nothing outside the folder checked.
+//
 // A name the program picks (a numbered or timed save, a frame, a thumbnail, a fixed name in the
 // data folder) is never followed through a symbolic link and replaces only its own plain file:
 // atomic_open. A name the user gives (the configuration file, the frame sink's AVI) may lead
@@ -15,6 +20,7 @@
 // whole-or-nothing rename cannot write through the other names, which keep the earlier bytes
 // (logged once per save).
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -23,22 +29,29 @@
 
 struct AtomicFile {
     int fd = -1;         // the temporary file, -1 when none is open
+    int dir = -1;        // the target's folder, opened once at the open, until the commit or the abort
     std::string target;  // the name the file gets at the commit (by atomic_open_followed: links followed)
     std::string temp;    // the temporary name beside it
     int error = 0;       // system error number of the first failure, 0 while all is well
     const char* standing = nullptr;  // what stood at the name when it was refused ("a pipe"), else null
 };
 
-// The system calls the writer makes, replaceable so that a test can see them and their order.
-// Each has the system call's contract. rename_new renames only when `to` is free (EEXIST
-// otherwise), in one step.
+// The system calls the writer makes, replaceable so that a test can see them and their order or
+// change what stands on disk between them. Each has the system call's contract; a name is
+// always taken from the descriptor `dir` (AT_FDCWD: the working folder), never followed past
+// the folder the writer checked. rename_new renames only when `to` is free (EEXIST otherwise),
+// in one step. fstatat never follows a link at the name.
 struct AtomicFileCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int dir, const char* name, int flags, mode_t mode);
     int (*fsync)(int fd);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*rename_new)(const char* from, const char* to);
-    int (*link)(const char* from, const char* to);  // a second name (a setup backup), no file written
+    int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+    int (*rename_new)(int from_dir, const char* from, int to_dir, const char* to);
+    int (*linkat)(int from_dir, const char* from, int to_dir, const char* to);  // a second name, no file written
+    int (*unlinkat)(int dir, const char* name);
+    int (*mkdirat)(int dir, const char* name, mode_t mode);
+    int (*fstatat)(int dir, const char* name, struct stat* info);
+    int (*fchmod)(int fd, mode_t mode);
 };
 // The real calls; tests put recorders in and restore atomic_file_real_calls afterwards.
 extern AtomicFileCalls atomic_file_calls;
@@ -91,9 +104,21 @@ bool atomic_commit(AtomicFile& file, bool sync = true);
 
 // For a new file that must never replace one: the finished temporary file (synced first with
 // `sync`) takes `path` in one step, only when no file has that name, and then (with `sync`) the
-// folder is synced. false with error EEXIST when the name is taken: the temporary file stays for
+// folder is synced. `path` names a file of the folder the open checked (the same folder part;
+// EXDEV otherwise). false with error EEXIST when the name is taken: the temporary file stays for
 // another call with another name (atomic_abort drops it). Any other failure drops it.
 bool atomic_commit_new(AtomicFile& file, const std::string& path, bool sync = true);
+
+// Whether anything (a link to nothing too) stands at `path`, a name of the open file's folder
+// (the same folder part as its target), looked at in the folder the open checked.
+bool atomic_taken(const AtomicFile& file, const std::string& path);
+
+// Before the commit replaces the target: keeps the file now there under `backup` (a name of the
+// same folder, replaced itself whatever stands there, a link never followed) as its second name
+// (a hard link), or where the file system gives none as a new file of `old` (when known) with
+// its mode. 0 when kept or when no file stands at the target, else the error number; *step says
+// which step failed ("replace" the old backup, "keep" the new one).
+int atomic_keep_backup(AtomicFile& file, const std::string& backup, const std::string* old, const char** step);
 
 // Drops the temporary file; the target stays as it was. Nothing happens when there is none.
 void atomic_abort(AtomicFile& file);
@@ -114,9 +139,11 @@ bool atomic_write_file(const std::string& path, const void* data, size_t size, i
 // free name. Sets *error to the number atomic_open refuses it with.
 const char* atomic_standing(const std::string& path, int* error = nullptr);
 
-// Logs once per folder (any thread) when the folder of `file_path` is reached through a link
-// and so leads elsewhere: a write there is followed, and the log says where it goes.
+// Logs once per folder and place (any thread) when the folder of `file_path` is reached through
+// a link and so leads elsewhere: a write there is followed, and the log says where it goes.
 void atomic_note_folder(const std::string& file_path);
+// Forgets the folders logged, so that a test sees each line again.
+void atomic_noted_reset_for_test();
 
 // Removes from `folder` (with `below`, from its subfolders too; links are not followed) the
 // temporary files a killed run of this writer left: only regular files of its own name pattern
@@ -126,6 +153,11 @@ int atomic_sweep_stale(const std::string& folder, bool below);
 // Makes the folder `path` (mode less the umask): 0, or the error number (EEXIST when anything
 // already stands at the name: a folder, a file, a link, never followed to make one elsewhere).
 int atomic_make_folder(const std::string& path, int mode = 0777);
+
+// Makes every folder of `path` that is missing, outermost first, each in the one before it by
+// its descriptor (a folder on the way that is a link is followed, as a save follows it): 0, or
+// the error number, *failed (when given) naming the folder that could not be made or opened.
+int atomic_make_folders(const std::string& path, int mode = 0777, std::string* failed = nullptr);
 
 // Removes the name `path` itself (a link there goes, never what it leads to; a folder stays):
 // 0, or the error number (ENOENT when nothing stood there).

@@ -67,14 +67,19 @@ int open_checked(const char* name, bool quiet = false, bool listed = false) {
     return open_regular(path.empty() ? disk_path(lower, true) : path, quiet);
 }
 
+// A pack entry of the name.
+bool pack_taken(const std::string& name) {
+    const std::string lower = path_lower(name);
+    const int32_t row = datapack_find(lower.c_str());
+    return row >= 0 && datapack_tables.entry_offsets[row] != 0;
+}
+
 // A pack entry of the name, or anything in "dat/" at it (a link to nothing, a FIFO, a folder
 // too): never opened, so a FIFO there cannot hold the caller.
 bool name_taken(const std::string& name) {
-    const std::string lower = path_lower(name);
-    const int32_t row = datapack_find(lower.c_str());
-    if (row >= 0 && datapack_tables.entry_offsets[row] != 0) return true;
+    if (pack_taken(name)) return true;
     struct stat info {};
-    return ::lstat(disk_path(lower, true).c_str(), &info) == 0;
+    return ::lstat(disk_path(path_lower(name), true).c_str(), &info) == 0;
 }
 
 int32_t load_failed(const char* name, const std::string& reason) {
@@ -225,15 +230,12 @@ int create_data_folders(const char* name) {
     if (!data_name_allowed(name)) return -1;
     const std::string path = disk_path(name, true);
     // Each folder on the way, outermost first; the name is confined, so all lie below "dat/".
-    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (folder.empty() || folder.back() == '/') continue;
-        struct stat info {};
-        if (mkdir(folder.c_str(), 0777) == 0 || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) continue;
-        log_printf("can't make the folder %s", log_printable(folder).c_str());
-        return -1;
-    }
-    return 0;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return 0;
+    std::string failed;
+    if (atomic_make_folders(path.substr(0, slash), 0777, &failed) == 0) return 0;
+    log_printf("can't make the folder %s", log_printable(failed).c_str());
+    return -1;
 }
 
 namespace {
@@ -322,9 +324,12 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
     for (int n = 0; n < INT32_MAX; ++n) {
         const auto [stem, chosen] = numbered_name(wanted, n);
         if (chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
-        // A pack entry of the name counts as taken, as create_data_file has it.
-        if (name_taken(chosen)) continue;
-        if (partner_extension && entry_taken(stem + partner_extension, dat_prefix)) continue;
+        // A pack entry of the name counts as taken, as create_data_file has it; on disk, the
+        // names are looked at in the folder the save checked, and the rename takes only a free one.
+        if (pack_taken(chosen)) continue;
+        if (partner_extension && (pack_taken(stem + partner_extension) ||
+                                  atomic_taken(file, disk_path(stem + partner_extension, dat_prefix))))
+            continue;
         if (atomic_commit_new(file, disk_path(chosen, dat_prefix))) {
             if (chosen_name) *chosen_name = chosen;
             return true;

@@ -108,29 +108,26 @@ EXCEPTIONS = {
         "file_own_write_open": {"open": "the door's own writes: a plain file of one name, never through a link"},
     },
     "core/atomic_file.cpp": {
-        "real_open": {"open": "the file layer's writer: the temporary file of a whole-or-nothing save and "
-                              "the folder it syncs"},
-        "same_content": {"open": "the look at a save's target before it is written again, never through a "
-                                 "link or into a FIFO"},
-        "real_rename": {"rename": "the writer's commit: the finished temporary file takes its name"},
+        "real_openat": {"open": "the file layer's writer: a save's folder, its temporary file in that folder's "
+                                "descriptor and the look at its target, never through a link or into a FIFO"},
+        "real_renameat": {"rename": "the writer's commit: the finished temporary file takes its name in the "
+                                    "folder it was made in"},
         "real_rename_new": {"rename": "the commit of a new file, which never replaces one standing",
                             "link": "the commit of a new file where the file system has no exclusive rename",
                             "unlink": "the temporary name dropped after that commit by a second name"},
-        "atomic_commit": {"unlink": "the writer's own temporary file after a failed commit"},
-        "atomic_commit_new": {"unlink": "the writer's own temporary file after a failed commit of a new file"},
-        "atomic_abort": {"unlink": "the writer's own temporary file of a save given up"},
-        "atomic_remove": {"unlink": "the removal that the file layer's callers ask of it by a checked name"},
+        "real_linkat": {"link": "a setup backup's second name, in the folder the save opened"},
+        "real_unlinkat": {"unlink": "the writer's own temporary files and a removal its callers ask of it by a "
+                                    "checked name"},
         "atomic_sweep_stale": {"unlink": "the stale temporary files of the writer's own pattern that a killed "
                                          "run left"},
-        "atomic_make_folder": {"mkdir": "the file layer's folders: a folder is made only where nothing stands, "
-                                        "never through a link"},
+        "real_mkdirat": {"mkdir": "the file layer's folders: a folder is made only where nothing stands, in the "
+                                  "descriptor of the one before it, never through a link"},
     },
     "data/files.cpp": {
         "delete_data_file": {"unlink": "the data files' deletion, of a checked name in the data folders"},
         "set_data_file_mode": {"open": "the look (O_PATH, no link followed) at the plain file whose mode it sets",
                                "chmod": "a data file's mode, set through the /proc name of the descriptor of the "
                                         "plain file it checked, never by the file's own name"},
-        "create_data_folders": {"mkdir": "the data folders on the way to a checked name"},
         "create_data_file": {"unlink": "the old file of a checked name that a replacing save deletes first",
                              "open": "the numbered new data files, made only where nothing stands"},
     },

@@ -106,26 +106,18 @@ bool refuse(const std::string& brief, const std::string& why) {
     return false;
 }
 
-// The old file's backup, made before the new one replaces it: a second name of the old file (a
-// hard link), or a copy of `old` where the file system gives none. Whatever held the backup's
-// name goes first: a link there is removed itself, never followed. The old file keeps its name
-// throughout, so a failed commit leaves it in place. "" once the backup is kept (or there is no
-// old file), else why not: the save is then refused, since the old file must never go unkept.
-std::string keep_backup(const std::string& path, const std::string& old, bool have_old) {
-    const std::string backup = path + ".bak";
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return {};  // a new file: nothing to keep
-    if (const int removed = atomic_remove(backup); removed != 0 && removed != ENOENT)
-        return "can't replace the backup " + log_printable(backup) + ": " + std::strerror(removed);
-    if (atomic_file_calls.link(path.c_str(), backup.c_str()) == 0) return {};
-    const int error = errno;
-    AtomicFile copy;
-    if (have_old && atomic_open_new(copy, backup, static_cast<int>(info.st_mode & 0777)) &&
-        atomic_write(copy, old.data(), old.size()) && atomic_commit_new(copy, backup))
-        return {};
-    atomic_abort(copy);
-    return "can't keep the backup " + log_printable(backup) + ": " +
-           std::strerror(copy.error != 0 ? copy.error : error);
+// The old file's backup, made before the new one replaces it, in the folder the writer `out`
+// checked: a second name of the old file (a hard link), or a copy of `old` where the file
+// system gives none (when `old` is known). Whatever held the backup's name goes first: a link there is removed
+// itself, never followed. The old file keeps its name throughout, so a failed commit leaves it
+// in place. "" once the backup is kept (or there is no old file), else why not: the save is then
+// refused, since the old file must never go unkept.
+std::string keep_backup(AtomicFile& out, const std::string* old) {
+    const std::string backup = out.target + ".bak";
+    const char* step = "keep";
+    const int error = atomic_keep_backup(out, backup, old, &step);
+    if (error == 0) return {};
+    return std::string("can't ") + step + " the backup " + log_printable(backup) + ": " + std::strerror(error);
 }
 
 // Writes the configuration into the atomic writer's own new file beside it (beside the file a
@@ -159,7 +151,7 @@ bool save_configuration() {
         atomic_abort(out);
         return refuse("can't write", "");
     }
-    const std::string no_backup = keep_backup(path, old, have_old);
+    const std::string no_backup = keep_backup(out, have_old ? &old : nullptr);
     if (!no_backup.empty()) {
         atomic_abort(out);
         return refuse("no backup", no_backup + "; the old file is kept as it was");

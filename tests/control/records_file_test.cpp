@@ -195,19 +195,19 @@ struct Swap {
     int swaps = 0;
 };
 Swap held;
-void swap_in(const char* to) {
+void swap_in(int dir, const char* to) {
     struct stat info {};
-    if (::lstat(to, &info) == 0) held.mode_at_commit = info.st_mode & 07777;
-    if (::unlink(to) == 0 && ::symlink(held.outside.c_str(), to) == 0) ++held.swaps;
+    if (::fstatat(dir, to, &info, AT_SYMLINK_NOFOLLOW) == 0) held.mode_at_commit = info.st_mode & 07777;
+    if (::unlinkat(dir, to, 0) == 0 && ::symlinkat(held.outside.c_str(), dir, to) == 0) ++held.swaps;
 }
-int swapping_rename(const char* from, const char* to) {
-    const int result = atomic_file_real_calls.rename(from, to);
-    if (result == 0) swap_in(to);
+int swapping_rename(int from_dir, const char* from, int to_dir, const char* to) {
+    const int result = atomic_file_real_calls.renameat(from_dir, from, to_dir, to);
+    if (result == 0) swap_in(to_dir, to);
     return result;
 }
-int swapping_rename_new(const char* from, const char* to) {
-    const int result = atomic_file_real_calls.rename_new(from, to);
-    if (result == 0) swap_in(to);
+int swapping_rename_new(int from_dir, const char* from, int to_dir, const char* to) {
+    const int result = atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
+    if (result == 0) swap_in(to_dir, to);
     return result;
 }
 
@@ -239,7 +239,7 @@ TEST_F(RecordFiles, TheModeIsTheFilesBeforeItHasItsNameSoALinkSwappedInAfterGets
         records_reset_for_test();
         records_append(0, "alpha", "x", 1);
         held = Swap{outside};
-        atomic_file_calls.rename = swapping_rename;
+        atomic_file_calls.renameat = swapping_rename;
         atomic_file_calls.rename_new = swapping_rename_new;
         road.save();
         atomic_file_calls = atomic_file_real_calls;

@@ -1,5 +1,8 @@
 // State snapshots: what a running engine writes is a state script that, inserted again,
 // rebuilds the same state, so a second snapshot is the same text.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "gfx/shaders/glshaders.h"
 #include "mixer/mixer.h"
 #include "tests/control/commands_fixture.h"
+#include "tests/core/folder_swap.h"
 #include "tests/core/module_fixture.h"
 
 namespace {
@@ -177,16 +181,16 @@ TEST_F(Snapshot, NewSnapshotsWithinOneSecondEachKeepAFileOfTheirOwn) {
 namespace {
 // Another program's file appearing under the snapshot's name just before the snapshot takes it.
 std::string raced_shot;
-int racing_rename_new(const char* from, const char* to) {
+int racing_rename_new(int from_dir, const char* from, int to_dir, const char* to) {
     if (raced_shot.empty()) {
-        raced_shot = to;
-        FILE* other = std::fopen(to, "wb");
-        if (other) {
-            std::fputs("someone's own", other);
-            std::fclose(other);
+        raced_shot = std::string("raced/") + to;  // the snapshot folder's file
+        const int other = ::openat(to_dir, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (other >= 0) {
+            (void)!::write(other, "someone's own", 13);
+            ::close(other);
         }
     }
-    return atomic_file_real_calls.rename_new(from, to);
+    return atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
 }
 
 TEST_F(Snapshot, AScreenSnapshotNeverReplacesAFileThatTookItsNameAtTheLastMoment) {
@@ -207,5 +211,63 @@ TEST_F(Snapshot, AScreenSnapshotNeverReplacesAFileThatTookItsNameAtTheLastMoment
     std::vector<uint8_t> expected;
     ASSERT_TRUE(tga_encode(expected, frame.data(), w, h, 2));
     EXPECT_EQ(read_bytes(folder.file(disk)), expected);
+}
+}  // namespace
+
+namespace {
+// A state save (the state and its picture, each a save of its own) with its folder swapped for a
+// link to an outside folder before any one step: a save that opened the folder before the swap
+// lands in the folder it opened, one that opened it after followed the link and says where it
+// leads, and nothing already outside changes, nor is any temporary file left anywhere.
+TEST_F(Snapshot, AStateFolderSwappedForALinkDuringTheSaveReachesNothingOutsideTheFolderItChecked) {
+    namespace fs = std::filesystem;
+    engine_folders.state_dir = "state.tesbrak";
+    const std::string states = "dat/state.tesbrak";
+    const fs::path outside = fs::absolute(folder.path() / "outside");
+    const auto files_of = [&](const fs::path& where, const char* extension) {
+        int n = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(where, error)) n += entry.path().extension() == extension;
+        return n;
+    };
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("the swap before call " + std::to_string(at));
+        fs::remove_all(folder.path() / states);
+        fs::remove_all(folder.path() / (states + ".aside"));
+        fs::remove_all(outside);
+        fs::create_directories(folder.path() / states);
+        write_bytes((outside / "wipe.tga").string(), {'t', 'h', 'e', 'i', 'r', 's'});
+        ASSERT_EQ(::chmod((outside / "wipe.tga").c_str(), 0640), 0);
+        const std::vector<FolderEntry> outside_before = folder_entries(outside.string());
+        folder_swap.folder = states;
+        folder_swap.aside = states + ".aside";
+        folder_swap.outside = outside.string();
+        const size_t from = log_count();
+        int saved = 0;
+        run_with_folder_swap(at, [&] { saved = state_snap(frame_output, nullptr); });
+        EXPECT_TRUE(folder_swap.failed.empty());
+        EXPECT_EQ(logged_since(from, "the folder " + states + " leads to " + outside.string()),
+                  folder_swap.opened_after);
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        const std::vector<FolderEntry> outside_after = folder_entries(outside.string());
+        for (const FolderEntry& entry : outside_before)
+            EXPECT_NE(std::find(outside_after.begin(), outside_after.end(), entry), outside_after.end()) << entry.name;
+        if (!folder_swap.opened_after) {
+            EXPECT_EQ(outside_after, outside_before);
+        }
+        // The state is in one folder only; outside only after a save that opened the link.
+        const fs::path in = folder.path() / states, aside = folder.path() / folder_swap.aside;
+        const int inside = folder_swap.swapped ? files_of(aside, ".crs") : files_of(in, ".crs");  // else the link's
+        EXPECT_EQ(inside + files_of(outside, ".crs"), saved);
+        if (files_of(outside, ".crs") + files_of(outside, ".tga") > 1) {
+            EXPECT_TRUE(folder_swap.opened_after);
+        }
+        if (saved == 0) {
+            EXPECT_TRUE(logged_since(from, "ERROR (state_snap)"));
+        }
+        if (!folder_swap.swapped) break;
+    }
+    engine_folders.state_dir = "state";
 }
 }  // namespace

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "core/atomic_file.h"
+#include "core/log.h"
+#include "tests/core/folder_swap.h"
 
 namespace fs = std::filesystem;
 
@@ -346,8 +348,8 @@ TEST_F(AtomicFileTest, ANameTheProgramPicksReplacesOnlyItsOwnPlainFile) {
 // The calls a commit makes, recorded through the writer's replaceable system calls.
 std::vector<std::string> call_trail;
 int folder_fd = -1, file_fd = -1;
-int spy_open(const char* path, int flags, mode_t mode) {
-    const int fd = atomic_file_real_calls.open(path, flags, mode);
+int spy_open(int dir, const char* path, int flags, mode_t mode) {
+    const int fd = atomic_file_real_calls.openat(dir, path, flags, mode);
     if (flags & O_DIRECTORY) {
         folder_fd = fd;
         call_trail.push_back(std::string("open folder ") + path);
@@ -367,22 +369,27 @@ int spy_close(int fd) {
     (fd == folder_fd ? folder_fd : fd == file_fd ? file_fd : fd) = -1;  // its number may come again
     return atomic_file_real_calls.close(fd);
 }
-int spy_rename(const char* from, const char* to) {
-    call_trail.push_back("rename");
-    return atomic_file_real_calls.rename(from, to);
+int spy_rename(int from_dir, const char* from, int to_dir, const char* to) {
+    call_trail.push_back("rename in " + which(from_dir) + " to " + which(to_dir));
+    return atomic_file_real_calls.renameat(from_dir, from, to_dir, to);
 }
-int spy_rename_new(const char* from, const char* to) {
-    call_trail.push_back("rename new");
-    return atomic_file_real_calls.rename_new(from, to);
+int spy_rename_new(int from_dir, const char* from, int to_dir, const char* to) {
+    call_trail.push_back("rename new in " + which(from_dir) + " to " + which(to_dir));
+    return atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
 }
 
 // The bytes reach the disk before the rename, and the rename before the commit reports success;
-// the folder synced is the one the rename wrote: the target's, after its links.
+// the folder is opened first, and the rename and the sync act on it: the target's, after its links.
 TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     fs::create_directories(root / "sets");
     fs::create_symlink(fs::path("sets") / "real.txt", root / "link.txt");
-    atomic_file_calls = {spy_open, spy_fsync, spy_close, spy_rename, spy_rename_new, ::link};
+    atomic_file_calls.openat = spy_open;
+    atomic_file_calls.fsync = spy_fsync;
+    atomic_file_calls.close = spy_close;
+    atomic_file_calls.renameat = spy_rename;
+    atomic_file_calls.rename_new = spy_rename_new;
     const std::string folder = root.string(), sets = (root / "sets").string();
+    const std::string open_folder = "open folder " + folder, renamed = "rename in folder to folder";
     const struct {
         const char* name;
         std::string path;
@@ -391,12 +398,15 @@ TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
         bool fresh = false;  // a new file's open and commit, not a replacing one's
     } cases[] = {
         {"synced", target, true,
-         {"open file", "sync file", "close file", "rename", "open folder " + folder, "sync folder", "close folder"}},
+         {open_folder, "open file", "sync file", "close file", renamed, "sync folder", "close folder"}},
+        // The link's folder is left for the one it leads to, opened from it.
         {"through a link", (root / "link.txt").string(), true,
-         {"open file", "sync file", "close file", "rename", "open folder " + sets, "sync folder", "close folder"}},
-        {"unsynced", target, false, {"open file", "close file", "rename"}},
+         {open_folder, "open folder sets", "close other", "open file", "sync file", "close file", renamed,
+          "sync folder", "close folder"}},
+        {"unsynced", target, false, {open_folder, "open file", "close file", renamed, "close folder"}},
         {"a new file", (root / "sets" / "new.txt").string(), true,
-         {"open file", "sync file", "close file", "rename new", "open folder " + sets, "sync folder", "close folder"},
+         {"open folder " + sets, "open file", "sync file", "close file", "rename new in folder to folder",
+          "sync folder", "close folder"},
          true},
     };
     for (const auto& c : cases) {
@@ -417,5 +427,138 @@ TEST_F(AtomicFileTest, ACommitSyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
     EXPECT_EQ(read_text(target), "synced bytes");
     EXPECT_EQ(read_text(root / "sets" / "real.txt"), "synced bytes");
     EXPECT_EQ(read_text(root / "sets" / "new.txt"), "synced bytes");
+}
+}  // namespace
+
+namespace {
+// Where a folder leads is said for the folder as each save finds it: a folder that was plain at
+// the first save and is a link at the next one, or a link that leads elsewhere later, gets its
+// line then; the same place again gets none.
+TEST_F(AtomicFileTest, AFolderThatBecomesALinkOrLeadsElsewhereIsSaidAtTheSaveThatFollowsIt) {
+    fs::create_directories(root / "one");
+    fs::create_directories(root / "two");
+    const fs::path shots = root / "shots";
+    const std::string line = "files: the folder " + shots.string() + " leads to ";
+    const struct {
+        const char* name;
+        const char* leads_to;  // null: a plain folder
+        bool said;
+    } steps[] = {
+        {"a plain folder", nullptr, false},
+        {"now a link", "one", true},
+        {"the same place again", "one", false},
+        {"a link elsewhere", "two", true},
+    };
+    atomic_noted_reset_for_test();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        fs::remove_all(shots);
+        if (step.leads_to)
+            fs::create_directory_symlink(root / step.leads_to, shots);
+        else
+            fs::create_directories(shots);
+        const size_t from = log_count();
+        ASSERT_TRUE(atomic_write_file((shots / "shot.tga").string(), "bytes", 5));
+        bool said = false;
+        for (const std::string& logged : log_recent_text(log_count() - from))
+            said = said || logged.find(line) != std::string::npos;  // the place itself may pass the line's length
+        EXPECT_EQ(said, step.said);
+    }
+}
+}  // namespace
+
+namespace {
+// Each way into the writer, with the save's folder swapped for a link to an outside folder
+// before any one of its calls: after the open has checked the folder, every step stays in that
+// folder (moved aside by then), so nothing outside changes and no temporary file is left
+// anywhere; an open after the swap took the link, as a linked folder is taken.
+TEST_F(AtomicFileTest, AFolderSwappedForALinkAfterTheOpenReachesNothingOutsideIt) {
+    const fs::path shots = root / "shots", aside = root / "shots.aside", outside = root / "outside";
+    const auto write_file = [](const fs::path& path, const std::string& bytes, mode_t mode) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    const struct {
+        const char* name;
+        const char* file;  // the file saved, in the folder
+        bool (*save)(const fs::path& root, AtomicFile& file);
+        bool backup = false;
+    } ways[] = {
+        {"a fixed name the program picks", "own.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             int error = 0;
+             const bool ok = atomic_write_file((at / "shots" / "own.txt").string(), "new bytes", 9, 0644, true, false,
+                                               &error);
+             file.error = error;
+             return ok;
+         }},
+        {"a new name", "new.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             const std::string path = (at / "shots" / "new.txt").string();
+             const bool ok = atomic_open_new(file, path) && atomic_write(file, "new bytes", 9) &&
+                             atomic_commit_new(file, path);
+             if (!ok) atomic_abort(file);
+             return ok;
+         }},
+        {"a name the user gives, through a link", "own.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             const bool ok = atomic_open_followed(file, (at / "link.txt").string()) &&
+                             atomic_write(file, "new bytes", 9) && atomic_commit(file);
+             if (!ok) atomic_abort(file);
+             return ok;
+         }},
+        {"the same with a backup", "own.txt",
+         [](const fs::path& at, AtomicFile& file) {
+             bool ok = atomic_open_followed(file, (at / "link.txt").string()) && atomic_write(file, "new bytes", 9);
+             const std::string old = "the old file's bytes";  // a copy's, where no second name is given
+             const int kept = ok ? atomic_keep_backup(file, file.target + ".bak", &old, nullptr) : 0;
+             if (kept != 0) file.error = kept;
+             ok = ok && kept == 0 && atomic_commit(file);
+             if (!ok) atomic_abort(file);
+             return ok;
+         },
+         true},
+    };
+    fs::create_symlink(fs::path("shots") / "own.txt", root / "link.txt");
+    for (const auto& way : ways) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(way.name) + ", the swap before call " + std::to_string(at));
+            fs::remove_all(shots);
+            fs::remove_all(aside);
+            fs::remove_all(outside);
+            fs::create_directories(shots);
+            fs::create_directories(outside);
+            write_file(shots / "own.txt", "ours", 0644);
+            for (const char* name : {"own.txt", "own.txt.bak", "new.txt"}) write_file(outside / name, "theirs", 0640);
+            const std::vector<FolderEntry> outside_before = folder_entries(outside.string());
+            folder_swap.folder = shots.string();
+            folder_swap.aside = aside.string();
+            folder_swap.outside = outside.string();
+            AtomicFile file;
+            bool ok = false;
+            run_with_folder_swap(at, [&] { ok = way.save(root, file); });
+            EXPECT_TRUE(folder_swap.failed.empty());
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+            if (!folder_swap.opened_after) {
+                EXPECT_EQ(folder_entries(outside.string()), outside_before);
+            }
+            const fs::path landed = !folder_swap.swapped ? shots : folder_swap.opened_after ? outside : aside;
+            if (!ok) {
+                EXPECT_NE(file.error, 0) << "a failed save says why";
+            } else {
+                EXPECT_EQ(read_text(landed / way.file), "new bytes");
+                if (std::string(way.file) == "own.txt") {
+                    EXPECT_EQ(fs::status(landed / way.file).permissions(),
+                              landed == outside ? fs::perms(0640) : fs::perms(0644))
+                        << "the replaced file's mode";
+                }
+                if (way.backup) {
+                    EXPECT_EQ(read_text(landed / "own.txt.bak"), landed == outside ? "theirs" : "ours");
+                }
+            }
+            if (!folder_swap.swapped) break;
+        }
+    }
 }
 }  // namespace

@@ -15,7 +15,9 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "data/datapack.h"
+#include "data/tga.h"
 #include "platform/paths.h"
+#include "tests/core/folder_swap.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/small_mount.h"
 
@@ -430,12 +432,16 @@ namespace {
 // Another save taking the chosen name between the choice and the rename: the writer's own
 // rename call creates that file first, as a second process would.
 std::string raced_name;
-int racing_rename_new(const char* from, const char* to) {
+int racing_rename_new(int from_dir, const char* from, int to_dir, const char* to) {
     if (raced_name.empty()) {
         raced_name = to;
-        write_bytes(to, bytes_of("the other save"));
+        const int other = ::openat(to_dir, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (other >= 0) {
+            (void)!::write(other, "the other save", 14);
+            ::close(other);
+        }
     }
-    return atomic_file_real_calls.rename_new(from, to);
+    return atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
 }
 }  // namespace
 
@@ -449,7 +455,7 @@ TEST_F(DataFiles, ANewFileNeverReplacesOneThatTookItsNameAtTheLastMoment) {
     const bool ok = data_save_new("race.crs", true, "mine", 4, &chosen, &error);
     atomic_file_calls = atomic_file_real_calls;
     ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(raced_name, "dat/race.crs");
+    EXPECT_EQ(raced_name, "race.crs");
     EXPECT_EQ(chosen, "race001.crs");
     EXPECT_EQ(read_bytes(folder.file("dat/race.crs")), bytes_of("the other save"));
     EXPECT_EQ(read_bytes(folder.file("dat/race001.crs")), bytes_of("mine"));
@@ -512,4 +518,57 @@ TEST_F(DataFiles, AModeReachesOnlyTheNamesOwnFileAndWhatStandsThereIsSaid) {
     EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
+}  // namespace
+
+namespace {
+// The painter's map save: its folder made when missing, then its own file replaced.
+TEST_F(DataFiles, AFolderSwappedForALinkDuringAMapSaveReachesNothingOutsideTheFolderItChecked) {
+    const std::string maps = "dat/velmora/fadermaps";
+    const fs::path outside = fs::absolute(folder.path() / "outside");
+    const int32_t w = 4, h = 3;
+    const std::vector<uint8_t> grey(size_t(w) * h, 0x80);
+    // An 8-bit grey TGA as the format has it: an 18-byte header, then the rows.
+    std::vector<uint8_t> map_file(18 + grey.size(), 0x80);
+    const uint8_t header[18] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, w, 0, h, 0, 8, 0};
+    std::copy(std::begin(header), std::end(header), map_file.begin());
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("the swap before call " + std::to_string(at));
+        fs::remove_all(folder.path() / "dat" / "velmora");
+        fs::remove_all(outside);
+        write_bytes(folder.file(maps + "/wipe.tga"), bytes_of("the map before"));
+        write_bytes((outside / "wipe.tga").string(), bytes_of("their own"));
+        ASSERT_EQ(::chmod(folder.file(maps + "/wipe.tga").c_str(), 0644), 0);
+        ASSERT_EQ(::chmod((outside / "wipe.tga").c_str(), 0640), 0);
+        const std::vector<FolderEntry> outside_before = folder_entries(outside.string());
+        folder_swap.folder = maps;
+        folder_swap.aside = maps + ".aside";
+        folder_swap.outside = outside.string();
+        const size_t from = log_count();
+        int saved = -1;
+        run_with_folder_swap(at, [&] {
+            if (create_data_folders("velmora\\fadermaps\\wipe.tga") == 0)
+                saved = tga_save("velmora\\fadermaps\\wipe.tga", grey.data(), w, h, 1, 1);
+        });
+        EXPECT_TRUE(folder_swap.failed.empty());
+        // A save that opened the folder after the swap took the link, and says where it leads.
+        EXPECT_EQ(logged_since(from, "the folder " + maps + " leads to " + outside.string()), folder_swap.opened_after);
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        const std::string landed = !folder_swap.swapped       ? folder.file(maps)
+                                   : folder_swap.opened_after ? outside.string()
+                                                              : folder.file(folder_swap.aside);
+        if (!folder_swap.opened_after) {
+            EXPECT_EQ(folder_entries(outside.string()), outside_before);
+        }
+        if (saved == 0) {
+            EXPECT_EQ(read_bytes(landed + "/wipe.tga"), map_file);
+            struct stat info {};
+            ASSERT_EQ(::stat((landed + "/wipe.tga").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, landed == outside.string() ? 0640u : 0644u) << "the file keeps its mode";
+        } else {
+            EXPECT_TRUE(logged_since(from, "error saving") || logged_since(from, "can't make the folder"));
+        }
+        if (!folder_swap.swapped) break;
+    }
+}
 }  // namespace

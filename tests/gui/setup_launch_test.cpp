@@ -409,33 +409,37 @@ TEST_F(SetupSave, ALinkedConfigurationSavesTheFileItNames) {
 }
 
 // The writer's new file, as a folder we may not write gives it, or as a full disk takes it.
-int refused_open(const char*, int, mode_t) {
+int refused_open(int, const char*, int, mode_t) {
     errno = EACCES;
     return -1;
 }
-int full_disk_open(const char*, int, mode_t) { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }
+int full_disk_open(int dir, const char* name, int flags, mode_t mode) {
+    if (flags & O_DIRECTORY) return ::openat(dir, name, flags, mode);
+    return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+}
 
 // Where the file system gives the old file no second name (a hard link), the backup is a copy
 // of the old bytes with the old mode; where the copy fails too, nothing is saved: the old file
 // stays as it was, and the log says why.
-int no_link(const char*, const char*) {
+int no_link(int, const char*, int, const char*) {
     errno = EPERM;
     return -1;
 }
-int backup_refused_open(const char* path, int flags, mode_t mode) {
+int backup_refused_open(int dir, const char* path, int flags, mode_t mode) {
     if (std::strstr(path, ".ini.bak")) {
         errno = EACCES;
         return -1;
     }
-    return ::open(path, flags, mode);
+    return ::openat(dir, path, flags, mode);
 }
 
 TEST_F(SetupSave, WithoutAHardLinkTheBackupIsACopyOfTheOldFile) {
     const struct {
         const char* name;
-        int (*open)(const char*, int, mode_t);
+        int (*open)(int, const char*, int, mode_t);
         bool backup;
-    } cases[] = {{"the copy", atomic_file_real_calls.open, true}, {"the copy refused too", backup_refused_open, false}};
+    } cases[] = {{"the copy", atomic_file_real_calls.openat, true},
+                 {"the copy refused too", backup_refused_open, false}};
     setup_shell.config_file_name = config.string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,8 +448,8 @@ TEST_F(SetupSave, WithoutAHardLinkTheBackupIsACopyOfTheOldFile) {
         fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         struct stat old_file {};
         ASSERT_EQ(::stat(config.c_str(), &old_file), 0);
-        atomic_file_calls.link = no_link;
-        atomic_file_calls.open = c.open;
+        atomic_file_calls.linkat = no_link;
+        atomic_file_calls.openat = c.open;
         const size_t logged = log_count();
         answer(1);
         atomic_file_calls = atomic_file_real_calls;
@@ -481,7 +485,7 @@ TEST_F(SetupSave, WithoutAHardLinkTheBackupIsACopyOfTheOldFile) {
 TEST_F(SetupSave, AFileThatCantBeWrittenKeepsTheOldOneAndSaysSo) {
     const struct {
         const char* name;
-        int (*open)(const char*, int, mode_t);
+        int (*open)(int, const char*, int, mode_t);
         const char* logged;
     } cases[] = {
         {"can't be created", refused_open, "ERROR: can't create config file"},
@@ -490,7 +494,7 @@ TEST_F(SetupSave, AFileThatCantBeWrittenKeepsTheOldOneAndSaysSo) {
     setup_shell.config_file_name = config.string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        atomic_file_calls.open = c.open;
+        atomic_file_calls.openat = c.open;
         const size_t logged = log_count();
         answer(1);
         atomic_file_calls = atomic_file_real_calls;

@@ -216,16 +216,16 @@ class FileDoorCheck(unittest.TestCase):
                                      "    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);\n}\n",
             "platform/capture_device.cpp": "namespace {\nbool open_input(CaptureDevice* d, const char* url) {\n"
                                            "    avformat_open_input(&ctx, url, input_format, &options);\n}\n}\n",
-            "core/atomic_file.cpp": "int real_rename(const char* a, const char* b) { return std::rename(a, b); }\n"
-                                    "int real_rename_new(const char* a, const char* b) {\n"
-                                    "    if (::renameat2(AT_FDCWD, a, AT_FDCWD, b, 0) == 0) return 0;\n"
-                                    "    if (::link(a, b) != 0) return -1;\n    (void)::unlink(a);\n}\n"
-                                    "int atomic_make_folder(const std::string& p, int mode) {\n"
-                                    "    return ::mkdir(p.c_str(), mode);\n}\n"
-                                    "template <typename T>\nvoid atomic_abort(T& file) noexcept {\n"
-                                    "    auto drop = [&] { (void)::unlink(file.temp.c_str()); };\n}\n",
+            "core/atomic_file.cpp": "int real_renameat(int d, const char* a, int e, const char* b) {\n"
+                                    "    return ::renameat(d, a, e, b);\n}\n"
+                                    "int real_rename_new(int d, const char* a, int e, const char* b) {\n"
+                                    "    if (::renameat2(d, a, e, b, 0) == 0) return 0;\n"
+                                    "    if (::linkat(d, a, e, b, 0) != 0) return -1;\n    (void)::unlinkat(d, a, 0);\n}\n"
+                                    "int real_mkdirat(int d, const char* p, mode_t mode) {\n"
+                                    "    return ::mkdirat(d, p, mode);\n}\n"
+                                    "int atomic_sweep_stale(const std::string& folder) {\n"
+                                    "    if (::unlink(entry.path().c_str()) == 0) ++removed;\n}\n",
             "data/files.cpp": "int delete_data_file(const char* name) { return unlink(p); }\n"
-                              "int create_data_folders(const char* name) {\n    for (;;) { if (mkdir(f, 0777)) {} }\n}\n"
                               "int set_data_file_mode(const char* name, int m) {\n"
                               "    return ::chmod(file_fd_path(fd).c_str(), m);\n}\n",
             "core/dirlist.cpp": "std::vector<DirEntry> dir_search(const std::string& path) {\n"

@@ -1,0 +1,137 @@
+// A save's folder swapped for a link to another folder while the save runs, as a racer could:
+// right before the n-th system call the writer makes, the folder moves aside and a link to the
+// outside folder takes its name. A test runs a save once for each n, until a run in which no
+// call came to the swap, so every step of the save has had the swap before it.
+#pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/log.h"
+
+struct FolderSwap {
+    std::string folder;   // the save's folder, as the save names it
+    std::string aside;    // where the folder goes
+    std::string outside;  // the folder the link leads to (absolute)
+    int at = 0;           // the call the swap comes before
+    int calls = 0;
+    bool swapped = false;
+    bool opened_after = false;  // a save opened the folder by its name after the swap (and so checked the link)
+    std::vector<std::string> failed;  // what the swap could not do
+};
+inline FolderSwap folder_swap;
+
+inline void folder_swap_step() {
+    if (++folder_swap.calls != folder_swap.at) return;
+    if (std::rename(folder_swap.folder.c_str(), folder_swap.aside.c_str()) != 0)
+        folder_swap.failed.push_back("move " + folder_swap.folder);
+    else if (::symlink(folder_swap.outside.c_str(), folder_swap.folder.c_str()) != 0)
+        folder_swap.failed.push_back("link " + folder_swap.folder);
+    else
+        folder_swap.swapped = true;
+}
+
+inline const AtomicFileCalls folder_swapping_calls = {
+    [](int dir, const char* name, int flags, mode_t mode) {
+        folder_swap_step();
+        // A save's own open of its folder (one that only walks a path asks for no reading), by
+        // the whole name or, following a link, by the last part from the link's folder.
+        const std::string whole = folder_swap.folder, last = whole.substr(whole.rfind('/') + 1);
+        if (folder_swap.swapped && (flags & O_DIRECTORY) && !(flags & O_PATH) &&
+            (dir == AT_FDCWD ? whole == name : last == name))
+            folder_swap.opened_after = true;
+        return atomic_file_real_calls.openat(dir, name, flags, mode);
+    },
+    [](int fd) {
+        folder_swap_step();
+        return atomic_file_real_calls.fsync(fd);
+    },
+    [](int fd) {
+        folder_swap_step();
+        return atomic_file_real_calls.close(fd);
+    },
+    [](int from_dir, const char* from, int to_dir, const char* to) {
+        folder_swap_step();
+        return atomic_file_real_calls.renameat(from_dir, from, to_dir, to);
+    },
+    [](int from_dir, const char* from, int to_dir, const char* to) {
+        folder_swap_step();
+        return atomic_file_real_calls.rename_new(from_dir, from, to_dir, to);
+    },
+    [](int from_dir, const char* from, int to_dir, const char* to) {
+        folder_swap_step();
+        return atomic_file_real_calls.linkat(from_dir, from, to_dir, to);
+    },
+    [](int dir, const char* name) {
+        folder_swap_step();
+        return atomic_file_real_calls.unlinkat(dir, name);
+    },
+    [](int dir, const char* name, mode_t mode) {
+        folder_swap_step();
+        return atomic_file_real_calls.mkdirat(dir, name, mode);
+    },
+    [](int dir, const char* name, struct stat* info) {
+        folder_swap_step();
+        return atomic_file_real_calls.fstatat(dir, name, info);
+    },
+    [](int fd, mode_t mode) {
+        folder_swap_step();
+        return atomic_file_real_calls.fchmod(fd, mode);
+    },
+};
+
+// Runs `save` with the swap before call `at`; the writer's own calls come back after it.
+template <typename Save>
+void run_with_folder_swap(int at, Save save) {
+    folder_swap.at = at;
+    folder_swap.calls = 0;
+    folder_swap.swapped = false;
+    folder_swap.opened_after = false;
+    folder_swap.failed.clear();
+    atomic_noted_reset_for_test();
+    atomic_file_calls = folder_swapping_calls;
+    save();
+    atomic_file_calls = atomic_file_real_calls;
+}
+
+// What a folder holds: each file's name, mode and bytes, to see that nothing in it changed.
+struct FolderEntry {
+    std::string name;
+    unsigned mode = 0;
+    std::string bytes;
+    bool operator==(const FolderEntry&) const = default;
+};
+inline std::vector<FolderEntry> folder_entries(const std::string& path) {
+    std::vector<FolderEntry> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error)) {
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0) continue;
+        FolderEntry seen{entry.path().lexically_relative(path).string(), static_cast<unsigned>(info.st_mode & 07777),
+                         {}};
+        if (S_ISREG(info.st_mode)) {
+            std::FILE* file = std::fopen(entry.path().c_str(), "rb");
+            char buffer[4096];
+            for (size_t got; file && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                seen.bytes.append(buffer, got);
+            if (file) std::fclose(file);
+        }
+        out.push_back(seen);
+    }
+    std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+// Whether the log has a line with `text` since entry `from` (a log_count()).
+inline bool logged_since(size_t from, const std::string& text) {
+    for (const std::string& line : log_recent_text(log_count() - from))
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
