@@ -191,6 +191,16 @@ int delete_data_file(const char* name, bool dat_prefix) {
     return unlink(disk_path(name, dat_prefix).c_str()) == 0 ? 0 : -1;
 }
 
+std::string disk_standing(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    if (S_ISREG(info.st_mode)) return info.st_nlink > 1 ? "a file with other names (hard links)" : "a file";
+    if (!S_ISLNK(info.st_mode)) return file_kind_text(info.st_mode);
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return "a link to nothing";
+    return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
+}
+
 std::string data_file_standing(const char* name) {
     if (!data_name_allowed(name)) return {};
     const std::string path = disk_path(path_lower(name), true);
@@ -201,6 +211,30 @@ std::string data_file_standing(const char* name) {
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0) return "a link to nothing";
     return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
+}
+
+namespace {
+// What stands at `folder` when it is no folder (through a link neither), in words; "" for a
+// folder or a free name.
+std::string not_folder_kind(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+    if (!S_ISLNK(info.st_mode)) return S_ISREG(info.st_mode) ? "a file" : file_kind_text(info.st_mode);
+    struct stat target {};
+    if (::stat(folder.c_str(), &target) != 0) return "a link to nothing";
+    if (S_ISDIR(target.st_mode)) return {};
+    return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
+}
+}  // namespace
+
+std::string disk_folder_standing(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (folder.back() == '/') continue;
+        const std::string what = not_folder_kind(folder);
+        if (!what.empty()) return "the folder " + log_printable(folder) + " is " + what;
+    }
+    return {};
 }
 
 int set_data_file_mode(const char* name, int mode) {
@@ -227,7 +261,10 @@ int create_data_folders(const char* name) {
         if (folder.empty() || folder.back() == '/') continue;
         struct stat info {};
         if (mkdir(folder.c_str(), 0777) == 0 || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) continue;
-        log_printf("can't make the folder %s", log_printable(folder).c_str());
+        const std::string standing = not_folder_kind(folder);
+        log_line(("can't make the folder " + log_printable(folder) +
+                  (standing.empty() ? std::string() : ": " + standing + " stands there"))
+                     .c_str());
         return -1;
     }
     return 0;
