@@ -128,7 +128,14 @@ void save_map(const FaderMap& m) {
 
 void put_map(const PainterState& st, int slot, uint32_t* frame) {
     FaderMap* m = selected_map(st);
-    if (!m || !work[slot]) return;
+    if (!m || !work[slot]) {
+        if (st.save) {
+            log_line("painter: map not saved: no fader map of the screen's size is selected");
+            set_status("map NOT saved: no fader map selected");
+            note_save_failure();
+        }
+        return;
+    }
     const size_t bytes = size_t(screen_width) * size_t(screen_height) * 4;
     std::memcpy(work[slot], frame, bytes);
     gfx_frame_greyscale(work[slot]);
