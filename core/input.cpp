@@ -65,10 +65,13 @@ bool any_button(const uint8_t (&b)[3]) { return b[0] || b[1] || b[2]; }
 bool capture_in_main = false;
 
 // Where pixel p of a preview side `size` pixels long lands on a frame side of `frame` pixels:
-// the first and the last pixel of the picture meet the frame's edges.
+// a frame pixel that preview pixel shows, the first and the last of the picture meeting the
+// frame's edges. A preview smaller than the frame shows several frame pixels in one; spread
+// from corner to corner, each still lands among its own.
 int32_t preview_to_frame(int64_t p, int32_t size, int32_t frame) {
     if (size <= 1 || frame <= 1) return 0;
     p = std::clamp<int64_t>(p, 0, size - 1);
+    if (frame <= size) return static_cast<int32_t>(p * frame / size);
     return static_cast<int32_t>(p * (frame - 1) / (size - 1));
 }
 
