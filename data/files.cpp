@@ -324,12 +324,27 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
     return -1;
 }
 
+namespace {
+// A folder on the way that is no folder is said by what stands there before the caller gives
+// its own line (which then reads "Not a directory"), never as a folder that leads somewhere.
+bool folders_on_the_way(AtomicFile& file, const std::string& path) {
+    const std::string standing = disk_folder_standing(path);
+    if (standing.empty()) return true;
+    atomic_abort(file);
+    file.error = ENOTDIR;
+    file.standing = nullptr;
+    log_line(("files: " + standing + ", not a folder: " + log_printable(path) + " is not saved").c_str());
+    return false;
+}
+}  // namespace
+
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
     if (!data_name_allowed(name)) {
         file.error = EINVAL;
         return false;
     }
-    return atomic_open(file, disk_path(name, dat_prefix), 0666);
+    const std::string path = disk_path(name, dat_prefix);
+    return folders_on_the_way(file, path) && atomic_open(file, path, 0666);
 }
 
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
@@ -337,7 +352,8 @@ bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
         file.error = EINVAL;
         return false;
     }
-    return atomic_open_new(file, disk_path(name, dat_prefix), 0666);
+    const std::string path = disk_path(name, dat_prefix);
+    return folders_on_the_way(file, path) && atomic_open_new(file, path, 0666);
 }
 
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name,

@@ -1,6 +1,7 @@
 // What the real program's saves say when a FIFO, a link to a file or nothing stands at their
-// name or their folder: the painter's map (">save<"), a screen snapshot (Print Screen), the GIF
-// maker's save, the timeline list's save and the slider's bank thumbnails. Each line names what
+// name or their folder: the painter's map (">save<"), a screen snapshot (Print Screen), a state
+// (Ctrl+Alt+Print Screen), the GIF maker's save, the timeline list's save and the slider's bank
+// thumbnails. Each line names what
 // stands there (never the system's "Invalid argument" or "Not a directory", never a folder that
 // "leads to" a file), a success is said too, and a headless run ends with exit code 1 after a
 // save that failed (0 after a thumbnail, which is a cache).
@@ -79,6 +80,7 @@ const std::string painter_save = open_tool(690) + "10 click 956 660\n";
 const std::string gif_save = open_tool(760) + "8 click 922 603\n10 click 922 603\n14 click 822 620\n";
 const std::string timeline_save = "20 click 1044 884\n";
 const std::string snapshot_key = "10 key PrintScreen\n";
+const std::string state_keys = "10 down Left Ctrl\n10 down Left Alt\n11 key PrintScreen\n12 up Left Alt\n12 up Left Ctrl\n";
 
 TEST(SaveLinesBinaryTest, EachSaveSaysWhatStandsAtItsNameOrFolderAndAFailureEndsTheRunWithOne) {
     const struct {
@@ -117,6 +119,9 @@ TEST(SaveLinesBinaryTest, EachSaveSaysWhatStandsAtItsNameOrFolderAndAFailureEnds
         {"a GIF's folder a link to a file", {"dat"}, "snap", LINK_TO_FILE, tools, "1", gif_save, 18, 1,
          {"cannot create the file: the folder snap is a link to a file", "gifmaker: saving snap/velm-"},
          {"leads to", "Not a directory", "gifmaker: saved"}},
+        {"a state's folder a link to a file", {"dat"}, "dat/state.tesbrak", LINK_TO_FILE, "", "win", state_keys, 20, 1,
+         {"files: the folder dat/state.tesbrak is a link to a file, not a folder", "ERROR (state_snap)"},
+         {"leads to", "> STATE SAVE <"}},
         {"the timeline list saved", {"dat"}, "dat/timeline.ctd", NOTHING, gui, "win", timeline_save, 30, 0,
          {"timeline saved"}, {"confman: error"}},
         {"the timeline list at a FIFO", {"dat"}, "dat/timeline.ctd", FIFO, gui, "win", timeline_save, 30, 1,
