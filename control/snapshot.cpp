@@ -213,13 +213,20 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     };
     std::string name = base + ".tga";
     std::vector<uint8_t> bytes;
+    // A snapshot not saved is a failed save: a headless run ends with exit code 1.
     if (!tga_encode(bytes, frame, width, height, 2)) {
         log_printf("error saving %s", name.c_str());
+        note_save_failure();
         return {};
     }
     // The folder is made on the first snapshot, so that a fresh run folder takes one too.
     const std::string disk_folder = path_to_disk(folder);
     if (!disk_folder.empty()) (void)atomic_make_folder(disk_folder);
+    if (const std::string standing = disk_folder_standing(disk(name)); !standing.empty()) {
+        log_line(("error saving " + log_printable(name) + ": " + standing).c_str());
+        note_save_failure();
+        return {};
+    }
     // A second snapshot within the same second takes the next numbered name; the name is taken
     // in one step that never replaces a file.
     AtomicFile out;
@@ -236,7 +243,8 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     }
     if (!saved) {
         atomic_abort(out);
-        log_printf("error saving %s: %s", name.c_str(), atomic_reason(out).c_str());
+        log_line(("error saving " + log_printable(name) + ": " + atomic_reason(out)).c_str());
+        note_save_failure();
         return {};
     }
     log_printf("> SNAPSHOT < %s", name.c_str());

@@ -213,7 +213,7 @@ void timeline_save_list() {
     ListColumns c;
     ConfmanField fields[8];
     point_columns(fields, c);
-    confman_save_list(desc, fields, timeline_count, [&c](int32_t i) {
+    const bool saved = confman_save_list(desc, fields, timeline_count, [&c](int32_t i) {
         const TimelineEntry& e = timeline_entries[i];
         c.preset = e.file;
         c.time = e.time;
@@ -223,7 +223,7 @@ void timeline_save_list() {
         c.active = e.active;
         c.param = static_cast<uint8_t>(e.param);
     });
-    log_line("timeline saved");
+    if (saved) log_line("timeline saved");  // a refusal has its own line
 }
 
 void timeline_start() {

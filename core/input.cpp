@@ -60,6 +60,21 @@ MouseMemory mouse_prev;
 
 bool any_button(const uint8_t (&b)[3]) { return b[0] || b[1] || b[2]; }
 
+// The view holding the mouse was taken in the main preview (not the left column), so a drag
+// that leaves the preview stays with it. Meaningful while mouse_capture_view >= 0.
+bool capture_in_main = false;
+
+// Where pixel p of a preview side `size` pixels long lands on a frame side of `frame` pixels:
+// a frame pixel that preview pixel shows, the first and the last of the picture meeting the
+// frame's edges. A preview smaller than the frame shows several frame pixels in one; spread
+// from corner to corner, each still lands among its own.
+int32_t preview_to_frame(int64_t p, int32_t size, int32_t frame) {
+    if (size <= 1 || frame <= 1) return 0;
+    p = std::clamp<int64_t>(p, 0, size - 1);
+    if (frame <= size) return static_cast<int32_t>(p * frame / size);
+    return static_cast<int32_t>(p * (frame - 1) / (size - 1));
+}
+
 // The pointer of `view` plus the mouse generator's offset, kept on the screen.
 void pointer_from_view(InputEvent& record, int view) {
     record.pointer_x = record.view_x[view];
@@ -428,7 +443,9 @@ void input_mouse() {
 
     // The left column exists only where a layout draws it (the preview one column right);
     // with the preview at x = 0 that strip is the preview's own.
-    if (gui_preview_column != 0 && x < COLUMN_WIDTH && y < GUI_LAYOUT_HEIGHT) {
+    const bool main_holds = capture_in_main && mouse_capture_view >= 0;
+    const bool over_main = x >= main_left && x < main_left + MAIN_PREVIEW_WIDTH && y < GUI_LAYOUT_HEIGHT;
+    if (!main_holds && gui_preview_column != 0 && x < COLUMN_WIDTH && y < GUI_LAYOUT_HEIGHT) {
         // Left column: slots 3, 2, 1, 0 from the top, each letterboxed into a quarter.
         mouse_area = 2;
         const int cell = y / COLUMN_CELL_HEIGHT;
@@ -438,21 +455,30 @@ void input_mouse() {
         const bool inside = y >= start && y < start + quarter_height;
         if (inside && (mouse_capture_view == -1 || mouse_capture_view == view)) {
             mouse_capture_view = view;
-            e.view_x[view] = x * sw / COLUMN_WIDTH;
-            e.view_y[view] = (y - start) * sh / quarter_height;
+            capture_in_main = false;
+            e.view_x[view] = preview_to_frame(x, COLUMN_WIDTH, sw);
+            e.view_y[view] = preview_to_frame(y - start, quarter_height, sh);
             give_buttons(view);
             pointer_for_route(view);
             input_route_view(view);
             e.view_wheel[view] = 0;
         }
-    } else if (x >= main_left && x < main_left + MAIN_PREVIEW_WIDTH && y < GUI_LAYOUT_HEIGHT && !held_by_gui) {
+    } else if ((over_main || main_holds) && !held_by_gui) {
         mouse_area = 1;
-        const int32_t lx = x - main_left;
+        // A drag that leaves the preview stays with its view at the preview's edge, so that its
+        // end and its release reach that view.
+        const int32_t lx = std::clamp(x - main_left, 0, MAIN_PREVIEW_WIDTH - 1);
+        const int32_t ly = std::clamp(y, 0, GUI_LAYOUT_HEIGHT - 1);
         int view = input_mode_view();
-        int32_t px = lx, py = y, width = MAIN_PREVIEW_WIDTH, height = preview_height, top = preview_top;
+        int32_t px = lx, py = ly, width = MAIN_PREVIEW_WIDTH, height = preview_height, top = preview_top;
         if (screen_mode == 7) {
-            const bool right = lx >= MAIN_PREVIEW_WIDTH / 2;
-            const bool bottom = y >= GUI_LAYOUT_HEIGHT / 2;
+            bool right = lx >= MAIN_PREVIEW_WIDTH / 2;
+            bool bottom = ly >= GUI_LAYOUT_HEIGHT / 2;
+            if (main_holds) {
+                // The quarter of the view the drag began in, wherever the pointer went since.
+                right = mouse_capture_view == 5 || mouse_capture_view <= 2;
+                bottom = mouse_capture_view == 3 || mouse_capture_view <= 2;
+            }
             if (!right && !bottom)
                 view = 4;
             else if (right && !bottom)
@@ -460,20 +486,24 @@ void input_mouse() {
             else if (!right && bottom)
                 view = 3;
             else
-                view = e.rctrl ? 2 : (e.ralt ? 1 : 0);
-            px = lx - (right ? MAIN_PREVIEW_WIDTH / 2 : 0);
-            py = y - (bottom ? GUI_LAYOUT_HEIGHT / 2 : 0);
+                view = main_holds ? mouse_capture_view : e.rctrl ? 2 : (e.ralt ? 1 : 0);
             width = MAIN_PREVIEW_WIDTH / 2;
+            px = std::clamp(lx - (right ? width : 0), 0, width - 1);
+            py = std::clamp(ly - (bottom ? GUI_LAYOUT_HEIGHT / 2 : 0), 0, GUI_LAYOUT_HEIGHT / 2 - 1);
             height = std::max(preview_height / 2, 1);
             top = preview_top / 2;
         }
         if (view >= 0 && view < MOUSE_VIEW_COUNT && (mouse_capture_view == -1 || mouse_capture_view == view)) {
             mouse_capture_view = view;
-            const bool inside = py >= top && py < top + height;
-            const bool take_position = !(gui_shown && !any_button(buttons) && !any_button(mouse_prev.buttons));
+            capture_in_main = true;
+            // While a button is held, and at its release, the bands above and below the picture
+            // count as its nearest row: a drag reaches the picture's edges wherever it goes.
+            const bool drag = any_button(buttons) || any_button(mouse_prev.buttons);
+            const bool inside = (py >= top && py < top + height) || drag;
+            const bool take_position = !(gui_shown && !drag);
             if (inside && take_position) {
-                e.view_x[view] = px * sw / width;
-                e.view_y[view] = (py - top) * sh / height;
+                e.view_x[view] = preview_to_frame(px, width, sw);
+                e.view_y[view] = preview_to_frame(int64_t{py} - top, height, sh);
             }
             if (buttons[2] != mouse_prev.buttons[2])
                 engine_hooks.control.records_append(time_now, "mouse_wheel_button", buttons[2] ? "1" : "0", 1);
@@ -489,7 +519,12 @@ void input_mouse() {
         mouse_area = 0;
     }
 
-    if (!any_button(buttons)) mouse_capture_view = -1;
+    // A press outside every view (on a page, beside the preview) holds the mouse for none: a
+    // drag from there into a preview is no drag of that view.
+    if (!any_button(buttons))
+        mouse_capture_view = -1;
+    else if (mouse_capture_view == -1)
+        mouse_capture_view = MOUSE_HELD_ELSEWHERE;
     mouse_prev.x = x;
     mouse_prev.y = y;
     std::memcpy(mouse_prev.buttons, buttons, sizeof buttons);
@@ -506,11 +541,13 @@ void input_reset() {
         input_event.view_y[v] = cy;
     }
     mouse_capture_view = -1;
+    capture_in_main = false;
 }
 
 void input_reset_for_test() {
     input_event = InputEvent{};
     mouse_capture_view = -1;
+    capture_in_main = false;
     last_key = 0;
     last_scan = 0;
     selected_row = 0;

@@ -113,6 +113,7 @@ extern int32_t last_scan;
 extern int32_t selected_row;     // 0-3 one source slot, 4 "down" and "up" together, 8 the tool slot
 extern std::atomic<uint8_t> control_off;  // keyboard control off (Caps Lock); the UI thread reads it
 extern int32_t mouse_capture_view;  // view holding the mouse while a button is down, -1 none
+constexpr int32_t MOUSE_HELD_ELSEWHERE = -2;  // mouse_capture_view: held since a press outside every view
 extern int32_t mouse_area;          // 0 outside, 1 main preview, 2 left slot column
 extern int32_t gui_preview_column;  // column (of 160 pixels) where the main preview starts
 extern int32_t gui_width;           // size of the GUI target picture, pixels (start 640 x 480)

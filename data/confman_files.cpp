@@ -68,7 +68,7 @@ std::string column_text(const ConfmanField& field, bool first) {
 
 }  // namespace
 
-void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
+bool confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
                        const std::function<void(int32_t index)>& fill) {
     std::string path = desc.folder ? desc.folder : "";
     if (!path.empty() && path.back() != '\\') path += '\\';
@@ -78,7 +78,7 @@ void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
         log_printf("confman: error saving config %s to file %s: %s", desc.name, desc.default_file.c_str(),
                    atomic_reason(out).c_str());
         note_save_failure();
-        return;
+        return false;
     }
     bool ok = true;
     for (int32_t index = 0; index < count && ok; ++index) {
@@ -91,9 +91,10 @@ void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
         line += "\r\n";
         ok = atomic_write(out, line.data(), line.size());
     }
-    if (ok && atomic_commit(out)) return;
+    if (ok && atomic_commit(out)) return true;
     atomic_abort(out);
     log_printf("confman: error saving config %s to file %s: %s", desc.name, desc.default_file.c_str(),
                atomic_reason(out).c_str());
     note_save_failure();
+    return false;
 }

@@ -16,6 +16,6 @@ int confman_open(ConfmanDesc& desc);
 // Writes `count` records to "dat/" + folder + default file, replacing the file: for each
 // index `fill` points the destinations of `fields` at that record, and one line of its
 // columns, separated by single blanks, ends in CR LF. A file that can't be created or
-// written logs "confman: error saving config %s to file %s".
-void confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
+// written logs "confman: error saving config %s to file %s" and gives false.
+bool confman_save_list(ConfmanDesc& desc, ConfmanField* fields, int32_t count,
                        const std::function<void(int32_t index)>& fill);

@@ -12,6 +12,7 @@
 #include "core/atomic_file.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "data/files.h"
 #include "data/gif.h"
 #include "data/picture_local.h"
 
@@ -242,6 +243,11 @@ int gif_save_file(const char* path, const GifRecord* record) {
         log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
         return -1;
     }
+    if (const std::string standing = disk_folder_standing(disk); !standing.empty()) {
+        log_line(("GIF " + log_printable(name) + ": cannot create the file: " + standing).c_str());
+        note_save_failure();
+        return -1;
+    }
     if (!gif_bytes(name, record, &bytes, &size)) return -1;
     AtomicFile out;
     if (!atomic_open(out, disk, 0644)) {
@@ -267,6 +273,11 @@ int gif_save_new_file(const char* path, const GifRecord* record, std::string* ch
     const std::string disk = picture_disk_path(name);
     if (disk.empty()) {
         log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
+        return -1;
+    }
+    if (const std::string standing = disk_folder_standing(disk); !standing.empty()) {
+        log_line(("GIF " + log_printable(name) + ": cannot create the file: " + standing).c_str());
+        note_save_failure();
         return -1;
     }
     char* bytes = nullptr;

@@ -129,9 +129,35 @@ void latch(GifMakerState& st) {
     st.capture_height = y2 - y1 + 1;
 }
 
+bool region_too_small(const GifMakerState& st) {
+    return std::abs(st.end_x - st.start_x) + 1 < GIFMAKER_MIN_SIDE || std::abs(st.end_y - st.start_y) + 1 < GIFMAKER_MIN_SIDE;
+}
+
+// The region as the log and the page give it: its corners and its size.
+std::string region_text(const GifMakerState& st) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d/%d/%d/%d (%dx%d)", st.start_x, st.start_y, st.end_x, st.end_y,
+                  std::abs(st.end_x - st.start_x) + 1, std::abs(st.end_y - st.start_y) + 1);
+    return text;
+}
+
 void add_frame(GifMakerState& st) {
     if (!frame_output || !capture) return;
     if (st.frame_count == 0) {
+        // A click leaves a region of one pixel: no GIF is made of that, the operator is told.
+        if (region_too_small(st)) {
+            if (!st.small_logged || st.add_request)  // each press is answered, auto snap once
+                log_line(("gifmaker: the region " + region_text(st) + " is too small for a GIF (at least " +
+                          std::to_string(GIFMAKER_MIN_SIDE) + "x" + std::to_string(GIFMAKER_MIN_SIDE) +
+                          "): drag over the preview to mark one; no frame taken")
+                             .c_str());
+            st.small_logged = 1;
+            std::snprintf(save_status, sizeof save_status, "region %dx%d too small: no frame taken",
+                          std::abs(st.end_x - st.start_x) + 1, std::abs(st.end_y - st.start_y) + 1);
+            status_is_refusal = true;
+            return;
+        }
+        st.small_logged = 0;
         latch(st);
         if (!gif_writer_begin(st.capture_width, st.capture_height, loop_count(st))) return;
     }
@@ -176,6 +202,17 @@ std::string folder_on_disk(std::string configured) {
 }
 
 void save(const GifMakerState& st) {
+    // A GIF of no frames is no picture: refused, and a headless run says so with its exit code.
+    if (st.frame_count == 0) {
+        const std::string why = region_too_small(st) ? "the region " + region_text(st) + " is too small for a GIF"
+                                                     : std::string("no frame taken since \"create\"");
+        log_line(("gifmaker: nothing saved: " + why).c_str());
+        std::snprintf(save_status, sizeof save_status, "not saved: %s",
+                      region_too_small(st) ? "region too small, no frames" : "no frames taken");
+        status_is_refusal = false;
+        note_save_failure();
+        return;
+    }
     const std::string stamp = timestamp_text();
     const std::string dir = ini_has("snap_dir") && !engine_folders.snap_dir.empty() ? engine_folders.snap_dir : "snap";
     // The user's own folder, which may lie anywhere: the data folders' name rule is not asked.

@@ -27,7 +27,11 @@ struct GifMakerState {
     uint8_t fix_dim;           // keep the selection at the fixed size
     int32_t fix_width, fix_height;
     uint8_t snap_wait_logged;  // auto snap's wait for the TOOL view is in the log
+    uint8_t small_logged;      // the refusal of a region too small is in the log
 };
+
+// The smallest width and height a GIF is made of: a click marks one pixel, never a GIF.
+constexpr int32_t GIFMAKER_MIN_SIDE = 2;
 
 extern GifMakerState gifmaker_state;
 extern GuiWindow gifmaker_pages[2];

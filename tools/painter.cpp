@@ -2,9 +2,12 @@
 #include "tools/painter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/input.h"
@@ -34,6 +37,7 @@ namespace {
 constexpr uint8_t KEY_NUMPAD_ADD = 0x6B;  // the keypad's + and -
 constexpr uint8_t KEY_NUMPAD_SUBTRACT = 0x6D;
 constexpr int PAINT_SLOTS = SLOT_TOOL + 1;
+constexpr int STATUS_CELLS = 44;  // the status line's cells inside the page frame
 constexpr int32_t STAMP_PIXELS = PAINTER_BRUSH_SIDE * PAINTER_BRUSH_SIDE;
 // The kept painting and the put's work frame of each slot: the painter's own, so that it
 // shares no buffer with the mixer's stored frames.
@@ -89,25 +93,56 @@ bool inside_data_folder(const std::string& path) {
     return true;
 }
 
+// The last save's outcome, for the page: written by the render (any render thread), read by
+// the page on the core thread.
+std::mutex status_lock;
+char save_status[80] = "";  // guarded by status_lock
+
+void set_status(const std::string& text) {
+    std::lock_guard<std::mutex> hold(status_lock);
+    std::snprintf(save_status, sizeof save_status, "%s", text.c_str());
+}
+
+// The map's own file below the data folder. Every outcome is logged and shown on the page; a
+// map not saved makes a headless run end with exit code 1.
+void save_map(const FaderMap& m) {
+    const std::string shown = "dat\\" + log_printable(m.name);
+    bool saved = false;
+    if (!inside_data_folder(m.name)) {
+        log_line(("painter: map path outside the data folder, not saved: " + log_printable(m.name)).c_str());
+    } else if (create_data_folders(m.name.c_str()) == 0) {
+        // The maps come from the pack, so a fresh run folder has no folder for them on disk:
+        // it is made above, as the state and snapshot saves make theirs. tga_save says why it
+        // failed.
+        saved = tga_save(m.name.c_str(), m.map.pixels, screen_width, screen_height, 1, 1) == 0;
+    }
+    if (saved) {
+        log_line(("painter: map saved to " + shown).c_str());
+        set_status("map saved: " + shown);
+        return;
+    }
+    note_save_failure();
+    log_line(("painter: map not saved: " + shown).c_str());
+    set_status("map NOT saved (see the log): " + shown);
+}
+
 void put_map(const PainterState& st, int slot, uint32_t* frame) {
     FaderMap* m = selected_map(st);
-    if (!m || !work[slot]) return;
+    if (!m || !work[slot]) {
+        if (st.save) {
+            log_line("painter: map not saved: no fader map of the screen's size is selected");
+            set_status("map NOT saved: no fader map selected");
+            note_save_failure();
+        }
+        return;
+    }
     const size_t bytes = size_t(screen_width) * size_t(screen_height) * 4;
     std::memcpy(work[slot], frame, bytes);
     gfx_frame_greyscale(work[slot]);
     gfx_frame_channel_to8(m->map.pixels, work[slot], 0);
     if (m->thumbnail.pixels) gfx_map_thumb32x24(m->map.pixels, m->thumbnail.pixels);
     for (int32_t& shown : mixer_map_thumb_cache) shown = -1;
-    if (st.save) {
-        // The maps come from the pack, so a fresh run folder has no folder for them on disk:
-        // it is made here, as the state and snapshot saves make theirs.
-        if (inside_data_folder(m->name)) {
-            if (create_data_folders(m->name.c_str()) == 0)
-                tga_save(m->name.c_str(), m->map.pixels, screen_width, screen_height, 1, 1);
-        }
-        else
-            log_printf("painter: map path outside the data folder, not saved: %s", m->name.c_str());
-    }
+    if (st.save) save_map(*m);
 }
 
 void get_map(const PainterState& st, uint32_t* frame) {
@@ -202,6 +237,7 @@ void load(ModuleCall* call) {
 // the same process, at another screen size) makes the buffers anew.
 void unload() {
     brush_ok = false;
+    set_status("");
     for (int s = 0; s < PAINT_SLOTS; ++s) {
         frame_buffer_free(&kept[s]);
         frame_buffer_free(&work[s]);
@@ -235,6 +271,14 @@ constexpr const char* MODES[] = {"PAINT", "ERASE"};
 constexpr GuiPlacedItem MAP_BUTTONS[] = {
     {0, 0, ">get<", "^desc^"}, {0, 1, ">put<", "^desc^"}, {0, 2, ">add<", "^desc^"}, {0, 3, ">save<", "^desc^"}};
 
+// Padded to the page's inner width, so that a shorter text covers a longer one.
+const char* status_text(int32_t, uint8_t*) {
+    static char line[STATUS_CELLS + 1];
+    std::lock_guard<std::mutex> hold(status_lock);
+    std::snprintf(line, sizeof line, "%-*.*s", STATUS_CELLS, STATUS_CELLS, save_status);
+    return line;
+}
+
 void build_page(int n) {
     PainterState& st = painter_state;
     const int32_t last_map = std::max(fader_map_count - 1, 0);
@@ -249,6 +293,7 @@ void build_page(int n) {
         PageValue{30, 11, "#02#~169~map", &st.map_index, 0, last_map, HELP},
         PageButtonRow{35, 7, painter_map_buttons, MAP_BUTTONS},
         PageToggle{35, 12, "#0e#live", &st.live, HELP},
+        PageTextFn{1, 14, status_text, ""},
     };
     builders[n].build(painter_pages[n], "MK-COLORS", rows, true);
 }
@@ -348,6 +393,11 @@ int painter_tool(int message, ModuleCall* call) {
 }
 
 void painter_reset_for_test() { unload(); }
+
+std::string painter_save_status() {
+    std::lock_guard<std::mutex> hold(status_lock);
+    return save_status;
+}
 
 // Tests put their own brush in: painting is on when it has the size the stamping reads.
 void painter_brush_set_for_test(const Picture& brush) {

@@ -6,6 +6,7 @@
 // is read only after MSG_LOAD.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/picture.h"
 #include "core/registry.h"
@@ -50,5 +51,7 @@ void painter_map_step(PainterState& st, int32_t delta);
 void painter_map_buttons(int32_t item);
 // Brush off, stamps and kept paintings freed (tests only).
 void painter_reset_for_test();
+// The last map save's outcome as the page shows it ("" before any).
+std::string painter_save_status();
 // A brush of the test's own; painting is on when it is 512 x 512 8-bit (tests only).
 void painter_brush_set_for_test(const Picture& brush);

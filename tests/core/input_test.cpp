@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ constexpr Key SHIFT = press(VK_LSHIFT, 42);
 
 class InputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine_test_reset(640, 360);
+    void SetUp() override { set_up(640, 360); }
+    void set_up(int32_t width, int32_t height) {
+        engine_test_reset(width, height);
         input_reset();
         records.clear();
         hotkeys.clear();
@@ -364,9 +366,9 @@ TEST_F(InputTest, MousePressesReachTheViewUnderThePointer) {
         {"four-way bottom right alone", 7, 700, 400, false, 1, 0, 440, 260, {}, {0}},
         {"slot view", 1, 400, 100, false, 1, 3, 240, 40, {"s0", "p0"}, {}},
         {"tool view", 8, 400, 100, false, 1, 7, 240, 40, {"s4"}, {}},
-        {"above the letterbox: buttons only", 1, 480, 30, false, 1, 3, 320, 180, {}, {}},
-        {"left column, slot 2", 0, 80, 150, false, 2, 5, 320, 60, {"s2", "p2"}, {}},
-        {"left column, slot 3 at the top", 0, 159, 20, false, 2, 6, 636, 20, {"s3", "p3"}, {}},
+        {"above the letterbox: the picture's top row", 1, 480, 30, false, 1, 3, 320, 0, {"s0", "p0"}, {}},
+        {"left column, slot 2", 0, 80, 150, false, 2, 5, 321, 60, {"s2", "p2"}, {}},
+        {"left column, slot 3 at its right edge", 0, 159, 20, false, 2, 6, 639, 20, {"s3", "p3"}, {}},
         {"left column bar", 0, 80, 130, false, 2, -1, 0, 0, {}, {}},
         {"outside", 0, 900, 100, false, 0, -1, 0, 0, {}, {}},
     };
@@ -451,17 +453,75 @@ TEST_F(InputTest, AViewHoldsTheMouseUntilTheButtonsAreReleased) {
     mouse(640, 100, 1);  // press in the top-right quadrant: view 5 takes the mouse
     EXPECT_EQ(mouse_capture_view, 5);
     mock_clear_events();
-    mouse(200, 100, 1);  // dragged into the top left: view 4 gets nothing
+    mouse(200, 100, 1);  // dragged into the top left: view 4 gets nothing, view 5 its left edge
     EXPECT_EQ(input_event.view_x[4], 320);
-    EXPECT_TRUE(routes().empty());
-    mouse(200, 100, 0);  // released there: still nothing, but the mouse is free again
-    EXPECT_TRUE(routes().empty());
+    EXPECT_EQ(input_event.view_x[5], 0);
+    EXPECT_EQ(routes(), (std::vector<std::string>{"s2", "p2"}));
+    mock_clear_events();
+    mouse(200, 100, 0);  // released there: the release reaches view 5, and the mouse is free again
+    EXPECT_EQ(routes(), (std::vector<std::string>{"s2", "p2"}));
+    EXPECT_EQ(input_event.view_button0[5], 0);
     EXPECT_EQ(mouse_capture_view, -1);
+    mock_clear_events();
     mouse(200, 110, 0);
     EXPECT_EQ(routes(), (std::vector<std::string>{"s1", "p1"}));
     mock_clear_events();
     mouse(200, 110, 0);  // nothing changed: nothing happens
     EXPECT_TRUE(routes().empty());
+}
+
+// Drags over the TOOL view's preview (1280 x 720 shown 640 x 360 from y = 60): the preview's
+// corners are the frame's, the bands above and below the picture its nearest row while a
+// button is held, a drag leaving the preview stays at its edge until the release, and a press
+// outside the preview makes no drag of the view it is dragged into.
+TEST_F(InputTest, DragsOverThePreviewReachThePicturesEdgesAndStartOnlyWithAPressThere) {
+    struct Step {
+        int32_t x, y, left;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        int32_t start_x, start_y;  // the view's pointer at the first routed event, -1 none routed
+        int32_t end_x, end_y;      // at the last routed one
+        uint8_t last_button;       // the left button of the last routed event
+    } cases[] = {
+        {"corner to corner through the bands", {{0, 0, 1}, {320, 240, 1}, {639, 479, 1}, {639, 479, 0}}, 0, 0, 1279,
+         719, 0},
+        {"the picture's corners", {{0, 60, 1}, {639, 419, 1}, {639, 419, 0}}, 0, 0, 1279, 719, 0},
+        {"released beside the preview", {{320, 240, 1}, {900, 500, 1}, {900, 500, 0}}, 640, 360, 1279, 719, 0},
+        {"pressed beside the preview", {{700, 200, 1}, {400, 250, 1}, {100, 300, 1}, {100, 300, 0}}, -1, -1, -1, -1,
+         0},
+        {"pressed beside, then a press of its own", {{700, 200, 1}, {400, 250, 1}, {400, 250, 0}, {100, 300, 1}},
+         200, 480, 200, 480, 1},
+        {"hovering over a band moves nothing", {{320, 20, 0}, {320, 470, 0}}, -1, -1, -1, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_up(1280, 720);
+        gui_width = 1024;
+        gui_height = 768;
+        gui_preview_column = 0;
+        gui_shown = 1;
+        screen_mode = 8;  // the TOOL view: view 7, the tool slot
+        std::vector<std::array<int32_t, 3>> seen;
+        for (const Step& step : c.steps) {
+            mock_clear_events();
+            mouse(step.x, step.y, step.left);
+            if (!routes().empty())
+                seen.push_back({input_event.view_x[7], input_event.view_y[7], input_event.view_button0[7]});
+        }
+        if (c.start_x < 0) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front()[0], c.start_x);
+        EXPECT_EQ(seen.front()[1], c.start_y);
+        EXPECT_EQ(seen.back()[0], c.end_x);
+        EXPECT_EQ(seen.back()[1], c.end_y);
+        EXPECT_EQ(seen.back()[2], c.last_button);
+    }
+    gui_shown = 0;
 }
 
 TEST_F(InputTest, WheelButtonChangesAreRecordedAndTheWheelIsPerFrame) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/commands.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/ini.h"
@@ -174,7 +175,7 @@ TEST_F(GifMakerTest, LoopCounts) {
 }
 
 // The fixed box keeps its size; one that would cross an edge jumps to the near edge. A size
-// below 1 still gives a capture inside the frame.
+// below 1 gives a box of one pixel, of which no frame is taken.
 TEST_F(GifMakerTest, FixedBox) {
     const struct {
         int32_t fix_w, press_x;
@@ -194,6 +195,12 @@ TEST_F(GifMakerTest, FixedBox) {
         send(MSG_RENDER);
         st.add_request = 1;
         send(MSG_RENDER);
+        if (c.fix_w < GIFMAKER_MIN_SIDE) {
+            // A box one pixel wide is no GIF: the frame is refused, and the page says why.
+            EXPECT_EQ(st.frame_count, 0);
+            EXPECT_NE(std::string(gifmaker_save_status()).find("too small"), std::string::npos);
+            continue;
+        }
         EXPECT_GE(st.capture_left, 0);
         EXPECT_LE(st.capture_left + st.capture_width, W);
         EXPECT_GE(st.capture_width, 1);
@@ -544,6 +551,68 @@ TEST_F(GifMakerTest, ASavedGifIsLoggedWithItsNameAndFrameCount) {
     EXPECT_EQ(logged(before, "gifmaker: saved snap/" + files[0] + ", 6 frames"), 1);
     EXPECT_NE(std::string(gifmaker_status(st)).find(", 6 frames"), std::string::npos);
     std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+// A region too small for a GIF (a click marks one pixel) takes no frame and saves nothing: both
+// are refused with a line, on the page too, and the save counts as failed; a 2 x 2 region is
+// saved, as Pillow reads it.
+TEST_F(GifMakerTest, ARegionTooSmallIsRefusedAndNeverSaved) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gifmaker_small_" + std::to_string(getpid()));
+    const std::filesystem::path old = std::filesystem::current_path();
+    const struct {
+        const char* what;
+        int x1, y1, x2, y2;
+        const char* size;  // as Pillow reads the saved GIF, "" when nothing may be saved
+    } cases[] = {
+        {"a click", 60, 40, 60, 40, ""},
+        {"one column", 60, 10, 60, 90, ""},
+        {"one row, dragged leftwards", 90, 40, 10, 40, ""},
+        {"two by two", 61, 41, 60, 40, "2x2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "snap");
+        std::filesystem::current_path(dir);
+        defaults();
+        save_failures_reset_for_test();
+        drag(c.x1, c.y1, c.x2, c.y2);
+        const size_t before = log_count();
+        st.add_request = 1;
+        send(MSG_RENDER);
+        const bool small = c.size[0] == 0;
+        EXPECT_EQ(st.frame_count, small ? 0 : 1);
+        EXPECT_EQ(logged(before, "gifmaker: the region "), small ? 1 : 0);
+        if (small) {
+            EXPECT_NE(std::string(gifmaker_save_status()).find("too small: no frame taken"), std::string::npos);
+        }
+        st.save_request = 1;
+        send(MSG_RENDER);
+        EXPECT_EQ(logged(before, "gifmaker: saved "), small ? 0 : 1);
+        EXPECT_EQ(logged(before, "gifmaker: nothing saved: the region "), small ? 1 : 0);
+        EXPECT_EQ(save_failures(), small ? 1u : 0u);
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "snap")) files.push_back(e.path());
+        std::filesystem::current_path(old);
+        if (small) {
+            EXPECT_TRUE(files.empty());
+            EXPECT_NE(std::string(gifmaker_status(st)).find("not saved"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u);
+        std::string read;
+        if (FILE* pipe = popen(("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                "print('%dx%d' % Image.open(sys.argv[1]).size)\" '" + files[0].string() + "'").c_str(),
+                               "r")) {
+            char line[64];
+            while (fgets(line, sizeof line, pipe)) read += line;
+            pclose(pipe);
+        }
+        EXPECT_EQ(read, std::string(c.size) + "\n");
+    }
+    save_failures_reset_for_test();
     std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 // small screen with a generated radial brush and one fader map of the test's own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/gui_shared.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "data/picture.h"
 #include "data/tga.h"
 #include "gfx/picture.h"
@@ -341,6 +344,59 @@ TEST_F(PainterTest, SaveWritesAGreyBottomUpMapUnderTheDataFolder) {
     render();
     EXPECT_FALSE(std::filesystem::exists(dir / "escape.tga"));
     EXPECT_EQ(st.save, 0);
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+// The lines logged since `from` that hold `part`.
+int logged(size_t from, const std::string& part) {
+    int n = 0;
+    for (const std::string& line : log_recent_text(log_count() - from)) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+// Every ">save<" is answered in the log and on the page, and a map not saved counts as a failed
+// save (a headless run ends with exit code 1): saved, at a FIFO, outside the data folder, no map.
+TEST_F(PainterTest, EverySaveSaysWhereTheMapWentOrThatItWasNot) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("painter_said_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "dat" / "velmora" / "fadermaps");
+    ASSERT_EQ(::mkfifo((dir / "dat" / "velmora" / "fadermaps" / "pipe.tga").c_str(), 0644), 0);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const struct {
+        const char* what;
+        const char* map;  // the selected map's path, null for no map at all
+        const char* status;
+        const char* logged;
+        uint32_t failures;
+    } cases[] = {
+        {"saved", "velmora\\fadermaps\\own.tga", "map saved: dat\\velmora\\fadermaps\\own.tga",
+         "painter: map saved to dat\\velmora\\fadermaps\\own.tga", 0},
+        {"at a FIFO", "velmora\\fadermaps\\pipe.tga", "map NOT saved (see the log)",
+         "error saving velmora\\fadermaps\\pipe.tga: it is a pipe, not a plain file", 1},
+        {"outside the data folder", "..\\escape.tga", "map NOT saved", "painter: map path outside the data folder", 1},
+        {"no map", nullptr, "map NOT saved: no fader map selected", "painter: map not saved: no fader map", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < fader_map_count; ++i) {
+            free_picture(fader_maps[i].map);
+            free_picture(fader_maps[i].thumbnail);
+        }
+        fader_map_count = 0;
+        if (c.map) add_map(c.map);
+        save_failures_reset_for_test();
+        const size_t before = log_count();
+        st.map_index = 0;
+        st.save = 1;
+        render();
+        EXPECT_EQ(st.save, 0);
+        EXPECT_EQ(painter_save_status().rfind(c.status, 0), 0u) << painter_save_status();
+        EXPECT_EQ(logged(before, c.logged), 1);
+        EXPECT_EQ(save_failures(), c.failures);
+    }
+    save_failures_reset_for_test();
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }

@@ -188,6 +188,70 @@ TEST(ToolsGuiBinaryTest, GifMakerRegionDraggedFromAnyPartOfThePreviewIsTheSizeOf
     }
 }
 
+// Drags over the TOOL view's preview (the 1280 x 720 picture shown 640 x 360 from y = 60, black
+// bands above and below): a drag is held to the picture, so corner to corner through the bands
+// is the whole picture; a drag pressed beside the preview leaves the region as it was; a click
+// marks one pixel, which is refused, logged and saved as nothing, and the run ends with exit 1.
+TEST(ToolsGuiBinaryTest, GifMakerRegionDragsAreHeldToThePictureAndAClickIsNoGif) {
+    const std::string inside = "10 press 120 200\n12 move 300 300\n14 release 400 350\n";
+    const struct {
+        const char* what;
+        std::string drags;
+        const char* size;  // the saved GIF's width x height as Pillow reads it, "" for none saved
+    } cases[] = {
+        {"corner to corner through the bands", "10 press 0 0\n12 move 320 240\n14 move 639 479\n16 release 639 479\n",
+         "1280x720"},
+        {"the picture's own corners", "10 press 0 60\n12 move 320 240\n14 move 639 419\n16 release 639 419\n",
+         "1280x720"},
+        {"from the far corner out of the preview's right", "10 press 639 419\n12 move 800 240\n14 move 320 240\n"
+         "16 release 320 240\n", "640x360"},
+        {"released below the preview", "10 press 320 240\n12 move 900 600\n14 release 900 600\n", "640x360"},
+        {"pressed beside the preview, after a drag inside", inside + "16 press 700 200\n18 move 400 250\n"
+         "20 move 100 300\n22 release 100 300\n", "561x301"},
+        {"a click", "10 click 320 240\n", ""},
+    };
+    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path snaps = "/tmp/velmora-regionsnaps-" + std::to_string(getpid());
+        fs::remove_all(snaps);
+        ASSERT_TRUE(fs::create_directories(snaps));
+        const std::string input = open_tool(GIFMAKER_X) + c.drags + "26 click " + std::to_string(ADD_FRAME_X) + " " +
+                                  std::to_string(ADD_FRAME_Y) + "\n28 click " + std::to_string(SAVE_X) + " " +
+                                  std::to_string(SAVE_Y) + "\n";
+        const GuiRun run(input, 32, ";snap_dir=" + snaps.string());
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(snaps)) files.push_back(entry.path());
+        if (c.size[0] == 0) {
+            EXPECT_EQ(run.code, 1) << run.errors;
+            EXPECT_NE(run.errors.find("gifmaker: the region 640/360/640/360 (1x1) is too small for a GIF"),
+                      std::string::npos)
+                << run.errors;
+            EXPECT_NE(run.errors.find("gifmaker: nothing saved: the region 640/360/640/360 (1x1) is too small"),
+                      std::string::npos)
+                << run.errors;
+            EXPECT_EQ(run.errors.find("gifmaker: saved"), std::string::npos) << run.errors;
+            EXPECT_TRUE(files.empty());
+            // The page after the refused save, for a look: build/default/screenshots/.
+            const fs::path shots = fs::path(VELMORA_BINARY_DIR) / "screenshots";
+            fs::create_directories(shots);
+            (void)std::system((python + " -c \"import sys; from PIL import Image; Image.open(sys.argv[1]).crop((640, 480, "
+                               "1280, 720)).save(sys.argv[2])\" '" + sink_frame_path(run.dir / "sink", 31).string() +
+                               "' '" + (shots / "gifmaker_refused_save.png").string() + "'")
+                                  .c_str());
+        } else {
+            EXPECT_EQ(run.code, 0) << run.errors;
+            EXPECT_NE(run.errors.find("gifmaker: saved "), std::string::npos) << run.errors;
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(command_output(python + " -c \"import sys; from PIL import Image; "
+                                              "print('%dx%d' % Image.open(sys.argv[1]).size)\" '" +
+                                     files[0].string() + "'"),
+                      std::string(c.size) + "\n");
+        }
+        fs::remove_all(snaps);
+    }
+}
+
 // A refused "create" (the preview on OUTPUT) is said on the page's status line (cell row 86
 // from column 83); the same button taken in the TOOL view clears it, and the frames added
 // after it are counted beside an empty status line.
