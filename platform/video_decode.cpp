@@ -25,7 +25,8 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 int64_t display_of(VideoDecoder* d, const AVFrame* f) {
     if (!d->reorders) {
         const int64_t ts = f->best_effort_timestamp;
-        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
+        const int64_t delay = d->time_delay >= 0 ? d->time_delay : d->codec->has_b_frames;
+        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - delay : d->next_display;
         at = std::max(at, d->next_display);
         d->next_display = at + 1;
         if (!d->numbered && d->from_start && d->first_display < 0) {

@@ -312,6 +312,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
                            !(par->extradata_size > 0 && par->extradata[0] == 1);
         d->slice_numbering = d->idr_numbering;
         if (d->reorders) d->chunk_display.assign(static_cast<size_t>(entries), -1);
+        if (d->may_reorder && par->codec_id == AV_CODEC_ID_MPEG4) d->time_delay = packed_time_delay(d);
         d->codec->thread_count = 1;
         d->codec->max_pixels = VIDEO_MAX_PIXELS;
         // Damaged data is an error, not a picture made up around it.

@@ -94,6 +94,10 @@ struct VideoDecoder {
     int32_t width = 0;
     int32_t height = 0;
     int64_t base = 0;             // timestamp of the stream's first frame
+    // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
+    // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
+    // for each B-frame of the encoder's delay times its pictures that much later.
+    int64_t time_delay = -1;
     // Header + pixels, handed out until the next request: `bitmap` points into `storage` where
     // the pixels start on a 64-byte line (the converter's stores then never split a line).
     std::vector<uint8_t> storage;
@@ -252,6 +256,7 @@ char slice_type(const AVPacket* p);
 int64_t next_key_chunk(const VideoDecoder* d, int64_t key);
 bool number_group_by_types(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);
+int64_t packed_time_delay(VideoDecoder* d);
 SeekPlan plan_for(const VideoDecoder* d, int64_t target);
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false);
 ReadingStart reading_start(const VideoDecoder* d, int64_t k);

@@ -220,6 +220,36 @@ void number_idr(VideoDecoder* d, int64_t key) {
     }
 }
 
+// MPEG-4 part 2 whose first packet after the key frame that starts the stream holds two VOPs
+// (packed B-frames): the decoder gives the key frame's picture when that packet comes, timed
+// at its chunk, however many empty chunks lie between them. That distance is the delay of every
+// picture's time (-1: not such a stream). The demuxer is left at the stream's start.
+int64_t packed_time_delay(VideoDecoder* d) {
+    AVFormatContext* fmt = d->stream->file->format;
+    int64_t first = -1, delay = -1;
+    for (int n = 0; n < 64; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) break;
+        const AVPacket* p = d->packet;
+        const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE && p->size > 0;
+        int vops = 0;
+        for (int i = 0; ours && i + 3 < p->size; ++i)
+            vops += p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xb6;
+        const int64_t dts = p->dts;
+        const bool key = p->flags & AV_PKT_FLAG_KEY;
+        av_packet_unref(d->packet);
+        if (!ours) continue;
+        if (first < 0) {
+            if (!key) break;
+            first = dts;
+            continue;
+        }
+        if (vops == 2 && dts > first) delay = dts - first;
+        break;
+    }
+    av_seek_frame(fmt, d->stream->index, d->base, AVSEEK_FLAG_BACKWARD);
+    return delay;
+}
+
 // The last key frame shown at or before the target. A key frame of an open group shows after
 // frames stored after it; while its number is not known the seek starts a group earlier, whose
 // frames give those leading frames their references and so count them. Once it is, the seek
@@ -258,7 +288,10 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     for (auto& [f, at] : d->pending) av_frame_free(&f);
     d->pending.clear();
     d->have = d->ahead_at = -1;
-    d->next_display = std::max<int64_t>(0, key_ts - d->base);
+    // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
+    // its chunk, less the one packet after it that brings its picture out.
+    const int64_t late = d->time_delay > 0 ? d->time_delay - 1 : 0;
+    d->next_display = std::max<int64_t>(0, key_ts - d->base - late);
     d->last_dts = key_ts - 1;
     d->drained = false;
     d->lost_from = -1;

@@ -611,16 +611,12 @@ std::vector<uint8_t> ffmpeg_timeline(const TempFolder& folder, const std::string
 
 TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyOrder) {
     // AVI keeps one time per chunk and none for display: B-frames stored ahead of their time,
-    // a packed bitstream (one chunk carrying a P-frame and the B-frame shown before it, a
-    // placeholder chunk where the P-frame shows), the leading frames of an open group, and a
-    // clip cut by stream copy (its key frame, empty chunks up to the first frame kept after
-    // it, and leading frames whose references were cut off).
+    // the leading frames of an open group, and a clip cut by stream copy (its key frame, empty
+    // chunks up to the first frame kept after it, and leading frames whose references were cut
+    // off). (libxvid's packed B-frames are held against their source frames below.)
     TempFolder folder;
     const char* open_gop = "-c:v libx264 -x264-params open-gop=1:keyint=24:bframes=3:b-pyramid=normal";
     const ClipCase cases[] = {
-        {"xvid_packed.avi", "320x240", 75, "-c:v libxvid -bf 2"},
-        {"xvid_packed_bf1.avi", "176x144", 60, "-c:v libxvid -bf 1 -g 20"},
-        {"xvid_packed_bf3.avi", "64x48", 90, "-c:v libxvid -bf 3 -g 40"},
         {"h264_open_gop.avi", "320x240", 75, open_gop},
         {"h264_open_gop_20.avi", "320x240", 65, "-c:v libx264 -x264-params open-gop=1:keyint=20:bframes=3:b-pyramid=normal"},
         {"h264_open_gop_30.avi", "96x64", 100,
@@ -674,6 +670,135 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
             if (c.lead_lost && order.frames[0] == 0) {
                 EXPECT_EQ(told.size(), 1u);
             }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+namespace {
+
+// The pictures the encoder was given, as top-down BGRA through the same 4:2:0 conversion the
+// encoder's input takes: the truth a decoded picture is held against.
+std::vector<uint8_t> source_frames(const TempFolder& folder, const char* size, int frames) {
+    const std::string raw = folder.file("source.raw");
+    std::remove(raw.c_str());
+    if (!ffmpeg(source(size, frames) + " -vf format=yuv420p -sws_flags bilinear -f rawvideo -pix_fmt bgra " +
+                quoted(raw)))
+        return {};
+    return read_bytes(raw);
+}
+
+// The source frame nearest the top-down picture `picture` among those from `from` to `to`
+// (inclusive): -1 when there is none.
+int64_t nearest_source(const uint8_t* picture, const std::vector<uint8_t>& frames, int64_t from, int64_t to,
+                       int32_t w, int32_t h) {
+    const size_t bytes = size_t(w) * h * 4;
+    const int64_t count = static_cast<int64_t>(frames.size() / bytes);
+    int64_t best = -1;
+    uint64_t best_sum = UINT64_MAX;
+    for (int64_t s = std::max<int64_t>(from, 0); s <= std::min(to, count - 1); ++s) {
+        const uint8_t* want = frames.data() + size_t(s) * bytes;
+        uint64_t sum = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            if (i % 4 != 3) sum += static_cast<uint64_t>(std::abs(picture[i] - want[i]));
+        if (sum < best_sum) best_sum = sum, best = s;
+    }
+    return best;
+}
+
+// The reader's bitmap as a top-down picture.
+std::vector<uint8_t> top_down(const uint8_t* bitmap, int32_t w, int32_t h) {
+    uint32_t header;
+    std::memcpy(&header, bitmap, 4);
+    std::vector<uint8_t> rows(size_t(w) * h * 4);
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(rows.data() + size_t(y) * w * 4, bitmap + header + size_t(h - 1 - y) * w * 4, size_t(w) * 4);
+    return rows;
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
+    // Each index shows the frame the encoder was given for it. libxvid writes its B-frames packed
+    // (a P-frame and the B-frame shown before it in one chunk, a placeholder chunk where the
+    // P-frame shows) and, FFmpeg's muxer, an empty chunk for each B-frame of its delay after the
+    // first key frame: those chunks are no time of the clip. FFmpeg's in-order decode gives the
+    // source frames in order; where its encoder lost a frame at the end, the index shows the
+    // picture before or after it.
+    TempFolder folder;
+    const ClipCase cases[] = {
+        {"xvid_bf2.avi", "160x120", 150, "-c:v libxvid -bf 2 -g 60"},
+        {"xvid_bf2_default_gop.avi", "176x144", 75, "-c:v libxvid -bf 2"},
+        {"xvid_bf1.avi", "160x120", 90, "-c:v libxvid -bf 1 -g 20"},
+        {"xvid_bf3.avi", "96x64", 90, "-c:v libxvid -bf 3 -g 40"},
+        {"xvid_no_bframes.avi", "160x120", 90, "-c:v libxvid -bf 0 -g 30"},
+        {"mpeg4_bf2.avi", "160x120", 90, "-c:v mpeg4 -vtag XVID -bf 2 -g 30"},
+        {"mpeg4_bf2_gop_250.avi", "160x120", 150, "-c:v mpeg4 -vtag XVID -bf 2 -g 250"},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " -pix_fmt yuv420p " + c.codec + " " + quoted(path)));
+        const std::vector<uint8_t> frames = source_frames(folder, c.size, c.frames);
+        const std::vector<uint8_t> ffmpegs = reference(folder, path, "-fps_mode passthrough");
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        const int32_t w = clip.width, h = clip.height;
+        const uint32_t length = clip.length;
+        avi_clip_close(&clip);
+        const size_t bytes = size_t(w) * h * 4;
+        ASSERT_EQ(frames.size(), size_t(c.frames) * bytes);
+        ASSERT_EQ(length, uint32_t(c.frames));
+        // FFmpeg's pictures, each the source frame it is nearest: in order, and all but the
+        // encoder's last few at their own number.
+        std::vector<int64_t> shows;
+        for (size_t j = 0; j < ffmpegs.size() / bytes; ++j) {
+            const int64_t s = nearest_source(ffmpegs.data() + j * bytes, frames, int64_t(j) - 4, int64_t(j) + 4, w, h);
+            ASSERT_TRUE(shows.empty() || s > shows.back()) << "FFmpeg's picture " << j << " is source frame " << s;
+            shows.push_back(s);
+        }
+        ASSERT_GE(shows.size() + 3, length);
+        for (size_t j = 0; j + 3 < length; ++j) ASSERT_EQ(shows[j], int64_t(j)) << "FFmpeg's picture " << j;
+        // Index k: the last of FFmpeg's pictures whose source frame is k or earlier.
+        std::vector<size_t> picture(length);
+        for (uint32_t k = 0, j = 0; k < length; ++k) {
+            while (j + 1 < shows.size() && shows[j + 1] <= k) ++j;
+            picture[k] = j;
+        }
+        std::vector<SeekOrder> orders;
+        for (const SeekOrder& order : seek_orders(length)) {
+            const std::string name = order.name;
+            if (name == "in order" || name == "backwards from the end" || name == "scratching" || name == "at random" ||
+                name == "the middle first, on to the end, then the start")
+                orders.push_back(order);
+        }
+        for (uint32_t k = 0; k < length; ++k) orders.push_back({"one frame after the open", {k}});
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(std::string(order.name) + " " + std::to_string(order.frames[0]));
+            AviClip reading;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &reading), 0);
+            int wrong = 0;
+            for (uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&reading, k);
+                // A source frame the encoder lost shows the picture before it or the one after.
+                size_t j = picture[k];
+                const int64_t want = shows[j];
+                std::string fault;
+                if (!bitmap) {
+                    fault = "no picture";
+                } else {
+                    const std::vector<uint8_t> got = top_down(bitmap, w, h);
+                    const int64_t is = nearest_source(got.data(), frames, want - 6, want + 6, w, h);
+                    if (want != k && j + 1 < shows.size() && is == shows[j + 1]) ++j;
+                    const double off = distance(bitmap, ffmpegs, j, w, h);
+                    if (is != shows[j] || off > 1.0)
+                        fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
+                                " off FFmpeg's picture of source frame " + std::to_string(want);
+                }
+                if (!fault.empty() && ++wrong <= 4) ADD_FAILURE() << "index " << k << ": " << fault;
+            }
+            EXPECT_EQ(wrong, 0) << "indices wrong";
+            avi_clip_close(&reading);
         }
     }
     EXPECT_EQ(video_open_handles(), 0);
