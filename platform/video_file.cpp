@@ -17,6 +17,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -130,6 +131,36 @@ void quiet_library_once() {
 bool size_within_limits(int64_t width, int64_t height) {
     return width >= 1 && height >= 1 && width <= VIDEO_MAX_SIDE && height <= VIDEO_MAX_SIDE &&
            width * height <= VIDEO_MAX_PIXELS;
+}
+
+// A file without an index (a capture or a crash left it so, a download stopped before its end)
+// is read through once at the start: the
+// demuxer lists each chunk it finds, which it takes for a key frame, and the key frames become
+// those whose packets say so. The demuxer is left at the stream's start.
+void complete_index(VideoStream* vs, AVPacket* packet) {
+    AVFormatContext* fmt = vs->file->format;
+    AVStream* st = fmt->streams[vs->index];
+    const int listed = avformat_index_get_entries_count(st);
+    if (!vs->header.video || listed > 0 || vs->header.length == 0) return;
+    std::map<int64_t, bool> key;
+    while (av_read_frame(fmt, packet) >= 0) {
+        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
+            const int clean = starts_clean(st->codecpar->codec_id, packet);
+            if (clean >= 0) key[packet->dts] = clean == 1;
+        }
+        av_packet_unref(packet);
+    }
+    const int entries = avformat_index_get_entries_count(st);
+    const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
+    for (int i = 0; any_key && i < entries; ++i) {
+        const AVIndexEntry e = *avformat_index_get_entry(st, i);
+        const auto found = key.find(e.timestamp);
+        if (found == key.end()) continue;
+        const int flags = found->second ? e.flags | AVINDEX_KEYFRAME : e.flags & ~AVINDEX_KEYFRAME;
+        if (flags != e.flags) av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, flags);
+    }
+    const int64_t first = entries > 0 ? avformat_index_get_entry(st, 0)->timestamp : 0;
+    av_seek_frame(fmt, vs->index, first, AVSEEK_FLAG_BACKWARD);
 }
 
 }  // namespace
@@ -294,6 +325,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     if (ok) {
         // Display numbers count from the stream's first frame; a new decoder stands before it.
         AVStream* st = stream->file->format->streams[stream->index];
+        complete_index(stream, d->packet);
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
         d->last_dts = d->base - 1;
         d->positioned = true;

@@ -253,6 +253,7 @@ bool is_key_chunk(const VideoDecoder* d, int64_t chunk);
 int64_t key_display_of(const VideoDecoder* d, int64_t key);
 char vop_type(const AVPacket* p);
 char slice_type(const AVPacket* p);
+int starts_clean(AVCodecID codec, const AVPacket* p);
 int64_t next_key_chunk(const VideoDecoder* d, int64_t key);
 bool number_group_by_types(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);

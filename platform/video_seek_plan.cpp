@@ -147,6 +147,52 @@ char slice_type(const AVPacket* p) {
     return type;
 }
 
+// Whether decoding can start at the packet: an H.264 packet in start-code form with an IDR
+// picture, or with I slices and a recovery point that needs no frame after it; an MPEG-4 part 2
+// packet whose first VOP is an I-VOP. -1 for other codecs, which the packet does not tell.
+int starts_clean(AVCodecID codec, const AVPacket* p) {
+    if (codec == AV_CODEC_ID_MPEG4) {
+        for (int i = 0; i + 4 < p->size; ++i)
+            if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xb6)
+                return (p->data[i + 4] >> 6) == 0;
+        return 0;
+    }
+    if (codec != AV_CODEC_ID_H264) return -1;
+    bool recovery = false;
+    for (int i = 0; i + 4 < p->size; ++i) {
+        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1) continue;
+        const int unit = p->data[i + 3] & 0x1f;
+        if (unit == 5) return 1;
+        if (unit != 6) continue;
+        // The SEI messages' first bytes, without the escapes: type, size, and for a recovery
+        // point its first number (exp-Golomb), the frames until the pictures are whole.
+        std::vector<uint8_t> rbsp;
+        int zeros = 0;
+        for (int j = i + 4; j < p->size && rbsp.size() < 64; ++j) {
+            if (zeros >= 2 && p->data[j] == 3) {
+                zeros = 0;
+                continue;
+            }
+            if (zeros >= 2 && p->data[j] <= 1) break;
+            zeros = p->data[j] == 0 ? zeros + 1 : 0;
+            rbsp.push_back(p->data[j]);
+        }
+        size_t at = 0;
+        while (at + 2 < rbsp.size()) {
+            int type = 0, size = 0;
+            while (at < rbsp.size() && rbsp[at] == 0xff) type += 255, ++at;
+            if (at >= rbsp.size()) break;
+            type += rbsp[at++];
+            while (at < rbsp.size() && rbsp[at] == 0xff) size += 255, ++at;
+            if (at >= rbsp.size()) break;
+            size += rbsp[at++];
+            if (type == 6 && at < rbsp.size()) recovery = recovery || (rbsp[at] & 0x80) != 0;  // a count of 0
+            at += static_cast<size_t>(size);
+        }
+    }
+    return recovery && slice_type(p) == 'I' ? 1 : 0;
+}
+
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
 int64_t next_key_chunk(const VideoDecoder* d, int64_t key) {
     AVStream* st = stream_of(d);

@@ -804,6 +804,98 @@ TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+TEST(AviClipFfmpeg, AClipWithoutItsIndexOrCutShortReadsAsWithTheIndexInAnyOrder) {
+    // A file a capture or a crash left without its index (its idx1 chunk renamed), or a download
+    // that stopped (the index at the end gone): the demuxer finds the chunks as it reads, and
+    // takes each for a key frame. Every picture of the readable part is FFmpeg's in any order,
+    // with no damage told for a frame that decodes, and a fetch decodes what its picture needs
+    // whatever the clip's length.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+    } clips[] = {
+        {"groups_100.avi", "-c:v libx264 -x264-params keyint=100:min-keyint=100:scenecut=0"},
+        {"open_gop_17.avi", "-c:v libx264 -x264-params open-gop=1:keyint=17:min-keyint=17:scenecut=0"},
+        {"mpeg4.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 25"},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        std::vector<int64_t> early_packets;
+        for (const uint32_t frames : {300u, 1200u}) {
+            SCOPED_TRACE(frames);
+            const std::string whole = folder.file("whole_" + std::to_string(frames) + "_" + c.name);
+            ASSERT_TRUE(ffmpeg(source("96x64", static_cast<int>(frames)) + " -pix_fmt yuv420p " + c.codec + " " +
+                               quoted(whole)));
+            const std::vector<uint8_t> bytes = read_bytes(whole);
+            std::vector<uint8_t> no_index = bytes;
+            const char idx1[] = "idx1";
+            const auto at = std::search(no_index.begin(), no_index.end(), idx1, idx1 + 4);
+            ASSERT_NE(at, no_index.end());
+            std::memcpy(&*at, "JUNK", 4);
+            const struct {
+                const char* name;
+                std::vector<uint8_t> bytes;
+                bool cut;
+            } variants[] = {{"no_index", no_index, false},
+                            {"cut", {bytes.begin(), bytes.begin() + bytes.size() * 65 / 100}, true}};
+            for (const auto& v : variants) {
+                SCOPED_TRACE(v.name);
+                const std::string path = folder.file(std::string(v.name) + "_" + std::to_string(frames) + "_" + c.name);
+                write_bytes(path, v.bytes);
+                // FFmpeg's pictures of the whole file, as far as FFmpeg decodes this one.
+                const std::vector<uint8_t> all = ffmpeg_timeline(folder, whole);
+                const size_t frame_bytes = 96 * 64 * 4;
+                const size_t readable = reference(folder, path, "-fps_mode passthrough").size() / frame_bytes;
+                ASSERT_GT(readable, frames / 2);
+                // The cut's last frames FFmpeg gives at its end may lack those shown after them.
+                const uint32_t checked = static_cast<uint32_t>(v.cut ? readable - 4 : readable);
+                std::vector<SeekOrder> orders;
+                for (const SeekOrder& order : frames == 300 ? seek_orders(checked) : std::vector<SeekOrder>{}) {
+                    const std::string name = order.name;
+                    if (name == "in order" || name == "backwards from the end" || name == "at random" ||
+                        name == "scratching")
+                        orders.push_back(order);
+                }
+                for (const SeekOrder& order : orders) {
+                    SCOPED_TRACE(order.name);
+                    const std::string mark = std::string("test: ") + path + ", " + order.name;
+                    log_line(mark.c_str());
+                    AviClip clip;
+                    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                    int wrong = 0;
+                    for (uint32_t k : order.frames) {
+                        const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                        const std::string fault =
+                            bitmap ? picture_fault(bitmap, all, k, clip.width, clip.height, all.size() / frame_bytes)
+                                   : "no frame " + std::to_string(k);
+                        if (!fault.empty() && ++wrong <= 3) ADD_FAILURE() << fault;
+                    }
+                    EXPECT_EQ(wrong, 0) << "frames wrong";
+                    avi_clip_close(&clip);
+                    if (!v.cut) {
+                        const std::vector<std::string> damaged = damaged_lines_since(mark);
+                        EXPECT_TRUE(damaged.empty()) << damaged.front();
+                    }
+                }
+                // An early frame after a jump to the end: the same packets in a clip four times as long.
+                if (!v.cut) {
+                    AviClip clip;
+                    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                    ASSERT_NE(avi_clip_get_frame(&clip, frames - 1), nullptr);
+                    const int64_t before = video_packets_decoded();
+                    const uint8_t* bitmap = avi_clip_get_frame(&clip, 40);
+                    ASSERT_NE(bitmap, nullptr);
+                    early_packets.push_back(video_packets_decoded() - before);
+                    avi_clip_close(&clip);
+                }
+            }
+        }
+        EXPECT_EQ(early_packets.front(), early_packets.back()) << "a fetch's packets grow with the clip's length";
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
 TEST(AviClipFfmpeg, StepsBackInsideTheGroupALastSeekDecodedShowItsPicturesWithoutDecodingAgain) {
     // Backward play and scratching: the pictures a seek decoded on its way to the target are
     // kept, so the steps back to its key frame neither seek nor decode. A jump from elsewhere
