@@ -145,7 +145,7 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
         if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            const int clean = starts_clean(st->codecpar->codec_id, packet);
+            const int clean = starts_clean(st->codecpar->codec_id, packet->data, packet->size);
             if (clean >= 0) key[packet->dts] = clean == 1;
         }
         av_packet_unref(packet);
@@ -161,6 +161,34 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     }
     const int64_t first = entries > 0 ? avformat_index_get_entry(st, 0)->timestamp : 0;
     av_seek_frame(fmt, vs->index, first, AVSEEK_FLAG_BACKWARD);
+}
+
+// An index may list as key frames H.264 pictures that only start a refresh (x264's periodic
+// intra refresh flags its recovery points so): no whole picture decodes from them. Each key
+// frame listed after the first is checked by its first bytes, and those that are no clean start
+// lose the flag. The demuxer is left at the stream's start.
+void check_key_frames(VideoStream* vs) {
+    AVFormatContext* fmt = vs->file->format;
+    AVStream* st = fmt->streams[vs->index];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_H264 || (par->extradata_size > 0 && par->extradata[0] == 1) || !fmt->pb) return;
+    const int entries = avformat_index_get_entries_count(st);
+    std::vector<uint8_t> head(8 + 4096);
+    bool read = false;
+    for (int i = 1; i < entries; ++i) {
+        const AVIndexEntry e = *avformat_index_get_entry(st, i);
+        if (!(e.flags & AVINDEX_KEYFRAME) || e.size <= 0) continue;
+        read = true;
+        if (avio_seek(fmt->pb, e.pos, SEEK_SET) < 0) break;
+        const int got = avio_read(fmt->pb, head.data(), static_cast<int>(std::min<size_t>(head.size(), size_t(e.size) + 8)));
+        if (got <= 8) continue;
+        // The index gives a chunk's header (its tag and size), or its data.
+        const bool header = head[2] >= 'a' && head[2] <= 'z' && head[3] >= 'a' && head[3] <= 'z';
+        const int skip = header ? 8 : 0;
+        if (starts_clean(AV_CODEC_ID_H264, head.data() + skip, std::min(got - skip, e.size)) == 0)
+            av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, e.flags & ~AVINDEX_KEYFRAME);
+    }
+    if (read && entries > 0) av_seek_frame(fmt, vs->index, avformat_index_get_entry(st, 0)->timestamp, AVSEEK_FLAG_BACKWARD);
 }
 
 }  // namespace
@@ -326,6 +354,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         // Display numbers count from the stream's first frame; a new decoder stands before it.
         AVStream* st = stream->file->format->streams[stream->index];
         complete_index(stream, d->packet);
+        check_key_frames(stream);
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
         d->last_dts = d->base - 1;
         d->positioned = true;

@@ -106,24 +106,24 @@ char vop_type(const AVPacket* p) {
 // for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
 // for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
 // not agree), whose group the packets cannot number.
-char slice_type(const AVPacket* p) {
+char slice_type(const uint8_t* data, int size) {
     char type = 0;
-    for (int i = 0; i + 4 < p->size; ++i) {
-        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1) continue;
-        const uint8_t nal = p->data[i + 3];
+    for (int i = 0; i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        const uint8_t nal = data[i + 3];
         const int unit = nal & 0x1f;
         if (unit != 1 && unit != 5) continue;
         // The slice header's first two numbers (exp-Golomb): its first block, its type. The bytes
         // are taken without the escapes (0 0 3) that keep start codes out of the data.
         uint64_t bits = 0;
         int have = 0, zeros = 0;
-        for (int j = i + 4; j < p->size && have <= 56; ++j) {
-            if (zeros >= 2 && p->data[j] == 3) {
+        for (int j = i + 4; j < size && have <= 56; ++j) {
+            if (zeros >= 2 && data[j] == 3) {
                 zeros = 0;
                 continue;
             }
-            zeros = p->data[j] == 0 ? zeros + 1 : 0;
-            bits |= uint64_t{p->data[j]} << (56 - have);
+            zeros = data[j] == 0 ? zeros + 1 : 0;
+            bits |= uint64_t{data[j]} << (56 - have);
             have += 8;
         }
         int at = 0;
@@ -147,35 +147,37 @@ char slice_type(const AVPacket* p) {
     return type;
 }
 
+char slice_type(const AVPacket* p) { return slice_type(p->data, p->size); }
+
 // Whether decoding can start at the packet: an H.264 packet in start-code form with an IDR
 // picture, or with I slices and a recovery point that needs no frame after it; an MPEG-4 part 2
 // packet whose first VOP is an I-VOP. -1 for other codecs, which the packet does not tell.
-int starts_clean(AVCodecID codec, const AVPacket* p) {
+int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
     if (codec == AV_CODEC_ID_MPEG4) {
-        for (int i = 0; i + 4 < p->size; ++i)
-            if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xb6)
-                return (p->data[i + 4] >> 6) == 0;
+        for (int i = 0; i + 4 < size; ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
+                return (data[i + 4] >> 6) == 0;
         return 0;
     }
     if (codec != AV_CODEC_ID_H264) return -1;
     bool recovery = false;
-    for (int i = 0; i + 4 < p->size; ++i) {
-        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1) continue;
-        const int unit = p->data[i + 3] & 0x1f;
+    for (int i = 0; i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        const int unit = data[i + 3] & 0x1f;
         if (unit == 5) return 1;
         if (unit != 6) continue;
         // The SEI messages' first bytes, without the escapes: type, size, and for a recovery
         // point its first number (exp-Golomb), the frames until the pictures are whole.
         std::vector<uint8_t> rbsp;
         int zeros = 0;
-        for (int j = i + 4; j < p->size && rbsp.size() < 64; ++j) {
-            if (zeros >= 2 && p->data[j] == 3) {
+        for (int j = i + 4; j < size && rbsp.size() < 64; ++j) {
+            if (zeros >= 2 && data[j] == 3) {
                 zeros = 0;
                 continue;
             }
-            if (zeros >= 2 && p->data[j] <= 1) break;
-            zeros = p->data[j] == 0 ? zeros + 1 : 0;
-            rbsp.push_back(p->data[j]);
+            if (zeros >= 2 && data[j] <= 1) break;
+            zeros = data[j] == 0 ? zeros + 1 : 0;
+            rbsp.push_back(data[j]);
         }
         size_t at = 0;
         while (at + 2 < rbsp.size()) {
@@ -190,7 +192,7 @@ int starts_clean(AVCodecID codec, const AVPacket* p) {
             at += static_cast<size_t>(size);
         }
     }
-    return recovery && slice_type(p) == 'I' ? 1 : 0;
+    return recovery && slice_type(data, size) == 'I' ? 1 : 0;
 }
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.

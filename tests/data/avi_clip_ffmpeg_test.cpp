@@ -896,6 +896,51 @@ TEST(AviClipFfmpeg, AClipWithoutItsIndexOrCutShortReadsAsWithTheIndexInAnyOrder)
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+TEST(AviClipFfmpeg, AClipOfPeriodicIntraRefreshShowsFfmpegsPictureAfterAnyJump) {
+    // x264's periodic intra refresh has no key frame after its first: a frame with a recovery
+    // point starts a band of intra blocks that sweeps the picture over a period, and the pictures
+    // are whole again at its end. A jump reads from a recovery point a period before its picture.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* params;
+    } clips[] = {
+        {"refresh_10.avi", "intra-refresh=1:keyint=10:scenecut=0:bframes=2"},
+        {"refresh_3.avi", "intra-refresh=1:keyint=3:scenecut=0:bframes=2"},
+        {"refresh_3_no_bframes.avi", "intra-refresh=1:keyint=3:scenecut=0:bframes=0"},
+        {"refresh_60.avi", "intra-refresh=1:keyint=60:scenecut=0:bframes=2"},
+    };
+    constexpr uint32_t FRAMES = 150;
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source("96x64", FRAMES) + " -pix_fmt yuv420p -c:v libx264 -x264-params " + c.params + " " +
+                           quoted(path)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path);
+        ASSERT_EQ(ref.size(), size_t(FRAMES) * 96 * 64 * 4);
+        for (const SeekOrder& order : seek_orders(FRAMES)) {
+            SCOPED_TRACE(order.name);
+            const std::string mark = std::string("test: ") + c.name + ", " + order.name;
+            log_line(mark.c_str());
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            int wrong = 0;
+            for (uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                const std::string fault = bitmap ? picture_fault(bitmap, ref, k, clip.width, clip.height, FRAMES)
+                                                 : "no frame " + std::to_string(k);
+                if (!fault.empty() && ++wrong <= 3) ADD_FAILURE() << fault;
+            }
+            EXPECT_EQ(wrong, 0) << "frames wrong";
+            EXPECT_EQ(clip.length, FRAMES);
+            avi_clip_close(&clip);
+            const std::vector<std::string> damaged = damaged_lines_since(mark);
+            EXPECT_TRUE(damaged.empty()) << damaged.front();
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
 TEST(AviClipFfmpeg, StepsBackInsideTheGroupALastSeekDecodedShowItsPicturesWithoutDecodingAgain) {
     // Backward play and scratching: the pictures a seek decoded on its way to the target are
     // kept, so the steps back to its key frame neither seek nor decode. A jump from elsewhere
