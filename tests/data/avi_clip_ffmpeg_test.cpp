@@ -3,6 +3,7 @@
 // variable-rate file, the plain codecs, odd sizes and lengths, in order, backwards and at
 // random; damaged files played as far as they read with one line; refusals by their cause.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1068,9 +1069,46 @@ TEST(AviClipFfmpeg, AFetchBackNearAKeyFrameDecodesTheGroupsItsPictureNeedsWhatev
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+TEST(AviClipFfmpeg, BackwardPlayReadsBehindNoMoreThanItsShareOfAFrameTime) {
+    // The reading behind takes, a fetch, as many packets as some 10 ms of decoding: at 320x240
+    // the bound in pixels alone would allow 36, which a costly clip (noise, B-frames) decodes
+    // in several times that. The clip's cost a packet is measured here as the reader measures it
+    // (processor time of a reading in order); where 36 packets fit anyway, the bound tells
+    // nothing and the test is skipped.
+    TempFolder folder;
+    const std::string path = folder.file("noisy_320x240.avi");
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25,noise=alls=40:allf=t -frames:v 150 -pix_fmt yuv420p "
+                       "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3 " +
+                       quoted(path)));
+    auto thread_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+    const int64_t packets = video_packets_decoded();
+    const double t0 = thread_ms();
+    for (uint32_t k = 0; k < 150; ++k) ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr);
+    const double ms = (thread_ms() - t0) / double(video_packets_decoded() - packets);
+    avi_clip_close(&clip);
+    const int64_t share = static_cast<int64_t>(10.0 / ms);
+    if (2 * share + 2 >= 36) GTEST_SKIP() << ms << " ms a packet: 36 packets fit a fetch";
+    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+    int64_t most = 0;
+    for (uint32_t k = 150; k-- > 0;) {
+        const int64_t before = video_packets_decoded();
+        ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+        if (k < 125) most = std::max(most, video_packets_decoded() - before);
+    }
+    avi_clip_close(&clip);
+    EXPECT_LE(most, 2 * share + 2) << ms << " ms a packet";
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
 TEST(AviClipFfmpeg, TheStoreKeepsTheLastPicturesOfAReadingUpToItsCountAndItsBytes) {
     // A reading keeps its last pictures for the steps back, at most 120 of them and at most
-    // 96 MiB (some 50 pictures of 1280x720 in 4:2:2): after a reading in order, a jump back to
+    // 96 MiB (some 54 pictures of 1280x720 in 4:2:2): after a reading in order, a jump back to
     // a picture inside that bound decodes nothing, a jump to one before it decodes again.
     TempFolder folder;
     const struct {
@@ -1083,7 +1121,9 @@ TEST(AviClipFfmpeg, TheStoreKeepsTheLastPicturesOfAReadingUpToItsCountAndItsByte
     } cases[] = {
         {"one_group.avi", "64x48", 300, "-c:v libx264 -x264-params keyint=300:min-keyint=300:scenecut=0:bframes=0",
          185, 175},
-        {"large.avi", "1280x720", 80, "-c:v mjpeg -pix_fmt yuvj422p", 45, 12},
+        // 96 MiB hold 54 pictures of 1280x720 in 4:2:2 (1.8 MB each): after 80 frames, those from
+        // 26 on. Frame 29 lies inside by a twentieth of the bound, frame 20 outside by a tenth.
+        {"large.avi", "1280x720", 80, "-c:v mjpeg -pix_fmt yuvj422p", 29, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
