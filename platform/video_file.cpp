@@ -133,20 +133,23 @@ bool size_within_limits(int64_t width, int64_t height) {
            width * height <= VIDEO_MAX_PIXELS;
 }
 
-// A file without an index (a capture or a crash left it so, a download stopped before its end)
-// is read through once at the start: the
-// demuxer lists each chunk it finds, which it takes for a key frame, and the key frames become
-// those whose packets say so. The demuxer is left at the stream's start.
+// An H.264 or MPEG-4 part 2 file without an index (a capture or a crash left it so, a download
+// stopped before its end) is read through once at the start: the demuxer lists each chunk it
+// finds, which it takes for a key frame, and the key frames become those whose packets say so.
+// The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
     const int listed = avformat_index_get_entries_count(st);
-    if (!vs->header.video || listed > 0 || vs->header.length == 0) return;
+    // Other codecs' packets do not tell a key frame: the demuxer's own reading stands.
+    const AVCodecID codec = st->codecpar->codec_id;
+    if (!vs->header.video || listed > 0 || vs->header.length == 0 ||
+        (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG4))
+        return;
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
         if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            const int clean = starts_clean(st->codecpar->codec_id, packet->data, packet->size);
-            if (clean >= 0) key[packet->dts] = clean == 1;
+            key[packet->dts] = starts_clean(codec, packet->data, packet->size) == 1;
         }
         av_packet_unref(packet);
     }
