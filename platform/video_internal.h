@@ -254,6 +254,7 @@ int64_t key_display_of(const VideoDecoder* d, int64_t key);
 char vop_type(const AVPacket* p);
 char slice_type(const uint8_t* data, int size);
 char slice_type(const AVPacket* p);
+int recovery_frames(const uint8_t* data, int size);
 int starts_clean(AVCodecID codec, const uint8_t* data, int size);
 int64_t next_key_chunk(const VideoDecoder* d, int64_t key);
 bool number_group_by_types(VideoDecoder* d, int64_t key);

@@ -149,25 +149,12 @@ char slice_type(const uint8_t* data, int size) {
 
 char slice_type(const AVPacket* p) { return slice_type(p->data, p->size); }
 
-// Whether decoding can start at the packet: an H.264 packet in start-code form with an IDR
-// picture, or with I slices and a recovery point that needs no frame after it; an MPEG-4 part 2
-// packet whose first VOP is an I-VOP. -1 for other codecs, which the packet does not tell.
-int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
-    if (codec == AV_CODEC_ID_MPEG4) {
-        for (int i = 0; i + 4 < size; ++i)
-            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
-                return (data[i + 4] >> 6) == 0;
-        return 0;
-    }
-    if (codec != AV_CODEC_ID_H264) return -1;
-    bool recovery = false;
+// The frames until the pictures are whole from an H.264 packet's recovery point, in start-code
+// form (the first number of its SEI message); -1 when the packet has none.
+int recovery_frames(const uint8_t* data, int size) {
     for (int i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-        const int unit = data[i + 3] & 0x1f;
-        if (unit == 5) return 1;
-        if (unit != 6) continue;
-        // The SEI messages' first bytes, without the escapes: type, size, and for a recovery
-        // point its first number (exp-Golomb), the frames until the pictures are whole.
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0x1f) != 6) continue;
+        // The SEI messages' first bytes, without the escapes: type, size, payload.
         std::vector<uint8_t> rbsp;
         int zeros = 0;
         for (int j = i + 4; j < size && rbsp.size() < 64; ++j) {
@@ -181,18 +168,45 @@ int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
         }
         size_t at = 0;
         while (at + 2 < rbsp.size()) {
-            int type = 0, size = 0;
+            int type = 0, length = 0;
             while (at < rbsp.size() && rbsp[at] == 0xff) type += 255, ++at;
             if (at >= rbsp.size()) break;
             type += rbsp[at++];
-            while (at < rbsp.size() && rbsp[at] == 0xff) size += 255, ++at;
+            while (at < rbsp.size() && rbsp[at] == 0xff) length += 255, ++at;
             if (at >= rbsp.size()) break;
-            size += rbsp[at++];
-            if (type == 6 && at < rbsp.size()) recovery = recovery || (rbsp[at] & 0x80) != 0;  // a count of 0
-            at += static_cast<size_t>(size);
+            length += rbsp[at++];
+            if (type == 6) {
+                // exp-Golomb: leading zeros, a one, as many bits of value.
+                size_t bit = at * 8;
+                auto get = [&](size_t b) { return b / 8 < rbsp.size() ? rbsp[b / 8] >> (7 - b % 8) & 1 : 1; };
+                int lead = 0;
+                while (lead < 16 && !get(bit + lead)) ++lead;
+                if (lead >= 16) return -1;
+                bit += lead + 1;
+                int value = 0;
+                for (int b = 0; b < lead; ++b) value = value << 1 | get(bit + b);
+                return (1 << lead) - 1 + value;
+            }
+            at += static_cast<size_t>(length);
         }
     }
-    return recovery && slice_type(data, size) == 'I' ? 1 : 0;
+    return -1;
+}
+
+// Whether decoding can start at the packet: an H.264 packet in start-code form with an IDR
+// picture, or with I slices and a recovery point that needs no frame after it; an MPEG-4 part 2
+// packet whose first VOP is an I-VOP. -1 for other codecs, which the packet does not tell.
+int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
+    if (codec == AV_CODEC_ID_MPEG4) {
+        for (int i = 0; i + 4 < size; ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
+                return (data[i + 4] >> 6) == 0;
+        return 0;
+    }
+    if (codec != AV_CODEC_ID_H264) return -1;
+    for (int i = 0; i + 4 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5) return 1;
+    return recovery_frames(data, size) == 0 && slice_type(data, size) == 'I' ? 1 : 0;
 }
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
