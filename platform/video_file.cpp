@@ -167,9 +167,10 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
 }
 
 // An index may list as key frames H.264 pictures that only start a refresh (x264's periodic
-// intra refresh flags its recovery points so): no whole picture decodes from them. Each key
-// frame listed after the first is checked by its first bytes, and those that are no clean start
-// lose the flag. The demuxer is left at the stream's start.
+// intra refresh flags its recovery points so): no whole picture decodes from them at once. Each
+// key frame listed after the first is checked by its first bytes: a recovery point is noted
+// with its frames until the pictures are whole, any other that is no clean start loses the
+// flag. The demuxer is left at the stream's start.
 void check_key_frames(VideoStream* vs) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
@@ -188,7 +189,13 @@ void check_key_frames(VideoStream* vs) {
         // The index gives a chunk's header (its tag and size), or its data.
         const bool header = head[2] >= 'a' && head[2] <= 'z' && head[3] >= 'a' && head[3] <= 'z';
         const int skip = header ? 8 : 0;
-        if (starts_clean(AV_CODEC_ID_H264, head.data() + skip, std::min(got - skip, e.size)) == 0)
+        const uint8_t* data = head.data() + skip;
+        const int size = std::min(got - skip, e.size);
+        if (starts_clean(AV_CODEC_ID_H264, data, size) != 0) continue;
+        const int frames = recovery_frames(data, size);
+        if (frames > 0)
+            vs->refresh[e.timestamp] = frames;
+        else
             av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, e.flags & ~AVINDEX_KEYFRAME);
     }
     if (read && entries > 0) av_seek_frame(fmt, vs->index, avformat_index_get_entry(st, 0)->timestamp, AVSEEK_FLAG_BACKWARD);
@@ -359,6 +366,7 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         complete_index(stream, d->packet);
         check_key_frames(stream);
         if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
+        for (const auto& [ts, frames] : stream->refresh) d->refresh[ts - d->base] = frames;
         d->last_dts = d->base - 1;
         d->positioned = true;
         d->trusted_from = 0;

@@ -70,6 +70,9 @@ struct VideoStream {
     VideoFile* file = nullptr;
     int index = -1;          // the stream's number in the format context
     video_internal::StreamHeader header;     // from the file's header list (video false: none found)
+    // Key frames the index lists that are recovery points of a refresh (x264's periodic intra
+    // refresh): by timestamp, the frames after them until the pictures are whole.
+    std::map<int64_t, int> refresh;
 };
 
 // Pictures of one reading, by display number, rising; the first index they answer (a picture
@@ -181,6 +184,11 @@ struct VideoDecoder {
     // Key frames from which a reading counted from the key frame itself failed (a frame of its
     // group refers to one before it): their readings start a group before, once and for all.
     std::set<int64_t> not_direct;
+    // Recovery points of a refresh, by chunk: the frames until the pictures are whole. A reading
+    // toward one starts early enough for the refresh to end before it (`refresh_lead`: the frames
+    // before its chunk are decoded for their references alone and no error of theirs counts).
+    std::map<int64_t, int> refresh;
+    bool refresh_lead = false;
     // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
     // shows at once, a reference frame when the next one comes), read from the packets alone.
     bool vop_numbering = false;

@@ -321,6 +321,23 @@ SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
+        // A recovery point of a refresh: numbered from it, read from a key frame early enough
+        // for the refresh to end before it (its count is of reference frames: B-frames between
+        // them lengthen it in chunks).
+        const auto refresh = d->refresh.find(key);
+        if (refresh != d->refresh.end() && before >= 0) {
+            if (shown > target && !d->leading_known.count(key)) {
+                key = before;
+                continue;
+            }
+            int64_t start = before;
+            for (;;) {
+                const auto r = d->refresh.find(start);
+                if (start <= 0 || r == d->refresh.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
+                start = std::max<int64_t>(key_at_or_before(d, start - 1), 0);
+            }
+            return {start, key, shown};
+        }
         if (shown >= 0 && shown <= target && before >= 0 && d->not_direct.count(key)) return {before, key, shown};
         if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
         // A leading frame whose number is known: from the group before, which gives it its
@@ -371,6 +388,7 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     d->lead_sent = 0;
     d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
     d->direct_failed = false;
+    d->refresh_lead = d->refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
     clear(&d->above);
     if (behind)
         std::swap(d->above, d->store);

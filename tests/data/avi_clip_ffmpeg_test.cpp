@@ -900,7 +900,8 @@ TEST(AviClipFfmpeg, AClipWithoutItsIndexOrCutShortReadsAsWithTheIndexInAnyOrder)
 TEST(AviClipFfmpeg, AClipOfPeriodicIntraRefreshShowsFfmpegsPictureAfterAnyJump) {
     // x264's periodic intra refresh has no key frame after its first: a frame with a recovery
     // point starts a band of intra blocks that sweeps the picture over a period, and the pictures
-    // are whole again at its end. A jump reads from a recovery point a period before its picture.
+    // are whole again at its end. A jump reads from a key frame early enough for the refresh to
+    // end before the recovery point its picture follows, whatever the clip's length.
     TempFolder folder;
     const struct {
         const char* name;
@@ -939,6 +940,28 @@ TEST(AviClipFfmpeg, AClipOfPeriodicIntraRefreshShowsFfmpegsPictureAfterAnyJump) 
             EXPECT_TRUE(damaged.empty()) << damaged.front();
         }
     }
+    // A jump to the end and one back to the start decode what their pictures need (some three
+    // periods and the decoder's delay), the same in a clip four times as long.
+    std::vector<std::vector<int64_t>> packets;
+    for (const uint32_t frames : {300u, 1200u}) {
+        SCOPED_TRACE(frames);
+        const std::string path = folder.file("refresh_10_" + std::to_string(frames) + ".avi");
+        ASSERT_TRUE(ffmpeg(source("96x64", static_cast<int>(frames)) +
+                           " -pix_fmt yuv420p -c:v libx264 -x264-params intra-refresh=1:keyint=10:scenecut=0:bframes=2 " +
+                           quoted(path)));
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        packets.emplace_back();
+        for (const uint32_t k : {frames - 1, 40u}) {
+            const int64_t before = video_packets_decoded();
+            ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+            packets.back().push_back(video_packets_decoded() - before);
+        }
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(packets[0][1], packets[1][1]) << "a fetch's packets grow with the clip's length";
+    for (const auto& clip : packets)
+        for (const int64_t n : clip) EXPECT_LE(n, 60) << "a fetch decodes more than the refresh it needs";
     EXPECT_EQ(video_open_handles(), 0);
 }
 
