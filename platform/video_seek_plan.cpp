@@ -157,7 +157,7 @@ int recovery_frames(const uint8_t* data, int size) {
         // The SEI messages' first bytes, without the escapes: type, size, payload.
         std::vector<uint8_t> rbsp;
         int zeros = 0;
-        for (int j = i + 4; j < size && rbsp.size() < 64; ++j) {
+        for (int j = i + 4; j < size && rbsp.size() < 4096; ++j) {
             if (zeros >= 2 && data[j] == 3) {
                 zeros = 0;
                 continue;
@@ -194,8 +194,9 @@ int recovery_frames(const uint8_t* data, int size) {
 }
 
 // Whether decoding can start at the packet: an H.264 packet in start-code form with an IDR
-// picture, or with I slices and a recovery point that needs no frame after it; an MPEG-4 part 2
-// packet whose first VOP is an I-VOP. -1 for other codecs, which the packet does not tell.
+// picture or with I slices (a frame of a group after it may still refer to one before it, as
+// in an open group); an MPEG-4 part 2 packet whose first VOP is an I-VOP. -1 for other codecs,
+// which the packet does not tell.
 int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
     if (codec == AV_CODEC_ID_MPEG4) {
         for (int i = 0; i + 4 < size; ++i)
@@ -206,7 +207,7 @@ int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
     if (codec != AV_CODEC_ID_H264) return -1;
     for (int i = 0; i + 4 < size; ++i)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5) return 1;
-    return recovery_frames(data, size) == 0 && slice_type(data, size) == 'I' ? 1 : 0;
+    return slice_type(data, size) == 'I' ? 1 : 0;
 }
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
@@ -317,7 +318,9 @@ int64_t packed_time_delay(VideoDecoder* d) {
 // frames give those leading frames their references and so count them. Once it is, the seek
 // goes to the key frame itself (a reading checked as `direct` says).
 SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
-    int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
+    // Packed B-frames timed late show a key frame's picture before its chunk (`seek_to`).
+    const int64_t late = !d->reorders && d->time_delay > 0 ? d->time_delay - 1 : 0;
+    int64_t key = std::max<int64_t>(key_at_or_before(d, target + late), 0);
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
