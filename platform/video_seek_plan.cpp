@@ -487,7 +487,10 @@ bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool beh
         // Deep in a long group the pictures just before the target are kept as well, for
         // backward play that may follow: its steps then find them while the reading behind
         // reads the rest.
-        d->keep_from = d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS ? k - STEP_BACK_KEEPS : k;
+        // So too in a long refresh, whose reading starts a refresh before the target's.
+        const int64_t from = plan.sync_display >= 0 ? plan.sync_display : plan.sync_chunk;
+        const bool deep = (d->direct || d->refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
+        d->keep_from = deep ? k - STEP_BACK_KEEPS : k;
         if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = d->keep_from;
     }
     // A step back that misses the store in a long group whose numbers are known (the first one

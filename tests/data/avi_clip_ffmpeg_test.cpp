@@ -962,6 +962,25 @@ TEST(AviClipFfmpeg, AClipOfPeriodicIntraRefreshShowsFfmpegsPictureAfterAnyJump) 
     EXPECT_EQ(packets[0][1], packets[1][1]) << "a fetch's packets grow with the clip's length";
     for (const auto& clip : packets)
         for (const int64_t n : clip) EXPECT_LE(n, 60) << "a fetch decodes more than the refresh it needs";
+    // Deep in a long refresh period, a jump keeps the pictures just before its own, as in a long
+    // group of pictures: the steps back after it find them while the reading behind spreads its
+    // packets over them (at most 64 a step), and none reads the period again in one fetch.
+    const std::string long_period = folder.file("refresh_250.avi");
+    ASSERT_TRUE(ffmpeg(source("96x64", 600) +
+                       " -pix_fmt yuv420p -c:v libx264 -x264-params intra-refresh=1:keyint=250:scenecut=0:bframes=2 " +
+                       quoted(long_period)));
+    constexpr int PER_FETCH = 3;
+    video_set_behind_pixels(PER_FETCH * 96 * 64);
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(long_period.c_str(), &clip), 0);
+    for (const uint32_t k : {590u, 400u}) ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+    for (uint32_t k = 399; k >= 390; --k) {
+        const int64_t before = video_packets_decoded();
+        ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+        EXPECT_LE(video_packets_decoded() - before, 64) << "the step back to frame " << k;
+    }
+    avi_clip_close(&clip);
+    video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
     EXPECT_EQ(video_open_handles(), 0);
 }
 
