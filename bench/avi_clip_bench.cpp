@@ -176,6 +176,25 @@ public:
         codec_->thread_count = 1;
         if (avcodec_open2(codec_, codec, nullptr) < 0) return;
         packet_ = av_packet_alloc();
+        // Packed MPEG-4 B-frames after empty chunks (libxvid through FFmpeg's muxer): the
+        // pictures are timed late by the chunks from the first key frame to the next packet.
+        if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
+            int64_t first = -1;
+            while (packet_ && av_read_frame(fmt_, packet_) >= 0) {
+                const bool ours = packet_->stream_index == index_ && packet_->size > 0;
+                int vops = 0;
+                for (int i = 0; ours && i + 3 < packet_->size; ++i)
+                    vops += packet_->data[i] == 0 && packet_->data[i + 1] == 0 && packet_->data[i + 2] == 1 &&
+                            packet_->data[i + 3] == 0xb6;
+                const int64_t dts = packet_->dts;
+                av_packet_unref(packet_);
+                if (!ours) continue;
+                if (first >= 0 && vops == 2) delay_ = dts - first;
+                if (first >= 0) break;
+                first = dts;
+            }
+            av_seek_frame(fmt_, index_, base_, AVSEEK_FLAG_BACKWARD);
+        }
         frame_ = av_frame_alloc();
         last_ = av_frame_alloc();
         width_ = st->codecpar->width;
@@ -209,7 +228,8 @@ public:
                 int r = avcodec_receive_frame(codec_, frame_);
                 if (r == 0) {
                     const int64_t t = frame_->best_effort_timestamp;
-                    const int64_t at = t != AV_NOPTS_VALUE ? t - base_ - codec_->has_b_frames : ++count;
+                    const int64_t delay = delay_ >= 0 ? delay_ : codec_->has_b_frames;
+                    const int64_t at = t != AV_NOPTS_VALUE ? t - base_ - delay : ++count;
                     if (at >= k && first && at > k && back && key > 0) break;
                     first = false;
                     if (at >= k) return convert(frame_);
@@ -259,6 +279,7 @@ private:
     std::vector<uint8_t> pixels_;
     int index_ = -1;
     int64_t base_ = 0;
+    int64_t delay_ = -1;  // chunks a picture's time lies late (-1: the decoder's delay)
     int width_ = 0, height_ = 0;
     bool ok_ = false;
 };

@@ -25,7 +25,8 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 int64_t display_of(VideoDecoder* d, const AVFrame* f) {
     if (!d->reorders) {
         const int64_t ts = f->best_effort_timestamp;
-        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - d->codec->has_b_frames : d->next_display;
+        const int64_t delay = d->time_delay >= 0 ? d->time_delay : d->codec->has_b_frames;
+        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - delay : d->next_display;
         at = std::max(at, d->next_display);
         d->next_display = at + 1;
         if (!d->numbered && d->from_start && d->first_display < 0) {
@@ -338,6 +339,12 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             refs_only = refs_only || (shown >= 0 && shown < d->refs_only_shown_before);
         }
         d->codec->skip_frame = refs_only ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        // Before a refresh ends its pictures miss what the reading left behind: no damage.
+        const bool lead_in = d->refresh_lead && chunk_sent < d->sync_chunk;
+        if (lead_in)
+            d->codec->err_recognition &= ~AV_EF_EXPLODE;
+        else
+            d->codec->err_recognition |= AV_EF_EXPLODE;
         const int sent = avcodec_send_packet(d->codec, d->packet);
         av_packet_unref(d->packet);
         --budget;
@@ -345,6 +352,7 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
+            if (lead_in) continue;
             // Counted from the target's own key frame, only that key frame's leading frames may
             // fail (their references lie in the group before); any other frame that fails refers
             // to something the seek left behind, and the reading goes a group back at once.

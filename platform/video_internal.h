@@ -70,6 +70,9 @@ struct VideoStream {
     VideoFile* file = nullptr;
     int index = -1;          // the stream's number in the format context
     video_internal::StreamHeader header;     // from the file's header list (video false: none found)
+    // Key frames the index lists that are recovery points of a refresh (x264's periodic intra
+    // refresh): by timestamp, the frames after them until the pictures are whole.
+    std::map<int64_t, int> refresh;
 };
 
 // Pictures of one reading, by display number, rising; the first index they answer (a picture
@@ -94,6 +97,10 @@ struct VideoDecoder {
     int32_t width = 0;
     int32_t height = 0;
     int64_t base = 0;             // timestamp of the stream's first frame
+    // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
+    // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
+    // for each B-frame of the encoder's delay times its pictures that much later.
+    int64_t time_delay = -1;
     // Header + pixels, handed out until the next request: `bitmap` points into `storage` where
     // the pixels start on a 64-byte line (the converter's stores then never split a line).
     std::vector<uint8_t> storage;
@@ -177,6 +184,11 @@ struct VideoDecoder {
     // Key frames from which a reading counted from the key frame itself failed (a frame of its
     // group refers to one before it): their readings start a group before, once and for all.
     std::set<int64_t> not_direct;
+    // Recovery points of a refresh, by chunk: the frames until the pictures are whole. A reading
+    // toward one starts early enough for the refresh to end before it (`refresh_lead`: the frames
+    // before its chunk are decoded for their references alone and no error of theirs counts).
+    std::map<int64_t, int> refresh;
+    bool refresh_lead = false;
     // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
     // shows at once, a reference frame when the next one comes), read from the packets alone.
     bool vop_numbering = false;
@@ -248,10 +260,14 @@ int64_t key_at_or_before(const VideoDecoder* d, int64_t n);
 bool is_key_chunk(const VideoDecoder* d, int64_t chunk);
 int64_t key_display_of(const VideoDecoder* d, int64_t key);
 char vop_type(const AVPacket* p);
+char slice_type(const uint8_t* data, int size);
 char slice_type(const AVPacket* p);
+int recovery_frames(const uint8_t* data, int size);
+int starts_clean(AVCodecID codec, const uint8_t* data, int size);
 int64_t next_key_chunk(const VideoDecoder* d, int64_t key);
 bool number_group_by_types(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);
+int64_t packed_time_delay(VideoDecoder* d);
 SeekPlan plan_for(const VideoDecoder* d, int64_t target);
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false);
 ReadingStart reading_start(const VideoDecoder* d, int64_t k);

@@ -106,24 +106,24 @@ char vop_type(const AVPacket* p) {
 // for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
 // for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
 // not agree), whose group the packets cannot number.
-char slice_type(const AVPacket* p) {
+char slice_type(const uint8_t* data, int size) {
     char type = 0;
-    for (int i = 0; i + 4 < p->size; ++i) {
-        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1) continue;
-        const uint8_t nal = p->data[i + 3];
+    for (int i = 0; i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        const uint8_t nal = data[i + 3];
         const int unit = nal & 0x1f;
         if (unit != 1 && unit != 5) continue;
         // The slice header's first two numbers (exp-Golomb): its first block, its type. The bytes
         // are taken without the escapes (0 0 3) that keep start codes out of the data.
         uint64_t bits = 0;
         int have = 0, zeros = 0;
-        for (int j = i + 4; j < p->size && have <= 56; ++j) {
-            if (zeros >= 2 && p->data[j] == 3) {
+        for (int j = i + 4; j < size && have <= 56; ++j) {
+            if (zeros >= 2 && data[j] == 3) {
                 zeros = 0;
                 continue;
             }
-            zeros = p->data[j] == 0 ? zeros + 1 : 0;
-            bits |= uint64_t{p->data[j]} << (56 - have);
+            zeros = data[j] == 0 ? zeros + 1 : 0;
+            bits |= uint64_t{data[j]} << (56 - have);
             have += 8;
         }
         int at = 0;
@@ -145,6 +145,69 @@ char slice_type(const AVPacket* p) {
         type = t;
     }
     return type;
+}
+
+char slice_type(const AVPacket* p) { return slice_type(p->data, p->size); }
+
+// The frames until the pictures are whole from an H.264 packet's recovery point, in start-code
+// form (the first number of its SEI message); -1 when the packet has none.
+int recovery_frames(const uint8_t* data, int size) {
+    for (int i = 0; i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0x1f) != 6) continue;
+        // The SEI messages' first bytes, without the escapes: type, size, payload.
+        std::vector<uint8_t> rbsp;
+        int zeros = 0;
+        for (int j = i + 4; j < size && rbsp.size() < 4096; ++j) {
+            if (zeros >= 2 && data[j] == 3) {
+                zeros = 0;
+                continue;
+            }
+            if (zeros >= 2 && data[j] <= 1) break;
+            zeros = data[j] == 0 ? zeros + 1 : 0;
+            rbsp.push_back(data[j]);
+        }
+        size_t at = 0;
+        while (at + 2 < rbsp.size()) {
+            int type = 0, length = 0;
+            while (at < rbsp.size() && rbsp[at] == 0xff) type += 255, ++at;
+            if (at >= rbsp.size()) break;
+            type += rbsp[at++];
+            while (at < rbsp.size() && rbsp[at] == 0xff) length += 255, ++at;
+            if (at >= rbsp.size()) break;
+            length += rbsp[at++];
+            if (type == 6) {
+                // exp-Golomb: leading zeros, a one, as many bits of value.
+                size_t bit = at * 8;
+                auto get = [&](size_t b) { return b / 8 < rbsp.size() ? rbsp[b / 8] >> (7 - b % 8) & 1 : 1; };
+                int lead = 0;
+                while (lead < 16 && !get(bit + lead)) ++lead;
+                if (lead >= 16) return -1;
+                bit += lead + 1;
+                int value = 0;
+                for (int b = 0; b < lead; ++b) value = value << 1 | get(bit + b);
+                return (1 << lead) - 1 + value;
+            }
+            at += static_cast<size_t>(length);
+        }
+    }
+    return -1;
+}
+
+// Whether decoding can start at the packet: an H.264 packet in start-code form with an IDR
+// picture or with I slices (a frame of a group after it may still refer to one before it, as
+// in an open group); an MPEG-4 part 2 packet whose first VOP is an I-VOP. -1 for other codecs,
+// which the packet does not tell.
+int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
+    if (codec == AV_CODEC_ID_MPEG4) {
+        for (int i = 0; i + 4 < size; ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
+                return (data[i + 4] >> 6) == 0;
+        return 0;
+    }
+    if (codec != AV_CODEC_ID_H264) return -1;
+    for (int i = 0; i + 4 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5) return 1;
+    return slice_type(data, size) == 'I' ? 1 : 0;
 }
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
@@ -220,15 +283,64 @@ void number_idr(VideoDecoder* d, int64_t key) {
     }
 }
 
+// MPEG-4 part 2 whose first packet after the key frame that starts the stream holds two VOPs
+// (packed B-frames): the decoder gives the key frame's picture when that packet comes, timed
+// at its chunk, however many empty chunks lie between them. That distance is the delay of every
+// picture's time (-1: not such a stream). The demuxer is left at the stream's start.
+int64_t packed_time_delay(VideoDecoder* d) {
+    AVFormatContext* fmt = d->stream->file->format;
+    int64_t first = -1, delay = -1;
+    for (int n = 0; n < 64; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) break;
+        const AVPacket* p = d->packet;
+        const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE && p->size > 0;
+        int vops = 0;
+        for (int i = 0; ours && i + 3 < p->size; ++i)
+            vops += p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xb6;
+        const int64_t dts = p->dts;
+        const bool key = p->flags & AV_PKT_FLAG_KEY;
+        av_packet_unref(d->packet);
+        if (!ours) continue;
+        if (first < 0) {
+            if (!key) break;
+            first = dts;
+            continue;
+        }
+        if (vops == 2 && dts > first) delay = dts - first;
+        break;
+    }
+    av_seek_frame(fmt, d->stream->index, d->base, AVSEEK_FLAG_BACKWARD);
+    return delay;
+}
+
 // The last key frame shown at or before the target. A key frame of an open group shows after
 // frames stored after it; while its number is not known the seek starts a group earlier, whose
 // frames give those leading frames their references and so count them. Once it is, the seek
 // goes to the key frame itself (a reading checked as `direct` says).
 SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
-    int64_t key = std::max<int64_t>(key_at_or_before(d, target), 0);
+    // Packed B-frames timed late show a key frame's picture before its chunk (`seek_to`).
+    const int64_t late = !d->reorders && d->time_delay > 0 ? d->time_delay - 1 : 0;
+    int64_t key = std::max<int64_t>(key_at_or_before(d, target + late), 0);
     for (;;) {
         const int64_t shown = key_display_of(d, key);
         const int64_t before = key_at_or_before(d, key - 1);
+        // A recovery point of a refresh: numbered from it, read from a key frame early enough
+        // for the refresh to end before it (its count is of reference frames: B-frames between
+        // them lengthen it in chunks).
+        const auto refresh = d->refresh.find(key);
+        if (refresh != d->refresh.end() && before >= 0) {
+            if (shown > target && !d->leading_known.count(key)) {
+                key = before;
+                continue;
+            }
+            int64_t start = before;
+            for (;;) {
+                const auto r = d->refresh.find(start);
+                if (start <= 0 || r == d->refresh.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
+                start = std::max<int64_t>(key_at_or_before(d, start - 1), 0);
+            }
+            return {start, key, shown};
+        }
         if (shown >= 0 && shown <= target && before >= 0 && d->not_direct.count(key)) return {before, key, shown};
         if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
         // A leading frame whose number is known: from the group before, which gives it its
@@ -258,7 +370,10 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     for (auto& [f, at] : d->pending) av_frame_free(&f);
     d->pending.clear();
     d->have = d->ahead_at = -1;
-    d->next_display = std::max<int64_t>(0, key_ts - d->base);
+    // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
+    // its chunk, less the one packet after it that brings its picture out.
+    const int64_t late = d->time_delay > 0 ? d->time_delay - 1 : 0;
+    d->next_display = std::max<int64_t>(0, key_ts - d->base - late);
     d->last_dts = key_ts - 1;
     d->drained = false;
     d->lost_from = -1;
@@ -276,6 +391,7 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     d->lead_sent = 0;
     d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
     d->direct_failed = false;
+    d->refresh_lead = d->refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
     clear(&d->above);
     if (behind)
         std::swap(d->above, d->store);
@@ -371,7 +487,10 @@ bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool beh
         // Deep in a long group the pictures just before the target are kept as well, for
         // backward play that may follow: its steps then find them while the reading behind
         // reads the rest.
-        d->keep_from = d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS ? k - STEP_BACK_KEEPS : k;
+        // So too in a long refresh, whose reading starts a refresh before the target's.
+        const int64_t from = plan.sync_display >= 0 ? plan.sync_display : plan.sync_chunk;
+        const bool deep = (d->direct || d->refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
+        d->keep_from = deep ? k - STEP_BACK_KEEPS : k;
         if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = d->keep_from;
     }
     // A step back that misses the store in a long group whose numbers are known (the first one

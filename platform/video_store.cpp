@@ -22,8 +22,6 @@ void drop_first(PictureStore* s) {
     s->bytes -= frame_bytes(s->pictures.front().first);
     av_frame_free(&s->pictures.front().first);
     s->pictures.pop_front();
-    // The index before the oldest picture kept may belong to a picture that went.
-    if (!s->pictures.empty()) s->from = std::max(s->from, s->pictures.front().second);
 }
 
 void drop_last(PictureStore* s) {

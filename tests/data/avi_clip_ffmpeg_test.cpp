@@ -3,6 +3,7 @@
 // variable-rate file, the plain codecs, odd sizes and lengths, in order, backwards and at
 // random; damaged files played as far as they read with one line; refusals by their cause.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -611,16 +612,12 @@ std::vector<uint8_t> ffmpeg_timeline(const TempFolder& folder, const std::string
 
 TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyOrder) {
     // AVI keeps one time per chunk and none for display: B-frames stored ahead of their time,
-    // a packed bitstream (one chunk carrying a P-frame and the B-frame shown before it, a
-    // placeholder chunk where the P-frame shows), the leading frames of an open group, and a
-    // clip cut by stream copy (its key frame, empty chunks up to the first frame kept after
-    // it, and leading frames whose references were cut off).
+    // the leading frames of an open group, and a clip cut by stream copy (its key frame, empty
+    // chunks up to the first frame kept after it, and leading frames whose references were cut
+    // off). (libxvid's packed B-frames are held against their source frames below.)
     TempFolder folder;
     const char* open_gop = "-c:v libx264 -x264-params open-gop=1:keyint=24:bframes=3:b-pyramid=normal";
     const ClipCase cases[] = {
-        {"xvid_packed.avi", "320x240", 75, "-c:v libxvid -bf 2"},
-        {"xvid_packed_bf1.avi", "176x144", 60, "-c:v libxvid -bf 1 -g 20"},
-        {"xvid_packed_bf3.avi", "64x48", 90, "-c:v libxvid -bf 3 -g 40"},
         {"h264_open_gop.avi", "320x240", 75, open_gop},
         {"h264_open_gop_20.avi", "320x240", 65, "-c:v libx264 -x264-params open-gop=1:keyint=20:bframes=3:b-pyramid=normal"},
         {"h264_open_gop_30.avi", "96x64", 100,
@@ -676,6 +673,314 @@ TEST(AviClipFfmpeg, ClipsWithoutDisplayTimesShowFfmpegsPictureForEachIndexInAnyO
             }
         }
     }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+namespace {
+
+// The pictures the encoder was given, as top-down BGRA through the same 4:2:0 conversion the
+// encoder's input takes: the truth a decoded picture is held against.
+std::vector<uint8_t> source_frames(const TempFolder& folder, const char* size, int frames) {
+    const std::string raw = folder.file("source.raw");
+    std::remove(raw.c_str());
+    if (!ffmpeg(source(size, frames) + " -vf format=yuv420p -sws_flags bilinear -f rawvideo -pix_fmt bgra " +
+                quoted(raw)))
+        return {};
+    return read_bytes(raw);
+}
+
+// The source frame nearest the top-down picture `picture` among those from `from` to `to`
+// (inclusive): -1 when there is none.
+int64_t nearest_source(const uint8_t* picture, const std::vector<uint8_t>& frames, int64_t from, int64_t to,
+                       int32_t w, int32_t h) {
+    const size_t bytes = size_t(w) * h * 4;
+    const int64_t count = static_cast<int64_t>(frames.size() / bytes);
+    int64_t best = -1;
+    uint64_t best_sum = UINT64_MAX;
+    for (int64_t s = std::max<int64_t>(from, 0); s <= std::min(to, count - 1); ++s) {
+        const uint8_t* want = frames.data() + size_t(s) * bytes;
+        uint64_t sum = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            if (i % 4 != 3) sum += static_cast<uint64_t>(std::abs(picture[i] - want[i]));
+        if (sum < best_sum) best_sum = sum, best = s;
+    }
+    return best;
+}
+
+// The reader's bitmap as a top-down picture.
+std::vector<uint8_t> top_down(const uint8_t* bitmap, int32_t w, int32_t h) {
+    uint32_t header;
+    std::memcpy(&header, bitmap, 4);
+    std::vector<uint8_t> rows(size_t(w) * h * 4);
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(rows.data() + size_t(y) * w * 4, bitmap + header + size_t(h - 1 - y) * w * 4, size_t(w) * 4);
+    return rows;
+}
+
+}  // namespace
+
+TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
+    // Each index shows the frame the encoder was given for it. libxvid writes its B-frames packed
+    // (a P-frame and the B-frame shown before it in one chunk, a placeholder chunk where the
+    // P-frame shows) and, FFmpeg's muxer, an empty chunk for each B-frame of its delay after the
+    // first key frame: those chunks are no time of the clip. FFmpeg's in-order decode gives the
+    // source frames in order; where its encoder lost a frame at the end, the index shows the
+    // picture before or after it.
+    TempFolder folder;
+    const ClipCase cases[] = {
+        {"xvid_bf2.avi", "160x120", 150, "-c:v libxvid -bf 2 -g 60"},
+        {"xvid_bf2_default_gop.avi", "176x144", 75, "-c:v libxvid -bf 2"},
+        {"xvid_bf1.avi", "160x120", 90, "-c:v libxvid -bf 1 -g 20"},
+        {"xvid_bf3.avi", "96x64", 90, "-c:v libxvid -bf 3 -g 40"},
+        {"xvid_no_bframes.avi", "160x120", 90, "-c:v libxvid -bf 0 -g 30"},
+        {"mpeg4_bf2.avi", "160x120", 90, "-c:v mpeg4 -vtag XVID -bf 2 -g 30"},
+        {"mpeg4_bf2_gop_250.avi", "160x120", 150, "-c:v mpeg4 -vtag XVID -bf 2 -g 250"},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " -pix_fmt yuv420p " + c.codec + " " + quoted(path)));
+        const std::vector<uint8_t> frames = source_frames(folder, c.size, c.frames);
+        const std::vector<uint8_t> ffmpegs = reference(folder, path, "-fps_mode passthrough");
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        const int32_t w = clip.width, h = clip.height;
+        const uint32_t length = clip.length;
+        avi_clip_close(&clip);
+        const size_t bytes = size_t(w) * h * 4;
+        ASSERT_EQ(frames.size(), size_t(c.frames) * bytes);
+        ASSERT_EQ(length, uint32_t(c.frames));
+        // FFmpeg's pictures, each the source frame it is nearest: in order, and all but the
+        // encoder's last few at their own number.
+        std::vector<int64_t> shows;
+        for (size_t j = 0; j < ffmpegs.size() / bytes; ++j) {
+            const int64_t s = nearest_source(ffmpegs.data() + j * bytes, frames, int64_t(j) - 4, int64_t(j) + 4, w, h);
+            ASSERT_TRUE(shows.empty() || s > shows.back()) << "FFmpeg's picture " << j << " is source frame " << s;
+            shows.push_back(s);
+        }
+        ASSERT_GE(shows.size() + 3, length);
+        for (size_t j = 0; j + 3 < length; ++j) ASSERT_EQ(shows[j], int64_t(j)) << "FFmpeg's picture " << j;
+        // Index k: the last of FFmpeg's pictures whose source frame is k or earlier.
+        std::vector<size_t> picture(length);
+        for (uint32_t k = 0, j = 0; k < length; ++k) {
+            while (j + 1 < shows.size() && shows[j + 1] <= k) ++j;
+            picture[k] = j;
+        }
+        std::vector<SeekOrder> orders;
+        for (const SeekOrder& order : seek_orders(length)) {
+            const std::string name = order.name;
+            if (name == "in order" || name == "backwards from the end" || name == "scratching" || name == "at random" ||
+                name == "the middle first, on to the end, then the start")
+                orders.push_back(order);
+        }
+        for (uint32_t k = 0; k < length; ++k) orders.push_back({"one frame after the open", {k}});
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(std::string(order.name) + " " + std::to_string(order.frames[0]));
+            AviClip reading;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &reading), 0);
+            int wrong = 0;
+            for (uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&reading, k);
+                // A source frame the encoder lost shows the picture before it or the one after.
+                size_t j = picture[k];
+                const int64_t want = shows[j];
+                std::string fault;
+                if (!bitmap) {
+                    fault = "no picture";
+                } else {
+                    const std::vector<uint8_t> got = top_down(bitmap, w, h);
+                    const int64_t is = nearest_source(got.data(), frames, want - 6, want + 6, w, h);
+                    if (want != k && j + 1 < shows.size() && is == shows[j + 1]) ++j;
+                    const double off = distance(bitmap, ffmpegs, j, w, h);
+                    if (is != shows[j] || off > 1.0)
+                        fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
+                                " off FFmpeg's picture of source frame " + std::to_string(want);
+                }
+                if (!fault.empty() && ++wrong <= 4) ADD_FAILURE() << "index " << k << ": " << fault;
+            }
+            EXPECT_EQ(wrong, 0) << "indices wrong";
+            avi_clip_close(&reading);
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, AClipWithoutItsIndexOrCutShortReadsAsWithTheIndexInAnyOrder) {
+    // A file a capture or a crash left without its index (its idx1 chunk renamed), or a download
+    // that stopped (the index at the end gone): the demuxer finds the chunks as it reads, and
+    // takes each for a key frame. Every picture of the readable part is FFmpeg's in any order,
+    // with no damage told for a frame that decodes, and a fetch decodes what its picture needs
+    // whatever the clip's length.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+    } clips[] = {
+        {"groups_100.avi", "-c:v libx264 -x264-params keyint=100:min-keyint=100:scenecut=0"},
+        {"open_gop_17.avi", "-c:v libx264 -x264-params open-gop=1:keyint=17:min-keyint=17:scenecut=0"},
+        {"mpeg4.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 25"},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        std::vector<int64_t> early_packets;
+        for (const uint32_t frames : {300u, 1200u}) {
+            SCOPED_TRACE(frames);
+            const std::string whole = folder.file("whole_" + std::to_string(frames) + "_" + c.name);
+            ASSERT_TRUE(ffmpeg(source("96x64", static_cast<int>(frames)) + " -pix_fmt yuv420p " + c.codec + " " +
+                               quoted(whole)));
+            const std::vector<uint8_t> bytes = read_bytes(whole);
+            std::vector<uint8_t> no_index = bytes;
+            const char idx1[] = "idx1";
+            const auto at = std::search(no_index.begin(), no_index.end(), idx1, idx1 + 4);
+            ASSERT_NE(at, no_index.end());
+            std::memcpy(&*at, "JUNK", 4);
+            const struct {
+                const char* name;
+                std::vector<uint8_t> bytes;
+                bool cut;
+            } variants[] = {{"no_index", no_index, false},
+                            {"cut", {bytes.begin(), bytes.begin() + bytes.size() * 65 / 100}, true}};
+            for (const auto& v : variants) {
+                SCOPED_TRACE(v.name);
+                const std::string path = folder.file(std::string(v.name) + "_" + std::to_string(frames) + "_" + c.name);
+                write_bytes(path, v.bytes);
+                // FFmpeg's pictures of the whole file, as far as FFmpeg decodes this one.
+                const std::vector<uint8_t> all = ffmpeg_timeline(folder, whole);
+                const size_t frame_bytes = 96 * 64 * 4;
+                const size_t readable = reference(folder, path, "-fps_mode passthrough").size() / frame_bytes;
+                ASSERT_GT(readable, frames / 2);
+                // The cut's last frames FFmpeg gives at its end may lack those shown after them.
+                const uint32_t checked = static_cast<uint32_t>(v.cut ? readable - 4 : readable);
+                std::vector<SeekOrder> orders;
+                for (const SeekOrder& order : frames == 300 ? seek_orders(checked) : std::vector<SeekOrder>{}) {
+                    const std::string name = order.name;
+                    if (name == "in order" || name == "backwards from the end" || name == "at random" ||
+                        name == "scratching")
+                        orders.push_back(order);
+                }
+                for (const SeekOrder& order : orders) {
+                    SCOPED_TRACE(order.name);
+                    const std::string mark = std::string("test: ") + path + ", " + order.name;
+                    log_line(mark.c_str());
+                    AviClip clip;
+                    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                    int wrong = 0;
+                    for (uint32_t k : order.frames) {
+                        const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                        const std::string fault =
+                            bitmap ? picture_fault(bitmap, all, k, clip.width, clip.height, all.size() / frame_bytes)
+                                   : "no frame " + std::to_string(k);
+                        if (!fault.empty() && ++wrong <= 3) ADD_FAILURE() << fault;
+                    }
+                    EXPECT_EQ(wrong, 0) << "frames wrong";
+                    avi_clip_close(&clip);
+                    if (!v.cut) {
+                        const std::vector<std::string> damaged = damaged_lines_since(mark);
+                        EXPECT_TRUE(damaged.empty()) << damaged.front();
+                    }
+                }
+                // An early frame after a jump to the end: the same packets in a clip four times as long.
+                if (!v.cut) {
+                    AviClip clip;
+                    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+                    ASSERT_NE(avi_clip_get_frame(&clip, frames - 1), nullptr);
+                    const int64_t before = video_packets_decoded();
+                    const uint8_t* bitmap = avi_clip_get_frame(&clip, 40);
+                    ASSERT_NE(bitmap, nullptr);
+                    early_packets.push_back(video_packets_decoded() - before);
+                    avi_clip_close(&clip);
+                }
+            }
+        }
+        EXPECT_EQ(early_packets.front(), early_packets.back()) << "a fetch's packets grow with the clip's length";
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, AClipOfPeriodicIntraRefreshShowsFfmpegsPictureAfterAnyJump) {
+    // x264's periodic intra refresh has no key frame after its first: a frame with a recovery
+    // point starts a band of intra blocks that sweeps the picture over a period, and the pictures
+    // are whole again at its end. A jump reads from a key frame early enough for the refresh to
+    // end before the recovery point its picture follows, whatever the clip's length.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* params;
+    } clips[] = {
+        {"refresh_10.avi", "intra-refresh=1:keyint=10:scenecut=0:bframes=2"},
+        {"refresh_3.avi", "intra-refresh=1:keyint=3:scenecut=0:bframes=2"},
+        {"refresh_3_no_bframes.avi", "intra-refresh=1:keyint=3:scenecut=0:bframes=0"},
+        {"refresh_60.avi", "intra-refresh=1:keyint=60:scenecut=0:bframes=2"},
+    };
+    constexpr uint32_t FRAMES = 150;
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(source("96x64", FRAMES) + " -pix_fmt yuv420p -c:v libx264 -x264-params " + c.params + " " +
+                           quoted(path)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path);
+        ASSERT_EQ(ref.size(), size_t(FRAMES) * 96 * 64 * 4);
+        for (const SeekOrder& order : seek_orders(FRAMES)) {
+            SCOPED_TRACE(order.name);
+            const std::string mark = std::string("test: ") + c.name + ", " + order.name;
+            log_line(mark.c_str());
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            int wrong = 0;
+            for (uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                const std::string fault = bitmap ? picture_fault(bitmap, ref, k, clip.width, clip.height, FRAMES)
+                                                 : "no frame " + std::to_string(k);
+                if (!fault.empty() && ++wrong <= 3) ADD_FAILURE() << fault;
+            }
+            EXPECT_EQ(wrong, 0) << "frames wrong";
+            EXPECT_EQ(clip.length, FRAMES);
+            avi_clip_close(&clip);
+            const std::vector<std::string> damaged = damaged_lines_since(mark);
+            EXPECT_TRUE(damaged.empty()) << damaged.front();
+        }
+    }
+    // A jump to the end and one back to the start decode what their pictures need (some three
+    // periods and the decoder's delay), the same in a clip four times as long.
+    std::vector<std::vector<int64_t>> packets;
+    for (const uint32_t frames : {300u, 1200u}) {
+        SCOPED_TRACE(frames);
+        const std::string path = folder.file("refresh_10_" + std::to_string(frames) + ".avi");
+        ASSERT_TRUE(ffmpeg(source("96x64", static_cast<int>(frames)) +
+                           " -pix_fmt yuv420p -c:v libx264 -x264-params intra-refresh=1:keyint=10:scenecut=0:bframes=2 " +
+                           quoted(path)));
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        packets.emplace_back();
+        for (const uint32_t k : {frames - 1, 40u}) {
+            const int64_t before = video_packets_decoded();
+            ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+            packets.back().push_back(video_packets_decoded() - before);
+        }
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(packets[0][1], packets[1][1]) << "a fetch's packets grow with the clip's length";
+    for (const auto& clip : packets)
+        for (const int64_t n : clip) EXPECT_LE(n, 60) << "a fetch decodes more than the refresh it needs";
+    // Deep in a long refresh period, a jump keeps the pictures just before its own, as in a long
+    // group of pictures: the steps back after it find them while the reading behind spreads its
+    // packets over them (at most 64 a step), and none reads the period again in one fetch.
+    const std::string long_period = folder.file("refresh_250.avi");
+    ASSERT_TRUE(ffmpeg(source("96x64", 600) +
+                       " -pix_fmt yuv420p -c:v libx264 -x264-params intra-refresh=1:keyint=250:scenecut=0:bframes=2 " +
+                       quoted(long_period)));
+    constexpr int PER_FETCH = 3;
+    video_set_behind_pixels(PER_FETCH * 96 * 64);
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(long_period.c_str(), &clip), 0);
+    for (const uint32_t k : {590u, 400u}) ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+    for (uint32_t k = 399; k >= 390; --k) {
+        const int64_t before = video_packets_decoded();
+        ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+        EXPECT_LE(video_packets_decoded() - before, 64) << "the step back to frame " << k;
+    }
+    avi_clip_close(&clip);
+    video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
     EXPECT_EQ(video_open_handles(), 0);
 }
 
@@ -806,9 +1111,46 @@ TEST(AviClipFfmpeg, AFetchBackNearAKeyFrameDecodesTheGroupsItsPictureNeedsWhatev
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+TEST(AviClipFfmpeg, BackwardPlayReadsBehindNoMoreThanItsShareOfAFrameTime) {
+    // The reading behind takes, a fetch, as many packets as some 10 ms of decoding: at 320x240
+    // the bound in pixels alone would allow 36, which a costly clip (noise, B-frames) decodes
+    // in several times that. The clip's cost a packet is measured here as the reader measures it
+    // (processor time of a reading in order); where 36 packets fit anyway, the bound tells
+    // nothing and the test is skipped.
+    TempFolder folder;
+    const std::string path = folder.file("noisy_320x240.avi");
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25,noise=alls=40:allf=t -frames:v 150 -pix_fmt yuv420p "
+                       "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0:bframes=3 " +
+                       quoted(path)));
+    auto thread_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    AviClip clip;
+    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+    const int64_t packets = video_packets_decoded();
+    const double t0 = thread_ms();
+    for (uint32_t k = 0; k < 150; ++k) ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr);
+    const double ms = (thread_ms() - t0) / double(video_packets_decoded() - packets);
+    avi_clip_close(&clip);
+    const int64_t share = static_cast<int64_t>(10.0 / ms);
+    if (2 * share + 2 >= 36) GTEST_SKIP() << ms << " ms a packet: 36 packets fit a fetch";
+    ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+    int64_t most = 0;
+    for (uint32_t k = 150; k-- > 0;) {
+        const int64_t before = video_packets_decoded();
+        ASSERT_NE(avi_clip_get_frame(&clip, k), nullptr) << "frame " << k;
+        if (k < 125) most = std::max(most, video_packets_decoded() - before);
+    }
+    avi_clip_close(&clip);
+    EXPECT_LE(most, 2 * share + 2) << ms << " ms a packet";
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
 TEST(AviClipFfmpeg, TheStoreKeepsTheLastPicturesOfAReadingUpToItsCountAndItsBytes) {
     // A reading keeps its last pictures for the steps back, at most 120 of them and at most
-    // 96 MiB (some 50 pictures of 1280x720 in 4:2:2): after a reading in order, a jump back to
+    // 96 MiB (some 54 pictures of 1280x720 in 4:2:2): after a reading in order, a jump back to
     // a picture inside that bound decodes nothing, a jump to one before it decodes again.
     TempFolder folder;
     const struct {
@@ -821,7 +1163,9 @@ TEST(AviClipFfmpeg, TheStoreKeepsTheLastPicturesOfAReadingUpToItsCountAndItsByte
     } cases[] = {
         {"one_group.avi", "64x48", 300, "-c:v libx264 -x264-params keyint=300:min-keyint=300:scenecut=0:bframes=0",
          185, 175},
-        {"large.avi", "1280x720", 80, "-c:v mjpeg -pix_fmt yuvj422p", 45, 12},
+        // 96 MiB hold 54 pictures of 1280x720 in 4:2:2 (1.8 MB each): after 80 frames, those from
+        // 26 on. Frame 29 lies inside by a twentieth of the bound, frame 20 outside by a tenth.
+        {"large.avi", "1280x720", 80, "-c:v mjpeg -pix_fmt yuvj422p", 29, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
