@@ -20,6 +20,10 @@ namespace {
 std::string reason_of(int error, const char* otherwise) {
     return error ? std::generic_category().message(error) : otherwise;
 }
+// The writer's words for a failure of the AVI (what stands at its name, say), else the above.
+std::string reason_of(const AviFailureInfo& failure, const char* otherwise) {
+    return failure.reason.empty() ? reason_of(failure.system_error, otherwise) : failure.reason;
+}
 
 // A failure ends the writing for the run; the run goes on, and its exit code reports the
 // failure once it has shut down, so that a script driving it never takes missing frames for
@@ -47,7 +51,7 @@ struct Sink {
         if (!avi_open) return;
         avi_open = false;
         if (avi_write_close() != 0)
-            stop_writing("can't finish " + path + ": " + reason_of(avi_write_failure().system_error, "write error"));
+            stop_writing("can't finish " + path + ": " + reason_of(avi_write_failure(), "write error"));
     }
 
     void fail(const std::string& what) {
@@ -72,7 +76,7 @@ void write_tga(const uint32_t* frame, int32_t width, int32_t height) {
         return sink.fail("can't create " + file + ": " + (out.error ? atomic_reason(out) : "unknown error"));
     if (atomic_write(out, bytes.data(), bytes.size()) && atomic_commit(out, false)) return;
     atomic_abort(out);
-    sink.fail("can't write " + file + ": " + reason_of(out.error, "short write"));
+    sink.fail("can't write " + file + ": " + (out.error ? atomic_reason(out) : "short write"));
 }
 
 void write_avi(const uint32_t* frame, int32_t width, int32_t height) {
@@ -80,7 +84,7 @@ void write_avi(const uint32_t* frame, int32_t width, int32_t height) {
         if (avi_write_open(sink.path.c_str(), width, height, sink.fps) != 0) {
             const AviFailureInfo failure = avi_write_failure();
             const char* verb = failure.kind == AviFailure::write ? "can't write " : "can't create ";
-            return sink.fail(verb + sink.path + ": " + reason_of(failure.system_error, "frame size not recordable"));
+            return sink.fail(verb + sink.path + ": " + reason_of(failure, "frame size not recordable"));
         }
         sink.avi_open = true;
         // A run that ends without frame_sink_stop still leaves a complete file. Registered
@@ -97,7 +101,7 @@ void write_avi(const uint32_t* frame, int32_t width, int32_t height) {
     // What was written stays a complete file.
     const AviFailureInfo failure = avi_write_failure();
     if (failure.kind == AviFailure::full) return sink.fail(sink.path + " is full at 4 GiB");
-    sink.fail("can't write " + sink.path + ": " + reason_of(failure.system_error, "write error"));
+    sink.fail("can't write " + sink.path + ": " + reason_of(failure, "write error"));
 }
 }  // namespace
 
@@ -112,7 +116,7 @@ void frame_sink_configure(SinkKind kind, const std::string& path, int32_t every,
     sink.presented = sink.written = 0;
     sink.kept.clear();
     if (const int error = sink.kind == SinkKind::tga_folder ? atomic_make_folder(path, 0755) : 0; error != 0) {
-        if (error != EEXIST) sink.fail("can't create folder " + path + ": " + reason_of(error, "unknown error"));
+        if (error != EEXIST) sink.fail("can't create folder " + path + ": " + atomic_error_reason(path, error));
     }
 }
 

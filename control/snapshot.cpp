@@ -139,8 +139,9 @@ bool save_thumbnail(const uint32_t* frame, const std::string& name, bool update)
     if (tga_encode(bytes, thumb.data(), THUMB_SIZE, THUMB_SIZE, 2) &&
         data_save_new_exact(name.c_str(), true, bytes.data(), bytes.size(), &error))
         return true;
-    const char* why = error == EEXIST ? "the name was taken meanwhile" : std::strerror(error != 0 ? error : EINVAL);
-    log_printf("ERROR (state_snap) >> can't write %s: %s", name.c_str(), why);
+    const std::string why =
+        error == EEXIST ? "the name was taken meanwhile" : data_save_reason(name.c_str(), true, error != 0 ? error : EINVAL);
+    log_line(("ERROR (state_snap) >> can't write " + log_printable(name) + ": " + why).c_str());
     return false;
 }
 }  // namespace
@@ -222,11 +223,6 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
     // The folder is made on the first snapshot, so that a fresh run folder takes one too.
     const std::string disk_folder = path_to_disk(folder);
     if (!disk_folder.empty()) (void)atomic_make_folder(disk_folder);
-    if (const std::string standing = disk_folder_standing(disk(name)); !standing.empty()) {
-        log_line(("error saving " + log_printable(name) + ": " + standing).c_str());
-        note_save_failure();
-        return {};
-    }
     // A second snapshot within the same second takes the next numbered name; the name is taken
     // in one step that never replaces a file.
     AtomicFile out;

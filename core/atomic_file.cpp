@@ -507,9 +507,59 @@ void atomic_abort(AtomicFile& file) {
     close_folder(file);
 }
 
+namespace {
+// What stands at `path`, in words, a link told by where it leads; "" for a free name. With
+// `folder_ok`, "" also for a folder (one through a link too).
+std::string kind_words(const std::string& path, bool folder_ok) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    if (!S_ISLNK(info.st_mode)) {
+        if (folder_ok && S_ISDIR(info.st_mode)) return {};
+        return S_ISREG(info.st_mode) ? "a file" : file_kind_text(info.st_mode);
+    }
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return errno == ELOOP ? "a loop of links" : "a link to nothing";
+    if (folder_ok && S_ISDIR(target.st_mode)) return {};
+    return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
+}
+}  // namespace
+
+std::string atomic_refusal(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return "it is " + kind_words(path, false) + ", not a plain file";
+}
+
+std::string atomic_not_folder(const std::string& folder) { return kind_words(folder, true); }
+
+std::string atomic_folder_standing(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (folder.back() == '/') continue;
+        const std::string what = atomic_not_folder(folder);
+        if (!what.empty()) return "the folder " + log_printable(folder) + " is " + what;
+    }
+    return {};
+}
+
+std::string atomic_error_reason(const std::string& path, int error) {
+    if (error == 0) return {};
+    // Looked at after the failure, for its words only: the save itself acted on what it opened.
+    if (std::string folder = atomic_folder_standing(path); !folder.empty()) return folder;
+    if (error == ELOOP || error == EINVAL || error == EISDIR || error == EEXIST) {
+        if (std::string refusal = atomic_refusal(path); !refusal.empty()) return refusal;
+    }
+    return std::strerror(error);
+}
+
 std::string atomic_reason(const AtomicFile& file) {
-    if (file.error != 0 && file.standing) return std::string("it is ") + file.standing + ", not a plain file";
-    return file.error != 0 ? std::strerror(file.error) : "";
+    if (file.error == 0) return {};
+    if (file.standing) {
+        // Said as it stands now; as the open saw it when a plain file has taken the name since.
+        const std::string refusal = atomic_refusal(file.target);
+        return refusal.empty() ? std::string("it is ") + file.standing + ", not a plain file" : refusal;
+    }
+    return atomic_error_reason(file.target, file.error);
 }
 
 namespace {

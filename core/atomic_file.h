@@ -123,9 +123,32 @@ int atomic_keep_backup(AtomicFile& file, const std::string& backup, const std::s
 // Drops the temporary file; the target stays as it was. Nothing happens when there is none.
 void atomic_abort(AtomicFile& file);
 
-// The reason of the failure in words ("No space left on device", "it is a pipe, not a plain
-// file"), or "" when there was none.
+// The reason of the failure in words, as atomic_error_reason gives it for the file's target, or
+// "" when there was none.
 std::string atomic_reason(const AtomicFile& file);
+
+// Why a save of `path` that failed with the system error `error` failed, in words that name
+// what stands there rather than the system's "Not a directory" or "Invalid argument": a folder
+// on the way that is none ("the folder snap is a link to a file"), what stands at the name
+// when the save refused it or found it taken ("it is a link to a file, not a plain file", "it
+// is a pipe, not a plain file"), else the system's words ("No space left on device"). For a
+// writer that has only the error number; "" for 0. Nothing is opened or followed further than
+// a look.
+std::string atomic_error_reason(const std::string& path, int error);
+
+// "it is ..., not a plain file" when anything but a plain file stands at `path` itself, a link
+// told by where it leads ("a link to a file", "a link to nothing", "a link to a folder", "a loop
+// of links"), a pipe, a folder, a socket or a device by its kind; "" for a plain file or a free
+// name.
+std::string atomic_refusal(const std::string& path);
+
+// What stands, in words, where a folder on the way to `path` should be ('/' between folders):
+// "the folder snap is a link to a file", "... is a file", "... is a link to nothing", "... is a
+// pipe"; "" when every folder on the way is one (through a link too) or is missing.
+std::string atomic_folder_standing(const std::string& path);
+// What stands at `folder` when it is no folder, not through a link either ("a file", "a link to
+// a file", "a pipe", "a link to nothing"); "" for a folder or a free name.
+std::string atomic_not_folder(const std::string& folder);
 
 // Writes `size` bytes as the whole new content of `path` (a name the program picks, opened as
 // atomic_open does) through a temporary file. With

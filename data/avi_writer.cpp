@@ -48,7 +48,11 @@ AviFailureInfo avi_failure;  // the last failure, kept across the recording's re
 
 // Notes a failure; with a system cause, errno is taken before a log line can change it.
 int fail(AviFailure kind, bool system) {
-    avi_failure = {kind, system ? errno : 0};
+    const int error = system ? errno : 0;
+    const std::string reason = error == 0                ? std::string()
+                               : error == avi.out.error ? atomic_reason(avi.out)
+                                                        : atomic_error_reason(avi.out.target, error);
+    avi_failure = {kind, error, reason};
     return -1;
 }
 
@@ -178,7 +182,7 @@ int avi_write_open(const char* path, int32_t width, int32_t height, int32_t fps)
     if (!atomic_open_followed(avi.out, disk, 0644)) {
         errno = avi.out.error;
         fail(AviFailure::create, true);
-        log_printf("AVI %s: cannot create the file", path);
+        log_line(("AVI " + log_printable(path) + ": cannot create the file: " + avi_failure.reason).c_str());
         std::free(block);
         return -1;
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t AVI_HEADER_SIZE = 2048;
 
@@ -29,10 +30,12 @@ int avi_write_close();
 bool avi_write_is_open();
 
 // Why the last failed call failed: `system_error` is the system's error number of a file that
-// could not be created or written, 0 for the other causes.
+// could not be created or written, 0 for the other causes; `reason` says it in atomic_reason's
+// words (what stands at the name or a folder on the way), "" for the other causes.
 enum class AviFailure : uint8_t { none, refused, create, write, full };
 struct AviFailureInfo {
     AviFailure kind = AviFailure::none;
     int system_error = 0;
+    std::string reason;
 };
 AviFailureInfo avi_write_failure();

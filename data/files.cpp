@@ -199,16 +199,6 @@ int delete_data_file(const char* name, bool dat_prefix) {
     return unlink(disk_path(name, dat_prefix).c_str()) == 0 ? 0 : -1;
 }
 
-std::string disk_standing(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return {};
-    if (S_ISREG(info.st_mode)) return info.st_nlink > 1 ? "a file with other names (hard links)" : "a file";
-    if (!S_ISLNK(info.st_mode)) return file_kind_text(info.st_mode);
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return "a link to nothing";
-    return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
-}
-
 std::string data_file_standing(const char* name) {
     if (!data_name_allowed(name)) return {};
     const std::string path = disk_path(path_lower(name), true);
@@ -219,30 +209,6 @@ std::string data_file_standing(const char* name) {
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0) return "a link to nothing";
     return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
-}
-
-namespace {
-// What stands at `folder` when it is no folder (through a link neither), in words; "" for a
-// folder or a free name.
-std::string not_folder_kind(const std::string& folder) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
-    if (!S_ISLNK(info.st_mode)) return S_ISREG(info.st_mode) ? "a file" : file_kind_text(info.st_mode);
-    struct stat target {};
-    if (::stat(folder.c_str(), &target) != 0) return "a link to nothing";
-    if (S_ISDIR(target.st_mode)) return {};
-    return S_ISREG(target.st_mode) ? "a link to a file" : std::string("a link to ") + file_kind_text(target.st_mode);
-}
-}  // namespace
-
-std::string disk_folder_standing(const std::string& path) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (folder.back() == '/') continue;
-        const std::string what = not_folder_kind(folder);
-        if (!what.empty()) return "the folder " + log_printable(folder) + " is " + what;
-    }
-    return {};
 }
 
 int set_data_file_mode(const char* name, int mode) {
@@ -268,7 +234,7 @@ int create_data_folders(const char* name) {
     if (slash == std::string::npos) return 0;
     std::string failed;
     if (atomic_make_folders(path.substr(0, slash), 0777, &failed) == 0) return 0;
-    const std::string standing = not_folder_kind(failed);
+    const std::string standing = atomic_not_folder(failed);
     log_line(("can't make the folder " + log_printable(failed) +
               (standing.empty() ? std::string() : ": " + standing + " stands there"))
                  .c_str());
@@ -333,19 +299,25 @@ namespace {
 // A folder on the way that is no folder is said by what stands there before the caller gives
 // its own line (which then reads "Not a directory"), never as a folder that leads somewhere.
 bool folders_on_the_way(AtomicFile& file, const std::string& path) {
-    const std::string standing = disk_folder_standing(path);
+    const std::string standing = atomic_folder_standing(path);
     if (standing.empty()) return true;
     atomic_abort(file);
     file.error = ENOTDIR;
     file.standing = nullptr;
+    file.target = path;  // so that atomic_reason names the folder too
     log_line(("files: " + standing + ", not a folder: " + log_printable(path) + " is not saved").c_str());
     return false;
 }
 }  // namespace
 
+std::string data_save_reason(const char* name, bool dat_prefix, int error) {
+    return atomic_error_reason(data_name_allowed(name) ? disk_path(name, dat_prefix) : std::string(), error);
+}
+
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
     if (!data_name_allowed(name)) {
         file.error = EINVAL;
+        file.target.clear();
         return false;
     }
     const std::string path = disk_path(name, dat_prefix);
@@ -355,6 +327,7 @@ bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix) {
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
     if (!data_name_allowed(name)) {
         file.error = EINVAL;
+        file.target.clear();
         return false;
     }
     const std::string path = disk_path(name, dat_prefix);

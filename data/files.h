@@ -73,16 +73,6 @@ bool write_all(int handle, const void* data, size_t size);
 // like), "a pipe", "a folder", "a socket", "a device", or "a data pack entry" for a name only the
 // pack holds; "" for a free name. Nothing is opened or followed further than a look.
 std::string data_file_standing(const char* name);
-// The same for the disk path `path` itself ("" for a free name; no pack entries).
-std::string disk_standing(const std::string& path);
-
-// What stands, in words, where a folder on the way to the disk path `path` should be ('/' between
-// folders): "the folder snap is a link to a file", "... is a file", "... is a link to nothing",
-// "... is a pipe"; "" when every folder on the way is one (through a link too) or is missing.
-// A save checks it first, so that it refuses with the folder's kind rather than the system's
-// "Not a directory". Nothing is opened or followed further than a look.
-std::string disk_folder_standing(const std::string& path);
-
 // Changes the permission mode of "dat/" + name: 0 on success, -1 on failure. Only a plain file
 // of one name standing there itself is changed (never through a link), through a descriptor,
 // so that nothing put at the name meanwhile gets the mode.
@@ -106,6 +96,10 @@ int create_data_file(const char* name, bool replace, bool dat_prefix, std::strin
 // with `replace`): the file changes only at atomic_commit. false for a refused name (logged,
 // error EINVAL) or a temporary file that cannot be created (error set).
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix);
+// Why a save of the data name `name` (path as data_save_open builds it) that failed with the
+// system error `error` failed, in atomic_error_reason's words: what stands at a folder on the
+// way or at the name rather than the system's words for it.
+std::string data_save_reason(const char* name, bool dat_prefix, int error);
 
 // A new file that is written whole or not at all, for the saves that never replace a file: the
 // bytes go to a temporary file in `name`'s folder (a link at the name is not followed), and at

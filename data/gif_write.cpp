@@ -243,11 +243,6 @@ int gif_save_file(const char* path, const GifRecord* record) {
         log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
         return -1;
     }
-    if (const std::string standing = disk_folder_standing(disk); !standing.empty()) {
-        log_line(("GIF " + log_printable(name) + ": cannot create the file: " + standing).c_str());
-        note_save_failure();
-        return -1;
-    }
     if (!gif_bytes(name, record, &bytes, &size)) return -1;
     AtomicFile out;
     if (!atomic_open(out, disk, 0644)) {
@@ -275,16 +270,17 @@ int gif_save_new_file(const char* path, const GifRecord* record, std::string* ch
         log_printf("GIF %s: cannot create the file", log_printable(name).c_str());
         return -1;
     }
-    if (const std::string standing = disk_folder_standing(disk); !standing.empty()) {
-        log_line(("GIF " + log_printable(name) + ": cannot create the file: " + standing).c_str());
-        note_save_failure();
-        return -1;
-    }
     char* bytes = nullptr;
     size_t size = 0;
     if (!gif_bytes(name, record, &bytes, &size)) return -1;
     AtomicFile out;
-    bool saved = atomic_open_new(out, disk, 0644) && atomic_write(out, bytes, size);
+    if (!atomic_open_new(out, disk, 0644)) {
+        std::free(bytes);
+        log_printf("GIF %s: cannot create the file: %s", log_printable(name).c_str(), atomic_reason(out).c_str());
+        note_save_failure();
+        return -1;
+    }
+    bool saved = atomic_write(out, bytes, size);
     std::free(bytes);
     const size_t dot = disk.rfind('.');
     const bool has_extension = dot != std::string::npos && disk.find('/', dot) == std::string::npos;

@@ -184,18 +184,12 @@ size_t encoded_size(int32_t width, int32_t height, int32_t mode) {
 }
 
 // Writes the whole block through a temporary file, so a failed save keeps the earlier file;
-// false (the system's reason logged with the name) when it cannot.
+// false (the reason logged with the name) when it cannot.
 bool write_file(const std::string& path, const uint8_t* data, size_t size, const char* name) {
-    // What stands where the file or its folder should be is named, not the system's word for it.
-    std::string why = disk_folder_standing(path);
-    if (why.empty()) {
-        AtomicFile out;
-        if (atomic_open(out, path, 0666) && atomic_write(out, data, size) && atomic_commit(out)) return true;
-        atomic_abort(out);
-        // A link is told by where it leads, as the record tells a taken name.
-        why = out.standing ? "it is " + disk_standing(path) + ", not a plain file" : atomic_reason(out);
-    }
-    log_line(("error saving " + log_printable(name) + ": " + why).c_str());
+    AtomicFile out;
+    if (atomic_open(out, path, 0666) && atomic_write(out, data, size) && atomic_commit(out)) return true;
+    atomic_abort(out);
+    log_line(("error saving " + log_printable(name) + ": " + atomic_reason(out)).c_str());
     return false;
 }
 

@@ -268,7 +268,7 @@ bool curve_save(const Curve& curve, const std::string& path) {
     const std::string text = curve_text(curve);
     int error = 0;
     if (atomic_write_file(path, text.data(), text.size(), 0666, true, false, &error)) return true;
-    log_printf("curve: writing %s failed: %s", path.c_str(), std::strerror(error));
+    log_line(("curve: writing " + log_printable(path) + " failed: " + atomic_error_reason(path, error)).c_str());
     note_save_failure();
     return false;
 }

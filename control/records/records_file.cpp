@@ -127,10 +127,10 @@ void session_close() {
     session.fd = -1;
 }
 
-void session_failed(const std::string& name, int error) {
+void session_failed(const std::string& name, const std::string& why) {
     if (session.failed) return;
     session.failed = true;
-    log_printf("error saving records to %s: %s", name.c_str(), std::strerror(error));
+    log_line(("error saving records to " + log_printable(name) + ": " + why).c_str());
     note_save_failure();
 }
 
@@ -150,7 +150,7 @@ bool session_write(const std::string& text, bool sync) {
         const int error = errno;
         // No cut line stays at the end: the file goes back to its last whole text.
         if (::ftruncate(session.fd, static_cast<off_t>(session.on_disk.size())) != 0) session_close();
-        session_failed(session.chosen, error);
+        session_failed(session.chosen, data_save_reason(session.chosen.c_str(), true, error));
         return false;
     }
     session_close();
@@ -164,7 +164,7 @@ bool session_write(const std::string& text, bool sync) {
     if (!ok) {
         if (kept >= 0) ::close(kept);
         atomic_abort(out);
-        session_failed(session.chosen, out.error);
+        session_failed(session.chosen, atomic_reason(out));
         if (session.on_disk.empty()) {
             // Only the empty file that held the name: it goes, and a later flush tries anew.
             delete_data_file(session.chosen.c_str(), true);
@@ -198,7 +198,7 @@ bool session_choose_name() {
     const int fd = create_data_file(session.requested.c_str(), false, true, &session.chosen);
     if (fd < 0) {
         session.chosen.clear();
-        session_failed(session.requested, errno != 0 ? errno : EINVAL);
+        session_failed(session.requested, data_save_reason(session.requested.c_str(), true, errno != 0 ? errno : EINVAL));
         return false;
     }
     ::close(fd);

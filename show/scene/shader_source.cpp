@@ -54,17 +54,25 @@ std::string folder_of(const std::string& name) {
     return folder;
 }
 
-// Every source in an unwritable folder fails alike: the folder is said once.
+// Every source in an unwritable folder fails alike: the folder is said once. What stands at a
+// copy's own name is about that copy alone: it is said once per name.
 void report_unwritable(const std::string& copy_name, int error) {
     static std::mutex lock;
-    static std::set<std::string> said;  // guarded by lock
-    const std::string folder = folder_of(copy_name);
+    static std::set<std::string> said;  // guarded by lock: folders and names said
+    const std::string refusal = atomic_refusal(copy_name);
+    const std::string said_of = refusal.empty() ? folder_of(copy_name) : copy_name;
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (!said.insert(folder).second) return;
+        if (!said.insert(said_of).second) return;
     }
-    log_printf("> show < shader copies cannot be written in %s: %s (the sources are read without them)",
-               log_printable(folder).c_str(), std::strerror(error));
+    if (!refusal.empty())
+        log_line(("> show < shader copy " + log_printable(copy_name) + " not written: " + refusal +
+                  " (the source is read without it)")
+                     .c_str());
+    else
+        log_line(("> show < shader copies cannot be written in " + log_printable(said_of) + ": " +
+                  atomic_error_reason(copy_name, error) + " (the sources are read without them)")
+                     .c_str());
 }
 
 // A copy that already holds these bytes is left alone; one that cannot be written leaves the

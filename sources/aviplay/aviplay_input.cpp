@@ -108,7 +108,9 @@ void collect(const AviplayClip& c) {
     text += "_ _ " + c.file + "\n";
     int error = 0;
     if (!atomic_write_file(list, text.data(), text.size(), mode, true, false, &error)) {
-        log_printf("aviplay: can't add to %s: %s, the list is kept as it was", list, std::strerror(error != 0 ? error : EIO));
+        log_line(("aviplay: can't add to " + std::string(list) + ": " + atomic_error_reason(list, error != 0 ? error : EIO) +
+                  ", the list is kept as it was")
+                     .c_str());
         note_save_failure();
     }
 }

@@ -204,10 +204,9 @@ void aviplay_save_thumbnail(AviplayClip& c) {
     std::replace(path.begin(), path.end(), '\\', '/');
     // A folder that is a link is followed, as every save's is; the name itself only when it
     // holds a plain file of its own.
-    if (const char* standing = atomic_standing(path)) {
+    if (const std::string refusal = atomic_refusal(path); !refusal.empty()) {
         if (!c.thumb_not_written)
-            log_printf("AVIPLAY: thumbnail %s not written: it is %s, not a plain file",
-                       log_printable(c.thumb_file).c_str(), standing);
+            log_line(("AVIPLAY: thumbnail " + log_printable(c.thumb_file) + " not written: " + refusal).c_str());
         c.thumb_not_written = 1;
         return;
     }
@@ -435,9 +434,8 @@ void save_thumb_cache(const std::string& cache_name) {
             std::memcpy(p + THUMB_W * 4 + THUMB_BYTES * static_cast<size_t>(i), thumb.pixels, THUMB_BYTES);
     }
     // Only the cache's own plain file is replaced: anything else at its name stays.
-    if (const char* standing = atomic_standing(path_to_disk("dat\\" + cache_name))) {
-        log_printf("aviplay: thumb cache %s not saved: it is %s, not a plain file",
-                   log_printable(cache_name).c_str(), standing);
+    if (const std::string refusal = atomic_refusal(path_to_disk("dat\\" + cache_name)); !refusal.empty()) {
+        log_line(("aviplay: thumb cache " + log_printable(cache_name) + " not saved: " + refusal).c_str());
         free_picture(cache);
         return;
     }

@@ -118,7 +118,7 @@ void morse_split(const char* target, int32_t position, int32_t depth) {
 void morse_phrase_search() {
     int error = 0;
     if (!disk_file_exists("puzzle.keys", false) && !data_save_new("puzzle.keys", false, "", 0, nullptr, &error)) {
-        log_printf("morse: can't create puzzle.keys: %s", std::strerror(error != 0 ? error : EIO));
+        log_line(("morse: can't create puzzle.keys: " + data_save_reason("puzzle.keys", false, error != 0 ? error : EIO)).c_str());
         note_save_failure();
     }
     puzzle_sequence_join();

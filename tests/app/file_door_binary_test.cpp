@@ -40,6 +40,21 @@ const char* kind_name(Kind kind) {
     return "";
 }
 
+// What stands at a name, as the record's and the saves' log lines say it.
+const char* standing_words(Kind kind) {
+    switch (kind) {
+        case LINK_OUT: return "a link to a file";
+        case LINK_NOWHERE: return "a link to nothing";
+        case FIFO: return "a pipe";
+        case FOLDER: return "a folder";
+        case HARD_LINK: return "a file with other names (hard links)";
+        case SOCKET: return "a socket";
+        case OWN_FILE: return "a file";
+        case NOTHING: return "";
+    }
+    return "";
+}
+
 // One run's folders: the stand-in run folder, the folder outside that planted links lead to, and
 // the run's own lock folder and files.
 struct Stand {
@@ -183,7 +198,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "frames/frame000000.tga", k, "frame"); },
          {"win"}, "", "", 10, always(1),
          [](const Stand&, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
+             const std::string what = standing_words(k);
              EXPECT_NE(out.log.find("frame sink: can't create frames/frame000000.tga: it is " + what +
                                     ", not a plain file, writing stopped"),
                        std::string::npos)
@@ -196,7 +211,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "dat/js/code00.js", k, "js"); },
          {"win"}, gui_lines + "source_jscode", "10 click 884 524\n30 click 786 580\n", 40, always(1),
          [](const Stand&, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
+             const std::string what = standing_words(k);
              EXPECT_NE(out.log.find("jscode: cannot create dat\\js\\code00.js: it is " + what + ", not a plain file"),
                        std::string::npos)
                  << out.log;
@@ -205,7 +220,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "dat/js/code05.js", k, "js"); },
          {"win"}, gui_lines + "source_jscode", "10 click 884 524\n30 click 860 580\n", 40, always(1),
          [](const Stand& s, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
+             const std::string what = standing_words(k);
              EXPECT_NE(out.log.find("jscode: cannot create dat\\js\\code05.js: it is " + what + ", not a plain file"),
                        std::string::npos)
                  << out.log;
@@ -218,7 +233,7 @@ const std::vector<Row>& rows() {
          [](const Stand& s, Kind k) { plant(s, "dat/timeline.ctd", k, "timeline"); },
          {"win"}, gui_lines, "20 click 1044 884\n", 30, always(1),
          [](const Stand&, Kind k, const Outcome& out) {
-             const std::string what = k == FOLDER ? "a folder" : k == FIFO ? "a pipe" : "a symbolic link";
+             const std::string what = standing_words(k);
              EXPECT_NE(out.log.find("confman: error saving config TIMELINE to file timeline.ctd: it is " + what +
                                     ", not a plain file"),
                        std::string::npos)
@@ -385,20 +400,6 @@ TEST(FileDoorBinaryTest, NoNamePlantedInTheRunFolderChangesAFileOutsideOrHoldsTh
     run_and_check(pairs);
 }
 
-// What the record's given name holds, as the record's log line says it.
-const char* standing_words(Kind kind) {
-    switch (kind) {
-        case LINK_OUT: return "a link to a file";
-        case LINK_NOWHERE: return "a link to nothing";
-        case FIFO: return "a pipe";
-        case FOLDER: return "a folder";
-        case HARD_LINK: return "a file with other names (hard links)";
-        case SOCKET: return "a socket";
-        case OWN_FILE: return "a file";
-        case NOTHING: return "";
-    }
-    return "";
-}
 
 // The log's name as a second name of a file outside: the file keeps its bytes, one line on
 // stderr says why there is no log, and the run goes on. The record's name with anything at it:

@@ -19,6 +19,7 @@
 #include "app/run_hooks.h"
 #include "app/splash.h"
 #include "control/control.h"
+#include "core/atomic_file.h"
 #include "core/engine.h"
 #include "core/hooks.h"
 #include "core/ini.h"
@@ -208,6 +209,7 @@ void shell_test_reset() {
     frame_loop_reset();
     run_hooks = RunHooks{};
     mixer_reset_for_test();
+    save_failures_reset_for_test();  // an earlier test's failed save would end this run with 1
 }
 
 ShellRunResult run_shell(const ShellRunSetup& setup) {

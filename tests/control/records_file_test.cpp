@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -294,6 +295,51 @@ TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {
     records_save("session.txt");
     EXPECT_EQ(read_dat("session001.txt"), read_dat("whole.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("dat/session002.txt")));
+    ini_clear_for_test();
+    records_session_reset_for_test();
+}
+
+// The session's file written whole again after something took its name during the run: the
+// save is refused with a line naming what stands there, and what a link leads to keeps its bytes.
+TEST_F(RecordFiles, ASessionRewriteRefusedSaysWhatTookTheName) {
+    const struct {
+        const char* what;
+        bool fifo;
+        const char* said;
+    } cases[] = {
+        {"a FIFO", true, "error saving records to session.txt: it is a pipe, not a plain file"},
+        {"a link to a file", false, "error saving records to session.txt: it is a link to a file, not a plain file"},
+    };
+    const std::string at = folder.file("dat/session.txt"), theirs = folder.file("theirs.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ini_clear_for_test();
+        ini_add_line("record=session.txt");
+        records_session_reset_for_test();
+        records_clear();
+        std::filesystem::remove(at);
+        records_session_flush(1000);
+        records_append(0, "alpha", "x", 1);
+        records_append(2000, "beta", nullptr, 0);
+        records_session_flush(1000 + RECORD_FLUSH_MS);
+        ASSERT_EQ(read_dat("session.txt"), "00:00:00.000,alpha,x\r\n00:00:02.000,beta\r\n");
+        std::filesystem::remove(at);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        } else {
+            { std::ofstream(theirs, std::ios::binary) << "their bytes"; }
+            std::filesystem::create_symlink(theirs, at);
+        }
+        log_reset_for_test();
+        records_append(1000, "middle", "m", 0);  // between the others: the file is written whole
+        records_session_flush(1000 + 2 * RECORD_FLUSH_MS);
+        EXPECT_TRUE(log_contains(c.said));
+        EXPECT_FALSE(log_contains("Invalid argument"));
+        if (!c.fifo) {
+            EXPECT_EQ(read_bytes(theirs), bytes_of("their bytes"));
+        }
+        std::filesystem::remove(at);
+    }
     ini_clear_for_test();
     records_session_reset_for_test();
 }

@@ -283,6 +283,82 @@ TEST_F(AtomicFileTest, ASaveThroughALinkReplacesTheLinksTargetAndKeepsTheMode) {
     EXPECT_EQ(fs::symlink_status(root / "pipe").type(), fs::file_type::fifo);
 }
 
+// A failed save says what stands at its name or at a folder on the way, whichever door it took
+// and whether the writer kept the AtomicFile or only the error number: never the system's
+// "Invalid argument" for a FIFO, "Too many levels of symbolic links" for a link or "Not a
+// directory" for a folder that is a file. Where nothing stands in the way, the system's words.
+TEST_F(AtomicFileTest, AFailedSaveNamesWhatStandsAtItsNameOrFolder) {
+    std::ofstream(root / "theirs.txt", std::ios::binary) << "their bytes";
+    fs::create_directories(root / "their folder");
+    enum Plant { FIFO, LINK_TO_FILE, LINK_TO_NOTHING, LINK_TO_FOLDER, FOLDER, PLAIN_FILE, NOTHING };
+    const auto plant = [&](const fs::path& at, Plant kind) {
+        switch (kind) {
+            case FIFO: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+            case LINK_TO_FILE: fs::create_symlink(root / "theirs.txt", at); break;
+            case LINK_TO_NOTHING: fs::create_symlink(root / "gone.txt", at); break;
+            case LINK_TO_FOLDER: fs::create_symlink(root / "their folder", at); break;
+            case FOLDER: fs::create_directory(at); break;
+            case PLAIN_FILE: std::ofstream(at, std::ios::binary) << "a file"; break;
+            case NOTHING: break;
+        }
+    };
+    const std::string folder = (root / "shots").string();
+    const struct {
+        const char* what;
+        bool at_folder;  // planted where the folder "shots" should be, else at the file's name
+        Plant kind;
+        std::string reason;
+        bool new_file_refused;  // a save that only takes a free name fails too
+    } cases[] = {
+        {"a FIFO at the name", false, FIFO, "it is a pipe, not a plain file", true},
+        {"a link to a file at the name", false, LINK_TO_FILE, "it is a link to a file, not a plain file", true},
+        {"a link to nothing at the name", false, LINK_TO_NOTHING, "it is a link to nothing, not a plain file", true},
+        {"a link to a folder at the name", false, LINK_TO_FOLDER, "it is a link to a folder, not a plain file", true},
+        {"a folder at the name", false, FOLDER, "it is a folder, not a plain file", true},
+        {"the folder a link to a file", true, LINK_TO_FILE, "the folder " + folder + " is a link to a file", true},
+        {"the folder a FIFO", true, FIFO, "the folder " + folder + " is a pipe", true},
+        {"the folder a link to nothing", true, LINK_TO_NOTHING, "the folder " + folder + " is a link to nothing", true},
+        {"the folder a file", true, PLAIN_FILE, "the folder " + folder + " is a file", true},
+        {"the folder missing", true, NOTHING, "No such file or directory", true},
+        {"the folder a link to a folder, the name free", true, LINK_TO_FOLDER, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        if (c.at_folder) {
+            plant(folder, c.kind);
+        } else {
+            fs::create_directory(folder);
+            plant(fs::path(folder) / "shot.tga", c.kind);
+        }
+        const std::string path = folder + "/shot.tga";
+        int error = 0;
+        const bool saved = atomic_write_file(path, "ours", 4, 0644, true, false, &error);
+        EXPECT_EQ(saved, c.reason.empty());
+        EXPECT_EQ(atomic_error_reason(path, error), c.reason);
+        AtomicFile file;
+        if (atomic_open(file, path) && atomic_write(file, "ours", 4) && atomic_commit(file)) {
+            EXPECT_TRUE(c.reason.empty());
+        } else {
+            atomic_abort(file);
+            EXPECT_EQ(atomic_reason(file), c.reason);
+        }
+        AtomicFile fresh;
+        const std::string fresh_path = c.reason.empty() ? folder + "/fresh.tga" : path;
+        if (atomic_open_new(fresh, fresh_path) && atomic_write(fresh, "ours", 4) && atomic_commit_new(fresh, fresh_path)) {
+            EXPECT_FALSE(c.new_file_refused);
+        } else {
+            atomic_abort(fresh);
+            EXPECT_TRUE(c.new_file_refused);
+            EXPECT_EQ(atomic_reason(fresh), c.reason);
+        }
+        EXPECT_EQ(read_text(root / "theirs.txt"), "their bytes");
+        EXPECT_TRUE(fs::is_empty(root / "their folder") || c.reason.empty());
+    }
+    fs::remove_all(folder);
+    fs::remove_all(root / "their folder");
+}
+
 // A name the program picks is never followed and replaces only its own plain file: whatever
 // else stands there (a link to a file outside, one to nothing, a FIFO, a folder, a socket) is
 // refused with what it is, and the folder it would lead to keeps every file as it was.
@@ -304,8 +380,8 @@ TEST_F(AtomicFileTest, ANameTheProgramPicksReplacesOnlyItsOwnPlainFile) {
         int error;
         const char* reason;
     } cases[] = {
-        {"a link to a file outside", LINK_TO_FILE, ELOOP, "it is a symbolic link, not a plain file"},
-        {"a link to nothing", LINK_TO_NOTHING, ELOOP, "it is a symbolic link, not a plain file"},
+        {"a link to a file outside", LINK_TO_FILE, ELOOP, "it is a link to a file, not a plain file"},
+        {"a link to nothing", LINK_TO_NOTHING, ELOOP, "it is a link to nothing, not a plain file"},
         {"a FIFO", FIFO, EINVAL, "it is a pipe, not a plain file"},
         {"a folder", FOLDER, EISDIR, "it is a folder, not a plain file"},
         {"a socket", SOCKET, EINVAL, "it is a socket, not a plain file"},
@@ -329,9 +405,8 @@ TEST_F(AtomicFileTest, ANameTheProgramPicksReplacesOnlyItsOwnPlainFile) {
         AtomicFile file;
         EXPECT_FALSE(atomic_open(file, name.string()));
         EXPECT_EQ(atomic_reason(file), c.reason);
-        const char* standing = atomic_standing(name.string());
-        ASSERT_NE(standing, nullptr);
-        EXPECT_EQ("it is " + std::string(standing) + ", not a plain file", c.reason);
+        EXPECT_NE(atomic_standing(name.string()), nullptr);
+        EXPECT_EQ(atomic_refusal(name.string()), c.reason);
         EXPECT_EQ(fs::symlink_status(name).type(), type);
         EXPECT_EQ(outside_files(), before);
     }

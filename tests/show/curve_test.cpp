@@ -1,11 +1,14 @@
 // Curves: evaluation at and between control points, measuring, resampling, smoothing,
 // containment, the text files and the tube's geometry.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "core/log.h"
 #include "framework_fixture.h"
 #include "show/curve.h"
 
@@ -192,6 +195,37 @@ TEST(Curve, FilesAreWrittenAndReadBack) {
     framework_write(folder + "/largest.crv", "32767\n");
     EXPECT_TRUE(curve_load(back, folder + "/largest.crv"));
     EXPECT_EQ(back.count, 32767);
+}
+
+// A curve file whose name holds something else, or whose folder is no folder, is not written
+// and the log line names what stands there; what a link leads to keeps its bytes.
+TEST(Curve, ASaveRefusedSaysWhatStandsAtItsName) {
+    namespace fs = std::filesystem;
+    const std::string folder = framework_scratch_folder();
+    framework_write(folder + "/theirs.txt", "their bytes");
+    const struct {
+        const char* what;
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {"a FIFO", folder + "/pipe.crv", "curve: writing " + folder + "/pipe.crv failed: it is a pipe, not a plain file"},
+        {"a link to a file", folder + "/link.crv",
+         "curve: writing " + folder + "/link.crv failed: it is a link to a file, not a plain file"},
+        {"a folder that is a link to a file", folder + "/folder/one.crv",
+         "curve: writing " + folder + "/folder/one.crv failed: the folder " + folder + "/folder is a link to a file"},
+    };
+    ASSERT_EQ(::mkfifo((folder + "/pipe.crv").c_str(), 0600), 0);
+    fs::create_symlink(folder + "/theirs.txt", folder + "/link.crv");
+    fs::create_symlink(folder + "/theirs.txt", folder + "/folder");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = log_count();
+        EXPECT_FALSE(curve_save(square(), c.path));
+        const std::vector<std::string> lines = log_recent_text(log_count() - before);
+        EXPECT_EQ(lines, std::vector<std::string>{c.said});
+    }
+    EXPECT_EQ(read_all(folder + "/theirs.txt"), "their bytes");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder + "/pipe.crv")));
 }
 
 TEST(Tube, StripsRingsAndRefusedArguments) {

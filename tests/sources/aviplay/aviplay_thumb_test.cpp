@@ -174,7 +174,7 @@ TEST_F(AviplayKeys, ThumbnailsFollowAFolderLinkButNeverALinkAtTheirName) {
     EXPECT_TRUE(log_has("files: the folder dat/aviplay/dirlink leads to " + fs::canonical(outside.path()).string() +
                         " (a link): files saved there go to it"));
     const std::string refused =
-        "AVIPLAY: thumbnail dat\\aviplay\\b.tga not written: it is a symbolic link, not a plain file";
+        "AVIPLAY: thumbnail dat\\aviplay\\b.tga not written: it is a link to a file, not a plain file";
     EXPECT_TRUE(log_has(refused));
     EXPECT_TRUE(fs::is_symlink(aviplay / "b.tga"));
     EXPECT_EQ(text_of(outside.path() / "theirs.tga"), "their picture");
