@@ -115,8 +115,8 @@ TEST_F(DataFiles, ListedNamesAreReadAsTheyStandAndTypedOnesInAnyLetterCase) {
         if (c.listed || c.text) {
             ASSERT_GE(size, 0);
             EXPECT_STREQ(reinterpret_cast<char*>(data), c.text);
-            free_file(data, size);
         }
+        if (size >= 0) free_file(data, size);
     }
     log_reset_for_test();
     uint8_t* data = nullptr;
