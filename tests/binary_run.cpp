@@ -79,6 +79,16 @@ std::string read_file_bytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
 std::vector<std::string> folder_state(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     std::vector<std::string> out;

@@ -42,6 +42,8 @@ int run_show_scenario(const std::string& dir, int32_t step_ms, int32_t frames, i
 
 // A file's whole bytes; empty when it cannot be read.
 std::string read_file_bytes(const std::filesystem::path& path);
+// What a shell command prints on its standard output (empty when it cannot be started).
+std::string command_output(const std::string& command);
 
 // What a folder holds, one sorted line a name: its kind, its mode, a plain file's bytes, a
 // link's target (links not followed), so that two calls show any change to what is there.

@@ -60,16 +60,6 @@ Outcome run_with(const std::vector<std::string>& real, const std::string& name, 
     return out;
 }
 
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
 const std::string gui = "interactive;nosound;display_primary=gui;display_secondary=output;";
 const std::string tools = gui + "tool_painter;tool_gifmaker;tool_browser";
 // The left SOURCE window's TOOL tab, the tool (painter or GIF maker) from its list, the TOOL view.

@@ -28,6 +28,22 @@ namespace {
 namespace fs = std::filesystem;
 const std::string run_folder = velmora_run_folder();
 
+// Starts the JACK test peer with `args` (its program first) and waits until it has written
+// `received`, which it does once its ports are up; -1 when it did not start or never wrote it.
+pid_t start_peer(std::vector<std::string> args, const fs::path& received) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t peer = -1;
+    if (posix_spawn(&peer, JACK_PEER_PATH, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    for (int i = 0; i < 200 && !fs::exists(received); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fs::exists(received)) return peer;
+    kill(peer, SIGTERM);
+    waitpid(peer, nullptr, 0);
+    return -1;
+}
+
 // One headless run of 40 frames, the last frame kept; returns its bytes.
 std::string last_frame(const std::string& tag, const std::string& device, const std::string& record,
                        std::string& log) {
@@ -56,17 +72,10 @@ TEST(MidiJackBinary, APeersControllerMovesTheFaderAndIsRecorded) {
     const std::string peer_name = "velmorapeer" + std::to_string(getpid());
     const fs::path received = fs::temp_directory_path() / (peer_name + ".rx");
     fs::remove(received);
-    std::vector<std::string> args = {JACK_PEER_PATH, peer_name, std::to_string(BinaryRun{}.limit.count()), received.string(),
-                                     "21", "127"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t peer = -1;
-    ASSERT_EQ(posix_spawn(&peer, JACK_PEER_PATH, nullptr, nullptr, argv.data(), environ), 0);
-    // The peer writes its file once its ports are up.
-    for (int i = 0; i < 200 && !fs::exists(received); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(received));
+    const pid_t peer = start_peer(
+        {JACK_PEER_PATH, peer_name, std::to_string(BinaryRun{}.limit.count()), received.string(), "21", "127"},
+        received);
+    ASSERT_GT(peer, 0);
 
     const std::string record = peer_name + ".rec";
     std::string log;
@@ -108,16 +117,10 @@ TEST(MidiJackBinary, ASnapshotButtonTakesOneSnapshotAPress) {
                                     ";midi_snap_screen=30"},
                         .errors = (base / "stderr").string(),
                         .folder = stand.string()};
-    std::vector<std::string> args = {JACK_PEER_PATH, "-t", "1", "-f", sink.string(), "3", peer_name,
-                                     std::to_string(run.limit.count()), received.string(), "30", "127", "30", "0"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t peer = -1;
-    ASSERT_EQ(posix_spawn(&peer, JACK_PEER_PATH, nullptr, nullptr, argv.data(), environ), 0);
-    for (int i = 0; i < 200 && !fs::exists(received); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(received));
+    const pid_t peer = start_peer({JACK_PEER_PATH, "-t", "1", "-f", sink.string(), "3", peer_name,
+                                   std::to_string(run.limit.count()), received.string(), "30", "127", "30", "0"},
+                                  received);
+    ASSERT_GT(peer, 0);
     const int code = run_velmora_binary(run);
     kill(peer, SIGTERM);
     int status = 0;

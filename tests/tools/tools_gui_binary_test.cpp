@@ -73,16 +73,6 @@ int64_t brightness(const SinkFrame& f, int32_t x, int32_t y) {
     return sum;
 }
 
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
 TEST(ToolsGuiBinaryTest, DragOverTheToolViewPaintsDabsWhereThePointerWent) {
     // Pressed at frame 10, dragged through two more places, released at frame 16.
     const GuiRun run(open_tool(PAINTER_X) + "10 press 320 240\n12 move 400 280\n14 move 480 300\n16 release 480 300\n",
