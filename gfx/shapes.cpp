@@ -80,7 +80,35 @@ void ring_aa(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* ke
     const float rf = static_cast<float>(r);
     const double r2 = static_cast<double>(rf * rf);
     const double lv = level;
-    for (int32_t i = 0; i <= m; ++i) {
+    // Step i draws at distance i and t (falling with i) from the centre along the axes, so the steps
+    // whose pixels all lie off the screen are left out: a large ring over a small screen costs its
+    // visible arc only.
+    const int64_t reach_x = std::max(int64_t{screen_width} - 1 - cx, int64_t{cx});
+    const int64_t reach_y = std::max(int64_t{screen_height} - 1 - cy, int64_t{cy});
+    const int64_t reach = std::max(reach_x, reach_y);
+    if (reach < 0) return;
+    // An octant's two pixels share a row or a column and lie one apart: one test for both.
+    const uint32_t w = static_cast<uint32_t>(std::max(screen_width, 0)),
+                   h = static_cast<uint32_t>(std::max(screen_height, 0));
+    auto pair_on_screen = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        return (static_cast<uint32_t>(x0) < w || static_cast<uint32_t>(x1) < w) &&
+               (static_cast<uint32_t>(y0) < h || static_cast<uint32_t>(y1) < h);
+    };
+    auto far_step = [&](int32_t i) {
+        const float fi = static_cast<float>(i);
+        const double rest = r2 - static_cast<double>(fi * fi);
+        return rest >= 0 && static_cast<int32_t>(std::sqrt(rest)) > reach;
+    };
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(m, reach));
+    int32_t first = 0;
+    for (int32_t hi = last + 1; first < hi;) {
+        const int32_t mid = first + (hi - first) / 2;
+        if (far_step(mid))
+            first = mid + 1;
+        else
+            hi = mid;
+    }
+    for (int32_t i = first; i <= last; ++i) {
         const float fi = static_cast<float>(i);
         const double rest = r2 - static_cast<double>(fi * fi);
         if (rest < 0) continue;
@@ -94,8 +122,11 @@ void ring_aa(uint32_t* dst, int32_t cx, int32_t cy, int32_t r, const uint8_t* ke
                                 cx + i, cx + i,     cx - i, cx - i,     cx - i, cx - i,     cx + i, cx + i};
         const int32_t py[16] = {cy + i, cy + i,     cy + i, cy + i,     cy - i, cy - i,     cy - i, cy - i,
                                 cy + t, cy + t + 1, cy + t, cy + t + 1, cy - t, cy - t - 1, cy - t, cy - t - 1};
-        for (int k = 0; k < 8; ++k) {
-            if (!keep[k]) continue;
+        // Octants 0-3 lie i rows and t columns from the centre, 4-7 the other way round.
+        const int k_first = i <= reach_y && t <= reach_x ? 0 : 4;
+        const int k_end = i <= reach_x && t <= reach_y ? 8 : 4;
+        for (int k = k_first; k < k_end; ++k) {
+            if (!keep[k] || !pair_on_screen(px[2 * k], py[2 * k], px[2 * k + 1], py[2 * k + 1])) continue;
             blend_at(dst, px[2 * k], py[2 * k], rgb, a, rows);
             blend_at(dst, px[2 * k + 1], py[2 * k + 1], rgb, b, rows);
         }

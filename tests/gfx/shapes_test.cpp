@@ -188,6 +188,33 @@ TEST_F(Shapes, RingsCrossingTheEdgesNeverWrapToAnotherRow) {
     EXPECT_TRUE(column_clear(1));
 }
 
+// A ring larger than the screen, or centred off it, shows the part of the same ring that a screen
+// wide enough to hold it whole has under the small screen's window.
+TEST_F(Shapes, AntiAliasedRingsClippedByTheScreenAreTheWindowOfTheWholeRing) {
+    const struct {
+        int cx, cy, r;
+    } cases[] = {{20, 15, 30},  {20, 15, 71},  {20, 15, 200},   {0, 0, 45},      {W - 1, H - 1, 45},
+                 {-30, 10, 35}, {10, -25, 40}, {W + 20, 5, 25}, {5, H + 60, 64}, {-80, -80, 120},
+                 {-200, 15, 5}, {20, 15, 24},  {3, 27, 1}};
+    for (int level : {255, 77}) {
+        for (const auto& c : cases) {
+            fill(0x00646464);
+            gfx_ring_aa(frame.data(), c.cx, c.cy, c.r, GREY200, level);
+            const int pad = 2 * (c.r + 4) + 200;
+            const int bw = W + 2 * pad, bh = H + 2 * pad;
+            std::vector<uint32_t> big(size_t(bw) * bh, 0x00646464);
+            screen_width = bw, screen_height = bh;
+            gfx_ring_aa(big.data(), c.cx + pad, c.cy + pad, c.r, GREY200, level);
+            screen_width = W, screen_height = H;
+            int differ = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) differ += at(x, y) != big[size_t(y + pad) * bw + x + pad];
+            EXPECT_EQ(differ, 0) << "ring at " << c.cx << "," << c.cy << " of radius " << c.r << ", level "
+                                 << level;
+        }
+    }
+}
+
 TEST_F(Shapes, DiscsAreRowsOfAntiAliasedLinesDrawnAgainWhereStepsRepeatThem) {
     std::vector<uint32_t> expected(W * H, 0x00646464);
     for (int k = 0; k < 4; ++k) draw_line_alpha(expected.data(), 10, 10, 10, 10, RGB, 200, 0);  // r = 0

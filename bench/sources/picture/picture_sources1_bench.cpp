@@ -77,6 +77,12 @@ void PicslicerWidestShade(benchmark::State& bench) {
 BENCHMARK(PicslicerWidestShade)->ArgName("dir_h")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 PICTURE_SOURCE_BENCH(Picblock, picblock_source, picblock_pictures)
 PICTURE_SOURCE_BENCH(Picmaze, picmaze_source, picmaze_pictures)
+// Every walker with the rings between the near ones: their count grows as the square of the walkers.
+void PicmazeAllRings(benchmark::State& bench) {
+    run(bench, picmaze_source, picmaze_pictures, int32_t(bench.range(0)), int32_t(bench.range(1)),
+        {"type,0", "overlay,1", "slides,255"});
+}
+BENCHMARK(PicmazeAllRings)->Args({320, 200})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 PICTURE_SOURCE_BENCH(Picwave, picwave_source, picwave_pictures)
 PICTURE_SOURCE_BENCH(Picplasma, picplasma_source, picplasma_pictures)
 PICTURE_SOURCE_BENCH(Picslicer, picslicer_source, picslicer_pictures)
