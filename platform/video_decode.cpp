@@ -132,7 +132,7 @@ int pull(VideoDecoder* d, int64_t target) {
                 return 1;
             }
         }
-        keep(d, d->scratch, at);
+        d->store.add(d->scratch, at);
         if (at > target) {
             av_frame_unref(d->ahead);
             av_frame_move_ref(d->ahead, d->scratch);
@@ -432,11 +432,8 @@ void read_behind(VideoDecoder* d, int64_t k) {
         per_fetch = std::min(per_fetch, std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->ms_per_packet)));
     int budget = static_cast<int>(per_fetch);
     if (d->behind_target < 0) {
-        const PictureStore& s = d->store;
-        if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || s.pictures.empty()) return;
-        // The first index the store answers.
-        const int64_t first = std::max(s.from, s.pictures.front().second);
-        if (k < first || k > s.pictures.back().second) return;
+        if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || !d->store.reading_holds(k)) return;
+        const int64_t first = d->store.first_answered();
         const int64_t target = first - 1;
         if (target < std::max<int64_t>(d->first_display, 0)) return;
         // The reading gives the group before (or, of a long group, what precedes the store's
@@ -462,14 +459,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
         // It keeps what fits beside the store's pictures still to be shown (those at or before
         // the step; the ones above it go first): the whole group before, or, in a long group,
         // its last pictures.
-        int64_t needed = 0;
-        size_t needed_bytes = 0;
-        for (const auto& [f, at] : s.pictures)
-            if (at <= k) ++needed, needed_bytes += frame_bytes(f);
-        const size_t picture_bytes = std::max<size_t>(frame_bytes(s.pictures.back().first), 1);
-        const int64_t room =
-            std::min(static_cast<int64_t>(STORE_PICTURES) - needed,
-                     static_cast<int64_t>((STORE_BYTES - std::min(needed_bytes, STORE_BYTES)) / picture_bytes));
+        const int64_t room = d->store.room_beside(k);
         if (room < std::min<int64_t>(first - start, STEP_BACK_KEEPS)) return;
         const int64_t keep_from = std::max(start, first - room);
         if (!start_reading(d, start, how, true)) {
@@ -479,7 +469,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
         // Of the frames shown before the pictures kept, where the group's numbers are known,
         // only the references are decoded.
         if (keep_from > start) {
-            d->keep_from = keep_from;
+            d->store.keep_from(keep_from);
             if (d->direct && group_numbers_known(d, key)) d->refs_only_shown_before = keep_from;
         }
         d->behind_target = target;
@@ -497,8 +487,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
     if (failed) {
         if (d->direct && d->direct_failed) d->not_direct.insert(d->from_chunk);
         // The reading goes no further: the store is the one it kept above, as before it.
-        clear(&d->store);
-        std::swap(d->store, d->above);
+        d->store.give_up_reading();
         d->behind_target = -1;
         d->positioned = false;
     } else if (answered(d, target)) {
@@ -519,10 +508,10 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
     if (d->shown == k) return d->bitmap;
     // A step back inside what the last reading decoded: nothing to decode again.
-    if (const auto* entry = stored(d, k)) {
-        if (d->shown != entry->second) {
-            if (!convert(d, entry->first)) return nullptr;
-            d->shown = entry->second;
+    if (const StoredPicture* entry = d->store.find(k, d->reorders)) {
+        if (d->shown != entry->at) {
+            if (!convert(d, entry->frame)) return nullptr;
+            d->shown = entry->at;
         }
         return d->bitmap;
     }

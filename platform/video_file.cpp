@@ -420,8 +420,6 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
 void video_decoder_close(VideoDecoder* d) {
     if (!d) return;
     for (auto& [f, at] : d->pending) av_frame_free(&f);
-    for (auto& [f, at] : d->store.pictures) av_frame_free(&f);
-    for (auto& [f, at] : d->above.pictures) av_frame_free(&f);
     sws_freeContext(d->scaler);
     avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);

@@ -58,6 +58,60 @@ struct StreamHeader {
     int32_t rect_height = 0;
 };
 
+// The pictures readings decoded, kept for steps back: those of the reading since the last seek
+// and, while a reading goes back behind them for backward play, those of the reading before it
+// (kept above). Both together stay within STORE_PICTURES and STORE_BYTES.
+struct StoredPicture {
+    AVFrame* frame;
+    int64_t at;  // display number
+};
+
+class PictureStore {
+public:
+    PictureStore() = default;
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
+    ~PictureStore();
+
+    // A new reading, answering from display number `from`; the last one's pictures stay above
+    // (`keep_last_above`: a reading behind them) or go. It keeps every picture
+    // until `keep_from` says otherwise.
+    void begin_reading(int64_t from, bool keep_last_above);
+    // The reading behind gave up: the pictures kept above are the reading's again.
+    void give_up_reading();
+    // The first display number the reading's pictures answer (a picture is on screen up to the
+    // next one's number).
+    void answer_from(int64_t from) { reading_.from = from; }
+    // Pictures numbered before `at` are not kept (-1: every picture).
+    void keep_from(int64_t at) { keep_from_ = at; }
+    int64_t keeps_from() const { return keep_from_; }
+    // A picture the reading numbered joins the store (a copy of its reference).
+    void add(const AVFrame* f, int64_t at);
+    // The picture on screen at `target` (`counted`: only the target's own), null when neither
+    // reading holds it.
+    const StoredPicture* find(int64_t target, bool counted) const;
+    // The reading's pictures span `target`, and the first index they answer.
+    bool reading_holds(int64_t target) const;
+    int64_t first_answered() const;
+    // How many more pictures fit beside those of the reading that steps back from `k` still show.
+    int64_t room_beside(int64_t k) const;
+
+private:
+    // Pictures of one reading, by display number, rising; the first index they answer; their bytes.
+    struct Reading {
+        std::deque<StoredPicture> pictures;
+        int64_t from = 0;
+        size_t bytes = 0;
+        void free_all();
+        void drop_first();
+        void drop_last();
+        const StoredPicture* find(int64_t target, bool counted) const;
+    };
+    Reading reading_;
+    Reading above_;
+    int64_t keep_from_ = -1;
+};
+
 }  // namespace video_internal
 
 struct VideoFile {
@@ -73,14 +127,6 @@ struct VideoStream {
     // Key frames the index lists that are recovery points of a refresh (x264's periodic intra
     // refresh): by timestamp, the frames after them until the pictures are whole.
     std::map<int64_t, int> refresh;
-};
-
-// Pictures of one reading, by display number, rising; the first index they answer (a picture
-// is on screen up to the next one's number); their bytes.
-struct PictureStore {
-    std::deque<std::pair<AVFrame*, int64_t>> pictures;
-    int64_t from = 0;
-    size_t bytes = 0;
 };
 
 struct VideoDecoder {
@@ -131,10 +177,7 @@ struct VideoDecoder {
     // picture does not come, sends the request a group further back (`direct_failed`).
     bool direct = false;
     bool direct_failed = false;
-    // The pictures of the reading since the last seek; while that reading goes back behind
-    // them for backward play, those of the reading before it (`above`).
-    PictureStore store;
-    PictureStore above;
+    video_internal::PictureStore store;
     // Backward play: the index a reading of the group before the store's works toward, a few
     // packets a fetch (-1: none), and the last index asked for.
     int64_t behind_target = -1;
@@ -147,10 +190,9 @@ struct VideoDecoder {
     // reference frames of the chunks before it (-1: every frame): the others show nothing
     // there and are not numbered.
     int64_t refs_only_before = -1;
-    // A jump keeps the pictures from its target on (-1: every picture); to a frame whose group's
-    // numbers are all known it decodes, of the frames shown before it, only those the others
-    // refer to (-1: every frame).
-    int64_t keep_from = -1;
+    // A jump keeps the pictures from its target on (the store's `keep_from`); to a frame whose
+    // group's numbers are all known it decodes, of the frames shown before it, only those the
+    // others refer to (-1: every frame).
     int64_t refs_only_shown_before = -1;
     // Numbered by time with B-frames: a seek to the key frame the target needs gives the
     // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
@@ -241,15 +283,6 @@ struct ReadingStart {
     int64_t back = 0;
     bool group_before = false;
 };
-
-// The store (video_store.cpp).
-size_t frame_bytes(const AVFrame* f);
-void clear(PictureStore* s);
-void drop_first(PictureStore* s);
-void drop_last(PictureStore* s);
-void keep(VideoDecoder* d, const AVFrame* f, int64_t at);
-const std::pair<AVFrame*, int64_t>* stored_in(const PictureStore& s, bool counted, int64_t target);
-const std::pair<AVFrame*, int64_t>* stored(const VideoDecoder* d, int64_t target);
 
 // The seek plan and the numbering (video_seek_plan.cpp).
 uint64_t print_of(const AVFrame* f);

@@ -392,15 +392,9 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
     d->direct_failed = false;
     d->refresh_lead = d->refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
-    clear(&d->above);
-    if (behind)
-        std::swap(d->above, d->store);
-    else
-        d->behind_target = -1;
-    clear(&d->store);
-    d->store.from = plan.chunk;
+    if (!behind) d->behind_target = -1;
+    d->store.begin_reading(plan.chunk, behind);
     d->refs_only_before = -1;
-    d->keep_from = -1;
     d->refs_only_shown_before = -1;
     d->checked = d->check_failed = false;
     d->check_prev = -1;
@@ -477,7 +471,7 @@ bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool beh
         if (before >= 0) plan = {before, before, before};
     }
     if (!seek_to(d, plan, behind)) return false;
-    d->store.from = answers_from;
+    d->store.answer_from(answers_from);
     // A jump (not a step of play) needs only the target's picture: the pictures shown before it
     // are not kept, and, counted from its own key frame with every number of its group known,
     // those that nothing refers to are not decoded. Steps keep them all, for the steps back that
@@ -490,8 +484,8 @@ bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool beh
         // So too in a long refresh, whose reading starts a refresh before the target's.
         const int64_t from = plan.sync_display >= 0 ? plan.sync_display : plan.sync_chunk;
         const bool deep = (d->direct || d->refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
-        d->keep_from = deep ? k - STEP_BACK_KEEPS : k;
-        if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = d->keep_from;
+        d->store.keep_from(deep ? k - STEP_BACK_KEEPS : k);
+        if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = d->store.keeps_from();
     }
     // A step back that misses the store in a long group whose numbers are known (the first one
     // after a jump): the pictures just before its own are kept for the next steps, and of the
@@ -499,8 +493,8 @@ bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool beh
     const bool step_back = !behind && !jump && d->last_target > k;
     if (step_back && d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
         group_numbers_known(d, plan.chunk)) {
-        d->keep_from = k - STEP_BACK_KEEPS;
-        d->refs_only_shown_before = d->keep_from;
+        d->store.keep_from(k - STEP_BACK_KEEPS);
+        d->refs_only_shown_before = d->store.keeps_from();
     }
     d->checked = how.check && how.back == 0;
     const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
