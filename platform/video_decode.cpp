@@ -9,6 +9,118 @@
 
 namespace video_internal {
 
+PictureDecoder::~PictureDecoder() {
+    for (auto& [f, at] : waiting_) av_frame_free(&f);
+    sws_freeContext(scaler_);
+    avcodec_free_context(&codec_);
+    av_frame_free(&in_hand_);
+    av_frame_free(&ahead_);
+    av_frame_free(&received_);
+}
+
+bool PictureDecoder::prepare(const AVCodec* codec, const AVCodecParameters* par) {
+    codec_ = avcodec_alloc_context3(codec);
+    in_hand_ = av_frame_alloc();
+    ahead_ = av_frame_alloc();
+    received_ = av_frame_alloc();
+    return codec_ && in_hand_ && ahead_ && received_ && avcodec_parameters_to_context(codec_, par) >= 0;
+}
+
+bool PictureDecoder::open(const AVCodec* codec, int32_t width, int32_t height) {
+    codec_->thread_count = 1;
+    codec_->max_pixels = VIDEO_MAX_PIXELS;
+    // Damaged data is an error, not a picture made up around it.
+    codec_->err_recognition |= AV_EF_EXPLODE;
+    if (avcodec_open2(codec_, codec, nullptr) < 0) return false;
+    width_ = width;
+    height_ = height;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    storage_.assign(VIDEO_BITMAP_HEADER_SIZE + 4 * pixels + 64, 0);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(storage_.data()) + VIDEO_BITMAP_HEADER_SIZE;
+    bitmap_ = storage_.data() + (-at & 63);
+    uint8_t* b = bitmap_;
+    auto put32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
+    put32(b + 0, VIDEO_BITMAP_HEADER_SIZE);
+    put32(b + 4, static_cast<uint32_t>(width));
+    put32(b + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
+    b[12] = 1;                                     // planes
+    b[14] = 32;                                    // bits a pixel
+    put32(b + 20, static_cast<uint32_t>(4 * pixels));
+    return true;
+}
+
+int64_t PictureDecoder::coded_pixels() const {
+    return int64_t{std::max(codec_->width, 1)} * std::max(codec_->height, 1);
+}
+
+void PictureDecoder::restart() {
+    avcodec_flush_buffers(codec_);
+    av_frame_unref(in_hand_);
+    av_frame_unref(ahead_);
+    for (auto& [f, at] : waiting_) av_frame_free(&f);
+    waiting_.clear();
+    have_ = ahead_at_ = -1;
+}
+
+int PictureDecoder::send(const AVPacket* packet, bool refs_only, bool tolerant) {
+    codec_->skip_frame = refs_only ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (tolerant)
+        codec_->err_recognition &= ~AV_EF_EXPLODE;
+    else
+        codec_->err_recognition |= AV_EF_EXPLODE;
+    const int sent = avcodec_send_packet(codec_, packet);
+    ++packets_decoded;
+    return sent;
+}
+
+std::vector<AVFrame*> PictureDecoder::receive_all() {
+    std::vector<AVFrame*> held;
+    for (;;) {
+        AVFrame* f = av_frame_alloc();
+        if (!f || avcodec_receive_frame(codec_, f) < 0) {
+            av_frame_free(&f);
+            break;
+        }
+        held.push_back(f);
+    }
+    return held;
+}
+
+bool PictureDecoder::take_waiting(int64_t* at) {
+    if (waiting_.empty()) return false;
+    AVFrame* f = waiting_.front().first;
+    *at = waiting_.front().second;
+    waiting_.pop_front();
+    av_frame_unref(received_);
+    av_frame_move_ref(received_, f);
+    av_frame_free(&f);
+    return true;
+}
+
+void PictureDecoder::hold_received(int64_t at, bool past_target) {
+    if (past_target) {
+        av_frame_unref(ahead_);
+        av_frame_move_ref(ahead_, received_);
+        ahead_at_ = at;
+        return;
+    }
+    av_frame_unref(in_hand_);
+    av_frame_move_ref(in_hand_, received_);
+    have_ = at;
+}
+
+void PictureDecoder::take_ahead(int64_t target) {
+    if (ahead_at_ < 0 || ahead_at_ > target) return;
+    av_frame_unref(in_hand_);
+    av_frame_move_ref(in_hand_, ahead_);
+    have_ = ahead_at_;
+    ahead_at_ = -1;
+}
+
+void PictureDecoder::note_cost(double ms) {
+    ms_per_packet_ = ms_per_packet_ < 0 ? ms : 0.7 * ms_per_packet_ + 0.3 * ms;
+}
+
 // Frames from display number `at` on cannot be had; the first damage found stands.
 void note_damage(VideoDecoder* d, int64_t at, std::string what) {
     if (!d->damage.empty()) return;
@@ -25,7 +137,7 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 int64_t display_of(VideoDecoder* d, const AVFrame* f) {
     if (!d->reorders) {
         const int64_t ts = f->best_effort_timestamp;
-        const int64_t delay = d->time_delay >= 0 ? d->time_delay : d->codec->has_b_frames;
+        const int64_t delay = d->time_delay >= 0 ? d->time_delay : d->decoding.reorder_delay();
         int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - delay : d->next_display;
         at = std::max(at, d->next_display);
         d->next_display = at + 1;
@@ -33,7 +145,7 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
             d->first_display = at;
             // The first picture comes out after the packets of the decoder's delay; more before
             // it gave no picture (a decoder passes over frames without their references).
-            if (f->best_effort_timestamp != AV_NOPTS_VALUE && d->lead_sent > 1 + d->codec->has_b_frames)
+            if (f->best_effort_timestamp != AV_NOPTS_VALUE && d->lead_sent > 1 + d->decoding.reorder_delay())
                 d->lead_lost = true;
             if (d->lead_lost)
                 d->notice = "the frames before frame " + std::to_string(at) + " do not decode: they show frame " +
@@ -101,16 +213,10 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
 // drained), 0 when the decoder wants the next packet, -1 on an error.
 int pull(VideoDecoder* d, int64_t target) {
     for (;;) {
+        PictureDecoder& dec = d->decoding;
         int64_t at = -1;
-        if (!d->pending.empty()) {
-            AVFrame* f = d->pending.front().first;
-            at = d->pending.front().second;
-            d->pending.pop_front();
-            av_frame_unref(d->scratch);
-            av_frame_move_ref(d->scratch, f);
-            av_frame_free(&f);
-        } else {
-            const int r = avcodec_receive_frame(d->codec, d->scratch);
+        if (!dec.take_waiting(&at)) {
+            const int r = dec.receive();
             if (r == AVERROR(EAGAIN)) return 0;
             if (r == AVERROR_EOF) {
                 d->drained = true;
@@ -119,30 +225,22 @@ int pull(VideoDecoder* d, int64_t target) {
                 return 1;
             }
             if (r < 0) return -1;
-            at = display_of(d, d->scratch);
+            at = display_of(d, dec.received());
             if (at < 0) {
-                av_frame_unref(d->scratch);
+                dec.drop_received();
                 continue;
             }
         }
         if (!d->reorders && d->may_reorder) {
-            print_picture(d, d->scratch, at);
+            print_picture(d, dec.received(), at);
             if (d->check_failed) {
-                av_frame_unref(d->scratch);
+                dec.drop_received();
                 return 1;
             }
         }
-        d->store.add(d->scratch, at);
-        if (at > target) {
-            av_frame_unref(d->ahead);
-            av_frame_move_ref(d->ahead, d->scratch);
-            d->ahead_at = at;
-            return 1;
-        }
-        av_frame_unref(d->frame);
-        av_frame_move_ref(d->frame, d->scratch);
-        d->have = at;
-        if (at == target) return 1;
+        d->store.add(dec.received(), at);
+        dec.hold_received(at, at > target);
+        if (at >= target) return 1;
     }
 }
 
@@ -153,17 +251,9 @@ int pull(VideoDecoder* d, int64_t target) {
 // lost, shows after it. The frames from the first one that fails this are dropped, so that
 // none is shown under another's number.
 int64_t flush(VideoDecoder* d, int64_t first_missing) {
-    avcodec_send_packet(d->codec, nullptr);
+    d->decoding.end_packets();
     if (!d->reorders) return first_missing;
-    std::vector<AVFrame*> held;
-    for (;;) {
-        AVFrame* f = av_frame_alloc();
-        if (!f || avcodec_receive_frame(d->codec, f) < 0) {
-            av_frame_free(&f);
-            break;
-        }
-        held.push_back(f);
-    }
+    std::vector<AVFrame*> held = d->decoding.receive_all();
     size_t placed = held.size();
     if (first_missing != INT64_MAX) {
         for (size_t i = 0; i < held.size() && placed == held.size(); ++i) {
@@ -179,29 +269,20 @@ int64_t flush(VideoDecoder* d, int64_t first_missing) {
         if (at < 0)
             av_frame_free(&held[i]);
         else
-            d->pending.emplace_back(held[i], at);
+            d->decoding.add_waiting(held[i], at);
     }
     if (!d->synced) return first_missing;
     if (placed < held.size()) d->lost_from = d->next_display;
     return d->next_display;
 }
 
-// The frame kept in `ahead` becomes the current one when the target has reached it.
-void take_ahead(VideoDecoder* d, int64_t target) {
-    if (d->ahead_at < 0 || d->ahead_at > target) return;
-    av_frame_unref(d->frame);
-    av_frame_move_ref(d->frame, d->ahead);
-    d->have = d->ahead_at;
-    d->ahead_at = -1;
-}
-
 // The frame on screen at display number `target` is in hand: the last one at or before it,
 // when the next one is known to come later.
 bool answered(const VideoDecoder* d, int64_t target) {
-    if (d->have < 0 || d->have > target) return false;
+    if (d->decoding.have() < 0 || d->decoding.have() > target) return false;
     // Counted, every index has its own frame: one that did not come is no answer.
-    if (d->direct) return d->have == target;
-    return d->have == target || d->ahead_at > target || (d->drained && target < d->read_end);
+    if (d->direct) return d->decoding.have() == target;
+    return d->decoding.have() == target || d->decoding.ahead_at() > target || (d->drained && target < d->read_end);
 }
 
 // The packet is the chunk that the file's index lists for its time (true where the index
@@ -216,36 +297,35 @@ bool where_the_index_says(AVStream* st, const AVPacket* packet) {
     return packet->pos == e->pos || packet->pos == e->pos + 8;
 }
 
-// The decoded frame into the bitmap, bottom row first.
-bool convert(VideoDecoder* d, const AVFrame* f) {
+bool PictureDecoder::to_bitmap(const AVFrame* f) {
     if (f->width <= 0 || f->height <= 0 || f->format < 0) return false;
-    if (!d->scaler || d->scaler_width != f->width || d->scaler_height != f->height || d->scaler_format != f->format) {
-        d->scaler = sws_getCachedContext(d->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                         d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+    if (!scaler_ || scaler_width_ != f->width || scaler_height_ != f->height || scaler_format_ != f->format) {
+        scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                         width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                          nullptr);
-        if (!d->scaler) return false;
-        d->scaler_width = f->width, d->scaler_height = f->height, d->scaler_format = f->format;
+        if (!scaler_) return false;
+        scaler_width_ = f->width, scaler_height_ = f->height, scaler_format_ = f->format;
     }
-    const int stride = 4 * d->width;
-    uint8_t* pixels = d->bitmap + VIDEO_BITMAP_HEADER_SIZE;
-    if (d->width % 16 == 0) {
-        uint8_t* last_row = pixels + static_cast<size_t>(d->height - 1) * stride;
+    const int stride = 4 * width_;
+    uint8_t* pixels = bitmap_ + VIDEO_BITMAP_HEADER_SIZE;
+    if (width_ % 16 == 0) {
+        uint8_t* last_row = pixels + static_cast<size_t>(height_ - 1) * stride;
         uint8_t* planes[4] = {last_row, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};
-        return sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) == d->height;
+        return sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) == height_;
     }
     // The converter's wide forms write whole groups of pixels: a row of another width runs on
     // past its end, into the first pixels of the row written before it (bottom-up, the next
     // one in memory) and, for the top row, past the bitmap. Such widths convert into rows of
     // their own, copied over.
     const int padded = (stride + 64 + 63) & ~63;
-    d->rows.resize(static_cast<size_t>(padded) * d->height);
-    uint8_t* planes[4] = {d->rows.data(), nullptr, nullptr, nullptr};
+    rows_.resize(static_cast<size_t>(padded) * height_);
+    uint8_t* planes[4] = {rows_.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {padded, 0, 0, 0};
-    if (sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) != d->height) return false;
-    for (int32_t y = 0; y < d->height; ++y)
-        std::memcpy(pixels + static_cast<size_t>(d->height - 1 - y) * stride,
-                    d->rows.data() + static_cast<size_t>(y) * padded, static_cast<size_t>(stride));
+    if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) != height_) return false;
+    for (int32_t y = 0; y < height_; ++y)
+        std::memcpy(pixels + static_cast<size_t>(height_ - 1 - y) * stride,
+                    rows_.data() + static_cast<size_t>(y) * padded, static_cast<size_t>(stride));
     return true;
 }
 
@@ -280,8 +360,8 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return given - budget;
         if (d->direct_failed || d->check_failed) return given - budget;
-        take_ahead(d, target);
-        if (answered(d, target) || d->ahead_at > target || d->drained) return given - budget;
+        d->decoding.take_ahead(target);
+        if (answered(d, target) || d->decoding.ahead_at() > target || d->drained) return given - budget;
         const int got = pull(d, target);
         if (got != 0) {
             if (got < 0) {
@@ -338,17 +418,11 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             const int64_t shown = d->chunk_display[static_cast<size_t>(chunk_sent)];
             refs_only = refs_only || (shown >= 0 && shown < d->refs_only_shown_before);
         }
-        d->codec->skip_frame = refs_only ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         // Before a refresh ends its pictures miss what the reading left behind: no damage.
         const bool lead_in = d->refresh_lead && chunk_sent < d->sync_chunk;
-        if (lead_in)
-            d->codec->err_recognition &= ~AV_EF_EXPLODE;
-        else
-            d->codec->err_recognition |= AV_EF_EXPLODE;
-        const int sent = avcodec_send_packet(d->codec, d->packet);
+        const int sent = d->decoding.send(d->packet, refs_only, lead_in);
         av_packet_unref(d->packet);
         --budget;
-        ++packets_decoded;
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             const int64_t chunk = d->last_dts - d->base;
@@ -411,8 +485,7 @@ int decode_on(VideoDecoder* d, int64_t target, int budget) {
     const double t0 = thread_ms();
     const int sent = decode_on_packets(d, target, budget);
     if (every_frame && sent >= 2) {
-        const double ms = (thread_ms() - t0) / sent;
-        d->ms_per_packet = d->ms_per_packet < 0 ? ms : 0.7 * d->ms_per_packet + 0.3 * ms;
+        d->decoding.note_cost((thread_ms() - t0) / sent);
     }
     return sent;
 }
@@ -424,12 +497,13 @@ int decode_on(VideoDecoder* d, int64_t target, int budget) {
 void read_behind(VideoDecoder* d, int64_t k) {
     const int64_t prev = d->last_target;
     d->last_target = k;
-    const int64_t pixels = int64_t{std::max(d->codec->width, 1)} * std::max(d->codec->height, 1);
+    const int64_t pixels = d->decoding.coded_pixels();
     int64_t per_fetch = std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64);
     // A decoder whose packets cost more (noisy pictures, a slow machine) reads fewer a fetch,
     // and starts as many steps earlier.
-    if (d->ms_per_packet > 0)
-        per_fetch = std::min(per_fetch, std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->ms_per_packet)));
+    if (d->decoding.ms_per_packet() > 0)
+        per_fetch = std::min(per_fetch,
+                             std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->decoding.ms_per_packet())));
     int budget = static_cast<int>(per_fetch);
     if (d->behind_target < 0) {
         if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || !d->store.reading_holds(k)) return;
@@ -483,7 +557,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
     budget = static_cast<int>(std::clamp<int64_t>((d->behind_packets + steps_left - 1) / steps_left, budget, 64));
     d->behind_packets -= decode_on(d, target, budget);
     const bool failed = d->direct_failed || d->check_failed || (!d->damage.empty() && target >= d->damaged_at) ||
-                        (!answered(d, target) && (d->ahead_at > target || d->drained));
+                        (!answered(d, target) && (d->decoding.ahead_at() > target || d->drained));
     if (failed) {
         if (d->direct && d->direct_failed) d->not_direct.insert(d->from_chunk);
         // The reading goes no further: the store is the one it kept above, as before it.
@@ -506,28 +580,28 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
     // The stream's start holds its first picture until that picture's time.
     k = std::max(k, d->first_display);
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
-    if (d->shown == k) return d->bitmap;
+    if (d->shown == k) return d->decoding.bitmap();
     // A step back inside what the last reading decoded: nothing to decode again.
     if (const StoredPicture* entry = d->store.find(k, d->reorders)) {
         if (d->shown != entry->at) {
-            if (!convert(d, entry->frame)) return nullptr;
+            if (!d->decoding.to_bitmap(entry->frame)) return nullptr;
             d->shown = entry->at;
         }
-        return d->bitmap;
+        return d->decoding.bitmap();
     }
 
     if (d->positioned && !d->synced) d->positioned = false;
     if (d->positioned) {
-        take_ahead(d, k);
+        d->decoding.take_ahead(k);
         // Behind what the decoder stands at: back to a key frame. Ahead of it past the key
         // frame a seek would start from, which the reading has not reached: on from there, unless
         // the number of the target's key frame can be read from its packets. Drained with nothing
         // in hand (a damage met before any frame came): only a seek can give a frame before the
         // damage.
-        bool seek = d->have > k || (d->have < 0 && d->ahead_at > k);
+        bool seek = d->decoding.have() > k || (d->decoding.have() < 0 && d->decoding.ahead_at() > k);
         if (!seek && !answered(d, k) && !d->drained)
             seek = plan_for(d, k).chunk + d->base > d->last_dts + 1 || worth_learning(d, k);
-        if (!seek && !answered(d, k) && d->drained && d->have < 0 && d->ahead_at < 0) seek = true;
+        if (!seek && !answered(d, k) && d->drained && d->decoding.have() < 0 && d->decoding.ahead_at() < 0) seek = true;
         if (seek) d->positioned = false;
     }
     ReadingStart how = reading_start(d, k);
@@ -536,25 +610,25 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
         decode_on(d, k);
         // Checked, no picture known may lie between the one in hand and the target (at the
         // end of the file a picture may not come).
-        bool gap_known = d->checked && d->have >= 0 && d->have < k;
-        for (int64_t t = d->have + 1; gap_known && t <= k; ++t) gap_known = print_at(d, t) == EMPTY_TIME;
-        if (d->checked && (d->check_failed || !answered(d, k) || (d->have < k && !gap_known))) {
+        bool gap_known = d->checked && d->decoding.have() >= 0 && d->decoding.have() < k;
+        for (int64_t t = d->decoding.have() + 1; gap_known && t <= k; ++t) gap_known = print_at(d, t) == EMPTY_TIME;
+        if (d->checked && (d->check_failed || !answered(d, k) || (d->decoding.have() < k && !gap_known))) {
             how.check = false;
             how.back = 1;
             d->positioned = false;
             continue;
         }
-        if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
+        if (d->direct && (d->direct_failed || (!answered(d, k) && (d->decoding.ahead_at() > k || d->drained)))) {
             how.group_before = true;
             if (d->direct_failed) d->not_direct.insert(d->from_chunk);
             d->positioned = false;
             continue;
         }
-        if (d->first_display > k && d->ahead_at == d->first_display) {
+        if (d->first_display > k && d->decoding.ahead_at() == d->first_display) {
             k = d->first_display;
-            take_ahead(d, k);
+            d->decoding.take_ahead(k);
         }
-        if (d->have >= 0 || d->ahead_at <= k) break;
+        if (d->decoding.have() >= 0 || d->decoding.ahead_at() <= k) break;
         // The numbering found on the way starts past the target (a leading frame of an open
         // group): again from the group before, whose number is known now. Without counted
         // numbers (a variable-rate file) the leading frames need the group before as well.
@@ -566,11 +640,11 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
         note_damage(d, d->read_end,
                     "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(h.length));
     if ((!d->damage.empty() && k >= d->damaged_at) || !answered(d, k)) return nullptr;
-    if (d->shown != d->have) {
-        if (!convert(d, d->frame)) return nullptr;
-        d->shown = d->have;
+    if (d->shown != d->decoding.have()) {
+        if (!d->decoding.to_bitmap(d->decoding.in_hand())) return nullptr;
+        d->shown = d->decoding.have();
     }
-    return d->bitmap;
+    return d->decoding.bitmap();
 }
 
 }  // namespace video_internal

@@ -352,14 +352,8 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     if (!codec) return nullptr;
     auto* d = new VideoDecoder;
     d->stream = stream;
-    d->width = width;
-    d->height = height;
-    d->codec = avcodec_alloc_context3(codec);
     d->packet = av_packet_alloc();
-    d->frame = av_frame_alloc();
-    d->ahead = av_frame_alloc();
-    d->scratch = av_frame_alloc();
-    bool ok = d->codec && d->packet && d->frame && d->ahead && d->scratch && avcodec_parameters_to_context(d->codec, par) >= 0;
+    bool ok = d->decoding.prepare(codec, par) && d->packet;
     if (ok) {
         // Display numbers count from the stream's first frame; a new decoder stands before it.
         AVStream* st = stream->file->format->streams[stream->index];
@@ -385,47 +379,21 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
         d->slice_numbering = d->idr_numbering;
         if (d->reorders) d->chunk_display.assign(static_cast<size_t>(entries), -1);
         if (d->may_reorder && par->codec_id == AV_CODEC_ID_MPEG4) d->time_delay = packed_time_delay(d);
-        d->codec->thread_count = 1;
-        d->codec->max_pixels = VIDEO_MAX_PIXELS;
-        // Damaged data is an error, not a picture made up around it.
-        d->codec->err_recognition |= AV_EF_EXPLODE;
-        ok = avcodec_open2(d->codec, codec, nullptr) >= 0;
+        ok = d->decoding.open(codec, width, height);
     }
     if (!ok) {
-        avcodec_free_context(&d->codec);
         av_packet_free(&d->packet);
-        av_frame_free(&d->frame);
-        av_frame_free(&d->ahead);
-        av_frame_free(&d->scratch);
         delete d;
         return nullptr;
     }
     last_failure.clear();
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    d->storage.assign(VIDEO_BITMAP_HEADER_SIZE + 4 * pixels + 64, 0);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(d->storage.data()) + VIDEO_BITMAP_HEADER_SIZE;
-    d->bitmap = d->storage.data() + (-at & 63);
-    uint8_t* b = d->bitmap;
-    auto put32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
-    put32(b + 0, VIDEO_BITMAP_HEADER_SIZE);
-    put32(b + 4, static_cast<uint32_t>(width));
-    put32(b + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
-    b[12] = 1;                                     // planes
-    b[14] = 32;                                    // bits a pixel
-    put32(b + 20, static_cast<uint32_t>(4 * pixels));
     ++open_handles;
     return d;
 }
 
 void video_decoder_close(VideoDecoder* d) {
     if (!d) return;
-    for (auto& [f, at] : d->pending) av_frame_free(&f);
-    sws_freeContext(d->scaler);
-    avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);
-    av_frame_free(&d->frame);
-    av_frame_free(&d->ahead);
-    av_frame_free(&d->scratch);
     delete d;
     --open_handles;
 }

@@ -112,6 +112,80 @@ private:
     int64_t keep_from_ = -1;
 };
 
+// The libav decoder of a reading: the packets fed to it, the pictures it gives (the last one at
+// or before the target in hand, the first one past it ahead), their conversion into the bitmap.
+class PictureDecoder {
+public:
+    PictureDecoder() = default;
+    PictureDecoder(const PictureDecoder&) = delete;
+    PictureDecoder& operator=(const PictureDecoder&) = delete;
+    ~PictureDecoder();
+
+    // The decoder of `codec` for the stream's parameters; false when it cannot be had.
+    bool prepare(const AVCodec* codec, const AVCodecParameters* par);
+    // Opens it to give width x height bitmaps: one thread, damaged data an error.
+    bool open(const AVCodec* codec, int32_t width, int32_t height);
+    // The decoder's reordering delay in frames, and its coded picture's pixels (at least 1).
+    int reorder_delay() const { return codec_->has_b_frames; }
+    int64_t coded_pixels() const;
+
+    // A seek: what the decoder holds, and the pictures in hand and waiting, go.
+    void restart();
+    // Feeds a packet (`refs_only`: frames nothing refers to are passed over; `tolerant`: a
+    // damage is no error) and counts it; the decoder's answer.
+    int send(const AVPacket* packet, bool refs_only, bool tolerant);
+    // No packet comes any more: the decoder gives what it holds.
+    void end_packets() { avcodec_send_packet(codec_, nullptr); }
+    // After the end: the frames it holds, in the order it gives them.
+    std::vector<AVFrame*> receive_all();
+    // Frames that a drain gave, numbered, to be received before any other.
+    void add_waiting(AVFrame* f, int64_t at) { waiting_.emplace_back(f, at); }
+    // The next picture: the first one waiting (with its number in *at), or the decoder's (its
+    // answer: 0 when it gave one, AVERROR(EAGAIN), AVERROR_EOF or an error).
+    bool take_waiting(int64_t* at);
+    int receive() { return avcodec_receive_frame(codec_, received_); }
+    const AVFrame* received() const { return received_; }
+    void drop_received() { av_frame_unref(received_); }
+    // The received picture, numbered `at`: ahead when past the target, else in hand.
+    void hold_received(int64_t at, bool past_target);
+    // The picture ahead comes in hand when the target has reached it.
+    void take_ahead(int64_t target);
+    // Display numbers of the picture in hand and of the one ahead (-1: none).
+    int64_t have() const { return have_; }
+    int64_t ahead_at() const { return ahead_at_; }
+    const AVFrame* in_hand() const { return in_hand_; }
+
+    // A picture into the bitmap, bottom row first; false when it does not convert.
+    bool to_bitmap(const AVFrame* f);
+    uint8_t* bitmap() const { return bitmap_; }
+
+    // The processor time a packet costs, in ms (-1: not measured yet), from readings that
+    // decode every frame.
+    double ms_per_packet() const { return ms_per_packet_; }
+    void note_cost(double ms);
+
+private:
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* in_hand_ = nullptr;   // the last decoded frame at or before the last target
+    AVFrame* ahead_ = nullptr;     // a decoded frame past the last target, kept for the next one
+    AVFrame* received_ = nullptr;
+    int64_t have_ = -1;
+    int64_t ahead_at_ = -1;
+    std::deque<std::pair<AVFrame*, int64_t>> waiting_;
+    SwsContext* scaler_ = nullptr;
+    // What `scaler_` converts from: the cached-context call would build a new one every frame
+    // for the full-range formats, whose context keeps another format than the one asked for.
+    int32_t scaler_width_ = 0, scaler_height_ = 0, scaler_format_ = -1;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    // Header + pixels, handed out until the next request: `bitmap_` points into `storage_` where
+    // the pixels start on a 64-byte line (the converter's stores then never split a line).
+    std::vector<uint8_t> storage_;
+    uint8_t* bitmap_ = nullptr;
+    std::vector<uint8_t> rows_;  // top-down conversion for widths the converter writes past
+    double ms_per_packet_ = -1;
+};
+
 }  // namespace video_internal
 
 struct VideoFile {
@@ -131,31 +205,15 @@ struct VideoStream {
 
 struct VideoDecoder {
     VideoStream* stream = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;      // the last decoded frame at or before the last target
-    AVFrame* ahead = nullptr;      // a decoded frame past the last target, kept for the next one
-    AVFrame* scratch = nullptr;
-    SwsContext* scaler = nullptr;
-    // What `scaler` converts from: the cached-context call would build a new one every frame
-    // for the full-range formats, whose context keeps another format than the one asked for.
-    int32_t scaler_width = 0, scaler_height = 0, scaler_format = -1;
-    int32_t width = 0;
-    int32_t height = 0;
+    video_internal::PictureDecoder decoding;
+    AVPacket* packet = nullptr;    // the demuxer's packets
     int64_t base = 0;             // timestamp of the stream's first frame
     // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
     // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
     // for each B-frame of the encoder's delay times its pictures that much later.
     int64_t time_delay = -1;
-    // Header + pixels, handed out until the next request: `bitmap` points into `storage` where
-    // the pixels start on a 64-byte line (the converter's stores then never split a line).
-    std::vector<uint8_t> storage;
-    uint8_t* bitmap = nullptr;
-    // Display numbers (0 = the stream's first frame): of `frame` (-1: none), of `ahead` (-1:
-    // none), of the frame in the bitmap (-1: none) and of the next frame that comes without
-    // a time of its own.
-    int64_t have = -1;
-    int64_t ahead_at = -1;
+    // Display numbers (0 = the stream's first frame): of the frame in the bitmap (-1: none) and
+    // of the next frame that comes without a time of its own.
     int64_t shown = -1;
     int64_t next_display = 0;
     int64_t last_dts = -1;        // of the last packet sent since the last seek
@@ -183,9 +241,6 @@ struct VideoDecoder {
     int64_t behind_target = -1;
     int64_t behind_packets = 0;  // what that reading still has to decode, as estimated
     int64_t last_target = -1;
-    // The processor time a packet has cost this decoder, in ms (measured on readings that
-    // decode every frame; -1: not measured yet). The reading behind takes what fits a step.
-    double ms_per_packet = -1;
     // A seek that starts a group before the key frame the target needs decodes only the
     // reference frames of the chunks before it (-1: every frame): the others show nothing
     // there and are not numbered.
@@ -241,10 +296,7 @@ struct VideoDecoder {
     // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
     bool slice_numbering = false;
     bool from_clean = true;
-    // Frames the decoder gave at a flush, numbered, waiting for `pull`.
-    std::deque<std::pair<AVFrame*, int64_t>> pending;
     int64_t lost_from = -1;       // display number of the first frame a flush could not place
-    std::vector<uint8_t> rows;    // top-down conversion for widths the converter writes past
     bool drained = false;         // the demuxer ran out and the decoder gave all it held
     int64_t read_end = -1;        // when drained: the display number past the last frame read
     uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
@@ -316,7 +368,6 @@ int64_t flush(VideoDecoder* d, int64_t first_missing);
 void take_ahead(VideoDecoder* d, int64_t target);
 bool answered(const VideoDecoder* d, int64_t target);
 bool where_the_index_says(AVStream* st, const AVPacket* packet);
-bool convert(VideoDecoder* d, const AVFrame* f);
 bool leading_of_sync(const VideoDecoder* d, int64_t chunk);
 int decode_on_packets(VideoDecoder* d, int64_t target, int budget);
 double thread_ms();

@@ -364,12 +364,7 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
         return false;
     const int64_t key = key_at_or_before(d, plan.chunk);
     const int64_t key_ts = key >= 0 ? key + d->base : d->base;
-    avcodec_flush_buffers(d->codec);
-    av_frame_unref(d->frame);
-    av_frame_unref(d->ahead);
-    for (auto& [f, at] : d->pending) av_frame_free(&f);
-    d->pending.clear();
-    d->have = d->ahead_at = -1;
+    d->decoding.restart();
     // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
     // its chunk, less the one packet after it that brings its picture out.
     const int64_t late = d->time_delay > 0 ? d->time_delay - 1 : 0;
