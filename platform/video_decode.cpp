@@ -43,8 +43,8 @@ bool PictureDecoder::open(const AVCodec* codec, int32_t width, int32_t height) {
     put32(b + 0, VIDEO_BITMAP_HEADER_SIZE);
     put32(b + 4, static_cast<uint32_t>(width));
     put32(b + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
-    b[12] = 1;                                     // planes
-    b[14] = 32;                                    // bits a pixel
+    b[12] = 1;                                    // planes
+    b[14] = 32;                                   // bits a pixel
     put32(b + 20, static_cast<uint32_t>(4 * pixels));
     return true;
 }
@@ -135,10 +135,11 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 // the stream's first, or after a seek a key frame, whose number is its chunk's plus the
 // frames of an open group that the file stores after it and shows before it.
 int64_t display_of(VideoDecoder* d, const AVFrame* f) {
-    if (!d->reorders) {
+    if (!d->planner.reorders) {
         const int64_t ts = f->best_effort_timestamp;
-        const int64_t delay = d->time_delay >= 0 ? d->time_delay : d->decoding.reorder_delay();
-        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - delay : d->next_display;
+        const int64_t delay =
+            d->planner.time_delay >= 0 ? d->planner.time_delay : d->decoding.reorder_delay();
+        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->planner.base - delay : d->next_display;
         at = std::max(at, d->next_display);
         d->next_display = at + 1;
         if (!d->numbered && d->from_start && d->first_display < 0) {
@@ -169,21 +170,22 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
                 return -1;
             }
             d->sync_display = d->sync_chunk + d->leading;
-            d->key_display[d->sync_chunk] = d->sync_display;
+            d->planner.key_display[d->sync_chunk] = d->sync_display;
             // The leading frames came in display order just before their key frame.
             for (size_t j = 0; j < d->leading_chunks.size(); ++j)
-                if (d->leading_chunks[j] < static_cast<int64_t>(d->chunk_display.size()))
-                    d->chunk_display[static_cast<size_t>(d->leading_chunks[j])] =
+                if (d->leading_chunks[j] < static_cast<int64_t>(d->planner.chunk_display.size()))
+                    d->planner.chunk_display[static_cast<size_t>(d->leading_chunks[j])] =
                         d->sync_chunk + static_cast<int64_t>(j);
-            d->leading_known.insert(d->sync_chunk);
-            if (d->from_clean && d->from_count > 0) d->key_display[d->from_chunk] = d->sync_display - d->from_count;
+            d->planner.leading_known.insert(d->sync_chunk);
+            if (d->from_clean && d->from_count > 0)
+                d->planner.key_display[d->from_chunk] = d->sync_display - d->from_count;
         } else if (chunk != d->sync_chunk) {
             // From a group before, a leading frame of the key frame has its references: shown
             // under its number where that is known.
             if (d->from_chunk < d->sync_chunk && chunk > d->sync_chunk &&
-                d->leading_known.count(d->sync_chunk) &&
-                chunk < static_cast<int64_t>(d->chunk_display.size())) {
-                const int64_t known = d->chunk_display[static_cast<size_t>(chunk)];
+                d->planner.leading_known.count(d->sync_chunk) &&
+                chunk < static_cast<int64_t>(d->planner.chunk_display.size())) {
+                const int64_t known = d->planner.chunk_display[static_cast<size_t>(chunk)];
                 if (known >= d->sync_chunk && known < d->sync_display) return known;
             }
             return -1;
@@ -192,18 +194,18 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
         d->next_display = d->sync_display;
     }
     int64_t at = d->next_display++;
-    const bool in_range = chunk >= 0 && chunk < static_cast<int64_t>(d->chunk_display.size());
+    const bool in_range = chunk >= 0 && chunk < static_cast<int64_t>(d->planner.chunk_display.size());
     if (d->direct) {
         // A frame the decoder passed over leaves the count short: the numbers known put it right.
-        if (in_range && d->chunk_display[chunk] >= 0 && d->chunk_display[chunk] != at) {
-            at = d->chunk_display[chunk];
+        if (in_range && d->planner.chunk_display[chunk] >= 0 && d->planner.chunk_display[chunk] != at) {
+            at = d->planner.chunk_display[chunk];
             d->next_display = at + 1;
         }
         d->numbered = true;
         return at;
     }
-    if (in_range) d->chunk_display[chunk] = at;
-    if (is_key_chunk(d, chunk)) d->key_display[chunk] = at;
+    if (in_range) d->planner.chunk_display[chunk] = at;
+    if (d->planner.is_key_chunk(chunk)) d->planner.key_display[chunk] = at;
     d->numbered = true;
     return at;
 }
@@ -220,8 +222,10 @@ int pull(VideoDecoder* d, int64_t target) {
             if (r == AVERROR(EAGAIN)) return 0;
             if (r == AVERROR_EOF) {
                 d->drained = true;
-                d->read_end = d->lost_from >= 0 ? d->lost_from
-                                                : std::max({d->read_end, d->next_display, d->last_dts + 1 - d->base});
+                d->read_end =
+                    d->lost_from >= 0
+                        ? d->lost_from
+                        : std::max({d->read_end, d->next_display, d->last_dts + 1 - d->planner.base});
                 return 1;
             }
             if (r < 0) return -1;
@@ -231,7 +235,7 @@ int pull(VideoDecoder* d, int64_t target) {
                 continue;
             }
         }
-        if (!d->reorders && d->may_reorder) {
+        if (!d->planner.reorders && d->planner.may_reorder) {
             print_picture(d, dec.received(), at);
             if (d->check_failed) {
                 dec.drop_received();
@@ -252,7 +256,7 @@ int pull(VideoDecoder* d, int64_t target) {
 // none is shown under another's number.
 int64_t flush(VideoDecoder* d, int64_t first_missing) {
     d->decoding.end_packets();
-    if (!d->reorders) return first_missing;
+    if (!d->planner.reorders) return first_missing;
     std::vector<AVFrame*> held = d->decoding.receive_all();
     size_t placed = held.size();
     if (first_missing != INT64_MAX) {
@@ -282,7 +286,8 @@ bool answered(const VideoDecoder* d, int64_t target) {
     if (d->decoding.have() < 0 || d->decoding.have() > target) return false;
     // Counted, every index has its own frame: one that did not come is no answer.
     if (d->direct) return d->decoding.have() == target;
-    return d->decoding.have() == target || d->decoding.ahead_at() > target || (d->drained && target < d->read_end);
+    return d->decoding.have() == target || d->decoding.ahead_at() > target ||
+           (d->drained && target < d->read_end);
 }
 
 // The packet is the chunk that the file's index lists for its time (true where the index
@@ -300,9 +305,9 @@ bool where_the_index_says(AVStream* st, const AVPacket* packet) {
 bool PictureDecoder::to_bitmap(const AVFrame* f) {
     if (f->width <= 0 || f->height <= 0 || f->format < 0) return false;
     if (!scaler_ || scaler_width_ != f->width || scaler_height_ != f->height || scaler_format_ != f->format) {
-        scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                         width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                         nullptr);
+        scaler_ =
+            sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
+                                 height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler_) return false;
         scaler_width_ = f->width, scaler_height_ = f->height, scaler_format_ = f->format;
     }
@@ -334,8 +339,9 @@ bool PictureDecoder::to_bitmap(const AVFrame* f) {
 // its place: the frames stored right after the key frame, as many as it has leading frames.
 bool leading_of_sync(const VideoDecoder* d, int64_t chunk) {
     if (chunk <= d->sync_chunk || d->sync_display <= d->sync_chunk) return false;
-    if (d->leading_known.count(d->sync_chunk) && chunk < static_cast<int64_t>(d->chunk_display.size())) {
-        const int64_t shown = d->chunk_display[static_cast<size_t>(chunk)];
+    if (d->planner.leading_known.count(d->sync_chunk) &&
+        chunk < static_cast<int64_t>(d->planner.chunk_display.size())) {
+        const int64_t shown = d->planner.chunk_display[static_cast<size_t>(chunk)];
         return shown >= 0 && shown < d->sync_display;
     }
     return chunk - d->sync_chunk <= d->sync_display - d->sync_chunk;
@@ -353,8 +359,9 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
     // (and the decoder's delay) without it is wrong, and goes a group back.
     int64_t direct_until = INT64_MAX;
     if (d->direct) {
-        const int64_t next = next_key_chunk(d, std::max<int64_t>(key_at_or_before(d, target), 0));
-        const int64_t after = next < 0 ? -1 : next_key_chunk(d, next);
+        const int64_t next =
+            d->planner.next_key_chunk(std::max<int64_t>(d->planner.key_at_or_before(target), 0));
+        const int64_t after = next < 0 ? -1 : d->planner.next_key_chunk(next);
         if (after >= 0) direct_until = after + REORDER_MARGIN;
     }
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
@@ -379,9 +386,10 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         }
         if (r >= 0 && (d->packet->flags & AV_PKT_FLAG_CORRUPT)) {
             // A chunk cut short (a file that ends inside it): the clip ends before it.
-            const int64_t chunk = d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->base : d->next_display;
+            const int64_t chunk =
+                d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->planner.base : d->next_display;
             av_packet_unref(d->packet);
-            d->last_dts = chunk - 1 + d->base;
+            d->last_dts = chunk - 1 + d->planner.base;
             const int64_t at = flush(d, chunk);
             note_damage(d, at, "the data of frame " + std::to_string(at) + " is cut short");
             continue;
@@ -389,20 +397,21 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         if (r >= 0 && !where_the_index_says(vs->file->format->streams[vs->index], d->packet)) {
             // A damaged chunk list: the reader skipped to the next chunk it could find, which
             // holds a later frame than the one it counts.
-            const int64_t chunk = d->packet->dts - d->base;
+            const int64_t chunk = d->packet->dts - d->planner.base;
             av_packet_unref(d->packet);
-            d->last_dts = chunk - 1 + d->base;
+            d->last_dts = chunk - 1 + d->planner.base;
             const int64_t at = flush(d, chunk);
             note_damage(d, at, "the chunk of frame " + std::to_string(at) + " is not where the file's index puts it");
             continue;
         }
         if (r < 0) {
             // The end of the file: what the decoder still holds comes out now.
-            const int64_t sent = d->last_dts + 1 - d->base;
+            const int64_t sent = d->last_dts + 1 - d->planner.base;
             flush(d, h.video && sent < h.length ? sent : INT64_MAX);
             continue;
         }
-        if (d->direct && d->packet->dts != AV_NOPTS_VALUE && d->packet->dts - d->base >= direct_until) {
+        if (d->direct && d->packet->dts != AV_NOPTS_VALUE &&
+            d->packet->dts - d->planner.base >= direct_until) {
             av_packet_unref(d->packet);
             d->direct_failed = true;
             return given - budget;
@@ -410,12 +419,12 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         if (d->packet->dts != AV_NOPTS_VALUE) d->last_dts = d->packet->dts;
         // The chunk's number travels with its picture through the decoder's reordering (a
         // file that keeps no display times has no packet times to lose).
-        if (d->reorders) d->packet->pts = d->last_dts - d->base;
-        const int64_t chunk_sent = d->last_dts - d->base;
+        if (d->planner.reorders) d->packet->pts = d->last_dts - d->planner.base;
+        const int64_t chunk_sent = d->last_dts - d->planner.base;
         bool refs_only = chunk_sent < d->refs_only_before;
         if (d->refs_only_shown_before >= 0 && chunk_sent >= 0 &&
-            chunk_sent < static_cast<int64_t>(d->chunk_display.size())) {
-            const int64_t shown = d->chunk_display[static_cast<size_t>(chunk_sent)];
+            chunk_sent < static_cast<int64_t>(d->planner.chunk_display.size())) {
+            const int64_t shown = d->planner.chunk_display[static_cast<size_t>(chunk_sent)];
             refs_only = refs_only || (shown >= 0 && shown < d->refs_only_shown_before);
         }
         // Before a refresh ends its pictures miss what the reading left behind: no damage.
@@ -425,7 +434,7 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         --budget;
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
-            const int64_t chunk = d->last_dts - d->base;
+            const int64_t chunk = d->last_dts - d->planner.base;
             if (lead_in) continue;
             // Counted from the target's own key frame, only that key frame's leading frames may
             // fail (their references lie in the group before); any other frame that fails refers
@@ -438,7 +447,7 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             // started from and before the first picture refers to pictures before that key
             // frame: a leading frame of an open group (the reading in order makes it), or at the
             // stream's start one whose references a cut took away. The pictures go on without it.
-            if (!d->reorders && d->may_reorder && !d->numbered && d->lead_key_ok) {
+            if (!d->planner.reorders && d->planner.may_reorder && !d->numbered && d->lead_key_ok) {
                 if (d->from_start && d->first_display < 0) d->lead_lost = true;
                 continue;
             }
@@ -450,8 +459,8 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             }
             // Counted from the stream's first frame, such a frame leaves the count unknown:
             // the stream is read again and numbered by time.
-            if (d->reorders && d->from_start && !d->numbered && d->lead_key_ok) {
-                d->reorders = false;
+            if (d->planner.reorders && d->from_start && !d->numbered && d->lead_key_ok) {
+                d->planner.reorders = false;
                 if (!seek_to(d, {0, 0, 0})) return given - budget;
                 continue;
             }
@@ -459,12 +468,13 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             // may refer to frames before it: that is no damage of the file. The key frame
             // itself, and the frames of the group whose number is being found, have theirs.
             const bool learning = d->sync_display < 0;
-            if (d->reorders && !d->synced && chunk > d->from_chunk && (!learning || chunk < d->sync_chunk)) {
+            if (d->planner.reorders && !d->synced && chunk > d->from_chunk &&
+                (!learning || chunk < d->sync_chunk)) {
                 if (d->from_count >= 0) d->from_clean = false;
                 continue;
             }
             // A reordering codec gives what it holds now, to place it against the lost frame.
-            const int64_t at = d->reorders ? flush(d, chunk) : chunk;
+            const int64_t at = d->planner.reorders ? flush(d, chunk) : chunk;
             note_damage(d, at, "frame " + std::to_string(at) + " does not decode");
         }
     }
@@ -502,8 +512,8 @@ void read_behind(VideoDecoder* d, int64_t k) {
     // A decoder whose packets cost more (noisy pictures, a slow machine) reads fewer a fetch,
     // and starts as many steps earlier.
     if (d->decoding.ms_per_packet() > 0)
-        per_fetch = std::min(per_fetch,
-                             std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->decoding.ms_per_packet())));
+        per_fetch = std::min(
+            per_fetch, std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->decoding.ms_per_packet())));
     int budget = static_cast<int>(per_fetch);
     if (d->behind_target < 0) {
         if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || !d->store.reading_holds(k)) return;
@@ -513,17 +523,18 @@ void read_behind(VideoDecoder* d, int64_t k) {
         // The reading gives the group before (or, of a long group, what precedes the store's
         // first picture), from its key frame's picture on; while that number is not known, from
         // the key frame's chunk, whose plan finds it on the way.
-        int64_t key = key_at_or_before(d, target);
-        while (key > 0 && key_display_of(d, key) > target) key = key_at_or_before(d, key - 1);
+        int64_t key = d->planner.key_at_or_before(target);
+        while (key > 0 && d->planner.key_display_of(key) > target) key = d->planner.key_at_or_before(key - 1);
         if (key < 0) return;
-        const int64_t start = key_display_of(d, key) >= 0 ? key_display_of(d, key) : key;
+        const int64_t start = d->planner.key_display_of(key) >= 0 ? d->planner.key_display_of(key) : key;
         // Unchecked. Numbered by time with B-frames, the key frame's own picture after a seek is
         // timed only from the group before on.
         ReadingStart how = reading_start(d, start);
         how.check = false;
-        if (!d->reorders && d->may_reorder) how.back = std::max<int64_t>(how.back, 1);
-        int64_t from = plan_for(d, start).chunk;
-        for (int64_t i = 0; i < how.back && from > 0; ++i) from = std::max<int64_t>(key_at_or_before(d, from - 1), 0);
+        if (!d->planner.reorders && d->planner.may_reorder) how.back = std::max<int64_t>(how.back, 1);
+        int64_t from = d->planner.plan_for(start).chunk;
+        for (int64_t i = 0; i < how.back && from > 0; ++i)
+            from = std::max<int64_t>(d->planner.key_at_or_before(from - 1), 0);
         if (from < 0) return;
         // Its packets, with the decoder's delay, over the budget: the steps it needs, and a
         // quarter more for a budget that changes as the cost is measured.
@@ -544,7 +555,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
         // only the references are decoded.
         if (keep_from > start) {
             d->store.keep_from(keep_from);
-            if (d->direct && group_numbers_known(d, key)) d->refs_only_shown_before = keep_from;
+            if (d->direct && d->planner.group_numbers_known(key)) d->refs_only_shown_before = keep_from;
         }
         d->behind_target = target;
         d->behind_packets = packets;
@@ -556,10 +567,11 @@ void read_behind(VideoDecoder* d, int64_t k) {
     const int64_t steps_left = std::max<int64_t>(1, (k - target - 1) / stride + 1);
     budget = static_cast<int>(std::clamp<int64_t>((d->behind_packets + steps_left - 1) / steps_left, budget, 64));
     d->behind_packets -= decode_on(d, target, budget);
-    const bool failed = d->direct_failed || d->check_failed || (!d->damage.empty() && target >= d->damaged_at) ||
+    const bool failed = d->direct_failed || d->check_failed ||
+                        (!d->damage.empty() && target >= d->damaged_at) ||
                         (!answered(d, target) && (d->decoding.ahead_at() > target || d->drained));
     if (failed) {
-        if (d->direct && d->direct_failed) d->not_direct.insert(d->from_chunk);
+        if (d->direct && d->direct_failed) d->planner.not_direct.insert(d->from_chunk);
         // The reading goes no further: the store is the one it kept above, as before it.
         d->store.give_up_reading();
         d->behind_target = -1;
@@ -582,7 +594,7 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
     if (d->shown == k) return d->decoding.bitmap();
     // A step back inside what the last reading decoded: nothing to decode again.
-    if (const StoredPicture* entry = d->store.find(k, d->reorders)) {
+    if (const StoredPicture* entry = d->store.find(k, d->planner.reorders)) {
         if (d->shown != entry->at) {
             if (!d->decoding.to_bitmap(entry->frame)) return nullptr;
             d->shown = entry->at;
@@ -600,8 +612,9 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
         // damage.
         bool seek = d->decoding.have() > k || (d->decoding.have() < 0 && d->decoding.ahead_at() > k);
         if (!seek && !answered(d, k) && !d->drained)
-            seek = plan_for(d, k).chunk + d->base > d->last_dts + 1 || worth_learning(d, k);
-        if (!seek && !answered(d, k) && d->drained && d->decoding.have() < 0 && d->decoding.ahead_at() < 0) seek = true;
+            seek = d->planner.plan_for(k).chunk + d->planner.base > d->last_dts + 1 || worth_learning(d, k);
+        if (!seek && !answered(d, k) && d->drained && d->decoding.have() < 0 && d->decoding.ahead_at() < 0)
+            seek = true;
         if (seek) d->positioned = false;
     }
     ReadingStart how = reading_start(d, k);
@@ -611,16 +624,18 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
         // Checked, no picture known may lie between the one in hand and the target (at the
         // end of the file a picture may not come).
         bool gap_known = d->checked && d->decoding.have() >= 0 && d->decoding.have() < k;
-        for (int64_t t = d->decoding.have() + 1; gap_known && t <= k; ++t) gap_known = print_at(d, t) == EMPTY_TIME;
+        for (int64_t t = d->decoding.have() + 1; gap_known && t <= k; ++t)
+            gap_known = d->planner.print_at(t) == EMPTY_TIME;
         if (d->checked && (d->check_failed || !answered(d, k) || (d->decoding.have() < k && !gap_known))) {
             how.check = false;
             how.back = 1;
             d->positioned = false;
             continue;
         }
-        if (d->direct && (d->direct_failed || (!answered(d, k) && (d->decoding.ahead_at() > k || d->drained)))) {
+        if (d->direct &&
+            (d->direct_failed || (!answered(d, k) && (d->decoding.ahead_at() > k || d->drained)))) {
             how.group_before = true;
-            if (d->direct_failed) d->not_direct.insert(d->from_chunk);
+            if (d->direct_failed) d->planner.not_direct.insert(d->from_chunk);
             d->positioned = false;
             continue;
         }
@@ -632,8 +647,8 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
         // The numbering found on the way starts past the target (a leading frame of an open
         // group): again from the group before, whose number is known now. Without counted
         // numbers (a variable-rate file) the leading frames need the group before as well.
-        if (d->reorders && !d->synced) break;
-        if (!d->reorders) ++how.back;
+        if (d->planner.reorders && !d->synced) break;
+        if (!d->planner.reorders) ++how.back;
         d->positioned = false;
     }
     if (d->drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)

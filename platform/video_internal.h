@@ -166,8 +166,8 @@ public:
 
 private:
     AVCodecContext* codec_ = nullptr;
-    AVFrame* in_hand_ = nullptr;   // the last decoded frame at or before the last target
-    AVFrame* ahead_ = nullptr;     // a decoded frame past the last target, kept for the next one
+    AVFrame* in_hand_ = nullptr;  // the last decoded frame at or before the last target
+    AVFrame* ahead_ = nullptr;    // a decoded frame past the last target, kept for the next one
     AVFrame* received_ = nullptr;
     int64_t have_ = -1;
     int64_t ahead_at_ = -1;
@@ -194,6 +194,78 @@ struct VideoFile {
     std::vector<video_internal::StreamHeader> headers;
 };
 
+namespace video_internal {
+
+// Where a seek for display number `target` goes: the chunk of the key frame to start from,
+// and the key frame whose display number starts the numbering (-1: to be found on the way).
+struct SeekPlan {
+    int64_t chunk;
+    int64_t sync_chunk;
+    int64_t sync_display;
+};
+
+// Where a fetch starts reading, from what the stream's index and earlier readings tell: its key
+// frames (chunk numbers count from the stream's first, `base`), the recovery points of a
+// refresh, the delay of packed B-frames, and the display numbers learnt of each group.
+struct SeekPlanner {
+    AVStream* st = nullptr;
+    int64_t base = 0;  // timestamp of the stream's first frame
+    // A codec that may show its frames in another order than the file stores them (B-frames)
+    // numbers them by their count from a frame whose number is known; the others by the time
+    // of their chunk.
+    bool reorders = false;
+    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
+    bool may_reorder = false;
+    // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
+    // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
+    // for each B-frame of the encoder's delay times its pictures that much later.
+    int64_t time_delay = -1;
+    // Recovery points of a refresh, by chunk: the frames until the pictures are whole.
+    std::map<int64_t, int> refresh;
+    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
+    // shows at once, a reference frame when the next one comes), read from the packets alone.
+    bool vop_numbering = false;
+    // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
+    // frames (nothing after it shows before it), which its packet tells.
+    bool idr_numbering = false;
+    // H.264 in start-code form, counted, while its B-frames are none of them references: a
+    // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
+    bool slice_numbering = false;
+
+    // Learnt by readings. A key frame's chunk number -> its display number.
+    std::map<int64_t, int64_t> key_display;
+    // Counted: each chunk's display number, as a reading that gave every frame its
+    // references counted it (-1: not known yet).
+    std::vector<int64_t> chunk_display;
+    // Key frames whose leading frames' numbers are in `chunk_display`.
+    std::set<int64_t> leading_known;
+    // Key frames whose packets have been read for their numbers (once is enough).
+    std::set<int64_t> learn_tried;
+    // Key frames from which a reading counted from the key frame itself failed (a frame of its
+    // group refers to one before it): their readings start a group before, once and for all.
+    std::set<int64_t> not_direct;
+    // Numbered by time with B-frames: a print of each picture by display number, EMPTY_TIME for
+    // the times between two pictures, 0: not known.
+    std::vector<uint64_t> picture_print;
+
+    int64_t index_entries() const { return avformat_index_get_entries_count(st); }
+    // The key frame at or before chunk `n`, the first one after `key` (-1: none), whether a
+    // chunk is a key frame, and a key frame's display number (-1: not known yet).
+    int64_t key_at_or_before(int64_t n) const;
+    int64_t next_key_chunk(int64_t key) const;
+    bool is_key_chunk(int64_t chunk) const;
+    int64_t key_display_of(int64_t key) const;
+    // Every chunk of the group of the key frame at chunk `key` has its display number.
+    bool group_numbers_known(int64_t key) const;
+    // Where a seek for display number `target` goes.
+    SeekPlan plan_for(int64_t target) const;
+    // The print known for display number `at` (0: none), and a print learnt.
+    uint64_t print_at(int64_t at) const;
+    void set_print(int64_t at, uint64_t print);
+};
+
+}  // namespace video_internal
+
 struct VideoStream {
     VideoFile* file = nullptr;
     int index = -1;          // the stream's number in the format context
@@ -206,28 +278,14 @@ struct VideoStream {
 struct VideoDecoder {
     VideoStream* stream = nullptr;
     video_internal::PictureDecoder decoding;
-    AVPacket* packet = nullptr;    // the demuxer's packets
-    int64_t base = 0;             // timestamp of the stream's first frame
-    // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
-    // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
-    // for each B-frame of the encoder's delay times its pictures that much later.
-    int64_t time_delay = -1;
+    video_internal::SeekPlanner planner;
+    AVPacket* packet = nullptr;  // the demuxer's packets
     // Display numbers (0 = the stream's first frame): of the frame in the bitmap (-1: none) and
     // of the next frame that comes without a time of its own.
     int64_t shown = -1;
     int64_t next_display = 0;
     int64_t last_dts = -1;        // of the last packet sent since the last seek
     bool positioned = false;      // the decoder goes on from the last seek
-    // A codec that may show its frames in another order than the file stores them (B-frames)
-    // numbers them by their count from a frame whose number is known; the others by the time
-    // of their chunk.
-    bool reorders = false;
-    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
-    bool may_reorder = false;
-    std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
-    // Counted: each chunk's display number, as a reading that gave every frame its
-    // references counted it (-1: not known yet).
-    std::vector<int64_t> chunk_display;
     // The reading since the last seek started at the key frame whose number it counts from, with
     // no group before it: a frame stored after the key frame may fail there (a leading one, or one
     // whose marking refers to the group before) and leave the count short. Its count is checked
@@ -252,11 +310,10 @@ struct VideoDecoder {
     // Numbered by time with B-frames: a seek to the key frame the target needs gives the
     // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
     // a reading records a print of each picture from there on, and EMPTY for the times between
-    // two pictures (`picture_print`, by display number, 0: not known). A `checked` reading
+    // two pictures (the planner's prints, by display number, 0: not known). A `checked` reading
     // starts at the target's own key frame where the prints are known, and each picture before
     // `trusted_from` must be the print known for its time, with no picture known between it and
     // the one before: else `check_failed`, and the request goes a group further back.
-    std::vector<uint64_t> picture_print;
     int64_t trusted_from = -1;
     bool checked = false;
     bool check_failed = false;
@@ -274,27 +331,10 @@ struct VideoDecoder {
     int64_t from_count = -1;
     int64_t leading = 0;
     std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
-    // Key frames whose leading frames' numbers are in `chunk_display`.
-    std::set<int64_t> leading_known;
-    // Key frames whose packets have been read for their numbers (once is enough).
-    std::set<int64_t> learn_tried;
-    // Key frames from which a reading counted from the key frame itself failed (a frame of its
-    // group refers to one before it): their readings start a group before, once and for all.
-    std::set<int64_t> not_direct;
-    // Recovery points of a refresh, by chunk: the frames until the pictures are whole. A reading
-    // toward one starts early enough for the refresh to end before it (`refresh_lead`: the frames
-    // before its chunk are decoded for their references alone and no error of theirs counts).
-    std::map<int64_t, int> refresh;
+    // A reading toward a recovery point of a refresh starts early enough for the refresh to end
+    // before it (`refresh_lead`: the frames before its chunk are decoded for their references
+    // alone and no error of theirs counts).
     bool refresh_lead = false;
-    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
-    // shows at once, a reference frame when the next one comes), read from the packets alone.
-    bool vop_numbering = false;
-    // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
-    // frames (nothing after it shows before it), which its packet tells.
-    bool idr_numbering = false;
-    // H.264 in start-code form, counted, while its B-frames are none of them references: a
-    // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
-    bool slice_numbering = false;
     bool from_clean = true;
     int64_t lost_from = -1;       // display number of the first frame a flush could not place
     bool drained = false;         // the demuxer ran out and the decoder gave all it held
@@ -318,16 +358,6 @@ struct VideoDecoder {
 
 namespace video_internal {
 
-inline AVStream* stream_of(const VideoDecoder* d) { return d->stream->file->format->streams[d->stream->index]; }
-
-// Where a seek for display number `target` goes: the chunk of the key frame to start from,
-// and the key frame whose display number starts the numbering (-1: to be found on the way).
-struct SeekPlan {
-    int64_t chunk;
-    int64_t sync_chunk;
-    int64_t sync_display;
-};
-
 // How a reading for a target starts: checked against the prints known for its time, a number of
 // groups further back than the plan, through the group before the plan's key frame.
 struct ReadingStart {
@@ -338,26 +368,20 @@ struct ReadingStart {
 
 // The seek plan and the numbering (video_seek_plan.cpp).
 uint64_t print_of(const AVFrame* f);
-uint64_t print_at(const VideoDecoder* d, int64_t at);
-void set_print(VideoDecoder* d, int64_t at, uint64_t print);
 void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at);
-int64_t key_at_or_before(const VideoDecoder* d, int64_t n);
-bool is_key_chunk(const VideoDecoder* d, int64_t chunk);
-int64_t key_display_of(const VideoDecoder* d, int64_t key);
 char vop_type(const AVPacket* p);
 char slice_type(const uint8_t* data, int size);
 char slice_type(const AVPacket* p);
 int recovery_frames(const uint8_t* data, int size);
 int starts_clean(AVCodecID codec, const uint8_t* data, int size);
-int64_t next_key_chunk(const VideoDecoder* d, int64_t key);
 bool number_group_by_types(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);
 int64_t packed_time_delay(VideoDecoder* d);
-SeekPlan plan_for(const VideoDecoder* d, int64_t target);
+// The planner of a new decoder: the index read through or checked, the numbering chosen.
+void plan_stream(VideoDecoder* d);
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false);
 ReadingStart reading_start(const VideoDecoder* d, int64_t k);
 bool worth_learning(const VideoDecoder* d, int64_t k);
-bool group_numbers_known(const VideoDecoder* d, int64_t key);
 bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind);
 
 // Decoding (video_decode.cpp).
@@ -365,7 +389,6 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what);
 int64_t display_of(VideoDecoder* d, const AVFrame* f);
 int pull(VideoDecoder* d, int64_t target);
 int64_t flush(VideoDecoder* d, int64_t first_missing);
-void take_ahead(VideoDecoder* d, int64_t target);
 bool answered(const VideoDecoder* d, int64_t target);
 bool where_the_index_says(AVStream* st, const AVPacket* packet);
 bool leading_of_sync(const VideoDecoder* d, int64_t chunk);

@@ -1,8 +1,8 @@
 // The pictures a clip reading keeps for steps back, within the store's bounds.
-#include "platform/video_internal.h"
-
 #include <algorithm>
 #include <utility>
+
+#include "platform/video_internal.h"
 
 namespace video_internal {
 
@@ -93,7 +93,9 @@ bool PictureStore::reading_holds(int64_t target) const {
     return !reading_.pictures.empty() && target >= first_answered() && target <= reading_.pictures.back().at;
 }
 
-int64_t PictureStore::first_answered() const { return std::max(reading_.from, reading_.pictures.front().at); }
+int64_t PictureStore::first_answered() const {
+    return std::max(reading_.from, reading_.pictures.front().at);
+}
 
 // The pictures of the reading still to be shown by steps back from `k` (those at or before it)
 // stay; the room is what the bounds leave beside them, in pictures the size of its last one.
@@ -103,8 +105,9 @@ int64_t PictureStore::room_beside(int64_t k) const {
     for (const StoredPicture& p : reading_.pictures)
         if (p.at <= k) ++needed, needed_bytes += frame_bytes(p.frame);
     const size_t picture_bytes = std::max<size_t>(frame_bytes(reading_.pictures.back().frame), 1);
-    return std::min(static_cast<int64_t>(STORE_PICTURES) - needed,
-                    static_cast<int64_t>((STORE_BYTES - std::min(needed_bytes, STORE_BYTES)) / picture_bytes));
+    return std::min(
+        static_cast<int64_t>(STORE_PICTURES) - needed,
+        static_cast<int64_t>((STORE_BYTES - std::min(needed_bytes, STORE_BYTES)) / picture_bytes));
 }
 
 }  // namespace video_internal
