@@ -134,7 +134,7 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 // file keeps no display times, so the frames are counted on from one whose number is known:
 // the stream's first, or after a seek a key frame, whose number is its chunk's plus the
 // frames of an open group that the file stores after it and shows before it.
-int64_t display_of(VideoDecoder* d, const AVFrame* f) {
+int64_t number_picture(VideoDecoder* d, const AVFrame* f) {
     if (!d->planner.reorders) {
         const int64_t ts = f->best_effort_timestamp;
         const int64_t delay =
@@ -213,7 +213,7 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
 // Takes what the decoder hands out: frames at or before `target` replace `frame`, the first
 // one past it waits in `ahead`. 1 when the target or a frame past it came (or the decoder is
 // drained), 0 when the decoder wants the next packet, -1 on an error.
-int pull(VideoDecoder* d, int64_t target) {
+int receive_pictures(VideoDecoder* d, int64_t target) {
     for (;;) {
         PictureDecoder& dec = d->decoding;
         int64_t at = -1;
@@ -229,14 +229,14 @@ int pull(VideoDecoder* d, int64_t target) {
                 return 1;
             }
             if (r < 0) return -1;
-            at = display_of(d, dec.received());
+            at = number_picture(d, dec.received());
             if (at < 0) {
                 dec.drop_received();
                 continue;
             }
         }
         if (!d->planner.reorders && d->planner.may_reorder) {
-            print_picture(d, dec.received(), at);
+            record_or_check_print(d, dec.received(), at);
             if (d->check_failed) {
                 dec.drop_received();
                 return 1;
@@ -254,7 +254,7 @@ int pull(VideoDecoder* d, int64_t target) {
 // after it, which are lost now: its count places it only when a frame stored later, and not
 // lost, shows after it. The frames from the first one that fails this are dropped, so that
 // none is shown under another's number.
-int64_t flush(VideoDecoder* d, int64_t first_missing) {
+int64_t drain_decoder(VideoDecoder* d, int64_t first_missing) {
     d->decoding.end_packets();
     if (!d->planner.reorders) return first_missing;
     std::vector<AVFrame*> held = d->decoding.receive_all();
@@ -269,7 +269,7 @@ int64_t flush(VideoDecoder* d, int64_t first_missing) {
         }
     }
     for (size_t i = 0; i < held.size(); ++i) {
-        const int64_t at = i < placed ? display_of(d, held[i]) : -1;
+        const int64_t at = i < placed ? number_picture(d, held[i]) : -1;
         if (at < 0)
             av_frame_free(&held[i]);
         else
@@ -282,7 +282,7 @@ int64_t flush(VideoDecoder* d, int64_t first_missing) {
 
 // The frame on screen at display number `target` is in hand: the last one at or before it,
 // when the next one is known to come later.
-bool answered(const VideoDecoder* d, int64_t target) {
+bool target_in_hand(const VideoDecoder* d, int64_t target) {
     if (d->decoding.have() < 0 || d->decoding.have() > target) return false;
     // Counted, every index has its own frame: one that did not come is no answer.
     if (d->direct) return d->decoding.have() == target;
@@ -337,7 +337,7 @@ bool PictureDecoder::to_bitmap(const AVFrame* f) {
 // Chunk `chunk` is one of the leading frames of the key frame the numbering waits for: stored
 // after it, shown before it. By its number where the group's leading frames are known, else by
 // its place: the frames stored right after the key frame, as many as it has leading frames.
-bool leading_of_sync(const VideoDecoder* d, int64_t chunk) {
+bool is_leading_of_sync(const VideoDecoder* d, int64_t chunk) {
     if (chunk <= d->sync_chunk || d->sync_display <= d->sync_chunk) return false;
     if (d->planner.leading_known.count(d->sync_chunk) &&
         chunk < static_cast<int64_t>(d->planner.chunk_display.size())) {
@@ -349,7 +349,7 @@ bool leading_of_sync(const VideoDecoder* d, int64_t chunk) {
 
 // Sends packets until the frame on screen at `target` is in hand, the file ends, a damage stops
 // it or `budget` packets have gone to the decoder. Returns the packets sent.
-int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
+int feed_packets_toward(VideoDecoder* d, int64_t target, int budget) {
     const int given = budget;
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
@@ -368,8 +368,8 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         if (!d->damage.empty() && target >= d->damaged_at) return given - budget;
         if (d->direct_failed || d->check_failed) return given - budget;
         d->decoding.take_ahead(target);
-        if (answered(d, target) || d->decoding.ahead_at() > target || d->drained) return given - budget;
-        const int got = pull(d, target);
+        if (target_in_hand(d, target) || d->decoding.ahead_at() > target || d->drained) return given - budget;
+        const int got = receive_pictures(d, target);
         if (got != 0) {
             if (got < 0) {
                 note_damage(d, d->next_display, "the decoder failed at frame " + std::to_string(d->next_display));
@@ -390,7 +390,7 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
                 d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->planner.base : d->next_display;
             av_packet_unref(d->packet);
             d->last_dts = chunk - 1 + d->planner.base;
-            const int64_t at = flush(d, chunk);
+            const int64_t at = drain_decoder(d, chunk);
             note_damage(d, at, "the data of frame " + std::to_string(at) + " is cut short");
             continue;
         }
@@ -400,14 +400,14 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             const int64_t chunk = d->packet->dts - d->planner.base;
             av_packet_unref(d->packet);
             d->last_dts = chunk - 1 + d->planner.base;
-            const int64_t at = flush(d, chunk);
+            const int64_t at = drain_decoder(d, chunk);
             note_damage(d, at, "the chunk of frame " + std::to_string(at) + " is not where the file's index puts it");
             continue;
         }
         if (r < 0) {
             // The end of the file: what the decoder still holds comes out now.
             const int64_t sent = d->last_dts + 1 - d->planner.base;
-            flush(d, h.video && sent < h.length ? sent : INT64_MAX);
+            drain_decoder(d, h.video && sent < h.length ? sent : INT64_MAX);
             continue;
         }
         if (d->direct && d->packet->dts != AV_NOPTS_VALUE &&
@@ -439,7 +439,7 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             // Counted from the target's own key frame, only that key frame's leading frames may
             // fail (their references lie in the group before); any other frame that fails refers
             // to something the seek left behind, and the reading goes a group back at once.
-            if (d->direct && (d->synced || !leading_of_sync(d, chunk))) {
+            if (d->direct && (d->synced || !is_leading_of_sync(d, chunk))) {
                 d->direct_failed = true;
                 return given - budget;
             }
@@ -474,7 +474,7 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
                 continue;
             }
             // A reordering codec gives what it holds now, to place it against the lost frame.
-            const int64_t at = d->planner.reorders ? flush(d, chunk) : chunk;
+            const int64_t at = d->planner.reorders ? drain_decoder(d, chunk) : chunk;
             note_damage(d, at, "frame " + std::to_string(at) + " does not decode");
         }
     }
@@ -490,10 +490,10 @@ double thread_ms() {
 // Decodes on until the frame on screen at `target` is in hand, the file ends, a damage stops it
 // or `budget` packets have gone to the decoder. Returns the packets sent. A reading that decodes
 // every frame measures what a packet costs.
-int decode_on(VideoDecoder* d, int64_t target, int budget) {
+int decode_toward(VideoDecoder* d, int64_t target, int budget) {
     const bool every_frame = d->refs_only_before < 0 && d->refs_only_shown_before < 0;
     const double t0 = thread_ms();
-    const int sent = decode_on_packets(d, target, budget);
+    const int sent = feed_packets_toward(d, target, budget);
     if (every_frame && sent >= 2) {
         d->decoding.note_cost((thread_ms() - t0) / sent);
     }
@@ -504,7 +504,7 @@ int decode_on(VideoDecoder* d, int64_t target, int budget) {
 // before it, which goes on a few packets a fetch while the steps are answered from the store, so
 // that the step into that group finds its pictures. It starts only as many steps ahead as it
 // needs: until then the reading in hand stays where it is, for play that turns forward again.
-void read_behind(VideoDecoder* d, int64_t k) {
+void read_group_behind(VideoDecoder* d, int64_t k) {
     const int64_t prev = d->last_target;
     d->last_target = k;
     const int64_t pixels = d->decoding.coded_pixels();
@@ -529,7 +529,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
         const int64_t start = d->planner.key_display_of(key) >= 0 ? d->planner.key_display_of(key) : key;
         // Unchecked. Numbered by time with B-frames, the key frame's own picture after a seek is
         // timed only from the group before on.
-        ReadingStart how = reading_start(d, start);
+        StartChoice how = first_start_choice(d, start);
         how.check = false;
         if (!d->planner.reorders && d->planner.may_reorder) how.back = std::max<int64_t>(how.back, 1);
         int64_t from = d->planner.plan_for(start).chunk;
@@ -547,7 +547,7 @@ void read_behind(VideoDecoder* d, int64_t k) {
         const int64_t room = d->store.room_beside(k);
         if (room < std::min<int64_t>(first - start, STEP_BACK_KEEPS)) return;
         const int64_t keep_from = std::max(start, first - room);
-        if (!start_reading(d, start, how, true)) {
+        if (!seek_for_target(d, start, how, true)) {
             d->positioned = false;
             return;
         }
@@ -566,23 +566,23 @@ void read_behind(VideoDecoder* d, int64_t k) {
     const int64_t stride = prev > k ? prev - k : 1;
     const int64_t steps_left = std::max<int64_t>(1, (k - target - 1) / stride + 1);
     budget = static_cast<int>(std::clamp<int64_t>((d->behind_packets + steps_left - 1) / steps_left, budget, 64));
-    d->behind_packets -= decode_on(d, target, budget);
+    d->behind_packets -= decode_toward(d, target, budget);
     const bool failed = d->direct_failed || d->check_failed ||
                         (!d->damage.empty() && target >= d->damaged_at) ||
-                        (!answered(d, target) && (d->decoding.ahead_at() > target || d->drained));
+                        (!target_in_hand(d, target) && (d->decoding.ahead_at() > target || d->drained));
     if (failed) {
         if (d->direct && d->direct_failed) d->planner.not_direct.insert(d->from_chunk);
         // The reading goes no further: the store is the one it kept above, as before it.
         d->store.give_up_reading();
         d->behind_target = -1;
         d->positioned = false;
-    } else if (answered(d, target)) {
+    } else if (target_in_hand(d, target)) {
         d->behind_target = -1;
     }
 }
 
 // The bitmap of stream frame `frame`, null when it cannot be had.
-const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
+const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame) {
     VideoStream* vs = d->stream;
     const StreamHeader& h = vs->header;
     const uint32_t start = h.video ? h.start : 0;
@@ -611,29 +611,29 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
         // in hand (a damage met before any frame came): only a seek can give a frame before the
         // damage.
         bool seek = d->decoding.have() > k || (d->decoding.have() < 0 && d->decoding.ahead_at() > k);
-        if (!seek && !answered(d, k) && !d->drained)
-            seek = d->planner.plan_for(k).chunk + d->planner.base > d->last_dts + 1 || worth_learning(d, k);
-        if (!seek && !answered(d, k) && d->drained && d->decoding.have() < 0 && d->decoding.ahead_at() < 0)
+        if (!seek && !target_in_hand(d, k) && !d->drained)
+            seek = d->planner.plan_for(k).chunk + d->planner.base > d->last_dts + 1 || key_number_worth_reading(d, k);
+        if (!seek && !target_in_hand(d, k) && d->drained && d->decoding.have() < 0 && d->decoding.ahead_at() < 0)
             seek = true;
         if (seek) d->positioned = false;
     }
-    ReadingStart how = reading_start(d, k);
+    StartChoice how = first_start_choice(d, k);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (!d->positioned && !start_reading(d, k, how, false)) return nullptr;
-        decode_on(d, k);
+        if (!d->positioned && !seek_for_target(d, k, how, false)) return nullptr;
+        decode_toward(d, k);
         // Checked, no picture known may lie between the one in hand and the target (at the
         // end of the file a picture may not come).
         bool gap_known = d->checked && d->decoding.have() >= 0 && d->decoding.have() < k;
         for (int64_t t = d->decoding.have() + 1; gap_known && t <= k; ++t)
             gap_known = d->planner.print_at(t) == EMPTY_TIME;
-        if (d->checked && (d->check_failed || !answered(d, k) || (d->decoding.have() < k && !gap_known))) {
+        if (d->checked && (d->check_failed || !target_in_hand(d, k) || (d->decoding.have() < k && !gap_known))) {
             how.check = false;
             how.back = 1;
             d->positioned = false;
             continue;
         }
         if (d->direct &&
-            (d->direct_failed || (!answered(d, k) && (d->decoding.ahead_at() > k || d->drained)))) {
+            (d->direct_failed || (!target_in_hand(d, k) && (d->decoding.ahead_at() > k || d->drained)))) {
             how.group_before = true;
             if (d->direct_failed) d->planner.not_direct.insert(d->from_chunk);
             d->positioned = false;
@@ -654,7 +654,7 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
     if (d->drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)
         note_damage(d, d->read_end,
                     "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(h.length));
-    if ((!d->damage.empty() && k >= d->damaged_at) || !answered(d, k)) return nullptr;
+    if ((!d->damage.empty() && k >= d->damaged_at) || !target_in_hand(d, k)) return nullptr;
     if (d->shown != d->decoding.have()) {
         if (!d->decoding.to_bitmap(d->decoding.in_hand())) return nullptr;
         d->shown = d->decoding.have();

@@ -321,8 +321,8 @@ std::atomic<int64_t> behind_pixels{VIDEO_BEHIND_PIXELS};
 
 const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     if (!d) return nullptr;
-    const uint8_t* bitmap = picture_at(d, frame);
-    if (bitmap) read_behind(d, d->shown);
+    const uint8_t* bitmap = fetch_picture(d, frame);
+    if (bitmap) read_group_behind(d, d->shown);
     return bitmap;
 }
 

@@ -1,8 +1,9 @@
-// The clip reader's own parts, for its files alone: the decoder's state and the steps that
-// platform/video_file.cpp (files, streams, decoders and the calls of video_file.h),
-// video_store.cpp (the pictures a reading keeps), video_seek_plan.cpp (where a reading starts
-// and how its frames are numbered) and video_decode.cpp (decoding on, backward play, a fetch)
-// share.
+// The clip reader's own parts, for its files alone. Three parts keep their own state: the
+// store of pictures a reading decoded (`PictureStore`, video_store.cpp), the seek planner that
+// says where a fetch starts reading (`SeekPlanner`, video_seek_plan.cpp) and the libav decoding
+// (`PictureDecoder`, video_decode.cpp). The reader (`VideoDecoder`, platform/video_file.cpp for
+// files, streams, decoders and the calls of video_file.h) composes them with the state of the
+// reading since the last seek: its numbering, its checks, backward play's reading behind.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -336,7 +337,7 @@ struct VideoDecoder {
     // alone and no error of theirs counts).
     bool refresh_lead = false;
     bool from_clean = true;
-    int64_t lost_from = -1;       // display number of the first frame a flush could not place
+    int64_t lost_from = -1;       // display number of the first frame a drain could not place
     bool drained = false;         // the demuxer ran out and the decoder gave all it held
     int64_t read_end = -1;        // when drained: the display number past the last frame read
     uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
@@ -360,15 +361,17 @@ namespace video_internal {
 
 // How a reading for a target starts: checked against the prints known for its time, a number of
 // groups further back than the plan, through the group before the plan's key frame.
-struct ReadingStart {
+struct StartChoice {
     bool check = false;
     int64_t back = 0;
     bool group_before = false;
 };
 
-// The seek plan and the numbering (video_seek_plan.cpp).
+// The seek plan and the numbering (video_seek_plan.cpp): prints of pictures, frame types read
+// from packets, a group numbered from them, the planner set up for a new decoder, a seek for a
+// target (`seek_for_target`, after `first_start_choice` says how it starts).
 uint64_t print_of(const AVFrame* f);
-void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at);
+void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at);
 char vop_type(const AVPacket* p);
 char slice_type(const uint8_t* data, int size);
 char slice_type(const AVPacket* p);
@@ -380,22 +383,23 @@ int64_t packed_time_delay(VideoDecoder* d);
 // The planner of a new decoder: the index read through or checked, the numbering chosen.
 void plan_stream(VideoDecoder* d);
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false);
-ReadingStart reading_start(const VideoDecoder* d, int64_t k);
-bool worth_learning(const VideoDecoder* d, int64_t k);
-bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind);
+StartChoice first_start_choice(const VideoDecoder* d, int64_t k);
+bool key_number_worth_reading(const VideoDecoder* d, int64_t k);
+bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind);
 
-// Decoding (video_decode.cpp).
+// Decoding (video_decode.cpp): packets fed toward a target and the pictures received numbered
+// (`decode_toward`), backward play's reading of the group behind, a fetch (`fetch_picture`).
 void note_damage(VideoDecoder* d, int64_t at, std::string what);
-int64_t display_of(VideoDecoder* d, const AVFrame* f);
-int pull(VideoDecoder* d, int64_t target);
-int64_t flush(VideoDecoder* d, int64_t first_missing);
-bool answered(const VideoDecoder* d, int64_t target);
+int64_t number_picture(VideoDecoder* d, const AVFrame* f);
+int receive_pictures(VideoDecoder* d, int64_t target);
+int64_t drain_decoder(VideoDecoder* d, int64_t first_missing);
+bool target_in_hand(const VideoDecoder* d, int64_t target);
 bool where_the_index_says(AVStream* st, const AVPacket* packet);
-bool leading_of_sync(const VideoDecoder* d, int64_t chunk);
-int decode_on_packets(VideoDecoder* d, int64_t target, int budget);
+bool is_leading_of_sync(const VideoDecoder* d, int64_t chunk);
+int feed_packets_toward(VideoDecoder* d, int64_t target, int budget);
 double thread_ms();
-int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME);
-void read_behind(VideoDecoder* d, int64_t k);
-const uint8_t* picture_at(VideoDecoder* d, uint32_t frame);
+int decode_toward(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME);
+void read_group_behind(VideoDecoder* d, int64_t k);
+const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame);
 
 }  // namespace video_internal

@@ -1,11 +1,11 @@
 // Where a clip reading starts (the seek's plan) and how the frames of a group are numbered:
 // from the index, from the packets' frame types, from the prints of pictures known.
+#include "platform/video_internal.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-
-#include "platform/video_internal.h"
 
 namespace video_internal {
 
@@ -51,7 +51,7 @@ void SeekPlanner::set_print(int64_t at, uint64_t print) {
 }
 
 // A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
-void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at) {
+void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at) {
     if (d->check_failed) return;
     const int64_t prev = d->check_prev;
     d->check_prev = at;
@@ -510,7 +510,7 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     return true;
 }
 
-ReadingStart reading_start(const VideoDecoder* d, int64_t k) {
+StartChoice first_start_choice(const VideoDecoder* d, int64_t k) {
     // Without counted numbers: groups further back than the plan. With B-frames one at once:
     // the times the decoder gives run as in a reading in order only from the group after the
     // one it starts in, whose leading frames are lost.
@@ -518,7 +518,7 @@ ReadingStart reading_start(const VideoDecoder* d, int64_t k) {
     // Where the prints of the target's time are known, a checked reading from its own key frame.
     // Else in the last group, whose last frames the decoder times at the file's end by what it
     // decoded since the seek, one group before; elsewhere the key frame's own times hold.
-    ReadingStart how;
+    StartChoice how;
     how.check = timed_bframes && d->planner.print_at(k) != 0;
     const int64_t target_key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
     const bool last_group = d->planner.next_key_chunk(target_key) < 0;
@@ -528,7 +528,7 @@ ReadingStart reading_start(const VideoDecoder* d, int64_t k) {
 
 // The key frame of the target's group lies ahead of the reading, and its number, not known yet,
 // can be read from its packets: a seek there costs less than decoding on to it.
-bool worth_learning(const VideoDecoder* d, int64_t k) {
+bool key_number_worth_reading(const VideoDecoder* d, int64_t k) {
     const int64_t key = d->planner.key_at_or_before(k);
     if (key <= 0 || d->planner.key_display.count(key) || d->planner.learn_tried.count(key) ||
         key + d->planner.base <= d->last_dts + 1)
@@ -548,7 +548,7 @@ bool SeekPlanner::group_numbers_known(int64_t key) const {
 }
 
 // Seeks for a reading toward display number `k`; false when the file cannot seek.
-bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind) {
+bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind) {
     // The target's group and the one before (for its leading frames), when not known.
     if ((d->planner.vop_numbering || d->planner.slice_numbering) && !d->planner.chunk_display.empty()) {
         const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);

@@ -1,8 +1,8 @@
 // The pictures a clip reading keeps for steps back, within the store's bounds.
+#include "platform/video_internal.h"
+
 #include <algorithm>
 #include <utility>
-
-#include "platform/video_internal.h"
 
 namespace video_internal {
 
