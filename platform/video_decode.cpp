@@ -210,8 +210,8 @@ int64_t number_picture(VideoDecoder* d, const AVFrame* f) {
     return at;
 }
 
-// Takes what the decoder hands out: frames at or before `target` replace `frame`, the first
-// one past it waits in `ahead`. 1 when the target or a frame past it came (or the decoder is
+// Takes what the decoder hands out, numbered: frames at or before `target` come in hand, the
+// first one past it waits ahead. 1 when the target or a frame past it came (or the decoder is
 // drained), 0 when the decoder wants the next packet, -1 on an error.
 int receive_pictures(VideoDecoder* d, int64_t target) {
     for (;;) {
