@@ -26,9 +26,13 @@ struct Current {
     uint32_t alu_src, alu_dst, alu_res;
 } c;
 
+// A program may rewrite the tables and the flag bytes a slot is worked out from, so the slot's
+// address wraps in 32 bits (slot -1 is the word before the header) and is bounded like the index.
 inline uint8_t table(uint32_t slot, uint32_t index) {
+    const uint32_t entry = MSDOS_HEADER + 4u * slot;
+    if (entry > MSDOS_MEM_SIZE - 4) return 0;
     uint32_t base;
-    std::memcpy(&base, msdos_mem + MSDOS_HEADER + 4 * slot, 4);
+    std::memcpy(&base, msdos_mem + entry, 4);
     const uint64_t at = uint64_t(base) + index;
     return at < MSDOS_MEM_SIZE ? msdos_mem[at] : 0;
 }

@@ -249,6 +249,18 @@ TEST_F(MsdosCpuTest, RoutinesBehaveAsTheirCasesSay) {
              EXPECT_EQ(msdos_reg8(0), 0x47);
              EXPECT_EQ(flag_byte(FL_CF), 0);
          }},
+        // A program that rewrote the tables: DAA's slot works out to -1 and DAS's to slots past the
+        // header's 52. Each reads the machine's memory or nothing, never outside it.
+        {"daa and das whose tables and flags a program rewrote", {0x27, 0x2F, 0x27}, 3,
+         [] {
+             uint32_t extra_table;
+             std::memcpy(&extra_table, msdos_mem + MSDOS_HEADER + 4 * 14, 4);
+             uint32_t ids;
+             std::memcpy(&ids, msdos_mem + MSDOS_HEADER + 4 * 51, 4);
+             msdos_mem[extra_table + msdos_mem[ids + 0x27]] = 0;
+             msdos_mem[extra_table + msdos_mem[ids + 0x2F]] = 0xFF;
+         },
+         [] { EXPECT_EQ(msdos_cpu.ip, 3); }},
         {"aam splits al", {0xD4, 0x0A}, 1, [] { msdos_reg8(0) = 47; },
          [] { EXPECT_EQ(msdos_reg(R_AX), 0x0407); }},
         {"pushf, popf round trip and lahf", {0xF9, 0x9C, 0xF8, 0x9D, 0x9F}, 5, [] {},
