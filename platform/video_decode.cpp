@@ -9,6 +9,118 @@
 
 namespace video_internal {
 
+PictureDecoder::~PictureDecoder() {
+    for (auto& [f, at] : waiting_) av_frame_free(&f);
+    sws_freeContext(scaler_);
+    avcodec_free_context(&codec_);
+    av_frame_free(&in_hand_);
+    av_frame_free(&ahead_);
+    av_frame_free(&received_);
+}
+
+bool PictureDecoder::prepare(const AVCodec* codec, const AVCodecParameters* par) {
+    codec_ = avcodec_alloc_context3(codec);
+    in_hand_ = av_frame_alloc();
+    ahead_ = av_frame_alloc();
+    received_ = av_frame_alloc();
+    return codec_ && in_hand_ && ahead_ && received_ && avcodec_parameters_to_context(codec_, par) >= 0;
+}
+
+bool PictureDecoder::open(const AVCodec* codec, int32_t width, int32_t height) {
+    codec_->thread_count = 1;
+    codec_->max_pixels = VIDEO_MAX_PIXELS;
+    // Damaged data is an error, not a picture made up around it.
+    codec_->err_recognition |= AV_EF_EXPLODE;
+    if (avcodec_open2(codec_, codec, nullptr) < 0) return false;
+    width_ = width;
+    height_ = height;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    storage_.assign(VIDEO_BITMAP_HEADER_SIZE + 4 * pixels + 64, 0);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(storage_.data()) + VIDEO_BITMAP_HEADER_SIZE;
+    bitmap_ = storage_.data() + (-at & 63);
+    uint8_t* b = bitmap_;
+    auto put32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
+    put32(b + 0, VIDEO_BITMAP_HEADER_SIZE);
+    put32(b + 4, static_cast<uint32_t>(width));
+    put32(b + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
+    b[12] = 1;                                    // planes
+    b[14] = 32;                                   // bits a pixel
+    put32(b + 20, static_cast<uint32_t>(4 * pixels));
+    return true;
+}
+
+int64_t PictureDecoder::coded_pixels() const {
+    return int64_t{std::max(codec_->width, 1)} * std::max(codec_->height, 1);
+}
+
+void PictureDecoder::restart() {
+    avcodec_flush_buffers(codec_);
+    av_frame_unref(in_hand_);
+    av_frame_unref(ahead_);
+    for (auto& [f, at] : waiting_) av_frame_free(&f);
+    waiting_.clear();
+    have_ = ahead_at_ = -1;
+}
+
+int PictureDecoder::send(const AVPacket* packet, bool refs_only, bool tolerant) {
+    codec_->skip_frame = refs_only ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (tolerant)
+        codec_->err_recognition &= ~AV_EF_EXPLODE;
+    else
+        codec_->err_recognition |= AV_EF_EXPLODE;
+    const int sent = avcodec_send_packet(codec_, packet);
+    ++packets_decoded;
+    return sent;
+}
+
+std::vector<AVFrame*> PictureDecoder::receive_all() {
+    std::vector<AVFrame*> held;
+    for (;;) {
+        AVFrame* f = av_frame_alloc();
+        if (!f || avcodec_receive_frame(codec_, f) < 0) {
+            av_frame_free(&f);
+            break;
+        }
+        held.push_back(f);
+    }
+    return held;
+}
+
+bool PictureDecoder::take_waiting(int64_t* at) {
+    if (waiting_.empty()) return false;
+    AVFrame* f = waiting_.front().first;
+    *at = waiting_.front().second;
+    waiting_.pop_front();
+    av_frame_unref(received_);
+    av_frame_move_ref(received_, f);
+    av_frame_free(&f);
+    return true;
+}
+
+void PictureDecoder::hold_received(int64_t at, bool past_target) {
+    if (past_target) {
+        av_frame_unref(ahead_);
+        av_frame_move_ref(ahead_, received_);
+        ahead_at_ = at;
+        return;
+    }
+    av_frame_unref(in_hand_);
+    av_frame_move_ref(in_hand_, received_);
+    have_ = at;
+}
+
+void PictureDecoder::take_ahead(int64_t target) {
+    if (ahead_at_ < 0 || ahead_at_ > target) return;
+    av_frame_unref(in_hand_);
+    av_frame_move_ref(in_hand_, ahead_);
+    have_ = ahead_at_;
+    ahead_at_ = -1;
+}
+
+void PictureDecoder::note_cost(double ms) {
+    ms_per_packet_ = ms_per_packet_ < 0 ? ms : 0.7 * ms_per_packet_ + 0.3 * ms;
+}
+
 // Frames from display number `at` on cannot be had; the first damage found stands.
 void note_damage(VideoDecoder* d, int64_t at, std::string what) {
     if (!d->damage.empty()) return;
@@ -22,18 +134,19 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 // file keeps no display times, so the frames are counted on from one whose number is known:
 // the stream's first, or after a seek a key frame, whose number is its chunk's plus the
 // frames of an open group that the file stores after it and shows before it.
-int64_t display_of(VideoDecoder* d, const AVFrame* f) {
-    if (!d->reorders) {
+int64_t number_picture(VideoDecoder* d, const AVFrame* f) {
+    if (!d->planner.reorders) {
         const int64_t ts = f->best_effort_timestamp;
-        const int64_t delay = d->time_delay >= 0 ? d->time_delay : d->codec->has_b_frames;
-        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->base - delay : d->next_display;
+        const int64_t delay =
+            d->planner.time_delay >= 0 ? d->planner.time_delay : d->decoding.reorder_delay();
+        int64_t at = ts != AV_NOPTS_VALUE ? ts - d->planner.base - delay : d->next_display;
         at = std::max(at, d->next_display);
         d->next_display = at + 1;
         if (!d->numbered && d->from_start && d->first_display < 0) {
             d->first_display = at;
             // The first picture comes out after the packets of the decoder's delay; more before
             // it gave no picture (a decoder passes over frames without their references).
-            if (f->best_effort_timestamp != AV_NOPTS_VALUE && d->lead_sent > 1 + d->codec->has_b_frames)
+            if (f->best_effort_timestamp != AV_NOPTS_VALUE && d->lead_sent > 1 + d->decoding.reorder_delay())
                 d->lead_lost = true;
             if (d->lead_lost)
                 d->notice = "the frames before frame " + std::to_string(at) + " do not decode: they show frame " +
@@ -57,21 +170,22 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
                 return -1;
             }
             d->sync_display = d->sync_chunk + d->leading;
-            d->key_display[d->sync_chunk] = d->sync_display;
+            d->planner.key_display[d->sync_chunk] = d->sync_display;
             // The leading frames came in display order just before their key frame.
             for (size_t j = 0; j < d->leading_chunks.size(); ++j)
-                if (d->leading_chunks[j] < static_cast<int64_t>(d->chunk_display.size()))
-                    d->chunk_display[static_cast<size_t>(d->leading_chunks[j])] =
+                if (d->leading_chunks[j] < static_cast<int64_t>(d->planner.chunk_display.size()))
+                    d->planner.chunk_display[static_cast<size_t>(d->leading_chunks[j])] =
                         d->sync_chunk + static_cast<int64_t>(j);
-            d->leading_known.insert(d->sync_chunk);
-            if (d->from_clean && d->from_count > 0) d->key_display[d->from_chunk] = d->sync_display - d->from_count;
+            d->planner.leading_known.insert(d->sync_chunk);
+            if (d->from_clean && d->from_count > 0)
+                d->planner.key_display[d->from_chunk] = d->sync_display - d->from_count;
         } else if (chunk != d->sync_chunk) {
             // From a group before, a leading frame of the key frame has its references: shown
             // under its number where that is known.
             if (d->from_chunk < d->sync_chunk && chunk > d->sync_chunk &&
-                d->leading_known.count(d->sync_chunk) &&
-                chunk < static_cast<int64_t>(d->chunk_display.size())) {
-                const int64_t known = d->chunk_display[static_cast<size_t>(chunk)];
+                d->planner.leading_known.count(d->sync_chunk) &&
+                chunk < static_cast<int64_t>(d->planner.chunk_display.size())) {
+                const int64_t known = d->planner.chunk_display[static_cast<size_t>(chunk)];
                 if (known >= d->sync_chunk && known < d->sync_display) return known;
             }
             return -1;
@@ -80,69 +194,57 @@ int64_t display_of(VideoDecoder* d, const AVFrame* f) {
         d->next_display = d->sync_display;
     }
     int64_t at = d->next_display++;
-    const bool in_range = chunk >= 0 && chunk < static_cast<int64_t>(d->chunk_display.size());
+    const bool in_range = chunk >= 0 && chunk < static_cast<int64_t>(d->planner.chunk_display.size());
     if (d->direct) {
         // A frame the decoder passed over leaves the count short: the numbers known put it right.
-        if (in_range && d->chunk_display[chunk] >= 0 && d->chunk_display[chunk] != at) {
-            at = d->chunk_display[chunk];
+        if (in_range && d->planner.chunk_display[chunk] >= 0 && d->planner.chunk_display[chunk] != at) {
+            at = d->planner.chunk_display[chunk];
             d->next_display = at + 1;
         }
         d->numbered = true;
         return at;
     }
-    if (in_range) d->chunk_display[chunk] = at;
-    if (is_key_chunk(d, chunk)) d->key_display[chunk] = at;
+    if (in_range) d->planner.chunk_display[chunk] = at;
+    if (d->planner.is_key_chunk(chunk)) d->planner.key_display[chunk] = at;
     d->numbered = true;
     return at;
 }
 
-// Takes what the decoder hands out: frames at or before `target` replace `frame`, the first
-// one past it waits in `ahead`. 1 when the target or a frame past it came (or the decoder is
+// Takes what the decoder hands out, numbered: frames at or before `target` come in hand, the
+// first one past it waits ahead. 1 when the target or a frame past it came (or the decoder is
 // drained), 0 when the decoder wants the next packet, -1 on an error.
-int pull(VideoDecoder* d, int64_t target) {
+int receive_pictures(VideoDecoder* d, int64_t target) {
     for (;;) {
+        PictureDecoder& dec = d->decoding;
         int64_t at = -1;
-        if (!d->pending.empty()) {
-            AVFrame* f = d->pending.front().first;
-            at = d->pending.front().second;
-            d->pending.pop_front();
-            av_frame_unref(d->scratch);
-            av_frame_move_ref(d->scratch, f);
-            av_frame_free(&f);
-        } else {
-            const int r = avcodec_receive_frame(d->codec, d->scratch);
+        if (!dec.take_waiting(&at)) {
+            const int r = dec.receive();
             if (r == AVERROR(EAGAIN)) return 0;
             if (r == AVERROR_EOF) {
                 d->drained = true;
-                d->read_end = d->lost_from >= 0 ? d->lost_from
-                                                : std::max({d->read_end, d->next_display, d->last_dts + 1 - d->base});
+                d->read_end =
+                    d->lost_from >= 0
+                        ? d->lost_from
+                        : std::max({d->read_end, d->next_display, d->last_dts + 1 - d->planner.base});
                 return 1;
             }
             if (r < 0) return -1;
-            at = display_of(d, d->scratch);
+            at = number_picture(d, dec.received());
             if (at < 0) {
-                av_frame_unref(d->scratch);
+                dec.drop_received();
                 continue;
             }
         }
-        if (!d->reorders && d->may_reorder) {
-            print_picture(d, d->scratch, at);
+        if (!d->planner.reorders && d->planner.may_reorder) {
+            record_or_check_print(d, dec.received(), at);
             if (d->check_failed) {
-                av_frame_unref(d->scratch);
+                dec.drop_received();
                 return 1;
             }
         }
-        keep(d, d->scratch, at);
-        if (at > target) {
-            av_frame_unref(d->ahead);
-            av_frame_move_ref(d->ahead, d->scratch);
-            d->ahead_at = at;
-            return 1;
-        }
-        av_frame_unref(d->frame);
-        av_frame_move_ref(d->frame, d->scratch);
-        d->have = at;
-        if (at == target) return 1;
+        d->store.add(dec.received(), at);
+        dec.hold_received(at, at > target);
+        if (at >= target) return 1;
     }
 }
 
@@ -152,18 +254,10 @@ int pull(VideoDecoder* d, int64_t target) {
 // after it, which are lost now: its count places it only when a frame stored later, and not
 // lost, shows after it. The frames from the first one that fails this are dropped, so that
 // none is shown under another's number.
-int64_t flush(VideoDecoder* d, int64_t first_missing) {
-    avcodec_send_packet(d->codec, nullptr);
-    if (!d->reorders) return first_missing;
-    std::vector<AVFrame*> held;
-    for (;;) {
-        AVFrame* f = av_frame_alloc();
-        if (!f || avcodec_receive_frame(d->codec, f) < 0) {
-            av_frame_free(&f);
-            break;
-        }
-        held.push_back(f);
-    }
+int64_t drain_decoder(VideoDecoder* d, int64_t first_missing) {
+    d->decoding.end_packets();
+    if (!d->planner.reorders) return first_missing;
+    std::vector<AVFrame*> held = d->decoding.receive_all();
     size_t placed = held.size();
     if (first_missing != INT64_MAX) {
         for (size_t i = 0; i < held.size() && placed == held.size(); ++i) {
@@ -175,33 +269,25 @@ int64_t flush(VideoDecoder* d, int64_t first_missing) {
         }
     }
     for (size_t i = 0; i < held.size(); ++i) {
-        const int64_t at = i < placed ? display_of(d, held[i]) : -1;
+        const int64_t at = i < placed ? number_picture(d, held[i]) : -1;
         if (at < 0)
             av_frame_free(&held[i]);
         else
-            d->pending.emplace_back(held[i], at);
+            d->decoding.add_waiting(held[i], at);
     }
     if (!d->synced) return first_missing;
     if (placed < held.size()) d->lost_from = d->next_display;
     return d->next_display;
 }
 
-// The frame kept in `ahead` becomes the current one when the target has reached it.
-void take_ahead(VideoDecoder* d, int64_t target) {
-    if (d->ahead_at < 0 || d->ahead_at > target) return;
-    av_frame_unref(d->frame);
-    av_frame_move_ref(d->frame, d->ahead);
-    d->have = d->ahead_at;
-    d->ahead_at = -1;
-}
-
 // The frame on screen at display number `target` is in hand: the last one at or before it,
 // when the next one is known to come later.
-bool answered(const VideoDecoder* d, int64_t target) {
-    if (d->have < 0 || d->have > target) return false;
+bool target_in_hand(const VideoDecoder* d, int64_t target) {
+    if (d->decoding.have() < 0 || d->decoding.have() > target) return false;
     // Counted, every index has its own frame: one that did not come is no answer.
-    if (d->direct) return d->have == target;
-    return d->have == target || d->ahead_at > target || (d->drained && target < d->read_end);
+    if (d->direct) return d->decoding.have() == target;
+    return d->decoding.have() == target || d->decoding.ahead_at() > target ||
+           (d->drained && target < d->read_end);
 }
 
 // The packet is the chunk that the file's index lists for its time (true where the index
@@ -216,46 +302,46 @@ bool where_the_index_says(AVStream* st, const AVPacket* packet) {
     return packet->pos == e->pos || packet->pos == e->pos + 8;
 }
 
-// The decoded frame into the bitmap, bottom row first.
-bool convert(VideoDecoder* d, const AVFrame* f) {
+bool PictureDecoder::to_bitmap(const AVFrame* f) {
     if (f->width <= 0 || f->height <= 0 || f->format < 0) return false;
-    if (!d->scaler || d->scaler_width != f->width || d->scaler_height != f->height || d->scaler_format != f->format) {
-        d->scaler = sws_getCachedContext(d->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                         d->width, d->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                         nullptr);
-        if (!d->scaler) return false;
-        d->scaler_width = f->width, d->scaler_height = f->height, d->scaler_format = f->format;
+    if (!scaler_ || scaler_width_ != f->width || scaler_height_ != f->height || scaler_format_ != f->format) {
+        scaler_ =
+            sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
+                                 height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler_) return false;
+        scaler_width_ = f->width, scaler_height_ = f->height, scaler_format_ = f->format;
     }
-    const int stride = 4 * d->width;
-    uint8_t* pixels = d->bitmap + VIDEO_BITMAP_HEADER_SIZE;
-    if (d->width % 16 == 0) {
-        uint8_t* last_row = pixels + static_cast<size_t>(d->height - 1) * stride;
+    const int stride = 4 * width_;
+    uint8_t* pixels = bitmap_ + VIDEO_BITMAP_HEADER_SIZE;
+    if (width_ % 16 == 0) {
+        uint8_t* last_row = pixels + static_cast<size_t>(height_ - 1) * stride;
         uint8_t* planes[4] = {last_row, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};
-        return sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) == d->height;
+        return sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) == height_;
     }
     // The converter's wide forms write whole groups of pixels: a row of another width runs on
     // past its end, into the first pixels of the row written before it (bottom-up, the next
     // one in memory) and, for the top row, past the bitmap. Such widths convert into rows of
     // their own, copied over.
     const int padded = (stride + 64 + 63) & ~63;
-    d->rows.resize(static_cast<size_t>(padded) * d->height);
-    uint8_t* planes[4] = {d->rows.data(), nullptr, nullptr, nullptr};
+    rows_.resize(static_cast<size_t>(padded) * height_);
+    uint8_t* planes[4] = {rows_.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {padded, 0, 0, 0};
-    if (sws_scale(d->scaler, f->data, f->linesize, 0, f->height, planes, strides) != d->height) return false;
-    for (int32_t y = 0; y < d->height; ++y)
-        std::memcpy(pixels + static_cast<size_t>(d->height - 1 - y) * stride,
-                    d->rows.data() + static_cast<size_t>(y) * padded, static_cast<size_t>(stride));
+    if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, strides) != height_) return false;
+    for (int32_t y = 0; y < height_; ++y)
+        std::memcpy(pixels + static_cast<size_t>(height_ - 1 - y) * stride,
+                    rows_.data() + static_cast<size_t>(y) * padded, static_cast<size_t>(stride));
     return true;
 }
 
 // Chunk `chunk` is one of the leading frames of the key frame the numbering waits for: stored
 // after it, shown before it. By its number where the group's leading frames are known, else by
 // its place: the frames stored right after the key frame, as many as it has leading frames.
-bool leading_of_sync(const VideoDecoder* d, int64_t chunk) {
+bool is_leading_of_sync(const VideoDecoder* d, int64_t chunk) {
     if (chunk <= d->sync_chunk || d->sync_display <= d->sync_chunk) return false;
-    if (d->leading_known.count(d->sync_chunk) && chunk < static_cast<int64_t>(d->chunk_display.size())) {
-        const int64_t shown = d->chunk_display[static_cast<size_t>(chunk)];
+    if (d->planner.leading_known.count(d->sync_chunk) &&
+        chunk < static_cast<int64_t>(d->planner.chunk_display.size())) {
+        const int64_t shown = d->planner.chunk_display[static_cast<size_t>(chunk)];
         return shown >= 0 && shown < d->sync_display;
     }
     return chunk - d->sync_chunk <= d->sync_display - d->sync_chunk;
@@ -263,7 +349,7 @@ bool leading_of_sync(const VideoDecoder* d, int64_t chunk) {
 
 // Sends packets until the frame on screen at `target` is in hand, the file ends, a damage stops
 // it or `budget` packets have gone to the decoder. Returns the packets sent.
-int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
+int feed_packets_toward(VideoDecoder* d, int64_t target, int budget) {
     const int given = budget;
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
@@ -273,16 +359,17 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
     // (and the decoder's delay) without it is wrong, and goes a group back.
     int64_t direct_until = INT64_MAX;
     if (d->direct) {
-        const int64_t next = next_key_chunk(d, std::max<int64_t>(key_at_or_before(d, target), 0));
-        const int64_t after = next < 0 ? -1 : next_key_chunk(d, next);
+        const int64_t next =
+            d->planner.next_key_chunk(std::max<int64_t>(d->planner.key_at_or_before(target), 0));
+        const int64_t after = next < 0 ? -1 : d->planner.next_key_chunk(next);
         if (after >= 0) direct_until = after + REORDER_MARGIN;
     }
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return given - budget;
         if (d->direct_failed || d->check_failed) return given - budget;
-        take_ahead(d, target);
-        if (answered(d, target) || d->ahead_at > target || d->drained) return given - budget;
-        const int got = pull(d, target);
+        d->decoding.take_ahead(target);
+        if (target_in_hand(d, target) || d->decoding.ahead_at() > target || d->drained) return given - budget;
+        const int got = receive_pictures(d, target);
         if (got != 0) {
             if (got < 0) {
                 note_damage(d, d->next_display, "the decoder failed at frame " + std::to_string(d->next_display));
@@ -299,30 +386,32 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         }
         if (r >= 0 && (d->packet->flags & AV_PKT_FLAG_CORRUPT)) {
             // A chunk cut short (a file that ends inside it): the clip ends before it.
-            const int64_t chunk = d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->base : d->next_display;
+            const int64_t chunk =
+                d->packet->dts != AV_NOPTS_VALUE ? d->packet->dts - d->planner.base : d->next_display;
             av_packet_unref(d->packet);
-            d->last_dts = chunk - 1 + d->base;
-            const int64_t at = flush(d, chunk);
+            d->last_dts = chunk - 1 + d->planner.base;
+            const int64_t at = drain_decoder(d, chunk);
             note_damage(d, at, "the data of frame " + std::to_string(at) + " is cut short");
             continue;
         }
         if (r >= 0 && !where_the_index_says(vs->file->format->streams[vs->index], d->packet)) {
             // A damaged chunk list: the reader skipped to the next chunk it could find, which
             // holds a later frame than the one it counts.
-            const int64_t chunk = d->packet->dts - d->base;
+            const int64_t chunk = d->packet->dts - d->planner.base;
             av_packet_unref(d->packet);
-            d->last_dts = chunk - 1 + d->base;
-            const int64_t at = flush(d, chunk);
+            d->last_dts = chunk - 1 + d->planner.base;
+            const int64_t at = drain_decoder(d, chunk);
             note_damage(d, at, "the chunk of frame " + std::to_string(at) + " is not where the file's index puts it");
             continue;
         }
         if (r < 0) {
             // The end of the file: what the decoder still holds comes out now.
-            const int64_t sent = d->last_dts + 1 - d->base;
-            flush(d, h.video && sent < h.length ? sent : INT64_MAX);
+            const int64_t sent = d->last_dts + 1 - d->planner.base;
+            drain_decoder(d, h.video && sent < h.length ? sent : INT64_MAX);
             continue;
         }
-        if (d->direct && d->packet->dts != AV_NOPTS_VALUE && d->packet->dts - d->base >= direct_until) {
+        if (d->direct && d->packet->dts != AV_NOPTS_VALUE &&
+            d->packet->dts - d->planner.base >= direct_until) {
             av_packet_unref(d->packet);
             d->direct_failed = true;
             return given - budget;
@@ -330,33 +419,27 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
         if (d->packet->dts != AV_NOPTS_VALUE) d->last_dts = d->packet->dts;
         // The chunk's number travels with its picture through the decoder's reordering (a
         // file that keeps no display times has no packet times to lose).
-        if (d->reorders) d->packet->pts = d->last_dts - d->base;
-        const int64_t chunk_sent = d->last_dts - d->base;
+        if (d->planner.reorders) d->packet->pts = d->last_dts - d->planner.base;
+        const int64_t chunk_sent = d->last_dts - d->planner.base;
         bool refs_only = chunk_sent < d->refs_only_before;
         if (d->refs_only_shown_before >= 0 && chunk_sent >= 0 &&
-            chunk_sent < static_cast<int64_t>(d->chunk_display.size())) {
-            const int64_t shown = d->chunk_display[static_cast<size_t>(chunk_sent)];
+            chunk_sent < static_cast<int64_t>(d->planner.chunk_display.size())) {
+            const int64_t shown = d->planner.chunk_display[static_cast<size_t>(chunk_sent)];
             refs_only = refs_only || (shown >= 0 && shown < d->refs_only_shown_before);
         }
-        d->codec->skip_frame = refs_only ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         // Before a refresh ends its pictures miss what the reading left behind: no damage.
         const bool lead_in = d->refresh_lead && chunk_sent < d->sync_chunk;
-        if (lead_in)
-            d->codec->err_recognition &= ~AV_EF_EXPLODE;
-        else
-            d->codec->err_recognition |= AV_EF_EXPLODE;
-        const int sent = avcodec_send_packet(d->codec, d->packet);
+        const int sent = d->decoding.send(d->packet, refs_only, lead_in);
         av_packet_unref(d->packet);
         --budget;
-        ++packets_decoded;
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
-            const int64_t chunk = d->last_dts - d->base;
+            const int64_t chunk = d->last_dts - d->planner.base;
             if (lead_in) continue;
             // Counted from the target's own key frame, only that key frame's leading frames may
             // fail (their references lie in the group before); any other frame that fails refers
             // to something the seek left behind, and the reading goes a group back at once.
-            if (d->direct && (d->synced || !leading_of_sync(d, chunk))) {
+            if (d->direct && (d->synced || !is_leading_of_sync(d, chunk))) {
                 d->direct_failed = true;
                 return given - budget;
             }
@@ -364,7 +447,7 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             // started from and before the first picture refers to pictures before that key
             // frame: a leading frame of an open group (the reading in order makes it), or at the
             // stream's start one whose references a cut took away. The pictures go on without it.
-            if (!d->reorders && d->may_reorder && !d->numbered && d->lead_key_ok) {
+            if (!d->planner.reorders && d->planner.may_reorder && !d->numbered && d->lead_key_ok) {
                 if (d->from_start && d->first_display < 0) d->lead_lost = true;
                 continue;
             }
@@ -376,8 +459,8 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             }
             // Counted from the stream's first frame, such a frame leaves the count unknown:
             // the stream is read again and numbered by time.
-            if (d->reorders && d->from_start && !d->numbered && d->lead_key_ok) {
-                d->reorders = false;
+            if (d->planner.reorders && d->from_start && !d->numbered && d->lead_key_ok) {
+                d->planner.reorders = false;
                 if (!seek_to(d, {0, 0, 0})) return given - budget;
                 continue;
             }
@@ -385,12 +468,13 @@ int decode_on_packets(VideoDecoder* d, int64_t target, int budget) {
             // may refer to frames before it: that is no damage of the file. The key frame
             // itself, and the frames of the group whose number is being found, have theirs.
             const bool learning = d->sync_display < 0;
-            if (d->reorders && !d->synced && chunk > d->from_chunk && (!learning || chunk < d->sync_chunk)) {
+            if (d->planner.reorders && !d->synced && chunk > d->from_chunk &&
+                (!learning || chunk < d->sync_chunk)) {
                 if (d->from_count >= 0) d->from_clean = false;
                 continue;
             }
             // A reordering codec gives what it holds now, to place it against the lost frame.
-            const int64_t at = d->reorders ? flush(d, chunk) : chunk;
+            const int64_t at = d->planner.reorders ? drain_decoder(d, chunk) : chunk;
             note_damage(d, at, "frame " + std::to_string(at) + " does not decode");
         }
     }
@@ -406,13 +490,12 @@ double thread_ms() {
 // Decodes on until the frame on screen at `target` is in hand, the file ends, a damage stops it
 // or `budget` packets have gone to the decoder. Returns the packets sent. A reading that decodes
 // every frame measures what a packet costs.
-int decode_on(VideoDecoder* d, int64_t target, int budget) {
+int decode_toward(VideoDecoder* d, int64_t target, int budget) {
     const bool every_frame = d->refs_only_before < 0 && d->refs_only_shown_before < 0;
     const double t0 = thread_ms();
-    const int sent = decode_on_packets(d, target, budget);
+    const int sent = feed_packets_toward(d, target, budget);
     if (every_frame && sent >= 2) {
-        const double ms = (thread_ms() - t0) / sent;
-        d->ms_per_packet = d->ms_per_packet < 0 ? ms : 0.7 * d->ms_per_packet + 0.3 * ms;
+        d->decoding.note_cost((thread_ms() - t0) / sent);
     }
     return sent;
 }
@@ -421,38 +504,37 @@ int decode_on(VideoDecoder* d, int64_t target, int budget) {
 // before it, which goes on a few packets a fetch while the steps are answered from the store, so
 // that the step into that group finds its pictures. It starts only as many steps ahead as it
 // needs: until then the reading in hand stays where it is, for play that turns forward again.
-void read_behind(VideoDecoder* d, int64_t k) {
+void read_group_behind(VideoDecoder* d, int64_t k) {
     const int64_t prev = d->last_target;
     d->last_target = k;
-    const int64_t pixels = int64_t{std::max(d->codec->width, 1)} * std::max(d->codec->height, 1);
+    const int64_t pixels = d->decoding.coded_pixels();
     int64_t per_fetch = std::clamp<int64_t>(behind_pixels.load() / pixels, 1, 64);
     // A decoder whose packets cost more (noisy pictures, a slow machine) reads fewer a fetch,
     // and starts as many steps earlier.
-    if (d->ms_per_packet > 0)
-        per_fetch = std::min(per_fetch, std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->ms_per_packet)));
+    if (d->decoding.ms_per_packet() > 0)
+        per_fetch = std::min(
+            per_fetch, std::max<int64_t>(1, static_cast<int64_t>(BEHIND_MS / d->decoding.ms_per_packet())));
     int budget = static_cast<int>(per_fetch);
     if (d->behind_target < 0) {
-        const PictureStore& s = d->store;
-        if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || s.pictures.empty()) return;
-        // The first index the store answers.
-        const int64_t first = std::max(s.from, s.pictures.front().second);
-        if (k < first || k > s.pictures.back().second) return;
+        if (prev < 0 || k >= prev || prev - k > STEP_FRAMES || !d->store.reading_holds(k)) return;
+        const int64_t first = d->store.first_answered();
         const int64_t target = first - 1;
         if (target < std::max<int64_t>(d->first_display, 0)) return;
         // The reading gives the group before (or, of a long group, what precedes the store's
         // first picture), from its key frame's picture on; while that number is not known, from
         // the key frame's chunk, whose plan finds it on the way.
-        int64_t key = key_at_or_before(d, target);
-        while (key > 0 && key_display_of(d, key) > target) key = key_at_or_before(d, key - 1);
+        int64_t key = d->planner.key_at_or_before(target);
+        while (key > 0 && d->planner.key_display_of(key) > target) key = d->planner.key_at_or_before(key - 1);
         if (key < 0) return;
-        const int64_t start = key_display_of(d, key) >= 0 ? key_display_of(d, key) : key;
+        const int64_t start = d->planner.key_display_of(key) >= 0 ? d->planner.key_display_of(key) : key;
         // Unchecked. Numbered by time with B-frames, the key frame's own picture after a seek is
         // timed only from the group before on.
-        ReadingStart how = reading_start(d, start);
+        StartChoice how = first_start_choice(d, start);
         how.check = false;
-        if (!d->reorders && d->may_reorder) how.back = std::max<int64_t>(how.back, 1);
-        int64_t from = plan_for(d, start).chunk;
-        for (int64_t i = 0; i < how.back && from > 0; ++i) from = std::max<int64_t>(key_at_or_before(d, from - 1), 0);
+        if (!d->planner.reorders && d->planner.may_reorder) how.back = std::max<int64_t>(how.back, 1);
+        int64_t from = d->planner.plan_for(start).chunk;
+        for (int64_t i = 0; i < how.back && from > 0; ++i)
+            from = std::max<int64_t>(d->planner.key_at_or_before(from - 1), 0);
         if (from < 0) return;
         // Its packets, with the decoder's delay, over the budget: the steps it needs, and a
         // quarter more for a budget that changes as the cost is measured.
@@ -462,25 +544,18 @@ void read_behind(VideoDecoder* d, int64_t k) {
         // It keeps what fits beside the store's pictures still to be shown (those at or before
         // the step; the ones above it go first): the whole group before, or, in a long group,
         // its last pictures.
-        int64_t needed = 0;
-        size_t needed_bytes = 0;
-        for (const auto& [f, at] : s.pictures)
-            if (at <= k) ++needed, needed_bytes += frame_bytes(f);
-        const size_t picture_bytes = std::max<size_t>(frame_bytes(s.pictures.back().first), 1);
-        const int64_t room =
-            std::min(static_cast<int64_t>(STORE_PICTURES) - needed,
-                     static_cast<int64_t>((STORE_BYTES - std::min(needed_bytes, STORE_BYTES)) / picture_bytes));
+        const int64_t room = d->store.room_beside(k);
         if (room < std::min<int64_t>(first - start, STEP_BACK_KEEPS)) return;
         const int64_t keep_from = std::max(start, first - room);
-        if (!start_reading(d, start, how, true)) {
+        if (!seek_for_target(d, start, how, true)) {
             d->positioned = false;
             return;
         }
         // Of the frames shown before the pictures kept, where the group's numbers are known,
         // only the references are decoded.
         if (keep_from > start) {
-            d->keep_from = keep_from;
-            if (d->direct && group_numbers_known(d, key)) d->refs_only_shown_before = keep_from;
+            d->store.keep_from(keep_from);
+            if (d->direct && d->planner.group_numbers_known(key)) d->refs_only_shown_before = keep_from;
         }
         d->behind_target = target;
         d->behind_packets = packets;
@@ -491,23 +566,23 @@ void read_behind(VideoDecoder* d, int64_t k) {
     const int64_t stride = prev > k ? prev - k : 1;
     const int64_t steps_left = std::max<int64_t>(1, (k - target - 1) / stride + 1);
     budget = static_cast<int>(std::clamp<int64_t>((d->behind_packets + steps_left - 1) / steps_left, budget, 64));
-    d->behind_packets -= decode_on(d, target, budget);
-    const bool failed = d->direct_failed || d->check_failed || (!d->damage.empty() && target >= d->damaged_at) ||
-                        (!answered(d, target) && (d->ahead_at > target || d->drained));
+    d->behind_packets -= decode_toward(d, target, budget);
+    const bool failed = d->direct_failed || d->check_failed ||
+                        (!d->damage.empty() && target >= d->damaged_at) ||
+                        (!target_in_hand(d, target) && (d->decoding.ahead_at() > target || d->drained));
     if (failed) {
-        if (d->direct && d->direct_failed) d->not_direct.insert(d->from_chunk);
+        if (d->direct && d->direct_failed) d->planner.not_direct.insert(d->from_chunk);
         // The reading goes no further: the store is the one it kept above, as before it.
-        clear(&d->store);
-        std::swap(d->store, d->above);
+        d->store.give_up_reading();
         d->behind_target = -1;
         d->positioned = false;
-    } else if (answered(d, target)) {
+    } else if (target_in_hand(d, target)) {
         d->behind_target = -1;
     }
 }
 
 // The bitmap of stream frame `frame`, null when it cannot be had.
-const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
+const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame) {
     VideoStream* vs = d->stream;
     const StreamHeader& h = vs->header;
     const uint32_t start = h.video ? h.start : 0;
@@ -517,71 +592,74 @@ const uint8_t* picture_at(VideoDecoder* d, uint32_t frame) {
     // The stream's start holds its first picture until that picture's time.
     k = std::max(k, d->first_display);
     if (!d->damage.empty() && k >= d->damaged_at) return nullptr;
-    if (d->shown == k) return d->bitmap;
+    if (d->shown == k) return d->decoding.bitmap();
     // A step back inside what the last reading decoded: nothing to decode again.
-    if (const auto* entry = stored(d, k)) {
-        if (d->shown != entry->second) {
-            if (!convert(d, entry->first)) return nullptr;
-            d->shown = entry->second;
+    if (const StoredPicture* entry = d->store.find(k, d->planner.reorders)) {
+        if (d->shown != entry->at) {
+            if (!d->decoding.to_bitmap(entry->frame)) return nullptr;
+            d->shown = entry->at;
         }
-        return d->bitmap;
+        return d->decoding.bitmap();
     }
 
     if (d->positioned && !d->synced) d->positioned = false;
     if (d->positioned) {
-        take_ahead(d, k);
+        d->decoding.take_ahead(k);
         // Behind what the decoder stands at: back to a key frame. Ahead of it past the key
         // frame a seek would start from, which the reading has not reached: on from there, unless
         // the number of the target's key frame can be read from its packets. Drained with nothing
         // in hand (a damage met before any frame came): only a seek can give a frame before the
         // damage.
-        bool seek = d->have > k || (d->have < 0 && d->ahead_at > k);
-        if (!seek && !answered(d, k) && !d->drained)
-            seek = plan_for(d, k).chunk + d->base > d->last_dts + 1 || worth_learning(d, k);
-        if (!seek && !answered(d, k) && d->drained && d->have < 0 && d->ahead_at < 0) seek = true;
+        bool seek = d->decoding.have() > k || (d->decoding.have() < 0 && d->decoding.ahead_at() > k);
+        if (!seek && !target_in_hand(d, k) && !d->drained)
+            seek = d->planner.plan_for(k).chunk + d->planner.base > d->last_dts + 1 || key_number_worth_reading(d, k);
+        if (!seek && !target_in_hand(d, k) && d->drained && d->decoding.have() < 0 && d->decoding.ahead_at() < 0)
+            seek = true;
         if (seek) d->positioned = false;
     }
-    ReadingStart how = reading_start(d, k);
+    StartChoice how = first_start_choice(d, k);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (!d->positioned && !start_reading(d, k, how, false)) return nullptr;
-        decode_on(d, k);
+        if (!d->positioned && !seek_for_target(d, k, how, false)) return nullptr;
+        decode_toward(d, k);
         // Checked, no picture known may lie between the one in hand and the target (at the
         // end of the file a picture may not come).
-        bool gap_known = d->checked && d->have >= 0 && d->have < k;
-        for (int64_t t = d->have + 1; gap_known && t <= k; ++t) gap_known = print_at(d, t) == EMPTY_TIME;
-        if (d->checked && (d->check_failed || !answered(d, k) || (d->have < k && !gap_known))) {
+        bool gap_known = d->checked && d->decoding.have() >= 0 && d->decoding.have() < k;
+        for (int64_t t = d->decoding.have() + 1; gap_known && t <= k; ++t)
+            gap_known = d->planner.print_at(t) == EMPTY_TIME;
+        if (d->checked && (d->check_failed || !target_in_hand(d, k) || (d->decoding.have() < k && !gap_known))) {
             how.check = false;
             how.back = 1;
             d->positioned = false;
             continue;
         }
-        if (d->direct && (d->direct_failed || (!answered(d, k) && (d->ahead_at > k || d->drained)))) {
+        if (d->direct &&
+            (d->direct_failed || (!target_in_hand(d, k) && (d->decoding.ahead_at() > k || d->drained)))) {
             how.group_before = true;
-            if (d->direct_failed) d->not_direct.insert(d->from_chunk);
+            if (d->direct_failed) d->planner.not_direct.insert(d->from_chunk);
             d->positioned = false;
             continue;
         }
-        if (d->first_display > k && d->ahead_at == d->first_display) {
+        if (d->first_display > k && d->decoding.ahead_at() == d->first_display) {
             k = d->first_display;
-            take_ahead(d, k);
+            d->decoding.take_ahead(k);
         }
-        if (d->have >= 0 || d->ahead_at <= k) break;
+        if (d->decoding.have() >= 0 || d->decoding.ahead_at() <= k) break;
         // The numbering found on the way starts past the target (a leading frame of an open
         // group): again from the group before, whose number is known now. Without counted
         // numbers (a variable-rate file) the leading frames need the group before as well.
-        if (d->reorders && !d->synced) break;
-        if (!d->reorders) ++how.back;
+        if (d->planner.reorders && !d->synced) break;
+        if (!d->planner.reorders) ++how.back;
         d->positioned = false;
     }
     if (d->drained && k >= d->read_end && d->read_end >= 0 && h.video && d->read_end < h.length)
         note_damage(d, d->read_end,
                     "the file ends after frame " + std::to_string(d->read_end) + " of " + std::to_string(h.length));
-    if ((!d->damage.empty() && k >= d->damaged_at) || !answered(d, k)) return nullptr;
-    if (d->shown != d->have) {
-        if (!convert(d, d->frame)) return nullptr;
-        d->shown = d->have;
+    if ((!d->damage.empty() && k >= d->damaged_at) || !target_in_hand(d, k)) return nullptr;
+    if (d->shown != d->decoding.have()) {
+        if (!d->decoding.to_bitmap(d->decoding.in_hand())) return nullptr;
+        d->shown = d->decoding.have();
     }
-    return d->bitmap;
+    return d->decoding.bitmap();
 }
 
 }  // namespace video_internal

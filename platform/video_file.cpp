@@ -133,74 +133,6 @@ bool size_within_limits(int64_t width, int64_t height) {
            width * height <= VIDEO_MAX_PIXELS;
 }
 
-// An H.264 or MPEG-4 part 2 file without an index (a capture or a crash left it so, a download
-// stopped before its end) is read through once at the start: the demuxer lists each chunk it
-// finds, which it takes for a key frame, and the key frames become those whose packets say so.
-// The demuxer is left at the stream's start.
-void complete_index(VideoStream* vs, AVPacket* packet) {
-    AVFormatContext* fmt = vs->file->format;
-    AVStream* st = fmt->streams[vs->index];
-    const int listed = avformat_index_get_entries_count(st);
-    // Other codecs' packets do not tell a key frame: the demuxer's own reading stands.
-    const AVCodecID codec = st->codecpar->codec_id;
-    if (!vs->header.video || listed > 0 || vs->header.length == 0 ||
-        (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG4))
-        return;
-    std::map<int64_t, bool> key;
-    while (av_read_frame(fmt, packet) >= 0) {
-        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            key[packet->dts] = starts_clean(codec, packet->data, packet->size) == 1;
-        }
-        av_packet_unref(packet);
-    }
-    const int entries = avformat_index_get_entries_count(st);
-    const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
-    for (int i = 0; any_key && i < entries; ++i) {
-        const AVIndexEntry e = *avformat_index_get_entry(st, i);
-        const auto found = key.find(e.timestamp);
-        if (found == key.end()) continue;
-        const int flags = found->second ? e.flags | AVINDEX_KEYFRAME : e.flags & ~AVINDEX_KEYFRAME;
-        if (flags != e.flags) av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, flags);
-    }
-    const int64_t first = entries > 0 ? avformat_index_get_entry(st, 0)->timestamp : 0;
-    av_seek_frame(fmt, vs->index, first, AVSEEK_FLAG_BACKWARD);
-}
-
-// An index may list as key frames H.264 pictures that only start a refresh (x264's periodic
-// intra refresh flags its recovery points so): no whole picture decodes from them at once. Each
-// key frame listed after the first is checked by its first bytes: a recovery point is noted
-// with its frames until the pictures are whole, any other that is no clean start loses the
-// flag. The demuxer is left at the stream's start.
-void check_key_frames(VideoStream* vs) {
-    AVFormatContext* fmt = vs->file->format;
-    AVStream* st = fmt->streams[vs->index];
-    const AVCodecParameters* par = st->codecpar;
-    if (par->codec_id != AV_CODEC_ID_H264 || (par->extradata_size > 0 && par->extradata[0] == 1) || !fmt->pb) return;
-    const int entries = avformat_index_get_entries_count(st);
-    std::vector<uint8_t> head(8 + 4096);
-    bool read = false;
-    for (int i = 1; i < entries; ++i) {
-        const AVIndexEntry e = *avformat_index_get_entry(st, i);
-        if (!(e.flags & AVINDEX_KEYFRAME) || e.size <= 0) continue;
-        read = true;
-        if (avio_seek(fmt->pb, e.pos, SEEK_SET) < 0) break;
-        const int got = avio_read(fmt->pb, head.data(), static_cast<int>(std::min<size_t>(head.size(), size_t(e.size) + 8)));
-        if (got <= 8) continue;
-        // The index gives a chunk's header (its tag and size), or its data.
-        const bool header = head[2] >= 'a' && head[2] <= 'z' && head[3] >= 'a' && head[3] <= 'z';
-        const int skip = header ? 8 : 0;
-        const uint8_t* data = head.data() + skip;
-        const int size = std::min(got - skip, e.size);
-        if (starts_clean(AV_CODEC_ID_H264, data, size) != 0) continue;
-        const int frames = recovery_frames(data, size);
-        if (frames > 0)
-            vs->refresh[e.timestamp] = frames;
-        else
-            av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, e.flags & ~AVINDEX_KEYFRAME);
-    }
-    if (read && entries > 0) av_seek_frame(fmt, vs->index, avformat_index_get_entry(st, 0)->timestamp, AVSEEK_FLAG_BACKWARD);
-}
-
 }  // namespace
 
 VideoFile* video_file_open(const char* path, int* error) {
@@ -352,82 +284,29 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     if (!codec) return nullptr;
     auto* d = new VideoDecoder;
     d->stream = stream;
-    d->width = width;
-    d->height = height;
-    d->codec = avcodec_alloc_context3(codec);
     d->packet = av_packet_alloc();
-    d->frame = av_frame_alloc();
-    d->ahead = av_frame_alloc();
-    d->scratch = av_frame_alloc();
-    bool ok = d->codec && d->packet && d->frame && d->ahead && d->scratch && avcodec_parameters_to_context(d->codec, par) >= 0;
+    bool ok = d->decoding.prepare(codec, par) && d->packet;
     if (ok) {
         // Display numbers count from the stream's first frame; a new decoder stands before it.
-        AVStream* st = stream->file->format->streams[stream->index];
-        complete_index(stream, d->packet);
-        check_key_frames(stream);
-        if (avformat_index_get_entries_count(st) > 0) d->base = avformat_index_get_entry(st, 0)->timestamp;
-        for (const auto& [ts, frames] : stream->refresh) d->refresh[ts - d->base] = frames;
-        d->last_dts = d->base - 1;
+        plan_stream(d);
+        d->last_dts = d->planner.base - 1;
         d->positioned = true;
         d->trusted_from = 0;
-        // Counting places a reordered frame only where every chunk holds a frame: the index of
-        // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
-        // fill. (A file without an index builds it while it is read.)
-        const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
-        const int entries = avformat_index_get_entries_count(st);
-        const bool every_chunk_a_frame =
-            entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - d->base == entries - 1;
-        d->may_reorder = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
-        d->reorders = d->may_reorder && every_chunk_a_frame;
-        d->vop_numbering = d->reorders && par->codec_id == AV_CODEC_ID_MPEG4;
-        d->idr_numbering = d->reorders && par->codec_id == AV_CODEC_ID_H264 &&
-                           !(par->extradata_size > 0 && par->extradata[0] == 1);
-        d->slice_numbering = d->idr_numbering;
-        if (d->reorders) d->chunk_display.assign(static_cast<size_t>(entries), -1);
-        if (d->may_reorder && par->codec_id == AV_CODEC_ID_MPEG4) d->time_delay = packed_time_delay(d);
-        d->codec->thread_count = 1;
-        d->codec->max_pixels = VIDEO_MAX_PIXELS;
-        // Damaged data is an error, not a picture made up around it.
-        d->codec->err_recognition |= AV_EF_EXPLODE;
-        ok = avcodec_open2(d->codec, codec, nullptr) >= 0;
+        ok = d->decoding.open(codec, width, height);
     }
     if (!ok) {
-        avcodec_free_context(&d->codec);
         av_packet_free(&d->packet);
-        av_frame_free(&d->frame);
-        av_frame_free(&d->ahead);
-        av_frame_free(&d->scratch);
         delete d;
         return nullptr;
     }
     last_failure.clear();
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    d->storage.assign(VIDEO_BITMAP_HEADER_SIZE + 4 * pixels + 64, 0);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(d->storage.data()) + VIDEO_BITMAP_HEADER_SIZE;
-    d->bitmap = d->storage.data() + (-at & 63);
-    uint8_t* b = d->bitmap;
-    auto put32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
-    put32(b + 0, VIDEO_BITMAP_HEADER_SIZE);
-    put32(b + 4, static_cast<uint32_t>(width));
-    put32(b + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
-    b[12] = 1;                                     // planes
-    b[14] = 32;                                    // bits a pixel
-    put32(b + 20, static_cast<uint32_t>(4 * pixels));
     ++open_handles;
     return d;
 }
 
 void video_decoder_close(VideoDecoder* d) {
     if (!d) return;
-    for (auto& [f, at] : d->pending) av_frame_free(&f);
-    for (auto& [f, at] : d->store.pictures) av_frame_free(&f);
-    for (auto& [f, at] : d->above.pictures) av_frame_free(&f);
-    sws_freeContext(d->scaler);
-    avcodec_free_context(&d->codec);
     av_packet_free(&d->packet);
-    av_frame_free(&d->frame);
-    av_frame_free(&d->ahead);
-    av_frame_free(&d->scratch);
     delete d;
     --open_handles;
 }
@@ -442,8 +321,8 @@ std::atomic<int64_t> behind_pixels{VIDEO_BEHIND_PIXELS};
 
 const uint8_t* video_decoder_frame(VideoDecoder* d, uint32_t frame) {
     if (!d) return nullptr;
-    const uint8_t* bitmap = picture_at(d, frame);
-    if (bitmap) read_behind(d, d->shown);
+    const uint8_t* bitmap = fetch_picture(d, frame);
+    if (bitmap) read_group_behind(d, d->shown);
     return bitmap;
 }
 

@@ -1,8 +1,9 @@
-// The clip reader's own parts, for its files alone: the decoder's state and the steps that
-// platform/video_file.cpp (files, streams, decoders and the calls of video_file.h),
-// video_store.cpp (the pictures a reading keeps), video_seek_plan.cpp (where a reading starts
-// and how its frames are numbered) and video_decode.cpp (decoding on, backward play, a fetch)
-// share.
+// The clip reader's own parts, for its files alone. Three parts keep their own state: the
+// store of pictures a reading decoded (`PictureStore`, video_store.cpp), the seek planner that
+// says where a fetch starts reading (`SeekPlanner`, video_seek_plan.cpp) and the libav decoding
+// (`PictureDecoder`, video_decode.cpp). The reader (`VideoDecoder`, platform/video_file.cpp for
+// files, streams, decoders and the calls of video_file.h) composes them with the state of the
+// reading since the last seek: its numbering, its checks, backward play's reading behind.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -58,6 +59,134 @@ struct StreamHeader {
     int32_t rect_height = 0;
 };
 
+// The pictures readings decoded, kept for steps back: those of the reading since the last seek
+// and, while a reading goes back behind them for backward play, those of the reading before it
+// (kept above). Both together stay within STORE_PICTURES and STORE_BYTES.
+struct StoredPicture {
+    AVFrame* frame;
+    int64_t at;  // display number
+};
+
+class PictureStore {
+public:
+    PictureStore() = default;
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
+    ~PictureStore();
+
+    // A new reading, answering from display number `from`; the last one's pictures stay above
+    // (`keep_last_above`: a reading behind them) or go. It keeps every picture
+    // until `keep_from` says otherwise.
+    void begin_reading(int64_t from, bool keep_last_above);
+    // The reading behind gave up: the pictures kept above are the reading's again.
+    void give_up_reading();
+    // The first display number the reading's pictures answer (a picture is on screen up to the
+    // next one's number).
+    void answer_from(int64_t from) { reading_.from = from; }
+    // Pictures numbered before `at` are not kept (-1: every picture).
+    void keep_from(int64_t at) { keep_from_ = at; }
+    int64_t keeps_from() const { return keep_from_; }
+    // A picture the reading numbered joins the store (a copy of its reference).
+    void add(const AVFrame* f, int64_t at);
+    // The picture on screen at `target` (`counted`: only the target's own), null when neither
+    // reading holds it.
+    const StoredPicture* find(int64_t target, bool counted) const;
+    // The reading's pictures span `target`, and the first index they answer.
+    bool reading_holds(int64_t target) const;
+    int64_t first_answered() const;
+    // How many more pictures fit beside those of the reading that steps back from `k` still show.
+    int64_t room_beside(int64_t k) const;
+
+private:
+    // Pictures of one reading, by display number, rising; the first index they answer; their bytes.
+    struct Reading {
+        std::deque<StoredPicture> pictures;
+        int64_t from = 0;
+        size_t bytes = 0;
+        void free_all();
+        void drop_first();
+        void drop_last();
+        const StoredPicture* find(int64_t target, bool counted) const;
+    };
+    Reading reading_;
+    Reading above_;
+    int64_t keep_from_ = -1;
+};
+
+// The libav decoder of a reading: the packets fed to it, the pictures it gives (the last one at
+// or before the target in hand, the first one past it ahead), their conversion into the bitmap.
+class PictureDecoder {
+public:
+    PictureDecoder() = default;
+    PictureDecoder(const PictureDecoder&) = delete;
+    PictureDecoder& operator=(const PictureDecoder&) = delete;
+    ~PictureDecoder();
+
+    // The decoder of `codec` for the stream's parameters; false when it cannot be had.
+    bool prepare(const AVCodec* codec, const AVCodecParameters* par);
+    // Opens it to give width x height bitmaps: one thread, damaged data an error.
+    bool open(const AVCodec* codec, int32_t width, int32_t height);
+    // The decoder's reordering delay in frames, and its coded picture's pixels (at least 1).
+    int reorder_delay() const { return codec_->has_b_frames; }
+    int64_t coded_pixels() const;
+
+    // A seek: what the decoder holds, and the pictures in hand and waiting, go.
+    void restart();
+    // Feeds a packet (`refs_only`: frames nothing refers to are passed over; `tolerant`: a
+    // damage is no error) and counts it; the decoder's answer.
+    int send(const AVPacket* packet, bool refs_only, bool tolerant);
+    // No packet comes any more: the decoder gives what it holds.
+    void end_packets() { avcodec_send_packet(codec_, nullptr); }
+    // After the end: the frames it holds, in the order it gives them.
+    std::vector<AVFrame*> receive_all();
+    // Frames that a drain gave, numbered, to be received before any other.
+    void add_waiting(AVFrame* f, int64_t at) { waiting_.emplace_back(f, at); }
+    // The next picture: the first one waiting (with its number in *at), or the decoder's (its
+    // answer: 0 when it gave one, AVERROR(EAGAIN), AVERROR_EOF or an error).
+    bool take_waiting(int64_t* at);
+    int receive() { return avcodec_receive_frame(codec_, received_); }
+    const AVFrame* received() const { return received_; }
+    void drop_received() { av_frame_unref(received_); }
+    // The received picture, numbered `at`: ahead when past the target, else in hand.
+    void hold_received(int64_t at, bool past_target);
+    // The picture ahead comes in hand when the target has reached it.
+    void take_ahead(int64_t target);
+    // Display numbers of the picture in hand and of the one ahead (-1: none).
+    int64_t have() const { return have_; }
+    int64_t ahead_at() const { return ahead_at_; }
+    const AVFrame* in_hand() const { return in_hand_; }
+
+    // A picture into the bitmap, bottom row first; false when it does not convert.
+    bool to_bitmap(const AVFrame* f);
+    uint8_t* bitmap() const { return bitmap_; }
+
+    // The processor time a packet costs, in ms (-1: not measured yet), from readings that
+    // decode every frame.
+    double ms_per_packet() const { return ms_per_packet_; }
+    void note_cost(double ms);
+
+private:
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* in_hand_ = nullptr;  // the last decoded frame at or before the last target
+    AVFrame* ahead_ = nullptr;    // a decoded frame past the last target, kept for the next one
+    AVFrame* received_ = nullptr;
+    int64_t have_ = -1;
+    int64_t ahead_at_ = -1;
+    std::deque<std::pair<AVFrame*, int64_t>> waiting_;
+    SwsContext* scaler_ = nullptr;
+    // What `scaler_` converts from: the cached-context call would build a new one every frame
+    // for the full-range formats, whose context keeps another format than the one asked for.
+    int32_t scaler_width_ = 0, scaler_height_ = 0, scaler_format_ = -1;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    // Header + pixels, handed out until the next request: `bitmap_` points into `storage_` where
+    // the pixels start on a 64-byte line (the converter's stores then never split a line).
+    std::vector<uint8_t> storage_;
+    uint8_t* bitmap_ = nullptr;
+    std::vector<uint8_t> rows_;  // top-down conversion for widths the converter writes past
+    double ms_per_packet_ = -1;
+};
+
 }  // namespace video_internal
 
 struct VideoFile {
@@ -65,6 +194,78 @@ struct VideoFile {
     AVFormatContext* format = nullptr;
     std::vector<video_internal::StreamHeader> headers;
 };
+
+namespace video_internal {
+
+// Where a seek for display number `target` goes: the chunk of the key frame to start from,
+// and the key frame whose display number starts the numbering (-1: to be found on the way).
+struct SeekPlan {
+    int64_t chunk;
+    int64_t sync_chunk;
+    int64_t sync_display;
+};
+
+// Where a fetch starts reading, from what the stream's index and earlier readings tell: its key
+// frames (chunk numbers count from the stream's first, `base`), the recovery points of a
+// refresh, the delay of packed B-frames, and the display numbers learnt of each group.
+struct SeekPlanner {
+    AVStream* st = nullptr;
+    int64_t base = 0;  // timestamp of the stream's first frame
+    // A codec that may show its frames in another order than the file stores them (B-frames)
+    // numbers them by their count from a frame whose number is known; the others by the time
+    // of their chunk.
+    bool reorders = false;
+    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
+    bool may_reorder = false;
+    // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
+    // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
+    // for each B-frame of the encoder's delay times its pictures that much later.
+    int64_t time_delay = -1;
+    // Recovery points of a refresh, by chunk: the frames until the pictures are whole.
+    std::map<int64_t, int> refresh;
+    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
+    // shows at once, a reference frame when the next one comes), read from the packets alone.
+    bool vop_numbering = false;
+    // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
+    // frames (nothing after it shows before it), which its packet tells.
+    bool idr_numbering = false;
+    // H.264 in start-code form, counted, while its B-frames are none of them references: a
+    // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
+    bool slice_numbering = false;
+
+    // Learnt by readings. A key frame's chunk number -> its display number.
+    std::map<int64_t, int64_t> key_display;
+    // Counted: each chunk's display number, as a reading that gave every frame its
+    // references counted it (-1: not known yet).
+    std::vector<int64_t> chunk_display;
+    // Key frames whose leading frames' numbers are in `chunk_display`.
+    std::set<int64_t> leading_known;
+    // Key frames whose packets have been read for their numbers (once is enough).
+    std::set<int64_t> learn_tried;
+    // Key frames from which a reading counted from the key frame itself failed (a frame of its
+    // group refers to one before it): their readings start a group before, once and for all.
+    std::set<int64_t> not_direct;
+    // Numbered by time with B-frames: a print of each picture by display number, EMPTY_TIME for
+    // the times between two pictures, 0: not known.
+    std::vector<uint64_t> picture_print;
+
+    int64_t index_entries() const { return avformat_index_get_entries_count(st); }
+    // The key frame at or before chunk `n`, the first one after `key` (-1: none), whether a
+    // chunk is a key frame, and a key frame's display number (-1: not known yet).
+    int64_t key_at_or_before(int64_t n) const;
+    int64_t next_key_chunk(int64_t key) const;
+    bool is_key_chunk(int64_t chunk) const;
+    int64_t key_display_of(int64_t key) const;
+    // Every chunk of the group of the key frame at chunk `key` has its display number.
+    bool group_numbers_known(int64_t key) const;
+    // Where a seek for display number `target` goes.
+    SeekPlan plan_for(int64_t target) const;
+    // The print known for display number `at` (0: none), and a print learnt.
+    uint64_t print_at(int64_t at) const;
+    void set_print(int64_t at, uint64_t print);
+};
+
+}  // namespace video_internal
 
 struct VideoStream {
     VideoFile* file = nullptr;
@@ -75,55 +276,17 @@ struct VideoStream {
     std::map<int64_t, int> refresh;
 };
 
-// Pictures of one reading, by display number, rising; the first index they answer (a picture
-// is on screen up to the next one's number); their bytes.
-struct PictureStore {
-    std::deque<std::pair<AVFrame*, int64_t>> pictures;
-    int64_t from = 0;
-    size_t bytes = 0;
-};
-
 struct VideoDecoder {
     VideoStream* stream = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;      // the last decoded frame at or before the last target
-    AVFrame* ahead = nullptr;      // a decoded frame past the last target, kept for the next one
-    AVFrame* scratch = nullptr;
-    SwsContext* scaler = nullptr;
-    // What `scaler` converts from: the cached-context call would build a new one every frame
-    // for the full-range formats, whose context keeps another format than the one asked for.
-    int32_t scaler_width = 0, scaler_height = 0, scaler_format = -1;
-    int32_t width = 0;
-    int32_t height = 0;
-    int64_t base = 0;             // timestamp of the stream's first frame
-    // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
-    // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
-    // for each B-frame of the encoder's delay times its pictures that much later.
-    int64_t time_delay = -1;
-    // Header + pixels, handed out until the next request: `bitmap` points into `storage` where
-    // the pixels start on a 64-byte line (the converter's stores then never split a line).
-    std::vector<uint8_t> storage;
-    uint8_t* bitmap = nullptr;
-    // Display numbers (0 = the stream's first frame): of `frame` (-1: none), of `ahead` (-1:
-    // none), of the frame in the bitmap (-1: none) and of the next frame that comes without
-    // a time of its own.
-    int64_t have = -1;
-    int64_t ahead_at = -1;
+    video_internal::PictureDecoder decoding;
+    video_internal::SeekPlanner planner;
+    AVPacket* packet = nullptr;  // the demuxer's packets
+    // Display numbers (0 = the stream's first frame): of the frame in the bitmap (-1: none) and
+    // of the next frame that comes without a time of its own.
     int64_t shown = -1;
     int64_t next_display = 0;
     int64_t last_dts = -1;        // of the last packet sent since the last seek
     bool positioned = false;      // the decoder goes on from the last seek
-    // A codec that may show its frames in another order than the file stores them (B-frames)
-    // numbers them by their count from a frame whose number is known; the others by the time
-    // of their chunk.
-    bool reorders = false;
-    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
-    bool may_reorder = false;
-    std::map<int64_t, int64_t> key_display;  // a key frame's chunk number -> its display number
-    // Counted: each chunk's display number, as a reading that gave every frame its
-    // references counted it (-1: not known yet).
-    std::vector<int64_t> chunk_display;
     // The reading since the last seek started at the key frame whose number it counts from, with
     // no group before it: a frame stored after the key frame may fail there (a leading one, or one
     // whose marking refers to the group before) and leave the count short. Its count is checked
@@ -131,35 +294,27 @@ struct VideoDecoder {
     // picture does not come, sends the request a group further back (`direct_failed`).
     bool direct = false;
     bool direct_failed = false;
-    // The pictures of the reading since the last seek; while that reading goes back behind
-    // them for backward play, those of the reading before it (`above`).
-    PictureStore store;
-    PictureStore above;
+    video_internal::PictureStore store;
     // Backward play: the index a reading of the group before the store's works toward, a few
     // packets a fetch (-1: none), and the last index asked for.
     int64_t behind_target = -1;
     int64_t behind_packets = 0;  // what that reading still has to decode, as estimated
     int64_t last_target = -1;
-    // The processor time a packet has cost this decoder, in ms (measured on readings that
-    // decode every frame; -1: not measured yet). The reading behind takes what fits a step.
-    double ms_per_packet = -1;
     // A seek that starts a group before the key frame the target needs decodes only the
     // reference frames of the chunks before it (-1: every frame): the others show nothing
     // there and are not numbered.
     int64_t refs_only_before = -1;
-    // A jump keeps the pictures from its target on (-1: every picture); to a frame whose group's
-    // numbers are all known it decodes, of the frames shown before it, only those the others
-    // refer to (-1: every frame).
-    int64_t keep_from = -1;
+    // A jump keeps the pictures from its target on (the store's `keep_from`); to a frame whose
+    // group's numbers are all known it decodes, of the frames shown before it, only those the
+    // others refer to (-1: every frame).
     int64_t refs_only_shown_before = -1;
     // Numbered by time with B-frames: a seek to the key frame the target needs gives the
     // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
     // a reading records a print of each picture from there on, and EMPTY for the times between
-    // two pictures (`picture_print`, by display number, 0: not known). A `checked` reading
+    // two pictures (the planner's prints, by display number, 0: not known). A `checked` reading
     // starts at the target's own key frame where the prints are known, and each picture before
     // `trusted_from` must be the print known for its time, with no picture known between it and
     // the one before: else `check_failed`, and the request goes a group further back.
-    std::vector<uint64_t> picture_print;
     int64_t trusted_from = -1;
     bool checked = false;
     bool check_failed = false;
@@ -177,32 +332,12 @@ struct VideoDecoder {
     int64_t from_count = -1;
     int64_t leading = 0;
     std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
-    // Key frames whose leading frames' numbers are in `chunk_display`.
-    std::set<int64_t> leading_known;
-    // Key frames whose packets have been read for their numbers (once is enough).
-    std::set<int64_t> learn_tried;
-    // Key frames from which a reading counted from the key frame itself failed (a frame of its
-    // group refers to one before it): their readings start a group before, once and for all.
-    std::set<int64_t> not_direct;
-    // Recovery points of a refresh, by chunk: the frames until the pictures are whole. A reading
-    // toward one starts early enough for the refresh to end before it (`refresh_lead`: the frames
-    // before its chunk are decoded for their references alone and no error of theirs counts).
-    std::map<int64_t, int> refresh;
+    // A reading toward a recovery point of a refresh starts early enough for the refresh to end
+    // before it (`refresh_lead`: the frames before its chunk are decoded for their references
+    // alone and no error of theirs counts).
     bool refresh_lead = false;
-    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
-    // shows at once, a reference frame when the next one comes), read from the packets alone.
-    bool vop_numbering = false;
-    // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
-    // frames (nothing after it shows before it), which its packet tells.
-    bool idr_numbering = false;
-    // H.264 in start-code form, counted, while its B-frames are none of them references: a
-    // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
-    bool slice_numbering = false;
     bool from_clean = true;
-    // Frames the decoder gave at a flush, numbered, waiting for `pull`.
-    std::deque<std::pair<AVFrame*, int64_t>> pending;
-    int64_t lost_from = -1;       // display number of the first frame a flush could not place
-    std::vector<uint8_t> rows;    // top-down conversion for widths the converter writes past
+    int64_t lost_from = -1;       // display number of the first frame a drain could not place
     bool drained = false;         // the demuxer ran out and the decoder gave all it held
     int64_t read_end = -1;        // when drained: the display number past the last frame read
     uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
@@ -224,71 +359,47 @@ struct VideoDecoder {
 
 namespace video_internal {
 
-inline AVStream* stream_of(const VideoDecoder* d) { return d->stream->file->format->streams[d->stream->index]; }
-
-// Where a seek for display number `target` goes: the chunk of the key frame to start from,
-// and the key frame whose display number starts the numbering (-1: to be found on the way).
-struct SeekPlan {
-    int64_t chunk;
-    int64_t sync_chunk;
-    int64_t sync_display;
-};
-
 // How a reading for a target starts: checked against the prints known for its time, a number of
 // groups further back than the plan, through the group before the plan's key frame.
-struct ReadingStart {
+struct StartChoice {
     bool check = false;
     int64_t back = 0;
     bool group_before = false;
 };
 
-// The store (video_store.cpp).
-size_t frame_bytes(const AVFrame* f);
-void clear(PictureStore* s);
-void drop_first(PictureStore* s);
-void drop_last(PictureStore* s);
-void keep(VideoDecoder* d, const AVFrame* f, int64_t at);
-const std::pair<AVFrame*, int64_t>* stored_in(const PictureStore& s, bool counted, int64_t target);
-const std::pair<AVFrame*, int64_t>* stored(const VideoDecoder* d, int64_t target);
-
-// The seek plan and the numbering (video_seek_plan.cpp).
+// The seek plan and the numbering (video_seek_plan.cpp): prints of pictures, frame types read
+// from packets, a group numbered from them, the planner set up for a new decoder, a seek for a
+// target (`seek_for_target`, after `first_start_choice` says how it starts).
 uint64_t print_of(const AVFrame* f);
-uint64_t print_at(const VideoDecoder* d, int64_t at);
-void set_print(VideoDecoder* d, int64_t at, uint64_t print);
-void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at);
-int64_t key_at_or_before(const VideoDecoder* d, int64_t n);
-bool is_key_chunk(const VideoDecoder* d, int64_t chunk);
-int64_t key_display_of(const VideoDecoder* d, int64_t key);
+void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at);
 char vop_type(const AVPacket* p);
 char slice_type(const uint8_t* data, int size);
 char slice_type(const AVPacket* p);
 int recovery_frames(const uint8_t* data, int size);
 int starts_clean(AVCodecID codec, const uint8_t* data, int size);
-int64_t next_key_chunk(const VideoDecoder* d, int64_t key);
 bool number_group_by_types(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);
 int64_t packed_time_delay(VideoDecoder* d);
-SeekPlan plan_for(const VideoDecoder* d, int64_t target);
+// The planner of a new decoder: the index read through or checked, the numbering chosen.
+void plan_stream(VideoDecoder* d);
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind = false);
-ReadingStart reading_start(const VideoDecoder* d, int64_t k);
-bool worth_learning(const VideoDecoder* d, int64_t k);
-bool group_numbers_known(const VideoDecoder* d, int64_t key);
-bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind);
+StartChoice first_start_choice(const VideoDecoder* d, int64_t k);
+bool key_number_worth_reading(const VideoDecoder* d, int64_t k);
+bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind);
 
-// Decoding (video_decode.cpp).
+// Decoding (video_decode.cpp): packets fed toward a target and the pictures received numbered
+// (`decode_toward`), backward play's reading of the group behind, a fetch (`fetch_picture`).
 void note_damage(VideoDecoder* d, int64_t at, std::string what);
-int64_t display_of(VideoDecoder* d, const AVFrame* f);
-int pull(VideoDecoder* d, int64_t target);
-int64_t flush(VideoDecoder* d, int64_t first_missing);
-void take_ahead(VideoDecoder* d, int64_t target);
-bool answered(const VideoDecoder* d, int64_t target);
+int64_t number_picture(VideoDecoder* d, const AVFrame* f);
+int receive_pictures(VideoDecoder* d, int64_t target);
+int64_t drain_decoder(VideoDecoder* d, int64_t first_missing);
+bool target_in_hand(const VideoDecoder* d, int64_t target);
 bool where_the_index_says(AVStream* st, const AVPacket* packet);
-bool convert(VideoDecoder* d, const AVFrame* f);
-bool leading_of_sync(const VideoDecoder* d, int64_t chunk);
-int decode_on_packets(VideoDecoder* d, int64_t target, int budget);
+bool is_leading_of_sync(const VideoDecoder* d, int64_t chunk);
+int feed_packets_toward(VideoDecoder* d, int64_t target, int budget);
 double thread_ms();
-int decode_on(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME);
-void read_behind(VideoDecoder* d, int64_t k);
-const uint8_t* picture_at(VideoDecoder* d, uint32_t frame);
+int decode_toward(VideoDecoder* d, int64_t target, int budget = MAX_PACKETS_PER_FRAME);
+void read_group_behind(VideoDecoder* d, int64_t k);
+const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame);
 
 }  // namespace video_internal

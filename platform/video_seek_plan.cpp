@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace video_internal {
 
@@ -36,59 +37,57 @@ uint64_t print_of(const AVFrame* f) {
 }
 
 // The print known for display number `at`, 0 when none is.
-uint64_t print_at(const VideoDecoder* d, int64_t at) {
-    return at >= 0 && at < static_cast<int64_t>(d->picture_print.size())
-               ? d->picture_print[static_cast<size_t>(at)]
-               : 0;
+uint64_t SeekPlanner::print_at(int64_t at) const {
+    return at >= 0 && at < static_cast<int64_t>(picture_print.size()) ? picture_print[static_cast<size_t>(at)]
+                                                                      : 0;
 }
 
-void set_print(VideoDecoder* d, int64_t at, uint64_t print) {
+void SeekPlanner::set_print(int64_t at, uint64_t print) {
     if (at < 0 || at > VIDEO_MAX_FRAMES) return;
-    if (at >= static_cast<int64_t>(d->picture_print.size()))
-        d->picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
-                                0);
-    d->picture_print[static_cast<size_t>(at)] = print;
+    if (at >= static_cast<int64_t>(picture_print.size()))
+        picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
+                             0);
+    picture_print[static_cast<size_t>(at)] = print;
 }
 
 // A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
-void print_picture(VideoDecoder* d, const AVFrame* f, int64_t at) {
+void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at) {
     if (d->check_failed) return;
     const int64_t prev = d->check_prev;
     d->check_prev = at;
     if (d->trusted_from >= 0 && at >= d->trusted_from) {
-        set_print(d, at, print_of(f));
-        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t) set_print(d, t, EMPTY_TIME);
+        d->planner.set_print(at, print_of(f));
+        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t)
+            d->planner.set_print(t, EMPTY_TIME);
         return;
     }
     if (!d->checked) return;
-    bool same = print_at(d, at) == print_of(f);
-    for (int64_t t = prev + 1; same && prev >= 0 && t < at; ++t) same = print_at(d, t) == EMPTY_TIME;
+    bool same = d->planner.print_at(at) == print_of(f);
+    for (int64_t t = prev + 1; same && prev >= 0 && t < at; ++t) same = d->planner.print_at(t) == EMPTY_TIME;
     if (!same) d->check_failed = true;
 }
 
 // The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
 // there is none.
-int64_t key_at_or_before(const VideoDecoder* d, int64_t n) {
+int64_t SeekPlanner::key_at_or_before(int64_t n) const {
     if (n < 0) return -1;
-    AVStream* st = stream_of(d);
-    const int i = av_index_search_timestamp(st, n + d->base, AVSEEK_FLAG_BACKWARD);
-    return i < 0 ? -1 : avformat_index_get_entry(st, i)->timestamp - d->base;
+    const int i = av_index_search_timestamp(st, n + base, AVSEEK_FLAG_BACKWARD);
+    return i < 0 ? -1 : avformat_index_get_entry(st, i)->timestamp - base;
 }
 
-bool is_key_chunk(const VideoDecoder* d, int64_t chunk) {
-    AVStream* st = stream_of(d);
-    const int i = av_index_search_timestamp(st, chunk + d->base, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+bool SeekPlanner::is_key_chunk(int64_t chunk) const {
+    const int i = av_index_search_timestamp(st, chunk + base, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     if (i < 0) return false;
     const AVIndexEntry* e = avformat_index_get_entry(st, i);
-    return e->timestamp == chunk + d->base && (e->flags & AVINDEX_KEYFRAME);
+    return e->timestamp == chunk + base && (e->flags & AVINDEX_KEYFRAME);
 }
 
 // The display number of the key frame of chunk `key`, -1 while not known. Without reordering
 // it is the chunk's own number, and the stream's first frame is frame 0.
-int64_t key_display_of(const VideoDecoder* d, int64_t key) {
-    if (!d->reorders || key <= 0) return key;
-    const auto it = d->key_display.find(key);
-    return it == d->key_display.end() ? -1 : it->second;
+int64_t SeekPlanner::key_display_of(int64_t key) const {
+    if (!reorders || key <= 0) return key;
+    const auto it = key_display.find(key);
+    return it == key_display.end() ? -1 : it->second;
 }
 
 // The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
@@ -211,28 +210,27 @@ int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
 }
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
-int64_t next_key_chunk(const VideoDecoder* d, int64_t key) {
-    AVStream* st = stream_of(d);
-    const int after = av_index_search_timestamp(st, key + d->base + 1, 0);
-    return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - d->base;
+int64_t SeekPlanner::next_key_chunk(int64_t key) const {
+    const int after = av_index_search_timestamp(st, key + base + 1, 0);
+    return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - base;
 }
 
 // Numbers the group of the key frame at chunk `key` from its packets' frame types (VOP types,
 // or H.264 slice types); false (and nothing learnt) when a packet's type is not known or the
 // numbers do not close the group. The demuxer is left elsewhere: the caller seeks after it.
 bool number_group_by_types(VideoDecoder* d, int64_t key) {
-    const int64_t next_key = next_key_chunk(d, key);
-    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(stream_of(d)) : next_key;
-    if (end <= key || end > static_cast<int64_t>(d->chunk_display.size())) return false;
+    const int64_t next_key = d->planner.next_key_chunk(key);
+    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(d->planner.st) : next_key;
+    if (end <= key || end > static_cast<int64_t>(d->planner.chunk_display.size())) return false;
     AVFormatContext* fmt = d->stream->file->format;
     ++seeks;
-    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return false;
     std::vector<char> types;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) break;
         const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
-        const int64_t chunk = ours ? d->packet->dts - d->base : -1;
-        const char type = d->vop_numbering ? vop_type(d->packet) : slice_type(d->packet);
+        const int64_t chunk = ours ? d->packet->dts - d->planner.base : -1;
+        const char type = d->planner.vop_numbering ? vop_type(d->packet) : slice_type(d->packet);
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
         if (chunk != key + static_cast<int64_t>(types.size()) || !type) return false;
@@ -255,9 +253,10 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
     }
     shown[pending] = next++;
     if (next != end) return false;
-    for (size_t c = 0; c < shown.size(); ++c) d->chunk_display[static_cast<size_t>(key) + c] = shown[c];
-    d->key_display[key] = key + leading;
-    d->leading_known.insert(key);
+    for (size_t c = 0; c < shown.size(); ++c)
+        d->planner.chunk_display[static_cast<size_t>(key) + c] = shown[c];
+    d->planner.key_display[key] = key + leading;
+    d->planner.leading_known.insert(key);
     return true;
 }
 
@@ -266,7 +265,7 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
 void number_idr(VideoDecoder* d, int64_t key) {
     AVFormatContext* fmt = d->stream->file->format;
     ++seeks;
-    if (av_seek_frame(fmt, d->stream->index, key + d->base, AVSEEK_FLAG_BACKWARD) < 0) return;
+    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return;
     for (int n = 0; n < 64; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) return;
         const AVPacket* p = d->packet;
@@ -275,10 +274,10 @@ void number_idr(VideoDecoder* d, int64_t key) {
         for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
             idr =
                 p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
-        const int64_t chunk = ours ? p->dts - d->base : -1;
+        const int64_t chunk = ours ? p->dts - d->planner.base : -1;
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
-        if (chunk == key && idr) d->key_display[key] = key;
+        if (chunk == key && idr) d->planner.key_display[key] = key;
         return;
     }
 }
@@ -309,7 +308,7 @@ int64_t packed_time_delay(VideoDecoder* d) {
         if (vops == 2 && dts > first) delay = dts - first;
         break;
     }
-    av_seek_frame(fmt, d->stream->index, d->base, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(fmt, d->stream->index, d->planner.base, AVSEEK_FLAG_BACKWARD);
     return delay;
 }
 
@@ -317,39 +316,143 @@ int64_t packed_time_delay(VideoDecoder* d) {
 // frames stored after it; while its number is not known the seek starts a group earlier, whose
 // frames give those leading frames their references and so count them. Once it is, the seek
 // goes to the key frame itself (a reading checked as `direct` says).
-SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
+SeekPlan SeekPlanner::plan_for(int64_t target) const {
     // Packed B-frames timed late show a key frame's picture before its chunk (`seek_to`).
-    const int64_t late = !d->reorders && d->time_delay > 0 ? d->time_delay - 1 : 0;
-    int64_t key = std::max<int64_t>(key_at_or_before(d, target + late), 0);
+    const int64_t late = !reorders && time_delay > 0 ? time_delay - 1 : 0;
+    int64_t key = std::max<int64_t>(key_at_or_before(target + late), 0);
     for (;;) {
-        const int64_t shown = key_display_of(d, key);
-        const int64_t before = key_at_or_before(d, key - 1);
+        const int64_t shown = key_display_of(key);
+        const int64_t before = key_at_or_before(key - 1);
         // A recovery point of a refresh: numbered from it, read from a key frame early enough
         // for the refresh to end before it (its count is of reference frames: B-frames between
         // them lengthen it in chunks).
-        const auto refresh = d->refresh.find(key);
-        if (refresh != d->refresh.end() && before >= 0) {
-            if (shown > target && !d->leading_known.count(key)) {
+        const auto point = refresh.find(key);
+        if (point != refresh.end() && before >= 0) {
+            if (shown > target && !leading_known.count(key)) {
                 key = before;
                 continue;
             }
             int64_t start = before;
             for (;;) {
-                const auto r = d->refresh.find(start);
-                if (start <= 0 || r == d->refresh.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
-                start = std::max<int64_t>(key_at_or_before(d, start - 1), 0);
+                const auto r = refresh.find(start);
+                if (start <= 0 || r == refresh.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
+                start = std::max<int64_t>(key_at_or_before(start - 1), 0);
             }
             return {start, key, shown};
         }
-        if (shown >= 0 && shown <= target && before >= 0 && d->not_direct.count(key)) return {before, key, shown};
+        if (shown >= 0 && shown <= target && before >= 0 && not_direct.count(key))
+            return {before, key, shown};
         if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
         // A leading frame whose number is known: from the group before, which gives it its
         // references (only those frames of it are decoded), numbered from its key frame on.
-        if (shown >= 0 && d->leading_known.count(key)) return {before, key, shown};
+        if (shown >= 0 && leading_known.count(key)) return {before, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
     }
+}
+
+namespace {
+
+// An H.264 or MPEG-4 part 2 file without an index (a capture or a crash left it so, a download
+// stopped before its end) is read through once at the start: the demuxer lists each chunk it
+// finds, which it takes for a key frame, and the key frames become those whose packets say so.
+// The demuxer is left at the stream's start.
+void complete_index(VideoStream* vs, AVPacket* packet) {
+    AVFormatContext* fmt = vs->file->format;
+    AVStream* st = fmt->streams[vs->index];
+    const int listed = avformat_index_get_entries_count(st);
+    // Other codecs' packets do not tell a key frame: the demuxer's own reading stands.
+    const AVCodecID codec = st->codecpar->codec_id;
+    if (!vs->header.video || listed > 0 || vs->header.length == 0 ||
+        (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG4))
+        return;
+    std::map<int64_t, bool> key;
+    while (av_read_frame(fmt, packet) >= 0) {
+        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
+            key[packet->dts] = starts_clean(codec, packet->data, packet->size) == 1;
+        }
+        av_packet_unref(packet);
+    }
+    const int entries = avformat_index_get_entries_count(st);
+    const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
+    for (int i = 0; any_key && i < entries; ++i) {
+        const AVIndexEntry e = *avformat_index_get_entry(st, i);
+        const auto found = key.find(e.timestamp);
+        if (found == key.end()) continue;
+        const int flags = found->second ? e.flags | AVINDEX_KEYFRAME : e.flags & ~AVINDEX_KEYFRAME;
+        if (flags != e.flags) av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, flags);
+    }
+    const int64_t first = entries > 0 ? avformat_index_get_entry(st, 0)->timestamp : 0;
+    av_seek_frame(fmt, vs->index, first, AVSEEK_FLAG_BACKWARD);
+}
+
+// An index may list as key frames H.264 pictures that only start a refresh (x264's periodic
+// intra refresh flags its recovery points so): no whole picture decodes from them at once. Each
+// key frame listed after the first is checked by its first bytes: a recovery point is noted
+// with its frames until the pictures are whole, any other that is no clean start loses the
+// flag. The demuxer is left at the stream's start.
+void check_key_frames(VideoStream* vs) {
+    AVFormatContext* fmt = vs->file->format;
+    AVStream* st = fmt->streams[vs->index];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_H264 || (par->extradata_size > 0 && par->extradata[0] == 1) || !fmt->pb)
+        return;
+    const int entries = avformat_index_get_entries_count(st);
+    std::vector<uint8_t> head(8 + 4096);
+    bool read = false;
+    for (int i = 1; i < entries; ++i) {
+        const AVIndexEntry e = *avformat_index_get_entry(st, i);
+        if (!(e.flags & AVINDEX_KEYFRAME) || e.size <= 0) continue;
+        read = true;
+        if (avio_seek(fmt->pb, e.pos, SEEK_SET) < 0) break;
+        const int got = avio_read(fmt->pb, head.data(),
+                                  static_cast<int>(std::min<size_t>(head.size(), size_t(e.size) + 8)));
+        if (got <= 8) continue;
+        // The index gives a chunk's header (its tag and size), or its data.
+        const bool header = head[2] >= 'a' && head[2] <= 'z' && head[3] >= 'a' && head[3] <= 'z';
+        const int skip = header ? 8 : 0;
+        const uint8_t* data = head.data() + skip;
+        const int size = std::min(got - skip, e.size);
+        if (starts_clean(AV_CODEC_ID_H264, data, size) != 0) continue;
+        const int frames = recovery_frames(data, size);
+        if (frames > 0)
+            vs->refresh[e.timestamp] = frames;
+        else
+            av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, e.flags & ~AVINDEX_KEYFRAME);
+    }
+    if (read && entries > 0)
+        av_seek_frame(fmt, vs->index, avformat_index_get_entry(st, 0)->timestamp, AVSEEK_FLAG_BACKWARD);
+}
+
+}  // namespace
+
+void plan_stream(VideoDecoder* d) {
+    VideoStream* stream = d->stream;
+    const AVCodecParameters* par = stream->file->format->streams[stream->index]->codecpar;
+    AVStream* st = stream->file->format->streams[stream->index];
+    SeekPlanner& p = d->planner;
+    p.st = st;
+    complete_index(stream, d->packet);
+    check_key_frames(stream);
+    if (avformat_index_get_entries_count(st) > 0) p.base = avformat_index_get_entry(st, 0)->timestamp;
+    for (const auto& [ts, frames] : stream->refresh) p.refresh[ts - p.base] = frames;
+    // Counting places a reordered frame only where every chunk holds a frame: the index of
+    // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
+    // fill. (A file without an index builds it while it is read.)
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
+    const int entries = avformat_index_get_entries_count(st);
+    const bool every_chunk_a_frame =
+        entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - p.base == entries - 1;
+    p.may_reorder =
+        desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
+    p.reorders = p.may_reorder && every_chunk_a_frame;
+    p.vop_numbering = p.reorders && par->codec_id == AV_CODEC_ID_MPEG4;
+    p.idr_numbering = p.reorders && par->codec_id == AV_CODEC_ID_H264 &&
+                      !(par->extradata_size > 0 && par->extradata[0] == 1);
+    p.slice_numbering = p.idr_numbering;
+    if (p.reorders) p.chunk_display.assign(static_cast<size_t>(entries), -1);
+    if (p.may_reorder && par->codec_id == AV_CODEC_ID_MPEG4) p.time_delay = packed_time_delay(d);
 }
 
 // The decoder goes on from the key frame the plan names; false when the file cannot seek there.
@@ -357,127 +460,121 @@ SeekPlan plan_for(const VideoDecoder* d, int64_t target) {
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
-    const int64_t ts = plan.chunk + d->base;
+    const int64_t ts = plan.chunk + d->planner.base;
     ++seeks;
     if (av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
         return false;
-    const int64_t key = key_at_or_before(d, plan.chunk);
-    const int64_t key_ts = key >= 0 ? key + d->base : d->base;
-    avcodec_flush_buffers(d->codec);
-    av_frame_unref(d->frame);
-    av_frame_unref(d->ahead);
-    for (auto& [f, at] : d->pending) av_frame_free(&f);
-    d->pending.clear();
-    d->have = d->ahead_at = -1;
+    const int64_t key = d->planner.key_at_or_before(plan.chunk);
+    const int64_t key_ts = key >= 0 ? key + d->planner.base : d->planner.base;
+    d->decoding.restart();
     // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
     // its chunk, less the one packet after it that brings its picture out.
-    const int64_t late = d->time_delay > 0 ? d->time_delay - 1 : 0;
-    d->next_display = std::max<int64_t>(0, key_ts - d->base - late);
+    const int64_t late = d->planner.time_delay > 0 ? d->planner.time_delay - 1 : 0;
+    d->next_display = std::max<int64_t>(0, key_ts - d->planner.base - late);
     d->last_dts = key_ts - 1;
     d->drained = false;
     d->lost_from = -1;
     d->positioned = true;
-    d->synced = !d->reorders;
+    d->synced = !d->planner.reorders;
     d->sync_chunk = plan.sync_chunk;
     d->sync_display = plan.sync_display;
-    d->from_chunk = key_ts - d->base;
+    d->from_chunk = key_ts - d->planner.base;
     d->from_count = -1;
     d->leading = 0;
     d->leading_chunks.clear();
     d->from_clean = true;
-    d->from_start = key_ts == d->base;
+    d->from_start = key_ts == d->planner.base;
     d->numbered = false;
     d->lead_sent = 0;
-    d->direct = d->reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
+    d->direct =
+        d->planner.reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
     d->direct_failed = false;
-    d->refresh_lead = d->refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
-    clear(&d->above);
-    if (behind)
-        std::swap(d->above, d->store);
-    else
-        d->behind_target = -1;
-    clear(&d->store);
-    d->store.from = plan.chunk;
+    d->refresh_lead = d->planner.refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
+    if (!behind) d->behind_target = -1;
+    d->store.begin_reading(plan.chunk, behind);
     d->refs_only_before = -1;
-    d->keep_from = -1;
     d->refs_only_shown_before = -1;
     d->checked = d->check_failed = false;
     d->check_prev = -1;
-    if (key_ts == d->base) {
+    if (key_ts == d->planner.base) {
         d->trusted_from = 0;
     } else {
         // The key frame after the one the seek went to.
-        const int64_t next = next_key_chunk(d, key_ts - d->base);
+        const int64_t next = d->planner.next_key_chunk(key_ts - d->planner.base);
         d->trusted_from = next < 0 ? INT64_MAX : next;
     }
-    if (d->reorders && d->chunk_display.empty())
-        d->chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(stream_of(d))), -1);
+    if (d->planner.reorders && d->planner.chunk_display.empty())
+        d->planner.chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(d->planner.st)),
+                                        -1);
     return true;
 }
 
-ReadingStart reading_start(const VideoDecoder* d, int64_t k) {
+StartChoice first_start_choice(const VideoDecoder* d, int64_t k) {
     // Without counted numbers: groups further back than the plan. With B-frames one at once:
     // the times the decoder gives run as in a reading in order only from the group after the
     // one it starts in, whose leading frames are lost.
-    const bool timed_bframes = !d->reorders && d->may_reorder;
+    const bool timed_bframes = !d->planner.reorders && d->planner.may_reorder;
     // Where the prints of the target's time are known, a checked reading from its own key frame.
     // Else in the last group, whose last frames the decoder times at the file's end by what it
     // decoded since the seek, one group before; elsewhere the key frame's own times hold.
-    ReadingStart how;
-    how.check = timed_bframes && print_at(d, k) != 0;
-    const int64_t target_key = std::max<int64_t>(key_at_or_before(d, k), 0);
-    const bool last_group = next_key_chunk(d, target_key) < 0;
+    StartChoice how;
+    how.check = timed_bframes && d->planner.print_at(k) != 0;
+    const int64_t target_key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
+    const bool last_group = d->planner.next_key_chunk(target_key) < 0;
     how.back = timed_bframes && !how.check && last_group ? 1 : 0;
     return how;
 }
 
 // The key frame of the target's group lies ahead of the reading, and its number, not known yet,
 // can be read from its packets: a seek there costs less than decoding on to it.
-bool worth_learning(const VideoDecoder* d, int64_t k) {
-    const int64_t key = key_at_or_before(d, k);
-    if (key <= 0 || d->key_display.count(key) || d->learn_tried.count(key) || key + d->base <= d->last_dts + 1)
+bool key_number_worth_reading(const VideoDecoder* d, int64_t k) {
+    const int64_t key = d->planner.key_at_or_before(k);
+    if (key <= 0 || d->planner.key_display.count(key) || d->planner.learn_tried.count(key) ||
+        key + d->planner.base <= d->last_dts + 1)
         return false;
-    return ((d->vop_numbering || d->slice_numbering) && !d->chunk_display.empty()) || d->idr_numbering;
+    return ((d->planner.vop_numbering || d->planner.slice_numbering) && !d->planner.chunk_display.empty()) ||
+           d->planner.idr_numbering;
 }
 
 // Every chunk of the group of the key frame at chunk `key` has its display number.
-bool group_numbers_known(const VideoDecoder* d, int64_t key) {
-    const int64_t next = next_key_chunk(d, key);
-    const int64_t end = next < 0 ? static_cast<int64_t>(d->chunk_display.size()) : next;
-    if (key < 0 || end > static_cast<int64_t>(d->chunk_display.size())) return false;
+bool SeekPlanner::group_numbers_known(int64_t key) const {
+    const int64_t next = next_key_chunk(key);
+    const int64_t end = next < 0 ? static_cast<int64_t>(chunk_display.size()) : next;
+    if (key < 0 || end > static_cast<int64_t>(chunk_display.size())) return false;
     for (int64_t c = key; c < end; ++c)
-        if (d->chunk_display[static_cast<size_t>(c)] < 0) return false;
+        if (chunk_display[static_cast<size_t>(c)] < 0) return false;
     return true;
 }
 
 // Seeks for a reading toward display number `k`; false when the file cannot seek.
-bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool behind) {
+bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind) {
     // The target's group and the one before (for its leading frames), when not known.
-    if ((d->vop_numbering || d->slice_numbering) && !d->chunk_display.empty()) {
-        const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
-        for (int64_t g : {key, key_at_or_before(d, key - 1)})
-            if (g > 0 && !d->key_display.count(g) && !number_group_by_types(d, g))
-                d->vop_numbering = d->slice_numbering = false;
+    if ((d->planner.vop_numbering || d->planner.slice_numbering) && !d->planner.chunk_display.empty()) {
+        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
+        for (int64_t g : {key, d->planner.key_at_or_before(key - 1)})
+            if (g > 0 && !d->planner.key_display.count(g) && !number_group_by_types(d, g))
+                d->planner.vop_numbering = d->planner.slice_numbering = false;
     }
-    if (d->idr_numbering) {
-        const int64_t key = std::max<int64_t>(key_at_or_before(d, k), 0);
-        if (key > 0 && !d->key_display.count(key) && d->learn_tried.insert(key).second) number_idr(d, key);
+    if (d->planner.idr_numbering) {
+        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
+        if (key > 0 && !d->planner.key_display.count(key) && d->planner.learn_tried.insert(key).second)
+            number_idr(d, key);
     }
-    SeekPlan plan = plan_for(d, k);
+    SeekPlan plan = d->planner.plan_for(k);
     // The reading answers from the key frame the target needs on; before it, numbered by time,
     // the decoder's times may not yet run as in a reading in order.
     const int64_t answers_from = plan.chunk;
     if (how.group_before) {
-        const int64_t before = key_at_or_before(d, plan.chunk - 1);
+        const int64_t before = d->planner.key_at_or_before(plan.chunk - 1);
         if (before >= 0) plan.chunk = before;
     }
     for (int64_t i = 0; i < how.back; ++i) {
-        const int64_t before = key_at_or_before(d, plan.chunk - 1);
+        const int64_t before = d->planner.key_at_or_before(plan.chunk - 1);
         if (before >= 0) plan = {before, before, before};
     }
     if (!seek_to(d, plan, behind)) return false;
-    d->store.from = answers_from;
+    d->store.answer_from(answers_from);
     // A jump (not a step of play) needs only the target's picture: the pictures shown before it
     // are not kept, and, counted from its own key frame with every number of its group known,
     // those that nothing refers to are not decoded. Steps keep them all, for the steps back that
@@ -490,20 +587,21 @@ bool start_reading(VideoDecoder* d, int64_t k, const ReadingStart& how, bool beh
         // So too in a long refresh, whose reading starts a refresh before the target's.
         const int64_t from = plan.sync_display >= 0 ? plan.sync_display : plan.sync_chunk;
         const bool deep = (d->direct || d->refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
-        d->keep_from = deep ? k - STEP_BACK_KEEPS : k;
-        if (d->direct && group_numbers_known(d, plan.chunk)) d->refs_only_shown_before = d->keep_from;
+        d->store.keep_from(deep ? k - STEP_BACK_KEEPS : k);
+        if (d->direct && d->planner.group_numbers_known(plan.chunk))
+            d->refs_only_shown_before = d->store.keeps_from();
     }
     // A step back that misses the store in a long group whose numbers are known (the first one
     // after a jump): the pictures just before its own are kept for the next steps, and of the
     // frames shown before them only the references are decoded; the reading behind reads on.
     const bool step_back = !behind && !jump && d->last_target > k;
     if (step_back && d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
-        group_numbers_known(d, plan.chunk)) {
-        d->keep_from = k - STEP_BACK_KEEPS;
-        d->refs_only_shown_before = d->keep_from;
+        d->planner.group_numbers_known(plan.chunk)) {
+        d->store.keep_from(k - STEP_BACK_KEEPS);
+        d->refs_only_shown_before = d->store.keeps_from();
     }
     d->checked = how.check && how.back == 0;
-    const int64_t needed = d->reorders ? plan.sync_chunk : answers_from;
+    const int64_t needed = d->planner.reorders ? plan.sync_chunk : answers_from;
     if (plan.chunk < needed) {
         d->refs_only_before = needed;
         d->from_clean = false;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -590,7 +591,10 @@ std::vector<uint8_t> ffmpeg_timeline(const TempFolder& folder, const std::string
     std::ifstream in(times);
     int64_t width = 0, height = 0, delay = 0;
     char comma;
-    in >> width >> comma >> height >> comma >> delay;
+    // The stream's line may end in fields of its own (mpeg2video's has one more).
+    std::string stream_line;
+    std::getline(in, stream_line);
+    std::istringstream(stream_line) >> width >> comma >> height >> comma >> delay;
     std::vector<int64_t> at;
     int64_t end = 0;
     for (int64_t t, duration; in >> t >> duration;) {
@@ -1108,6 +1112,63 @@ TEST(AviClipFfmpeg, AFetchBackNearAKeyFrameDecodesTheGroupsItsPictureNeedsWhatev
         }
     }
     EXPECT_EQ(packets[0], packets[1]) << "a fetch's packets grow with the clip's length";
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, AFetchCountedFromItsOwnKeyFrameGoesAGroupBackWhenAFrameFailsOrItsPictureDoesNotCome) {
+    // A fetch counted from its picture's own key frame goes a group back as soon as a frame
+    // stored after that key frame fails (it refers to the group before), and at the latest when
+    // the reading passes the group after the picture's without it. Each clip needs one of the
+    // two: in open groups of 12 the failed frame turns the fetch back before it reads two groups
+    // too many; in a clip without its index, behind a jump to the end, no frame fails and the
+    // picture never comes.
+    TempFolder folder;
+    const std::string noisy = "-f lavfi -i testsrc2=size=96x64:rate=25,noise=alls=6:allf=t -frames:v 300 ";
+    const struct {
+        const char* name;
+        std::string make;
+        bool no_index;
+        std::vector<uint32_t> fetches;
+        int64_t most_packets;  // of the last fetch: the group before, its own and the decoder's delay
+    } cases[] = {
+        {"open_gop_12.avi",
+         noisy + "-c:v libx264 -x264-params open-gop=1:keyint=12:min-keyint=12:scenecut=0:bframes=1 -pix_fmt yuv420p",
+         false,
+         {60},
+         3 * 12},
+        {"mpeg2_no_index.avi", noisy + "-c:v mpeg2video -g 12 -bf 2 -q:v 4", true, {299, 2}, 3 * 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole_") + c.name);
+        ASSERT_TRUE(ffmpeg(c.make + " " + quoted(whole)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, whole);
+        const size_t pictures = ref.size() / (96 * 64 * 4);
+        ASSERT_EQ(pictures, 300u);
+        std::string path = whole;
+        if (c.no_index) {
+            std::vector<uint8_t> bytes = read_bytes(whole);
+            const char idx1[] = "idx1";
+            const auto at = std::search(bytes.begin(), bytes.end(), idx1, idx1 + 4);
+            ASSERT_NE(at, bytes.end());
+            std::memcpy(&*at, "JUNK", 4);
+            path = folder.file(c.name);
+            write_bytes(path, bytes);
+        }
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        int64_t packets = 0;
+        for (const uint32_t k : c.fetches) {
+            const int64_t before = video_packets_decoded();
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            packets = video_packets_decoded() - before;
+            ASSERT_NE(bitmap, nullptr) << "frame " << k;
+            const std::string fault = picture_fault(bitmap, ref, k, clip.width, clip.height, pictures);
+            EXPECT_TRUE(fault.empty()) << fault;
+        }
+        EXPECT_LE(packets, c.most_packets) << "frame " << c.fetches.back();
+        avi_clip_close(&clip);
+    }
     EXPECT_EQ(video_open_handles(), 0);
 }
 
