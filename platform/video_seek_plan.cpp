@@ -409,9 +409,9 @@ bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrde
 
 // The leading frames of the key frame at chunk `key` of an H.264 stream from the picture order
 // counts of its group's packets (their high part follows the last reference picture's, as a
-// decoder counts it): those below the key frame's show before it, in their order. False (and nothing learnt)
-// when a packet's order is not known or an IDR picture starts the count again inside the group.
-// The demuxer is left elsewhere: the caller seeks after it.
+// decoder counts it): those below the key frame's show before it, in their order. False (and
+// nothing learnt) when a packet's order is not known or an IDR picture starts the count again
+// inside the group. The demuxer is left elsewhere: the caller seeks after it.
 bool number_leading_by_order(VideoDecoder* d, int64_t key) {
     const int64_t next_key = d->planner.next_key_chunk(key);
     const int64_t end = next_key < 0 ? avformat_index_get_entries_count(d->planner.st) : next_key;
