@@ -4,7 +4,9 @@
 // MJPEG, at 320x240 and 1280x720, made with ffmpeg into a temporary folder; at 320x240 also noisy
 // H.264 with open groups of 12 and one B-frame, H.264 with scene cuts (six sources, key frames at
 // irregular chunks, a noisy last part), long H.264 groups of 100 with a strict B-pyramid, and
-// MPEG-4 part 2 with groups of 300. `--clip=PATH` runs the patterns on that clip alone (the peer
+// MPEG-4 part 2 with groups of 300; short groups: H.264 open groups of 9 with two B-frames (300 and
+// 3000 frames) and of 17 with three, MPEG-2 groups of 15 with two B-frames and H.264 key frames
+// every 3. `--clip=PATH` runs the patterns on that clip alone (the peer
 // opens it as any file). Access patterns: backward
 // from the last frame, random indices, and a scratch of forward 10 / back 7. The peer seeks back to
 // the key frame (av_seek_frame, AVSEEK_FLAG_BACKWARD), flushes and decodes forward to the wanted
@@ -74,6 +76,14 @@ const Kind KINDS[] = {
      false},
     {"h264_long_100", "-c:v libx264 -x264-params keyint=100:bframes=4:b-pyramid=strict", NOISY, 400, false},
     {"mpeg4_gop_300", "-c:v mpeg4 -vtag XVID -bf 2 -g 300", PLAIN, 600, false},
+    // Short open groups, where a fetch's reading is a few groups long: what it decodes beyond
+    // the peer's seek to the key frame before weighs most.
+    {"h264_open_gop_9", "-c:v libx264 -x264-params open-gop=1:keyint=9:bframes=2:scenecut=0", PLAIN, 300, false},
+    {"h264_open_gop_9_long", "-c:v libx264 -x264-params open-gop=1:keyint=9:bframes=2:scenecut=0", PLAIN, 3000,
+     false},
+    {"h264_open_gop_17", "-c:v libx264 -x264-params open-gop=1:keyint=17:bframes=3:scenecut=0", PLAIN, 300, false},
+    {"mpeg2_bf2_g15", "-c:v mpeg2video -bf 2 -g 15", PLAIN, 300, false},
+    {"h264_keyint_3", "-c:v libx264 -x264-params keyint=3", PLAIN, 300, false},
 };
 
 struct Size {

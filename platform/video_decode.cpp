@@ -9,6 +9,24 @@
 
 namespace video_internal {
 
+namespace {
+
+// The decoder taking a packet on this thread, and what it has complained of meanwhile.
+thread_local const AVCodecContext* complaining = nullptr;
+thread_local DecoderComplaints complaints_now;
+
+}  // namespace
+
+void library_log(void* from, int level, const char* format, va_list args) {
+    if (complaining && from == complaining && level <= AV_LOG_ERROR) {
+        if (std::strcmp(format, "mmco: unref short failure\n") == 0)
+            ++complaints_now.marking;
+        else
+            ++complaints_now.other;
+    }
+    av_log_default_callback(from, level, format, args);
+}
+
 PictureDecoder::~PictureDecoder() {
     for (auto& [f, at] : waiting_) av_frame_free(&f);
     sws_freeContext(scaler_);
@@ -62,13 +80,18 @@ void PictureDecoder::restart() {
     have_ = ahead_at_ = -1;
 }
 
-int PictureDecoder::send(const AVPacket* packet, bool refs_only, bool tolerant) {
+int PictureDecoder::send(const AVPacket* packet, bool refs_only, bool tolerant,
+                         DecoderComplaints* complaints) {
     codec_->skip_frame = refs_only ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (tolerant)
         codec_->err_recognition &= ~AV_EF_EXPLODE;
     else
         codec_->err_recognition |= AV_EF_EXPLODE;
+    complaining = codec_;
+    complaints_now = {};
     const int sent = avcodec_send_packet(codec_, packet);
+    complaining = nullptr;
+    if (complaints) *complaints = complaints_now;
     ++packets_decoded;
     return sent;
 }
@@ -366,7 +389,7 @@ int feed_packets_toward(VideoDecoder* d, int64_t target, int budget) {
     }
     for (int n = 0; n < MAX_PACKETS_PER_FRAME; ++n) {
         if (!d->damage.empty() && target >= d->damaged_at) return given - budget;
-        if (d->direct_failed || d->check_failed) return given - budget;
+        if (d->direct_failed || d->check_failed || d->restart) return given - budget;
         d->decoding.take_ahead(target);
         if (target_in_hand(d, target) || d->decoding.ahead_at() > target || d->drained) return given - budget;
         const int got = receive_pictures(d, target);
@@ -429,7 +452,16 @@ int feed_packets_toward(VideoDecoder* d, int64_t target, int budget) {
         }
         // Before a refresh ends its pictures miss what the reading left behind: no damage.
         const bool lead_in = d->refresh_lead && chunk_sent < d->sync_chunk;
-        const int sent = d->decoding.send(d->packet, refs_only, lead_in);
+        // Counted from a key frame in a stream whose frames' marking names pictures before it,
+        // the first frame after it (leading frames aside) decodes whatever its marking names, and
+        // fails on any other complaint.
+        const bool judged = d->direct && d->planner.marking_names_before_key && !d->first_after_key_sent &&
+                            chunk_sent > d->from_chunk && !is_leading_of_sync(d, chunk_sent);
+        if (judged) d->first_after_key_sent = true;
+        const bool marking_passes = d->direct && d->planner.marking_passes.count(chunk_sent);
+        DecoderComplaints complaints;
+        int sent = d->decoding.send(d->packet, refs_only, lead_in || judged || marking_passes, &complaints);
+        if (judged && sent >= 0 && complaints.other > 0) sent = AVERROR_INVALIDDATA;
         av_packet_unref(d->packet);
         --budget;
         if (!d->numbered && ++d->lead_sent == 1) d->lead_key_ok = sent >= 0 || sent == AVERROR(EAGAIN);
@@ -440,6 +472,14 @@ int feed_packets_toward(VideoDecoder* d, int64_t target, int budget) {
             // fail (their references lie in the group before); any other frame that fails refers
             // to something the seek left behind, and the reading goes a group back at once.
             if (d->direct && (d->synced || !is_leading_of_sync(d, chunk))) {
+                // Only its reference marking failed, naming a picture the seek left behind: the
+                // reading starts again and lets it pass.
+                if (complaints.marking > 0 && complaints.other == 0 &&
+                    d->planner.marking_passes.insert(chunk).second) {
+                    d->planner.marking_names_before_key = true;
+                    d->restart = true;
+                    return given - budget;
+                }
                 d->direct_failed = true;
                 return given - budget;
             }
@@ -567,7 +607,7 @@ void read_group_behind(VideoDecoder* d, int64_t k) {
     const int64_t steps_left = std::max<int64_t>(1, (k - target - 1) / stride + 1);
     budget = static_cast<int>(std::clamp<int64_t>((d->behind_packets + steps_left - 1) / steps_left, budget, 64));
     d->behind_packets -= decode_toward(d, target, budget);
-    const bool failed = d->direct_failed || d->check_failed ||
+    const bool failed = d->direct_failed || d->check_failed || d->restart ||
                         (!d->damage.empty() && target >= d->damaged_at) ||
                         (!target_in_hand(d, target) && (d->decoding.ahead_at() > target || d->drained));
     if (failed) {
@@ -629,6 +669,10 @@ const uint8_t* fetch_picture(VideoDecoder* d, uint32_t frame) {
         if (d->checked && (d->check_failed || !target_in_hand(d, k) || (d->decoding.have() < k && !gap_known))) {
             how.check = false;
             how.back = 1;
+            d->positioned = false;
+            continue;
+        }
+        if (d->restart) {
             d->positioned = false;
             continue;
         }

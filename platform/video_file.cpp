@@ -125,7 +125,10 @@ void quiet_library_once() {
     static std::once_flag once;
     // Broken outside files are reported by the caller's own log line; the library's own
     // complaints would only flood stderr.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_FATAL);
+        av_log_set_callback(library_log);
+    });
 }
 
 bool size_within_limits(int64_t width, int64_t height) {

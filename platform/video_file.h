@@ -68,9 +68,10 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // frame, empty chunks up to the frames kept after it) that first picture. Sequential reads
 // decode on; other frames seek to the key frame before them, so any order gives the pictures
 // of a reading in order. With B-frames the file keeps no display times: frames are counted on
-// from the stream's first or from a key frame whose number is known, or, where empty chunks
-// leave gaps or the count fails at the stream's first frames, numbered by the decoder's times
-// from a seek a group before. The key frame of an open group shows after the leading frames
+// from the stream's first or from a key frame whose number is known (its group's packets may
+// tell it: MPEG-1, MPEG-2 and MPEG-4 part 2 picture types, H.264 picture order counts), or,
+// where empty chunks leave gaps or the count fails at the stream's first frames, numbered by
+// the decoder's times from a seek a group before. The key frame of an open group shows after the leading frames
 // that the file stores after it, which refer to the group before; a seek for them decodes from
 // that group, which counts them and gives them their references. The pictures of the last
 // reading are kept (up to 120, at most 96 MiB) and given again without decoding; steps back

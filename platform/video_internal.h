@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -46,6 +47,40 @@ constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
 extern std::atomic<int64_t> seeks;
 extern std::atomic<int64_t> packets_decoded;
 extern std::atomic<int64_t> behind_pixels;
+
+// What the library complained of about a decoder while it took a packet: failures of reference
+// marking that names a picture the decoder does not hold (H.264), and anything else at error
+// level or worse.
+struct DecoderComplaints {
+    int marking = 0;
+    int other = 0;
+};
+// The log callback the reader sets: lines go on to libav's own; those about the decoder that is
+// taking a packet on this thread are counted.
+void library_log(void* from, int level, const char* format, va_list args);
+
+// The fields of H.264 parameter sets that a slice header's picture order count needs: of each
+// sequence set by its id, and the sequence set of each picture set.
+struct H264Sequence {
+    int frame_num_bits = 0;
+    int order_type = -1;  // how pictures carry their order (0: its low bits in each slice header)
+    int order_bits = 0;
+    bool frames_only = true;
+    bool colour_planes = false;
+};
+struct H264Parameters {
+    std::map<uint32_t, H264Sequence> sequences;
+    std::map<uint32_t, uint32_t> sequence_of;
+};
+
+// What an H.264 slice header tells of its picture's order: the low bits of its count, their
+// range, whether others refer to the picture, whether it is an IDR picture.
+struct PictureOrder {
+    int64_t low = 0;
+    int64_t wrap = 0;
+    bool reference = false;
+    bool idr = false;
+};
 
 // The fields of one stream header ("strh") that the description needs.
 struct StreamHeader {
@@ -133,8 +168,8 @@ public:
     // A seek: what the decoder holds, and the pictures in hand and waiting, go.
     void restart();
     // Feeds a packet (`refs_only`: frames nothing refers to are passed over; `tolerant`: a
-    // damage is no error) and counts it; the decoder's answer.
-    int send(const AVPacket* packet, bool refs_only, bool tolerant);
+    // damage is no error) and counts it; the decoder's answer, and what it complained of.
+    int send(const AVPacket* packet, bool refs_only, bool tolerant, DecoderComplaints* complaints = nullptr);
     // No packet comes any more: the decoder gives what it holds.
     void end_packets() { avcodec_send_packet(codec_, nullptr); }
     // After the end: the frames it holds, in the order it gives them.
@@ -223,8 +258,9 @@ struct SeekPlanner {
     int64_t time_delay = -1;
     // Recovery points of a refresh, by chunk: the frames until the pictures are whole.
     std::map<int64_t, int> refresh;
-    // MPEG-4 part 2, counted: a group's numbers follow from its frames' VOP types (a B-frame
-    // shows at once, a reference frame when the next one comes), read from the packets alone.
+    // MPEG-4 part 2, MPEG-1 and MPEG-2, counted: a group's numbers follow from its frames' VOP
+    // (picture) types (a B-frame shows at once, a reference frame when the next one comes), read
+    // from the packets alone.
     bool vop_numbering = false;
     // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
     // frames (nothing after it shows before it), which its packet tells.
@@ -232,6 +268,10 @@ struct SeekPlanner {
     // H.264 in start-code form, counted, while its B-frames are none of them references: a
     // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
     bool slice_numbering = false;
+    // H.264 in start-code form, counted: a key frame's leading frames are those of its group whose
+    // picture order count lies below its own (the slice headers tell, with the parameter sets).
+    bool order_numbering = false;
+    H264Parameters h264;
 
     // Learnt by readings. A key frame's chunk number -> its display number.
     std::map<int64_t, int64_t> key_display;
@@ -245,6 +285,13 @@ struct SeekPlanner {
     // Key frames from which a reading counted from the key frame itself failed (a frame of its
     // group refers to one before it): their readings start a group before, once and for all.
     std::set<int64_t> not_direct;
+    // H.264 frames whose reference marking names a picture before their key frame, which a
+    // reading counted from that key frame does not hold, and that are otherwise whole: such a
+    // reading lets their marking pass. Once one is met, the first frame after the key frame
+    // (leading frames aside) of every such reading, most often the one that meets them, is
+    // judged by what the decoder complains of instead of failing on its marking.
+    std::set<int64_t> marking_passes;
+    bool marking_names_before_key = false;
     // Numbered by time with B-frames: a print of each picture by display number, EMPTY_TIME for
     // the times between two pictures, 0: not known.
     std::vector<uint64_t> picture_print;
@@ -294,6 +341,12 @@ struct VideoDecoder {
     // picture does not come, sends the request a group further back (`direct_failed`).
     bool direct = false;
     bool direct_failed = false;
+    // A frame of the reading whose marking alone failed has been found (the planner's
+    // `marking_passes`): the reading starts again, as the decoder's state after that failure is
+    // not that of a reading that let it pass. And the reading has sent its first frame after the
+    // key frame, leading frames aside.
+    bool restart = false;
+    bool first_after_key_sent = false;
     video_internal::PictureStore store;
     // Backward play: the index a reading of the group before the store's works toward, a few
     // packets a fetch (-1: none), and the last index asked for.
@@ -373,11 +426,14 @@ struct StartChoice {
 uint64_t print_of(const AVFrame* f);
 void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at);
 char vop_type(const AVPacket* p);
+char picture_type(const AVPacket* p);
 char slice_type(const uint8_t* data, int size);
 char slice_type(const AVPacket* p);
 int recovery_frames(const uint8_t* data, int size);
 int starts_clean(AVCodecID codec, const uint8_t* data, int size);
 bool number_group_by_types(VideoDecoder* d, int64_t key);
+bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrder* order);
+bool number_leading_by_order(VideoDecoder* d, int64_t key);
 void number_idr(VideoDecoder* d, int64_t key);
 int64_t packed_time_delay(VideoDecoder* d);
 // The planner of a new decoder: the index read through or checked, the numbering chosen.

@@ -101,6 +101,19 @@ char vop_type(const AVPacket* p) {
     return type;
 }
 
+// The picture type of an MPEG-1 or MPEG-2 packet holding one picture ('I', 'P' or 'B'), 0 for any
+// other packet (a frame of two field pictures among them).
+char picture_type(const AVPacket* p) {
+    char type = 0;
+    for (int i = 0; i + 5 < p->size; ++i) {
+        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0) continue;
+        if (type) return 0;
+        const int coding = p->data[i + 5] >> 3 & 7;
+        type = coding == 1 ? 'I' : coding == 2 ? 'P' : coding == 3 ? 'B' : '?';
+    }
+    return type == '?' ? 0 : type;
+}
+
 // The frame type of an H.264 packet in start-code form, as `vop_type` gives MPEG-4's: 'I' or 'P'
 // for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
 // for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
@@ -215,8 +228,8 @@ int64_t SeekPlanner::next_key_chunk(int64_t key) const {
     return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - base;
 }
 
-// Numbers the group of the key frame at chunk `key` from its packets' frame types (VOP types,
-// or H.264 slice types); false (and nothing learnt) when a packet's type is not known or the
+// Numbers the group of the key frame at chunk `key` from its packets' frame types (VOP or
+// picture types, or H.264 slice types); false (and nothing learnt) when a packet's type is not known or the
 // numbers do not close the group. The demuxer is left elsewhere: the caller seeks after it.
 bool number_group_by_types(VideoDecoder* d, int64_t key) {
     const int64_t next_key = d->planner.next_key_chunk(key);
@@ -225,12 +238,15 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
     AVFormatContext* fmt = d->stream->file->format;
     ++seeks;
     if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    const AVCodecID codec = d->planner.st->codecpar->codec_id;
     std::vector<char> types;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) break;
         const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
         const int64_t chunk = ours ? d->packet->dts - d->planner.base : -1;
-        const char type = d->planner.vop_numbering ? vop_type(d->packet) : slice_type(d->packet);
+        const char type = !d->planner.vop_numbering    ? slice_type(d->packet)
+                          : codec == AV_CODEC_ID_MPEG4 ? vop_type(d->packet)
+                                                       : picture_type(d->packet);
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
         if (chunk != key + static_cast<int64_t>(types.size()) || !type) return false;
@@ -256,6 +272,183 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
     for (size_t c = 0; c < shown.size(); ++c)
         d->planner.chunk_display[static_cast<size_t>(key) + c] = shown[c];
     d->planner.key_display[key] = key + leading;
+    d->planner.leading_known.insert(key);
+    return true;
+}
+
+namespace {
+
+// The bits of an H.264 unit from `data` on, without the escapes (0 0 3) that keep start codes
+// out of it, up to the next start code or `limit` bytes. Reads past the end give zeros and
+// mark the reading bad.
+class UnitBits {
+public:
+    UnitBits(const uint8_t* data, int size, size_t limit) {
+        int zeros = 0;
+        for (int j = 0; j < size && bytes_.size() < limit; ++j) {
+            if (zeros >= 2 && data[j] == 3) {
+                zeros = 0;
+                continue;
+            }
+            if (zeros >= 2 && data[j] <= 1) break;
+            zeros = data[j] == 0 ? zeros + 1 : 0;
+            bytes_.push_back(data[j]);
+        }
+    }
+    uint32_t bits(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            const size_t byte = at_ / 8;
+            if (byte >= bytes_.size()) bad = true;
+            v = v << 1 | (byte < bytes_.size() ? bytes_[byte] >> (7 - at_ % 8) & 1 : 0);
+            ++at_;
+        }
+        return v;
+    }
+    uint32_t number() {
+        int lead = 0;
+        while (lead < 32 && !bits(1) && !bad) ++lead;
+        if (lead >= 32) bad = true;
+        if (bad) return 0;
+        return (uint32_t{1} << lead) - 1 + bits(lead);
+    }
+    int32_t signed_number() {
+        const uint32_t v = number();
+        return v & 1 ? static_cast<int32_t>((v + 1) / 2) : -static_cast<int32_t>(v / 2);
+    }
+    bool bad = false;
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t at_ = 0;
+};
+
+void read_sequence(H264Parameters* p, UnitBits b) {
+    const uint32_t profile = b.bits(8);
+    b.bits(16);
+    const uint32_t id = b.number();
+    H264Sequence s;
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 ||
+        profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
+        profile == 139 || profile == 134 || profile == 135) {
+        const uint32_t chroma = b.number();
+        if (chroma == 3) s.colour_planes = b.bits(1);
+        b.number();
+        b.number();
+        b.bits(1);
+        if (b.bits(1)) {
+            for (int list = 0; list < (chroma == 3 ? 12 : 8) && !b.bad; ++list) {
+                if (!b.bits(1)) continue;
+                int last = 8, next = 8;
+                for (int j = 0; j < (list < 6 ? 16 : 64) && next != 0; ++j) {
+                    next = (last + b.signed_number() + 256) % 256;
+                    last = next == 0 ? last : next;
+                }
+            }
+        }
+    }
+    s.frame_num_bits = static_cast<int>(b.number()) + 4;
+    s.order_type = static_cast<int>(b.number());
+    if (s.order_type == 0) {
+        s.order_bits = static_cast<int>(b.number()) + 4;
+    } else if (s.order_type == 1) {
+        b.bits(1);
+        b.signed_number();
+        b.signed_number();
+        const uint32_t cycle = b.number();
+        for (uint32_t i = 0; i < cycle && i < 256; ++i) b.signed_number();
+    }
+    b.number();
+    b.bits(1);
+    b.number();
+    b.number();
+    s.frames_only = b.bits(1);
+    if (b.bad || id > 31 || s.frame_num_bits > 16 || s.order_bits > 16) return;
+    p->sequences[id] = s;
+}
+
+}  // namespace
+
+// The picture order count's low bits of the first slice of an H.264 packet in start-code form,
+// the parameter sets the packet carries taken in first. False for a packet without a slice, or
+// whose order is not carried in its slice headers as low bits (or not known: its parameter sets
+// have not come, a field).
+bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrder* order) {
+    for (int i = 0; i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        const uint8_t nal = data[i + 3];
+        const int unit = nal & 0x1f;
+        if (unit == 7) read_sequence(p, UnitBits(data + i + 4, size - i - 4, 1024));
+        if (unit == 8) {
+            UnitBits b(data + i + 4, size - i - 4, 16);
+            const uint32_t id = b.number();
+            const uint32_t sequence = b.number();
+            if (!b.bad && id < 256 && sequence < 32) p->sequence_of[id] = sequence;
+        }
+        if (unit != 1 && unit != 5) continue;
+        UnitBits b(data + i + 4, size - i - 4, 64);
+        b.number();
+        b.number();
+        const auto of = p->sequence_of.find(b.number());
+        if (b.bad || of == p->sequence_of.end()) return false;
+        const auto seq = p->sequences.find(of->second);
+        if (seq == p->sequences.end() || seq->second.order_type != 0) return false;
+        const H264Sequence& s = seq->second;
+        if (s.colour_planes) b.bits(2);
+        b.bits(s.frame_num_bits);
+        if (!s.frames_only && b.bits(1)) return false;
+        if (unit == 5) b.number();
+        order->low = b.bits(s.order_bits);
+        order->wrap = int64_t{1} << s.order_bits;
+        order->reference = (nal >> 5) != 0;
+        order->idr = unit == 5;
+        return !b.bad;
+    }
+    return false;
+}
+
+// The leading frames of the key frame at chunk `key` of an H.264 stream from the picture order
+// counts of its group's packets (their high part follows the last reference picture's, as a
+// decoder counts it): those below the key frame's show before it, in their order. False (and
+// nothing learnt) when a packet's order is not known or an IDR picture starts the count again
+// inside the group. The demuxer is left elsewhere: the caller seeks after it.
+bool number_leading_by_order(VideoDecoder* d, int64_t key) {
+    const int64_t next_key = d->planner.next_key_chunk(key);
+    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(d->planner.st) : next_key;
+    if (end <= key || end > static_cast<int64_t>(d->planner.chunk_display.size())) return false;
+    AVFormatContext* fmt = d->stream->file->format;
+    ++seeks;
+    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    std::vector<int64_t> orders;  // of the group's chunks, less the key frame's (0)
+    int64_t high = 0, last_low = 0, key_low = 0;
+    for (int n = 0; n < MAX_PACKETS_PER_FRAME && key + static_cast<int64_t>(orders.size()) < end; ++n) {
+        if (av_read_frame(fmt, d->packet) < 0) break;
+        const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
+        const int64_t chunk = ours ? d->packet->dts - d->planner.base : -1;
+        PictureOrder o;
+        const bool known =
+            ours && chunk >= key && picture_order(&d->planner.h264, d->packet->data, d->packet->size, &o);
+        av_packet_unref(d->packet);
+        if (!ours || chunk < key) continue;
+        if (chunk != key + static_cast<int64_t>(orders.size()) || !known || (o.idr && chunk != key))
+            return false;
+        if (chunk == key) key_low = last_low = o.low;
+        int64_t own_high = high;
+        if (o.low < last_low && last_low - o.low >= o.wrap / 2)
+            own_high += o.wrap;
+        else if (o.low > last_low && o.low - last_low > o.wrap / 2)
+            own_high -= o.wrap;
+        orders.push_back(own_high + o.low - key_low);
+        if (o.reference) high = own_high, last_low = o.low;
+    }
+    if (key + static_cast<int64_t>(orders.size()) != end) return false;
+    std::vector<std::pair<int64_t, int64_t>> leading;  // order, chunk
+    for (size_t c = 1; c < orders.size(); ++c)
+        if (orders[c] < 0) leading.emplace_back(orders[c], key + static_cast<int64_t>(c));
+    std::sort(leading.begin(), leading.end());
+    for (size_t j = 0; j < leading.size(); ++j)
+        d->planner.chunk_display[static_cast<size_t>(leading[j].second)] = key + static_cast<int64_t>(j);
+    d->planner.key_display[key] = key + static_cast<int64_t>(leading.size());
     d->planner.leading_known.insert(key);
     return true;
 }
@@ -447,10 +640,17 @@ void plan_stream(VideoDecoder* d) {
     p.may_reorder =
         desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
     p.reorders = p.may_reorder && every_chunk_a_frame;
-    p.vop_numbering = p.reorders && par->codec_id == AV_CODEC_ID_MPEG4;
+    p.vop_numbering =
+        p.reorders && (par->codec_id == AV_CODEC_ID_MPEG4 || par->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
+                       par->codec_id == AV_CODEC_ID_MPEG1VIDEO);
     p.idr_numbering = p.reorders && par->codec_id == AV_CODEC_ID_H264 &&
                       !(par->extradata_size > 0 && par->extradata[0] == 1);
     p.slice_numbering = p.idr_numbering;
+    p.order_numbering = p.idr_numbering;
+    // The parameter sets the stream's description carries; key frames' packets may bring more.
+    PictureOrder none;
+    if (p.order_numbering && par->extradata_size > 0)
+        picture_order(&p.h264, par->extradata, par->extradata_size, &none);
     if (p.reorders) p.chunk_display.assign(static_cast<size_t>(entries), -1);
     if (p.may_reorder && par->codec_id == AV_CODEC_ID_MPEG4) p.time_delay = packed_time_delay(d);
 }
@@ -490,6 +690,8 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     d->direct =
         d->planner.reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
     d->direct_failed = false;
+    d->restart = false;
+    d->first_after_key_sent = false;
     d->refresh_lead = d->planner.refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
     if (!behind) d->behind_target = -1;
     d->store.begin_reading(plan.chunk, behind);
@@ -533,7 +735,8 @@ bool key_number_worth_reading(const VideoDecoder* d, int64_t k) {
     if (key <= 0 || d->planner.key_display.count(key) || d->planner.learn_tried.count(key) ||
         key + d->planner.base <= d->last_dts + 1)
         return false;
-    return ((d->planner.vop_numbering || d->planner.slice_numbering) && !d->planner.chunk_display.empty()) ||
+    return ((d->planner.vop_numbering || d->planner.slice_numbering || d->planner.order_numbering) &&
+            !d->planner.chunk_display.empty()) ||
            d->planner.idr_numbering;
 }
 
@@ -555,6 +758,12 @@ bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool be
         for (int64_t g : {key, d->planner.key_at_or_before(key - 1)})
             if (g > 0 && !d->planner.key_display.count(g) && !number_group_by_types(d, g))
                 d->planner.vop_numbering = d->planner.slice_numbering = false;
+    }
+    // Else the leading frames of the target's group, from the picture order counts.
+    if (d->planner.order_numbering && !d->planner.chunk_display.empty()) {
+        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
+        if (key > 0 && !d->planner.key_display.count(key) && !number_leading_by_order(d, key))
+            d->planner.order_numbering = false;
     }
     if (d->planner.idr_numbering) {
         const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);

@@ -1326,3 +1326,76 @@ TEST(AviClipFfmpeg, AFirstFetchIntoAnOpenGroupWhoseBFramesNothingRefersToDecodes
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLeadingFramesOneGroupMore) {
+    // Short open groups whose leading B-frames refer to the group before: H.264 with a B-pyramid
+    // (its frames' reference marking names pictures of the group before, which a seek to the key
+    // frame leaves behind) and MPEG-2. The first fetch into a group, for a frame shown after its
+    // key frame, decodes from that key frame alone, as a seek to it and a decode on to the frame
+    // do; a leading frame decodes the group before as well, and no more. Each group is fetched
+    // once, every fetch a jump, at one of the three positions; every picture is the one of a
+    // reading in order.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+    } clips[] = {
+        {"h264_open_gop_9",
+         "-c:v libx264 -x264-params open-gop=1:keyint=9:min-keyint=9:bframes=2:scenecut=0"},
+        {"h264_open_gop_17",
+         "-c:v libx264 -x264-params open-gop=1:keyint=17:min-keyint=17:bframes=3:scenecut=0"},
+        {"mpeg2_gop_15", "-c:v mpeg2video -bf 2 -g 15"},
+    };
+    enum Position { AFTER_KEY, MIDDLE, LEADING };
+    const char* const position_names[] = {"the frame after the key frame", "the group's middle",
+                                          "a leading frame"};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".avi");
+        ASSERT_TRUE(ffmpeg(source("96x64", 150) + " " + c.codec + " -pix_fmt yuv420p " + quoted(path)));
+        // The key frames' places in display order, as FFmpeg's decode gives its pictures' types.
+        const std::string types = folder.file("types.txt");
+        ASSERT_EQ(
+            std::system(("ffprobe -v error -select_streams v -show_entries frame=pict_type -of csv=p=0 " +
+                         quoted(path) + " > " + quoted(types))
+                            .c_str()),
+            0);
+        std::string shown;  // the pictures' types in display order
+        std::ifstream in(types);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && std::strchr("IPB", line[0])) shown += line[0];  // not side data
+        ASSERT_EQ(shown.size(), 150u);
+        std::vector<uint32_t> keys;
+        for (uint32_t k = 0; k < shown.size(); ++k)
+            if (shown[k] == 'I') keys.push_back(k);
+        ASSERT_GT(keys.size(), 6u);
+        const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+        ASSERT_EQ(want.size(), 150u);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        int leading_fetches = 0;
+        // A pass a position, three groups apart (each fetch a jump), every group once.
+        for (int pass = AFTER_KEY; pass <= LEADING; ++pass)
+            for (size_t g = 1 + pass; g + 1 < keys.size(); g += 3) {
+                const uint32_t key = keys[g], group = keys[g + 1] - key;
+                const Position p = static_cast<Position>(pass);
+                // A B-frame shown just before the key frame is one of its leading frames.
+                if (p == LEADING && shown[key - 1] != 'B') continue;
+                leading_fetches += p == LEADING;
+                const uint32_t target = p == AFTER_KEY ? key + 1 : p == MIDDLE ? key + group / 2 : key - 1;
+                SCOPED_TRACE(std::string(position_names[p]) + ", frame " + std::to_string(target));
+                const int64_t packets = video_packets_decoded();
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, target);
+                const int64_t decoded = video_packets_decoded() - packets;
+                ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[target].data(), want[target].size()) == 0);
+                // The group's packets up to the frame (its leading frames among them), with the
+                // decoder's delay; for a leading frame the group before as well.
+                const int64_t most = p == LEADING ? key - keys[g - 1] + 8 : target - key + 8;
+                EXPECT_LE(decoded, most) << (p == LEADING ? "the fetch decoded two groups before"
+                                                          : "the fetch decoded the group before");
+            }
+        EXPECT_GT(leading_fetches, 0);
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
