@@ -307,9 +307,11 @@ struct SeekPlanner {
     bool group_numbers_known(int64_t key) const;
     // Where a seek for display number `target` goes.
     SeekPlan plan_for(int64_t target) const;
-    // The print known for display number `at` (0: none), and a print learnt.
+    // The print known for display number `at` (0: none), and a print learnt, for one number or
+    // for the numbers from `from` up to `end`.
     uint64_t print_at(int64_t at) const;
     void set_print(int64_t at, uint64_t print);
+    void set_prints(int64_t from, int64_t end, uint64_t print);
 };
 
 }  // namespace video_internal

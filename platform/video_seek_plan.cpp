@@ -50,6 +50,14 @@ void SeekPlanner::set_print(int64_t at, uint64_t print) {
     picture_print[static_cast<size_t>(at)] = print;
 }
 
+void SeekPlanner::set_prints(int64_t from, int64_t end, uint64_t print) {
+    from = std::max<int64_t>(from, 0);
+    end = std::min<int64_t>(end, int64_t{VIDEO_MAX_FRAMES} + 1);
+    if (from >= end) return;
+    set_print(end - 1, print);
+    std::fill(picture_print.begin() + from, picture_print.begin() + (end - 1), print);
+}
+
 // A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
 void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at) {
     if (d->check_failed) return;
@@ -57,8 +65,7 @@ void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at) {
     d->check_prev = at;
     if (d->trusted_from >= 0 && at >= d->trusted_from) {
         d->planner.set_print(at, print_of(f));
-        for (int64_t t = std::max(prev + 1, d->trusted_from); t < at; ++t)
-            d->planner.set_print(t, EMPTY_TIME);
+        d->planner.set_prints(std::max(prev + 1, d->trusted_from), at, EMPTY_TIME);
         return;
     }
     if (!d->checked) return;
