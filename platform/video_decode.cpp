@@ -560,6 +560,10 @@ void read_group_behind(VideoDecoder* d, int64_t k) {
         const int64_t first = d->store.first_answered();
         const int64_t target = first - 1;
         if (target < std::max<int64_t>(d->first_display, 0)) return;
+        // The next step of this stride already leaves the store: begun now, the reading would
+        // decode all of it in this fetch, as that step does as well without it, and a fetch of
+        // random access that only looks like a step would pay for it in vain.
+        if (k - first < prev - k) return;
         // The reading gives the group before (or, of a long group, what precedes the store's
         // first picture), from its key frame's picture on; while that number is not known, from
         // the key frame's chunk, whose plan finds it on the way.

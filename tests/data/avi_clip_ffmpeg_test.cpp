@@ -1327,6 +1327,24 @@ TEST(AviClipFfmpeg, AFirstFetchIntoAnOpenGroupWhoseBFramesNothingRefersToDecodes
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+namespace {
+
+// The pictures' types in display order ('I', 'P', 'B'), as FFmpeg's decode gives them.
+std::string shown_types(const TempFolder& folder, const std::string& path) {
+    const std::string types = folder.file("types.txt");
+    if (std::system(("ffprobe -v error -select_streams v -show_entries frame=pict_type -of csv=p=0 " + quoted(path) +
+                     " > " + quoted(types))
+                        .c_str()) != 0)
+        return {};
+    std::string shown;
+    std::ifstream in(types);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::strchr("IPB", line[0])) shown += line[0];  // not side data
+    return shown;
+}
+
+}  // namespace
+
 TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLeadingFramesOneGroupMore) {
     // Short open groups whose leading B-frames refer to the group before: H.264 with a B-pyramid
     // (its frames' reference marking names pictures of the group before, which a seek to the key
@@ -1354,16 +1372,7 @@ TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLe
         const std::string path = folder.file(std::string(c.name) + ".avi");
         ASSERT_TRUE(ffmpeg(source("96x64", 150) + " " + c.codec + " -pix_fmt yuv420p " + quoted(path)));
         // The key frames' places in display order, as FFmpeg's decode gives its pictures' types.
-        const std::string types = folder.file("types.txt");
-        ASSERT_EQ(
-            std::system(("ffprobe -v error -select_streams v -show_entries frame=pict_type -of csv=p=0 " +
-                         quoted(path) + " > " + quoted(types))
-                            .c_str()),
-            0);
-        std::string shown;  // the pictures' types in display order
-        std::ifstream in(types);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && std::strchr("IPB", line[0])) shown += line[0];  // not side data
+        const std::string shown = shown_types(folder, path);
         ASSERT_EQ(shown.size(), 150u);
         std::vector<uint32_t> keys;
         for (uint32_t k = 0; k < shown.size(); ++k)
@@ -1395,6 +1404,55 @@ TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLe
                                                           : "the fetch decoded the group before");
             }
         EXPECT_GT(leading_fetches, 0);
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, AStepBackThatTheNextStepOfItsStrideWouldTakeOutOfTheStoreReadsNoGroupBehind) {
+    // A fetch a few frames back from the last one looks like a step of backward play. Where the
+    // next step of the same stride already leaves the pictures kept, a reading of the group
+    // before begun now would decode all of it in this fetch, as that step does without it: a
+    // fetch of random access that only looks like a step decodes its own group alone. Short open
+    // groups, the step back from a frame of the group to its key frame; every picture is the one
+    // of a reading in order, and so are the steps back on into the group before.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+    } clips[] = {
+        {"h264_open_gop_9", "-c:v libx264 -x264-params open-gop=1:keyint=9:min-keyint=9:bframes=2:scenecut=0"},
+        {"mpeg2_gop_15", "-c:v mpeg2video -bf 2 -g 15"},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".avi");
+        ASSERT_TRUE(ffmpeg(source("96x64", 150) + " " + c.codec + " -pix_fmt yuv420p " + quoted(path)));
+        const std::string shown = shown_types(folder, path);
+        ASSERT_EQ(shown.size(), 150u);
+        std::vector<uint32_t> keys;
+        for (uint32_t k = 0; k < shown.size(); ++k)
+            if (shown[k] == 'I') keys.push_back(k);
+        ASSERT_GT(keys.size(), 6u);
+        const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
+        ASSERT_EQ(want.size(), 150u);
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        auto show = [&](uint32_t k) {
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            return bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0;
+        };
+        for (size_t g = 2; g + 1 < keys.size(); g += 2) {
+            const uint32_t key = keys[g], stride = std::min<uint32_t>(4, keys[g + 1] - key - 1);
+            SCOPED_TRACE("key frame " + std::to_string(key));
+            ASSERT_TRUE(show(key + stride)) << "frame " << key + stride;
+            const int64_t packets = video_packets_decoded();
+            ASSERT_TRUE(show(key)) << "frame " << key;
+            // The group's packets up to the key frame's picture, its leading frames among them,
+            // with the decoder's delay.
+            EXPECT_LE(video_packets_decoded() - packets, 8) << "the step read the group before";
+            for (uint32_t k = key; k-- > key - stride;) EXPECT_TRUE(show(k)) << "frame " << k;
+        }
         avi_clip_close(&clip);
     }
     EXPECT_EQ(video_open_handles(), 0);
