@@ -585,6 +585,10 @@ void read_group_behind(VideoDecoder* d, int64_t k) {
         const int64_t packets = first - from + 4;
         const int64_t steps = (packets + budget - 1) / budget;
         if ((k - first) / (prev - k) > steps + 1 + steps / 4) return;
+        // A reading one fetch's budget holds spreads nothing: the step that leaves the store
+        // reads the same packets without it, and a fetch of random access that only looks like
+        // a step would read them in vain.
+        if (steps <= 1) return;
         // It keeps what fits beside the store's pictures still to be shown (those at or before
         // the step; the ones above it go first): the whole group before, or, in a long group,
         // its last pictures.

@@ -1409,13 +1409,15 @@ TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLe
     EXPECT_EQ(video_open_handles(), 0);
 }
 
-TEST(AviClipFfmpeg, AStepBackThatTheNextStepOfItsStrideWouldTakeOutOfTheStoreReadsNoGroupBehind) {
+TEST(AviClipFfmpeg, AStepBackNearAGroupsKeyFrameReadsNoGroupBehindThatOneFetchWouldRead) {
     // A fetch a few frames back from the last one looks like a step of backward play. Where the
-    // next step of the same stride already leaves the pictures kept, a reading of the group
-    // before begun now would decode all of it in this fetch, as that step does without it: a
-    // fetch of random access that only looks like a step decodes its own group alone. Short open
-    // groups, the step back from a frame of the group to its key frame; every picture is the one
-    // of a reading in order, and so are the steps back on into the group before.
+    // reading of the group before would fit in one fetch's budget (short groups at the default
+    // budget), or the next step of the same stride already leaves the pictures kept, that
+    // reading begun now would decode all of it in this fetch, as the step that leaves the store
+    // does without it: a fetch of random access that only looks like a step decodes its own
+    // group alone. Short open groups, steps back after a jump into a group, near its key frame;
+    // every picture is the one of a reading in order, and so are the steps back on into the
+    // group before.
     TempFolder folder;
     const struct {
         const char* name;
@@ -1424,6 +1426,12 @@ TEST(AviClipFfmpeg, AStepBackThatTheNextStepOfItsStrideWouldTakeOutOfTheStoreRea
         {"h264_open_gop_9", "-c:v libx264 -x264-params open-gop=1:keyint=9:min-keyint=9:bframes=2:scenecut=0"},
         {"mpeg2_gop_15", "-c:v mpeg2video -bf 2 -g 15"},
     };
+    // From and to, frames after the key frame's picture, and the budget of the reading behind in
+    // packets a fetch (0: the default, which holds a short group).
+    const struct {
+        uint32_t from, to;
+        int per_fetch;
+    } steps[] = {{4, 0, 0}, {2, 1, 0}, {3, 2, 0}, {4, 0, 3}};
     for (const auto& c : clips) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(std::string(c.name) + ".avi");
@@ -1433,27 +1441,34 @@ TEST(AviClipFfmpeg, AStepBackThatTheNextStepOfItsStrideWouldTakeOutOfTheStoreRea
         std::vector<uint32_t> keys;
         for (uint32_t k = 0; k < shown.size(); ++k)
             if (shown[k] == 'I') keys.push_back(k);
-        ASSERT_GT(keys.size(), 6u);
+        ASSERT_GT(keys.size(), 8u);
         const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
         ASSERT_EQ(want.size(), 150u);
-        AviClip clip;
-        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
-        auto show = [&](uint32_t k) {
-            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
-            return bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0;
-        };
-        for (size_t g = 2; g + 1 < keys.size(); g += 2) {
-            const uint32_t key = keys[g], stride = std::min<uint32_t>(4, keys[g + 1] - key - 1);
-            SCOPED_TRACE("key frame " + std::to_string(key));
-            ASSERT_TRUE(show(key + stride)) << "frame " << key + stride;
-            const int64_t packets = video_packets_decoded();
-            ASSERT_TRUE(show(key)) << "frame " << key;
-            // The group's packets up to the key frame's picture, its leading frames among them,
-            // with the decoder's delay.
-            EXPECT_LE(video_packets_decoded() - packets, 8) << "the step read the group before";
-            for (uint32_t k = key; k-- > key - stride;) EXPECT_TRUE(show(k)) << "frame " << k;
+        for (const auto& step : steps) {
+            SCOPED_TRACE("from " + std::to_string(step.from) + " to " + std::to_string(step.to) + ", budget " +
+                         std::to_string(step.per_fetch));
+            video_set_behind_pixels(step.per_fetch > 0 ? int64_t{step.per_fetch} * 96 * 64 : VIDEO_BEHIND_PIXELS);
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            auto show = [&](uint32_t k) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                return bitmap && std::memcmp(bitmap, want[k].data(), want[k].size()) == 0;
+            };
+            for (size_t g = 2; g + 1 < keys.size(); g += 2) {
+                const uint32_t key = keys[g];
+                ASSERT_GT(keys[g + 1] - key, step.from);
+                SCOPED_TRACE("key frame " + std::to_string(key));
+                ASSERT_TRUE(show(key + step.from)) << "frame " << key + step.from;
+                const int64_t packets = video_packets_decoded();
+                ASSERT_TRUE(show(key + step.to)) << "frame " << key + step.to;
+                // The group's packets up to the picture, its leading frames among them, with the
+                // decoder's delay.
+                EXPECT_LE(video_packets_decoded() - packets, step.to + 8) << "the step read the group before";
+                for (uint32_t k = key + step.to; k-- > key - 4;) EXPECT_TRUE(show(k)) << "frame " << k;
+            }
+            avi_clip_close(&clip);
         }
-        avi_clip_close(&clip);
     }
+    video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
     EXPECT_EQ(video_open_handles(), 0);
 }
