@@ -77,7 +77,8 @@ void video_decoder_close(VideoDecoder* decoder);  // null is ignored
 // reading are kept (up to 120, at most 96 MiB) and given again without decoding; steps back
 // nearing the first of them read the group before a few packets a fetch (what some 10 ms of
 // decoding take), keeping both readings' pictures within those bounds: of a longer group, the
-// part that fits, then the rest in parts. A jump (a frame more than 8 from the last one asked
+// part that fits, then the rest in parts. A group before that one fetch's share holds is not
+// read ahead: the step that leaves the pictures kept reads it. A jump (a frame more than 8 from the last one asked
 // for) keeps only its picture and those after it (deep in a long group, the few before it too)
 // and, where its group's numbers are known, decodes of the frames shown before those only the
 // ones the others refer to. No fetch reads past the group after the one its picture is in
