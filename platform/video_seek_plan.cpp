@@ -168,23 +168,32 @@ char slice_type(const uint8_t* data, int size) {
 
 char slice_type(const AVPacket* p) { return slice_type(p->data, p->size); }
 
+namespace {
+// An H.264 unit's bytes from `data` on without the escapes (0 0 3) that keep start codes out of
+// it, up to the next start code or `limit` bytes.
+std::vector<uint8_t> unit_payload(const uint8_t* data, int size, size_t limit) {
+    std::vector<uint8_t> out;
+    int zeros = 0;
+    for (int j = 0; j < size && out.size() < limit; ++j) {
+        if (zeros >= 2 && data[j] == 3) {
+            zeros = 0;
+            continue;
+        }
+        if (zeros >= 2 && data[j] <= 1) break;
+        zeros = data[j] == 0 ? zeros + 1 : 0;
+        out.push_back(data[j]);
+    }
+    return out;
+}
+}  // namespace
+
 // The frames until the pictures are whole from an H.264 packet's recovery point, in start-code
 // form (the first number of its SEI message); -1 when the packet has none.
 int recovery_frames(const uint8_t* data, int size) {
     for (int i = 0; i + 4 < size; ++i) {
         if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0x1f) != 6) continue;
-        // The SEI messages' first bytes, without the escapes: type, size, payload.
-        std::vector<uint8_t> rbsp;
-        int zeros = 0;
-        for (int j = i + 4; j < size && rbsp.size() < 4096; ++j) {
-            if (zeros >= 2 && data[j] == 3) {
-                zeros = 0;
-                continue;
-            }
-            if (zeros >= 2 && data[j] <= 1) break;
-            zeros = data[j] == 0 ? zeros + 1 : 0;
-            rbsp.push_back(data[j]);
-        }
+        // The SEI messages' first bytes: type, size, payload.
+        const std::vector<uint8_t> rbsp = unit_payload(data + i + 4, size - i - 4, 4096);
         size_t at = 0;
         while (at + 2 < rbsp.size()) {
             int type = 0, length = 0;
@@ -290,18 +299,7 @@ namespace {
 // mark the reading bad.
 class UnitBits {
 public:
-    UnitBits(const uint8_t* data, int size, size_t limit) {
-        int zeros = 0;
-        for (int j = 0; j < size && bytes_.size() < limit; ++j) {
-            if (zeros >= 2 && data[j] == 3) {
-                zeros = 0;
-                continue;
-            }
-            if (zeros >= 2 && data[j] <= 1) break;
-            zeros = data[j] == 0 ? zeros + 1 : 0;
-            bytes_.push_back(data[j]);
-        }
-    }
+    UnitBits(const uint8_t* data, int size, size_t limit) : bytes_(unit_payload(data, size, limit)) {}
     uint32_t bits(int n) {
         uint32_t v = 0;
         for (int i = 0; i < n; ++i) {
