@@ -244,16 +244,28 @@ int64_t SeekPlanner::next_key_chunk(int64_t key) const {
     return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - base;
 }
 
-// Numbers the group of the key frame at chunk `key` from its packets' frame types (VOP or
-// picture types, or H.264 slice types); false (and nothing learnt) when a packet's type is not known or the
-// numbers do not close the group. The demuxer is left elsewhere: the caller seeks after it.
-bool number_group_by_types(VideoDecoder* d, int64_t key) {
+namespace {
+// The demuxer set at the key frame of chunk `key` for a reading of its group's packets; the chunk
+// that ends the group, or -1 when the group or the seek is not to be had.
+int64_t seek_to_group(VideoDecoder* d, int64_t key) {
     const int64_t next_key = d->planner.next_key_chunk(key);
     const int64_t end = next_key < 0 ? avformat_index_get_entries_count(d->planner.st) : next_key;
-    if (end <= key || end > static_cast<int64_t>(d->planner.chunk_display.size())) return false;
-    AVFormatContext* fmt = d->stream->file->format;
+    if (end <= key || end > static_cast<int64_t>(d->planner.chunk_display.size())) return -1;
     ++seeks;
-    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    if (av_seek_frame(d->stream->file->format, d->stream->index, key + d->planner.base,
+                      AVSEEK_FLAG_BACKWARD) < 0)
+        return -1;
+    return end;
+}
+}  // namespace
+
+// Numbers the group of the key frame at chunk `key` from its packets' frame types (VOP or
+// picture types, or H.264 slice types); false (and nothing learnt) when a packet's type is not
+// known or the numbers do not close the group. The demuxer is left elsewhere: the caller seeks after it.
+bool number_group_by_types(VideoDecoder* d, int64_t key) {
+    const int64_t end = seek_to_group(d, key);
+    if (end < 0) return false;
+    AVFormatContext* fmt = d->stream->file->format;
     const AVCodecID codec = d->planner.st->codecpar->codec_id;
     std::vector<char> types;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
@@ -418,12 +430,9 @@ bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrde
 // nothing learnt) when a packet's order is not known or an IDR picture starts the count again
 // inside the group. The demuxer is left elsewhere: the caller seeks after it.
 bool number_leading_by_order(VideoDecoder* d, int64_t key) {
-    const int64_t next_key = d->planner.next_key_chunk(key);
-    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(d->planner.st) : next_key;
-    if (end <= key || end > static_cast<int64_t>(d->planner.chunk_display.size())) return false;
+    const int64_t end = seek_to_group(d, key);
+    if (end < 0) return false;
     AVFormatContext* fmt = d->stream->file->format;
-    ++seeks;
-    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return false;
     std::vector<int64_t> orders;  // of the group's chunks, less the key frame's (0)
     int64_t high = 0, last_low = 0, key_low = 0;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && key + static_cast<int64_t>(orders.size()) < end; ++n) {
