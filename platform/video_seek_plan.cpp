@@ -221,21 +221,25 @@ int recovery_frames(const uint8_t* data, int size) {
     return -1;
 }
 
-// Whether decoding can start at the packet: an H.264 packet in start-code form with an IDR
-// picture or with I slices (a frame of a group after it may still refer to one before it, as
-// in an open group); an MPEG-4 part 2 packet whose first VOP is an I-VOP. -1 for other codecs,
-// which the packet does not tell.
-int starts_clean(AVCodecID codec, const uint8_t* data, int size) {
+// What a packet's first bytes say of it as a place for decoding to start. H.264 in start-code
+// form: an IDR picture, or I slices with a recovery point (an open group's key frame: a frame of
+// the group may still refer to one before it), is a start; a recovery point of other slices
+// starts a refresh; an I-frame without a mark (one a scene cut made, which the frames after it may
+// see past, and which need not carry the parameter sets) is no start. MPEG-4 part 2: a packet
+// whose first VOP is an I-VOP is a start. Other codecs' packets do not tell.
+PacketStart packet_start(AVCodecID codec, const uint8_t* data, int size) {
     if (codec == AV_CODEC_ID_MPEG4) {
         for (int i = 0; i + 4 < size; ++i)
             if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
-                return (data[i + 4] >> 6) == 0;
-        return 0;
+                return (data[i + 4] >> 6) == 0 ? PacketStart::start : PacketStart::none;
+        return PacketStart::none;
     }
-    if (codec != AV_CODEC_ID_H264) return -1;
+    if (codec != AV_CODEC_ID_H264) return PacketStart::unknown;
     for (int i = 0; i + 4 < size; ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5) return 1;
-    return slice_type(data, size) == 'I' ? 1 : 0;
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5)
+            return PacketStart::start;
+    if (recovery_frames(data, size) < 0) return PacketStart::none;
+    return slice_type(data, size) == 'I' ? PacketStart::start : PacketStart::refresh;
 }
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
@@ -576,9 +580,8 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         return;
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
-        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            key[packet->dts] = starts_clean(codec, packet->data, packet->size) == 1;
-        }
+        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE)
+            key[packet->dts] = packet_start(codec, packet->data, packet->size) == PacketStart::start;
         av_packet_unref(packet);
     }
     const int entries = avformat_index_get_entries_count(st);
@@ -621,9 +624,10 @@ void check_key_frames(VideoStream* vs) {
         const int skip = header ? 8 : 0;
         const uint8_t* data = head.data() + skip;
         const int size = std::min(got - skip, e.size);
-        if (starts_clean(AV_CODEC_ID_H264, data, size) != 0) continue;
+        const PacketStart start = packet_start(AV_CODEC_ID_H264, data, size);
+        if (start == PacketStart::start) continue;
         const int frames = recovery_frames(data, size);
-        if (frames > 0)
+        if (start == PacketStart::refresh && frames > 0)
             vs->refresh[e.timestamp] = frames;
         else
             av_add_index_entry(st, e.pos, e.timestamp, e.size, e.min_distance, e.flags & ~AVINDEX_KEYFRAME);

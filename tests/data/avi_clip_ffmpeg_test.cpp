@@ -1345,6 +1345,74 @@ std::string shown_types(const TempFolder& folder, const std::string& path) {
 
 }  // namespace
 
+TEST(AviClipFfmpeg, AnIFrameThatNothingMarksAsAStartIsNoKeyFrameWhateverTheIndexSays) {
+    // x264 makes an I-frame at a scene cut that comes too soon after its last key frame: no IDR
+    // picture and no recovery point, without the parameter sets, and the frames after it may refer
+    // to frames before it. Decoding cannot start there, whether the file's index flags it (as
+    // muxers that flag every I-frame write) or the reading of a file without its index finds it.
+    // Every picture is FFmpeg's in the orders a player makes, with no damage told, in a clip with
+    // later IDR pictures and in one whose only IDR picture is its first.
+    TempFolder folder;
+    const std::string cuts =
+        "-f lavfi -i testsrc2=size=96x64:rate=25 -f lavfi -i mandelbrot=size=96x64:rate=25 -filter_complex "
+        "\"[0][1]blend=all_expr='if(mod(floor(N/23),2),B,A)',format=yuv420p\" -frames:v 300 -c:v libx264 "
+        "-x264-params ref=4:bframes=0:scenecut=40:";
+    const struct {
+        const char* name;
+        const char* groups;
+    } clips[] = {
+        {"idr_now_and_then.avi", "keyint=250:min-keyint=200"},
+        {"one_idr.avi", "keyint=600:min-keyint=301"},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(c.name);
+        ASSERT_TRUE(ffmpeg(cuts + c.groups + " " + quoted(whole)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, whole);
+        ASSERT_EQ(ref.size(), 300u * 96 * 64 * 4);
+        const std::string types = shown_types(folder, whole);
+        ASSERT_EQ(types.size(), 300u);
+        ASSERT_GE(std::count(types.begin(), types.end(), 'I'), 6) << "the scene cuts made few I-frames";
+        const std::vector<uint8_t> bytes = read_bytes(whole);
+        const char idx1[] = "idx1";
+        const size_t at =
+            static_cast<size_t>(std::search(bytes.begin(), bytes.end(), idx1, idx1 + 4) - bytes.begin());
+        ASSERT_LT(at + 8, bytes.size());
+        // Without B-frames the chunks hold the pictures in the order they are shown.
+        std::vector<uint8_t> every_i = bytes;
+        uint32_t index_bytes = 0;
+        std::memcpy(&index_bytes, &bytes[at + 4], 4);
+        for (size_t e = at + 8, frame = 0; e + 16 <= std::min<size_t>(bytes.size(), at + 8 + index_bytes);
+             e += 16) {
+            if (bytes[e + 2] != 'd' || bytes[e + 3] != 'c') continue;
+            if (frame < types.size() && types[frame] == 'I') every_i[e + 4] |= 0x10;
+            ++frame;
+        }
+        std::vector<uint8_t> no_index = bytes;
+        std::memcpy(&no_index[at], "JUNK", 4);
+        const struct {
+            const char* name;
+            const std::vector<uint8_t>& bytes;
+        } variants[] = {{"every_i_flagged_", every_i}, {"no_index_", no_index}};
+        for (const auto& v : variants) {
+            SCOPED_TRACE(v.name);
+            const std::string path = folder.file(v.name + std::string(c.name));
+            write_bytes(path, v.bytes);
+            for (const SeekOrder& order : seek_orders(300)) {
+                const std::string name = order.name;
+                if (name != "at random" && name != "backwards from the end" && name != "scratching" &&
+                    name != "the last frame, the middle, the last again")
+                    continue;
+                SCOPED_TRACE(order.name);
+                const std::string mark = "test: " + path + ", " + name;
+                log_line(mark.c_str());
+                expect_frames(path, ref, order.frames);
+                EXPECT_EQ(damaged_lines_since(mark), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
 TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLeadingFramesOneGroupMore) {
     // Short open groups whose leading B-frames refer to the group before: H.264 with a B-pyramid
     // (its frames' reference marking names pictures of the group before, which a seek to the key
