@@ -1,11 +1,12 @@
 // Where a clip reading starts (the seek's plan) and how the frames of a group are numbered:
 // from the index, from the packets' frame types, from the prints of pictures known.
-#include "platform/video_internal.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+
+#include "platform/video_internal.h"
 
 namespace video_internal {
 
@@ -226,12 +227,23 @@ int recovery_frames(const uint8_t* data, int size) {
 // the group may still refer to one before it), is a start; a recovery point of other slices
 // starts a refresh; an I-frame without a mark (one a scene cut made, which the frames after it may
 // see past, and which need not carry the parameter sets) is no start. MPEG-4 part 2: a packet
-// whose first VOP is an I-VOP is a start. Other codecs' packets do not tell.
+// whose first VOP is an I-VOP is a start; MPEG-1/2: one whose first picture is an I-picture
+// after a sequence or group header. Other codecs' packets do not tell.
 PacketStart packet_start(AVCodecID codec, const uint8_t* data, int size) {
     if (codec == AV_CODEC_ID_MPEG4) {
         for (int i = 0; i + 4 < size; ++i)
             if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
                 return (data[i + 4] >> 6) == 0 ? PacketStart::start : PacketStart::none;
+        return PacketStart::none;
+    }
+    if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) {
+        bool header = false;
+        for (int i = 0; i + 5 < size; ++i) {
+            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+            if (data[i + 3] == 0xb3 || data[i + 3] == 0xb8) header = true;
+            if (data[i + 3] == 0)
+                return header && (data[i + 5] >> 3 & 7) == 1 ? PacketStart::start : PacketStart::none;
+        }
         return PacketStart::none;
     }
     if (codec != AV_CODEC_ID_H264) return PacketStart::unknown;
@@ -565,24 +577,89 @@ SeekPlan SeekPlanner::plan_for(int64_t target) const {
 
 namespace {
 
-// An H.264 or MPEG-4 part 2 file without an index (a capture or a crash left it so, a download
-// stopped before its end) is read through once at the start: the demuxer lists each chunk it
-// finds, which it takes for a key frame, and the key frames become those whose packets say so.
-// The demuxer is left at the stream's start.
+// The frames' picture types, as a decoder of the codec gives them, for the chunks of a reading
+// in order (chunk timestamp -> whether its frame is an I-frame). Empty when the decoder cannot be
+// had or tells no frame that is not an I-frame (a decoder that marks every frame alike).
+class PictureTypes {
+public:
+    explicit PictureTypes(const AVCodecParameters* par) {
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        codec_ = codec ? avcodec_alloc_context3(codec) : nullptr;
+        frame_ = av_frame_alloc();
+        if (!codec_ || !frame_ || avcodec_parameters_to_context(codec_, par) < 0) return;
+        codec_->thread_count = 1;
+        codec_->max_pixels = VIDEO_MAX_PIXELS;
+        open_ = avcodec_open2(codec_, codec, nullptr) >= 0;
+    }
+    ~PictureTypes() {
+        av_frame_free(&frame_);
+        avcodec_free_context(&codec_);
+    }
+    PictureTypes(const PictureTypes&) = delete;
+    PictureTypes& operator=(const PictureTypes&) = delete;
+
+    void send(AVPacket* packet) {
+        if (!open_) return;
+        packet->pts = packet->dts;
+        if (avcodec_send_packet(codec_, packet) >= 0) take();
+    }
+    std::map<int64_t, bool> finish() {
+        if (!open_) return {};
+        avcodec_send_packet(codec_, nullptr);
+        take();
+        return other_told_ ? std::move(intra_) : std::map<int64_t, bool>{};
+    }
+
+private:
+    void take() {
+        while (avcodec_receive_frame(codec_, frame_) >= 0) {
+            if (frame_->pts != AV_NOPTS_VALUE) intra_[frame_->pts] = frame_->pict_type == AV_PICTURE_TYPE_I;
+            other_told_ = other_told_ || frame_->pict_type == AV_PICTURE_TYPE_P ||
+                          frame_->pict_type == AV_PICTURE_TYPE_B;
+            av_frame_unref(frame_);
+        }
+    }
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    bool open_ = false;
+    bool other_told_ = false;
+    std::map<int64_t, bool> intra_;
+};
+
+// A file without an index (a capture or a crash left it so, a download stopped before its end)
+// is read through once at the start: the demuxer lists each chunk it finds. An intra-only codec's
+// chunks are each a key frame. Of H.264, MPEG-4 part 2 and
+// MPEG-1/2 the key frames become those whose packets say so; of other codecs those their
+// decoder gives as I-frames, read in order here, and where it tells none apart, the stream's
+// first chunk alone (a jump decodes from there). The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
     const int listed = avformat_index_get_entries_count(st);
-    // Other codecs' packets do not tell a key frame: the demuxer's own reading stands.
     const AVCodecID codec = st->codecpar->codec_id;
-    if (!vs->header.video || listed > 0 || vs->header.length == 0 ||
-        (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG4))
-        return;
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
+    const bool intra_only = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
+    if (!vs->header.video || listed > 0 || vs->header.length == 0) return;
+    const bool packets_tell = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG4 ||
+                              codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
+    std::optional<PictureTypes> types;
+    if (!packets_tell && !intra_only) types.emplace(st->codecpar);
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
-        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE)
-            key[packet->dts] = packet_start(codec, packet->data, packet->size) == PacketStart::start;
+        if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
+            key[packet->dts] =
+                intra_only ||
+                (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start);
+            if (types) types->send(packet);
+        }
         av_packet_unref(packet);
+    }
+    if (types) {
+        const std::map<int64_t, bool> intra = types->finish();
+        for (auto& [ts, start] : key) {
+            const auto found = intra.find(ts);
+            start = intra.empty() ? ts == key.begin()->first : found != intra.end() && found->second;
+        }
     }
     const int entries = avformat_index_get_entries_count(st);
     const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });

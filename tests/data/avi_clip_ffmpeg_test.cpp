@@ -1345,6 +1345,70 @@ std::string shown_types(const TempFolder& folder, const std::string& path) {
 
 }  // namespace
 
+TEST(AviClipFfmpeg, AClipOfAnyCodecWithoutItsIndexShowsFfmpegsPictureInAnyOrder) {
+    // Without its index the demuxer takes every chunk it finds for a key frame. Of codecs whose
+    // packets the reader does not read for their type (DivX 3, WMV 8, Sorenson, Cinepak and the
+    // like) a jump went to the chunk itself and gave a picture made without its references; of
+    // MPEG-1/2 no picture. Every picture is FFmpeg's in the orders a player makes, and where the
+    // codec's decoder tells its I-frames, a fetch after a jump reads from the one before it.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+        int64_t jump_packets;  // at most, for a jump from frame 20 to 100 (0: any)
+    } clips[] = {
+        // Groups of 30: the jump reads from the key frame before its target (H.263+, which may
+        // reorder and whose packets give no numbers, from the one before that the first time).
+        {"divx3.avi", "-c:v msmpeg4 -g 30", 30 + 3},
+        {"msmpeg4v2.avi", "-c:v msmpeg4v2 -g 30", 30 + 3},
+        {"wmv8.avi", "-c:v wmv2 -g 30", 30 + 3},
+        {"h263p.avi", "-c:v h263p -g 30", 2 * 30 + 3},
+        {"sorenson.avi", "-c:v flv1 -g 30", 30 + 3},
+        {"mpeg1.avi", "-c:v mpeg1video -bf 2 -g 30", 30 + 3},
+        {"mpeg2.avi", "-c:v mpeg2video -bf 2 -g 30", 30 + 3},
+        // Their decoders tell no frame types apart: from the start.
+        {"cinepak.avi", "-c:v cinepak -pix_fmt rgb24 -g 30", 0},
+        {"msvideo1.avi", "-c:v msvideo1 -pix_fmt rgb555le", 0},
+        {"ffv1.avi", "-c:v ffv1 -g 30", 0},
+        // Every chunk a key frame.
+        {"mjpeg.avi", "-c:v mjpeg -q:v 3", 3},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole_") + c.name);
+        ASSERT_TRUE(ffmpeg(source("160x96", 150) + " " + c.codec + " " + quoted(whole)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, whole);
+        ASSERT_EQ(ref.size(), 150u * 160 * 96 * 4);
+        std::vector<uint8_t> bytes = read_bytes(whole);
+        const char idx1[] = "idx1";
+        const auto at = std::search(bytes.begin(), bytes.end(), idx1, idx1 + 4);
+        ASSERT_NE(at, bytes.end());
+        std::memcpy(&*at, "JUNK", 4);
+        const std::string path = folder.file(c.name);
+        write_bytes(path, bytes);
+        for (const SeekOrder& order : seek_orders(150)) {
+            const std::string name = order.name;
+            if (name != "at random" && name != "backwards from the end" && name != "scratching") continue;
+            SCOPED_TRACE(order.name);
+            const std::string mark = "test: " + path + ", " + name;
+            log_line(mark.c_str());
+            expect_frames(path, ref, order.frames);
+            EXPECT_EQ(damaged_lines_since(mark), std::vector<std::string>{});
+        }
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        // A jump on from frame 20: from a key frame before the target, not on from 20.
+        ASSERT_NE(avi_clip_get_frame(&clip, 20), nullptr);
+        const int64_t before = video_packets_decoded();
+        ASSERT_NE(avi_clip_get_frame(&clip, 100), nullptr);
+        if (c.jump_packets > 0) {
+            EXPECT_LE(video_packets_decoded() - before, c.jump_packets);
+        }
+        avi_clip_close(&clip);
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
 TEST(AviClipFfmpeg, AnIFrameThatNothingMarksAsAStartIsNoKeyFrameWhateverTheIndexSays) {
     // x264 makes an I-frame at a scene cut that comes too soon after its last key frame: no IDR
     // picture and no recovery point, without the parameter sets, and the frames after it may refer
