@@ -227,13 +227,15 @@ int recovery_frames(const uint8_t* data, int size) {
 // the group may still refer to one before it), is a start; a recovery point of other slices
 // starts a refresh; an I-frame without a mark (one a scene cut made, which the frames after it may
 // see past, and which need not carry the parameter sets) is no start. MPEG-4 part 2: a packet
-// whose first VOP is an I-VOP is a start; MPEG-1/2: one whose first picture is an I-picture
+// whose first VOP is a coded I-VOP is a start; MPEG-1/2: one whose first picture is an I-picture
 // after a sequence or group header. Other codecs' packets do not tell.
 PacketStart packet_start(AVCodecID codec, const uint8_t* data, int size) {
     if (codec == AV_CODEC_ID_MPEG4) {
+        // A VOP of a few header bytes holds no picture: libxvid's placeholder where a packed
+        // frame shows, which keeps the type of the frame it stands for.
         for (int i = 0; i + 4 < size; ++i)
             if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
-                return (data[i + 4] >> 6) == 0 ? PacketStart::start : PacketStart::none;
+                return (data[i + 4] >> 6) == 0 && size - i > 12 ? PacketStart::start : PacketStart::none;
         return PacketStart::none;
     }
     if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) {

@@ -729,7 +729,8 @@ TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
     // P-frame shows) and, FFmpeg's muxer, an empty chunk for each B-frame of its delay after the
     // first key frame: those chunks are no time of the clip. FFmpeg's in-order decode gives the
     // source frames in order; where its encoder lost a frame at the end, the index shows the
-    // picture before or after it.
+    // picture before or after it. So too without the file's index, where the placeholders,
+    // which keep the type of the frame they stand for, are no key frames.
     TempFolder folder;
     const ClipCase cases[] = {
         {"xvid_bf2.avi", "160x120", 150, "-c:v libxvid -bf 2 -g 60"},
@@ -746,6 +747,14 @@ TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
         ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " -pix_fmt yuv420p " + c.codec + " " + quoted(path)));
         const std::vector<uint8_t> frames = source_frames(folder, c.size, c.frames);
         const std::vector<uint8_t> ffmpegs = reference(folder, path, "-fps_mode passthrough");
+        // The same clip without its index, as a capture or a crash leaves it.
+        std::vector<uint8_t> no_index = read_bytes(path);
+        const char idx1[] = "idx1";
+        const auto idx = std::search(no_index.begin(), no_index.end(), idx1, idx1 + 4);
+        ASSERT_NE(idx, no_index.end());
+        std::memcpy(&*idx, "JUNK", 4);
+        const std::string no_index_path = folder.file(std::string("no_index_") + c.name);
+        write_bytes(no_index_path, no_index);
         AviClip clip;
         ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
         const int32_t w = clip.width, h = clip.height;
@@ -778,33 +787,34 @@ TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
                 orders.push_back(order);
         }
         for (uint32_t k = 0; k < length; ++k) orders.push_back({"one frame after the open", {k}});
-        for (const SeekOrder& order : orders) {
-            SCOPED_TRACE(std::string(order.name) + " " + std::to_string(order.frames[0]));
-            AviClip reading;
-            ASSERT_EQ(avi_clip_open(path.c_str(), &reading), 0);
-            int wrong = 0;
-            for (uint32_t k : order.frames) {
-                const uint8_t* bitmap = avi_clip_get_frame(&reading, k);
-                // A source frame the encoder lost shows the picture before it or the one after.
-                size_t j = picture[k];
-                const int64_t want = shows[j];
-                std::string fault;
-                if (!bitmap) {
-                    fault = "no picture";
-                } else {
-                    const std::vector<uint8_t> got = top_down(bitmap, w, h);
-                    const int64_t is = nearest_source(got.data(), frames, want - 6, want + 6, w, h);
-                    if (want != k && j + 1 < shows.size() && is == shows[j + 1]) ++j;
-                    const double off = distance(bitmap, ffmpegs, j, w, h);
-                    if (is != shows[j] || off > 1.0)
-                        fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
-                                " off FFmpeg's picture of source frame " + std::to_string(want);
+        for (const SeekOrder& order : orders)
+            for (const std::string& file : {path, no_index_path}) {
+                SCOPED_TRACE(file + ", " + order.name + " " + std::to_string(order.frames[0]));
+                AviClip reading;
+                ASSERT_EQ(avi_clip_open(file.c_str(), &reading), 0);
+                int wrong = 0;
+                for (uint32_t k : order.frames) {
+                    const uint8_t* bitmap = avi_clip_get_frame(&reading, k);
+                    // A source frame the encoder lost shows the picture before it or the one after.
+                    size_t j = picture[k];
+                    const int64_t want = shows[j];
+                    std::string fault;
+                    if (!bitmap) {
+                        fault = "no picture";
+                    } else {
+                        const std::vector<uint8_t> got = top_down(bitmap, w, h);
+                        const int64_t is = nearest_source(got.data(), frames, want - 6, want + 6, w, h);
+                        if (want != k && j + 1 < shows.size() && is == shows[j + 1]) ++j;
+                        const double off = distance(bitmap, ffmpegs, j, w, h);
+                        if (is != shows[j] || off > 1.0)
+                            fault = "source frame " + std::to_string(is) + ", " + std::to_string(off) +
+                                    " off FFmpeg's picture of source frame " + std::to_string(want);
+                    }
+                    if (!fault.empty() && ++wrong <= 4) ADD_FAILURE() << "index " << k << ": " << fault;
                 }
-                if (!fault.empty() && ++wrong <= 4) ADD_FAILURE() << "index " << k << ": " << fault;
+                EXPECT_EQ(wrong, 0) << "indices wrong";
+                avi_clip_close(&reading);
             }
-            EXPECT_EQ(wrong, 0) << "indices wrong";
-            avi_clip_close(&reading);
-        }
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
