@@ -579,61 +579,68 @@ SeekPlan SeekPlanner::plan_for(int64_t target) const {
 
 namespace {
 
-// The frames' picture types, as a decoder of the codec gives them, for the chunks of a reading
-// in order (chunk timestamp -> whether its frame is an I-frame). Empty when the decoder cannot be
-// had or tells no frame that is not an I-frame (a decoder that marks every frame alike).
-class PictureTypes {
+// The key frames as a decoder of the codec tells them, for the chunks of a reading in order
+// (chunk timestamp -> whether its frame is a key frame). The decoder is asked to pass over the
+// others, which the common ones (DivX 3, WMV, H.263 and the like) do at little cost; a frame
+// passed over, or one given as no key frame, shows that it tells them apart. Empty when the
+// decoder cannot be had or shows nothing of the kind (one that marks every frame alike).
+class DecodedKeys {
 public:
-    explicit PictureTypes(const AVCodecParameters* par) {
+    explicit DecodedKeys(const AVCodecParameters* par) {
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
         codec_ = codec ? avcodec_alloc_context3(codec) : nullptr;
         frame_ = av_frame_alloc();
         if (!codec_ || !frame_ || avcodec_parameters_to_context(codec_, par) < 0) return;
         codec_->thread_count = 1;
         codec_->max_pixels = VIDEO_MAX_PIXELS;
+        codec_->skip_frame = AVDISCARD_NONKEY;
         open_ = avcodec_open2(codec_, codec, nullptr) >= 0;
     }
-    ~PictureTypes() {
+    ~DecodedKeys() {
         av_frame_free(&frame_);
         avcodec_free_context(&codec_);
     }
-    PictureTypes(const PictureTypes&) = delete;
-    PictureTypes& operator=(const PictureTypes&) = delete;
+    DecodedKeys(const DecodedKeys&) = delete;
+    DecodedKeys& operator=(const DecodedKeys&) = delete;
 
     void send(AVPacket* packet) {
         if (!open_) return;
         packet->pts = packet->dts;
-        if (avcodec_send_packet(codec_, packet) >= 0) take();
+        const size_t before = key_.size();
+        if (avcodec_send_packet(codec_, packet) < 0) return;
+        take();
+        // Taken whole and given no frame: passed over (a decoder without delay gives its frame
+        // at once).
+        if (key_.size() == before && codec_->has_b_frames == 0) apart_ = true;
     }
     std::map<int64_t, bool> finish() {
         if (!open_) return {};
         avcodec_send_packet(codec_, nullptr);
         take();
-        return other_told_ ? std::move(intra_) : std::map<int64_t, bool>{};
+        return apart_ ? std::move(key_) : std::map<int64_t, bool>{};
     }
 
 private:
     void take() {
         while (avcodec_receive_frame(codec_, frame_) >= 0) {
-            if (frame_->pts != AV_NOPTS_VALUE) intra_[frame_->pts] = frame_->pict_type == AV_PICTURE_TYPE_I;
-            other_told_ = other_told_ || frame_->pict_type == AV_PICTURE_TYPE_P ||
-                          frame_->pict_type == AV_PICTURE_TYPE_B;
+            if (frame_->pts != AV_NOPTS_VALUE) key_[frame_->pts] = frame_->key_frame != 0;
+            apart_ = apart_ || !frame_->key_frame;
             av_frame_unref(frame_);
         }
     }
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
     bool open_ = false;
-    bool other_told_ = false;
-    std::map<int64_t, bool> intra_;
+    bool apart_ = false;
+    std::map<int64_t, bool> key_;
 };
 
 // A file without an index (a capture or a crash left it so, a download stopped before its end)
 // is read through once at the start: the demuxer lists each chunk it finds. An intra-only codec's
-// chunks are each a key frame. Of H.264, MPEG-4 part 2 and
-// MPEG-1/2 the key frames become those whose packets say so; of other codecs those their
-// decoder gives as I-frames, read in order here, and where it tells none apart, the stream's
-// first chunk alone (a jump decodes from there). The demuxer is left at the stream's start.
+// chunks are each a key frame. Of H.264, MPEG-4 part 2 and MPEG-1/2 the key frames become those
+// whose packets say so; of other codecs those their decoder tells in this reading, and where it
+// tells none apart, the stream's first chunk alone (a jump decodes from there). The demuxer is left at the
+// stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
@@ -644,23 +651,23 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     if (!vs->header.video || listed > 0 || vs->header.length == 0) return;
     const bool packets_tell = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG4 ||
                               codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
-    std::optional<PictureTypes> types;
-    if (!packets_tell && !intra_only) types.emplace(st->codecpar);
+    std::optional<DecodedKeys> decoded;
+    if (!packets_tell && !intra_only) decoded.emplace(st->codecpar);
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
         if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
             key[packet->dts] =
                 intra_only ||
                 (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start);
-            if (types) types->send(packet);
+            if (decoded) decoded->send(packet);
         }
         av_packet_unref(packet);
     }
-    if (types) {
-        const std::map<int64_t, bool> intra = types->finish();
+    if (decoded) {
+        const std::map<int64_t, bool> told = decoded->finish();
         for (auto& [ts, start] : key) {
-            const auto found = intra.find(ts);
-            start = intra.empty() ? ts == key.begin()->first : found != intra.end() && found->second;
+            const auto found = told.find(ts);
+            start = told.empty() ? ts == key.begin()->first : found != told.end() && found->second;
         }
     }
     const int entries = avformat_index_get_entries_count(st);

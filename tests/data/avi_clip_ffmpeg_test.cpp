@@ -1376,10 +1376,10 @@ TEST(AviClipFfmpeg, AClipOfAnyCodecWithoutItsIndexShowsFfmpegsPictureInAnyOrder)
         {"sorenson.avi", "-c:v flv1 -g 30", 30 + 3},
         {"mpeg1.avi", "-c:v mpeg1video -bf 2 -g 30", 30 + 3},
         {"mpeg2.avi", "-c:v mpeg2video -bf 2 -g 30", 30 + 3},
-        // Their decoders tell no frame types apart: from the start.
-        {"cinepak.avi", "-c:v cinepak -pix_fmt rgb24 -g 30", 0},
+        {"cinepak.avi", "-c:v cinepak -pix_fmt rgb24 -g 30", 30 + 3},
+        {"ffv1.avi", "-c:v ffv1 -g 30", 30 + 3},
+        // Its decoder tells no key frames apart: on from the start.
         {"msvideo1.avi", "-c:v msvideo1 -pix_fmt rgb555le", 0},
-        {"ffv1.avi", "-c:v ffv1 -g 30", 0},
         // Every chunk a key frame.
         {"mjpeg.avi", "-c:v mjpeg -q:v 3", 3},
     };
