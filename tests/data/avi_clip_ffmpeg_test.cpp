@@ -29,6 +29,22 @@ bool ffmpeg(const std::string& args) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+// Where a file's idx1 chunk starts; npos when it has none.
+size_t index_chunk(const std::vector<uint8_t>& bytes) {
+    const char idx1[] = "idx1";
+    const auto at = std::search(bytes.begin(), bytes.end(), idx1, idx1 + 4);
+    return at == bytes.end() ? std::string::npos : static_cast<size_t>(at - bytes.begin());
+}
+
+// The file's bytes as a capture or a crash leaves them, without the index (its idx1 chunk
+// renamed); empty when it has none.
+std::vector<uint8_t> without_index(std::vector<uint8_t> bytes) {
+    const size_t at = index_chunk(bytes);
+    if (at == std::string::npos) return {};
+    std::memcpy(&bytes[at], "JUNK", 4);
+    return bytes;
+}
+
 // A test picture that changes every frame, `frames` long, `size` as WxH, at 25 a second.
 std::string source(const char* size, int frames) {
     return "-f lavfi -i testsrc2=size=" + std::string(size) + ":rate=25 -frames:v " + std::to_string(frames);
@@ -747,12 +763,9 @@ TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
         ASSERT_TRUE(ffmpeg(source(c.size, c.frames) + " -pix_fmt yuv420p " + c.codec + " " + quoted(path)));
         const std::vector<uint8_t> frames = source_frames(folder, c.size, c.frames);
         const std::vector<uint8_t> ffmpegs = reference(folder, path, "-fps_mode passthrough");
-        // The same clip without its index, as a capture or a crash leaves it.
-        std::vector<uint8_t> no_index = read_bytes(path);
-        const char idx1[] = "idx1";
-        const auto idx = std::search(no_index.begin(), no_index.end(), idx1, idx1 + 4);
-        ASSERT_NE(idx, no_index.end());
-        std::memcpy(&*idx, "JUNK", 4);
+        // The same clip without its index.
+        const std::vector<uint8_t> no_index = without_index(read_bytes(path));
+        ASSERT_FALSE(no_index.empty());
         const std::string no_index_path = folder.file(std::string("no_index_") + c.name);
         write_bytes(no_index_path, no_index);
         AviClip clip;
@@ -843,11 +856,8 @@ TEST(AviClipFfmpeg, AClipWithoutItsIndexOrCutShortReadsAsWithTheIndexInAnyOrder)
             ASSERT_TRUE(ffmpeg(source("96x64", static_cast<int>(frames)) + " -pix_fmt yuv420p " + c.codec + " " +
                                quoted(whole)));
             const std::vector<uint8_t> bytes = read_bytes(whole);
-            std::vector<uint8_t> no_index = bytes;
-            const char idx1[] = "idx1";
-            const auto at = std::search(no_index.begin(), no_index.end(), idx1, idx1 + 4);
-            ASSERT_NE(at, no_index.end());
-            std::memcpy(&*at, "JUNK", 4);
+            const std::vector<uint8_t> no_index = without_index(bytes);
+            ASSERT_FALSE(no_index.empty());
             const struct {
                 const char* name;
                 std::vector<uint8_t> bytes;
@@ -1157,11 +1167,8 @@ TEST(AviClipFfmpeg, AFetchCountedFromItsOwnKeyFrameGoesAGroupBackWhenAFrameFails
         ASSERT_EQ(pictures, 300u);
         std::string path = whole;
         if (c.no_index) {
-            std::vector<uint8_t> bytes = read_bytes(whole);
-            const char idx1[] = "idx1";
-            const auto at = std::search(bytes.begin(), bytes.end(), idx1, idx1 + 4);
-            ASSERT_NE(at, bytes.end());
-            std::memcpy(&*at, "JUNK", 4);
+            const std::vector<uint8_t> bytes = without_index(read_bytes(whole));
+            ASSERT_FALSE(bytes.empty());
             path = folder.file(c.name);
             write_bytes(path, bytes);
         }
@@ -1360,7 +1367,7 @@ TEST(AviClipFfmpeg, AClipOfAnyCodecWithoutItsIndexShowsFfmpegsPictureInAnyOrder)
     // packets the reader does not read for their type (DivX 3, WMV 8, Sorenson, Cinepak and the
     // like) a jump went to the chunk itself and gave a picture made without its references; of
     // MPEG-1/2 no picture. Every picture is FFmpeg's in the orders a player makes, and where the
-    // codec's decoder tells its I-frames, a fetch after a jump reads from the one before it.
+    // codec's decoder tells its key frames, a jump reads from a key frame before its target.
     TempFolder folder;
     const struct {
         const char* name;
@@ -1389,11 +1396,8 @@ TEST(AviClipFfmpeg, AClipOfAnyCodecWithoutItsIndexShowsFfmpegsPictureInAnyOrder)
         ASSERT_TRUE(ffmpeg(source("160x96", 150) + " " + c.codec + " " + quoted(whole)));
         const std::vector<uint8_t> ref = ffmpeg_timeline(folder, whole);
         ASSERT_EQ(ref.size(), 150u * 160 * 96 * 4);
-        std::vector<uint8_t> bytes = read_bytes(whole);
-        const char idx1[] = "idx1";
-        const auto at = std::search(bytes.begin(), bytes.end(), idx1, idx1 + 4);
-        ASSERT_NE(at, bytes.end());
-        std::memcpy(&*at, "JUNK", 4);
+        const std::vector<uint8_t> bytes = without_index(read_bytes(whole));
+        ASSERT_FALSE(bytes.empty());
         const std::string path = folder.file(c.name);
         write_bytes(path, bytes);
         for (const SeekOrder& order : seek_orders(150)) {
@@ -1448,10 +1452,8 @@ TEST(AviClipFfmpeg, AnIFrameThatNothingMarksAsAStartIsNoKeyFrameWhateverTheIndex
         ASSERT_EQ(types.size(), 300u);
         ASSERT_GE(std::count(types.begin(), types.end(), 'I'), 6) << "the scene cuts made few I-frames";
         const std::vector<uint8_t> bytes = read_bytes(whole);
-        const char idx1[] = "idx1";
-        const size_t at =
-            static_cast<size_t>(std::search(bytes.begin(), bytes.end(), idx1, idx1 + 4) - bytes.begin());
-        ASSERT_LT(at + 8, bytes.size());
+        const size_t at = index_chunk(bytes);
+        ASSERT_TRUE(at != std::string::npos && at + 8 < bytes.size());
         // Without B-frames the chunks hold the pictures in the order they are shown.
         std::vector<uint8_t> every_i = bytes;
         uint32_t index_bytes = 0;
@@ -1462,8 +1464,7 @@ TEST(AviClipFfmpeg, AnIFrameThatNothingMarksAsAStartIsNoKeyFrameWhateverTheIndex
             if (frame < types.size() && types[frame] == 'I') every_i[e + 4] |= 0x10;
             ++frame;
         }
-        std::vector<uint8_t> no_index = bytes;
-        std::memcpy(&no_index[at], "JUNK", 4);
+        const std::vector<uint8_t> no_index = without_index(bytes);
         const struct {
             const char* name;
             const std::vector<uint8_t>& bytes;
