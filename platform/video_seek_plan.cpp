@@ -1,12 +1,12 @@
 // Where a clip reading starts (the seek's plan) and how the frames of a group are numbered:
 // from the index, from the packets' frame types, from the prints of pictures known.
+#include "platform/video_internal.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
-
-#include "platform/video_internal.h"
 
 namespace video_internal {
 
