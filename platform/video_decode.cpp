@@ -72,6 +72,7 @@ int64_t PictureDecoder::coded_pixels() const {
 }
 
 void PictureDecoder::restart() {
+    codec_->flags2 &= ~AV_CODEC_FLAG2_SHOW_ALL;
     avcodec_flush_buffers(codec_);
     av_frame_unref(in_hand_);
     av_frame_unref(ahead_);
@@ -94,6 +95,14 @@ int PictureDecoder::send(const AVPacket* packet, bool refs_only, bool tolerant,
     if (complaints) *complaints = complaints_now;
     ++packets_decoded;
     return sent;
+}
+
+void PictureDecoder::end_packets(bool from_start) {
+    // After a seek to a recovery point FFmpeg's H.264 decoder counts the frames after it as
+    // whole only once a later packet brings the key frame's picture out; at the file's end the
+    // ones decoded before that would never come. They follow the key frame: whole as well.
+    if (from_start && codec_->codec_id == AV_CODEC_ID_H264) codec_->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+    avcodec_send_packet(codec_, nullptr);
 }
 
 std::vector<AVFrame*> PictureDecoder::receive_all() {
@@ -276,9 +285,11 @@ int receive_pictures(VideoDecoder* d, int64_t target) {
 // (past the last one placed). A reordering codec shows a frame after frames the file may store
 // after it, which are lost now: its count places it only when a frame stored later, and not
 // lost, shows after it. The frames from the first one that fails this are dropped, so that
-// none is shown under another's number.
-int64_t drain_decoder(VideoDecoder* d, int64_t first_missing) {
-    d->decoding.end_packets();
+// none is shown under another's number. `file_end`: the packets end with the file.
+int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end) {
+    // Counted from its own key frame, a frame handed out before that key frame's picture is one
+    // of its leading frames, which the numbering leaves out.
+    d->decoding.end_packets(file_end && d->direct);
     if (!d->planner.reorders) return first_missing;
     std::vector<AVFrame*> held = d->decoding.receive_all();
     size_t placed = held.size();
@@ -430,7 +441,7 @@ int feed_packets_toward(VideoDecoder* d, int64_t target, int budget) {
         if (r < 0) {
             // The end of the file: what the decoder still holds comes out now.
             const int64_t sent = d->last_dts + 1 - d->planner.base;
-            drain_decoder(d, h.video && sent < h.length ? sent : INT64_MAX);
+            drain_decoder(d, h.video && sent < h.length ? sent : INT64_MAX, true);
             continue;
         }
         if (d->direct && d->packet->dts != AV_NOPTS_VALUE &&

@@ -170,8 +170,9 @@ public:
     // Feeds a packet (`refs_only`: frames nothing refers to are passed over; `tolerant`: a
     // damage is no error) and counts it; the decoder's answer, and what it complained of.
     int send(const AVPacket* packet, bool refs_only, bool tolerant, DecoderComplaints* complaints = nullptr);
-    // No packet comes any more: the decoder gives what it holds.
-    void end_packets() { avcodec_send_packet(codec_, nullptr); }
+    // No packet comes any more: the decoder gives what it holds (`from_start`: the reading
+    // went on from a key frame after a seek, which may leave it holding pictures back).
+    void end_packets(bool from_start = false);
     // After the end: the frames it holds, in the order it gives them.
     std::vector<AVFrame*> receive_all();
     // Frames that a drain gave, numbered, to be received before any other.
@@ -451,7 +452,7 @@ bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool be
 void note_damage(VideoDecoder* d, int64_t at, std::string what);
 int64_t number_picture(VideoDecoder* d, const AVFrame* f);
 int receive_pictures(VideoDecoder* d, int64_t target);
-int64_t drain_decoder(VideoDecoder* d, int64_t first_missing);
+int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end = false);
 bool target_in_hand(const VideoDecoder* d, int64_t target);
 bool where_the_index_says(AVStream* st, const AVPacket* packet);
 bool is_leading_of_sync(const VideoDecoder* d, int64_t chunk);

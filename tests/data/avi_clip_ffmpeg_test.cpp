@@ -1507,22 +1507,25 @@ TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLe
          "-c:v libx264 -x264-params open-gop=1:keyint=17:min-keyint=17:bframes=3:scenecut=0"},
         {"mpeg2_gop_15", "-c:v mpeg2video -bf 2 -g 15"},
     };
+    // The file ends a few frames after its last key frame (a group of 9 starts at 144), before
+    // the decoder would give that key frame's picture on the packets after it.
+    constexpr uint32_t FRAMES = 148;
     enum Position { AFTER_KEY, MIDDLE, LEADING };
     const char* const position_names[] = {"the frame after the key frame", "the group's middle",
                                           "a leading frame"};
     for (const auto& c : clips) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(std::string(c.name) + ".avi");
-        ASSERT_TRUE(ffmpeg(source("96x64", 150) + " " + c.codec + " -pix_fmt yuv420p " + quoted(path)));
+        ASSERT_TRUE(ffmpeg(source("96x64", FRAMES) + " " + c.codec + " -pix_fmt yuv420p " + quoted(path)));
         // The key frames' places in display order, as FFmpeg's decode gives its pictures' types.
         const std::string shown = shown_types(folder, path);
-        ASSERT_EQ(shown.size(), 150u);
+        ASSERT_EQ(shown.size(), FRAMES);
         std::vector<uint32_t> keys;
         for (uint32_t k = 0; k < shown.size(); ++k)
             if (shown[k] == 'I') keys.push_back(k);
         ASSERT_GT(keys.size(), 6u);
         const std::vector<std::vector<uint8_t>> want = bitmaps_in_order(path);
-        ASSERT_EQ(want.size(), 150u);
+        ASSERT_EQ(want.size(), FRAMES);
         AviClip clip;
         ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
         int leading_fetches = 0;
@@ -1547,6 +1550,18 @@ TEST(AviClipFfmpeg, AFirstFetchIntoAShortOpenGroupDecodesFromItsKeyFrameAndItsLe
                                                           : "the fetch decoded the group before");
             }
         EXPECT_GT(leading_fetches, 0);
+        // The last frame, in the group the file ends in, after a jump: from that group's key
+        // frame alone as well.
+        {
+            const uint32_t key = keys.back(), target = FRAMES - 1;
+            SCOPED_TRACE("the last frame");
+            ASSERT_NE(avi_clip_get_frame(&clip, 0), nullptr);
+            const int64_t packets = video_packets_decoded();
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, target);
+            const int64_t decoded = video_packets_decoded() - packets;
+            ASSERT_TRUE(bitmap && std::memcmp(bitmap, want[target].data(), want[target].size()) == 0);
+            EXPECT_LE(decoded, target - key + 8) << "the fetch decoded the group before";
+        }
         avi_clip_close(&clip);
     }
     EXPECT_EQ(video_open_handles(), 0);
