@@ -302,14 +302,23 @@ int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end) {
             if (chunk >= first_missing || !followed) placed = i;
         }
     }
+    int64_t last = std::max(d->decoding.have(), d->decoding.ahead_at());
     for (size_t i = 0; i < held.size(); ++i) {
         const int64_t at = i < placed ? number_picture(d, held[i]) : -1;
-        if (at < 0)
+        if (at < 0) {
             av_frame_free(&held[i]);
-        else
+        } else {
             d->decoding.add_waiting(held[i], at);
+            last = std::max(last, at);
+        }
     }
-    if (!d->synced) return first_missing;
+    if (!d->synced) {
+        // The key frame the numbering waits for gave no picture: this reading has nothing past
+        // the last picture it numbered (a leading frame's), which must not stand for the rest.
+        if (last < 0) return first_missing;
+        d->lost_from = last + 1;
+        return d->lost_from;
+    }
     if (placed < held.size()) d->lost_from = d->next_display;
     return d->next_display;
 }

@@ -45,6 +45,35 @@ std::vector<uint8_t> without_index(std::vector<uint8_t> bytes) {
     return bytes;
 }
 
+// A video chunk as the file's idx1 lists it.
+struct IndexedChunk {
+    size_t entry;  // where its index entry starts in the file
+    size_t at;     // where the chunk's header starts in the file
+    uint32_t size;
+    bool key;
+};
+
+// The video chunks the file's idx1 lists, in its order; empty when it has none.
+std::vector<IndexedChunk> indexed_chunks(const std::vector<uint8_t>& bytes) {
+    const size_t index = index_chunk(bytes);
+    const char movi[] = "movi";
+    const size_t list =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), movi, movi + 4) - bytes.begin());
+    std::vector<IndexedChunk> chunks;
+    if (index == std::string::npos || index + 8 > bytes.size() || list >= index) return chunks;
+    uint32_t index_bytes = 0;
+    std::memcpy(&index_bytes, &bytes[index + 4], 4);
+    for (size_t e = index + 8; e + 16 <= std::min<size_t>(bytes.size(), index + 8 + index_bytes); e += 16) {
+        if (bytes[e + 2] != 'd' || bytes[e + 3] != 'c') continue;
+        uint32_t flags = 0, offset = 0, size = 0;
+        std::memcpy(&flags, &bytes[e + 4], 4);
+        std::memcpy(&offset, &bytes[e + 8], 4);
+        std::memcpy(&size, &bytes[e + 12], 4);
+        chunks.push_back({e, list + offset, size, (flags & 0x10) != 0});
+    }
+    return chunks;
+}
+
 // A test picture that changes every frame, `frames` long, `size` as WxH, at 25 a second.
 std::string source(const char* size, int frames) {
     return "-f lavfi -i testsrc2=size=" + std::string(size) + ":rate=25 -frames:v " + std::to_string(frames);
@@ -921,6 +950,57 @@ TEST(AviClipFfmpeg, AClipWithoutItsIndexOrCutShortReadsAsWithTheIndexInAnyOrder)
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+TEST(AviClipFfmpeg, AClipCutInsideAKeyFramesLeadingFramesShowsNoEarlierPictureForTheLostOnes) {
+    // A download that stopped inside the third leading frame of an open group's key frame: the
+    // key frame and the two leading frames before the cut are in the file, but the key frame's
+    // picture never comes (the decoder gives it after the lost frame), so nothing from the
+    // frame after the last picture numbered can be had. A fetch there, after a jump or in
+    // backward play, gives no picture or FFmpeg's own, never a picture held on from before.
+    // Cut so in each of the clip's last groups.
+    TempFolder folder;
+    const std::string whole = folder.file("whole.avi");
+    ASSERT_TRUE(ffmpeg(source("96x64", 148) +
+                       " -pix_fmt yuv420p -c:v libx264 -x264-params "
+                       "open-gop=1:keyint=12:bframes=3:b-pyramid=normal:scenecut=0 " +
+                       quoted(whole)));
+    const std::vector<uint8_t> bytes = read_bytes(whole);
+    const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+    ASSERT_EQ(chunks.size(), 148u);
+    int cuts = 0;
+    for (size_t key = 96; key + 4 < chunks.size(); ++key) {
+        if (!chunks[key].key) continue;
+        ++cuts;
+        SCOPED_TRACE("cut after key frame " + std::to_string(key));
+        const IndexedChunk& third = chunks[key + 3];
+        const std::string path = folder.file("cut_" + std::to_string(key) + ".avi");
+        write_bytes(path, {bytes.begin(),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(third.at + 8 + third.size / 2)});
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path);
+        const size_t pictures = ref.size() / (96 * 64 * 4);
+        ASSERT_GT(pictures, key);
+        const uint32_t last = static_cast<uint32_t>(key + 4);
+        std::vector<uint32_t> backward;
+        for (uint32_t k = last; k + 10 > last; --k) backward.push_back(k);
+        std::vector<SeekOrder> orders = {{"backward play into the cut group", backward}};
+        for (uint32_t k = last - 4; k <= last; ++k)
+            orders.push_back({"a jump to a frame near the cut", {0, k}});
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(std::string(order.name) + " " + std::to_string(order.frames.back()));
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            for (const uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                if (!bitmap) continue;
+                const std::string fault = picture_fault(bitmap, ref, k, clip.width, clip.height, pictures);
+                EXPECT_TRUE(fault.empty()) << fault;
+            }
+            avi_clip_close(&clip);
+        }
+    }
+    EXPECT_GE(cuts, 3);
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
 TEST(AviClipFfmpeg, AClipOfPeriodicIntraRefreshShowsFfmpegsPictureAfterAnyJump) {
     // x264's periodic intra refresh has no key frame after its first: a frame with a recovery
     // point starts a band of intra blocks that sweeps the picture over a period, and the pictures
@@ -1452,18 +1532,12 @@ TEST(AviClipFfmpeg, AnIFrameThatNothingMarksAsAStartIsNoKeyFrameWhateverTheIndex
         ASSERT_EQ(types.size(), 300u);
         ASSERT_GE(std::count(types.begin(), types.end(), 'I'), 6) << "the scene cuts made few I-frames";
         const std::vector<uint8_t> bytes = read_bytes(whole);
-        const size_t at = index_chunk(bytes);
-        ASSERT_TRUE(at != std::string::npos && at + 8 < bytes.size());
+        const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+        ASSERT_EQ(chunks.size(), types.size());
         // Without B-frames the chunks hold the pictures in the order they are shown.
         std::vector<uint8_t> every_i = bytes;
-        uint32_t index_bytes = 0;
-        std::memcpy(&index_bytes, &bytes[at + 4], 4);
-        for (size_t e = at + 8, frame = 0; e + 16 <= std::min<size_t>(bytes.size(), at + 8 + index_bytes);
-             e += 16) {
-            if (bytes[e + 2] != 'd' || bytes[e + 3] != 'c') continue;
-            if (frame < types.size() && types[frame] == 'I') every_i[e + 4] |= 0x10;
-            ++frame;
-        }
+        for (size_t frame = 0; frame < chunks.size(); ++frame)
+            if (types[frame] == 'I') every_i[chunks[frame].entry + 4] |= 0x10;
         const std::vector<uint8_t> no_index = without_index(bytes);
         const struct {
             const char* name;
