@@ -480,7 +480,10 @@ int feed_packets_toward(VideoDecoder* d, int64_t target, int budget) {
         if (judged) d->first_after_key_sent = true;
         const bool marking_passes = d->direct && d->planner.marking_passes.count(chunk_sent);
         DecoderComplaints complaints;
-        int sent = d->decoding.send(d->packet, refs_only, lead_in || judged || marking_passes, &complaints);
+        const bool refused = chunk_sent == refused_chunk.load() && d->from_chunk == refused_from.load();
+        int sent = refused ? AVERROR_INVALIDDATA
+                           : d->decoding.send(d->packet, refs_only, lead_in || judged || marking_passes,
+                                              &complaints);
         if (judged && sent >= 0 && complaints.other > 0) sent = AVERROR_INVALIDDATA;
         av_packet_unref(d->packet);
         --budget;

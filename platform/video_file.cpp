@@ -319,6 +319,8 @@ namespace video_internal {
 std::atomic<int64_t> seeks{0};
 std::atomic<int64_t> packets_decoded{0};
 std::atomic<int64_t> behind_pixels{VIDEO_BEHIND_PIXELS};
+std::atomic<int64_t> refused_chunk{-1};
+std::atomic<int64_t> refused_from{-1};
 
 }  // namespace video_internal
 
@@ -348,6 +350,11 @@ int64_t video_seek_count() { return seeks.load(); }
 int64_t video_packets_decoded() { return packets_decoded.load(); }
 
 void video_set_behind_pixels(int64_t pixels) { behind_pixels = std::max<int64_t>(pixels, 1); }
+
+void video_refuse_chunk_from_key(int64_t chunk, int64_t key) {
+    refused_from = key;
+    refused_chunk = chunk;
+}
 
 std::vector<uint8_t> video_encode_mjpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                                         int quality) {

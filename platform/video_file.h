@@ -109,6 +109,10 @@ int64_t video_packets_decoded();
 // Tests make it small, so that the reading spreads over many fetches.
 constexpr int64_t VIDEO_BEHIND_PIXELS = 3 * 1280 * 720;
 void video_set_behind_pixels(int64_t pixels);
+// The decoders refuse chunk `chunk` (from the stream's first, counted 0) in a reading that
+// starts at the key frame of chunk `key`, as a decoder does with a frame whose references that
+// reading left behind (tests plant such a frame; -1 plants none).
+void video_refuse_chunk_from_key(int64_t chunk, int64_t key);
 
 // Encodes one picture of 32-bit pixels (blue, green, red, fourth byte; rows top-down,
 // `pitch` bytes apart) as a JPEG frame of an MJPEG stream, quality 2 (best) .. 31. Empty

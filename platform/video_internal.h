@@ -47,6 +47,8 @@ constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
 extern std::atomic<int64_t> seeks;
 extern std::atomic<int64_t> packets_decoded;
 extern std::atomic<int64_t> behind_pixels;
+extern std::atomic<int64_t> refused_chunk;
+extern std::atomic<int64_t> refused_from;
 
 // What the library complained of about a decoder while it took a packet: failures of reference
 // marking that names a picture the decoder does not hold (H.264), and anything else at error

@@ -1218,10 +1218,11 @@ TEST(AviClipFfmpeg, AFetchBackNearAKeyFrameDecodesTheGroupsItsPictureNeedsWhatev
 TEST(AviClipFfmpeg, AFetchCountedFromItsOwnKeyFrameGoesAGroupBackWhenAFrameFailsOrItsPictureDoesNotCome) {
     // A fetch counted from its picture's own key frame goes a group back as soon as a frame
     // stored after that key frame fails (it refers to the group before), and at the latest when
-    // the reading passes the group after the picture's without it. Each clip needs one of the
-    // two: in open groups of 12 the failed frame turns the fetch back before it reads two groups
-    // too many; in a clip without its index, behind a jump to the end, no frame fails and the
-    // picture never comes.
+    // the reading passes the group after the picture's without it. In open groups of 12 the
+    // leading frames that fail read no more than the groups the picture needs; in a clip
+    // without its index, behind a jump to the end, no frame fails and the picture never comes;
+    // a frame the decoder refuses (below) would give the frames after it without their
+    // references.
     TempFolder folder;
     const std::string noisy = "-f lavfi -i testsrc2=size=96x64:rate=25,noise=alls=6:allf=t -frames:v 300 ";
     const struct {
@@ -1265,6 +1266,40 @@ TEST(AviClipFfmpeg, AFetchCountedFromItsOwnKeyFrameGoesAGroupBackWhenAFrameFails
         }
         EXPECT_LE(packets, c.most_packets) << "frame " << c.fetches.back();
         avi_clip_close(&clip);
+    }
+    // A frame stored after the key frame that the decoder refuses when the reading starts there
+    // (as one whose references lie in the group before): the fetch goes a group back at once
+    // and shows the picture of a reading in order, with no damage told.
+    {
+        SCOPED_TRACE("a refused frame");
+        const std::string path = folder.file("refused.avi");
+        ASSERT_TRUE(ffmpeg(
+            noisy + "-c:v libx264 -x264-params open-gop=1:keyint=12:min-keyint=12:scenecut=0:bframes=1 " +
+            "-pix_fmt yuv420p " + quoted(path)));
+        const std::vector<IndexedChunk> chunks = indexed_chunks(read_bytes(path));
+        ASSERT_EQ(chunks.size(), 300u);
+        size_t key = 150;
+        while (key > 0 && !chunks[key].key) --key;
+        ASSERT_GT(key, 100u);
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path);
+        ASSERT_EQ(ref.size() / (96 * 64 * 4), 300u);
+        // The first frame after the key frame's own is refused; every later one refers to it.
+        video_refuse_chunk_from_key(static_cast<int64_t>(key + 2), static_cast<int64_t>(key));
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        for (const uint32_t k : {key + 3, key + 6, key + 9}) {
+            SCOPED_TRACE("frame " + std::to_string(k));
+            ASSERT_NE(avi_clip_get_frame(&clip, 0), nullptr);
+            const std::string mark = "test: a refused frame, " + std::to_string(k);
+            log_line(mark.c_str());
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+            ASSERT_NE(bitmap, nullptr);
+            const std::string fault = picture_fault(bitmap, ref, k, clip.width, clip.height, 300);
+            EXPECT_TRUE(fault.empty()) << fault;
+            EXPECT_EQ(damaged_lines_since(mark), std::vector<std::string>{});
+        }
+        avi_clip_close(&clip);
+        video_refuse_chunk_from_key(-1, -1);
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
