@@ -287,8 +287,8 @@ int receive_pictures(VideoDecoder* d, int64_t target) {
 // lost, shows after it. The frames from the first one that fails this are dropped, so that
 // none is shown under another's number. `file_end`: the packets end with the file.
 int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end) {
-    // Counted from its own key frame, a frame handed out before that key frame's picture is one
-    // of its leading frames, which the numbering leaves out.
+    // Counted from its own key frame, the reading takes all the decoder holds back at the end:
+    // what comes before that key frame's picture is a leading frame, which the numbering drops.
     d->decoding.end_packets(file_end && d->direct);
     if (!d->planner.reorders) return first_missing;
     std::vector<AVFrame*> held = d->decoding.receive_all();

@@ -43,7 +43,7 @@ constexpr double BEHIND_MS = 10.0;
 constexpr int64_t STEP_BACK_KEEPS = 2 * STEP_FRAMES;
 constexpr uint64_t EMPTY_TIME = 1;  // a print: no picture starts at this time
 
-// The tests' counters and hook (video_file.h).
+// The tests' counters and hooks (video_file.h).
 extern std::atomic<int64_t> seeks;
 extern std::atomic<int64_t> packets_decoded;
 extern std::atomic<int64_t> behind_pixels;
