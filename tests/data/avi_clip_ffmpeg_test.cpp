@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
@@ -1220,9 +1221,9 @@ TEST(AviClipFfmpeg, AFetchCountedFromItsOwnKeyFrameGoesAGroupBackWhenAFrameFails
     // stored after that key frame fails (it refers to the group before), and at the latest when
     // the reading passes the group after the picture's without it. In open groups of 12 the
     // leading frames that fail read no more than the groups the picture needs; in a clip
-    // without its index, behind a jump to the end, no frame fails and the picture never comes;
-    // a frame the decoder refuses (below) would give the frames after it without their
-    // references.
+    // without its index, behind a jump to the end, no frame fails and the picture never comes.
+    // Below, a frame the decoder refuses would give the frames after it without their
+    // references, and a key frame whose recovery point counts frames gives no picture at all.
     TempFolder folder;
     const std::string noisy = "-f lavfi -i testsrc2=size=96x64:rate=25,noise=alls=6:allf=t -frames:v 300 ";
     const struct {
@@ -1300,6 +1301,63 @@ TEST(AviClipFfmpeg, AFetchCountedFromItsOwnKeyFrameGoesAGroupBackWhenAFrameFails
         }
         avi_clip_close(&clip);
         video_refuse_chunk_from_key(-1, -1);
+    }
+    // A key frame whose recovery point counts frames to wait: I slices, but FFmpeg gives no
+    // picture until that many have passed, so a reading counted from it finds none, and no frame
+    // fails. It goes a group back once it has passed the group after the target's.
+    {
+        SCOPED_TRACE("a recovery point that counts frames");
+        const std::string raw = folder.file("cuts.h264");
+        ASSERT_TRUE(ffmpeg(
+            "-filter_complex \"testsrc2=size=96x64:rate=25:d=1[a];mandelbrot=size=96x64:rate=25,"
+            "trim=end_frame=25[b];rgbtestsrc=size=96x64:rate=25:d=1[c];smptebars=size=96x64:rate=25:"
+            "d=1[d];testsrc=size=96x64:rate=25:d=1[e];cellauto=size=96x64:rate=25,trim=end_frame=25[f];"
+            "[a][b][c][d][e][f]concat=n=6,format=yuv420p[v]\" -map [v] -c:v libx264 -x264-params "
+            "keyint=250:min-keyint=126:scenecut=40:bframes=0 -f h264 " +
+            quoted(raw)));
+        // The pictures' first slices; an I slice's type follows the first macroblock's number.
+        std::vector<uint8_t> stream = read_bytes(raw);
+        std::vector<std::pair<uint32_t, size_t>> i_frames;  // the picture's number, its slice's place
+        int pictures = 0;
+        for (size_t i = 0; i + 4 < stream.size(); ++i) {
+            if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1) continue;
+            const int type = stream[i + 3] & 31;
+            if ((type != 1 && type != 5) || !(stream[i + 4] & 0x80)) continue;
+            if (pictures > 0 && (stream[i + 4] == 0x88 || (stream[i + 4] & 0xf0) == 0xb0))
+                i_frames.emplace_back(pictures, i);
+            ++pictures;
+        }
+        ASSERT_EQ(pictures, 150);
+        ASSERT_GE(i_frames.size(), 3u) << "the scene cuts made few I-frames";
+        // Recovery points before the first three I-frames after the start: fifteen frames to
+        // wait at the first (the one fetched into), none at the next two.
+        const std::vector<uint8_t> counted = {0, 0, 1, 0x06, 0x06, 0x02, 0x08, 0x44, 0x80};
+        const std::vector<uint8_t> at_once = {0, 0, 1, 0x06, 0x06, 0x01, 0xc4, 0x80};
+        for (int n = 2; n >= 0; --n) {
+            const std::vector<uint8_t>& sei = n == 0 ? counted : at_once;
+            stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(i_frames[n].second), sei.begin(),
+                          sei.end());
+        }
+        write_bytes(raw, stream);
+        const std::string path = folder.file("counted_recovery.avi");
+        ASSERT_TRUE(ffmpeg("-r 25 -i " + quoted(raw) + " -c copy " + quoted(path)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, path);
+        ASSERT_EQ(ref.size() / (96 * 64 * 4), 150u);
+        const uint32_t key = i_frames[0].first, target = key + 5;
+        const int64_t after = i_frames[2].first;
+        AviClip clip;
+        ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+        ASSERT_NE(avi_clip_get_frame(&clip, 0), nullptr);
+        const int64_t before = video_packets_decoded();
+        const uint8_t* bitmap = avi_clip_get_frame(&clip, target);
+        const int64_t packets = video_packets_decoded() - before;
+        ASSERT_NE(bitmap, nullptr);
+        const std::string fault = picture_fault(bitmap, ref, target, clip.width, clip.height, 150);
+        EXPECT_TRUE(fault.empty()) << fault;
+        // From the key frame past the group after the target's, with the decoder's delay, then
+        // the group before (from the start) up to the target.
+        EXPECT_LE(packets, after - key + 16 + target + 8) << "the reading went on past the group after";
+        avi_clip_close(&clip);
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
