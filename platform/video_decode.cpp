@@ -169,6 +169,12 @@ void note_damage(VideoDecoder* d, int64_t at, std::string what) {
 int64_t number_picture(VideoDecoder* d, const AVFrame* f) {
     if (!d->planner.reorders) {
         const int64_t ts = f->best_effort_timestamp;
+        // The packet that would time it is lost (libxvid's packed frame, whose placeholder after
+        // it brings its time): it has no place, and the frames from the next number on are lost.
+        if (ts == AV_NOPTS_VALUE && d->untimed_lost) {
+            if (d->lost_from < 0) d->lost_from = d->next_display;
+            return -1;
+        }
         const int64_t delay =
             d->planner.time_delay >= 0 ? d->planner.time_delay : d->decoding.reorder_delay();
         int64_t at = ts != AV_NOPTS_VALUE ? ts - d->planner.base - delay : d->next_display;
@@ -290,7 +296,10 @@ int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end) {
     // Counted from its own key frame, the reading takes all the decoder holds back at the end:
     // what comes before that key frame's picture is a leading frame, which the numbering drops.
     d->decoding.end_packets(file_end && d->direct);
-    if (!d->planner.reorders) return first_missing;
+    if (!d->planner.reorders) {
+        d->untimed_lost = first_missing != INT64_MAX;
+        return first_missing;
+    }
     std::vector<AVFrame*> held = d->decoding.receive_all();
     size_t placed = held.size();
     if (first_missing != INT64_MAX) {

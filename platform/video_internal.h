@@ -396,6 +396,7 @@ struct VideoDecoder {
     bool refresh_lead = false;
     bool from_clean = true;
     int64_t lost_from = -1;       // display number of the first frame a drain could not place
+    bool untimed_lost = false;    // numbered by time, a drain before a damage: untimed pictures are lost
     bool drained = false;         // the demuxer ran out and the decoder gave all it held
     int64_t read_end = -1;        // when drained: the display number past the last frame read
     uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)

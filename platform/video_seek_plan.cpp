@@ -779,6 +779,7 @@ bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     d->last_dts = key_ts - 1;
     d->drained = false;
     d->lost_from = -1;
+    d->untimed_lost = false;
     d->positioned = true;
     d->synced = !d->planner.reorders;
     d->sync_chunk = plan.sync_chunk;

@@ -862,6 +862,52 @@ TEST(AviClipFfmpeg, BFrameClipsShowTheSourceFrameOfEachIndexInAnyOrder) {
     EXPECT_EQ(video_open_handles(), 0);
 }
 
+TEST(AviClipFfmpeg, APackedBFrameClipCutShortShowsNoPictureUnderAnothersNumber) {
+    // libxvid's packed clip cut inside one chunk after another near its middle: the decoder
+    // holds a packed frame whose time the lost placeholder after it would bring. Each index
+    // gives its source frame or no picture, never that held frame under an earlier number.
+    TempFolder folder;
+    const std::string whole = folder.file("whole.avi");
+    ASSERT_TRUE(
+        ffmpeg(source("160x96", 150) + " -pix_fmt yuv420p -c:v libxvid -bf 2 -g 60 " + quoted(whole)));
+    const std::vector<uint8_t> frames = source_frames(folder, "160x96", 150);
+    const std::vector<uint8_t> bytes = read_bytes(whole);
+    const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+    ASSERT_EQ(chunks.size(), 150u);
+    for (size_t cut = 90; cut < 100; ++cut) {
+        SCOPED_TRACE("cut inside chunk " + std::to_string(cut));
+        const IndexedChunk& at = chunks[cut];
+        const std::string path = folder.file("cut_" + std::to_string(cut) + ".avi");
+        write_bytes(path,
+                    {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at.at + 8 + at.size / 2)});
+        std::vector<uint32_t> in_order, back;
+        for (uint32_t k = 80; k < 100; ++k) in_order.push_back(k);
+        for (uint32_t k = 100; k > 80; --k) back.push_back(k - 1);
+        const SeekOrder orders[] = {
+            {"in order", in_order}, {"backwards", back}, {"a jump", {0, 93}}, {"a jump", {0, 95}}};
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(order.name);
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            for (const uint32_t k : order.frames) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                // The frames a few before the cut are whole.
+                if (!bitmap) {
+                    EXPECT_GE(k + 4, cut) << "index " << k << " gives no picture";
+                    continue;
+                }
+                const std::vector<uint8_t> got = top_down(bitmap, clip.width, clip.height);
+                EXPECT_EQ(nearest_source(got.data(), frames, int64_t(k) - 4, int64_t(k) + 4, clip.width,
+                                         clip.height),
+                          int64_t(k))
+                    << "index " << k;
+            }
+            avi_clip_close(&clip);
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
 TEST(AviClipFfmpeg, AClipWithoutItsIndexOrCutShortReadsAsWithTheIndexInAnyOrder) {
     // A file a capture or a crash left without its index (its idx1 chunk renamed), or a download
     // that stopped (the index at the end gone): the demuxer finds the chunks as it reads, and
