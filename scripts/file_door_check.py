@@ -21,8 +21,8 @@ the utime family, with their *at forms; for the calls that run a program by its 
 posix_spawn and the exec family; and for raw system calls (syscall) of any of these or of a
 number not named. A C library call named without being called (a table of calls that holds
 ::unlink, a pointer set to &::rename) counts as its call. A library call that is handed the door's
-own descriptor by its name (file_fd_path) passes. A name declared or defined (`void open(State& s)`, `Link link(a, b)`) is
-no call. EXCEPTIONS names the few functions allowed, by name and parameter types, each with the
+own descriptor by its name (file_fd_path) passes. A name declared or defined (`void open(State& s)`,
+`Link link(a, b)`) is no call. EXCEPTIONS names the few functions allowed, by name and parameter types, each with the
 kinds it may call and why: a call of that kind anywhere else in the same file, an overload of the
 function's name among them, is a fault.
 
@@ -143,52 +143,85 @@ REFERENCE_PATTERNS = [
 # types (names and defaults left out), so that an overload of the name is no exception.
 EXCEPTIONS = {
     "platform/file_open.cpp": {
-        "open_for_read(const char*)": {"open": "the door itself: the one read open, without blocking, of a plain file"},
-        "names_but_for_case(const std::string&, const std::string&)": {"opendir": "the listing of a folder for a name in other letter case, which "
-                                          "opens no file"},
-        "file_own_write_open(const char*, FileOpenError*, bool, bool)": {"open": "the door's own writes: a plain file of one name, never through a link"},
+        "open_for_read(const char*)": {
+            "open": "the door itself: the one read open, without blocking, of a plain file",
+        },
+        "names_but_for_case(const std::string&, const std::string&)": {
+            "opendir": "the listing of a folder for a name in other letter case, which opens no file",
+        },
+        "file_own_write_open(const char*, FileOpenError*, bool, bool)": {
+            "open": "the door's own writes: a plain file of one name, never through a link",
+        },
     },
     "core/atomic_file.cpp": {
-        "real_openat(int, const char*, int, mode_t)": {"open": "the file layer's writer: a save's folder, its temporary file in that folder's "
-                                "descriptor and the look at its target, never through a link or into a FIFO"},
-        "real_renameat(int, const char*, int, const char*)": {"rename": "the writer's commit: the finished temporary file takes its name in the "
-                                    "folder it was made in"},
-        "real_rename_new(int, const char*, int, const char*)": {"rename": "the commit of a new file, which never replaces one standing",
-                            "link": "the commit of a new file where the file system has no exclusive rename",
-                            "unlink": "the temporary name dropped after that commit by a second name"},
-        "real_linkat(int, const char*, int, const char*)": {"link": "a setup backup's second name, in the folder the save opened"},
-        "real_unlinkat(int, const char*)": {"unlink": "the writer's own temporary files and a removal its callers ask of it by a "
-                                    "checked name"},
-        "atomic_sweep_stale(const std::string&, bool)": {"unlink": "the stale temporary files of the writer's own pattern that a killed "
-                                         "run left"},
-        "real_mkdirat(int, const char*, mode_t)": {"mkdir": "the file layer's folders: a folder is made only where nothing stands, in the "
-                                  "descriptor of the one before it, never through a link"},
+        "real_openat(int, const char*, int, mode_t)": {
+            "open": "the file layer's writer: a save's folder, its temporary file in that folder's "
+                    "descriptor and the look at its target, never through a link or into a FIFO",
+        },
+        "real_renameat(int, const char*, int, const char*)": {
+            "rename": "the writer's commit: the finished temporary file takes its name in the folder it was "
+                      "made in",
+        },
+        "real_rename_new(int, const char*, int, const char*)": {
+            "rename": "the commit of a new file, which never replaces one standing",
+            "link": "the commit of a new file where the file system has no exclusive rename",
+            "unlink": "the temporary name dropped after that commit by a second name",
+        },
+        "real_linkat(int, const char*, int, const char*)": {
+            "link": "a setup backup's second name, in the folder the save opened",
+        },
+        "real_unlinkat(int, const char*)": {
+            "unlink": "the writer's own temporary files and a removal its callers ask of it by a checked "
+                      "name",
+        },
+        "atomic_sweep_stale(const std::string&, bool)": {
+            "unlink": "the stale temporary files of the writer's own pattern that a killed run left",
+        },
+        "real_mkdirat(int, const char*, mode_t)": {
+            "mkdir": "the file layer's folders: a folder is made only where nothing stands, in the "
+                     "descriptor of the one before it, never through a link",
+        },
     },
     "data/files.cpp": {
-        "delete_data_file(const char*, bool)": {"unlink": "the data files' deletion, of a checked name in the data folders"},
-        "set_data_file_mode(const char*, int)": {"open": "the look (O_PATH, no link followed) at the plain file whose mode it sets",
-                               "chmod": "a data file's mode, set through the /proc name of the descriptor of the "
-                                        "plain file it checked, never by the file's own name"},
-        "create_data_file(const char*, bool, bool, std::string*)": {"unlink": "the old file of a checked name that a replacing save deletes first",
-                             "open": "the numbered new data files, made only where nothing stands"},
+        "delete_data_file(const char*, bool)": {
+            "unlink": "the data files' deletion, of a checked name in the data folders",
+        },
+        "set_data_file_mode(const char*, int)": {
+            "open": "the look (O_PATH, no link followed) at the plain file whose mode it sets",
+            "chmod": "a data file's mode, set through the /proc name of the descriptor of the plain file it "
+                     "checked, never by the file's own name",
+        },
+        "create_data_file(const char*, bool, bool, std::string*)": {
+            "unlink": "the old file of a checked name that a replacing save deletes first",
+            "open": "the numbered new data files, made only where nothing stands",
+        },
     },
     "platform/instance.cpp": {
-        "instance_acquire(const std::string&)": {"open": "the single-instance lock file in $XDG_RUNTIME_DIR, a lock, never read"},
+        "instance_acquire(const std::string&)": {
+            "open": "the single-instance lock file in $XDG_RUNTIME_DIR, a lock, never read",
+        },
     },
     "platform/capture_device.cpp": {
-        "open_input(CaptureDevice*, const char*, const char*, const char*)": {"avformat_open_input": "live capture devices (/dev/videoN) and the test-only lavfi graph: "
-                                              "devices, not files"},
+        "open_input(CaptureDevice*, const char*, const char*, const char*)": {
+            "avformat_open_input": "live capture devices (/dev/videoN) and the test-only lavfi graph: "
+                                   "devices, not files",
+        },
     },
     "platform/audio_file.cpp": {
-        "audio_file_create(const char*, AudioFileKind, int, int)": {"sf_open": "the sound writer of the build's content generators (tools-host); the "
-                                         "engine never calls it"},
+        "audio_file_create(const char*, AudioFileKind, int, int)": {
+            "sf_open": "the sound writer of the build's content generators (tools-host); the engine never "
+                       "calls it",
+        },
     },
     "core/dirlist.cpp": {
-        "dir_search(const std::string&)": {"opendir": "folder listings, which open no file"},
+        "dir_search(const std::string&)": {
+            "opendir": "folder listings, which open no file",
+        },
     },
     "platform/process.cpp": {
-        "process_exec(const std::string&, const std::vector<std::string>&, const std::string&)": {"exec": "the setup screen's start of the program itself, by the path of its own "
-                                 "executable"},
+        "process_exec(const std::string&, const std::vector<std::string>&, const std::string&)": {
+            "exec": "the setup screen's start of the program itself, by the path of its own executable",
+        },
     },
 }
 
