@@ -122,8 +122,10 @@ bool compression_refused(const uint8_t* data, std::string& reason) {
     static constexpr struct {
         uint32_t compression;
         const char* name;
-    } names[] = {{1, "RLE8"}, {2, "RLE4"}, {4, "JPEG"}, {5, "PNG"}, {6, "alpha bit fields"},
-                 {11, "CMYK"}, {12, "CMYK RLE8"}, {13, "CMYK RLE4"}};
+    } names[] = {
+        {1, "RLE8"},  {2, "RLE4"},       {4, "JPEG"},       {5, "PNG"},
+        {6, "alpha bit fields"},         {11, "CMYK"},      {12, "CMYK RLE8"}, {13, "CMYK RLE4"},
+    };
     char text[96];
     if (compression == BITFIELDS && depth != 16 && depth != 32) {
         std::snprintf(text, sizeof text, "a BMP with bit fields at %u bits a pixel is not read", depth);
@@ -134,7 +136,8 @@ bool compression_refused(const uint8_t* data, std::string& reason) {
         if (name)
             std::snprintf(text, sizeof text, "a BMP with compression %u (%s) is not read", compression, name);
         else
-            std::snprintf(text, sizeof text, "a BMP with compression %u, which no BMP names, is not read", compression);
+            std::snprintf(text, sizeof text, "a BMP with compression %u, which no BMP names, is not read",
+                          compression);
     } else {
         return false;
     }
@@ -225,7 +228,8 @@ BmpMend bmp_header_form(const uint8_t* head, size_t size, std::vector<uint8_t>& 
     const uint32_t header_size = le32(head + FILE_HEADER);
     if (header_size == OS2_V2_HEADER) {
         const BmpMend made = os2_v2_windows(head, size, out, reason);
-        if (made == BmpMend::mended && out.size() >= FILE_HEADER + 20 && compression_refused(out.data(), reason))
+        if (made == BmpMend::mended && out.size() >= FILE_HEADER + 20 &&
+            compression_refused(out.data(), reason))
             return BmpMend::refused;
         return made;
     }

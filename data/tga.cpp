@@ -79,7 +79,8 @@ bool tga_image_type(uint8_t type) {
 
 // Accepts the forms the engine reads and says where their parts lie; refuses the rest with a
 // log line. `head` is the header's TGA_HEADER_SIZE bytes; `available` is how many bytes the TGA has.
-bool check_header(const uint8_t* head, TgaSource source, size_t available, const char* name, TgaLayout& layout) {
+bool check_header(const uint8_t* head, TgaSource source, size_t available, const char* name,
+                  TgaLayout& layout) {
     if (!name) name = "";
     const TgaHeader h = parse_header(head);
     const uint8_t type = h.image_type;

@@ -195,7 +195,6 @@ void draw_lines(PicmazeState& s, const Picture& p1, const Picture& p2, uint32_t*
     s.line_picture = nullptr;
 }
 
-
 void render(PicmazeState& s, int slot, uint32_t* frame) {
     const int32_t t = time_now.load();
     const size_t frame_bytes = size_t{4} * screen_width * screen_height;

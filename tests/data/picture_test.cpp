@@ -1211,7 +1211,8 @@ TEST(PictureOtherWriters, RefusalsSayWhatTheFileIs) {
         const char* line;    // the decoder's own line, or null where the ending has no decoder
         const char* reason;  // at the end of the FILEREAD lines
     } cases[] = {
-        {"alphabits.bmp", "Picture dat/alphabits.bmp", "a BMP with compression 6 (alpha bit fields) is not read"},
+        {"alphabits.bmp", "Picture dat/alphabits.bmp",
+         "a BMP with compression 6 (alpha bit fields) is not read"},
         {"jpeg.bmp", "Picture dat/jpeg.bmp", "a BMP with compression 4 (JPEG) is not read"},
         {"rle8.bmp", "Picture dat/rle8.bmp", "a BMP with compression 1 (RLE8) is not read"},
         {"fields24.bmp", "Picture dat/fields24.bmp", "a BMP with bit fields at 24 bits a pixel is not read"},
@@ -1221,9 +1222,12 @@ TEST(PictureOtherWriters, RefusalsSayWhatTheFileIs) {
         {"png.jpg", "JPEG dat/png.jpg", "the bytes are a PNG picture, not a JPEG"},
         {"png.jpeg", "JPEG dat/png.jpeg", "the bytes are a PNG picture, not a JPEG"},
         {"bmp.jpg", "JPEG dat/bmp.jpg", "the bytes are a BMP picture, not a JPEG"},
-        {"jpeg.png", "Picture dat/jpeg.png", "the bytes are a JPEG picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
-        {"webp.png", "Picture dat/webp.png", "the bytes are a WebP picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
-        {"tiff.bmp", "Picture dat/tiff.bmp", "the bytes are a TIFF picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
+        {"jpeg.png", "Picture dat/jpeg.png",
+         "the bytes are a JPEG picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
+        {"webp.png", "Picture dat/webp.png",
+         "the bytes are a WebP picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
+        {"tiff.bmp", "Picture dat/tiff.bmp",
+         "the bytes are a TIFF picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
         {"png.gif", "GIF dat/png.gif", "the bytes are a PNG picture, not a GIF"},
         {"x.webp", nullptr, "no reader for its ending .webp"},
         {"noending", nullptr, "no reader for a name without an ending"},
@@ -1237,12 +1241,14 @@ TEST(PictureOtherWriters, RefusalsSayWhatTheFileIs) {
         Picture header;
         EXPECT_EQ(load_disk_picture_header(c.name, header), 1);
         const std::vector<std::string> logged = log_recent_text(log_count() - lines);
-        std::vector<std::string> wanted = {std::string("FILEREAD ERROR: ") + c.name + ": " + c.reason,
-                                           std::string("FILEREAD PIC HEADER ERROR: ") + c.name + ": " + c.reason};
+        std::vector<std::string> wanted = {
+            std::string("FILEREAD ERROR: ") + c.name + ": " + c.reason,
+            std::string("FILEREAD PIC HEADER ERROR: ") + c.name + ": " + c.reason};
         if (c.line) wanted.push_back(std::string(c.line) + ": " + c.reason);
         for (const std::string& line : wanted)
             EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end())
-                << line << "\n" << testing::PrintToString(logged);
+                << line << "\n"
+                << testing::PrintToString(logged);
     }
 }
 

@@ -125,7 +125,8 @@ TEST_F(PicmazeTest, RingsOfAClusterStopAtTheirBound) {
         PicmazeState s = fresh();
         parse(s, "overlay,1");
         parse(s, "slides," + std::to_string(slides));
-        for (int32_t i = 0; i < PICMAZE_WALKERS; ++i) s.walkers[i].x = 20 + i % 16, s.walkers[i].y = 10 + i / 16;
+        for (int32_t i = 0; i < PICMAZE_WALKERS; ++i)
+            s.walkers[i].x = 20 + i % 16, s.walkers[i].y = 10 + i / 16;
         std::vector<uint32_t> frame(size_t(screen_width) * screen_height, 0);
         EXPECT_EQ(picmaze_draw_rings(s, frame.data()), std::min(slides * (slides - 1), PICMAZE_RINGS_MAX));
     }
