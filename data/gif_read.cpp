@@ -2,6 +2,7 @@
 // reads as zeros), with the sizes checked before anything is allocated.
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -498,11 +499,18 @@ GifRecord* load_stream(std::FILE* file, const char* name) {
         std::fclose(file);
         return nullptr;
     }
+    // The first bytes, so that another format's (a PNG named ".gif") is named for what it is.
+    uint8_t head[PICTURE_KIND_BYTES] = {};
+    const size_t head_size = std::fread(head, 1, sizeof head, file);
+    std::rewind(file);
     GifStream in{file, name, 0, 0, 0, 0, 0};
     gif_read_contents(in, *record);
     std::fclose(file);
     if (std::memcmp(record->signature, "GIF", 3) != 0) {
-        log_printf("GIF %s: not a GIF file", log_printable(name).c_str());
+        if (const char* kind = picture_bytes_kind(head, head_size))
+            log_printf("GIF %s: the bytes are %s, not a GIF", log_printable(name).c_str(), kind);
+        else
+            log_printf("GIF %s: not a GIF file", log_printable(name).c_str());
         in.failed = 1;
     }
     if (in.failed) {

@@ -1,6 +1,7 @@
 // JPEG pictures through libjpeg: from a file (or a raw pack entry inside one) and from memory.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,23 @@ void jpeg_log_message(j_common_ptr info) {
 // the picture in log lines. 1 on success, 0 on failure with everything it allocated released.
 // Holds no C++ objects with destructors: a fatal error leaves it through longjmp.
 int jpeg_decode(std::FILE* stream, const uint8_t* data, size_t size, Picture& picture, const char* name) {
+    // Bytes of another format (a PNG named ".jpg") are named for what they are; libjpeg would only
+    // give their first two bytes.
+    uint8_t head[PICTURE_KIND_BYTES] = {};
+    size_t head_size = 0;
+    if (stream) {
+        const off_t at = ftello(stream);
+        head_size = at < 0 ? 0 : std::fread(head, 1, sizeof head, stream);
+        if (at < 0 || fseeko(stream, at, SEEK_SET) != 0) head_size = 0;
+    } else if (data) {
+        head_size = std::min(size, sizeof head);
+        std::memcpy(head, data, head_size);
+    }
+    const char* kind = picture_bytes_kind(head, head_size);
+    if (kind && !(head_size >= 2 && head[0] == 0xFF && head[1] == 0xD8)) {
+        log_printf("JPEG %s: the bytes are %s, not a JPEG", name, kind);
+        return 0;
+    }
     jpeg_decompress_struct info;
     JpegErrorManager error;
     uint8_t* volatile pixels = nullptr;

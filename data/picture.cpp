@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ Decoder decoder_for(std::string_view lower) {
     if (ext == "png" || ext == "psd" || ext == "pic" || ext == "hdr" || ext == "bmp")
         return Decoder::general;
     return Decoder::none;
+}
+
+// The name's ending as the user sees it: from its last full stop after the last folder
+// separator ("x.webp" gives ".webp"), empty when it has none.
+std::string_view ending_of(std::string_view name) {
+    const size_t folder = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (folder != std::string_view::npos && dot < folder)) return {};
+    return name.substr(dot);
 }
 
 // Where a picture's bytes are: a pack entry, or a disk file below "dat/".
@@ -247,8 +257,9 @@ bool read_located(PictureSource& source, Decoder decoder, Read&& read, std::stri
         return false;
     }
     if (decoder == Decoder::none) {
-        reason = source.lower.size() < 3 ? "no reader for its ending"
-                                         : "no reader for its ending ." + source.lower.substr(source.lower.size() - 3);
+        const std::string_view ending = ending_of(source.lower);
+        reason = ending.empty() ? std::string("no reader for a name without an ending")
+                                : "no reader for its ending " + std::string(ending);
         return false;
     }
     LogLastLine said;
@@ -315,6 +326,38 @@ int header_located(PictureSource source, const char* name, Picture& picture) {
 }
 
 }  // namespace
+
+const char* picture_bytes_kind(const uint8_t* head, size_t size) {
+    using namespace std::string_view_literals;  // signatures that hold zero bytes
+    static constexpr struct {
+        std::string_view signature;
+        size_t at;
+        const char* kind;
+    } signatures[] = {
+        {"BM"sv, 0, "a BMP picture"},
+        {"\x89PNG\r\n\x1a\n"sv, 0, "a PNG picture"},
+        {"\xff\xd8\xff"sv, 0, "a JPEG picture"},
+        {"GIF87a"sv, 0, "a GIF picture"},
+        {"GIF89a"sv, 0, "a GIF picture"},
+        {"8BPS"sv, 0, "a PSD picture"},
+        {"WEBP"sv, 8, "a WebP picture"},  // after "RIFF" and a size
+        {"II*\0"sv, 0, "a TIFF picture"},
+        {"MM\0*"sv, 0, "a TIFF picture"},
+        {"#?RADIANCE"sv, 0, "a Radiance HDR picture"},
+        {"#?RGBE"sv, 0, "a Radiance HDR picture"},
+        {"\x53\x80\xf6\x34"sv, 0, "a Softimage PIC picture"},
+        {"qoif"sv, 0, "a QOI picture"},
+        {"\0\0\0\x0cjP  "sv, 0, "a JPEG 2000 picture"},
+        {"ftypavif"sv, 4, "an AVIF picture"},
+        {"ftypheic"sv, 4, "a HEIC picture"},
+    };
+    for (const auto& s : signatures) {
+        if (s.at + s.signature.size() > size) continue;
+        if (s.at == 8 && std::memcmp(head, "RIFF", 4) != 0) continue;
+        if (std::memcmp(head + s.at, s.signature.data(), s.signature.size()) == 0) return s.kind;
+    }
+    return nullptr;
+}
 
 bool picture_size_usable(int64_t width, int64_t height, const char* name) {
     if (width <= 0 || height <= 0 || width <= PICTURE_MAX_PIXELS / height) return true;

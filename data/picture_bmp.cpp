@@ -21,7 +21,9 @@
 // - it reads the bit fields of a 56-byte header from its inside, then once more after it: such a
 //   file becomes the 108-byte form, whose masks stand at the same place;
 // - it wants the pixels of a file without a palette right after the header and its masks: the
-//   bytes a writer left between them are dropped.
+//   bytes a writer left between them are dropped;
+// - it reads no compression but bit fields, and calls the run-length ones "BMP RLE" and every one
+//   from 4 up "BMP JPEG/PNG" (6 is alpha bit fields): each is refused here by its number and name.
 namespace {
 
 constexpr size_t FILE_HEADER = 14;
@@ -112,12 +114,45 @@ BmpMend os2_v2_windows(const uint8_t* data, size_t size, std::vector<uint8_t>& o
     return BmpMend::mended;
 }
 
+// Refuses a Windows header's compression that the decoder does not read (it reads none and bit
+// fields) by its name: the decoder's own words call every compression from 4 up "JPEG/PNG".
+// `data` holds at least the file header and the info header's first 20 bytes.
+bool compression_refused(const uint8_t* data, std::string& reason) {
+    const uint32_t depth = le16(data + 28), compression = le32(data + 30);
+    static constexpr struct {
+        uint32_t compression;
+        const char* name;
+    } names[] = {
+        {1, "RLE8"},  {2, "RLE4"},       {4, "JPEG"},       {5, "PNG"},
+        {6, "alpha bit fields"},         {11, "CMYK"},      {12, "CMYK RLE8"}, {13, "CMYK RLE4"},
+    };
+    char text[96];
+    if (compression == BITFIELDS && depth != 16 && depth != 32) {
+        std::snprintf(text, sizeof text, "a BMP with bit fields at %u bits a pixel is not read", depth);
+    } else if (compression != 0 && compression != BITFIELDS) {
+        const char* name = nullptr;
+        for (const auto& n : names)
+            if (n.compression == compression) name = n.name;
+        if (name)
+            std::snprintf(text, sizeof text, "a BMP with compression %u (%s) is not read", compression, name);
+        else
+            std::snprintf(text, sizeof text, "a BMP with compression %u, which no BMP names, is not read",
+                          compression);
+    } else {
+        return false;
+    }
+    reason = text;
+    return true;
+}
+
 // A Windows file with its palette widened to its depth's, a 56-byte header with bit fields made
 // the 108-byte one, and the bytes between the header and the pixels of a file without palette
 // dropped. As it stands when none of these is needed.
-BmpMend windows_mended(const uint8_t* data, size_t size, uint32_t header_size, std::vector<uint8_t>& out) {
+BmpMend windows_mended(const uint8_t* data, size_t size, uint32_t header_size, std::vector<uint8_t>& out,
+                       std::string& reason) {
     const size_t header_end = FILE_HEADER + header_size;
     if (size < FILE_HEADER + 20) return BmpMend::short_file;  // up to the depth and compression words
+    if (compression_refused(data, reason)) return BmpMend::refused;
     const uint32_t depth = le16(data + 28), compression = le32(data + 30);
     const uint32_t offset = le32(data + 10);
     const bool masks_inside = header_size == V3_HEADER && compression == BITFIELDS;
@@ -179,19 +214,27 @@ BmpMend bmp_mended(const uint8_t* data, size_t size, std::vector<uint8_t>& out, 
         std::vector<uint8_t> windows;
         const BmpMend made = os2_v2_windows(data, size, windows, reason);
         if (made != BmpMend::mended) return made;
-        const BmpMend widened = windows_mended(windows.data(), windows.size(), WINDOWS_HEADER, out);
+        const BmpMend widened = windows_mended(windows.data(), windows.size(), WINDOWS_HEADER, out, reason);
         if (widened == BmpMend::as_is) out.swap(windows);
         return widened == BmpMend::as_is ? BmpMend::mended : widened;
     }
     if (!decoder_reads(header_size)) return unknown_header(header_size, reason);
-    return windows_mended(data, size, header_size, out);
+    return windows_mended(data, size, header_size, out, reason);
 }
 
 BmpMend bmp_header_form(const uint8_t* head, size_t size, std::vector<uint8_t>& out, std::string& reason) {
     if (size < 2 || head[0] != 'B' || head[1] != 'M') return BmpMend::as_is;
     if (size < FILE_HEADER + 4) return BmpMend::short_file;
     const uint32_t header_size = le32(head + FILE_HEADER);
-    if (header_size == OS2_V2_HEADER) return os2_v2_windows(head, size, out, reason);
+    if (header_size == OS2_V2_HEADER) {
+        const BmpMend made = os2_v2_windows(head, size, out, reason);
+        if (made == BmpMend::mended && out.size() >= FILE_HEADER + 20 &&
+            compression_refused(out.data(), reason))
+            return BmpMend::refused;
+        return made;
+    }
     if (!decoder_reads(header_size)) return unknown_header(header_size, reason);
+    if (header_size != OS2_HEADER && size >= FILE_HEADER + 20 && compression_refused(head, reason))
+        return BmpMend::refused;
     return BmpMend::as_is;
 }

@@ -14,6 +14,13 @@ inline std::string picture_disk_path(std::string_view path) {
     return out;
 }
 
+// The picture format whose signature the first `size` bytes of a file begin with ("a BMP picture",
+// "a PNG picture", ...), or null for none known: a refusal of a file named for another format then
+// says what its bytes are. TGA has no signature, so it is never named here.
+const char* picture_bytes_kind(const uint8_t* head, size_t size);
+// The first bytes picture_bytes_kind looks at.
+constexpr size_t PICTURE_KIND_BYTES = 16;
+
 // What bmp_mended made of a BMP.
 enum class BmpMend {
     as_is,       // not a BMP, or one the decoder reads (or refuses) as it stands

@@ -501,7 +501,12 @@ Probe probe(const CallbackData& source) {
         }
     }
     if (p.format == Format::none) {
-        p.reason = cut ? ENDS_EARLY : "unknown image type";
+        uint8_t head[PICTURE_KIND_BYTES];
+        const size_t n = std::min(source.size, sizeof head);
+        const char* kind = source_bytes(source, 0, head, n) ? picture_bytes_kind(head, n) : nullptr;
+        p.reason = cut    ? ENDS_EARLY
+                   : kind ? std::string("the bytes are ") + kind + ", not a PNG, BMP, GIF, PSD, PIC or HDR"
+                          : "the bytes are no PNG, BMP, GIF, PSD, PIC or HDR picture";
         return p;
     }
     if (p.format == Format::hdr) {

@@ -71,11 +71,30 @@ TgaHeader parse_header(const uint8_t* b) {
     return h;
 }
 
+// The image types a TGA may have: none, colour-mapped, colour and grey, each plain or run-length,
+// and the two Huffman-coded ones.
+bool tga_image_type(uint8_t type) {
+    return type <= 3 || (type >= 9 && type <= 11) || type == 32 || type == 33;
+}
+
 // Accepts the forms the engine reads and says where their parts lie; refuses the rest with a
-// log line. `available` is how many bytes the TGA has.
-bool check_header(const TgaHeader& h, TgaSource source, size_t available, const char* name, TgaLayout& layout) {
+// log line. `head` is the header's TGA_HEADER_SIZE bytes; `available` is how many bytes the TGA has.
+bool check_header(const uint8_t* head, TgaSource source, size_t available, const char* name,
+                  TgaLayout& layout) {
     if (!name) name = "";
+    const TgaHeader h = parse_header(head);
     const uint8_t type = h.image_type;
+    // A TGA has no signature, so a file of another format named ".tga" would read as one of an odd
+    // type or colour map: what its bytes are is the reason. Every signature known there makes a
+    // colour map type above 1 or an image type 0, which no TGA read has.
+    if (const char* kind = picture_bytes_kind(head, TGA_HEADER_SIZE)) {
+        log_printf("TGA %s: the bytes are %s, not a TGA", name, kind);
+        return false;
+    }
+    if (!tga_image_type(type)) {
+        log_printf("TGA %s: the bytes are no TGA picture (image type %d)", name, type);
+        return false;
+    }
     if (type == 9 || type == 10 || type == 11) {
         log_printf("TGA %s: run-length pictures are not read", name);
         return false;
@@ -203,7 +222,7 @@ int tga_decode(const uint8_t* data, size_t size, Picture& picture, TgaSource sou
     }
     const TgaHeader h = parse_header(data);
     TgaLayout layout{};
-    if (!check_header(h, source, size, name, layout)) return -1;
+    if (!check_header(data, source, size, name, layout)) return -1;
 
     const size_t w = h.width;
     const size_t ht = h.height;
@@ -279,7 +298,7 @@ int tga_load(const char* path, int32_t region_length, Picture& picture) {
         std::fclose(file);
         return -1;
     }
-    if (!check_header(parse_header(head), TGA_FROM_DISK, length, path, layout)) {
+    if (!check_header(head, TGA_FROM_DISK, length, path, layout)) {
         std::fclose(file);
         return -1;
     }
@@ -315,7 +334,7 @@ int tga_file_header(const char* path, int32_t offset, Picture& picture) {
     }
     const TgaHeader h = parse_header(head);
     TgaLayout layout{};
-    if (!check_header(h, TGA_FROM_DISK, length, path, layout)) return -1;
+    if (!check_header(head, TGA_FROM_DISK, length, path, layout)) return -1;
     picture.kind = h.image_type == TGA_TYPE_COLOR ? PICTURE_COLOR : PICTURE_GREY;
     picture.width = h.width;
     picture.height = h.height;

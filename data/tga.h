@@ -14,7 +14,8 @@ enum TgaSource : uint8_t { TGA_FROM_DISK = 0, TGA_FROM_PACK = 1 };
 // Decodes the `size` bytes at `data` into `picture` (kind, width, height, pixels, alpha_flag
 // and, for a colour-mapped file, the two palettes). Reads image types 1 (256 colours of 24
 // bits), 2 (24 or 32 bits) and 3 (8-bit grey), skips an identification field and honours the
-// origin bits. Run-length types, other colour maps, other depths, sides past the picture cap
+// origin bits. Bytes of another format (named for it) or of no TGA image type, run-length
+// types, other colour maps, other depths, sides past the picture cap
 // (data/picture.h) and data shorter than the header promises give -1 and a log line naming
 // `name`. Blocks come from alloc_mem, zero-filled
 // and not counted; on failure the picture is untouched.

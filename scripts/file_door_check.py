@@ -13,15 +13,18 @@ creat, fopen, freopen, popen, the C++ file streams and file buffers (wide ones t
 type alias made for them, in a header or in the file), std::filesystem's writers (under any name
 the namespace is given: an alias, an alias of an alias, one made in a header, "filesystem" where
 std is opened, and bare where the namespace is opened or a using-declaration brings the name
-in), mkstemp and tmpfile, opendir, libsndfile's sf_open, FFmpeg's avformat_open_input and
-avio_open, SDL's file readers, stb's path loaders and writers; for the calls that act on a name:
+in, and bare on a path, which argument-dependent lookup finds), mkstemp and tmpfile, opendir,
+libsndfile's sf_open, FFmpeg's avformat_open_input and avio_open, the MP3 library's mpg123_open,
+SDL's file readers, stb's path loaders and writers; for the calls that act on a name:
 chmod, chown, rename, unlink, remove, rmdir, link, symlink, mkdir, mkfifo, mknod, truncate and
 the utime family, with their *at forms; for the calls that run a program by its name: system,
 posix_spawn and the exec family; and for raw system calls (syscall) of any of these or of a
-number not named. A library call that is handed the door's own descriptor by its name
-(file_fd_path) passes. A name declared or defined (`void open(State& s)`, `Link link(a, b)`) is
-no call. EXCEPTIONS names the few functions allowed, each with the kinds it may call and why: a
-call of that kind anywhere else in the same file is a fault.
+number not named. A C library call named without being called (a table of calls that holds
+::unlink, a pointer set to &::rename) counts as its call. A library call that is handed the door's
+own descriptor by its name (file_fd_path) passes. A name declared or defined (`void open(State& s)`,
+`Link link(a, b)`) is no call. EXCEPTIONS names the few functions allowed, by name and parameter types, each with the
+kinds it may call and why: a call of that kind anywhere else in the same file, an overload of the
+function's name among them, is a fault.
 
 Usage: file_door_check.py [ROOT]   (ROOT: the source tree, default the one holding this script)
 Prints one line per fault and exits 1 when there is any.
@@ -45,6 +48,10 @@ STREAM_TYPES = r"\b(?:basic_)?w?(?:[io]?fstream|filebuf)\b"
 FILESYSTEM_WRITERS = ("copy", "copy_file", "copy_symlink", "create_directory", "create_directories",
                       "create_hard_link", "create_symlink", "create_directory_symlink", "rename", "remove",
                       "remove_all", "resize_file", "permissions", "last_write_time")
+# std::filesystem's writers called bare on a path, which argument-dependent lookup finds without
+# any using: the names no C library call or algorithm has; remove, copy and last_write_time only
+# with the arguments of the namespace's own (ADL_ARGUMENTS); rename is the rename kind's.
+ADL_WRITERS = BARE + r"(?:" + "|".join(w for w in FILESYSTEM_WRITERS if w != "rename") + r")\s*\("
 OPENS = [
     ("open", CALL + r"(?:open|open64|openat|openat2)\s*\("),
     ("creat", CALL + r"creat(?:64)?\s*\("),
@@ -53,11 +60,13 @@ OPENS = [
     ("stream", "{streams}"),
     ("filesystem", r"(?<![\w:])(?:::)?(?:{fs})::(?:" + "|".join(FILESYSTEM_WRITERS) + r")\s*\("),
     ("filesystem", BARE + r"(?:{fs_bare})\s*\("),
+    ("filesystem", ADL_WRITERS),
     ("temp", CALL + r"(?:mkstemp|mkostemp|mkstemps|mkostemps|mkdtemp|tmpfile|tmpnam)\s*\("),
     ("opendir", CALL + r"(?:opendir|fdopendir)\s*\("),
     ("sf_open", r"\bsf_open\s*\("),
     ("avformat_open_input", r"\bavformat_open_input\s*\("),
     ("avio_open", r"\bavio_open2?\s*\("),
+    ("mpg123_open", r"\bmpg123_open(?:_64|_32|_fixed|_fixed_64)?\s*\("),
     ("SDL", r"\bSDL_(?:RWFromFile|LoadBMP|SaveBMP|LoadWAV|LoadFile)\s*\("),
     ("stb", r"\bstbi_(?:load|load_16|loadf|info|write_png|write_bmp|write_tga|write_jpg|write_hdr)\s*\("),
     # The calls that act on a name.
@@ -86,6 +95,12 @@ ARGUMENTS = {"open": (2, 3), "open64": (2, 3), "remove": (1, 1), "truncate": (2,
 FILESYSTEM_ARGUMENTS = {"remove": lambda count, args: count in (1, 2),
                         "copy": lambda count, args: count == 2 or (count in (3, 4) and re.search(
                             r"\bcopy_options\b|\berror_code\b|\bec\b", args) is not None)}
+# The same for a bare call that only argument-dependent lookup would make the namespace's: a one-
+# argument remove(p) is the C library's (the unlink kind); last_write_time(p) and (p, ec) only read.
+ADL_ARGUMENTS = {"remove": lambda count, args: count == 2,
+                 "copy": FILESYSTEM_ARGUMENTS["copy"],
+                 "last_write_time": lambda count, args: count == 3 or (count == 2 and re.search(
+                     r"\berror_code\b|\bec\b", args) is None)}
 # The system calls that open or act on a name or run a program: a raw syscall() of one, or of a
 # number that is not a named one, is a fault.
 NAME_SYSCALLS = {"open", "openat", "openat2", "creat", "rename", "renameat", "renameat2", "unlink", "unlinkat",
@@ -96,58 +111,117 @@ NAME_SYSCALLS = {"open", "openat", "openat2", "creat", "rename", "renameat", "re
 NOT_A_TYPE = {"return", "else", "do", "case", "throw", "co_return", "co_yield", "sizeof", "decltype", "noexcept",
               "not", "and", "or"}
 # The calls that pass when they are handed the door's descriptor by its name.
-THROUGH_DOOR = {"sf_open", "avformat_open_input", "avio_open"}
+THROUGH_DOOR = {"sf_open", "avformat_open_input", "avio_open", "mpg123_open"}
 
-# File: {function: {kind: why}}. Only the kinds named are allowed, and only in the function named
-# (its name as defined, or its last part: "atomic_commit" or "Writer::commit").
+# The C library's calls that open or act on a name, by kind, when they are named without being
+# called: a table of calls (`{::unlink, ::rename}`, `fn = &::chmod`) calls them later, out of
+# sight. Qualified (`::unlink`, `std::rename`) or with `&` they are taken anywhere; bare only
+# where a value stands (after `=`, `{`, `,` or `(`, before `,`, `}`, `)` or `;`), and only the
+# names no module gives a variable of its own (not open, link, remove, rename, system, truncate).
+REFERENCED = {
+    "open": ("open", "open64", "openat", "openat2"), "creat": ("creat", "creat64"),
+    "fopen": ("fopen", "fopen64", "freopen", "freopen64"), "popen": ("popen",),
+    "temp": ("mkstemp", "mkostemp", "mkstemps", "mkostemps", "mkdtemp", "tmpfile", "tmpnam"),
+    "opendir": ("opendir", "fdopendir"), "chmod": ("chmod", "lchmod", "fchmodat", "fchmodat2"),
+    "chown": ("chown", "lchown", "fchownat"), "rename": ("rename", "renameat", "renameat2"),
+    "unlink": ("unlink", "unlinkat", "remove", "rmdir"), "link": ("link", "linkat", "symlink", "symlinkat"),
+    "mkdir": ("mkdir", "mkdirat"), "mkfifo": ("mkfifo", "mkfifoat", "mknod", "mknodat"),
+    "truncate": ("truncate", "truncate64"), "utime": ("utime", "utimes", "lutimes", "futimesat", "utimensat"),
+    "system": ("system",), "posix_spawn": ("posix_spawn", "posix_spawnp"),
+    "exec": ("execl", "execlp", "execle", "execv", "execvp", "execvpe", "execve", "execveat", "fexecve"),
+    "syscall": ("syscall",),
+}
+COMMON_WORDS = {"open", "open64", "link", "remove", "rename", "system", "truncate", "truncate64", "utime"}
+REFERENCE_PATTERNS = [
+    (kind, re.compile(r"(?<![\w.>$:])(?:&\s*)?(?:::|std::)(" + "|".join(names) + r")\b(?!\s*\()"),
+     re.compile(r"[={,(]\s*&?\s*\b(" + "|".join(n for n in names if n not in COMMON_WORDS) + r")\b(?=\s*[,});])")
+     if set(names) - COMMON_WORDS else None)
+    for kind, names in REFERENCED.items()]
+
+# File: {function: {kind: why}}. Only the kinds named are allowed, and only in the function named:
+# its name as defined, or its last part ("atomic_commit" or "Writer::commit"), with its parameters'
+# types (names and defaults left out), so that an overload of the name is no exception.
 EXCEPTIONS = {
     "platform/file_open.cpp": {
-        "open_for_read": {"open": "the door itself: the one read open, without blocking, of a plain file"},
-        "names_but_for_case": {"opendir": "the listing of a folder for a name in other letter case, which "
-                                          "opens no file"},
-        "file_own_write_open": {"open": "the door's own writes: a plain file of one name, never through a link"},
+        "open_for_read(const char*)": {
+            "open": "the door itself: the one read open, without blocking, of a plain file",
+        },
+        "names_but_for_case(const std::string&, const std::string&)": {
+            "opendir": "the listing of a folder for a name in other letter case, which opens no file",
+        },
+        "file_own_write_open(const char*, FileOpenError*, bool, bool)": {
+            "open": "the door's own writes: a plain file of one name, never through a link",
+        },
     },
     "core/atomic_file.cpp": {
-        "real_openat": {"open": "the file layer's writer: a save's folder, its temporary file in that folder's "
-                                "descriptor and the look at its target, never through a link or into a FIFO"},
-        "real_renameat": {"rename": "the writer's commit: the finished temporary file takes its name in the "
-                                    "folder it was made in"},
-        "real_rename_new": {"rename": "the commit of a new file, which never replaces one standing",
-                            "link": "the commit of a new file where the file system has no exclusive rename",
-                            "unlink": "the temporary name dropped after that commit by a second name"},
-        "real_linkat": {"link": "a setup backup's second name, in the folder the save opened"},
-        "real_unlinkat": {"unlink": "the writer's own temporary files and a removal its callers ask of it by a "
-                                    "checked name"},
-        "atomic_sweep_stale": {"unlink": "the stale temporary files of the writer's own pattern that a killed "
-                                         "run left"},
-        "real_mkdirat": {"mkdir": "the file layer's folders: a folder is made only where nothing stands, in the "
-                                  "descriptor of the one before it, never through a link"},
+        "real_openat(int, const char*, int, mode_t)": {
+            "open": "the file layer's writer: a save's folder, its temporary file in that folder's "
+                    "descriptor and the look at its target, never through a link or into a FIFO",
+        },
+        "real_renameat(int, const char*, int, const char*)": {
+            "rename": "the writer's commit: the finished temporary file takes its name in the folder it was "
+                      "made in",
+        },
+        "real_rename_new(int, const char*, int, const char*)": {
+            "rename": "the commit of a new file, which never replaces one standing",
+            "link": "the commit of a new file where the file system has no exclusive rename",
+            "unlink": "the temporary name dropped after that commit by a second name",
+        },
+        "real_linkat(int, const char*, int, const char*)": {
+            "link": "a setup backup's second name, in the folder the save opened",
+        },
+        "real_unlinkat(int, const char*)": {
+            "unlink": "the writer's own temporary files and a removal its callers ask of it by a checked "
+                      "name",
+        },
+        "atomic_sweep_stale(const std::string&, bool)": {
+            "unlink": "the stale temporary files of the writer's own pattern that a killed run left",
+        },
+        "real_mkdirat(int, const char*, mode_t)": {
+            "mkdir": "the file layer's folders: a folder is made only where nothing stands, in the "
+                     "descriptor of the one before it, never through a link",
+        },
     },
     "data/files.cpp": {
-        "delete_data_file": {"unlink": "the data files' deletion, of a checked name in the data folders"},
-        "set_data_file_mode": {"open": "the look (O_PATH, no link followed) at the plain file whose mode it sets",
-                               "chmod": "a data file's mode, set through the /proc name of the descriptor of the "
-                                        "plain file it checked, never by the file's own name"},
-        "create_data_file": {"unlink": "the old file of a checked name that a replacing save deletes first",
-                             "open": "the numbered new data files, made only where nothing stands"},
+        "delete_data_file(const char*, bool)": {
+            "unlink": "the data files' deletion, of a checked name in the data folders",
+        },
+        "set_data_file_mode(const char*, int)": {
+            "open": "the look (O_PATH, no link followed) at the plain file whose mode it sets",
+            "chmod": "a data file's mode, set through the /proc name of the descriptor of the plain file it "
+                     "checked, never by the file's own name",
+        },
+        "create_data_file(const char*, bool, bool, std::string*)": {
+            "unlink": "the old file of a checked name that a replacing save deletes first",
+            "open": "the numbered new data files, made only where nothing stands",
+        },
     },
     "platform/instance.cpp": {
-        "instance_acquire": {"open": "the single-instance lock file in $XDG_RUNTIME_DIR, a lock, never read"},
+        "instance_acquire(const std::string&)": {
+            "open": "the single-instance lock file in $XDG_RUNTIME_DIR, a lock, never read",
+        },
     },
     "platform/capture_device.cpp": {
-        "open_input": {"avformat_open_input": "live capture devices (/dev/videoN) and the test-only lavfi graph: "
-                                              "devices, not files"},
+        "open_input(CaptureDevice*, const char*, const char*, const char*)": {
+            "avformat_open_input": "live capture devices (/dev/videoN) and the test-only lavfi graph: "
+                                   "devices, not files",
+        },
     },
     "platform/audio_file.cpp": {
-        "audio_file_create": {"sf_open": "the sound writer of the build's content generators (tools-host); the "
-                                         "engine never calls it"},
+        "audio_file_create(const char*, AudioFileKind, int, int)": {
+            "sf_open": "the sound writer of the build's content generators (tools-host); the engine never "
+                       "calls it",
+        },
     },
     "core/dirlist.cpp": {
-        "dir_search": {"opendir": "folder listings, which open no file"},
+        "dir_search(const std::string&)": {
+            "opendir": "folder listings, which open no file",
+        },
     },
     "platform/process.cpp": {
-        "process_exec": {"exec": "the setup screen's start of the program itself, by the path of its own "
-                                 "executable"},
+        "process_exec(const std::string&, const std::vector<std::string>&, const std::string&)": {
+            "exec": "the setup screen's start of the program itself, by the path of its own executable",
+        },
     },
 }
 
@@ -309,7 +383,7 @@ def function_name(chunk):
                 word += "()"
             if re.search(r"(?<![=!<>])=(?!=)", before):
                 return None  # a variable's initializer, or a lambda given to one
-            return word.lstrip(":")
+            return word.lstrip(":") + text[i:matching(text, i, "(", ")") + 1]
         i += 1
     return None
 
@@ -364,13 +438,51 @@ def function_at(regions, starts, pos):
     return None
 
 
+def parameter_types(params):
+    """The types of a parameter list "(...)", each without its name and default, blanks only
+    where they part two words: "(const char *path, int n = 0)" gives ["const char*", "int"]."""
+    inner = params[1:-1] if params.endswith(")") else params[1:]
+    parts, depth, current = [], 0, ""
+    for c in inner:
+        depth += c in "([{<"
+        depth -= c in ")]}>"
+        if c == "," and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += c
+    parts.append(current)
+    types = []
+    for part in parts:
+        part = re.split(r"(?<![=!<>])=(?!=)", part)[0]
+        part = re.sub(r"\s+", " ", part).strip()
+        part = re.sub(r"\s*([*&:<>,()\[\]])\s*", r"\1", part)
+        # A word after the type (after a blank, a * or an &) is the parameter's own name: dropped.
+        named = re.match(r"(.*?[\w*&>])\s*\b[A-Za-z_]\w*$", part)
+        if named and (" " in part or named.group(1)[-1] in "*&>"):
+            part = named.group(1)
+        if part and part != "void":
+            types.append(part)
+    return types
+
+
+def signature(text):
+    """(name, parameter types) of a function's name and parameter list as written ("f(int a)")."""
+    name, _, params = text.partition("(")
+    return re.sub(r"\s+", "", name), parameter_types("(" + params)
+
+
 def allowed_in(rows, function, kind):
-    """Whether the exception rows of a file let `function` call `kind`."""
+    """Whether the exception rows of a file let `function` (its name and parameter list) call
+    `kind`. A row names the function with its parameters' types, so that an overload of the same
+    name is not let through with it."""
     if function is None:
         return False
-    for name, kinds in rows.items():
-        same = function == name if "::" in name else function.split("::")[-1] == name
-        if same and kind in kinds:
+    name, types = signature(function)
+    for row, kinds in rows.items():
+        row_name, row_types = signature(row)
+        same = name == row_name if "::" in row_name else name.split("::")[-1] == row_name
+        if same and types == row_types and kind in kinds:
             return True
     return False
 
@@ -465,7 +577,10 @@ def check_file(rel, text, shared=()):
                 if not qualified and declared(code, m.start()):
                     continue
                 count = top_level_arguments(args)
-                if kind == "filesystem" and "::" not in m.group(0) and name in FILESYSTEM_ARGUMENTS:
+                if pattern is ADL_WRITERS:
+                    if name in ADL_ARGUMENTS and not ADL_ARGUMENTS[name](count, args):
+                        continue
+                elif kind == "filesystem" and "::" not in m.group(0) and name in FILESYSTEM_ARGUMENTS:
                     if not FILESYSTEM_ARGUMENTS[name](count, args):
                         continue
                 # "::name" is the system's call whatever it is given; std::remove may be the algorithm.
@@ -487,6 +602,16 @@ def check_file(rel, text, shared=()):
                 continue
             seen.update({m.start(), (line, kind)})
             faults.append((line, kind, lines[line - 1].strip() if line <= len(lines) else "", function))
+    for kind, qualified, bare in REFERENCE_PATTERNS:
+        for pattern in (qualified, bare):
+            for m in pattern.finditer(code) if pattern else ():
+                start = m.start(1)
+                function = function_at(regions, starts, start)
+                line = code.count("\n", 0, start) + 1
+                if allowed_in(rows, function, kind) or start in seen or (line, kind) in seen:
+                    continue
+                seen.update({start, (line, kind)})
+                faults.append((line, kind, lines[line - 1].strip() if line <= len(lines) else "", function))
     return sorted(faults)
 
 

@@ -195,21 +195,6 @@ void draw_lines(PicmazeState& s, const Picture& p1, const Picture& p2, uint32_t*
     s.line_picture = nullptr;
 }
 
-void draw_rings(const PicmazeState& s, uint32_t* frame) {
-    const uint8_t colour[3] = {s.col_r, s.col_g, s.col_b};
-    const int32_t slides = std::min(s.slides, PICMAZE_WALKERS);
-    for (int32_t i = 0; i < slides; ++i)
-        for (int32_t j = 0; j < slides; ++j) {
-            if (i == j) continue;
-            const PicmazeWalker &a = s.walkers[i], &b = s.walkers[j];
-            const int64_t d = distance(a, b);
-            // A limit above 71 would give negative radii: those rings are left out.
-            if (d >= s.v13 || d > 71) continue;
-            gfx_ring_aa(frame, (a.x + b.x) >> 1, (a.y + b.y) >> 1, static_cast<int32_t>(71 - d), colour,
-                        static_cast<int32_t>((2 * d * s.v16) >> 8));
-        }
-}
-
 void render(PicmazeState& s, int slot, uint32_t* frame) {
     const int32_t t = time_now.load();
     const size_t frame_bytes = size_t{4} * screen_width * screen_height;
@@ -223,9 +208,28 @@ void render(PicmazeState& s, int slot, uint32_t* frame) {
     }
     if (s.levels < 255) gfx_frame_tint(frame, uint32_t(s.levels) * 0x010101u);
     if (s.keep_bg && keep) std::memcpy(keep, frame, frame_bytes);
-    if (s.overlay && s.type == 0) draw_rings(s, frame);
+    if (s.overlay && s.type == 0) picmaze_draw_rings(s, frame);
 }
 }  // namespace
+
+int32_t picmaze_draw_rings(const PicmazeState& s, uint32_t* frame) {
+    const uint8_t colour[3] = {s.col_r, s.col_g, s.col_b};
+    const int32_t slides = std::min(s.slides, PICMAZE_WALKERS);
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < slides; ++i)
+        for (int32_t j = 0; j < slides; ++j) {
+            if (i == j) continue;
+            const PicmazeWalker &a = s.walkers[i], &b = s.walkers[j];
+            const int64_t d = distance(a, b);
+            // A limit above 71 would give negative radii: those rings are left out.
+            if (d >= s.v13 || d > 71) continue;
+            if (drawn == PICMAZE_RINGS_MAX) return drawn;
+            gfx_ring_aa(frame, (a.x + b.x) >> 1, (a.y + b.y) >> 1, static_cast<int32_t>(71 - d), colour,
+                        static_cast<int32_t>((2 * d * s.v16) >> 8));
+            ++drawn;
+        }
+    return drawn;
+}
 
 void picmaze_walk(PicmazeState& s, int32_t t) {
     const int32_t W = screen_width, H = screen_height;

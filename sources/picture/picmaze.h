@@ -51,6 +51,11 @@ extern GuiWindow picmaze_pages[2];  // built by MSG_GUI, bound to picmaze_block
 
 // One tick of every walker at time `t` on a W x H screen.
 void picmaze_walk(PicmazeState& state, int32_t t);
+// The overlay of type 0 into `frame`: a ring between every two drawing walkers closer than the
+// distance limit, at most PICMAZE_RINGS_MAX a frame (a cluster of 255 walkers has 64770 such
+// pairs, tens of milliseconds of rings). Returns the rings drawn.
+constexpr int32_t PICMAZE_RINGS_MAX = 80 * 79;  // every pair of the default 80 walkers
+int32_t picmaze_draw_rings(const PicmazeState& state, uint32_t* frame);
 // The texel of a type 1 line at (x, y) and level, from the state in `user`.
 uint32_t picmaze_line_texel(int32_t offset, int32_t x, int32_t y, void* user, int32_t level);
 

@@ -953,7 +953,7 @@ TEST(PictureOtherWriters, ReadAsPillowDoesOrRefusedWithTheReason) {
         {"cut.psd", "Picture dat/cut.psd: the file ends early", false, 0},
         {"cut.hdr", "Picture dat/cut.hdr: the file ends early", true, 0},
         {"cut.png", "Picture dat/cut.png: the file ends early", true, 0},
-        {"rle8.bmp", "Picture dat/rle8.bmp: BMP RLE", false, 0},
+        {"rle8.bmp", "Picture dat/rle8.bmp: a BMP with compression 1 (RLE8) is not read", false, 0},
         {"grey.psd", "Picture dat/grey.psd: a greyscale PSD is not read", false, 0},
         {"cmyk.psd", "Picture dat/cmyk.psd: a CMYK PSD is not read", false, 0},
         {"palette.psd", "Picture dat/palette.psd: an indexed-colour PSD is not read", false, 0},
@@ -1141,6 +1141,116 @@ for name in os.listdir(dat):
             out.write(p.convert('RGBA').tobytes())
 )";
 }  // namespace
+
+namespace {
+// Files that other programs write, of forms not read or named for another format: BMPs of each
+// compression the decoder does not read (a BMP with alpha bit fields, one holding a JPEG, built
+// from Pillow's; run-length ones from ImageMagick), pictures under another format's ending, and an
+// ending no reader has.
+const char* const REFUSALS_SCRIPT = R"(
+import io, os, struct, subprocess, sys
+from PIL import Image
+dat = sys.argv[1]
+def path(name):
+    return os.path.join(dat, name)
+def run(*args):
+    subprocess.run(args, check=True, cwd=dat)
+im = Image.new('RGB', (13, 7))
+px = im.load()
+for y in range(7):
+    for x in range(13):
+        px[x, y] = (x * 19, y * 30, 90)
+im.save(path('src.png'))
+run('convert', 'src.png', '-colors', '16', '-type', 'Palette', '-compress', 'RLE', 'BMP3:rle8.bmp')
+run('convert', 'src.png', 'BMP3:bmp.tga')
+run('convert', 'src.png', 'PNG:png.tga')
+run('convert', 'src.png', 'x.webp')
+run('convert', 'src.png', 'PNG:png.jpg')
+run('convert', 'src.png', 'PNG:png.jpeg')
+run('convert', 'src.png', 'JPEG:jpeg.png')
+run('convert', 'src.png', 'WEBP:webp.png')
+run('convert', 'src.png', 'TIFF:tiff.bmp')
+run('convert', 'src.png', 'BMP3:bmp.jpg')
+run('convert', 'src.png', 'PNG:png.gif')
+# Alpha bit fields: Pillow's 32-bit BMP with the four masks after its 40-byte header.
+im.convert('RGBA').save(path('rgba.bmp'))
+d = bytearray(open(path('rgba.bmp'), 'rb').read())
+masks = struct.pack('<IIII', 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+d = d[:54] + masks + d[54:]
+d[2:6] = struct.pack('<I', len(d))
+d[10:14] = struct.pack('<I', 54 + len(masks))
+d[30:34] = struct.pack('<I', 6)
+open(path('alphabits.bmp'), 'wb').write(d)
+# A BMP holding a JPEG (compression 4): Pillow's JPEG after a 40-byte header of depth 0.
+jpeg = io.BytesIO()
+im.save(jpeg, 'JPEG')
+header = struct.pack('<IiiHHIIiiII', 40, 13, 7, 1, 0, 4, len(jpeg.getvalue()), 0, 0, 0, 0)
+open(path('jpeg.bmp'), 'wb').write(b'BM' + struct.pack('<IHHI', 54 + len(jpeg.getvalue()), 0, 0, 54) + header +
+                                    jpeg.getvalue())
+# Bit fields at 24 bits a pixel, which bit fields do not have.
+d = bytearray(open(path('rgba.bmp'), 'rb').read())
+d[28:30] = struct.pack('<H', 24)
+d[30:34] = struct.pack('<I', 3)
+open(path('fields24.bmp'), 'wb').write(d)
+open(path('text.tga'), 'wb').write(b'hello, this is no picture at all\n')
+open(path('noending'), 'wb').write(open(path('src.png'), 'rb').read())
+)";
+}  // namespace
+
+// Each refusal says what the file is: the compression of a BMP not read, the format of bytes
+// under another format's ending, the whole of an ending no reader has. The header call says the
+// same.
+TEST(PictureOtherWriters, RefusalsSayWhatTheFileIs) {
+    TempFolder folder;
+    WorkingFolder here(folder.path());
+    std::filesystem::create_directories(folder.path() / "dat");
+    ASSERT_TRUE(run_script(folder, REFUSALS_SCRIPT, folder.file("dat")))
+        << "ImageMagick (convert, with WebP) and Pillow (python3-pil) write the pictures";
+    const struct {
+        const char* name;
+        const char* line;    // the decoder's own line, or null where the ending has no decoder
+        const char* reason;  // at the end of the FILEREAD lines
+    } cases[] = {
+        {"alphabits.bmp", "Picture dat/alphabits.bmp",
+         "a BMP with compression 6 (alpha bit fields) is not read"},
+        {"jpeg.bmp", "Picture dat/jpeg.bmp", "a BMP with compression 4 (JPEG) is not read"},
+        {"rle8.bmp", "Picture dat/rle8.bmp", "a BMP with compression 1 (RLE8) is not read"},
+        {"fields24.bmp", "Picture dat/fields24.bmp", "a BMP with bit fields at 24 bits a pixel is not read"},
+        {"bmp.tga", "TGA dat/bmp.tga", "the bytes are a BMP picture, not a TGA"},
+        {"png.tga", "TGA dat/png.tga", "the bytes are a PNG picture, not a TGA"},
+        {"text.tga", "TGA dat/text.tga", "the bytes are no TGA picture (image type 108)"},
+        {"png.jpg", "JPEG dat/png.jpg", "the bytes are a PNG picture, not a JPEG"},
+        {"png.jpeg", "JPEG dat/png.jpeg", "the bytes are a PNG picture, not a JPEG"},
+        {"bmp.jpg", "JPEG dat/bmp.jpg", "the bytes are a BMP picture, not a JPEG"},
+        {"jpeg.png", "Picture dat/jpeg.png",
+         "the bytes are a JPEG picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
+        {"webp.png", "Picture dat/webp.png",
+         "the bytes are a WebP picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
+        {"tiff.bmp", "Picture dat/tiff.bmp",
+         "the bytes are a TIFF picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
+        {"png.gif", "GIF dat/png.gif", "the bytes are a PNG picture, not a GIF"},
+        {"x.webp", nullptr, "no reader for its ending .webp"},
+        {"noending", nullptr, "no reader for a name without an ending"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t lines = log_count();
+        Picture p;
+        EXPECT_EQ(load_disk_picture(c.name, p), 1);
+        EXPECT_EQ(p.pixels, nullptr);
+        Picture header;
+        EXPECT_EQ(load_disk_picture_header(c.name, header), 1);
+        const std::vector<std::string> logged = log_recent_text(log_count() - lines);
+        std::vector<std::string> wanted = {
+            std::string("FILEREAD ERROR: ") + c.name + ": " + c.reason,
+            std::string("FILEREAD PIC HEADER ERROR: ") + c.name + ": " + c.reason};
+        if (c.line) wanted.push_back(std::string(c.line) + ": " + c.reason);
+        for (const std::string& line : wanted)
+            EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end())
+                << line << "\n"
+                << testing::PrintToString(logged);
+    }
+}
 
 // OS/2 (1.x and 2.x) and Windows BMPs of 1, 4, 8 and 24 bits, as netpbm writes them (the 2.x
 // ones made from its Windows ones), read as Pillow reads them, the header call giving the same

@@ -145,6 +145,26 @@ class FileDoorCheck(unittest.TestCase):
             ("audio/new.cpp", "FILE* f = fopen(p, \"rb\");\n", "(fopen)"),
             ("extras/deep/er/x.hpp", "::mkdir(p, 0777);\n", "(mkdir)"),
             ("main.cpp", "int fd = ::open(p, O_RDONLY);\n", "(open)"),
+            # std::filesystem's writers called bare on a path, found by argument-dependent lookup.
+            ("tools/adl.cpp", "void f(const std::filesystem::path& p) { remove_all(p); }\n", "(filesystem)"),
+            ("tools/adl2.cpp", "void f(const fs::path& p) { create_directories(p / \"x\"); }\n", "(filesystem)"),
+            ("tools/adl3.cpp", "if (!create_directory(dir, ec)) return;\n", "(filesystem)"),
+            ("tools/adl4.cpp", "permissions(p, fs::perms::owner_all, fs::perm_options::add);\n", "(filesystem)"),
+            ("tools/adl5.cpp", "const bool gone = remove(p, ec);\n", "(filesystem)"),
+            ("tools/adl6.cpp", "copy_file(from, to, fs::copy_options::overwrite_existing);\n", "(filesystem)"),
+            ("tools/adl7.cpp", "last_write_time(p, when);\n", "(filesystem)"),
+            ("tools/adl8.cpp", "resize_file(p, 0);\n", "(filesystem)"),
+            # Calls named without being called: a table of calls, a pointer to one.
+            ("control/calls.cpp", "const Calls calls = {::openat, ::unlink, ::close};\n", "(unlink)"),
+            ("control/calls2.cpp", "const Calls calls{real_openat, ::rename};\n", "(rename)"),
+            ("control/calls3.cpp", "const Row rows[] = {{\"move\", &::renameat}};\n", "(rename)"),
+            ("control/calls4.cpp", "int (*drop)(const char*) = unlink;\n", "(unlink)"),
+            ("control/calls5.cpp", "std::function<int(const char*)> f(std::remove);\n", "(unlink)"),
+            ("control/calls6.cpp", "hooks.make_folder = &mkdir;\n", "(mkdir)"),
+            ("control/calls7.cpp", "auto mode = ::chmod;\n", "(chmod)"),
+            # The MP3 library's open by name.
+            ("platform/mp3.cpp", "if (mpg123_open(handle, path) != MPG123_OK) return;\n", "(mpg123_open)"),
+            ("platform/mp3b.cpp", "mpg123_open_64(handle, name.c_str());\n", "(mpg123_open)"),
         ]
         for path, text, message in cases:
             with self.subTest(path=path, line=text.strip()):
@@ -210,11 +230,12 @@ class FileDoorCheck(unittest.TestCase):
             "core/text.cpp": '// fopen(path, "r") is not used here\nconst char* w = "fopen(x) std::ifstream";\n'
                              "/* ::open(p, O_RDONLY) */\n",
             # The named exceptions, for what they are allowed.
-            "platform/file_open.cpp": "int open_for_read(const char* path) {\n"
-                                      "    return ::open(path, O_RDONLY | O_NONBLOCK);\n}\n",
+            "platform/file_open.cpp": "int open_for_read(const char *file) {\n"
+                                      "    return ::open(file, O_RDONLY | O_NONBLOCK);\n}\n",
             "platform/instance.cpp": "InstanceResult instance_acquire(const std::string& path) {\n"
                                      "    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);\n}\n",
-            "platform/capture_device.cpp": "namespace {\nbool open_input(CaptureDevice* d, const char* url) {\n"
+            "platform/capture_device.cpp": "namespace {\nbool open_input(CaptureDevice* d, const char* kind, "
+                                           "const char* url, const char* pix_name) {\n"
                                            "    avformat_open_input(&ctx, url, input_format, &options);\n}\n}\n",
             "core/atomic_file.cpp": "int real_renameat(int d, const char* a, int e, const char* b) {\n"
                                     "    return ::renameat(d, a, e, b);\n}\n"
@@ -223,9 +244,9 @@ class FileDoorCheck(unittest.TestCase):
                                     "    if (::linkat(d, a, e, b, 0) != 0) return -1;\n    (void)::unlinkat(d, a, 0);\n}\n"
                                     "int real_mkdirat(int d, const char* p, mode_t mode) {\n"
                                     "    return ::mkdirat(d, p, mode);\n}\n"
-                                    "int atomic_sweep_stale(const std::string& folder) {\n"
+                                    "int atomic_sweep_stale(const std::string& folder, bool below) {\n"
                                     "    if (::unlink(entry.path().c_str()) == 0) ++removed;\n}\n",
-            "data/files.cpp": "int delete_data_file(const char* name) { return unlink(p); }\n"
+            "data/files.cpp": "int delete_data_file(const char* name, bool dat_prefix) { return unlink(p); }\n"
                               "int set_data_file_mode(const char* name, int m) {\n"
                               "    return ::chmod(file_fd_path(fd).c_str(), m);\n}\n",
             "core/dirlist.cpp": "std::vector<DirEntry> dir_search(const std::string& path) {\n"
@@ -248,7 +269,15 @@ class FileDoorCheck(unittest.TestCase):
             "sources/chars.cpp": "char c = 'a'; auto u = u8'x'; const char* s = \"fopen(p)\"; char q = '\\'';\n",
             "sources/tid.cpp": "const long tid = syscall(SYS_gettid);\n",
             "sources/decl.cpp": "ActorSystem system(config);\nvoid system(int x);\n",
-            "platform/process.cpp": "void process_exec(const std::string& p) { ::execve(p.c_str(), a, e); }\n",
+            # The MP3 library handed the door's descriptor, by its name or as a descriptor.
+            "platform/audio_mp3.cpp": "mpg123_open(h, file_fd_path(fd).c_str()); mpg123_open_fd(h, fd);\n"
+                                      "mpg123_open_handle(h, &io);\n",
+            # Names of calls that stand for something else: a module's variables, members,
+            # messages.
+            "control/options.cpp": "slot_send(i, MSG_OPEN, &open); Options o{rename, link, system};\n"
+                                   "auto m = &Menu::unlink; s.mkdir = x; int n = State::open;\n",
+            "platform/process.cpp": "void process_exec(const std::string& p, const std::vector<std::string>& w,\n"
+                                    "                  const std::string& d) { ::execve(p.c_str(), a, e); }\n",
             # Folders the check leaves: hidden ones and the build's.
             ".cache/x.cpp": 'FILE* f = fopen(p, "rb");\n',
             "build/default/gen.cpp": 'FILE* f = fopen(p, "rb");\n',
@@ -270,7 +299,7 @@ class FileDoorCheck(unittest.TestCase):
             ("core/atomic_file.cpp", "bool atomic_set_mode(AtomicFile& f, int m) {\n    ::chmod(p, 0644);\n}\n"),
             ("core/atomic_file.cpp", "int real_open(const char* p) {\n    namespace fs = std::filesystem; "
                                      "fs::remove(p);\n}\n"),
-            ("data/files.cpp", "int delete_data_file(const char* name) {\n    rename(a, b);\n}\n"),
+            ("data/files.cpp", "int delete_data_file(const char* name, bool dat_prefix) {\n    rename(a, b);\n}\n"),
             ("platform/file_open.cpp", "int open_for_read(const char* path) {\n    ::mkdir(p, 0777);\n}\n"),
             # A kind the file is allowed, in a function of the file that is not named for it.
             ("data/files.cpp", "int load_file(const char* name) {\n    const int fd = open(p, O_RDONLY);\n}\n"),
@@ -282,6 +311,15 @@ class FileDoorCheck(unittest.TestCase):
             # Outside any function: a namespace's variable, or an initializer's lambda.
             ("core/atomic_file.cpp", "const int fd = 0;\nconst int other = ::open(p, O_RDONLY);\n"),
             ("core/atomic_file.cpp", "const auto real_open = [] {\n    return ::open(p, O_RDONLY);\n};\n"),
+            # An overload of a function named for the kind: the exception names its parameters' types.
+            ("platform/file_open.cpp", "int open_for_read(const char* path, int flags) {\n"
+                                       "    return ::open(path, flags | O_NONBLOCK);\n}\n"),
+            ("platform/file_open.cpp", "int open_for_read(const char* path) { return 0; }\n"
+                                       "int open_for_read(int dir, const char* p) { return ::openat(dir, p, 0); }\n"),
+            ("data/files.cpp", "int delete_data_file(const std::string& name, bool dat_prefix) {\n"
+                               "    return ::unlink(name.c_str());\n}\n"),
+            ("core/atomic_file.cpp", "namespace {\nint real_unlinkat(int dir, const char* name, int flags) { "
+                                     "return ::unlinkat(dir, name, flags); }\n}\n"),
             # After a function named for the kind has ended.
             ("core/atomic_file.cpp", "int real_open(const char* p) { return 0; }\n(void)::open(p, O_RDONLY);\n"),
         ]:
@@ -312,7 +350,8 @@ class FileDoorCheck(unittest.TestCase):
                             faults = check.check_file(path, text)
                         finally:
                             check.EXCEPTIONS[path] = rows
-                        self.assertIn((kind, function), [(k, f) for _, k, _, f in faults],
+                        self.assertIn((kind, check.signature(function)),
+                                      [(k, check.signature(f)) for _, k, _, f in faults if f],
                                       "an exception that matches nothing")
 
     def test_the_project_tree_passes(self):

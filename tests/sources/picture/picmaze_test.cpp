@@ -1,4 +1,5 @@
 // The picmaze source: walkers that bounce, strips of two pictures, lines, rings and lines.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,21 @@ TEST_F(PicmazeTest, ZeroDivisorsAndBothTypesDrawWithoutFault) {
             call(picmaze_source, MSG_TICK, 0, &s);
             render(s);
         }
+    }
+}
+
+// Walkers in a cluster ring every pair of them, up to a bound a frame can afford: the default 80
+// walkers all their pairs, 255 (the most) as many.
+TEST_F(PicmazeTest, RingsOfAClusterStopAtTheirBound) {
+    for (const int32_t slides : {2, 80, 255}) {
+        SCOPED_TRACE(slides);
+        PicmazeState s = fresh();
+        parse(s, "overlay,1");
+        parse(s, "slides," + std::to_string(slides));
+        for (int32_t i = 0; i < PICMAZE_WALKERS; ++i)
+            s.walkers[i].x = 20 + i % 16, s.walkers[i].y = 10 + i / 16;
+        std::vector<uint32_t> frame(size_t(screen_width) * screen_height, 0);
+        EXPECT_EQ(picmaze_draw_rings(s, frame.data()), std::min(slides * (slides - 1), PICMAZE_RINGS_MAX));
     }
 }
 
