@@ -272,9 +272,13 @@ const float* frames_at(FileChannel& ch, int64_t index) {
     return ch.buffer.data() + (index - ch.buffer_start) * ch.channels;
 }
 
+// A sample that is no number (a float file's NaN or infinity) plays as silence: once in the
+// mix it would take every other channel's sound with it.
+float finite_or_silence(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+
 void stereo_of(const FileChannel& ch, const float* frame, float* left, float* right) {
-    *left = frame[0];
-    *right = ch.channels >= 2 ? frame[1] : frame[0];
+    *left = finite_or_silence(frame[0]);
+    *right = finite_or_silence(ch.channels >= 2 ? frame[1] : frame[0]);
 }
 
 // Adds `frames` output frames of the channel to `out`. Caller holds mixer.lock.
@@ -306,8 +310,10 @@ void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
         stereo_of(ch, a, &al, &ar);
         float bl = al, br = ar;
         if (frac > 0 && i0 + 1 < ch.buffer_start + ch.buffer_frames) stereo_of(ch, a + ch.channels, &bl, &br);
-        out[2 * i] += (al + (bl - al) * frac) * gain;
-        out[2 * i + 1] += (ar + (br - ar) * frac) * gain;
+        // Weighted so that huge samples of opposite sign give no infinity (and, summed with
+        // another channel's opposite infinity, a NaN the clamp lets through).
+        out[2 * i] += (al * (1 - frac) + bl * frac) * gain;
+        out[2 * i + 1] += (ar * (1 - frac) + br * frac) * gain;
         ch.position += step;
     }
 }
