@@ -157,6 +157,11 @@ struct Output {
     SDL_AudioDeviceID device = 0;
     std::thread null_thread;
     std::atomic<bool> null_stop{false};
+
+    // A program that ends without audio_free (a test, a run stopped by its end cue) stops the
+    // device here: the silent device's thread still running would end it with std::terminate,
+    // and either device's thread would mix from a channel table that is gone.
+    ~Output();
 };
 
 Output output;
@@ -389,6 +394,11 @@ void stop_output_device() {
     output.null_device = false;
     output.chosen_null = false;
     output.started = false;
+}
+
+Output::~Output() {
+    std::lock_guard g(control_lock);
+    stop_output_device();
 }
 
 // Starts a device. Caller holds output.control_lock and no device runs.
