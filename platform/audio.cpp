@@ -609,6 +609,12 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
         sound.ogg_reader = audio_ogg_open(fd, sound.format, reason);
         return sound.ogg_reader != nullptr;
     }
+    if (std::string damage = audio_container_damage(fd); !damage.empty()) {
+        reason = damage;
+        verb = "open";
+        ::close(fd);
+        return false;
+    }
     // The library opens the same file again by its descriptor's name and keeps its own handle.
     SF_INFO info{};
     SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
