@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -102,11 +103,11 @@ struct Counters {
 
 Counters counters;
 
-std::shared_ptr<FrameCount> start_count(int fd, bool search) {
+std::shared_ptr<FrameCount> start_count(std::function<int64_t()> counter) {
     counters.join(true);
     auto count = std::make_shared<FrameCount>();
-    std::thread thread([count, fd, search] {
-        count->frames = audio_mpeg_count_frames(fd, search);
+    std::thread thread([count, counter = std::move(counter)] {
+        count->frames = counter();
         count->done = true;
     });
     std::lock_guard g(counters.lock);
@@ -597,8 +598,23 @@ bool open_mpeg(int fd, bool search, OpenedSound& sound, std::string& reason) {
         if (count_fd >= 0) ::close(count_fd);
         return false;
     }
-    if (count_fd >= 0) sound.count = start_count(count_fd, search);
+    if (count_fd >= 0) sound.count = start_count([count_fd, search] { return audio_mpeg_count_frames(count_fd, search); });
     return true;
+}
+
+// The frames libsndfile decodes of the file at `fd` (closed when it returns), -1 when it does
+// not open: a FLAC written to a pipe gives no length in its header (0, unknown), and other
+// players read it to its end.
+int64_t count_decoded_frames(int fd) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
+    ::close(fd);
+    if (!file) return -1;
+    std::vector<float> block(static_cast<size_t>(DECODE_FRAMES) * static_cast<size_t>(std::max(info.channels, 1)));
+    int64_t frames = 0;
+    for (sf_count_t got; (got = sf_readf_float(file, block.data(), DECODE_FRAMES)) > 0;) frames += got;
+    sf_close(file);
+    return frames;
 }
 
 // Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
@@ -635,6 +651,18 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         sf_close(file);
         return open_mpeg(fd, false, sound, reason);
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && info.frames == SF_COUNT_MAX &&
+        info.channels > 0 && info.channels <= MAX_FILE_CHANNELS) {
+        // The length is counted on a thread of its own, as an MP3's: the decoder's end decides
+        // until then. Meanwhile the guess is what the file would hold uncompressed, less than it holds.
+        FileOpenError quiet;
+        const int count_fd = file_read_open(file_fd_path(fd).c_str(), &quiet);
+        struct stat st {};
+        if (count_fd >= 0) {
+            info.frames = fstat(fd, &st) == 0 ? st.st_size / (2 * info.channels) : 0;
+            sound.count = start_count([count_fd] { return count_decoded_frames(count_fd); });
+        }
     }
     ::close(fd);
     if (info.frames == 0) {

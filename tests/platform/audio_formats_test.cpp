@@ -225,6 +225,31 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
     }
 }
 
+// A FLAC written to a pipe (`ffmpeg ... -f flac - > p.flac`) gives no length in its header: it
+// plays to its end as FFmpeg decodes it, seeks included, and its length, counted after the
+// open, is what plays.
+TEST(AudioFormats, FlacOfUnknownLengthPlaysToItsEnd) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 2.5, "s.wav") +
+                                " && ffmpeg -nostdin -v error -i s.wav -f flac - > p.flac"
+                                " && test \"$(metaflac --show-total-samples p.flac)\" = 0"));
+    const std::vector<float> decoded = ffmpeg_front_pair(folder, "p.flac", false, false);
+    ASSERT_FALSE(decoded.empty());
+    const auto frames = static_cast<int64_t>(decoded.size() / 2);
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    const AudioHandle ch = audio_stream_create_file((folder / "p.flac").c_str());
+    ASSERT_NE(ch, 0u) << audio_last_error();
+    for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
+    ASSERT_TRUE(audio_channel_length_final(ch));
+    EXPECT_NEAR(audio_channel_length_seconds(ch) * 44100, static_cast<double>(frames), 1e-6);
+    audio_free();
+    const Played played = play(folder / "p.flac", 44100, frames + 4410);
+    EXPECT_TRUE(played.ended);
+    expect_as_ffmpeg(played, decoded, 0);
+    const Played after = play(folder / "p.flac", 44100, 3000, 2.0);
+    expect_as_ffmpeg(after, std::vector<float>(decoded.begin() + 2 * 88200, decoded.begin() + 2 * (88200 + 3000)), 0);
+}
+
 // Files joined end to end (`cat a b`): every part plays in turn and the length is the sum;
 // a later part of another rate is resampled to the first one's. The reference is each part
 // decoded alone (Vorbis by oggdec: FFmpeg ends a Vorbis link 128 frames before its last
