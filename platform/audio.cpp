@@ -5,12 +5,15 @@
 #include <SDL2/SDL.h>
 #include <fftw3.h>
 #include <sndfile.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -617,10 +620,37 @@ int64_t count_decoded_frames(int fd) {
     return frames;
 }
 
+// An Ogg file behind ID3v2 tags (some taggers put them before any file) as a file of its own: a
+// copy in memory of its bytes after the tags, which the Ogg reader takes as it takes a file.
+// Otherwise `fd` itself; -1 (`fd` closed) when the copy fails. Takes `fd`.
+int ogg_after_tags(int fd) {
+    const int64_t tags = audio_id3v2_end(fd);
+    char magic[4] = {};
+    struct stat st {};
+    if (tags == 0 || pread(fd, magic, 4, tags) != 4 || std::memcmp(magic, "OggS", 4) != 0 || fstat(fd, &st) != 0) {
+        return fd;
+    }
+    const int copy = memfd_create("sound", MFD_CLOEXEC);
+    bool copied = copy >= 0;
+    for (off_t from = tags; copied && from < st.st_size;) {
+        const ssize_t sent = sendfile(copy, fd, &from, static_cast<size_t>(st.st_size - from));
+        copied = sent > 0 || (sent < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (copied) return copy;
+    if (copy >= 0) ::close(copy);
+    return -1;
+}
+
 // Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
 // and `verb` saying whether the file could not be opened or opened and cannot be played.
 bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reason, const char*& verb) {
     verb = "play";
+    fd = ogg_after_tags(fd);
+    if (fd < 0) {
+        reason = "the Ogg file behind its ID3v2 tags cannot be read";
+        return false;
+    }
     if (audio_is_ogg(fd)) {
         sound.ogg_reader = audio_ogg_open(fd, sound.format, reason);
         return sound.ogg_reader != nullptr;
@@ -637,6 +667,11 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     if (!file) {
         reason = open_failure_reason(path, sf_strerror(nullptr));
         verb = "open";
+        // flac 1.4 writes a 32-bit WAV as 32-bit FLAC by default; the library reads 24 bits at most.
+        if (const int bits = audio_flac_sample_bits(fd); bits > 24) {
+            reason = "a FLAC file of " + std::to_string(bits) +
+                     "-bit samples; FLAC is read up to 24 bits a sample (convert it to 24-bit FLAC or to WAV)";
+        }
         if (reason != "Format not recognised") {
             ::close(fd);
             return false;

@@ -187,3 +187,17 @@ std::string audio_container_damage(int fd, const std::vector<unsigned char>& hea
     if (base > 0 && form_end < length) length = form_end;
     return check_chunks(bytes, base, base + 12, length, big, aiff);
 }
+
+int audio_flac_sample_bits(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return 0;
+    const std::vector<unsigned char> none;
+    Bytes bytes(fd, st.st_size, none);
+    const int64_t at = after_id3v2(bytes);
+    // "fLaC", then the STREAMINFO block (its 4-byte header first), whose 13th and 14th bytes
+    // hold the bits a sample, less one, across their boundary.
+    unsigned char head[8 + 14];
+    if (!bytes.get(at, head, sizeof head) || !is(head, "fLaC") || (head[4] & 0x7f) != 0) return 0;
+    const unsigned char* info = head + 8;
+    return (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
+}

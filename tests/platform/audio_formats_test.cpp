@@ -576,6 +576,66 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
     }
 }
 
+// Sound files behind an ID3v2 tag (some taggers put one before any file): Ogg Vorbis and Opus
+// play from after it as WAV and FLAC do, as FFmpeg decodes the untagged file. A 32-bit FLAC (what
+// flac 1.4 makes of a 32-bit WAV) is refused with a line naming its sample size.
+TEST(AudioFormats, TaggedFilesPlayAndA32BitFlacIsRefusedByItsSampleSize) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 0.8, "s.wav") + " && " + sox_source(44100, 2, 32, 0.5, "w32.wav") +
+                                " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav && opusenc --quiet s.wav s.opus"
+                                " && flac -s s.wav -o s.flac"
+                                " && flac -s w32.wav -o s32.flac && test \"$(metaflac --show-bps s32.flac)\" = 32"));
+    // ID3v2.3 with padding, and ID3v2.4 with a footer (which its size leaves out).
+    const Bytes id3v23 = text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 40} + text("TIT2") + Bytes{0, 0, 0, 8, 0, 0, 3} +
+                         text("A title") + Bytes(40 - 18, 0);
+    const Bytes frame = text("TIT2") + Bytes{0, 0, 0, 8, 0, 0, 3} + text("A title");
+    const Bytes id3v24 = text("ID3") + Bytes{4, 0, 0x10, 0, 0, 0, 18} + frame + text("3DI") + Bytes{4, 0, 0x10, 0, 0, 0, 18};
+    struct Plays {
+        const char* name;
+        const char* file;
+        Bytes tag;
+        bool opus;
+        const char* reference;  // FFmpeg ends a Vorbis stream 128 frames early: oggdec's decode
+    };
+    const Plays plays[] = {
+        {"Ogg Vorbis behind ID3v2.3", "s.ogg", id3v23, false, "ref.wav"},
+        {"Ogg Vorbis behind ID3v2.4 with a footer", "s.ogg", id3v24, false, "ref.wav"},
+        {"Ogg Opus behind ID3v2.3", "s.opus", id3v23, true, "s.opus"},
+        {"FLAC behind ID3v2.3", "s.flac", id3v23, false, "s.flac"},
+        {"WAV behind ID3v2.3", "s.wav", id3v23, false, "s.wav"},
+    };
+    for (const Plays& p : plays) {
+        SCOPED_TRACE(p.name);
+        const std::vector<float> decoded = ffmpeg_front_pair(folder, p.reference, false, p.opus);
+        ASSERT_FALSE(decoded.empty());
+        put_file(folder / "tagged", p.tag + file_bytes(folder / p.file));
+        const int rate = p.opus ? 48000 : 44100;
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / "tagged", rate, frames + rate / 10);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, decoded, 1e-4f);
+    }
+    const std::string bits = "a FLAC file of 32-bit samples; FLAC is read up to 24 bits a sample (convert it to "
+                             "24-bit FLAC or to WAV)";
+    struct Refused {
+        const char* name;
+        Bytes bytes;
+    };
+    const Refused refused[] = {
+        {"32-bit FLAC", file_bytes(folder / "s32.flac")},
+        {"32-bit FLAC behind ID3v2.3", id3v23 + file_bytes(folder / "s32.flac")},
+    };
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        put_file(folder / "x.flac", r.bytes);
+        EXPECT_EQ(audio_stream_create_file((folder / "x.flac").c_str()), 0u);
+        EXPECT_EQ(audio_last_error(), "audio: can't open " + folder / "x.flac" + ": " + bits);
+    }
+    audio_free();
+}
+
 // Bytes before an MP3's first frame that other players step over: the decoder finds the first
 // frame, and the file plays as FFmpeg decodes the MP3 alone (FFmpeg itself looks for the LAME
 // tag's delay and padding only at the file's start, and plays them when other bytes come
