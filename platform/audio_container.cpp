@@ -122,7 +122,9 @@ std::string check_chunks(Bytes& bytes, int64_t base, int64_t at, int64_t length,
         if (!aiff && is(head, "ds64") && size >= 16) {
             unsigned char data_size[8];
             if (bytes.get(at + 16, data_size, 8)) {
-                rf64_data = int64_t{word(data_size, false)} | int64_t{word(data_size + 4, false)} << 32;
+                // Held below 2^62: the walk's sums stay in range, and a size past the file ends it.
+                const uint64_t value = uint64_t{word(data_size, false)} | uint64_t{word(data_size + 4, false)} << 32;
+                rf64_data = static_cast<int64_t>(std::min<uint64_t>(value, uint64_t{1} << 62));
             }
         }
         if (sound && size == 0xFFFFFFFF && rf64_data >= 0) size = rf64_data;
