@@ -5,15 +5,19 @@
 #include <SDL2/SDL.h>
 #include <fftw3.h>
 #include <sndfile.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -102,11 +106,11 @@ struct Counters {
 
 Counters counters;
 
-std::shared_ptr<FrameCount> start_count(int fd, bool search) {
+std::shared_ptr<FrameCount> start_count(std::function<int64_t()> counter) {
     counters.join(true);
     auto count = std::make_shared<FrameCount>();
-    std::thread thread([count, fd, search] {
-        count->frames = audio_mpeg_count_frames(fd, search);
+    std::thread thread([count, counter = std::move(counter)] {
+        count->frames = counter();
         count->done = true;
     });
     std::lock_guard g(counters.lock);
@@ -157,6 +161,11 @@ struct Output {
     SDL_AudioDeviceID device = 0;
     std::thread null_thread;
     std::atomic<bool> null_stop{false};
+
+    // A program that ends without audio_free (a test, a run stopped by its end cue) stops the
+    // device here: the silent device's thread still running would end it with std::terminate,
+    // and either device's thread would mix from a channel table that is gone.
+    ~Output();
 };
 
 Output output;
@@ -272,9 +281,13 @@ const float* frames_at(FileChannel& ch, int64_t index) {
     return ch.buffer.data() + (index - ch.buffer_start) * ch.channels;
 }
 
+// A sample that is no number (a float file's NaN or infinity) plays as silence: once in the
+// mix it would take every other channel's sound with it.
+float finite_or_silence(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+
 void stereo_of(const FileChannel& ch, const float* frame, float* left, float* right) {
-    *left = frame[0];
-    *right = ch.channels >= 2 ? frame[1] : frame[0];
+    *left = finite_or_silence(frame[0]);
+    *right = finite_or_silence(ch.channels >= 2 ? frame[1] : frame[0]);
 }
 
 // Adds `frames` output frames of the channel to `out`. Caller holds mixer.lock.
@@ -306,8 +319,10 @@ void mix_channel(FileChannel& ch, float* out, int frames, int output_rate) {
         stereo_of(ch, a, &al, &ar);
         float bl = al, br = ar;
         if (frac > 0 && i0 + 1 < ch.buffer_start + ch.buffer_frames) stereo_of(ch, a + ch.channels, &bl, &br);
-        out[2 * i] += (al + (bl - al) * frac) * gain;
-        out[2 * i + 1] += (ar + (br - ar) * frac) * gain;
+        // Weighted so that huge samples of opposite sign give no infinity (and, summed with
+        // another channel's opposite infinity, a NaN the clamp lets through).
+        out[2 * i] += (al * (1 - frac) + bl * frac) * gain;
+        out[2 * i + 1] += (ar * (1 - frac) + br * frac) * gain;
         ch.position += step;
     }
 }
@@ -383,6 +398,11 @@ void stop_output_device() {
     output.null_device = false;
     output.chosen_null = false;
     output.started = false;
+}
+
+Output::~Output() {
+    std::lock_guard g(control_lock);
+    stop_output_device();
 }
 
 // Starts a device. Caller holds output.control_lock and no device runs.
@@ -581,17 +601,65 @@ bool open_mpeg(int fd, bool search, OpenedSound& sound, std::string& reason) {
         if (count_fd >= 0) ::close(count_fd);
         return false;
     }
-    if (count_fd >= 0) sound.count = start_count(count_fd, search);
+    if (count_fd >= 0) sound.count = start_count([count_fd, search] { return audio_mpeg_count_frames(count_fd, search); });
     return true;
+}
+
+// The frames libsndfile decodes of the file at `fd` (closed when it returns), -1 when it does
+// not open: a FLAC written to a pipe gives no length in its header (0, unknown), and other
+// players read it to its end.
+int64_t count_decoded_frames(int fd) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(file_fd_path(fd).c_str(), SFM_READ, &info);
+    ::close(fd);
+    if (!file) return -1;
+    std::vector<float> block(static_cast<size_t>(DECODE_FRAMES) * static_cast<size_t>(std::max(info.channels, 1)));
+    int64_t frames = 0;
+    for (sf_count_t got; (got = sf_readf_float(file, block.data(), DECODE_FRAMES)) > 0;) frames += got;
+    sf_close(file);
+    return frames;
+}
+
+// An Ogg file behind ID3v2 tags (some taggers put them before any file) as a file of its own: a
+// copy in memory of its bytes after the tags, which the Ogg reader takes as it takes a file.
+// Otherwise `fd` itself; -1 (`fd` closed) when the copy fails. Takes `fd`.
+int ogg_after_tags(int fd) {
+    const int64_t tags = audio_id3v2_end(fd);
+    char magic[4] = {};
+    struct stat st {};
+    if (tags == 0 || pread(fd, magic, 4, tags) != 4 || std::memcmp(magic, "OggS", 4) != 0 || fstat(fd, &st) != 0) {
+        return fd;
+    }
+    const int copy = memfd_create("sound", MFD_CLOEXEC);
+    bool copied = copy >= 0;
+    for (off_t from = tags; copied && from < st.st_size;) {
+        const ssize_t sent = sendfile(copy, fd, &from, static_cast<size_t>(st.st_size - from));
+        copied = sent > 0 || (sent < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (copied) return copy;
+    if (copy >= 0) ::close(copy);
+    return -1;
 }
 
 // Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
 // and `verb` saying whether the file could not be opened or opened and cannot be played.
 bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reason, const char*& verb) {
     verb = "play";
+    fd = ogg_after_tags(fd);
+    if (fd < 0) {
+        reason = "the Ogg file behind its ID3v2 tags cannot be read";
+        return false;
+    }
     if (audio_is_ogg(fd)) {
         sound.ogg_reader = audio_ogg_open(fd, sound.format, reason);
         return sound.ogg_reader != nullptr;
+    }
+    if (std::string damage = audio_container_damage(fd); !damage.empty()) {
+        reason = damage;
+        verb = "open";
+        ::close(fd);
+        return false;
     }
     // The library opens the same file again by its descriptor's name and keeps its own handle.
     SF_INFO info{};
@@ -599,6 +667,11 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     if (!file) {
         reason = open_failure_reason(path, sf_strerror(nullptr));
         verb = "open";
+        // flac 1.4 writes a 32-bit WAV as 32-bit FLAC by default; the library reads 24 bits at most.
+        if (const int bits = audio_flac_sample_bits(fd); bits > 24) {
+            reason = "a FLAC file of " + std::to_string(bits) +
+                     "-bit samples; FLAC is read up to 24 bits a sample (convert it to 24-bit FLAC or to WAV)";
+        }
         if (reason != "Format not recognised") {
             ::close(fd);
             return false;
@@ -613,6 +686,18 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         sf_close(file);
         return open_mpeg(fd, false, sound, reason);
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && info.frames == SF_COUNT_MAX &&
+        info.channels > 0 && info.channels <= MAX_FILE_CHANNELS) {
+        // The length is counted on a thread of its own, as an MP3's: the decoder's end decides
+        // until then. Meanwhile the guess is what the file would hold uncompressed, less than it holds.
+        FileOpenError quiet;
+        const int count_fd = file_read_open(file_fd_path(fd).c_str(), &quiet);
+        struct stat st {};
+        if (count_fd >= 0) {
+            info.frames = fstat(fd, &st) == 0 ? st.st_size / (2 * info.channels) : 0;
+            sound.count = start_count([count_fd] { return count_decoded_frames(count_fd); });
+        }
     }
     ::close(fd);
     if (info.frames == 0) {

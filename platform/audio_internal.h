@@ -2,9 +2,20 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Sets the text that audio_last_error answers on this thread.
 void audio_set_error(const char* text);
+
+// Why libsndfile must not parse the file at `fd`, read with `head` in place of its first bytes
+// (a view's mended header), or "" when it may: a RIFF, RIFX or RF64 WAV or an AIFF file (after
+// any ID3v2 tags) one of whose chunks, or of a LIST chunk's parts, runs past its chunk or, before
+// the sound, past the file's end. The library's open never returns on some such files.
+std::string audio_container_damage(int fd, const std::vector<unsigned char>& head = {});
+// The offset after the ID3v2 tags that start the file at `fd` (0 when none does).
+int64_t audio_id3v2_end(int fd);
+// The bits a sample of the FLAC file at `fd` (after any ID3v2 tags), 0 when it is no FLAC file.
+int audio_flac_sample_bits(int fd);
 
 // A WAV whose data chunk size field holds 0 while bytes follow it (a streaming writer that
 // never went back to its header) opened again so that it reads to the file's end. Null when

@@ -105,6 +105,10 @@ SNDFILE* audio_open_unsized_wav(const char* path, SF_INFO& info, AudioSoundSourc
             const sf_count_t riff = std::min<sf_count_t>(s->length - 8, 0xFFFFFFF0);
             if (le32(s->head.data() + 4) < riff) put_le32(s->head.data() + 4, static_cast<uint32_t>(riff));
             s->head.resize(field + 4);
+            if (!audio_container_damage(fd, s->head).empty()) {
+                audio_sound_source_free(s);
+                return nullptr;
+            }
             SF_VIRTUAL_IO io{source_length, source_seek, source_read, source_write, source_tell};
             SF_INFO reopened{};
             if (SNDFILE* file = sf_open_virtual(&io, SFM_READ, &reopened, s)) {

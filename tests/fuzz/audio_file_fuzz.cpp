@@ -9,9 +9,9 @@
 #include "platform/audio.h"
 
 // As tests/lsan_third_party.supp: libvorbisfile keeps a link's list of serial numbers when it
-// gives up on a damaged chained file.
+// gives up on a damaged chained file, libopusfile a later link's tags when that link has no sound.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libvorbisfile.so\n";
+    return "leak:libvorbisfile.so\nleak:libopusfile.so\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -223,6 +225,31 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
     }
 }
 
+// A FLAC written to a pipe (`ffmpeg ... -f flac - > p.flac`) gives no length in its header: it
+// plays to its end as FFmpeg decodes it, seeks included, and its length, counted after the
+// open, is what plays.
+TEST(AudioFormats, FlacOfUnknownLengthPlaysToItsEnd) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 2.5, "s.wav") +
+                                " && ffmpeg -nostdin -v error -i s.wav -f flac - > p.flac"
+                                " && test \"$(metaflac --show-total-samples p.flac)\" = 0"));
+    const std::vector<float> decoded = ffmpeg_front_pair(folder, "p.flac", false, false);
+    ASSERT_FALSE(decoded.empty());
+    const auto frames = static_cast<int64_t>(decoded.size() / 2);
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    const AudioHandle ch = audio_stream_create_file((folder / "p.flac").c_str());
+    ASSERT_NE(ch, 0u) << audio_last_error();
+    for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
+    ASSERT_TRUE(audio_channel_length_final(ch));
+    EXPECT_NEAR(audio_channel_length_seconds(ch) * 44100, static_cast<double>(frames), 1e-6);
+    audio_free();
+    const Played played = play(folder / "p.flac", 44100, frames + 4410);
+    EXPECT_TRUE(played.ended);
+    expect_as_ffmpeg(played, decoded, 0);
+    const Played after = play(folder / "p.flac", 44100, 3000, 2.0);
+    expect_as_ffmpeg(after, std::vector<float>(decoded.begin() + 2 * 88200, decoded.begin() + 2 * (88200 + 3000)), 0);
+}
+
 // Files joined end to end (`cat a b`): every part plays in turn and the length is the sum;
 // a later part of another rate is resampled to the first one's. The reference is each part
 // decoded alone (Vorbis by oggdec: FFmpeg ends a Vorbis link 128 frames before its last
@@ -377,6 +404,10 @@ void put_file(const std::string& path, const std::vector<unsigned char>& bytes) 
     std::fclose(f);
 }
 
+void put_le32_at(std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
 std::vector<unsigned char> noise_bytes(size_t count, uint32_t seed) {
     std::vector<unsigned char> bytes(count);
     for (unsigned char& b : bytes) {
@@ -399,6 +430,210 @@ std::vector<unsigned char> id3v24_with_footer() {
     const std::vector<unsigned char> footer = {'3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, size};
     tag.insert(tag.end(), footer.begin(), footer.end());
     return tag;
+}
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+
+Bytes size32(uint32_t value, bool big = false) {
+    Bytes b(4);
+    for (int i = 0; i < 4; ++i) b[big ? 3 - i : i] = static_cast<unsigned char>(value >> (8 * i));
+    return b;
+}
+
+// A chunk whose size field says `size` (its body's own by default), padded to an even length.
+Bytes chunk(const char* id, const Bytes& body, int64_t size = -1, bool big = false) {
+    Bytes c = text(id) + size32(size >= 0 ? static_cast<uint32_t>(size) : static_cast<uint32_t>(body.size()), big) + body;
+    if (size < 0 && body.size() % 2) c.push_back(0);
+    return c;
+}
+
+// The chunk at the first `id` in `bytes`: its size field's offset.
+size_t find_tag(const Bytes& bytes, const char* id) {
+    const auto at = std::search(bytes.begin(), bytes.end(), id, id + 4);
+    return at == bytes.end() ? 0 : static_cast<size_t>(at - bytes.begin()) + 4;
+}
+
+// libsndfile's open never returns on a WAV one of whose LIST parts runs past its chunk: such a
+// file, and every chunk of a WAV or AIFF file that leaves its chunk or (before the sound) the
+// file, is refused with the reason. The chunk lists of other writers play as FFmpeg decodes them:
+// RIFF sizes that streaming writers leave, lists after the sound, a list cut by the file's end.
+TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(8000, 1, 16, 0.3, "m.wav") + " && " + sox_source(44100, 2, 16, 0.3, "s.wav") +
+                                " && ffmpeg -nostdin -i s.wav -metadata title=odd -c copy l.wav"
+                                " && ffmpeg -nostdin -i s.wav -rf64 always -c copy r.wav && sox m.wav m.aiff"));
+    const Bytes mono = file_bytes(folder / "m.wav");
+    const Bytes listed = file_bytes(folder / "l.wav");
+    const Bytes rf64 = file_bytes(folder / "r.wav");
+    const Bytes aiff = file_bytes(folder / "m.aiff");
+    ASSERT_GT(mono.size(), 44u);
+    const Bytes fmt(mono.begin() + 12, mono.begin() + 36);
+    const Bytes data(mono.begin() + 36, mono.end());
+    const Bytes huge_part = text("INFO") + text("ABCD") + size32(0xFFFFFFF3) + text("xxxxxx");
+    const auto wave = [](const Bytes& chunks, const char* form = "RIFF", bool big = false) {
+        return text(form) + size32(static_cast<uint32_t>(chunks.size() + 4), big) + text("WAVE") + chunks;
+    };
+    // FFmpeg's WAV with its ISFT tag renamed and given a size near 4 GiB.
+    Bytes renamed = listed;
+    const size_t isft = find_tag(renamed, "ISFT");
+    ASSERT_GT(isft, 0u);
+    renamed[isft - 1] = 'U';
+    for (int i = 0; i < 4; ++i) renamed[isft + i] = static_cast<unsigned char>(0xFFFFFFF3u >> (8 * i));
+    Bytes rf64_damaged = rf64 + chunk("LIST", huge_part, 26);
+    Bytes big_fmt = fmt;  // the same format, its numbers big-endian
+    for (const auto& [from, to] : {std::pair{4, 8}, {8, 10}, {10, 12}, {12, 16}, {16, 20}, {20, 22}, {22, 24}})
+        std::reverse(big_fmt.begin() + from, big_fmt.begin() + to);
+    const size_t ssnd = find_tag(aiff, "SSND") - 4;
+    ASSERT_GT(ssnd, 12u);
+    const Bytes aiff_cut_comment = Bytes(aiff.begin(), aiff.begin() + static_cast<long>(ssnd)) +
+                                   text("COMT") + size32(0xFFFFFFF3, true) + Bytes(aiff.begin() + static_cast<long>(ssnd), aiff.end());
+    const std::string past = " bytes that runs past the chunk's end";
+    struct Refused {
+        const char* name;
+        Bytes bytes;
+        std::string reason;
+    };
+    const Refused refused[] = {
+        {"56 bytes: an unknown INFO tag of a size past its LIST",
+         text("RIFF") + size32(0) + text("WAVE") + fmt + text("LIST") + size32(26) + text("INFO") + text("ABCD") +
+             size32(0xFFFFFFF3),
+         "the LIST chunk at byte 36 holds a part \"ABCD\" of 4294967283" + past},
+        {"FFmpeg's WAV, its ISFT tag renamed ISFU", renamed, "holds a part \"ISFU\" of 4294967283" + past},
+        {"a known tag", wave(fmt + chunk("LIST", text("INFO") + text("ISFT") + size32(0xFFFFFFF3) + text("xx"), 14) + data),
+         "the LIST chunk at byte 36 holds a part \"ISFT\" of 4294967283" + past},
+        {"an adtl label", wave(fmt + chunk("LIST", text("adtl") + text("labl") + size32(0xFFFFFFFE) + text("xxxx"), 16) + data),
+         "the LIST chunk at byte 36 holds a part \"labl\" of 4294967294" + past},
+        {"a LIST after the data chunk", wave(fmt + data + chunk("LIST", huge_part, 26)),
+         "holds a part \"ABCD\" of 4294967283" + past},
+        // Inside the chunk's 4 GiB, but with its pad byte the library's count reaches 2^32.
+        {"a LIST of size all ones", wave(fmt + data + chunk("LIST", huge_part, 0xFFFFFFFF)),
+         "holds a part \"ABCD\" of 4294967283" + past},
+        {"a data chunk inside a LIST", wave(fmt + chunk("LIST", text("INFO") + data) + data),
+         "a data chunk stands inside the LIST chunk at byte 36"},
+        {"RIFX", wave(big_fmt + chunk("LIST", huge_part, 26, true) + chunk("data", Bytes(100, 0), -1, true), "RIFX", true),
+         "holds a part \"ABCD\" of 4093640703" + past},
+        {"RF64 with a LIST after its data", rf64_damaged, "holds a part \"ABCD\" of 4294967283" + past},
+        {"behind an ID3v2 tag", text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 20} + Bytes(20, 0) + wave(fmt + data + chunk("LIST", huge_part, 26)),
+         "holds a part \"ABCD\" of 4294967283" + past},
+        {"an unknown chunk before the sound past the file's end", wave(fmt + text("ABCD") + size32(0xFFFFFFF3) + data),
+         "its \"ABCD\" chunk at byte 36 (4294967283 bytes) runs past the end of the file"},
+        {"an AIFF comment past the file's end", aiff_cut_comment,
+         "its \"COMT\" chunk at byte " + std::to_string(ssnd) + " (4294967283 bytes) runs past the end of the file"},
+    };
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        put_file(folder / "x.wav", r.bytes);
+        EXPECT_EQ(audio_stream_create_file((folder / "x.wav").c_str()), 0u);
+        const std::string error = audio_last_error();
+        EXPECT_TRUE(error.starts_with("audio: can't open " + folder / "x.wav" + ": ")) << error;
+        EXPECT_TRUE(error.ends_with(r.reason)) << error;
+    }
+    audio_free();
+
+    const std::vector<float> mono_decoded = ffmpeg_front_pair(folder, "m.wav", true, false);
+    const std::vector<float> stereo_decoded = ffmpeg_front_pair(folder, "s.wav", false, false);
+    ASSERT_FALSE(mono_decoded.empty());
+    ASSERT_FALSE(stereo_decoded.empty());
+    Bytes riff_zero = listed;
+    Bytes riff_ones = listed;
+    put_le32_at(riff_zero, 4, 0);
+    put_le32_at(riff_ones, 4, 0xFFFFFFFF);
+    const Bytes tail_list = chunk("LIST", text("INFO") + chunk("ISFT", text("a writer")) + chunk("ICMT", text("a comment")));
+    const Bytes cut_list = wave(fmt + data + tail_list);
+    struct Plays {
+        const char* name;
+        Bytes bytes;
+        bool stereo;
+    };
+    const Plays plays[] = {
+        {"FFmpeg's WAV with a LIST, RIFF size 0", riff_zero, true},
+        {"FFmpeg's WAV with a LIST, RIFF size all ones", riff_ones, true},
+        {"a LIST after the sound cut inside its last part", Bytes(cut_list.begin(), cut_list.end() - 5), false},
+        {"a last odd part without its pad byte",
+         wave(fmt + data + chunk("LIST", text("INFO") + text("ICMT") + size32(3) + text("abc"))), false},
+        {"a LIST of size all ones after the sound, cut by the file's end",
+         wave(fmt + data + chunk("LIST", text("INFO") + text("ICMT") + size32(0xFFFFFFF0) + text("abc"), 0xFFFFFFFF)), false},
+        {"FFmpeg's RF64", rf64, true},
+        {"sox's AIFF", aiff, false},
+    };
+    for (const Plays& p : plays) {
+        SCOPED_TRACE(p.name);
+        put_file(folder / "p.wav", p.bytes);
+        const std::vector<float>& decoded = p.stereo ? stereo_decoded : mono_decoded;
+        const int rate = p.stereo ? 44100 : 8000;
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / "p.wav", rate, frames + rate / 10);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+        expect_as_ffmpeg(played, decoded, 0);
+    }
+}
+
+// Sound files behind an ID3v2 tag (some taggers put one before any file): Ogg Vorbis and Opus
+// play from after it as WAV and FLAC do, as FFmpeg decodes the untagged file. A 32-bit FLAC (what
+// flac 1.4 makes of a 32-bit WAV) is refused with a line naming its sample size.
+TEST(AudioFormats, TaggedFilesPlayAndA32BitFlacIsRefusedByItsSampleSize) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 0.8, "s.wav") + " && " + sox_source(44100, 2, 32, 0.5, "w32.wav") +
+                                " && oggenc -Q s.wav -o s.ogg && oggdec -Q s.ogg -o ref.wav && opusenc --quiet s.wav s.opus"
+                                " && flac -s s.wav -o s.flac"
+                                " && flac -s w32.wav -o s32.flac && test \"$(metaflac --show-bps s32.flac)\" = 32"));
+    // ID3v2.3 with padding, and ID3v2.4 with a footer (which its size leaves out).
+    const Bytes id3v23 = text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 40} + text("TIT2") + Bytes{0, 0, 0, 8, 0, 0, 3} +
+                         text("A title") + Bytes(40 - 18, 0);
+    const Bytes frame = text("TIT2") + Bytes{0, 0, 0, 8, 0, 0, 3} + text("A title");
+    const Bytes id3v24 = text("ID3") + Bytes{4, 0, 0x10, 0, 0, 0, 18} + frame + text("3DI") + Bytes{4, 0, 0x10, 0, 0, 0, 18};
+    struct Plays {
+        const char* name;
+        const char* file;
+        Bytes tag;
+        bool opus;
+        const char* reference;  // FFmpeg ends a Vorbis stream 128 frames early: oggdec's decode
+    };
+    const Plays plays[] = {
+        {"Ogg Vorbis behind ID3v2.3", "s.ogg", id3v23, false, "ref.wav"},
+        {"Ogg Vorbis behind ID3v2.4 with a footer", "s.ogg", id3v24, false, "ref.wav"},
+        {"Ogg Opus behind ID3v2.3", "s.opus", id3v23, true, "s.opus"},
+        {"FLAC behind ID3v2.3", "s.flac", id3v23, false, "s.flac"},
+        {"WAV behind ID3v2.3", "s.wav", id3v23, false, "s.wav"},
+    };
+    for (const Plays& p : plays) {
+        SCOPED_TRACE(p.name);
+        const std::vector<float> decoded = ffmpeg_front_pair(folder, p.reference, false, p.opus);
+        ASSERT_FALSE(decoded.empty());
+        put_file(folder / "tagged", p.tag + file_bytes(folder / p.file));
+        const int rate = p.opus ? 48000 : 44100;
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Played played = play(folder / "tagged", rate, frames + rate / 10);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+        EXPECT_TRUE(played.ended);
+        expect_as_ffmpeg(played, decoded, 1e-4f);
+    }
+    const std::string bits = "a FLAC file of 32-bit samples; FLAC is read up to 24 bits a sample (convert it to "
+                             "24-bit FLAC or to WAV)";
+    struct Refused {
+        const char* name;
+        Bytes bytes;
+    };
+    const Refused refused[] = {
+        {"32-bit FLAC", file_bytes(folder / "s32.flac")},
+        {"32-bit FLAC behind ID3v2.3", id3v23 + file_bytes(folder / "s32.flac")},
+    };
+    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        put_file(folder / "x.flac", r.bytes);
+        EXPECT_EQ(audio_stream_create_file((folder / "x.flac").c_str()), 0u);
+        EXPECT_EQ(audio_last_error(), "audio: can't open " + folder / "x.flac" + ": " + bits);
+    }
+    audio_free();
 }
 
 // Bytes before an MP3's first frame that other players step over: the decoder finds the first

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -201,6 +203,80 @@ TEST_F(AudioTest, ChannelsMixAndTheSumIsClamped) {
     EXPECT_EQ(out[1], -1.0f);
     audio_stream_free(a);
     audio_stream_free(b);
+}
+
+// A mono 32-bit float WAV of `samples` at `rate`.
+void write_float_wav(const std::string& path, int rate, const std::vector<float>& samples) {
+    const auto data_bytes = static_cast<uint32_t>(4 * samples.size());
+    std::vector<unsigned char> bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const auto tag = [&bytes](const char* id) { bytes.insert(bytes.end(), id, id + 4); };
+    tag("RIFF");
+    put(36 + data_bytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(3, 2);  // IEEE float
+    put(1, 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate) * 4, 4);
+    put(4, 2);
+    put(32, 2);
+    tag("data");
+    put(data_bytes, 4);
+    for (const float v : samples) {
+        uint32_t word = 0;
+        std::memcpy(&word, &v, 4);
+        put(word, 4);
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// A float file's sample that is no number plays as silence, and the mix stays finite even where
+// two huge samples of opposite sign meet between frames of a resampled file.
+TEST_F(AudioTest, NonFiniteSamplesPlayAsSilenceAndTheMixStaysFinite) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float huge = 3e38f;
+    struct Case {
+        const char* name;
+        int rate;
+        std::vector<float> a, b;   // the two files, mixed with a third of 0.125 throughout
+        std::vector<float> mixed;  // the left output's first frames
+    };
+    const Case cases[] = {
+        {"NaN and infinities", 44100, {0.25f, nan, 0.25f, inf, -inf, 0.25f}, {0, 0, 0, 0, 0, 0},
+         {0.375f, 0.125f, 0.375f, 0.125f, 0.125f, 0.375f}},
+        // At half the rate every other output frame lies between two of the files' frames.
+        {"huge samples of opposite sign, resampled", 22050, {huge, -huge, 0, 0}, {-huge, huge, 0, 0},
+         {0.125f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f}},
+    };
+    const std::string steps = write_steps("steps_finite.wav", AudioFileKind::wav16, 44100, 0.5, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = temp_path("finite_a.wav");
+        const std::string b = temp_path("finite_b.wav");
+        write_float_wav(a, c.rate, c.a);
+        write_float_wav(b, c.rate, c.b);
+        std::vector<AudioHandle> channels;
+        for (const std::string& path : {a, b, steps}) {
+            channels.push_back(audio_stream_create_file(path.c_str()));
+            ASSERT_NE(channels.back(), 0u) << audio_last_error();
+            audio_channel_play(channels.back(), false);
+        }
+        const std::vector<float> out = render(static_cast<int>(c.mixed.size()));
+        for (size_t i = 0; i < c.mixed.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(out[2 * i], c.mixed[i], 2e-3);
+            EXPECT_TRUE(std::isfinite(out[2 * i + 1]));
+        }
+        for (const AudioHandle ch : channels) audio_stream_free(ch);
+    }
 }
 
 TEST_F(AudioTest, VolumeScalesTheChannelAndIsClampedTo0Through100) {

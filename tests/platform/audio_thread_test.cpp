@@ -102,6 +102,22 @@ TEST(AudioDevices, APlayBeforeOutputStartsUsesTheDefaultDevice) {
     audio_free();
 }
 
+// A program that ends with the silent device still running (no audio_free: a test that played
+// a clip's sound, a run its end cue stopped) ends cleanly, whether main returns or exit is
+// called, and while a channel plays.
+TEST(AudioDevices, TheSilentDeviceStopsWhenTheProgramEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Tone tone = write_tone("tone_exit.wav", 30.0);
+    EXPECT_EXIT(
+        {
+            audio_init(AUDIO_DEVICE_NULL, AUDIO_FREQUENCY, false);
+            audio_channel_play(audio_stream_create_file(tone.path.c_str()), false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The core thread's side: opens, plays, seeks, stops and frees channels while the output
 // mixes them on its own thread.
 void churn_channels(const std::string& path, int rounds) {
