@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,18 +161,23 @@ TEST_F(MusicTest, MusicStreamNamesThatLeaveTheDataFoldersAreRefused) {
 
 // Each caller's own line is followed by the audio engine's reason, which names the file.
 TEST_F(MusicTest, RefusedMusicLogsTheReasonAfterTheCallersLine) {
-    // A stand-in beside the run folder's music, removed however the test ends.
-    struct TextFile {
-        std::string name = "not_music_" + std::to_string(getpid()) + ".mp3";
-        ~TextFile() { std::remove(name.c_str()); }
-    } stand_in;
-    const std::string& text = stand_in.name;
-    {
-        FILE* f = std::fopen(text.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs("a text file, not a sound\n", f);
-        std::fclose(f);
-    }
+    // Stand-ins beside the run folder's music, removed however the test ends.
+    struct StandIn {
+        std::string name;
+        StandIn(const char* stem, const std::string& bytes) : name(stem + std::to_string(getpid()) + ".wav") {
+            FILE* f = std::fopen(name.c_str(), "wb");
+            if (f) std::fwrite(bytes.data(), 1, bytes.size(), f), std::fclose(f);
+        }
+        ~StandIn() { std::remove(name.c_str()); }
+    };
+    const StandIn text_file("not_music_", "a text file, not a sound\n");
+    // A LIST part whose size runs past its chunk: the sound library's own open never returns
+    // on it, so the whole program hung at the music line.
+    const std::string fmt("\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00", 16);
+    const StandIn damaged("damaged_list_", std::string("RIFF\0\0\0\0WAVEfmt \x10\0\0\0", 20) + fmt +
+                                               std::string("LIST\x1a\0\0\0INFOABCD\xf3\xff\xff\xff", 20));
+    ASSERT_EQ(std::ifstream(damaged.name, std::ios::binary | std::ios::ate).tellg(), 56);
+    const std::string& text = text_file.name;
     struct Caller {
         const char* name;
         void (*open)(const std::string& file);
@@ -193,7 +199,13 @@ TEST_F(MusicTest, RefusedMusicLogsTheReasonAfterTheCallersLine) {
         const char* reason;
     };
     for (const Caller& caller : callers) {
-        for (const File& file : {File{"no_such_tune.mp3", "No such file or directory"}, File{text, "Format not recognised"}}) {
+        const File files[] = {
+            {"no_such_tune.mp3", "No such file or directory"},
+            {text, "Format not recognised"},
+            {damaged.name, "the LIST chunk at byte 36 holds a part \"ABCD\" of 4294967283 bytes that runs past "
+                           "the chunk's end"},
+        };
+        for (const File& file : files) {
             SCOPED_TRACE(std::string(caller.name) + ": " + file.name);
             caller.open(file.name);
             const std::vector<std::string> lines = log_recent_text(8);
