@@ -6,6 +6,7 @@
 // Files joined end to end may change rate or channels at a part's first frame: every part plays
 // at the first one's rate, as two channels, as the links of a chained Ogg file do.
 #include <mpg123.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,6 +205,15 @@ AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string&
         mpg123_getformat(r->decoder, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
         channels <= 0) {
         reason = decoder_reason(r->decoder, MPG123_OK);
+        if (search) {
+            // Bytes of no sound format, where the decoder found no frame either: past the
+            // search a frame may yet come.
+            struct stat st {};
+            const bool beyond = fstat(fd, &st) == 0 && st.st_size > SEARCH_BYTES;
+            reason = beyond ? "Format not recognised: no MP3 frame starts in its first " +
+                                  std::to_string(SEARCH_BYTES / 1024) + " KiB"
+                            : "Format not recognised";
+        }
         audio_mpeg_close(r);
         return nullptr;
     }

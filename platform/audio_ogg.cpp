@@ -133,6 +133,17 @@ std::string codec_at(int fd, int64_t at) {
     return "";
 }
 
+// The channel count an Opus identification header at `at` names (it starts the page's first
+// packet), or 0.
+int opus_channels_at(int fd, int64_t at) {
+    unsigned char page[27 + 255 + 10] = {};
+    const ssize_t got = pread(fd, page, sizeof page, static_cast<off_t>(at));
+    if (got < 27) return 0;
+    const size_t data = 27 + size_t{page[26]};
+    if (static_cast<size_t>(got) < data + 10 || std::memcmp(page + data, "OpusHead", 8) != 0) return 0;
+    return page[data + 9];
+}
+
 // The offsets where links begin: a page that begins a stream after one that does not. The
 // walk reads each page's header (a 10-minute file has some 2,000) and ends where the pages do.
 std::vector<int64_t> link_starts(int fd, int64_t size) {
@@ -155,8 +166,9 @@ std::vector<int64_t> link_starts(int fd, int64_t size) {
     return starts;
 }
 
-// Opens a decoder over the link's bytes; null when its headers do not read.
-std::unique_ptr<LinkDecoder> open_decoder(int fd, const Link& link) {
+// Opens a decoder over the link's bytes; null when its headers do not read, with `error` the
+// library's code when it gives one.
+std::unique_ptr<LinkDecoder> open_decoder(int fd, const Link& link, int* error = nullptr) {
     auto d = std::make_unique<LinkDecoder>();
     d->fd = fd;
     d->begin = link.begin;
@@ -164,12 +176,15 @@ std::unique_ptr<LinkDecoder> open_decoder(int fd, const Link& link) {
     d->opus = link.opus;
     if (d->opus) {
         const OpusFileCallbacks io{opus_read, opus_seek, opus_tell, nullptr};
-        int error = 0;
-        d->opus_file = op_open_callbacks(d.get(), &io, nullptr, 0, &error);
+        int code = 0;
+        d->opus_file = op_open_callbacks(d.get(), &io, nullptr, 0, &code);
+        if (error) *error = code;
         if (!d->opus_file) return nullptr;
     } else {
         const ov_callbacks io{vorbis_read, vorbis_seek, nullptr, vorbis_tell};
-        if (ov_open_callbacks(d.get(), &d->vorbis, nullptr, 0, io) != 0) return nullptr;
+        const int code = ov_open_callbacks(d.get(), &d->vorbis, nullptr, 0, io);
+        if (error) *error = code;
+        if (code != 0) return nullptr;
         d->vorbis_open = true;
     }
     return d;
@@ -293,11 +308,17 @@ AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& r
         const std::string codec = codec_at(fd, link.begin);
         link.opus = codec == "Opus";
         std::unique_ptr<LinkDecoder> d;
-        if (codec == "Vorbis" || codec == "Opus") d = open_decoder(fd, link);
+        int error = 0;
+        if (codec == "Vorbis" || codec == "Opus") d = open_decoder(fd, link, &error);
         if (!d || !measure(*d, link)) {
             // A later link that does not read is passed over; the first decides the file.
             if (i > 0) continue;
-            if (codec == "Vorbis" || codec == "Opus") {
+            // The Opus library decodes at most 8 channels (its mapping tables go no further).
+            const int channels = link.opus && error == OP_EIMPL ? opus_channels_at(fd, link.begin) : 0;
+            if (channels > 8) {
+                reason = "an Ogg Opus file of " + std::to_string(channels) +
+                         " channels; more than 8 are not played";
+            } else if (codec == "Vorbis" || codec == "Opus") {
                 reason = d ? "an Ogg " + codec + " file that gives no length"
                            : "an Ogg " + codec + " file whose headers are cut short or damaged";
             } else if (codec.empty()) {

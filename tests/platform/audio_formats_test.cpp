@@ -405,8 +405,9 @@ std::vector<unsigned char> id3v24_with_footer() {
 // Bytes before an MP3's first frame that other players step over: the decoder finds the first
 // frame, and the file plays as FFmpeg decodes the MP3 alone (FFmpeg itself looks for the LAME
 // tag's delay and padding only at the file's start, and plays them when other bytes come
-// first). Files of no sound at all stay refused.
-TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
+// first), up to a first frame that starts in the file's first 256 KiB. Files of no sound, and
+// files that are not played, are refused with a line saying why.
+TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason) {
     const Folder folder;
     ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.5, "s.wav") + " && lame --quiet s.wav s.mp3"));
     const std::vector<unsigned char> mp3 = file_bytes(folder / "s.mp3");
@@ -423,6 +424,8 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
         {"a line of text", std::vector<unsigned char>(text.begin(), text.end())},
         {"random bytes", noise_bytes(700, 99)},
         {"an ID3v2.4 tag with a footer", id3v24_with_footer()},
+        {"zero bytes to a frame starting at the search's last byte",
+         std::vector<unsigned char>(256 * 1024 - 1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,7 +438,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
         EXPECT_TRUE(played.ended);
         expect_as_ffmpeg(played, decoded, 1e-4f);
     }
-    ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga"));
+    ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga && " + sox_source(48000, 10, 16, 0.5, "ten.wav") +
+                                " && opusenc --quiet ten.wav ten.opus"));
+    std::vector<unsigned char> far(256 * 1024, 0);
+    far.insert(far.end(), mp3.begin(), mp3.end());
     struct Refused {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -447,6 +453,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
         {"Ogg FLAC", file_bytes(folder / "f.oga"),
          "an Ogg FLAC file; of Ogg sound only Vorbis and Opus are read (FLAC is read in a .flac file of its "
          "own)"},
+        {"an MP3 behind 256 KiB of zero bytes", far,
+         "Format not recognised: no MP3 frame starts in its first 256 KiB"},
+        {"Opus of 10 channels", file_bytes(folder / "ten.opus"),
+         "an Ogg Opus file of 10 channels; more than 8 are not played"},
     };
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
     for (const Refused& r : refused) {
