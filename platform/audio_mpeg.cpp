@@ -19,6 +19,9 @@
 namespace {
 constexpr long SEARCH_BYTES = 1 << 18;
 constexpr int DECODE_CHUNK = 4096;  // frames decoded at a time
+// The parts a file may have (each some 64 bytes): one that changes format at every frame
+// ends where this many did.
+constexpr size_t MAX_PARTS = 1 << 16;
 
 // A run of frames of one format: a part of MP3s joined end to end. The first ends where its
 // Xing frame's count does, the decoder cutting its padding there; a later part of the format
@@ -119,6 +122,10 @@ void walk(mpg123_handle* decoder, MpegParts& w, int64_t until) {
                                                     (w.parts.size() == 1 && frame == w.first_frames)) {
             last.frames += skipped;
             settle(w, w.parts.size() - 1, true, w.parts[0].rate);
+            if (w.parts.size() == MAX_PARTS) {
+                w.ended = true;
+                break;
+            }
             w.parts.push_back(MpegPart{frame, rate, channels, samples, 1, 0, w.out_frames(), 0});
         } else {
             last.frames += skipped + 1;
