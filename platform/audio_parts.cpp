@@ -24,7 +24,9 @@ int64_t audio_part_read(AudioPart& p, int out_rate, float* out, int64_t frames,
     while (done < frames && (p.out_frames < 0 || p.out_at < p.out_frames)) {
         // Where this frame falls in the part's own frames.
         const int64_t scaled = p.out_at * p.rate;
-        const int64_t first = scaled / out_rate;
+        // Never before the queue: a damaged MP3 may decode at another rate than its headers
+        // walked said, after a seek placed the queue by them.
+        const int64_t first = std::max(scaled / out_rate, p.base);
         const float frac = static_cast<float>(static_cast<double>(scaled % out_rate) / out_rate);
         const bool last = p.native_frames >= 0 && first + 1 >= p.native_frames;
         const int64_t need = frac > 0 && !last ? 2 : 1;
