@@ -87,8 +87,9 @@ void settle(MpegParts& w, size_t index, bool complete, int out_rate) {
 // Walks the frames' headers (the decoder's position moves) from where the last walk ended
 // until the parts reach the reader's frame `until` (-1: the file's end).
 void walk(mpg123_handle* decoder, MpegParts& w, int64_t until) {
-    if (w.ended) return;
-    // From the first frame the decoder hands over the second: the frames are counted by number.
+    if (w.ended || (until >= 0 && w.out_frames() > until)) return;
+    // After a seek to the first frame the decoder hands over the second (it reads the first to
+    // start): frames are counted by their numbers, not by the calls.
     if (mpg123_seek_frame(decoder, static_cast<off_t>(w.next_frame), SEEK_SET) < 0) w.ended = true;
     while (!w.ended && (until < 0 || w.out_frames() <= until)) {
         const int result = mpg123_framebyframe_next(decoder);
@@ -292,7 +293,7 @@ bool audio_mpeg_seek(AudioMpegReader* r, int64_t frame) {
     if (index == 0) {
         // The decoder counts samples in frames of the format it last read: from the first
         // frame on, its own count places the encoder's delay.
-        if (parts.size() > 1 && mpg123_seek_frame(r->decoder, 0, SEEK_SET) < 0) return false;
+        if (mpg123_seek_frame(r->decoder, 0, SEEK_SET) < 0) return false;
         if (mpg123_seek(r->decoder, static_cast<off_t>(native), SEEK_SET) < 0) return false;
     } else {
         const int64_t within = native / p.frame_samples;

@@ -567,8 +567,27 @@ TEST(AudioFormats, JoinedMp3FilesPlayEveryPartAtItsOwnRate) {
         audio_render(played.frames.data(), static_cast<int>(frames));
         EXPECT_FALSE(audio_channel_is_playing(ch));
         const double played_to = audio_channel_get_seconds(ch) * rate;
+        // Back into the first part once the last has played, twice.
+        const size_t back = references[0].size() / 4;
+        std::vector<Played> again(2);
+        for (Played& a : again) {
+            a.frames.resize(2 * 3000);
+            audio_channel_set_seconds(ch, static_cast<double>(back) / rate);
+            audio_channel_play(ch, false);
+            audio_render(a.frames.data(), 3000);
+            std::vector<float> rest(2 * frames);
+            audio_render(rest.data(), static_cast<int>(frames));
+        }
         audio_free();
         EXPECT_DOUBLE_EQ(played_to, length);
+        for (const Played& a : again) {
+            SCOPED_TRACE("back into the first part");
+            expect_as_ffmpeg(
+                a,
+                std::vector<float>(references[0].begin() + 2 * static_cast<int64_t>(back),
+                                   references[0].begin() + 2 * static_cast<int64_t>(back + 3000)),
+                c.tolerance);
+        }
         // The first part sample for sample.
         Played first = played;
         first.frames.resize(references[0].size());
