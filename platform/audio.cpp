@@ -678,8 +678,7 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
         }
         // libsndfile takes an MP3 only when a frame (or an ID3v2 tag it can step over) starts
         // the file; the decoder looks past other bytes for the first frame, as players do.
-        std::string unused;
-        return open_mpeg(fd, true, sound, unused);
+        return open_mpeg(fd, true, sound, reason);
     }
     // libsndfile never reads an MP3 past the length it guessed at open: the decoder reads it,
     // from the descriptor the door opened.

@@ -1,6 +1,7 @@
 // Shared inside the audio files of the platform layer only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,21 @@ struct AudioStreamFormat {
 
 // An MP3 stream (a bare MPEG file) read by the MPEG decoder directly from `fd` (the reader's
 // from then on, closed with it), so that it plays to the decoder's end, MP3 files joined end
-// to end included. Its length is the Xing/Info frame's or a guess from the bitrate; the
-// played one comes from audio_mpeg_count_frames. With `search` the first frame may lie further into the
+// to end included: every part at the first one's rate, as two channels (a mono part's one
+// twice). Its length is the Xing/Info frame's or a guess from the bitrate; the played one
+// comes from audio_mpeg_count_frames. With `search` the first frame may lie further into the
 // file, after bytes that are no MP3 (a file libsndfile did not take). Null on failure (`fd`
 // closed), with `reason` in plain words.
 struct AudioMpegReader;
 AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string& reason, bool search);
-// The frames the decoder gives of the MP3 at `fd` (closed when it returns), counted from
-// every frame's header (for a 10-minute file some 60 ms); -1 when it cannot tell.
+// The frames the reader gives of the MP3 at `fd` (closed when it returns), at its first
+// part's rate, counted from every frame's header (for a 10-minute file some 60 ms); -1 when
+// it cannot tell.
 int64_t audio_mpeg_count_frames(int fd, bool search);
 // Decodes up to `frames` interleaved float frames into `out`; fewer only at the decoder's end.
 int64_t audio_mpeg_read(AudioMpegReader* reader, float* out, int64_t frames);
+// Makes frame `frame` (at the first part's rate) the next one read. The headers as far as it
+// are walked once, as the decoder's own seek reads them.
 bool audio_mpeg_seek(AudioMpegReader* reader, int64_t frame);
 void audio_mpeg_close(AudioMpegReader* reader);  // null is fine
 
@@ -66,3 +71,21 @@ AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& r
 int64_t audio_ogg_read(AudioOggReader* reader, float* out, int64_t frames);
 bool audio_ogg_seek(AudioOggReader* reader, int64_t frame);
 void audio_ogg_close(AudioOggReader* reader);  // null is fine
+
+// One part of a sound decoded at its own rate and handed out at the reader's (a link of a
+// chained Ogg file, a part of MP3s joined end to end): each of the reader's frames lies on the
+// straight line between the part's two frames about its time. Begun anew for each part, by
+// one assignment.
+struct AudioPart {
+    int rate = 0;                // its own frames per second
+    int64_t native_frames = -1;  // its own frames, -1 where only its decoder's end tells
+    int64_t out_frames = -1;     // the reader's frames of it, -1 as far as its decoder goes
+    int64_t out_at = 0;          // the reader's frames of it given (or sought past)
+    std::vector<float> queue;    // its decoded frames (left, right) from its frame `base` on
+    int64_t base = 0;
+};
+// Gives up to `frames` of the reader's frames of `part` at `out_rate` into `out` (left,
+// right), decoding blocks onto its queue with `fetch` (false at its decoder's end). Fewer only
+// where the part ends: its out_frames given, or its decoder ended and its last frame given.
+int64_t audio_part_read(AudioPart& part, int out_rate, float* out, int64_t frames,
+                        const std::function<bool()>& fetch);

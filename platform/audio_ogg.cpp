@@ -133,6 +133,17 @@ std::string codec_at(int fd, int64_t at) {
     return "";
 }
 
+// The channel count an Opus identification header at `at` names (it starts the page's first
+// packet), or 0.
+int opus_channels_at(int fd, int64_t at) {
+    unsigned char page[27 + 255 + 10] = {};
+    const ssize_t got = pread(fd, page, sizeof page, static_cast<off_t>(at));
+    if (got < 27) return 0;
+    const size_t data = 27 + size_t{page[26]};
+    if (static_cast<size_t>(got) < data + 10 || std::memcmp(page + data, "OpusHead", 8) != 0) return 0;
+    return page[data + 9];
+}
+
 // The offsets where links begin: a page that begins a stream after one that does not. The
 // walk reads each page's header (a 10-minute file has some 2,000) and ends where the pages do.
 std::vector<int64_t> link_starts(int fd, int64_t size) {
@@ -155,8 +166,9 @@ std::vector<int64_t> link_starts(int fd, int64_t size) {
     return starts;
 }
 
-// Opens a decoder over the link's bytes; null when its headers do not read.
-std::unique_ptr<LinkDecoder> open_decoder(int fd, const Link& link) {
+// Opens a decoder over the link's bytes; null when its headers do not read, with `error` the
+// library's code when it gives one.
+std::unique_ptr<LinkDecoder> open_decoder(int fd, const Link& link, int* error = nullptr) {
     auto d = std::make_unique<LinkDecoder>();
     d->fd = fd;
     d->begin = link.begin;
@@ -164,12 +176,15 @@ std::unique_ptr<LinkDecoder> open_decoder(int fd, const Link& link) {
     d->opus = link.opus;
     if (d->opus) {
         const OpusFileCallbacks io{opus_read, opus_seek, opus_tell, nullptr};
-        int error = 0;
-        d->opus_file = op_open_callbacks(d.get(), &io, nullptr, 0, &error);
+        int code = 0;
+        d->opus_file = op_open_callbacks(d.get(), &io, nullptr, 0, &code);
+        if (error) *error = code;
         if (!d->opus_file) return nullptr;
     } else {
         const ov_callbacks io{vorbis_read, vorbis_seek, nullptr, vorbis_tell};
-        if (ov_open_callbacks(d.get(), &d->vorbis, nullptr, 0, io) != 0) return nullptr;
+        const int code = ov_open_callbacks(d.get(), &d->vorbis, nullptr, 0, io);
+        if (error) *error = code;
+        if (code != 0) return nullptr;
         d->vorbis_open = true;
     }
     return d;
@@ -202,22 +217,17 @@ struct AudioOggReader {
     std::unique_ptr<LinkDecoder> decoder;  // the decoder of link `decoder_link`
     size_t decoder_link = 0;
     std::vector<float> opus_scratch;
-    // Reading: the link that plays, the reader's frames of it already given, and the link's
-    // decoded frames (left, right) from native frame `queue_base` on.
-    size_t link = 0;
-    int64_t out_in_link = 0;
-    std::vector<float> queue;
-    int64_t queue_base = 0;
+    size_t link = 0;  // the link that plays
+    AudioPart part;   // its frames as they play
 };
 
 namespace {
 // Makes link `index` play from its native frame `from` (a frame `out_in_link` of the reader's).
 bool enter_link(AudioOggReader* r, size_t index, int64_t from, int64_t out_in_link) {
     r->link = index;
-    r->out_in_link = out_in_link;
-    r->queue.clear();
-    r->queue_base = from;
     if (index >= r->links.size()) return true;
+    const Link& link = r->links[index];
+    r->part = AudioPart{link.rate, link.native_frames, link.out_frames, out_in_link, {}, from};
     const bool fresh = !r->decoder || r->decoder_link != index;
     if (fresh) {
         r->decoder = open_decoder(r->fd, r->links[index]);
@@ -255,9 +265,10 @@ bool fetch(AudioOggReader* r) {
         int left = 0;
         int right = 0;
         front_pair(channels, ordered, left, right);
-        const size_t at = r->queue.size();
-        r->queue.resize(at + 2 * static_cast<size_t>(frames));
-        float* out = r->queue.data() + at;
+        std::vector<float>& queue = r->part.queue;
+        const size_t at = queue.size();
+        queue.resize(at + 2 * static_cast<size_t>(frames));
+        float* out = queue.data() + at;
         for (long i = 0; i < frames; ++i) {
             if (d.opus) {
                 out[2 * i] = r->opus_scratch[static_cast<size_t>(i * channels + left)];
@@ -271,14 +282,6 @@ bool fetch(AudioOggReader* r) {
     }
 }
 
-// Drops the frames before `first` from the queue, a block at a time rather than per frame.
-void trim_queue(AudioOggReader* r, int64_t first) {
-    const int64_t drop = std::min<int64_t>(first - r->queue_base, static_cast<int64_t>(r->queue.size() / 2));
-    if (drop < DECODE_CHUNK && drop < static_cast<int64_t>(r->queue.size() / 2)) return;
-    if (drop <= 0) return;
-    r->queue.erase(r->queue.begin(), r->queue.begin() + 2 * drop);
-    r->queue_base += drop;
-}
 }  // namespace
 
 bool audio_is_ogg(int fd) {
@@ -305,11 +308,17 @@ AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& r
         const std::string codec = codec_at(fd, link.begin);
         link.opus = codec == "Opus";
         std::unique_ptr<LinkDecoder> d;
-        if (codec == "Vorbis" || codec == "Opus") d = open_decoder(fd, link);
+        int error = 0;
+        if (codec == "Vorbis" || codec == "Opus") d = open_decoder(fd, link, &error);
         if (!d || !measure(*d, link)) {
             // A later link that does not read is passed over; the first decides the file.
             if (i > 0) continue;
-            if (codec == "Vorbis" || codec == "Opus") {
+            // The Opus library decodes at most 8 channels (its mapping tables go no further).
+            const int channels = link.opus && error == OP_EIMPL ? opus_channels_at(fd, link.begin) : 0;
+            if (channels > 8) {
+                reason = "an Ogg Opus file of " + std::to_string(channels) +
+                         " channels; more than 8 are not played";
+            } else if (codec == "Vorbis" || codec == "Opus") {
                 reason = d ? "an Ogg " + codec + " file that gives no length"
                            : "an Ogg " + codec + " file whose headers are cut short or damaged";
             } else if (codec.empty()) {
@@ -355,38 +364,10 @@ AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& r
 int64_t audio_ogg_read(AudioOggReader* r, float* out, int64_t frames) {
     int64_t done = 0;
     while (done < frames && r->link < r->links.size()) {
-        const Link& l = r->links[r->link];
-        if (r->out_in_link >= l.out_frames) {
-            // A link that does not open again ends the sound there.
-            if (!enter_link(r, r->link + 1, 0, 0)) break;
-            continue;
-        }
-        // Where this frame falls in the link's own frames.
-        const int64_t scaled = r->out_in_link * l.rate;
-        const int64_t first = scaled / r->rate;
-        const float frac = static_cast<float>(static_cast<double>(scaled % r->rate) / r->rate);
-        const int64_t need = frac > 0 && first + 1 < l.native_frames ? 2 : 1;
-        trim_queue(r, first);
-        bool ended = false;
-        while (static_cast<int64_t>(r->queue.size() / 2) < first - r->queue_base + need) {
-            if (!fetch(r)) {
-                ended = true;
-                break;
-            }
-            trim_queue(r, first);
-        }
-        const int64_t have = static_cast<int64_t>(r->queue.size() / 2) - (first - r->queue_base);
-        if (ended && have <= 0) {
-            // The link ended before its last granule said: the next one follows at once.
-            if (r->link + 1 >= r->links.size() || !enter_link(r, r->link + 1, 0, 0)) break;
-            continue;
-        }
-        const float* a = r->queue.data() + 2 * (first - r->queue_base);
-        const float* b = have >= 2 ? a + 2 : a;
-        out[2 * done] = a[0] + (b[0] - a[0]) * frac;
-        out[2 * done + 1] = a[1] + (b[1] - a[1]) * frac;
-        ++done;
-        ++r->out_in_link;
+        done += audio_part_read(r->part, r->rate, out + 2 * done, frames - done, [r] { return fetch(r); });
+        // The link ended, at its last granule or before: the next one follows at once. A link
+        // that does not open again ends the sound there.
+        if (done < frames && !enter_link(r, r->link + 1, 0, 0)) break;
     }
     return done;
 }

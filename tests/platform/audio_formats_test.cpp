@@ -220,7 +220,8 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         // From a seek half a second in.
         const auto from = static_cast<size_t>(c.rate / 2);
         const Played after = play(folder / c.file, c.rate, 3000, 0.5);
-        expect_as_ffmpeg(after, std::vector<float>(decoded.begin() + 2 * from, decoded.begin() + 2 * (from + 3000)),
+        expect_as_ffmpeg(after,
+                         std::vector<float>(decoded.begin() + 2 * from, decoded.begin() + 2 * (from + 3000)),
                          c.tolerance);
     }
 }
@@ -639,8 +640,9 @@ TEST(AudioFormats, TaggedFilesPlayAndA32BitFlacIsRefusedByItsSampleSize) {
 // Bytes before an MP3's first frame that other players step over: the decoder finds the first
 // frame, and the file plays as FFmpeg decodes the MP3 alone (FFmpeg itself looks for the LAME
 // tag's delay and padding only at the file's start, and plays them when other bytes come
-// first). Files of no sound at all stay refused.
-TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
+// first), up to a first frame that starts in the file's first 256 KiB. Files of no sound, and
+// files that are not played, are refused with a line saying why.
+TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesNotPlayedAreRefusedWithAReason) {
     const Folder folder;
     ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.5, "s.wav") + " && lame --quiet s.wav s.mp3"));
     const std::vector<unsigned char> mp3 = file_bytes(folder / "s.mp3");
@@ -657,6 +659,8 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
         {"a line of text", std::vector<unsigned char>(text.begin(), text.end())},
         {"random bytes", noise_bytes(700, 99)},
         {"an ID3v2.4 tag with a footer", id3v24_with_footer()},
+        {"zero bytes to a frame starting at the search's last byte",
+         std::vector<unsigned char>(256 * 1024 - 1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -669,7 +673,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
         EXPECT_TRUE(played.ended);
         expect_as_ffmpeg(played, decoded, 1e-4f);
     }
-    ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga"));
+    ASSERT_TRUE(run(folder, "flac -s --ogg s.wav -o f.oga && " + sox_source(48000, 10, 16, 0.5, "ten.wav") +
+                                " && opusenc --quiet ten.wav ten.opus"));
+    std::vector<unsigned char> far(256 * 1024, 0);
+    far.insert(far.end(), mp3.begin(), mp3.end());
     struct Refused {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -681,6 +688,10 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
         {"Ogg FLAC", file_bytes(folder / "f.oga"),
          "an Ogg FLAC file; of Ogg sound only Vorbis and Opus are read (FLAC is read in a .flac file of its "
          "own)"},
+        {"an MP3 behind 256 KiB of zero bytes", far,
+         "Format not recognised: no MP3 frame starts in its first 256 KiB"},
+        {"Opus of 10 channels", file_bytes(folder / "ten.opus"),
+         "an Ogg Opus file of 10 channels; more than 8 are not played"},
     };
     ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
     for (const Refused& r : refused) {
@@ -693,53 +704,161 @@ TEST(AudioFormats, Mp3AfterOtherBytesPlaysAndFilesOfNoSoundAreRefused) {
     audio_free();
 }
 
-// MP3 files joined end to end, each with its LAME tag: the first plays as FFmpeg decodes it
-// alone, then the second whole (after its own tag frame and encoder delay, which the decoder
-// plays as silence), and the length is all that plays.
-TEST(AudioFormats, JoinedMp3FilesPlayEveryPart) {
-    const Folder folder;
-    ASSERT_TRUE(
-        run(folder, sox_source(44100, 2, 16, 1.0, "a.wav") + " && " + sox_source(44100, 1, 16, 0.7, "b.wav") +
-                        " && sox b.wav -c 2 b2.wav && lame --quiet a.wav a.mp3 && lame --quiet b2.wav b.mp3"
-                        " && cat a.mp3 b.mp3 > j.mp3"));
-    const std::vector<float> a = ffmpeg_front_pair(folder, "a.mp3", false, false);
-    const std::vector<float> b = ffmpeg_front_pair(folder, "b.mp3", false, false);
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
-    const AudioHandle ch = audio_stream_create_file((folder / "j.mp3").c_str());
-    ASSERT_NE(ch, 0u) << audio_last_error();
-    for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
-    ASSERT_TRUE(audio_channel_length_final(ch));
-    const double length = audio_channel_length_seconds(ch) * 44100;
-    const size_t frames = (a.size() + b.size()) / 2 + 4 * 1152;
-    Played played;
-    played.frames.resize(2 * frames);
-    audio_channel_play(ch, false);
-    audio_render(played.frames.data(), static_cast<int>(frames));
-    EXPECT_FALSE(audio_channel_is_playing(ch));
-    const double played_to = audio_channel_get_seconds(ch) * 44100;
-    audio_free();
-    EXPECT_DOUBLE_EQ(played_to, length);
-    // The first part sample for sample.
-    Played first = played;
-    first.frames.resize(a.size());
-    expect_as_ffmpeg(first, a, 1e-4f);
-    // The second part whole, where it best matches after the first.
-    size_t best_at = 0;
-    float best = 1e9f;
-    for (size_t at = a.size() / 2; at <= a.size() / 2 + 3 * 1152 && 2 * at + b.size() <= played.frames.size();
-         ++at) {
-        float worst = 0;
-        for (size_t i = 0; i < b.size() && worst < best; ++i)
-            worst = std::max(worst, std::abs(played.frames[2 * at + i] - b[i]));
-        if (worst < best) {
-            best = worst;
-            best_at = at;
+// The tone's frequency in Hz in the middle half of `frames` frames of the left channel from
+// `first` (away from the encoder's silences), from its rising zero crossings.
+double tone_frequency(const std::vector<float>& stereo, size_t first, size_t frames, int rate) {
+    size_t rises = 0;
+    size_t first_rise = 0;
+    size_t last_rise = 0;
+    for (size_t i = first + frames / 4; i < first + 3 * frames / 4 && 2 * i < stereo.size(); ++i) {
+        if (stereo[2 * (i - 1)] < 0 && stereo[2 * i] >= 0) {
+            if (rises++ == 0) first_rise = i;
+            last_rise = i;
         }
     }
-    EXPECT_LT(best, 1e-3f) << "the second part from frame " << best_at;
-    EXPECT_GE(length, static_cast<double>(best_at + b.size() / 2));
+    if (rises < 2) return 0;
+    return static_cast<double>(rises - 1) * rate / static_cast<double>(last_rise - first_rise);
+}
+
+// MP3 files joined end to end (`cat a.mp3 b.mp3`), each with its LAME tag: every part plays in
+// turn at its own pace and channels, taken to the first part's rate as a chained Ogg file's
+// links are, and the length counts them all. The reference is each part as FFmpeg decodes it
+// alone, taken to the first rate by FFmpeg: the first as it plays alone, each later one right
+// after the one before and whole, its encoder's delay and padding kept and its tag frame a
+// frame of silence, as the decoder plays a part that follows another. Its tone of 1000 Hz
+// (left) plays at 1000 Hz, and a seek into it plays it from there.
+TEST(AudioFormats, JoinedMp3FilesPlayEveryPartAtItsOwnRate) {
+    const Folder folder;
+    struct Part {
+        int rate;
+        int channels;
+        double seconds;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        float tolerance;  // a resampled part differs from FFmpeg's resampler by its filter
+    };
+    const Case cases[] = {
+        {"the same format", {{44100, 2, 1.0}, {44100, 2, 0.7}}, 1e-3f},
+        {"44.1 kHz, then 48 kHz", {{44100, 2, 1.0}, {48000, 2, 0.8}}, 0.01f},
+        {"stereo, then mono", {{44100, 2, 1.0}, {44100, 1, 0.8}}, 1e-3f},
+        {"stereo, then 22.05 kHz mono", {{44100, 2, 1.0}, {22050, 1, 0.8}}, 0.03f},
+        {"22.05 kHz mono, then 48 kHz, then 44.1 kHz",
+         {{22050, 1, 0.8}, {48000, 2, 0.6}, {44100, 2, 0.6}},
+         0.03f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(folder.path());
+        const int rate = c.parts[0].rate;
+        std::string joined = "cat";
+        std::vector<std::vector<float>> references;
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            const Part& p = c.parts[i];
+            const std::string n = std::to_string(i);
+            const std::string pan = p.channels == 1 ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=FL|c1=FR";
+            ASSERT_TRUE(run(folder, "sox -n -r " + std::to_string(p.rate) + " -c " +
+                                        std::to_string(p.channels) + " -b 16 p" + n + ".wav synth " +
+                                        std::to_string(p.seconds) +
+                                        (p.channels == 1 ? " sine 1000" : " sine 1000 sine 1500") +
+                                        " vol 0.5 && lame --quiet p" + n + ".wav p" + n + ".mp3"));
+            std::string filters = pan + ",aresample=" + std::to_string(rate);
+            if (i > 0) {
+                // FFmpeg reads an MPEG-1 tag frame as the file's header, and plays an MPEG-2 one.
+                const std::string decode =
+                    "ffmpeg -nostdin -v error -y -flags2 +skip_manual -i p" + n + ".mp3";
+                ASSERT_TRUE(run(folder, decode + " -f f32le n" + n +
+                                            ".f32 && ffmpeg -nostdin -v error -y -i p" + n +
+                                            ".mp3 -f f32le t" + n + ".f32"));
+                const bool header = read_floats(folder / ("n" + n + ".f32")).size() !=
+                                    read_floats(folder / ("t" + n + ".f32")).size();
+                const std::string frame = std::to_string(p.rate >= 32000 ? 1152 : 576);
+                filters = (header ? "adelay=" + frame + "S:all=1," : std::string()) + filters;
+                ASSERT_TRUE(
+                    run(folder, decode + " -af '" + filters + "' -f f32le -c:a pcm_f32le r" + n + ".f32"));
+            } else {
+                ASSERT_TRUE(run(folder, "ffmpeg -nostdin -v error -y -i p0.mp3 -af '" + filters +
+                                            "' -f f32le -c:a pcm_f32le r0.f32"));
+            }
+            references.push_back(read_floats(folder / ("r" + n + ".f32")));
+            ASSERT_FALSE(references.back().empty());
+            joined += " p" + n + ".mp3";
+        }
+        ASSERT_TRUE(run(folder, joined + " > j.mp3"));
+        size_t total = 0;
+        for (const std::vector<float>& r : references) total += r.size() / 2;
+        ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, rate, false));
+        const AudioHandle ch = audio_stream_create_file((folder / "j.mp3").c_str());
+        ASSERT_NE(ch, 0u) << audio_last_error();
+        for (int i = 0; i < 10000 && !audio_channel_length_final(ch); ++i) usleep(1000);
+        ASSERT_TRUE(audio_channel_length_final(ch));
+        const double length = audio_channel_length_seconds(ch) * rate;
+        const size_t frames = total + c.parts.size() * 4 * 1152;
+        Played played;
+        played.frames.resize(2 * frames);
+        audio_channel_play(ch, false);
+        audio_render(played.frames.data(), static_cast<int>(frames));
+        EXPECT_FALSE(audio_channel_is_playing(ch));
+        const double played_to = audio_channel_get_seconds(ch) * rate;
+        // Back into the first part once the last has played, twice.
+        const size_t back = references[0].size() / 4;
+        std::vector<Played> again(2);
+        for (Played& a : again) {
+            a.frames.resize(2 * 3000);
+            audio_channel_set_seconds(ch, static_cast<double>(back) / rate);
+            audio_channel_play(ch, false);
+            audio_render(a.frames.data(), 3000);
+            std::vector<float> rest(2 * frames);
+            audio_render(rest.data(), static_cast<int>(frames));
+        }
+        audio_free();
+        EXPECT_DOUBLE_EQ(played_to, length);
+        for (const Played& a : again) {
+            SCOPED_TRACE("back into the first part");
+            expect_as_ffmpeg(
+                a,
+                std::vector<float>(references[0].begin() + 2 * static_cast<int64_t>(back),
+                                   references[0].begin() + 2 * static_cast<int64_t>(back + 3000)),
+                c.tolerance);
+        }
+        // The first part sample for sample.
+        Played first = played;
+        first.frames.resize(references[0].size());
+        expect_as_ffmpeg(first, references[0], c.tolerance);
+        EXPECT_NEAR(tone_frequency(played.frames, 0, references[0].size() / 2, rate), 1000, 5);
+        // Each later part whole, right after the one before.
+        std::vector<size_t> starts = {0};
+        size_t end = references[0].size() / 2;
+        for (size_t k = 1; k < references.size(); ++k) {
+            SCOPED_TRACE("part " + std::to_string(k));
+            const std::vector<float>& r = references[k];
+            ASSERT_LE(2 * end + r.size(), played.frames.size());
+            Played part;
+            part.frames.assign(
+                played.frames.begin() + 2 * static_cast<int64_t>(end),
+                played.frames.begin() + 2 * static_cast<int64_t>(end) + static_cast<int64_t>(r.size()));
+            expect_as_ffmpeg(part, r, c.tolerance);
+            EXPECT_NEAR(tone_frequency(played.frames, end, r.size() / 2, rate), 1000, 5);
+            starts.push_back(end);
+            end += r.size() / 2;
+        }
+        // FFmpeg's resampler may end a part a frame from where it ends here.
+        EXPECT_NEAR(length, static_cast<double>(end), static_cast<double>(c.parts.size()));
+        // A seek into the middle of each part plays it from there.
+        for (size_t k = 0; k < references.size(); ++k) {
+            SCOPED_TRACE("a seek into part " + std::to_string(k));
+            const std::vector<float>& r = references[k];
+            const size_t in_part = r.size() / 4;
+            const Played after =
+                play(folder / "j.mp3", rate, 3000, static_cast<double>(starts[k] + in_part) / rate);
+            expect_as_ffmpeg(after,
+                             std::vector<float>(r.begin() + 2 * static_cast<int64_t>(in_part),
+                                                r.begin() + 2 * static_cast<int64_t>(in_part + 3000)),
+                             c.tolerance);
+        }
+    }
 }
 
 }  // namespace
