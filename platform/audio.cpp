@@ -5,8 +5,6 @@
 #include <SDL2/SDL.h>
 #include <fftw3.h>
 #include <sndfile.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -620,39 +618,13 @@ int64_t count_decoded_frames(int fd) {
     return frames;
 }
 
-// An Ogg file behind ID3v2 tags (some taggers put them before any file) as a file of its own: a
-// copy in memory of its bytes after the tags, which the Ogg reader takes as it takes a file.
-// Otherwise `fd` itself; -1 (`fd` closed) when the copy fails. Takes `fd`.
-int ogg_after_tags(int fd) {
-    const int64_t tags = audio_id3v2_end(fd);
-    char magic[4] = {};
-    struct stat st {};
-    if (tags == 0 || pread(fd, magic, 4, tags) != 4 || std::memcmp(magic, "OggS", 4) != 0 || fstat(fd, &st) != 0) {
-        return fd;
-    }
-    const int copy = memfd_create("sound", MFD_CLOEXEC);
-    bool copied = copy >= 0;
-    for (off_t from = tags; copied && from < st.st_size;) {
-        const ssize_t sent = sendfile(copy, fd, &from, static_cast<size_t>(st.st_size - from));
-        copied = sent > 0 || (sent < 0 && errno == EINTR);
-    }
-    ::close(fd);
-    if (copied) return copy;
-    if (copy >= 0) ::close(copy);
-    return -1;
-}
-
 // Opens the decoder that reads the file at `fd` (which it takes); false with `reason` set
 // and `verb` saying whether the file could not be opened or opened and cannot be played.
 bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reason, const char*& verb) {
     verb = "play";
-    fd = ogg_after_tags(fd);
-    if (fd < 0) {
-        reason = "the Ogg file behind its ID3v2 tags cannot be read";
-        return false;
-    }
-    if (audio_is_ogg(fd)) {
-        sound.ogg_reader = audio_ogg_open(fd, sound.format, reason);
+    // Some taggers put ID3v2 tags before any file: an Ogg file's pages are read from behind them.
+    if (const int64_t tags = audio_id3v2_end(fd); audio_is_ogg(fd, tags)) {
+        sound.ogg_reader = audio_ogg_open(fd, tags, sound.format, reason);
         return sound.ogg_reader != nullptr;
     }
     if (std::string damage = audio_container_damage(fd); !damage.empty()) {

@@ -66,8 +66,9 @@ void audio_mpeg_close(AudioMpegReader* reader);  // null is fine
 // file cut short claims what it holds. Null on failure (`fd` closed), with `reason` in plain
 // words naming what the file is.
 struct AudioOggReader;
-bool audio_is_ogg(int fd);  // the file starts with an Ogg page
-AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& reason);
+bool audio_is_ogg(int fd, int64_t at);  // an Ogg page starts at byte `at`
+// `start` is where the Ogg pages begin: past the ID3v2 tags some taggers put before any file.
+AudioOggReader* audio_ogg_open(int fd, int64_t start, AudioStreamFormat& format, std::string& reason);
 int64_t audio_ogg_read(AudioOggReader* reader, float* out, int64_t frames);
 bool audio_ogg_seek(AudioOggReader* reader, int64_t frame);
 void audio_ogg_close(AudioOggReader* reader);  // null is fine

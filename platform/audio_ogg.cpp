@@ -146,9 +146,9 @@ int opus_channels_at(int fd, int64_t at) {
 
 // The offsets where links begin: a page that begins a stream after one that does not. The
 // walk reads each page's header (a 10-minute file has some 2,000) and ends where the pages do.
-std::vector<int64_t> link_starts(int fd, int64_t size) {
-    std::vector<int64_t> starts{0};
-    int64_t at = 0;
+std::vector<int64_t> link_starts(int fd, int64_t start, int64_t size) {
+    std::vector<int64_t> starts{start};
+    int64_t at = start;
     bool previous_begins = true;
     unsigned char head[27 + 255];
     while (at + 27 <= size) {
@@ -284,12 +284,12 @@ bool fetch(AudioOggReader* r) {
 
 }  // namespace
 
-bool audio_is_ogg(int fd) {
+bool audio_is_ogg(int fd, int64_t at) {
     char magic[4] = {};
-    return pread(fd, magic, 4, 0) == 4 && std::memcmp(magic, "OggS", 4) == 0;
+    return pread(fd, magic, 4, static_cast<off_t>(at)) == 4 && std::memcmp(magic, "OggS", 4) == 0;
 }
 
-AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& reason) {
+AudioOggReader* audio_ogg_open(int fd, int64_t start, AudioStreamFormat& format, std::string& reason) {
     auto* r = new AudioOggReader;
     r->fd = fd;
     struct stat st {};
@@ -298,7 +298,7 @@ AudioOggReader* audio_ogg_open(int fd, AudioStreamFormat& format, std::string& r
         audio_ogg_close(r);
         return nullptr;
     }
-    const std::vector<int64_t> starts = link_starts(fd, st.st_size);
+    const std::vector<int64_t> starts = link_starts(fd, start, st.st_size);
     int64_t out = 0;
     size_t most_channels = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
