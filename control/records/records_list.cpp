@@ -1,4 +1,5 @@
 // The record: insertion in time order, cutting, searching, bulk flag changes and emptying.
+#include <cassert>
 #include <cstring>
 
 #include "control/records/records.h"
@@ -50,17 +51,12 @@ void records_stop_recording() {
     log_line("Record ALLOC ERROR - stopping event recording");
 }
 
-bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
-                    bool at_end, RecordMark mark) {
-    RecordEvent* s = record_events_end;
-    bool cursor_behind = s == play.cursor;  // the cursor stands at or after the new event
-    if (!at_end) {
-        while (s != &record_events_first && s->prev->time > time) {
-            s = s->prev;
-            if (s == play.cursor) cursor_behind = true;
-        }
-    }
-
+namespace {
+// Links a new event in before `s`: the end node puts it behind the last event, the first node
+// before every event. `cursor_behind` says the cursor stands at or after `s`. Null when memory
+// ran out: the list is then unchanged.
+RecordEvent* place_before(RecordEvent* s, bool cursor_behind, int32_t time, const char* command, const char* args,
+                          uint8_t played, uint32_t weight, RecordMark mark) {
     // Only what plays in this pass at the playing event's own time can close a cycle.
     const uint32_t chain = !played && play.playing && time == play.chain_time ? play.chain : 0;
     char* command_copy = records_copy_text(command);
@@ -69,7 +65,7 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
     if (!command_copy || (args && !args_copy) || !alloc_mem(&node, sizeof(RecordEvent), false)) {
         records_free_text(command_copy);
         records_free_text(args_copy);
-        return false;
+        return nullptr;
     }
 
     RecordEvent* placed;
@@ -106,6 +102,52 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
     }
     if (cursor_behind && !played) play.cursor = placed;
     if (chain) ++play.tagged;
+    return placed;
+}
+}  // namespace
+
+bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
+                    bool at_end, RecordMark mark) {
+    RecordEvent* s = record_events_end;
+    bool cursor_behind = s == play.cursor;  // the cursor stands at or after the new event
+    if (!at_end) {
+        while (s != &record_events_first && s->prev->time > time) {
+            s = s->prev;
+            ++play.insert_steps;
+            if (s == play.cursor) cursor_behind = true;
+        }
+    }
+    return place_before(s, cursor_behind, time, command, args, played, weight, mark) != nullptr;
+}
+
+bool records_insert_series(const char* command, const std::vector<RecordCopy>& copies, uint32_t weight,
+                           RecordMark mark) {
+    // Copy i goes after the last event at or before its time, behind the copies before it that
+    // went there too: the places come from one walk back from the end, latest copy first, which
+    // the copies (never earlier than the one before) only take further back.
+    std::vector<RecordEvent*> places(copies.size());  // the event each goes before; null: the end
+    RecordEvent* s = record_events_end;
+    bool cursor_behind = s == play.cursor;  // at or after the first copy's place
+    for (size_t i = copies.size(); i-- > 0;) {
+        assert(i + 1 == copies.size() || copies[i].time <= copies[i + 1].time);
+        while (s != &record_events_first && s->prev->time > copies[i].time) {
+            s = s->prev;
+            ++play.insert_steps;
+            if (s == play.cursor) cursor_behind = true;
+        }
+        places[i] = s == record_events_end ? nullptr : s;
+    }
+    // The cursor, once on the first copy, stands before every later copy's place.
+    RecordEvent* placed = nullptr;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        RecordEvent* before = places[i] ? places[i] : record_events_end;
+        // The end node and the first node take an event in place: the next copy for the same
+        // place goes directly behind the one before it.
+        if (i > 0 && places[i] == places[i - 1]) before = placed->next;
+        placed = place_before(before, i == 0 && cursor_behind, copies[i].time, command, copies[i].args.c_str(), 0,
+                              weight, mark);
+        if (!placed) return false;
+    }
     return true;
 }
 
