@@ -2,6 +2,7 @@
 // macros, repeat series, changes to the record during a pass, and the pass's start cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -608,13 +609,16 @@ TEST_F(Player, TheCursorPlaysWhatAWalkFromTheFirstEventPlays) {
             std::mt19937 rng(seed);
             std::mt19937 actions(seed * 7919u);
             const int count = 1 + static_cast<int>(rng() % 40);
+            std::vector<int32_t> times;
+            for (int i = 0; i < count; ++i) times.push_back(static_cast<int32_t>(rng() % 3000));
+            if (seed % 2 == 0) std::sort(times.begin(), times.end());  // a record in time order
             std::string text;
             for (int i = 0; i < count; ++i) {
                 char stamp[RECORD_TIMESTAMP_SIZE];
-                records_format_timestamp(stamp, static_cast<int32_t>(rng() % 3000));
+                records_format_timestamp(stamp, times[static_cast<size_t>(i)]);
                 text += std::string(stamp) + ",e" + std::to_string(i) + (rng() % 5 == 0 ? ",{for,0,3,1,200}" : "") + "\n";
             }
-            records_load_text(text.c_str());  // unsorted
+            records_load_text(text.c_str());
             for (int i = 0; i < 10; ++i) records_append(static_cast<int32_t>(rng() % 3000), "h", nullptr, rng() % 2);
             int32_t now = 0;
             on_execute = [&actions, &now](RecordEvent&) {
