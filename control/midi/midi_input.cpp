@@ -382,7 +382,8 @@ constexpr const char* DEVICE_KEYS[] = {"midi_control_device", "midi_launch_devic
                                        "midi_launch_device_out"};
 
 bool devices_configured() {
-    return std::any_of(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS), [](const char* k) { return ini_has_value(k) != 0; });
+    return std::any_of(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS),
+                       [](const char* k) { return ini_has_value(k) != 0; });
 }
 
 void outputs_close() {

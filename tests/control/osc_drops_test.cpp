@@ -64,7 +64,8 @@ TEST_F(OscDrops, DroppedOscDatagramsAreLoggedOncePerSenderAndReasonAndCounted) {
     EXPECT_TRUE(record_snapshot().empty());
     osc_close();
     EXPECT_EQ(logged(before, "datagrams dropped in this run"), 1u);
-    EXPECT_TRUE(log_contains("size not a multiple of 4 7, bad bundle 7, bad address 7, arguments not matching their tags 14, "
+    EXPECT_TRUE(log_contains("size not a multiple of 4 7, bad bundle 7, bad address 7, "
+                             "arguments not matching their tags 14, "
                              "bad string 14, unknown type tag 7"));
     // Counted from the start again.
     osc_close();

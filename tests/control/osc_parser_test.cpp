@@ -184,8 +184,8 @@ TEST(OscParser, AMessageWhoseDataDoesNotMatchItsTagsIsDroppedWhole) {
         {"double tag, 4 bytes", Bytes().str("/a").str(",sd").str("log,x").word(1).b, OscFault::past_end},
         {"blob tag (not taken)", Bytes().str("/a").str(",sb").str("log,x").word(4).word(0).b, OscFault::type_tag},
         {"array tags (not taken)", Bytes().str("/a").str(",s[i]").str("log,x").word(1).b, OscFault::type_tag},
-        {"a bad string after a good one", Bytes().str("/a").str(",ss").str("log,x").raw(std::string("\x07" "bc\0", 4)).b,
-         OscFault::not_a_string},
+        {"a bad string after a good one",
+         Bytes().str("/a").str(",ss").str("log,x").raw(std::string("\x07" "bc\0", 4)).b, OscFault::not_a_string},
         {"control: tags that match", Bytes().str("/a").str(",sihTFNI").str("log,x").word(1).word(0).word(2).b,
          OscFault::none},
     };
@@ -194,8 +194,8 @@ TEST(OscParser, AMessageWhoseDataDoesNotMatchItsTagsIsDroppedWhole) {
         const std::vector<char> exact(c.packet.begin(), c.packet.end());
         OscMessage message;
         int seen = 0;
-        EXPECT_EQ(OSC_Parser(nullptr, count_seen, &seen).ParsePacket(exact.data(), static_cast<int32_t>(exact.size()), message),
-                  c.fault);
+        const OSC_Parser parser(nullptr, count_seen, &seen);
+        EXPECT_EQ(parser.ParsePacket(exact.data(), static_cast<int32_t>(exact.size()), message), c.fault);
         EXPECT_EQ(seen, c.fault == OscFault::none ? 1 : 0);
         EXPECT_EQ(message.arguments.empty(), c.fault != OscFault::none);
         EXPECT_EQ(message.argument_count, static_cast<int32_t>(message.arguments.size()));
@@ -208,8 +208,8 @@ TEST(OscParser, AMessageWhoseDataDoesNotMatchItsTagsIsDroppedWhole) {
     const std::vector<char> exact(packet.begin(), packet.end());
     OscMessage message;
     int seen = 0;
-    EXPECT_EQ(OSC_Parser(nullptr, count_seen, &seen).ParsePacket(exact.data(), static_cast<int32_t>(exact.size()), message),
-              OscFault::past_end);
+    const OSC_Parser parser(nullptr, count_seen, &seen);
+    EXPECT_EQ(parser.ParsePacket(exact.data(), static_cast<int32_t>(exact.size()), message), OscFault::past_end);
     EXPECT_EQ(seen, 1);
     ASSERT_EQ(message.arguments.size(), 1u);
     EXPECT_EQ(message.arguments[0]->text, "two");

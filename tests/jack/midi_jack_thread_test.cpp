@@ -156,7 +156,8 @@ TEST_F(MidiJack, AReopenLightsALaunchPadThatCameBack) {
     // The devices' lines go to the engine log once they are open.
     const auto logged = [](const std::string& text) {
         const std::vector<std::string> lines = log_recent_text(50);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
     };
     pad.reset();  // unplugged
     for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !logged(" gone: " + name + ":in");)
@@ -165,7 +166,8 @@ TEST_F(MidiJack, AReopenLightsALaunchPadThatCameBack) {
     pad = std::make_unique<Peer>(name.c_str(), std::vector<std::string>{});  // plugged in again
     ASSERT_GT(pad->pid, 0);
     // The peer opens its file once its ports are registered.
-    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && access(pad->received.c_str(), F_OK) != 0;)
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end && access(pad->received.c_str(), F_OK) != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     midi_in_reopen();
     launchpad_page_leds_pass();
