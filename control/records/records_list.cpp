@@ -117,6 +117,7 @@ RecordEvent* place_before(RecordEvent* s, bool cursor_behind, int32_t time, cons
     }
     if (cursor_behind && !played) play.cursor = placed;
     if (chain) ++play.tagged;
+    if (play.playing) ++play.made;
     return placed;
 }
 }  // namespace

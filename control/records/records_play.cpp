@@ -228,6 +228,7 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
     while (cursor != record_events_end && cursor->played) cursor = cursor->next;
 
     uint32_t budget = RECORD_PASS_EVENTS_MAX;
+    play.made = 0;
     RecordEvent* e = cursor;
     while (e != record_events_end) {
         if (e->played || e->time > pass_time) {
@@ -237,6 +238,13 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
         if (budget == 0) {
             log_counted("Record pass stopped after " + std::to_string(RECORD_PASS_EVENTS_MAX) +
                         " events: the rest plays in the next frame");
+            break;
+        }
+        // What the events make costs as much as what they play: repeat blocks of a script
+        // that make more than a pass may hold go on in the frames that follow.
+        if (play.made > RECORD_PASS_MADE_MAX) {
+            log_counted("Record pass stopped after its events made over " + std::to_string(RECORD_PASS_MADE_MAX) +
+                        " more: the rest plays in the next frame");
             break;
         }
         --budget;

@@ -375,6 +375,28 @@ TEST_F(Player, EachRepeatBlockWalksTheRecordAtMostOnce) {
     EXPECT_EQ(record_links_fault(), "");
 }
 
+TEST_F(Player, CopiesBeyondWhatAPassMakesGoOnInTheNextFrame) {
+    // Eight blocks of 10240 copies: three make more than one pass may make; the others follow
+    // in the next frames, and nothing is lost.
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "00:00:00.1" + std::to_string(10 + i) + ",log,{for,0,10240,1,60000}\n";
+    records_load_text(text.c_str());
+    log_reset_for_test();
+    const auto blocks = [] {
+        size_t n = 0;
+        for (const Ev& e : record_snapshot()) n += e.args && e.args->find('{') != std::string::npos;
+        return n;
+    };
+    for (size_t left : {5u, 2u, 0u}) {
+        play(200);
+        EXPECT_EQ(blocks(), left);
+    }
+    EXPECT_TRUE(log_contains("Record pass stopped after its events made over 20480 more: the rest plays in the next "
+                             "frame"));
+    EXPECT_EQ(record_snapshot().size(), 8u * 10241u);
+    EXPECT_EQ(record_links_fault(), "");
+}
+
 // One block of the form "{for,A,B,S,D}" inserted copy by copy with records_insert, the plain
 // rule the repeat series must match.
 int plain_repeat(RecordEvent& e) {
