@@ -1,10 +1,13 @@
 // Replay player: one pass (the program runs one a frame) over a record of 100,000 played
-// history events with a few due ones behind them, against a plain walk from the first event.
+// history events with a few due ones behind them, against a plain walk from the first event;
+// and the pass that expands a script of many interleaving repeat blocks.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "control/records/records.h"
+#include "control/records/records_local.h"
 
 namespace {
 
@@ -50,5 +53,27 @@ void BM_Pass(benchmark::State& state, void (*pass)(int32_t)) {
 }
 BENCHMARK_CAPTURE(BM_Pass, records_play, cursor_pass);
 BENCHMARK_CAPTURE(BM_Pass, plain_walk, plain_walk);
+
+// A state script of repeat blocks of 10240 copies each over one minute, the copies of each
+// interleaving with those of the blocks before it: the passes that expand them all (the last
+// of them makes nothing).
+void BM_RepeatScript(benchmark::State& state) {
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i) text += "00:00:00.1" + std::to_string(10 + i) + ",log,{for,0,10240,1,60000}\n";
+    int passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        records_load_text(text.c_str());
+        state.ResumeTiming();
+        // A pass makes at most RECORD_PASS_EVENTS_MAX copies; the rest go on in the next ones.
+        do {
+            records_play(200, nullptr, count_event);
+            ++passes;
+        } while (record_play_state.made != 0);
+    }
+    state.counters["passes"] = benchmark::Counter(passes, benchmark::Counter::kAvgIterations);
+    records_reset_for_test();
+}
+BENCHMARK(BM_RepeatScript)->Arg(8)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace

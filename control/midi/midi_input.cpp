@@ -377,17 +377,26 @@ void midi_out_short(int32_t device, uint32_t message) {
     if (device >= 0) midi_output_send(device, message);
 }
 
-void midi_devices_open() {
-    static constexpr const char* DEVICE_KEYS[] = {"midi_control_device", "midi_launch_device", "midi_sync_device",
-                                                  "midi_launch_device_out"};
-    if (!engine_options.interactive_mode) return;
-    if (std::none_of(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS), [](const char* k) { return ini_has_value(k) != 0; }))
-        return;
-    midi_set_log_sink(platform_log);
-    if (!midi_system_start()) return;
-    fill_rows(midi_input_names(), midi_in_devices, &midi_in_count);
-    fill_rows(midi_output_names(), midi_out_devices, &midi_out_count);
+namespace {
+constexpr const char* DEVICE_KEYS[] = {"midi_control_device", "midi_launch_device", "midi_sync_device",
+                                       "midi_launch_device_out"};
 
+bool devices_configured() {
+    return std::any_of(std::begin(DEVICE_KEYS), std::end(DEVICE_KEYS),
+                       [](const char* k) { return ini_has_value(k) != 0; });
+}
+
+void outputs_close() {
+    for (int32_t i = 0; i < MIDI_MAX_DEVICES; ++i) {
+        if (!midi_out_opened[i]) continue;
+        midi_output_close(i);
+        midi_out_opened[i] = false;
+    }
+    midi_out_handle = -1;
+}
+
+// The configured devices of the listing the rows hold, opened.
+void named_devices_open() {
     open_named_input("midi_control_device");
     launchpad_device = open_named_input("midi_launch_device");
     midi_clock_device = open_named_input("midi_sync_device");
@@ -402,16 +411,26 @@ void midi_devices_open() {
             log_printf("> midi < output %d open: %s", device, log_printable(midi_out_devices[device].name).c_str());
         }
     }
+}
+}  // namespace
+
+void midi_devices_open() {
+    if (!engine_options.interactive_mode || !devices_configured()) return;
+    midi_set_log_sink(platform_log);
+    if (!midi_system_start()) return;
+    fill_rows(midi_input_names(), midi_in_devices, &midi_in_count);
+    fill_rows(midi_output_names(), midi_out_devices, &midi_out_count);
+    named_devices_open();
     // With its input and output open, the launch pad gets its cells and its first lights.
     if (launchpad_device.load() != -1) launchpad_init();
 }
 
 void midi_in_reopen() {
     midi_in_close_all();
-    if (!engine_options.interactive_mode) return;
-    if (!ini_has_value("midi_control_device") && !ini_has_value("midi_launch_device") &&
-        !ini_has_value("midi_sync_device"))
-        return;
+    if (!engine_options.interactive_mode || !devices_configured()) return;
+    // The outputs close too: a device that went away and came back is reached again only by
+    // a new listing, which keeps the old one while an output is open.
+    outputs_close();
     // A running system is asked for its devices again: one plugged in since start-up is found.
     if (std::strcmp(midi_backend_name(), "none") != 0) {
         midi_system_relist();
@@ -419,19 +438,15 @@ void midi_in_reopen() {
         return;
     }
     fill_rows(midi_input_names(), midi_in_devices, &midi_in_count);
-    open_named_input("midi_control_device");
-    launchpad_device = open_named_input("midi_launch_device");
-    midi_clock_device = open_named_input("midi_sync_device");
+    fill_rows(midi_output_names(), midi_out_devices, &midi_out_count);
+    named_devices_open();
+    // A pad back from away shows nothing: its page is lit again, its cells kept.
+    if (launchpad_device.load() != -1 && midi_out_handle != -1) launchpad_leds_dirty = 1;
 }
 
 void midi_devices_close() {
     midi_in_close_all();
-    for (int32_t i = 0; i < MIDI_MAX_DEVICES; ++i) {
-        if (!midi_out_opened[i]) continue;
-        midi_output_close(i);
-        midi_out_opened[i] = false;
-    }
-    midi_out_handle = -1;
+    outputs_close();
     midi_system_stop();
 }
 

@@ -41,7 +41,7 @@ enum DropReason : int {
     DROP_SIZE,
     DROP_BUNDLE,
     DROP_ADDRESS,
-    DROP_PAST_END,
+    DROP_TAGS_UNMATCHED,
     DROP_STRING,
     DROP_TAG,
     DROP_WRONG_ADDRESS,
@@ -60,7 +60,7 @@ const DropText drop_texts[DROP_REASONS] = {
     {"a datagram whose size is not a multiple of 4 bytes", "size not a multiple of 4"},
     {"a bundle whose element sizes do not fit it", "bad bundle"},
     {"an address that is not a padded string", "bad address"},
-    {"arguments past the end of the datagram", "arguments past the end"},
+    {"arguments that do not match their type tags", "arguments not matching their tags"},
     {"a string argument with control or non-ASCII bytes", "bad string"},
     {"an unknown type tag", "unknown type tag"},
     {"a message to another address than the engine's", "wrong address"},
@@ -70,7 +70,7 @@ const DropText drop_texts[DROP_REASONS] = {
 };
 // The drop each parser fault counts as, in OscFault's order.
 constexpr DropReason parser_drops[] = {
-    DROP_REASONS, DROP_SIZE, DROP_BUNDLE, DROP_ADDRESS, DROP_PAST_END, DROP_STRING, DROP_TAG,
+    DROP_REASONS, DROP_SIZE, DROP_BUNDLE, DROP_ADDRESS, DROP_TAGS_UNMATCHED, DROP_STRING, DROP_TAG,
 };
 static_assert(std::size(parser_drops) == static_cast<size_t>(OscFault::type_tag) + 1);
 
@@ -183,16 +183,14 @@ void message_seen(const OscMessage& message, size_t first, std::string_view area
             if (message.arguments[i]->type == OSC_ARG_STRING) text = message.arguments[i].get();
         }
         if (text == nullptr) {
-            // A malformed tag string was counted by the parser already.
-            if (message.fault == OscFault::none) {
-                std::string address = message.address;
-                lower_case(address.data());
-                const std::string_view tags = area.substr(0, area.find('\0'));
-                if (address != osc_engine_address)
-                    note_drop(pass.sender, DROP_WRONG_ADDRESS, message.address);
-                else
-                    note_drop(pass.sender, DROP_WRONG_TYPES, "types " + std::string(tags) + " to " + message.address);
-            }
+            // A message the parser dropped never comes here: these tags matched their data.
+            std::string address = message.address;
+            lower_case(address.data());
+            const std::string_view tags = area.substr(0, area.find('\0'));
+            if (address != osc_engine_address)
+                note_drop(pass.sender, DROP_WRONG_ADDRESS, message.address);
+            else
+                note_drop(pass.sender, DROP_WRONG_TYPES, "types " + std::string(tags) + " to " + message.address);
             return;
         }
         line = text->text;

@@ -151,8 +151,8 @@ OscFault OSC_Parser::ParsePacket(const char* packet, int32_t size, OscMessage& m
         if (area[0] == ',') {
             if (area_size > 1 && area[1] == ',') {
                 HeuristicallyTypeGuessedArgs(area, area_size, 1, message);
-            } else {
-                TypeTaggedArgs(area, area_size, message);
+            } else if (!TypeTaggedArgs(area, area_size, message)) {
+                return message.fault;
             }
         } else {
             HeuristicallyTypeGuessedArgs(area, area_size, 0, message);
@@ -162,49 +162,55 @@ OscFault OSC_Parser::ParsePacket(const char* packet, int32_t size, OscMessage& m
     return message.fault;
 }
 
-void OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& message) const {
+bool OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& message) const {
     const char* end = area + size;
     if (size % 4 != 0) {
         say("OSC_Parser->IsNiceString: Internal error: IsNiceString: bad boundary");
         HeuristicallyTypeGuessedArgs(area, size, 0, message);
-        return;
+        return true;
     }
     if (!IsNiceString(area, end)) {
         HeuristicallyTypeGuessedArgs(area, size, 0, message);
-        return;
+        return true;
     }
     const char* data = DataAfterAlignedString(area, end);
-    if (data == nullptr) return;
-    // The tags promise data that a short packet may not hold: each read is checked.
-    auto have = [&](std::ptrdiff_t bytes) {
-        if (end - data >= bytes) return true;
-        fail(message, OscFault::past_end, "OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]");
+    if (data == nullptr) return true;
+    const size_t first = message.arguments.size();
+    // A message whose data does not match its tags leaves nothing: the arguments read before
+    // the fault would run a command the sender never sent whole.
+    auto drop = [&](OscFault fault, const char* text) {
+        fail(message, fault, "%s", text);
+        message.argument_count -= static_cast<int32_t>(message.arguments.size() - first);
+        message.arguments.resize(first);
         return false;
     };
+    // The tags promise data that a short packet may not hold: each read is checked.
+    constexpr const char* PAST_END = "OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]";
+    auto have = [&](std::ptrdiff_t bytes) { return end - data >= bytes; };
     for (const char* tag = area + 1; *tag != 0; ++tag) {
         switch (*tag) {
             case 'i':
             case 'c':
             case 'm':
             case 'r':
-                if (!have(4)) return;
+                if (!have(4)) return drop(OscFault::past_end, PAST_END);
                 append(message, make_arg(OSC_ARG_INT32, read_word(data)));
                 data += 4;
                 break;
             case 'f':
-                if (!have(4)) return;
+                if (!have(4)) return drop(OscFault::past_end, PAST_END);
                 append(message, make_arg(OSC_ARG_FLOAT32, read_word(data)));
                 data += 4;
                 break;
             case 'h':
             case 't':
-                if (!have(8)) return;
+                if (!have(8)) return drop(OscFault::past_end, PAST_END);
                 say("OSC_Parser::TypeTaggedArgs: [A 64-bit int] ");
                 append(message, make_arg(OSC_ARG_INT64));
                 data += 8;
                 break;
             case 'd':
-                if (!have(8)) return;
+                if (!have(8)) return drop(OscFault::past_end, PAST_END);
                 say("OSC_Parser::TypeTaggedArgs: [A 64-bit float] ");
                 append(message, make_arg(OSC_ARG_FLOAT64));
                 data += 8;
@@ -224,30 +230,34 @@ void OSC_Parser::TypeTaggedArgs(const char* area, int32_t size, OscMessage& mess
                 break;
             case 's':
             case 'S': {
+                // A string whose zero the message does not hold is past its end, not a bad string.
+                if (data == end || std::memchr(data, 0, static_cast<size_t>(end - data)) == nullptr)
+                    return drop(OscFault::past_end, PAST_END);
                 bool nice = false;
                 if ((end - data) % 4 != 0) {
                     say("OSC_Parser->IsNiceString: Internal error: IsNiceString: bad boundary");
                 } else {
                     nice = IsNiceString(data, end);
                 }
-                if (!nice) {
-                    fail(message, OscFault::not_a_string,
-                         "OSC_Parser::TypeTaggedArgs: Type tag said this arg is a string but it's not!");
-                    return;
-                }
+                if (!nice)
+                    return drop(OscFault::not_a_string,
+                                "OSC_Parser::TypeTaggedArgs: Type tag said this arg is a string but it's not!");
                 say("OSC_Parser::TypeTaggedArgs: [A string] \"%s\" ", data);
                 auto arg = make_arg(OSC_ARG_STRING);
                 arg->text = data;
                 append(message, std::move(arg));
                 data = DataAfterAlignedString(data, end);
-                if (data == nullptr) return;
+                if (data == nullptr) return true;
                 break;
             }
-            default:
-                fail(message, OscFault::type_tag, "OSC_Parser::TypeTaggedArgs: [Unrecognized type tag %c]", *tag);
-                return;
+            default: {
+                char text[64];
+                std::snprintf(text, sizeof text, "OSC_Parser::TypeTaggedArgs: [Unrecognized type tag %c]", *tag);
+                return drop(OscFault::type_tag, text);
+            }
         }
     }
+    return true;
 }
 
 void OSC_Parser::HeuristicallyTypeGuessedArgs(const char* area, int32_t size, int skip_comma,

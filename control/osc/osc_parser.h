@@ -36,7 +36,7 @@ enum class OscFault : int32_t {
     packet_size,   // a packet whose size is not a multiple of 4
     bundle,        // a bundle too small for its time tag, or an element size that does not fit
     address,       // an address that is no padded string: the message is dropped
-    past_end,      // type tags that promise more data than the message holds
+    past_end,      // type tags that promise more data than the message holds (a string's zero included)
     not_a_string,  // an 's' or 'S' tag over bytes that are no padded printable string
     type_tag,      // a type tag the parser does not know
 };
@@ -52,7 +52,7 @@ class OSC_Parser {
 public:
     // Where the diagnostics go; empty discards them.
     using Diagnostic = void (*)(const char* text, void* user);
-    // Called after each message is read, a bundle's in order: the record, the index of the
+    // Called after each message is read and not dropped, a bundle's in order: the record, the index of the
     // message's first argument record and its argument area (empty when it has none).
     using MessageSeen = void (*)(const OscMessage& message, size_t first_argument,
                                  std::string_view area, void* user);
@@ -62,7 +62,9 @@ public:
 
     // Returns message.fault: what dropped the first part of the packet that was dropped.
     OscFault ParsePacket(const char* packet, int32_t size, OscMessage& message) const;
-    void TypeTaggedArgs(const char* area, int32_t size, OscMessage& message) const;
+    // false when the data does not match the tags (too short for one, an unknown tag, a bad
+    // string): the message is dropped whole, its records taken back, and no MessageSeen comes.
+    bool TypeTaggedArgs(const char* area, int32_t size, OscMessage& message) const;
     void HeuristicallyTypeGuessedArgs(const char* area, int32_t size, int skip_comma, OscMessage& message) const;
     const char* DataAfterAlignedString(const char* string, const char* boundary) const;
     bool IsNiceString(const char* string, const char* boundary) const;

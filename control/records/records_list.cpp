@@ -1,4 +1,5 @@
 // The record: insertion in time order, cutting, searching, bulk flag changes and emptying.
+#include <cassert>
 #include <cstring>
 
 #include "control/records/records.h"
@@ -29,9 +30,24 @@ RecordPlayState& play = record_play_state;
 
 bool list_empty() { return record_events_end == &record_events_first; }
 
+// Only a record file read as it stands puts an event before an earlier one; every other
+// insertion keeps the order of time. While the record is in that order, the place of an event
+// is the same found from any event at or before its time: a run of insertions in rising time
+// (a script's lines, a block's copies) goes on from the one before, not from the end.
+struct RecordOrder {
+    size_t falls = 0;               // neighbouring events whose time goes down
+    RecordEvent* finger = nullptr;  // the event inserted last, while it stays in the record
+};
+RecordOrder order;
+
+bool falls(const RecordEvent* a, const RecordEvent* b) {
+    return a != record_events_end && b != record_events_end && a->time > b->time;
+}
+
 // Releases a node that is being unlinked and moves the player's pointers that stood on it to
 // `survivor`, the node that follows the deleted run.
 void release_node(RecordEvent* node, RecordEvent* survivor) {
+    if (order.finger == node) order.finger = nullptr;
     if (node->chain) --play.tagged;
     if (play.cursor == node) play.cursor = survivor;
     if (play.resume == node) play.resume = survivor;
@@ -50,17 +66,12 @@ void records_stop_recording() {
     log_line("Record ALLOC ERROR - stopping event recording");
 }
 
-bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
-                    bool at_end, RecordMark mark) {
-    RecordEvent* s = record_events_end;
-    bool cursor_behind = s == play.cursor;  // the cursor stands at or after the new event
-    if (!at_end) {
-        while (s != &record_events_first && s->prev->time > time) {
-            s = s->prev;
-            if (s == play.cursor) cursor_behind = true;
-        }
-    }
-
+namespace {
+// Links a new event in before `s`: the end node puts it behind the last event, the first node
+// before every event. `cursor_behind` says the cursor stands at or after `s`. Null when memory
+// ran out: the list is then unchanged.
+RecordEvent* place_before(RecordEvent* s, bool cursor_behind, int32_t time, const char* command, const char* args,
+                          uint8_t played, uint32_t weight, RecordMark mark) {
     // Only what plays in this pass at the playing event's own time can close a cycle.
     const uint32_t chain = !played && play.playing && time == play.chain_time ? play.chain : 0;
     char* command_copy = records_copy_text(command);
@@ -69,7 +80,7 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
     if (!command_copy || (args && !args_copy) || !alloc_mem(&node, sizeof(RecordEvent), false)) {
         records_free_text(command_copy);
         records_free_text(args_copy);
-        return false;
+        return nullptr;
     }
 
     RecordEvent* placed;
@@ -106,6 +117,67 @@ bool records_insert(int32_t time, const char* command, const char* args, uint8_t
     }
     if (cursor_behind && !played) play.cursor = placed;
     if (chain) ++play.tagged;
+    if (play.playing) ++play.made;
+    return placed;
+}
+}  // namespace
+
+bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
+                    bool at_end, RecordMark mark) {
+    RecordEvent* s = record_events_end;
+    bool cursor_behind = s == play.cursor;  // the cursor stands at or after the new event
+    const bool falling = at_end && !list_empty() && record_events_end->prev->time > time;
+    if (!at_end && order.falls == 0 && order.finger && order.finger->time <= time) {
+        s = order.finger->next;
+        while (s != record_events_end && s->time <= time) {
+            s = s->next;
+            ++play.insert_steps;
+        }
+        // In time order every event after the place is later than the new one, every one before not.
+        cursor_behind = play.cursor == record_events_end || play.cursor->time > time;
+    } else if (!at_end) {
+        while (s != &record_events_first && s->prev->time > time) {
+            s = s->prev;
+            ++play.insert_steps;
+            if (s == play.cursor) cursor_behind = true;
+        }
+    }
+    RecordEvent* placed = place_before(s, cursor_behind, time, command, args, played, weight, mark);
+    if (!placed) return false;
+    if (falling) ++order.falls;
+    order.finger = placed;
+    return true;
+}
+
+bool records_insert_series(const char* command, const std::vector<RecordCopy>& copies, uint32_t weight,
+                           RecordMark mark) {
+    // Copy i goes after the last event at or before its time, behind the copies before it that
+    // went there too: the places come from one walk back from the end, latest copy first, which
+    // the copies (never earlier than the one before) only take further back.
+    std::vector<RecordEvent*> places(copies.size());  // the event each goes before; null: the end
+    RecordEvent* s = record_events_end;
+    bool cursor_behind = s == play.cursor;  // at or after the first copy's place
+    for (size_t i = copies.size(); i-- > 0;) {
+        assert(i + 1 == copies.size() || copies[i].time <= copies[i + 1].time);
+        while (s != &record_events_first && s->prev->time > copies[i].time) {
+            s = s->prev;
+            ++play.insert_steps;
+            if (s == play.cursor) cursor_behind = true;
+        }
+        places[i] = s == record_events_end ? nullptr : s;
+    }
+    // The cursor, once on the first copy, stands before every later copy's place.
+    RecordEvent* placed = nullptr;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        RecordEvent* before = places[i] ? places[i] : record_events_end;
+        // The end node and the first node take an event in place: the next copy for the same
+        // place goes directly behind the one before it.
+        if (i > 0 && places[i] == places[i - 1]) before = placed->next;
+        placed = place_before(before, i == 0 && cursor_behind, copies[i].time, command, copies[i].args.c_str(), 0,
+                              weight, mark);
+        if (!placed) return false;
+        order.finger = placed;
+    }
     return true;
 }
 
@@ -145,8 +217,10 @@ void records_cut_after(int32_t time) {
     }
     RecordEvent* last = e->prev;
     RecordEvent* end = record_events_end;
+    if (falls(last, e)) --order.falls;
     while (e != end) {
         RecordEvent* next = e->next;
+        if (falls(e, next)) --order.falls;
         release_node(e, end);
         e = next;
     }
@@ -194,6 +268,7 @@ void records_unmark_from(int32_t time) {
         // The static first node is never released; one there stays, as it always did.
         while (e != &record_events_first && e != record_events_end && remade_again(*e, time)) {
             RecordEvent* next = e->next;
+            order.falls -= size_t{falls(e->prev, e)} + size_t{falls(e, next)} - size_t{falls(e->prev, next)};
             e->prev->next = next;
             next->prev = e->prev;
             release_node(e, next);
@@ -227,6 +302,7 @@ void records_clear() {
     records_free_text(record_events_first.args);
     record_events_first = RecordEvent{};
     record_events_end = &record_events_first;
+    order = RecordOrder{};
     play.cursor = &record_events_first;
     play.tagged = 0;
     if (play.current) {
@@ -241,8 +317,11 @@ void records_prune_played() {
     RecordEvent* e = record_events_first.next;
     RecordEvent* survivor = e;
     while (survivor != record_events_end && survivor->played) survivor = survivor->next;
+    if (falls(&record_events_first, e)) --order.falls;
+    if (falls(&record_events_first, survivor)) ++order.falls;
     while (e != survivor) {
         RecordEvent* next = e->next;
+        if (falls(e, next)) --order.falls;
         release_node(e, survivor);
         e = next;
     }

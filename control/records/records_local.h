@@ -40,6 +40,8 @@ struct RecordPlayState {
     std::vector<RecordChainNode> links;
     std::vector<RecordCountedLine> counted;  // survive passes: one log line per text
     uint64_t unlisted = 0;                   // lines beyond RECORD_COUNTED_LINES_MAX, never logged
+    uint32_t made = 0;          // events inserted since the pass began (its second budget)
+    uint64_t insert_steps = 0;  // events the insertions walked past looking for their places (tests count them)
 };
 extern RecordPlayState record_play_state;
 
@@ -57,6 +59,17 @@ struct RecordMark {
 // before the list is touched. false when memory ran out: the list is then unchanged.
 bool records_insert(int32_t time, const char* command, const char* args, uint8_t played, uint32_t weight,
                     bool at_end, RecordMark mark);
+// One event of a series: its time and argument text.
+struct RecordCopy {
+    int32_t time;
+    std::string args;
+};
+// Inserts unplayed events of one command whose times never go down, each where records_insert
+// (not at the end) would put it after the ones before, with one walk back from the end for
+// them all: the cost is the events plus those they pass, never their square. false when memory
+// ran out: the events before the refused one stay.
+bool records_insert_series(const char* command, const std::vector<RecordCopy>& copies, uint32_t weight,
+                           RecordMark mark);
 // Switches recording off for the rest of the run, with its log line.
 void records_stop_recording();
 // Replaces the event's argument text; false (text unchanged) when memory ran out.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "control/records/records.h"
 #include "control/records/records_local.h"
@@ -60,13 +61,9 @@ int decimal_width(int32_t v) {
     return std::snprintf(digits, sizeof digits, "%d", v);
 }
 
-// A copy of a repeat block, by the rule of records_append, tested against the switch anew.
-void insert_copy(const RecordEvent& event, int64_t time, const std::string& text, uint32_t weight) {
-    if (!record_enabled || engine_options.norecord) return;
-    const int32_t at = time > INT32_MAX ? INT32_MAX : static_cast<int32_t>(time);
-    // The event keeps its text expanded and never makes them again: they share its origin.
-    if (!records_insert(at, event.command, text.c_str(), 0, weight, false, {event.origin, event.maker_time}))
-        records_stop_recording();
+// A repeat block's copy at `time`, held back until the block has made them all.
+void add_copy(std::vector<RecordCopy>& copies, int64_t time, const std::string& text) {
+    copies.push_back({time > INT32_MAX ? INT32_MAX : static_cast<int32_t>(time), text});
 }
 
 void expand_str(RecordEvent& event, const char* prefix, const char* body, const char* suffix) {
@@ -134,6 +131,7 @@ void records_expand_repeat(RecordEvent& event, const char* name, const char* pre
     const uint32_t copy_weight = static_cast<uint32_t>(weight);
 
     std::string text;
+    std::vector<RecordCopy> series;
     if (start != end) {
         const bool rising = start < end;
         int32_t v = start;
@@ -144,8 +142,7 @@ void records_expand_repeat(RecordEvent& event, const char* name, const char* pre
             if (v == start) {
                 records_replace_args(event, text.c_str());
             } else {
-                const int64_t offset = (int64_t{v} - start) * duration / (int64_t{end} - start);
-                insert_copy(event, int64_t{event.time} + offset, text, copy_weight);
+                add_copy(series, int64_t{event.time} + (int64_t{v} - start) * duration / (int64_t{end} - start), text);
             }
             if (step == 0) break;
             v = rising ? v + step : v - step;
@@ -153,7 +150,14 @@ void records_expand_repeat(RecordEvent& event, const char* name, const char* pre
         }
     }
     format_expanded(text, prefix, std::to_string(end).c_str(), suffix);
-    insert_copy(event, int64_t{event.time} + duration, text, copy_weight);
+    add_copy(series, int64_t{event.time} + duration, text);
+
+    // The copies, by the rule of records_append, in one walk: one by one each would walk back
+    // over the copies of every block expanded before it.
+    if (!record_enabled || engine_options.norecord) return;
+    // The event keeps its text expanded and never makes them again: they share its origin.
+    if (!records_insert_series(event.command, series, copy_weight, {event.origin, event.maker_time}))
+        records_stop_recording();
 }
 
 void records_expand_event(RecordEvent& event) {
@@ -224,6 +228,7 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
     while (cursor != record_events_end && cursor->played) cursor = cursor->next;
 
     uint32_t budget = RECORD_PASS_EVENTS_MAX;
+    play.made = 0;
     RecordEvent* e = cursor;
     while (e != record_events_end) {
         if (e->played || e->time > pass_time) {
@@ -233,6 +238,13 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
         if (budget == 0) {
             log_counted("Record pass stopped after " + std::to_string(RECORD_PASS_EVENTS_MAX) +
                         " events: the rest plays in the next frame");
+            break;
+        }
+        // What the events make costs as much as what they play: repeat blocks of a script
+        // that make more than a pass may hold go on in the frames that follow.
+        if (play.made > RECORD_PASS_MADE_MAX) {
+            log_counted("Record pass stopped after its events made over " + std::to_string(RECORD_PASS_MADE_MAX) +
+                        " more: the rest plays in the next frame");
             break;
         }
         --budget;

@@ -13,6 +13,7 @@
 #include "control/launcher/launcher.h"
 #include "control/launcher/launchpad.h"
 #include "control/midi/midi_input.h"
+#include "control/midi/midi_mapper.h"
 #include "core/hooks.h"
 #include "core/log.h"
 #include "platform/crt_rand.h"
@@ -254,6 +255,21 @@ TEST_F(Launchpad, PadInputSwitchesPagesSelectorsAndActsOnCells) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].command, "mst");
     EXPECT_EQ(events[0].args, "blur,4");
+}
+
+TEST_F(Launchpad, PadsPressedInOneFrameAllActInItsTick) {
+    // Two pads pressed together reach the queue before the core thread's frame comes: one tick
+    // takes both, not one a frame.
+    launchpad_page = 4;
+    launchpad_selector[4] = 0;
+    fill(4, 0, 3);
+    fill(4, 2, 5);
+    launchpad_post_message(0x90, 0x03, 127);
+    launchpad_post_message(0x90, 0x25, 127);
+    midi_mapper_tick();
+    EXPECT_EQ(launches, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {0, 21}}));
+    LaunchpadMessage left{};
+    EXPECT_FALSE(launchpad_message_take(&left));
 }
 
 TEST_F(Launchpad, RecordsCellsAddReloadAndRandomPick) {

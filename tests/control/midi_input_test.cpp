@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/launcher/launchpad.h"
 #include "control/midi/midi_input.h"
 #include "control/timeline.h"
 #include "core/engine.h"
@@ -514,7 +515,8 @@ TEST_F(MidiInput, NothingOpensWithoutInteractiveOrANamedDevice) {
 }
 
 // A reopen asks the running system for its devices again: a controller plugged in after
-// start-up is found and opened, and the launch pad's output stays open at its index.
+// start-up is found and opened, and the launch pad's output is opened again from the new
+// listing (one that went away and came back is reached only so), its page lit again.
 TEST_F(MidiInput, AReopenFindsADevicePluggedInLate) {
     midi_loopback_use({"USB Keys"}, {"Pad out"});
     for (const char* line : {"midi_control_device=late knob", "midi_launch_device_out=pad"}) ini_add_line(line);
@@ -528,9 +530,30 @@ TEST_F(MidiInput, AReopenFindsADevicePluggedInLate) {
     EXPECT_EQ(midi_in_open.load(), 1);
     EXPECT_TRUE(midi_loopback_send(1, short_message(0xB0, 21, 5)));
     EXPECT_FALSE(midi_loopback_send(0, short_message(0xB0, 21, 6)));  // not named: not open
-    EXPECT_EQ(midi_output_names(), std::vector<std::string>{"Pad out"});
+    EXPECT_EQ(midi_output_names(), (std::vector<std::string>{"Other", "Pad out"}));
+    ASSERT_EQ(midi_out_handle, 1);
     midi_out_short(midi_out_handle, short_message(0x90, 1, 2));
-    EXPECT_EQ(midi_loopback_sent(0).back(), short_message(0x90, 1, 2));
+    EXPECT_EQ(midi_loopback_sent(1), std::vector<uint32_t>{short_message(0x90, 1, 2)});
+    EXPECT_EQ(launchpad_leds_dirty.load(), 0);  // no launch pad input named
+}
+
+// The launch pad back from away: the reopen opens its output anew and lights its whole page
+// through it, presses and lights alike.
+TEST_F(MidiInput, AReopenLightsTheLaunchPadThroughItsNewOutput) {
+    midi_loopback_use({"Pad"}, {"Pad out"});
+    for (const char* line : {"midi_launch_device=pad", "midi_launch_device_out=pad"}) ini_add_line(line);
+    midi_devices_open();
+    ASSERT_EQ(midi_out_handle, 0);
+    launchpad_page_leds_pass();
+    const size_t lit = midi_loopback_sent(0).size();
+    EXPECT_GT(lit, 0u);
+    midi_loopback_use({"Pad"}, {"Other", "Pad out"});
+    midi_in_reopen();
+    ASSERT_EQ(midi_out_handle, 1);
+    EXPECT_EQ(launchpad_device.load(), 0);
+    launchpad_page_leds_pass();
+    EXPECT_EQ(midi_loopback_sent(1).size(), lit);
+    launchpad_reset();
 }
 
 TEST_F(MidiInput, ANameNoDeviceHoldsIsLoggedAndOpensNothing) {

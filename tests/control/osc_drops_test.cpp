@@ -43,7 +43,9 @@ TEST_F(OscDrops, DroppedOscDatagramsAreLoggedOncePerSenderAndReasonAndCounted) {
         {pad("/velmora") + "blu", "size is not a multiple of 4", 2},
         {pad("#bundle") + std::string(8, '\0') + std::string("\0\0\0\x40", 4) + pad("/velmora"), "bundle", 2},
         {std::string("/velmora", 8), "address", 2},
-        {pad("/velmora") + pad(",i"), "arguments past the end", 2},
+        {pad("/velmora") + pad(",i"), "arguments that do not match their type tags", 2},
+        // The one string of two its tags promise is no command: nothing of it runs.
+        {pad("/velmora") + pad(",ss") + pad("screen_snap"), "arguments that do not match their type tags", 0},
         {pad("/velmora") + pad(",s") + pad("log,\x01x"), "control or non-ASCII", 2},
         {pad("/velmora") + pad(",s") + pad("log,\xc3\xa9t\xc3\xa9"), "control or non-ASCII", 0},
         {pad("/velmora") + pad(",q"), "unknown type tag", 2},
@@ -62,7 +64,8 @@ TEST_F(OscDrops, DroppedOscDatagramsAreLoggedOncePerSenderAndReasonAndCounted) {
     EXPECT_TRUE(record_snapshot().empty());
     osc_close();
     EXPECT_EQ(logged(before, "datagrams dropped in this run"), 1u);
-    EXPECT_TRUE(log_contains("size not a multiple of 4 7, bad bundle 7, bad address 7, arguments past the end 7, "
+    EXPECT_TRUE(log_contains("size not a multiple of 4 7, bad bundle 7, bad address 7, "
+                             "arguments not matching their tags 14, "
                              "bad string 14, unknown type tag 7"));
     // Counted from the start again.
     osc_close();

@@ -104,15 +104,15 @@ TEST(OscParser, DropsAndShortPacketsSayExactlyWhy) {
         {"second element of 6 bytes", bundle().element(Bytes().str("/one").str(",i").word(3)).word(6).str("/a").b, "/one",
          {bad + "6 in bundle (not a multiple of 4)"}, {OSC_ARG_INT32}},
         {"unknown tag", Bytes().str("/a").str(",ix").word(9).b, "/a",
-         {"OSC_Parser::TypeTaggedArgs: [Unrecognized type tag x]"}, {OSC_ARG_INT32}},
+         {"OSC_Parser::TypeTaggedArgs: [Unrecognized type tag x]"}, {}},
         {"string tag over a control byte", Bytes().str("/a").str(",s").raw(std::string("\x07" "bc\0", 4)).b, "/a",
          {"OSC_Parser::TypeTaggedArgs: Type tag said this arg is a string but it's not!"}, {}},
         {"tags promise data the packet lacks", Bytes().str("/a").str(",iiff").word(1).b, "/a",
-         {"OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]"}, {OSC_ARG_INT32}},
+         {"OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]"}, {}},
         {"64-bit tag with 4 bytes left", Bytes().str("/a").str(",d").word(1).b, "/a",
          {"OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]"}, {}},
         {"string tag at the end", Bytes().str("/a").str(",s").b, "/a",
-         {"OSC_Parser::TypeTaggedArgs: Type tag said this arg is a string but it's not!"}, {}},
+         {"OSC_Parser::TypeTaggedArgs: [Argument data past the end of the message]"}, {}},
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +140,7 @@ TEST(OscParser, EveryDropReturnsItsCodeAndTheFirstOneStays) {
         {"empty datagram", "", OscFault::address},
         {"badly padded address", std::string("/a\0x", 4), OscFault::address},
         {"tags promise data the packet lacks", Bytes().str("/a").str(",iiff").word(1).b, OscFault::past_end},
-        {"string tag at the end", Bytes().str("/a").str(",s").b, OscFault::not_a_string},
+        {"string tag at the end", Bytes().str("/a").str(",s").b, OscFault::past_end},
         {"unknown tag", Bytes().str("/a").str(",ix").word(9).b, OscFault::type_tag},
         {"a tag fault, then a size fault in the next element",
          bundle().element(Bytes().str("/a").str(",x")).word(6).str("/b").b, OscFault::type_tag},
@@ -158,6 +158,61 @@ TEST(OscParser, EveryDropReturnsItsCodeAndTheFirstOneStays) {
                   c.fault);
         EXPECT_EQ(message.fault, c.fault);
     }
+}
+
+namespace {
+void count_seen(const OscMessage&, size_t, std::string_view, void* user) { ++*static_cast<int*>(user); }
+}  // namespace
+
+// Tags of every kind over data that does not hold them, each behind a good string: the message
+// is dropped whole with the reason of its first fault, and nothing of it is seen.
+TEST(OscParser, AMessageWhoseDataDoesNotMatchItsTagsIsDroppedWhole) {
+    const struct {
+        const char* name;
+        std::string packet;
+        OscFault fault;  // none: a control that matches
+    } cases[] = {
+        {"two string tags, one string", Bytes().str("/a").str(",ss").str("screen_snap").b, OscFault::past_end},
+        {"a string without its zero", Bytes().str("/a").str(",ss").str("log,x").raw("abcd").b, OscFault::past_end},
+        {"int tag, no bytes", Bytes().str("/a").str(",si").str("log,x").b, OscFault::past_end},
+        {"float tag, no bytes", Bytes().str("/a").str(",sf").str("log,x").b, OscFault::past_end},
+        {"MIDI tag, no bytes", Bytes().str("/a").str(",sm").str("log,x").b, OscFault::past_end},
+        {"char tag, no bytes", Bytes().str("/a").str(",sc").str("log,x").b, OscFault::past_end},
+        {"colour tag, no bytes", Bytes().str("/a").str(",sr").str("log,x").b, OscFault::past_end},
+        {"64-bit int tag, 4 bytes", Bytes().str("/a").str(",sh").str("log,x").word(1).b, OscFault::past_end},
+        {"time tag, 4 bytes", Bytes().str("/a").str(",st").str("log,x").word(1).b, OscFault::past_end},
+        {"double tag, 4 bytes", Bytes().str("/a").str(",sd").str("log,x").word(1).b, OscFault::past_end},
+        {"blob tag (not taken)", Bytes().str("/a").str(",sb").str("log,x").word(4).word(0).b, OscFault::type_tag},
+        {"array tags (not taken)", Bytes().str("/a").str(",s[i]").str("log,x").word(1).b, OscFault::type_tag},
+        {"a bad string after a good one",
+         Bytes().str("/a").str(",ss").str("log,x").raw(std::string("\x07" "bc\0", 4)).b, OscFault::not_a_string},
+        {"control: tags that match", Bytes().str("/a").str(",sihTFNI").str("log,x").word(1).word(0).word(2).b,
+         OscFault::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<char> exact(c.packet.begin(), c.packet.end());
+        OscMessage message;
+        int seen = 0;
+        const OSC_Parser parser(nullptr, count_seen, &seen);
+        EXPECT_EQ(parser.ParsePacket(exact.data(), static_cast<int32_t>(exact.size()), message), c.fault);
+        EXPECT_EQ(seen, c.fault == OscFault::none ? 1 : 0);
+        EXPECT_EQ(message.arguments.empty(), c.fault != OscFault::none);
+        EXPECT_EQ(message.argument_count, static_cast<int32_t>(message.arguments.size()));
+    }
+    // In a bundle only the message that does not match is dropped.
+    const std::string packet = bundle()
+                                   .element(Bytes().str("/a").str(",ss").str("one"))
+                                   .element(Bytes().str("/a").str(",s").str("two"))
+                                   .b;
+    const std::vector<char> exact(packet.begin(), packet.end());
+    OscMessage message;
+    int seen = 0;
+    const OSC_Parser parser(nullptr, count_seen, &seen);
+    EXPECT_EQ(parser.ParsePacket(exact.data(), static_cast<int32_t>(exact.size()), message), OscFault::past_end);
+    EXPECT_EQ(seen, 1);
+    ASSERT_EQ(message.arguments.size(), 1u);
+    EXPECT_EQ(message.arguments[0]->text, "two");
 }
 
 TEST(OscParser, TypeTagsGiveTheirRecordsAndConsumeTheirData) {

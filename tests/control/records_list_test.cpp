@@ -5,10 +5,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "control/records/records.h"
+#include "control/records/records_local.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/memory.h"
@@ -130,6 +132,79 @@ TEST_F(Records, ListOperationsLeaveTheEventsInTheirOrder) {
         EXPECT_EQ(record_snapshot(), c.expected) << c.what;
         EXPECT_EQ(record_links_fault(), "") << c.what;
     }
+}
+
+// The plain rule: after the last event, counted from the end, at or before the time.
+void model_insert(List& model, const Ev& e) {
+    size_t at = model.size();
+    while (at > 0 && model[at - 1].time > e.time) --at;
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), e);
+}
+
+TEST_F(Records, InsertionsGoWhereAWalkFromTheEndPutsThem) {
+    // Records read out of order, cut back into order and pruned, with insertions at every
+    // distance from the one before: the record holds what the plain rule holds.
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        records_reset_for_test();
+        std::mt19937 rng(seed);
+        List model;
+        for (int op = 0; op < 120; ++op) {
+            const int32_t t = static_cast<int32_t>(rng() % 100);
+            const std::string name = "e" + std::to_string(op);
+            switch (rng() % 12) {
+                case 0: {  // a record file read as it stands
+                    char stamp[RECORD_TIMESTAMP_SIZE];
+                    std::string text;
+                    model.clear();
+                    for (int i = 0; i < static_cast<int>(rng() % 6); ++i) {
+                        const int32_t at = static_cast<int32_t>(rng() % 100);
+                        records_format_timestamp(stamp, at);
+                        text += std::string(stamp) + "," + name + "-" + std::to_string(i) + "\n";
+                        model.push_back({at, name + "-" + std::to_string(i), {}, 0});
+                    }
+                    records_load_text(text.c_str());
+                    break;
+                }
+                case 1:
+                    records_cut_after(t);
+                    for (size_t i = 0; i < model.size(); ++i)
+                        if (model[i].time > t) {
+                            model.resize(i);
+                            break;
+                        }
+                    break;
+                case 2:
+                    records_prune_played();
+                    if (!model.empty() && model[0].played) {
+                        size_t end = 1;
+                        while (end < model.size() && model[end].played) ++end;
+                        model.erase(model.begin() + 1, model.begin() + static_cast<std::ptrdiff_t>(end));
+                    }
+                    break;
+                default: {
+                    const int played = static_cast<int>(rng() % 2);
+                    records_append(t, name.c_str(), nullptr, static_cast<uint8_t>(played));
+                    model_insert(model, {t, name, {}, played});
+                    break;
+                }
+            }
+            ASSERT_EQ(record_snapshot(), model) << "after operation " << op;
+        }
+        EXPECT_EQ(record_links_fault(), "");
+    }
+}
+
+TEST_F(Records, ARunOfInsertionsInRisingTimeGoesOnFromTheOneBefore) {
+    // A script of many lines scheduled twice at one time: each line of the second walked back
+    // over the later lines of the first.
+    constexpr int32_t LINES = 4000;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int32_t i = 0; i < LINES; ++i) records_append(1000 + i, "line", nullptr, 0);
+    EXPECT_LE(record_play_state.insert_steps, 4u * LINES);
+    const List list = record_snapshot();
+    ASSERT_EQ(list.size(), 2u * LINES);
+    for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i].time, 1000 + static_cast<int32_t>(i / 2));
 }
 
 TEST_F(Records, FindTimeTakesTheFrontmostEqualCommand) {

@@ -2,6 +2,9 @@
 // macros, repeat series, changes to the record during a pass, and the pass's start cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -357,6 +360,105 @@ TEST_F(Player, NestedRepeatsShareOneBudget) {
     EXPECT_TRUE(executed.empty());
 }
 
+TEST_F(Player, EachRepeatBlockWalksTheRecordAtMostOnce) {
+    // Blocks whose copies interleave: one by one, every copy walked back over the later copies
+    // of the blocks before it, and eight such lines of 10240 copies held the frame for seconds.
+    constexpr int LINES = 8;
+    std::string text;
+    for (int i = 0; i < LINES; ++i) text += "00:00:00.1" + std::to_string(10 + i) + ",log,{for,0,2048,1,60000}\n";
+    records_load_text(text.c_str());
+    record_play_state.insert_steps = 0;
+    play(200);
+    const size_t events = record_snapshot().size();
+    EXPECT_EQ(events, LINES * 2049u);
+    EXPECT_LE(record_play_state.insert_steps, LINES * events);
+    EXPECT_EQ(record_links_fault(), "");
+}
+
+TEST_F(Player, CopiesBeyondWhatAPassMakesGoOnInTheNextFrame) {
+    // Eight blocks of 10240 copies: three make more than one pass may make; the others follow
+    // in the next frames, and nothing is lost.
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "00:00:00.1" + std::to_string(10 + i) + ",log,{for,0,10240,1,60000}\n";
+    records_load_text(text.c_str());
+    log_reset_for_test();
+    const auto blocks = [] {
+        size_t n = 0;
+        for (const Ev& e : record_snapshot()) n += e.args && e.args->find('{') != std::string::npos;
+        return n;
+    };
+    for (size_t left : {5u, 2u, 0u}) {
+        play(200);
+        EXPECT_EQ(blocks(), left);
+    }
+    EXPECT_TRUE(log_contains("Record pass stopped after its events made over 20480 more: the rest plays in the next "
+                             "frame"));
+    EXPECT_EQ(record_snapshot().size(), 8u * 10241u);
+    EXPECT_EQ(record_links_fault(), "");
+}
+
+// One block of the form "{for,A,B,S,D}" inserted copy by copy with records_insert, the plain
+// rule the repeat series must match.
+int plain_repeat(RecordEvent& e) {
+    int a = 0, b = 0, step = 0, duration = 0;
+    if (!e.args || std::sscanf(e.args, "{for,%d,%d,%d,%d}", &a, &b, &step, &duration) != 4) return 0;
+    const uint32_t copies = a == b || step == 0 ? 1u : static_cast<uint32_t>((std::abs(b - a) + step - 1) / step);
+    const RecordMark mark{e.origin, e.maker_time};
+    const std::string command = e.command;
+    const int32_t time = e.time;
+    if (a != b) {
+        records_replace_args(e, std::to_string(a).c_str());
+        for (int v = a + (b > a ? step : -step); step != 0 && (b > a ? v < b : v > b); v += b > a ? step : -step)
+            records_insert(time + (v - a) * duration / (b - a), command.c_str(), std::to_string(v).c_str(), 0,
+                           copies, false, mark);
+    }
+    records_insert(time + duration, command.c_str(), std::to_string(b).c_str(), 0, copies, false, mark);
+    return 1;
+}
+
+int cursor_index() {
+    int i = 0;
+    for (RecordEvent* e = &record_events_first; e != record_play_state.cursor; e = e->next) ++i;
+    return i;
+}
+
+TEST_F(Player, RepeatCopiesStandWhereOneByOneInsertionPutsThem) {
+    // Unsorted records with equal times everywhere and blocks of every direction and step:
+    // the series walk places each copy, and the cursor, as the copy-by-copy rule does.
+    for (uint32_t seed = 1; seed <= 80; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<Ev> lists[2];
+        int cursors[2] = {};
+        for (int mode = 0; mode < 2; ++mode) {
+            records_reset_for_test();
+            std::mt19937 rng(seed);
+            std::string text;
+            const int count = 1 + static_cast<int>(rng() % 30);
+            for (int i = 0; i < count; ++i) {
+                char stamp[RECORD_TIMESTAMP_SIZE];
+                records_format_timestamp(stamp, static_cast<int32_t>(rng() % 60));
+                text += std::string(stamp) + ",e" + std::to_string(i);
+                if (rng() % 3 == 0)
+                    text += ",{for," + std::to_string(rng() % 6) + "," + std::to_string(rng() % 10) + "," +
+                            std::to_string(rng() % 4) + "," + std::to_string(rng() % 50) + "}";
+                text += "\n";
+            }
+            records_load_text(text.c_str());
+            for (int i = 0; i < 8; ++i) records_append(static_cast<int32_t>(rng() % 60), "h", nullptr, rng() % 2);
+            const int32_t passes[2] = {static_cast<int32_t>(rng() % 40), 200};
+            for (const int32_t pass : passes) {
+                if (mode == 0) play(pass);
+                else records_play(pass, plain_repeat, nullptr);
+            }
+            lists[mode] = record_snapshot();
+            cursors[mode] = cursor_index();
+            ASSERT_EQ(record_links_fault(), "");
+        }
+        EXPECT_EQ(lists[0], lists[1]);
+        EXPECT_EQ(cursors[0], cursors[1]);
+    }
+}
+
 TEST_F(Player, ChangesDuringThePassFollowTheListAsItStands) {
     // "cmd": items appended at the pass time play later in the same pass, each expanded.
     on_execute = [](RecordEvent& e) {
@@ -529,13 +631,16 @@ TEST_F(Player, TheCursorPlaysWhatAWalkFromTheFirstEventPlays) {
             std::mt19937 rng(seed);
             std::mt19937 actions(seed * 7919u);
             const int count = 1 + static_cast<int>(rng() % 40);
+            std::vector<int32_t> times;
+            for (int i = 0; i < count; ++i) times.push_back(static_cast<int32_t>(rng() % 3000));
+            if (seed % 2 == 0) std::sort(times.begin(), times.end());  // a record in time order
             std::string text;
             for (int i = 0; i < count; ++i) {
                 char stamp[RECORD_TIMESTAMP_SIZE];
-                records_format_timestamp(stamp, static_cast<int32_t>(rng() % 3000));
+                records_format_timestamp(stamp, times[static_cast<size_t>(i)]);
                 text += std::string(stamp) + ",e" + std::to_string(i) + (rng() % 5 == 0 ? ",{for,0,3,1,200}" : "") + "\n";
             }
-            records_load_text(text.c_str());  // unsorted
+            records_load_text(text.c_str());
             for (int i = 0; i < 10; ++i) records_append(static_cast<int32_t>(rng() % 3000), "h", nullptr, rng() % 2);
             int32_t now = 0;
             on_execute = [&actions, &now](RecordEvent&) {

@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "control/launcher/launchpad.h"
 #include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/ini.h"
@@ -137,6 +139,47 @@ TEST_F(MidiJack, ControllerChangesFromAPeerReachTheRingAndMessagesGoOut) {
 
     midi_devices_close();
     EXPECT_STREQ(midi_backend_name(), "none");
+}
+
+// A launch pad that goes away and comes back: the reopen connects its output again, and the
+// page's lights reach it (before, its presses came back but the lights went nowhere).
+TEST_F(MidiJack, AReopenLightsALaunchPadThatCameBack) {
+    const std::string name = "velmora-pad-" + std::to_string(getpid());
+    auto pad = std::make_unique<Peer>(name.c_str(), std::vector<std::string>{});
+    ASSERT_GT(pad->pid, 0);
+    ASSERT_TRUE(start_with_peer(name + ":out"));
+    ini_add_line(("midi_launch_device=" + name + ":out").c_str());
+    ini_add_line(("midi_launch_device_out=" + name + ":in").c_str());
+    midi_devices_open();
+    ASSERT_NE(launchpad_device.load(), -1);
+    ASSERT_GE(midi_out_handle, 0);
+    // The devices' lines go to the engine log once they are open.
+    const auto logged = [](const std::string& text) {
+        const std::vector<std::string> lines = log_recent_text(50);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    pad.reset();  // unplugged
+    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !logged(" gone: " + name + ":in");)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(logged(" gone: " + name + ":in"));
+    pad = std::make_unique<Peer>(name.c_str(), std::vector<std::string>{});  // plugged in again
+    ASSERT_GT(pad->pid, 0);
+    // The peer opens its file once its ports are registered.
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end && access(pad->received.c_str(), F_OK) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    midi_in_reopen();
+    launchpad_page_leds_pass();
+    std::string got;
+    for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+        got = pad->lines();
+        if (got.find("b0 68 ") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(got.find("b0 68 "), std::string::npos) << "no light reached the pad that came back";
+    midi_devices_close();
+    launchpad_reset();
 }
 
 TEST_F(MidiJack, WithoutASequencerAlsaFailsWithOneLineAndJackFollows) {
