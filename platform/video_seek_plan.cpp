@@ -10,7 +10,6 @@
 
 namespace video_internal {
 
-
 // A print of a decoded picture: every fourth row of its planes, whole, never 0 or EMPTY_TIME.
 // Large pictures are sampled more sparsely: at most some 128 rows a plane and 64 words a row, so
 // that printing a 1280x720 picture costs a small part of decoding it.
@@ -39,16 +38,17 @@ uint64_t print_of(const AVFrame* f) {
 
 // The print known for display number `at`, 0 when none is.
 uint64_t SeekPlanner::print_at(int64_t at) const {
-    return at >= 0 && at < static_cast<int64_t>(picture_print.size()) ? picture_print[static_cast<size_t>(at)]
-                                                                      : 0;
+    return at >= 0 && at < static_cast<int64_t>(picture_print_.size())
+               ? picture_print_[static_cast<size_t>(at)]
+               : 0;
 }
 
 void SeekPlanner::set_print(int64_t at, uint64_t print) {
     if (at < 0 || at > VIDEO_MAX_FRAMES) return;
-    if (at >= static_cast<int64_t>(picture_print.size()))
-        picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
-                             0);
-    picture_print[static_cast<size_t>(at)] = print;
+    if (at >= static_cast<int64_t>(picture_print_.size()))
+        picture_print_.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
+                              0);
+    picture_print_[static_cast<size_t>(at)] = print;
 }
 
 void SeekPlanner::set_prints(int64_t from, int64_t end, uint64_t print) {
@@ -56,46 +56,46 @@ void SeekPlanner::set_prints(int64_t from, int64_t end, uint64_t print) {
     end = std::min<int64_t>(end, int64_t{VIDEO_MAX_FRAMES} + 1);
     if (from >= end) return;
     set_print(end - 1, print);
-    std::fill(picture_print.begin() + from, picture_print.begin() + (end - 1), print);
+    std::fill(picture_print_.begin() + from, picture_print_.begin() + (end - 1), print);
 }
 
 // A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
 void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at) {
-    if (d->check_failed) return;
-    const int64_t prev = d->check_prev;
-    d->check_prev = at;
-    if (d->trusted_from >= 0 && at >= d->trusted_from) {
+    if (d->reading.check_failed) return;
+    const int64_t prev = d->reading.check_prev;
+    d->reading.check_prev = at;
+    if (d->reading.trusted_from >= 0 && at >= d->reading.trusted_from) {
         d->planner.set_print(at, print_of(f));
-        d->planner.set_prints(std::max(prev + 1, d->trusted_from), at, EMPTY_TIME);
+        d->planner.set_prints(std::max(prev + 1, d->reading.trusted_from), at, EMPTY_TIME);
         return;
     }
-    if (!d->checked) return;
+    if (!d->reading.checked) return;
     bool same = d->planner.print_at(at) == print_of(f);
     for (int64_t t = prev + 1; same && prev >= 0 && t < at; ++t) same = d->planner.print_at(t) == EMPTY_TIME;
-    if (!same) d->check_failed = true;
+    if (!same) d->reading.check_failed = true;
 }
 
 // The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
 // there is none.
 int64_t SeekPlanner::key_at_or_before(int64_t n) const {
     if (n < 0) return -1;
-    const int i = av_index_search_timestamp(st, n + base, AVSEEK_FLAG_BACKWARD);
-    return i < 0 ? -1 : avformat_index_get_entry(st, i)->timestamp - base;
+    const int i = av_index_search_timestamp(st_, n + base_, AVSEEK_FLAG_BACKWARD);
+    return i < 0 ? -1 : avformat_index_get_entry(st_, i)->timestamp - base_;
 }
 
 bool SeekPlanner::is_key_chunk(int64_t chunk) const {
-    const int i = av_index_search_timestamp(st, chunk + base, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    const int i = av_index_search_timestamp(st_, chunk + base_, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     if (i < 0) return false;
-    const AVIndexEntry* e = avformat_index_get_entry(st, i);
-    return e->timestamp == chunk + base && (e->flags & AVINDEX_KEYFRAME);
+    const AVIndexEntry* e = avformat_index_get_entry(st_, i);
+    return e->timestamp == chunk + base_ && (e->flags & AVINDEX_KEYFRAME);
 }
 
 // The display number of the key frame of chunk `key`, -1 while not known. Without reordering
 // it is the chunk's own number, and the stream's first frame is frame 0.
 int64_t SeekPlanner::key_display_of(int64_t key) const {
-    if (!reorders || key <= 0) return key;
-    const auto it = key_display.find(key);
-    return it == key_display.end() ? -1 : it->second;
+    if (!reorders_ || key <= 0) return key;
+    const auto it = key_display_.find(key);
+    return it == key_display_.end() ? -1 : it->second;
 }
 
 // The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
@@ -167,7 +167,9 @@ char slice_type(const uint8_t* data, int size) {
     return type;
 }
 
-char slice_type(const AVPacket* p) { return slice_type(p->data, p->size); }
+char slice_type(const AVPacket* p) {
+    return slice_type(p->data, p->size);
+}
 
 namespace {
 // An H.264 unit's bytes from `data` on without the escapes (0 0 3) that keep start codes out of
@@ -258,8 +260,8 @@ PacketStart packet_start(AVCodecID codec, const uint8_t* data, int size) {
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
 int64_t SeekPlanner::next_key_chunk(int64_t key) const {
-    const int after = av_index_search_timestamp(st, key + base + 1, 0);
-    return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - base;
+    const int after = av_index_search_timestamp(st_, key + base_ + 1, 0);
+    return after < 0 ? -1 : avformat_index_get_entry(st_, after)->timestamp - base_;
 }
 
 namespace {
@@ -267,10 +269,10 @@ namespace {
 // that ends the group, or -1 when the group or the seek is not to be had.
 int64_t seek_to_group(VideoDecoder* d, int64_t key) {
     const int64_t next_key = d->planner.next_key_chunk(key);
-    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(d->planner.st) : next_key;
-    if (end <= key || end > static_cast<int64_t>(d->planner.chunk_display.size())) return -1;
+    const int64_t end = next_key < 0 ? d->planner.index_entries() : next_key;
+    if (end <= key || end > d->planner.counted_chunks()) return -1;
     ++seeks;
-    if (av_seek_frame(d->stream->file->format, d->stream->index, key + d->planner.base,
+    if (av_seek_frame(d->stream->file->format, d->stream->index, key + d->planner.base(),
                       AVSEEK_FLAG_BACKWARD) < 0)
         return -1;
     return end;
@@ -284,13 +286,13 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
     const int64_t end = seek_to_group(d, key);
     if (end < 0) return false;
     AVFormatContext* fmt = d->stream->file->format;
-    const AVCodecID codec = d->planner.st->codecpar->codec_id;
+    const AVCodecID codec = d->planner.stream()->codecpar->codec_id;
     std::vector<char> types;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) break;
         const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
-        const int64_t chunk = ours ? d->packet->dts - d->planner.base : -1;
-        const char type = !d->planner.vop_numbering    ? slice_type(d->packet)
+        const int64_t chunk = ours ? d->packet->dts - d->planner.base() : -1;
+        const char type = !d->planner.vop_numbering()  ? slice_type(d->packet)
                           : codec == AV_CODEC_ID_MPEG4 ? vop_type(d->packet)
                                                        : picture_type(d->packet);
         av_packet_unref(d->packet);
@@ -315,10 +317,7 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
     }
     shown[pending] = next++;
     if (next != end) return false;
-    for (size_t c = 0; c < shown.size(); ++c)
-        d->planner.chunk_display[static_cast<size_t>(key) + c] = shown[c];
-    d->planner.key_display[key] = key + leading;
-    d->planner.leading_known.insert(key);
+    d->planner.learn_group(key, shown);
     return true;
 }
 
@@ -456,10 +455,10 @@ bool number_leading_by_order(VideoDecoder* d, int64_t key) {
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && key + static_cast<int64_t>(orders.size()) < end; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) break;
         const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
-        const int64_t chunk = ours ? d->packet->dts - d->planner.base : -1;
+        const int64_t chunk = ours ? d->packet->dts - d->planner.base() : -1;
         PictureOrder o;
         const bool known =
-            ours && chunk >= key && picture_order(&d->planner.h264, d->packet->data, d->packet->size, &o);
+            ours && chunk >= key && d->planner.read_order(d->packet->data, d->packet->size, &o);
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
         if (chunk != key + static_cast<int64_t>(orders.size()) || !known || (o.idr && chunk != key))
@@ -478,10 +477,9 @@ bool number_leading_by_order(VideoDecoder* d, int64_t key) {
     for (size_t c = 1; c < orders.size(); ++c)
         if (orders[c] < 0) leading.emplace_back(orders[c], key + static_cast<int64_t>(c));
     std::sort(leading.begin(), leading.end());
-    for (size_t j = 0; j < leading.size(); ++j)
-        d->planner.chunk_display[static_cast<size_t>(leading[j].second)] = key + static_cast<int64_t>(j);
-    d->planner.key_display[key] = key + static_cast<int64_t>(leading.size());
-    d->planner.leading_known.insert(key);
+    std::vector<int64_t> chunks;
+    for (const auto& [order, chunk] : leading) chunks.push_back(chunk);
+    d->planner.learn_leading(key, chunks);
     return true;
 }
 
@@ -490,7 +488,7 @@ bool number_leading_by_order(VideoDecoder* d, int64_t key) {
 void number_idr(VideoDecoder* d, int64_t key) {
     AVFormatContext* fmt = d->stream->file->format;
     ++seeks;
-    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return;
+    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base(), AVSEEK_FLAG_BACKWARD) < 0) return;
     for (int n = 0; n < 64; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) return;
         const AVPacket* p = d->packet;
@@ -499,10 +497,10 @@ void number_idr(VideoDecoder* d, int64_t key) {
         for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
             idr =
                 p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
-        const int64_t chunk = ours ? p->dts - d->planner.base : -1;
+        const int64_t chunk = ours ? p->dts - d->planner.base() : -1;
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
-        if (chunk == key && idr) d->planner.key_display[key] = key;
+        if (chunk == key && idr) d->planner.learn_key(key, key);
         return;
     }
 }
@@ -533,7 +531,7 @@ int64_t packed_time_delay(VideoDecoder* d) {
         if (vops == 2 && dts > first) delay = dts - first;
         break;
     }
-    av_seek_frame(fmt, d->stream->index, d->planner.base, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(fmt, d->stream->index, d->planner.base(), AVSEEK_FLAG_BACKWARD);
     return delay;
 }
 
@@ -543,7 +541,7 @@ int64_t packed_time_delay(VideoDecoder* d) {
 // goes to the key frame itself (a reading checked as `direct` says).
 SeekPlan SeekPlanner::plan_for(int64_t target) const {
     // Packed B-frames timed late show a key frame's picture before its chunk (`seek_to`).
-    const int64_t late = !reorders && time_delay > 0 ? time_delay - 1 : 0;
+    const int64_t late = !reorders_ && time_delay_ > 0 ? time_delay_ - 1 : 0;
     int64_t key = std::max<int64_t>(key_at_or_before(target + late), 0);
     for (;;) {
         const int64_t shown = key_display_of(key);
@@ -551,26 +549,25 @@ SeekPlan SeekPlanner::plan_for(int64_t target) const {
         // A recovery point of a refresh: numbered from it, read from a key frame early enough
         // for the refresh to end before it (its count is of reference frames: B-frames between
         // them lengthen it in chunks).
-        const auto point = refresh.find(key);
-        if (point != refresh.end() && before >= 0) {
-            if (shown > target && !leading_known.count(key)) {
+        const auto point = refresh_.find(key);
+        if (point != refresh_.end() && before >= 0) {
+            if (shown > target && !leading_known(key)) {
                 key = before;
                 continue;
             }
             int64_t start = before;
             for (;;) {
-                const auto r = refresh.find(start);
-                if (start <= 0 || r == refresh.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
+                const auto r = refresh_.find(start);
+                if (start <= 0 || r == refresh_.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
                 start = std::max<int64_t>(key_at_or_before(start - 1), 0);
             }
             return {start, key, shown};
         }
-        if (shown >= 0 && shown <= target && before >= 0 && not_direct.count(key))
-            return {before, key, shown};
+        if (shown >= 0 && shown <= target && before >= 0 && not_direct(key)) return {before, key, shown};
         if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
         // A leading frame whose number is known: from the group before, which gives it its
         // references (only those frames of it are decoded), numbered from its key frame on.
-        if (shown >= 0 && leading_known.count(key)) return {before, key, shown};
+        if (shown >= 0 && leading_known(key)) return {before, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
@@ -724,39 +721,80 @@ void check_key_frames(VideoStream* vs) {
 
 }  // namespace
 
-void plan_stream(VideoDecoder* d) {
-    VideoStream* stream = d->stream;
-    const AVCodecParameters* par = stream->file->format->streams[stream->index]->codecpar;
-    AVStream* st = stream->file->format->streams[stream->index];
-    SeekPlanner& p = d->planner;
-    p.st = st;
-    complete_index(stream, d->packet);
-    check_key_frames(stream);
-    if (avformat_index_get_entries_count(st) > 0) p.base = avformat_index_get_entry(st, 0)->timestamp;
-    for (const auto& [ts, frames] : stream->refresh) p.refresh[ts - p.base] = frames;
+void SeekPlanner::begin(AVStream* st, const std::map<int64_t, int>& refresh) {
+    const AVCodecParameters* par = st->codecpar;
+    st_ = st;
+    const int entries = index_entries();
+    if (entries > 0) base_ = avformat_index_get_entry(st, 0)->timestamp;
+    for (const auto& [ts, frames] : refresh) refresh_[ts - base_] = frames;
     // Counting places a reordered frame only where every chunk holds a frame: the index of
     // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
     // fill. (A file without an index builds it while it is read.)
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
-    const int entries = avformat_index_get_entries_count(st);
     const bool every_chunk_a_frame =
-        entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - p.base == entries - 1;
-    p.may_reorder =
-        desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
-    p.reorders = p.may_reorder && every_chunk_a_frame;
-    p.vop_numbering =
-        p.reorders && (par->codec_id == AV_CODEC_ID_MPEG4 || par->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
-                       par->codec_id == AV_CODEC_ID_MPEG1VIDEO);
-    p.idr_numbering = p.reorders && par->codec_id == AV_CODEC_ID_H264 &&
-                      !(par->extradata_size > 0 && par->extradata[0] == 1);
-    p.slice_numbering = p.idr_numbering;
-    p.order_numbering = p.idr_numbering;
+        entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - base_ == entries - 1;
+    may_reorder_ = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
+    reorders_ = may_reorder_ && every_chunk_a_frame;
+    vop_numbering_ =
+        reorders_ && (par->codec_id == AV_CODEC_ID_MPEG4 || par->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
+                      par->codec_id == AV_CODEC_ID_MPEG1VIDEO);
+    idr_numbering_ = reorders_ && par->codec_id == AV_CODEC_ID_H264 &&
+                     !(par->extradata_size > 0 && par->extradata[0] == 1);
+    slice_numbering_ = idr_numbering_;
+    order_numbering_ = idr_numbering_;
     // The parameter sets the stream's description carries; key frames' packets may bring more.
     PictureOrder none;
-    if (p.order_numbering && par->extradata_size > 0)
-        picture_order(&p.h264, par->extradata, par->extradata_size, &none);
-    if (p.reorders) p.chunk_display.assign(static_cast<size_t>(entries), -1);
-    if (p.may_reorder && par->codec_id == AV_CODEC_ID_MPEG4) p.time_delay = packed_time_delay(d);
+    if (order_numbering_ && par->extradata_size > 0) read_order(par->extradata, par->extradata_size, &none);
+    if (reorders_) chunk_display_.assign(static_cast<size_t>(entries), -1);
+}
+
+bool SeekPlanner::read_order(const uint8_t* data, int size, PictureOrder* order) {
+    return picture_order(&h264_, data, size, order);
+}
+
+int64_t SeekPlanner::chunk_number(int64_t chunk) const {
+    return chunk >= 0 && chunk < counted_chunks() ? chunk_display_[static_cast<size_t>(chunk)] : -1;
+}
+
+void SeekPlanner::learn_counted(int64_t chunk, int64_t at) {
+    if (chunk >= 0 && chunk < counted_chunks()) chunk_display_[static_cast<size_t>(chunk)] = at;
+    if (is_key_chunk(chunk)) key_display_[chunk] = at;
+}
+
+void SeekPlanner::learn_leading(int64_t key, const std::vector<int64_t>& chunks) {
+    key_display_[key] = key + static_cast<int64_t>(chunks.size());
+    for (size_t j = 0; j < chunks.size(); ++j)
+        if (chunks[j] >= 0 && chunks[j] < counted_chunks())
+            chunk_display_[static_cast<size_t>(chunks[j])] = key + static_cast<int64_t>(j);
+    leading_known_.insert(key);
+}
+
+void SeekPlanner::learn_group(int64_t key, const std::vector<int64_t>& shown) {
+    for (size_t c = 0; c < shown.size(); ++c)
+        if (key + static_cast<int64_t>(c) < counted_chunks())
+            chunk_display_[static_cast<size_t>(key) + c] = shown[c];
+    if (!shown.empty()) key_display_[key] = shown[0];
+    leading_known_.insert(key);
+}
+
+void SeekPlanner::count_chunks() {
+    if (reorders_ && chunk_display_.empty()) chunk_display_.assign(static_cast<size_t>(index_entries()), -1);
+}
+
+bool SeekPlanner::learn_marking_pass(int64_t chunk) {
+    if (!marking_passes_.insert(chunk).second) return false;
+    marking_names_before_key_ = true;
+    return true;
+}
+
+void plan_stream(VideoDecoder* d) {
+    VideoStream* stream = d->stream;
+    AVStream* st = stream->file->format->streams[stream->index];
+    complete_index(stream, d->packet);
+    check_key_frames(stream);
+    d->planner.begin(st, stream->refresh);
+    if (d->planner.may_reorder() && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
+        d->planner.time_pictures_late(packed_time_delay(d));
 }
 
 // The decoder goes on from the key frame the plan names; false when the file cannot seek there.
@@ -764,56 +802,35 @@ void plan_stream(VideoDecoder* d) {
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
-    const int64_t ts = plan.chunk + d->planner.base;
+    const int64_t ts = plan.chunk + d->planner.base();
     ++seeks;
     if (av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
         return false;
-    const int64_t key = d->planner.key_at_or_before(plan.chunk);
-    const int64_t key_ts = key >= 0 ? key + d->planner.base : d->planner.base;
+    const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(plan.chunk), 0);
     d->decoding.restart();
-    // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
-    // its chunk, less the one packet after it that brings its picture out.
-    const int64_t late = d->planner.time_delay > 0 ? d->planner.time_delay - 1 : 0;
-    d->next_display = std::max<int64_t>(0, key_ts - d->planner.base - late);
-    d->last_dts = key_ts - 1;
-    d->drained = false;
-    d->lost_from = -1;
-    d->untimed_lost = false;
-    d->positioned = true;
-    d->synced = !d->planner.reorders;
-    d->sync_chunk = plan.sync_chunk;
-    d->sync_display = plan.sync_display;
-    d->from_chunk = key_ts - d->planner.base;
-    d->from_count = -1;
-    d->leading = 0;
-    d->leading_chunks.clear();
-    d->from_clean = true;
-    d->from_start = key_ts == d->planner.base;
-    d->numbered = false;
-    d->lead_sent = 0;
-    d->direct =
-        d->planner.reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
-    d->direct_failed = false;
-    d->restart = false;
-    d->first_after_key_sent = false;
-    d->refresh_lead = d->planner.refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
     if (!behind) d->behind_target = -1;
     d->store.begin_reading(plan.chunk, behind);
-    d->refs_only_before = -1;
-    d->refs_only_shown_before = -1;
-    d->checked = d->check_failed = false;
-    d->check_prev = -1;
-    if (key_ts == d->planner.base) {
-        d->trusted_from = 0;
-    } else {
-        // The key frame after the one the seek went to.
-        const int64_t next = d->planner.next_key_chunk(key_ts - d->planner.base);
-        d->trusted_from = next < 0 ? INT64_MAX : next;
-    }
-    if (d->planner.reorders && d->planner.chunk_display.empty())
-        d->planner.chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(d->planner.st)),
-                                        -1);
+    d->planner.count_chunks();
+    d->reading = Reading{};
+    Reading& r = d->reading;
+    // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
+    // its chunk, less the one packet after it that brings its picture out.
+    const int64_t late = d->planner.time_delay() > 0 ? d->planner.time_delay() - 1 : 0;
+    r.next_display = std::max<int64_t>(0, key - late);
+    r.last_dts = key + d->planner.base() - 1;
+    r.positioned = true;
+    r.synced = !d->planner.reorders();
+    r.sync_chunk = plan.sync_chunk;
+    r.sync_display = plan.sync_display;
+    r.from_chunk = key;
+    r.from_start = key == 0;
+    r.direct =
+        d->planner.reorders() && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
+    r.refresh_lead = d->planner.is_refresh_point(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
+    // Trusted from the key frame after the one the seek went to.
+    const int64_t next = key == 0 ? 0 : d->planner.next_key_chunk(key);
+    r.trusted_from = next < 0 ? INT64_MAX : next;
     return true;
 }
 
@@ -821,7 +838,7 @@ StartChoice first_start_choice(const VideoDecoder* d, int64_t k) {
     // Without counted numbers: groups further back than the plan. With B-frames one at once:
     // the times the decoder gives run as in a reading in order only from the group after the
     // one it starts in, whose leading frames are lost.
-    const bool timed_bframes = !d->planner.reorders && d->planner.may_reorder;
+    const bool timed_bframes = !d->planner.reorders() && d->planner.may_reorder();
     // Where the prints of the target's time are known, a checked reading from its own key frame.
     // Else in the last group, whose last frames the decoder times at the file's end by what it
     // decoded since the seek, one group before; elsewhere the key frame's own times hold.
@@ -837,43 +854,42 @@ StartChoice first_start_choice(const VideoDecoder* d, int64_t k) {
 // can be read from its packets: a seek there costs less than decoding on to it.
 bool key_number_worth_reading(const VideoDecoder* d, int64_t k) {
     const int64_t key = d->planner.key_at_or_before(k);
-    if (key <= 0 || d->planner.key_display.count(key) || d->planner.learn_tried.count(key) ||
-        key + d->planner.base <= d->last_dts + 1)
+    if (key <= 0 || d->planner.key_known(key) || d->planner.learning_tried(key) ||
+        key + d->planner.base() <= d->reading.last_dts + 1)
         return false;
-    return ((d->planner.vop_numbering || d->planner.slice_numbering || d->planner.order_numbering) &&
-            !d->planner.chunk_display.empty()) ||
-           d->planner.idr_numbering;
+    return ((d->planner.vop_numbering() || d->planner.slice_numbering() || d->planner.order_numbering()) &&
+            d->planner.counted_chunks() > 0) ||
+           d->planner.idr_numbering();
 }
 
 // Every chunk of the group of the key frame at chunk `key` has its display number.
 bool SeekPlanner::group_numbers_known(int64_t key) const {
     const int64_t next = next_key_chunk(key);
-    const int64_t end = next < 0 ? static_cast<int64_t>(chunk_display.size()) : next;
-    if (key < 0 || end > static_cast<int64_t>(chunk_display.size())) return false;
+    const int64_t end = next < 0 ? static_cast<int64_t>(chunk_display_.size()) : next;
+    if (key < 0 || end > static_cast<int64_t>(chunk_display_.size())) return false;
     for (int64_t c = key; c < end; ++c)
-        if (chunk_display[static_cast<size_t>(c)] < 0) return false;
+        if (chunk_display_[static_cast<size_t>(c)] < 0) return false;
     return true;
 }
 
 // Seeks for a reading toward display number `k`; false when the file cannot seek.
 bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind) {
     // The target's group and the one before (for its leading frames), when not known.
-    if ((d->planner.vop_numbering || d->planner.slice_numbering) && !d->planner.chunk_display.empty()) {
+    if ((d->planner.vop_numbering() || d->planner.slice_numbering()) && d->planner.counted_chunks() > 0) {
         const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
         for (int64_t g : {key, d->planner.key_at_or_before(key - 1)})
-            if (g > 0 && !d->planner.key_display.count(g) && !number_group_by_types(d, g))
-                d->planner.vop_numbering = d->planner.slice_numbering = false;
+            if (g > 0 && !d->planner.key_known(g) && !number_group_by_types(d, g))
+                d->planner.give_up_type_numbering();
     }
     // Else the leading frames of the target's group, from the picture order counts.
-    if (d->planner.order_numbering && !d->planner.chunk_display.empty()) {
+    if (d->planner.order_numbering() && d->planner.counted_chunks() > 0) {
         const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        if (key > 0 && !d->planner.key_display.count(key) && !number_leading_by_order(d, key))
-            d->planner.order_numbering = false;
+        if (key > 0 && !d->planner.key_known(key) && !number_leading_by_order(d, key))
+            d->planner.give_up_order_numbering();
     }
-    if (d->planner.idr_numbering) {
+    if (d->planner.idr_numbering()) {
         const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        if (key > 0 && !d->planner.key_display.count(key) && d->planner.learn_tried.insert(key).second)
-            number_idr(d, key);
+        if (key > 0 && !d->planner.key_known(key) && d->planner.try_learning(key)) number_idr(d, key);
     }
     SeekPlan plan = d->planner.plan_for(k);
     // The reading answers from the key frame the target needs on; before it, numbered by time,
@@ -900,25 +916,25 @@ bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool be
         // reads the rest.
         // So too in a long refresh, whose reading starts a refresh before the target's.
         const int64_t from = plan.sync_display >= 0 ? plan.sync_display : plan.sync_chunk;
-        const bool deep = (d->direct || d->refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
+        const bool deep = (d->reading.direct || d->reading.refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
         d->store.keep_from(deep ? k - STEP_BACK_KEEPS : k);
-        if (d->direct && d->planner.group_numbers_known(plan.chunk))
-            d->refs_only_shown_before = d->store.keeps_from();
+        if (d->reading.direct && d->planner.group_numbers_known(plan.chunk))
+            d->reading.refs_only_shown_before = d->store.keeps_from();
     }
     // A step back that misses the store in a long group whose numbers are known (the first one
     // after a jump): the pictures just before its own are kept for the next steps, and of the
     // frames shown before them only the references are decoded; the reading behind reads on.
     const bool step_back = !behind && !jump && d->last_target > k;
-    if (step_back && d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
+    if (step_back && d->reading.direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
         d->planner.group_numbers_known(plan.chunk)) {
         d->store.keep_from(k - STEP_BACK_KEEPS);
-        d->refs_only_shown_before = d->store.keeps_from();
+        d->reading.refs_only_shown_before = d->store.keeps_from();
     }
-    d->checked = how.check && how.back == 0;
-    const int64_t needed = d->planner.reorders ? plan.sync_chunk : answers_from;
+    d->reading.checked = how.check && how.back == 0;
+    const int64_t needed = d->planner.reorders() ? plan.sync_chunk : answers_from;
     if (plan.chunk < needed) {
-        d->refs_only_before = needed;
-        d->from_clean = false;
+        d->reading.refs_only_before = needed;
+        d->reading.from_clean = false;
     }
     return true;
 }
