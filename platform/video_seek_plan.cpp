@@ -98,80 +98,29 @@ int64_t SeekPlanner::key_display_of(int64_t key) const {
     return it == key_display_.end() ? -1 : it->second;
 }
 
-// The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
-char vop_type(const AVPacket* p) {
-    char type = 0;
-    for (int i = 0; i + 4 < p->size; ++i) {
-        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0xb6) continue;
-        if (type) return 0;
-        type = "IPBS"[p->data[i + 4] >> 6];
-    }
-    return type;
-}
-
-// The picture type of an MPEG-1 or MPEG-2 packet holding one picture ('I', 'P' or 'B'), 0 for any
-// other packet (a frame of two field pictures among them).
-char picture_type(const AVPacket* p) {
-    char type = 0;
-    for (int i = 0; i + 5 < p->size; ++i) {
-        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0) continue;
-        if (type) return 0;
-        const int coding = p->data[i + 5] >> 3 & 7;
-        type = coding == 1 ? 'I' : coding == 2 ? 'P' : coding == 3 ? 'B' : '?';
-    }
-    return type == '?' ? 0 : type;
-}
-
-// The frame type of an H.264 packet in start-code form, as `vop_type` gives MPEG-4's: 'I' or 'P'
-// for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
-// for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
-// not agree), whose group the packets cannot number.
-char slice_type(const uint8_t* data, int size) {
-    char type = 0;
-    for (int i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-        const uint8_t nal = data[i + 3];
-        const int unit = nal & 0x1f;
-        if (unit != 1 && unit != 5) continue;
-        // The slice header's first two numbers (exp-Golomb): its first block, its type. The bytes
-        // are taken without the escapes (0 0 3) that keep start codes out of the data.
-        uint64_t bits = 0;
-        int have = 0, zeros = 0;
-        for (int j = i + 4; j < size && have <= 56; ++j) {
-            if (zeros >= 2 && data[j] == 3) {
-                zeros = 0;
-                continue;
-            }
-            zeros = data[j] == 0 ? zeros + 1 : 0;
-            bits |= uint64_t{data[j]} << (56 - have);
-            have += 8;
-        }
-        int at = 0;
-        auto number = [&]() -> int64_t {
-            int lead = 0;
-            while (lead < 24 && at + lead < have && !(bits >> (63 - at - lead) & 1)) ++lead;
-            if (lead >= 24 || at + 2 * lead + 1 > have) return -1;
-            const uint64_t value = bits << (at + lead) >> (63 - lead);
-            at += 2 * lead + 1;
-            return static_cast<int64_t>(value) - 1;
-        };
-        if (number() < 0) return 0;
-        const int64_t kind = number();
-        if (kind < 0 || kind > 9) return 0;
-        const char t = kind % 5 == 2 || kind % 5 == 4 ? 'I' : kind % 5 == 1 ? 'B' : 'P';
-        const bool reference = (nal >> 5) != 0;
-        if ((t == 'B') == reference) return 0;
-        if (type && type != t) return 0;
-        type = t;
-    }
-    return type;
-}
-
-char slice_type(const AVPacket* p) {
-    return slice_type(p->data, p->size);
-}
-
 namespace {
+
+// The units of data in start-code form (0 0 1 before each), in turn: `next` steps to the next
+// start code that has a byte after it; `unit` is that byte on, `left` their count to the data's
+// end (at least 1), `code` the byte (the unit's type).
+class StartCodes {
+public:
+    StartCodes(const uint8_t* data, int size) : data_(data), size_(size) {}
+    bool next() {
+        while (++at_ + 3 < size_)
+            if (data_[at_] == 0 && data_[at_ + 1] == 0 && data_[at_ + 2] == 1) return true;
+        return false;
+    }
+    const uint8_t* unit() const { return data_ + at_ + 3; }
+    int left() const { return size_ - at_ - 3; }
+    uint8_t code() const { return data_[at_ + 3]; }
+
+private:
+    const uint8_t* data_;
+    int size_;
+    int at_ = -1;
+};
+
 // An H.264 unit's bytes from `data` on without the escapes (0 0 3) that keep start codes out of
 // it, up to the next start code or `limit` bytes.
 std::vector<uint8_t> unit_payload(const uint8_t* data, int size, size_t limit) {
@@ -188,15 +137,116 @@ std::vector<uint8_t> unit_payload(const uint8_t* data, int size, size_t limit) {
     }
     return out;
 }
+
+// The bits of a header, first bit first: of MPEG's bytes as they stand, or of an H.264 unit
+// without its escapes (`h264`). Reads past the end give zeros and mark the reading bad.
+class Bits {
+public:
+    Bits(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
+    explicit Bits(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    // The H.264 unit from `data` on, up to the next start code or `limit` bytes.
+    static Bits h264(const uint8_t* data, int size, size_t limit) {
+        return Bits(unit_payload(data, size, limit));
+    }
+    uint32_t bits(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            const size_t byte = at_ / 8;
+            if (byte >= bytes_.size()) bad = true;
+            v = v << 1 | (byte < bytes_.size() ? bytes_[byte] >> (7 - at_ % 8) & 1 : 0);
+            ++at_;
+        }
+        return v;
+    }
+    // An exp-Golomb number: leading zeros, a one, as many bits of value.
+    uint32_t number() {
+        int lead = 0;
+        while (lead < 32 && !bits(1) && !bad) ++lead;
+        if (lead >= 32) bad = true;
+        if (bad) return 0;
+        return (uint32_t{1} << lead) - 1 + bits(lead);
+    }
+    int32_t signed_number() {
+        const uint32_t v = number();
+        return v & 1 ? static_cast<int32_t>((v + 1) / 2) : -static_cast<int32_t>(v / 2);
+    }
+    bool bad = false;
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t at_ = 0;
+};
+
+// The coding type of an MPEG-1/2 picture unit (its start code 0 at `units`), 0 when it has too
+// few bytes: 1 I, 2 P, 3 B.
+int mpeg_picture_coding(const StartCodes& units) {
+    if (units.left() < 3) return 0;
+    Bits b(units.unit() + 1, 2);
+    b.bits(10);  // the temporal reference
+    return static_cast<int>(b.bits(3));
+}
+
 }  // namespace
+
+// The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
+char vop_type(const AVPacket* p) {
+    char type = 0;
+    for (StartCodes units(p->data, p->size); units.next();) {
+        if (units.code() != 0xb6 || units.left() < 2) continue;
+        if (type) return 0;
+        type = "IPBS"[Bits(units.unit() + 1, 1).bits(2)];
+    }
+    return type;
+}
+
+// The picture type of an MPEG-1 or MPEG-2 packet holding one picture ('I', 'P' or 'B'), 0 for any
+// other packet (a frame of two field pictures among them).
+char picture_type(const AVPacket* p) {
+    char type = 0;
+    for (StartCodes units(p->data, p->size); units.next();) {
+        if (units.code() != 0 || units.left() < 3) continue;
+        if (type) return 0;
+        const int coding = mpeg_picture_coding(units);
+        type = coding == 1 ? 'I' : coding == 2 ? 'P' : coding == 3 ? 'B' : '?';
+    }
+    return type == '?' ? 0 : type;
+}
+
+// The frame type of an H.264 packet in start-code form, as `vop_type` gives MPEG-4's: 'I' or 'P'
+// for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
+// for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
+// not agree), whose group the packets cannot number.
+char slice_type(const uint8_t* data, int size) {
+    char type = 0;
+    for (StartCodes units(data, size); units.next();) {
+        const uint8_t nal = units.code();
+        const int unit = nal & 0x1f;
+        if ((unit != 1 && unit != 5) || units.left() < 2) continue;
+        // The slice header's first two numbers: its first block, its type.
+        Bits b = Bits::h264(units.unit() + 1, units.left() - 1, 16);
+        const uint32_t first_block = b.number();
+        const uint32_t kind = b.number();
+        if (b.bad || first_block >= (uint32_t{1} << 24) - 1 || kind > 9) return 0;
+        const char t = kind % 5 == 2 || kind % 5 == 4 ? 'I' : kind % 5 == 1 ? 'B' : 'P';
+        const bool reference = (nal >> 5) != 0;
+        if ((t == 'B') == reference) return 0;
+        if (type && type != t) return 0;
+        type = t;
+    }
+    return type;
+}
+
+char slice_type(const AVPacket* p) {
+    return slice_type(p->data, p->size);
+}
 
 // The frames until the pictures are whole from an H.264 packet's recovery point, in start-code
 // form (the first number of its SEI message); -1 when the packet has none.
 int recovery_frames(const uint8_t* data, int size) {
-    for (int i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0x1f) != 6) continue;
+    for (StartCodes units(data, size); units.next();) {
+        if ((units.code() & 0x1f) != 6 || units.left() < 2) continue;
         // The SEI messages' first bytes: type, size, payload.
-        const std::vector<uint8_t> rbsp = unit_payload(data + i + 4, size - i - 4, 4096);
+        const std::vector<uint8_t> rbsp = unit_payload(units.unit() + 1, units.left() - 1, 4096);
         size_t at = 0;
         while (at + 2 < rbsp.size()) {
             int type = 0, length = 0;
@@ -207,16 +257,9 @@ int recovery_frames(const uint8_t* data, int size) {
             if (at >= rbsp.size()) break;
             length += rbsp[at++];
             if (type == 6) {
-                // exp-Golomb: leading zeros, a one, as many bits of value.
-                size_t bit = at * 8;
-                auto get = [&](size_t b) { return b / 8 < rbsp.size() ? rbsp[b / 8] >> (7 - b % 8) & 1 : 1; };
-                int lead = 0;
-                while (lead < 16 && !get(bit + lead)) ++lead;
-                if (lead >= 16) return -1;
-                bit += lead + 1;
-                int value = 0;
-                for (int b = 0; b < lead; ++b) value = value << 1 | get(bit + b);
-                return (1 << lead) - 1 + value;
+                Bits b(rbsp.data() + at, rbsp.size() - at);
+                const uint32_t frames = b.number();
+                return b.bad || frames >= 65535 ? -1 : static_cast<int>(frames);
             }
             at += static_cast<size_t>(length);
         }
@@ -235,25 +278,25 @@ PacketStart packet_start(AVCodecID codec, const uint8_t* data, int size) {
     if (codec == AV_CODEC_ID_MPEG4) {
         // A VOP of a few header bytes holds no picture: libxvid's placeholder where a packed
         // frame shows, which keeps the type of the frame it stands for.
-        for (int i = 0; i + 4 < size; ++i)
-            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
-                return (data[i + 4] >> 6) == 0 && size - i > 12 ? PacketStart::start : PacketStart::none;
+        for (StartCodes units(data, size); units.next();)
+            if (units.code() == 0xb6 && units.left() >= 2)
+                return Bits(units.unit() + 1, 1).bits(2) == 0 && units.left() > 9 ? PacketStart::start
+                                                                                  : PacketStart::none;
         return PacketStart::none;
     }
     if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) {
         bool header = false;
-        for (int i = 0; i + 5 < size; ++i) {
-            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-            if (data[i + 3] == 0xb3 || data[i + 3] == 0xb8) header = true;
-            if (data[i + 3] == 0)
-                return header && (data[i + 5] >> 3 & 7) == 1 ? PacketStart::start : PacketStart::none;
+        for (StartCodes units(data, size); units.next();) {
+            if (units.left() < 3) continue;
+            if (units.code() == 0xb3 || units.code() == 0xb8) header = true;
+            if (units.code() == 0)
+                return header && mpeg_picture_coding(units) == 1 ? PacketStart::start : PacketStart::none;
         }
         return PacketStart::none;
     }
     if (codec != AV_CODEC_ID_H264) return PacketStart::unknown;
-    for (int i = 0; i + 4 < size; ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5)
-            return PacketStart::start;
+    for (StartCodes units(data, size); units.next();)
+        if ((units.code() & 0x1f) == 5 && units.left() >= 2) return PacketStart::start;
     if (recovery_frames(data, size) < 0) return PacketStart::none;
     return slice_type(data, size) == 'I' ? PacketStart::start : PacketStart::refresh;
 }
@@ -323,41 +366,7 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
 
 namespace {
 
-// The bits of an H.264 unit from `data` on, without the escapes (0 0 3) that keep start codes
-// out of it, up to the next start code or `limit` bytes. Reads past the end give zeros and
-// mark the reading bad.
-class UnitBits {
-public:
-    UnitBits(const uint8_t* data, int size, size_t limit) : bytes_(unit_payload(data, size, limit)) {}
-    uint32_t bits(int n) {
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i) {
-            const size_t byte = at_ / 8;
-            if (byte >= bytes_.size()) bad = true;
-            v = v << 1 | (byte < bytes_.size() ? bytes_[byte] >> (7 - at_ % 8) & 1 : 0);
-            ++at_;
-        }
-        return v;
-    }
-    uint32_t number() {
-        int lead = 0;
-        while (lead < 32 && !bits(1) && !bad) ++lead;
-        if (lead >= 32) bad = true;
-        if (bad) return 0;
-        return (uint32_t{1} << lead) - 1 + bits(lead);
-    }
-    int32_t signed_number() {
-        const uint32_t v = number();
-        return v & 1 ? static_cast<int32_t>((v + 1) / 2) : -static_cast<int32_t>(v / 2);
-    }
-    bool bad = false;
-
-private:
-    std::vector<uint8_t> bytes_;
-    size_t at_ = 0;
-};
-
-void read_sequence(H264Parameters* p, UnitBits b) {
+void read_sequence(H264Parameters* p, Bits b) {
     const uint32_t profile = b.bits(8);
     b.bits(16);
     const uint32_t id = b.number();
@@ -408,19 +417,21 @@ void read_sequence(H264Parameters* p, UnitBits b) {
 // whose order is not carried in its slice headers as low bits (or not known: its parameter sets
 // have not come, a field).
 bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrder* order) {
-    for (int i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-        const uint8_t nal = data[i + 3];
+    for (StartCodes units(data, size); units.next();) {
+        if (units.left() < 2) continue;
+        const uint8_t nal = units.code();
         const int unit = nal & 0x1f;
-        if (unit == 7) read_sequence(p, UnitBits(data + i + 4, size - i - 4, 1024));
+        const uint8_t* body = units.unit() + 1;
+        const int body_size = units.left() - 1;
+        if (unit == 7) read_sequence(p, Bits::h264(body, body_size, 1024));
         if (unit == 8) {
-            UnitBits b(data + i + 4, size - i - 4, 16);
+            Bits b = Bits::h264(body, body_size, 16);
             const uint32_t id = b.number();
             const uint32_t sequence = b.number();
             if (!b.bad && id < 256 && sequence < 32) p->sequence_of[id] = sequence;
         }
         if (unit != 1 && unit != 5) continue;
-        UnitBits b(data + i + 4, size - i - 4, 64);
+        Bits b = Bits::h264(body, body_size, 64);
         b.number();
         b.number();
         const auto of = p->sequence_of.find(b.number());
@@ -494,9 +505,8 @@ void number_idr(VideoDecoder* d, int64_t key) {
         const AVPacket* p = d->packet;
         const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE;
         bool idr = false;
-        for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
-            idr =
-                p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
+        for (StartCodes units(p->data, ours ? p->size : 0); !idr && units.next();)
+            idr = (units.code() & 0x1f) == 5;
         const int64_t chunk = ours ? p->dts - d->planner.base() : -1;
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
@@ -517,8 +527,7 @@ int64_t packed_time_delay(VideoDecoder* d) {
         const AVPacket* p = d->packet;
         const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE && p->size > 0;
         int vops = 0;
-        for (int i = 0; ours && i + 3 < p->size; ++i)
-            vops += p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xb6;
+        for (StartCodes units(p->data, ours ? p->size : 0); units.next();) vops += units.code() == 0xb6;
         const int64_t dts = p->dts;
         const bool key = p->flags & AV_PKT_FLAG_KEY;
         av_packet_unref(d->packet);
