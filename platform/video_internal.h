@@ -3,7 +3,8 @@
 // says where a fetch starts reading (`SeekPlanner`, video_seek_plan.cpp) and the libav decoding
 // (`PictureDecoder`, video_decode.cpp). The reader (`VideoDecoder`, platform/video_file.cpp for
 // files, streams, decoders and the calls of video_file.h) composes them with the state of the
-// reading since the last seek: its numbering, its checks, backward play's reading behind.
+// reading since the last seek (`Reading`: its numbering, its checks), begun anew whole at each
+// seek, and what outlives readings: the damage found, backward play's reading behind.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -881,25 +881,29 @@ bool SeekPlanner::group_numbers_known(int64_t key) const {
     return true;
 }
 
-// Seeks for a reading toward display number `k`; false when the file cannot seek.
-bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind) {
-    // The target's group and the one before (for its leading frames), when not known.
-    if ((d->planner.vop_numbering() || d->planner.slice_numbering()) && d->planner.counted_chunks() > 0) {
-        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        for (int64_t g : {key, d->planner.key_at_or_before(key - 1)})
-            if (g > 0 && !d->planner.key_known(g) && !number_group_by_types(d, g))
-                d->planner.give_up_type_numbering();
+namespace {
+
+// Before a seek toward display number `k`: the numbers of the target's group, and of the one
+// before (for its leading frames), read from their packets where they can be and are not known.
+void learn_numbers_toward(VideoDecoder* d, int64_t k) {
+    SeekPlanner& p = d->planner;
+    const int64_t key = std::max<int64_t>(p.key_at_or_before(k), 0);
+    if ((p.vop_numbering() || p.slice_numbering()) && p.counted_chunks() > 0) {
+        for (int64_t g : {key, p.key_at_or_before(key - 1)})
+            if (g > 0 && !p.key_known(g) && !number_group_by_types(d, g)) p.give_up_type_numbering();
     }
     // Else the leading frames of the target's group, from the picture order counts.
-    if (d->planner.order_numbering() && d->planner.counted_chunks() > 0) {
-        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        if (key > 0 && !d->planner.key_known(key) && !number_leading_by_order(d, key))
-            d->planner.give_up_order_numbering();
-    }
-    if (d->planner.idr_numbering()) {
-        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        if (key > 0 && !d->planner.key_known(key) && d->planner.try_learning(key)) number_idr(d, key);
-    }
+    if (p.order_numbering() && p.counted_chunks() > 0 && key > 0 && !p.key_known(key) &&
+        !number_leading_by_order(d, key))
+        p.give_up_order_numbering();
+    if (p.idr_numbering() && key > 0 && !p.key_known(key) && p.try_learning(key)) number_idr(d, key);
+}
+
+}  // namespace
+
+// Seeks for a reading toward display number `k`; false when the file cannot seek.
+bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind) {
+    learn_numbers_toward(d, k);
     SeekPlan plan = d->planner.plan_for(k);
     // The reading answers from the key frame the target needs on; before it, numbered by time,
     // the decoder's times may not yet run as in a reading in order.
