@@ -645,8 +645,11 @@ private:
 // is read through once at the start: the demuxer lists each chunk it finds. An intra-only codec's
 // chunks are each a key frame. Of H.264, MPEG-4 part 2 and MPEG-1/2 the key frames become those
 // whose packets say so; of other codecs those their decoder tells in this reading, and where it
-// tells none apart, the stream's first chunk alone (a jump decodes from there). The demuxer is left at the
-// stream's start.
+// tells none apart, the stream's first chunk alone (a jump decodes from there). An index that
+// ends before the stream does (a recording stopped while it wrote it, a copy cut in its last
+// bytes) is taken as far as it goes, and the rest read through so from its last key frame on:
+// the chunks found past it, which the demuxer would list as key frames, are key frames only as
+// they say. The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
@@ -654,7 +657,15 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     const AVCodecID codec = st->codecpar->codec_id;
     const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
     const bool intra_only = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
-    if (!vs->header.video || listed > 0 || vs->header.length == 0) return;
+    if (!vs->header.video || vs->header.length == 0) return;
+    // Past the last chunk the index lists (INT64_MIN: it lists none).
+    int64_t listed_end = INT64_MIN;
+    if (listed > 0) {
+        const int64_t first = avformat_index_get_entry(st, 0)->timestamp;
+        listed_end = avformat_index_get_entry(st, listed - 1)->timestamp;
+        if (listed_end - first + 1 >= int64_t{vs->header.length}) return;
+        if (av_seek_frame(fmt, vs->index, listed_end, AVSEEK_FLAG_BACKWARD) < 0) return;
+    }
     const bool packets_tell = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG4 ||
                               codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
     std::optional<DecodedKeys> decoded;
@@ -662,9 +673,10 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
         if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            key[packet->dts] =
-                intra_only ||
-                (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start);
+            if (packet->dts > listed_end)
+                key[packet->dts] =
+                    intra_only ||
+                    (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start);
             if (decoded) decoded->send(packet);
         }
         av_packet_unref(packet);
@@ -673,12 +685,12 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         const std::map<int64_t, bool> told = decoded->finish();
         for (auto& [ts, start] : key) {
             const auto found = told.find(ts);
-            start = told.empty() ? ts == key.begin()->first : found != told.end() && found->second;
+            start = told.empty() ? listed == 0 && ts == key.begin()->first : found != told.end() && found->second;
         }
     }
     const int entries = avformat_index_get_entries_count(st);
     const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
-    for (int i = 0; any_key && i < entries; ++i) {
+    for (int i = listed; (any_key || listed > 0) && i < entries; ++i) {
         const AVIndexEntry e = *avformat_index_get_entry(st, i);
         const auto found = key.find(e.timestamp);
         if (found == key.end()) continue;

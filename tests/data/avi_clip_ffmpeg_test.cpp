@@ -1843,3 +1843,51 @@ TEST(AviClipFfmpeg, AStepBackNearAGroupsKeyFrameReadsNoGroupBehindThatOneFetchWo
     video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, AClipCutInsideItsIndexReadsTheRestAsAClipWithoutOne) {
+    // A recording stopped while it wrote its index, or a copy that stopped in its last
+    // kilobytes: every frame is whole, the index lists only the first ones. The demuxer takes
+    // each chunk it finds past them for a key frame, so a jump there gave another frame's
+    // picture, none, or a damage. Every picture is FFmpeg's in any order, with no damage told.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+    } clips[] = {
+        {"x264.avi", "-c:v libx264"},
+        {"x265.avi", "-c:v libx265 -tag:v HEVC -x265-params log-level=error"},
+        {"mpeg4.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 12"},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole_") + c.name);
+        ASSERT_TRUE(ffmpeg(source("160x96", 300) + " -pix_fmt yuv420p " + c.codec + " " + quoted(whole)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, whole);
+        ASSERT_EQ(ref.size(), 300u * 160 * 96 * 4);
+        const std::vector<uint8_t> bytes = read_bytes(whole);
+        const size_t index = index_chunk(bytes);
+        ASSERT_NE(index, std::string::npos);
+        uint32_t index_bytes = 0;
+        std::memcpy(&index_bytes, &bytes[index + 4], 4);
+        ASSERT_EQ(index + 8 + index_bytes, bytes.size()) << "the index is not the file's last chunk";
+        const size_t entries = index_bytes / 16;
+        for (const size_t lost : {entries / 2, size_t{1}, size_t{10}, size_t{100}}) {
+            SCOPED_TRACE(std::to_string(lost) + " of " + std::to_string(entries) + " entries lost");
+            const std::string path = folder.file("cut_" + std::to_string(lost) + "_" + c.name);
+            write_bytes(path, {bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(16 * lost)});
+            for (const SeekOrder& order : seek_orders(300)) {
+                const std::string name = order.name;
+                if (name != "in order" && name != "backwards from the end" && name != "at random" &&
+                    name != "scratching" && name != "the last frame, the first, the last again" &&
+                    name != "a loop of the last part")
+                    continue;
+                SCOPED_TRACE(name);
+                const std::string mark = "test: " + path + ", " + name;
+                log_line(mark.c_str());
+                expect_frames(path, ref, order.frames);
+                EXPECT_EQ(damaged_lines_since(mark), std::vector<std::string>{});
+            }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
