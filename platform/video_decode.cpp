@@ -306,11 +306,20 @@ int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end) {
     // Counted from its own key frame, the reading takes all the decoder holds back at the end:
     // what comes before that key frame's picture is a leading frame, which the numbering drops.
     d->decoding.end_packets(file_end && d->reading.direct);
-    if (!d->planner.reorders()) {
-        d->reading.untimed_lost = first_missing != INT64_MAX;
-        return first_missing;
-    }
     std::vector<AVFrame*> held = d->decoding.receive_all();
+    if (!d->planner.reorders()) {
+        // Numbered now, so that the frames lost with the missing ones are known before the
+        // damage is told.
+        d->reading.untimed_lost = first_missing != INT64_MAX;
+        for (AVFrame* f : held) {
+            const int64_t at = number_picture(d, f);
+            if (at < 0)
+                av_frame_free(&f);
+            else
+                d->decoding.add_waiting(f, at);
+        }
+        return d->reading.lost_from >= 0 ? std::min(first_missing, d->reading.lost_from) : first_missing;
+    }
     size_t placed = held.size();
     if (first_missing != INT64_MAX) {
         for (size_t i = 0; i < held.size() && placed == held.size(); ++i) {

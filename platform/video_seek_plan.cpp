@@ -673,11 +673,14 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
         if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
+            // A chunk the file's end cuts short is no place to start from.
+            const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
             if (packet->dts > listed_end)
                 key[packet->dts] =
-                    intra_only ||
-                    (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start);
-            if (decoded) decoded->send(packet);
+                    whole &&
+                    (intra_only ||
+                     (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start));
+            if (decoded && whole) decoded->send(packet);
         }
         av_packet_unref(packet);
     }
@@ -685,7 +688,8 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         const std::map<int64_t, bool> told = decoded->finish();
         for (auto& [ts, start] : key) {
             const auto found = told.find(ts);
-            start = told.empty() ? listed == 0 && ts == key.begin()->first : found != told.end() && found->second;
+            start =
+                told.empty() ? listed == 0 && ts == key.begin()->first : found != told.end() && found->second;
         }
     }
     const int entries = avformat_index_get_entries_count(st);

@@ -1891,3 +1891,68 @@ TEST(AviClipFfmpeg, AClipCutInsideItsIndexReadsTheRestAsAClipWithoutOne) {
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, ACutClipGivesAPictureForEveryIndexBelowTheLengthItsDamageTells) {
+    // A clip cut short plays the length its damage line gives: a player that loops over it asks
+    // for every index below it, in whatever order, and each gives its source frame. Packed
+    // B-frames cut away left the frames before them promised and never given.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+    } clips[] = {
+        {"xvid_packed.avi", "-c:v libxvid -bf 2"},
+        {"mpeg4_bf2.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 12"},
+    };
+    constexpr int FRAMES = 300;
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole_") + c.name);
+        ASSERT_TRUE(ffmpeg(source("160x96", FRAMES) + " -pix_fmt yuv420p " + c.codec + " " + quoted(whole)));
+        const std::vector<uint8_t> frames = source_frames(folder, "160x96", FRAMES);
+        const std::vector<uint8_t> bytes = read_bytes(whole);
+        const std::string path = folder.file(std::string("cut_") + c.name);
+        write_bytes(path, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 38 / 100)});
+        std::vector<SeekOrder> orders;
+        for (const SeekOrder& order : seek_orders(FRAMES)) {
+            const std::string name = order.name;
+            if (name == "in order" || name == "backwards from the end" || name == "at random" ||
+                name == "the last frame, the first, the last again")
+                orders.push_back(order);
+        }
+        uint32_t first_length = 0;
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(order.name);
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            // As a player asks: never past the length it is told.
+            for (const uint32_t k : order.frames)
+                if (k < clip.length) avi_clip_get_frame(&clip, k);
+            const uint32_t length = clip.length;
+            if (first_length == 0) first_length = length;
+            EXPECT_EQ(length, first_length) << "another length than in order";
+            EXPECT_GT(length, uint32_t{FRAMES / 5});
+            EXPECT_LT(length, uint32_t{FRAMES / 2});
+            std::vector<uint32_t> loop = in_order(length);
+            for (uint32_t k = length; k > 0; --k) loop.push_back(k - 1);
+            int wrong = 0;
+            for (const uint32_t k : loop) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                std::string fault;
+                if (!bitmap) {
+                    fault = "no picture";
+                } else {
+                    const std::vector<uint8_t> got = top_down(bitmap, clip.width, clip.height);
+                    const int64_t is =
+                        nearest_source(got.data(), frames, int64_t(k) - 4, int64_t(k) + 4, clip.width, clip.height);
+                    if (is != int64_t(k)) fault = "source frame " + std::to_string(is);
+                }
+                if (!fault.empty() && ++wrong <= 4)
+                    ADD_FAILURE() << "index " << k << " of " << length << ": " << fault;
+            }
+            EXPECT_EQ(clip.length, length) << "the length told changed as the clip played";
+            avi_clip_close(&clip);
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
