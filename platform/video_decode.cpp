@@ -719,7 +719,11 @@ bool reading_goes_on(VideoDecoder* d, int64_t k) {
     if (!r.positioned || !r.synced) return false;
     PictureDecoder& dec = d->decoding;
     dec.take_ahead(k);
-    if (dec.have() > k || (dec.have() < 0 && dec.ahead_at() > k)) return false;
+    // With nothing in hand (a damage met before any picture), a reading that started past the
+    // key frame the target needs never reaches it.
+    if (dec.have() > k ||
+        (dec.have() < 0 && (dec.ahead_at() > k || r.from_chunk > d->planner.plan_for(k).chunk)))
+        return false;
     if (target_in_hand(d, k)) return true;
     if (!r.drained)
         return d->planner.plan_for(k).chunk + d->planner.base() <= r.last_dts + 1 &&

@@ -1956,3 +1956,54 @@ TEST(AviClipFfmpeg, ACutClipGivesAPictureForEveryIndexBelowTheLengthItsDamageTel
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, AFetchAfterAJumpToADamagedMjpegFrameGivesItsPicture) {
+    // A camera's clip, MJPEG with PCM sound, cut inside a frame or with a frame that does not
+    // decode: a fetch of the damaged frame or past it gives no picture and tells the damage;
+    // the next fetch of any frame inside the length gives its picture at once. The jump went to
+    // the chunk the cut left short, as to a key frame, and the reading that met the cut there
+    // before any picture went on for the next fetch, which it had passed, and gave none.
+    TempFolder folder;
+    const std::string whole = folder.file("camera.avi");
+    ASSERT_TRUE(ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=22050:duration=9.6 " +
+                       source("160x96", 240) + " -map 1:v -map 0:a -c:v mjpeg -q:v 3 -c:a pcm_s16le -ac 1 " +
+                       quoted(whole)));
+    const std::vector<uint8_t> ref = reference(folder, whole, "-an -fps_mode passthrough");
+    ASSERT_EQ(ref.size(), 240u * 160 * 96 * 4);
+    const std::vector<uint8_t> bytes = read_bytes(whole);
+    const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+    ASSERT_EQ(chunks.size(), 240u);
+    // Frame 162's chunk without its picture.
+    std::vector<uint8_t> garbled = bytes;
+    std::memset(&garbled[chunks[162].at + 8], 0, chunks[162].size);
+    const std::ptrdiff_t cut = static_cast<std::ptrdiff_t>(bytes.size() * 67 / 100);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t jump;
+    } clips[] = {{"cut.avi", {bytes.begin(), bytes.begin() + cut}, 239}, {"garbled.avi", garbled, 162}};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        write_bytes(path, c.bytes);
+        uint32_t length = 0;
+        for (const uint32_t k : {0u, 1u, 80u, 150u, 159u}) {
+            SCOPED_TRACE("frame " + std::to_string(c.jump) + ", then frame " + std::to_string(k));
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            EXPECT_EQ(avi_clip_get_frame(&clip, c.jump), nullptr);
+            if (length == 0) length = clip.length;
+            EXPECT_EQ(clip.length, length);
+            ASSERT_GT(clip.length, 150u);
+            ASSERT_LE(clip.length, 162u);
+            const uint32_t frame = std::min(k, clip.length - 1);
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, frame);
+            if (!bitmap)
+                ADD_FAILURE() << "no picture for frame " << frame;
+            else
+                EXPECT_EQ(picture_fault(bitmap, ref, frame, clip.width, clip.height, 240), "");
+            avi_clip_close(&clip);
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
