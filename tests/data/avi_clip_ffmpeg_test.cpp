@@ -1850,20 +1850,27 @@ TEST(AviClipFfmpeg, AClipCutInsideItsIndexReadsTheRestAsAClipWithoutOne) {
     // each chunk it finds past them for a key frame, so a jump there gave another frame's
     // picture, none, or a damage. Every picture is FFmpeg's in any order, with no damage told.
     TempFolder folder;
+    // Four scenes, 310 frames: x264 starts a group at some cuts and puts a mere I-frame at others.
+    const std::string scenes =
+        "-filter_complex \"testsrc2=s=160x96:r=25:d=3[a];mandelbrot=s=160x96:r=25,trim=duration=3[b];"
+        "testsrc=s=160x96:r=25:d=3[c];smptebars=s=160x96:r=25:d=3.4[d];[a][b][c][d]concat=n=4[v]\" -map [v]";
     const struct {
         const char* name;
+        std::string source;
+        uint32_t frames;
         const char* codec;
     } clips[] = {
-        {"x264.avi", "-c:v libx264"},
-        {"x265.avi", "-c:v libx265 -tag:v HEVC -x265-params log-level=error"},
-        {"mpeg4.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 12"},
+        {"x264.avi", source("160x96", 300), 300, "-c:v libx264"},
+        {"x264_scenes.avi", scenes, 310, "-c:v libx264"},
+        {"x265.avi", source("160x96", 300), 300, "-c:v libx265 -tag:v HEVC -x265-params log-level=error"},
+        {"mpeg4.avi", source("160x96", 300), 300, "-c:v mpeg4 -vtag XVID -bf 2 -g 12"},
     };
     for (const auto& c : clips) {
         SCOPED_TRACE(c.name);
         const std::string whole = folder.file(std::string("whole_") + c.name);
-        ASSERT_TRUE(ffmpeg(source("160x96", 300) + " -pix_fmt yuv420p " + c.codec + " " + quoted(whole)));
+        ASSERT_TRUE(ffmpeg(c.source + " -pix_fmt yuv420p " + c.codec + " " + quoted(whole)));
         const std::vector<uint8_t> ref = ffmpeg_timeline(folder, whole);
-        ASSERT_EQ(ref.size(), 300u * 160 * 96 * 4);
+        ASSERT_EQ(ref.size(), size_t{c.frames} * 160 * 96 * 4);
         const std::vector<uint8_t> bytes = read_bytes(whole);
         const size_t index = index_chunk(bytes);
         ASSERT_NE(index, std::string::npos);
@@ -1875,7 +1882,7 @@ TEST(AviClipFfmpeg, AClipCutInsideItsIndexReadsTheRestAsAClipWithoutOne) {
             SCOPED_TRACE(std::to_string(lost) + " of " + std::to_string(entries) + " entries lost");
             const std::string path = folder.file("cut_" + std::to_string(lost) + "_" + c.name);
             write_bytes(path, {bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(16 * lost)});
-            for (const SeekOrder& order : seek_orders(300)) {
+            for (const SeekOrder& order : seek_orders(c.frames)) {
                 const std::string name = order.name;
                 if (name != "in order" && name != "backwards from the end" && name != "at random" &&
                     name != "scratching" && name != "the last frame, the first, the last again" &&
