@@ -292,9 +292,9 @@ VideoDecoder* video_decoder_open(VideoStream* stream, int32_t width, int32_t hei
     if (ok) {
         // Display numbers count from the stream's first frame; a new decoder stands before it.
         plan_stream(d);
-        d->last_dts = d->planner.base - 1;
-        d->positioned = true;
-        d->trusted_from = 0;
+        d->reading.last_dts = d->planner.base() - 1;
+        d->reading.positioned = true;
+        d->reading.trusted_from = 0;
         ok = d->decoding.open(codec, width, height);
     }
     if (!ok) {

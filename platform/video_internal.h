@@ -3,7 +3,8 @@
 // says where a fetch starts reading (`SeekPlanner`, video_seek_plan.cpp) and the libav decoding
 // (`PictureDecoder`, video_decode.cpp). The reader (`VideoDecoder`, platform/video_file.cpp for
 // files, streams, decoders and the calls of video_file.h) composes them with the state of the
-// reading since the last seek: its numbering, its checks, backward play's reading behind.
+// reading since the last seek (`Reading`: its numbering, its checks), begun anew whole at each
+// seek, and what outlives readings: the damage found, backward play's reading behind.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -245,119 +246,166 @@ struct SeekPlan {
 
 // Where a fetch starts reading, from what the stream's index and earlier readings tell: its key
 // frames (chunk numbers count from the stream's first, `base`), the recovery points of a
-// refresh, the delay of packed B-frames, and the display numbers learnt of each group.
-struct SeekPlanner {
-    AVStream* st = nullptr;
-    int64_t base = 0;  // timestamp of the stream's first frame
-    // A codec that may show its frames in another order than the file stores them (B-frames)
-    // numbers them by their count from a frame whose number is known; the others by the time
-    // of their chunk.
-    bool reorders = false;
-    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
-    bool may_reorder = false;
+// refresh, the delay of packed B-frames, and the display numbers learnt of each group. What
+// readings learn changes only through the functions below that say they learn.
+class SeekPlanner {
+public:
+    // The stream's numbering chosen from its codec and index (the index read through or
+    // checked before); `refresh` by timestamp.
+    void begin(AVStream* st, const std::map<int64_t, int>& refresh);
     // Numbered by time: how many chunks a picture's time lies past its own (-1: the decoder's
     // reordering delay). A stream of packed B-frames that its muxer starts with an empty chunk
     // for each B-frame of the encoder's delay times its pictures that much later.
-    int64_t time_delay = -1;
+    void time_pictures_late(int64_t delay) { time_delay_ = delay; }
+    // The count from the stream's first frame failed: numbered by time from now on.
+    void number_by_time() { reorders_ = false; }
+    // A group's numbers did not follow from its packets' frame types, or its leading frames from
+    // its picture order counts: such reading is not tried again.
+    void give_up_type_numbering() { vop_numbering_ = slice_numbering_ = false; }
+    void give_up_order_numbering() { order_numbering_ = false; }
+
+    AVStream* stream() const { return st_; }
+    int64_t base() const { return base_; }  // timestamp of the stream's first frame
+    // A codec that may show its frames in another order than the file stores them (B-frames)
+    // numbers them by their count from a frame whose number is known; the others by the time
+    // of their chunk.
+    bool reorders() const { return reorders_; }
+    // The codec may store frames ahead of their time (B-frames), whichever way they are numbered.
+    bool may_reorder() const { return may_reorder_; }
+    int64_t time_delay() const { return time_delay_; }
     // Recovery points of a refresh, by chunk: the frames until the pictures are whole.
-    std::map<int64_t, int> refresh;
+    bool is_refresh_point(int64_t chunk) const { return refresh_.count(chunk) != 0; }
     // MPEG-4 part 2, MPEG-1 and MPEG-2, counted: a group's numbers follow from its frames' VOP
     // (picture) types (a B-frame shows at once, a reference frame when the next one comes), read
     // from the packets alone.
-    bool vop_numbering = false;
+    bool vop_numbering() const { return vop_numbering_; }
     // H.264 in start-code form, counted: a key frame that is an IDR picture has no leading
     // frames (nothing after it shows before it), which its packet tells.
-    bool idr_numbering = false;
+    bool idr_numbering() const { return idr_numbering_; }
     // H.264 in start-code form, counted, while its B-frames are none of them references: a
     // group's numbers follow from its slice types as MPEG-4 part 2's do from its VOP types.
-    bool slice_numbering = false;
+    bool slice_numbering() const { return slice_numbering_; }
     // H.264 in start-code form, counted: a key frame's leading frames are those of its group whose
     // picture order count lies below its own (the slice headers tell, with the parameter sets).
-    bool order_numbering = false;
-    H264Parameters h264;
+    bool order_numbering() const { return order_numbering_; }
+    // The picture order of a packet's first slice, the parameter sets it carries taken in.
+    bool read_order(const uint8_t* data, int size, PictureOrder* order);
 
-    // Learnt by readings. A key frame's chunk number -> its display number.
-    std::map<int64_t, int64_t> key_display;
-    // Counted: each chunk's display number, as a reading that gave every frame its
-    // references counted it (-1: not known yet).
-    std::vector<int64_t> chunk_display;
-    // Key frames whose leading frames' numbers are in `chunk_display`.
-    std::set<int64_t> leading_known;
-    // Key frames whose packets have been read for their numbers (once is enough).
-    std::set<int64_t> learn_tried;
-    // Key frames from which a reading counted from the key frame itself failed (a frame of its
-    // group refers to one before it): their readings start a group before, once and for all.
-    std::set<int64_t> not_direct;
-    // H.264 frames whose reference marking names a picture before their key frame, which a
-    // reading counted from that key frame does not hold, and that are otherwise whole: such a
-    // reading lets their marking pass. Once one is met, the first frame after the key frame
-    // (leading frames aside) of every such reading, most often the one that meets them, is
-    // judged by what the decoder complains of instead of failing on its marking.
-    std::set<int64_t> marking_passes;
-    bool marking_names_before_key = false;
-    // Numbered by time with B-frames: a print of each picture by display number, EMPTY_TIME for
-    // the times between two pictures, 0: not known.
-    std::vector<uint64_t> picture_print;
-
-    int64_t index_entries() const { return avformat_index_get_entries_count(st); }
+    int64_t index_entries() const { return avformat_index_get_entries_count(st_); }
     // The key frame at or before chunk `n`, the first one after `key` (-1: none), whether a
     // chunk is a key frame, and a key frame's display number (-1: not known yet).
     int64_t key_at_or_before(int64_t n) const;
     int64_t next_key_chunk(int64_t key) const;
     bool is_key_chunk(int64_t chunk) const;
     int64_t key_display_of(int64_t key) const;
-    // Every chunk of the group of the key frame at chunk `key` has its display number.
-    bool group_numbers_known(int64_t key) const;
     // Where a seek for display number `target` goes.
     SeekPlan plan_for(int64_t target) const;
-    // The print known for display number `at` (0: none), and a print learnt, for one number or
-    // for the numbers from `from` up to `end`.
+
+    // Counted: how many chunks have a place for their display numbers (0: none do), a chunk's
+    // number (-1: not known yet or no place), and whether every chunk of the group of the key
+    // frame at chunk `key` has its own.
+    int64_t counted_chunks() const { return static_cast<int64_t>(chunk_display_.size()); }
+    int64_t chunk_number(int64_t chunk) const;
+    bool group_numbers_known(int64_t key) const;
+    // A key frame's display number is known, its leading frames' numbers are, its packets have
+    // been read for them.
+    bool key_known(int64_t key) const { return key_display_.count(key) != 0; }
+    bool leading_known(int64_t key) const { return leading_known_.count(key) != 0; }
+    bool learning_tried(int64_t key) const { return learn_tried_.count(key) != 0; }
+    // Learns: a key frame's display number; a chunk's as a reading that gave every frame its
+    // references counted it (a key frame's too); a key frame's leading frames, by chunk in
+    // display order (the key frame shows after them); a group's numbers, chunk by chunk from
+    // its key frame.
+    void learn_key(int64_t key, int64_t at) { key_display_[key] = at; }
+    void learn_counted(int64_t chunk, int64_t at);
+    void learn_leading(int64_t key, const std::vector<int64_t>& chunks);
+    void learn_group(int64_t key, const std::vector<int64_t>& shown);
+    // A key frame's packets are read for its number once: false when they were before.
+    bool try_learning(int64_t key) { return learn_tried_.insert(key).second; }
+    // Every chunk gets a place for its number (a stream whose index was empty at the start).
+    void count_chunks();
+
+    // Key frames from which a reading counted from the key frame itself failed (a frame of its
+    // group refers to one before it): their readings start a group before, once and for all.
+    bool not_direct(int64_t key) const { return not_direct_.count(key) != 0; }
+    void learn_not_direct(int64_t key) { not_direct_.insert(key); }
+    // H.264 frames whose reference marking names a picture before their key frame, which a
+    // reading counted from that key frame does not hold, and that are otherwise whole: such a
+    // reading lets their marking pass. Once one is met, the first frame after the key frame
+    // (leading frames aside) of every such reading, most often the one that meets them, is
+    // judged by what the decoder complains of instead of failing on its marking. Learning one
+    // is false when it was known.
+    bool marking_passes(int64_t chunk) const { return marking_passes_.count(chunk) != 0; }
+    bool marking_names_before_key() const { return marking_names_before_key_; }
+    bool learn_marking_pass(int64_t chunk);
+
+    // Numbered by time with B-frames: the print known for display number `at` (0: none), and a
+    // print learnt, for one number or for the numbers from `from` up to `end`.
     uint64_t print_at(int64_t at) const;
     void set_print(int64_t at, uint64_t print);
     void set_prints(int64_t from, int64_t end, uint64_t print);
+
+private:
+    AVStream* st_ = nullptr;
+    int64_t base_ = 0;
+    bool reorders_ = false;
+    bool may_reorder_ = false;
+    int64_t time_delay_ = -1;
+    std::map<int64_t, int> refresh_;
+    bool vop_numbering_ = false;
+    bool idr_numbering_ = false;
+    bool slice_numbering_ = false;
+    bool order_numbering_ = false;
+    H264Parameters h264_;
+
+    // Learnt by readings. A key frame's chunk number -> its display number.
+    std::map<int64_t, int64_t> key_display_;
+    // Counted: each chunk's display number (-1: not known yet).
+    std::vector<int64_t> chunk_display_;
+    std::set<int64_t> leading_known_;
+    std::set<int64_t> learn_tried_;
+    std::set<int64_t> not_direct_;
+    std::set<int64_t> marking_passes_;
+    bool marking_names_before_key_ = false;
+    // A print of each picture by display number, EMPTY_TIME for the times between two
+    // pictures, 0: not known.
+    std::vector<uint64_t> picture_print_;
 };
 
 }  // namespace video_internal
 
 struct VideoStream {
     VideoFile* file = nullptr;
-    int index = -1;          // the stream's number in the format context
-    video_internal::StreamHeader header;     // from the file's header list (video false: none found)
+    int index = -1;                       // the stream's number in the format context
+    video_internal::StreamHeader header;  // from the file's header list (video false: none found)
     // Key frames the index lists that are recovery points of a refresh (x264's periodic intra
     // refresh): by timestamp, the frames after them until the pictures are whole.
     std::map<int64_t, int> refresh;
 };
 
-struct VideoDecoder {
-    VideoStream* stream = nullptr;
-    video_internal::PictureDecoder decoding;
-    video_internal::SeekPlanner planner;
-    AVPacket* packet = nullptr;  // the demuxer's packets
-    // Display numbers (0 = the stream's first frame): of the frame in the bitmap (-1: none) and
-    // of the next frame that comes without a time of its own.
-    int64_t shown = -1;
+namespace video_internal {
+
+// The state of one reading: from a seek (or the decoder's opening) to the next, which begins it
+// anew whole (`reading = Reading{}`). What outlives it is the planner's, the store's or the
+// reader's own.
+struct Reading {
+    bool positioned = false;  // the decoder goes on from the last seek
+    // Display number of the next frame that comes without a time of its own.
     int64_t next_display = 0;
-    int64_t last_dts = -1;        // of the last packet sent since the last seek
-    bool positioned = false;      // the decoder goes on from the last seek
-    // The reading since the last seek started at the key frame whose number it counts from, with
-    // no group before it: a frame stored after the key frame may fail there (a leading one, or one
-    // whose marking refers to the group before) and leave the count short. Its count is checked
-    // against the numbers known; a frame that fails after the key frame's picture, or a target whose
-    // picture does not come, sends the request a group further back (`direct_failed`).
+    int64_t last_dts = -1;  // of the last packet sent since the seek
+    // The reading started at the key frame whose number it counts from, with no group before
+    // it: a frame stored after the key frame may fail there (a leading one, or one whose
+    // marking refers to the group before) and leave the count short. Its count is checked
+    // against the numbers known; a frame that fails after the key frame's picture, or a target
+    // whose picture does not come, sends the request a group further back (`direct_failed`).
     bool direct = false;
     bool direct_failed = false;
-    // A frame of the reading whose marking alone failed has been found (the planner's
-    // `marking_passes`): the reading starts again, as the decoder's state after that failure is
-    // not that of a reading that let it pass. And the reading has sent its first frame after the
-    // key frame, leading frames aside.
+    // A frame of the reading whose marking alone failed has been found (the planner's marking
+    // passes): the reading starts again, as the decoder's state after that failure is not that
+    // of a reading that let it pass. And the reading has sent its first frame after the key
+    // frame, leading frames aside.
     bool restart = false;
     bool first_after_key_sent = false;
-    video_internal::PictureStore store;
-    // Backward play: the index a reading of the group before the store's works toward, a few
-    // packets a fetch (-1: none), and the last index asked for.
-    int64_t behind_target = -1;
-    int64_t behind_packets = 0;  // what that reading still has to decode, as estimated
-    int64_t last_target = -1;
     // A seek that starts a group before the key frame the target needs decodes only the
     // reference frames of the chunks before it (-1: every frame): the others show nothing
     // there and are not numbered.
@@ -368,16 +416,15 @@ struct VideoDecoder {
     int64_t refs_only_shown_before = -1;
     // Numbered by time with B-frames: a seek to the key frame the target needs gives the
     // decoder's times of a reading in order only from the key frame after it on (`trusted_from`);
-    // a reading records a print of each picture from there on, and EMPTY for the times between
-    // two pictures (the planner's prints, by display number, 0: not known). A `checked` reading
-    // starts at the target's own key frame where the prints are known, and each picture before
-    // `trusted_from` must be the print known for its time, with no picture known between it and
-    // the one before: else `check_failed`, and the request goes a group further back.
+    // the reading records a print of each picture from there on, and EMPTY for the times
+    // between two pictures (the planner's prints). A `checked` reading starts at the target's
+    // own key frame where the prints are known, and each picture before `trusted_from` must be
+    // the print known for its time, with no picture known between it and the one before: else
+    // `check_failed`, and the request goes a group further back.
     int64_t trusted_from = -1;
     bool checked = false;
     bool check_failed = false;
-    int64_t check_prev = -1;  // the last picture checked or recorded in this reading
-
+    int64_t check_prev = -1;  // the last picture checked or recorded
     // After a seek the numbering waits for the frame of chunk `sync_chunk`: its display number
     // is `sync_display`, or, when that is -1 (an open group whose leading frames are not
     // known yet), its chunk number plus the frames shown before it that the file stores after
@@ -395,23 +442,42 @@ struct VideoDecoder {
     // alone and no error of theirs counts).
     bool refresh_lead = false;
     bool from_clean = true;
-    int64_t lost_from = -1;       // display number of the first frame a drain could not place
-    bool untimed_lost = false;    // numbered by time, a drain before a damage: untimed pictures are lost
-    bool drained = false;         // the demuxer ran out and the decoder gave all it held
-    int64_t read_end = -1;        // when drained: the display number past the last frame read
-    uint32_t damaged_at = 0;      // frames that read well before a damage (0: none found)
-    std::string damage;           // what is wrong there
-    // Numbered by time: the reading goes on from the stream's first chunk, a frame has been
-    // numbered since the last seek, and the display number of the stream's first picture (-1:
-    // not read yet). Before it the first picture shows.
+    int64_t lost_from = -1;     // display number of the first frame a drain could not place
+    bool untimed_lost = false;  // numbered by time, a drain before a damage: untimed pictures are lost
+    bool drained = false;       // the demuxer ran out and the decoder gave all it held
+    // Numbered by time: the reading goes on from the stream's first chunk, and a frame has been
+    // numbered.
     bool from_start = true;
     bool numbered = false;
-    int64_t first_display = -1;
-    // Packets sent since the last seek before the first picture came, whether the first of
-    // them (the key frame) decoded; from the start a frame among them did not decode. What the
-    // clip shows for such frames instead, once known and until taken.
+    // Packets sent before the first picture came, whether the first of them (the key frame)
+    // decoded.
     int64_t lead_sent = 0;
     bool lead_key_ok = false;
+};
+
+}  // namespace video_internal
+
+struct VideoDecoder {
+    VideoStream* stream = nullptr;
+    video_internal::PictureDecoder decoding;
+    video_internal::SeekPlanner planner;
+    video_internal::PictureStore store;
+    video_internal::Reading reading;  // since the last seek
+    AVPacket* packet = nullptr;       // the demuxer's packets
+    int64_t shown = -1;  // display number (0 = the stream's first) of the frame in the bitmap (-1: none)
+    // Backward play: the index a reading of the group before the store's works toward, a few
+    // packets a fetch (-1: none), and the last index asked for.
+    int64_t behind_target = -1;
+    int64_t behind_packets = 0;  // what that reading still has to decode, as estimated
+    int64_t last_target = -1;
+    int64_t read_end = -1;    // when drained: the display number past the last frame read
+    uint32_t damaged_at = 0;  // frames that read well before a damage (0: none found)
+    std::string damage;       // what is wrong there
+    // Numbered by time: the display number of the stream's first picture (-1: not read yet).
+    // Before it the first picture shows.
+    int64_t first_display = -1;
+    // From the start a frame before the first picture did not decode. What the clip shows for
+    // such frames instead, once known and until taken.
     bool lead_lost = false;
     std::string notice;
 };

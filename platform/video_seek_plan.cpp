@@ -10,7 +10,6 @@
 
 namespace video_internal {
 
-
 // A print of a decoded picture: every fourth row of its planes, whole, never 0 or EMPTY_TIME.
 // Large pictures are sampled more sparsely: at most some 128 rows a plane and 64 words a row, so
 // that printing a 1280x720 picture costs a small part of decoding it.
@@ -39,16 +38,17 @@ uint64_t print_of(const AVFrame* f) {
 
 // The print known for display number `at`, 0 when none is.
 uint64_t SeekPlanner::print_at(int64_t at) const {
-    return at >= 0 && at < static_cast<int64_t>(picture_print.size()) ? picture_print[static_cast<size_t>(at)]
-                                                                      : 0;
+    return at >= 0 && at < static_cast<int64_t>(picture_print_.size())
+               ? picture_print_[static_cast<size_t>(at)]
+               : 0;
 }
 
 void SeekPlanner::set_print(int64_t at, uint64_t print) {
     if (at < 0 || at > VIDEO_MAX_FRAMES) return;
-    if (at >= static_cast<int64_t>(picture_print.size()))
-        picture_print.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
-                             0);
-    picture_print[static_cast<size_t>(at)] = print;
+    if (at >= static_cast<int64_t>(picture_print_.size()))
+        picture_print_.resize(static_cast<size_t>(std::min<int64_t>(at + 1 + at / 2, VIDEO_MAX_FRAMES + 1)),
+                              0);
+    picture_print_[static_cast<size_t>(at)] = print;
 }
 
 void SeekPlanner::set_prints(int64_t from, int64_t end, uint64_t print) {
@@ -56,120 +56,71 @@ void SeekPlanner::set_prints(int64_t from, int64_t end, uint64_t print) {
     end = std::min<int64_t>(end, int64_t{VIDEO_MAX_FRAMES} + 1);
     if (from >= end) return;
     set_print(end - 1, print);
-    std::fill(picture_print.begin() + from, picture_print.begin() + (end - 1), print);
+    std::fill(picture_print_.begin() + from, picture_print_.begin() + (end - 1), print);
 }
 
 // A picture numbered `at` of a reading numbered by time with B-frames: recorded, or checked.
 void record_or_check_print(VideoDecoder* d, const AVFrame* f, int64_t at) {
-    if (d->check_failed) return;
-    const int64_t prev = d->check_prev;
-    d->check_prev = at;
-    if (d->trusted_from >= 0 && at >= d->trusted_from) {
+    if (d->reading.check_failed) return;
+    const int64_t prev = d->reading.check_prev;
+    d->reading.check_prev = at;
+    if (d->reading.trusted_from >= 0 && at >= d->reading.trusted_from) {
         d->planner.set_print(at, print_of(f));
-        d->planner.set_prints(std::max(prev + 1, d->trusted_from), at, EMPTY_TIME);
+        d->planner.set_prints(std::max(prev + 1, d->reading.trusted_from), at, EMPTY_TIME);
         return;
     }
-    if (!d->checked) return;
+    if (!d->reading.checked) return;
     bool same = d->planner.print_at(at) == print_of(f);
     for (int64_t t = prev + 1; same && prev >= 0 && t < at; ++t) same = d->planner.print_at(t) == EMPTY_TIME;
-    if (!same) d->check_failed = true;
+    if (!same) d->reading.check_failed = true;
 }
 
 // The chunk number (0 = the stream's first) of the key frame at or before chunk `n`; -1 when
 // there is none.
 int64_t SeekPlanner::key_at_or_before(int64_t n) const {
     if (n < 0) return -1;
-    const int i = av_index_search_timestamp(st, n + base, AVSEEK_FLAG_BACKWARD);
-    return i < 0 ? -1 : avformat_index_get_entry(st, i)->timestamp - base;
+    const int i = av_index_search_timestamp(st_, n + base_, AVSEEK_FLAG_BACKWARD);
+    return i < 0 ? -1 : avformat_index_get_entry(st_, i)->timestamp - base_;
 }
 
 bool SeekPlanner::is_key_chunk(int64_t chunk) const {
-    const int i = av_index_search_timestamp(st, chunk + base, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    const int i = av_index_search_timestamp(st_, chunk + base_, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     if (i < 0) return false;
-    const AVIndexEntry* e = avformat_index_get_entry(st, i);
-    return e->timestamp == chunk + base && (e->flags & AVINDEX_KEYFRAME);
+    const AVIndexEntry* e = avformat_index_get_entry(st_, i);
+    return e->timestamp == chunk + base_ && (e->flags & AVINDEX_KEYFRAME);
 }
 
 // The display number of the key frame of chunk `key`, -1 while not known. Without reordering
 // it is the chunk's own number, and the stream's first frame is frame 0.
 int64_t SeekPlanner::key_display_of(int64_t key) const {
-    if (!reorders || key <= 0) return key;
-    const auto it = key_display.find(key);
-    return it == key_display.end() ? -1 : it->second;
+    if (!reorders_ || key <= 0) return key;
+    const auto it = key_display_.find(key);
+    return it == key_display_.end() ? -1 : it->second;
 }
-
-// The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
-char vop_type(const AVPacket* p) {
-    char type = 0;
-    for (int i = 0; i + 4 < p->size; ++i) {
-        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0xb6) continue;
-        if (type) return 0;
-        type = "IPBS"[p->data[i + 4] >> 6];
-    }
-    return type;
-}
-
-// The picture type of an MPEG-1 or MPEG-2 packet holding one picture ('I', 'P' or 'B'), 0 for any
-// other packet (a frame of two field pictures among them).
-char picture_type(const AVPacket* p) {
-    char type = 0;
-    for (int i = 0; i + 5 < p->size; ++i) {
-        if (p->data[i] != 0 || p->data[i + 1] != 0 || p->data[i + 2] != 1 || p->data[i + 3] != 0) continue;
-        if (type) return 0;
-        const int coding = p->data[i + 5] >> 3 & 7;
-        type = coding == 1 ? 'I' : coding == 2 ? 'P' : coding == 3 ? 'B' : '?';
-    }
-    return type == '?' ? 0 : type;
-}
-
-// The frame type of an H.264 packet in start-code form, as `vop_type` gives MPEG-4's: 'I' or 'P'
-// for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
-// for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
-// not agree), whose group the packets cannot number.
-char slice_type(const uint8_t* data, int size) {
-    char type = 0;
-    for (int i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-        const uint8_t nal = data[i + 3];
-        const int unit = nal & 0x1f;
-        if (unit != 1 && unit != 5) continue;
-        // The slice header's first two numbers (exp-Golomb): its first block, its type. The bytes
-        // are taken without the escapes (0 0 3) that keep start codes out of the data.
-        uint64_t bits = 0;
-        int have = 0, zeros = 0;
-        for (int j = i + 4; j < size && have <= 56; ++j) {
-            if (zeros >= 2 && data[j] == 3) {
-                zeros = 0;
-                continue;
-            }
-            zeros = data[j] == 0 ? zeros + 1 : 0;
-            bits |= uint64_t{data[j]} << (56 - have);
-            have += 8;
-        }
-        int at = 0;
-        auto number = [&]() -> int64_t {
-            int lead = 0;
-            while (lead < 24 && at + lead < have && !(bits >> (63 - at - lead) & 1)) ++lead;
-            if (lead >= 24 || at + 2 * lead + 1 > have) return -1;
-            const uint64_t value = bits << (at + lead) >> (63 - lead);
-            at += 2 * lead + 1;
-            return static_cast<int64_t>(value) - 1;
-        };
-        if (number() < 0) return 0;
-        const int64_t kind = number();
-        if (kind < 0 || kind > 9) return 0;
-        const char t = kind % 5 == 2 || kind % 5 == 4 ? 'I' : kind % 5 == 1 ? 'B' : 'P';
-        const bool reference = (nal >> 5) != 0;
-        if ((t == 'B') == reference) return 0;
-        if (type && type != t) return 0;
-        type = t;
-    }
-    return type;
-}
-
-char slice_type(const AVPacket* p) { return slice_type(p->data, p->size); }
 
 namespace {
+
+// The units of data in start-code form (0 0 1 before each), in turn: `next` steps to the next
+// start code that has a byte after it; `unit` is that byte on, `left` their count to the data's
+// end (at least 1), `code` the byte (the unit's type).
+class StartCodes {
+public:
+    StartCodes(const uint8_t* data, int size) : data_(data), size_(size) {}
+    bool next() {
+        while (++at_ + 3 < size_)
+            if (data_[at_] == 0 && data_[at_ + 1] == 0 && data_[at_ + 2] == 1) return true;
+        return false;
+    }
+    const uint8_t* unit() const { return data_ + at_ + 3; }
+    int left() const { return size_ - at_ - 3; }
+    uint8_t code() const { return data_[at_ + 3]; }
+
+private:
+    const uint8_t* data_;
+    int size_;
+    int at_ = -1;
+};
+
 // An H.264 unit's bytes from `data` on without the escapes (0 0 3) that keep start codes out of
 // it, up to the next start code or `limit` bytes.
 std::vector<uint8_t> unit_payload(const uint8_t* data, int size, size_t limit) {
@@ -186,15 +137,116 @@ std::vector<uint8_t> unit_payload(const uint8_t* data, int size, size_t limit) {
     }
     return out;
 }
+
+// The bits of a header, first bit first: of MPEG's bytes as they stand, or of an H.264 unit
+// without its escapes (`h264`). Reads past the end give zeros and mark the reading bad.
+class Bits {
+public:
+    Bits(const uint8_t* data, size_t size) : bytes_(data, data + size) {}
+    explicit Bits(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    // The H.264 unit from `data` on, up to the next start code or `limit` bytes.
+    static Bits h264(const uint8_t* data, int size, size_t limit) {
+        return Bits(unit_payload(data, size, limit));
+    }
+    uint32_t bits(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            const size_t byte = at_ / 8;
+            if (byte >= bytes_.size()) bad = true;
+            v = v << 1 | (byte < bytes_.size() ? bytes_[byte] >> (7 - at_ % 8) & 1 : 0);
+            ++at_;
+        }
+        return v;
+    }
+    // An exp-Golomb number: leading zeros, a one, as many bits of value.
+    uint32_t number() {
+        int lead = 0;
+        while (lead < 32 && !bits(1) && !bad) ++lead;
+        if (lead >= 32) bad = true;
+        if (bad) return 0;
+        return (uint32_t{1} << lead) - 1 + bits(lead);
+    }
+    int32_t signed_number() {
+        const uint32_t v = number();
+        return v & 1 ? static_cast<int32_t>((v + 1) / 2) : -static_cast<int32_t>(v / 2);
+    }
+    bool bad = false;
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t at_ = 0;
+};
+
+// The coding type of an MPEG-1/2 picture unit (its start code 0 at `units`), 0 when it has too
+// few bytes: 1 I, 2 P, 3 B.
+int mpeg_picture_coding(const StartCodes& units) {
+    if (units.left() < 3) return 0;
+    Bits b(units.unit() + 1, 2);
+    b.bits(10);  // the temporal reference
+    return static_cast<int>(b.bits(3));
+}
+
 }  // namespace
+
+// The VOP type of a packet holding one VOP ('I', 'P', 'B' or 'S'), 0 for any other packet.
+char vop_type(const AVPacket* p) {
+    char type = 0;
+    for (StartCodes units(p->data, p->size); units.next();) {
+        if (units.code() != 0xb6 || units.left() < 2) continue;
+        if (type) return 0;
+        type = "IPBS"[Bits(units.unit() + 1, 1).bits(2)];
+    }
+    return type;
+}
+
+// The picture type of an MPEG-1 or MPEG-2 packet holding one picture ('I', 'P' or 'B'), 0 for any
+// other packet (a frame of two field pictures among them).
+char picture_type(const AVPacket* p) {
+    char type = 0;
+    for (StartCodes units(p->data, p->size); units.next();) {
+        if (units.code() != 0 || units.left() < 3) continue;
+        if (type) return 0;
+        const int coding = mpeg_picture_coding(units);
+        type = coding == 1 ? 'I' : coding == 2 ? 'P' : coding == 3 ? 'B' : '?';
+    }
+    return type == '?' ? 0 : type;
+}
+
+// The frame type of an H.264 packet in start-code form, as `vop_type` gives MPEG-4's: 'I' or 'P'
+// for a reference frame of I or P slices, 'B' for a frame of B slices that nothing refers to; 0
+// for any other packet (a B-frame others refer to, a P-frame nothing refers to, slices that do
+// not agree), whose group the packets cannot number.
+char slice_type(const uint8_t* data, int size) {
+    char type = 0;
+    for (StartCodes units(data, size); units.next();) {
+        const uint8_t nal = units.code();
+        const int unit = nal & 0x1f;
+        if ((unit != 1 && unit != 5) || units.left() < 2) continue;
+        // The slice header's first two numbers: its first block, its type.
+        Bits b = Bits::h264(units.unit() + 1, units.left() - 1, 16);
+        const uint32_t first_block = b.number();
+        const uint32_t kind = b.number();
+        if (b.bad || first_block >= (uint32_t{1} << 24) - 1 || kind > 9) return 0;
+        const char t = kind % 5 == 2 || kind % 5 == 4 ? 'I' : kind % 5 == 1 ? 'B' : 'P';
+        const bool reference = (nal >> 5) != 0;
+        if ((t == 'B') == reference) return 0;
+        if (type && type != t) return 0;
+        type = t;
+    }
+    return type;
+}
+
+char slice_type(const AVPacket* p) {
+    return slice_type(p->data, p->size);
+}
 
 // The frames until the pictures are whole from an H.264 packet's recovery point, in start-code
 // form (the first number of its SEI message); -1 when the packet has none.
 int recovery_frames(const uint8_t* data, int size) {
-    for (int i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0x1f) != 6) continue;
+    for (StartCodes units(data, size); units.next();) {
+        if ((units.code() & 0x1f) != 6 || units.left() < 2) continue;
         // The SEI messages' first bytes: type, size, payload.
-        const std::vector<uint8_t> rbsp = unit_payload(data + i + 4, size - i - 4, 4096);
+        const std::vector<uint8_t> rbsp = unit_payload(units.unit() + 1, units.left() - 1, 4096);
         size_t at = 0;
         while (at + 2 < rbsp.size()) {
             int type = 0, length = 0;
@@ -205,16 +257,9 @@ int recovery_frames(const uint8_t* data, int size) {
             if (at >= rbsp.size()) break;
             length += rbsp[at++];
             if (type == 6) {
-                // exp-Golomb: leading zeros, a one, as many bits of value.
-                size_t bit = at * 8;
-                auto get = [&](size_t b) { return b / 8 < rbsp.size() ? rbsp[b / 8] >> (7 - b % 8) & 1 : 1; };
-                int lead = 0;
-                while (lead < 16 && !get(bit + lead)) ++lead;
-                if (lead >= 16) return -1;
-                bit += lead + 1;
-                int value = 0;
-                for (int b = 0; b < lead; ++b) value = value << 1 | get(bit + b);
-                return (1 << lead) - 1 + value;
+                Bits b(rbsp.data() + at, rbsp.size() - at);
+                const uint32_t frames = b.number();
+                return b.bad || frames >= 65535 ? -1 : static_cast<int>(frames);
             }
             at += static_cast<size_t>(length);
         }
@@ -233,33 +278,33 @@ PacketStart packet_start(AVCodecID codec, const uint8_t* data, int size) {
     if (codec == AV_CODEC_ID_MPEG4) {
         // A VOP of a few header bytes holds no picture: libxvid's placeholder where a packed
         // frame shows, which keeps the type of the frame it stands for.
-        for (int i = 0; i + 4 < size; ++i)
-            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xb6)
-                return (data[i + 4] >> 6) == 0 && size - i > 12 ? PacketStart::start : PacketStart::none;
+        for (StartCodes units(data, size); units.next();)
+            if (units.code() == 0xb6 && units.left() >= 2)
+                return Bits(units.unit() + 1, 1).bits(2) == 0 && units.left() > 9 ? PacketStart::start
+                                                                                  : PacketStart::none;
         return PacketStart::none;
     }
     if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) {
         bool header = false;
-        for (int i = 0; i + 5 < size; ++i) {
-            if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-            if (data[i + 3] == 0xb3 || data[i + 3] == 0xb8) header = true;
-            if (data[i + 3] == 0)
-                return header && (data[i + 5] >> 3 & 7) == 1 ? PacketStart::start : PacketStart::none;
+        for (StartCodes units(data, size); units.next();) {
+            if (units.left() < 3) continue;
+            if (units.code() == 0xb3 || units.code() == 0xb8) header = true;
+            if (units.code() == 0)
+                return header && mpeg_picture_coding(units) == 1 ? PacketStart::start : PacketStart::none;
         }
         return PacketStart::none;
     }
     if (codec != AV_CODEC_ID_H264) return PacketStart::unknown;
-    for (int i = 0; i + 4 < size; ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5)
-            return PacketStart::start;
+    for (StartCodes units(data, size); units.next();)
+        if ((units.code() & 0x1f) == 5 && units.left() >= 2) return PacketStart::start;
     if (recovery_frames(data, size) < 0) return PacketStart::none;
     return slice_type(data, size) == 'I' ? PacketStart::start : PacketStart::refresh;
 }
 
 // The chunk of the first key frame after chunk `key`; -1 when the group of `key` is the last.
 int64_t SeekPlanner::next_key_chunk(int64_t key) const {
-    const int after = av_index_search_timestamp(st, key + base + 1, 0);
-    return after < 0 ? -1 : avformat_index_get_entry(st, after)->timestamp - base;
+    const int after = av_index_search_timestamp(st_, key + base_ + 1, 0);
+    return after < 0 ? -1 : avformat_index_get_entry(st_, after)->timestamp - base_;
 }
 
 namespace {
@@ -267,10 +312,10 @@ namespace {
 // that ends the group, or -1 when the group or the seek is not to be had.
 int64_t seek_to_group(VideoDecoder* d, int64_t key) {
     const int64_t next_key = d->planner.next_key_chunk(key);
-    const int64_t end = next_key < 0 ? avformat_index_get_entries_count(d->planner.st) : next_key;
-    if (end <= key || end > static_cast<int64_t>(d->planner.chunk_display.size())) return -1;
+    const int64_t end = next_key < 0 ? d->planner.index_entries() : next_key;
+    if (end <= key || end > d->planner.counted_chunks()) return -1;
     ++seeks;
-    if (av_seek_frame(d->stream->file->format, d->stream->index, key + d->planner.base,
+    if (av_seek_frame(d->stream->file->format, d->stream->index, key + d->planner.base(),
                       AVSEEK_FLAG_BACKWARD) < 0)
         return -1;
     return end;
@@ -284,13 +329,13 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
     const int64_t end = seek_to_group(d, key);
     if (end < 0) return false;
     AVFormatContext* fmt = d->stream->file->format;
-    const AVCodecID codec = d->planner.st->codecpar->codec_id;
+    const AVCodecID codec = d->planner.stream()->codecpar->codec_id;
     std::vector<char> types;
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && static_cast<int64_t>(types.size()) < end - key; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) break;
         const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
-        const int64_t chunk = ours ? d->packet->dts - d->planner.base : -1;
-        const char type = !d->planner.vop_numbering    ? slice_type(d->packet)
+        const int64_t chunk = ours ? d->packet->dts - d->planner.base() : -1;
+        const char type = !d->planner.vop_numbering()  ? slice_type(d->packet)
                           : codec == AV_CODEC_ID_MPEG4 ? vop_type(d->packet)
                                                        : picture_type(d->packet);
         av_packet_unref(d->packet);
@@ -315,50 +360,13 @@ bool number_group_by_types(VideoDecoder* d, int64_t key) {
     }
     shown[pending] = next++;
     if (next != end) return false;
-    for (size_t c = 0; c < shown.size(); ++c)
-        d->planner.chunk_display[static_cast<size_t>(key) + c] = shown[c];
-    d->planner.key_display[key] = key + leading;
-    d->planner.leading_known.insert(key);
+    d->planner.learn_group(key, shown);
     return true;
 }
 
 namespace {
 
-// The bits of an H.264 unit from `data` on, without the escapes (0 0 3) that keep start codes
-// out of it, up to the next start code or `limit` bytes. Reads past the end give zeros and
-// mark the reading bad.
-class UnitBits {
-public:
-    UnitBits(const uint8_t* data, int size, size_t limit) : bytes_(unit_payload(data, size, limit)) {}
-    uint32_t bits(int n) {
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i) {
-            const size_t byte = at_ / 8;
-            if (byte >= bytes_.size()) bad = true;
-            v = v << 1 | (byte < bytes_.size() ? bytes_[byte] >> (7 - at_ % 8) & 1 : 0);
-            ++at_;
-        }
-        return v;
-    }
-    uint32_t number() {
-        int lead = 0;
-        while (lead < 32 && !bits(1) && !bad) ++lead;
-        if (lead >= 32) bad = true;
-        if (bad) return 0;
-        return (uint32_t{1} << lead) - 1 + bits(lead);
-    }
-    int32_t signed_number() {
-        const uint32_t v = number();
-        return v & 1 ? static_cast<int32_t>((v + 1) / 2) : -static_cast<int32_t>(v / 2);
-    }
-    bool bad = false;
-
-private:
-    std::vector<uint8_t> bytes_;
-    size_t at_ = 0;
-};
-
-void read_sequence(H264Parameters* p, UnitBits b) {
+void read_sequence(H264Parameters* p, Bits b) {
     const uint32_t profile = b.bits(8);
     b.bits(16);
     const uint32_t id = b.number();
@@ -409,19 +417,21 @@ void read_sequence(H264Parameters* p, UnitBits b) {
 // whose order is not carried in its slice headers as low bits (or not known: its parameter sets
 // have not come, a field).
 bool picture_order(H264Parameters* p, const uint8_t* data, int size, PictureOrder* order) {
-    for (int i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-        const uint8_t nal = data[i + 3];
+    for (StartCodes units(data, size); units.next();) {
+        if (units.left() < 2) continue;
+        const uint8_t nal = units.code();
         const int unit = nal & 0x1f;
-        if (unit == 7) read_sequence(p, UnitBits(data + i + 4, size - i - 4, 1024));
+        const uint8_t* body = units.unit() + 1;
+        const int body_size = units.left() - 1;
+        if (unit == 7) read_sequence(p, Bits::h264(body, body_size, 1024));
         if (unit == 8) {
-            UnitBits b(data + i + 4, size - i - 4, 16);
+            Bits b = Bits::h264(body, body_size, 16);
             const uint32_t id = b.number();
             const uint32_t sequence = b.number();
             if (!b.bad && id < 256 && sequence < 32) p->sequence_of[id] = sequence;
         }
         if (unit != 1 && unit != 5) continue;
-        UnitBits b(data + i + 4, size - i - 4, 64);
+        Bits b = Bits::h264(body, body_size, 64);
         b.number();
         b.number();
         const auto of = p->sequence_of.find(b.number());
@@ -456,10 +466,10 @@ bool number_leading_by_order(VideoDecoder* d, int64_t key) {
     for (int n = 0; n < MAX_PACKETS_PER_FRAME && key + static_cast<int64_t>(orders.size()) < end; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) break;
         const bool ours = d->packet->stream_index == d->stream->index && d->packet->dts != AV_NOPTS_VALUE;
-        const int64_t chunk = ours ? d->packet->dts - d->planner.base : -1;
+        const int64_t chunk = ours ? d->packet->dts - d->planner.base() : -1;
         PictureOrder o;
         const bool known =
-            ours && chunk >= key && picture_order(&d->planner.h264, d->packet->data, d->packet->size, &o);
+            ours && chunk >= key && d->planner.read_order(d->packet->data, d->packet->size, &o);
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
         if (chunk != key + static_cast<int64_t>(orders.size()) || !known || (o.idr && chunk != key))
@@ -478,10 +488,9 @@ bool number_leading_by_order(VideoDecoder* d, int64_t key) {
     for (size_t c = 1; c < orders.size(); ++c)
         if (orders[c] < 0) leading.emplace_back(orders[c], key + static_cast<int64_t>(c));
     std::sort(leading.begin(), leading.end());
-    for (size_t j = 0; j < leading.size(); ++j)
-        d->planner.chunk_display[static_cast<size_t>(leading[j].second)] = key + static_cast<int64_t>(j);
-    d->planner.key_display[key] = key + static_cast<int64_t>(leading.size());
-    d->planner.leading_known.insert(key);
+    std::vector<int64_t> chunks;
+    for (const auto& [order, chunk] : leading) chunks.push_back(chunk);
+    d->planner.learn_leading(key, chunks);
     return true;
 }
 
@@ -490,19 +499,18 @@ bool number_leading_by_order(VideoDecoder* d, int64_t key) {
 void number_idr(VideoDecoder* d, int64_t key) {
     AVFormatContext* fmt = d->stream->file->format;
     ++seeks;
-    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base, AVSEEK_FLAG_BACKWARD) < 0) return;
+    if (av_seek_frame(fmt, d->stream->index, key + d->planner.base(), AVSEEK_FLAG_BACKWARD) < 0) return;
     for (int n = 0; n < 64; ++n) {
         if (av_read_frame(fmt, d->packet) < 0) return;
         const AVPacket* p = d->packet;
         const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE;
         bool idr = false;
-        for (int i = 0; ours && i + 3 < p->size && !idr; ++i)
-            idr =
-                p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && (p->data[i + 3] & 0x1f) == 5;
-        const int64_t chunk = ours ? p->dts - d->planner.base : -1;
+        for (StartCodes units(p->data, ours ? p->size : 0); !idr && units.next();)
+            idr = (units.code() & 0x1f) == 5;
+        const int64_t chunk = ours ? p->dts - d->planner.base() : -1;
         av_packet_unref(d->packet);
         if (!ours || chunk < key) continue;
-        if (chunk == key && idr) d->planner.key_display[key] = key;
+        if (chunk == key && idr) d->planner.learn_key(key, key);
         return;
     }
 }
@@ -519,8 +527,7 @@ int64_t packed_time_delay(VideoDecoder* d) {
         const AVPacket* p = d->packet;
         const bool ours = p->stream_index == d->stream->index && p->dts != AV_NOPTS_VALUE && p->size > 0;
         int vops = 0;
-        for (int i = 0; ours && i + 3 < p->size; ++i)
-            vops += p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xb6;
+        for (StartCodes units(p->data, ours ? p->size : 0); units.next();) vops += units.code() == 0xb6;
         const int64_t dts = p->dts;
         const bool key = p->flags & AV_PKT_FLAG_KEY;
         av_packet_unref(d->packet);
@@ -533,7 +540,7 @@ int64_t packed_time_delay(VideoDecoder* d) {
         if (vops == 2 && dts > first) delay = dts - first;
         break;
     }
-    av_seek_frame(fmt, d->stream->index, d->planner.base, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(fmt, d->stream->index, d->planner.base(), AVSEEK_FLAG_BACKWARD);
     return delay;
 }
 
@@ -543,7 +550,7 @@ int64_t packed_time_delay(VideoDecoder* d) {
 // goes to the key frame itself (a reading checked as `direct` says).
 SeekPlan SeekPlanner::plan_for(int64_t target) const {
     // Packed B-frames timed late show a key frame's picture before its chunk (`seek_to`).
-    const int64_t late = !reorders && time_delay > 0 ? time_delay - 1 : 0;
+    const int64_t late = !reorders_ && time_delay_ > 0 ? time_delay_ - 1 : 0;
     int64_t key = std::max<int64_t>(key_at_or_before(target + late), 0);
     for (;;) {
         const int64_t shown = key_display_of(key);
@@ -551,26 +558,25 @@ SeekPlan SeekPlanner::plan_for(int64_t target) const {
         // A recovery point of a refresh: numbered from it, read from a key frame early enough
         // for the refresh to end before it (its count is of reference frames: B-frames between
         // them lengthen it in chunks).
-        const auto point = refresh.find(key);
-        if (point != refresh.end() && before >= 0) {
-            if (shown > target && !leading_known.count(key)) {
+        const auto point = refresh_.find(key);
+        if (point != refresh_.end() && before >= 0) {
+            if (shown > target && !leading_known(key)) {
                 key = before;
                 continue;
             }
             int64_t start = before;
             for (;;) {
-                const auto r = refresh.find(start);
-                if (start <= 0 || r == refresh.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
+                const auto r = refresh_.find(start);
+                if (start <= 0 || r == refresh_.end() || key - start > 4 * (int64_t{r->second} + 1)) break;
                 start = std::max<int64_t>(key_at_or_before(start - 1), 0);
             }
             return {start, key, shown};
         }
-        if (shown >= 0 && shown <= target && before >= 0 && not_direct.count(key))
-            return {before, key, shown};
+        if (shown >= 0 && shown <= target && before >= 0 && not_direct(key)) return {before, key, shown};
         if (shown >= 0 && (shown <= target || before < 0)) return {key, key, shown};
         // A leading frame whose number is known: from the group before, which gives it its
         // references (only those frames of it are decoded), numbered from its key frame on.
-        if (shown >= 0 && leading_known.count(key)) return {before, key, shown};
+        if (shown >= 0 && leading_known(key)) return {before, key, shown};
         if (before < 0) return {key, key, key};
         if (shown < 0) return {before, key, -1};
         key = before;
@@ -639,8 +645,11 @@ private:
 // is read through once at the start: the demuxer lists each chunk it finds. An intra-only codec's
 // chunks are each a key frame. Of H.264, MPEG-4 part 2 and MPEG-1/2 the key frames become those
 // whose packets say so; of other codecs those their decoder tells in this reading, and where it
-// tells none apart, the stream's first chunk alone (a jump decodes from there). The demuxer is left at the
-// stream's start.
+// tells none apart, the stream's first chunk alone (a jump decodes from there). An index that
+// ends before the stream does (a recording stopped while it wrote it, a copy cut in its last
+// bytes) is taken as far as it goes, and the rest read through so from its last key frame on:
+// the chunks found past it, which the demuxer would list as key frames, are key frames only as
+// they say. The demuxer is left at the stream's start.
 void complete_index(VideoStream* vs, AVPacket* packet) {
     AVFormatContext* fmt = vs->file->format;
     AVStream* st = fmt->streams[vs->index];
@@ -648,7 +657,15 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     const AVCodecID codec = st->codecpar->codec_id;
     const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
     const bool intra_only = desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY);
-    if (!vs->header.video || listed > 0 || vs->header.length == 0) return;
+    if (!vs->header.video || vs->header.length == 0) return;
+    // Past the last chunk the index lists (INT64_MIN: it lists none).
+    int64_t listed_end = INT64_MIN;
+    if (listed > 0) {
+        const int64_t first = avformat_index_get_entry(st, 0)->timestamp;
+        listed_end = avformat_index_get_entry(st, listed - 1)->timestamp;
+        if (listed_end - first + 1 >= int64_t{vs->header.length}) return;
+        if (av_seek_frame(fmt, vs->index, listed_end, AVSEEK_FLAG_BACKWARD) < 0) return;
+    }
     const bool packets_tell = codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_MPEG4 ||
                               codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
     std::optional<DecodedKeys> decoded;
@@ -656,10 +673,14 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
     std::map<int64_t, bool> key;
     while (av_read_frame(fmt, packet) >= 0) {
         if (packet->stream_index == vs->index && packet->dts != AV_NOPTS_VALUE) {
-            key[packet->dts] =
-                intra_only ||
-                (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start);
-            if (decoded) decoded->send(packet);
+            // A chunk the file's end cuts short is no place to start from.
+            const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
+            if (packet->dts > listed_end)
+                key[packet->dts] =
+                    whole &&
+                    (intra_only ||
+                     (packets_tell && packet_start(codec, packet->data, packet->size) == PacketStart::start));
+            if (decoded && whole) decoded->send(packet);
         }
         av_packet_unref(packet);
     }
@@ -667,12 +688,13 @@ void complete_index(VideoStream* vs, AVPacket* packet) {
         const std::map<int64_t, bool> told = decoded->finish();
         for (auto& [ts, start] : key) {
             const auto found = told.find(ts);
-            start = told.empty() ? ts == key.begin()->first : found != told.end() && found->second;
+            start =
+                told.empty() ? listed == 0 && ts == key.begin()->first : found != told.end() && found->second;
         }
     }
     const int entries = avformat_index_get_entries_count(st);
     const bool any_key = std::any_of(key.begin(), key.end(), [](const auto& k) { return k.second; });
-    for (int i = 0; any_key && i < entries; ++i) {
+    for (int i = listed; (any_key || listed > 0) && i < entries; ++i) {
         const AVIndexEntry e = *avformat_index_get_entry(st, i);
         const auto found = key.find(e.timestamp);
         if (found == key.end()) continue;
@@ -724,39 +746,80 @@ void check_key_frames(VideoStream* vs) {
 
 }  // namespace
 
-void plan_stream(VideoDecoder* d) {
-    VideoStream* stream = d->stream;
-    const AVCodecParameters* par = stream->file->format->streams[stream->index]->codecpar;
-    AVStream* st = stream->file->format->streams[stream->index];
-    SeekPlanner& p = d->planner;
-    p.st = st;
-    complete_index(stream, d->packet);
-    check_key_frames(stream);
-    if (avformat_index_get_entries_count(st) > 0) p.base = avformat_index_get_entry(st, 0)->timestamp;
-    for (const auto& [ts, frames] : stream->refresh) p.refresh[ts - p.base] = frames;
+void SeekPlanner::begin(AVStream* st, const std::map<int64_t, int>& refresh) {
+    const AVCodecParameters* par = st->codecpar;
+    st_ = st;
+    const int entries = index_entries();
+    if (entries > 0) base_ = avformat_index_get_entry(st, 0)->timestamp;
+    for (const auto& [ts, frames] : refresh) refresh_[ts - base_] = frames;
     // Counting places a reordered frame only where every chunk holds a frame: the index of
     // a variable-rate file shows gaps for its empty chunks, which only the decoder's times
     // fill. (A file without an index builds it while it is read.)
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
-    const int entries = avformat_index_get_entries_count(st);
     const bool every_chunk_a_frame =
-        entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - p.base == entries - 1;
-    p.may_reorder =
-        desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
-    p.reorders = p.may_reorder && every_chunk_a_frame;
-    p.vop_numbering =
-        p.reorders && (par->codec_id == AV_CODEC_ID_MPEG4 || par->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
-                       par->codec_id == AV_CODEC_ID_MPEG1VIDEO);
-    p.idr_numbering = p.reorders && par->codec_id == AV_CODEC_ID_H264 &&
-                      !(par->extradata_size > 0 && par->extradata[0] == 1);
-    p.slice_numbering = p.idr_numbering;
-    p.order_numbering = p.idr_numbering;
+        entries == 0 || avformat_index_get_entry(st, entries - 1)->timestamp - base_ == entries - 1;
+    may_reorder_ = desc && (desc->props & AV_CODEC_PROP_REORDER) && !(desc->props & AV_CODEC_PROP_INTRA_ONLY);
+    reorders_ = may_reorder_ && every_chunk_a_frame;
+    vop_numbering_ =
+        reorders_ && (par->codec_id == AV_CODEC_ID_MPEG4 || par->codec_id == AV_CODEC_ID_MPEG2VIDEO ||
+                      par->codec_id == AV_CODEC_ID_MPEG1VIDEO);
+    idr_numbering_ = reorders_ && par->codec_id == AV_CODEC_ID_H264 &&
+                     !(par->extradata_size > 0 && par->extradata[0] == 1);
+    slice_numbering_ = idr_numbering_;
+    order_numbering_ = idr_numbering_;
     // The parameter sets the stream's description carries; key frames' packets may bring more.
     PictureOrder none;
-    if (p.order_numbering && par->extradata_size > 0)
-        picture_order(&p.h264, par->extradata, par->extradata_size, &none);
-    if (p.reorders) p.chunk_display.assign(static_cast<size_t>(entries), -1);
-    if (p.may_reorder && par->codec_id == AV_CODEC_ID_MPEG4) p.time_delay = packed_time_delay(d);
+    if (order_numbering_ && par->extradata_size > 0) read_order(par->extradata, par->extradata_size, &none);
+    if (reorders_) chunk_display_.assign(static_cast<size_t>(entries), -1);
+}
+
+bool SeekPlanner::read_order(const uint8_t* data, int size, PictureOrder* order) {
+    return picture_order(&h264_, data, size, order);
+}
+
+int64_t SeekPlanner::chunk_number(int64_t chunk) const {
+    return chunk >= 0 && chunk < counted_chunks() ? chunk_display_[static_cast<size_t>(chunk)] : -1;
+}
+
+void SeekPlanner::learn_counted(int64_t chunk, int64_t at) {
+    if (chunk >= 0 && chunk < counted_chunks()) chunk_display_[static_cast<size_t>(chunk)] = at;
+    if (is_key_chunk(chunk)) key_display_[chunk] = at;
+}
+
+void SeekPlanner::learn_leading(int64_t key, const std::vector<int64_t>& chunks) {
+    key_display_[key] = key + static_cast<int64_t>(chunks.size());
+    for (size_t j = 0; j < chunks.size(); ++j)
+        if (chunks[j] >= 0 && chunks[j] < counted_chunks())
+            chunk_display_[static_cast<size_t>(chunks[j])] = key + static_cast<int64_t>(j);
+    leading_known_.insert(key);
+}
+
+void SeekPlanner::learn_group(int64_t key, const std::vector<int64_t>& shown) {
+    for (size_t c = 0; c < shown.size(); ++c)
+        if (key + static_cast<int64_t>(c) < counted_chunks())
+            chunk_display_[static_cast<size_t>(key) + c] = shown[c];
+    if (!shown.empty()) key_display_[key] = shown[0];
+    leading_known_.insert(key);
+}
+
+void SeekPlanner::count_chunks() {
+    if (reorders_ && chunk_display_.empty()) chunk_display_.assign(static_cast<size_t>(index_entries()), -1);
+}
+
+bool SeekPlanner::learn_marking_pass(int64_t chunk) {
+    if (!marking_passes_.insert(chunk).second) return false;
+    marking_names_before_key_ = true;
+    return true;
+}
+
+void plan_stream(VideoDecoder* d) {
+    VideoStream* stream = d->stream;
+    AVStream* st = stream->file->format->streams[stream->index];
+    complete_index(stream, d->packet);
+    check_key_frames(stream);
+    d->planner.begin(st, stream->refresh);
+    if (d->planner.may_reorder() && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
+        d->planner.time_pictures_late(packed_time_delay(d));
 }
 
 // The decoder goes on from the key frame the plan names; false when the file cannot seek there.
@@ -764,56 +827,35 @@ void plan_stream(VideoDecoder* d) {
 bool seek_to(VideoDecoder* d, const SeekPlan& plan, bool behind) {
     VideoStream* vs = d->stream;
     AVFormatContext* fmt = vs->file->format;
-    const int64_t ts = plan.chunk + d->planner.base;
+    const int64_t ts = plan.chunk + d->planner.base();
     ++seeks;
     if (av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(fmt, vs->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
         return false;
-    const int64_t key = d->planner.key_at_or_before(plan.chunk);
-    const int64_t key_ts = key >= 0 ? key + d->planner.base : d->planner.base;
+    const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(plan.chunk), 0);
     d->decoding.restart();
-    // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
-    // its chunk, less the one packet after it that brings its picture out.
-    const int64_t late = d->planner.time_delay > 0 ? d->planner.time_delay - 1 : 0;
-    d->next_display = std::max<int64_t>(0, key_ts - d->planner.base - late);
-    d->last_dts = key_ts - 1;
-    d->drained = false;
-    d->lost_from = -1;
-    d->untimed_lost = false;
-    d->positioned = true;
-    d->synced = !d->planner.reorders;
-    d->sync_chunk = plan.sync_chunk;
-    d->sync_display = plan.sync_display;
-    d->from_chunk = key_ts - d->planner.base;
-    d->from_count = -1;
-    d->leading = 0;
-    d->leading_chunks.clear();
-    d->from_clean = true;
-    d->from_start = key_ts == d->planner.base;
-    d->numbered = false;
-    d->lead_sent = 0;
-    d->direct =
-        d->planner.reorders && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
-    d->direct_failed = false;
-    d->restart = false;
-    d->first_after_key_sent = false;
-    d->refresh_lead = d->planner.refresh.count(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
     if (!behind) d->behind_target = -1;
     d->store.begin_reading(plan.chunk, behind);
-    d->refs_only_before = -1;
-    d->refs_only_shown_before = -1;
-    d->checked = d->check_failed = false;
-    d->check_prev = -1;
-    if (key_ts == d->planner.base) {
-        d->trusted_from = 0;
-    } else {
-        // The key frame after the one the seek went to.
-        const int64_t next = d->planner.next_key_chunk(key_ts - d->planner.base);
-        d->trusted_from = next < 0 ? INT64_MAX : next;
-    }
-    if (d->planner.reorders && d->planner.chunk_display.empty())
-        d->planner.chunk_display.assign(static_cast<size_t>(avformat_index_get_entries_count(d->planner.st)),
-                                        -1);
+    d->planner.count_chunks();
+    d->reading = Reading{};
+    Reading& r = d->reading;
+    // Packed B-frames timed late (`time_delay`): the key frame's picture shows that much before
+    // its chunk, less the one packet after it that brings its picture out.
+    const int64_t late = d->planner.time_delay() > 0 ? d->planner.time_delay() - 1 : 0;
+    r.next_display = std::max<int64_t>(0, key - late);
+    r.last_dts = key + d->planner.base() - 1;
+    r.positioned = true;
+    r.synced = !d->planner.reorders();
+    r.sync_chunk = plan.sync_chunk;
+    r.sync_display = plan.sync_display;
+    r.from_chunk = key;
+    r.from_start = key == 0;
+    r.direct =
+        d->planner.reorders() && plan.chunk == plan.sync_chunk && plan.sync_display >= 0 && plan.chunk > 0;
+    r.refresh_lead = d->planner.is_refresh_point(plan.sync_chunk) && plan.chunk < plan.sync_chunk;
+    // Trusted from the key frame after the one the seek went to.
+    const int64_t next = key == 0 ? 0 : d->planner.next_key_chunk(key);
+    r.trusted_from = next < 0 ? INT64_MAX : next;
     return true;
 }
 
@@ -821,7 +863,7 @@ StartChoice first_start_choice(const VideoDecoder* d, int64_t k) {
     // Without counted numbers: groups further back than the plan. With B-frames one at once:
     // the times the decoder gives run as in a reading in order only from the group after the
     // one it starts in, whose leading frames are lost.
-    const bool timed_bframes = !d->planner.reorders && d->planner.may_reorder;
+    const bool timed_bframes = !d->planner.reorders() && d->planner.may_reorder();
     // Where the prints of the target's time are known, a checked reading from its own key frame.
     // Else in the last group, whose last frames the decoder times at the file's end by what it
     // decoded since the seek, one group before; elsewhere the key frame's own times hold.
@@ -837,44 +879,47 @@ StartChoice first_start_choice(const VideoDecoder* d, int64_t k) {
 // can be read from its packets: a seek there costs less than decoding on to it.
 bool key_number_worth_reading(const VideoDecoder* d, int64_t k) {
     const int64_t key = d->planner.key_at_or_before(k);
-    if (key <= 0 || d->planner.key_display.count(key) || d->planner.learn_tried.count(key) ||
-        key + d->planner.base <= d->last_dts + 1)
+    if (key <= 0 || d->planner.key_known(key) || d->planner.learning_tried(key) ||
+        key + d->planner.base() <= d->reading.last_dts + 1)
         return false;
-    return ((d->planner.vop_numbering || d->planner.slice_numbering || d->planner.order_numbering) &&
-            !d->planner.chunk_display.empty()) ||
-           d->planner.idr_numbering;
+    return ((d->planner.vop_numbering() || d->planner.slice_numbering() || d->planner.order_numbering()) &&
+            d->planner.counted_chunks() > 0) ||
+           d->planner.idr_numbering();
 }
 
 // Every chunk of the group of the key frame at chunk `key` has its display number.
 bool SeekPlanner::group_numbers_known(int64_t key) const {
     const int64_t next = next_key_chunk(key);
-    const int64_t end = next < 0 ? static_cast<int64_t>(chunk_display.size()) : next;
-    if (key < 0 || end > static_cast<int64_t>(chunk_display.size())) return false;
+    const int64_t end = next < 0 ? static_cast<int64_t>(chunk_display_.size()) : next;
+    if (key < 0 || end > static_cast<int64_t>(chunk_display_.size())) return false;
     for (int64_t c = key; c < end; ++c)
-        if (chunk_display[static_cast<size_t>(c)] < 0) return false;
+        if (chunk_display_[static_cast<size_t>(c)] < 0) return false;
     return true;
 }
 
-// Seeks for a reading toward display number `k`; false when the file cannot seek.
-bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind) {
-    // The target's group and the one before (for its leading frames), when not known.
-    if ((d->planner.vop_numbering || d->planner.slice_numbering) && !d->planner.chunk_display.empty()) {
-        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        for (int64_t g : {key, d->planner.key_at_or_before(key - 1)})
-            if (g > 0 && !d->planner.key_display.count(g) && !number_group_by_types(d, g))
-                d->planner.vop_numbering = d->planner.slice_numbering = false;
+namespace {
+
+// Before a seek toward display number `k`: the numbers of the target's group, and of the one
+// before (for its leading frames), read from their packets where they can be and are not known.
+void learn_numbers_toward(VideoDecoder* d, int64_t k) {
+    SeekPlanner& p = d->planner;
+    const int64_t key = std::max<int64_t>(p.key_at_or_before(k), 0);
+    if ((p.vop_numbering() || p.slice_numbering()) && p.counted_chunks() > 0) {
+        for (int64_t g : {key, p.key_at_or_before(key - 1)})
+            if (g > 0 && !p.key_known(g) && !number_group_by_types(d, g)) p.give_up_type_numbering();
     }
     // Else the leading frames of the target's group, from the picture order counts.
-    if (d->planner.order_numbering && !d->planner.chunk_display.empty()) {
-        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        if (key > 0 && !d->planner.key_display.count(key) && !number_leading_by_order(d, key))
-            d->planner.order_numbering = false;
-    }
-    if (d->planner.idr_numbering) {
-        const int64_t key = std::max<int64_t>(d->planner.key_at_or_before(k), 0);
-        if (key > 0 && !d->planner.key_display.count(key) && d->planner.learn_tried.insert(key).second)
-            number_idr(d, key);
-    }
+    if (p.order_numbering() && p.counted_chunks() > 0 && key > 0 && !p.key_known(key) &&
+        !number_leading_by_order(d, key))
+        p.give_up_order_numbering();
+    if (p.idr_numbering() && key > 0 && !p.key_known(key) && p.try_learning(key)) number_idr(d, key);
+}
+
+}  // namespace
+
+// Seeks for a reading toward display number `k`; false when the file cannot seek.
+bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool behind) {
+    learn_numbers_toward(d, k);
     SeekPlan plan = d->planner.plan_for(k);
     // The reading answers from the key frame the target needs on; before it, numbered by time,
     // the decoder's times may not yet run as in a reading in order.
@@ -900,25 +945,25 @@ bool seek_for_target(VideoDecoder* d, int64_t k, const StartChoice& how, bool be
         // reads the rest.
         // So too in a long refresh, whose reading starts a refresh before the target's.
         const int64_t from = plan.sync_display >= 0 ? plan.sync_display : plan.sync_chunk;
-        const bool deep = (d->direct || d->refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
+        const bool deep = (d->reading.direct || d->reading.refresh_lead) && k - from > 4 * STEP_BACK_KEEPS;
         d->store.keep_from(deep ? k - STEP_BACK_KEEPS : k);
-        if (d->direct && d->planner.group_numbers_known(plan.chunk))
-            d->refs_only_shown_before = d->store.keeps_from();
+        if (d->reading.direct && d->planner.group_numbers_known(plan.chunk))
+            d->reading.refs_only_shown_before = d->store.keeps_from();
     }
     // A step back that misses the store in a long group whose numbers are known (the first one
     // after a jump): the pictures just before its own are kept for the next steps, and of the
     // frames shown before them only the references are decoded; the reading behind reads on.
     const bool step_back = !behind && !jump && d->last_target > k;
-    if (step_back && d->direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
+    if (step_back && d->reading.direct && k - plan.sync_display > 4 * STEP_BACK_KEEPS &&
         d->planner.group_numbers_known(plan.chunk)) {
         d->store.keep_from(k - STEP_BACK_KEEPS);
-        d->refs_only_shown_before = d->store.keeps_from();
+        d->reading.refs_only_shown_before = d->store.keeps_from();
     }
-    d->checked = how.check && how.back == 0;
-    const int64_t needed = d->planner.reorders ? plan.sync_chunk : answers_from;
+    d->reading.checked = how.check && how.back == 0;
+    const int64_t needed = d->planner.reorders() ? plan.sync_chunk : answers_from;
     if (plan.chunk < needed) {
-        d->refs_only_before = needed;
-        d->from_clean = false;
+        d->reading.refs_only_before = needed;
+        d->reading.from_clean = false;
     }
     return true;
 }

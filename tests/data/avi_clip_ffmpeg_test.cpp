@@ -1843,3 +1843,174 @@ TEST(AviClipFfmpeg, AStepBackNearAGroupsKeyFrameReadsNoGroupBehindThatOneFetchWo
     video_set_behind_pixels(VIDEO_BEHIND_PIXELS);
     EXPECT_EQ(video_open_handles(), 0);
 }
+
+TEST(AviClipFfmpeg, AClipCutInsideItsIndexReadsTheRestAsAClipWithoutOne) {
+    // A recording stopped while it wrote its index, or a copy that stopped in its last
+    // kilobytes: every frame is whole, the index lists only the first ones. The demuxer takes
+    // each chunk it finds past them for a key frame, so a jump there gave another frame's
+    // picture, none, or a damage. Every picture is FFmpeg's in any order, with no damage told.
+    TempFolder folder;
+    // Four scenes, 310 frames: x264 starts a group at some cuts and puts a mere I-frame at others.
+    const std::string scenes =
+        "-filter_complex \"testsrc2=s=160x96:r=25:d=3[a];mandelbrot=s=160x96:r=25,trim=duration=3[b];"
+        "testsrc=s=160x96:r=25:d=3[c];smptebars=s=160x96:r=25:d=3.4[d];[a][b][c][d]concat=n=4[v]\" -map [v]";
+    const struct {
+        const char* name;
+        std::string source;
+        uint32_t frames;
+        const char* codec;
+    } clips[] = {
+        {"x264.avi", source("160x96", 300), 300, "-c:v libx264"},
+        {"x264_scenes.avi", scenes, 310, "-c:v libx264"},
+        {"x265.avi", source("160x96", 300), 300, "-c:v libx265 -tag:v HEVC -x265-params log-level=error"},
+        {"mpeg4.avi", source("160x96", 300), 300, "-c:v mpeg4 -vtag XVID -bf 2 -g 12"},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole_") + c.name);
+        ASSERT_TRUE(ffmpeg(c.source + " -pix_fmt yuv420p " + c.codec + " " + quoted(whole)));
+        const std::vector<uint8_t> ref = ffmpeg_timeline(folder, whole);
+        ASSERT_EQ(ref.size(), size_t{c.frames} * 160 * 96 * 4);
+        const std::vector<uint8_t> bytes = read_bytes(whole);
+        const size_t index = index_chunk(bytes);
+        ASSERT_NE(index, std::string::npos);
+        uint32_t index_bytes = 0;
+        std::memcpy(&index_bytes, &bytes[index + 4], 4);
+        ASSERT_EQ(index + 8 + index_bytes, bytes.size()) << "the index is not the file's last chunk";
+        const size_t entries = index_bytes / 16;
+        for (const size_t lost : {entries / 2, size_t{1}, size_t{10}, size_t{100}}) {
+            SCOPED_TRACE(std::to_string(lost) + " of " + std::to_string(entries) + " entries lost");
+            const std::string path = folder.file("cut_" + std::to_string(lost) + "_" + c.name);
+            write_bytes(path, {bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(16 * lost)});
+            for (const SeekOrder& order : seek_orders(c.frames)) {
+                const std::string name = order.name;
+                if (name != "in order" && name != "backwards from the end" && name != "at random" &&
+                    name != "scratching" && name != "the last frame, the first, the last again" &&
+                    name != "a loop of the last part")
+                    continue;
+                SCOPED_TRACE(name);
+                const std::string mark = "test: " + path + ", " + name;
+                log_line(mark.c_str());
+                expect_frames(path, ref, order.frames);
+                EXPECT_EQ(damaged_lines_since(mark), std::vector<std::string>{});
+            }
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, ACutClipGivesAPictureForEveryIndexBelowTheLengthItsDamageTells) {
+    // A clip cut short plays the length its damage line gives: a player that loops over it asks
+    // for every index below it, in whatever order, and each gives its source frame. Packed
+    // B-frames cut away left the frames before them promised and never given.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        const char* codec;
+    } clips[] = {
+        {"xvid_packed.avi", "-c:v libxvid -bf 2"},
+        {"mpeg4_bf2.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 12"},
+    };
+    constexpr int FRAMES = 300;
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.file(std::string("whole_") + c.name);
+        ASSERT_TRUE(ffmpeg(source("160x96", FRAMES) + " -pix_fmt yuv420p " + c.codec + " " + quoted(whole)));
+        const std::vector<uint8_t> frames = source_frames(folder, "160x96", FRAMES);
+        const std::vector<uint8_t> bytes = read_bytes(whole);
+        const std::string path = folder.file(std::string("cut_") + c.name);
+        write_bytes(path, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 38 / 100)});
+        std::vector<SeekOrder> orders;
+        for (const SeekOrder& order : seek_orders(FRAMES)) {
+            const std::string name = order.name;
+            if (name == "in order" || name == "backwards from the end" || name == "at random" ||
+                name == "the last frame, the first, the last again")
+                orders.push_back(order);
+        }
+        uint32_t first_length = 0;
+        for (const SeekOrder& order : orders) {
+            SCOPED_TRACE(order.name);
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            // As a player asks: never past the length it is told.
+            for (const uint32_t k : order.frames)
+                if (k < clip.length) avi_clip_get_frame(&clip, k);
+            const uint32_t length = clip.length;
+            if (first_length == 0) first_length = length;
+            EXPECT_EQ(length, first_length) << "another length than in order";
+            EXPECT_GT(length, uint32_t{FRAMES / 5});
+            EXPECT_LT(length, uint32_t{FRAMES / 2});
+            std::vector<uint32_t> loop = in_order(length);
+            for (uint32_t k = length; k > 0; --k) loop.push_back(k - 1);
+            int wrong = 0;
+            for (const uint32_t k : loop) {
+                const uint8_t* bitmap = avi_clip_get_frame(&clip, k);
+                std::string fault;
+                if (!bitmap) {
+                    fault = "no picture";
+                } else {
+                    const std::vector<uint8_t> got = top_down(bitmap, clip.width, clip.height);
+                    const int64_t is =
+                        nearest_source(got.data(), frames, int64_t(k) - 4, int64_t(k) + 4, clip.width, clip.height);
+                    if (is != int64_t(k)) fault = "source frame " + std::to_string(is);
+                }
+                if (!fault.empty() && ++wrong <= 4)
+                    ADD_FAILURE() << "index " << k << " of " << length << ": " << fault;
+            }
+            EXPECT_EQ(clip.length, length) << "the length told changed as the clip played";
+            avi_clip_close(&clip);
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
+
+TEST(AviClipFfmpeg, AFetchAfterAJumpToADamagedMjpegFrameGivesItsPicture) {
+    // A camera's clip, MJPEG with PCM sound, cut inside a frame or with a frame that does not
+    // decode: a fetch of the damaged frame or past it gives no picture and tells the damage;
+    // the next fetch of any frame inside the length gives its picture at once. The jump went to
+    // the chunk the cut left short, as to a key frame, and the reading that met the cut there
+    // before any picture went on for the next fetch, which it had passed, and gave none.
+    TempFolder folder;
+    const std::string whole = folder.file("camera.avi");
+    ASSERT_TRUE(ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=22050:duration=9.6 " +
+                       source("160x96", 240) + " -map 1:v -map 0:a -c:v mjpeg -q:v 3 -c:a pcm_s16le -ac 1 " +
+                       quoted(whole)));
+    const std::vector<uint8_t> ref = reference(folder, whole, "-an -fps_mode passthrough");
+    ASSERT_EQ(ref.size(), 240u * 160 * 96 * 4);
+    const std::vector<uint8_t> bytes = read_bytes(whole);
+    const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+    ASSERT_EQ(chunks.size(), 240u);
+    // Frame 162's chunk without its picture.
+    std::vector<uint8_t> garbled = bytes;
+    std::memset(&garbled[chunks[162].at + 8], 0, chunks[162].size);
+    const std::ptrdiff_t cut = static_cast<std::ptrdiff_t>(bytes.size() * 67 / 100);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t jump;
+    } clips[] = {{"cut.avi", {bytes.begin(), bytes.begin() + cut}, 239}, {"garbled.avi", garbled, 162}};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        write_bytes(path, c.bytes);
+        uint32_t length = 0;
+        for (const uint32_t k : {0u, 1u, 80u, 150u, 159u}) {
+            SCOPED_TRACE("frame " + std::to_string(c.jump) + ", then frame " + std::to_string(k));
+            AviClip clip;
+            ASSERT_EQ(avi_clip_open(path.c_str(), &clip), 0);
+            EXPECT_EQ(avi_clip_get_frame(&clip, c.jump), nullptr);
+            if (length == 0) length = clip.length;
+            EXPECT_EQ(clip.length, length);
+            ASSERT_GT(clip.length, 150u);
+            ASSERT_LE(clip.length, 162u);
+            const uint32_t frame = std::min(k, clip.length - 1);
+            const uint8_t* bitmap = avi_clip_get_frame(&clip, frame);
+            if (!bitmap)
+                ADD_FAILURE() << "no picture for frame " << frame;
+            else
+                EXPECT_EQ(picture_fault(bitmap, ref, frame, clip.width, clip.height, 240), "");
+            avi_clip_close(&clip);
+        }
+    }
+    EXPECT_EQ(video_open_handles(), 0);
+}
