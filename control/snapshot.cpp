@@ -220,9 +220,14 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
         note_save_failure();
         return {};
     }
-    // The folder is made on the first snapshot, so that a fresh run folder takes one too.
+    // The folder is made on the first snapshot, every missing folder on its way too, so that a
+    // fresh run folder takes one; a folder that cannot be made is said by the call that failed.
     const std::string disk_folder = path_to_disk(folder);
-    if (!disk_folder.empty()) (void)atomic_make_folder(disk_folder);
+    if (const int made = disk_folder.empty() ? 0 : atomic_make_folders(disk_folder); made != 0) {
+        log_line(("error saving " + log_printable(name) + ": " + atomic_error_reason(disk(name), made)).c_str());
+        note_save_failure();
+        return {};
+    }
     // A second snapshot within the same second takes the next numbered name; the name is taken
     // in one step that never replaces a file.
     AtomicFile out;

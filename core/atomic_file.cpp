@@ -375,6 +375,12 @@ int atomic_make_folders(const std::string& path, int mode, std::string* failed) 
     return result;
 }
 
+std::string atomic_folder_failure(const std::string& failed, int error) {
+    const std::string standing = atomic_not_folder(failed);
+    return "can't make the folder " + log_printable(failed) + ": " +
+           (standing.empty() ? std::string(std::strerror(error != 0 ? error : EIO)) : standing + " stands there");
+}
+
 int atomic_remove(const std::string& path) {
     return atomic_file_calls.unlinkat(AT_FDCWD, path.c_str()) == 0 ? 0 : error_now();
 }

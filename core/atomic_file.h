@@ -182,6 +182,11 @@ int atomic_make_folder(const std::string& path, int mode = 0777);
 // the error number, *failed (when given) naming the folder that could not be made or opened.
 int atomic_make_folders(const std::string& path, int mode = 0777, std::string* failed = nullptr);
 
+// Why atomic_make_folders failed with `error` at the folder `failed`, as a log line's end: "can't
+// make the folder snap/a: a file stands there" when anything but a folder stands there, else the
+// system's words for the failing call ("... snap/a: Read-only file system").
+std::string atomic_folder_failure(const std::string& failed, int error);
+
 // Removes the name `path` itself (a link there goes, never what it leads to; a folder stays):
 // 0, or the error number (ENOENT when nothing stood there).
 int atomic_remove(const std::string& path);

@@ -226,18 +226,21 @@ int set_data_file_mode(const char* name, int mode) {
     return result;
 }
 
-int create_data_folders(const char* name) {
-    if (!data_name_allowed(name)) return -1;
+int create_data_folders(const char* name, int* error) {
+    if (error) *error = 0;
+    if (!data_name_allowed(name)) {
+        if (error) *error = EINVAL;
+        return -1;
+    }
     const std::string path = disk_path(name, true);
     // Each folder on the way, outermost first; the name is confined, so all lie below "dat/".
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return 0;
     std::string failed;
-    if (atomic_make_folders(path.substr(0, slash), 0777, &failed) == 0) return 0;
-    const std::string standing = atomic_not_folder(failed);
-    log_line(("can't make the folder " + log_printable(failed) +
-              (standing.empty() ? std::string() : ": " + standing + " stands there"))
-                 .c_str());
+    const int made = atomic_make_folders(path.substr(0, slash), 0777, &failed);
+    if (made == 0) return 0;
+    if (error) *error = made;
+    log_line(atomic_folder_failure(failed, made).c_str());
     return -1;
 }
 

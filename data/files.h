@@ -80,8 +80,9 @@ int set_data_file_mode(const char* name, int mode);
 
 // Makes the missing folders of "dat/" + name's path ("dat/" itself too, not the last part of
 // the name), so that a file of that name can be written below "dat/": 0 when they all exist
-// afterwards, -1 for a refused name or a folder that cannot be made (logged).
-int create_data_folders(const char* name);
+// afterwards, -1 for a refused name or a folder that cannot be made (logged with the reason),
+// with *error (when given) the failing call's error number (EINVAL for a refused name).
+int create_data_folders(const char* name, int* error = nullptr);
 
 // Creates a file for reading and writing and returns its handle, or -1. With `replace` an
 // existing file of that name is deleted first. Without it, a name that is taken (by a pack

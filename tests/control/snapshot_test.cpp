@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tests/control/commands_fixture.h"
 #include "tests/core/folder_swap.h"
 #include "tests/core/module_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 
@@ -145,10 +147,44 @@ TEST_F(Snapshot, AScreenSnapshotIsTheFrameAsATgaInTheSnapshotFolderUnderItsLogge
         EXPECT_TRUE(log_contains("> SNAPSHOT < " + name)) << name;
     }
 
-    // A folder that cannot be made writes nothing and names no file.
-    engine_folders.snap_dir = "no/such/folder";
-    EXPECT_EQ(screen_snap(frame.data(), w, h), "");
-    EXPECT_TRUE(log_contains("error saving no/such/folder\\velm-"));
+    // A folder more than one level deep is made, every folder on its way; one that cannot be
+    // made writes nothing, names no file, and the line says why it could not be made.
+    std::ofstream(folder.file("blocked")) << "a file where a folder belongs";
+    SmallMount locked(folder.file("locked"));
+    if (locked.ok) {
+        ASSERT_TRUE(locked.read_only());
+    }
+    const struct {
+        const char* folder;
+        const char* reason;  // "" when the snapshot is saved
+    } cases[] = {
+        {"a/b/c", ""},
+        {"blocked/b/c", "the folder blocked is a file"},
+        {"locked/b/c", "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (std::string(c.folder).rfind("locked", 0) == 0 && !locked.ok) {
+            std::printf("skipped: %s\n", locked.why.c_str());
+            continue;
+        }
+        engine_folders.snap_dir = c.folder;
+        const size_t from = log_count();
+        const uint32_t failures = save_failures();
+        const std::string name = screen_snap(frame.data(), w, h);
+        if (*c.reason == '\0') {
+            ASSERT_EQ(name.rfind(std::string(c.folder) + "\\velm-", 0), 0u) << name;
+            std::string disk = name;
+            std::replace(disk.begin(), disk.end(), '\\', '/');
+            EXPECT_EQ(read_bytes(folder.file(disk)), expected);
+        } else {
+            EXPECT_EQ(name, "");
+            EXPECT_TRUE(logged_since(from, std::string("error saving ") + c.folder + "\\velm-"));
+            EXPECT_TRUE(logged_since(from, std::string(".tga: ") + c.reason));
+            EXPECT_FALSE(logged_since(from, "No such file or directory"));
+            EXPECT_EQ(save_failures(), failures + 1);
+        }
+    }
 }
 }  // namespace
 
