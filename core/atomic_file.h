@@ -85,6 +85,14 @@ bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode = 
 // in `path`'s folder as given, so nothing of the save is created outside that folder.
 bool atomic_open_new(AtomicFile& file, const std::string& path, int mode = 0644);
 
+// A companion file of the save `first` is making (a state's picture, a combo's icon), made in
+// the very folder `first`'s open checked, whatever that folder's name leads to meanwhile: `name`
+// is a file name of it (no '/'), opened as atomic_open_new does or, with `replace`, as atomic_open
+// does, on a descriptor of the folder of its own, so that it commits before or after `first`.
+// Call while `first` is open (before its commit); EBADF otherwise, EINVAL for a name with a '/'.
+bool atomic_open_beside(AtomicFile& file, const AtomicFile& first, const std::string& name, bool replace,
+                        int mode = 0644);
+
 // Gives the temporary file `mode` (less nothing: the umask is not applied), so that the file
 // has it from the moment it takes its name and no call by name follows. false (error set) when
 // there is no temporary file or the mode cannot be set.

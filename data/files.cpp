@@ -338,7 +338,7 @@ bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
 }
 
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name,
-                          const char* partner_extension) {
+                          const char* partner_extension, bool sync) {
     if (file.fd < 0) {
         if (file.error == 0) file.error = EBADF;
         return false;
@@ -359,7 +359,7 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
         if (partner_extension && (pack_taken(stem + partner_extension) ||
                                   atomic_taken(file, disk_path(stem + partner_extension, dat_prefix))))
             continue;
-        if (atomic_commit_new(file, disk_path(chosen, dat_prefix))) {
+        if (atomic_commit_new(file, disk_path(chosen, dat_prefix), sync)) {
             if (chosen_name) *chosen_name = chosen;
             return true;
         }
@@ -369,6 +369,17 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
     if (file.error == 0) file.error = EEXIST;
     atomic_abort(file);
     return false;
+}
+
+std::string data_save_free_name(const AtomicFile& file, const char* name, bool dat_prefix) {
+    if (!data_name_allowed(name)) return {};
+    const std::string wanted = name;
+    for (int n = 0; n < INT32_MAX; ++n) {
+        const std::string candidate = numbered_name(wanted, n).name;
+        if (candidate.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
+        if (!pack_taken(candidate) && !atomic_taken(file, disk_path(candidate, dat_prefix))) return candidate;
+    }
+    return {};
 }
 
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size, std::string* chosen_name,
