@@ -168,6 +168,7 @@ bool thumbnail_commit(Thumbnail& thumb, const AtomicFile& state, const std::stri
 int state_snap(const uint32_t* frame, const char* name) {
     const bool update = name != nullptr;
     std::string file;
+    int folder_error = 0;
     if (update) {
         file = name;
     } else {
@@ -176,8 +177,9 @@ int state_snap(const uint32_t* frame, const char* name) {
         if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
         file = folder + "velm-" + timestamp_text() + ".crs";
         // A state folder that the configuration names but nobody made yet is made here, so the
-        // first save of a fresh run folder lands.
-        (void)create_data_folders(file.c_str());
+        // first save of a fresh run folder lands; one that cannot be made is said by the failing
+        // call, not by the missing folder's open.
+        (void)create_data_folders(file.c_str(), &folder_error);
     }
     // The state reaches its name only whole: a failed save leaves the earlier file as it was.
     // A new state never replaces one: a second save within the second of its time stamp, or a
@@ -185,7 +187,9 @@ int state_snap(const uint32_t* frame, const char* name) {
     // The folder is opened once, by the state's open: the picture is made in that one.
     AtomicFile out;
     if (!(update ? data_save_open(out, file.c_str(), true) : data_save_new_open(out, file.c_str(), true))) {
-        log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), atomic_reason(out).c_str());
+        const std::string why =
+            folder_error != 0 ? data_save_reason(file.c_str(), true, folder_error) : atomic_reason(out);
+        log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), why.c_str());
         note_save_failure();
         return 0;
     }

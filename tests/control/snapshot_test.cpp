@@ -82,6 +82,38 @@ TEST_F(Snapshot, AFileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
     EXPECT_FALSE(log_contains("> STATE SAVE <"));
 }
 
+// A new state's folder that cannot be made: the line says why it could not be made, not that
+// the file's folder is missing.
+TEST_F(Snapshot, AStateFolderThatCannotBeMadeIsSaidByTheFailingCall) {
+    std::ofstream(folder.file("dat/blocked")) << "a file where a folder belongs";
+    SmallMount locked(folder.file("dat/locked"));
+    if (locked.ok) {
+        ASSERT_TRUE(locked.read_only());
+    }
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {"blocked\\states", "the folder dat/blocked is a file"},
+        {"locked\\states", "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (std::string(c.folder).rfind("locked", 0) == 0 && !locked.ok) {
+            std::printf("skipped: %s\n", locked.why.c_str());
+            continue;
+        }
+        engine_folders.state_dir = c.folder;
+        const size_t from = log_count();
+        EXPECT_EQ(state_snap(frame_output, nullptr), 0);
+        EXPECT_TRUE(
+            logged_since(from, std::string("ERROR (state_snap) >> can't create ") + c.folder + "\\velm-"));
+        EXPECT_TRUE(logged_since(from, std::string(".crs file: ") + c.reason));
+        EXPECT_FALSE(logged_since(from, "No such file or directory"));
+        EXPECT_FALSE(logged_since(from, "> STATE SAVE <"));
+    }
+    engine_folders.state_dir = "state";
+}
 }  // namespace
 
 namespace {
