@@ -117,76 +117,97 @@ std::string snapshot_text() {
     return out.text;
 }
 
-// The centre square of the frame scaled to 40 x 40, written as `name` below "dat/". An update
-// replaces the state's picture; a new state's picture only takes its free name (the state took
-// its number with it), so that a file planted there meanwhile is never written through.
-bool save_thumbnail(const uint32_t* frame, const std::string& name, bool update) {
-    if (!frame || screen_width < 1 || screen_height < 1) {
-        log_printf("ERROR (state_snap) >> can't write %s", name.c_str());
-        return false;
-    }
+// The centre square of the frame scaled to 40 x 40, as a TGA's bytes; false without a frame.
+bool thumbnail_bytes(const uint32_t* frame, std::vector<uint8_t>& bytes) {
+    if (!frame || screen_width < 1 || screen_height < 1) return false;
     std::vector<uint32_t> thumb(static_cast<size_t>(THUMB_SIZE) * THUMB_SIZE);
     const int32_t left = screen_width > screen_height ? (screen_width - screen_height) / 2 : 0;
     const int32_t width = screen_width - 2 * left;
     resample_bilinear(thumb.data(), THUMB_SIZE, THUMB_SIZE, frame + left, width, screen_height, screen_width);
-    if (update) {
-        if (tga_save(name.c_str(), thumb.data(), THUMB_SIZE, THUMB_SIZE, 2, 1) == 0) return true;
-        log_printf("ERROR (state_snap) >> can't write %s", name.c_str());
-        return false;
-    }
+    return tga_encode(bytes, thumb.data(), THUMB_SIZE, THUMB_SIZE, 2);
+}
+
+std::string disk_leaf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The state's picture, made beside the state in the folder the state's open checked, so that a
+// folder swapped for a link meanwhile never parts the two. An update replaces the state's
+// picture; a new state's picture only takes its free name (the state took its number with it),
+// so that a file planted there meanwhile is never written through. The failure is said with
+// `name` (the data name) once the state's own line is out.
+struct Thumbnail {
+    AtomicFile file;
+    bool made = false;  // the bytes are in the temporary file
+};
+
+void thumbnail_open(Thumbnail& thumb, const uint32_t* frame, const AtomicFile& state, bool update) {
     std::vector<uint8_t> bytes;
-    int error = 0;
-    if (tga_encode(bytes, thumb.data(), THUMB_SIZE, THUMB_SIZE, 2) &&
-        data_save_new_exact(name.c_str(), true, bytes.data(), bytes.size(), &error))
-        return true;
-    const std::string why =
-        error == EEXIST ? "the name was taken meanwhile" : data_save_reason(name.c_str(), true, error != 0 ? error : EINVAL);
-    log_line(("ERROR (state_snap) >> can't write " + log_printable(name) + ": " + why).c_str());
+    thumb.made = thumbnail_bytes(frame, bytes) &&
+                 atomic_open_beside(thumb.file, state, disk_leaf(replace_extension(state.target, ".tga")),
+                                    update, 0666) &&
+                 atomic_write(thumb.file, bytes.data(), bytes.size());
+    if (!thumb.made) atomic_abort(thumb.file);
+}
+
+// Gives the picture the name of the committed state `state`: false (logged) when it cannot.
+bool thumbnail_commit(Thumbnail& thumb, const AtomicFile& state, const std::string& name, bool update) {
+    const std::string path = replace_extension(state.target, ".tga");
+    if (thumb.made && (update ? atomic_commit(thumb.file) : atomic_commit_new(thumb.file, path))) return true;
+    atomic_abort(thumb.file);
+    const int error = thumb.file.error;
+    std::string line = "ERROR (state_snap) >> can't write " + log_printable(name);
+    if (error != 0)
+        line += ": " +
+                (error == EEXIST ? std::string("the name was taken meanwhile") : atomic_reason(thumb.file));
+    log_line(line.c_str());
     return false;
 }
 }  // namespace
 
 int state_snap(const uint32_t* frame, const char* name) {
     const bool update = name != nullptr;
-    std::string file, thumb;
+    std::string file;
+    int folder_error = 0;
     if (update) {
         file = name;
-        thumb = replace_extension(file, ".tga");
     } else {
         std::string folder = engine_folders.state_dir.empty() ? "state" : engine_folders.state_dir;
         // A folder written with its separator ("state.tesbrak\\") gets no second one.
         if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-        const std::string stamp = timestamp_text();
-        file = folder + "velm-" + stamp + ".crs";
-        thumb = folder + "velm-" + stamp + ".tga";
+        file = folder + "velm-" + timestamp_text() + ".crs";
         // A state folder that the configuration names but nobody made yet is made here, so the
-        // first save of a fresh run folder lands.
-        (void)create_data_folders(file.c_str());
+        // first save of a fresh run folder lands; one that cannot be made is said by the failing
+        // call, not by the missing folder's open.
+        (void)create_data_folders(file.c_str(), &folder_error);
     }
     // The state reaches its name only whole: a failed save leaves the earlier file as it was.
     // A new state never replaces one: a second save within the second of its time stamp, or a
     // name whose picture's name is taken, takes the next numbered name, its picture that one too.
+    // The folder is opened once, by the state's open: the picture is made in that one.
     AtomicFile out;
     if (!(update ? data_save_open(out, file.c_str(), true) : data_save_new_open(out, file.c_str(), true))) {
-        log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), atomic_reason(out).c_str());
+        const std::string why =
+            folder_error != 0 ? data_save_reason(file.c_str(), true, folder_error) : atomic_reason(out);
+        log_printf("ERROR (state_snap) >> can't create %s file: %s", file.c_str(), why.c_str());
         note_save_failure();
         return 0;
     }
     const std::string text = snapshot_text();
+    Thumbnail thumb;
+    thumbnail_open(thumb, frame, out, update);
     std::string chosen = file;
     if (!atomic_write(out, text.data(), text.size()) ||
         !(update ? atomic_commit(out) : data_save_new_commit(out, file.c_str(), true, &chosen, ".tga"))) {
         atomic_abort(out);
+        atomic_abort(thumb.file);
         log_printf("ERROR (state_snap) >> can't write %s: %s", file.c_str(), atomic_reason(out).c_str());
         note_save_failure();
         return 0;
     }
-    if (!update) {
-        file = chosen;
-        thumb = replace_extension(file, ".tga");
-    }
+    file = chosen;
     log_printf("> STATE %s < %s", update ? "UPDATE" : "SAVE", file.c_str());
-    if (!save_thumbnail(frame, thumb, update)) note_save_failure();
+    if (!thumbnail_commit(thumb, out, replace_extension(file, ".tga"), update)) note_save_failure();
     // The written state becomes a preset: an update replaces its entry in place. Its records
     // cell comes first, so that cell and launcher entry take their places together.
     const std::string disk = "dat\\" + file;
@@ -220,9 +241,14 @@ std::string screen_snap(const uint32_t* frame, int32_t width, int32_t height) {
         note_save_failure();
         return {};
     }
-    // The folder is made on the first snapshot, so that a fresh run folder takes one too.
+    // The folder is made on the first snapshot, every missing folder on its way too, so that a
+    // fresh run folder takes one; a folder that cannot be made is said by the call that failed.
     const std::string disk_folder = path_to_disk(folder);
-    if (!disk_folder.empty()) (void)atomic_make_folder(disk_folder);
+    if (const int made = disk_folder.empty() ? 0 : atomic_make_folders(disk_folder); made != 0) {
+        log_line(("error saving " + log_printable(name) + ": " + atomic_error_reason(disk(name), made)).c_str());
+        note_save_failure();
+        return {};
+    }
     // A second snapshot within the same second takes the next numbered name; the name is taken
     // in one step that never replaces a file.
     AtomicFile out;

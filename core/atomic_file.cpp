@@ -336,6 +336,18 @@ bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode) {
     return open_over(file, mode);
 }
 
+bool atomic_open_beside(AtomicFile& file, const AtomicFile& first, const std::string& name, bool replace,
+                        int mode) {
+    const size_t slash = first.target.rfind('/');
+    start(file, (slash == std::string::npos ? std::string() : first.target.substr(0, slash + 1)) + name);
+    if (first.dir < 0) return fail(file, EBADF);
+    if (name.empty() || name.find('/') != std::string::npos) return fail(file, EINVAL);
+    // "." of the checked folder's descriptor: the folder itself, never its name again.
+    file.dir = open_folder_at(first.dir, ".");
+    if (file.dir < 0) return fail(file, errno);
+    return replace ? open_over(file, mode) : open_temp(file, mode);
+}
+
 bool atomic_set_mode(AtomicFile& file, int mode) {
     if (file.fd < 0) return fail(file, EBADF);
     if (atomic_file_calls.fchmod(file.fd, static_cast<mode_t>(mode)) != 0) return fail(file, errno);
@@ -373,6 +385,13 @@ int atomic_make_folders(const std::string& path, int mode, std::string* failed) 
     }
     if (dir >= 0) (void)atomic_file_calls.close(dir);
     return result;
+}
+
+std::string atomic_folder_failure(const std::string& failed, int error) {
+    const std::string standing = atomic_not_folder(failed);
+    return "can't make the folder " + log_printable(failed) + ": " +
+           (standing.empty() ? std::string(std::strerror(error != 0 ? error : EIO))
+                             : standing + " stands there");
 }
 
 int atomic_remove(const std::string& path) {

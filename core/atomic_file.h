@@ -85,6 +85,14 @@ bool atomic_open_followed(AtomicFile& file, const std::string& path, int mode = 
 // in `path`'s folder as given, so nothing of the save is created outside that folder.
 bool atomic_open_new(AtomicFile& file, const std::string& path, int mode = 0644);
 
+// A companion file of the save `first` is making (a state's picture, a combo's icon), made in
+// the very folder `first`'s open checked, whatever that folder's name leads to meanwhile: `name`
+// is a file name of it (no '/'), opened as atomic_open_new does or, with `replace`, as atomic_open
+// does, on a descriptor of the folder of its own, so that it commits before or after `first`.
+// Call while `first` is open (before its commit); EBADF otherwise, EINVAL for a name with a '/'.
+bool atomic_open_beside(AtomicFile& file, const AtomicFile& first, const std::string& name, bool replace,
+                        int mode = 0644);
+
 // Gives the temporary file `mode` (less nothing: the umask is not applied), so that the file
 // has it from the moment it takes its name and no call by name follows. false (error set) when
 // there is no temporary file or the mode cannot be set.
@@ -181,6 +189,11 @@ int atomic_make_folder(const std::string& path, int mode = 0777);
 // its descriptor (a folder on the way that is a link is followed, as a save follows it): 0, or
 // the error number, *failed (when given) naming the folder that could not be made or opened.
 int atomic_make_folders(const std::string& path, int mode = 0777, std::string* failed = nullptr);
+
+// Why atomic_make_folders failed with `error` at the folder `failed`, as a log line's end: "can't
+// make the folder snap/a: a file stands there" when anything but a folder stands there, else the
+// system's words for the failing call ("... snap/a: Read-only file system").
+std::string atomic_folder_failure(const std::string& failed, int error);
 
 // Removes the name `path` itself (a link there goes, never what it leads to; a folder stays):
 // 0, or the error number (ENOENT when nothing stood there).

@@ -226,18 +226,21 @@ int set_data_file_mode(const char* name, int mode) {
     return result;
 }
 
-int create_data_folders(const char* name) {
-    if (!data_name_allowed(name)) return -1;
+int create_data_folders(const char* name, int* error) {
+    if (error) *error = 0;
+    if (!data_name_allowed(name)) {
+        if (error) *error = EINVAL;
+        return -1;
+    }
     const std::string path = disk_path(name, true);
     // Each folder on the way, outermost first; the name is confined, so all lie below "dat/".
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return 0;
     std::string failed;
-    if (atomic_make_folders(path.substr(0, slash), 0777, &failed) == 0) return 0;
-    const std::string standing = atomic_not_folder(failed);
-    log_line(("can't make the folder " + log_printable(failed) +
-              (standing.empty() ? std::string() : ": " + standing + " stands there"))
-                 .c_str());
+    const int made = atomic_make_folders(path.substr(0, slash), 0777, &failed);
+    if (made == 0) return 0;
+    if (error) *error = made;
+    log_line(atomic_folder_failure(failed, made).c_str());
     return -1;
 }
 
@@ -335,7 +338,7 @@ bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix) {
 }
 
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name,
-                          const char* partner_extension) {
+                          const char* partner_extension, bool sync) {
     if (file.fd < 0) {
         if (file.error == 0) file.error = EBADF;
         return false;
@@ -356,7 +359,7 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
         if (partner_extension && (pack_taken(stem + partner_extension) ||
                                   atomic_taken(file, disk_path(stem + partner_extension, dat_prefix))))
             continue;
-        if (atomic_commit_new(file, disk_path(chosen, dat_prefix))) {
+        if (atomic_commit_new(file, disk_path(chosen, dat_prefix), sync)) {
             if (chosen_name) *chosen_name = chosen;
             return true;
         }
@@ -366,6 +369,17 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
     if (file.error == 0) file.error = EEXIST;
     atomic_abort(file);
     return false;
+}
+
+std::string data_save_free_name(const AtomicFile& file, const char* name, bool dat_prefix) {
+    if (!data_name_allowed(name)) return {};
+    const std::string wanted = name;
+    for (int n = 0; n < INT32_MAX; ++n) {
+        const std::string candidate = numbered_name(wanted, n).name;
+        if (candidate.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
+        if (!pack_taken(candidate) && !atomic_taken(file, disk_path(candidate, dat_prefix))) return candidate;
+    }
+    return {};
 }
 
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size, std::string* chosen_name,

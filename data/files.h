@@ -80,8 +80,9 @@ int set_data_file_mode(const char* name, int mode);
 
 // Makes the missing folders of "dat/" + name's path ("dat/" itself too, not the last part of
 // the name), so that a file of that name can be written below "dat/": 0 when they all exist
-// afterwards, -1 for a refused name or a folder that cannot be made (logged).
-int create_data_folders(const char* name);
+// afterwards, -1 for a refused name or a folder that cannot be made (logged with the reason),
+// with *error (when given) the failing call's error number (EINVAL for a refused name).
+int create_data_folders(const char* name, int* error = nullptr);
 
 // Creates a file for reading and writing and returns its handle, or -1. With `replace` an
 // existing file of that name is deleted first. Without it, a name that is taken (by a pack
@@ -109,10 +110,15 @@ std::string data_save_reason(const char* name, bool dat_prefix, int error);
 // (".tga") a name is also passed over when the file of its base name with that extension is
 // taken, so that a file and its companion take one number together. Two saves of one name at
 // once get two names. A failed write, sync or rename leaves nothing of the save on disk (error
-// set). The commit's *chosen_name is the name used, without "dat\".
+// set). The commit's *chosen_name is the name used, without "dat\"; `sync` as atomic_commit_new.
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix);
-bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, std::string* chosen_name = nullptr,
-                          const char* partner_extension = nullptr);
+bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix,
+                          std::string* chosen_name = nullptr, const char* partner_extension = nullptr,
+                          bool sync = true);
+// The name data_save_new_commit would give a new file of `name` in the folder the open save
+// `file` checked (the same folder part), as things stand now: `name` or its first free numbered
+// name, passing over pack entries and anything on disk there. "" for a refused name or none free.
+std::string data_save_free_name(const AtomicFile& file, const char* name, bool dat_prefix);
 // Both in one: `size` bytes as a new file. false with *error (when given) set on failure.
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size,
                    std::string* chosen_name = nullptr, int* error = nullptr);

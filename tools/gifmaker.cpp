@@ -217,9 +217,16 @@ void save(const GifMakerState& st) {
     const std::string dir = ini_has("snap_dir") && !engine_folders.snap_dir.empty() ? engine_folders.snap_dir : "snap";
     // The user's own folder, which may lie anywhere: the data folders' name rule is not asked.
     const std::string folder = folder_on_disk(dir);
-    // Made on the first save, as the snapshots' folder is, so a fresh run folder takes one too.
-    if (!exists(folder)) (void)atomic_make_folder(folder);
     const std::string wanted = folder + "/velm-" + stamp + ".gif";
+    // Made on the first save with every missing folder on its way, as the snapshots' folder is,
+    // so a fresh run folder takes one too; one that cannot be made is said by the failing call.
+    if (const int made = exists(folder) ? 0 : atomic_make_folders(folder); made != 0) {
+        log_line(("gifmaker: saving " + log_printable(wanted) + " failed: " + atomic_error_reason(wanted, made)).c_str());
+        std::snprintf(save_status, sizeof save_status, "save failed: %s", wanted.c_str());
+        status_is_refusal = false;
+        note_save_failure();
+        return;
+    }
     // A second save within the same second takes the next numbered name instead of replacing;
     // anything at a name (a link to nothing too) makes it taken, never written through.
     std::string chosen = wanted;

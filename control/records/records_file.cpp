@@ -134,10 +134,22 @@ void session_failed(const std::string& name, const std::string& why) {
     note_save_failure();
 }
 
+// The log's line for the file the record goes to, and what stood at the name it was given when
+// that one was taken.
+void log_record_file(const std::string& requested, const std::string& chosen, const std::string& standing) {
+    std::string line = "> RECORD < dat\\" + log_printable(chosen);
+    if (chosen != requested)
+        line += " (dat\\" + log_printable(requested) +
+                " is taken: " + (standing.empty() ? "a file" : standing) + ")";
+    log_line(line.c_str());
+}
+
 // Makes the file hold `text`: appended when it continues what the file holds, else written
 // whole under a temporary name and renamed. The earlier content stays when a write fails. The
 // file gets its mode and is kept open for the appends before it takes its name, so no call by
-// name reaches what may be swapped in at the name afterwards.
+// name reaches what may be swapped in at the name afterwards. The first write takes the file's
+// name as records_save does (a taken name moves on to a numbered one) in the one folder its
+// open checked, so nothing of it lands elsewhere and no empty file holds the name before it.
 bool session_write(const std::string& text, bool sync) {
     const bool append = session.fd >= 0 && text.compare(0, session.on_disk.size(), session.on_disk) == 0;
     if (append) {
@@ -154,23 +166,28 @@ bool session_write(const std::string& text, bool sync) {
         return false;
     }
     session_close();
+    const bool first = session.chosen.empty();
+    const std::string name = first ? session.requested : session.chosen;
+    const std::string standing = first ? data_file_standing(name.c_str()) : std::string();
     AtomicFile out;
     int kept = -1;
-    bool ok = data_save_open(out, session.chosen.c_str(), true) && atomic_set_mode(out, 0644) &&
-              atomic_write(out, text.data(), text.size());
+    bool ok =
+        (first ? data_save_new_open(out, name.c_str(), true) : data_save_open(out, name.c_str(), true)) &&
+        atomic_set_mode(out, 0644) && atomic_write(out, text.data(), text.size());
     // The temporary file's own descriptor, at its end, is the one the appends go on with.
     if (ok) kept = ::fcntl(out.fd, F_DUPFD_CLOEXEC, 0);
-    ok = ok && atomic_commit(out, sync);
+    std::string chosen = name;
+    ok = ok && (first ? data_save_new_commit(out, name.c_str(), true, &chosen, nullptr, sync)
+                      : atomic_commit(out, sync));
     if (!ok) {
         if (kept >= 0) ::close(kept);
         atomic_abort(out);
-        session_failed(session.chosen, atomic_reason(out));
-        if (session.on_disk.empty()) {
-            // Only the empty file that held the name: it goes, and a later flush tries anew.
-            delete_data_file(session.chosen.c_str(), true);
-            session.chosen.clear();
-        }
+        session_failed(name, atomic_reason(out));
         return false;
+    }
+    if (first) {
+        session.chosen = chosen;
+        log_record_file(session.requested, chosen, standing);
     }
     // Appends go to the end whatever a cut after a failed write left of the offset.
     if (kept >= 0 && ::fcntl(kept, F_SETFL, ::fcntl(kept, F_GETFL) | O_APPEND) != 0) {
@@ -179,30 +196,6 @@ bool session_write(const std::string& text, bool sync) {
     }
     session.on_disk = text;
     session.fd = kept;
-    return true;
-}
-
-// The log's line for the file the record goes to, and what stood at the name it was given when
-// that one was taken.
-void log_record_file(const std::string& requested, const std::string& chosen, const std::string& standing) {
-    std::string line = "> RECORD < dat\\" + log_printable(chosen);
-    if (chosen != requested)
-        line += " (dat\\" + log_printable(requested) + " is taken: " + (standing.empty() ? "a file" : standing) + ")";
-    log_line(line.c_str());
-}
-
-// Picks the file's name as records_save does: a name that is taken moves on to a numbered one.
-bool session_choose_name() {
-    if (!session.chosen.empty()) return true;
-    const std::string standing = data_file_standing(session.requested.c_str());
-    const int fd = create_data_file(session.requested.c_str(), false, true, &session.chosen);
-    if (fd < 0) {
-        session.chosen.clear();
-        session_failed(session.requested, data_save_reason(session.requested.c_str(), true, errno != 0 ? errno : EINVAL));
-        return false;
-    }
-    ::close(fd);
-    log_record_file(session.requested, session.chosen, standing);
     return true;
 }
 }  // namespace
@@ -218,7 +211,6 @@ void records_session_flush(uint32_t now_ms) {
     if (record_events_end == &record_events_first && session.chosen.empty()) return;  // nothing to keep yet
     const std::string text = record_text(false);
     if (!session.chosen.empty() && text == session.on_disk) return;
-    if (!session_choose_name()) return;
     session_write(text, false);
 }
 

@@ -1,10 +1,10 @@
 // Combo saving and the combo page choice.
 #include "gui/panels/pe_combo_save.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/gui_shared.h"
@@ -83,38 +83,54 @@ void clear_fields() {
     if (combo_fields_redraw_fn) combo_fields_redraw_fn();
 }
 
-// Writes the combo file of slot s and its icon; failures are logged. Both names are taken
-// first (the combo's lines name the icon), then each file is written whole over its empty
-// stand-in, so a full disk leaves neither a cut combo nor an empty file behind.
+// The last part of a data name: the file's name in its folder.
+std::string leaf_of(const std::string& name) {
+    return name.substr(name.find_last_of("\\/") + 1);
+}
+
+// The icon `name` not written, with the reason when there is one; the combo goes on without it.
+void icon_failed(const AtomicFile& icon, const std::string& name) {
+    std::string line = "ERROR (combo_save) >> can't write dat\\" + log_printable(name);
+    if (icon.error != 0)
+        line +=
+            ": " + (icon.error == EEXIST ? std::string("the name was taken meanwhile") : atomic_reason(icon));
+    log_line(line.c_str());
+}
+
+// Writes the combo file of slot s and its icon; failures are logged. The combos folder is
+// opened once, by the combo's open: both names are chosen and both files made in that one, so
+// that a folder swapped for a link meanwhile neither parts them nor puts a file elsewhere. The
+// icon's name is chosen before the combo's lines are written (they name it): the first free one
+// of the combo's own name with ".tga". Each file takes its name whole, in one step that never
+// replaces a file: a full disk leaves neither a cut combo nor an empty file behind.
 void write_files(int32_t s, const std::string& stamp) {
     ComboSlot& slot = combo_slots[s];
-    const std::string wanted = std::string(COMBO_FOLDER) + "velm-" + stamp;
-    std::string cmb_name, icon_name;
-    int cmb_fd = -1;
-    if (create_data_folders((wanted + ".cmb").c_str()) == 0)
-        cmb_fd = create_data_file((wanted + ".cmb").c_str(), false, true, &cmb_name);
-    if (cmb_fd >= 0) ::close(cmb_fd);
-    const std::string cmb_file = file_in_folder(cmb_name);
-    if (cmb_fd >= 0 && cmb_file.empty()) {
-        delete_data_file(cmb_name.c_str(), true);
-        cmb_fd = -1;
-    }
-    if (cmb_fd < 0) {
-        log_printf("ERROR (combo_save) >> can't create %s file", ("dat\\" + wanted + ".cmb").c_str());
+    const std::string wanted = std::string(COMBO_FOLDER) + "velm-" + stamp + ".cmb";
+    int error = file_in_folder(wanted).empty() ? EINVAL : 0;
+    AtomicFile out;
+    if (error != 0 || create_data_folders(wanted.c_str(), &error) != 0 ||
+        !data_save_new_open(out, wanted.c_str(), true)) {
+        const std::string why =
+            error != 0 ? data_save_reason(wanted.c_str(), true, error) : atomic_reason(out);
+        log_line(
+            ("ERROR (combo_save) >> can't create dat\\" + log_printable(wanted) + " file: " + why).c_str());
         note_save_failure();
         return;
     }
-    // The icon's name is taken now, next to the combo's own, so that the icon line names the
-    // file that is written, also when a same-second save already took the plain name.
     // Without icon pixels there is no icon line: the loader then shows its stand-in.
-    std::string icon_file;
-    if (slot.icon.pixels) {
-        const std::string icon_base = cmb_name.substr(0, cmb_name.size() - 4) + ".tga";
-        const int icon_fd = create_data_file(icon_base.c_str(), false, true, &icon_name);
-        if (icon_fd >= 0) {
-            ::close(icon_fd);
-            icon_file = file_in_folder(icon_name);
-            if (icon_file.empty()) delete_data_file(icon_name.c_str(), true);
+    const std::string planned = data_save_free_name(out, wanted.c_str(), true);
+    AtomicFile icon;
+    std::string icon_name;
+    if (slot.icon.pixels && !planned.empty()) {
+        icon_name = data_save_free_name(out, (planned.substr(0, planned.size() - 4) + ".tga").c_str(), true);
+        std::vector<uint8_t> bytes;
+        if (icon_name.empty() || file_in_folder(icon_name).empty() ||
+            !tga_encode(bytes, slot.icon.pixels, ICON_W, ICON_H, 2) ||
+            !atomic_open_beside(icon, out, leaf_of(icon_name), false, 0666) ||
+            !atomic_write(icon, bytes.data(), bytes.size())) {
+            atomic_abort(icon);
+            icon_failed(icon, icon_name);
+            icon_name.clear();
         }
     }
 
@@ -123,7 +139,7 @@ void write_files(int32_t s, const std::string& stamp) {
     write_text((std::string("$combo_name,") + slot.name + "\r\n").c_str());
     write_text((std::string("$combo_desc,") + slot.description + "\r\n").c_str());
     write_text(("$combo_pos," + std::to_string(s) + "\r\n").c_str());
-    if (!icon_file.empty()) write_text(("$combo_icon," + icon_file + "\r\n").c_str());
+    if (!icon_name.empty()) write_text(("$combo_icon," + file_in_folder(icon_name) + "\r\n").c_str());
     // The lines of the slot's own copy, so that the file reads back into what the slot holds.
     ModuleCall call;
     call.slot = static_cast<uint8_t>(edited_layer());
@@ -131,24 +147,25 @@ void write_files(int32_t s, const std::string& stamp) {
     call.save_line = combo_save_line;
     posteffects_save(&call);
     combo_save_file = -1;
-    const std::string shown = "dat\\" + cmb_name;
-    AtomicFile out;
-    if (!data_save_open(out, cmb_name.c_str(), true) || !atomic_write(out, combo_text.data(), combo_text.size()) ||
-        !atomic_commit(out)) {
+    std::string cmb_name = wanted;
+    const bool saved = atomic_write(out, combo_text.data(), combo_text.size()) &&
+                       data_save_new_commit(out, wanted.c_str(), true, &cmb_name);
+    combo_text.clear();
+    const std::string shown = "dat\\" + log_printable(cmb_name);
+    if (!saved) {
         atomic_abort(out);
-        delete_data_file(cmb_name.c_str(), true);
-        if (!icon_file.empty()) delete_data_file(icon_name.c_str(), true);
-        log_printf("ERROR (combo_save) >> can't write %s: %s", shown.c_str(), atomic_reason(out).c_str());
+        atomic_abort(icon);
+        log_line(("ERROR (combo_save) >> can't write " + shown + ": " + atomic_reason(out)).c_str());
         note_save_failure();
-        combo_text.clear();
         return;
     }
-    combo_text.clear();
-
-    // An icon that could not be written leaves no empty file behind for the loader to trip on.
-    if (!icon_file.empty() && tga_save(icon_name.c_str(), slot.icon.pixels, ICON_W, ICON_H, 2, 1) != 0)
-        delete_data_file(icon_name.c_str(), true);
-    log_printf("> COMBO SAVE < %s", shown.c_str());
+    // An icon that could not take its name leaves no file: the loader shows its stand-in.
+    const std::string icon_path = icon.target;
+    if (!icon_name.empty() && !atomic_commit_new(icon, icon_path)) {
+        atomic_abort(icon);
+        icon_failed(icon, icon_name);
+    }
+    log_line(("> COMBO SAVE < " + shown).c_str());
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "core/memory.h"
 #include "data/datapack.h"
 #include "tests/control/records_fixture.h"
+#include "tests/core/folder_swap.h"
 #include "tests/data/datapack_fixture.h"
 #include "tests/small_mount.h"
 
@@ -253,6 +254,54 @@ TEST_F(RecordFiles, TheModeIsTheFilesBeforeItHasItsNameSoALinkSwappedInAfterGets
         ini_clear_for_test();
         records_session_reset_for_test();
     }
+}
+
+// The session's first write with its folder swapped for a link to an outside folder before any
+// one step: the file takes its name in the one folder it opened, whole, and nothing of it (an
+// empty file holding the name) stands in the other.
+TEST_F(RecordFiles, TheSessionRecordsFolderSwappedForALinkDuringItsFirstWriteGetsOneWholeFileInOneFolder) {
+    namespace fs = std::filesystem;
+    const std::string records = "dat/sessions", text = "00:00:00.000,alpha,x\r\n";
+    const fs::path outside = folder.path() / "outside";
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("the swap before call " + std::to_string(at));
+        fs::remove_all(folder.path() / records);
+        fs::remove_all(folder.path() / (records + ".aside"));
+        fs::remove_all(outside);
+        fs::create_directories(folder.path() / records);
+        fs::create_directories(outside);
+        write_bytes((outside / "run.txt").string(), bytes_of("their bytes"));
+        ASSERT_EQ(::chmod((outside / "run.txt").c_str(), 0640), 0);
+        const std::vector<FolderEntry> outside_before = folder_entries(outside.string());
+        ini_clear_for_test();
+        ini_add_line("record=sessions\\run.txt");
+        records_session_reset_for_test();
+        records_clear();
+        records_append(0, "alpha", "x", 1);
+        records_session_flush(1000);  // the configuration read
+        folder_swap.folder = records;
+        folder_swap.aside = records + ".aside";
+        folder_swap.outside = outside.string();
+        const size_t from = log_count();
+        run_with_folder_swap(at, [] { records_session_flush(1000 + RECORD_FLUSH_MS); });
+        const std::string landed = folder_swap_checked(folder.path().string(), outside_before, from, "run");
+        const std::string own = landed == outside.string() ? "run001.txt" : "run.txt";
+        if (logged_since(from, "> RECORD < dat\\sessions\\" + own)) {
+            EXPECT_EQ(read_bytes(landed + "/" + own), bytes_of(text));
+            const std::vector<std::string> files = landed == outside.string()
+                                                       ? std::vector<std::string>{"run.txt", own}
+                                                       : std::vector<std::string>{own};
+            EXPECT_EQ(folder_swap_files(landed, "run"), files);
+        } else {
+            EXPECT_TRUE(logged_since(from, "error saving records to sessions\\run.txt: "));
+            EXPECT_EQ(folder_swap_files(landed, "run"), landed == outside.string()
+                                                            ? std::vector<std::string>{"run.txt"}
+                                                            : std::vector<std::string>{});
+        }
+        records_session_reset_for_test();
+        if (!folder_swap.swapped) break;
+    }
+    ini_clear_for_test();
 }
 
 TEST_F(RecordFiles, TheSessionRecordGrowsOnDiskAndEndsAsTheWholeSaveWould) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tests/control/commands_fixture.h"
 #include "tests/core/folder_swap.h"
 #include "tests/core/module_fixture.h"
+#include "tests/small_mount.h"
 
 namespace {
 
@@ -80,6 +82,38 @@ TEST_F(Snapshot, AFileThatCannotBeCreatedIsReportedAndNothingElseHappens) {
     EXPECT_FALSE(log_contains("> STATE SAVE <"));
 }
 
+// A new state's folder that cannot be made: the line says why it could not be made, not that
+// the file's folder is missing.
+TEST_F(Snapshot, AStateFolderThatCannotBeMadeIsSaidByTheFailingCall) {
+    std::ofstream(folder.file("dat/blocked")) << "a file where a folder belongs";
+    SmallMount locked(folder.file("dat/locked"));
+    if (locked.ok) {
+        ASSERT_TRUE(locked.read_only());
+    }
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {"blocked\\states", "the folder dat/blocked is a file"},
+        {"locked\\states", "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (std::string(c.folder).rfind("locked", 0) == 0 && !locked.ok) {
+            std::printf("skipped: %s\n", locked.why.c_str());
+            continue;
+        }
+        engine_folders.state_dir = c.folder;
+        const size_t from = log_count();
+        EXPECT_EQ(state_snap(frame_output, nullptr), 0);
+        EXPECT_TRUE(
+            logged_since(from, std::string("ERROR (state_snap) >> can't create ") + c.folder + "\\velm-"));
+        EXPECT_TRUE(logged_since(from, std::string(".crs file: ") + c.reason));
+        EXPECT_FALSE(logged_since(from, "No such file or directory"));
+        EXPECT_FALSE(logged_since(from, "> STATE SAVE <"));
+    }
+    engine_folders.state_dir = "state";
+}
 }  // namespace
 
 namespace {
@@ -145,10 +179,44 @@ TEST_F(Snapshot, AScreenSnapshotIsTheFrameAsATgaInTheSnapshotFolderUnderItsLogge
         EXPECT_TRUE(log_contains("> SNAPSHOT < " + name)) << name;
     }
 
-    // A folder that cannot be made writes nothing and names no file.
-    engine_folders.snap_dir = "no/such/folder";
-    EXPECT_EQ(screen_snap(frame.data(), w, h), "");
-    EXPECT_TRUE(log_contains("error saving no/such/folder\\velm-"));
+    // A folder more than one level deep is made, every folder on its way; one that cannot be
+    // made writes nothing, names no file, and the line says why it could not be made.
+    std::ofstream(folder.file("blocked")) << "a file where a folder belongs";
+    SmallMount locked(folder.file("locked"));
+    if (locked.ok) {
+        ASSERT_TRUE(locked.read_only());
+    }
+    const struct {
+        const char* folder;
+        const char* reason;  // "" when the snapshot is saved
+    } cases[] = {
+        {"a/b/c", ""},
+        {"blocked/b/c", "the folder blocked is a file"},
+        {"locked/b/c", "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (std::string(c.folder).rfind("locked", 0) == 0 && !locked.ok) {
+            std::printf("skipped: %s\n", locked.why.c_str());
+            continue;
+        }
+        engine_folders.snap_dir = c.folder;
+        const size_t from = log_count();
+        const uint32_t failures = save_failures();
+        const std::string name = screen_snap(frame.data(), w, h);
+        if (*c.reason == '\0') {
+            ASSERT_EQ(name.rfind(std::string(c.folder) + "\\velm-", 0), 0u) << name;
+            std::string disk = name;
+            std::replace(disk.begin(), disk.end(), '\\', '/');
+            EXPECT_EQ(read_bytes(folder.file(disk)), expected);
+        } else {
+            EXPECT_EQ(name, "");
+            EXPECT_TRUE(logged_since(from, std::string("error saving ") + c.folder + "\\velm-"));
+            EXPECT_TRUE(logged_since(from, std::string(".tga: ") + c.reason));
+            EXPECT_FALSE(logged_since(from, "No such file or directory"));
+            EXPECT_EQ(save_failures(), failures + 1);
+        }
+    }
 }
 }  // namespace
 
@@ -215,21 +283,16 @@ TEST_F(Snapshot, AScreenSnapshotNeverReplacesAFileThatTookItsNameAtTheLastMoment
 }  // namespace
 
 namespace {
-// A state save (the state and its picture, each a save of its own) with its folder swapped for a
-// link to an outside folder before any one step: a save that opened the folder before the swap
-// lands in the folder it opened, one that opened it after followed the link and says where it
-// leads, and nothing already outside changes, nor is any temporary file left anywhere.
-TEST_F(Snapshot, AStateFolderSwappedForALinkDuringTheSaveReachesNothingOutsideTheFolderItChecked) {
+// A state save with its folder swapped for a link to an outside folder before any one step: the
+// state and its picture stand whole in the one folder the save opened, one of them never in the
+// other, a save that opened it after the swap followed the link and says where it leads, and
+// nothing already outside changes, nor is any temporary file left anywhere.
+TEST_F(Snapshot, AStateFolderSwappedForALinkDuringTheSaveGetsTheStateAndItsPictureInOneFolder) {
     namespace fs = std::filesystem;
     engine_folders.state_dir = "state.tesbrak";
     const std::string states = "dat/state.tesbrak";
     const fs::path outside = fs::absolute(folder.path() / "outside");
-    const auto files_of = [&](const fs::path& where, const char* extension) {
-        int n = 0;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(where, error)) n += entry.path().extension() == extension;
-        return n;
-    };
+    const size_t picture_size = 18 + 40 * 40 * 3;  // a 24-bit TGA of the 40 x 40 picture
     for (int at = 1;; ++at) {
         SCOPED_TRACE("the swap before call " + std::to_string(at));
         fs::remove_all(folder.path() / states);
@@ -245,26 +308,19 @@ TEST_F(Snapshot, AStateFolderSwappedForALinkDuringTheSaveReachesNothingOutsideTh
         const size_t from = log_count();
         int saved = 0;
         run_with_folder_swap(at, [&] { saved = state_snap(frame_output, nullptr); });
-        EXPECT_TRUE(folder_swap.failed.empty());
-        EXPECT_EQ(logged_since(from, "the folder " + states + " leads to " + outside.string()),
-                  folder_swap.opened_after);
-        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
-            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
-        const std::vector<FolderEntry> outside_after = folder_entries(outside.string());
-        for (const FolderEntry& entry : outside_before)
-            EXPECT_NE(std::find(outside_after.begin(), outside_after.end(), entry), outside_after.end()) << entry.name;
-        if (!folder_swap.opened_after) {
-            EXPECT_EQ(outside_after, outside_before);
-        }
-        // The state is in one folder only; outside only after a save that opened the link.
-        const fs::path in = folder.path() / states, aside = folder.path() / folder_swap.aside;
-        const int inside = folder_swap.swapped ? files_of(aside, ".crs") : files_of(in, ".crs");  // else the link's
-        EXPECT_EQ(inside + files_of(outside, ".crs"), saved);
-        if (files_of(outside, ".crs") + files_of(outside, ".tga") > 1) {
-            EXPECT_TRUE(folder_swap.opened_after);
-        }
+        const std::string landed = folder_swap_checked(folder.path().string(), outside_before, from, "velm-");
+        const std::vector<std::string> files = folder_swap_files(landed, "velm-");
         if (saved == 0) {
             EXPECT_TRUE(logged_since(from, "ERROR (state_snap)"));
+            EXPECT_EQ(files, std::vector<std::string>{});
+        } else if (files.size() != 2) {
+            ADD_FAILURE() << files.size() << " files of the save where it wrote";
+        } else {
+            EXPECT_EQ(fs::path(files[0]).extension(), ".crs");
+            EXPECT_EQ(fs::path(files[1]), fs::path(files[0]).replace_extension(".tga"));
+            EXPECT_GT(fs::file_size(landed + "/" + files[0]), 0u);
+            EXPECT_EQ(fs::file_size(landed + "/" + files[1]), picture_size);
+            EXPECT_FALSE(logged_since(from, "ERROR (state_snap)"));
         }
         if (!folder_swap.swapped) break;
     }

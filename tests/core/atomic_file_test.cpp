@@ -209,6 +209,95 @@ TEST_F(AtomicFileTest, AKilledRunsTemporaryFilesAreSweptAndNothingElse) {
 }
 
 namespace {
+// A killed run's temporary file, longer than the save, standing at the very name the save's
+// temporary file is about to take (a run of the same process number, as after a restart): put
+// there just before the writer's create of it.
+const std::string leftover = "a killed run's temporary file, longer than the save";
+std::string planted;  // its name, once put there
+int planting_openat(int dir, const char* name, int flags, mode_t mode) {
+    const std::string leaf = name;
+    if (planted.empty() && (flags & O_CREAT) && leaf.size() > 4 &&
+        leaf.compare(leaf.size() - 4, 4, ".tmp") == 0) {
+        const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            if (::write(fd, leftover.data(), leftover.size()) == static_cast<ssize_t>(leftover.size()))
+                planted = leaf;
+            ::close(fd);
+        }
+    }
+    return atomic_file_real_calls.openat(dir, name, flags, mode);
+}
+}  // namespace
+
+// Every kind of save gets a temporary file of its own: a killed run's file at the name it would
+// take is passed over, never written into, so none of its bytes trail the saved ones.
+TEST_F(AtomicFileTest, AKilledRunsLongerTemporaryFileAtTheTemporaryNameNeverEndsTheSavedFile) {
+    const std::string bytes = "new bytes";
+    const struct {
+        const char* way;
+        const char* file;
+        bool (*save)(const fs::path& at, const std::string& bytes);
+    } ways[] = {
+        {"a name the program picks", "save.txt",
+         [](const fs::path& at, const std::string& bytes) {
+             AtomicFile file;
+             const bool ok = atomic_open(file, (at / "save.txt").string()) &&
+                             atomic_write(file, bytes.data(), bytes.size()) && atomic_commit(file);
+             atomic_abort(file);
+             return ok;
+         }},
+        {"a new name", "new.txt",
+         [](const fs::path& at, const std::string& bytes) {
+             AtomicFile file;
+             const std::string path = (at / "new.txt").string();
+             const bool ok = atomic_open_new(file, path) && atomic_write(file, bytes.data(), bytes.size()) &&
+                             atomic_commit_new(file, path);
+             atomic_abort(file);
+             return ok;
+         }},
+        {"a name the user gives", "save.txt",
+         [](const fs::path& at, const std::string& bytes) {
+             AtomicFile file;
+             const bool ok = atomic_open_followed(file, (at / "save.txt").string()) &&
+                             atomic_write(file, bytes.data(), bytes.size()) && atomic_commit(file);
+             atomic_abort(file);
+             return ok;
+         }},
+        {"a whole file", "save.txt",
+         [](const fs::path& at, const std::string& bytes) {
+             return atomic_write_file((at / "save.txt").string(), bytes.data(), bytes.size());
+         }},
+        {"a companion of another save", "beside.txt",
+         [](const fs::path& at, const std::string& bytes) {
+             AtomicFile first, file;
+             const std::string path = (at / "first.txt").string();
+             bool ok = atomic_open_new(first, path);
+             planted.clear();  // the companion's own temporary name
+             ok = ok && atomic_open_beside(file, first, "beside.txt", false) &&
+                  atomic_write(file, bytes.data(), bytes.size()) &&
+                  atomic_commit_new(file, (at / "beside.txt").string());
+             atomic_abort(file);
+             atomic_abort(first);
+             return ok;
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        std::ofstream(target, std::ios::binary) << "old contents";
+        planted.clear();
+        atomic_file_calls.openat = planting_openat;
+        const bool saved = w.save(root, bytes);
+        atomic_file_calls = atomic_file_real_calls;
+        ASSERT_FALSE(planted.empty()) << "no temporary file was created";
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(read_text(root / w.file), bytes);
+        EXPECT_EQ(read_text(root / planted), leftover)
+            << "the killed run's file is not this save's to change";
+        fs::remove(root / planted);
+    }
+}
+
+namespace {
 // A user's own link at a name the user gave: followed to the file it names.
 bool write_followed(const std::string& path, const std::string& bytes, int* error = nullptr) {
     AtomicFile file;

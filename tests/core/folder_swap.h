@@ -135,3 +135,46 @@ inline bool logged_since(size_t from, const std::string& text) {
         if (line.find(text) != std::string::npos) return true;
     return false;
 }
+
+// The names of the files in `place` (not below it) that begin with `prefix`, in order.
+inline std::vector<std::string> folder_swap_files(const std::string& place, const std::string& prefix) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(place, error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What every save meets after a run with the swap (`root` the test's folder, `outside_before`
+// what the outside folder held, `from` a log_count() before the run): the log says where the
+// folder leads exactly when the save opened it after the swap; no temporary file is left below
+// `root`; the outside folder lost or changed nothing, and gained nothing unless the save opened
+// it through the link; and the save wrote in one folder only: no file beginning with `prefix`
+// stands in the other. Returns that folder: the save's own when no swap came, else the one it
+// had open (moved aside) or, opened after the swap, the outside one.
+inline std::string folder_swap_checked(const std::string& root,
+                                       const std::vector<FolderEntry>& outside_before, size_t from,
+                                       const std::string& prefix) {
+    EXPECT_TRUE(folder_swap.failed.empty());
+    EXPECT_EQ(logged_since(from, "the folder " + folder_swap.folder + " leads to " + folder_swap.outside),
+              folder_swap.opened_after);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    const std::vector<FolderEntry> outside_after = folder_entries(folder_swap.outside);
+    for (const FolderEntry& entry : outside_before)
+        EXPECT_NE(std::find(outside_after.begin(), outside_after.end(), entry), outside_after.end())
+            << entry.name;
+    if (!folder_swap.opened_after) {
+        EXPECT_EQ(outside_after, outside_before);
+    }
+    if (folder_swap.opened_after) {
+        EXPECT_EQ(folder_swap_files(folder_swap.aside, prefix), std::vector<std::string>{})
+            << "files of the save outside the folder it wrote in";
+    }
+    return !folder_swap.swapped       ? folder_swap.folder
+           : folder_swap.opened_after ? folder_swap.outside
+                                      : folder_swap.aside;
+}

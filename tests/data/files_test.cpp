@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 
@@ -223,9 +224,31 @@ TEST_F(DataFiles, FoldersOfANameAreMadeBelowDat) {
     EXPECT_FALSE(fs::exists(folder.file("dat/slider/pack/bank/a_t.tga")));
     EXPECT_EQ(create_data_folders("slider\\pack\\b.tga"), 0);
     EXPECT_EQ(create_data_folders("top.tga"), 0);
-    log_reset_for_test();
-    EXPECT_EQ(create_data_folders("empty.txt\\x.tga"), -1);
-    EXPECT_TRUE(log_contains("can't make the folder dat/empty.txt"));
+    // A folder that cannot be made is named with the reason, the failing call's error given.
+    SmallMount locked(folder.file("dat/locked"));
+    if (locked.ok) {
+        ASSERT_TRUE(locked.read_only());
+    }
+    const struct {
+        const char* name;
+        int error;
+        const char* said;
+    } cases[] = {
+        {"empty.txt\\x.tga", ENOTDIR, "can't make the folder dat/empty.txt: a file stands there"},
+        {"locked\\maps\\x.tga", EROFS, "can't make the folder dat/locked/maps: Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error == EROFS && !locked.ok) {
+            std::printf("skipped: %s\n", locked.why.c_str());
+            continue;
+        }
+        log_reset_for_test();
+        int error = 0;
+        EXPECT_EQ(create_data_folders(c.name, &error), -1);
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(log_contains(c.said));
+    }
 }
 
 TEST_F(DataFiles, NamesInLogLinesHaveTheirNonPrintableBytesEscaped) {

@@ -3,7 +3,6 @@
 #include "gui/panels/pe_combo_save.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "posteffects/combos.h"
 #include "posteffects/module.h"
 #include "posteffects/posteffects.h"
+#include "tests/core/folder_swap.h"
 #include "tests/small_mount.h"
 
 namespace {
@@ -338,8 +338,9 @@ TEST_F(ComboSaveTest, AFullOrReadOnlyDiskLeavesNoFileAndNoSuccessLine) {
         const size_t lines_before = log_count();
         save(full ? "full" : "locked");
         const std::string shown = std::string("dat\\velmora\\combos\\velm-") + STAMP + ".cmb";
-        EXPECT_TRUE(log_has(full ? "ERROR (combo_save) >> can't write " + shown + ": No space left on device"
-                                 : "ERROR (combo_save) >> can't create " + shown + " file"));
+        EXPECT_TRUE(
+            log_has(full ? "ERROR (combo_save) >> can't write " + shown + ": No space left on device"
+                         : "ERROR (combo_save) >> can't create " + shown + " file: Read-only file system"));
         bool success = false;
         for (const std::string& line : log_recent_text(log_count() - lines_before))
             success |= line.find("> COMBO SAVE <") != std::string::npos;
@@ -353,14 +354,60 @@ TEST_F(ComboSaveTest, AFullOrReadOnlyDiskLeavesNoFileAndNoSuccessLine) {
     }
 }
 
+// A combo save with the combos folder swapped for a link to an outside folder before any one
+// step: the combo and the icon its line names stand whole in the one folder the save opened,
+// nothing of them (an empty file, an icon without its combo) in the other, and the files already
+// outside keep their bytes.
+TEST_F(ComboSaveTest, ACombosFolderSwappedForALinkDuringTheSaveGetsTheComboAndItsIconInOneFolder) {
+    const std::string combos = "dat/velmora/combos", plain = std::string("velm-") + STAMP;
+    const size_t icon_size = 18 + 64 * 24 * 3;  // a 24-bit TGA of the 64 x 24 icon
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("the swap before call " + std::to_string(at));
+        start(640, 480);  // an empty working folder and free slots
+        const fs::path outside = fs::absolute("outside");
+        fs::create_directories(combos);
+        fs::create_directories(outside);
+        std::ofstream(outside / (plain + ".cmb")) << "$combo_name,THEIRS\r\n";
+        std::ofstream(outside / (plain + ".tga")) << "their icon";
+        const std::vector<FolderEntry> outside_before = folder_entries(outside.string());
+        folder_swap.folder = combos;
+        folder_swap.aside = combos + ".aside";
+        folder_swap.outside = outside.string();
+        const size_t from = log_count();
+        run_with_folder_swap(at, [&] { save("swapped"); });
+        const std::string landed = folder_swap_checked(folder.string(), outside_before, from, "velm-");
+        const std::string own = landed == outside.string() ? plain + "001" : plain;
+        if (logged_since(from, "> COMBO SAVE < dat\\velmora\\combos\\" + own + ".cmb")) {
+            const std::vector<std::string> mine = {own + ".cmb", own + ".tga"};
+            std::vector<std::string> files = mine;
+            if (landed == outside.string())
+                files = {plain + ".cmb", plain + ".tga", own + ".cmb", own + ".tga"};
+            EXPECT_EQ(folder_swap_files(landed, "velm-"), files);
+            std::ifstream in(landed + "/" + own + ".cmb", std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(text.rfind("$combo_name,SWAPPED\r\n", 0), 0u) << text;
+            EXPECT_NE(text.find("\r\n$combo_icon," + own + ".tga\r\n"), std::string::npos) << text;
+            EXPECT_EQ(fs::file_size(landed + "/" + own + ".tga"), icon_size);
+        } else {
+            EXPECT_TRUE(logged_since(from, "ERROR (combo_save) >> "));
+            const std::vector<std::string> theirs =
+                landed == outside.string() ? std::vector<std::string>{plain + ".cmb", plain + ".tga"}
+                                           : std::vector<std::string>{};
+            EXPECT_EQ(folder_swap_files(landed, "velm-"), theirs);
+        }
+        if (!folder_swap.swapped) break;
+    }
+}
+
 TEST_F(ComboSaveTest, UncreatableFileKeepsTheSlotAndWritesNothing) {
     fs::create_directories("dat");
     std::ofstream("dat/velmora") << "a file where the folder belongs";
     save("kept");
     EXPECT_EQ(combo_slots[0].used, 1);
     EXPECT_STREQ(combo_slots[0].name, "KEPT");
-    EXPECT_TRUE(log_has(std::string("ERROR (combo_save) >> can't create dat\\velmora\\combos\\velm-") + STAMP +
-                        ".cmb file"));
+    EXPECT_TRUE(log_has(std::string("ERROR (combo_save) >> can't create dat\\velmora\\combos\\velm-") +
+                        STAMP + ".cmb file: the folder dat/velmora is a file"));
+    EXPECT_TRUE(log_has("can't make the folder dat/velmora: a file stands there"));
     EXPECT_EQ(combo_name_text[0], '\0');
 
     combo_save_stamp_fn = [] { return std::string("x\\..\\..\\..\\out"); };

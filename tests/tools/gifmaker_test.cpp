@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "data/gif.h"
 #include "data/picture.h"
 #include "tests/core/module_fixture.h"
+#include "tests/small_mount.h"
 #include "tools/gifmaker.h"
 
 namespace {
@@ -552,6 +555,65 @@ TEST_F(GifMakerTest, ASavedGifIsLoggedWithItsNameAndFrameCount) {
     EXPECT_NE(std::string(gifmaker_status(st)).find(", 6 frames"), std::string::npos);
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
+}
+
+// A snap folder more than one level deep is made, every folder on its way; one that cannot be
+// made saves nothing, and the line says why the folder could not be made (not that the file's
+// folder is missing).
+TEST_F(GifMakerTest, ASnapFolderSeveralLevelsDeepIsMadeAndOneThatCannotBeSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("gifmaker_deep_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    std::ofstream("blocked") << "a file where a folder belongs";
+    std::optional<SmallMount> locked;
+    locked.emplace((dir / "locked").string());
+    if (locked->ok) {
+        ASSERT_TRUE(locked->read_only());
+    }
+    const struct {
+        const char* folder;
+        const char* reason;  // "" when the GIF is saved
+    } cases[] = {
+        {"a/b/c", ""},
+        {"blocked/b/c", "the folder blocked is a file"},
+        {"locked/b/c", "Read-only file system"},
+    };
+    st.add_request = 1;
+    send(MSG_RENDER);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (std::string(c.folder).rfind("locked", 0) == 0 && !locked->ok) {
+            std::printf("skipped: %s\n", locked->why.c_str());
+            continue;
+        }
+        ini_clear_for_test();
+        ini_add_line((std::string("snap_dir=") + c.folder).c_str());
+        engine_folders.snap_dir = ini_get_str("snap_dir");
+        const size_t before = log_count();
+        const uint32_t failures = save_failures();
+        st.save_request = 1;
+        send(MSG_RENDER);
+        if (*c.reason == '\0') {
+            EXPECT_EQ(logged(before, std::string("gifmaker: saved ") + c.folder + "/velm-"), 1);
+            ASSERT_TRUE(fs::is_directory(c.folder));
+            EXPECT_EQ(std::distance(fs::directory_iterator(c.folder), fs::directory_iterator{}), 1);
+        } else {
+            EXPECT_EQ(logged(before, std::string("gifmaker: saving ") + c.folder + "/velm-"), 1);
+            EXPECT_EQ(logged(before, std::string(".gif failed: ") + c.reason), 1);
+            EXPECT_EQ(logged(before, "No such file or directory"), 0);
+            EXPECT_NE(std::string(gifmaker_save_status()).find("save failed"), std::string::npos);
+            EXPECT_EQ(save_failures(), failures + 1);
+            EXPECT_FALSE(fs::exists(fs::path(c.folder).parent_path()));
+        }
+    }
+    ini_clear_for_test();
+    engine_folders.snap_dir.clear();
+    locked.reset();
+    fs::current_path(old);
+    fs::remove_all(dir);
 }
 
 // A region too small for a GIF (a click marks one pixel) takes no frame and saves nothing: both
