@@ -11,6 +11,7 @@
 
 #include "control/commands.h"
 #include "control/hotkeys.h"
+#include "control/launcher/launchpad.h"
 #include "control/midi/midi_input.h"
 #include "core/engine.h"
 #include "core/hooks.h"
@@ -146,11 +147,12 @@ TEST_F(RuntimeSetupMidi, MidiInitReopensTheInputsTheConfigurationNamesNow) {
     ASSERT_TRUE(midi_cc_take(&change));
     EXPECT_EQ(change.device, 3);
     EXPECT_EQ(change.controller, 0x16);
-    // The output is not an input: it stays open and the pad's lights are not sent again.
+    // The output opens again with the inputs (a pad that went away and came back is a new
+    // port), and the pad's lights are sent to it anew.
     EXPECT_EQ(midi_out_handle, 0);
+    EXPECT_TRUE(midi_loopback_sent(0).empty());
+    launchpad_page_leds_pass();
     EXPECT_EQ(midi_loopback_sent(0).size(), lights);
-    ASSERT_TRUE(midi_output_send(0, 0x007790));
-    EXPECT_EQ(midi_loopback_sent(0).size(), lights + 1);
 
     // A second press opens the same inputs again.
     gui_runtime_setup_button(MIDI_INIT);
