@@ -33,8 +33,8 @@
 // scratch from K + 2. Counters, each the median over the passes: jump_ms (the first fetch);
 // first_max_ms, first_mean_ms and first_over_40ms (the steps back to the key frame K and one past
 // it, which pay for the group before K; the scratch's first cycle of 17); rest_max_ms and
-// rest_over_40ms (the steps after those); steps_max_ms and steps_over_40ms (all steps after the jump); key (K). `--clip=PATH`
-// gives these rows for that clip too.
+// rest_over_40ms (the steps after those); steps_max_ms and steps_over_40ms (all steps after the
+// jump); key (K). With `--clip=PATH` that clip has the later-group rows too (three passes).
 #include <benchmark/benchmark.h>
 
 extern "C" {
