@@ -23,6 +23,18 @@
 // reader_max_ms (the largest fetch), reader_over_40ms (fetches a pass over 40 ms),
 // reader_steps_max_ms (the largest after the first fetch, the jump to the pattern's start). Run
 // with --benchmark_repetitions for medians.
+//
+// The ClipGroups rows read the README's clips (300 frames of testsrc2 at 1280x720 and 1920x1080:
+// H.264 groups of 25, 100 and x264's default 250, open groups of 50, x264's defaults on the scene
+// cuts, MPEG-4 part 2 with B-frames in groups of 25 and 250, MJPEG) with the reader alone, five
+// passes a row, each from a fresh open: backward from the last frame and the scratch from a
+// quarter in as above, and the same inside a later group, K being the clip's second key frame
+// (libav's reading of the index): a jump to K + 5 (or K + 1) and steps back from there, and a
+// scratch from K + 2. Counters, each the median over the passes: jump_ms (the first fetch);
+// first_max_ms, first_mean_ms and first_over_40ms (the steps back to the key frame K and one past
+// it, which pay for the group before K; the scratch's first cycle of 17); rest_max_ms and
+// rest_over_40ms (the steps after those); steps_max_ms and steps_over_40ms (all steps after the
+// jump); key (K). With `--clip=PATH` that clip has the later-group rows too (three passes).
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -86,6 +98,19 @@ const Kind KINDS[] = {
     {"h264_keyint_3", "-c:v libx264 -x264-params keyint=3", PLAIN, 300, false},
 };
 
+// The README's clips, read by the reader alone: the peer's decode from the key frame for each
+// step back past one is what the reader's kept pictures save, and its own rows give it.
+const Kind GROUP_KINDS[] = {
+    {"h264_g25", "-c:v libx264 -g 25", PLAIN, 300},
+    {"h264_open_g50", "-c:v libx264 -x264-params open-gop=1:keyint=50", PLAIN, 300},
+    {"h264_g100", "-c:v libx264 -g 100", PLAIN, 300},
+    {"h264_default_250", "-c:v libx264", PLAIN, 300},
+    {"h264_default_cuts", "-c:v libx264", SCENES, 300},
+    {"mpeg4_bf2_g25", "-c:v mpeg4 -vtag XVID -bf 2 -g 25", PLAIN, 300},
+    {"mpeg4_bf2_g250", "-c:v mpeg4 -vtag XVID -bf 2 -g 250", PLAIN, 300},
+    {"mjpeg_300", "-c:v mjpeg -q:v 3", PLAIN, 300},
+};
+
 struct Size {
     const char* name;
     int frames;   // the clip's length
@@ -93,6 +118,7 @@ struct Size {
 };
 
 const Size SIZES[] = {{"320x240", 400, 120}, {"1280x720", 150, 30}};
+const Size GROUP_SIZES[] = {{"1280x720", 300, 120}, {"1920x1080", 300, 120}};
 
 // The graph with its size.
 std::string sized(std::string graph, const char* size) {
@@ -100,8 +126,9 @@ std::string sized(std::string graph, const char* size) {
     return graph;
 }
 
-enum Pattern { BACKWARD, RANDOM, SCRATCH };
-const char* const PATTERN_NAMES[] = {"backward", "random", "scratch_10_7"};
+enum Pattern { BACKWARD, RANDOM, SCRATCH, LATER_BACK_5, LATER_BACK_1, LATER_SCRATCH };
+const char* const PATTERN_NAMES[] = {"backward",      "random",        "scratch_10_7",
+                                     "later_back_k5", "later_back_k1", "later_scratch_k2"};
 
 // The temporary folder of the clips, removed at the end of the run.
 struct ClipFolder {
@@ -131,7 +158,50 @@ std::string clip(const Kind& kind, const Size& size) {
     return path;
 }
 
-std::vector<uint32_t> pattern(Pattern p, uint32_t length, int fetches) {
+// Frame `from`, then backward to the first frame, `fetches` in all at most.
+std::vector<uint32_t> backward_from(uint32_t from, int fetches) {
+    std::vector<uint32_t> order;
+    for (int64_t k = from; k >= 0 && static_cast<int>(order.size()) < fetches; --k)
+        order.push_back(static_cast<uint32_t>(k));
+    return order;
+}
+
+// Forward 10 / back 7 from `at`, `fetches` in all, again from `at` when the end comes near.
+std::vector<uint32_t> scratch_from(uint32_t at, uint32_t length, int fetches) {
+    std::vector<uint32_t> order;
+    const uint32_t start = at;
+    while (static_cast<int>(order.size()) < fetches) {
+        for (int i = 0; i < 10 && at + 1 < length; ++i) order.push_back(at++);
+        for (int i = 0; i < 7 && at > 0; ++i) order.push_back(--at);
+        if (at + 10 >= length) at = start;
+    }
+    order.resize(fetches);
+    return order;
+}
+
+// The frames of the clip's key frames by its index as libav reads it, in order.
+std::vector<uint32_t> key_frames(const std::string& path) {
+    std::vector<uint32_t> keys;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return keys;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        AVStream* st = fmt->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        const int entries = avformat_index_get_entries_count(st);
+        const int64_t base = entries > 0 ? avformat_index_get_entry(st, 0)->timestamp : 0;
+        for (int e = 0; e < entries; ++e)
+            if (const AVIndexEntry* entry = avformat_index_get_entry(st, e); entry->flags & AVINDEX_KEYFRAME)
+                keys.push_back(static_cast<uint32_t>(entry->timestamp - base));
+        break;
+    }
+    avformat_close_input(&fmt);
+    return keys;
+}
+
+std::vector<uint32_t> pattern(Pattern p, uint32_t length, int fetches, uint32_t key = 0) {
+    if (p == LATER_BACK_5) return backward_from(std::min(key + 5, length - 1), fetches);
+    if (p == LATER_BACK_1) return backward_from(std::min(key + 1, length - 1), fetches);
+    if (p == LATER_SCRATCH) return scratch_from(std::min(key + 2, length - 1), length, fetches);
     std::vector<uint32_t> order;
     if (p == BACKWARD) {
         for (int i = 0; i < fetches && i < static_cast<int>(length); ++i) order.push_back(length - 1 - i);
@@ -391,6 +461,102 @@ void run_patterns(benchmark::State& state, const std::string& path, uint32_t fra
     state.counters["reader_over_40ms"] = double(reader.over_40) / passes;
 }
 
+// Each fetch's time of one reader pass over `order`, from a fresh open; empty when one fails.
+std::vector<double> reader_times(const std::string& path, const std::vector<uint32_t>& order) {
+    std::vector<double> times;
+    AviClip c;
+    if (avi_clip_open(path.c_str(), &c) != 0) return times;
+    for (uint32_t k : order) {
+        const double t0 = thread_ms();
+        const uint8_t* bitmap = avi_clip_get_frame(&c, c.start + k);
+        benchmark::DoNotOptimize(bitmap);
+        times.push_back(thread_ms() - t0);
+        if (!bitmap) {
+            times.clear();
+            break;
+        }
+    }
+    avi_clip_close(&c);
+    return times;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The reader alone on the clip at `path` of `length` frames, pattern `p`: the counters of the
+// ClipGroups rows.
+void run_reader(benchmark::State& state, const std::string& path, uint32_t length, int count, Pattern p) {
+    const std::vector<uint32_t> keys = key_frames(path);
+    const bool later = p == LATER_BACK_5 || p == LATER_BACK_1 || p == LATER_SCRATCH;
+    if (later && keys.size() < 2) {
+        state.SkipWithError("the clip has one key frame");
+        return;
+    }
+    const uint32_t key = later ? keys[1] : 0;
+    const std::vector<uint32_t> order = pattern(p, length, count, key);
+    // The first steps: back past the key frame into the group before, or the scratch's first cycle.
+    size_t first = p == SCRATCH || p == LATER_SCRATCH ? 17 : 0;
+    if (p == LATER_BACK_5 || p == LATER_BACK_1) first = order[0] - key + 1;
+    first = std::min(first, order.size() - 1);
+    std::vector<double> jump, first_max, first_mean, first_over, rest_max, rest_over, steps_max, steps_over;
+    for (auto _ : state) {
+        const std::vector<double> t = reader_times(path, order);
+        if (t.size() != order.size()) {
+            state.SkipWithError("the reader missed a frame");
+            return;
+        }
+        double total = 0, fmax = 0, fsum = 0, rmax = 0, smax = 0;
+        int fover = 0, rover = 0, sover = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            total += t[i];
+            if (i == 0) continue;
+            smax = std::max(smax, t[i]);
+            sover += t[i] > 40.0;
+            if (i <= first) {
+                fmax = std::max(fmax, t[i]);
+                fsum += t[i];
+                fover += t[i] > 40.0;
+            } else {
+                rmax = std::max(rmax, t[i]);
+                rover += t[i] > 40.0;
+            }
+        }
+        state.SetIterationTime(total / 1e3);
+        jump.push_back(t[0]);
+        first_max.push_back(fmax);
+        first_mean.push_back(first ? fsum / double(first) : 0);
+        first_over.push_back(fover);
+        rest_max.push_back(rmax);
+        rest_over.push_back(rover);
+        steps_max.push_back(smax);
+        steps_over.push_back(sover);
+    }
+    state.counters["key"] = key;
+    state.counters["jump_ms"] = median(jump);
+    state.counters["first_max_ms"] = median(first_max);
+    state.counters["first_mean_ms"] = median(first_mean);
+    state.counters["first_over_40ms"] = median(first_over);
+    state.counters["rest_max_ms"] = median(rest_max);
+    state.counters["rest_over_40ms"] = median(rest_over);
+    state.counters["steps_max_ms"] = median(steps_max);
+    state.counters["steps_over_40ms"] = median(steps_over);
+}
+
+void BM_ClipGroups(benchmark::State& state, const Kind* kind, const Size* size, Pattern p) {
+    av_log_set_level(AV_LOG_QUIET);
+    avi_library_init();
+    const std::string path = clip(*kind, *size);
+    if (path.empty())
+        state.SkipWithError("ffmpeg could not make the clip");
+    else
+        run_reader(state, path, static_cast<uint32_t>(frames_of(*kind, *size)), size->fetches, p);
+    avi_library_exit();
+}
+
 void BM_ClipAccess(benchmark::State& state, const Kind* kind, const Size* size, Pattern p) {
     av_log_set_level(AV_LOG_QUIET);
     avi_library_init();
@@ -413,18 +579,24 @@ void BM_OneClip(benchmark::State& state, const std::string* path, Pattern p) {
         const uint32_t length = c.length;
         avi_clip_close(&c);
         // As many fetches as the 320x240 rows make, at most one a frame backward.
-        run_patterns(state, *path, length, 120, p);
+        if (p == LATER_BACK_5 || p == LATER_BACK_1 || p == LATER_SCRATCH)
+            run_reader(state, *path, length, 120, p);
+        else
+            run_patterns(state, *path, length, 120, p);
     }
     avi_library_exit();
 }
 
 void register_rows(const std::string* one_clip) {
-    auto add = [](const std::string& name, auto&& run) {
-        benchmark::RegisterBenchmark(name.c_str(), run)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    auto add = [](const std::string& name, auto&& run, int passes = 3) {
+        benchmark::RegisterBenchmark(name.c_str(), run)
+            ->Iterations(passes)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     };
     if (one_clip) {
         const std::string name = std::filesystem::path(*one_clip).filename().string();
-        for (Pattern p : {BACKWARD, RANDOM, SCRATCH})
+        for (Pattern p : {BACKWARD, RANDOM, SCRATCH, LATER_BACK_5, LATER_BACK_1, LATER_SCRATCH})
             add("ClipAccess/" + name + "/" + PATTERN_NAMES[p],
                 [one_clip, p](benchmark::State& state) { BM_OneClip(state, one_clip, p); });
         return;
@@ -436,6 +608,11 @@ void register_rows(const std::string* one_clip) {
                 add(std::string("ClipAccess/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p],
                     [k = &kind, s = &size, p](benchmark::State& state) { BM_ClipAccess(state, k, s, p); });
         }
+    for (const Kind& kind : GROUP_KINDS)
+        for (const Size& size : GROUP_SIZES)
+            for (Pattern p : {BACKWARD, SCRATCH, LATER_BACK_5, LATER_BACK_1, LATER_SCRATCH})
+                add(std::string("ClipGroups/") + kind.name + "/" + size.name + "/" + PATTERN_NAMES[p],
+                    [k = &kind, s = &size, p](benchmark::State& state) { BM_ClipGroups(state, k, s, p); }, 5);
 }
 
 }  // namespace

@@ -170,6 +170,9 @@ void aviplay_group_switch(ModuleCall* call);
 // middle frame before it shows one, becomes its clip's `thumb` and thumbnail file; a clip that
 // gives no frame loses its thumbnail with a log line.
 void aviplay_make_thumbnail(ModuleCall* call);
+// The line for a clip that gives no thumbnail, by the open's result `opened` (avi_clip_open's):
+// a stream no decoder takes is an "UNKNOWN CODEC", as its play says; any other is damage.
+void aviplay_log_no_thumbnail(const AviplayClip& clip, int opened);
 // Writes the clip's thumbnail into its thumb_file, unless that name resolves outside the run
 // folder through a link (a clip folder or file that leads elsewhere): then the thumbnail stays
 // in memory and in the thumb cache, and one line per clip says so.

@@ -397,7 +397,8 @@ void make_thumbnail(AviplayClip& c) {
     }
     AviClip avi;
     bool made = false;
-    if (avi_clip_open(c.file.c_str(), &avi) == 0) {
+    const int opened = avi_clip_open(c.file.c_str(), &avi);
+    if (opened == 0) {
         const uint32_t middle = avi.length / 2;
         std::lock_guard g(aviplay_clip_lock);
         if (middle < avi.length) {
@@ -411,7 +412,7 @@ void make_thumbnail(AviplayClip& c) {
     }
     avi_clip_close(&avi);
     if (!made) {
-        log_printf("AVI %s CORRUPTED ? can't create thumbnail..", log_printable(c.file).c_str());
+        aviplay_log_no_thumbnail(c, opened);
         return;
     }
     aviplay_save_thumbnail(c);

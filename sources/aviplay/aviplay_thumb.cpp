@@ -17,6 +17,14 @@ int32_t aviplay_thumbnail_frame(const AviplayState& s, int32_t stream_length) {
     return shown > INT32_MAX ? INT32_MAX : static_cast<int32_t>(shown);
 }
 
+void aviplay_log_no_thumbnail(const AviplayClip& c, int opened) {
+    // avi_clip_open's -1: the stream was described but no decoder takes its codec.
+    if (opened == -1)
+        log_printf("AVI %s UNKNOWN CODEC", log_printable(c.file).c_str());
+    else
+        log_printf("AVI %s CORRUPTED ? can't create thumbnail..", log_printable(c.file).c_str());
+}
+
 void aviplay_make_thumbnail(ModuleCall* call) {
     const AviplayState& s = *static_cast<const AviplayState*>(call->state);
     if (s.clip < 0 || s.clip >= aviplay_clip_count) return;
@@ -24,7 +32,8 @@ void aviplay_make_thumbnail(ModuleCall* call) {
     // A stream of its own: the slot's decoder keeps its place.
     AviClip avi{};
     bool made = false;
-    if (avi_clip_open(c.file.c_str(), &avi) == 0) {
+    const int opened = avi_clip_open(c.file.c_str(), &avi);
+    if (opened == 0) {
         const int32_t chosen = aviplay_thumbnail_frame(s, static_cast<int32_t>(avi.length));
         std::lock_guard g(aviplay_clip_lock);
         if (chosen >= 0 && static_cast<uint32_t>(chosen) < avi.length) {
@@ -39,7 +48,7 @@ void aviplay_make_thumbnail(ModuleCall* call) {
     avi_clip_close(&avi);
     if (!made) {
         free_picture(c.thumb);
-        log_printf("AVI %s CORRUPTED ? can't create thumbnail..", log_printable(c.file).c_str());
+        aviplay_log_no_thumbnail(c, opened);
         return;
     }
     aviplay_save_thumbnail(c);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "core/engine.h"
 #include "core/ini.h"
@@ -348,4 +349,44 @@ TEST_F(AviplayList, CapitalLetteredClipsTheirSoundsAndThumbnailsAreRead) {
     send(MSG_PARSE, 0, s, "file,dat\\aviplay\\twin.avi");
     EXPECT_EQ(s.clip, 9);
     send(MSG_CLOSE, 0, s);
+}
+
+
+// A clip whose load gives no thumbnail says why: a codec no decoder takes in the words its play
+// uses, a damaged file as damage.
+TEST_F(AviplayList, AClipWithoutAThumbnailAtLoadNamesItsCause) {
+    engine_options.gui_present = 1;
+    const auto aviplay = folder->path() / "dat" / "aviplay";
+    link_generated("unknown.avi");
+    // Cut inside its headers; cut where its frames begin.
+    write_clip("headers.avi", 16, 12, 40);
+    std::filesystem::resize_file(aviplay / "headers.avi", 300);
+    write_clip("frames.avi", 16, 12, 40);
+    {
+        std::ifstream in(aviplay / "frames.avi", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t movi = bytes.find("movi");
+        ASSERT_NE(movi, std::string::npos);
+        in.close();
+        std::filesystem::resize_file(aviplay / "frames.avi", movi + 4);
+    }
+    write_list("1 q unknown.avi\n1 w headers.avi\n1 e frames.avi\n");
+    aviplay_load_lists();
+    const struct {
+        const char* name;
+        const char* said;
+        const char* not_said;
+    } cases[] = {
+        {"unknown", "UNKNOWN CODEC", "CORRUPTED"},
+        {"headers", "CORRUPTED ? can't create thumbnail..", "UNKNOWN CODEC"},
+        {"frames", "CORRUPTED ? can't create thumbnail..", "UNKNOWN CODEC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = std::string("AVI dat\\aviplay\\") + c.name + ".avi ";
+        EXPECT_TRUE(log_has(line + c.said));
+        EXPECT_FALSE(log_has(line + c.not_said));
+        ASSERT_GE(clip_index(c.name), 0);
+        EXPECT_EQ(aviplay_clips[clip_index(c.name)].thumb.pixels, nullptr);
+    }
 }
