@@ -45,6 +45,7 @@ int32_t system_ms() {
 
 uint8_t midi_in_handles[MIDI_MAX_DEVICES];  // 1 while input i is open (core thread)
 bool midi_out_opened[MIDI_MAX_DEVICES];     // core thread
+bool launchpad_started = false;             // the pad has had its cells and first lights (core thread)
 
 std::atomic<bool> ring_full_logged{false};
 
@@ -422,7 +423,10 @@ void midi_devices_open() {
     fill_rows(midi_output_names(), midi_out_devices, &midi_out_count);
     named_devices_open();
     // With its input and output open, the launch pad gets its cells and its first lights.
-    if (launchpad_device.load() != -1) launchpad_init();
+    if (launchpad_device.load() != -1) {
+        launchpad_init();
+        launchpad_started = true;
+    }
 }
 
 void midi_in_reopen() {
@@ -440,8 +444,14 @@ void midi_in_reopen() {
     fill_rows(midi_input_names(), midi_in_devices, &midi_in_count);
     fill_rows(midi_output_names(), midi_out_devices, &midi_out_count);
     named_devices_open();
-    // A pad back from away shows nothing: its page is lit again, its cells kept.
-    if (launchpad_device.load() != -1 && midi_out_handle != -1) launchpad_leds_dirty = 1;
+    // A pad first found now gets its cells and first lights; one back from away shows
+    // nothing: its page is lit again, its cells kept.
+    if (launchpad_device.load() != -1 && !launchpad_started) {
+        launchpad_init();
+        launchpad_started = true;
+    } else if (launchpad_device.load() != -1 && midi_out_handle != -1) {
+        launchpad_leds_dirty = 1;
+    }
 }
 
 void midi_devices_close() {
@@ -458,6 +468,7 @@ void midi_in_reset_for_test() {
     for (MidiDeviceRow& r : midi_in_devices) r = MidiDeviceRow{};
     for (MidiDeviceRow& r : midi_out_devices) r = MidiDeviceRow{};
     midi_in_count = midi_out_count = 0;
+    launchpad_started = false;
     midi_in_active = 1;
     midi_clock_device = -1;
     launchpad_device = -1;

@@ -3,6 +3,7 @@
 // inboxes, "interactive", the device lookups and the devices that the configuration names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -553,6 +554,29 @@ TEST_F(MidiInput, AReopenLightsTheLaunchPadThroughItsNewOutput) {
     EXPECT_EQ(launchpad_device.load(), 0);
     launchpad_page_leds_pass();
     EXPECT_EQ(midi_loopback_sent(1).size(), lit);
+    launchpad_reset();
+}
+
+TEST_F(MidiInput, AReopenStartsALaunchPadPluggedInAfterTheProgram) {
+    // Started without its pad: a press would find no cells, and nothing lights the pad.
+    midi_loopback_use({"keys"}, {});
+    for (const char* line : {"midi_launch_device=pad", "midi_launch_device_out=pad"}) ini_add_line(line);
+    midi_devices_open();
+    ASSERT_EQ(launchpad_device.load(), -1);
+    const auto inits = [] {
+        const std::vector<std::string> lines = log_recent_text(64);
+        return std::count(lines.begin(), lines.end(), "> midi < launch pad init");
+    };
+    log_reset_for_test();
+    midi_loopback_use({"keys", "Pad"}, {"Pad out"});
+    midi_in_reopen();
+    ASSERT_EQ(launchpad_device.load(), 1);
+    ASSERT_EQ(midi_out_handle, 0);
+    EXPECT_EQ(inits(), 1);
+    EXPECT_GE(midi_loopback_sent(0).size(), 64u);  // every pad dark first, then its page
+    // Once started, a reopen keeps its cells: the page is lit again, not begun anew.
+    midi_in_reopen();
+    EXPECT_EQ(inits(), 1);
     launchpad_reset();
 }
 
