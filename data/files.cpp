@@ -245,12 +245,6 @@ int create_data_folders(const char* name, int* error) {
 }
 
 namespace {
-// A name of the disk (any entry: a link to nothing too) or of the pack.
-bool entry_taken(const std::string& name, bool dat_prefix) {
-    struct stat info {};
-    return ::lstat(disk_path(name, dat_prefix).c_str(), &info) == 0 || name_taken(name);
-}
-
 // The n-th name a new file may take: `wanted` itself, then "%s%03d.%s" (the base before the
 // last full stop, the number from 1, the extension). `stem` is the name before its extension.
 struct NumberedName {
@@ -268,35 +262,6 @@ NumberedName numbered_name(const std::string& wanted, int n) {
     return numbered;
 }
 }  // namespace
-
-int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name) {
-    if (!data_name_allowed(name)) return -1;
-    const std::string wanted = name;
-    if (replace) {
-        (void)unlink(disk_path(wanted, dat_prefix).c_str());
-        // A replaced file that could not be deleted is cut, so no old bytes trail the new ones,
-        // but only its own plain file: whatever took the name meanwhile (a link, a hard link to
-        // a file elsewhere, a pipe) is refused before anything is written.
-        const int fd = file_own_write_open(disk_path(wanted, dat_prefix).c_str(), nullptr, false, true);
-        if (fd >= 0 && chosen_name) *chosen_name = wanted;
-        return fd;
-    }
-    // A new file is made where nothing stands, never through a link planted at its name (one to
-    // nothing included), so nothing of it lands outside its folder: such a name is passed over.
-    for (int n = 0; n < INT32_MAX; ++n) {
-        const std::string candidate = numbered_name(wanted, n).name;
-        if (candidate.size() > static_cast<size_t>(DATA_NAME_MAX)) return -1;
-        if (entry_taken(candidate, dat_prefix)) continue;
-        const int fd = open(disk_path(candidate, dat_prefix).c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (chosen_name) *chosen_name = candidate;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    return -1;
-}
 
 namespace {
 // A folder on the way that is no folder is said by what stands there before the caller gives
@@ -353,7 +318,7 @@ bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix, s
     for (int n = 0; n < INT32_MAX; ++n) {
         const auto [stem, chosen] = numbered_name(wanted, n);
         if (chosen.size() > static_cast<size_t>(DATA_NAME_MAX)) break;
-        // A pack entry of the name counts as taken, as create_data_file has it; on disk, the
+        // A pack entry of the name counts as taken; on disk, the
         // names are looked at in the folder the save checked, and the rename takes only a free one.
         if (pack_taken(chosen)) continue;
         if (partner_extension && (pack_taken(stem + partner_extension) ||
@@ -387,15 +352,6 @@ bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t s
     AtomicFile file;
     const bool ok = data_save_new_open(file, name, dat_prefix) && atomic_write(file, data, size) &&
                     data_save_new_commit(file, name, dat_prefix, chosen_name);
-    if (!ok) atomic_abort(file);
-    if (error) *error = file.error;
-    return ok;
-}
-
-bool data_save_new_exact(const char* name, bool dat_prefix, const void* data, size_t size, int* error) {
-    AtomicFile file;
-    bool ok = data_save_new_open(file, name, dat_prefix) && atomic_write(file, data, size);
-    ok = ok && atomic_commit_new(file, disk_path(name, dat_prefix));
     if (!ok) atomic_abort(file);
     if (error) *error = file.error;
     return ok;

@@ -84,18 +84,9 @@ int set_data_file_mode(const char* name, int mode);
 // with *error (when given) the failing call's error number (EINVAL for a refused name).
 int create_data_folders(const char* name, int* error = nullptr);
 
-// Creates a file for reading and writing and returns its handle, or -1. With `replace` an
-// existing file of that name is deleted first. Without it, a name that is taken (by a pack
-// entry or a file in "dat/") moves on to the first free "%s%03d.%s" name (base before the
-// last full stop, number from 1, extension); a name that stands on disk (a file, a folder, a
-// link, one to nothing too) is passed over alike, so a new file is never made through a link.
-// With `dat_prefix` the file is created under "dat/", else in the working folder. The name
-// used (without "dat\") goes to *chosen_name when given.
-int create_data_file(const char* name, bool replace, bool dat_prefix, std::string* chosen_name = nullptr);
-
-// Starts a whole-or-nothing write of the disk file `name` (path as create_data_file builds it
-// with `replace`): the file changes only at atomic_commit. false for a refused name (logged,
-// error EINVAL) or a temporary file that cannot be created (error set).
+// Starts a whole-or-nothing write of the disk file `name` (below "dat/" with `dat_prefix`, else
+// in the working folder): the file changes only at atomic_commit. false for a refused name
+// (logged, error EINVAL) or a temporary file that cannot be created (error set).
 bool data_save_open(AtomicFile& file, const char* name, bool dat_prefix);
 // Why a save of the data name `name` (path as data_save_open builds it) that failed with the
 // system error `error` failed, in atomic_error_reason's words: what stands at a folder on the
@@ -105,12 +96,13 @@ std::string data_save_reason(const char* name, bool dat_prefix, int error);
 // A new file that is written whole or not at all, for the saves that never replace a file: the
 // bytes go to a temporary file in `name`'s folder (a link at the name is not followed), and at
 // the commit the finished file takes, in one step that never replaces a file, `name` or else the
-// first free "%s%03d.%s" name (as create_data_file numbers them; outside "dat/" a taken name
-// fails with EEXIST). A link, a dangling one too, is a taken name. With `partner_extension`
-// (".tga") a name is also passed over when the file of its base name with that extension is
-// taken, so that a file and its companion take one number together. Two saves of one name at
-// once get two names. A failed write, sync or rename leaves nothing of the save on disk (error
-// set). The commit's *chosen_name is the name used, without "dat\"; `sync` as atomic_commit_new.
+// first free "%s%03d.%s" name (base before the last full stop, number from 1, extension;
+// outside "dat/" a taken name fails with EEXIST). A link, a dangling one too, is a taken name.
+// With `partner_extension` (".tga") a name is also passed over when the file of its base name
+// with that extension is taken, so that a file and its companion take one number together. Two
+// saves of one name at once get two names. A failed write, sync or rename leaves nothing of the
+// save on disk (error set). The commit's *chosen_name is the name used, without "dat\"; `sync`
+// as atomic_commit_new.
 bool data_save_new_open(AtomicFile& file, const char* name, bool dat_prefix);
 bool data_save_new_commit(AtomicFile& file, const char* name, bool dat_prefix,
                           std::string* chosen_name = nullptr, const char* partner_extension = nullptr,
@@ -122,6 +114,3 @@ std::string data_save_free_name(const AtomicFile& file, const char* name, bool d
 // Both in one: `size` bytes as a new file. false with *error (when given) set on failure.
 bool data_save_new(const char* name, bool dat_prefix, const void* data, size_t size,
                    std::string* chosen_name = nullptr, int* error = nullptr);
-// `size` bytes as a new file under `name` itself, never a numbered one: false with error EEXIST
-// when the name is taken (nothing written), or with the reason of another failure.
-bool data_save_new_exact(const char* name, bool dat_prefix, const void* data, size_t size, int* error = nullptr);

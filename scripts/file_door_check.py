@@ -191,10 +191,6 @@ EXCEPTIONS = {
             "chmod": "a data file's mode, set through the /proc name of the descriptor of the plain file it "
                      "checked, never by the file's own name",
         },
-        "create_data_file(const char*, bool, bool, std::string*)": {
-            "unlink": "the old file of a checked name that a replacing save deletes first",
-            "open": "the numbered new data files, made only where nothing stands",
-        },
     },
     "platform/instance.cpp": {
         "instance_acquire(const std::string&)": {

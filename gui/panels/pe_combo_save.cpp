@@ -83,11 +83,6 @@ void clear_fields() {
     if (combo_fields_redraw_fn) combo_fields_redraw_fn();
 }
 
-// The last part of a data name: the file's name in its folder.
-std::string leaf_of(const std::string& name) {
-    return name.substr(name.find_last_of("\\/") + 1);
-}
-
 // The icon `name` not written, with the reason when there is one; the combo goes on without it.
 void icon_failed(const AtomicFile& icon, const std::string& name) {
     std::string line = "ERROR (combo_save) >> can't write dat\\" + log_printable(name);
@@ -120,17 +115,17 @@ void write_files(int32_t s, const std::string& stamp) {
     // Without icon pixels there is no icon line: the loader then shows its stand-in.
     const std::string planned = data_save_free_name(out, wanted.c_str(), true);
     AtomicFile icon;
-    std::string icon_name;
+    std::string icon_name, icon_file;  // the data name, and the file's name in the combos folder
     if (slot.icon.pixels && !planned.empty()) {
         icon_name = data_save_free_name(out, (planned.substr(0, planned.size() - 4) + ".tga").c_str(), true);
+        icon_file = file_in_folder(icon_name);
         std::vector<uint8_t> bytes;
-        if (icon_name.empty() || file_in_folder(icon_name).empty() ||
-            !tga_encode(bytes, slot.icon.pixels, ICON_W, ICON_H, 2) ||
-            !atomic_open_beside(icon, out, leaf_of(icon_name), false, 0666) ||
+        if (icon_file.empty() || !tga_encode(bytes, slot.icon.pixels, ICON_W, ICON_H, 2) ||
+            !atomic_open_beside(icon, out, icon_file, false, 0666) ||
             !atomic_write(icon, bytes.data(), bytes.size())) {
             atomic_abort(icon);
             icon_failed(icon, icon_name);
-            icon_name.clear();
+            icon_file.clear();
         }
     }
 
@@ -139,7 +134,7 @@ void write_files(int32_t s, const std::string& stamp) {
     write_text((std::string("$combo_name,") + slot.name + "\r\n").c_str());
     write_text((std::string("$combo_desc,") + slot.description + "\r\n").c_str());
     write_text(("$combo_pos," + std::to_string(s) + "\r\n").c_str());
-    if (!icon_name.empty()) write_text(("$combo_icon," + file_in_folder(icon_name) + "\r\n").c_str());
+    if (!icon_file.empty()) write_text(("$combo_icon," + icon_file + "\r\n").c_str());
     // The lines of the slot's own copy, so that the file reads back into what the slot holds.
     ModuleCall call;
     call.slot = static_cast<uint8_t>(edited_layer());
@@ -161,7 +156,7 @@ void write_files(int32_t s, const std::string& stamp) {
     }
     // An icon that could not take its name leaves no file: the loader shows its stand-in.
     const std::string icon_path = icon.target;
-    if (!icon_name.empty() && !atomic_commit_new(icon, icon_path)) {
+    if (!icon_file.empty() && !atomic_commit_new(icon, icon_path)) {
         atomic_abort(icon);
         icon_failed(icon, icon_name);
     }

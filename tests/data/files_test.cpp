@@ -207,7 +207,9 @@ TEST_F(DataFiles, NamesThatLeaveTheDataFoldersAreRefused) {
         EXPECT_EQ(open_data_file(name), -1);
         EXPECT_EQ(data_file_exists(name), 0);
         EXPECT_EQ(disk_file_exists(name, false), 0);
-        EXPECT_EQ(create_data_file(name, true, false), -1);
+        AtomicFile save;
+        EXPECT_FALSE(data_save_open(save, name, false));
+        EXPECT_FALSE(data_save_new_open(save, name, true));
         EXPECT_EQ(create_data_folders(name), -1);
         EXPECT_EQ(delete_data_file(name, false), -1);
         EXPECT_EQ(set_data_file_mode(name, 0600), -1);
@@ -272,46 +274,6 @@ TEST_F(DataFiles, NamesInLogLinesHaveTheirNonPrintableBytesEscaped) {
     }
 }
 
-TEST_F(DataFiles, CreateMovesOnToTheFirstFreeNumberedName) {
-    fs::create_directories(folder.path() / "dat/my001.dir");
-    fs::create_directories(folder.path() / "lists");
-    write_bytes(folder.file("dat/take"), bytes_of("x"));
-    write_bytes(folder.file("dat/my.dir/file"), bytes_of("x"));
-    write_bytes(folder.file("dat/old.txt"), bytes_of("old contents"));
-    struct Case {
-        const char* name;
-        bool replace, dat_prefix;
-        const char* chosen;
-        const char* disk_path;  // relative to the working folder
-    };
-    const Case cases[] = {
-        {"new.txt", false, true, "new.txt", "dat/new.txt"},
-        {"Shots\\Shot.tga", false, true, "Shots\\Shot002.tga", "dat/shots/shot002.tga"},  // pack, then disk
-        {"state\\intro.crs", false, false, "state\\intro001.crs", "state/intro001.crs"},
-        {"take", false, true, "take001.", "dat/take001."},
-        {"my.dir\\file", false, true, "my001.dir\\file", "dat/my001.dir/file"},
-        {"lists\\only_on_disk.txt", false, false, "lists\\only_on_disk001.txt", "lists/only_on_disk001.txt"},
-        {"old.txt", true, true, "old.txt", "dat/old.txt"},
-    };
-    fs::create_directories(folder.path() / "state");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string chosen;
-        const int fd = create_data_file(c.name, c.replace, c.dat_prefix, &chosen);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(chosen, c.chosen);
-        EXPECT_EQ(write(fd, "new", 3), 3);
-        close(fd);
-        EXPECT_EQ(read_bytes(folder.file(c.disk_path)), bytes_of("new"));
-    }
-    // Without replacing, a free name that already stands on disk keeps its contents.
-    write_bytes(folder.file("loose.txt"), bytes_of("keep me"));
-    const int fd = create_data_file("loose.txt", false, false);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    EXPECT_EQ(read_bytes(folder.file("loose.txt")), bytes_of("keep me"));
-}
-
 TEST_F(DataFiles, ANewFileIsNeverMadeThroughALinkPlantedAtItsName) {
     TempFolder outside;
     write_bytes(outside.file("kept"), bytes_of("outside file"));
@@ -324,10 +286,8 @@ TEST_F(DataFiles, ANewFileIsNeverMadeThroughALinkPlantedAtItsName) {
         SCOPED_TRACE(c.name);
         fs::create_symlink(outside.path() / c.target, folder.path() / "dat" / c.name);
         std::string chosen;
-        const int fd = create_data_file(c.name, false, true, &chosen);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(write(fd, "new", 3), 3);
-        close(fd);
+        int error = -1;
+        ASSERT_TRUE(data_save_new(c.name, true, "new", 3, &chosen, &error)) << error;
         EXPECT_NE(chosen, c.name);
         EXPECT_EQ(read_bytes(folder.file("dat/" + chosen)), bytes_of("new"));
         EXPECT_TRUE(fs::is_symlink(folder.path() / "dat" / c.name));
@@ -364,9 +324,12 @@ TEST_F(DataFiles, AStateAndItsPictureMovePastAnyPlantedNameTogether) {
                 case FIFO: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
                 case FOLDER: fs::create_directory(at); break;
             }
-            AtomicFile state;
+            AtomicFile state, picture;
             ASSERT_TRUE(data_save_new_open(state, (stem + ".crs").c_str(), true));
             ASSERT_TRUE(atomic_write(state, "state", 5));
+            // The picture is made beside the state, as a state save makes it.
+            ASSERT_TRUE(atomic_open_beside(picture, state, "s" + std::to_string(n - 1) + ".tga", false));
+            ASSERT_TRUE(atomic_write(picture, "pic", 3));
             std::string chosen;
             auto commit = std::async(std::launch::async, [&] {
                 return data_save_new_commit(state, (stem + ".crs").c_str(), true, &chosen, ".tga");
@@ -380,8 +343,7 @@ TEST_F(DataFiles, AStateAndItsPictureMovePastAnyPlantedNameTogether) {
             }
             ASSERT_TRUE(commit.get());
             EXPECT_EQ(chosen, stem + "001.crs");
-            int error = -1;
-            EXPECT_TRUE(data_save_new_exact((stem + "001.tga").c_str(), true, "pic", 3, &error)) << error;
+            EXPECT_TRUE(atomic_commit_new(picture, "dat/" + path_to_disk(stem) + "001.tga")) << picture.error;
             EXPECT_EQ(read_bytes(folder.file("dat/" + path_to_disk(stem) + "001.tga")), bytes_of("pic"));
             EXPECT_EQ(fs::symlink_status(at).type(), k.kind == FIFO     ? fs::file_type::fifo
                                                      : k.kind == FOLDER ? fs::file_type::directory
@@ -409,12 +371,14 @@ TEST_F(DataFiles, ANewFileIsWrittenWholeUnderAFreeNameOrLeavesNothing) {
     };
     const Case cases[] = {
         {"new.txt", true, "new.txt", "dat/new.txt", 0},
+        {"take", true, "take001.", "dat/take001.", 0},  // a name without an extension
         {"Shots\\Shot.tga", true, "Shots\\Shot002.tga", "dat/shots/shot002.tga", 0},  // pack, then disk
         {"full\\a.txt", true, "", "dat/full/a.txt", ENOSPC},
         {"locked\\a.txt", true, "", "dat/locked/a.txt", EROFS},
         // Outside "dat/" a name is not numbered: a file with bytes there stays its owner's.
         {"loose.txt", false, "", "", EEXIST},
     };
+    write_bytes(folder.file("dat/take"), bytes_of("x"));
     const std::string text(5000, 'x');  // more than the full mount's last partial block
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -304,7 +304,7 @@ class FileDoorCheck(unittest.TestCase):
             # A kind the file is allowed, in a function of the file that is not named for it.
             ("data/files.cpp", "int load_file(const char* name) {\n    const int fd = open(p, O_RDONLY);\n}\n"),
             ("data/files.cpp", "int set_data_file_mode_later(const char* n) {\n    ::chmod(p, 0644);\n}\n"),
-            ("data/files.cpp", "int create_data_file(const char* n) { return 0; }\nvoid tidy() { ::unlink(p); }\n"),
+            ("data/files.cpp", "int delete_data_file(const char* n, bool d) { return 0; }\nvoid tidy() { ::unlink(p); }\n"),
             ("core/atomic_file.cpp", "bool atomic_write(AtomicFile& f) {\n    (void)::unlink(f.temp.c_str());\n}\n"),
             ("core/atomic_file.cpp", "namespace { int helper(const char* p) {\n    return ::open(p, O_RDONLY);\n} }\n"),
             ("core/atomic_file.cpp", "struct Writer {\n    int fd = ::open(p, O_RDONLY);\n};\n"),
