@@ -80,6 +80,7 @@ std::string unusable_format(const SF_INFO& info) {
 struct FrameCount {
     std::atomic<bool> done{false};
     std::atomic<int64_t> frames{-1};
+    std::shared_ptr<AudioMpegCount> mpeg;  // an MP3's parts, set before `done`
 };
 
 // The counting threads, joined by audio_free (and at exit); a finished one is joined when the
@@ -104,11 +105,11 @@ struct Counters {
 
 Counters counters;
 
-std::shared_ptr<FrameCount> start_count(std::function<int64_t()> counter) {
+std::shared_ptr<FrameCount> start_count(std::function<int64_t(FrameCount&)> counter) {
     counters.join(true);
     auto count = std::make_shared<FrameCount>();
     std::thread thread([count, counter = std::move(counter)] {
-        count->frames = counter();
+        count->frames = counter(*count);
         count->done = true;
     });
     std::lock_guard g(counters.lock);
@@ -221,6 +222,7 @@ void take_count(FileChannel& ch) {
     if (frames >= 0 && frames <= AUDIO_MAX_FILE_FRAMES) {
         ch.frames = frames;
         ch.position = std::min(ch.position, static_cast<double>(frames));
+        if (ch.mpeg_reader && ch.count->mpeg) audio_mpeg_take_count(ch.mpeg_reader, *ch.count->mpeg);
     }
     ch.count.reset();
 }
@@ -599,7 +601,12 @@ bool open_mpeg(int fd, bool search, OpenedSound& sound, std::string& reason) {
         if (count_fd >= 0) ::close(count_fd);
         return false;
     }
-    if (count_fd >= 0) sound.count = start_count([count_fd, search] { return audio_mpeg_count_frames(count_fd, search); });
+    if (count_fd >= 0) {
+        sound.count = start_count([count_fd, search](FrameCount& count) {
+            count.mpeg = audio_mpeg_count(count_fd, search);
+            return audio_mpeg_count_frames(count.mpeg.get());
+        });
+    }
     return true;
 }
 
@@ -667,7 +674,7 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
         struct stat st {};
         if (count_fd >= 0) {
             info.frames = fstat(fd, &st) == 0 ? st.st_size / (2 * info.channels) : 0;
-            sound.count = start_count([count_fd] { return count_decoded_frames(count_fd); });
+            sound.count = start_count([count_fd](FrameCount&) { return count_decoded_frames(count_fd); });
         }
     }
     ::close(fd);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,19 +45,24 @@ struct AudioStreamFormat {
 // from then on, closed with it), so that it plays to the decoder's end, MP3 files joined end
 // to end included: every part at the first one's rate, as two channels (a mono part's one
 // twice). Its length is the Xing/Info frame's or a guess from the bitrate; the played one
-// comes from audio_mpeg_count_frames. With `search` the first frame may lie further into the
+// comes from audio_mpeg_count. With `search` the first frame may lie further into the
 // file, after bytes that are no MP3 (a file libsndfile did not take). Null on failure (`fd`
 // closed), with `reason` in plain words.
 struct AudioMpegReader;
 AudioMpegReader* audio_mpeg_open(int fd, AudioStreamFormat& format, std::string& reason, bool search);
-// The frames the reader gives of the MP3 at `fd` (closed when it returns), at its first
-// part's rate, counted from every frame's header (for a 10-minute file some 60 ms); -1 when
-// it cannot tell.
-int64_t audio_mpeg_count_frames(int fd, bool search);
+// The parts of the MP3 at `fd` (closed when it returns) and where its frames lie, found from
+// every frame's header (for a 10-minute file some 60 ms); null when it cannot tell.
+struct AudioMpegCount;
+std::shared_ptr<AudioMpegCount> audio_mpeg_count(int fd, bool search);
+// The frames a reader gives of the counted MP3, at its first part's rate; -1 for null.
+int64_t audio_mpeg_count_frames(const AudioMpegCount* count);
+// Hands the count's parts and frame places to the reader of the same file (emptying `count`),
+// so that its seeks walk no headers from then on.
+void audio_mpeg_take_count(AudioMpegReader* reader, AudioMpegCount& count);
 // Decodes up to `frames` interleaved float frames into `out`; fewer only at the decoder's end.
 int64_t audio_mpeg_read(AudioMpegReader* reader, float* out, int64_t frames);
 // Makes frame `frame` (at the first part's rate) the next one read. The headers as far as it
-// are walked once, as the decoder's own seek reads them.
+// are walked once, as the decoder's own seek reads them, unless a count was taken.
 bool audio_mpeg_seek(AudioMpegReader* reader, int64_t frame);
 void audio_mpeg_close(AudioMpegReader* reader);  // null is fine
 

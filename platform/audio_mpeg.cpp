@@ -2,7 +2,8 @@
 // at open, and never reads past it; for an MP3 without a Xing/Info frame that length is an
 // estimate from the first frame's bitrate, so a variable-rate file would stop part way, and a
 // Xing frame gives the length of its own part only when files were joined. Here the frames are
-// counted (headers only) by audio_mpeg_count_frames, on a thread of the caller's choosing.
+// counted (headers only) by audio_mpeg_count, on a thread of the caller's choosing, and the
+// reader takes what the count found.
 // Files joined end to end may change rate or channels at a part's first frame: every part plays
 // at the first one's rate, as two channels, as the links of a chained Ogg file do.
 #include <mpg123.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -261,21 +263,47 @@ int64_t audio_mpeg_read(AudioMpegReader* r, float* out, int64_t frames) {
     return done;
 }
 
-int64_t audio_mpeg_count_frames(int fd, bool search) {
+// What a count found: the parts to the file's end and the decoder's index of where its frames
+// lie, which a reader takes so that a seek reads a few headers, not every one before it.
+struct AudioMpegCount {
+    MpegParts parts;
+    std::vector<off_t> index;
+    off_t step = 0;
+};
+
+std::shared_ptr<AudioMpegCount> audio_mpeg_count(int fd, bool search) {
     int error = MPG123_OK;
     mpg123_handle* decoder = new_decoder(search, error);
-    int64_t frames = -1;
+    std::shared_ptr<AudioMpegCount> count;
     if (decoder && mpg123_open_fd(decoder, fd) == MPG123_OK) {
         MpegParts parts;
         walk(decoder, parts, -1);
-        if (!parts.parts.empty()) frames = parts.out_frames();
+        if (!parts.parts.empty()) {
+            count = std::make_shared<AudioMpegCount>();
+            count->parts = std::move(parts);
+            off_t* offsets = nullptr;
+            size_t fill = 0;
+            if (mpg123_index(decoder, &offsets, &count->step, &fill) == MPG123_OK && offsets)
+                count->index.assign(offsets, offsets + fill);
+        }
     }
     if (decoder) {
         mpg123_close(decoder);
         mpg123_delete(decoder);
     }
     ::close(fd);
-    return frames;
+    return count;
+}
+
+int64_t audio_mpeg_count_frames(const AudioMpegCount* count) {
+    return count ? count->parts.out_frames() : -1;
+}
+
+void audio_mpeg_take_count(AudioMpegReader* r, AudioMpegCount& count) {
+    // Both decoders number the same file's frames alike: the count's index serves the reader's.
+    if (r->parts.ended || count.step <= 0 || count.index.empty()) return;
+    if (mpg123_set_index(r->decoder, count.index.data(), count.step, count.index.size()) != MPG123_OK) return;
+    r->parts = std::move(count.parts);
 }
 
 bool audio_mpeg_seek(AudioMpegReader* r, int64_t frame) {

@@ -813,7 +813,26 @@ TEST(AudioFormats, JoinedMp3FilesPlayEveryPartAtItsOwnRate) {
             std::vector<float> rest(2 * frames);
             audio_render(rest.data(), static_cast<int>(frames));
         }
+        // Into the middle of each part, with the count's parts and frame places taken.
+        std::vector<Played> counted(references.size());
+        size_t part_start = 0;
+        for (size_t k = 0; k < references.size(); ++k) {
+            counted[k].frames.resize(2 * 3000);
+            audio_channel_set_seconds(ch, static_cast<double>(part_start + references[k].size() / 4) / rate);
+            audio_channel_play(ch, false);
+            audio_render(counted[k].frames.data(), 3000);
+            part_start += references[k].size() / 2;
+        }
         audio_free();
+        for (size_t k = 0; k < references.size(); ++k) {
+            SCOPED_TRACE("a seek into part " + std::to_string(k) + " once counted");
+            const std::vector<float>& r = references[k];
+            const size_t in_part = r.size() / 4;
+            expect_as_ffmpeg(counted[k],
+                             std::vector<float>(r.begin() + 2 * static_cast<int64_t>(in_part),
+                                                r.begin() + 2 * static_cast<int64_t>(in_part + 3000)),
+                             c.tolerance);
+        }
         EXPECT_DOUBLE_EQ(played_to, length);
         for (const Played& a : again) {
             SCOPED_TRACE("back into the first part");
