@@ -329,10 +329,14 @@ int header_located(PictureSource source, const char* name, Picture& picture) {
 
 const char* picture_bytes_kind(const uint8_t* head, size_t size) {
     using namespace std::string_view_literals;  // signatures that hold zero bytes
+    // A signature at `at`, behind `lead` at the start where it has one. The general reader's
+    // formats take the decoder's own tests' signatures in whole (an HDR's line end, a PIC's
+    // "PICT"): a file those tests refuse is not named for the format they test.
     static constexpr struct {
         std::string_view signature;
         size_t at;
         const char* kind;
+        std::string_view lead = {};
     } signatures[] = {
         {"BM"sv, 0, "a BMP picture"},
         {"\x89PNG\r\n\x1a\n"sv, 0, "a PNG picture"},
@@ -340,22 +344,23 @@ const char* picture_bytes_kind(const uint8_t* head, size_t size) {
         {"GIF87a"sv, 0, "a GIF picture"},
         {"GIF89a"sv, 0, "a GIF picture"},
         {"8BPS"sv, 0, "a PSD picture"},
-        {"WEBP"sv, 8, "a WebP picture"},  // after "RIFF" and a size
+        {"WEBP"sv, 8, "a WebP picture", "RIFF"sv},  // after "RIFF" and a size
         {"II*\0"sv, 0, "a TIFF picture"},
         {"MM\0*"sv, 0, "a TIFF picture"},
-        {"#?RADIANCE"sv, 0, "a Radiance HDR picture"},
-        {"#?RGBE"sv, 0, "a Radiance HDR picture"},
-        {"\x53\x80\xf6\x34"sv, 0, "a Softimage PIC picture"},
+        {"#?RADIANCE\n"sv, 0, "a Radiance HDR picture"},
+        {"#?RGBE\n"sv, 0, "a Radiance HDR picture"},
+        {"PICT"sv, 88, "a Softimage PIC picture", "\x53\x80\xf6\x34"sv},
         {"qoif"sv, 0, "a QOI picture"},
         {"\0\0\0\x0cjP  "sv, 0, "a JPEG 2000 picture"},
         {"ftypavif"sv, 4, "an AVIF picture"},
         {"ftypheic"sv, 4, "a HEIC picture"},
     };
-    for (const auto& s : signatures) {
-        if (s.at + s.signature.size() > size) continue;
-        if (s.at == 8 && std::memcmp(head, "RIFF", 4) != 0) continue;
-        if (std::memcmp(head + s.at, s.signature.data(), s.signature.size()) == 0) return s.kind;
-    }
+    const auto holds = [&](std::string_view signature, size_t at) {
+        return signature.empty() || (at + signature.size() <= size &&
+                                     std::memcmp(head + at, signature.data(), signature.size()) == 0);
+    };
+    for (const auto& s : signatures)
+        if (holds(s.lead, 0) && holds(s.signature, s.at)) return s.kind;
     return nullptr;
 }
 

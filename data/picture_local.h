@@ -19,7 +19,7 @@ inline std::string picture_disk_path(std::string_view path) {
 // says what its bytes are. TGA has no signature, so it is never named here.
 const char* picture_bytes_kind(const uint8_t* head, size_t size);
 // The first bytes picture_bytes_kind looks at.
-constexpr size_t PICTURE_KIND_BYTES = 16;
+constexpr size_t PICTURE_KIND_BYTES = 92;
 
 // What bmp_mended made of a BMP.
 enum class BmpMend {

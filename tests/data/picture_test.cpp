@@ -1194,6 +1194,9 @@ d[30:34] = struct.pack('<I', 3)
 open(path('fields24.bmp'), 'wb').write(d)
 open(path('text.tga'), 'wb').write(b'hello, this is no picture at all\n')
 open(path('noending'), 'wb').write(open(path('src.png'), 'rb').read())
+# A Radiance picture whose first line ends as on Windows, which the decoder's test does not take.
+run('convert', 'src.png', 'HDR:lf.hdr')
+open(path('crlf.hdr'), 'wb').write(open(path('lf.hdr'), 'rb').read().replace(b'\n', b'\r\n', 1))
 )";
 }  // namespace
 
@@ -1229,6 +1232,7 @@ TEST(PictureOtherWriters, RefusalsSayWhatTheFileIs) {
         {"tiff.bmp", "Picture dat/tiff.bmp",
          "the bytes are a TIFF picture, not a PNG, BMP, GIF, PSD, PIC or HDR"},
         {"png.gif", "GIF dat/png.gif", "the bytes are a PNG picture, not a GIF"},
+        {"crlf.hdr", "Picture dat/crlf.hdr", "the bytes are no PNG, BMP, GIF, PSD, PIC or HDR picture"},
         {"x.webp", nullptr, "no reader for its ending .webp"},
         {"noending", nullptr, "no reader for a name without an ending"},
     };
