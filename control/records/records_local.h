@@ -1,6 +1,7 @@
 // What the recorder's files share among themselves: the player's position in the record,
 // which every operation that links, unlinks or clears a flag keeps valid.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct RecordCopy {
 // ran out: the events before the refused one stay.
 bool records_insert_series(const char* command, const std::vector<RecordCopy>& copies, uint32_t weight,
                            RecordMark mark);
+// Neighbouring events whose time goes down, as the record counts them to know it is in time
+// order (tests hold the count to the list).
+size_t records_order_falls();
 // Switches recording off for the rest of the run, with its log line.
 void records_stop_recording();
 // Replaces the event's argument text; false (text unchanged) when memory ran out.
