@@ -41,8 +41,9 @@ struct RecordPlayState {
     std::vector<RecordChainNode> links;
     std::vector<RecordCountedLine> counted;  // survive passes: one log line per text
     uint64_t unlisted = 0;                   // lines beyond RECORD_COUNTED_LINES_MAX, never logged
-    uint32_t made = 0;          // events inserted since the pass began (its second budget)
-    uint64_t insert_steps = 0;  // events the insertions walked past looking for their places (tests count them)
+    uint32_t made = 0;  // events inserted since the pass began (its second budget, with the steps)
+    // Events the insertions walked past looking for their places (the pass's budget and tests count them).
+    uint64_t insert_steps = 0;
 };
 extern RecordPlayState record_play_state;
 
