@@ -65,7 +65,8 @@ void BM_RepeatScript(benchmark::State& state) {
         state.PauseTiming();
         records_load_text(text.c_str());
         state.ResumeTiming();
-        // A pass makes at most RECORD_PASS_EVENTS_MAX copies; the rest go on in the next ones.
+        // A pass makes and walks past at most RECORD_PASS_MADE_MAX events and one block more;
+        // the rest go on in the next ones.
         do {
             records_play(200, nullptr, count_event);
             ++passes;

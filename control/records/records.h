@@ -176,7 +176,8 @@ extern RecordExecutor record_executor;
 // `pre_handler`, expands its first brace block and runs `executor` on it. Callbacks may change
 // the record, deleting the playing event included. After RECORD_PASS_EVENTS_MAX events, or
 // once the events played have inserted over RECORD_PASS_MADE_MAX more (repeat copies, script
-// lines), the pass stops (logged) and the rest play in the next pass.
+// lines), each event their insertions walked past counting as one more, the pass stops (logged)
+// and the rest play in the next pass.
 void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecutor executor);
 
 constexpr int RECORD_EXPAND_COPY_SIZE = 128;  // working copy of an argument text and its zero
@@ -207,8 +208,9 @@ void records_expand_repeat(RecordEvent& event, const char* name, const char* pre
 
 constexpr int RECORD_CHAIN_DEPTH_MAX = 64;             // links nested at one show time
 constexpr uint32_t RECORD_PASS_EVENTS_MAX = 1u << 16;  // events one pass plays; the rest wait a frame
-// Events the plays of one pass may insert before it stops (one full repeat nest plays whole):
-// a script of many repeat blocks is expanded over frames, each frame a share of its copies.
+// Events the plays of one pass may insert, and walk past to place them, before it stops (one
+// full repeat nest plays whole): a script of many repeat blocks is expanded over frames, each
+// frame a share of its copies.
 constexpr uint32_t RECORD_PASS_MADE_MAX = RECORD_REPEAT_COPIES_MAX;
 
 // Opens a link around the caller's appends; closes it when it goes. `key` names what may not

@@ -61,6 +61,8 @@ void release_node(RecordEvent* node, RecordEvent* survivor) {
 }
 }  // namespace
 
+size_t records_order_falls() { return order.falls; }
+
 void records_stop_recording() {
     record_enabled = 0;
     log_line("Record ALLOC ERROR - stopping event recording");

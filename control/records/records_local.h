@@ -1,6 +1,7 @@
 // What the recorder's files share among themselves: the player's position in the record,
 // which every operation that links, unlinks or clears a flag keeps valid.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,8 +41,9 @@ struct RecordPlayState {
     std::vector<RecordChainNode> links;
     std::vector<RecordCountedLine> counted;  // survive passes: one log line per text
     uint64_t unlisted = 0;                   // lines beyond RECORD_COUNTED_LINES_MAX, never logged
-    uint32_t made = 0;          // events inserted since the pass began (its second budget)
-    uint64_t insert_steps = 0;  // events the insertions walked past looking for their places (tests count them)
+    uint32_t made = 0;  // events inserted since the pass began (its second budget, with the steps)
+    // Events the insertions walked past looking for their places (the pass's budget and tests count them).
+    uint64_t insert_steps = 0;
 };
 extern RecordPlayState record_play_state;
 
@@ -70,6 +72,9 @@ struct RecordCopy {
 // ran out: the events before the refused one stay.
 bool records_insert_series(const char* command, const std::vector<RecordCopy>& copies, uint32_t weight,
                            RecordMark mark);
+// Neighbouring events whose time goes down, as the record counts them to know it is in time
+// order (tests hold the count to the list).
+size_t records_order_falls();
 // Switches recording off for the rest of the run, with its log line.
 void records_stop_recording();
 // Replaces the event's argument text; false (text unchanged) when memory ran out.

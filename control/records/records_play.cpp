@@ -229,6 +229,7 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
 
     uint32_t budget = RECORD_PASS_EVENTS_MAX;
     play.made = 0;
+    const uint64_t steps_before = play.insert_steps;
     RecordEvent* e = cursor;
     while (e != record_events_end) {
         if (e->played || e->time > pass_time) {
@@ -240,11 +241,13 @@ void records_play(int32_t pass_time, RecordPreHandler pre_handler, RecordExecuto
                         " events: the rest plays in the next frame");
             break;
         }
-        // What the events make costs as much as what they play: repeat blocks of a script
-        // that make more than a pass may hold go on in the frames that follow.
-        if (play.made > RECORD_PASS_MADE_MAX) {
+        // What the events make costs as much as what they play, and so does each event their
+        // places were looked for past: repeat blocks of a script that make more than a pass
+        // may hold go on in the frames that follow, however many copies of the blocks before
+        // them their own interleave with.
+        if (play.made + (play.insert_steps - steps_before) > RECORD_PASS_MADE_MAX) {
             log_counted("Record pass stopped after its events made over " + std::to_string(RECORD_PASS_MADE_MAX) +
-                        " more: the rest plays in the next frame");
+                        " more, counting the events passed to place them: the rest plays in the next frame");
             break;
         }
         --budget;

@@ -1,6 +1,7 @@
 // Test helpers for the recorder.
 #include "tests/control/records_fixture.h"
 
+#include "control/records/records_local.h"
 #include "core/engine.h"
 #include "core/log.h"
 #include "core/memory.h"
@@ -29,12 +30,17 @@ std::string record_links_fault() {
     if (end->command || end->args || end->played || end->time) return "end node is not empty";
     const RecordEvent* e = &record_events_first;
     size_t steps = 0;
+    size_t falls = 0;
     while (e != end) {
         if (!e->command) return "event without a command";
         if (!e->next || e->next->prev != e) return "next and prev do not mirror";
+        if (e->next != end && e->time > e->next->time) ++falls;
         e = e->next;
         if (++steps > 100000000) return "the list does not reach its end";
     }
+    if (falls != records_order_falls())
+        return "the record counts " + std::to_string(records_order_falls()) + " falls of time, the list holds " +
+               std::to_string(falls);
     return {};
 }
 

@@ -24,7 +24,8 @@ std::ostream& operator<<(std::ostream& out, const Ev& e);
 // The events in list order.
 std::vector<Ev> record_snapshot();
 // Empty when prev and next mirror each other, the end node is last and empty and an empty
-// list has a zero first node; else what is wrong.
+// list has a zero first node and the record's count of falls of time is the list's; else what
+// is wrong.
 std::string record_links_fault();
 
 

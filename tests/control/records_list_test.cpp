@@ -142,8 +142,9 @@ void model_insert(List& model, const Ev& e) {
 }
 
 TEST_F(Records, InsertionsGoWhereAWalkFromTheEndPutsThem) {
-    // Records read out of order, cut back into order and pruned, with insertions at every
-    // distance from the one before: the record holds what the plain rule holds.
+    // Records read out of order, cut back into order, pruned and played again from the start,
+    // with insertions at every distance from the one before: the record holds what the plain
+    // rule holds, and its count of falls of time what the list holds.
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         records_reset_for_test();
@@ -160,6 +161,13 @@ TEST_F(Records, InsertionsGoWhereAWalkFromTheEndPutsThem) {
                     for (int i = 0; i < static_cast<int>(rng() % 6); ++i) {
                         const int32_t at = static_cast<int32_t>(rng() % 100);
                         records_format_timestamp(stamp, at);
+                        // A file's definitions are read as played: a prune may take them from
+                        // between two events whose time goes down.
+                        if (rng() % 3 == 0) {
+                            text += std::string(stamp) + ",$define,d,1\n";
+                            model.push_back({at, "$define", "d,1", 1});
+                            continue;
+                        }
                         text += std::string(stamp) + "," + name + "-" + std::to_string(i) + "\n";
                         model.push_back({at, name + "-" + std::to_string(i), {}, 0});
                     }
@@ -182,17 +190,43 @@ TEST_F(Records, InsertionsGoWhereAWalkFromTheEndPutsThem) {
                         model.erase(model.begin() + 1, model.begin() + static_cast<std::ptrdiff_t>(end));
                     }
                     break;
+                case 3:  // a seek back to the start: what plays made goes ("r..."), the rest waits again
+                    records_unmark_from(0);
+                    for (size_t i = model.size(); i-- > 0;)
+                        if (model[i].command[0] != 'r')
+                            model[i].played = 0;
+                        else if (i > 0)  // the first node is never released
+                            model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
                 default: {
                     const int played = static_cast<int>(rng() % 2);
-                    records_append(t, name.c_str(), nullptr, static_cast<uint8_t>(played));
-                    model_insert(model, {t, name, {}, played});
+                    const bool remade = rng() % 3 == 0;
+                    const std::string made = (remade ? "r" : "") + name;
+                    const RecordOriginScope origin(remade ? RECORD_REMADE : RECORD_SCHEDULED);
+                    records_append(t, made.c_str(), nullptr, static_cast<uint8_t>(played));
+                    model_insert(model, {t, made, {}, played});
                     break;
                 }
             }
             ASSERT_EQ(record_snapshot(), model) << "after operation " << op;
+            ASSERT_EQ(record_links_fault(), "") << "after operation " << op;
         }
-        EXPECT_EQ(record_links_fault(), "");
     }
+}
+
+TEST_F(Records, APruneAndASeekBackKeepTheCountOfFallsOfTime) {
+    // Two definitions read out of order and an event made behind them: the prune leaves the
+    // made event behind the later definition, and the seek back takes it away again.
+    records_load_text("00:00:00.050,$define,a,1\n00:00:00.010,$define,b,1\n");
+    {
+        const RecordOriginScope remade(RECORD_REMADE);
+        records_append(20, "made", nullptr, 0);
+    }
+    records_prune_played();
+    EXPECT_EQ(record_links_fault(), "");
+    records_unmark_from(0);
+    EXPECT_EQ(record_snapshot(), (List{{50, "$define", "a,1", 0}}));
+    EXPECT_EQ(record_links_fault(), "");
 }
 
 TEST_F(Records, ARunOfInsertionsInRisingTimeGoesOnFromTheOneBefore) {

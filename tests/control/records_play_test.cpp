@@ -368,7 +368,8 @@ TEST_F(Player, EachRepeatBlockWalksTheRecordAtMostOnce) {
     for (int i = 0; i < LINES; ++i) text += "00:00:00.1" + std::to_string(10 + i) + ",log,{for,0,2048,1,60000}\n";
     records_load_text(text.c_str());
     record_play_state.insert_steps = 0;
-    play(200);
+    do play(200);  // over as many frames as the passes' budget takes
+    while (record_play_state.made != 0);
     const size_t events = record_snapshot().size();
     EXPECT_EQ(events, LINES * 2049u);
     EXPECT_LE(record_play_state.insert_steps, LINES * events);
@@ -376,8 +377,9 @@ TEST_F(Player, EachRepeatBlockWalksTheRecordAtMostOnce) {
 }
 
 TEST_F(Player, CopiesBeyondWhatAPassMakesGoOnInTheNextFrame) {
-    // Eight blocks of 10240 copies: three make more than one pass may make; the others follow
-    // in the next frames, and nothing is lost.
+    // Eight blocks of 10240 copies, each interleaving with the copies of the blocks before it:
+    // a pass makes what its budget holds, the events it walks past to place them counted, and
+    // one block more at most; the others follow in the next frames, and nothing is lost.
     std::string text;
     for (int i = 0; i < 8; ++i) text += "00:00:00.1" + std::to_string(10 + i) + ",log,{for,0,10240,1,60000}\n";
     records_load_text(text.c_str());
@@ -387,12 +389,17 @@ TEST_F(Player, CopiesBeyondWhatAPassMakesGoOnInTheNextFrame) {
         for (const Ev& e : record_snapshot()) n += e.args && e.args->find('{') != std::string::npos;
         return n;
     };
-    for (size_t left : {5u, 2u, 0u}) {
+    for (size_t left : {6u, 5u, 4u, 3u, 2u, 1u, 0u}) {
+        SCOPED_TRACE("blocks left " + std::to_string(left));
+        const uint64_t steps = record_play_state.insert_steps;
         play(200);
         EXPECT_EQ(blocks(), left);
+        // Up to the budget, then one block: its copies and at most one walk over the record.
+        EXPECT_LE(record_play_state.made + (record_play_state.insert_steps - steps),
+                  RECORD_PASS_MADE_MAX + record_snapshot().size());
     }
-    EXPECT_TRUE(log_contains("Record pass stopped after its events made over 20480 more: the rest plays in the next "
-                             "frame"));
+    EXPECT_TRUE(log_contains("Record pass stopped after its events made over 20480 more, counting the events passed "
+                             "to place them: the rest plays in the next frame"));
     EXPECT_EQ(record_snapshot().size(), 8u * 10241u);
     EXPECT_EQ(record_links_fault(), "");
 }
