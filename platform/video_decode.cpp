@@ -343,7 +343,9 @@ int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end) {
     if (!d->reading.synced) {
         // The key frame the numbering waits for gave no picture: this reading has nothing past
         // the last picture it numbered (a leading frame's), which must not stand for the rest.
-        if (last < 0) return first_missing;
+        // With none numbered, what it holds of that key frame's group is lost: the frames shown
+        // from that key frame's chunk number on (its leading ones first).
+        if (last < 0) return std::min(first_missing, d->reading.sync_chunk);
         d->reading.lost_from = last + 1;
         return d->reading.lost_from;
     }
