@@ -203,14 +203,11 @@ int64_t number_before_sync(VideoDecoder* d, int64_t chunk) {
         else if (r.from_count >= 0)
             ++r.from_count;
         if (chunk != r.sync_chunk) {
-            if (chunk > r.sync_chunk) {
-                ++r.leading;
-                r.leading_chunks.push_back(chunk);
-            }
+            if (chunk > r.sync_chunk) r.leading_chunks.push_back(chunk);
             return -1;
         }
         // The leading frames came in display order just before their key frame.
-        r.sync_display = r.sync_chunk + r.leading;
+        r.sync_display = r.sync_chunk + static_cast<int64_t>(r.leading_chunks.size());
         d->planner.learn_leading(r.sync_chunk, r.leading_chunks);
         if (r.from_clean && r.from_count > 0)
             d->planner.learn_key(r.from_chunk, r.sync_display - r.from_count);
@@ -343,7 +340,9 @@ int64_t drain_decoder(VideoDecoder* d, int64_t first_missing, bool file_end) {
     if (!d->reading.synced) {
         // The key frame the numbering waits for gave no picture: this reading has nothing past
         // the last picture it numbered (a leading frame's), which must not stand for the rest.
-        if (last < 0) return first_missing;
+        // With none numbered, what it holds of that key frame's group is lost: the frames shown
+        // from that key frame's chunk number on (its leading ones first).
+        if (last < 0) return std::min(first_missing, d->reading.sync_chunk);
         d->reading.lost_from = last + 1;
         return d->reading.lost_from;
     }

@@ -435,7 +435,6 @@ struct Reading {
     int64_t sync_display = -1;
     int64_t from_chunk = -1;
     int64_t from_count = -1;
-    int64_t leading = 0;
     std::vector<int64_t> leading_chunks;  // the chunks of those frames, as they came
     // A reading toward a recovery point of a refresh starts early enough for the refresh to end
     // before it (`refresh_lead`: the frames before its chunk are decoded for their references

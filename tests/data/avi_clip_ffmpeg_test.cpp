@@ -1902,14 +1902,18 @@ TEST(AviClipFfmpeg, AClipCutInsideItsIndexReadsTheRestAsAClipWithoutOne) {
 TEST(AviClipFfmpeg, ACutClipGivesAPictureForEveryIndexBelowTheLengthItsDamageTells) {
     // A clip cut short plays the length its damage line gives: a player that loops over it asks
     // for every index below it, in whatever order, and each gives its source frame. Packed
-    // B-frames cut away left the frames before them promised and never given.
+    // B-frames cut away left the frames before them promised and never given. So did a jump
+    // to a key frame just before the cut whose picture the cut kept from coming.
     TempFolder folder;
     const struct {
         const char* name;
         const char* codec;
+        // The cut: in the chunk after the first key frame from this chunk on (-1: at 38%).
+        int key_before_cut = -1;
     } clips[] = {
         {"xvid_packed.avi", "-c:v libxvid -bf 2"},
         {"mpeg4_bf2.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 12"},
+        {"mpeg4_bf2_cut_after_key.avi", "-c:v mpeg4 -vtag XVID -bf 2 -g 20", 140},
     };
     constexpr int FRAMES = 300;
     for (const auto& c : clips) {
@@ -1918,8 +1922,16 @@ TEST(AviClipFfmpeg, ACutClipGivesAPictureForEveryIndexBelowTheLengthItsDamageTel
         ASSERT_TRUE(ffmpeg(source("160x96", FRAMES) + " -pix_fmt yuv420p " + c.codec + " " + quoted(whole)));
         const std::vector<uint8_t> frames = source_frames(folder, "160x96", FRAMES);
         const std::vector<uint8_t> bytes = read_bytes(whole);
+        size_t cut = bytes.size() * 38 / 100;
+        if (c.key_before_cut >= 0) {
+            const std::vector<IndexedChunk> chunks = indexed_chunks(bytes);
+            size_t key = static_cast<size_t>(c.key_before_cut);
+            while (key + 1 < chunks.size() && !chunks[key].key) ++key;
+            ASSERT_LT(key + 1, chunks.size());
+            cut = chunks[key + 1].at + 8 + chunks[key + 1].size / 2;
+        }
         const std::string path = folder.file(std::string("cut_") + c.name);
-        write_bytes(path, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 38 / 100)});
+        write_bytes(path, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)});
         std::vector<SeekOrder> orders;
         for (const SeekOrder& order : seek_orders(FRAMES)) {
             const std::string name = order.name;
@@ -2014,3 +2026,4 @@ TEST(AviClipFfmpeg, AFetchAfterAJumpToADamagedMjpegFrameGivesItsPicture) {
     }
     EXPECT_EQ(video_open_handles(), 0);
 }
+
