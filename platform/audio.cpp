@@ -634,11 +634,26 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
         sound.ogg_reader = audio_ogg_open(fd, tags, sound.format, reason);
         return sound.ogg_reader != nullptr;
     }
-    if (std::string damage = audio_container_damage(fd); !damage.empty()) {
-        reason = damage;
+    // A WAV, W64 or AIFF file reaches the library only as the header the walk wrote and the
+    // sound's bytes behind it.
+    const AudioContainer found = audio_container_find(fd);
+    if (found.kind == AudioContainer::REFUSED) {
+        reason = found.reason;
         verb = "open";
         ::close(fd);
         return false;
+    }
+    if (found.kind == AudioContainer::WRAPPED) {
+        SF_INFO info{};
+        std::string misread;
+        sound.file = audio_open_wrapped(fd, found, info, sound.source, misread);
+        if (!sound.file) {
+            reason = misread.empty() ? open_failure_reason(path, sf_strerror(nullptr)) : misread;
+            verb = misread.empty() ? "open" : "play";
+            return false;
+        }
+        sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
+        return true;
     }
     // The library opens the same file again by its descriptor's name and keeps its own handle.
     SF_INFO info{};
@@ -678,14 +693,6 @@ bool open_sound(const char* path, int fd, OpenedSound& sound, std::string& reaso
         }
     }
     ::close(fd);
-    if (info.frames == 0) {
-        SF_INFO whole{};
-        if (SNDFILE* reopened = audio_open_unsized_wav(path, whole, sound.source)) {
-            sf_close(file);
-            file = reopened;
-            info = whole;
-        }
-    }
     sound.file = file;
     sound.format = AudioStreamFormat{info.samplerate, info.channels, info.frames};
     return true;

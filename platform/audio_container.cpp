@@ -1,9 +1,13 @@
-// The chunk lists of RIFF (RIFX, RF64) WAV and AIFF files, walked before libsndfile parses
-// them: its reader of a LIST chunk's parts adds their sizes in 32 bits, and a part whose size
-// runs past its chunk (an unknown tag of size 0xFFFFFFF3) wraps the count and spins its open
-// for ever on the frame's thread. The walk follows the library's: the top-level chunks to the
-// file's end (streaming writers leave the RIFF size at 0 or all ones), a chunk cut by the
-// file's end ending it, a LIST's parts from its first four bytes on.
+// The chunk lists of WAV (RIFF, RIFX, RF64, BW64), W64, AIFF and AIFF-C files, walked by the
+// engine so that libsndfile never parses one: its readers of such lists loop for ever on some
+// damaged ones (a LIST part whose size wraps their 32-bit count, a re-sync after bytes that
+// name no chunk onto such a part), and one version's parser is no contract. The walk finds
+// the format chunk and where the sound's bytes lie, and writes a header of its own: the
+// format chunk as found in a plain WAV (RIFF, RIFX or, past 4 GiB, RF64) or AIFF frame and a
+// data or SSND header giving the sound's length. The library reads that header and then the
+// sound's bytes, and nothing else of the file. A LIST chunk whose parts leave it is still
+// refused as damage, walked as the library once read them.
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +20,11 @@
 #include "platform/audio_internal.h"
 
 namespace {
-// The file's bytes as the library reads them: `head` in place of its first bytes.
+// The file's bytes, read a block at a time: a file of many small chunks is walked without a
+// system call for each.
 class Bytes {
 public:
-    Bytes(int fd, int64_t length, const std::vector<unsigned char>& head) : fd_(fd), length_(length), head_(head) {}
+    Bytes(int fd, int64_t length) : fd_(fd), length_(length) {}
     int64_t length() const { return length_; }
 
     // Bytes [at, at + n), false when they pass the file's end.
@@ -27,12 +32,6 @@ public:
         if (at < 0 || at + static_cast<int64_t>(n) > length_) return false;
         for (size_t i = 0; i < n; ++i) {
             const int64_t p = at + static_cast<int64_t>(i);
-            if (p < static_cast<int64_t>(head_.size())) {
-                out[i] = head_[static_cast<size_t>(p)];
-                continue;
-            }
-            // One block read at a time: a file of many small chunks is walked without a
-            // system call for each.
             if (p < block_at_ || p >= block_at_ + static_cast<int64_t>(block_.size())) {
                 block_.resize(BLOCK);
                 ssize_t got = -1;
@@ -52,7 +51,6 @@ private:
     static constexpr size_t BLOCK = 1 << 16;
     int fd_;
     int64_t length_;
-    const std::vector<unsigned char>& head_;
     std::vector<unsigned char> block_;
     int64_t block_at_ = -1;
 };
@@ -61,6 +59,10 @@ uint32_t word(const unsigned char* p, bool big) {
     if (big) return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
+
+uint64_t word64(const unsigned char* p) { return uint64_t{word(p, false)} | uint64_t{word(p + 4, false)} << 32; }
+
+unsigned half(const unsigned char* p, bool big) { return big ? unsigned{p[0]} << 8 | p[1] : unsigned{p[1]} << 8 | p[0]; }
 
 bool is(const unsigned char* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
 
@@ -75,12 +77,25 @@ std::string name_of(const unsigned char* id) {
     return name + "\"";
 }
 
-// The parts of the LIST (or INFO) chunk whose header is at `at`, walked as the library reads
+// The largest format chunk taken: a WAVE_FORMAT_EXTENSIBLE one has 40 bytes, an AIFF-C COMM
+// chunk at most 23 and a name of 255; a codec's extra bytes stay far below.
+constexpr int64_t FORMAT_CHUNK_LIMIT = 1024;
+
+// The W64 names: a four-letter name and the same twelve bytes after it (the form's own differ).
+constexpr unsigned char W64_RIFF[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+                                        0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+constexpr unsigned char W64_TAIL[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+bool w64_is(const unsigned char* guid, const char* name) {
+    return is(guid, name) && std::memcmp(guid + 4, W64_TAIL, sizeof W64_TAIL) == 0;
+}
+
+// The parts of the LIST (or INFO) chunk whose header is at `at`, walked as the library read
 // them: "INFO" and "adtl" are bare tags, a zero tag or an "exif" one ends the walk (the library
-// steps to the chunk's end or reads the rest as Exif, counting against it), every other part
+// stepped to the chunk's end or read the rest as Exif, counting against it), every other part
 // has a size. "" when every part keeps inside the chunk.
 std::string check_list(Bytes& bytes, int64_t at, uint32_t size, bool big) {
-    if (size <= 8) return "";  // the library steps over so short a chunk whole
+    if (size <= 8) return "";  // the library stepped over so short a chunk whole
     const int64_t body = at + 8;
     const int64_t end = body + size;
     int64_t part = body;
@@ -94,7 +109,7 @@ std::string check_list(Bytes& bytes, int64_t at, uint32_t size, bool big) {
         if (is(head, "data")) return "a data chunk stands inside the LIST chunk at byte " + std::to_string(at);
         if (!bytes.get(part, head, 8)) return "";  // cut by the file's end
         const uint32_t part_size = word(head + 4, big);
-        // Measured as the library counts, from the chunk's start and with the pad byte.
+        // Measured as the library counted, from the chunk's start and with the pad byte.
         const int64_t counted = part + 8 - body + part_size + (part_size & 1);
         if (part + 8 + part_size > end || counted >= (int64_t{1} << 32)) {
             return "the LIST chunk at byte " + std::to_string(at) + " holds a part " + name_of(head) + " of " +
@@ -105,96 +120,352 @@ std::string check_list(Bytes& bytes, int64_t at, uint32_t size, bool big) {
     return "";
 }
 
-// The chunks of the form whose first chunk is at `at`, up to `length`.
-std::string check_chunks(Bytes& bytes, int64_t base, int64_t at, int64_t length, bool big, bool aiff) {
-    bool sound_seen = false;
-    int64_t rf64_data = -1;  // the data size a ds64 chunk gives, for a data chunk of size all ones
+// The form a file's first bytes name, and what its walk found.
+struct Form {
+    enum Kind { NONE, WAVE, W64, AIFF } kind = NONE;
+    const char* name = "";  // as the log names the file
+    bool big = false;       // RIFX, AIFF
+    bool rf64 = false;      // RF64, BW64: a data size of all ones is the ds64 chunk's
+    bool aifc = false;
+    int64_t format_at = -1;    // the format chunk's body
+    int64_t format_size = 0;
+    int64_t sound_at = -1;     // the sound's first byte
+    int64_t sound_bytes = 0;
+    int64_t broken_at = -1;    // where bytes that name no chunk ended the walk
+};
+
+const char* format_name(const Form& form) { return form.kind == Form::AIFF ? "COMM" : "fmt "; }
+const char* sound_name(const Form& form) { return form.kind == Form::AIFF ? "SSND" : "data"; }
+
+// The format chunk of `size` bytes at `at` taken, or why not.
+std::string take_format(Form& form, const unsigned char* id, int64_t at, int64_t size, int64_t body) {
+    const int64_t least = form.kind == Form::AIFF ? 18 : 16;
+    if (size < least || size > FORMAT_CHUNK_LIMIT) {
+        return "its " + name_of(id) + " chunk at byte " + std::to_string(at) + " has " + std::to_string(size) +
+               " bytes, where a format chunk has " + std::to_string(least) + " to " +
+               std::to_string(FORMAT_CHUNK_LIMIT);
+    }
+    form.format_at = body;
+    form.format_size = size;
+    return "";
+}
+
+// The sound of the SSND chunk whose body of `size` bytes is at `body` (`size` -1: to the file's
+// end): its offset field honoured.
+std::string take_ssnd(Bytes& bytes, Form& form, int64_t at, int64_t body, int64_t size, int64_t length) {
+    unsigned char field[8];
+    if ((size >= 0 && size < 8) || !bytes.get(body, field, 8)) {
+        return "its SSND chunk at byte " + std::to_string(at) + " is too short to hold its header";
+    }
+    const int64_t offset = word(field, true);
+    const int64_t end = size < 0 ? length : body + size;
+    form.sound_at = std::min(body + 8 + offset, length);
+    if (size >= 0 && body + 8 + offset > end) {
+        return "the offset of its SSND chunk at byte " + std::to_string(at) + " (" + std::to_string(offset) +
+               " bytes) runs past the chunk's end";
+    }
+    form.sound_bytes = end - form.sound_at;
+    return "";
+}
+
+// Walks the chunks of a WAV or AIFF form from `at` up to `length`: the first format chunk and
+// the first sound chunk are taken, LIST chunks checked. A streaming writer's data size (0,
+// or all ones without a ds64 chunk), or a sound chunk cut by the file's end, reaches to the
+// end; so does a ds64 data size past it.
+std::string walk_chunks(Bytes& bytes, Form& form, int64_t at, int64_t length) {
+    const bool aiff = form.kind == Form::AIFF;
+    int64_t rf64_data = -1;  // the data size a ds64 chunk gives
+    bool odd = false;        // the chunk before was of odd size: its pad byte may be missing
     unsigned char head[8];
     while (at + 8 <= length && bytes.get(at, head, 8)) {
         if (!printable(head)) {
-            // The library steps a byte at a time to a four-byte boundary, then gives up.
-            if ((at - base) % 4 == 0) break;
-            ++at;
-            continue;
+            // A writer that left out a pad byte (RF64's pad none) is read where it wrote.
+            if (odd && bytes.get(at - 1, head, 8) && printable(head)) {
+                --at;
+            } else {
+                form.broken_at = at;
+                break;
+            }
         }
-        int64_t size = word(head + 4, big);
-        const bool sound = aiff ? is(head, "SSND") : is(head, "data");
-        if (!aiff && is(head, "ds64") && size >= 16) {
+        int64_t size = word(head + 4, form.big);
+        odd = size & 1;
+        const int64_t body = at + 8;
+        const bool sound = is(head, sound_name(form));
+        if (form.rf64 && is(head, "ds64") && size >= 16) {
             unsigned char data_size[8];
-            if (bytes.get(at + 16, data_size, 8)) {
-                // Held below 2^62: the walk's sums stay in range, and a size past the file ends it.
-                const uint64_t value = uint64_t{word(data_size, false)} | uint64_t{word(data_size + 4, false)} << 32;
-                rf64_data = static_cast<int64_t>(std::min<uint64_t>(value, uint64_t{1} << 62));
-            }
+            // Held below 2^62: the walk's sums stay in range, and a size past the file ends it.
+            if (bytes.get(body + 8, data_size, 8)) rf64_data = static_cast<int64_t>(std::min<uint64_t>(word64(data_size), uint64_t{1} << 62));
         }
-        if (sound && size == 0xFFFFFFFF && rf64_data >= 0) size = rf64_data;
+        if (sound && form.rf64 && size == 0xFFFFFFFF && rf64_data > 0) size = rf64_data;
         if (!aiff && (is(head, "LIST") || is(head, "INFO"))) {
-            if (std::string damage = check_list(bytes, at, static_cast<uint32_t>(size), big); !damage.empty()) {
-                return damage;
-            }
+            if (std::string damage = check_list(bytes, at, static_cast<uint32_t>(size), form.big); !damage.empty()) return damage;
         }
-        const int64_t end = at + 8 + size;
-        if (end > length) {
-            // A file cut short: its sound chunk may be the one cut, and a chunk cut after the
-            // sound loses nothing that plays. Before it the file has no sound to play.
-            if (sound || sound_seen) break;
+        const bool unsized = sound && !aiff && (size == 0 || size == 0xFFFFFFFF);
+        const bool cut = body + size > length;
+        if (sound && form.sound_at < 0) {
+            const int64_t taken = unsized || cut ? -1 : size;
+            if (aiff) {
+                if (std::string refused = take_ssnd(bytes, form, at, body, taken, length); !refused.empty()) return refused;
+            } else {
+                form.sound_at = body;
+                form.sound_bytes = taken < 0 ? length - body : taken;
+            }
+            // What follows a sound that reaches the file's end is sound.
+            if (taken < 0) break;
+        } else if (cut) {
+            // A file cut short: a chunk cut after the sound loses nothing that plays; before
+            // it the file has no sound to play.
+            if (form.sound_at >= 0) break;
             return "its " + name_of(head) + " chunk at byte " + std::to_string(at) + " (" + std::to_string(size) +
                    " bytes) runs past the end of the file";
         }
-        sound_seen = sound_seen || sound;
-        at = end + (size & 1);
+        if (is(head, format_name(form)) && form.format_at < 0) {
+            if (std::string refused = take_format(form, head, at, size, body); !refused.empty()) return refused;
+        }
+        at = body + size + (size & 1);
     }
     return "";
 }
 
-// The offset after the ID3v2 tags that start the file (each with its footer, if any).
+// The chunks of a W64 file from `at`: 16-byte names, 64-bit sizes that count the chunk's
+// 24-byte header, every chunk at a multiple of 8 bytes.
+std::string walk_w64(Bytes& bytes, Form& form, int64_t at, int64_t length) {
+    unsigned char head[24];
+    while (at + 24 <= length && bytes.get(at, head, 24)) {
+        const uint64_t field = word64(head + 16);
+        const bool sound = w64_is(head, "data");
+        if (field < 24 || field > uint64_t{1} << 62 || at + static_cast<int64_t>(field) > length) {
+            if (sound && form.sound_at < 0) {
+                // Cut by the file's end, or its size never written: to the end.
+                form.sound_at = at + 24;
+                form.sound_bytes = length - form.sound_at;
+                break;
+            }
+            if (form.sound_at >= 0) break;
+            return "its chunk at byte " + std::to_string(at) + " (" + std::to_string(field) +
+                   " bytes) runs past the end of the file";
+        }
+        const auto size = static_cast<int64_t>(field) - 24;
+        if (sound && form.sound_at < 0) {
+            form.sound_at = at + 24;
+            form.sound_bytes = size;
+        }
+        if (w64_is(head, "fmt ") && form.format_at < 0) {
+            if (std::string refused = take_format(form, head, at, size, at + 24); !refused.empty()) return refused;
+        }
+        at += (static_cast<int64_t>(field) + 7) / 8 * 8;
+    }
+    return "";
+}
+
+// The offset after the ID3v2 tags that start the file (each with its footer, if any). A size
+// byte with its top bit set (a tagger that wrote no synchsafe number) counts its low seven
+// bits, as libsndfile and FFmpeg read it.
 int64_t after_id3v2(Bytes& bytes) {
     int64_t at = 0;
     unsigned char tag[10];
     while (bytes.get(at, tag, 10) && std::memcmp(tag, "ID3", 3) == 0) {
-        if ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) break;
-        const int64_t size = int64_t{tag[6]} << 21 | int64_t{tag[7]} << 14 | int64_t{tag[8]} << 7 | tag[9];
+        const int64_t size = int64_t{tag[6] & 0x7f} << 21 | int64_t{tag[7] & 0x7f} << 14 |
+                             int64_t{tag[8] & 0x7f} << 7 | (tag[9] & 0x7f);
         const int64_t footer = tag[3] >= 4 && (tag[5] & 0x10) ? 10 : 0;
         if (at + 10 + size + footer >= bytes.length()) break;
         at += 10 + size + footer;
     }
     return at;
 }
+
+// The form that starts at `base`, or NONE; `length` becomes where its walk ends.
+Form form_at(Bytes& bytes, int64_t base, int64_t& length) {
+    Form form;
+    unsigned char id[40];
+    if (!bytes.get(base, id, 12)) return form;
+    if ((is(id, "RIFF") || is(id, "RIFX") || is(id, "RF64") || is(id, "BW64")) && is(id + 8, "WAVE")) {
+        form.kind = Form::WAVE;
+        form.name = is(id, "RIFX") ? "RIFX" : is(id, "RIFF") ? "WAV" : is(id, "RF64") ? "RF64" : "BW64";
+        form.big = is(id, "RIFX");
+        form.rf64 = is(id, "RF64") || is(id, "BW64");
+    } else if (is(id, "FORM") && (is(id + 8, "AIFF") || is(id + 8, "AIFC"))) {
+        form.kind = Form::AIFF;
+        form.name = is(id + 8, "AIFF") ? "AIFF" : "AIFF-C";
+        form.big = true;
+        form.aifc = is(id + 8, "AIFC");
+    } else if (std::memcmp(id, W64_RIFF, 16) == 0) {
+        form.kind = Form::W64;
+        form.name = "W64";
+    }
+    // Behind a tag the form's own size ends it, where that is less than the file: what
+    // follows is some other writer's.
+    const uint32_t size = word(id + 4, form.big);
+    const int64_t form_end = base + 8 + int64_t{size};
+    if (form.kind != Form::W64 && base > 0 && size != 0 && size != 0xFFFFFFFF && form_end < length) length = form_end;
+    return form;
+}
+}  // namespace
+
+namespace {
+void put_id(std::vector<unsigned char>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+
+void put32(std::vector<unsigned char>& out, uint64_t value, bool big) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * (big ? 3 - i : i))));
+}
+
+void put64(std::vector<unsigned char>& out, uint64_t value) {
+    put32(out, value & 0xFFFFFFFF, false);
+    put32(out, value >> 32, false);
+}
+
+void put_chunk(std::vector<unsigned char>& out, const char* id, const std::vector<unsigned char>& body, bool big) {
+    put_id(out, id);
+    put32(out, body.size(), big);
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() & 1) out.push_back(0);
+}
+
+// The bytes of the sound a 32-bit size field (less the header's `overhead`) can hold, in whole
+// frames of `block` bytes.
+int64_t clamp_to_32_bits(int64_t sound, int64_t overhead, int64_t block) {
+    const int64_t room = int64_t{0xFFFFFFFF} - overhead;
+    if (sound <= room) return sound;
+    return block > 0 ? room / block * block : room;
+}
+
+// The SF_FORMAT_ subtype a WAV format chunk names, 0 where it names none checked here.
+int wave_subtype(const std::vector<unsigned char>& fmt, bool big) {
+    unsigned tag = half(fmt.data(), big);
+    const unsigned bits = half(fmt.data() + 14, big);
+    if (tag == 0xFFFE) {
+        // WAVE_FORMAT_EXTENSIBLE: the subformat's first two bytes are the tag it stands for.
+        if (fmt.size() < 40 || big) return 0;
+        tag = half(fmt.data() + 24, false);
+    }
+    if (tag == 1 && bits == 8) return SF_FORMAT_PCM_U8;
+    if (tag == 1 && bits == 16) return SF_FORMAT_PCM_16;
+    if (tag == 1 && bits == 24) return SF_FORMAT_PCM_24;
+    if (tag == 1 && bits == 32) return SF_FORMAT_PCM_32;
+    if (tag == 3 && bits == 32) return SF_FORMAT_FLOAT;
+    if (tag == 3 && bits == 64) return SF_FORMAT_DOUBLE;
+    if (tag == 6) return SF_FORMAT_ALAW;
+    if (tag == 7) return SF_FORMAT_ULAW;
+    return 0;
+}
+
+// The header of a WAV frame around the format chunk `fmt` and `sound` bytes: RIFF (RIFX when
+// `big`), RF64 with its ds64 chunk where the sizes pass 32 bits (RIFX has no such form: its
+// sound is cut to what 32 bits hold).
+std::vector<unsigned char> wave_header(const std::vector<unsigned char>& fmt, int64_t& sound, bool big) {
+    const auto fmt_chunk = static_cast<int64_t>(8 + fmt.size() + (fmt.size() & 1));
+    const int64_t block = half(fmt.data() + 12, big);
+    std::vector<unsigned char> out;
+    if (big) sound = clamp_to_32_bits(sound, 4 + fmt_chunk + 8, block);
+    const int64_t riff = 4 + fmt_chunk + 8 + sound;
+    if (riff <= int64_t{0xFFFFFFFF}) {
+        put_id(out, big ? "RIFX" : "RIFF");
+        put32(out, static_cast<uint64_t>(riff), big);
+        put_id(out, "WAVE");
+        put_chunk(out, "fmt ", fmt, big);
+        put_id(out, "data");
+        put32(out, static_cast<uint64_t>(sound), big);
+        return out;
+    }
+    put_id(out, "RF64");
+    put32(out, 0xFFFFFFFF, false);
+    put_id(out, "WAVE");
+    put_id(out, "ds64");
+    put32(out, 28, false);
+    put64(out, static_cast<uint64_t>(riff + 36));
+    put64(out, static_cast<uint64_t>(sound));
+    put64(out, static_cast<uint64_t>(block > 0 ? sound / block : 0));
+    put32(out, 0, false);  // no table of other chunks' sizes
+    put_chunk(out, "fmt ", fmt, false);
+    put_id(out, "data");
+    put32(out, 0xFFFFFFFF, false);
+    return out;
+}
+
+// The header of an AIFF (AIFF-C) frame around the COMM chunk `comm` and `sound` bytes from
+// the SSND header's end: a sound past what 32 bits hold is cut to whole frames.
+std::vector<unsigned char> aiff_header(const std::vector<unsigned char>& comm, int64_t& sound, bool aifc) {
+    const auto comm_chunk = static_cast<int64_t>(8 + comm.size() + (comm.size() & 1));
+    const int64_t block = int64_t{half(comm.data(), true)} * ((int64_t{half(comm.data() + 6, true)} + 7) / 8);
+    const int64_t fver = aifc ? 12 : 0;
+    sound = clamp_to_32_bits(sound, 4 + fver + comm_chunk + 16, block);
+    std::vector<unsigned char> out;
+    put_id(out, "FORM");
+    put32(out, static_cast<uint64_t>(4 + fver + comm_chunk + 16 + sound), true);
+    put_id(out, aifc ? "AIFC" : "AIFF");
+    if (aifc) put_chunk(out, "FVER", {0xA2, 0x80, 0x51, 0x40}, true);
+    put_chunk(out, "COMM", comm, true);
+    put_id(out, "SSND");
+    put32(out, static_cast<uint64_t>(8 + sound), true);
+    put32(out, 0, true);  // the sound right after the header
+    put32(out, 0, true);
+    return out;
+}
+
+// Why the walk of `form` found no chunk of `name`.
+std::string missing(const Form& form, const char* name) {
+    std::string reason = "its chunk list holds no \"" + std::string(name) + "\" chunk";
+    if (form.broken_at >= 0) reason += " before bytes at byte " + std::to_string(form.broken_at) + " that name no chunk";
+    return reason;
+}
 }  // namespace
 
 int64_t audio_id3v2_end(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return 0;
-    const std::vector<unsigned char> none;
-    Bytes bytes(fd, st.st_size, none);
+    Bytes bytes(fd, st.st_size);
     return after_id3v2(bytes);
 }
 
-std::string audio_container_damage(int fd, const std::vector<unsigned char>& head) {
+AudioContainer audio_container_find(int fd) {
+    AudioContainer found;
     struct stat st {};
-    if (fstat(fd, &st) != 0) return "";
-    Bytes bytes(fd, std::max<int64_t>(st.st_size, static_cast<int64_t>(head.size())), head);
-    // libsndfile reads a WAV or AIFF behind ID3v2 tags too.
+    if (fstat(fd, &st) != 0) return found;
+    Bytes bytes(fd, st.st_size);
+    // A WAV or AIFF behind ID3v2 tags is read too, as libsndfile would read it.
     const int64_t base = after_id3v2(bytes);
-    unsigned char form[12];
-    if (!bytes.get(base, form, 12)) return "";
-    const bool wave = (is(form, "RIFF") || is(form, "RIFX") || is(form, "RF64") || is(form, "BW64")) &&
-                      is(form + 8, "WAVE");
-    const bool aiff = is(form, "FORM") && (is(form + 8, "AIFF") || is(form + 8, "AIFC"));
-    if (!wave && !aiff) return "";
-    const bool big = aiff || is(form, "RIFX");
     int64_t length = bytes.length();
-    // Behind a tag the library takes the form's own size as the file's end, where it is less.
-    const int64_t form_end = base + 8 + int64_t{word(form + 4, big)};
-    if (base > 0 && form_end < length) length = form_end;
-    return check_chunks(bytes, base, base + 12, length, big, aiff);
+    Form form = form_at(bytes, base, length);
+    if (form.kind == Form::NONE) return found;
+    found.kind = AudioContainer::REFUSED;
+    found.form = form.name;
+    std::string refused;
+    if (form.kind == Form::W64) {
+        unsigned char wave[16];
+        if (!bytes.get(base + 24, wave, 16) || !w64_is(wave, "wave")) {
+            found.reason = "a W64 file whose form is not \"wave\"";
+            return found;
+        }
+        refused = walk_w64(bytes, form, base + 40, length);
+    } else {
+        refused = walk_chunks(bytes, form, base + 12, length);
+    }
+    if (refused.empty() && form.format_at < 0) refused = missing(form, format_name(form));
+    if (refused.empty() && form.sound_at < 0) refused = missing(form, sound_name(form));
+    std::vector<unsigned char> format(static_cast<size_t>(std::max<int64_t>(form.format_size, 0)));
+    if (refused.empty() && !bytes.get(form.format_at, format.data(), format.size())) {
+        refused = "its format chunk can't be read";
+    }
+    if (!refused.empty()) {
+        found.reason = refused;
+        return found;
+    }
+    found.kind = AudioContainer::WRAPPED;
+    found.sound_at = form.sound_at;
+    found.sound_bytes = std::max<int64_t>(form.sound_bytes, 0);
+    if (form.kind == Form::AIFF) {
+        found.head = aiff_header(format, found.sound_bytes, form.aifc);
+    } else {
+        found.head = wave_header(format, found.sound_bytes, form.big);
+        found.subtype = wave_subtype(format, form.big);
+    }
+    return found;
 }
 
 int audio_flac_sample_bits(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return 0;
-    const std::vector<unsigned char> none;
-    Bytes bytes(fd, st.st_size, none);
+    Bytes bytes(fd, st.st_size);
     const int64_t at = after_id3v2(bytes);
     // "fLaC", then the STREAMINFO block (its 4-byte header first), whose 13th and 14th bytes
     // hold the bits a sample, less one, across their boundary.

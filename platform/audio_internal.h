@@ -9,24 +9,37 @@
 // Sets the text that audio_last_error answers on this thread.
 void audio_set_error(const char* text);
 
-// Why libsndfile must not parse the file at `fd`, read with `head` in place of its first bytes
-// (a view's mended header), or "" when it may: a RIFF, RIFX or RF64 WAV or an AIFF file (after
-// any ID3v2 tags) one of whose chunks, or of a LIST chunk's parts, runs past its chunk or, before
-// the sound, past the file's end. The library's open never returns on some such files.
-std::string audio_container_damage(int fd, const std::vector<unsigned char>& head = {});
+// What the engine's walk made of a sound file before libsndfile may read it. A WAV (RIFF,
+// RIFX, RF64, BW64), W64, AIFF or AIFF-C file (after any ID3v2 tags) is never parsed by the
+// library: the walk finds its format chunk and where its sound lies (a streaming writer's
+// unwritten size, or a sound cut short, reaches to the file's end), and writes a header of its
+// own around them, which the library reads through audio_open_wrapped; a file whose chunks do
+// not give them, or whose LIST chunk's parts run past it, is refused with the reason.
+struct AudioContainer {
+    enum Kind { OTHER, WRAPPED, REFUSED };
+    Kind kind = OTHER;               // OTHER: none of those forms, the library reads the file
+    std::string reason;              // REFUSED: why, in plain words
+    const char* form = "";           // "WAV", "RIFX", "RF64", "BW64", "W64", "AIFF", "AIFF-C"
+    std::vector<unsigned char> head; // WRAPPED: the header the engine wrote
+    int64_t sound_at = 0;            // the sound's first byte in the file
+    int64_t sound_bytes = 0;         // its length in bytes, what the head says
+    int subtype = 0;                 // the SF_FORMAT_ subtype the format chunk names, 0: not checked
+};
+AudioContainer audio_container_find(int fd);
 // The offset after the ID3v2 tags that start the file at `fd` (0 when none does).
 int64_t audio_id3v2_end(int fd);
 // The bits a sample of the FLAC file at `fd` (after any ID3v2 tags), 0 when it is no FLAC file.
 int audio_flac_sample_bits(int fd);
 
-// A WAV whose data chunk size field holds 0 while bytes follow it (a streaming writer that
-// never went back to its header) opened again so that it reads to the file's end. Null when
-// `path` is not such a file; otherwise `info` is the new file's and `source` the view it reads
-// through, freed with audio_sound_source_free after the file is closed.
+// Opens the sound `found` wraps, reading the file at `fd` (the source's from then on, closed
+// with it by audio_sound_source_free after the file is closed; closed at once on failure).
+// Null when the library refuses the header (its reason in sf_strerror(nullptr)) or reads
+// other samples than the format chunk names (`reason` set).
 struct AudioSoundSource;
 struct SF_INFO;
 struct sf_private_tag;
-sf_private_tag* audio_open_unsized_wav(const char* path, SF_INFO& info, AudioSoundSource*& source);
+sf_private_tag* audio_open_wrapped(int fd, const AudioContainer& found, SF_INFO& info, AudioSoundSource*& source,
+                                   std::string& reason);
 void audio_sound_source_free(AudioSoundSource* source);
 
 // The longest sound a channel takes, in frames (about 290 years at 120 kHz), and its highest
