@@ -277,8 +277,8 @@ int64_t after_id3v2(Bytes& bytes) {
 // The form that starts at `base`, or NONE; `length` becomes where its walk ends.
 Form form_at(Bytes& bytes, int64_t base, int64_t& length) {
     Form form;
-    unsigned char id[40];
-    if (!bytes.get(base, id, 12)) return form;
+    unsigned char id[16] = {};
+    if (!bytes.get(base, id, 16) && !bytes.get(base, id, 12)) return form;
     if ((is(id, "RIFF") || is(id, "RIFX") || is(id, "RF64") || is(id, "BW64")) && is(id + 8, "WAVE")) {
         form.kind = Form::WAVE;
         form.name = is(id, "RIFX") ? "RIFX" : is(id, "RIFF") ? "WAV" : is(id, "RF64") ? "RF64" : "BW64";

@@ -3,10 +3,16 @@
 // FFmpeg's decode of the same file: the left output with the file's front left, the right
 // with its front right, and the length.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sndfile.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +22,8 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_internal.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -116,6 +124,96 @@ void expect_as_ffmpeg(const Played& played, const std::vector<float>& decoded, f
     }
 }
 
+// What opening a file and playing it from its start gave in a child process: its error, or
+// what played.
+struct Bounded {
+    bool opened = false;
+    std::string error;  // audio_last_error when it did not open
+    Played played;
+};
+
+// The child's part: the result as bytes ('E' and the error, or 'P', the length, whether it
+// ended and the frames), with no test assertion (a child's would be lost).
+std::string open_and_play(const std::string& path, int rate, int64_t frames) {
+    if (!audio_init(AUDIO_DEVICE_MANUAL, rate, false)) return "Eno manual device";
+    const AudioHandle ch = audio_stream_create_file(path.c_str());
+    if (ch == 0) {
+        const std::string error = std::string("E") + audio_last_error();
+        audio_free();
+        return error;
+    }
+    const double length = audio_channel_length_seconds(ch) * rate;
+    std::vector<float> out(2 * static_cast<size_t>(frames));
+    audio_channel_play(ch, false);
+    for (int64_t at = 0; at < frames; at += 4096) {
+        audio_render(out.data() + 2 * at, static_cast<int>(std::min<int64_t>(4096, frames - at)));
+    }
+    const char ended = audio_channel_is_playing(ch) ? 0 : 1;
+    audio_free();
+    std::string result = "P";
+    result.append(reinterpret_cast<const char*>(&length), sizeof length);
+    result.push_back(ended);
+    result.append(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(float));
+    return result;
+}
+
+// Opens and plays `path` in a child process that must end within `seconds`: a library's open
+// that never returns fails the test here, in seconds, and the child is killed.
+Bounded play_bounded(const std::string& path, int rate, int64_t frames, int seconds = 20) {
+    Bounded b;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return b;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        const std::string result = open_and_play(path, rate, frames);
+        for (size_t done = 0; done < result.size();) {
+            const ssize_t n = write(pipe_fds[1], result.data() + done, result.size() - done);
+            if (n <= 0) _exit(2);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    std::string result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{pipe_fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char block[65536];
+        const ssize_t n = read(pipe_fds[0], block, sizeof block);
+        if (n > 0) result.append(block, static_cast<size_t>(n));
+        done = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+    }
+    close(pipe_fds[0]);
+    if (!done) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ADD_FAILURE() << path << ": opening and playing it did not end within " << seconds << " s";
+        return b;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << ": the child ended with status " << status;
+    if (result.starts_with("E")) {
+        b.error = result.substr(1);
+    } else if (result.starts_with("P") && result.size() >= 1 + sizeof(double) + 1) {
+        b.opened = true;
+        std::memcpy(&b.played.length_frames, result.data() + 1, sizeof(double));
+        b.played.ended = result[1 + sizeof(double)] != 0;
+        const size_t at = 2 + sizeof(double);
+        b.played.frames.resize((result.size() - at) / sizeof(float));
+        std::memcpy(b.played.frames.data(), result.data() + at, b.played.frames.size() * sizeof(float));
+    } else {
+        ADD_FAILURE() << path << ": the child gave no result";
+    }
+    return b;
+}
+
 // sox's source: one sine a channel, 200 Hz times the channel's number, at half scale.
 std::string sox_source(int rate, int channels, int bits, double seconds, const std::string& name) {
     std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
@@ -165,8 +263,37 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
         {"RF64", "r.wav", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -rf64 always r.wav", 0,
          0},
         {"W64", "s.w64", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.w64", 0, 0},
+        {"BW64 (FFmpeg's RF64 under that name)", "b.wav", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -rf64 always r.wav && printf BW64 | dd of=r.wav "
+                             "conv=notrunc status=none && mv r.wav b.wav",
+         0, 0},
+        // FFmpeg reads sox's RIFX samples little-endian: the source it was made of stands in.
+        {"RIFX (sox)", "x.wav", 44100, 2, src(44100, 2, 16) + " && sox s.wav -B x.wav", 0, 0, false, "s.wav"},
+        {"WAV written to a pipe (FFmpeg: sizes all ones)", "p.wav", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -f wav - > p.wav", 0, 0},
+        {"WAV written to a pipe (sox)", "p.wav", 44100, 2, src(44100, 2, 16) + " && sox s.wav -t wav - > p.wav", 0,
+         0},
+        {"WAV of lame --decode", "d.wav", 44100, 2,
+         src(44100, 2, 16) + " && lame --quiet s.wav s.mp3 && lame --quiet --decode s.mp3 d.wav", 0, 0},
+        {"WAV of lame --decode to a pipe", "d.wav", 44100, 2,
+         src(44100, 2, 16) + " && lame --quiet s.wav s.mp3 && lame --quiet --decode s.mp3 - > d.wav", 0, 0},
+        {"WAV of flac --decode to a pipe", "d.wav", 48000, 6,
+         src(48000, 6, 24) + " && flac -s s.wav -o s.flac && flac -s -d -c s.flac > d.wav", 0, 0},
+        {"WAV of Python's wave", "w.wav", 22050, 1,
+         "python3 -c \"import wave, math; w = wave.open('w.wav', 'wb'); w.setnchannels(1); w.setsampwidth(2); "
+         "w.setframerate(22050); w.writeframes(b''.join(int(16000 * math.sin(i / 7)).to_bytes(2, 'little', "
+         "signed=True) for i in range(30001))); w.close()\"",
+         0, 0},
+        {"WAV 32-bit float 6 channels (FFmpeg, extensible)", "f.wav", 48000, 6,
+         src(48000, 6, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_f32le f.wav", 0, 0},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
+        {"AIFF-C sowt (FFmpeg)", "s.aifc", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_s16le s.aifc", 0, 0},
+        {"AIFF-C fl32 (sox)", "s.aifc", 44100, 2,
+         src(44100, 2, 16) + " && sox s.wav -e floating-point -b 32 s.aifc", 0, 0},
+        {"AIFF-C ulaw (FFmpeg)", "s.aifc", 8000, 1,
+         src(8000, 1, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_mulaw s.aifc", 0, 0},
         {"CAF", "s.caf", 44100, 2, src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav s.caf", 0, 0},
         {"AU", "s.au", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.au", 0, 0},
         {"FLAC 8 bits", "s.flac", 44100, 2, src(44100, 2, 8) + " && flac -s s.wav -o s.flac", 0, 0},
@@ -528,16 +655,15 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
         {"an AIFF comment past the file's end", aiff_cut_comment,
          "its \"COMT\" chunk at byte " + std::to_string(ssnd) + " (4294967283 bytes) runs past the end of the file"},
     };
-    ASSERT_TRUE(audio_init(AUDIO_DEVICE_MANUAL, 44100, false));
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
         put_file(folder / "x.wav", r.bytes);
-        EXPECT_EQ(audio_stream_create_file((folder / "x.wav").c_str()), 0u);
-        const std::string error = audio_last_error();
+        const Bounded b = play_bounded(folder / "x.wav", 44100, 0);
+        EXPECT_FALSE(b.opened);
+        const std::string& error = b.error;
         EXPECT_TRUE(error.starts_with("audio: can't open " + folder / "x.wav" + ": ")) << error;
         EXPECT_TRUE(error.ends_with(r.reason)) << error;
     }
-    audio_free();
 
     const std::vector<float> mono_decoded = ffmpeg_front_pair(folder, "m.wav", true, false);
     const std::vector<float> stereo_decoded = ffmpeg_front_pair(folder, "s.wav", false, false);
@@ -571,9 +697,250 @@ TEST(AudioFormats, DamagedChunkListsAreRefusedAndOtherWritersListsPlay) {
         const std::vector<float>& decoded = p.stereo ? stereo_decoded : mono_decoded;
         const int rate = p.stereo ? 44100 : 8000;
         const auto frames = static_cast<int64_t>(decoded.size() / 2);
-        const Played played = play(folder / "p.wav", rate, frames + rate / 10);
-        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
-        expect_as_ffmpeg(played, decoded, 0);
+        const Bounded b = play_bounded(folder / "p.wav", rate, frames + rate / 10);
+        ASSERT_TRUE(b.opened) << b.error;
+        EXPECT_NEAR(b.played.length_frames, static_cast<double>(frames), 1e-6);
+        expect_as_ffmpeg(b.played, decoded, 0);
+    }
+}
+
+// Chunk lists on which libsndfile's own parser never returned, and others of their kinds: the
+// library reads only the header the engine writes and the sound behind it, so each plays its
+// sound as FFmpeg decodes the plain file, or is refused with a line, within seconds (each
+// open runs in a child process under a time bound).
+TEST(AudioFormats, ChunkListsTheLibraryLoopedOnPlayOrAreRefusedWithinSeconds) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(8000, 1, 16, 0.3, "m.wav") + " && sox m.wav m.aiff"));
+    const Bytes mono = file_bytes(folder / "m.wav");
+    const Bytes aiff = file_bytes(folder / "m.aiff");
+    ASSERT_GT(mono.size(), 44u);
+    ASSERT_EQ(find_tag(mono, "data"), 40u);
+    const Bytes fmt(mono.begin() + 12, mono.begin() + 36);
+    const Bytes sound(mono.begin() + 44, mono.end());
+    const Bytes data = chunk("data", sound);
+    const std::vector<float> decoded = ffmpeg_front_pair(folder, "m.wav", true, false);
+    ASSERT_FALSE(decoded.empty());
+    const auto wave = [](const Bytes& chunks, const char* form = "RIFF", bool big = false) {
+        return text(form) + size32(static_cast<uint32_t>(chunks.size() + 4), big) + text("WAVE") + chunks;
+    };
+    // The same format and sound, their numbers big-endian.
+    Bytes big_fmt = fmt;
+    for (const auto& [from, to] : {std::pair{4, 8}, {8, 10}, {10, 12}, {12, 16}, {16, 20}, {20, 22}, {22, 24}})
+        std::reverse(big_fmt.begin() + from, big_fmt.begin() + to);
+    Bytes big_sound = sound;
+    for (size_t i = 0; i + 1 < big_sound.size(); i += 2) std::swap(big_sound[i], big_sound[i + 1]);
+    // A LIST whose part's size wraps the library's count (its reader spun on it for ever).
+    const Bytes wrapping = text("INFO") + text("ABCD") + size32(0xFFFFFFF3) + text("xxxxxx");
+    const auto le64 = [](uint64_t v) { return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32)); };
+    // RF64 pads no chunk: its data chunk of `data_size` bytes (ds64) and what follows it at once.
+    const auto rf64 = [&](const Bytes& before, uint64_t data_size, const Bytes& after) {
+        const Bytes ds64 = text("ds64") + size32(28) + le64(0) + le64(data_size) + le64(0) + size32(0);
+        return text("RF64") + size32(0xFFFFFFFF) + text("WAVE") + ds64 + before + fmt + text("data") +
+               size32(0xFFFFFFFF) + after;
+    };
+    // ID3v2.3 whose size bytes have their top bit set: 0x94 counts 20.
+    const Bytes loose_id3 = text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 0x94} + Bytes(20, 0);
+    const Bytes id3 = text("ID3") + Bytes{3, 0, 0, 0, 0, 0, 20} + Bytes(20, 0);
+    // sox's AIFF with an SSND offset of 6: six bytes the sound starts after.
+    const size_t ssnd = find_tag(aiff, "SSND");
+    ASSERT_GT(ssnd, 0u);
+    Bytes offset_aiff(aiff.begin(), aiff.begin() + static_cast<long>(ssnd + 12));
+    offset_aiff = offset_aiff + text("skipme") + Bytes(aiff.begin() + static_cast<long>(ssnd + 12), aiff.end());
+    const auto put_be32 = [](Bytes& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * (3 - i)));
+    };
+    const auto be32 = [](const Bytes& b, size_t at) {
+        return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+    };
+    put_be32(offset_aiff, ssnd, be32(aiff, ssnd) + 6);
+    put_be32(offset_aiff, ssnd + 4, 6);
+    put_be32(offset_aiff, 4, be32(aiff, 4) + 6);
+    Bytes far_offset = offset_aiff;
+    put_be32(far_offset, ssnd + 4, 0x00FFFFFF);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string refused;  // "" where it plays
+    };
+    const std::string past = " bytes that runs past the chunk's end";
+    const Case cases[] = {
+        // libsndfile stepped back into the garbage and re-synced onto the LIST its letters make.
+        {"RIFX: bytes that name no chunk after a JUNK chunk, then a LIST that wraps",
+         wave(big_fmt + chunk("data", big_sound, -1, true) + chunk("JUNK", Bytes(2, 0), -1, true) +
+                  Bytes{1, 1, 1, 1, 0, 0, 'L', 'I'} + text("ST") + size32(24, true) + text("INFO") + text("ABCD") +
+                  size32(0xFFFFFFF4, true) + Bytes(12, 'x') + chunk("JUNK", Bytes(20000, 0), -1, true),
+              "RIFX", true),
+         ""},
+        {"WAV: bytes that name no chunk after the sound, then a LIST that wraps",
+         wave(fmt + data + chunk("JUNK", Bytes(2, 0)) + Bytes{1, 1, 1, 1, 0, 0} + chunk("LIST", wrapping, 26) +
+              chunk("JUNK", Bytes(20000, 0))),
+         ""},
+        {"WAV: bytes that name no chunk before the sound", wave(fmt + Bytes{1, 1, 1, 1, 0, 0, 0, 0} + data),
+         "its chunk list holds no \"data\" chunk before bytes at byte 36 that name no chunk"},
+        {"RF64: a data size of 3, then a LIST that wraps right after the sound",
+         rf64({}, 3, Bytes{1, 2, 3} + chunk("LIST", wrapping, 26)),
+         "the LIST chunk at byte 83 holds a part \"ABCD\" of 4294967283" + past},
+        {"RF64: an odd chunk before the sound, the next one right after it", rf64(text("odd ") + size32(3) + text("abc"), sound.size(), sound), ""},
+        {"RF64: an odd data size, a LIST right after the sound",
+         rf64({}, sound.size() + 1, sound + Bytes{0} + chunk("LIST", text("INFO") + chunk("ICMT", text("a comment")))), ""},
+        {"WAV: an odd chunk without its pad byte before the sound", wave(fmt + text("odd ") + size32(3) + text("abc") + data), ""},
+        {"an ID3v2 tag of size bytes not synchsafe, then a WAV with a LIST that wraps before its sound",
+         loose_id3 + wave(fmt + chunk("LIST", wrapping, 26) + data),
+         "the LIST chunk at byte 66 holds a part \"ABCD\" of 4294967283" + past},
+        {"an ID3v2 tag of size bytes not synchsafe, then a WAV", loose_id3 + wave(fmt + data), ""},
+        // A zero tag ends a LIST's parts: what follows it in the chunk is no part.
+        {"a LIST whose parts end in zero bytes and then garbage",
+         wave(fmt + chunk("LIST", text("INFO") + chunk("ICMT", text("abcd")) + Bytes(4, 0) + text("ABCD") +
+                                      size32(0xFFFFFFF3) + text("xxxx")) +
+              data),
+         ""},
+        // A LIST of 8 bytes holds no part whose size could be read.
+        {"a LIST of 8 bytes: INFO and a part's name", wave(fmt + text("LIST") + size32(8) + text("INFO") + text("ABCD") + data), ""},
+        // Behind a tag the form's size ends it: what follows belongs to no WAV.
+        {"a tagged WAV followed by a LIST that wraps, outside its RIFF size",
+         id3 + wave(fmt + data) + chunk("LIST", wrapping, 26), ""},
+        {"no fmt chunk", wave(data), "its chunk list holds no \"fmt \" chunk"},
+        {"a fmt chunk of 2000 bytes", wave(chunk("fmt ", Bytes(fmt.begin() + 8, fmt.end()) + Bytes(1984, 0)) + data),
+         "its \"fmt \" chunk at byte 12 has 2000 bytes, where a format chunk has 16 to 1024"},
+        {"a fmt chunk of 14 bytes", wave(chunk("fmt ", Bytes(fmt.begin() + 8, fmt.end() - 2)) + data),
+         "its \"fmt \" chunk at byte 12 has 14 bytes, where a format chunk has 16 to 1024"},
+        {"AIFF: an SSND offset of 6 bytes", offset_aiff, ""},
+        {"AIFF: an SSND offset past its chunk", far_offset,
+         "the offset of its SSND chunk at byte " + std::to_string(ssnd - 4) + " (16777215 bytes) runs past the chunk's end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_file(folder / "x.wav", c.bytes);
+        const auto frames = static_cast<int64_t>(decoded.size() / 2);
+        const Bounded b = play_bounded(folder / "x.wav", 8000, frames + 800);
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(b.opened);
+            EXPECT_EQ(b.error, "audio: can't open " + folder / "x.wav" + ": " + c.refused);
+            continue;
+        }
+        if (!b.opened) {
+            ADD_FAILURE() << "not played: " << b.error;
+            continue;
+        }
+        EXPECT_NEAR(b.played.length_frames, static_cast<double>(frames), 1e-6);
+        EXPECT_TRUE(b.played.ended);
+        expect_as_ffmpeg(b.played, decoded, 0);
+    }
+}
+
+// FFmpeg's float W64 (WAVE_FORMAT_EXTENSIBLE, the IEEE-float subformat), 32- and 64-bit, of 1,
+// 2 and 6 channels, plays as FFmpeg decodes it, not its float bytes as integers: its format
+// chunk is read in a WAV frame, whose reader takes the subformat.
+TEST(AudioFormats, FfmpegFloatW64PlaysAsFfmpegDecodesIt) {
+    const Folder folder;
+    for (const char* codec : {"pcm_f32le", "pcm_f64le"}) {
+        for (const int channels : {1, 2, 6}) {
+            SCOPED_TRACE(std::string(codec) + ", " + std::to_string(channels) + " channels");
+            std::filesystem::remove_all(folder.path());
+            std::filesystem::create_directories(folder.path());
+            ASSERT_TRUE(run(folder, sox_source(44100, channels, 16, 1.0, "s.wav") +
+                                        " && ffmpeg -nostdin -v error -i s.wav -c:a " + codec + " t.w64"));
+            // The format chunk FFmpeg wrote: WAVE_FORMAT_EXTENSIBLE (0xFFFE).
+            const Bytes w64 = file_bytes(folder / "t.w64");
+            const size_t fmt = find_tag(w64, "fmt ");
+            ASSERT_GT(fmt, 0u);
+            ASSERT_EQ(w64[fmt + 20] | w64[fmt + 21] << 8, 0xFFFE);
+            const std::vector<float> decoded = ffmpeg_front_pair(folder, "t.w64", channels == 1, false);
+            ASSERT_FALSE(decoded.empty());
+            const auto frames = static_cast<int64_t>(decoded.size() / 2);
+            const Played played = play(folder / "t.w64", 44100, frames + 4410);
+            EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-6);
+            EXPECT_TRUE(played.ended);
+            expect_as_ffmpeg(played, decoded, 0);
+        }
+    }
+}
+
+// A file whose samples the library would read otherwise than its format chunk names (as
+// libsndfile's own W64 reader took a float subformat for 32-bit integers) is refused with a
+// line, not played loud: a header that makes the library read 32-bit integers, where the
+// format chunk found named floats.
+TEST(AudioFormats, SamplesTheLibraryReadsOtherwiseThanTheFormatChunkAreRefused) {
+    const Folder folder;
+    const Bytes fmt = Bytes{1, 0, 2, 0} + size32(44100) + size32(44100 * 8) + Bytes{8, 0, 32, 0};
+    const Bytes head = text("RIFF") + size32(4 + 24 + 8 + 800) + text("WAVE") + text("fmt ") + size32(16) + fmt +
+                       text("data") + size32(800);
+    put_file(folder / "s.raw", Bytes(800, 0));
+    FileOpenError refused;
+    const int fd = file_read_open((folder / "s.raw").c_str(), &refused);
+    ASSERT_GE(fd, 0) << refused.reason;
+    AudioContainer found;
+    found.kind = AudioContainer::WRAPPED;
+    found.form = "W64";
+    found.head = head;
+    found.sound_bytes = 800;
+    found.subtype = SF_FORMAT_FLOAT;
+    SF_INFO info{};
+    AudioSoundSource* source = nullptr;
+    std::string reason;
+    SNDFILE* file = audio_open_wrapped(fd, found, info, source, reason);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(reason, "a W64 file whose format chunk gives 32-bit float samples, which the decoder reads as 32-bit "
+                      "integer ones");
+    if (file) sf_close(file);
+    audio_sound_source_free(source);
+}
+
+// Sounds past 4 GiB (sparse files: only their header and their last second are written): an
+// RF64 whose ds64 gives the size, a W64, and a streaming writer's WAV whose data size is all
+// ones. Each claims its whole length, and its last second plays as FFmpeg decodes it from
+// there.
+TEST(AudioFormats, SoundsPast4GiBClaimTheirLengthAndPlayTheirEnd) {
+    const Folder folder;
+    ASSERT_TRUE(run(folder, sox_source(44100, 2, 16, 1.0, "s.wav")));
+    const Bytes source = file_bytes(folder / "s.wav");
+    ASSERT_EQ(find_tag(source, "data"), 40u);
+    const Bytes fmt(source.begin() + 20, source.begin() + 36);
+    const Bytes tail(source.begin() + 44, source.end());
+    ASSERT_EQ(tail.size(), 44100u * 4);
+    const int64_t sound = int64_t{24400} * 44100 * 4;  // 24,400 s: past 4 GiB
+    const auto le64 = [](uint64_t v) { return size32(static_cast<uint32_t>(v)) + size32(static_cast<uint32_t>(v >> 32)); };
+    const Bytes guid_tail = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    const Bytes w64_fmt = text("fmt ") + guid_tail + le64(24 + 16) + fmt;
+    const Bytes w64_head = Bytes{'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0, 0} +
+                           le64(static_cast<uint64_t>(40 + w64_fmt.size() + 24 + sound)) + text("wave") + guid_tail +
+                           w64_fmt + text("data") + guid_tail + le64(static_cast<uint64_t>(24 + sound));
+    struct Case {
+        const char* name;
+        Bytes head;
+    };
+    const Case cases[] = {
+        {"RF64", text("RF64") + size32(0xFFFFFFFF) + text("WAVE") + text("ds64") + size32(28) +
+                     le64(static_cast<uint64_t>(4 + 36 + 24 + 8 + sound)) + le64(static_cast<uint64_t>(sound)) +
+                     le64(static_cast<uint64_t>(sound / 4)) + size32(0) + text("fmt ") + size32(16) + fmt +
+                     text("data") + size32(0xFFFFFFFF)},
+        {"W64", w64_head},
+        {"WAV of sizes all ones", text("RIFF") + size32(0xFFFFFFFF) + text("WAVE") + text("fmt ") + size32(16) + fmt +
+                                      text("data") + size32(0xFFFFFFFF)},
+    };
+    const int64_t frames = sound / 4;
+    const double last_second = static_cast<double>(frames - 44100) / 44100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / "big.wav";
+        put_file(path, c.head);
+        std::filesystem::resize_file(path, c.head.size() + static_cast<uintmax_t>(sound) - tail.size());
+        {
+            FILE* f = std::fopen(path.c_str(), "ab");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(tail.data(), 1, tail.size(), f);
+            std::fclose(f);
+        }
+        ASSERT_TRUE(run(folder, "ffmpeg -nostdin -v error -y -ss " + std::to_string(last_second) +
+                                    " -i big.wav -f f32le -c:a pcm_f32le end.f32"));
+        const std::vector<float> decoded = read_floats(folder / "end.f32");
+        ASSERT_GE(decoded.size(), 2u * 44100);
+        const Played played = play(path, 44100, 44100, last_second);
+        EXPECT_NEAR(played.length_frames, static_cast<double>(frames), 1e-3);
+        expect_as_ffmpeg(played, std::vector<float>(decoded.begin(), decoded.begin() + 2 * 44100), 0);
+        std::filesystem::remove(path);
     }
 }
 
