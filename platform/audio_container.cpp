@@ -194,18 +194,22 @@ std::string walk_chunks(Bytes& bytes, Form& form, int64_t at, int64_t length) {
         if (form.rf64 && is(head, "ds64") && size >= 16) {
             unsigned char data_size[8];
             // Held below 2^62: the walk's sums stay in range, and a size past the file ends it.
-            if (bytes.get(body + 8, data_size, 8)) rf64_data = static_cast<int64_t>(std::min<uint64_t>(word64(data_size), uint64_t{1} << 62));
+            if (bytes.get(body + 8, data_size, 8)) {
+                rf64_data = static_cast<int64_t>(std::min<uint64_t>(word64(data_size), uint64_t{1} << 62));
+            }
         }
         if (sound && form.rf64 && size == 0xFFFFFFFF && rf64_data > 0) size = rf64_data;
         if (!aiff && (is(head, "LIST") || is(head, "INFO"))) {
-            if (std::string damage = check_list(bytes, at, static_cast<uint32_t>(size), form.big); !damage.empty()) return damage;
+            std::string damage = check_list(bytes, at, static_cast<uint32_t>(size), form.big);
+            if (!damage.empty()) return damage;
         }
         const bool unsized = sound && !aiff && (size == 0 || size == 0xFFFFFFFF);
         const bool cut = body + size > length;
         if (sound && form.sound_at < 0) {
             const int64_t taken = unsized || cut ? -1 : size;
             if (aiff) {
-                if (std::string refused = take_ssnd(bytes, form, at, body, taken, length); !refused.empty()) return refused;
+                std::string refused = take_ssnd(bytes, form, at, body, taken, length);
+                if (!refused.empty()) return refused;
             } else {
                 form.sound_at = body;
                 form.sound_bytes = taken < 0 ? length - body : taken;
