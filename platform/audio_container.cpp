@@ -169,7 +169,7 @@ std::string take_ssnd(Bytes& bytes, Form& form, int64_t at, int64_t body, int64_
 }
 
 // Walks the chunks of a WAV or AIFF form from `at` up to `length`: the first format chunk and
-// the first sound chunk are taken, LIST chunks checked. A streaming writer's data size (0,
+// the first sound chunk are taken, LIST chunks checked. A streaming writer's sound size (0,
 // or all ones without a ds64 chunk), or a sound chunk cut by the file's end, reaches to the
 // end; so does a ds64 data size past it.
 std::string walk_chunks(Bytes& bytes, Form& form, int64_t at, int64_t length) {
@@ -203,7 +203,7 @@ std::string walk_chunks(Bytes& bytes, Form& form, int64_t at, int64_t length) {
             std::string damage = check_list(bytes, at, static_cast<uint32_t>(size), form.big);
             if (!damage.empty()) return damage;
         }
-        const bool unsized = sound && !aiff && (size == 0 || size == 0xFFFFFFFF);
+        const bool unsized = sound && (size == 0 || size == 0xFFFFFFFF);
         const bool cut = body + size > length;
         if (sound && form.sound_at < 0) {
             const int64_t taken = unsized || cut ? -1 : size;

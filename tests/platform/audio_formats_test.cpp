@@ -288,6 +288,9 @@ TEST(AudioFormats, EveryFormatPlaysItsFrontPairAndWholeLengthAsFfmpeg) {
          src(48000, 6, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_f32le f.wav", 0, 0},
         {"AIFF 6 channels", "s.aiff", 44100, 6, src(44100, 6, 16) + " && sox s.wav s.aiff", 0, 0},
         {"AIFF-C", "s.aifc", 44100, 2, src(44100, 2, 16) + " && sox s.wav s.aifc", 0, 0},
+        // FFmpeg does not read its own AIFF written to a pipe (sizes 0): the source stands in.
+        {"AIFF written to a pipe (FFmpeg: sizes 0)", "p.aiff", 44100, 2,
+         src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -f aiff - > p.aiff", 0, 0, false, "s.wav"},
         {"AIFF-C sowt (FFmpeg)", "s.aifc", 44100, 2,
          src(44100, 2, 16) + " && ffmpeg -nostdin -i s.wav -c:a pcm_s16le s.aifc", 0, 0},
         {"AIFF-C fl32 (sox)", "s.aifc", 44100, 2,
