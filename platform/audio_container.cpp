@@ -131,7 +131,6 @@ struct Form {
     int64_t format_size = 0;
     int64_t sound_at = -1;     // the sound's first byte
     int64_t sound_bytes = 0;
-    int64_t broken_at = -1;    // where bytes that name no chunk ended the walk
 };
 
 const char* format_name(const Form& form) { return form.kind == Form::AIFF ? "COMM" : "fmt "; }
@@ -178,14 +177,12 @@ std::string walk_chunks(Bytes& bytes, Form& form, int64_t at, int64_t length) {
     bool odd = false;        // the chunk before was of odd size: its pad byte may be missing
     unsigned char head[8];
     while (at + 8 <= length && bytes.get(at, head, 8)) {
-        if (!printable(head)) {
-            // A writer that left out a pad byte (RF64's pad none) is read where it wrote.
-            if (odd && bytes.get(at - 1, head, 8) && printable(head)) {
-                --at;
-            } else {
-                form.broken_at = at;
-                break;
-            }
+        // A writer that left out a pad byte (RF64's pads none) is read where it wrote; other
+        // bytes that name no chunk are a chunk of the size they give, as FFmpeg reads them.
+        unsigned char unpadded[8];
+        if (!printable(head) && odd && bytes.get(at - 1, unpadded, 8) && printable(unpadded)) {
+            --at;
+            std::memcpy(head, unpadded, sizeof head);
         }
         int64_t size = word(head + 4, form.big);
         odd = size & 1;
@@ -406,12 +403,8 @@ std::vector<unsigned char> aiff_header(const std::vector<unsigned char>& comm, i
     return out;
 }
 
-// Why the walk of `form` found no chunk of `name`.
-std::string missing(const Form& form, const char* name) {
-    std::string reason = "its chunk list holds no \"" + std::string(name) + "\" chunk";
-    if (form.broken_at >= 0) reason += " before bytes at byte " + std::to_string(form.broken_at) + " that name no chunk";
-    return reason;
-}
+// Why the walk found no chunk of `name`.
+std::string missing(const char* name) { return "its chunk list holds no \"" + std::string(name) + "\" chunk"; }
 }  // namespace
 
 int64_t audio_id3v2_end(int fd) {
@@ -444,8 +437,8 @@ AudioContainer audio_container_find(int fd) {
     } else {
         refused = walk_chunks(bytes, form, base + 12, length);
     }
-    if (refused.empty() && form.format_at < 0) refused = missing(form, format_name(form));
-    if (refused.empty() && form.sound_at < 0) refused = missing(form, sound_name(form));
+    if (refused.empty() && form.format_at < 0) refused = missing(format_name(form));
+    if (refused.empty() && form.sound_at < 0) refused = missing(sound_name(form));
     std::vector<unsigned char> format(static_cast<size_t>(std::max<int64_t>(form.format_size, 0)));
     if (refused.empty() && !bytes.get(form.format_at, format.data(), format.size())) {
         refused = "its format chunk can't be read";

@@ -779,8 +779,11 @@ TEST(AudioFormats, ChunkListsTheLibraryLoopedOnPlayOrAreRefusedWithinSeconds) {
          wave(fmt + data + chunk("JUNK", Bytes(2, 0)) + Bytes{1, 1, 1, 1, 0, 0} + chunk("LIST", wrapping, 26) +
               chunk("JUNK", Bytes(20000, 0))),
          ""},
-        {"WAV: bytes that name no chunk before the sound", wave(fmt + Bytes{1, 1, 1, 1, 0, 0, 0, 0} + data),
-         "its chunk list holds no \"data\" chunk before bytes at byte 36 that name no chunk"},
+        // Skipped by the size they give, as FFmpeg reads them.
+        {"WAV: bytes that name no chunk before the sound", wave(fmt + Bytes{1, 1, 1, 1, 2, 0, 0, 0, 9, 9} + data), ""},
+        {"WAV: bytes that name no chunk before the sound, of a size past the file's end",
+         wave(fmt + Bytes{1, 1, 1, 1, 0, 0, 0, 1} + data),
+         "its \"????\" chunk at byte 36 (16777216 bytes) runs past the end of the file"},
         {"RF64: a data size of 3, then a LIST that wraps right after the sound",
          rf64({}, 3, Bytes{1, 2, 3} + chunk("LIST", wrapping, 26)),
          "the LIST chunk at byte 83 holds a part \"ABCD\" of 4294967283" + past},
