@@ -398,7 +398,7 @@ int atomic_make_folders(const std::string& path, int mode, std::string* failed, 
         } else {
             const int next = open_folder_at(dir, part, made);
             if (next < 0) result = error_now();
-            else if (!made) note_link_at(dir, above, next, walked, part);
+            else if (!made && part != "..") note_link_at(dir, above, next, walked, part);
             (void)atomic_file_calls.close(dir);
             dir = next;
         }
@@ -415,13 +415,18 @@ int atomic_make_folders(const std::string& path, int mode, std::string* failed, 
 bool atomic_open_in(AtomicFile& file, int dir, const std::string& path, bool replace, int mode) {
     start(file, path);
     if (dir < 0) return fail(file, EBADF);
-    file.dir = dir;
-    note_place(folder_of(path), place_of(dir, folder_of(path)));
+    file.dir = dir;  // where it leads was said by the walk, at the link on the way
     return replace ? open_over(file, mode) : open_temp(file, mode);
 }
 
+namespace {
+std::string kind_words(const std::string& path, bool folder_ok);
+}  // namespace
+
 std::string atomic_folder_failure(const std::string& failed, int error) {
-    const std::string standing = atomic_not_folder(failed);
+    std::string standing = atomic_not_folder(failed);
+    // A folder the walk made and found a link at when it opened it.
+    if (standing.empty() && error == ENOTDIR) standing = kind_words(failed, false);
     return "can't make the folder " + log_printable(failed) + ": " +
            (standing.empty() ? std::string(std::strerror(error != 0 ? error : EIO))
                              : standing + " stands there");

@@ -615,20 +615,36 @@ TEST_F(AtomicFileTest, AFolderThatBecomesALinkOrLeadsElsewhereIsSaidAtTheSaveTha
         {"the same place again", "one", false},
         {"a link elsewhere", "two", true},
     };
-    atomic_noted_reset_for_test();
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        fs::remove_all(shots);
-        if (step.leads_to)
-            fs::create_directory_symlink(root / step.leads_to, shots);
-        else
-            fs::create_directories(shots);
-        const size_t from = log_count();
-        ASSERT_TRUE(atomic_write_file((shots / "shot.tga").string(), "bytes", 5));
-        bool said = false;
-        for (const std::string& logged : log_recent_text(log_count() - from))
-            said = said || logged.find(line) != std::string::npos;  // the place itself may pass the line's length
-        EXPECT_EQ(said, step.said);
+    for (const bool making : {false, true}) {
+        atomic_noted_reset_for_test();
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (making ? ", a save that makes folders below it" : ""));
+            fs::remove_all(shots);
+            if (step.leads_to)
+                fs::create_directory_symlink(root / step.leads_to, shots);
+            else
+                fs::create_directories(shots);
+            const size_t from = log_count();
+            if (!making) {
+                ASSERT_TRUE(atomic_write_file((shots / "shot.tga").string(), "bytes", 5));
+            } else {
+                int dir = -1;
+                AtomicFile file;
+                const std::string path = (shots / "made" / "deep" / "shot.tga").string();
+                ASSERT_EQ(atomic_make_folders((shots / "made" / "deep").string(), 0777, nullptr, &dir), 0);
+                ASSERT_TRUE(atomic_open_in(file, dir, path, false) && atomic_write(file, "bytes", 5) &&
+                            atomic_commit_new(file, path));
+                EXPECT_EQ(read_text(path), "bytes");
+                if (step.leads_to) {
+                    EXPECT_EQ(read_text(root / step.leads_to / "made" / "deep" / "shot.tga"), "bytes");
+                }
+                fs::remove_all(shots / "made");
+            }
+            bool said = false;
+            for (const std::string& logged : log_recent_text(log_count() - from))
+                said = said || logged.find(line) != std::string::npos;  // the place itself may pass the line's length
+            EXPECT_EQ(said, step.said);
+        }
     }
 }
 }  // namespace
