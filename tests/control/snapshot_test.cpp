@@ -28,6 +28,7 @@
 #include "tests/core/folder_swap.h"
 #include "tests/core/module_fixture.h"
 #include "tests/small_mount.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -391,5 +392,39 @@ TEST_F(Snapshot, AFolderTheSaveMakesSwappedForALinkGetsNothingWhereTheLinkLeads)
     }
     engine_folders.snap_dir.clear();
     engine_folders.state_dir = "state";
+}
+}  // namespace
+
+namespace {
+// A state folder of mode 0333 (write and search, no reading), saved into by a user the mode
+// binds: the state and its picture both take their names and the save is reported done, with
+// no failure line, although the folder cannot be synced.
+TEST_F(Snapshot, AStateInAFolderThatCannotBeReadIsSavedWithItsPicture) {
+    namespace fs = std::filesystem;
+    const std::string states = folder.file("dat/wo");
+    fs::create_directories(states);
+    for (const fs::path& open : {folder.path(), folder.path() / "dat"}) fs::permissions(open, fs::perms(0755));
+    fs::permissions(states, fs::perms(0333));
+    engine_folders.state_dir = "wo";
+    const std::string report = run_unprivileged([&] {
+        if (::access(states.c_str(), R_OK) == 0) return std::string("skip: the folder stays readable for this user");
+        const size_t from = log_count();
+        const uint32_t failures = save_failures();
+        std::string out;
+        if (state_snap(frame_output, nullptr) != 1) out += "the state was reported not saved; ";
+        if (save_failures() != failures) out += "a failed save was counted; ";
+        for (const std::string& line : log_recent_text(log_count() - from))
+            if (line.find("ERROR") != std::string::npos) out += "[" + line + "] ";
+        return out;
+    });
+    fs::permissions(states, fs::perms(0755));
+    engine_folders.state_dir = "state";
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+    const std::vector<std::string> files = folder_swap_files(states, "velm-");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(fs::path(files[0]).extension(), ".crs");
+    EXPECT_EQ(fs::path(files[1]), fs::path(files[0]).replace_extension(".tga"));
+    EXPECT_EQ(fs::file_size(states + "/" + files[1]), 18u + 40 * 40 * 3);
 }
 }  // namespace
